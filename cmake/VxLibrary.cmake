@@ -1,0 +1,37 @@
+# vx_add_library(<name> DEPS <targets...>)
+#
+# One static library per source folder: every *.cpp of the folder except the
+# tests (*_test.cpp) and benchmarks (*_bench.cpp) goes into the library, every
+# *_test.cpp into one GoogleTest executable <name>_tests, every *_bench.cpp into
+# one Google Benchmark executable <name>_bench.
+function(vx_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  file(GLOB _benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp")
+  set(_sources ${_all})
+  if(_tests)
+    list(REMOVE_ITEM _sources ${_tests})
+  endif()
+  if(_benches)
+    list(REMOVE_ITEM _sources ${_benches})
+  endif()
+
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+
+  if(VX_BUILD_TESTS AND _tests)
+    add_executable(${name}_tests ${_tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name}_tests PRIVATE
+      VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "VX_FIXTURES_DIR=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  endif()
+
+  if(VX_BUILD_BENCHMARKS AND _benches)
+    add_executable(${name}_bench ${_benches})
+    target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark benchmark::benchmark_main)
+  endif()
+endfunction()
