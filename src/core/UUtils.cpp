@@ -1,0 +1,34 @@
+#include "core/UUtils.h"
+
+namespace vx {
+
+double power(double Ax, int32_t An) {
+    if (An < 0)
+        // Negate in 64 bits: -INT32_MIN does not fit an int32_t.
+        return 1.0 / power(Ax, static_cast<int32_t>(-(static_cast<int64_t>(An) + 1))) / Ax;
+    if (An == 0)
+        return 1.0;
+    if (An == 1)
+        return Ax;
+    if (An % 2 != 0)
+        return Ax * power(Ax, An - 1);
+    const double half = power(Ax, An / 2);
+    return half * half;
+}
+
+int32_t getBitMask(std::span<const bool> Abools) {
+    uint32_t mask = 0;
+    for (size_t i = 0; i < Abools.size(); ++i)
+        if (Abools[i])
+            mask += 1u << (i % 32);
+    return static_cast<int32_t>(mask);
+}
+
+TGUID newGuid() {
+    TGUID guid;
+    if (!createGuid(guid))
+        return GUID_NULL;
+    return guid;
+}
+
+} // namespace vx

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/UUtils.h"
+
+namespace vx {
+
+struct TFloat3d;
+
+// Two doubles: a 2-D point or vector, a range [min, max] or any pair. The same storage
+// goes by several names chosen by the caller's meaning. Stored raw in record arrays,
+// streams and resource entries, so the 16-byte layout is a file format.
+struct TFloat2d {
+    union {
+        struct {
+            double x, y;
+        };
+        struct {
+            double min, max;
+        };
+        struct {
+            double t, z;
+        };
+        struct {
+            double station, data;
+        };
+        struct {
+            double length, height;
+        };
+        struct {
+            double a, b;
+        };
+        double ind[2];
+    };
+
+    void zero() { x = y = 0.0; }
+    void init(double Ax, double Ay) {
+        x = Ax;
+        y = Ay;
+    }
+    void init(double Avalue) { x = y = Avalue; }
+    void init(const TDouble2& Avalue) {
+        x = Avalue[0];
+        y = Avalue[1];
+    }
+    bool isEqual(const TFloat2d& Af2d, double Aeps) const {
+        return std::fabs(x - Af2d.x) < Aeps && std::fabs(y - Af2d.y) < Aeps;
+    }
+    bool isEqual(const TFloat2d& Af2d) const { return isEqual(Af2d, EPS); }
+    bool isOne() const { return std::fabs(x - 1.0) < EPS && std::fabs(y - 1.0) < EPS; }
+    bool isZero() const { return std::fabs(x) < EPS && std::fabs(y) < EPS; }
+    bool isValid() const { return isValidValue(x) && isValidValue(y); }
+
+    // Range methods: min is the lower, max the upper end. Closed ranges that touch overlap.
+    bool hasOverlap(double Amin, double Amax) const { return !(Amin > max || Amax < min); }
+    bool hasOverlap(const TFloat2d& Avalue) const { return hasOverlap(Avalue.min, Avalue.max); }
+    bool contains(double Avalue) const { return min <= Avalue && Avalue <= max; }
+    bool contains(double Avalue, double Aeps) const { return min < Avalue + Aeps && max > Avalue - Aeps; }
+    bool containsOpen(double Avalue) const { return Avalue > min + EPS && Avalue < max - EPS; }
+    bool contains(const TFloat2d& Af2d) const { return Af2d.min >= min && Af2d.max <= max; }
+    bool contains(const TFloat2d& Af2d, double Aeps) const {
+        return min < Af2d.min + Aeps && max > Af2d.max - Aeps;
+    }
+    double middle() const { return (min + max) / 2.0; }
+    double interpolate(double At) const { return (1.0 - At) * min + At * max; }
+    double diam() const { return max - min; }
+    double getMin() const { return x < y ? x : y; }
+    double getMax() const { return x > y ? x : y; }
+    void pan(double Adelta) {
+        min += Adelta;
+        max += Adelta;
+    }
+    void expand(double Aexpand) {
+        min -= Aexpand;
+        max += Aexpand;
+    }
+    void maximize(double Avalue) {
+        if (Avalue < min)
+            min = Avalue;
+        if (Avalue > max)
+            max = Avalue;
+    }
+    void maximize(double Amin, double Amax) {
+        if (Amin < min)
+            min = Amin;
+        if (Amax > max)
+            max = Amax;
+    }
+    void maximize(const TFloat2d& Af2d) { maximize(Af2d.min, Af2d.max); }
+    // Intersections: may leave min > max, an empty range.
+    void minimize(double Avalue) {
+        if (Avalue > min)
+            min = Avalue;
+        if (Avalue < max)
+            max = Avalue;
+    }
+    void minimize(double Amin, double Amax) {
+        if (Amin > min)
+            min = Amin;
+        if (Amax < max)
+            max = Amax;
+    }
+    void minimize(const TFloat2d& Af2d) { minimize(Af2d.min, Af2d.max); }
+    void trimValue(double& Avalue) const {
+        if (Avalue < min)
+            Avalue = min;
+        else if (Avalue > max)
+            Avalue = max;
+    }
+    // Clips this range into AvalidRange; a range wholly outside collapses to the nearer
+    // end of AvalidRange, so the result is never empty.
+    void trimToValidRange(const TFloat2d& AvalidRange) { trimToValidRange(AvalidRange, *this); }
+    void trimToValidRange(const TFloat2d& AvalidRange, TFloat2d& AtrimedRange) const {
+        if (AvalidRange.min > max) {
+            AtrimedRange.init(AvalidRange.min);
+        } else if (min > AvalidRange.max) {
+            AtrimedRange.init(AvalidRange.max);
+        } else {
+            const double lo = AvalidRange.min > min ? AvalidRange.min : min;
+            const double hi = AvalidRange.max < max ? AvalidRange.max : max;
+            AtrimedRange.init(lo, hi);
+        }
+    }
+    void swap() {
+        const double h = x;
+        x = y;
+        y = h;
+    }
+};
+static_assert(sizeof(TFloat2d) == 16 && std::is_trivially_copyable_v<TFloat2d>);
+static_assert(std::is_standard_layout_v<TFloat2d>);
+
+using TOpenFloat2dArray = std::vector<TFloat2d>;
+using PFloat2d = TFloat2d*;
+
+// Maps a point to a transformed point.
+using TTransformFunc2d = std::function<TFloat2d(const TFloat2d& Avertex)>;
+// Supply a height, texture coordinates or both for a plan position.
+using TGetZProc = std::function<void(const TFloat2d& Avertex, double& z)>;
+using TGetUVProc = std::function<void(const TFloat2d& Avertex, double& u, double& v)>;
+using TGetZUVProc = std::function<void(const TFloat2d& Avertex, double& z, double& u, double& v)>;
+
+inline TFloat2d makeFloat2d(double Ax, double Ay) {
+    TFloat2d p;
+    p.init(Ax, Ay);
+    return p;
+}
+inline void setFloat2d(double Ax, double Ay, TFloat2d& Ap) {
+    Ap.init(Ax, Ay);
+}
+inline double getLength2dXY(double Ax, double Ay) {
+    return std::sqrt(Ax * Ax + Ay * Ay);
+}
+inline double getLength2d(const TFloat2d& Av) {
+    return getLength2dXY(Av.x, Av.y);
+}
+inline double getDistance2d(const TFloat2d& Aa, const TFloat2d& Ab) {
+    return getLength2dXY(Ab.x - Aa.x, Ab.y - Aa.y);
+}
+inline double getDotProduct2d(const TFloat2d& Aa, const TFloat2d& Ab) {
+    return Aa.x * Ab.x + Aa.y * Ab.y;
+}
+// The z of the 3-D cross product of the two plan vectors.
+inline double getCrossProduct2d(const TFloat2d& Aa, const TFloat2d& Ab) {
+    return Aa.x * Ab.y - Aa.y * Ab.x;
+}
+inline void scale2d(const TFloat2d& Av, double Afactor, TFloat2d& Ar) {
+    Ar.init(Afactor * Av.x, Afactor * Av.y);
+}
+void multiply2d(const TFloat2d& Av, const TFloat3d& Af, TFloat2d& Ar);
+inline void negate2d(TFloat2d& Av) {
+    Av.init(-Av.x, -Av.y);
+}
+inline void add2d(const TFloat2d& Aa, const TFloat2d& Ab, TFloat2d& Ar) {
+    Ar.init(Aa.x + Ab.x, Aa.y + Ab.y);
+}
+inline void subtract2d(const TFloat2d& Aa, const TFloat2d& Ab, TFloat2d& Ar) {
+    Ar.init(Aa.x - Ab.x, Aa.y - Ab.y);
+}
+inline void combine2d(const TFloat2d& Au, const TFloat2d& Av, double Aa, double Ab, TFloat2d& Ar) {
+    Ar.init(Aa * Au.x + Ab * Av.x, Aa * Au.y + Ab * Av.y);
+}
+inline void combine2d(const TFloat2d& Au, const TFloat2d& Av, const TFloat2d& Aw, const TFloat2d& At,
+                      double Aa, double Ab, double Ac, double Ad, TFloat2d& Ar) {
+    Ar.init(Aa * Au.x + Ab * Av.x + Ac * Aw.x + Ad * At.x, Aa * Au.y + Ab * Av.y + Ac * Aw.y + Ad * At.y);
+}
+inline void interpolate2d(const TFloat2d& Aa, const TFloat2d& Ab, double At, TFloat2d& Ar) {
+    combine2d(Aa, Ab, 1.0 - At, At, Ar);
+}
+// Counter-clockwise turn by Aangle radians.
+inline void rotate2d(const TFloat2d& Av, double Aangle, TFloat2d& Ar) {
+    const double c = std::cos(Aangle);
+    const double s = std::sin(Aangle);
+    Ar.init(c * Av.x - s * Av.y, s * Av.x + c * Av.y);
+}
+// Scales Av to length 1 unless its length is EPS or less; returns the former length.
+inline double normalize2d(TFloat2d& Av) {
+    const double len = getLength2d(Av);
+    if (len > EPS)
+        Av.init(Av.x / len, Av.y / len);
+    return len;
+}
+// Adividend / Adivisor, or Adefault when the divisor is (near) zero. The divisor comes first.
+inline double divideSafe(double Adivisor, double Adividend, double Adefault) {
+    return std::fabs(Adivisor) < EPS ? Adefault : Adividend / Adivisor;
+}
+// 0 upper right, 1 upper left, 2 lower left, 3 lower right; points on the centre lines
+// count to the left or lower side.
+inline int32_t getQuadrant(const TFloat2d& Acenter, const TFloat2d& Ap) {
+    if (Ap.x > Acenter.x)
+        return Ap.y > Acenter.y ? 0 : 3;
+    return Ap.y > Acenter.y ? 1 : 2;
+}
+inline bool isInRange(double Avalue, const TFloat2d& Arange) {
+    return Arange.contains(Avalue);
+}
+inline bool isInRangeEps(double Avalue, const TFloat2d& Arange, double Aeps) {
+    return Arange.contains(Avalue, Aeps);
+}
+inline bool isInRangeOpen(double Avalue, const TFloat2d& Arange, double Aeps) {
+    return Avalue > Arange.min + Aeps && Avalue < Arange.max - Aeps;
+}
+inline double getRangeLength(const TFloat2d& Arange) {
+    return Arange.max - Arange.min;
+}
+
+} // namespace vx
