@@ -1,0 +1,249 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/ClassRegistry.h"
+#include "platform/Guid.h"
+
+namespace vx {
+
+class TBufferedFileStream;
+
+// Version tags of the 4-byte stream header, compared as little-endian 32-bit numbers.
+// Writers always produce "fTRM"; readers accept every tag from "STRM" to "fTRM". "STRM"
+// streams store floats as 80-bit extended values and strings as 8-bit ANSI text.
+inline constexpr uint32_t STREAM_VERSION_STRM = 0x4D525453; // "STRM"
+inline constexpr uint32_t STREAM_VERSION_FTRM = 0x4D525466; // "fTRM"
+
+// Stream modes.
+inline constexpr int32_t STREAM_MODE_READ = 0;
+inline constexpr int32_t STREAM_MODE_READWRITE = 1; // an existing store
+inline constexpr int32_t STREAM_MODE_CREATE = 2;
+inline constexpr int32_t STREAM_MODE_APPEND = 3;
+
+// Stream flags.
+inline constexpr uint32_t STREAM_FLAG_HEADER = 1;     // the stream has a version header
+inline constexpr uint32_t STREAM_FLAG_NOTOWNED = 2;   // a memory stream does not own its buffer
+inline constexpr uint32_t STREAM_FLAG_VALUEFLAGS = 4; // every value read is preceded by a flag byte
+
+// Value type codes (getDataSize gives their sizes).
+inline constexpr int32_t STREAM_TYPE_BOOL = 1;
+inline constexpr int32_t STREAM_TYPE_BYTE = 2;
+inline constexpr int32_t STREAM_TYPE_WORD = 3;
+inline constexpr int32_t STREAM_TYPE_LONGWORD = 4;
+inline constexpr int32_t STREAM_TYPE_INT = 5;
+inline constexpr int32_t STREAM_TYPE_SINGLE = 6;
+inline constexpr int32_t STREAM_TYPE_DOUBLE = 7;
+inline constexpr int32_t STREAM_TYPE_EXTENDED = 8;
+inline constexpr int32_t STREAM_TYPE_GUID = 9;
+
+// Sticky error codes: the first one recorded stays until the stream is destroyed.
+inline constexpr int32_t STREAM_ERROR_OPEN = 11;   // a file to read cannot be opened
+inline constexpr int32_t STREAM_ERROR_CREATE = 12; // a file to write cannot be created or opened
+inline constexpr int32_t STREAM_ERROR_HEADER = 13; // bad or missing header
+inline constexpr int32_t STREAM_ERROR_READ = 21;   // read too short, or a refused value flag byte
+inline constexpr int32_t STREAM_ERROR_WRITE = 22;  // write too short
+inline constexpr int32_t STREAM_ERROR_MODE = 30;   // unknown file mode
+
+// A sequence of typed little-endian values with an optional version header. Loaders read
+// all their values and then test error(): no reader or writer throws. Positions and
+// sizes are 64-bit so that large caches work; single transfers are limited to 2 GiB.
+class TDataStreamInterface : public TObject {
+    VX_CLASS(TDataStreamInterface)
+public:
+    ~TDataStreamInterface() override = default;
+    TDataStreamInterface(const TDataStreamInterface&) = delete;
+    TDataStreamInterface& operator=(const TDataStreamInterface&) = delete;
+
+    int32_t mode() const { return m_mode; }
+    uint32_t version() const { return m_version; }
+    int32_t error() const { return m_error; }
+    uint32_t flags() const { return m_flags; }
+    void setFlags(uint32_t Aflags) { m_flags = Aflags; }
+    // Position of the first value (after the header, or the old end of an appended file).
+    int64_t positionStart() const { return m_positionStart; }
+    // Records Aerror unless an error is recorded already.
+    void setError(int32_t Aerror);
+
+    // Storage.
+    virtual int64_t getSize() = 0;
+    // Copies up to Asize bytes from the current position; the count read, 0 at the end,
+    // -1 when the stream cannot read.
+    virtual int32_t readBuffer(int32_t Asize, void* Abuffer) = 0;
+    // Writes Asize bytes at the current position; the count written, -1 when it cannot.
+    virtual int32_t writeBuffer(int32_t Asize, const void* Abuffer) = 0;
+    virtual int64_t getPosition() = 0;
+    virtual bool setPosition(int64_t Aposition) = 0;
+    // Bytes between the current position and the end (0 when positioned beyond it):
+    // the upper bound for any count or length read from the stream.
+    int64_t getRemaining();
+
+    // Typed readers. A short read, or a nonzero or missing value flag byte, records
+    // error 21; the destination keeps whatever was not overwritten.
+    void readBool(bool& Adata);
+    void readByte(uint8_t& Adata);
+    void readWord(uint16_t& Adata);
+    void readLongword(uint32_t& Adata);
+    void readInt(int32_t& Adata);
+    void readSingle(float& Adata);
+    void readDouble(double& Adata);
+    // The stream's float: an 8-byte double, or a 10-byte extended value in "STRM" streams.
+    void readFloat(double& Adata);
+    void readGuid(TGUID& Adata);
+    // A value of type code Atype, getDataSize(Atype) raw bytes.
+    void readT(int32_t Atype, void* Adata);
+    // 8-bit length, then the bytes (kept as they are).
+    void readShortStr(std::string& Adata);
+    // 16-bit length, then the bytes (kept as they are).
+    void readNativeStr(std::string& Adata);
+    // 16-bit count of UTF-16 code units, then the units; ANSI text in "STRM" streams.
+    // Gives UTF-8; unpaired surrogates become U+FFFD.
+    void readWideStr(std::string& Adata);
+
+    // Typed writers. A short write records error 22. Values are never preceded by flag
+    // bytes, whatever the flags say.
+    void writeBool(bool Adata);
+    void writeByte(uint8_t Adata);
+    void writeWord(uint16_t Adata);
+    void writeLongword(uint32_t Adata);
+    void writeInt(int32_t Adata);
+    void writeSingle(float Adata);
+    void writeDouble(double Adata);
+    void writeFloat(double Adata);
+    void writeGuid(const TGUID& Adata);
+    void writeT(int32_t Atype, const void* Adata);
+    // At most 255 bytes: a longer text is cut there (at a UTF-8 character boundary) and
+    // records error 22, since the stored text would not be the caller's.
+    void writeShortStr(const std::string& Adata);
+    // At most 65,535 bytes; a longer text is cut and records error 22.
+    void writeNativeStr(const std::string& Adata);
+    // Adata is UTF-8 (invalid sequences are written as U+FFFD). At most 65,535 code
+    // units; a longer text is cut before the unit that does not fit (never inside a
+    // surrogate pair) and records error 22.
+    void writeWideStr(const std::string& Adata);
+
+    // Polymorphic objects are stored as their class name (a short string) followed by
+    // their own data. writeClassName writes the name; readClass reads one and gives the
+    // registered class (null for an unknown name or after an error); readNewObject
+    // makes an object of that class (null when the class is unknown or abstract).
+    void writeClassName(const TObject& Aobject);
+    TObjectClass readClass();
+    std::unique_ptr<TObject> readNewObject();
+
+    // Raw read of Asize bytes honouring the value flag byte (one flag byte before the
+    // whole block), without a short-read check; the byte count read.
+    int32_t read(int32_t Asize, void* Adata);
+    // Raw writeBuffer, no check.
+    int32_t write(int32_t Asize, const void* Adata);
+
+    // Only for "STRM" streams (older layouts held padding): skip or write Asize zero bytes.
+    void readSkip(int32_t Asize);
+    void writeSkip(int32_t Asize);
+
+    // Back to the first value, or to byte 0.
+    void nullify();
+    void nullifyStream();
+
+    // Size in bytes of a value type code; 0 for an unknown code.
+    static int32_t getDataSize(int32_t Atype);
+
+protected:
+    TDataStreamInterface(int32_t Amode, uint32_t Aflags);
+    // Reads or writes the header; concrete classes call startStream() at the end of
+    // their constructor, which runs it and records error 13 when it fails.
+    virtual bool processHeader();
+    void startStream();
+    void setVersion(uint32_t Aversion);
+
+    int32_t m_mode;
+    uint32_t m_version = STREAM_VERSION_FTRM;
+    int32_t m_error = 0;
+    uint32_t m_flags;
+    int32_t m_formatFloat = STREAM_TYPE_DOUBLE;
+    int32_t m_formatInt = STREAM_TYPE_INT;
+    bool m_wideStrings = true;
+    bool m_genericFloat = true;
+    int64_t m_positionStart = 0;
+
+private:
+    // The typed-read rule: value flag byte, then Asize bytes; false (and error 21) when
+    // the value did not arrive whole.
+    bool readValue(int32_t Asize, void* Adata);
+    void writeValue(int32_t Asize, const void* Adata);
+    // Reads a 16-bit length that is checked against what is left; false when none.
+    bool readLength16(uint16_t& Alength, int32_t AunitSize);
+};
+
+// A stream in memory. A read stream works over a given block; a write stream (mode 2)
+// grows its own buffer.
+class TDataStreamHeap : public TDataStreamInterface {
+    VX_CLASS(TDataStreamHeap)
+public:
+    // A write stream (mode 2), empty.
+    explicit TDataStreamHeap(uint32_t Aflags = 0);
+    // A read stream (mode 0) that owns Adata.
+    TDataStreamHeap(std::unique_ptr<uint8_t[]> Adata, int64_t Asize, uint32_t Aflags);
+    // A read stream (mode 0) over the caller's block, which must outlive the stream;
+    // STREAM_FLAG_NOTOWNED is set.
+    TDataStreamHeap(const void* Adata, int64_t Asize, uint32_t Aflags);
+    ~TDataStreamHeap() override;
+
+    // The buffer (null while a write stream holds nothing).
+    const uint8_t* stream() const { return m_stream; }
+
+    int64_t getSize() override;
+    int32_t readBuffer(int32_t Asize, void* Abuffer) override;
+    int32_t writeBuffer(int32_t Asize, const void* Abuffer) override;
+    int64_t getPosition() override { return m_position; }
+    bool setPosition(int64_t Aposition) override;
+
+    // A copy of the getSize() bytes.
+    std::unique_ptr<uint8_t[]> getStreamCopy();
+    // The address of the current position in the buffer; null when the position lies
+    // outside it.
+    const uint8_t* getBufferPosition();
+    // Saves the getSize() bytes to Afilename (replaced only when the whole file is written).
+    bool writeToFile(const std::string& Afilename);
+
+private:
+    uint8_t* m_stream = nullptr;
+    bool m_owned = true;
+    int64_t m_position = 0;
+    int64_t m_size = 0;      // the bytes held (read) or allocated (write)
+    int64_t m_writesize = 0; // the logical size while writing
+};
+
+// A stream on a file, read and written through an 8 MiB buffer.
+class TDataStreamFile : public TDataStreamInterface {
+    VX_CLASS(TDataStreamFile)
+public:
+    // Opens Afilename: mode 0 to read, 1 to read and write an existing file, 2 to create
+    // it anew (read and write), 3 to append. Failures are errors 11, 12 or 30.
+    TDataStreamFile(const std::string& Afilename, int32_t Amode, uint32_t Aflags);
+    ~TDataStreamFile() override;
+
+    const std::string& filename() const { return m_filename; }
+    bool isOpen() const { return m_stream != nullptr; }
+
+    int64_t getSize() override;
+    int32_t readBuffer(int32_t Asize, void* Abuffer) override;
+    int32_t writeBuffer(int32_t Asize, const void* Abuffer) override;
+    int64_t getPosition() override;
+    bool setPosition(int64_t Aposition) override;
+    // Writes buffered bytes to the file; a failure records error 22. The destructor
+    // flushes too but cannot report, so writers that must know call this first.
+    bool flush();
+
+protected:
+    bool processHeader() override;
+
+private:
+    std::string m_filename;
+    std::unique_ptr<TBufferedFileStream> m_stream;
+    bool m_validsize = false;
+    int64_t m_size = 0;
+};
+
+} // namespace vx
