@@ -1,0 +1,494 @@
+#include "core/UDBAbstract.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/UUtils.h"
+
+namespace vx {
+namespace {
+
+// A record with a key and a tag that tells equal keys apart; resetItem logs the tag so that
+// tests see exactly which items were released, and in which order.
+struct TRec {
+    int32_t key;
+    int32_t tag;
+};
+
+class TRecArray : public TDBAbstract {
+public:
+    explicit TRecArray(int32_t Aautoinc = 4) : TDBAbstract(sizeof(TRec), Aautoinc) {}
+    ~TRecArray() override { reset(); }
+    void resetItem(void* Aitem) override { released.push_back(static_cast<TRec*>(Aitem)->tag); }
+
+    int32_t add(int32_t Akey, int32_t Atag = 0) {
+        const TRec rec{Akey, Atag};
+        return addItem(&rec);
+    }
+    const TRec& at(int32_t Aind) const { return *static_cast<const TRec*>(getItem(Aind)); }
+    std::vector<int32_t> keys() const {
+        std::vector<int32_t> out;
+        for (int32_t i = 1; i <= maxind(); ++i)
+            out.push_back(at(i).key);
+        return out;
+    }
+    std::vector<int32_t> released;
+};
+
+class TRecSort : public TDBAbstractSort {
+public:
+    explicit TRecSort(int32_t Aautoinc = 4) : TDBAbstractSort(sizeof(TRec), Aautoinc) {}
+    ~TRecSort() override { reset(); }
+    void resetItem(void* Aitem) override { released.push_back(static_cast<TRec*>(Aitem)->tag); }
+    const void* getItemKey(const void* Aitem) const override { return &static_cast<const TRec*>(Aitem)->key; }
+    int32_t compareKeys(const void* AkeyA, const void* AkeyB) const override {
+        const int32_t a = *static_cast<const int32_t*>(AkeyA);
+        const int32_t b = *static_cast<const int32_t*>(AkeyB);
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+
+    // The typed searches a key type adds: one through the inlinable callback, one through
+    // the virtual key comparison, so both paths are exercised.
+    int32_t searchIndex(int32_t Akey) const {
+        return searchIndexWith([&](int32_t Aind) {
+            const int32_t k = static_cast<const TRec*>(getItem(Aind))->key;
+            return Akey < k ? -1 : (Akey > k ? 1 : 0);
+        });
+    }
+    int32_t searchIndexMode(int32_t Akey, uint16_t Amode) const {
+        const int32_t viaCallback = searchIndexModeWith(
+            [&](int32_t Aind) {
+                const int32_t k = static_cast<const TRec*>(getItem(Aind))->key;
+                return Akey < k ? -1 : (Akey > k ? 1 : 0);
+            },
+            Amode);
+        EXPECT_EQ(viaCallback, searchKeyIndexMode(&Akey, Amode));
+        return viaCallback;
+    }
+
+    int32_t add(int32_t Akey, int32_t Atag = 0) {
+        TRec rec{Akey, Atag};
+        return addItem(&rec);
+    }
+    const TRec& at(int32_t Aind) const { return *static_cast<const TRec*>(getItem(Aind)); }
+    std::vector<int32_t> keys() const {
+        std::vector<int32_t> out;
+        for (int32_t i = 1; i <= maxind(); ++i)
+            out.push_back(at(i).key);
+        return out;
+    }
+    std::vector<int32_t> tags() const {
+        std::vector<int32_t> out;
+        for (int32_t i = 1; i <= maxind(); ++i)
+            out.push_back(at(i).tag);
+        return out;
+    }
+    std::vector<int32_t> released;
+};
+
+void fill(TRecArray& Aarray, std::initializer_list<int32_t> Akeys) {
+    int32_t tag = 0;
+    for (int32_t key : Akeys)
+        Aarray.add(key, ++tag);
+}
+
+using Keys = std::vector<int32_t>;
+
+TEST(DBAbstractTest, ItemsAreOneBasedAndInsertedAfterThePosition) {
+    struct Case {
+        int32_t after;
+        int32_t expectedIndex;
+        Keys expected;
+    };
+    const Case cases[] = {
+        {0, 1, {99, 1, 2, 3}}, {1, 2, {1, 99, 2, 3}}, {2, 3, {1, 2, 99, 3}},
+        {3, 4, {1, 2, 3, 99}}, {8, 4, {1, 2, 3, 99}},
+    };
+    for (const Case& c : cases) {
+        TRecArray a;
+        fill(a, {1, 2, 3});
+        const TRec rec{99, 0};
+        EXPECT_EQ(a.addItemAt(c.after, &rec), c.expectedIndex) << "after " << c.after;
+        EXPECT_EQ(a.keys(), c.expected) << "after " << c.after;
+    }
+}
+
+TEST(DBAbstractTest, GrowsInWholeSteps) {
+    TRecArray a(10);
+    EXPECT_EQ(a.getDimension(), 0);
+    EXPECT_EQ(a.getDataPtr(), nullptr);
+    a.add(1);
+    EXPECT_EQ(a.getDimension(), 10);
+
+    TRecArray b(10);
+    std::vector<TRec> recs(25);
+    for (int32_t i = 0; i < 25; ++i)
+        recs[i] = {i, i};
+    b.addItems(recs.data(), 25);
+    EXPECT_EQ(b.getDimension(), 30);
+    EXPECT_EQ(b.maxind(), 25);
+    EXPECT_EQ(b.at(25).key, 24);
+    // Growth must keep what was there.
+    b.addItems(recs.data(), 25);
+    EXPECT_EQ(b.getDimension(), 50);
+    EXPECT_EQ(b.at(1).key, 0);
+    EXPECT_EQ(b.at(26).key, 0);
+    EXPECT_EQ(b.at(50).key, 24);
+
+    TRecArray c(0); // a step below 1 would never grow
+    c.add(1);
+    c.add(2);
+    EXPECT_EQ(c.keys(), (Keys{1, 2}));
+    EXPECT_EQ(c.getAutoInc(), 1);
+}
+
+TEST(DBAbstractTest, ReleasesExactlyTheDroppedItems) {
+    TRecArray a;
+    fill(a, {10, 20, 30, 40, 50});
+    a.removeItem(2); // taken over elsewhere: not released
+    EXPECT_TRUE(a.released.empty());
+    EXPECT_EQ(a.keys(), (Keys{10, 30, 40, 50}));
+
+    a.deleteItem(1);
+    EXPECT_EQ(a.released, (Keys{1}));
+    EXPECT_EQ(a.keys(), (Keys{30, 40, 50}));
+
+    a.released.clear();
+    const int32_t dim = a.getDimension();
+    a.clear();
+    EXPECT_EQ(a.released, (Keys{3, 4, 5}));
+    EXPECT_EQ(a.maxind(), 0);
+    EXPECT_EQ(a.getDimension(), dim);
+
+    fill(a, {1, 2});
+    a.released.clear();
+    a.reset();
+    EXPECT_EQ(a.released, (Keys{1, 2}));
+    EXPECT_EQ(a.getDimension(), 0);
+    EXPECT_EQ(a.getDataPtr(), nullptr);
+}
+
+TEST(DBAbstractTest, DeleteItemsRanges) {
+    struct Case {
+        int32_t a, b;
+        Keys left;
+        Keys released;
+    };
+    const Case cases[] = {
+        {3, 2, {1, 2, 3, 4, 5}, {}},
+        {2, 4, {1, 5}, {2, 3, 4}},
+        {1, 5, {}, {1, 2, 3, 4, 5}},
+        {5, 5, {1, 2, 3, 4}, {5}},
+    };
+    for (const Case& c : cases) {
+        TRecArray arr;
+        fill(arr, {1, 2, 3, 4, 5});
+        arr.deleteItems(TIndex2d{c.a, c.b});
+        EXPECT_EQ(arr.keys(), c.left) << c.a << ".." << c.b;
+        EXPECT_EQ(arr.released, c.released) << c.a << ".." << c.b;
+    }
+}
+
+TEST(DBAbstractTest, MovesSwapsAndReverses) {
+    struct Case {
+        const char* what;
+        void (*op)(TRecArray&);
+        Keys expected;
+    };
+    const Case cases[] = {
+        {"move 4 to 1", [](TRecArray& a) { a.moveItem(4, 1); }, {4, 1, 2, 3}},
+        {"move 1 to 4", [](TRecArray& a) { a.moveItem(1, 4); }, {2, 3, 4, 1}},
+        {"move 2 to 3", [](TRecArray& a) { a.moveItem(2, 3); }, {1, 3, 2, 4}},
+        {"swap items 1 and 4", [](TRecArray& a) { a.swapItem(1, 4); }, {4, 2, 3, 1}},
+        {"reverse all", [](TRecArray& a) { a.swap(); }, {4, 3, 2, 1}},
+        {"reverse 2..3",
+         [](TRecArray& a) {
+             a.swap(TIndex2d{2, 3});
+         },
+         {1, 3, 2, 4}},
+        {"reverse 1..4",
+         [](TRecArray& a) {
+             a.swap(TIndex2d{1, 4});
+         },
+         {4, 3, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        TRecArray a;
+        fill(a, {1, 2, 3, 4});
+        c.op(a);
+        EXPECT_EQ(a.keys(), c.expected) << c.what;
+        EXPECT_TRUE(a.released.empty()) << c.what;
+    }
+    TRecArray odd;
+    fill(odd, {1, 2, 3, 4, 5});
+    odd.swap();
+    EXPECT_EQ(odd.keys(), (Keys{5, 4, 3, 2, 1}));
+}
+
+TEST(DBAbstractTest, TrimAndCheckIndex) {
+    TRecArray empty;
+    EXPECT_EQ(empty.trimIndex(0), 1);
+    EXPECT_EQ(empty.trimIndex(5), 0);
+    EXPECT_FALSE(empty.checkIndex(0));
+    EXPECT_FALSE(empty.checkIndex(1));
+    EXPECT_FALSE(empty.hasData());
+
+    TRecArray a;
+    fill(a, {1, 2, 3});
+    EXPECT_TRUE(a.hasData());
+    for (auto [in, out] : {std::pair{-7, 1}, {0, 1}, {1, 1}, {3, 3}, {4, 3}, {SEARCH_ABOVE_LAST, 3}})
+        EXPECT_EQ(a.trimIndex(in), out) << in;
+    for (auto [in, ok] : {std::pair{0, false}, {1, true}, {3, true}, {4, false}, {-1, false}})
+        EXPECT_EQ(a.checkIndex(in), ok) << in;
+    TIndex2d range{0, SEARCH_ABOVE_LAST};
+    a.trimIndex(range);
+    EXPECT_EQ(range, (TIndex2d{1, 3}));
+}
+
+TEST(DBAbstractTest, IndexOfAnItemAddress) {
+    TRecArray a;
+    fill(a, {1, 2, 3});
+    const auto* base = static_cast<const std::byte*>(a.getDataPtr());
+    EXPECT_EQ(a.getIndex(base), 1);
+    EXPECT_EQ(a.getIndex(base + 2 * sizeof(TRec)), 3);
+    EXPECT_EQ(a.getIndex(base + 1), 0);                // inside an item, not its start
+    EXPECT_EQ(a.getIndex(base + 3 * sizeof(TRec)), 0); // capacity beyond the count
+    const TRec outside{2, 0};
+    EXPECT_EQ(a.getIndex(&outside), 0);
+    EXPECT_EQ(a.getDataSize(), 3 * static_cast<int32_t>(sizeof(TRec)));
+    TRec copy{};
+    a.getItemCopy(2, &copy);
+    EXPECT_EQ(copy.key, 2);
+}
+
+TEST(DBAbstractTest, AssignCopiesItemsWithoutReleasingOrCopyingTheStep) {
+    TRecArray source(7);
+    fill(source, {5, 6, 7});
+    TRecArray target(3);
+    fill(target, {1, 2, 3, 4, 5, 6});
+    target.released.clear();
+    target.assign(source);
+    EXPECT_EQ(target.keys(), (Keys{5, 6, 7}));
+    EXPECT_EQ(target.getDimension(), 3);
+    EXPECT_EQ(target.getAutoInc(), 3);
+    EXPECT_TRUE(target.released.empty());
+    // Independent copy.
+    source.deleteItem(1);
+    EXPECT_EQ(target.keys(), (Keys{5, 6, 7}));
+}
+
+TEST(DBAbstractTest, SetDimensionAndMaxind) {
+    TRecArray a;
+    fill(a, {1, 2, 3, 4, 5});
+    a.setDimension(3);
+    EXPECT_EQ(a.getDimension(), 3);
+    EXPECT_EQ(a.maxind(), 3); // the count cannot outlive the block
+    EXPECT_TRUE(a.released.empty());
+    a.setMaxind(2);
+    EXPECT_EQ(a.keys(), (Keys{1, 2}));
+    a.checkIncDimension(5); // room for count + 5 = 7: 3 + one step of 4
+    EXPECT_EQ(a.getDimension(), 7);
+    a.checkDimension(4);
+    EXPECT_EQ(a.getDimension(), 7);
+    a.checkDimension(8); // two more steps would overshoot by one: only one is taken
+    EXPECT_EQ(a.getDimension(), 11);
+}
+
+TEST(DBAbstractTest, HeapSortFollowsTheCallback) {
+    std::mt19937 rng(7);
+    for (int32_t n : {0, 1, 2, 3, 10, 1000}) {
+        TRecArray a(16);
+        std::vector<TRec> recs;
+        for (int32_t i = 0; i < n; ++i)
+            recs.push_back({static_cast<int32_t>(rng() % 50), i});
+        a.addItems(recs.data(), n);
+
+        a.sort([](const void* A, const void* B) {
+            return static_cast<const TRec*>(A)->key > static_cast<const TRec*>(B)->key;
+        });
+        std::vector<int32_t> expected;
+        for (const TRec& r : recs)
+            expected.push_back(r.key);
+        std::sort(expected.begin(), expected.end(), std::greater<>());
+        EXPECT_EQ(a.keys(), expected) << n;
+
+        // Every record survives exactly once (the sort moves whole items).
+        std::vector<int32_t> tags;
+        for (int32_t i = 1; i <= a.maxind(); ++i) {
+            tags.push_back(a.at(i).tag);
+            EXPECT_EQ(a.at(i).key, recs[a.at(i).tag].key);
+        }
+        std::sort(tags.begin(), tags.end());
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_EQ(tags[i], i);
+        EXPECT_TRUE(a.released.empty());
+    }
+}
+
+TEST(DBAbstractTest, HeapSortIsNotStable) {
+    // [1a, 1b, 1c] sorted ascending by key: the first exchange of the heap sort moves the
+    // first item to the end, so equal items do not keep their order.
+    TRecArray a;
+    fill(a, {1, 1, 1});
+    a.sort([](const void* A, const void* B) {
+        return static_cast<const TRec*>(A)->key < static_cast<const TRec*>(B)->key;
+    });
+    EXPECT_EQ(a.at(3).tag, 1);
+}
+
+// Mode search as the table defines it, computed with the standard bounds, as an oracle.
+int32_t referenceModeSearch(const Keys& Akeys, int32_t Akey, uint16_t Amode) {
+    if (Akeys.empty())
+        return 0;
+    if (Akey > Akeys.back())
+        return SEARCH_ABOVE_LAST;
+    if (Akey < Akeys.front())
+        return 0;
+    const auto lower = std::lower_bound(Akeys.begin(), Akeys.end(), Akey) - Akeys.begin();
+    const auto upper = std::upper_bound(Akeys.begin(), Akeys.end(), Akey) - Akeys.begin();
+    const bool present = lower != upper;
+    const auto last = static_cast<int32_t>(upper);      // 1-based last index with key <= Akey
+    const auto first = static_cast<int32_t>(lower) + 1; // 1-based first equal, when present
+    switch (Amode) {
+    case 1:
+        return present ? first - 1 : last;
+    case 2:
+        return last + 1;
+    case 3:
+        return present ? first : last;
+    case 5:
+        return present ? first : last + 1;
+    case 6:
+        return last + (present ? 0 : 1);
+    default:
+        return last;
+    }
+}
+
+TEST(DBAbstractSortTest, ModeSearchOnKeysWithADuplicate) {
+    TRecSort s;
+    s.setAllowdouble(true);
+    for (int32_t k : {10, 20, 20, 30})
+        s.add(k);
+    struct Case {
+        int32_t key;
+        int32_t byMode[8];
+    };
+    const Case cases[] = {
+        {5, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {10, {1, 0, 2, 1, 1, 1, 1, 1}},
+        {20, {3, 1, 4, 2, 3, 2, 3, 3}},
+        {25, {3, 3, 4, 3, 3, 4, 4, 3}},
+        {30, {4, 3, 5, 4, 4, 4, 4, 4}},
+        {35,
+         {SEARCH_ABOVE_LAST, SEARCH_ABOVE_LAST, SEARCH_ABOVE_LAST, SEARCH_ABOVE_LAST, SEARCH_ABOVE_LAST,
+          SEARCH_ABOVE_LAST, SEARCH_ABOVE_LAST, SEARCH_ABOVE_LAST}},
+    };
+    for (const Case& c : cases)
+        for (uint16_t mode = 0; mode < 8; ++mode)
+            EXPECT_EQ(s.searchIndexMode(c.key, mode), c.byMode[mode]) << "key " << c.key << " mode " << mode;
+    EXPECT_EQ(s.searchIndexMode(20, 1000), 3);
+    EXPECT_EQ(s.searchIndex(20), 2);
+    EXPECT_EQ(s.searchIndex(25), 0);
+    EXPECT_EQ(s.searchIndex(5), 0);
+    EXPECT_EQ(s.searchIndex(35), 0);
+    EXPECT_EQ(s.searchIndex(30), 4);
+
+    TRecSort empty;
+    for (uint16_t mode = 0; mode < 8; ++mode)
+        EXPECT_EQ(empty.searchIndexMode(1, mode), 0);
+    EXPECT_EQ(empty.searchIndex(1), 0);
+}
+
+TEST(DBAbstractSortTest, ModeSearchAgreesWithTheStandardBounds) {
+    std::mt19937 rng(11);
+    for (int32_t round = 0; round < 60; ++round) {
+        TRecSort s;
+        s.setAllowdouble(true);
+        const int32_t n = static_cast<int32_t>(rng() % 40);
+        for (int32_t i = 0; i < n; ++i)
+            s.add(static_cast<int32_t>(rng() % 12) * 2); // even keys, so odd keys fall between
+        const Keys keys = s.keys();
+        ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        for (int32_t key = -2; key <= 26; ++key) {
+            for (uint16_t mode = 0; mode <= 7; ++mode)
+                ASSERT_EQ(s.searchIndexMode(key, mode), referenceModeSearch(keys, key, mode))
+                    << "n " << n << " key " << key << " mode " << mode;
+            const auto lower = std::lower_bound(keys.begin(), keys.end(), key);
+            const int32_t expected =
+                lower != keys.end() && *lower == key ? static_cast<int32_t>(lower - keys.begin()) + 1 : 0;
+            ASSERT_EQ(s.searchIndex(key), expected) << "n " << n << " key " << key;
+        }
+    }
+}
+
+TEST(DBAbstractSortTest, AddKeepsKeyOrderAndRefusesDuplicates) {
+    TRecSort s;
+    EXPECT_EQ(s.add(20, 1), 1);
+    EXPECT_EQ(s.add(10, 2), 1);
+    EXPECT_EQ(s.add(30, 3), 3);
+    EXPECT_EQ(s.add(25, 4), 3);
+    EXPECT_EQ(s.keys(), (Keys{10, 20, 25, 30}));
+    EXPECT_TRUE(s.released.empty());
+
+    // A second 20 is refused: the present index comes back, the caller's item is released.
+    EXPECT_EQ(s.add(20, 5), 2);
+    EXPECT_EQ(s.maxind(), 4);
+    EXPECT_EQ(s.released, (Keys{5}));
+    EXPECT_EQ(s.at(2).tag, 1);
+    // Plain search without allowdouble returns whichever hit bisection lands on: here the only one.
+    EXPECT_EQ(s.searchIndex(20), 2);
+}
+
+TEST(DBAbstractSortTest, EqualKeysKeepInsertionOrderWhenAllowed) {
+    TRecSort s;
+    s.setAllowdouble(true);
+    s.add(20, 1);
+    s.add(10, 2);
+    s.add(20, 3);
+    s.add(20, 4);
+    s.add(5, 5);
+    EXPECT_EQ(s.keys(), (Keys{5, 10, 20, 20, 20}));
+    EXPECT_EQ(s.tags(), (Keys{5, 2, 1, 3, 4}));
+    EXPECT_TRUE(s.released.empty());
+    EXPECT_EQ(s.searchIndex(20), 3);
+
+    s.deleteDouble();
+    EXPECT_EQ(s.keys(), (Keys{5, 10, 20}));
+    EXPECT_EQ(s.tags(), (Keys{5, 2, 1})); // the first of each run stays
+    EXPECT_EQ(s.released, (Keys{4, 3}));
+}
+
+TEST(DBAbstractSortTest, ManualSortAppendsAndSortRestoresOrder) {
+    TRecSort s;
+    s.setManualsort(true);
+    s.add(30, 1);
+    s.add(10, 2);
+    s.add(10, 3); // not checked while sorting by hand
+    s.add(20, 4);
+    EXPECT_EQ(s.keys(), (Keys{30, 10, 10, 20}));
+    EXPECT_FALSE(s.isSorted());
+    s.sort();
+    EXPECT_TRUE(s.isSorted());
+    EXPECT_EQ(s.keys(), (Keys{10, 10, 20, 30}));
+    EXPECT_TRUE(s.released.empty());
+}
+
+TEST(DBAbstractSortTest, AssignCopiesTheSwitches) {
+    TRecSort source;
+    source.setAllowdouble(true);
+    source.setManualsort(true);
+    source.add(3);
+    source.add(1);
+    TRecSort target;
+    target.assign(source);
+    EXPECT_TRUE(target.allowdouble());
+    EXPECT_TRUE(target.manualsort());
+    EXPECT_EQ(target.keys(), (Keys{3, 1}));
+}
+
+} // namespace
+} // namespace vx
