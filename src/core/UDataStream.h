@@ -94,7 +94,7 @@ public:
     void readGuid(TGUID& Adata);
     // A value of type code Atype, getDataSize(Atype) raw bytes.
     void readT(int32_t Atype, void* Adata);
-    // 8-bit length, then the bytes (kept as they are).
+    // 8-bit length, then the bytes (8-bit text, kept as it is).
     void readShortStr(std::string& Adata);
     // 16-bit length, then the bytes (kept as they are).
     void readNativeStr(std::string& Adata);
@@ -114,8 +114,8 @@ public:
     void writeFloat(double Adata);
     void writeGuid(const TGUID& Adata);
     void writeT(int32_t Atype, const void* Adata);
-    // At most 255 bytes: a longer text is cut there (at a UTF-8 character boundary) and
-    // records error 22, since the stored text would not be the caller's.
+    // At most 255 bytes: a longer text is cut there and records error 22, since the
+    // stored text would not be the caller's.
     void writeShortStr(const std::string& Adata);
     // At most 65,535 bytes; a longer text is cut and records error 22.
     void writeNativeStr(const std::string& Adata);
@@ -172,8 +172,8 @@ private:
     // the value did not arrive whole.
     bool readValue(int32_t Asize, void* Adata);
     void writeValue(int32_t Asize, const void* Adata);
-    // Reads a 16-bit length that is checked against what is left; false when none.
-    bool readLength16(uint16_t& Alength, int32_t AunitSize);
+    // The header of a stream being read: optional zero byte, then the tag.
+    bool readHeader();
 };
 
 // A stream in memory. A read stream works over a given block; a write stream (mode 2)
@@ -188,7 +188,6 @@ public:
     // A read stream (mode 0) over the caller's block, which must outlive the stream;
     // STREAM_FLAG_NOTOWNED is set.
     TDataStreamHeap(const void* Adata, int64_t Asize, uint32_t Aflags);
-    ~TDataStreamHeap() override;
 
     // The buffer (null while a write stream holds nothing).
     const uint8_t* stream() const { return m_stream; }
@@ -208,8 +207,8 @@ public:
     bool writeToFile(const std::string& Afilename);
 
 private:
-    uint8_t* m_stream = nullptr;
-    bool m_owned = true;
+    std::unique_ptr<uint8_t[]> m_buffer; // owned storage
+    const uint8_t* m_stream = nullptr;   // owned or the caller's
     int64_t m_position = 0;
     int64_t m_size = 0;      // the bytes held (read) or allocated (write)
     int64_t m_writesize = 0; // the logical size while writing

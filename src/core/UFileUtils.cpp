@@ -1,0 +1,484 @@
+#include "core/UFileUtils.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vx {
+
+namespace {
+
+std::atomic<TFileRetryPause> g_retryPause{&fileRetrySleep};
+
+// Runs Aattempt until it succeeds, at most FILE_RETRY_ATTEMPTS times, pausing after
+// each failure but the last; true when one attempt succeeded.
+template <class F>
+bool retry(F&& Aattempt) {
+    for (int i = 1; i <= FILE_RETRY_ATTEMPTS; ++i) {
+        if (Aattempt())
+            return true;
+        if (i < FILE_RETRY_ATTEMPTS)
+            g_retryPause.load()(i);
+    }
+    return false;
+}
+
+// A valid handle is greater than 0, so a descriptor 0 (when standard input was closed)
+// is moved to a higher number.
+TFileHandle openHandle(const std::string& Afilename, int Aflags, mode_t Amode = 0666) {
+    int fd;
+    do
+        fd = ::open(Afilename.c_str(), Aflags | O_CLOEXEC, Amode);
+    while (fd < 0 && errno == EINTR);
+    if (fd == 0) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+        ::close(fd);
+        fd = moved;
+    }
+    if (fd < 0)
+        return -1;
+    // Directories open for reading on Linux, but they are not files.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TFileHandle openRetry(const std::string& Afilename, int Aflags) {
+    TFileHandle handle = -1;
+    retry([&] { return (handle = openHandle(Afilename, Aflags)) > 0; });
+    return handle;
+}
+
+bool writeAll(TFileHandle Ahandle, const uint8_t* Adata, int64_t Asize, int64_t Aoffset) {
+    while (Asize > 0) {
+        const ssize_t n =
+            ::pwrite(Ahandle, Adata, static_cast<size_t>(std::min<int64_t>(Asize, INT32_MAX)), Aoffset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        Adata += n;
+        Asize -= n;
+        Aoffset += n;
+    }
+    return true;
+}
+
+bool writeAllAtPosition(TFileHandle Ahandle, const void* Adata, int64_t Asize) {
+    const auto* p = static_cast<const uint8_t*>(Adata);
+    while (Asize > 0) {
+        const ssize_t n = ::write(Ahandle, p, static_cast<size_t>(std::min<int64_t>(Asize, INT32_MAX)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        Asize -= n;
+    }
+    return true;
+}
+
+ssize_t readSome(TFileHandle Ahandle, void* Abuffer, size_t Asize) {
+    ssize_t n;
+    do
+        n = ::read(Ahandle, Abuffer, Asize);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// A file that replaces Atarget only when commit() succeeds; otherwise it is removed and
+// the target stays as it was. It lives in the target's folder so the rename is atomic.
+class TReplacementFile {
+public:
+    explicit TReplacementFile(const std::string& Atarget) : m_target(resolveLinks(Atarget)) {
+        static std::atomic<unsigned> counter{0};
+        retry([&] {
+            m_name = m_target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+            m_handle = openHandle(m_name, O_RDWR | O_CREAT | O_EXCL);
+            return m_handle > 0;
+        });
+        // Keep the permissions of the file being replaced.
+        struct stat st;
+        if (m_handle > 0 && ::stat(m_target.c_str(), &st) == 0)
+            (void)::fchmod(m_handle, st.st_mode & 07777);
+    }
+    ~TReplacementFile() {
+        if (m_handle > 0) {
+            fileClose(m_handle);
+            ::unlink(m_name.c_str());
+        }
+    }
+    TReplacementFile(const TReplacementFile&) = delete;
+    TReplacementFile& operator=(const TReplacementFile&) = delete;
+
+    TFileHandle handle() const { return m_handle; }
+
+    bool commit() {
+        const bool ok = ::fsync(m_handle) == 0 && fileClose(m_handle) == 0 &&
+                        retry([&] { return ::rename(m_name.c_str(), m_target.c_str()) == 0; });
+        if (!ok) {
+            if (m_handle > 0)
+                fileClose(m_handle);
+            ::unlink(m_name.c_str());
+        }
+        m_handle = 0;
+        return ok;
+    }
+
+private:
+    // Saving through a symbolic link replaces the file it points to, not the link.
+    static std::string resolveLinks(const std::string& Aname) {
+        struct stat st;
+        if (::lstat(Aname.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (char* real = ::realpath(Aname.c_str(), nullptr)) {
+                std::string result(real);
+                std::free(real);
+                return result;
+            }
+        }
+        return Aname;
+    }
+
+    std::string m_target;
+    std::string m_name;
+    TFileHandle m_handle = -1;
+};
+
+} // namespace
+
+void fileRetrySleep(int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+TFileRetryPause setFileRetryPause(TFileRetryPause Apause) {
+    return g_retryPause.exchange(Apause ? Apause : &fileRetrySleep);
+}
+
+// --- TBufferedFileStream -------------------------------------------------------------
+
+TBufferedFileStream::TBufferedFileStream(TFileHandle Ahandle, bool AappendAtEnd) : m_handle(Ahandle) {
+    if (AappendAtEnd)
+        m_position = std::max<int64_t>(size(), 0);
+}
+
+TBufferedFileStream::~TBufferedFileStream() {
+    flush();
+    fileClose(m_handle);
+}
+
+bool TBufferedFileStream::ensureBuffer() {
+    if (!m_buffer)
+        m_buffer.reset(new (std::nothrow) uint8_t[FILE_BUFFER_SIZE]);
+    return m_buffer != nullptr;
+}
+
+bool TBufferedFileStream::flush() {
+    if (!m_dirty)
+        return true;
+    m_dirty = false;
+    const bool ok = writeAll(m_handle, m_buffer.get(), m_bufferLength, m_bufferOffset);
+    m_bufferLength = 0;
+    if (!ok)
+        m_writeFailed = true;
+    return ok;
+}
+
+int32_t TBufferedFileStream::read(void* Abuffer, int32_t Asize) {
+    if (Asize < 0 || !flush())
+        return -1;
+    auto* out = static_cast<uint8_t*>(Abuffer);
+    int32_t done = 0;
+    while (done < Asize) {
+        const int64_t inBuffer = m_bufferOffset + m_bufferLength - m_position;
+        if (m_position >= m_bufferOffset && inBuffer > 0) {
+            const int32_t n = static_cast<int32_t>(std::min<int64_t>(inBuffer, Asize - done));
+            std::memcpy(out + done, m_buffer.get() + (m_position - m_bufferOffset), n);
+            done += n;
+            m_position += n;
+            continue;
+        }
+        const int32_t wanted = Asize - done;
+        ssize_t n;
+        if (wanted >= FILE_BUFFER_SIZE || !ensureBuffer()) {
+            // Large reads go straight to the caller's memory.
+            do
+                n = ::pread(m_handle, out + done, wanted, m_position);
+            while (n < 0 && errno == EINTR);
+            if (n > 0) {
+                done += static_cast<int32_t>(n);
+                m_position += n;
+            }
+        } else {
+            do
+                n = ::pread(m_handle, m_buffer.get(), FILE_BUFFER_SIZE, m_position);
+            while (n < 0 && errno == EINTR);
+            m_bufferOffset = m_position;
+            m_bufferLength = n > 0 ? static_cast<int32_t>(n) : 0;
+        }
+        if (n < 0)
+            return done > 0 ? done : -1;
+        if (n == 0)
+            break;
+    }
+    return done;
+}
+
+int32_t TBufferedFileStream::write(const void* Abuffer, int32_t Asize) {
+    if (Asize < 0)
+        return -1;
+    const auto* in = static_cast<const uint8_t*>(Abuffer);
+    // Collect only writes that continue the collected bytes; anything else writes them
+    // out first. The buffer then no longer caches file contents for reading.
+    if (!m_dirty || m_position != m_bufferOffset + m_bufferLength ||
+        m_bufferLength + static_cast<int64_t>(Asize) > FILE_BUFFER_SIZE) {
+        if (!flush())
+            return -1;
+        m_bufferOffset = m_position;
+        m_bufferLength = 0;
+    }
+    if (Asize >= FILE_BUFFER_SIZE || !ensureBuffer()) {
+        if (!writeAll(m_handle, in, Asize, m_position)) {
+            m_writeFailed = true;
+            return -1;
+        }
+        m_bufferOffset = m_position + Asize;
+    } else {
+        std::memcpy(m_buffer.get() + m_bufferLength, in, Asize);
+        m_bufferLength += Asize;
+        m_dirty = true;
+    }
+    m_position += Asize;
+    return Asize;
+}
+
+bool TBufferedFileStream::seek(int64_t Aposition) {
+    if (Aposition < 0)
+        return false;
+    m_position = Aposition;
+    return true;
+}
+
+int64_t TBufferedFileStream::size() const {
+    struct stat st;
+    if (::fstat(m_handle, &st) != 0)
+        return -1;
+    const int64_t collected = m_dirty ? m_bufferOffset + m_bufferLength : 0;
+    return std::max<int64_t>(st.st_size, collected);
+}
+
+// --- Files and folders ---------------------------------------------------------------
+
+bool fileExists(const std::string& Afilename) {
+    struct stat st;
+    return ::stat(Afilename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool directoryExists(const std::string& Apath) {
+    struct stat st;
+    return Apath.empty() || (::stat(Apath.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+bool forceDirectories(const std::string& Apath) {
+    if (directoryExists(Apath))
+        return true;
+    // Create each missing parent from the top down.
+    for (size_t pos = Apath.find('/', 1); pos != std::string::npos; pos = Apath.find('/', pos + 1)) {
+        const std::string part = Apath.substr(0, pos);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return ::mkdir(Apath.c_str(), 0777) == 0 || directoryExists(Apath);
+}
+
+bool makeDirectory(const std::string& Apath) {
+    return forceDirectories(Apath);
+}
+
+TFileHandle fileOpenRetry(const std::string& Afilename) {
+    if (!fileExists(Afilename))
+        return -1;
+    return openRetry(Afilename, O_RDONLY);
+}
+
+TFileHandle fileCreateRetry(const std::string& Afilename) {
+    return openRetry(Afilename, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+bool fileDeleteRetry(const std::string& Afilename) {
+    struct stat st;
+    if (::lstat(Afilename.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
+    return retry([&] { return ::unlink(Afilename.c_str()) == 0 || errno == ENOENT; });
+}
+
+bool fileMoveRetry(const std::string& Aoldname, const std::string& Anewname) {
+    return retry([&] {
+        if (::renameat2(AT_FDCWD, Aoldname.c_str(), AT_FDCWD, Anewname.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        const int reason = errno;
+        if (reason == EEXIST || fileExists(Anewname) || directoryExists(Anewname))
+            return false;
+        // File systems without the no-replace rename get a checked plain rename; a move
+        // to another device becomes a copy.
+        if ((reason == EINVAL || reason == ENOSYS) && ::rename(Aoldname.c_str(), Anewname.c_str()) == 0)
+            return true;
+        return reason == EXDEV && fileCopy(Aoldname, Anewname) && ::unlink(Aoldname.c_str()) == 0;
+    });
+}
+
+std::unique_ptr<TBufferedFileStream> openReadStreamRetry(const std::string& Afilename) {
+    if (!fileExists(Afilename))
+        return nullptr;
+    const TFileHandle handle = openRetry(Afilename, O_RDONLY);
+    return handle > 0 ? std::make_unique<TBufferedFileStream>(handle, false) : nullptr;
+}
+
+std::unique_ptr<TBufferedFileStream> openWriteStreamRetry(const std::string& Afilename) {
+    if (!fileExists(Afilename))
+        return nullptr;
+    const TFileHandle handle = openRetry(Afilename, O_RDWR);
+    return handle > 0 ? std::make_unique<TBufferedFileStream>(handle, false) : nullptr;
+}
+
+std::unique_ptr<TBufferedFileStream> createStreamRetry(const std::string& Afilename) {
+    const TFileHandle handle = openRetry(Afilename, O_RDWR | O_CREAT | O_TRUNC);
+    return handle > 0 ? std::make_unique<TBufferedFileStream>(handle, false) : nullptr;
+}
+
+int fileClose(TFileHandle& Ahandle) {
+    const int result = Ahandle > 0 ? ::close(Ahandle) : -1;
+    Ahandle = 0;
+    return result;
+}
+
+int64_t fileGetSize(const std::string& Afilename) {
+    TFileHandle handle = fileOpenRetry(Afilename);
+    if (handle <= 0)
+        return 0;
+    const int64_t size = fileHandleSize(handle);
+    fileClose(handle);
+    return size;
+}
+
+int64_t fileHandleSize(TFileHandle Ahandle) {
+    struct stat st;
+    if (Ahandle <= 0 || ::fstat(Ahandle, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+int64_t streamSize(const TBufferedFileStream* Astream) {
+    return Astream ? std::max<int64_t>(Astream->size(), 0) : 0;
+}
+
+double fileGetDate(const std::string& Afilename) {
+    struct stat st;
+    if (::stat(Afilename.c_str(), &st) != 0)
+        return 0;
+    // Day 0 of date-time values is 1899-12-30, 25,569 days before the Unix epoch; the
+    // value is in local time.
+    struct tm local;
+    const time_t seconds = st.st_mtim.tv_sec;
+    if (!::localtime_r(&seconds, &local))
+        return 0;
+    const double localSeconds =
+        static_cast<double>(seconds + local.tm_gmtoff) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+    return localSeconds / 86400.0 + 25569.0;
+}
+
+// --- Copies, loads and saves ---------------------------------------------------------
+
+bool copyFileContents(TFileHandle Asource, TFileHandle Atarget) {
+    const int64_t size = fileHandleSize(Asource);
+    if (size == 0)
+        return true;
+    const int64_t chunk = std::min<int64_t>(size, FILE_BUFFER_SIZE);
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[chunk]);
+    if (!buffer || ::lseek(Asource, 0, SEEK_SET) != 0)
+        return false;
+    int64_t total = 0;
+    while (total < size) {
+        const ssize_t n = readSome(Asource, buffer.get(), static_cast<size_t>(chunk));
+        if (n <= 0 || !writeAllAtPosition(Atarget, buffer.get(), n))
+            break;
+        total += n;
+    }
+    return total == size;
+}
+
+bool fileCopy(const std::string& Asource, const std::string& Atarget) {
+    TFileHandle source = fileOpenRetry(Asource);
+    if (source <= 0)
+        return false;
+    TReplacementFile target(Atarget);
+    const bool ok = target.handle() > 0 && copyFileContents(source, target.handle()) && target.commit();
+    fileClose(source);
+    return ok;
+}
+
+bool fileLoad(const std::string& Afilename, std::vector<uint8_t>& Adata) {
+    Adata.clear();
+    TFileHandle handle = fileOpenRetry(Afilename);
+    if (handle <= 0)
+        return false;
+    const int64_t size = fileHandleSize(handle);
+    bool ok = true;
+    try {
+        Adata.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    int64_t total = 0;
+    while (ok && total < size) {
+        const ssize_t n = readSome(handle, Adata.data() + total,
+                                   static_cast<size_t>(std::min<int64_t>(size - total, INT32_MAX)));
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    fileClose(handle);
+    // A file that shrank while it was read would leave part of the block unfilled.
+    if (!ok || total != size) {
+        Adata.clear();
+        return false;
+    }
+    return true;
+}
+
+bool fileSave(const std::string& Afilename, const void* Adata, int64_t Asize) {
+    TReplacementFile file(Afilename);
+    return file.handle() > 0 && (Asize <= 0 || writeAllAtPosition(file.handle(), Adata, Asize)) &&
+           file.commit();
+}
+
+std::string backupName(const std::string& Afilename, int Anumber) {
+    return Afilename + ".backup." + std::to_string(Anumber);
+}
+
+void rotateBackups(const std::string& Afilename, int Acount) {
+    if (Acount <= 0)
+        return;
+    for (int k = Acount; k >= 2; --k) {
+        const std::string older = backupName(Afilename, k - 1);
+        if (!fileExists(older))
+            continue;
+        const std::string newer = backupName(Afilename, k);
+        if (fileDeleteRetry(newer))
+            fileMoveRetry(older, newer);
+    }
+    if (fileExists(Afilename))
+        fileCopy(Afilename, backupName(Afilename, 1));
+}
+
+} // namespace vx

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vx {
+
+// An operating-system file handle (a POSIX descriptor): greater than 0 when valid, -1
+// for a failure, 0 after fileClose.
+using TFileHandle = int32_t;
+
+// Files are often held for a moment by another process, so operations that can fail for
+// that reason are attempted up to FILE_RETRY_ATTEMPTS times with a pause after each
+// failed attempt but the last. The pause is a hook so that tests can shorten it and count
+// the attempts; Aattempt is the 1-based number of the attempt that failed.
+inline constexpr int FILE_RETRY_ATTEMPTS = 50;
+using TFileRetryPause = void (*)(int Aattempt);
+// Sleeps 100 ms: the default pause.
+void fileRetrySleep(int Aattempt);
+// Sets the pause for every thread and returns the previous one.
+TFileRetryPause setFileRetryPause(TFileRetryPause Apause);
+
+// Buffer size of buffered file streams and of copies.
+inline constexpr int32_t FILE_BUFFER_SIZE = 8 * 1024 * 1024;
+
+// A file opened for buffered reading and writing at any position. Writes are collected
+// and written when the buffer is full, before a read, on flush and at destruction.
+class TBufferedFileStream {
+public:
+    // Takes over Ahandle (> 0); AappendAtEnd positions at the end of the file.
+    TBufferedFileStream(TFileHandle Ahandle, bool AappendAtEnd);
+    ~TBufferedFileStream();
+    TBufferedFileStream(const TBufferedFileStream&) = delete;
+    TBufferedFileStream& operator=(const TBufferedFileStream&) = delete;
+
+    TFileHandle handle() const { return m_handle; }
+    // Up to Asize bytes from the position; the count (0 at the end), -1 on a failure.
+    int32_t read(void* Abuffer, int32_t Asize);
+    // Asize bytes at the position; Asize, or -1 on a failure.
+    int32_t write(const void* Abuffer, int32_t Asize);
+    int64_t position() const { return m_position; }
+    // Moves to Aposition (>= 0); false for a negative position.
+    bool seek(int64_t Aposition);
+    // The file's size including bytes not yet written out; -1 on a failure.
+    int64_t size() const;
+    // Writes the collected bytes out; false when the system refused them.
+    bool flush();
+    // True once a write to the file has failed (also one made by flush or a read).
+    bool writeFailed() const { return m_writeFailed; }
+
+private:
+    bool ensureBuffer();
+
+    TFileHandle m_handle;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    int64_t m_position = 0;
+    int64_t m_bufferOffset = 0; // file position of m_buffer[0]
+    int32_t m_bufferLength = 0; // valid bytes in the buffer
+    bool m_dirty = false;       // the buffer holds bytes not yet written
+    bool m_writeFailed = false;
+};
+
+bool fileExists(const std::string& Afilename);
+// An empty path counts as present.
+bool directoryExists(const std::string& Apath);
+// Creates the directory with all missing parents; true for an empty path.
+bool forceDirectories(const std::string& Apath);
+bool makeDirectory(const std::string& Apath);
+
+// Opens an existing file for reading; -1 at once when it does not exist. Retried.
+TFileHandle fileOpenRetry(const std::string& Afilename);
+// Creates or truncates a file for writing. Retried.
+TFileHandle fileCreateRetry(const std::string& Afilename);
+// True at once when the file does not exist; else deleted with retries.
+bool fileDeleteRetry(const std::string& Afilename);
+// Moves or renames a file; the target must not exist. Retried.
+bool fileMoveRetry(const std::string& Aoldname, const std::string& Anewname);
+
+// Buffered streams: null when the file does not exist (reading, reading and writing) or
+// cannot be opened after the retries.
+std::unique_ptr<TBufferedFileStream> openReadStreamRetry(const std::string& Afilename);
+std::unique_ptr<TBufferedFileStream> openWriteStreamRetry(const std::string& Afilename);
+std::unique_ptr<TBufferedFileStream> createStreamRetry(const std::string& Afilename);
+
+// Closes Ahandle and sets it to 0; the system's result (0 on success).
+int fileClose(TFileHandle& Ahandle);
+// Size of a file; 0 when it cannot be opened.
+int64_t fileGetSize(const std::string& Afilename);
+// Size of an open file; 0 for a handle not greater than 0.
+int64_t fileHandleSize(TFileHandle Ahandle);
+// Size of a stream; 0 for null.
+int64_t streamSize(const TBufferedFileStream* Astream);
+// Modification time in local time as a date-time value (days since 1899-12-30 with the
+// day fraction); 0 when the file does not exist.
+double fileGetDate(const std::string& Afilename);
+
+// Copies the whole source (from its start) to the target's position; true when every
+// byte arrived.
+bool copyFileContents(TFileHandle Asource, TFileHandle Atarget);
+// Copies a file; an existing target is replaced only once the copy is complete.
+bool fileCopy(const std::string& Asource, const std::string& Atarget);
+// Reads a whole file; false when it cannot be opened or read completely.
+bool fileLoad(const std::string& Afilename, std::vector<uint8_t>& Adata);
+// Writes Asize bytes as the file's new content. The bytes go to a temporary file in the
+// same folder that replaces the old file only when everything was written, so a failed
+// save keeps the old content.
+bool fileSave(const std::string& Afilename, const void* Adata, int64_t Asize);
+
+// Keeps Acount numbered backups "<file>.backup.1" (the newest) to "<file>.backup.<n>":
+// the older ones move up by one and the file is copied to backup 1.
+void rotateBackups(const std::string& Afilename, int Acount);
+// The backup name "<file>.backup.<n>".
+std::string backupName(const std::string& Afilename, int Anumber);
+
+} // namespace vx
