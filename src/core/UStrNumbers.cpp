@@ -1,0 +1,528 @@
+#include "core/UStrNumbers.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/UStrUtils.h"
+
+namespace vx {
+
+namespace {
+
+thread_local char t_decimalSeparator = '.';
+thread_local char t_columnSeparator = ',';
+
+constexpr double VALID_LIMIT = 1.7e308;
+constexpr int SIGNIFICANT_DIGITS = 15;
+// More decimals than this carry no information in a double; the cap keeps buffers bounded.
+constexpr int MAX_DECIMALS = 18;
+// Nesting depth of brackets in a sum beyond which the text is refused rather than
+// risking the stack on hostile input.
+constexpr int MAX_SUM_DEPTH = 64;
+
+bool isDigit(char Ach) {
+    return Ach >= '0' && Ach <= '9';
+}
+
+bool isAllOf(std::string_view Atext, std::string_view Aset) {
+    return Atext.find_first_not_of(Aset) == std::string_view::npos;
+}
+
+// The decimal conversion rounds exact halves to even; the program's texts round them away
+// from zero (0.125 -> "0.13"). Rounding at Adecimals ties exactly when the value times
+// 2^(Adecimals+1) is an odd integer.
+bool isHalfway(double Aabs, int Adecimals) {
+    if (Adecimals < 0 || Adecimals > 1100)
+        return false;
+    const double y = std::ldexp(Aabs, Adecimals + 1);
+    return y < 9007199254740992.0 && y == std::floor(y) && std::fmod(y, 2.0) == 1.0;
+}
+
+// Decimal exponent of Aabs after rounding to 15 significant digits, with that text.
+int scientific(double Aabs, char (&Abuf)[40], std::string_view& Atext) {
+    const auto r =
+        std::to_chars(Abuf, Abuf + sizeof(Abuf), Aabs, std::chars_format::scientific, SIGNIFICANT_DIGITS - 1);
+    Atext = std::string_view(Abuf, r.ptr - Abuf);
+    const size_t ePos = Atext.find('e');
+    int exponent = 0;
+    std::from_chars(Atext.data() + ePos + 1 + (Atext[ePos + 1] == '+'), Atext.data() + Atext.size(),
+                    exponent);
+    return exponent;
+}
+
+bool isDecimalMark(char Ach) {
+    return Ach == '.' || Ach == ',' || Ach == t_decimalSeparator;
+}
+
+// Checks the shape [sign] digits [mark digits] [e [sign] digits] with at least one mantissa
+// digit and copies it into Aout with "." as the mark and without a leading "+", ready for
+// std::from_chars (which knows neither a "+" nor "inf"/"nan" filtering on its own).
+bool normaliseNumber(std::string_view Atext, std::string& Aout) {
+    Aout.clear();
+    size_t i = 0;
+    const size_t n = Atext.size();
+    if (i < n && (Atext[i] == '+' || Atext[i] == '-')) {
+        if (Atext[i] == '-')
+            Aout += '-';
+        ++i;
+    }
+    size_t mantissaDigits = 0;
+    while (i < n && isDigit(Atext[i])) {
+        Aout += Atext[i++];
+        ++mantissaDigits;
+    }
+    if (i < n && isDecimalMark(Atext[i])) {
+        Aout += '.';
+        ++i;
+        while (i < n && isDigit(Atext[i])) {
+            Aout += Atext[i++];
+            ++mantissaDigits;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    if (i < n && (Atext[i] == 'e' || Atext[i] == 'E')) {
+        Aout += 'e';
+        ++i;
+        if (i < n && (Atext[i] == '+' || Atext[i] == '-'))
+            Aout += Atext[i++];
+        size_t expDigits = 0;
+        while (i < n && isDigit(Atext[i])) {
+            Aout += Atext[i++];
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// Number text with '.' as the mark; exponent form when more than 15 digits stand before it.
+std::string formatNumber(double Ax, int Adigits) {
+    const int digits = std::clamp(Adigits, 0, MAX_DECIMALS);
+    double ax = std::fabs(Ax);
+    char sci[40];
+    std::string_view sciText;
+    int exponent = scientific(ax, sci, sciText);
+    const int roundingDecimals =
+        exponent + 1 + digits <= SIGNIFICANT_DIGITS ? digits : SIGNIFICANT_DIGITS - 1 - exponent;
+    if (isHalfway(ax, roundingDecimals)) {
+        // The next double lies above the half, far below the next rounding step.
+        ax = std::nextafter(ax, std::numeric_limits<double>::infinity());
+        exponent = scientific(ax, sci, sciText);
+    }
+    const size_t ePos = sciText.find('e');
+
+    std::string out;
+    if (exponent >= SIGNIFICANT_DIGITS) {
+        out.assign(sciText.substr(0, ePos));
+        out += 'E';
+        out += sciText.substr(ePos + 1);
+    } else if (exponent + 1 + digits <= SIGNIFICANT_DIGITS) {
+        // Rounding at the requested decimal lies within the 15 significant digits.
+        char fixed[64];
+        const auto r = std::to_chars(fixed, fixed + sizeof(fixed), ax, std::chars_format::fixed, digits);
+        out.assign(fixed, r.ptr);
+    } else {
+        // Round to 15 significant digits and pad the missing decimals with zeros.
+        std::string mant;
+        mant += sciText[0];
+        mant += sciText.substr(2, ePos - 2);
+        if (exponent >= 0) {
+            out = mant.substr(0, exponent + 1);
+            out += '.';
+            out += mant.substr(exponent + 1);
+        } else {
+            out = "0.";
+            out.append(-exponent - 1, '0');
+            out += mant;
+        }
+        const size_t decimals = out.size() - out.find('.') - 1;
+        out.append(digits - decimals, '0');
+    }
+    const bool nonZero = out.find_first_of("123456789") < out.find('E');
+    if (std::signbit(Ax) && nonZero)
+        out.insert(out.begin(), '-');
+    std::replace(out.begin(), out.end(), '.', t_decimalSeparator);
+    return out;
+}
+
+// Drops trailing zeros of the fraction and then a separator left at the end; in exponent
+// form only the mantissa is trimmed.
+void trimFraction(std::string& Atext) {
+    const size_t sep = Atext.find(t_decimalSeparator);
+    if (sep == std::string::npos)
+        return;
+    const size_t ePos = Atext.find('E');
+    const size_t end = ePos == std::string::npos ? Atext.size() : ePos;
+    size_t cut = end;
+    while (cut > sep + 1 && Atext[cut - 1] == '0')
+        --cut;
+    if (cut == sep + 1)
+        cut = sep;
+    Atext.erase(cut, end - cut);
+}
+
+// Position of the character that closes the stretch opened at Atext[Astart], or npos.
+// Round and square brackets nest; quotes toggle.
+size_t closingPos(std::string_view Atext, size_t Astart) {
+    std::string closers;
+    for (size_t i = Astart; i < Atext.size(); ++i) {
+        const char c = Atext[i];
+        if (c == '"' || c == '\'') {
+            if (!closers.empty() && closers.back() == c)
+                closers.pop_back();
+            else
+                closers += c;
+        } else if (!closers.empty() && (closers.back() == '"' || closers.back() == '\'')) {
+            continue;
+        } else if (c == '(') {
+            closers += ')';
+        } else if (c == '[') {
+            closers += ']';
+        } else if (!closers.empty() && c == closers.back()) {
+            closers.pop_back();
+        }
+        if (closers.empty())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+bool evaluate(std::string_view Atext, double& Avalue, int Adepth);
+
+bool evaluateSum(std::string_view Atext, double& Avalue, int Adepth) {
+    Avalue = 0.0;
+    if (Adepth > MAX_SUM_DEPTH)
+        return false;
+    if (Atext.empty())
+        return true;
+    std::string rest(Atext);
+    if (rest[0] == '-' || rest[0] == '+')
+        rest.insert(rest.begin(), '0');
+    const std::string whole = trimName(rest);
+    double total = 0.0;
+    char sign = 0;
+    bool first = true;
+    while (first || !rest.empty()) {
+        std::string term;
+        char nextSign = 0;
+        cutSumTerm(rest, term, nextSign);
+        double value = 0.0;
+        bool ok;
+        if (!term.empty() && term[0] == '(' && closingPos(term, 0) == term.size() - 1) {
+            ok = evaluateSum(std::string_view(term).substr(1, term.size() - 2), value, Adepth + 1);
+        } else {
+            double factor = 1.0;
+            cutFactor(term, factor);
+            // A term that is still the whole text would lead back here without end: only
+            // a plain number can be read from it.
+            if (term == whole)
+                ok = isAllOf(term, "0123456789,.") && tryStrToFloat(term, value);
+            else
+                ok = evaluate(term, value, Adepth + 1);
+            value *= factor;
+        }
+        if (!ok) {
+            Avalue = 0.0;
+            return false;
+        }
+        if (first)
+            total = value;
+        else if (sign == '-')
+            total -= value;
+        else
+            total += value;
+        first = false;
+        sign = nextSign;
+        if (sign == 0)
+            break;
+    }
+    Avalue = total;
+    return true;
+}
+
+bool evaluate(std::string_view Atext, double& Avalue, int Adepth) {
+    if (isAllOf(Atext, "0123456789,."))
+        return tryStrToFloat(Atext, Avalue);
+    if (Atext.find_first_of("()+-") != std::string_view::npos)
+        return evaluateSum(Atext, Avalue, Adepth);
+    Avalue = 0.0;
+    return false;
+}
+
+std::string withoutPlus(std::string_view Atext) {
+    std::string s(Atext);
+    std::erase(s, '+');
+    return s;
+}
+
+} // namespace
+
+char getDecimalSeparator() {
+    return t_decimalSeparator;
+}
+void setDecimalSeparator(char Asep) {
+    t_decimalSeparator = Asep;
+}
+char getColumnSeparator() {
+    return t_columnSeparator;
+}
+void setColumnSeparator(char Asep) {
+    t_columnSeparator = Asep;
+}
+
+void selectCardFileLayout(std::string_view Aversion) {
+    const bool layout8000 = Aversion == "8000";
+    t_decimalSeparator = layout8000 ? ',' : '.';
+    t_columnSeparator = layout8000 ? ';' : ',';
+}
+
+bool tryStrToFloat(std::string_view Atext, double& Avalue) {
+    Avalue = 0.0;
+    if (Atext.empty())
+        return true;
+    std::string norm;
+    if (!normaliseNumber(trimView(Atext), norm))
+        return false;
+    double v = 0.0;
+    const auto r = std::from_chars(norm.data(), norm.data() + norm.size(), v);
+    if (r.ec != std::errc() || r.ptr != norm.data() + norm.size())
+        return false;
+    Avalue = v;
+    return true;
+}
+
+double strToFloat(std::string_view Atext) {
+    double v;
+    tryStrToFloat(Atext, v);
+    return v;
+}
+
+double strToFloatSkipMark(std::string_view Atext) {
+    if (!Atext.empty() && Atext[0] == '!')
+        Atext.remove_prefix(1);
+    return strToFloat(Atext);
+}
+
+bool tryStrToFloatNoPlus(std::string_view Atext, double& Avalue) {
+    return tryStrToFloat(withoutPlus(Atext), Avalue);
+}
+
+double strToFloatNoPlus(std::string_view Atext) {
+    return strToFloat(withoutPlus(Atext));
+}
+
+bool tryStrToInt(std::string_view Atext, int32_t& Avalue) {
+    Avalue = 0;
+    if (Atext.empty())
+        return true;
+    std::string_view s = trimView(Atext);
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (!s.empty() && s[0] == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s[0] == '+' || s[0] == '-')
+        return false;
+    uint64_t magnitude = 0;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
+        return false;
+    if (base == 16) {
+        if (magnitude > 0xFFFFFFFFull)
+            return false;
+        const auto bits = static_cast<uint32_t>(magnitude);
+        Avalue = static_cast<int32_t>(negative ? 0u - bits : bits);
+        return true;
+    }
+    const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
+    if (magnitude > limit)
+        return false;
+    Avalue =
+        static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+    return true;
+}
+
+int32_t strToInt(std::string_view Atext) {
+    int32_t v;
+    tryStrToInt(Atext, v);
+    return v;
+}
+
+void cutSumTerm(std::string& Aparam, std::string& Apart, char& Asymbol) {
+    std::string closers;
+    for (size_t i = 0; i < Aparam.size(); ++i) {
+        const char c = Aparam[i];
+        if (c == '"' || c == '\'') {
+            if (!closers.empty() && closers.back() == c)
+                closers.pop_back();
+            else
+                closers += c;
+        } else if (!closers.empty() && (closers.back() == '"' || closers.back() == '\'')) {
+            continue;
+        } else if (c == '(') {
+            closers += ')';
+        } else if (c == '[') {
+            closers += ']';
+        } else if (!closers.empty() && c == closers.back()) {
+            closers.pop_back();
+        } else if (closers.empty() && (c == '+' || c == '-')) {
+            Apart = trimName(std::string_view(Aparam).substr(0, i));
+            Asymbol = c;
+            Aparam.erase(0, i + 1);
+            return;
+        }
+    }
+    Apart = trimName(Aparam);
+    Asymbol = 0;
+    Aparam.clear();
+}
+
+void cutFactor(std::string& Aparam, double& Afactor) {
+    const size_t star = Aparam.find('*');
+    if (star == std::string::npos) {
+        Afactor = 1.0;
+        return;
+    }
+    tryStrToFloat(std::string_view(Aparam).substr(0, star), Afactor);
+    Aparam = trimName(std::string_view(Aparam).substr(star + 1));
+}
+
+bool tryEvaluate(std::string_view Atext, double& Avalue) {
+    return evaluate(Atext, Avalue, 0);
+}
+
+bool tryEvaluateSum(std::string_view Atext, double& Avalue) {
+    return evaluateSum(Atext, Avalue, 0);
+}
+
+std::string floatToStr(double Ax, int Adigits) {
+    if (std::isnan(Ax))
+        return "nan";
+    if (Ax <= -VALID_LIMIT)
+        return "inf";
+    if (Ax >= VALID_LIMIT)
+        return "sup";
+    std::string s = formatNumber(Ax, Adigits);
+    trimFraction(s);
+    return s;
+}
+
+std::string floatToStrFixed(double Ax, int Adigits) {
+    if (std::isnan(Ax))
+        return "nan";
+    if (Ax <= -VALID_LIMIT)
+        return "inf";
+    if (Ax >= VALID_LIMIT)
+        return "sub";
+    return formatNumber(Ax, Adigits);
+}
+
+std::string stationToStr(double Ax, bool Amark, int Adigits) {
+    const double ax = std::fabs(Ax);
+    std::string s;
+    const char sep = t_decimalSeparator;
+    if (Adigits <= 0) {
+        s = floatToStr(ax, 0);
+        if (s.find('E') == std::string::npos && isAllOf(s, "0123456789")) {
+            if (s.size() < 5)
+                s.insert(0, 5 - s.size(), '0');
+            s.insert(s.size() - 3, 1, '+');
+        }
+    } else {
+        s = floatToStrFixed(ax, Adigits);
+        const size_t sepPos = s.find(sep);
+        // Exponent forms and the texts of invalid values are left as they are: cutting
+        // their decimals would change the value they show.
+        if (s.find('E') == std::string::npos && sepPos != std::string::npos) {
+            if (sepPos < 4)
+                s.insert(0, 4 - sepPos, '0');
+            const size_t sepNow = s.find(sep);
+            s.insert(sepNow - 3, 1, '+');
+            const size_t sepAfter = sepNow + 1;
+            if ((Adigits == 2 && s.compare(sepAfter, 3, std::string{sep} + "00") == 0) ||
+                (Adigits == 3 && s.compare(sepAfter, 4, std::string{sep} + "000") == 0))
+                s.erase(sepAfter);
+        }
+    }
+    if (Ax < 0)
+        s.insert(s.begin(), '-');
+    if (Amark)
+        s.insert(s.begin(), '@');
+    return s;
+}
+
+void insertThousandsBlanks(std::string& Atext) {
+    size_t end = Atext.find(t_decimalSeparator);
+    if (end == std::string::npos)
+        end = Atext.size();
+    const size_t start = !Atext.empty() && Atext[0] == '-' ? 1 : 0;
+    for (size_t i = end; i >= start + 4; i -= 3)
+        Atext.insert(i - 3, 1, ' ');
+}
+
+std::string floatToStrGrouped(double Ax, std::string_view Aunit) {
+    std::string s = floatToStrFixed(Ax, 2);
+    insertThousandsBlanks(s);
+    s += ' ';
+    s += Aunit;
+    return s;
+}
+
+std::string intToStr(int64_t Ai) {
+    return std::to_string(Ai);
+}
+
+std::string int32ToStr(int32_t Ai) {
+    return std::to_string(Ai);
+}
+
+std::string intToStrPadded(int64_t Ai, int Alen, char Ach) {
+    std::string s = std::to_string(Ai);
+    if (Alen > 0 && s.size() < static_cast<size_t>(Alen))
+        s.insert(0, Alen - s.size(), Ach);
+    return s;
+}
+
+namespace {
+std::string hexText(uint64_t Abits, int Adigits) {
+    char buf[17];
+    const auto r = std::to_chars(buf, buf + sizeof(buf), Abits, 16);
+    std::string digits(buf, r.ptr);
+    std::transform(digits.begin(), digits.end(), digits.begin(),
+                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
+    const size_t want = static_cast<size_t>(std::clamp(Adigits, 0, 16));
+    if (digits.size() < want)
+        digits.insert(0, want - digits.size(), '0');
+    return "$" + digits;
+}
+} // namespace
+
+std::string intToHex(int32_t Ai, int Adigits) {
+    return hexText(static_cast<uint32_t>(Ai), Adigits);
+}
+
+std::string int64ToHex(int64_t Ai, int Adigits) {
+    return hexText(static_cast<uint64_t>(Ai), Adigits);
+}
+
+std::string boolToStr(bool Ab) {
+    return Ab ? "true" : "false";
+}
+
+bool strToBool(std::string_view Atext) {
+    return Atext == "true" || Atext == "TRUE" || Atext == "ja" || Atext == "JA" || Atext == "X";
+}
+
+} // namespace vx

@@ -1,0 +1,345 @@
+#include "core/UStrNumbers.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+// Every test starts and ends with the program's default separators.
+class NumberTexts : public ::testing::Test {
+protected:
+    void SetUp() override { selectCardFileLayout(""); }
+    void TearDown() override { selectCardFileLayout(""); }
+};
+
+TEST_F(NumberTexts, FloatToStrTrimsAndRoundsToFifteenSignificantDigits) {
+    struct Case {
+        double x;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2.5, 8, "2.5"},
+        {3.0, 8, "3"},
+        {-2.5, 1, "-2.5"},
+        {0.0, 8, "0"},
+        {-0.0, 3, "0"},
+        {-0.0001, 2, "0"},  // rounds to zero: no lone minus sign
+        {0.125, 2, "0.13"}, // exact halves round away from zero
+        {-0.125, 2, "-0.13"},
+        {2.5, 0, "3"},
+        {0.5, 0, "1"},
+        {1.005, 2, "1"}, // the double lies just below 1.005
+        {0.006, 2, "0.01"},
+        {1.0 / 3.0, 20, "0.333333333333333"},
+        {123456789.123456789, 8, "123456789.123457"},
+        {100.0, 0, "100"},
+        {1e-20, 8, "0"},
+        {999999999999999.0, 2, "999999999999999"},
+        {1e16, 2, "1E+16"},
+        {-1.5e20, 3, "-1.5E+20"},
+        {1.7e307, 2, "1.7E+307"},
+        {123456.5, -3, "123457"}, // negative decimal counts mean none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(floatToStr(c.x, c.digits), c.text) << c.x << " with " << c.digits;
+}
+
+TEST_F(NumberTexts, FixedFormKeepsExactlyTheDecimalsAsked) {
+    EXPECT_EQ(floatToStrFixed(2.5, 3), "2.500");
+    EXPECT_EQ(floatToStrFixed(-7.0, 0), "-7");
+    EXPECT_EQ(floatToStrFixed(1.0 / 3.0, 17), "0.33333333333333300");
+    EXPECT_EQ(floatToStrFixed(123456789012.5, 6), "123456789012.500000");
+    EXPECT_EQ(floatToStrFixed(1e16, 2), "1.00000000000000E+16");
+}
+
+TEST_F(NumberTexts, ValuesAtTheValidityLimits) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(floatToStr(1.75e308, 3), "sup");
+    EXPECT_EQ(floatToStr(1.7e308, 3), "sup");
+    EXPECT_EQ(floatToStrFixed(1.75e308, 3), "sub");
+    EXPECT_EQ(floatToStr(-1.75e308, 3), "inf");
+    EXPECT_EQ(floatToStrFixed(-1.75e308, 3), "inf");
+    EXPECT_EQ(floatToStr(inf, 2), "sup");
+    EXPECT_EQ(floatToStr(-inf, 2), "inf");
+    EXPECT_EQ(floatToStr(1.69e308, 2), "1.69E+308");
+    EXPECT_EQ(floatToStr(nan, 2), "nan");
+    EXPECT_EQ(floatToStrFixed(nan, 2), "nan");
+    // None of these texts reads back as a number.
+    for (const char* t : {"sup", "sub", "inf", "nan", "infinity", "NAN"}) {
+        double v = 1.0;
+        EXPECT_FALSE(tryStrToFloat(t, v)) << t;
+        EXPECT_EQ(v, 0.0) << t;
+    }
+}
+
+TEST_F(NumberTexts, CommaLayoutWritesCommaAndStillReadsBoth) {
+    selectCardFileLayout("8000");
+    EXPECT_EQ(getDecimalSeparator(), ',');
+    EXPECT_EQ(getColumnSeparator(), ';');
+    EXPECT_EQ(floatToStr(2.5, 8), "2,5");
+    EXPECT_EQ(floatToStr(2.0, 8), "2");
+    EXPECT_EQ(floatToStr(1.25e17, 2), "1,25E+17");
+    EXPECT_EQ(floatToStrFixed(2.5, 2), "2,50");
+    EXPECT_EQ(strToFloat("1,5"), 1.5);
+    EXPECT_EQ(strToFloat("1.5"), 1.5);
+    selectCardFileLayout("7000");
+    EXPECT_EQ(getDecimalSeparator(), '.');
+    EXPECT_EQ(getColumnSeparator(), ',');
+    EXPECT_EQ(floatToStr(2.5, 8), "2.5");
+}
+
+TEST_F(NumberTexts, ReadersAcceptEitherSeparatorAndRejectTheRest) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"", true, 0.0},         {"1.5", true, 1.5},
+        {"1,5", true, 1.5},      {"  -1,5e3 ", true, -1500.0},
+        {"+2", true, 2.0},       {".5", true, 0.5},
+        {"5.", true, 5.0},       {"1E-2", true, 0.01},
+        {"1,234.5", false, 0.0}, // two separators
+        {"1.2.3", false, 0.0},   {"abc", false, 0.0},
+        {"1e", false, 0.0},      {"-", false, 0.0},
+        {",", false, 0.0},       {"12abc", false, 0.0},
+        {"0x10", false, 0.0},    {"1 2", false, 0.0},
+        {"1e400", false, 0.0}, // beyond a double
+        {"-1e400", false, 0.0},  {"1.7e308", true, 1.7e308},
+    };
+    for (const Case& c : cases) {
+        double v = 99.0;
+        EXPECT_EQ(tryStrToFloat(c.text, v), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        EXPECT_EQ(strToFloat(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(NumberTexts, OverLongNumberTextsAreReadExactlyOrRefused) {
+    // 400 digits before the separator: beyond the range of a double.
+    const std::string huge = "1" + std::string(400, '0');
+    double v = 1.0;
+    EXPECT_FALSE(tryStrToFloat(huge, v));
+    EXPECT_EQ(v, 0.0);
+    // 500 decimals are fine and round correctly.
+    const std::string longFraction = "0." + std::string(500, '3');
+    EXPECT_TRUE(tryStrToFloat(longFraction, v));
+    EXPECT_DOUBLE_EQ(v, 1.0 / 3.0);
+    // A long text with garbage at the very end is still refused as a whole.
+    EXPECT_EQ(strToFloat(std::string(1000, '7') + "x"), 0.0);
+    // An exponent too long for any integer type.
+    EXPECT_FALSE(tryStrToFloat("1e99999999999999999999999", v));
+}
+
+TEST_F(NumberTexts, WrittenTextsReadBackToTheSameDouble) {
+    for (double x : {0.1, -123.456, 1e-5, 98765.4321, 1.0 / 7.0, 6.02214076e23}) {
+        for (const char* layout : {"7000", "8000"}) {
+            selectCardFileLayout(layout);
+            // 15 significant digits: the round trip is exact to that precision.
+            EXPECT_NEAR(strToFloat(floatToStr(x, 15)), x, std::fabs(x) * 1e-14) << x << ' ' << layout;
+        }
+    }
+}
+
+TEST_F(NumberTexts, MarkAndPlusVariants) {
+    EXPECT_EQ(strToFloatSkipMark("!12.5"), 12.5);
+    EXPECT_EQ(strToFloatSkipMark("12.5"), 12.5);
+    EXPECT_EQ(strToFloatSkipMark("!!1"), 0.0);
+    EXPECT_EQ(strToFloatNoPlus("1+234.5"), 1234.5);
+    double v = 0;
+    EXPECT_TRUE(tryStrToFloatNoPlus("0+012,5", v));
+    EXPECT_EQ(v, 12.5);
+    EXPECT_FALSE(tryStrToFloatNoPlus("1+a", v));
+}
+
+TEST_F(NumberTexts, IntegerTexts) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"", true, 0},
+        {" 42 ", true, 42},
+        {"-17", true, -17},
+        {"+5", true, 5},
+        {"$FF", true, 255},
+        {"$ff", true, 255},
+        {"0x1A", true, 26},
+        {"-$10", true, -16},
+        {"$FFFFFFFF", true, -1},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"1.5", false, 0},
+        {"--1", false, 0},
+        {"$", false, 0},
+        {"12a", false, 0},
+        {"99999999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t v = 99;
+        EXPECT_EQ(tryStrToInt(c.text, v), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+        EXPECT_EQ(strToInt(c.text), c.value) << '"' << c.text << '"';
+    }
+}
+
+TEST_F(NumberTexts, IntegerAndBooleanFormatting) {
+    EXPECT_EQ(intToStr(-1234567890123LL), "-1234567890123");
+    EXPECT_EQ(int32ToStr(INT32_MIN), "-2147483648");
+    EXPECT_EQ(intToStrPadded(42, 5, '0'), "00042");
+    EXPECT_EQ(intToStrPadded(123456, 3, '0'), "123456");
+    EXPECT_EQ(intToHex(255, 4), "$00FF");
+    EXPECT_EQ(intToHex(-1, 2), "$FFFFFFFF");
+    EXPECT_EQ(int64ToHex(0x1234ABCDEF0LL, 0), "$1234ABCDEF0");
+    EXPECT_EQ(int64ToHex(-2, 1), "$FFFFFFFFFFFFFFFE");
+    // Hexadecimal texts read back.
+    for (int32_t i : {0, 1, -1, 123456, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(strToInt(intToHex(i, 8)), i);
+    EXPECT_EQ(boolToStr(true), "true");
+    EXPECT_EQ(boolToStr(false), "false");
+    for (const char* t : {"true", "TRUE", "ja", "JA", "X"})
+        EXPECT_TRUE(strToBool(t)) << t;
+    for (const char* t : {"True", "x", "1", "yes", "", " true"})
+        EXPECT_FALSE(strToBool(t)) << t;
+}
+
+TEST_F(NumberTexts, StationTexts) {
+    struct Case {
+        double x;
+        bool mark;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1234.5, false, 3, "1+234.500"}, {-12.5, true, 2, "@-0+012.50"},
+        {1234.0, false, 0, "01+234"},    {12.0, false, 0, "00+012"},
+        {12.0, false, 3, "0+012"},                                    // whole metres drop the decimals
+        {12.0, false, 2, "0+012"},       {12.0, false, 1, "0+012.0"}, // only two and three decimals are cut
+        {12.005, false, 3, "0+012.005"}, {123456.789, false, 3, "123+456.789"},
+        {0.0, false, 0, "00+000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stationToStr(c.x, c.mark, c.digits), c.text) << c.x;
+    // Values in exponent form keep their digits: "1.00...E+16" must not shrink to "1".
+    EXPECT_EQ(stationToStr(1e16, false, 2), "1.00000000000000E+16");
+    EXPECT_EQ(stationToStr(1e16, false, 0), "1E+16");
+    selectCardFileLayout("8000");
+    EXPECT_EQ(stationToStr(1234.5, false, 3), "1+234,500");
+    EXPECT_EQ(strToFloatNoPlus(stationToStr(1234.5, false, 3)), 1234.5);
+}
+
+TEST_F(NumberTexts, GroupedThousands) {
+    EXPECT_EQ(floatToStrGrouped(1234567.891, "m"), "1 234 567.89 m");
+    EXPECT_EQ(floatToStrGrouped(-1234.5, "\xE2\x82\xAC"), "-1 234.50 \xE2\x82\xAC");
+    EXPECT_EQ(floatToStrGrouped(-123.0, "m"), "-123.00 m");
+    EXPECT_EQ(floatToStrGrouped(999.0, "m"), "999.00 m");
+    std::string t = "1000000";
+    insertThousandsBlanks(t);
+    EXPECT_EQ(t, "1 000 000");
+    t = "-100000,5";
+    insertThousandsBlanks(t); // the separator is "." here, so "," is no separator
+    EXPECT_EQ(t, "-10 000 0,5");
+    selectCardFileLayout("8000");
+    t = "-100000,5";
+    insertThousandsBlanks(t);
+    EXPECT_EQ(t, "-100 000,5");
+    t = "";
+    insertThousandsBlanks(t);
+    EXPECT_EQ(t, "");
+}
+
+TEST_F(NumberTexts, SumsWithFactorsAndBrackets) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"", true, 0.0},          {"2*1.5+4", true, 7.0}, {"-3+1", true, -2.0},
+        {"+3-1", true, 2.0},      {"10-2-3", true, 5.0},  {"1,5+1.5", true, 3.0},
+        {"2*3*4", false, 0.0}, // at most one factor per term
+        {"abc", false, 0.0},      {"1+abc", false, 0.0},  {"(1+2)", true, 3.0},
+        {"2*(1+2)-1", true, 5.0}, {"((4))", true, 4.0},   {"(1*2)+3", true, 5.0},
+        {"(1)(2)", false, 0.0}, // not reducible: must end, not loop
+        {"[1+2]", false, 0.0},    {"(", false, 0.0},      {"'1+2'", false, 0.0},
+        {"x*2", false, 0.0}, // no sign or bracket: not a sum
+    };
+    for (const Case& c : cases) {
+        double v = 99.0;
+        EXPECT_EQ(tryEvaluate(c.text, v), c.ok) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(v, c.value) << '"' << c.text << '"';
+    }
+    double v = 1.0;
+    EXPECT_TRUE(tryEvaluateSum("", v));
+    EXPECT_EQ(v, 0.0);
+    EXPECT_TRUE(tryEvaluateSum("2*3", v));
+    EXPECT_EQ(v, 6.0);
+    EXPECT_TRUE(tryEvaluateSum("x*2", v)); // an unreadable factor counts as 0
+    EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(NumberTexts, DeeplyNestedBracketsEndWithoutExhaustingTheStack) {
+    const std::string deep = std::string(10000, '(') + "1" + std::string(10000, ')');
+    double v = 5.0;
+    EXPECT_FALSE(tryEvaluate(deep, v));
+    EXPECT_EQ(v, 0.0);
+    const std::string shallow = std::string(10, '(') + "1+1" + std::string(10, ')');
+    EXPECT_TRUE(tryEvaluate(shallow, v));
+    EXPECT_EQ(v, 2.0);
+}
+
+TEST_F(NumberTexts, CutSumTermKeepsSignsInsideQuotesAndBrackets) {
+    std::string param = "a(b+c) + 'd-e' - [f+g]";
+    std::string part;
+    char sym = 'x';
+    cutSumTerm(param, part, sym);
+    EXPECT_EQ(part, "a(b+c)");
+    EXPECT_EQ(sym, '+');
+    cutSumTerm(param, part, sym);
+    EXPECT_EQ(part, "'d-e'");
+    EXPECT_EQ(sym, '-');
+    cutSumTerm(param, part, sym);
+    EXPECT_EQ(part, "[f+g]");
+    EXPECT_EQ(sym, 0);
+    EXPECT_EQ(param, "");
+
+    double f = 0;
+    std::string term = " 2,5 * x ";
+    cutFactor(term, f);
+    EXPECT_EQ(f, 2.5);
+    EXPECT_EQ(term, "x");
+    term = "x";
+    cutFactor(term, f);
+    EXPECT_EQ(f, 1.0);
+    EXPECT_EQ(term, "x");
+}
+
+TEST_F(NumberTexts, SeparatorsArePerThreadWithTheSameDefault) {
+    selectCardFileLayout("8000");
+    char otherDecimal = 0;
+    char otherColumn = 0;
+    std::string otherText;
+    std::thread worker([&] {
+        otherDecimal = getDecimalSeparator();
+        otherColumn = getColumnSeparator();
+        otherText = floatToStr(2.5, 2);
+    });
+    worker.join();
+    EXPECT_EQ(otherDecimal, '.');
+    EXPECT_EQ(otherColumn, ',');
+    EXPECT_EQ(otherText, "2.5");
+    EXPECT_EQ(floatToStr(2.5, 2), "2,5"); // this thread keeps its own choice
+}
+
+} // namespace
+} // namespace vx
