@@ -228,4 +228,34 @@ inline double getRangeLength(const TFloat2d& Arange) {
     return Arange.max - Arange.min;
 }
 
+// A 2x2 matrix of doubles: (x, y) maps to (m0*x + m2*y, m1*x + m3*y).
+struct TFloatMatrix22 {
+    double m0, m1, m2, m3;
+};
+
+// Turns points clockwise by Aangle radians.
+inline void makeRotation2d(TFloatMatrix22& Am, double Aangle) {
+    const double c = std::cos(Aangle);
+    const double s = std::sin(Aangle);
+    Am = {c, -s, s, c};
+}
+// Turns points counter-clockwise by Aangle radians.
+inline void makeRotation2dInverse(TFloatMatrix22& Am, double Aangle) {
+    const double c = std::cos(Aangle);
+    const double s = std::sin(Aangle);
+    Am = {c, s, -s, c};
+}
+inline TFloat2d transformXY(const TFloatMatrix22& Am, double Ax, double Ay) {
+    return makeFloat2d(Am.m0 * Ax + Am.m2 * Ay, Am.m1 * Ax + Am.m3 * Ay);
+}
+inline void transform2dXY(const TFloatMatrix22& Am, double Ax, double Ay, TFloat2d& Ar) {
+    Ar = transformXY(Am, Ax, Ay);
+}
+inline void transform2d(const TFloatMatrix22& Am, const TFloat2d& Ap, TFloat2d& Ar) {
+    Ar = transformXY(Am, Ap.x, Ap.y);
+}
+inline void transform2dInPlace(const TFloatMatrix22& Am, TFloat2d& Ap) {
+    Ap = transformXY(Am, Ap.x, Ap.y);
+}
+
 } // namespace vx

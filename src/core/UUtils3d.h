@@ -125,4 +125,23 @@ inline double normalize3d(TFloat3d& Av) {
     return len;
 }
 
+// A 3x3 matrix of doubles, column-major: row r, column c at v[r + 3c], also m[c][r].
+struct TFloatMatrix33 {
+    union {
+        double v[9];
+        double m[3][3];
+    };
+};
+static_assert(sizeof(TFloatMatrix33) == 72);
+
+// Rotations by Aangle radians (counter-clockwise seen from the positive axis).
+void zeroMatrix33(TFloatMatrix33& Am);
+void rotateZMatrix33(TFloatMatrix33& Am, double Aangle);
+void rotateYMatrix33(TFloatMatrix33& Am, double Aangle);
+void rotateXMatrix33(TFloatMatrix33& Am, double Aangle);
+// Rotation about the axis (Ax, Ay, Az), which must have length 1.
+void rotateAxisMatrix33(TFloatMatrix33& Am, double Aangle, double Ax, double Ay, double Az);
+// Aa := Aa * Ab.
+void multiplyMatrix33(TFloatMatrix33& Aa, const TFloatMatrix33& Ab);
+
 } // namespace vx

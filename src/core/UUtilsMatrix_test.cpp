@@ -1,0 +1,467 @@
+#include "core/UUtilsMatrix.h"
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+namespace vx {
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+// Single precision: compare relative to the size of the values.
+void expectNearMatrix(const TMatrix& Aactual, const TMatrix& Aexpected, const char* Awhat) {
+    for (int i = 0; i < 16; ++i) {
+        const double tol = 2e-6 * std::max(1.0, std::fabs(double(Aexpected[i])));
+        EXPECT_NEAR(Aactual[i], Aexpected[i], tol) << Awhat << ", element " << i;
+    }
+}
+
+TMatrix fromDoubles(std::initializer_list<double> Avalues) {
+    TDouble16 d{};
+    std::copy(Avalues.begin(), Avalues.end(), d.begin());
+    TMatrix m;
+    TMatrixHelper::init(d, m);
+    return m;
+}
+
+// A surfaceless OpenGL compatibility context on Mesa, so that the fixed-function matrix
+// stack and GLU can build reference matrices. No window or display is needed.
+class GLReference : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay)
+            return;
+        s_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (s_display == EGL_NO_DISPLAY || !eglInitialize(s_display, nullptr, nullptr))
+            return;
+        if (!eglBindAPI(EGL_OPENGL_API))
+            return;
+        s_context = eglCreateContext(s_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+        if (s_context == EGL_NO_CONTEXT)
+            return;
+        s_ready = eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_context);
+    }
+    static void TearDownTestSuite() {
+        if (s_display != EGL_NO_DISPLAY) {
+            eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (s_context != EGL_NO_CONTEXT)
+                eglDestroyContext(s_display, s_context);
+            eglTerminate(s_display);
+        }
+    }
+    void SetUp() override { ASSERT_TRUE(s_ready) << "no surfaceless OpenGL context (Mesa EGL) available"; }
+
+    // Runs Abuild on an identity model-view matrix and reads the result back.
+    template <class F>
+    static TMatrix reference(F Abuild) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        Abuild();
+        TMatrix m;
+        glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        return m;
+    }
+
+    static inline EGLDisplay s_display = EGL_NO_DISPLAY;
+    static inline EGLContext s_context = EGL_NO_CONTEXT;
+    static inline bool s_ready = false;
+};
+
+TEST_F(GLReference, LookAtAgreesWithGlu) {
+    const double views[][6] = {
+        {0, 0, 0, 1, 0, 0},      {10, -5, 3, 0, 0, 0},
+        {-2, 7, 100, 3, 4, -20}, {1e3, 2e3, 50, 1e3 + 1, 2e3 - 3, 48},
+        {0, 0, 5, 0.5, 0, -5},
+    };
+    for (const auto& v : views) {
+        TMatrix m;
+        TMatrixHelper::lookAt(makeFloat3d(v[0], v[1], v[2]), makeFloat3d(v[3], v[4], v[5]), m);
+        expectNearMatrix(m, reference([&] { gluLookAt(v[0], v[1], v[2], v[3], v[4], v[5], 0, 0, 1); }),
+                         "lookAt");
+    }
+}
+
+TEST_F(GLReference, ProjectionsAgreeWithGlu) {
+    const double persp[][4] = {{90, 1, 1, 100}, {45, 16.0 / 9.0, 0.1, 5000}, {30, 0.5, 2, 3}};
+    for (const auto& p : persp) {
+        TMatrix m;
+        TMatrixHelper::perspective(p[0], p[1], p[2], p[3], m);
+        expectNearMatrix(m, reference([&] { gluPerspective(p[0], p[1], p[2], p[3]); }), "perspective");
+    }
+    const double ortho[][4] = {{0, 640, 0, 480}, {-3, 5, 10, -2}, {-1e4, 1e4, -50, 50}};
+    for (const auto& o : ortho) {
+        TMatrix m;
+        TMatrixHelper::frustumOrtho(o[0], o[1], o[2], o[3], -1, 1, m);
+        expectNearMatrix(m, reference([&] { gluOrtho2D(o[0], o[1], o[2], o[3]); }), "ortho 2-D");
+        TMatrixHelper::frustumOrtho(o[0], o[1], o[2], o[3], 0.5, 300, m);
+        expectNearMatrix(m, reference([&] { glOrtho(o[0], o[1], o[2], o[3], 0.5, 300); }), "ortho");
+    }
+    // frustum takes left/right and bottom/top in the mirrored order.
+    TMatrix m;
+    TMatrixHelper::frustum(2, -1, 1.5, -0.5, 1, 50, m);
+    expectNearMatrix(m, reference([] { glFrustum(-1, 2, -0.5, 1.5, 1, 50); }), "frustum");
+}
+
+TEST_F(GLReference, BuildersAndProductAgreeWithFixedFunction) {
+    TMatrix m;
+    const double axis[3] = {2.0 / 7.0, -3.0 / 7.0, 6.0 / 7.0};
+    TMatrixHelper::rotate(1.1, axis[0], axis[1], axis[2], m);
+    expectNearMatrix(m, reference([&] { glRotated(1.1 * 180 / PI, axis[0], axis[1], axis[2]); }), "rotate");
+    TMatrixHelper::transScale(makeFloat3d(4, 5, 6), 2, 3, 0.5, 1, m);
+    expectNearMatrix(m, reference([] {
+                         glTranslated(4, 5, 7);
+                         glScaled(2, 3, 0.5);
+                     }),
+                     "transScale");
+    const TMatrix a = fromDoubles({1, 2, 3, 0.5, -1, 4, 0, 0.25, 2, 2, 5, 1, 7, -8, 9, 1});
+    const TMatrix b = fromDoubles({0.5, 0, 1, 0, 3, 1, -2, 0, 0, 2, 1, 0.5, 1, 2, 3, 1});
+    const TMatrix product = reference([&] {
+        glMultMatrixf(a.data());
+        glMultMatrixf(b.data());
+    });
+    expectNearMatrix(TMatrixHelper::multiply(a, b), product, "multiply");
+    TMatrix inPlace = a;
+    TMatrixHelper::multiply(inPlace, b, inPlace);
+    expectNearMatrix(inPlace, product, "multiply into an input");
+}
+
+TEST(UUtilsMatrixProject, AgreesWithGluProjectAndUnProject) {
+    TMatrix modelview, projection;
+    TMatrixHelper::lookAt(makeFloat3d(30, -40, 25), makeFloat3d(2, 3, 1), modelview);
+    TMatrixHelper::perspective(50, 4.0 / 3.0, 0.5, 1000, projection);
+    const TglArrayi4 viewport{10, 20, 800, 600};
+    GLdouble mv[16], pr[16];
+    for (int i = 0; i < 16; ++i) {
+        mv[i] = modelview[i];
+        pr[i] = projection[i];
+    }
+    const GLint vp[4] = {10, 20, 800, 600};
+    const double points[][3] = {{0, 0, 0}, {2, 3, 1}, {-10, 5, 3}, {12, -7, -4}};
+    for (const auto& p : points) {
+        double wx, wy, wz, gx, gy, gz;
+        ASSERT_TRUE(TMatrixHelper::project(p[0], p[1], p[2], modelview, projection, viewport, wx, wy, wz));
+        ASSERT_EQ(gluProject(p[0], p[1], p[2], mv, pr, vp, &gx, &gy, &gz), GL_TRUE);
+        EXPECT_NEAR(wx, gx, 1e-6);
+        EXPECT_NEAR(wy, gy, 1e-6);
+        EXPECT_NEAR(wz, gz, 1e-9);
+
+        double x, y, z, ux, uy, uz;
+        ASSERT_TRUE(TMatrixHelper::unproject(wx, wy, wz, modelview, projection, viewport, x, y, z));
+        ASSERT_EQ(gluUnProject(wx, wy, wz, mv, pr, vp, &ux, &uy, &uz), GL_TRUE);
+        // The inverse is stored in single precision, GLU keeps doubles.
+        EXPECT_NEAR(x, ux, 2e-3);
+        EXPECT_NEAR(y, uy, 2e-3);
+        EXPECT_NEAR(z, uz, 2e-3);
+        EXPECT_NEAR(x, p[0], 2e-3);
+        EXPECT_NEAR(y, p[1], 2e-3);
+        EXPECT_NEAR(z, p[2], 2e-3);
+    }
+}
+
+TEST(UUtilsMatrixProject, PointOnEyePlaneIsRefused) {
+    TMatrix modelview, projection;
+    TMatrixHelper::ident(modelview);
+    TMatrixHelper::perspective(60, 1, 1, 10, projection);
+    double wx = -1, wy = -1, wz = -1;
+    EXPECT_FALSE(TMatrixHelper::project(3, 4, 0, modelview, projection, {0, 0, 100, 100}, wx, wy, wz));
+    EXPECT_EQ(wx, -1.0);
+    TMatrix singular;
+    TMatrixHelper::zero(singular);
+    double x = 7, y = 7, z = 7;
+    EXPECT_FALSE(TMatrixHelper::unproject(50, 50, 0.5, modelview, singular, {0, 0, 100, 100}, x, y, z));
+    EXPECT_EQ(x, 7.0);
+}
+
+TEST(UUtilsMatrixInvert, InverseTimesMatrixIsIdentity) {
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> dist(-10, 10);
+    for (int n = 0; n < 200; ++n) {
+        TMatrix m;
+        for (float& e : m)
+            e = static_cast<float>(dist(rng));
+        if (std::fabs(TMatrixHelper::getDet3D(m)) < 1.0)
+            continue; // keep the conditioning reasonable for single precision
+        TMatrix inv;
+        ASSERT_TRUE(TMatrixHelper::invert(m, inv));
+        const TMatrix p = TMatrixHelper::multiply(inv, m);
+        TMatrix id;
+        TMatrixHelper::ident(id);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_NEAR(p[i], id[i], 1e-3) << "matrix " << n << " element " << i;
+    }
+    // A placement needs exactly its own reverse.
+    TMatrix placement, inv;
+    TMatrixHelper::orthoLPAlpha(makeFloat3d(100, 200, 30), 0.7, 2, 2, 2, 0, placement);
+    ASSERT_TRUE(TMatrixHelper::invert(placement, inv));
+    TFloat3d back;
+    TFloat3d there;
+    TMatrixHelper::multiply(placement, makeFloat3d(1, 2, 3), there);
+    TMatrixHelper::multiply(inv, there, back);
+    EXPECT_TRUE(back.isEqual(makeFloat3d(1, 2, 3), 1e-4));
+}
+
+TEST(UUtilsMatrixInvert, SpecialAndSingularMatrices) {
+    TMatrix id, inv;
+    TMatrixHelper::ident(id);
+    ASSERT_TRUE(TMatrixHelper::invert(id, inv));
+    EXPECT_TRUE(TMatrixHelper::isIdent(inv));
+
+    TMatrix t;
+    TMatrixHelper::translate(1, 2, 3, t);
+    ASSERT_TRUE(TMatrixHelper::invert(t, inv));
+    TMatrix expected;
+    TMatrixHelper::translate(-1, -2, -3, expected);
+    EXPECT_TRUE(TMatrixHelper::isEqual(inv, expected));
+
+    // A permutation needs the row swaps of the pivoting.
+    const TMatrix perm = fromDoubles({0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1});
+    ASSERT_TRUE(TMatrixHelper::invert(perm, inv));
+    EXPECT_TRUE(TMatrixHelper::isIdent(TMatrixHelper::multiply(perm, inv)));
+
+    const TMatrix singular[] = {
+        fromDoubles({1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8, 1, 1, 1, 1}), // zero column
+        fromDoubles({1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 0, 0, 0, 1, 1}), // equal columns up to scale
+        fromDoubles({1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1}), // third axis in the plane
+        fromDoubles({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}), // no homogeneous part
+    };
+    for (const TMatrix& s : singular) {
+        TMatrix out;
+        out.fill(42.0f);
+        EXPECT_FALSE(TMatrixHelper::invert(s, out));
+        for (float e : out)
+            EXPECT_EQ(e, 42.0f); // not written
+    }
+    TMatrix out;
+    EXPECT_FALSE(TMatrixHelper::unprojectionMatrix(id, singular[0], out));
+}
+
+TEST(UUtilsMatrixBuild, ProjectionGuardsAndKnownValues) {
+    TMatrix m;
+    TMatrixHelper::frustum(-1, 1, -1, 1, 1, 10, m); // usual order: refused
+    EXPECT_TRUE(TMatrixHelper::isIdent(m));
+    TMatrixHelper::frustum(1, -1, 1, -1, 5, 5, m); // empty depth range
+    EXPECT_TRUE(TMatrixHelper::isIdent(m));
+    TMatrixHelper::perspective(90, 1, 1, 100, m);
+    EXPECT_NEAR(m[0], 1.0, 1e-6);
+    EXPECT_NEAR(m[5], 1.0, 1e-6);
+    EXPECT_FLOAT_EQ(m[10], float(-101.0 / 99.0));
+    EXPECT_EQ(m[11], -1.0f);
+    EXPECT_FLOAT_EQ(m[14], float(-200.0 / 99.0));
+    TMatrixHelper::bias(m);
+    TFloat3d v;
+    TMatrixHelper::multiply(m, makeFloat3d(-1, 1, 0), v);
+    EXPECT_TRUE(v.isEqual(makeFloat3d(0, 1, 0.5)));
+}
+
+TEST(UUtilsMatrixBuild, PlacementsMapTheLocalAxes) {
+    const TFloat3d np = makeFloat3d(10, 20, 30);
+    const TFloat2d q = makeFloat2d(0.6, 0.8);
+    struct Case {
+        const char* what;
+        TMatrix m;
+        TFloat3d local;
+        TFloat3d expected;
+    };
+    auto build = [](auto Af) {
+        TMatrix m;
+        Af(m);
+        return m;
+    };
+    const Case cases[] = {
+        {"orthoLP x", build([&](TMatrix& m) { TMatrixHelper::orthoLP(np, q, 2, 3, 4, 1, m); }),
+         makeFloat3d(1, 0, 0), makeFloat3d(11.2, 21.6, 31)},
+        {"orthoLP y", build([&](TMatrix& m) { TMatrixHelper::orthoLP(np, q, 2, 3, 4, 1, m); }),
+         makeFloat3d(0, 1, 1), makeFloat3d(10 - 2.4, 20 + 1.8, 35)},
+        {"orthoLPAlpha", build([&](TMatrix& m) { TMatrixHelper::orthoLPAlpha(np, PI / 2, 1, 1, 1, 0, m); }),
+         makeFloat3d(1, 0, 0), makeFloat3d(10, 21, 30)},
+        {"orthoLPAxy turns q on",
+         build([&](TMatrix& m) { TMatrixHelper::orthoLPAxy(np, makeFloat2d(1, 0), 2, 1, 1, 0, PI / 2, m); }),
+         makeFloat3d(1, 0, 0), makeFloat3d(10, 22, 30)},
+        {"orthoLPAxyAyz tilts x up", build([&](TMatrix& m) {
+             TMatrixHelper::orthoLPAxyAyz(np, makeFloat2d(1, 0), 1, 1, 1, 0, 0, PI / 2, m);
+         }),
+         makeFloat3d(1, 0, 0), makeFloat3d(10, 20, 31)},
+        {"orthoLPAxyAxzAyz about z", build([&](TMatrix& m) {
+             TMatrixHelper::orthoLPAxyAxzAyz(np, makeFloat2d(1, 0), 1, 1, 1, 0, PI / 2, 0, 0, m);
+         }),
+         makeFloat3d(1, 0, 0), makeFloat3d(10, 21, 30)},
+        {"orthoLPAxyAxzAyz about y", build([&](TMatrix& m) {
+             TMatrixHelper::orthoLPAxyAxzAyz(np, makeFloat2d(1, 0), 1, 1, 1, 0, 0, PI / 2, 0, m);
+         }),
+         makeFloat3d(1, 0, 0), makeFloat3d(10, 20, 29)},
+        {"orthoLPAxyAxzAyz about x", build([&](TMatrix& m) {
+             TMatrixHelper::orthoLPAxyAxzAyz(np, makeFloat2d(1, 0), 1, 1, 1, 0, 0, 0, PI / 2, m);
+         }),
+         makeFloat3d(0, 1, 0), makeFloat3d(10, 20, 31)},
+        {"orthoPQU", build([&](TMatrix& m) {
+             TMatrixHelper::orthoPQU(np, makeFloat3d(0, 1, 0), makeFloat3d(0, 0, 1), makeFloat3d(1, 0, 0), 1,
+                                     2, 3, 0, m);
+         }),
+         makeFloat3d(1, 1, 1), makeFloat3d(13, 21, 32)},
+        {"orthoPQ up is p x q", build([&](TMatrix& m) {
+             TMatrixHelper::orthoPQ(np, makeFloat3d(0, 1, 0), makeFloat3d(0, 0, 1), 1, 1, 1, 0, m);
+         }),
+         makeFloat3d(0, 0, 1), makeFloat3d(11, 20, 30)},
+        {"orthoP", build([&](TMatrix& m) { TMatrixHelper::orthoP(np, makeFloat3d(0, 1, 0), 1, 1, 1, 0, m); }),
+         makeFloat3d(0, 1, 1), makeFloat3d(9, 20, 31)},
+        {"orthoPQUAxy", build([&](TMatrix& m) {
+             TMatrixHelper::orthoPQUAxy(np, makeFloat3d(1, 0, 0), makeFloat3d(0, 1, 0), makeFloat3d(0, 0, 1),
+                                        1, 1, 1, 0, PI / 2, m);
+         }),
+         makeFloat3d(1, 0, 1), makeFloat3d(10, 21, 31)},
+        {"orthoPQAxy", build([&](TMatrix& m) {
+             TMatrixHelper::orthoPQAxy(np, makeFloat3d(1, 0, 0), makeFloat3d(0, 1, 0), 1, 1, 1, 2, PI, m);
+         }),
+         makeFloat3d(1, 1, 1), makeFloat3d(9, 19, 33)},
+        {"orthoZ",
+         build([&](TMatrix& m) { TMatrixHelper::orthoZ(np, makeFloat2d(0.6, 0.8), 1, 2, 3, 0, m); }),
+         makeFloat3d(1, 1, 1), makeFloat3d(10 - 1.8, 20 + 0.8 + 2 + 2.4, 30 + 0.6)},
+        {"define", build([&](TMatrix& m) {
+             TMatrixHelper::define(makeFloat3d(0, 0, 1), makeFloat3d(1, 0, 0), makeFloat3d(0, 1, 0), np, m);
+         }),
+         makeFloat3d(1, 2, 3), makeFloat3d(12, 23, 31)},
+    };
+    for (const Case& c : cases) {
+        TFloat3d r;
+        TMatrixHelper::multiply(c.m, c.local, r);
+        EXPECT_TRUE(r.isEqual(c.expected, 1e-5)) << c.what << ": got " << r.x << ", " << r.y << ", " << r.z;
+        EXPECT_EQ(c.m[3], 0.0f) << c.what;
+        EXPECT_EQ(c.m[7], 0.0f) << c.what;
+        EXPECT_EQ(c.m[11], 0.0f) << c.what;
+        EXPECT_EQ(c.m[15], 1.0f) << c.what;
+    }
+}
+
+TEST(UUtilsMatrixApply, PartialProductsAndEdits) {
+    TMatrix a, b;
+    TMatrixHelper::transScale(makeFloat3d(1, 2, 3), 2, 2, 2, 0, a);
+    TMatrixHelper::rotate(PI / 2, 0, 0, 1, b);
+    TMatrix out;
+    out.fill(9.0f);
+    TMatrixHelper::multiplyaffin(a, b, out);
+    const TMatrix full = TMatrixHelper::multiply(a, b);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(out[r + 4 * c], r < 3 && c < 3 ? full[r + 4 * c] : 9.0f) << r << "," << c;
+
+    TFloat3d v;
+    TMatrixHelper::multiplyaffin(a, 1, 0, 0, v);
+    EXPECT_TRUE(v.isEqual(makeFloat3d(2, 0, 0)));
+    TMatrixHelper::transValue(a, makeFloat3d(1, 1, 1), v);
+    EXPECT_TRUE(v.isEqual(makeFloat3d(2, 3, 4)));
+    TFloat2d p2;
+    TMatrixHelper::multiply(a, makeFloat2d(1, 1), p2);
+    EXPECT_TRUE(p2.isEqual(makeFloat2d(3, 4)));
+    double x, y, z, w;
+    TMatrixHelper::multiply(a, 1, 1, 1, 0, x, y, z, w);
+    EXPECT_EQ(x, 2.0);
+    EXPECT_EQ(z, 2.0);
+    EXPECT_EQ(w, 0.0);
+    float fx, fy, fz;
+    TMatrixHelper::multiply(a, 1.0f, 1.0f, 1.0f, fx, fy, fz);
+    EXPECT_EQ(fz, 5.0f);
+    EXPECT_DOUBLE_EQ(TMatrixHelper::scaleValue(a, -1.5), 3.0);
+    EXPECT_DOUBLE_EQ(TMatrixHelper::getDet3D(a), 8.0);
+
+    TMatrixHelper::pan(a, 1, 1, 1);
+    TMatrixHelper::addGlobalTranslate(makeFloat3d(1, 0, -4), a);
+    EXPECT_EQ(a[12], 3.0f);
+    EXPECT_EQ(a[13], 3.0f);
+    EXPECT_EQ(a[14], 0.0f);
+
+    const TMatrix orig = fromDoubles({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+    TMatrix t = orig;
+    TMatrixHelper::transposeYZ(t);
+    EXPECT_EQ(t[4], 9.0f);
+    EXPECT_EQ(t[10], 7.0f);
+    EXPECT_EQ(t[7], 8.0f);
+    TMatrixHelper::transposeYZ(t);
+    EXPECT_EQ(t, orig);
+    TDouble16 d;
+    TMatrixHelper::copy(d, orig);
+    EXPECT_EQ(d[15], 16.0);
+}
+
+TEST(UUtilsMatrixCompare, TolerancesAndValidity) {
+    TMatrix m;
+    TMatrixHelper::ident(m);
+    EXPECT_TRUE(TMatrixHelper::isIdent(m));
+    m[13] = 2e-8f;
+    EXPECT_FALSE(TMatrixHelper::isIdent(m));
+    TMatrix z;
+    TMatrixHelper::zero(z);
+    EXPECT_TRUE(TMatrixHelper::isZero(z));
+    z[7] = 1e-8f; // the zero and equality tests include the bound
+    EXPECT_TRUE(TMatrixHelper::isZero(z));
+    z[7] = 1e-7f;
+    EXPECT_FALSE(TMatrixHelper::isZero(z));
+    TMatrix e = m;
+    EXPECT_TRUE(TMatrixHelper::isEqual(e, m));
+    e[0] = 1.0001f;
+    EXPECT_FALSE(TMatrixHelper::isEqual(e, m));
+    EXPECT_TRUE(TMatrixHelper::isValid(m));
+    m[3] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(TMatrixHelper::isValid(m));
+    m[3] = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(TMatrixHelper::isValid(m));
+    TMatrix d;
+    TMatrixHelper::diag(makeFloat3d(2, 3, 4), d);
+    EXPECT_DOUBLE_EQ(TMatrixHelper::getDet3D(d), 24.0);
+}
+
+TEST(UUtilsMatrix33, RotationsAndProduct) {
+    auto apply = [](const TFloatMatrix33& Am, const TFloat3d& Ap) {
+        return makeFloat3d(Am.v[0] * Ap.x + Am.v[3] * Ap.y + Am.v[6] * Ap.z,
+                           Am.v[1] * Ap.x + Am.v[4] * Ap.y + Am.v[7] * Ap.z,
+                           Am.v[2] * Ap.x + Am.v[5] * Ap.y + Am.v[8] * Ap.z);
+    };
+    TFloatMatrix33 m;
+    rotateZMatrix33(m, PI / 2);
+    EXPECT_TRUE(apply(m, makeFloat3d(1, 0, 0)).isEqual(makeFloat3d(0, 1, 0)));
+    rotateYMatrix33(m, PI / 2);
+    EXPECT_TRUE(apply(m, makeFloat3d(0, 0, 1)).isEqual(makeFloat3d(1, 0, 0)));
+    rotateXMatrix33(m, PI / 2);
+    EXPECT_TRUE(apply(m, makeFloat3d(0, 1, 0)).isEqual(makeFloat3d(0, 0, 1)));
+    EXPECT_EQ(m.m[1][2], m.v[5]); // m[c][r] is v[r + 3c]
+    TFloatMatrix33 axis;
+    rotateAxisMatrix33(axis, PI / 2, 1, 0, 0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(axis.v[i], m.v[i], 1e-15);
+    // Aa := Aa * Ab applies Ab first.
+    TFloatMatrix33 zr, yr;
+    rotateZMatrix33(zr, PI / 2);
+    rotateYMatrix33(yr, PI / 2);
+    multiplyMatrix33(zr, yr);
+    EXPECT_TRUE(apply(zr, makeFloat3d(0, 0, 1)).isEqual(makeFloat3d(0, 1, 0)));
+    zeroMatrix33(zr);
+    for (double e : zr.v)
+        EXPECT_EQ(e, 0.0);
+}
+
+TEST(UUtilsMatrix22, RotationDirections) {
+    TFloatMatrix22 m;
+    makeRotation2d(m, PI / 2);
+    EXPECT_TRUE(transformXY(m, 1, 0).isEqual(makeFloat2d(0, -1)));
+    makeRotation2dInverse(m, PI / 2);
+    TFloat2d p = makeFloat2d(1, 0);
+    transform2dInPlace(m, p);
+    EXPECT_TRUE(p.isEqual(makeFloat2d(0, 1)));
+    TFloat2d r;
+    transform2d(m, makeFloat2d(0, 1), r);
+    EXPECT_TRUE(r.isEqual(makeFloat2d(-1, 0)));
+    transform2dXY(m, 2, 0, r);
+    EXPECT_TRUE(r.isEqual(makeFloat2d(0, 2)));
+}
+
+} // namespace
+} // namespace vx
