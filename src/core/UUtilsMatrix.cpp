@@ -1,8 +1,11 @@
 #include "core/UUtilsMatrix.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <utility>
+
+#include "core/UDataStream.h"
 
 namespace vx {
 
@@ -544,6 +547,38 @@ double TMatrixHelper::getDet3D(const TMatrix& Amatrix) {
     return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
            m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
            m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
+
+void TMatrixHelper::writeToStream(TDataStreamInterface& Astream, const TMatrix& matrix) {
+    static_assert(std::endian::native == std::endian::little, "matrices are stored as little-endian singles");
+    if (Astream.write(sizeof(TMatrix), matrix.data()) != int32_t(sizeof(TMatrix)))
+        Astream.setError(STREAM_ERROR_WRITE);
+}
+
+void TMatrixHelper::loadFromStream(TDataStreamInterface& Astream, TMatrix& matrix) {
+    if (Astream.version() == STREAM_VERSION_STRM) {
+        for (float& e : matrix) {
+            double d;
+            Astream.readT(STREAM_TYPE_DOUBLE, &d);
+            if (Astream.error() != 0)
+                return;
+            e = static_cast<float>(d);
+        }
+        return;
+    }
+    if (Astream.flags() & STREAM_FLAG_VALUEFLAGS) {
+        uint8_t flag = 1;
+        if (Astream.readBuffer(1, &flag) != 1 || flag != 0) {
+            Astream.setError(STREAM_ERROR_READ);
+            return;
+        }
+    }
+    TMatrix read;
+    if (Astream.readBuffer(sizeof(TMatrix), read.data()) != int32_t(sizeof(TMatrix))) {
+        Astream.setError(STREAM_ERROR_READ);
+        return;
+    }
+    matrix = read;
 }
 
 } // namespace vx

@@ -7,6 +7,8 @@
 
 namespace vx {
 
+class TDataStreamInterface;
+
 // A 4x4 matrix of singles in the order OpenGL expects: column-major, row r and column c
 // at index r + 4c; columns 0 to 2 are the images of the axes, indices 12 to 14 the
 // translation. It is handed to OpenGL and written to streams as it is, so it must stay
@@ -142,6 +144,15 @@ public:
     static bool isValid(const TMatrix& Amatrix);
     // The determinant of the upper-left 3x3.
     static double getDet3D(const TMatrix& Amatrix);
+
+    // The 64 raw bytes (16 little-endian singles), never preceded by a value flag byte.
+    // A short write records the stream's write error.
+    static void writeToStream(TDataStreamInterface& Astream, const TMatrix& matrix);
+    // Reads what writeToStream wrote: one value flag byte when the stream asks for them,
+    // then the 64 bytes; a refused or missing flag byte or a short read records the read
+    // error and leaves the matrix unchanged. Old "STRM" streams hold 16 doubles instead,
+    // each read as a typed value.
+    static void loadFromStream(TDataStreamInterface& Astream, TMatrix& matrix);
 };
 
 } // namespace vx

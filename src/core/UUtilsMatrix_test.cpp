@@ -3,12 +3,15 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
+
+#include "core/UDataStream.h"
 
 namespace vx {
 namespace {
@@ -461,6 +464,102 @@ TEST(UUtilsMatrix22, RotationDirections) {
     EXPECT_TRUE(r.isEqual(makeFloat2d(-1, 0)));
     transform2dXY(m, 2, 0, r);
     EXPECT_TRUE(r.isEqual(makeFloat2d(0, 2)));
+}
+
+class UUtilsMatrixStream : public ::testing::Test {
+protected:
+    const TMatrix m_sample = fromDoubles({1.5, -2, 3.25, 0, 4, 5e-3, 6, 0, -7, 8, 9e6, 0, 10, 11, 12, 1});
+    static std::vector<uint8_t> bytes(std::initializer_list<std::vector<uint8_t>> Aparts) {
+        std::vector<uint8_t> all;
+        for (const auto& p : Aparts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+    static std::vector<uint8_t> raw(const void* Adata, size_t Asize) {
+        const auto* p = static_cast<const uint8_t*>(Adata);
+        return std::vector<uint8_t>(p, p + Asize);
+    }
+};
+
+TEST_F(UUtilsMatrixStream, WritesRawSinglesAndReadsThemBack) {
+    TDataStreamHeap out;
+    TMatrixHelper::writeToStream(out, m_sample);
+    ASSERT_EQ(out.error(), 0);
+    ASSERT_EQ(out.getSize(), 64);
+    EXPECT_EQ(std::memcmp(out.stream(), m_sample.data(), 64), 0);
+
+    TDataStreamHeap in(out.stream(), out.getSize(), 0);
+    TMatrix back;
+    TMatrixHelper::loadFromStream(in, back);
+    EXPECT_EQ(in.error(), 0);
+    EXPECT_EQ(back, m_sample);
+}
+
+TEST_F(UUtilsMatrixStream, ValueFlagByteGuardsTheBlock) {
+    const std::vector<uint8_t> block = raw(m_sample.data(), 64);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"zero flag", bytes({{0}, block}), true},
+        {"refused flag", bytes({{1}, block}), false},
+        {"no flag byte", {}, false},
+        {"short block", bytes({{0}, std::vector<uint8_t>(block.begin(), block.begin() + 40)}), false},
+    };
+    for (const Case& c : cases) {
+        TDataStreamHeap in(c.data.data(), int64_t(c.data.size()), 0);
+        in.setFlags(in.flags() | STREAM_FLAG_VALUEFLAGS);
+        TMatrix m;
+        TMatrixHelper::ident(m);
+        TMatrixHelper::loadFromStream(in, m);
+        if (c.ok) {
+            EXPECT_EQ(in.error(), 0) << c.what;
+            EXPECT_EQ(m, m_sample) << c.what;
+        } else {
+            EXPECT_EQ(in.error(), STREAM_ERROR_READ) << c.what;
+            EXPECT_TRUE(TMatrixHelper::isIdent(m)) << c.what << ": matrix changed";
+        }
+    }
+    // Without value flags a short block is refused too.
+    TDataStreamHeap shortIn(block.data(), 63, 0);
+    TMatrix m;
+    TMatrixHelper::zero(m);
+    TMatrixHelper::loadFromStream(shortIn, m);
+    EXPECT_EQ(shortIn.error(), STREAM_ERROR_READ);
+    EXPECT_TRUE(TMatrixHelper::isZero(m));
+}
+
+TEST_F(UUtilsMatrixStream, OldStreamsHoldDoubles) {
+    const std::vector<uint8_t> tag = {'S', 'T', 'R', 'M'};
+    std::vector<uint8_t> plain = tag;
+    std::vector<uint8_t> flagged = bytes({{0}, tag});
+    for (int i = 0; i < 16; ++i) {
+        const double d = m_sample[i];
+        const std::vector<uint8_t> v = raw(&d, 8);
+        plain.insert(plain.end(), v.begin(), v.end());
+        flagged.push_back(0);
+        flagged.insert(flagged.end(), v.begin(), v.end());
+    }
+    for (const auto* data : {&plain, &flagged}) {
+        TDataStreamHeap in(data->data(), int64_t(data->size()), STREAM_FLAG_HEADER);
+        ASSERT_EQ(in.error(), 0);
+        ASSERT_EQ(in.version(), STREAM_VERSION_STRM);
+        TMatrix m;
+        TMatrixHelper::loadFromStream(in, m);
+        EXPECT_EQ(in.error(), 0);
+        EXPECT_EQ(m, m_sample);
+        EXPECT_EQ(in.getRemaining(), 0);
+    }
+    flagged[5 + 9 * 5] = 7; // the flag byte of the sixth value
+    TDataStreamHeap in(flagged.data(), int64_t(flagged.size()), STREAM_FLAG_HEADER);
+    TMatrix m;
+    TMatrixHelper::zero(m);
+    TMatrixHelper::loadFromStream(in, m);
+    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(m[4], m_sample[4]);
+    EXPECT_EQ(m[5], 0.0f);
 }
 
 } // namespace
