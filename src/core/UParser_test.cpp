@@ -1,0 +1,506 @@
+#include "core/UParser.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/UDataStream.h"
+#include "core/UStrNumbers.h"
+
+namespace vx {
+namespace {
+
+constexpr int32_t ENCODING_1251 = ENCODING_CYRILLIC;
+constexpr int32_t ENCODING_1252 = ENCODING_WESTERN;
+constexpr int32_t ENCODING_936 = ENCODING_CHINESE;
+
+// A parser over a copy of Abytes in memory.
+std::unique_ptr<TParser> parserOn(std::string_view Abytes, int32_t Adecoding = DECODING_UTF8,
+                                  int32_t AbufferSize = TParser::DEFAULT_BUFFER_SIZE,
+                                  int32_t Aencoding = ENCODING_1252) {
+    auto data = std::make_unique<uint8_t[]>(Abytes.size() + 1);
+    std::memcpy(data.get(), Abytes.data(), Abytes.size());
+    auto* stream = new TDataStreamHeap(std::move(data), static_cast<int64_t>(Abytes.size()), 0);
+    return std::make_unique<TParser>(stream, Adecoding, Aencoding, true, AbufferSize);
+}
+
+// Every character up to and including the line feed that closes the input.
+std::u32string readAll(TParser& Aparser) {
+    std::u32string chars;
+    while (!Aparser.atEnd())
+        chars.push_back(Aparser.getChar());
+    chars.push_back(Aparser.sneakChar());
+    return chars;
+}
+
+// Every line of the input, read as a caller of getLine and skipLine does.
+std::vector<std::string> readLines(TParser& Aparser) {
+    std::vector<std::string> lines;
+    while (!Aparser.atEnd()) {
+        lines.push_back(Aparser.getLine());
+        Aparser.skipLine();
+    }
+    return lines;
+}
+
+// Restores the program-wide separators that a test changed.
+class TParserSeparators : public ::testing::Test {
+protected:
+    void TearDown() override { TParser::setCardFileVersion7(); }
+};
+
+TEST(TParserDecoding, BytesBecomeCharacters) {
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        int32_t decoding;
+        std::u32string chars; // without the closing line end
+    };
+    const TCase cases[] = {
+        {"ascii", "ab 1", DECODING_UTF8, U"ab 1"},
+        {"utf8 two, three and four bytes", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", DECODING_UTF8,
+         U"\u00E4\u20AC\U0001F600"},
+        {"stray continuation byte", "a\x80z", DECODING_UTF8, U"a\u0080z"},
+        // Latin-1 text read as UTF-8: the lead byte stands alone and the line end survives
+        {"broken sequence keeps the line end", "\xE9\r\nx", DECODING_UTF8, U"\u00E9\r\nx"},
+        {"lead byte cut off by the end", "a\xE2\x82", DECODING_UTF8, U"a\u00E2\u0082"},
+        {"ucs2", std::string("a\0\xE4\0\xAC\x20", 6), DECODING_UCS2, U"a\u00E4\u20AC"},
+        {"ucs2 surrogate pair", std::string("\x3D\xD8\x00\xDE", 4), DECODING_UCS2, U"\U0001F600"},
+        {"ucs2 odd last byte", std::string("a\0b", 3), DECODING_UCS2, U"ab"},
+        {"code page 1252", "\xE4\x80", DECODING_CODEPAGE, U"\u00E4\u20AC"},
+        {"unknown decoding", "ab", 9, std::u32string(2, 0)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parser = parserOn(c.bytes, c.decoding);
+        EXPECT_EQ(readAll(*parser), c.chars + U"\r\n");
+    }
+}
+
+TEST(TParserDecoding, ByteOrderMarkOverridesTheDecoding) {
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        int32_t decoding; // found
+        std::string line;
+    };
+    const TCase cases[] = {
+        {"utf-8 mark", "\xEF\xBB\xBF\xC3\xA4x", DECODING_UTF8, "\xC3\xA4x"},
+        {"utf-16 little-endian mark", std::string("\xFF\xFE\xE4\0x\0", 6), DECODING_UCS2, "\xC3\xA4x"},
+        // big-endian text has no mark of its own here: its bytes are read as they are
+        {"big-endian mark is text", "\xFE\xFF", DECODING_CODEPAGE, "\xC3\xBE\xC3\xBF"},
+        {"half a mark is text", "\xEF\xBB", DECODING_CODEPAGE, "\xC3\xAF\xC2\xBB"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parser = parserOn(c.bytes, DECODING_CODEPAGE);
+        EXPECT_EQ(parser->decoding(), c.decoding);
+        EXPECT_EQ(parser->getLine(), c.line);
+        // the mark is found again after a reset
+        parser->reset();
+        EXPECT_EQ(parser->getLine(), c.line);
+    }
+}
+
+// Decoding must not depend on where the buffer happens to be refilled: every buffer size
+// from the smallest up splits the multi-byte characters and tokens at every offset.
+TEST(TParserDecoding, BufferBoundariesInsideCharactersAndTokens) {
+    const std::string utf8 = "\xEF\xBB\xBF"
+                             "# \xC3\xA4\xC3\xB6 comment\r\n"
+                             "VERSION 8000\n"
+                             "pt\xE2\x82\xAC"
+                             "1;12,5;\"a;\xF0\x9F\x98\x80\";x\r\n"
+                             "last";
+    std::string ucs2 = "\xFF\xFE";
+    for (const char c : std::string("ab\r\nc\xE4")) {
+        ucs2.push_back(c);
+        ucs2.push_back(0);
+    }
+    ucs2 += std::string("\x3D\xD8\x00\xDE\n\0z\0", 8);
+
+    for (const std::string* text : std::initializer_list<const std::string*>{&utf8, &ucs2}) {
+        auto reference = parserOn(*text);
+        const std::u32string expected = readAll(*reference);
+        for (int32_t size = TParser::MIN_BUFFER_SIZE; size <= 24; ++size) {
+            SCOPED_TRACE(size);
+            auto parser = parserOn(*text, DECODING_UTF8, size);
+            EXPECT_EQ(readAll(*parser), expected);
+        }
+    }
+
+    // the same through the card-file readers and column reads
+    for (int32_t size = TParser::MIN_BUFFER_SIZE; size <= 24; ++size) {
+        SCOPED_TRACE(size);
+        auto parser = parserOn(utf8, DECODING_UTF8, size);
+        ASSERT_TRUE(parser->evalCardVersion());
+        EXPECT_EQ(parser->version(), "8000");
+        EXPECT_EQ(parser->lineNumber(), 3);
+        EXPECT_EQ(parser->getToChars(";"), "pt\xE2\x82\xAC"
+                                           "1");
+        parser->skipChar();
+        EXPECT_EQ(parser->getFloat(), 12.0); // "." separator: the comma ends the number
+        parser->skipChar();
+        EXPECT_EQ(parser->getInt(), 5);
+        parser->skipChar();
+        EXPECT_EQ(parser->getToCharsLimiter(";", U'"'), "\"a;\xF0\x9F\x98\x80\"");
+    }
+}
+
+TEST(TParserInput, EmptyStreamEndsWithOneLineEnd) {
+    auto parser = parserOn("");
+    EXPECT_TRUE(parser->streamEnd());
+    EXPECT_EQ(parser->sneakChar(), U'\r');
+    EXPECT_FALSE(parser->atEnd());
+    EXPECT_EQ(parser->getChar(), U'\r');
+    EXPECT_EQ(parser->sneakChar(), U'\n');
+    EXPECT_TRUE(parser->atEnd());
+    EXPECT_EQ(parser->lineNumber(), 1);
+    try {
+        parser->getChar();
+        FAIL() << "no error past the end";
+    } catch (const EParserError& e) {
+        EXPECT_STREQ(e.what(), "Reading after unexpected streamend.");
+    }
+    // a failed read changes nothing
+    EXPECT_EQ(parser->sneakChar(), U'\n');
+    EXPECT_EQ(parser->lineNumber(), 1);
+    EXPECT_THROW(parser->getCharsCnt(1), EParserError);
+    // readers without an end test rely on the exception to stop
+    EXPECT_THROW(parser->getToChars("x"), EParserError);
+}
+
+TEST(TParserInput, LineEndsAndLineNumbers) {
+    struct TCase {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const TCase cases[] = {
+        {"cr lf", "a b\r\nc\r\n", {"a b", "c", ""}},
+        {"lf", "a b\nc\n", {"a b", "c", ""}},
+        {"last line without a line end", "a b\r\nc", {"a b", "c"}},
+        {"several line feeds count as one step", "a\n\n\nb", {"a", "b"}},
+        {"empty", "", {""}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parser = parserOn(c.text);
+        EXPECT_EQ(readLines(*parser), c.lines);
+    }
+
+    auto parser = parserOn("a\r\nb\n\nc");
+    parser->skipLine();
+    EXPECT_EQ(parser->lineNumber(), 2);
+    parser->skipLine();
+    EXPECT_EQ(parser->lineNumber(), 4);
+    EXPECT_EQ(parser->getLine(), "c");
+    parser->skipLine(); // stops in front of the closing line feed
+    EXPECT_TRUE(parser->atEnd());
+    EXPECT_EQ(parser->lineNumber(), 4);
+}
+
+TEST(TParserInput, SkipCommentPassesCommentAndEmptyLines) {
+    auto parser = parserOn("# one\r\n\r\n* two\n| three\n\n  data # not a comment\n");
+    parser->skipComment();
+    EXPECT_EQ(parser->lineNumber(), 6);
+    EXPECT_EQ(parser->getLine(), "  data # not a comment");
+    // only comments: stops at the end instead of reading past it
+    auto comments = parserOn("#a\n#b");
+    comments->skipComment();
+    EXPECT_TRUE(comments->atEnd());
+}
+
+TEST(TParserInput, SkipsWithAnEndTestStopAtTheEnd) {
+    auto parser = parserOn("aaab");
+    parser->skipChars("a");
+    EXPECT_EQ(parser->sneakChar(), U'b');
+    parser->skiptoChars("x"); // never found
+    EXPECT_TRUE(parser->atEnd());
+    parser->skipChars("\r\n");
+    EXPECT_TRUE(parser->atEnd());
+}
+
+TEST(TParserInput, ReadsByCountIdentAndValue) {
+    auto parser = parserOn("\xC3\xA4\xC3\xB6xyz\tident rest 'single' \"dou ble\" plain");
+    EXPECT_EQ(parser->getCharsCnt(3), "\xC3\xA4\xC3\xB6x"); // counts characters, not bytes
+    parser->skipCharsCnt(2);
+    parser->skipSpace();
+    EXPECT_EQ(parser->getIdent(), "ident");
+    parser->skipSpace();
+    EXPECT_EQ(parser->getChars("erst"), "rest");
+    parser->skipSpace();
+    EXPECT_EQ(parser->getValue(), "single");
+    parser->skipSpace();
+    EXPECT_EQ(parser->getValue(), "dou ble");
+    EXPECT_EQ(parser->sneakChar(), U' ');
+    parser->skipSpace();
+    EXPECT_EQ(parser->getValue(), ""); // not quoted: the first character is dropped
+    EXPECT_EQ(parser->getIdent(), "lain");
+}
+
+TEST(TParserInput, QuotedStretchesHideTheStopCharacters) {
+    struct TCase {
+        const char* name;
+        std::string text;
+        std::string limiters;
+        std::string token;
+    };
+    const TCase cases[] = {
+        {"double quotes", "\"a,b\",c", "\"'", "\"a,b\""},
+        {"single quotes", "'a,b',c", "\"'", "'a,b'"},
+        {"apostrophe inside double quotes", "\"O'Neil, J\",c", "\"'", "\"O'Neil, J\""},
+        {"quotes in the middle", "x\"a,b\"y,c", "\"'", "x\"a,b\"y"},
+        {"stretch across a line end", "\"a\nb\",c", "\"", "\"a\nb\""},
+        {"no quotes", "a,b", "\"'", "a"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parser = parserOn(c.text);
+        EXPECT_EQ(parser->getToCharsLimiter(",", c.limiters), c.token);
+        EXPECT_EQ(parser->sneakChar(), U',');
+    }
+    // an unclosed stretch runs into the end of the input
+    auto parser = parserOn("\"a,b");
+    EXPECT_THROW(parser->getToCharsLimiter(",\n", U'"'), EParserError);
+}
+
+TEST_F(TParserSeparators, ColumnsFollowTheColumnSeparator) {
+    auto parser = parserOn("a b,\"c,d\" , e f\t'g h';x\r\nnext");
+    EXPECT_EQ(parser->getColumn(), "a");
+    parser->skipColumn();
+    EXPECT_EQ(parser->getColumn(), "b");
+    parser->skipColumn();
+    EXPECT_EQ(parser->getColumnLimiter(), "\"c,d\"");
+    parser->skipColumn();
+    EXPECT_EQ(parser->getColumnWithSpace(), "e f");
+    parser->skipColumn();
+    EXPECT_EQ(parser->getColumnLimiterWithSpace(), "'g h';x");
+    parser->skipColumnLine();
+    EXPECT_EQ(parser->lineNumber(), 2);
+    EXPECT_EQ(parser->getColumn(), "next");
+    parser->skipColumnLine(); // stops at the end
+    EXPECT_TRUE(parser->atEnd());
+
+    TParser::setCardFileVersion8();
+    auto csv = parserOn("1,5;2 3;x\r\ny");
+    EXPECT_EQ(csv->getColumn(), "1,5");
+    csv->skipCSVColumn();
+    EXPECT_EQ(csv->getColumnWithSpace(), "2 3");
+    csv->skipCSVColumn();
+    csv->skipCSVColumn(); // no separator left: runs to the end
+    EXPECT_TRUE(csv->atEnd());
+}
+
+TEST_F(TParserSeparators, NumbersFollowTheDecimalSeparator) {
+    struct TCase {
+        bool version8;
+        std::string text;
+        double value;
+        char32_t next; // the character after the number
+    };
+    const TCase cases[] = {
+        {false, "  1.5 ", 1.5, U' '}, {false, "\t-2.5E3;", -2500.0, U';'}, {false, "1,5", 1.0, U','},
+        {false, "x", 0.0, U'x'},      {false, "1.2.3", 0.0, U'\r'},        {true, "1,5;", 1.5, U';'},
+        {true, "1.5", 1.0, U'.'},     {true, "-0,25e1", -2.5, U'\r'},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.version8)
+            TParser::setCardFileVersion8();
+        else
+            TParser::setCardFileVersion7();
+        auto parser = parserOn(c.text);
+        EXPECT_EQ(parser->getFloat(), c.value);
+        EXPECT_EQ(parser->sneakChar(), c.next);
+    }
+
+    auto parser = parserOn("12.5x");
+    EXPECT_EQ(parser->getFloat("0123456789"), 12.0);
+    EXPECT_EQ(parser->str(), "12");
+}
+
+TEST(TParserNumbers, IntegersReadDecimalAndUpperCaseHexadecimal) {
+    struct TCase {
+        std::string text;
+        int32_t value;
+        char32_t next;
+    };
+    const TCase cases[] = {
+        {" 42 ", 42, U' '}, {"$1F", 31, U'\r'}, {"1f", 1, U'f'},
+        {"-7;", -7, U';'},  {"G", 0, U'G'},     {"1-2", 0, U'\r'},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parser = parserOn(c.text);
+        EXPECT_EQ(parser->getInt(), c.value);
+        EXPECT_EQ(parser->sneakChar(), c.next);
+    }
+}
+
+TEST_F(TParserSeparators, CardFileLayoutsSwitchTheProgramWideSeparators) {
+    TParser::setCardFileVersion8();
+    EXPECT_EQ(getDecimalSeparator(), ',');
+    EXPECT_EQ(getColumnSeparator(), ';');
+    TParser::setCardFileVersion7();
+    EXPECT_EQ(getDecimalSeparator(), '.');
+    EXPECT_EQ(getColumnSeparator(), ',');
+}
+
+TEST(TParserCardFile, VersionLine) {
+    struct TCase {
+        const char* name;
+        std::string text;
+        bool found;
+        std::string version;
+        std::string next; // the line read after the call
+        int32_t line;
+    };
+    const TCase cases[] = {
+        {"after comments", "# made by hand\r\n\r\n* x\r\nVERSION 8000\r\n\r\ndata", true, "8000", "", 5},
+        {"name characters only", "  VERSION\t7.1-b:x_Y (beta)\nrow", true, "7.1-b:x_Y", "row", 2},
+        {"blank first line", "   \nVERSION 8000\nrow", true, "8000", "row", 3},
+        {"no version line", "# c\n1 2 3\n", false, "", "# c", 1},
+        {"lower case is no version", "version 8000\n", false, "", "version 8000", 1},
+        {"empty", "", false, "", "", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parser = parserOn(c.text);
+        EXPECT_EQ(parser->evalCardVersion(), c.found);
+        EXPECT_EQ(parser->version(), c.version);
+        EXPECT_EQ(parser->lineNumber(), c.line);
+        EXPECT_EQ(parser->getLine(), c.next);
+    }
+}
+
+TEST(TParserCardFile, HeaderBlock) {
+    struct TCase {
+        const char* name;
+        std::string text;
+        bool found;
+        std::string version;
+        std::string next; // the line read after the call
+    };
+    const TCase cases[] = {
+        {"closed block",
+         "DATEIHEADER-----\r\n  VERSION \"8000\"\r\n  made by: x-y\r\nDATEIHEADER-----\r\n1 2", true, "8000",
+         "1 2"},
+        {"file header after comments", "# c\nFILEHEADER\n\tVERSION 7.5 \nFILEHEADER--end\nrow", true, "7.5",
+         "row"},
+        {"never closed", "DATEIHEADER\r\nVERSION \"8000\"\r\nfoo", true, "8000", ""},
+        {"a version line never closes it", "FILEHEADER\nVERSION FILEHEADER\nFILEHEADER\nrow", true,
+         "FILEHEADER", "row"},
+        {"no header", "VERSION 8000\nrow", false, "", "VERSION 8000"},
+        {"header name must stand alone", "DATEIHEADERS\nrow", false, "", "DATEIHEADERS"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parser = parserOn(c.text);
+        EXPECT_EQ(parser->evalCardHeader(), c.found);
+        EXPECT_EQ(parser->version(), c.version);
+        EXPECT_EQ(parser->getLine(), c.next);
+    }
+}
+
+TEST(TParserPositions, ReturnToARememberedCharacter) {
+    const std::string text = "ab\r\n\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80x\nlast";
+    for (const int32_t size : {TParser::MIN_BUFFER_SIZE, 5, 7, TParser::DEFAULT_BUFFER_SIZE}) {
+        SCOPED_TRACE(size);
+        auto parser = parserOn(text, DECODING_UTF8, size);
+        parser->skipLine();
+        std::vector<TParserPosition> positions;
+        std::u32string chars;
+        while (!parser->atEnd()) {
+            positions.push_back(parser->getPosition());
+            chars.push_back(parser->getChar());
+        }
+        // every character, multi-byte ones included, is found again where it was
+        for (size_t i = 0; i < positions.size(); ++i) {
+            SCOPED_TRACE(i);
+            parser->setPosition(positions[i]);
+            EXPECT_EQ(parser->lineNumber(), positions[i].linenumber);
+            EXPECT_EQ(parser->getPosition().streampos, positions[i].streampos);
+            EXPECT_EQ(readAll(*parser), chars.substr(i) + U"\n");
+        }
+        EXPECT_EQ(positions.front().streampos, 4);
+        EXPECT_EQ(positions.front().linenumber, 2);
+    }
+
+    auto ucs2 = parserOn(std::string("\xFF\xFEx\0y\0", 6), DECODING_UTF8);
+    ucs2->skipChar();
+    const TParserPosition position = ucs2->getPosition();
+    EXPECT_EQ(position.streampos, 4);
+    ucs2->getLine();
+    ucs2->setPosition(position);
+    EXPECT_EQ(ucs2->getLine(), "y");
+}
+
+// Byte sequences of the code pages come from python3's codecs, an independent source.
+TEST(TParserCodePages, DecodesWhatPythonEncodes) {
+    struct TCase {
+        const char* codec;
+        int32_t encoding;
+        const char* text; // UTF-8
+    };
+    const TCase cases[] = {
+        {"cp1252", ENCODING_1252,
+         "Stra\xC3\x9F"
+         "e \xE2\x82\xAC 5"},
+        {"cp1251", ENCODING_1251, "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 1"},
+        {"gbk", ENCODING_936, "\xE5\x8C\x97\xE4\xBA\xAC x\xE4\xB8\xAD"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.codec);
+        std::string command =
+            "/usr/bin/python3 -c \"import sys; sys.stdout.buffer.write(sys.stdin.buffer.read()"
+            ".decode('utf-8').encode('";
+        command += c.codec;
+        command += "'))\" <<'EOF'\n";
+        command += c.text;
+        command += "\nEOF\n";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string bytes;
+        char chunk[256];
+        size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+            bytes.append(chunk, got);
+        ASSERT_EQ(pclose(pipe), 0);
+        ASSERT_NE(bytes, std::string(c.text) + "\n"); // really converted
+
+        for (const int32_t size : {TParser::MIN_BUFFER_SIZE, TParser::DEFAULT_BUFFER_SIZE}) {
+            auto parser = parserOn(bytes, DECODING_CODEPAGE, size, c.encoding);
+            EXPECT_EQ(parser->getLine(), c.text);
+        }
+    }
+}
+
+TEST(TParserFiles, ReadsAFileAndAMissingFileAsEmpty) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vx_parser_test_" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "\xEF\xBB\xBFVERSION 8000\r\n1;2\r\n";
+    }
+    {
+        TParser parser(path.string(), DECODING_CODEPAGE, ENCODING_1252);
+        EXPECT_EQ(parser.decoding(), DECODING_UTF8);
+        EXPECT_TRUE(parser.evalCardVersion());
+        EXPECT_EQ(parser.version(), "8000");
+        EXPECT_EQ(parser.getLine(), "1;2");
+    }
+    std::filesystem::remove(path);
+
+    TParser missing(path.string(), DECODING_UTF8, ENCODING_1252);
+    EXPECT_EQ(missing.sneakChar(), U'\r');
+    EXPECT_TRUE(missing.streamEnd());
+}
+
+} // namespace
+} // namespace vx
