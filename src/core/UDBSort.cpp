@@ -1,0 +1,648 @@
+#include "core/UDBSort.h"
+
+#include <algorithm>
+
+#include "core/UDataStream.h"
+
+namespace vx {
+
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortInt, TDBAbstractSort)
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortInt64, TDBAbstractSort)
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortGuid, TDBAbstractSort)
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortHash, TDBAbstractSort)
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortString, TDBAbstractSort)
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortShortString, TDBAbstractSort)
+VX_REGISTER_CLASS(TDBSortInt, TDBAbstractSortInt)
+VX_REGISTER_CLASS(TDBSortIntIntMap, TDBAbstractSortInt)
+VX_REGISTER_ABSTRACT_CLASS(TDBSortIntObjectMap, TDBAbstractSortInt)
+VX_REGISTER_CLASS(TDBSortStringIntMap, TDBAbstractSortString)
+VX_REGISTER_ABSTRACT_CLASS(TDBSortStringObjectMap, TDBAbstractSortString)
+VX_REGISTER_ABSTRACT_CLASS(TDBSortUpperStringObjectMap, TDBAbstractSortString)
+VX_REGISTER_CLASS(TDBSortGuid, TDBAbstractSortGuid)
+VX_REGISTER_CLASS(TDBSortGuidIntMap, TDBAbstractSortGuid)
+VX_REGISTER_ABSTRACT_CLASS(TDBSortGuidObjectMap, TDBAbstractSortGuid)
+VX_REGISTER_CLASS(TDBSortGuidGuidMap, TDBAbstractSortGuid)
+VX_REGISTER_CLASS(TDBSortHashObjectMap, TDBAbstractSortHash)
+VX_REGISTER_CLASS(TDBSortObjectInt64Map, TDBAbstractSortObject)
+VX_REGISTER_ABSTRACT_CLASS(TDBSortObjectObjectMap, TDBAbstractSortObject)
+
+namespace {
+
+std::string upperAscii(std::string_view Atext) {
+    std::string upper(Atext);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+// The map pattern's look-up: the value of the (first) entry with key Akey.
+template <class Map, class Key, class Data>
+bool findData(const Map& Amap, const Key& Akey, Data& Adata) {
+    const int32_t ind = Amap.searchIndex(Akey);
+    if (!Amap.checkIndex(ind))
+        return false;
+    Adata = Amap.getItemData(ind)->data;
+    return true;
+}
+
+// Frees an owned value object unless it is the one that takes its place.
+void replaceObject(TObject*& Aslot, TObject* Adata, bool Afree) {
+    if (Afree && Aslot != Adata)
+        delete Aslot;
+    Aslot = Adata;
+}
+
+} // namespace
+
+int32_t compareSortKeys(std::string_view Aa, std::string_view Ab) {
+    const size_t common = std::min(Aa.size(), Ab.size());
+    for (size_t i = 0; i < common; ++i) {
+        auto a = static_cast<uint8_t>(Aa[i]);
+        auto b = static_cast<uint8_t>(Ab[i]);
+        if (a == b)
+            continue;
+        // Byte order is code point order, but UTF-16 puts the surrogate pairs of characters
+        // beyond U+FFFF (lead bytes F0..F4) before U+E000..U+FFFF (lead bytes EE, EF).
+        if (a >= 0xEE && b >= 0xEE) {
+            a = a >= 0xF0 ? static_cast<uint8_t>(a - 0x10) : a;
+            b = b >= 0xF0 ? static_cast<uint8_t>(b - 0x10) : b;
+        }
+        return a < b ? -1 : 1;
+    }
+    return compareSortKeys(static_cast<int64_t>(Aa.size()), static_cast<int64_t>(Ab.size()));
+}
+
+// --- typed bases -------------------------------------------------------------------------
+
+bool TDBAbstractSortInt::isIn(std::span<const int32_t> Afield) const {
+    return std::any_of(Afield.begin(), Afield.end(), [this](int32_t Akey) { return contains(Akey); });
+}
+
+bool TDBAbstractSortInt64::isIn(std::span<const int64_t> Afield) const {
+    return std::any_of(Afield.begin(), Afield.end(), [this](int64_t Akey) { return contains(Akey); });
+}
+
+const void* TDBAbstractSortString::getItemKey(const void* Aitem) const {
+    const char* text;
+    std::memcpy(&text, Aitem, sizeof text);
+    return text;
+}
+
+int32_t TDBAbstractSortString::compareKeys(const void* AkeyA, const void* AkeyB) const {
+    return compareSortKeys(std::string_view(static_cast<const char*>(AkeyA)),
+                           std::string_view(static_cast<const char*>(AkeyB)));
+}
+
+int32_t TDBAbstractSortString::searchIndex(std::string_view Akey) const {
+    return searchIndexWith([&](int32_t Aind) { return compareSortKeys(Akey, keyAt(Aind)); });
+}
+
+int32_t TDBAbstractSortString::searchIndexMode(std::string_view Akey, uint16_t Amode) const {
+    return searchIndexModeWith([&](int32_t Aind) { return compareSortKeys(Akey, keyAt(Aind)); }, Amode);
+}
+
+void TDBAbstractSortString::deleteKey(std::string_view Akey) {
+    const int32_t ind = searchIndex(Akey);
+    if (checkIndex(ind))
+        deleteItem(ind);
+}
+
+char* TDBAbstractSortString::copyText(std::string_view Atext) {
+    auto* copy = new char[Atext.size() + 1];
+    std::memcpy(copy, Atext.data(), Atext.size());
+    copy[Atext.size()] = '\0';
+    return copy;
+}
+
+void TDBAbstractSortString::freeText(char*& Atext) {
+    delete[] Atext;
+    Atext = nullptr;
+}
+
+int32_t TDBAbstractSortShortString::compareKeys(const void* AkeyA, const void* AkeyB) const {
+    const int result = shortStringView(AkeyA).compare(shortStringView(AkeyB));
+    return (result > 0) - (result < 0);
+}
+
+int32_t TDBAbstractSortShortString::searchIndex(std::string_view Akey) const {
+    return searchIndexWith([&](int32_t Aind) {
+        const int result = Akey.compare(keyAt(Aind));
+        return (result > 0) - (result < 0);
+    });
+}
+
+int32_t TDBAbstractSortShortString::searchIndexMode(std::string_view Akey, uint16_t Amode) const {
+    return searchIndexModeWith(
+        [&](int32_t Aind) {
+            const int result = Akey.compare(keyAt(Aind));
+            return (result > 0) - (result < 0);
+        },
+        Amode);
+}
+
+void TDBAbstractSortShortString::deleteKey(std::string_view Akey) {
+    const int32_t ind = searchIndex(Akey);
+    if (checkIndex(ind))
+        deleteItem(ind);
+}
+
+// --- TDBSortInt ----------------------------------------------------------------------------
+
+TDBSortInt::TDBSortInt(int32_t Aautoinc) : TDBAbstractSortInt(sizeof(int32_t), Aautoinc) {}
+
+void TDBSortInt::add(const TDBSortInt& Aindices) {
+    checkIncDimension(Aindices.maxind());
+    for (int32_t i = 1; i <= Aindices.maxind(); ++i)
+        add(Aindices.getItemData(i));
+}
+
+void TDBSortInt::operatorOr(const TDBSortInt& Aints) {
+    for (int32_t i = 1; i <= Aints.maxind(); ++i)
+        if (!contains(Aints.getItemData(i)))
+            add(Aints.getItemData(i));
+}
+
+void TDBSortInt::operatorAnd(const TDBSortInt& Aints) {
+    for (int32_t i = maxind(); i >= 1; --i)
+        if (!Aints.contains(getItemData(i)))
+            deleteItem(i);
+}
+
+void TDBSortInt::operatorMinus(const TDBSortInt& Aints) {
+    for (int32_t i = maxind(); i >= 1; --i)
+        if (Aints.contains(getItemData(i)))
+            deleteItem(i);
+}
+
+void TDBSortInt::checkDeleteIndex(int32_t AdeletedIndex, int32_t AnewIndex) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        auto* value = static_cast<int32_t*>(getItem(i));
+        if (*value > AdeletedIndex)
+            --*value;
+        else if (*value == AdeletedIndex)
+            *value = AnewIndex;
+    }
+    sort();
+}
+
+// --- TDBSortIntIntMap ----------------------------------------------------------------------
+
+TDBSortIntIntMap::TDBSortIntIntMap(int32_t Aautoinc)
+    : TDBAbstractSortInt(sizeof(TDBSortIntIntMapData), Aautoinc) {}
+
+int32_t TDBSortIntIntMap::add(int32_t Aid, int32_t Adata) {
+    const TDBSortIntIntMapData item{Aid, Adata};
+    return addItem(&item);
+}
+
+bool TDBSortIntIntMap::get(int32_t Aid, int32_t& Adata) const {
+    return findData(*this, Aid, Adata);
+}
+
+int32_t TDBSortIntIntMap::get(int32_t Aid) const {
+    int32_t data = 0;
+    get(Aid, data);
+    return data;
+}
+
+void TDBSortIntIntMap::setData(int32_t Aid, int32_t Adata) {
+    const int32_t ind = searchIndex(Aid);
+    if (checkIndex(ind))
+        getItemData(ind)->data = Adata;
+}
+
+void TDBSortIntIntMap::incData(int32_t Adata, int32_t Ainc) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TDBSortIntIntMapData* item = getItemData(i);
+        if (item->data >= Adata)
+            item->data += Ainc;
+    }
+}
+
+// --- TDBSortIntObjectMap -------------------------------------------------------------------
+
+TDBSortIntObjectMap::TDBSortIntObjectMap(bool AownData, int32_t Aautoinc)
+    : TDBAbstractSortInt(sizeof(TDBSortIntObjectMapData), Aautoinc), m_ownData(AownData) {}
+
+TDBSortIntObjectMap::~TDBSortIntObjectMap() {
+    reset();
+}
+
+void TDBSortIntObjectMap::resetItem(void* Aitem) {
+    auto* item = static_cast<TDBSortIntObjectMapData*>(Aitem);
+    if (m_ownData)
+        delete item->data;
+    item->data = nullptr;
+}
+
+void TDBSortIntObjectMap::add(int32_t Aid, TObject* Adata) {
+    const TDBSortIntObjectMapData item{Aid, Adata};
+    addItem(&item);
+}
+
+bool TDBSortIntObjectMap::get(int32_t Aid, TObject*& Adata) const {
+    return findData(*this, Aid, Adata);
+}
+
+TObject* TDBSortIntObjectMap::get(int32_t Aid) const {
+    TObject* data = nullptr;
+    get(Aid, data);
+    return data;
+}
+
+int32_t TDBSortIntObjectMap::search(const TObject* Adata) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getItemData(i)->data == Adata)
+            return i;
+    return 0;
+}
+
+void TDBSortIntObjectMap::setData(int32_t Aind, TObject* Adata, bool Afree) {
+    replaceObject(getItemData(Aind)->data, Adata, Afree);
+}
+
+void TDBSortIntObjectMap::deleteData(int32_t Aid, const TObject* Adata) {
+    const int32_t start = std::max(searchIndexMode(Aid, 3), 1);
+    for (int32_t i = start; i <= maxind(); ++i)
+        if (getItemData(i)->data == Adata) {
+            deleteItem(i);
+            return;
+        }
+}
+
+// --- TDBSortStringIntMap -------------------------------------------------------------------
+
+TDBSortStringIntMap::TDBSortStringIntMap(int32_t Aautoinc)
+    : TDBAbstractSortString(sizeof(TDBSortStringIntMapData), Aautoinc) {}
+
+TDBSortStringIntMap::~TDBSortStringIntMap() {
+    reset();
+}
+
+void TDBSortStringIntMap::resetItem(void* Aitem) {
+    freeText(static_cast<TDBSortStringIntMapData*>(Aitem)->source);
+}
+
+void TDBSortStringIntMap::add(std::string_view Asource, int32_t Adata) {
+    TDBSortStringIntMapData item{copyText(Asource), Adata};
+    addItem(&item);
+}
+
+bool TDBSortStringIntMap::get(std::string_view Asource, int32_t& Adata) const {
+    return findData(*this, Asource, Adata);
+}
+
+int32_t TDBSortStringIntMap::get(std::string_view Asource) const {
+    int32_t data = 0;
+    get(Asource, data);
+    return data;
+}
+
+void TDBSortStringIntMap::setData(std::string_view Asource, int32_t Adata) {
+    const int32_t ind = searchIndex(Asource);
+    if (checkIndex(ind))
+        static_cast<TDBSortStringIntMapData*>(getItem(ind))->data = Adata;
+}
+
+// --- TDBSortStringObjectMap ----------------------------------------------------------------
+
+TDBSortStringObjectMap::TDBSortStringObjectMap(bool AownData, int32_t Aautoinc)
+    : TDBAbstractSortString(sizeof(TDBSortStringObjectMapData), Aautoinc), m_ownData(AownData) {}
+
+TDBSortStringObjectMap::~TDBSortStringObjectMap() {
+    reset();
+}
+
+void TDBSortStringObjectMap::resetItem(void* Aitem) {
+    auto* item = static_cast<TDBSortStringObjectMapData*>(Aitem);
+    freeText(item->source);
+    if (m_ownData)
+        delete item->data;
+    item->data = nullptr;
+}
+
+void TDBSortStringObjectMap::add(std::string_view Asource, TObject* Adata) {
+    TDBSortStringObjectMapData item{copyText(Asource), Adata};
+    addItem(&item);
+}
+
+bool TDBSortStringObjectMap::get(std::string_view Asource, TObject*& Adata) const {
+    return findData(*this, Asource, Adata);
+}
+
+TObject* TDBSortStringObjectMap::get(std::string_view Asource) const {
+    TObject* data = nullptr;
+    get(Asource, data);
+    return data;
+}
+
+std::unique_ptr<TDBObject> TDBSortStringObjectMap::getSet(std::string_view Asource) const {
+    int32_t ind = searchIndex(Asource);
+    if (!checkIndex(ind))
+        return nullptr;
+    auto set = std::make_unique<TDBObject>(false, 64);
+    for (; ind <= maxind() && keyAt(ind) == Asource; ++ind)
+        set->add(getItemData(ind)->data);
+    return set;
+}
+
+bool TDBSortStringObjectMap::contains(std::string_view Asource, const TObject* Adata) const {
+    int32_t ind = searchIndex(Asource);
+    if (!checkIndex(ind))
+        return false;
+    for (; ind <= maxind() && keyAt(ind) == Asource; ++ind)
+        if (getItemData(ind)->data == Adata)
+            return true;
+    return false;
+}
+
+// --- TDBSortUpperStringObjectMap -----------------------------------------------------------
+
+TDBSortUpperStringObjectMap::TDBSortUpperStringObjectMap(bool AownData, int32_t Aautoinc)
+    : TDBAbstractSortString(sizeof(TDBSortUpperStringObjectMapData), Aautoinc), m_ownData(AownData) {}
+
+TDBSortUpperStringObjectMap::~TDBSortUpperStringObjectMap() {
+    reset();
+}
+
+void TDBSortUpperStringObjectMap::resetItem(void* Aitem) {
+    auto* item = static_cast<TDBSortUpperStringObjectMapData*>(Aitem);
+    freeText(item->source);
+    freeText(item->original);
+    if (m_ownData)
+        delete item->data;
+    item->data = nullptr;
+}
+
+void TDBSortUpperStringObjectMap::addEntry(std::string_view Asource, int32_t Atag, TObject* Adata) {
+    TDBSortUpperStringObjectMapData item{copyText(upperAscii(Asource)), copyText(Asource), Atag, Adata};
+    addItem(&item);
+}
+
+void TDBSortUpperStringObjectMap::add(std::string_view Asource, int32_t Atag) {
+    addEntry(Asource, Atag, nullptr);
+}
+
+void TDBSortUpperStringObjectMap::add(std::string_view Asource, TObject* Adata) {
+    addEntry(Asource, 0, Adata);
+}
+
+bool TDBSortUpperStringObjectMap::get(std::string_view Asource, TObject*& Adata) const {
+    return findData(*this, Asource, Adata);
+}
+
+TObject* TDBSortUpperStringObjectMap::get(std::string_view Asource) const {
+    TObject* data = nullptr;
+    get(Asource, data);
+    return data;
+}
+
+bool TDBSortUpperStringObjectMap::contains(std::string_view Asource, const TObject* Adata) const {
+    int32_t ind = searchIndex(Asource);
+    if (!checkIndex(ind))
+        return false;
+    for (; ind <= maxind() && keyAt(ind) == Asource; ++ind)
+        if (getItemData(ind)->data == Adata)
+            return true;
+    return false;
+}
+
+int32_t TDBSortUpperStringObjectMap::getIndexByTag(int32_t Atag) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getItemData(i)->tag == Atag)
+            return i;
+    return 0;
+}
+
+// --- GUID sets and maps --------------------------------------------------------------------
+
+TDBSortGuid::TDBSortGuid(int32_t Aautoinc) : TDBAbstractSortGuid(sizeof(TGUID), Aautoinc) {}
+
+TDBSortGuidIntMap::TDBSortGuidIntMap(int32_t Aautoinc)
+    : TDBAbstractSortGuid(sizeof(TDBSortGuidIntMapData), Aautoinc) {}
+
+void TDBSortGuidIntMap::add(const TGUID& Aid, int32_t Adata) {
+    const TDBSortGuidIntMapData item{Aid, Adata};
+    addItem(&item);
+}
+
+bool TDBSortGuidIntMap::get(const TGUID& Aid, int32_t& Adata) const {
+    return findData(*this, Aid, Adata);
+}
+
+int32_t TDBSortGuidIntMap::get(const TGUID& Aid) const {
+    int32_t data = 0;
+    get(Aid, data);
+    return data;
+}
+
+void TDBSortGuidIntMap::writeToStream(TDataStreamInterface& Astream) const {
+    writeToStreamBase(Astream);
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TDBSortGuidIntMapData* item = getItemData(i);
+        Astream.writeGuid(item->id);
+        Astream.writeInt(item->data);
+    }
+}
+
+void TDBSortGuidIntMap::loadFromStream(TDataStreamInterface& Astream) {
+    const int32_t count = loadFromStreamBase(Astream);
+    setManualsort(true);
+    for (int32_t i = 0; i < count; ++i) {
+        TDBSortGuidIntMapData item{};
+        Astream.readGuid(item.id);
+        Astream.readInt(item.data);
+        // A damaged stream ends the load rather than adding made-up entries.
+        if (Astream.error() != 0)
+            break;
+        addItem(&item);
+    }
+    setManualsort(false);
+    sort();
+}
+
+TDBSortGuidObjectMap::TDBSortGuidObjectMap(bool AownData, int32_t Aautoinc)
+    : TDBAbstractSortGuid(sizeof(TDBSortGuidObjectMapData), Aautoinc), m_ownData(AownData) {}
+
+TDBSortGuidObjectMap::~TDBSortGuidObjectMap() {
+    reset();
+}
+
+void TDBSortGuidObjectMap::resetItem(void* Aitem) {
+    auto* item = static_cast<TDBSortGuidObjectMapData*>(Aitem);
+    if (m_ownData)
+        delete item->data;
+    item->data = nullptr;
+}
+
+void TDBSortGuidObjectMap::add(const TGUID& Aid, TObject* Adata) {
+    const TDBSortGuidObjectMapData item{Aid, Adata};
+    addItem(&item);
+}
+
+void TDBSortGuidObjectMap::add(const TDBSortGuidObjectMap& Amap) {
+    checkIncDimension(Amap.maxind());
+    for (int32_t i = 1; i <= Amap.maxind(); ++i)
+        add(Amap.getItemData(i)->id, Amap.getItemData(i)->data);
+}
+
+bool TDBSortGuidObjectMap::get(const TGUID& Aid, TObject*& Adata) const {
+    return findData(*this, Aid, Adata);
+}
+
+TObject* TDBSortGuidObjectMap::get(const TGUID& Aid) const {
+    TObject* data = nullptr;
+    get(Aid, data);
+    return data;
+}
+
+void TDBSortGuidObjectMap::setData(const TGUID& Aid, TObject* Adata) {
+    const int32_t ind = searchIndex(Aid);
+    if (checkIndex(ind))
+        replaceObject(static_cast<TDBSortGuidObjectMapData*>(getItem(ind))->data, Adata, m_ownData);
+}
+
+void TDBSortGuidObjectMap::deleteData(const TObject* Adata) {
+    bool found = false;
+    for (int32_t i = maxind(); i >= 1; --i) {
+        auto* item = static_cast<TDBSortGuidObjectMapData*>(getItem(i));
+        if (item->data != Adata)
+            continue;
+        // The object may stand under several keys: it is freed once, after the loop.
+        item->data = nullptr;
+        deleteItem(i);
+        found = true;
+    }
+    if (found && m_ownData)
+        delete Adata;
+}
+
+TDBSortGuidGuidMap::TDBSortGuidGuidMap(int32_t Aautoinc)
+    : TDBAbstractSortGuid(sizeof(TDBSortGuidGuidMapData), Aautoinc) {}
+
+void TDBSortGuidGuidMap::add(const TGUID& Aid, const TGUID& Adata) {
+    const TDBSortGuidGuidMapData item{Aid, Adata};
+    addItem(&item);
+}
+
+bool TDBSortGuidGuidMap::get(const TGUID& Aid, TGUID& Adata) const {
+    return findData(*this, Aid, Adata);
+}
+
+TGUID TDBSortGuidGuidMap::get(const TGUID& Aid) const {
+    TGUID data = GUID_NULL;
+    get(Aid, data);
+    return data;
+}
+
+bool TDBSortGuidGuidMap::deletePair(const TGUID& Aid, const TGUID& Adata) {
+    int32_t ind = searchIndexMode(Aid, 3);
+    if (!checkIndex(ind) || !(keyAt(ind) == Aid))
+        return false;
+    while (ind <= maxind() && keyAt(ind) == Aid) {
+        if (getItemData(ind)->data == Adata)
+            deleteItem(ind);
+        else
+            ++ind;
+    }
+    return true;
+}
+
+void TDBSortGuidGuidMap::deleteByData(const TGUID& Adata) {
+    for (int32_t i = maxind(); i >= 1; --i)
+        if (getItemData(i)->data == Adata)
+            deleteItem(i);
+}
+
+void TDBSortGuidGuidMap::copyTo(const TGUID& Aid, TDBSortGuidGuidMap& Atarget) const {
+    int32_t ind = searchIndexMode(Aid, 3);
+    if (!checkIndex(ind))
+        return;
+    for (; ind <= maxind() && keyAt(ind) == Aid; ++ind)
+        Atarget.add(Aid, getItemData(ind)->data);
+}
+
+// --- TDBSortHashObjectMap ------------------------------------------------------------------
+
+TDBSortHashObjectMap::TDBSortHashObjectMap(int32_t Aautoinc)
+    : TDBAbstractSortHash(sizeof(TDBSortHashObjectMapData), Aautoinc) {
+    setAllowdouble(true);
+}
+
+void TDBSortHashObjectMap::add(uint32_t Ahash, TObject* Adata) {
+    const TDBSortHashObjectMapData item{Ahash, Adata};
+    addItem(&item);
+}
+
+bool TDBSortHashObjectMap::get(uint32_t Ahash, TObject*& Adata) const {
+    return findData(*this, Ahash, Adata);
+}
+
+TObject* TDBSortHashObjectMap::tryGet(uint32_t Ahash) const {
+    TObject* data = nullptr;
+    get(Ahash, data);
+    return data;
+}
+
+bool TDBSortHashObjectMap::contains(const TObject* Adata) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getItemData(i)->data == Adata)
+            return true;
+    return false;
+}
+
+// --- object-keyed maps ---------------------------------------------------------------------
+
+TDBSortObjectInt64Map::TDBSortObjectInt64Map(int32_t Aautoinc)
+    : TDBAbstractSortObject(sizeof(TDBSortObjectInt64MapData), Aautoinc) {}
+
+int32_t TDBSortObjectInt64Map::add(TObject* Aid, int64_t Adata) {
+    const TDBSortObjectInt64MapData item{Aid, Adata};
+    return addItem(&item);
+}
+
+bool TDBSortObjectInt64Map::get(const TObject* Aid, int64_t& Adata) const {
+    return findData(*this, Aid, Adata);
+}
+
+int64_t TDBSortObjectInt64Map::get(const TObject* Aid) const {
+    int64_t data = 0;
+    get(Aid, data);
+    return data;
+}
+
+TDBSortObjectObjectMap::TDBSortObjectObjectMap(bool AownData, int32_t Aautoinc)
+    : TDBAbstractSortObject(sizeof(TDBSortObjectObjectMapData), Aautoinc), m_ownData(AownData) {}
+
+TDBSortObjectObjectMap::~TDBSortObjectObjectMap() {
+    reset();
+}
+
+void TDBSortObjectObjectMap::resetItem(void* Aitem) {
+    auto* item = static_cast<TDBSortObjectObjectMapData*>(Aitem);
+    if (m_ownData)
+        delete item->data;
+    item->data = nullptr;
+}
+
+void TDBSortObjectObjectMap::add(TObject* Aid, TObject* Adata) {
+    const TDBSortObjectObjectMapData item{Aid, Adata};
+    addItem(&item);
+}
+
+bool TDBSortObjectObjectMap::get(const TObject* Aid, TObject*& Adata) const {
+    return findData(*this, Aid, Adata);
+}
+
+TObject* TDBSortObjectObjectMap::get(const TObject* Aid) const {
+    TObject* data = nullptr;
+    get(Aid, data);
+    return data;
+}
+
+void TDBSortObjectObjectMap::setData(int32_t Aind, TObject* Adata) {
+    replaceObject(static_cast<TDBSortObjectObjectMapData*>(getItem(Aind))->data, Adata, m_ownData);
+}
+
+} // namespace vx

@@ -1,0 +1,523 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/UDBAbstract.h"
+#include "core/UDBObject.h"
+#include "platform/Guid.h"
+
+namespace vx {
+
+class TXMLTag;
+
+// Key orders of the sorted arrays. GUIDs order by their first eight bytes, then their last
+// eight, each read as a signed little-endian 64-bit number.
+inline int32_t compareSortKeys(int32_t Aa, int32_t Ab) {
+    return (Aa > Ab) - (Aa < Ab);
+}
+inline int32_t compareSortKeys(int64_t Aa, int64_t Ab) {
+    return (Aa > Ab) - (Aa < Ab);
+}
+inline int32_t compareSortKeys(uint32_t Aa, uint32_t Ab) {
+    return (Aa > Ab) - (Aa < Ab);
+}
+inline int32_t compareSortKeys(double Aa, double Ab) {
+    return (Aa > Ab) - (Aa < Ab);
+}
+inline int32_t compareSortKeys(const TGUID& Aa, const TGUID& Ab) {
+    int64_t a[2];
+    int64_t b[2];
+    std::memcpy(a, &Aa, sizeof a);
+    std::memcpy(b, &Ab, sizeof b);
+    if (a[0] != b[0])
+        return a[0] < b[0] ? -1 : 1;
+    return compareSortKeys(a[1], b[1]);
+}
+// Texts (UTF-8) in the order of their UTF-16 code units, case-sensitive; a prefix comes first.
+int32_t compareSortKeys(std::string_view Aa, std::string_view Ab);
+
+// Sorted array whose key is a plain value of type Key at the start of every item (a
+// subclass may place it elsewhere by overriding getItemKey). Keys are read with memcpy, so
+// packed records (a GUID followed by an integer) work unaligned.
+template <class Key>
+class TDBAbstractSortValue : public TDBAbstractSort {
+public:
+    const void* getItemKey(const void* Aitem) const override { return Aitem; }
+    int32_t compareKeys(const void* AkeyA, const void* AkeyB) const override {
+        return compareSortKeys(loadKey(AkeyA), loadKey(AkeyB));
+    }
+
+    // A hit (with allowdouble the first of equal keys), else 0.
+    virtual int32_t searchIndex(const Key& Akey) const {
+        return searchIndexWith([&](int32_t Aind) { return compareSortKeys(Akey, keyAt(Aind)); });
+    }
+    // 0 below the first key, SEARCH_ABOVE_LAST above the last; modes as in TDBAbstractSort.
+    virtual int32_t searchIndexMode(const Key& Akey, uint16_t Amode) const {
+        return searchIndexModeWith([&](int32_t Aind) { return compareSortKeys(Akey, keyAt(Aind)); }, Amode);
+    }
+    bool contains(const Key& Akey) const { return checkIndex(searchIndex(Akey)); }
+    // Deletes every item with that key; true when one was deleted.
+    bool deleteKey(const Key& Akey) {
+        const int32_t first = searchIndexMode(Akey, 3);
+        if (!checkIndex(first) || compareSortKeys(Akey, keyAt(first)) != 0)
+            return false;
+        int32_t last = first;
+        while (last < maxind() && compareSortKeys(Akey, keyAt(last + 1)) == 0)
+            ++last;
+        deleteItems(first, last);
+        return true;
+    }
+    Key keyAt(int32_t Aind) const { return loadKey(getItemKey(getItem(Aind))); }
+
+protected:
+    using TDBAbstractSort::TDBAbstractSort;
+
+    static Key loadKey(const void* Akey) {
+        Key key;
+        std::memcpy(&key, Akey, sizeof key);
+        return key;
+    }
+};
+
+class TDBAbstractSortInt : public TDBAbstractSortValue<int32_t> {
+    VX_CLASS(TDBAbstractSortInt)
+public:
+    // True when any of the values is contained.
+    bool isIn(std::span<const int32_t> Afield) const;
+
+protected:
+    using TDBAbstractSortValue::TDBAbstractSortValue;
+};
+
+class TDBAbstractSortInt64 : public TDBAbstractSortValue<int64_t> {
+    VX_CLASS(TDBAbstractSortInt64)
+public:
+    bool isIn(std::span<const int64_t> Afield) const;
+
+protected:
+    using TDBAbstractSortValue::TDBAbstractSortValue;
+};
+
+class TDBAbstractSortGuid : public TDBAbstractSortValue<TGUID> {
+    VX_CLASS(TDBAbstractSortGuid)
+protected:
+    using TDBAbstractSortValue::TDBAbstractSortValue;
+};
+
+// 32-bit hash values, compared unsigned.
+class TDBAbstractSortHash : public TDBAbstractSortValue<uint32_t> {
+    VX_CLASS(TDBAbstractSortHash)
+public:
+    const uint32_t* getItemHash(int32_t Aind) const {
+        return static_cast<const uint32_t*>(getItemKey(getItem(Aind)));
+    }
+
+protected:
+    using TDBAbstractSortValue::TDBAbstractSortValue;
+};
+
+// Items begin with a pointer to their own zero-terminated UTF-8 text, which is the key.
+class TDBAbstractSortString : public TDBAbstractSort {
+    VX_CLASS(TDBAbstractSortString)
+public:
+    // The stored text of the item (not a pointer to the pointer).
+    const void* getItemKey(const void* Aitem) const override;
+    int32_t compareKeys(const void* AkeyA, const void* AkeyB) const override;
+
+    int32_t searchIndex(std::string_view Akey) const;
+    int32_t searchIndexMode(std::string_view Akey, uint16_t Amode) const;
+    bool contains(std::string_view Akey) const { return checkIndex(searchIndex(Akey)); }
+    // Deletes the item found by searchIndex, when there is one.
+    void deleteKey(std::string_view Akey);
+    std::string_view keyAt(int32_t Aind) const { return static_cast<const char*>(getItemKey(getItem(Aind))); }
+
+protected:
+    using TDBAbstractSort::TDBAbstractSort;
+
+    // A new zero-terminated copy of Atext, owned by the item that stores it.
+    static char* copyText(std::string_view Atext);
+    static void freeText(char*& Atext);
+};
+
+// Keys are short 8-bit strings: a length byte followed by that many bytes, compared byte by
+// byte (unsigned) over the common length, then the shorter first. The subclass defines the
+// item and where its key starts.
+class TDBAbstractSortShortString : public TDBAbstractSort {
+    VX_CLASS(TDBAbstractSortShortString)
+public:
+    int32_t compareKeys(const void* AkeyA, const void* AkeyB) const override;
+
+    virtual int32_t searchIndex(std::string_view Akey) const;
+    virtual int32_t searchIndexMode(std::string_view Akey, uint16_t Amode) const;
+    bool contains(std::string_view Akey) const { return checkIndex(searchIndex(Akey)); }
+    void deleteKey(std::string_view Akey);
+    std::string_view keyAt(int32_t Aind) const { return shortStringView(getItemKey(getItem(Aind))); }
+
+    static std::string_view shortStringView(const void* Akey) {
+        const auto* bytes = static_cast<const char*>(Akey);
+        return {bytes + 1, static_cast<uint8_t>(bytes[0])};
+    }
+
+protected:
+    using TDBAbstractSort::TDBAbstractSort;
+};
+
+// --- sets and maps -----------------------------------------------------------------------
+
+class TDBSortInt : public TDBAbstractSortInt {
+    VX_CLASS(TDBSortInt)
+public:
+    explicit TDBSortInt(int32_t Aautoinc = 64);
+
+    int32_t add(int32_t Aint) { return addItem(&Aint); }
+    void add(const TDBSortInt& Aindices);
+    int32_t getItemData(int32_t Aind) const { return keyAt(Aind); }
+
+    // Adds every value of Aints not yet contained.
+    void operatorOr(const TDBSortInt& Aints);
+    // Keeps only the values that Aints contains.
+    void operatorAnd(const TDBSortInt& Aints);
+    // Deletes the values that Aints contains.
+    void operatorMinus(const TDBSortInt& Aints);
+    // The set holds indices into a list from which item AdeletedIndex was deleted: greater
+    // values move down by one, the deleted one becomes AnewIndex; then re-sorted (duplicates
+    // stay).
+    void checkDeleteIndex(int32_t AdeletedIndex, int32_t AnewIndex);
+};
+
+struct TDBSortIntIntMapData {
+    int32_t id;
+    int32_t data;
+};
+
+class TDBSortIntIntMap : public TDBAbstractSortInt {
+    VX_CLASS(TDBSortIntIntMap)
+public:
+    explicit TDBSortIntIntMap(int32_t Aautoinc = 64);
+
+    // An existing key keeps its value; returns the index of the new or the present entry.
+    int32_t add(int32_t Aid, int32_t Adata);
+    bool get(int32_t Aid, int32_t& Adata) const;
+    // The value, 0 for a key that is not present.
+    int32_t get(int32_t Aid) const;
+    // Sets the value of a present key; nothing for an absent one.
+    void setData(int32_t Aid, int32_t Adata);
+    // Every entry whose value is >= Adata gets Ainc added.
+    void incData(int32_t Adata, int32_t Ainc);
+    TDBSortIntIntMapData* getItemData(int32_t Aind) {
+        return static_cast<TDBSortIntIntMapData*>(getItem(Aind));
+    }
+    const TDBSortIntIntMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortIntIntMapData*>(getItem(Aind));
+    }
+};
+
+struct TDBSortIntObjectMapData {
+    int32_t id;
+    TObject* data;
+};
+
+// Integer keys to objects, owned or not as chosen at construction.
+class TDBSortIntObjectMap : public TDBAbstractSortInt {
+    VX_CLASS(TDBSortIntObjectMap)
+public:
+    TDBSortIntObjectMap(bool AownData, int32_t Aautoinc);
+    ~TDBSortIntObjectMap() override;
+
+    bool ownData() const { return m_ownData; }
+    void resetItem(void* Aitem) override;
+
+    // An existing key wins: the new object is freed when the map owns its objects.
+    void add(int32_t Aid, TObject* Adata);
+    bool get(int32_t Aid, TObject*& Adata) const;
+    // The object, null for a key that is not present.
+    TObject* get(int32_t Aid) const;
+    // First index holding that object, 0 when none.
+    int32_t search(const TObject* Adata) const;
+    // Replaces the object of entry Aind, freeing the old one when Afree.
+    void setData(int32_t Aind, TObject* Adata, bool Afree);
+    // Deletes the first entry from the run of Aid on that holds Adata (freed when owning).
+    void deleteData(int32_t Aid, const TObject* Adata);
+    TDBSortIntObjectMapData* getItemData(int32_t Aind) {
+        return static_cast<TDBSortIntObjectMapData*>(getItem(Aind));
+    }
+    const TDBSortIntObjectMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortIntObjectMapData*>(getItem(Aind));
+    }
+
+private:
+    bool m_ownData;
+};
+
+struct TDBSortStringIntMapData {
+    char* source;
+    int32_t data;
+};
+
+class TDBSortStringIntMap : public TDBAbstractSortString {
+    VX_CLASS(TDBSortStringIntMap)
+public:
+    explicit TDBSortStringIntMap(int32_t Aautoinc = 64);
+    ~TDBSortStringIntMap() override;
+
+    void resetItem(void* Aitem) override;
+
+    void add(std::string_view Asource, int32_t Adata);
+    bool get(std::string_view Asource, int32_t& Adata) const;
+    // The value, 0 for a key that is not present.
+    int32_t get(std::string_view Asource) const;
+    // Sets the value of a present key; nothing for an absent one.
+    void setData(std::string_view Asource, int32_t Adata);
+    const TDBSortStringIntMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortStringIntMapData*>(getItem(Aind));
+    }
+};
+
+struct TDBSortStringObjectMapData {
+    char* source;
+    TObject* data;
+};
+
+class TDBSortStringObjectMap : public TDBAbstractSortString {
+    VX_CLASS(TDBSortStringObjectMap)
+public:
+    TDBSortStringObjectMap(bool AownData, int32_t Aautoinc);
+    ~TDBSortStringObjectMap() override;
+
+    bool ownData() const { return m_ownData; }
+    void resetItem(void* Aitem) override;
+
+    void add(std::string_view Asource, TObject* Adata);
+    bool get(std::string_view Asource, TObject*& Adata) const;
+    TObject* get(std::string_view Asource) const;
+    // A new non-owning list of the objects of all entries with that key, in order; null
+    // when there is none.
+    std::unique_ptr<TDBObject> getSet(std::string_view Asource) const;
+    // An entry with that key holds that object.
+    bool contains(std::string_view Asource, const TObject* Adata) const;
+    using TDBAbstractSortString::contains;
+    const TDBSortStringObjectMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortStringObjectMapData*>(getItem(Aind));
+    }
+
+private:
+    bool m_ownData;
+};
+
+struct TDBSortUpperStringObjectMapData {
+    char* source; // the key: the text upper-cased (ASCII letters)
+    char* original;
+    int32_t tag;
+    TObject* data;
+};
+
+// Texts found regardless of the case of their ASCII letters: the key is the upper-cased
+// text, the text as given is kept beside it. Look-ups take the text as given, so callers
+// pass upper-case text.
+class TDBSortUpperStringObjectMap : public TDBAbstractSortString {
+    VX_CLASS(TDBSortUpperStringObjectMap)
+public:
+    TDBSortUpperStringObjectMap(bool AownData, int32_t Aautoinc);
+    ~TDBSortUpperStringObjectMap() override;
+
+    bool ownData() const { return m_ownData; }
+    void resetItem(void* Aitem) override;
+
+    // With a tag and no object.
+    void add(std::string_view Asource, int32_t Atag);
+    // With an object and tag 0.
+    void add(std::string_view Asource, TObject* Adata);
+    bool get(std::string_view Asource, TObject*& Adata) const;
+    TObject* get(std::string_view Asource) const;
+    bool contains(std::string_view Asource, const TObject* Adata) const;
+    using TDBAbstractSortString::contains;
+    // First index with that tag, 0 when none.
+    int32_t getIndexByTag(int32_t Atag) const;
+    const TDBSortUpperStringObjectMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortUpperStringObjectMapData*>(getItem(Aind));
+    }
+
+private:
+    void addEntry(std::string_view Asource, int32_t Atag, TObject* Adata);
+    bool m_ownData;
+};
+
+class TDBSortGuid : public TDBAbstractSortGuid {
+    VX_CLASS(TDBSortGuid)
+public:
+    explicit TDBSortGuid(int32_t Aautoinc = 64);
+
+    int32_t add(const TGUID& Aid) { return addItem(&Aid); }
+    const TGUID* getItemData(int32_t Aind) const { return static_cast<const TGUID*>(getItem(Aind)); }
+};
+
+#pragma pack(push, 1)
+struct TDBSortGuidIntMapData {
+    TGUID id;
+    int32_t data;
+};
+#pragma pack(pop)
+static_assert(sizeof(TDBSortGuidIntMapData) == 20, "GUID-integer entries are 20 bytes with no gap");
+
+class TDBSortGuidIntMap : public TDBAbstractSortGuid {
+    VX_CLASS(TDBSortGuidIntMap)
+public:
+    explicit TDBSortGuidIntMap(int32_t Aautoinc = 64);
+
+    void add(const TGUID& Aid, int32_t Adata);
+    bool get(const TGUID& Aid, int32_t& Adata) const;
+    // The value, 0 for a key that is not present.
+    int32_t get(const TGUID& Aid) const;
+    int32_t tryGet(const TGUID& Aid) const { return get(Aid); }
+    const TDBSortGuidIntMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortGuidIntMapData*>(getItem(Aind));
+    }
+
+    // Growth step and count, then every entry as a typed GUID and a typed integer; loading
+    // re-sorts, so the stored order does not matter.
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+};
+
+struct TDBSortGuidObjectMapData {
+    TGUID id;
+    TObject* data;
+};
+
+class TDBSortGuidObjectMap : public TDBAbstractSortGuid {
+    VX_CLASS(TDBSortGuidObjectMap)
+public:
+    TDBSortGuidObjectMap(bool AownData, int32_t Aautoinc);
+    ~TDBSortGuidObjectMap() override;
+
+    bool ownData() const { return m_ownData; }
+    void resetItem(void* Aitem) override;
+
+    void add(const TGUID& Aid, TObject* Adata);
+    // Adds every entry of Amap with the same object references; at most one of the two
+    // maps may own them.
+    void add(const TDBSortGuidObjectMap& Amap);
+    bool get(const TGUID& Aid, TObject*& Adata) const;
+    TObject* get(const TGUID& Aid) const;
+    // Replaces the object of a present key (freeing the old one when owning); nothing for
+    // an absent key.
+    void setData(const TGUID& Aid, TObject* Adata);
+    // Deletes every entry holding that object.
+    void deleteData(const TObject* Adata);
+    const TDBSortGuidObjectMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortGuidObjectMapData*>(getItem(Aind));
+    }
+
+private:
+    bool m_ownData;
+};
+
+struct TDBSortGuidGuidMapData {
+    TGUID id;
+    TGUID data;
+};
+
+// GUID to GUID; with allowdouble a multimap (a key may carry several values).
+class TDBSortGuidGuidMap : public TDBAbstractSortGuid {
+    VX_CLASS(TDBSortGuidGuidMap)
+public:
+    explicit TDBSortGuidGuidMap(int32_t Aautoinc = 64);
+
+    void add(const TGUID& Aid, const TGUID& Adata);
+    bool get(const TGUID& Aid, TGUID& Adata) const;
+    // The value, the nil GUID for a key that is not present.
+    TGUID get(const TGUID& Aid) const;
+    // Deletes the entries (Aid, Adata); true when the key was present at all.
+    bool deletePair(const TGUID& Aid, const TGUID& Adata);
+    // Deletes every entry whose value is Adata.
+    void deleteByData(const TGUID& Adata);
+    // Adds every (Aid, value) entry to Atarget.
+    void copyTo(const TGUID& Aid, TDBSortGuidGuidMap& Atarget) const;
+    const TDBSortGuidGuidMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortGuidGuidMapData*>(getItem(Aind));
+    }
+};
+
+struct TDBSortHashObjectMapData {
+    uint32_t hash;
+    TObject* data;
+};
+
+// Hash values to objects it does not own; equal hashes stand side by side in the order
+// they were added.
+class TDBSortHashObjectMap : public TDBAbstractSortHash {
+    VX_CLASS(TDBSortHashObjectMap)
+public:
+    explicit TDBSortHashObjectMap(int32_t Aautoinc = 64);
+
+    void add(uint32_t Ahash, TObject* Adata);
+    bool get(uint32_t Ahash, TObject*& Adata) const;
+    // The object of the first entry with that hash, or null.
+    TObject* tryGet(uint32_t Ahash) const;
+    // Some entry holds that object.
+    bool contains(const TObject* Adata) const;
+    using TDBAbstractSortHash::contains;
+    TDBSortHashObjectMapData* getItemData(int32_t Aind) {
+        return static_cast<TDBSortHashObjectMapData*>(getItem(Aind));
+    }
+    const TDBSortHashObjectMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortHashObjectMapData*>(getItem(Aind));
+    }
+};
+
+struct TDBSortObjectInt64MapData {
+    TObject* id;
+    int64_t data;
+};
+
+// Object references (by address) to 64-bit values; owns nothing.
+class TDBSortObjectInt64Map : public TDBAbstractSortObject {
+    VX_CLASS(TDBSortObjectInt64Map)
+public:
+    explicit TDBSortObjectInt64Map(int32_t Aautoinc = 64);
+
+    // An existing key keeps its value; returns the index of the new or the present entry.
+    int32_t add(TObject* Aid, int64_t Adata);
+    bool get(const TObject* Aid, int64_t& Adata) const;
+    // The value, 0 for a key that is not present.
+    int64_t get(const TObject* Aid) const;
+    const TDBSortObjectInt64MapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortObjectInt64MapData*>(getItem(Aind));
+    }
+};
+
+struct TDBSortObjectObjectMapData {
+    TObject* id;
+    TObject* data;
+};
+
+// Object references (by address) to objects; the value objects are owned or not as chosen
+// at construction, the key objects never.
+class TDBSortObjectObjectMap : public TDBAbstractSortObject {
+    VX_CLASS(TDBSortObjectObjectMap)
+public:
+    TDBSortObjectObjectMap(bool AownData, int32_t Aautoinc);
+    ~TDBSortObjectObjectMap() override;
+
+    bool ownData() const { return m_ownData; }
+    void resetItem(void* Aitem) override;
+
+    void add(TObject* Aid, TObject* Adata);
+    bool get(const TObject* Aid, TObject*& Adata) const;
+    TObject* get(const TObject* Aid) const;
+    // Replaces the value of entry Aind, freeing the old one when owning.
+    void setData(int32_t Aind, TObject* Adata);
+    const TDBSortObjectObjectMapData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBSortObjectObjectMapData*>(getItem(Aind));
+    }
+
+private:
+    bool m_ownData;
+};
+
+} // namespace vx
