@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/UDataStream.h"
 #include "core/UUtils.h"
 
 namespace vx {
@@ -488,6 +489,141 @@ TEST(DBAbstractSortTest, AssignCopiesTheSwitches) {
     EXPECT_TRUE(target.allowdouble());
     EXPECT_TRUE(target.manualsort());
     EXPECT_EQ(target.keys(), (Keys{3, 1}));
+}
+
+// Bytes of a little-endian 32-bit value.
+void put32(std::vector<uint8_t>& Abytes, uint32_t Avalue) {
+    for (int i = 0; i < 4; ++i)
+        Abytes.push_back(static_cast<uint8_t>(Avalue >> (8 * i)));
+}
+
+std::vector<uint8_t> written(const TDBAbstract& Aarray) {
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    Aarray.writeToStream(out);
+    EXPECT_EQ(out.error(), 0);
+    return std::vector<uint8_t>(out.stream(), out.stream() + out.getSize());
+}
+
+TEST(DBAbstractStreamTest, BlockLayoutAndRoundTrip) {
+    TRecArray a(5);
+    a.add(1, -1);
+    a.add(0x01020304, 7);
+    const std::vector<uint8_t> bytes = written(a);
+
+    std::vector<uint8_t> expected = {0x66, 0x54, 0x52, 0x4D}; // "fTRM"
+    put32(expected, 5);                                       // growth step
+    put32(expected, 2);                                       // count
+    for (uint32_t v : {1u, 0xFFFFFFFFu, 0x01020304u, 7u})     // raw items in index order
+        put32(expected, v);
+    EXPECT_EQ(bytes, expected);
+
+    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+    TRecArray b(1);
+    b.loadFromStream(in);
+    EXPECT_EQ(in.error(), 0);
+    EXPECT_EQ(b.getAutoInc(), 5);
+    EXPECT_EQ(b.keys(), a.keys());
+    EXPECT_EQ(b.at(1).tag, -1);
+    EXPECT_EQ(b.at(2).tag, 7);
+    EXPECT_EQ(b.getDimension(), 5);
+}
+
+TEST(DBAbstractStreamTest, EmptyArrayWritesNoBlockAndLoadingItKeepsItems) {
+    TRecArray empty(9);
+    const std::vector<uint8_t> bytes = written(empty);
+    EXPECT_EQ(bytes.size(), 4u + 8u);
+
+    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+    TRecArray target(3);
+    fill(target, {4, 5});
+    target.loadFromStream(in);
+    EXPECT_EQ(in.error(), 0);
+    EXPECT_EQ(target.keys(), (Keys{4, 5}));
+    EXPECT_EQ(target.getAutoInc(), 9);
+}
+
+TEST(DBAbstractStreamTest, DamagedStreamsAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> body; // after the header
+        int32_t expectedError;
+        int32_t expectedCount;
+    };
+    auto body = [](int32_t Astep, std::initializer_list<uint32_t> Arest) {
+        std::vector<uint8_t> out;
+        put32(out, static_cast<uint32_t>(Astep));
+        for (uint32_t v : Arest)
+            put32(out, v);
+        return out;
+    };
+    const Case cases[] = {
+        {"a billion items on 8 bytes", body(4, {1000000000u, 1, 2}), STREAM_ERROR_READ, 0},
+        {"the largest count", body(4, {0x7FFFFFFFu}), STREAM_ERROR_READ, 0},
+        {"negative count", body(4, {0xFFFFFFFFu, 1, 2}), STREAM_ERROR_READ, 0},
+        {"three items, two stored", body(4, {3, 1, 1, 2, 2}), STREAM_ERROR_READ, 0},
+        {"the count missing", body(4, {}), STREAM_ERROR_READ, 0},
+        {"half an item", {4, 0, 0, 0, 1, 0, 0, 0, 9, 9}, STREAM_ERROR_READ, 0},
+        {"intact", body(4, {1, 6, 6}), 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = {0x66, 0x54, 0x52, 0x4D};
+        bytes.insert(bytes.end(), c.body.begin(), c.body.end());
+        TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+        TRecArray target(4);
+        target.loadFromStream(in);
+        EXPECT_EQ(in.error(), c.expectedError) << c.what;
+        EXPECT_EQ(target.maxind(), c.expectedCount) << c.what;
+        // Never more room than the stream could have filled.
+        EXPECT_LE(target.getDimension(), 4) << c.what;
+    }
+}
+
+TEST(DBAbstractStreamTest, FlaggedStreamsCarryOneFlagBeforeTheBlock) {
+    auto flagged = [](uint8_t AblockFlag) {
+        std::vector<uint8_t> bytes = {0x00, 0x66, 0x54, 0x52, 0x4D}; // zero byte: value flags follow
+        bytes.push_back(0);
+        put32(bytes, 8); // step
+        bytes.push_back(0);
+        put32(bytes, 1); // count
+        bytes.push_back(AblockFlag);
+        put32(bytes, 42);
+        put32(bytes, 43);
+        return bytes;
+    };
+    {
+        const std::vector<uint8_t> bytes = flagged(0);
+        TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+        TRecArray target;
+        target.loadFromStream(in);
+        EXPECT_EQ(in.error(), 0);
+        ASSERT_EQ(target.maxind(), 1);
+        EXPECT_EQ(target.at(1).key, 42);
+        EXPECT_EQ(target.at(1).tag, 43);
+        EXPECT_EQ(target.getAutoInc(), 8);
+    }
+    {
+        // A refusing flag leaves the block unread and the array as it was.
+        const std::vector<uint8_t> bytes = flagged(1);
+        TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+        TRecArray target;
+        fill(target, {5});
+        target.loadFromStream(in);
+        EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+        EXPECT_EQ(target.keys(), (Keys{5}));
+    }
+}
+
+TEST(DBAbstractStreamTest, SortedArrayKeepsTheStoredOrder) {
+    TRecSort s;
+    s.setManualsort(true);
+    for (int32_t k : {3, 1, 2})
+        s.add(k);
+    const std::vector<uint8_t> bytes = written(s);
+    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+    TRecSort back;
+    back.loadFromStream(in);
+    EXPECT_EQ(back.keys(), (Keys{3, 1, 2}));
+    EXPECT_FALSE(back.isSorted());
 }
 
 } // namespace
