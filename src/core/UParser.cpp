@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/UCharSet.h"
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
 #include "platform/CodePage.h"
 
 namespace vx {
@@ -55,9 +57,6 @@ bool isLineEnd(char32_t Ach) {
 bool isContinuation(uint8_t Abyte) {
     return (Abyte & 0xC0) == 0x80;
 }
-
-// The characters that may form a version name.
-const std::string_view NAME_CHARS = "-.0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
 
 } // namespace
 
@@ -491,15 +490,8 @@ bool TParser::evalCardHeader() {
         const std::string_view line = getLine();
         if (line.find("VERSION") != std::string_view::npos) {
             const size_t blank = line.find(' ');
-            std::string_view text =
-                blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
-            const size_t first = text.find_first_not_of(" \t");
-            text = first == std::string_view::npos
-                       ? std::string_view{}
-                       : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-            if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-                text = text.substr(1, text.size() - 2);
-            m_version = text;
+            m_version = blank == std::string_view::npos ? std::string() : trimName(line.substr(blank + 1));
+            stripQuotes(m_version, '"');
         } else if (isHeaderLine(line)) {
             skipLine();
             break;
