@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -40,7 +43,8 @@ void appendBytes(std::vector<uint8_t>& Abytes, const T& Avalue) {
 }
 
 std::string writeFile(const std::string& Aname, const std::vector<uint8_t>& Abytes) {
-    const std::string path = testing::TempDir() + Aname;
+    // Named per process: tests of several builds may run at the same time.
+    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + Aname;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Abytes.data()), Abytes.size());
     return path;
 }
@@ -181,7 +185,9 @@ TEST(TCRC, StreamWithValueFlagsHonoursTheFlagByte) {
 TEST(TCRC, FilesEqualZlibAcrossChunkBoundaries) {
     // Larger than one 4 MiB chunk, so the file is fed in two reads.
     const std::vector<uint8_t> data = randomBytes(4 * 1024 * 1024 + 12345, 5);
-    EXPECT_EQ(TCRC::getCRC(writeFile("crc_big.bin", data)), zlibCrc(data));
+    const std::string big = writeFile("crc_big.bin", data);
+    EXPECT_EQ(TCRC::getCRC(big), zlibCrc(data));
+    std::remove(big.c_str());
     const std::vector<uint8_t> small = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(TCRC::getCRC(writeFile("crc_check.bin", small)), 0xCBF43926u);
     EXPECT_EQ(TCRC::getCRC(writeFile("crc_empty.bin", {})), 0u);

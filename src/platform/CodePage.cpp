@@ -75,6 +75,22 @@ void appendUtf8(std::string& Aout, char32_t Acode) {
     }
 }
 
+bool isValidUtf8(std::string_view Atext) {
+    const char* pos = Atext.data();
+    const char* const end = pos + Atext.size();
+    while (pos != end) {
+        if (static_cast<uint8_t>(*pos) < 0x80) {
+            ++pos;
+            continue;
+        }
+        // U+FFFD itself (EF BF BD) is well-formed.
+        const char* const start = pos;
+        if (decodeUtf8(pos, end) == REPLACEMENT_CHARACTER && std::string_view(start, pos) != "\xEF\xBF\xBD")
+            return false;
+    }
+    return true;
+}
+
 std::string validUtf8(std::string_view Atext) {
     std::string out;
     out.reserve(Atext.size());

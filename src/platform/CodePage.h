@@ -26,6 +26,8 @@ inline constexpr char DEFAULT_CHARACTER = '?';
 char32_t decodeUtf8(const char*& Apos, const char* Aend);
 // Appends the UTF-8 form of Acode (a code point up to U+10FFFF; surrogates become U+FFFD).
 void appendUtf8(std::string& Aout, char32_t Acode);
+// True when Atext is well-formed UTF-8.
+bool isValidUtf8(std::string_view Atext);
 // Atext with every invalid sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view Atext);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -13,7 +15,8 @@ namespace {
 // Runs a Python program (Debian's interpreter, whose codecs are independent of glibc's
 // iconv tables) and returns what it prints.
 std::string runPython(const std::string& Aprogram) {
-    const std::string path = testing::TempDir() + "codepage_check.py";
+    // Named per process: tests of several builds may run at the same time.
+    const std::string path = testing::TempDir() + "codepage_check_" + std::to_string(getpid()) + ".py";
     FILE* script = std::fopen(path.c_str(), "w");
     EXPECT_NE(script, nullptr);
     if (!script)
@@ -30,6 +33,7 @@ std::string runPython(const std::string& Aprogram) {
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         out.append(buffer, got);
     EXPECT_EQ(pclose(pipe), 0) << out;
+    std::remove(path.c_str());
     return out;
 }
 
@@ -56,16 +60,24 @@ TEST(CodePageUtf8, InvalidInputIsReplacedLikePython) {
         "a\xE2\x82",                            // cut off at the end
         "\xE2\x82z\xF0\x9F\x98",                // cut off in the middle
         "\xFE\xFF",
+        "\xEF\xBF\xBD",             // U+FFFD itself is valid
+        "\xF0\x9F\x98\xEF\xBF\xBD", // a cut-off sequence before U+FFFD
     };
     std::string program = "for h in [";
     for (const std::string& input : inputs)
         program += "'" + hex(input) + "',";
-    program += "]:\n    print(bytes.fromhex(h).decode('utf-8', 'replace').encode('utf-8').hex())\n";
+    program += "]:\n"
+               "    b = bytes.fromhex(h)\n"
+               "    try: valid = b.decode('utf-8') is not None\n"
+               "    except UnicodeError: valid = False\n"
+               "    print(b.decode('utf-8', 'replace').encode('utf-8').hex(), int(valid))\n";
     std::istringstream expected(runPython(program));
     for (const std::string& input : inputs) {
-        std::string line;
-        std::getline(expected, line);
-        EXPECT_EQ(hex(validUtf8(input)), line) << "input " << hex(input);
+        std::string replaced;
+        int valid = -1;
+        expected >> replaced >> valid;
+        EXPECT_EQ(hex(validUtf8(input)), replaced) << "input " << hex(input);
+        EXPECT_EQ(isValidUtf8(input), valid == 1) << "input " << hex(input);
         // The UTF-16 path decodes the same way.
         EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(input)), validUtf8(input)) << "input " << hex(input);
     }
