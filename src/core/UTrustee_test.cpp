@@ -1,0 +1,217 @@
+#include "core/UTrustee.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (bounded) until Acondition holds; false when it never did.
+template <class Condition>
+bool eventually(Condition Acondition, std::chrono::milliseconds Alimit = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + Alimit;
+    while (!Acondition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(TrusteeTest, SignalAsCounterAndFlag) {
+    TSignal s;
+    EXPECT_TRUE(s.isZero());
+    s.state(true);
+    s.state(true);
+    s.state(false);
+    EXPECT_EQ(s.getValue(), 1);
+    EXPECT_TRUE(s.isReading());
+    EXPECT_FALSE(s.isWriting());
+    s.setValue(-1);
+    EXPECT_TRUE(s.isWriting());
+    s.init(7);
+    s.inc();
+    s.dec();
+    s.dec();
+    EXPECT_EQ(s.getValue(), 6);
+    s.setZero();
+    EXPECT_TRUE(s.isZero());
+}
+
+TEST(TrusteeTest, WriterWaitsForEveryReader) {
+    TSignal s;
+    s.getRead();
+    s.getRead();
+    EXPECT_EQ(s.getValue(), 2);
+
+    std::atomic<bool> writing{false};
+    auto writer = std::async(std::launch::async, [&] {
+        s.getWrite();
+        writing = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(writing);
+    s.doneRead();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(writing); // one reader is still in
+    s.doneRead();
+    ASSERT_EQ(writer.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(writing);
+    EXPECT_EQ(s.getValue(), -1);
+
+    // A reader now waits for the writer.
+    std::atomic<bool> reading{false};
+    auto reader = std::async(std::launch::async, [&] {
+        s.getRead();
+        reading = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(reading);
+    s.doneWrite();
+    ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(s.getValue(), 1);
+    s.doneRead();
+    EXPECT_TRUE(s.isZero());
+}
+
+TEST(TrusteeTest, ReadersShareTheLock) {
+    TSignal s;
+    constexpr int readers = 4;
+    std::atomic<int> inside{0};
+    std::atomic<bool> release{false};
+    std::vector<std::future<void>> threads;
+    for (int i = 0; i < readers; ++i)
+        threads.push_back(std::async(std::launch::async, [&] {
+            s.getRead();
+            ++inside;
+            // Held until every reader is in at the same time: would never end if readers
+            // excluded each other.
+            eventually([&] { return release.load(); });
+            s.doneRead();
+        }));
+    EXPECT_TRUE(eventually([&] { return inside.load() == readers; }));
+    EXPECT_EQ(s.getValue(), readers);
+    release = true;
+    for (auto& t : threads)
+        ASSERT_EQ(t.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(s.isZero());
+}
+
+TEST(TrusteeTest, WritersExcludeEveryoneElse) {
+    TSignal s;
+    // Two values that writers change together, with a pause between: a reader or writer
+    // that got in beside a writer would see or make them differ.
+    int64_t first = 0;
+    int64_t second = 0;
+    std::atomic<int> torn{0};
+    constexpr int writers = 3;
+    constexpr int rounds = 40;
+    std::vector<std::future<void>> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.push_back(std::async(std::launch::async, [&] {
+            for (int i = 0; i < rounds; ++i) {
+                TWriteGuard guard(s);
+                const int64_t seen = first;
+                std::this_thread::yield();
+                first = seen + 1;
+                second = second + 1;
+            }
+        }));
+    for (int r = 0; r < 2; ++r)
+        threads.push_back(std::async(std::launch::async, [&] {
+            for (int i = 0; i < rounds; ++i) {
+                TReadGuard guard(s);
+                if (first != second)
+                    ++torn;
+            }
+        }));
+    for (auto& t : threads)
+        ASSERT_EQ(t.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(first, writers * rounds);
+    EXPECT_EQ(second, writers * rounds);
+    EXPECT_EQ(torn, 0);
+    EXPECT_TRUE(s.isZero());
+}
+
+// Counts the virtual calls, to see that the try operations go through them.
+class TCountingTrustee : public TTrustee {
+public:
+    void getRead() override {
+        ++reads;
+        TTrustee::getRead();
+    }
+    void getWrite() override {
+        ++writes;
+        TTrustee::getWrite();
+    }
+    int reads = 0;
+    int writes = 0;
+};
+
+TEST(TrusteeTest, TryOperationsFailAtOnceOnlyAgainstTheOtherKind) {
+    TCountingTrustee t;
+    EXPECT_TRUE(t.tryGetRead());
+    EXPECT_TRUE(t.tryGetRead());
+    EXPECT_TRUE(t.tryGetRead());
+    EXPECT_TRUE(t.isReading());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(t.tryGetWrite()); // three readers in
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_EQ(t.writes, 0);
+    for (int i = 0; i < 3; ++i)
+        t.doneRead();
+
+    EXPECT_TRUE(t.tryGetWrite());
+    EXPECT_TRUE(t.isWriting());
+    EXPECT_FALSE(t.tryGetRead());
+    EXPECT_EQ(t.reads, 3);
+    EXPECT_EQ(t.writes, 1);
+
+    // Against another writer tryGetWrite waits instead of failing.
+    std::atomic<bool> got{false};
+    auto second = std::async(std::launch::async, [&] { got = t.tryGetWrite(); });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(got);
+    t.doneWrite();
+    ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(got);
+    EXPECT_TRUE(t.isWriting());
+    t.doneWrite();
+    EXPECT_FALSE(t.isWriting());
+}
+
+TEST(TrusteeTest, SignalObjectHandsOutItsObjectOnce) {
+    TObject x;
+    TSignalObject guarded;
+    guarded.init(&x);
+    EXPECT_TRUE(guarded.isAssigned());
+    EXPECT_EQ(guarded.getObject(), &x);
+    EXPECT_EQ(guarded.getObjectAndClear(), &x);
+    EXPECT_FALSE(guarded.isAssigned());
+    EXPECT_EQ(guarded.getObjectAndClear(), nullptr);
+    EXPECT_TRUE(guarded.m_signal.isZero());
+
+    // Many takers at once: exactly one of them receives it.
+    for (int round = 0; round < 20; ++round) {
+        guarded.setObject(&x);
+        std::atomic<int> received{0};
+        std::vector<std::future<void>> takers;
+        for (int i = 0; i < 4; ++i)
+            takers.push_back(std::async(std::launch::async, [&] {
+                if (guarded.getObjectAndClear() == &x)
+                    ++received;
+            }));
+        for (auto& t : takers)
+            ASSERT_EQ(t.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(received, 1);
+    }
+}
+
+} // namespace
+} // namespace vx
