@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -257,5 +258,104 @@ inline void transform2d(const TFloatMatrix22& Am, const TFloat2d& Ap, TFloat2d& 
 inline void transform2dInPlace(const TFloatMatrix22& Am, TFloat2d& Ap) {
     Ap = transformXY(Am, Ap.x, Ap.y);
 }
+
+// --- Geometric tests and intersections in the plan -----------------------------------
+// Tolerances are absolute and comparisons strict; angles are in radians.
+
+// The turn from Av to Au, in [0, 2*pi).
+double getDirectionDiff(const TFloat2d& Au, const TFloat2d& Av);
+// The angle between two vectors, in [0, pi]; pi when either has no length.
+double getAngleBetween2d(const TFloat2d& Au, const TFloat2d& Av);
+// The angle at Av between the legs to Aa and to Ab, in [0, pi]; pi when a leg has no length.
+double getAngle2d(const TFloat2d& Aa, const TFloat2d& Av, const TFloat2d& Ab);
+// Positive for a counter-clockwise triangle.
+double getTriangleArea2d(const TFloat2d& Aa, const TFloat2d& Ab, const TFloat2d& Ac);
+// The shoelace area including the closing edge from the last point to the first: positive
+// for counter-clockwise order, 0 for fewer than three points.
+double getPolygonArea2d(std::span<const TFloat2d> Apoints);
+// True when (Ax, Ay) lies strictly left (AleftSide) or strictly right of every edge from
+// point i to point i + 1; the closing edge counts only when the array repeats its first
+// point at the end. Fewer than two points contain everything.
+bool isInConvexPolygon2d(double Ax, double Ay, std::span<const TFloat2d> Apolygon, bool AleftSide);
+
+// Region code bits of a point against a box (lower-left Amin, upper-right Amax); a point
+// on the border is inside.
+inline constexpr int32_t OUTCODE_LEFT = 1;
+inline constexpr int32_t OUTCODE_RIGHT = 2;
+inline constexpr int32_t OUTCODE_BOTTOM = 4;
+inline constexpr int32_t OUTCODE_TOP = 8;
+inline constexpr int32_t OUTCODE_BELOW = 16;
+inline constexpr int32_t OUTCODE_ABOVE = 32;
+
+inline int32_t getOutCode2dXY(double Ax, double Ay, const TFloat2d& Amin, const TFloat2d& Amax) {
+    int32_t code = 0;
+    if (Ax < Amin.x)
+        code |= OUTCODE_LEFT;
+    else if (Ax > Amax.x)
+        code |= OUTCODE_RIGHT;
+    if (Ay < Amin.y)
+        code |= OUTCODE_BOTTOM;
+    else if (Ay > Amax.y)
+        code |= OUTCODE_TOP;
+    return code;
+}
+inline int32_t getOutCode2d(const TFloat2d& Ap, const TFloat2d& Amin, const TFloat2d& Amax) {
+    return getOutCode2dXY(Ap.x, Ap.y, Amin, Amax);
+}
+
+// Disjoint boxes; touching boxes are not outside each other.
+inline bool isBoxOutside2d(const TFloat2d& Amin1, const TFloat2d& Amax1, const TFloat2d& Amin2,
+                           const TFloat2d& Amax2) {
+    return Amin2.x > Amax1.x || Amin1.x > Amax2.x || Amin2.y > Amax1.y || Amin1.y > Amax2.y;
+}
+inline bool isBoxOverlap2d(const TFloat2d& Amin1, const TFloat2d& Amax1, const TFloat2d& Amin2,
+                           const TFloat2d& Amax2) {
+    return !isBoxOutside2d(Amin1, Amax1, Amin2, Amax2);
+}
+// Box 2 lies strictly inside box 1.
+inline bool isBoxContaining2d(const TFloat2d& Amin1, const TFloat2d& Amax1, const TFloat2d& Amin2,
+                              const TFloat2d& Amax2) {
+    return Amin2.x > Amin1.x && Amax1.x > Amax2.x && Amin2.y > Amin1.y && Amax1.y > Amax2.y;
+}
+// Box 1 lies strictly inside box 2.
+inline bool isBoxInside2d(const TFloat2d& Amin1, const TFloat2d& Amax1, const TFloat2d& Amin2,
+                          const TFloat2d& Amax2) {
+    return isBoxContaining2d(Amin2, Amax2, Amin1, Amax1);
+}
+
+// Solves Ap1 + t1*Ad1 = Ap2 + t2*Ad2 and gives At = (t1, t2); false for parallel or
+// vanishing directions (At not written).
+bool getLineIntersection2d(const TFloat2d& Ap1, const TFloat2d& Ad1, const TFloat2d& Ap2, const TFloat2d& Ad2,
+                           TFloat2d& At);
+// Modes of getSegmentIntersection2d: which parameters along the two segments count.
+inline constexpr int32_t SEGMENT_INTERIOR = 1; // 0 < t < 1 on both
+inline constexpr int32_t SEGMENT_CLOSED = 2;   // 0 <= t <= 1 on both
+inline constexpr int32_t SEGMENT_TOLERANT = 3; // -0.0001 < t < 1.0001 on both
+// The crossing of the lines through the segments Aa1-Aa2 and Ab1-Ab2 is written to Ap
+// whenever the lines meet; the result says whether it lies on both segments as Amode
+// asks (any other mode: always true). Parallel, collinear or zero-length segments give
+// false and leave Ap unwritten.
+bool getSegmentIntersection2d(const TFloat2d& Aa1, const TFloat2d& Aa2, const TFloat2d& Ab1,
+                              const TFloat2d& Ab2, int32_t Amode, TFloat2d& Ap);
+// The parameter along Aa-Ab where y (or x) equals the given value; false when the segment
+// has no extent in that coordinate.
+bool getParamAtY(const TFloat2d& Aa, const TFloat2d& Ab, double Ay, double& At);
+bool getParamAtX(const TFloat2d& Aa, const TFloat2d& Ab, double Ax, double& At);
+// The point of the line Aa-Ab at y = Ay (or x = Ax); true when its other coordinate lies
+// in Arange. Ap is written whenever the line crosses that value at all.
+bool getPointAtY(const TFloat2d& Aa, const TFloat2d& Ab, const TFloat2d& Arange, double Ay, TFloat2d& Ap);
+bool getPointAtX(const TFloat2d& Aa, const TFloat2d& Ab, const TFloat2d& Arange, double Ax, TFloat2d& Ap);
+
+// Box sides reported by clipSegment2d.
+inline constexpr int32_t CLIPSIDE_LEFT = 1;
+inline constexpr int32_t CLIPSIDE_BOTTOM = 2;
+inline constexpr int32_t CLIPSIDE_RIGHT = 4;
+inline constexpr int32_t CLIPSIDE_TOP = 8;
+// Clips the segment Aa-Ab to the box. 1: wholly inside (Ar, Br := Aa, Ab; sides not
+// written); 0: outside (nothing written when both ends lie beyond the same side); else
+// 2 when only the start moved, 4 only the end, 6 both. A moved end's box side goes to
+// AsideA or AsideB, and an end that did not move gets side 0.
+int32_t clipSegment2d(const TFloat2d& Aa, const TFloat2d& Ab, const TFloat2d& Amin, const TFloat2d& Amax,
+                      TFloat2d& Ar, TFloat2d& Br, int32_t& AsideA, int32_t& AsideB);
 
 } // namespace vx

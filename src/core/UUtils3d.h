@@ -144,4 +144,41 @@ void rotateAxisMatrix33(TFloatMatrix33& Am, double Aangle, double Ax, double Ay,
 // Aa := Aa * Ab.
 void multiplyMatrix33(TFloatMatrix33& Aa, const TFloatMatrix33& Ab);
 
+// --- Geometric tests and intersections -----------------------------------------------
+
+// The angle at Av in the vertical profile through the three points (the leg to Aa runs
+// backwards along the station), in [0, pi]; pi when a leg has no length.
+double getProfileAngle(const TFloat3d& Aa, const TFloat3d& Av, const TFloat3d& Ab);
+// The height at the plan position Ap on the plane through the three points (extended
+// outside the triangle). A triangle without plan area gives the mean of the heights.
+double getHeightInTriangle(const TFloat2d& Ap, const TFloat3d& A1, const TFloat3d& A2, const TFloat3d& A3);
+// Inside or on the border of a counter-clockwise triangle (plan positions); a clockwise
+// triangle contains nothing.
+bool isInTriangle2d(const TFloat2d& Ap, const TFloat3d& A1, const TFloat3d& A2, const TFloat3d& A3);
+// The vector rises more than ten times its plan length.
+inline bool isSteep3d(const TFloat3d& Av) {
+    return std::fabs(Av.z) > 10.0 * getLength2dXY(Av.x, Av.y);
+}
+
+inline int32_t getOutCode3dXYZ(double Ax, double Ay, double Az, const TFloat3d& Amin, const TFloat3d& Amax) {
+    int32_t code = getOutCode2dXY(Ax, Ay, Amin.f2d, Amax.f2d);
+    if (Az < Amin.z)
+        code |= OUTCODE_BELOW;
+    else if (Az > Amax.z)
+        code |= OUTCODE_ABOVE;
+    return code;
+}
+inline int32_t getOutCode3d(const TFloat3d& Ap, const TFloat3d& Amin, const TFloat3d& Amax) {
+    return getOutCode3dXYZ(Ap.x, Ap.y, Ap.z, Amin, Amax);
+}
+
+// The plane Ap0 + s*Ad1 + t*Ad2 against the line Aa + u*(Ab - Aa): u is 0 at Aa and 1 at
+// Ab. False (outputs not written) when the line is parallel to the plane or the plane's
+// directions do not span one.
+bool solveIntersection3d(const TFloat3d& Ap0, const TFloat3d& Ad1, const TFloat3d& Ad2, const TFloat3d& Aa,
+                         const TFloat3d& Ab, double& As, double& At, double& Au);
+// The same plane against the line Aa + u*Adir.
+bool solveIntersectionPlane3d(const TFloat3d& Ap0, const TFloat3d& Ad1, const TFloat3d& Ad2,
+                              const TFloat3d& Aa, const TFloat3d& Adir, double& As, double& At, double& Au);
+
 } // namespace vx

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,96 @@ TEST(UUtils3dVector, Normalize) {
     v = P(1e-9, 0, 0);
     EXPECT_EQ(normalize3d(v), 1e-9);
     EXPECT_EQ(v.x, 1e-9);
+}
+
+constexpr double PI = std::numbers::pi;
+
+TEST(UUtils3dGeometry, ProfileAngle) {
+    // A bend in plan is straight in the profile.
+    EXPECT_NEAR(getProfileAngle(P(10, 0, 0), P(0, 0, 0), P(0, 10, 0)), PI, 1e-12);
+    EXPECT_NEAR(getProfileAngle(P(0, 0, 0), P(3, 4, 0), P(6, 8, 5)), 3 * PI / 4, 1e-12);
+    EXPECT_NEAR(getProfileAngle(P(0, 0, -5), P(0, 0, 0), P(5, 0, 0)), PI / 2, 1e-12);
+    EXPECT_NEAR(getProfileAngle(P(1, 1, 1), P(1, 1, 1), P(5, 0, 0)), PI, 0.0);
+}
+
+TEST(UUtils3dGeometry, Triangles) {
+    // The plane z = 1 + 2x + 3y.
+    auto plane = [](double Ax, double Ay) { return P(Ax, Ay, 1 + 2 * Ax + 3 * Ay); };
+    const TFloat3d a = plane(0, 0), b = plane(4, 0), c = plane(0, 2);
+    const TFloat2d probes[] = {a.f2d, b.f2d, c.f2d, makeFloat2d(1, 0.5), makeFloat2d(-3, 7)};
+    for (const TFloat2d& p : probes) {
+        EXPECT_NEAR(getHeightInTriangle(p, a, b, c), 1 + 2 * p.x + 3 * p.y, 1e-12) << p.x << "," << p.y;
+        EXPECT_NEAR(getHeightInTriangle(p, c, b, a), 1 + 2 * p.x + 3 * p.y, 1e-12) << "clockwise";
+    }
+    EXPECT_EQ(getHeightInTriangle(a.f2d, a, b, c), a.z);
+    // No plan area: the mean height.
+    EXPECT_DOUBLE_EQ(getHeightInTriangle(makeFloat2d(9, 9), P(0, 0, 1), P(1, 1, 2), P(2, 2, 6)), 3.0);
+
+    EXPECT_TRUE(isInTriangle2d(a.f2d, a, b, c));
+    EXPECT_TRUE(isInTriangle2d(makeFloat2d(2, 1), a, b, c)); // on the hypotenuse
+    EXPECT_TRUE(isInTriangle2d(makeFloat2d(2, 0), a, b, c)); // on an edge
+    EXPECT_TRUE(isInTriangle2d(makeFloat2d(4.0 / 3, 2.0 / 3), a, b, c));
+    EXPECT_FALSE(isInTriangle2d(makeFloat2d(4.0 / 3, 2.0 / 3), a, c, b)); // clockwise contains nothing
+    EXPECT_FALSE(isInTriangle2d(makeFloat2d(3, 1), a, b, c));
+    EXPECT_FALSE(isInTriangle2d(makeFloat2d(-0.001, 1), a, b, c));
+
+    EXPECT_FALSE(isSteep3d(P(3, 4, 50)));
+    EXPECT_TRUE(isSteep3d(P(3, 4, -50.001)));
+    EXPECT_TRUE(isSteep3d(P(0, 0, 1e-9)));
+    EXPECT_FALSE(isSteep3d(P(0, 0, 0)));
+}
+
+TEST(UUtils3dGeometry, OutCodes) {
+    const TFloat3d lo = P(0, 0, 0), hi = P(1, 1, 1);
+    EXPECT_EQ(getOutCode3d(P(0.5, 0.5, 0.5), lo, hi), 0);
+    EXPECT_EQ(getOutCode3d(P(0, 1, 1), lo, hi), 0);
+    EXPECT_EQ(getOutCode3d(P(-1, 0.5, -1), lo, hi), 1 | 16);
+    EXPECT_EQ(getOutCode3d(P(2, 2, 2), lo, hi), 2 | 8 | 32);
+    EXPECT_EQ(getOutCode3dXYZ(0.5, -1, 0.5, lo, hi), 4);
+}
+
+TEST(UUtils3dGeometry, PlaneAgainstLine) {
+    double s = 0, t = 0, u = 0;
+    ASSERT_TRUE(solveIntersection3d(P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(1, 2, 1), P(1, 2, -1), s, t, u));
+    EXPECT_DOUBLE_EQ(s, 1.0);
+    EXPECT_DOUBLE_EQ(t, 2.0);
+    EXPECT_DOUBLE_EQ(u, 0.5);
+
+    // Planes whose first direction is largest in y or z need the row swaps.
+    struct Case {
+        TFloat3d p0, d1, d2, a, dir;
+    };
+    const Case cases[] = {
+        {P(1, 2, 3), P(0, 2, 0.5), P(1, 0, 0), P(5, -4, 9), P(0.3, 1, -2)},
+        {P(-4, 0, 2), P(0.1, 0.2, 3), P(0, 1, 1), P(2, 2, 2), P(1, 0, 0)},
+        {P(0, 0, 0), P(1, 1, 1), P(1, -1, 0), P(3, 0, 7), P(-1, -2, 0.5)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(solveIntersectionPlane3d(c.p0, c.d1, c.d2, c.a, c.dir, s, t, u));
+        TFloat3d onPlane, onLine;
+        combine3d(c.p0, c.d1, c.d2, 1, s, t, onPlane);
+        combine3d(c.a, c.dir, 1, u, onLine);
+        EXPECT_TRUE(onPlane.isEqual(onLine, 1e-10)) << onPlane.x << " " << onLine.x;
+        TFloat3d b;
+        add3d(c.a, c.dir, b);
+        double s2, t2, u2;
+        ASSERT_TRUE(solveIntersection3d(c.p0, c.d1, c.d2, c.a, b, s2, t2, u2));
+        EXPECT_NEAR(u2, u, 1e-12);
+        EXPECT_NEAR(s2, s, 1e-12);
+    }
+
+    const Case failures[] = {
+        {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(0, 0, 5), P(1, 1, 0)},  // line parallel to the plane
+        {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(0, 0, 0), P(3, -1, 0)}, // line in the plane
+        {P(0, 0, 0), P(1, 1, 0), P(2, 2, 0), P(0, 0, 5), P(0, 0, 1)},  // directions span no plane
+        {P(0, 0, 0), P(0, 0, 0), P(0, 1, 0), P(0, 0, 5), P(0, 0, 1)},  // vanishing direction
+    };
+    for (const Case& c : failures) {
+        s = t = u = -7;
+        EXPECT_FALSE(solveIntersectionPlane3d(c.p0, c.d1, c.d2, c.a, c.dir, s, t, u));
+        EXPECT_EQ(s, -7.0);
+        EXPECT_EQ(u, -7.0);
+    }
 }
 
 } // namespace
