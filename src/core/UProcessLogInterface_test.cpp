@@ -1,0 +1,74 @@
+#include "core/UProcessLogInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace vx {
+namespace {
+
+// Records what reaches the virtual operations.
+class TRecordingLog : public TProcessLogInterface {
+public:
+    using TProcessLogInterface::addError;
+    using TProcessLogInterface::addLine;
+
+    void addLine(int32_t Aflag, const std::string& Aline) override { lines.emplace_back(Aflag, Aline); }
+    void newLog() override {}
+    void clear() override { lines.clear(); }
+    void done() override {}
+    void addError(int32_t Aerrorcode) override { codes.push_back(Aerrorcode); }
+    void add(TProcessLogInterface&) override {}
+    int32_t getCount(int32_t Aflag) override {
+        int32_t n = 0;
+        for (const auto& [flag, line] : lines)
+            if ((flag & Aflag) != 0)
+                ++n;
+        return n;
+    }
+    void save(const std::string&) override {}
+    void setInhibitUpdate(bool) override {}
+
+    std::vector<std::pair<int32_t, std::string>> lines;
+    std::vector<int32_t> codes;
+};
+
+TEST(ProcessLogInterfaceTest, ConvenienceOperationsTagTheirClass) {
+    TRecordingLog log;
+    TProcessLogInterface& reporter = log; // callers only know the interface
+    reporter.addLine("plain");
+    reporter.addDump("dump");
+    reporter.addMessage("message");
+    reporter.addHint("hint");
+    reporter.addWarning("warning");
+    reporter.addError("error: \xC3\xA4");
+    const std::vector<std::pair<int32_t, std::string>> expected = {
+        {0, "plain"}, {1, "dump"}, {2, "message"}, {4, "hint"}, {8, "warning"}, {16, "error: \xC3\xA4"},
+    };
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_TRUE(log.codes.empty());
+
+    // The numeric form is a different operation: it adds no text line by itself.
+    reporter.addError(21);
+    EXPECT_EQ(log.codes, (std::vector<int32_t>{21}));
+    EXPECT_EQ(log.lines.size(), expected.size());
+
+    // The classes are distinct bits, so a count can select several.
+    EXPECT_EQ(reporter.getCount(PROCESSLOG_WARNING | PROCESSLOG_ERROR), 2);
+    EXPECT_EQ(reporter.getCount(PROCESSLOG_DUMP | PROCESSLOG_MESSAGE | PROCESSLOG_HINT), 3);
+}
+
+TEST(ProcessLogInterfaceTest, EveryLogCarriesItsLock) {
+    TRecordingLog log;
+    TProcessLogInterface& reporter = log;
+    EXPECT_TRUE(reporter.tryGetWrite());
+    EXPECT_TRUE(reporter.isWriting());
+    EXPECT_FALSE(reporter.tryGetRead());
+    reporter.doneWrite();
+    EXPECT_TRUE(reporter.isClass(TTrustee::classInfo()));
+    EXPECT_STREQ(TProcessLogInterface::classInfo()->parent->name, "TTrustee");
+}
+
+} // namespace
+} // namespace vx
