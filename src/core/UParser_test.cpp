@@ -127,7 +127,8 @@ TEST(TParserDecoding, BufferBoundariesInsideCharactersAndTokens) {
     for (const std::string* text : std::initializer_list<const std::string*>{&utf8, &ucs2}) {
         auto reference = parserOn(*text);
         const std::u32string expected = readAll(*reference);
-        for (int32_t size = TParser::MIN_BUFFER_SIZE; size <= 24; ++size) {
+        // sizes below the smallest one are raised to it
+        for (int32_t size = -1; size <= 24; ++size) {
             SCOPED_TRACE(size);
             auto parser = parserOn(*text, DECODING_UTF8, size);
             EXPECT_EQ(readAll(*parser), expected);
@@ -173,6 +174,28 @@ TEST(TParserInput, EmptyStreamEndsWithOneLineEnd) {
     EXPECT_THROW(parser->getCharsCnt(1), EParserError);
     // readers without an end test rely on the exception to stop
     EXPECT_THROW(parser->getToChars("x"), EParserError);
+}
+
+// A stream that marks its values with flag bytes has one in front of the block a refill
+// reads; a refused block ends the input and leaves the stream's error.
+TEST(TParserInput, StreamsWithValueFlags) {
+    struct TCase {
+        std::string bytes;
+        std::string line;
+        int32_t error;
+    };
+    const TCase cases[] = {
+        {std::string("\0abc", 4), "abc", 0},
+        {"\1abc", "", STREAM_ERROR_READ},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        TDataStreamHeap stream(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), STREAM_FLAG_VALUEFLAGS);
+        TParser parser(&stream, DECODING_UTF8, ENCODING_1252, false);
+        EXPECT_EQ(parser.getLine(), c.line);
+        EXPECT_TRUE(parser.streamEnd());
+        EXPECT_EQ(stream.error(), c.error);
+    }
 }
 
 TEST(TParserInput, LineEndsAndLineNumbers) {
