@@ -40,7 +40,6 @@ public:
     void write(std::string_view Astr, int32_t Aencoding);
     void write(std::string_view Astr);
     void write(const char* Astr) { write(std::string_view(Astr)); }
-    void write(const std::string& Astr) { write(std::string_view(Astr)); }
     // The number with up to 8 decimals, trailing zeros removed.
     void write(double Afloat);
     void write(int32_t Aint);

@@ -137,6 +137,7 @@ TEST(TTextOutput, TextInEachDecoding) {
         {DECODING_UCS2, ENCODING_WESTERN, "\xC3", "\xFD\xFF"},
         {DECODING_CODEPAGE, ENCODING_WESTERN, "\xE2\x82", "?"},
         {DECODING_UTF8, ENCODING_WESTERN, "", ""},
+        {0, ENCODING_WESTERN, aUmlaut, "\xC3\xA4"}, // an unknown decoding writes UTF-8
         {DECODING_UCS2, ENCODING_WESTERN, "", ""},
     };
     for (const TCase& c : cases) {

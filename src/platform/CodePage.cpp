@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -315,19 +314,19 @@ struct TLanguageEntry {
 
 // Primary language identifiers of the languages a locale may name. The sublanguage is
 // the default one except where territory or script change the code pages (below).
-constexpr std::array<TLanguageEntry, 38> LANGUAGES{{
+constexpr TLanguageEntry LANGUAGES[] = {
     {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07},
     {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C}, {"he", 0x0D}, {"hu", 0x0E},
     {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14}, {"pl", 0x15},
     {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sr", 0x1A}, {"sk", 0x1B}, {"sv", 0x1D},
     {"tr", 0x1F}, {"uk", 0x22}, {"be", 0x23}, {"sl", 0x24}, {"az", 0x2C}, {"mk", 0x2F}, {"kk", 0x3F},
     {"ky", 0x40}, {"uz", 0x43}, {"tt", 0x44},
-}};
+};
 constexpr uint16_t PRIMARY_MONGOLIAN = 0x50;
 
 // Languages whose Windows systems use the Cyrillic code pages (1251 and an OEM one).
-constexpr std::array<uint16_t, 12> CYRILLIC_LANGUAGES{1026, 1049, 1058, 1059, 1071, 1087,
-                                                      1088, 1092, 1104, 2092, 2115, 3098};
+constexpr uint16_t CYRILLIC_LANGUAGES[] = {1026, 1049, 1058, 1059, 1071, 1087,
+                                           1088, 1092, 1104, 2092, 2115, 3098};
 constexpr uint16_t SERBIAN_CYRILLIC = 3098;
 // Chinese (Simplified), neutral and for the People's Republic.
 constexpr uint16_t CHINESE_SIMPLIFIED = 4;
