@@ -229,7 +229,7 @@ TCodePage::TCodePage(uint16_t Anumber) : m_number(Anumber) {
         const int length = encoder.convert(in, 2, unit, sizeof unit);
         if (length == 1)
             m_reverse[c] = static_cast<uint16_t>(static_cast<uint8_t>(unit[0]) + 1);
-        else if (length == 2 && doubleByte)
+        else if (length == 2 && doubleByte && static_cast<uint8_t>(unit[0]) != 0xFF) // FF xx would not fit
             m_reverse[c] = static_cast<uint16_t>(
                 ((static_cast<uint8_t>(unit[0]) << 8) | static_cast<uint8_t>(unit[1])) + 1);
     }
