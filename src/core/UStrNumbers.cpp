@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "core/UStrUtils.h"
@@ -480,6 +482,29 @@ std::string floatToStrGrouped(double Ax, std::string_view Aunit) {
     return s;
 }
 
+std::string float2dToStr(const TFloat2d& Ap, int Adigits) {
+    return floatToStr(Ap.x, Adigits) + ", " + floatToStr(Ap.y, Adigits);
+}
+
+std::string float3dToStr(const TFloat3d& Ap, int Adigits) {
+    return floatToStr(Ap.x, Adigits) + ", " + floatToStr(Ap.y, Adigits) + ", " + floatToStr(Ap.z, Adigits);
+}
+
+std::string rangeToStr(const TFloat2d& Ar) {
+    return rangeToStr2(Ar.x, Ar.y);
+}
+
+std::string rangeToStr2(double Aa, double Ab) {
+    return stationToStr(Aa, false, 3) + " - " + stationToStr(Ab, false, 3);
+}
+
+TFloat2d strToRange(std::string_view Atext) {
+    TFloat2d r{};
+    r.x = strToFloatNoPlus(trimView(getToken(Atext, 0, '-')));
+    r.y = strToFloatNoPlus(trimView(getToken(Atext, 1, '-')));
+    return r;
+}
+
 std::string intToStr(int64_t Ai) {
     return std::to_string(Ai);
 }
@@ -523,6 +548,248 @@ std::string boolToStr(bool Ab) {
 
 bool strToBool(std::string_view Atext) {
     return Atext == "true" || Atext == "TRUE" || Atext == "ja" || Atext == "JA" || Atext == "X";
+}
+
+// --- dates and times -------------------------------------------------------------------
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr sys_days DATE_EPOCH = sys_days(year(1899) / December / 30);
+constexpr int64_t MS_PER_DAY = 86400000;
+constexpr double FIRST_VALID_DAY = -693593.0; // 0001-01-01
+constexpr double LAST_VALID_DAY = 2958465.0;  // 9999-12-31
+constexpr double TIME_SHOWN = 0.001;          // a time of day shorter than this is not written
+
+struct TDateParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+bool decode(double Adt, TDateParts& Aparts) {
+    Aparts = {};
+    if (!std::isfinite(Adt) || Adt < FIRST_VALID_DAY - 1.0 || Adt > LAST_VALID_DAY + 1.0)
+        return false;
+    int64_t days = static_cast<int64_t>(std::trunc(Adt));
+    int64_t ms = std::llround(std::fabs(Adt - static_cast<double>(days)) * MS_PER_DAY);
+    if (ms >= MS_PER_DAY) {
+        // Rounded up to the next midnight; the day still runs forwards before the epoch.
+        ms -= MS_PER_DAY;
+        ++days;
+    }
+    const year_month_day ymd(DATE_EPOCH + std::chrono::days(days));
+    const int y = static_cast<int>(ymd.year());
+    if (y < 1 || y > 9999)
+        return false;
+    Aparts.year = y;
+    Aparts.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    Aparts.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    Aparts.hour = static_cast<int>(ms / 3600000);
+    Aparts.minute = static_cast<int>(ms / 60000 % 60);
+    Aparts.second = static_cast<int>(ms / 1000 % 60);
+    Aparts.millisecond = static_cast<int>(ms % 1000);
+    return true;
+}
+
+std::string twoDigits(int Avalue) {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "%02d", Avalue);
+    return buf;
+}
+
+std::string fourDigits(int Avalue) {
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "%04d", Avalue);
+    return buf;
+}
+
+// Year, month and day at the token positions given; 2000-01-01 when they make no date.
+double readDate(std::string_view Atext, int AyearAt, int AmonthAt, int AdayAt) {
+    const char sep = containsChar(Atext, '.') ? '.' : '/';
+    int32_t y = 0;
+    int32_t m = 0;
+    int32_t d = 0;
+    double date = 0.0;
+    if (tryStrToInt(getToken(Atext, AyearAt, sep), y) && tryStrToInt(getToken(Atext, AmonthAt, sep), m) &&
+        tryStrToInt(getToken(Atext, AdayAt, sep), d) &&
+        tryEncodeDate(y >= 1 && y <= 99 ? y + 2000 : y, m, d, date))
+        return date;
+    tryEncodeDate(2000, 1, 1, date);
+    return date;
+}
+
+std::string writeDateTime(double Adt, int Acode, bool Admy) {
+    std::string s = Admy ? dateToStrDMY(Adt, '.') : dateToStr(Adt, '.');
+    if (s.empty() || std::fabs(Adt - std::trunc(Adt)) <= TIME_SHOWN)
+        return s;
+    const char delimiter = getDelimiterChar(Acode);
+    s += delimiter;
+    if (delimiter != ' ')
+        s += ' ';
+    s += timeToStr(Adt, false, false, ':');
+    return s;
+}
+
+double readDateTime(std::string_view Atext, int Acode, bool Admy) {
+    const char delimiter = getDelimiterChar(Acode);
+    const std::string datePart = trimName(getToken(Atext, 0, delimiter));
+    const std::string timePart = trimName(getToken(Atext, 1, delimiter));
+    return combineDateTime(Admy ? strToDateDMY(datePart) : strToDate(datePart), strToTime(timePart));
+}
+
+std::string writeRange(const TFloat2d& Ar, int Acode, bool Admy) {
+    std::string s = writeDateTime(Ar.x, Acode, Admy);
+    if (Ar.y - Ar.x > TIME_SHOWN) {
+        s += " - ";
+        s += writeDateTime(Ar.y, Acode, Admy);
+    }
+    return s;
+}
+
+TFloat2d readRange(std::string_view Atext, bool Admy) {
+    TFloat2d r{};
+    r.x = readDateTime(getToken(Atext, 0, '-'), 1, Admy);
+    const std::string end = getToken(Atext, 1, '-');
+    r.y = trimView(end).empty() ? r.x : readDateTime(end, 1, Admy);
+    return r;
+}
+
+} // namespace
+
+bool tryEncodeDate(int Ayear, int Amonth, int Aday, double& Adate) {
+    Adate = 0.0;
+    if (Ayear < 1 || Ayear > 9999 || Amonth < 1 || Amonth > 12 || Aday < 1 || Aday > 31)
+        return false;
+    const year_month_day ymd(year(Ayear), month(static_cast<unsigned>(Amonth)),
+                             day(static_cast<unsigned>(Aday)));
+    if (!ymd.ok())
+        return false;
+    Adate = static_cast<double>((sys_days(ymd) - DATE_EPOCH).count());
+    return true;
+}
+
+bool tryEncodeTime(int Ahour, int Aminute, int Asecond, int Amillisecond, double& Atime) {
+    Atime = 0.0;
+    if (Ahour < 0 || Ahour > 23 || Aminute < 0 || Aminute > 59 || Asecond < 0 || Asecond > 59 ||
+        Amillisecond < 0 || Amillisecond > 999)
+        return false;
+    const int64_t ms = ((static_cast<int64_t>(Ahour) * 60 + Aminute) * 60 + Asecond) * 1000 + Amillisecond;
+    Atime = static_cast<double>(ms) / MS_PER_DAY;
+    return true;
+}
+
+double combineDateTime(double Adate, double Atime) {
+    return Adate < 0 ? Adate - Atime : Adate + Atime;
+}
+
+bool decodeDateTime(double Adt, int& Ayear, int& Amonth, int& Aday, int& Ahour, int& Aminute, int& Asecond,
+                    int& Amillisecond) {
+    TDateParts p;
+    const bool ok = decode(Adt, p);
+    Ayear = p.year;
+    Amonth = p.month;
+    Aday = p.day;
+    Ahour = p.hour;
+    Aminute = p.minute;
+    Asecond = p.second;
+    Amillisecond = p.millisecond;
+    return ok;
+}
+
+std::string dateToStr(double Adt, char Asep) {
+    TDateParts p;
+    if (!decode(Adt, p))
+        return {};
+    return fourDigits(p.year) + Asep + twoDigits(p.month) + Asep + twoDigits(p.day);
+}
+
+std::string dateToStrDMY(double Adt, char Asep) {
+    TDateParts p;
+    if (!decode(Adt, p))
+        return {};
+    return twoDigits(p.day) + Asep + twoDigits(p.month) + Asep + fourDigits(p.year);
+}
+
+double strToDate(std::string_view Atext) {
+    return readDate(Atext, 0, 1, 2);
+}
+
+double strToDateDMY(std::string_view Atext) {
+    return readDate(Atext, 2, 1, 0);
+}
+
+std::string timeToStr(double Adt, bool Aseconds, bool Amilliseconds, char Asep) {
+    TDateParts p;
+    if (!decode(Adt, p))
+        return {};
+    std::string s = twoDigits(p.hour) + Asep + twoDigits(p.minute);
+    if (Aseconds) {
+        s += '.';
+        s += twoDigits(p.second);
+        if (Amilliseconds) {
+            s += ',';
+            s += twoDigits(p.millisecond);
+        }
+    }
+    return s;
+}
+
+double strToTime(std::string_view Atext) {
+    std::string rest(Atext);
+    const std::string h = cutToken(rest, ':');
+    const std::string m = cutToken(rest, '.');
+    const std::string s = cutToken(rest, ',');
+    int32_t hour = 0;
+    int32_t minute = 0;
+    int32_t second = 0;
+    int32_t ms = 0;
+    double time = 0.0;
+    if (tryStrToInt(h, hour) && tryStrToInt(m, minute) && tryStrToInt(s, second) && tryStrToInt(rest, ms))
+        tryEncodeTime(hour, minute, second, ms, time);
+    return time;
+}
+
+std::string dateTimeToStr(double Adt, int Acode) {
+    return writeDateTime(Adt, Acode, false);
+}
+
+std::string dateTimeToStrDMY(double Adt, int Acode) {
+    return writeDateTime(Adt, Acode, true);
+}
+
+double strToDateTime(std::string_view Atext, int Acode) {
+    return readDateTime(Atext, Acode, false);
+}
+
+double strToDateTimeDMY(std::string_view Atext, int Acode) {
+    return readDateTime(Atext, Acode, true);
+}
+
+std::string dateTimeRangeToStr(const TFloat2d& Ar, int Acode) {
+    return writeRange(Ar, Acode, false);
+}
+
+std::string dateTimeRangeToStrDMY(const TFloat2d& Ar, int Acode) {
+    return writeRange(Ar, Acode, true);
+}
+
+TFloat2d strToDateTimeRange(std::string_view Atext) {
+    return readRange(Atext, false);
+}
+
+TFloat2d strToDateTimeRangeDMY(std::string_view Atext) {
+    return readRange(Atext, true);
+}
+
+std::string dateTimeToFileText(double Adt) {
+    std::string s = dateToStr(Adt, '.');
+    if (s.empty())
+        return s;
+    s += '_';
+    s += timeToStr(Adt, false, false, ':');
+    std::erase(s, '.');
+    std::erase(s, ':');
+    return s;
 }
 
 } // namespace vx

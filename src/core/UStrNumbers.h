@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
+
 namespace vx {
 
 // Number texts in the program's own fixed format, independent of the user's locale.
@@ -65,6 +68,14 @@ std::string stationToStr(double Ax, bool Amark, int Adigits);
 std::string floatToStrGrouped(double Ax, std::string_view Aunit);
 void insertThousandsBlanks(std::string& Atext);
 
+// x and y (and z) by floatToStr, joined by ", ".
+std::string float2dToStr(const TFloat2d& Ap, int Adigits = 8);
+std::string float3dToStr(const TFloat3d& Ap, int Adigits = 8);
+// Both ends as stations with three decimals, joined by " - "; read back by strToRange.
+std::string rangeToStr(const TFloat2d& Ar);
+std::string rangeToStr2(double Aa, double Ab);
+TFloat2d strToRange(std::string_view Atext);
+
 std::string intToStr(int64_t Ai);
 std::string int32ToStr(int32_t Ai);
 std::string intToStrPadded(int64_t Ai, int Alen, char Ach);
@@ -74,5 +85,47 @@ std::string int64ToHex(int64_t Ai, int Adigits);
 std::string boolToStr(bool Ab);
 // True exactly for "true", "TRUE", "ja", "JA" and "X".
 bool strToBool(std::string_view Atext);
+
+// --- dates and times -------------------------------------------------------------------
+// A date-time is a count of days since 1899-12-30 whose fraction is the time of day. Before
+// that day the integer part counts backwards while the fraction still runs forwards
+// (-1.25 is 1899-12-29 06:00). Valid dates lie in the years 1 to 9999; texts of values
+// outside them (or not finite) are empty.
+
+bool tryEncodeDate(int Ayear, int Amonth, int Aday, double& Adate);
+bool tryEncodeTime(int Ahour, int Aminute, int Asecond, int Amillisecond, double& Atime);
+// Adds a time of day to a date, forwards also before 1899-12-30.
+double combineDateTime(double Adate, double Atime);
+// Splits a date-time rounded to the millisecond; false (and all zero) when invalid.
+bool decodeDateTime(double Adt, int& Ayear, int& Amonth, int& Aday, int& Ahour, int& Aminute, int& Asecond,
+                    int& Amillisecond);
+
+// Year (4 digits), month, day (2 each) with Asep between them; the program uses ".".
+std::string dateToStr(double Adt, char Asep = '.');
+std::string dateToStrDMY(double Adt, char Asep = '.');
+// Year, month, day separated by "." when the text has one, else by "/"; years 1 to 99 mean
+// 2001 to 2099; an invalid date gives 2000-01-01.
+double strToDate(std::string_view Atext);
+double strToDateDMY(std::string_view Atext);
+// Hours and minutes with Asep between them; with Aseconds "." and the seconds; with both
+// flags also "," and the milliseconds (at least 2 digits).
+std::string timeToStr(double Adt, bool Aseconds, bool Amilliseconds, char Asep = ':');
+// Hours before ":", minutes before ".", seconds before ",", then milliseconds; missing
+// parts are 0; an invalid time gives 0.
+double strToTime(std::string_view Atext);
+// The date, and when the time of day exceeds 0.001 days the delimiter of Acode, a blank
+// (unless the delimiter is the blank) and hours:minutes.
+std::string dateTimeToStr(double Adt, int Acode);
+std::string dateTimeToStrDMY(double Adt, int Acode);
+double strToDateTime(std::string_view Atext, int Acode);
+double strToDateTimeDMY(std::string_view Atext, int Acode);
+// The start, and " - " and the end when the range is wider than 0.001 days.
+std::string dateTimeRangeToStr(const TFloat2d& Ar, int Acode);
+std::string dateTimeRangeToStrDMY(const TFloat2d& Ar, int Acode);
+// Both ends split at "-" and read with the delimiter ","; an empty end repeats the start.
+TFloat2d strToDateTimeRange(std::string_view Atext);
+TFloat2d strToDateTimeRangeDMY(std::string_view Atext);
+// "yyyymmdd_hhmm", usable in a file name.
+std::string dateTimeToFileText(double Adt);
 
 } // namespace vx

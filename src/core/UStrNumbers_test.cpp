@@ -1,7 +1,10 @@
 #include "core/UStrNumbers.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -339,6 +342,234 @@ TEST_F(NumberTexts, SeparatorsArePerThreadWithTheSameDefault) {
     EXPECT_EQ(otherColumn, ',');
     EXPECT_EQ(otherText, "2.5");
     EXPECT_EQ(floatToStr(2.5, 2), "2,5"); // this thread keeps its own choice
+}
+
+TEST_F(NumberTexts, PointsAndStationRanges) {
+    TFloat2d p{};
+    p.x = 1.5;
+    p.y = -2.0;
+    EXPECT_EQ(float2dToStr(p, 8), "1.5, -2");
+    TFloat3d q{};
+    q.x = 0.125;
+    q.y = 1e16;
+    q.z = 3.0;
+    EXPECT_EQ(float3dToStr(q, 2), "0.13, 1E+16, 3");
+    TFloat2d r{};
+    r.x = 1234.5;
+    r.y = 2000.0;
+    EXPECT_EQ(rangeToStr(r), "1+234.500 - 2+000");
+    EXPECT_EQ(rangeToStr2(12.25, 99.0), "0+012.250 - 0+099");
+    const TFloat2d back = strToRange(rangeToStr(r));
+    EXPECT_EQ(back.x, 1234.5);
+    EXPECT_EQ(back.y, 2000.0);
+    const TFloat2d bad = strToRange("abc - 1+000");
+    EXPECT_EQ(bad.x, 0.0);
+    EXPECT_EQ(bad.y, 1000.0);
+}
+
+// --- dates -----------------------------------------------------------------------------
+
+// Runs a Python script under the system's interpreter and returns what it printed.
+std::string runPython(const std::string& Ascript) {
+    const std::string path = ::testing::TempDir() + "vx_dates_reference.py";
+    std::ofstream(path) << Ascript;
+    std::string out;
+    if (FILE* f = popen(("/usr/bin/python3 " + path).c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+            out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+// Python's datetime, which knows nothing of this code, gives for every day around the
+// century and leap-year boundaries its day number since 1899-12-30, its text, a time of
+// day with milliseconds, and (from the epoch on) the date-time as a fraction of days.
+TEST_F(NumberTexts, DatesAgreeWithPythonDatetimeOverLeapYears) {
+    const std::string out = runPython(R"(
+from datetime import date, datetime, timedelta
+epoch = datetime(1899, 12, 30)
+days = [date(1, 1, 1), date(9999, 12, 31)]
+for a, b in [(date(1599, 12, 1), date(1600, 4, 1)), (date(1899, 11, 1), date(1901, 4, 1)),
+             (date(1999, 12, 1), date(2001, 4, 1)), (date(2019, 12, 1), date(2025, 1, 1)),
+             (date(2099, 12, 1), date(2101, 4, 1))]:
+    d = a
+    while d < b:
+        days.append(d)
+        d += timedelta(days=1)
+for d in days:
+    n = (d - epoch.date()).days
+    ms = (abs(n) * 7919007) % 86400000
+    dt = datetime(d.year, d.month, d.day) + timedelta(milliseconds=ms)
+    serial = repr((dt - epoch) / timedelta(days=1)) if n >= 0 else "-"
+    print(n, f"{d.year:04d}.{d.month:02d}.{d.day:02d}", dt.hour, dt.minute, dt.second,
+          dt.microsecond // 1000, serial)
+)");
+    ASSERT_FALSE(out.empty()) << "/usr/bin/python3 gave no output";
+    std::istringstream lines(out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        long n;
+        std::string text, serialText;
+        int h, mi, sec, ms;
+        in >> n >> text >> h >> mi >> sec >> ms >> serialText;
+        ASSERT_FALSE(in.fail()) << line;
+        ++count;
+        const int y = std::stoi(text.substr(0, 4));
+        const int m = std::stoi(text.substr(5, 2));
+        const int d = std::stoi(text.substr(8, 2));
+
+        double date = -1.0;
+        ASSERT_TRUE(tryEncodeDate(y, m, d, date)) << text;
+        EXPECT_EQ(date, static_cast<double>(n)) << text;
+        EXPECT_EQ(dateToStr(date), text);
+        // Texts of the years 1 to 99 read as 2001 to 2099.
+        double readBack = date;
+        if (y < 100) {
+            ASSERT_TRUE(tryEncodeDate(y + 2000, m, d, readBack));
+        }
+        EXPECT_EQ(strToDate(text), readBack) << text;
+        const std::string dmy = text.substr(8, 2) + "/" + text.substr(5, 2) + "/" + text.substr(0, 4);
+        EXPECT_EQ(dateToStrDMY(date, '/'), dmy);
+        EXPECT_EQ(strToDateDMY(dmy), readBack) << dmy;
+
+        double time = 0.0;
+        ASSERT_TRUE(tryEncodeTime(h, mi, sec, ms, time));
+        const double dt = combineDateTime(date, time);
+        if (serialText != "-") {
+            EXPECT_NEAR(dt, std::stod(serialText), 1e-9) << line;
+        }
+        // Python's own value, where it has one, must decode to Python's parts.
+        const double decodeFrom = serialText != "-" ? std::stod(serialText) : dt;
+        int y2, m2, d2, h2, mi2, s2, ms2;
+        ASSERT_TRUE(decodeDateTime(decodeFrom, y2, m2, d2, h2, mi2, s2, ms2)) << line;
+        EXPECT_EQ((std::vector<int>{y2, m2, d2, h2, mi2, s2, ms2}),
+                  (std::vector<int>{y, m, d, h, mi, sec, ms}))
+            << line;
+        EXPECT_EQ(strToDateTime(dateToStr(date) + " " + timeToStr(dt, true, true), 3),
+                  combineDateTime(readBack, time))
+            << line;
+    }
+    EXPECT_GT(count, 2000); // the whole table came through
+}
+
+TEST_F(NumberTexts, DateTextsOfTheCommonForms) {
+    double d2023 = 0;
+    ASSERT_TRUE(tryEncodeDate(2023, 5, 17, d2023));
+    double d2000 = 0;
+    ASSERT_TRUE(tryEncodeDate(2000, 1, 1, d2000));
+    double d2017 = 0;
+    ASSERT_TRUE(tryEncodeDate(2017, 5, 23, d2017));
+    EXPECT_EQ(dateToStr(d2023), "2023.05.17");
+    EXPECT_EQ(dateToStr(d2023, '-'), "2023-05-17");
+    EXPECT_EQ(dateToStrDMY(d2023), "17.05.2023");
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"17.5.23", d2017},
+        {"2017/05/23", d2017},
+        {" 2017 . 5 . 23 ", d2017},
+        {"2023/02/30", d2000},
+        {"", d2000},
+        {"abc", d2000},
+        {"0.5.23", d2000},
+        {"2017.13.1", d2000},
+        {"10000.1.1", d2000},
+        {"99999999999999.1.1", d2000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strToDate(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(strToDateDMY("23.5.17"), d2017);
+}
+
+TEST_F(NumberTexts, TimeTexts) {
+    double t = 0;
+    ASSERT_TRUE(tryEncodeTime(9, 5, 7, 45, t));
+    EXPECT_EQ(timeToStr(t, false, false, ':'), "09:05");
+    EXPECT_EQ(timeToStr(t, true, false, ':'), "09:05.07");
+    EXPECT_EQ(timeToStr(t, true, true, ':'), "09:05.07,45");
+    EXPECT_EQ(timeToStr(t, false, true, 'h'), "09h05"); // milliseconds only after seconds
+    EXPECT_DOUBLE_EQ(strToTime("09:05.07,45"), t);
+    double t2 = 0;
+    ASSERT_TRUE(tryEncodeTime(10, 30, 0, 0, t2));
+    EXPECT_DOUBLE_EQ(strToTime("10:30"), t2);
+    EXPECT_DOUBLE_EQ(strToTime(" 10 : 30 "), t2);
+    for (const char* bad : {"24:00", "10:60", "10:30.60", "10:30.10,1000", "ab:cd", "-1:00"})
+        EXPECT_EQ(strToTime(bad), 0.0) << bad;
+    EXPECT_EQ(strToTime(""), 0.0);
+    // 23:59:59.9996 rounds to the next midnight and takes the date with it.
+    double d = 0;
+    ASSERT_TRUE(tryEncodeDate(2024, 2, 28, d));
+    const double almost = d + (86400000.0 - 0.4) / 86400000.0;
+    EXPECT_EQ(dateToStr(almost), "2024.02.29");
+    EXPECT_EQ(timeToStr(almost, true, true), "00:00.00,00");
+}
+
+TEST_F(NumberTexts, DateTimeTextsAndRanges) {
+    double day = 0;
+    ASSERT_TRUE(tryEncodeDate(2023, 5, 17, day));
+    double t = 0;
+    ASSERT_TRUE(tryEncodeTime(10, 30, 0, 0, t));
+    EXPECT_EQ(dateTimeToStr(day, 1), "2023.05.17");
+    EXPECT_EQ(dateTimeToStr(day + 0.0009, 1), "2023.05.17"); // below the shown threshold
+    EXPECT_EQ(dateTimeToStr(day + t, 1), "2023.05.17, 10:30");
+    EXPECT_EQ(dateTimeToStr(day + t, 3), "2023.05.17 10:30");
+    EXPECT_EQ(dateTimeToStr(day + t, 4), "2023.05.17; 10:30");
+    EXPECT_EQ(dateTimeToStrDMY(day + t, 1), "17.05.2023, 10:30");
+    EXPECT_DOUBLE_EQ(strToDateTime("2023.05.17, 10:30", 1), day + t);
+    EXPECT_DOUBLE_EQ(strToDateTime("2023.05.17 10:30", 3), day + t);
+    EXPECT_DOUBLE_EQ(strToDateTimeDMY("17.05.2023; 10:30", 4), day + t);
+    EXPECT_DOUBLE_EQ(strToDateTime("2023.05.17", 1), day);
+
+    TFloat2d r{};
+    r.x = day + t;
+    r.y = day + 1.0;
+    EXPECT_EQ(dateTimeRangeToStr(r, 1), "2023.05.17, 10:30 - 2023.05.18");
+    EXPECT_EQ(dateTimeRangeToStrDMY(r, 1), "17.05.2023, 10:30 - 18.05.2023");
+    const TFloat2d back = strToDateTimeRange(dateTimeRangeToStr(r, 1));
+    EXPECT_DOUBLE_EQ(back.x, r.x);
+    EXPECT_DOUBLE_EQ(back.y, r.y);
+    const TFloat2d backDmy = strToDateTimeRangeDMY(dateTimeRangeToStrDMY(r, 1));
+    EXPECT_DOUBLE_EQ(backDmy.y, r.y);
+    r.y = r.x;
+    EXPECT_EQ(dateTimeRangeToStr(r, 1), "2023.05.17, 10:30");
+    const TFloat2d single = strToDateTimeRange("2023.05.17, 10:30 - ");
+    EXPECT_DOUBLE_EQ(single.x, day + t);
+    EXPECT_DOUBLE_EQ(single.y, day + t);
+
+    EXPECT_EQ(dateTimeToFileText(day + t), "20230517_1030");
+}
+
+TEST_F(NumberTexts, DatesBeforeTheEpochKeepTheirTimeOnTheSameDay) {
+    double day = 0;
+    ASSERT_TRUE(tryEncodeDate(1899, 12, 29, day));
+    EXPECT_EQ(day, -1.0);
+    double t = 0;
+    ASSERT_TRUE(tryEncodeTime(6, 0, 0, 0, t));
+    const double dt = combineDateTime(day, t);
+    EXPECT_EQ(dt, -1.25);
+    EXPECT_EQ(dateTimeToStr(dt, 3), "1899.12.29 06:00");
+    EXPECT_EQ(strToDateTime("1899.12.29 06:00", 3), dt);
+}
+
+TEST_F(NumberTexts, InvalidDateTimesGiveEmptyTexts) {
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                       1e300, -1e300, 2958466.0, -693594.0}) {
+        EXPECT_EQ(dateToStr(bad), "") << bad;
+        EXPECT_EQ(dateTimeToStr(bad, 1), "") << bad;
+        EXPECT_EQ(timeToStr(bad, true, true), "") << bad;
+        EXPECT_EQ(dateTimeToFileText(bad), "") << bad;
+        int y, m, d, h, mi, s, ms;
+        EXPECT_FALSE(decodeDateTime(bad, y, m, d, h, mi, s, ms));
+    }
+    EXPECT_EQ(dateToStr(2958465.0), "9999.12.31");
+    EXPECT_EQ(dateToStr(-693593.0), "0001.01.01");
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// A character set is a string of distinct single-byte characters in ascending order of
+// their (unsigned) codes, searched by halving. Texts are UTF-8; since every byte of a
+// multi-byte sequence is 0x80 or above, ASCII members and ASCII delimiters never match
+// inside one, so cutting at them keeps sequences whole.
+
+// "-", ".", "0"-"9", ":", "A"-"Z", "_", "a"-"z": the characters of XML and card-file names.
+inline constexpr std::string_view NAME_CHARS =
+    "-.0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+
+// The character of a delimiter code: 0 the program-wide column separator, 1 ",", 2 double
+// quote, 3 blank, 4 ";", 5 ":", 6 line feed, 7 "#", 8 "|", 9 backslash, 10 "/", 11 ".",
+// 12 tab, 13 "_"; any other code is taken as the character itself (its low byte).
+char getDelimiterChar(int Acode);
+
+std::string addToCharSet(std::string_view Aset, char Ach);
+std::string addCharsToCharSet(std::string_view Aset, std::string_view Atext);
+bool isInCharSet(char Ach, std::string_view Aset);
+inline bool isCharInSet(char Ach, std::string_view Aset) {
+    return isInCharSet(Ach, Aset);
+}
+// True for an empty text.
+bool isAllInCharSet(std::string_view Atext, std::string_view Aset);
+
+bool containsChar(std::string_view Atext, char Ach);
+bool containsDelimiter(std::string_view Atext, int Acode);
+int countChar(std::string_view Atext, char Ach);
+int countDelimiter(std::string_view Atext, int Acode);
+// Occurrences outside double- and single-quoted stretches (each kind toggles on its own).
+int countCharUnquoted(std::string_view Atext, char Ach);
+int countDelimiterUnquoted(std::string_view Atext, int Acode);
+int countCharsInSet(std::string_view Atext, std::string_view Aset);
+
+// Returns the front of Atext up to the first character of the set that stands outside
+// every quoted or bracketed stretch, and leaves in Atext what follows that delimiter;
+// without one returns all of Atext and empties it. Quotes toggle, "(" nests with ")";
+// quotes and brackets stay in the texts.
+std::string cutTokenQuotedSet(std::string& Atext, std::string_view Aset);
+// The same with the characters of two or three delimiter codes (in any order).
+std::string cutTokenQuoted2(std::string& Atext, int Acode1, int Acode2);
+std::string cutTokenQuoted3(std::string& Atext, int Acode1, int Acode2, int Acode3);
+
+} // namespace vx
