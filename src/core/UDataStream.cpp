@@ -9,6 +9,9 @@
 #include <new>
 
 #include "core/UFileUtils.h"
+#include "core/UUtils.h"
+#include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
 #include "platform/CodePage.h"
 
 namespace vx {
@@ -196,6 +199,22 @@ void TDataStreamInterface::readGuid(TGUID& Adata) {
     readValue(sizeof(TGUID), &Adata);
 }
 
+void TDataStreamInterface::readFloat(TFloat2d& Adata) {
+    readFloat(Adata.x);
+    readFloat(Adata.y);
+}
+
+void TDataStreamInterface::readFloat(TFloat3d& Adata) {
+    readFloat(Adata.x);
+    readFloat(Adata.y);
+    readFloat(Adata.z);
+}
+
+void TDataStreamInterface::readInt(TIndex2d& Adata) {
+    readInt(Adata.a);
+    readInt(Adata.b);
+}
+
 void TDataStreamInterface::readT(int32_t Atype, void* Adata) {
     readValue(getDataSize(Atype), Adata);
 }
@@ -279,6 +298,22 @@ void TDataStreamInterface::writeFloat(double Adata) {
 
 void TDataStreamInterface::writeGuid(const TGUID& Adata) {
     writeValue(sizeof(TGUID), &Adata);
+}
+
+void TDataStreamInterface::writeFloat(const TFloat2d& Adata) {
+    writeFloat(Adata.x);
+    writeFloat(Adata.y);
+}
+
+void TDataStreamInterface::writeFloat(const TFloat3d& Adata) {
+    writeFloat(Adata.x);
+    writeFloat(Adata.y);
+    writeFloat(Adata.z);
+}
+
+void TDataStreamInterface::writeInt(const TIndex2d& Adata) {
+    writeInt(Adata.a);
+    writeInt(Adata.b);
 }
 
 void TDataStreamInterface::writeT(int32_t Atype, const void* Adata) {

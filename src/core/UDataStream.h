@@ -10,6 +10,9 @@
 namespace vx {
 
 class TBufferedFileStream;
+struct TFloat2d;
+struct TFloat3d;
+struct TIndex2d;
 
 // Version tags of the 4-byte stream header, compared as little-endian 32-bit numbers.
 // Writers always produce "fTRM"; readers accept every tag from "STRM" to "fTRM". "STRM"
@@ -92,6 +95,10 @@ public:
     // The stream's float: an 8-byte double, or a 10-byte extended value in "STRM" streams.
     void readFloat(double& Adata);
     void readGuid(TGUID& Adata);
+    // Points component by component as floats, index pairs as two integers.
+    void readFloat(TFloat2d& Adata);
+    void readFloat(TFloat3d& Adata);
+    void readInt(TIndex2d& Adata);
     // A value of type code Atype, getDataSize(Atype) raw bytes.
     void readT(int32_t Atype, void* Adata);
     // 8-bit length, then the bytes (8-bit text, kept as it is).
@@ -113,6 +120,9 @@ public:
     void writeDouble(double Adata);
     void writeFloat(double Adata);
     void writeGuid(const TGUID& Adata);
+    void writeFloat(const TFloat2d& Adata);
+    void writeFloat(const TFloat3d& Adata);
+    void writeInt(const TIndex2d& Adata);
     void writeT(int32_t Atype, const void* Adata);
     // At most 255 bytes: a longer text is cut there and records error 22, since the
     // stored text would not be the caller's.

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "core/UFileUtils.h"
+#include "core/UUtils.h"
+#include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
 #include "platform/CodePage.h"
 
 namespace vx {
@@ -199,6 +202,40 @@ TEST(DataStreamValues, ByteFormsMatchPythonStruct) {
     EXPECT_EQ(bytesOf(out), expected);
 }
 
+TEST(DataStreamValues, PointsAndIndexPairsAreStoredComponentByComponent) {
+    TDataStreamHeap out(0);
+    TFloat2d p2;
+    p2.x = 1.5;
+    p2.y = -2.5;
+    TFloat3d p3;
+    p3.x = 10;
+    p3.y = 20;
+    p3.z = 30.25;
+    TIndex2d ij;
+    ij.init(3, -4);
+    out.writeFloat(p2);
+    out.writeFloat(p3);
+    out.writeInt(ij);
+    EXPECT_EQ(
+        bytesOf(out),
+        python("import struct; print(struct.pack(\"<dddddii\", 1.5, -2.5, 10, 20, 30.25, 3, -4).hex())"));
+
+    const Bytes data = bytesOf(out);
+    TDataStreamHeap in(data.data(), static_cast<int64_t>(data.size()), 0);
+    TFloat2d q2{};
+    TFloat3d q3{};
+    TIndex2d kl{};
+    in.readFloat(q2);
+    in.readFloat(q3);
+    in.readInt(kl);
+    EXPECT_EQ(in.error(), 0);
+    EXPECT_EQ(q2.x, 1.5);
+    EXPECT_EQ(q2.y, -2.5);
+    EXPECT_EQ(q3.z, 30.25);
+    EXPECT_EQ(kl.a, 3);
+    EXPECT_EQ(kl.b, -4);
+}
+
 TEST(DataStreamValues, AnyNonZeroBoolByteReadsAsTrue) {
     const Bytes data = hex("01 00 7F");
     TDataStreamHeap in(data.data(), 3, 0);
@@ -341,6 +378,20 @@ TEST_F(OldStreams, ExtendedValuesBeyondTheDoubleRangeBecomeInfinite) {
     EXPECT_EQ(up, HUGE_VAL);
     EXPECT_EQ(down, -HUGE_VAL);
     EXPECT_EQ(in.error(), 0);
+}
+
+TEST_F(OldStreams, PointsAreExtendedValuesToo) {
+    Bytes data = hex("53 54 52 4D");
+    for (const double v : {1.5, -2.0}) {
+        const Bytes ext = pythonExtended(v);
+        data.insert(data.end(), ext.begin(), ext.end());
+    }
+    TDataStreamHeap in(data.data(), static_cast<int64_t>(data.size()), STREAM_FLAG_HEADER);
+    TFloat2d p{};
+    in.readFloat(p);
+    EXPECT_EQ(in.error(), 0);
+    EXPECT_EQ(p.x, 1.5);
+    EXPECT_EQ(p.y, -2.0);
 }
 
 TEST_F(OldStreams, FloatsInfTRMStreamsAreEightBytes) {

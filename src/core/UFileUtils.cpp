@@ -1,5 +1,10 @@
 #include "core/UFileUtils.h"
 
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UStrNumbers.h"
+#include "core/UTextOutput.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -384,17 +389,17 @@ int64_t streamSize(const TBufferedFileStream* Astream) {
 
 double fileGetDate(const std::string& Afilename) {
     struct stat st;
-    if (::stat(Afilename.c_str(), &st) != 0)
-        return 0;
-    // Day 0 of date-time values is 1899-12-30, 25,569 days before the Unix epoch; the
-    // value is in local time.
     struct tm local;
-    const time_t seconds = st.st_mtim.tv_sec;
-    if (!::localtime_r(&seconds, &local))
+    if (::stat(Afilename.c_str(), &st) != 0 || !::localtime_r(&st.st_mtim.tv_sec, &local))
         return 0;
-    const double localSeconds =
-        static_cast<double>(seconds + local.tm_gmtoff) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
-    return localSeconds / 86400.0 + 25569.0;
+    double date = 0;
+    double time = 0;
+    if (!tryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, date) ||
+        // A leap second counts as the last second of its minute.
+        !tryEncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+                       static_cast<int>(st.st_mtim.tv_nsec / 1000000), time))
+        return 0;
+    return combineDateTime(date, time);
 }
 
 // --- Copies, loads and saves ---------------------------------------------------------
@@ -479,6 +484,13 @@ void rotateBackups(const std::string& Afilename, int Acount) {
     }
     if (fileExists(Afilename))
         fileCopy(Afilename, backupName(Afilename, 1));
+}
+
+bool appendTextLine(const std::string& Afilename, const std::string& Atext) {
+    TTextOutputFile output(Afilename, DECODING_UTF8, true, true);
+    output.writeln(Atext);
+    auto* file = dynamic_cast<TDataStreamFile*>(output.stream());
+    return file && file->flush() && file->error() == 0;
 }
 
 } // namespace vx

@@ -114,4 +114,8 @@ void rotateBackups(const std::string& Afilename, int Acount);
 // The backup name "<file>.backup.<n>".
 std::string backupName(const std::string& Afilename, int Anumber);
 
+// Appends Atext and CR LF to a UTF-8 text file; a new file starts with the byte-order
+// mark. False when the line could not be written.
+bool appendTextLine(const std::string& Afilename, const std::string& Atext);
+
 } // namespace vx

@@ -350,6 +350,18 @@ TEST_F(FileUtils, BackupsAreRotatedInOrder) {
     EXPECT_EQ(readText(backupName(name, 2)), "file");
 }
 
+TEST_F(FileUtils, TextLinesAreAppendedWithOneByteOrderMark) {
+    const std::string name = path("notes.txt");
+    EXPECT_TRUE(appendTextLine(name, "first"));
+    EXPECT_TRUE(appendTextLine(name, "zweite Zeile ä"));
+    EXPECT_EQ(readText(name), "\xEF\xBB\xBF"
+                              "first\r\nzweite Zeile ä\r\n");
+    writeText(path("plain.txt"), "old\n");
+    EXPECT_TRUE(appendTextLine(path("plain.txt"), "new"));
+    EXPECT_EQ(readText(path("plain.txt")), "old\nnew\r\n");
+    EXPECT_FALSE(appendTextLine(path("no/folder/notes.txt"), "lost"));
+}
+
 // The buffered stream against a plain byte model under random reads, writes and seeks
 // (also beyond the end and larger than the buffer).
 TEST_F(FileUtils, BufferedStreamAgreesWithAByteModel) {
