@@ -49,7 +49,8 @@ void TDBAbstract::clear() {
 }
 
 void TDBAbstract::assign(const TDBAbstract& Asource) {
-    if (&Asource == this)
+    // Records of another size would be cut or overrun: such a copy is refused.
+    if (&Asource == this || Asource.m_itemSize != m_itemSize)
         return;
     setDimension(Asource.m_maxind);
     if (Asource.m_maxind > 0)
@@ -122,7 +123,7 @@ void TDBAbstract::checkDimension(int32_t Adim) {
 }
 
 int32_t TDBAbstract::addItem(const void* Aitem) {
-    return TDBAbstract::addItemAt(m_maxind, Aitem);
+    return addItemAt(m_maxind, Aitem);
 }
 
 int32_t TDBAbstract::addItemAt(int32_t Aind, const void* Aitem) {
@@ -176,11 +177,20 @@ void TDBAbstract::deleteItems(const TIndex2d& Aind) {
 void TDBAbstract::swapItem(int32_t AindA, int32_t AindB) {
     if (AindA == AindB)
         return;
-    const size_t size = static_cast<size_t>(m_itemSize);
-    std::vector<std::byte> buffer(size);
-    std::memcpy(buffer.data(), getItem(AindA), size);
-    std::memcpy(getItem(AindA), getItem(AindB), size);
-    std::memcpy(getItem(AindB), buffer.data(), size);
+    // Through a small stack buffer, piece by piece: sorting and reversing swap a lot and
+    // must not allocate for each exchange.
+    auto* a = static_cast<std::byte*>(getItem(AindA));
+    auto* b = static_cast<std::byte*>(getItem(AindB));
+    std::byte buffer[64];
+    for (size_t left = static_cast<size_t>(m_itemSize); left > 0;) {
+        const size_t n = left < sizeof(buffer) ? left : sizeof(buffer);
+        std::memcpy(buffer, a, n);
+        std::memcpy(a, b, n);
+        std::memcpy(b, buffer, n);
+        a += n;
+        b += n;
+        left -= n;
+    }
 }
 
 void TDBAbstract::moveItem(int32_t AindA, int32_t AindB) {

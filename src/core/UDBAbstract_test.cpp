@@ -281,6 +281,50 @@ TEST(DBAbstractTest, AssignCopiesItemsWithoutReleasingOrCopyingTheStep) {
     EXPECT_EQ(target.keys(), (Keys{5, 6, 7}));
 }
 
+TEST(DBAbstractTest, AssignRefusesAnotherRecordSize) {
+    struct TWide : TDBAbstract {
+        TWide() : TDBAbstract(3 * sizeof(TRec), 4) {}
+    };
+    TRecArray source;
+    fill(source, {1, 2, 3});
+    TWide wide;
+    const TRec three[3] = {{7, 0}, {8, 0}, {9, 0}};
+    wide.addItems(three, 1);
+    wide.assign(source); // would read past the source's block
+    EXPECT_EQ(wide.maxind(), 1);
+    source.assign(wide); // would overrun this block
+    EXPECT_EQ(source.keys(), (Keys{1, 2, 3}));
+}
+
+TEST(DBAbstractTest, RecordsLargerThanTheSwapBufferMoveWhole) {
+    struct TBig {
+        int32_t key;
+        int32_t payload[40]; // 164 bytes: several rounds of the swap buffer
+    };
+    struct TBigArray : TDBAbstract {
+        TBigArray() : TDBAbstract(sizeof(TBig), 8) {}
+    };
+    TBigArray a;
+    for (int32_t k : {5, 3, 9, 1, 7, 2}) {
+        TBig big{};
+        big.key = k;
+        for (int32_t i = 0; i < 40; ++i)
+            big.payload[i] = k * 1000 + i;
+        a.addItem(&big);
+    }
+    a.sort([](const void* A, const void* B) {
+        return static_cast<const TBig*>(A)->key < static_cast<const TBig*>(B)->key;
+    });
+    a.swap();
+    const int32_t expected[] = {9, 7, 5, 3, 2, 1};
+    for (int32_t i = 1; i <= 6; ++i) {
+        const auto* big = static_cast<const TBig*>(a.getItem(i));
+        ASSERT_EQ(big->key, expected[i - 1]);
+        for (int32_t j = 0; j < 40; ++j)
+            ASSERT_EQ(big->payload[j], big->key * 1000 + j) << "item " << i;
+    }
+}
+
 TEST(DBAbstractTest, SetDimensionAndMaxind) {
     TRecArray a;
     fill(a, {1, 2, 3, 4, 5});
