@@ -7,6 +7,9 @@
 #include <string>
 
 #include "core/UDataStream.h"
+#include "core/UUtils.h"
+#include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
 
 namespace {
 
@@ -34,9 +37,12 @@ void readEverything(const uint8_t* Adata, size_t Asize, uint32_t Aflags) {
         float s;
         double d;
         vx::TGUID g;
+        vx::TFloat2d p2;
+        vx::TFloat3d p3;
+        vx::TIndex2d ij;
         uint8_t raw[32];
         std::string text;
-        switch (step % 17) {
+        switch (step % 20) {
         case 0:
             stream.readBool(b);
             break;
@@ -88,6 +94,15 @@ void readEverything(const uint8_t* Adata, size_t Asize, uint32_t Aflags) {
             stream.readSkip(step % 7);
             break;
         case 16:
+            stream.readFloat(p2);
+            break;
+        case 17:
+            stream.readFloat(p3);
+            break;
+        case 18:
+            stream.readInt(ij);
+            break;
+        case 19:
             if (stream.getRemaining() == 0)
                 return;
             break;

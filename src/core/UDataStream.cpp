@@ -29,6 +29,7 @@ namespace {
 constexpr int32_t EXTENDED_SIZE = 10;
 constexpr size_t MAX_LENGTH16 = 0xFFFF;
 constexpr int64_t HEAP_GROWTH = 0x8000;
+constexpr int64_t HEAP_LIMIT = std::numeric_limits<int32_t>::max();
 } // namespace
 
 // --- TDataStreamInterface ------------------------------------------------------------
@@ -444,8 +445,10 @@ int32_t TDataStreamHeap::readBuffer(int32_t Asize, void* Abuffer) {
 }
 
 int32_t TDataStreamHeap::writeBuffer(int32_t Asize, const void* Abuffer) {
-    // A read stream's block may be the caller's and is never written.
-    if (m_error != 0 || Asize <= 0 || m_mode == STREAM_MODE_READ || m_position < 0)
+    // A read stream's block may be the caller's and is never written. Memory streams
+    // stay below 2 GiB, the limit of the sizes stored with their contents.
+    if (m_error != 0 || Asize <= 0 || m_mode == STREAM_MODE_READ || m_position < 0 ||
+        m_position > HEAP_LIMIT - Asize)
         return -1;
     const int64_t needed = m_position + Asize;
     if (needed > m_size) {
@@ -453,7 +456,7 @@ int32_t TDataStreamHeap::writeBuffer(int32_t Asize, const void* Abuffer) {
         // copied over and over. New bytes are zero, also those of a gap left by a
         // position beyond the end.
         const int64_t wanted = std::max(needed, m_size + m_size / 2);
-        const int64_t capacity = (wanted + HEAP_GROWTH - 1) / HEAP_GROWTH * HEAP_GROWTH;
+        const int64_t capacity = std::min((wanted + HEAP_GROWTH - 1) / HEAP_GROWTH * HEAP_GROWTH, HEAP_LIMIT);
         std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]());
         if (!grown)
             return -1;

@@ -616,6 +616,14 @@ TEST(DataStreamHeap, GrowsAcrossManyStepsAndFillsGapsWithZeros) {
     EXPECT_EQ(out.getBufferPosition(), nullptr);
 }
 
+TEST(DataStreamHeap, WritesBeyondTwoGibibytesAreRefused) {
+    TDataStreamHeap out(0);
+    out.setPosition(std::numeric_limits<int32_t>::max() - 1);
+    out.writeInt(1);
+    EXPECT_EQ(out.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(out.getSize(), 0);
+}
+
 TEST(DataStreamHeap, NullifyReturnsToTheFirstValue) {
     TDataStreamHeap out(STREAM_FLAG_HEADER);
     out.writeInt(1);
