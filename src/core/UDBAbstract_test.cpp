@@ -622,6 +622,21 @@ TEST(DBAbstractStreamTest, DamagedStreamsAreRefused) {
     }
 }
 
+TEST(DBAbstractStreamTest, EveryTruncationIsReportedAndTakesNothing) {
+    TRecArray full(4);
+    for (int32_t i = 1; i <= 5; ++i)
+        full.add(i * 11, i);
+    const std::vector<uint8_t> bytes = written(full);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        TDataStreamHeap in(bytes.data(), static_cast<int64_t>(cut), STREAM_FLAG_HEADER);
+        TRecArray target(4);
+        target.loadFromStream(in);
+        EXPECT_NE(in.error(), 0) << "cut at " << cut;
+        EXPECT_EQ(target.maxind(), 0) << "cut at " << cut;
+        EXPECT_LE(target.getDimension(), 8) << "cut at " << cut;
+    }
+}
+
 TEST(DBAbstractStreamTest, FlaggedStreamsCarryOneFlagBeforeTheBlock) {
     auto flagged = [](uint8_t AblockFlag) {
         std::vector<uint8_t> bytes = {0x00, 0x66, 0x54, 0x52, 0x4D}; // zero byte: value flags follow
