@@ -31,7 +31,7 @@ void check(bool Acondition) {
 
 void runOperation(TParser& Aparser, uint8_t Aop, uint8_t Aarg, int64_t Asize, bool Aexact) {
     const char* const set = SETS[Aarg % (sizeof SETS / sizeof SETS[0])];
-    switch (Aop % 37) {
+    switch (Aop % 38) {
     case 0:
         Aparser.sneakChar();
         break;
@@ -133,6 +133,9 @@ void runOperation(TParser& Aparser, uint8_t Aop, uint8_t Aarg, int64_t Asize, bo
         break;
     case 33:
         TParser::setCardFileVersion8();
+        break;
+    case 34:
+        Aparser.resetBuffer();
         break;
     default: {
         // A remembered character is found again where it was (decoded the second time

@@ -95,6 +95,7 @@ void TParser::resetBuffer() {
     m_str.clear();
     m_bufpos = 0;
     m_bufcnt = 0;
+    m_bufbase = m_stream->getPosition();
     m_streamend = false;
     m_tail = TAIL_NONE;
 }
@@ -103,7 +104,6 @@ void TParser::reset() {
     m_linenumber = 1;
     m_stream->nullify();
     resetBuffer();
-    m_bufbase = m_stream->getPosition();
     refill();
     const uint8_t* const buf = m_buf.get();
     if (m_bufcnt >= 3 && buf[0] == 0xEF && buf[1] == 0xBB && buf[2] == 0xBF) {
@@ -126,7 +126,6 @@ void TParser::setPosition(const TParserPosition& Aposition) {
     m_stream->setPosition(std::max<int64_t>(Aposition.streampos, 0));
     resetBuffer();
     m_linenumber = Aposition.linenumber;
-    m_bufbase = m_stream->getPosition();
     readNext();
 }
 
@@ -267,8 +266,24 @@ void TParser::appendWide(char32_t Ach) {
 template <class Pred>
 const std::string& TParser::collectWhile(Pred Apred) {
     m_str.clear();
-    while (Apred(m_ch))
-        appendChar(getChar());
+    while (Apred(m_ch)) {
+        const uint8_t* const buf = m_buf.get();
+        if (m_asciidirect && m_ch < 0x80 && m_ch != LF && m_tail == TAIL_NONE && m_bufpos > 0 &&
+            buf[m_bufpos - 1] == m_ch) {
+            // The current character is the byte in front of m_bufpos: take the run of
+            // single-byte characters that follows straight from the buffer. Line feeds
+            // go the long way, which counts them.
+            int32_t end = m_bufpos;
+            while (end < m_bufcnt && buf[end] < 0x80 && buf[end] != '\n' && Apred(char32_t{buf[end]}))
+                ++end;
+            m_str.append(reinterpret_cast<const char*>(buf) + m_bufpos - 1,
+                         static_cast<size_t>(end - m_bufpos + 1));
+            m_bufpos = end;
+            readNext();
+        } else {
+            appendChar(getChar());
+        }
+    }
     return m_str;
 }
 

@@ -58,7 +58,8 @@ public:
     TParser(const TParser&) = delete;
     TParser& operator=(const TParser&) = delete;
 
-    // Empties the buffer and the collected text; the current character becomes 0.
+    // Empties the buffer and the collected text; the current character becomes 0 and
+    // reading goes on from where the stream stands.
     virtual void resetBuffer();
     // Back to line 1 at the stream's start, with byte-order-mark detection.
     virtual void reset();

@@ -464,6 +464,19 @@ TEST(TParserPositions, ReturnToARememberedCharacter) {
     EXPECT_EQ(ucs2->getLine(), "y");
 }
 
+TEST(TParserPositions, ResetBufferGoesOnWhereTheStreamStands) {
+    auto parser = parserOn("abc\ndef");
+    parser->getLine();
+    parser->resetBuffer(); // the whole text is buffered already: the stream stands at its end
+    EXPECT_EQ(parser->sneakChar(), U'\0');
+    EXPECT_EQ(parser->str(), "");
+    EXPECT_EQ(parser->getChar(), U'\0');
+    EXPECT_EQ(parser->sneakChar(), U'\r');
+    EXPECT_EQ(parser->getPosition().streampos, 7);
+    parser->reset();
+    EXPECT_EQ(parser->getLine(), "abc");
+}
+
 // Byte sequences of the code pages come from python3's codecs, an independent source.
 TEST(TParserCodePages, DecodesWhatPythonEncodes) {
     struct TCase {
