@@ -2,9 +2,24 @@
 
 #include <numbers>
 
+#include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
 #include "core/UUtils3d.h"
 
 namespace vx {
+
+namespace {
+constexpr int DELIMITER_COMMA = 1;
+} // namespace
+
+std::string TFloat2d::getText(int Adigits) const {
+    return float2dToStr(*this, Adigits);
+}
+
+void TFloat2d::setText(std::string_view Atext) {
+    for (int i = 0; i < 2; ++i)
+        ind[i] = strToFloat(trimView(getToken(Atext, i, DELIMITER_COMMA)));
+}
 
 void multiply2d(const TFloat2d& Av, const TFloat3d& Af, TFloat2d& Ar) {
     Ar.init(Av.x * Af.x, Av.y * Af.y);

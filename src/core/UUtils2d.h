@@ -4,6 +4,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/UUtils.h"
@@ -131,6 +132,10 @@ struct TFloat2d {
         x = y;
         y = h;
     }
+    // "x, y" with at most Adigits decimals.
+    std::string getText(int Adigits) const;
+    // Reads "x, y"; missing or invalid parts give 0.
+    void setText(std::string_view Atext);
 };
 static_assert(sizeof(TFloat2d) == 16 && std::is_trivially_copyable_v<TFloat2d>);
 static_assert(std::is_standard_layout_v<TFloat2d>);

@@ -407,5 +407,28 @@ TEST(UUtils2dGeometry, ClipSegmentToBox) {
     EXPECT_EQ(sa, untouched);
 }
 
+TEST(UUtils2dText, WritesAndReadsPairs) {
+    EXPECT_EQ(P(1.5, -2).getText(8), "1.5, -2");
+    EXPECT_EQ(P(1.23456, 0.1).getText(2), "1.23, 0.1");
+    struct Case {
+        const char* text;
+        TFloat2d expected;
+    };
+    const Case cases[] = {
+        {"1.5, 2", P(1.5, 2)}, {"7", P(7, 0)},      {" -3.25 ,  4e2 ", P(-3.25, 400)},
+        {"", P(0, 0)},         {"abc, 4", P(0, 4)}, {"1, 2, 3", P(1, 2)},
+        {", 9", P(0, 9)},
+    };
+    for (const Case& c : cases) {
+        TFloat2d p = P(-99, -99);
+        p.setText(c.text);
+        EXPECT_EQ(p.x, c.expected.x) << '"' << c.text << '"';
+        EXPECT_EQ(p.y, c.expected.y) << '"' << c.text << '"';
+    }
+    TFloat2d back;
+    back.setText(P(123456.789, -0.000125).getText(8));
+    EXPECT_TRUE(back.isEqual(P(123456.789, -0.000125)));
+}
+
 } // namespace
 } // namespace vx

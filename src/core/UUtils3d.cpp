@@ -2,7 +2,23 @@
 
 #include <utility>
 
+#include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
+
 namespace vx {
+
+namespace {
+constexpr int DELIMITER_COMMA = 1;
+} // namespace
+
+std::string TFloat3d::getText(int Adigits) const {
+    return float3dToStr(*this, Adigits);
+}
+
+void TFloat3d::setText(std::string_view Atext) {
+    for (int i = 0; i < 3; ++i)
+        ind[i] = strToFloat(trimView(getToken(Atext, i, DELIMITER_COMMA)));
+}
 
 void zeroMatrix33(TFloatMatrix33& Am) {
     for (double& e : Am.v)

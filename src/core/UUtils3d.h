@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/UUtils2d.h"
@@ -46,6 +48,10 @@ struct TFloat3d {
     // The vector points mostly up or down.
     bool isAboutZ() const { return std::fabs(z) > std::fabs(x) + std::fabs(y); }
     // The unit vector up or down.
+    // "x, y, z" with at most Adigits decimals.
+    std::string getText(int Adigits) const;
+    // Reads "x, y, z"; missing or invalid parts give 0.
+    void setText(std::string_view Atext);
     bool isZ() const {
         return std::fabs(x) < EPS && std::fabs(y) < EPS && std::fabs(std::fabs(z) - 1.0) < EPS;
     }

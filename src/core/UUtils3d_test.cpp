@@ -184,5 +184,20 @@ TEST(UUtils3dGeometry, PlaneAgainstLine) {
     }
 }
 
+TEST(UUtils3dText, WritesAndReadsTriples) {
+    EXPECT_EQ(P(1, -2.5, 1e-3).getText(8), "1, -2.5, 0.001");
+    EXPECT_EQ(P(1.23456, 0, 9.87654).getText(3), "1.235, 0, 9.877");
+    TFloat3d p = P(-9, -9, -9);
+    p.setText(" 4 , 5.5,6 ");
+    EXPECT_TRUE(p.isEqual(P(4, 5.5, 6)));
+    p.setText("1, 2");
+    EXPECT_TRUE(p.isEqual(P(1, 2, 0)));
+    p.setText("1, x, 3");
+    EXPECT_TRUE(p.isEqual(P(1, 0, 3)));
+    TFloat3d back;
+    back.setText(P(651234.125, 5712345.5, 312.25).getText(8));
+    EXPECT_TRUE(back.isEqual(P(651234.125, 5712345.5, 312.25)));
+}
+
 } // namespace
 } // namespace vx

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "core/UDataStream.h"
+#include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
 
 namespace vx {
 
@@ -547,6 +549,22 @@ double TMatrixHelper::getDet3D(const TMatrix& Amatrix) {
     return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) -
            m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
            m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
+
+std::string TMatrixHelper::makeString(const TMatrix& Amatrix) {
+    std::string text;
+    for (int i = 0; i < 16; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += floatToStr(Amatrix[i], 8);
+    }
+    return text;
+}
+
+void TMatrixHelper::makeMatrix(TMatrix& matrix, std::string_view Astr) {
+    constexpr int DELIMITER_BLANK = 3;
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = static_cast<float>(strToFloat(getToken(Astr, i, DELIMITER_BLANK)));
 }
 
 void TMatrixHelper::writeToStream(TDataStreamInterface& Astream, const TMatrix& matrix) {

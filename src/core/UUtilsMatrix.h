@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
@@ -144,6 +146,11 @@ public:
     static bool isValid(const TMatrix& Amatrix);
     // The determinant of the upper-left 3x3.
     static double getDet3D(const TMatrix& Amatrix);
+
+    // The 16 elements in index order with at most 8 decimals, separated by single blanks.
+    static std::string makeString(const TMatrix& Amatrix);
+    // Reads what makeString wrote; missing or invalid parts give 0.
+    static void makeMatrix(TMatrix& matrix, std::string_view Astr);
 
     // The 64 raw bytes (16 little-endian singles), never preceded by a value flag byte.
     // A short write records the stream's write error.

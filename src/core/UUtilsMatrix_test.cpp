@@ -562,5 +562,31 @@ TEST_F(UUtilsMatrixStream, OldStreamsHoldDoubles) {
     EXPECT_EQ(m[5], 0.0f);
 }
 
+TEST(UUtilsMatrixText, WritesAndReadsElements) {
+    TMatrix id;
+    TMatrixHelper::ident(id);
+    EXPECT_EQ(TMatrixHelper::makeString(id), "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+    TMatrix m;
+    m.fill(5.0f);
+    TMatrixHelper::makeMatrix(m, "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+    EXPECT_EQ(m, id);
+
+    const TMatrix sample =
+        fromDoubles({0.1, -2.5, 1e-4, 0, 123456.7, 0.3333333, 7, 0, 0, 0, 1, 0, -3, 4, 5, 1});
+    const std::string text = TMatrixHelper::makeString(sample);
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+    TMatrixHelper::makeMatrix(m, text);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(m[i], sample[i], 1e-7 * std::max(1.0f, std::fabs(sample[i]))) << i;
+
+    // Missing and invalid parts read as 0.
+    TMatrixHelper::makeMatrix(m, "2 x 3");
+    EXPECT_EQ(m[0], 2.0f);
+    EXPECT_EQ(m[1], 0.0f);
+    EXPECT_EQ(m[2], 3.0f);
+    for (int i = 3; i < 16; ++i)
+        EXPECT_EQ(m[i], 0.0f) << i;
+}
+
 } // namespace
 } // namespace vx
