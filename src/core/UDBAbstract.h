@@ -180,7 +180,8 @@ public:
     // Also copies manualsort and allowdouble when Asource is sorted too.
     void assign(const TDBAbstract& Asource) override;
     // Sorted insertion; returns the index of the new item, or of the present item that
-    // made the new one a duplicate (the new one is then released through resetItem).
+    // made the new one a duplicate. The duplicate is then released through resetItem, in
+    // the caller's own record, which must therefore be writable.
     int32_t addItem(const void* Aitem) override;
 
     // Pointer to the key inside the item.
