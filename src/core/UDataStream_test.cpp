@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,13 @@ VX_REGISTER_CLASS(TStreamedShape, TObject)
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// A folder of the running test's own: tests run in parallel processes.
+std::string uniqueFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + "vx_" + info->test_suite_name() + "_" + info->name() + "_" +
+           std::to_string(::getpid());
+}
 
 Bytes bytesOf(TDataStreamHeap& Astream) {
     const uint8_t* p = Astream.stream();
@@ -337,7 +345,12 @@ TEST(DataStreamStrings, OverlongStringsAreCutAndReportedAsShortWrites) {
 // "STRM" streams: 10-byte extended floats and 8-bit ANSI strings.
 class OldStreams : public ::testing::Test {
 protected:
-    void SetUp() override { setSystemLanguageId(LANGUAGE_NEUTRAL); } // ANSI is 1252
+    void SetUp() override {
+        m_language = systemLanguageId();
+        setSystemLanguageId(LANGUAGE_NEUTRAL); // ANSI is 1252
+    }
+    void TearDown() override { setSystemLanguageId(m_language); }
+    uint16_t m_language = LANGUAGE_NEUTRAL;
 };
 
 // The 80-bit extended form of a double, computed by python from the double's exact
@@ -434,7 +447,7 @@ TEST_F(OldStreams, SkipsActOnlyOnSTRMStreams) {
 }
 
 TEST_F(OldStreams, AnExistingSTRMFileOpenedForWritingKeepsItsFormat) {
-    const std::string dir = ::testing::TempDir() + "h2_strm";
+    const std::string dir = uniqueFolder();
     std::filesystem::create_directories(dir);
     const std::string name = dir + "/old.bin";
     Bytes data = hex("53 54 52 4D");
@@ -658,7 +671,7 @@ class DataStreamFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previousPause = setFileRetryPause([](int) {});
-        m_dir = ::testing::TempDir() + "h2_streamfiles";
+        m_dir = uniqueFolder();
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }

@@ -24,6 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// A folder of the running test's own: tests run in parallel processes.
+std::string uniqueFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + "vx_" + info->test_suite_name() + "_" + info->name() + "_" +
+           std::to_string(::getpid());
+}
+
 // The pauses between attempts are counted instead of slept; a test may hang an action
 // on a given pause to make a file available while an operation retries.
 std::atomic<int> g_pauses{0};
@@ -41,7 +48,7 @@ protected:
         m_previousPause = setFileRetryPause(&countingPause);
         g_pauses = 0;
         g_onPause = nullptr;
-        m_dir = ::testing::TempDir() + "h2_fileutils";
+        m_dir = uniqueFolder();
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
