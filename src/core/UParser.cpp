@@ -112,8 +112,6 @@ void TParser::reset() {
     } else if (m_bufcnt >= 2 && buf[0] == 0xFF && buf[1] == 0xFE) {
         setDecoding(DECODING_UCS2);
         m_bufpos = 2;
-    } else {
-        setDecoding(m_decoding);
     }
     readNext();
 }
