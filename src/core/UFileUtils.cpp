@@ -5,6 +5,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
