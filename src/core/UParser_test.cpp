@@ -12,6 +12,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
+#include "platform/CodePage.h"
 
 namespace vx {
 namespace {
@@ -477,22 +478,39 @@ TEST(TParserPositions, ResetBufferGoesOnWhereTheStreamStands) {
     EXPECT_EQ(parser->getLine(), "abc");
 }
 
+// Pins the system language for one test, which chooses the OEM code page.
+class TParserSystemLanguage : public ::testing::Test {
+protected:
+    void TearDown() override { setSystemLanguageId(m_saved); }
+    const uint16_t m_saved = systemLanguageId();
+};
+
 // Byte sequences of the code pages come from python3's codecs, an independent source.
-TEST(TParserCodePages, DecodesWhatPythonEncodes) {
+TEST_F(TParserSystemLanguage, DecodesWhatPythonEncodes) {
     struct TCase {
         const char* codec;
+        int32_t decoding;
         int32_t encoding;
-        const char* text; // UTF-8
+        uint16_t language; // for the OEM code page
+        const char* text;  // UTF-8
     };
     const TCase cases[] = {
-        {"cp1252", ENCODING_1252,
+        {"cp1252", DECODING_CODEPAGE, ENCODING_1252, 1031,
          "Stra\xC3\x9F"
          "e \xE2\x82\xAC 5"},
-        {"cp1251", ENCODING_1251, "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 1"},
-        {"gbk", ENCODING_936, "\xE5\x8C\x97\xE4\xBA\xAC x\xE4\xB8\xAD"},
+        {"cp1251", DECODING_CODEPAGE, ENCODING_1251, 1031,
+         "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 1"},
+        {"gbk", DECODING_CODEPAGE, ENCODING_936, 1031, "\xE5\x8C\x97\xE4\xBA\xAC x\xE4\xB8\xAD"},
+        {"cp850", DECODING_OEM, ENCODING_1252, 1031,
+         "Stra\xC3\x9F"
+         "e \xC3\xA4"},
+        {"cp866", DECODING_OEM, ENCODING_1252, 1049, "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 1"},
+        // the pairs of a double-byte OEM code page stay whole whatever the encoding
+        {"gbk", DECODING_OEM, ENCODING_1252, 2052, "\xE5\x8C\x97\xE4\xBA\xAC x\xE4\xB8\xAD"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.codec);
+        setSystemLanguageId(c.language);
         std::string command =
             "/usr/bin/python3 -c \"import sys; sys.stdout.buffer.write(sys.stdin.buffer.read()"
             ".decode('utf-8').encode('";
@@ -511,7 +529,7 @@ TEST(TParserCodePages, DecodesWhatPythonEncodes) {
         ASSERT_NE(bytes, std::string(c.text) + "\n"); // really converted
 
         for (const int32_t size : {TParser::MIN_BUFFER_SIZE, TParser::DEFAULT_BUFFER_SIZE}) {
-            auto parser = parserOn(bytes, DECODING_CODEPAGE, size, c.encoding);
+            auto parser = parserOn(bytes, c.decoding, size, c.encoding);
             EXPECT_EQ(parser->getLine(), c.text);
         }
     }
