@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "core/UStrUtils.h"
+#include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
 
 namespace vx {
 

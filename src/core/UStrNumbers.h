@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/UUtils2d.h"
-#include "core/UUtils3d.h"
-
 namespace vx {
+
+// Declared here only, so that the point units may use the number texts themselves.
+struct TFloat2d;
+struct TFloat3d;
 
 // Number texts in the program's own fixed format, independent of the user's locale.
 //

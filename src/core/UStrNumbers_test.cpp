@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
+
 namespace vx {
 namespace {
 
