@@ -144,7 +144,7 @@ TEST_F(NumberTexts, OverLongNumberTextsAreReadExactlyOrRefused) {
     EXPECT_FALSE(tryStrToFloat("1e99999999999999999999999", v));
 }
 
-TEST_F(NumberTexts, WrittenTextsReadBackToTheSameDouble) {
+TEST_F(NumberTexts, WrittenTextsReadBackToFifteenDigits) {
     for (double x : {0.1, -123.456, 1e-5, 98765.4321, 1.0 / 7.0, 6.02214076e23}) {
         for (const char* layout : {"7000", "8000"}) {
             selectCardFileLayout(layout);

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,8 @@ TEST_F(SpecialFolders, XdgVariablesAndTheirDefaults) {
 }
 
 TEST_F(SpecialFolders, HomeFallsBackToThePasswordDatabase) {
+    if (getpwuid(getuid()) == nullptr)
+        GTEST_SKIP() << "this user has no entry in the password database";
     set("HOME", nullptr);
     const std::string home = homeFolder();
     EXPECT_FALSE(home.empty());
