@@ -93,6 +93,7 @@ public:
                 throw TSyntaxError{};
             if (m_parser.sneakChar() == U'?') {
                 // A processing instruction: passed over, the element after it is read.
+                m_parser.skipChar();
                 m_parser.skiptoChars("?");
                 m_parser.skiptoChars("<");
                 if (m_parser.atEnd())
@@ -129,7 +130,7 @@ private:
                 readContent(Atag, Adepth);
                 return;
             }
-            if (!isAttributeStart(ch) || m_parser.atEnd())
+            if (!isAttributeStart(ch))
                 throw TSyntaxError{};
             readAttribute(Atag);
         }

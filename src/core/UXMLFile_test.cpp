@@ -84,7 +84,7 @@ TEST(TXMLFileParse, TextOrChildrenButNotBoth) {
 }
 
 TEST(TXMLFileParse, CommentsSectionsAndInstructions) {
-    auto p = parse("<a><!-- one - two -- three - --><![CDATA[x<y [z]]]><!DOCTYPE q><?pi stuff?><b/></a>");
+    auto p = parse("<a><!-- one - two -- three - --><![CDATA[x<y [z]]]><!DOCTYPE q><?pi a<z?><b/></a>");
     ASSERT_TRUE(p->loaded);
     TXMLTag* a = p->doc.getRoot();
     ASSERT_EQ(a->getChildCount(), 4);
