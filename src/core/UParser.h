@@ -36,8 +36,10 @@ public:
 // stop "at the end" stop in front of it instead. The parser never reads outside its
 // buffer, whatever the bytes are.
 //
-// Characters are Unicode code points; collected texts are UTF-8. Character sets are
-// UTF-8 strings of the member characters (order does not matter).
+// Characters are Unicode code points; collected texts are UTF-8. A UTF-8 byte that
+// starts no complete sequence stands for the character of its value, so text in a wrongly
+// chosen decoding never swallows a line end. Character sets are UTF-8 strings of the
+// member characters (order does not matter).
 class TParser : public TObject {
     VX_CLASS(TParser)
 public:
@@ -47,8 +49,8 @@ public:
 
     // Reads Astream (freed with the parser when Aownstream) in Adecoding (DECODING_UTF8,
     // DECODING_UCS2, DECODING_CODEPAGE or DECODING_OEM; any other decodes every character
-    // as 0); Aencoding chooses the 8-bit code page of DECODING_CODEPAGE. A byte-order mark at the
-    // start overrides Adecoding.
+    // as 0); Aencoding chooses the 8-bit code page of DECODING_CODEPAGE. A byte-order
+    // mark at the start overrides Adecoding.
     TParser(TDataStreamInterface* Astream, int32_t Adecoding, int32_t Aencoding, bool Aownstream,
             int32_t AbufferSize = DEFAULT_BUFFER_SIZE);
     // Reads the file Afilename; a missing or unreadable file reads as empty.
