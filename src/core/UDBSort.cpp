@@ -1,8 +1,14 @@
 #include "core/UDBSort.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UStrUtils.h"
+#include "core/UTextOutput.h"
+#include "core/UXMLFile.h"
+#include "core/UXMLTag.h"
 
 namespace vx {
 
@@ -28,14 +34,6 @@ VX_REGISTER_ABSTRACT_CLASS(TDBSortObjectObjectMap, TDBAbstractSortObject)
 
 namespace {
 
-std::string upperAscii(std::string_view Atext) {
-    std::string upper(Atext);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 // The map pattern's look-up: the value of the (first) entry with key Akey.
 template <class Map, class Key, class Data>
 bool findData(const Map& Amap, const Key& Akey, Data& Adata) {
@@ -54,6 +52,23 @@ void replaceObject(TObject*& Aslot, TObject* Adata, bool Afree) {
 }
 
 } // namespace
+
+char* newTextCopy(std::string_view Atext) {
+    auto* copy = new char[Atext.size() + 1];
+    std::memcpy(copy, Atext.data(), Atext.size());
+    copy[Atext.size()] = '\0';
+    return copy;
+}
+
+void freeTextCopy(char*& Atext) {
+    delete[] Atext;
+    Atext = nullptr;
+}
+
+bool finishTextFile(TTextOutputFile& Aoutput) {
+    auto* file = dynamic_cast<TDataStreamFile*>(Aoutput.stream());
+    return file && file->flush() && file->error() == 0;
+}
 
 int32_t compareSortKeys(std::string_view Aa, std::string_view Ab) {
     const size_t common = std::min(Aa.size(), Ab.size());
@@ -106,18 +121,6 @@ void TDBAbstractSortString::deleteKey(std::string_view Akey) {
     const int32_t ind = searchIndex(Akey);
     if (checkIndex(ind))
         deleteItem(ind);
-}
-
-char* TDBAbstractSortString::copyText(std::string_view Atext) {
-    auto* copy = new char[Atext.size() + 1];
-    std::memcpy(copy, Atext.data(), Atext.size());
-    copy[Atext.size()] = '\0';
-    return copy;
-}
-
-void TDBAbstractSortString::freeText(char*& Atext) {
-    delete[] Atext;
-    Atext = nullptr;
 }
 
 int32_t TDBAbstractSortShortString::compareKeys(const void* AkeyA, const void* AkeyB) const {
@@ -281,11 +284,11 @@ TDBSortStringIntMap::~TDBSortStringIntMap() {
 }
 
 void TDBSortStringIntMap::resetItem(void* Aitem) {
-    freeText(static_cast<TDBSortStringIntMapData*>(Aitem)->source);
+    freeTextCopy(static_cast<TDBSortStringIntMapData*>(Aitem)->source);
 }
 
 void TDBSortStringIntMap::add(std::string_view Asource, int32_t Adata) {
-    TDBSortStringIntMapData item{copyText(Asource), Adata};
+    TDBSortStringIntMapData item{newTextCopy(Asource), Adata};
     addItem(&item);
 }
 
@@ -316,14 +319,14 @@ TDBSortStringObjectMap::~TDBSortStringObjectMap() {
 
 void TDBSortStringObjectMap::resetItem(void* Aitem) {
     auto* item = static_cast<TDBSortStringObjectMapData*>(Aitem);
-    freeText(item->source);
+    freeTextCopy(item->source);
     if (m_ownData)
         delete item->data;
     item->data = nullptr;
 }
 
 void TDBSortStringObjectMap::add(std::string_view Asource, TObject* Adata) {
-    TDBSortStringObjectMapData item{copyText(Asource), Adata};
+    TDBSortStringObjectMapData item{newTextCopy(Asource), Adata};
     addItem(&item);
 }
 
@@ -368,15 +371,16 @@ TDBSortUpperStringObjectMap::~TDBSortUpperStringObjectMap() {
 
 void TDBSortUpperStringObjectMap::resetItem(void* Aitem) {
     auto* item = static_cast<TDBSortUpperStringObjectMapData*>(Aitem);
-    freeText(item->source);
-    freeText(item->original);
+    freeTextCopy(item->source);
+    freeTextCopy(item->original);
     if (m_ownData)
         delete item->data;
     item->data = nullptr;
 }
 
 void TDBSortUpperStringObjectMap::addEntry(std::string_view Asource, int32_t Atag, TObject* Adata) {
-    TDBSortUpperStringObjectMapData item{copyText(upperAscii(Asource)), copyText(Asource), Atag, Adata};
+    TDBSortUpperStringObjectMapData item{newTextCopy(upperCaseText(Asource)), newTextCopy(Asource), Atag,
+                                         Adata};
     addItem(&item);
 }
 
@@ -561,6 +565,34 @@ void TDBSortGuidGuidMap::copyTo(const TGUID& Aid, TDBSortGuidGuidMap& Atarget) c
         return;
     for (; ind <= maxind() && keyAt(ind) == Aid; ++ind)
         Atarget.add(Aid, getItemData(ind)->data);
+}
+
+void TDBSortGuidGuidMap::save(TXMLTag& Axmltag) const {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TXMLTag* child = Axmltag.newChild("d");
+        child->setParamGuid("id", getItemData(i)->id);
+        child->setParamGuid("data", getItemData(i)->data);
+    }
+}
+
+void TDBSortGuidGuidMap::load(const TXMLTag& Axmltag) {
+    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
+        const TXMLTag* child = Axmltag.getChildAt(i);
+        if (child->m_tagid == "d")
+            add(child->getParamGuid("id"), child->getParamGuid("data"));
+    }
+}
+
+bool TDBSortGuidGuidMap::save(const std::string& Afilename) const {
+    TXMLFile document("", "", "");
+    save(*document.getRoot());
+    return document.write(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) == 0;
+}
+
+void TDBSortGuidGuidMap::dump() const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        std::printf("ID: %s, Data: %s\n", guidToStr(getItemData(i)->id).c_str(),
+                    guidToStr(getItemData(i)->data).c_str());
 }
 
 // --- TDBSortHashObjectMap ------------------------------------------------------------------

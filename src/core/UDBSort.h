@@ -13,6 +13,7 @@
 
 namespace vx {
 
+class TTextOutputFile;
 class TXMLTag;
 
 // Key orders of the sorted arrays. GUIDs order by their first eight bytes, then their last
@@ -40,6 +41,16 @@ inline int32_t compareSortKeys(const TGUID& Aa, const TGUID& Ab) {
 }
 // Texts (UTF-8) in the order of their UTF-16 code units, case-sensitive; a prefix comes first.
 int32_t compareSortKeys(std::string_view Aa, std::string_view Ab);
+
+// Texts held by records: a zero-terminated copy that the item owns, released by the
+// array's resetItem (records are raw bytes, so no std::string can live in them).
+char* newTextCopy(std::string_view Atext);
+// Frees the copy and clears the reference.
+void freeTextCopy(char*& Atext);
+
+// Flushes a text file written through Aoutput; true when every byte reached the file (its
+// destructor could not report a failure).
+bool finishTextFile(TTextOutputFile& Aoutput);
 
 // Sorted array whose key is a plain value of type Key at the start of every item (a
 // subclass may place it elsewhere by overriding getItemKey). Keys are read with memcpy, so
@@ -138,10 +149,6 @@ public:
 
 protected:
     using TDBAbstractSort::TDBAbstractSort;
-
-    // A new zero-terminated copy of Atext, owned by the item that stores it.
-    static char* copyText(std::string_view Atext);
-    static void freeText(char*& Atext);
 };
 
 // Keys are short 8-bit strings: a length byte followed by that many bytes, compared byte by
@@ -441,6 +448,15 @@ public:
     const TDBSortGuidGuidMapData* getItemData(int32_t Aind) const {
         return static_cast<const TDBSortGuidGuidMapData*>(getItem(Aind));
     }
+
+    // One child "d" per entry with the GUIDs in the attributes "id" and "data".
+    void save(TXMLTag& Axmltag) const;
+    // Adds the entry of every child "d"; other children are ignored.
+    void load(const TXMLTag& Axmltag);
+    // A new UTF-8 data file holding the entries; true when it was written.
+    bool save(const std::string& Afilename) const;
+    // One line "ID: {...}, Data: {...}" per entry on the standard output.
+    void dump() const;
 };
 
 struct TDBSortHashObjectMapData {

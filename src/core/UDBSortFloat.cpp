@@ -4,8 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
 #include "core/UIntervals2dInterface.h"
 #include "core/UKMInterface.h"
+#include "core/UStrNumbers.h"
+#include "core/UTextOutput.h"
 
 namespace vx {
 
@@ -405,6 +409,13 @@ void TDBSortFloat::clear(double Aminds) {
     for (int32_t i = maxind(); i >= 2; --i)
         if (keyAt(i) - keyAt(i - 1) < Aminds)
             deleteItem(i);
+}
+
+bool TDBSortFloat::dump(const std::string& Afilename) const {
+    TTextOutputFile output(Afilename, DECODING_CODEPAGE, false, false);
+    for (int32_t i = 1; i <= maxind(); ++i)
+        output.writeln(floatToStr(keyAt(i), 8));
+    return finishTextFile(output);
 }
 
 } // namespace vx

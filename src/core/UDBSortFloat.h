@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "core/UDBSort.h"
 #include "core/UUtils.h"
@@ -132,6 +133,9 @@ public:
     using TDBAbstractSortFloat::clear;
     // Deletes each key closer than Aminds to the key before it (from the end).
     void clear(double Aminds);
+    // Writes one key per line (8 decimals) into a new text file in the default code page;
+    // true when it was written.
+    bool dump(const std::string& Afilename) const;
 
 private:
     void addThinned(const TDBAbstractSortFloat& Adb, int32_t AindA, int32_t AindB, double AminStep);
