@@ -499,22 +499,27 @@ TXMLTag* TXMLTag::getRoot() {
     return t;
 }
 
-bool TXMLTag::getVersion(std::string& Aversion) {
-    TXMLTag* description = getRoot()->findChild("description");
-    TXMLTag* content = description ? description->findChild("content") : nullptr;
-    if (!content)
-        return false;
-    Aversion = content->getParam("version");
-    return true;
+const TXMLTag* TXMLTag::getRoot() const {
+    return const_cast<TXMLTag*>(this)->getRoot();
 }
 
-bool TXMLTag::getApplication(std::string& Aapplication) {
-    TXMLTag* description = getRoot()->findChild("description");
-    TXMLTag* content = description ? description->findChild("content") : nullptr;
-    if (!content)
-        return false;
-    Aapplication = content->getParam("name");
-    return true;
+const TXMLTag* TXMLTag::headerContent() const {
+    const TXMLTag* description = getRoot()->findChild("description");
+    return description ? description->findChild("content") : nullptr;
+}
+
+bool TXMLTag::getVersion(std::string& Aversion) const {
+    const TXMLTag* content = headerContent();
+    if (content)
+        Aversion = content->getParam("version");
+    return content != nullptr;
+}
+
+bool TXMLTag::getApplication(std::string& Aapplication) const {
+    const TXMLTag* content = headerContent();
+    if (content)
+        Aapplication = content->getParam("name");
+    return content != nullptr;
 }
 
 } // namespace vx

@@ -158,11 +158,12 @@ public:
     // Position of Achild among the children, -1 when it is not one.
     int32_t getChildIndex(const TXMLTag* Achild) const;
     TXMLTag* getRoot();
+    const TXMLTag* getRoot() const;
 
     // The "version" and "name" of the data-file header of this element's tree (root,
     // "description", "content"). False, Aversion untouched, when the header is missing.
-    bool getVersion(std::string& Aversion);
-    bool getApplication(std::string& Aapplication);
+    bool getVersion(std::string& Aversion) const;
+    bool getApplication(std::string& Aapplication) const;
 
 private:
     struct TParam {
@@ -176,6 +177,8 @@ private:
     const TParam* findParamNoCase(std::string_view AparamId) const;
     int32_t findParamExact(std::string_view AparamId) const;
     std::unique_ptr<TXMLTag> deepCopy() const;
+    // The "content" of the data-file header of this element's tree, or null.
+    const TXMLTag* headerContent() const;
     TXMLTag* findChildIf(std::string_view AchildtagId, const std::string& AchildParam,
                          const std::string& AchildValue) const;
 };
