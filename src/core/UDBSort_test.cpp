@@ -99,6 +99,68 @@ TEST(DBSortKeys, TextsOrderByUtf16CodeUnitsAsPythonDoes) {
         EXPECT_EQ(map.keyAt(i), expected[static_cast<size_t>(i - 1)]) << "position " << i;
 }
 
+// The bases without a member of their own, through the smallest records of their kind.
+class TTestInt64Set : public TDBAbstractSortInt64 {
+public:
+    TTestInt64Set() : TDBAbstractSortInt64(sizeof(int64_t), 4) {}
+    void add(int64_t Akey) { addItem(&Akey); }
+};
+
+// Records that begin with a short string (length byte, then the bytes), as point tables do.
+struct TPointRecord {
+    uint8_t length;
+    char number[11];
+    int32_t value;
+};
+
+class TTestShortStringTable : public TDBAbstractSortShortString {
+public:
+    TTestShortStringTable() : TDBAbstractSortShortString(sizeof(TPointRecord), 4) {}
+    const void* getItemKey(const void* Aitem) const override { return Aitem; }
+    void add(std::string_view Anumber, int32_t Avalue) {
+        TPointRecord record{};
+        record.length = static_cast<uint8_t>(Anumber.size());
+        std::memcpy(record.number, Anumber.data(), Anumber.size());
+        record.value = Avalue;
+        addItem(&record);
+    }
+};
+
+TEST(DBSortKeys, Int64KeysAreSigned) {
+    TTestInt64Set set;
+    for (int64_t key : {int64_t{1} << 40, int64_t{-5}, INT64_MIN, INT64_MAX, int64_t{0}})
+        set.add(key);
+    ASSERT_TRUE(set.isSorted());
+    EXPECT_EQ(set.keyAt(1), INT64_MIN);
+    EXPECT_EQ(set.keyAt(5), INT64_MAX);
+    EXPECT_EQ(set.searchIndex(int64_t{1} << 40), 4);
+    EXPECT_EQ(set.searchIndexMode(int64_t{1} << 41, 2), 5);
+    const int64_t probe[] = {7, -5};
+    EXPECT_TRUE(set.isIn(probe));
+    EXPECT_TRUE(set.deleteKey(-5));
+    EXPECT_FALSE(set.contains(-5));
+}
+
+TEST(DBSortKeys, ShortStringsCompareUnsignedBytesThenLength) {
+    TTestShortStringTable table;
+    for (const char* number : {"P10", "P2", "P1", "\xE4", "P", "p1"})
+        table.add(number, 0);
+    table.add("P2", 9); // refused: the first stays
+    ASSERT_EQ(table.maxind(), 6);
+    const std::vector<std::string> expected = {"P", "P1", "P10", "P2", "p1", "\xE4"};
+    for (int32_t i = 1; i <= 6; ++i)
+        EXPECT_EQ(table.keyAt(i), expected[static_cast<size_t>(i - 1)]);
+    EXPECT_EQ(table.searchIndex("P10"), 3);
+    EXPECT_EQ(table.searchIndex("P3"), 0);
+    EXPECT_EQ(table.searchIndexMode("P3", 4), 4);
+    EXPECT_EQ(table.searchIndexMode("A", 4), 0);
+    EXPECT_EQ(table.searchIndexMode("\xFF", 4), SEARCH_ABOVE_LAST);
+    EXPECT_EQ(static_cast<const TPointRecord*>(table.getItem(4))->value, 0);
+    table.deleteKey("P1");
+    EXPECT_FALSE(table.contains("P1"));
+    EXPECT_TRUE(table.contains("P10"));
+}
+
 // --- behaviour common to every map: a typed test over one traits struct per map ---------
 
 // deleteKey of the maps that report nothing: true when the key was present.
@@ -564,6 +626,12 @@ TEST(DBSortUpperStringObjectMap, KeyIsUpperCasedOriginalKept) {
     // Only ASCII letters change case.
     map.add("\xC3\xA9t\xC3\xA9", 1);
     EXPECT_TRUE(map.contains("\xC3\xA9T\xC3\xA9"));
+    // With allowdouble the same text under several cases is kept, in insertion order.
+    map.setAllowdouble(true);
+    map.add("beta", 8);
+    EXPECT_EQ(map.searchIndex("BETA"), 2);
+    EXPECT_STREQ(map.getItemData(3)->original, "beta");
+    EXPECT_EQ(map.getIndexByTag(8), 3);
 }
 
 TEST(DBSortGuidObjectMap, SetDataDeleteDataAndMerge) {
@@ -699,6 +767,38 @@ TEST(DBSortPersistence, GuidIntMapIsTypedAndSortedOnLoad) {
         EXPECT_EQ(loaded.tryGet(guidOf(static_cast<uint64_t>(i), 0)), 10 * i);
     }
     EXPECT_EQ(loaded.tryGet(guidOf(4, 0)), 0);
+
+    // A stream read with value flag bytes: one zero byte before each typed value.
+    std::vector<uint8_t> flagged = {0, 'f', 'T', 'R', 'M'};
+    auto addValue = [&flagged](const void* Avalue, size_t Asize) {
+        flagged.push_back(0);
+        const auto* bytes = static_cast<const uint8_t*>(Avalue);
+        flagged.insert(flagged.end(), bytes, bytes + Asize);
+    };
+    const int32_t step = 8, count = 2;
+    addValue(&step, 4);
+    addValue(&count, 4);
+    for (int32_t i : {2, 1}) {
+        const TGUID id = guidOf(static_cast<uint64_t>(i), 0);
+        const int32_t value = 100 + i;
+        addValue(&id, 16);
+        addValue(&value, 4);
+    }
+    TDataStreamHeap flaggedIn(flagged.data(), static_cast<int64_t>(flagged.size()), STREAM_FLAG_HEADER);
+    TDBSortGuidIntMap fromFlagged(1);
+    fromFlagged.loadFromStream(flaggedIn);
+    EXPECT_EQ(flaggedIn.error(), 0);
+    ASSERT_EQ(fromFlagged.maxind(), 2);
+    EXPECT_EQ(fromFlagged.getItemData(1)->data, 101);
+    EXPECT_EQ(fromFlagged.getItemData(2)->data, 102);
+    // A value refused by its flag byte is a read error, and no entry is made of it.
+    flagged[flagged.size() - 5] = 1;
+    TDataStreamHeap refusedIn(flagged.data(), static_cast<int64_t>(flagged.size()), STREAM_FLAG_HEADER);
+    TDBSortGuidIntMap refused(1);
+    refused.loadFromStream(refusedIn);
+    EXPECT_EQ(refusedIn.error(), STREAM_ERROR_READ);
+    ASSERT_EQ(refused.maxind(), 1);
+    EXPECT_EQ(refused.getItemData(1)->data, 102);
 
     // Cut inside the second entry: an error, and no made-up entry.
     TDataStreamHeap cut(bytes.data(), 8 + 20 + 10, 0);
