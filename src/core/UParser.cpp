@@ -262,33 +262,45 @@ void TParser::appendWide(char32_t Ach) {
 }
 
 template <class Pred>
+int32_t TParser::asciiRunEnd(Pred Apred) const {
+    const uint8_t* const buf = m_buf.get();
+    if (!m_asciidirect || m_ch >= 0x80 || m_ch == LF || m_tail != TAIL_NONE || m_bufpos == 0 ||
+        buf[m_bufpos - 1] != m_ch)
+        return -1;
+    int32_t end = m_bufpos;
+    while (end < m_bufcnt && buf[end] < 0x80 && buf[end] != '\n' && Apred(char32_t{buf[end]}))
+        ++end;
+    return end;
+}
+
+template <class Pred>
 const std::string& TParser::collectWhile(Pred Apred) {
     m_str.clear();
     while (Apred(m_ch)) {
-        const uint8_t* const buf = m_buf.get();
-        if (m_asciidirect && m_ch < 0x80 && m_ch != LF && m_tail == TAIL_NONE && m_bufpos > 0 &&
-            buf[m_bufpos - 1] == m_ch) {
-            // The current character is the byte in front of m_bufpos: take the run of
-            // single-byte characters that follows straight from the buffer. Line feeds
-            // go the long way, which counts them.
-            int32_t end = m_bufpos;
-            while (end < m_bufcnt && buf[end] < 0x80 && buf[end] != '\n' && Apred(char32_t{buf[end]}))
-                ++end;
-            m_str.append(reinterpret_cast<const char*>(buf) + m_bufpos - 1,
-                         static_cast<size_t>(end - m_bufpos + 1));
-            m_bufpos = end;
-            readNext();
-        } else {
+        const int32_t end = asciiRunEnd(Apred);
+        if (end < 0) {
             appendChar(getChar());
+            continue;
         }
+        m_str.append(reinterpret_cast<const char*>(m_buf.get()) + m_bufpos - 1,
+                     static_cast<size_t>(end - m_bufpos + 1));
+        m_bufpos = end;
+        readNext();
     }
     return m_str;
 }
 
 template <class Pred>
 void TParser::skipWhileNotEnd(Pred Apred) {
-    while (!atEnd() && Apred(m_ch))
-        getChar();
+    while (!atEnd() && Apred(m_ch)) {
+        const int32_t end = asciiRunEnd(Apred);
+        if (end < 0) {
+            getChar();
+            continue;
+        }
+        m_bufpos = end;
+        readNext();
+    }
 }
 
 void TParser::skipCharsCnt(int32_t Acnt) {

@@ -198,6 +198,12 @@ private:
             appendWide(Ach);
     }
     void appendWide(char32_t Ach);
+    // Single-byte characters are taken from the buffer in runs, without decoding each:
+    // when the current character is the byte in front of m_bufpos, the end of the run of
+    // such bytes after it for which Apred holds (line feeds excluded: they go the long way,
+    // which counts them); -1 when the current character is no such byte.
+    template <class Pred>
+    int32_t asciiRunEnd(Pred Apred) const;
     // Collects while Apred holds for the current character.
     template <class Pred>
     const std::string& collectWhile(Pred Apred);

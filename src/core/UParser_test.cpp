@@ -227,6 +227,13 @@ TEST(TParserInput, LineEndsAndLineNumbers) {
     parser->skipLine(); // stops in front of the closing line feed
     EXPECT_TRUE(parser->atEnd());
     EXPECT_EQ(parser->lineNumber(), 4);
+
+    // reads and skips that run over line feeds count them
+    auto across = parserOn("a\nb\r\nc x\n\n\ny\nz");
+    EXPECT_EQ(across->getToChars("x"), "a\nb\r\nc ");
+    EXPECT_EQ(across->lineNumber(), 3);
+    across->skiptoChars("z");
+    EXPECT_EQ(across->lineNumber(), 7);
 }
 
 TEST(TParserInput, SkipCommentPassesCommentAndEmptyLines) {
