@@ -44,6 +44,18 @@ bool findData(const Map& Amap, const Key& Akey, Data& Adata) {
     return true;
 }
 
+// assign of the text maps: the entries become copies of those of Asource (same class);
+// after the byte copy the items share Asource's texts, and AcopyTexts gives each its own.
+template <class Map, class Data, class CopyTexts>
+void assignCopyingTexts(Map& Amap, const TDBAbstract& Asource, CopyTexts AcopyTexts) {
+    if (&Asource == &Amap || !dynamic_cast<const Map*>(&Asource))
+        return;
+    Amap.clear();
+    Amap.TDBAbstractSortString::assign(Asource);
+    for (int32_t i = 1; i <= Amap.maxind(); ++i)
+        AcopyTexts(*static_cast<Data*>(Amap.getItem(i)));
+}
+
 // Frees an owned value object unless it is the one that takes its place.
 void replaceObject(TObject*& Aslot, TObject* Adata, bool Afree) {
     if (Afree && Aslot != Adata)
@@ -287,6 +299,11 @@ void TDBSortStringIntMap::resetItem(void* Aitem) {
     freeTextCopy(static_cast<TDBSortStringIntMapData*>(Aitem)->source);
 }
 
+void TDBSortStringIntMap::assign(const TDBAbstract& Asource) {
+    assignCopyingTexts<TDBSortStringIntMap, TDBSortStringIntMapData>(
+        *this, Asource, [](TDBSortStringIntMapData& Aitem) { Aitem.source = newTextCopy(Aitem.source); });
+}
+
 void TDBSortStringIntMap::add(std::string_view Asource, int32_t Adata) {
     TDBSortStringIntMapData item{newTextCopy(Asource), Adata};
     addItem(&item);
@@ -323,6 +340,11 @@ void TDBSortStringObjectMap::resetItem(void* Aitem) {
     if (m_ownData)
         delete item->data;
     item->data = nullptr;
+}
+
+void TDBSortStringObjectMap::assign(const TDBAbstract& Asource) {
+    assignCopyingTexts<TDBSortStringObjectMap, TDBSortStringObjectMapData>(
+        *this, Asource, [](TDBSortStringObjectMapData& Aitem) { Aitem.source = newTextCopy(Aitem.source); });
 }
 
 void TDBSortStringObjectMap::add(std::string_view Asource, TObject* Adata) {
@@ -376,6 +398,14 @@ void TDBSortUpperStringObjectMap::resetItem(void* Aitem) {
     if (m_ownData)
         delete item->data;
     item->data = nullptr;
+}
+
+void TDBSortUpperStringObjectMap::assign(const TDBAbstract& Asource) {
+    assignCopyingTexts<TDBSortUpperStringObjectMap, TDBSortUpperStringObjectMapData>(
+        *this, Asource, [](TDBSortUpperStringObjectMapData& Aitem) {
+            Aitem.source = newTextCopy(Aitem.source);
+            Aitem.original = newTextCopy(Aitem.original);
+        });
 }
 
 void TDBSortUpperStringObjectMap::addEntry(std::string_view Asource, int32_t Atag, TObject* Adata) {

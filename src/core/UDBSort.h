@@ -273,6 +273,8 @@ public:
     ~TDBSortStringIntMap() override;
 
     void resetItem(void* Aitem) override;
+    // Replaces the entries by copies of Asource's (same class), texts included.
+    void assign(const TDBAbstract& Asource) override;
 
     void add(std::string_view Asource, int32_t Adata);
     bool get(std::string_view Asource, int32_t& Adata) const;
@@ -298,6 +300,9 @@ public:
 
     bool ownData() const { return m_ownData; }
     void resetItem(void* Aitem) override;
+    // Replaces the entries by copies of Asource's (same class): own copies of the texts,
+    // the same object references (so at most one of the two maps may own them).
+    void assign(const TDBAbstract& Asource) override;
 
     void add(std::string_view Asource, TObject* Adata);
     bool get(std::string_view Asource, TObject*& Adata) const;
@@ -334,6 +339,8 @@ public:
 
     bool ownData() const { return m_ownData; }
     void resetItem(void* Aitem) override;
+    // As TDBSortStringObjectMap::assign.
+    void assign(const TDBAbstract& Asource) override;
 
     // With a tag and no object.
     void add(std::string_view Asource, int32_t Atag);

@@ -610,6 +610,34 @@ TEST(DBSortStringObjectMap, GetSetCollectsTheRunOfAKey) {
     EXPECT_FALSE(map.contains("B", &x));
 }
 
+TEST(DBSortStringMaps, AssignCopiesTheTexts) {
+    // Texts are owned by the items: a byte copy would free them twice.
+    auto source = std::make_unique<TDBSortStringIntMap>(4);
+    source->add("b", 2);
+    source->add("a", 1);
+    TDBSortStringIntMap target(4);
+    target.add("old", 0);
+    target.assign(*source);
+    source.reset();
+    ASSERT_EQ(target.maxind(), 2);
+    EXPECT_EQ(target.get("a"), 1);
+    EXPECT_EQ(target.get("b"), 2);
+    EXPECT_FALSE(target.contains("old"));
+
+    TCounted x;
+    auto upperSource = std::make_unique<TDBSortUpperStringObjectMap>(false, 4);
+    upperSource->add("Name", &x);
+    TDBSortUpperStringObjectMap upper(false, 4);
+    upper.assign(*upperSource);
+    upperSource.reset();
+    EXPECT_EQ(upper.get("NAME"), &x);
+    EXPECT_STREQ(upper.getItemData(1)->original, "Name");
+
+    TDBSortStringObjectMap objects(false, 4);
+    objects.assign(target); // another kind of map: nothing
+    EXPECT_FALSE(objects.hasData());
+}
+
 TEST(DBSortUpperStringObjectMap, KeyIsUpperCasedOriginalKept) {
     TDBSortUpperStringObjectMap map(false, 4);
     map.add("Beta", 7);
