@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as an XML document and walks the result: every attribute through
-// the typed getters, then the tree written out and parsed again, which must give back
-// the same text.
+// the typed getters, the tree written in the encoding it was read with, and written as a
+// string and parsed again, which must give back the same text.
 //
 // Input: byte 0 chooses the decoding and the encoding the document is read with; the rest
 // is the document.
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/UDataStream.h"
+#include "core/UTextOutput.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 
@@ -71,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
         return 0;
     walk(doc.getRoot());
     doc.checkVersionMsg();
+
+    // Written in the encoding it was read with, the stream takes every byte.
+    vx::TDataStreamHeap out;
+    vx::TTextOutput output(&out, decoding, true);
+    check(doc.write(output, encoding) == 0);
 
     // What the writer makes of any tree reads back to a tree that writes the same text.
     const std::string text = doc.writeToString();
