@@ -370,12 +370,10 @@ public:
     const TGUID* getItemData(int32_t Aind) const { return static_cast<const TGUID*>(getItem(Aind)); }
 };
 
-#pragma pack(push, 1)
 struct TDBSortGuidIntMapData {
     TGUID id;
     int32_t data;
 };
-#pragma pack(pop)
 static_assert(sizeof(TDBSortGuidIntMapData) == 20, "GUID-integer entries are 20 bytes with no gap");
 
 class TDBSortGuidIntMap : public TDBAbstractSortGuid {
