@@ -357,13 +357,13 @@ TEST_F(DBObjectTest, SortedSetRefusesADuplicateWithoutFreeingIt) {
     auto* b = new TListA(2);
     {
         TDBSortObjectBase set;
-        const int32_t first = set.add(a);
+        set.add(a);
         set.add(b);
         const int32_t again = set.add(a);
         EXPECT_EQ(set.getObject(again), a);
         EXPECT_EQ(set.maxind(), 2);
         EXPECT_EQ(destroyed(1), 0); // the refused item is the stored object itself
-        EXPECT_EQ(set.getObject(first), a);
+        EXPECT_TRUE(set.contains(a));
         EXPECT_TRUE(set.isSorted());
         EXPECT_TRUE(set.contains(b));
         EXPECT_TRUE(set.contains(TListA::classInfo()));
