@@ -154,6 +154,10 @@ TTextOutputFile::TTextOutputFile(const std::string& Afilename, int32_t Adecoding
 
 TTextOutputFile::~TTextOutputFile() = default;
 
+bool TTextOutputFile::flush() {
+    return m_file->flush() && m_file->error() == 0;
+}
+
 std::unique_ptr<TTextOutputFile> TTextOutputFile::createVersion(const std::string& Afilename,
                                                                 int32_t Aversion) {
     if (Aversion == 0)

@@ -85,6 +85,12 @@ public:
     TTextOutputFile(const std::string& Afilename, int32_t Adecoding, bool Aappend, bool AwriteBOM);
     ~TTextOutputFile() override;
 
+    // Writes the buffered text to the file. True when every byte written so far reached
+    // it: false after a failed open or write (the stream's error() tells which). The
+    // destructor writes what is left too but cannot report, so writers that must know
+    // call this when done.
+    bool flush();
+
     // A new card file: with a non-zero Aversion in the code-page decoding, starting with
     // the line "VERSION 8000" (the only layout written, whatever the value); with 0 in the
     // OEM decoding and without a version line.

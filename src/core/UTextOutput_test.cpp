@@ -338,8 +338,24 @@ TEST(TTextOutputFile, UnwritableFileReportsTheStreamError) {
     const TFileRetryPause saved = setFileRetryPause([](int) {}); // the retries need not wait here
     TTextOutputFile output(testing::TempDir() + "no_such_folder/out.txt", DECODING_UTF8, false, true);
     output.writeln("lost");
+    EXPECT_FALSE(output.flush());
     EXPECT_EQ(output.stream()->error(), STREAM_ERROR_CREATE);
     setFileRetryPause(saved);
+}
+
+TEST(TTextOutputFile, FlushReportsWhetherTheTextReachedTheFile) {
+    const std::string path = tempPath("flushed.txt");
+    TTextOutputFile output(path, DECODING_UTF8, false, false);
+    output.writeln("kept");
+    EXPECT_TRUE(output.flush());
+    EXPECT_EQ(readFile(path), "kept\r\n");
+
+    // A device that takes no bytes: the text stays in the buffer until the flush fails.
+    TTextOutputFile full("/dev/full", DECODING_UTF8, true, false);
+    ASSERT_EQ(full.stream()->error(), 0);
+    full.writeln("lost");
+    EXPECT_FALSE(full.flush());
+    EXPECT_EQ(full.stream()->error(), STREAM_ERROR_WRITE);
 }
 
 } // namespace
