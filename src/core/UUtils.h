@@ -25,6 +25,23 @@ inline bool isValidValue(double Avalue) {
     return Avalue >= -MAX_VALID && Avalue <= MAX_VALID;
 }
 
+// The range [Alo, Ahi] grown to include [Amin, Amax] (a union), or cut to it (an
+// intersection, which may leave Alo > Ahi). Shared by the integer and the double pairs.
+template <class T>
+constexpr void widenRange(T& Alo, T& Ahi, T Amin, T Amax) {
+    if (Amin < Alo)
+        Alo = Amin;
+    if (Amax > Ahi)
+        Ahi = Amax;
+}
+template <class T>
+constexpr void narrowRange(T& Alo, T& Ahi, T Amin, T Amax) {
+    if (Amin > Alo)
+        Alo = Amin;
+    if (Amax < Ahi)
+        Ahi = Amax;
+}
+
 // A pair of 32-bit integers, mostly an index range [a, b]. Stored raw in record arrays
 // and streams: the 8-byte layout is a file format.
 struct TIndex2d {
@@ -40,37 +57,18 @@ struct TIndex2d {
     bool isZero() const { return a == 0 && b == 0; }
     bool isEqual(const TIndex2d& Aind) const { return a == Aind.a && b == Aind.b; }
     friend bool operator==(const TIndex2d& Aa, const TIndex2d& Ab) { return Aa.isEqual(Ab); }
-    // Number of steps from a to b, not the number of indices.
-    int32_t diam() const { return b - a; }
+    // Number of steps from a to b, not the number of indices. Wraps like 32-bit
+    // arithmetic instead of overflowing, e.g. for the empty range [INT32_MAX, INT32_MIN].
+    int32_t diam() const { return static_cast<int32_t>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a)); }
 
     // Grows the range to include Aindex (or the range Amin..Amax).
-    void maximize(int32_t Aindex) {
-        if (Aindex < a)
-            a = Aindex;
-        if (Aindex > b)
-            b = Aindex;
-    }
-    void maximize(int32_t Amin, int32_t Amax) {
-        if (Amin < a)
-            a = Amin;
-        if (Amax > b)
-            b = Amax;
-    }
-    void maximize(const TIndex2d& Aind2d) { maximize(Aind2d.a, Aind2d.b); }
+    void maximize(int32_t Aindex) { widenRange(a, b, Aindex, Aindex); }
+    void maximize(int32_t Amin, int32_t Amax) { widenRange(a, b, Amin, Amax); }
+    void maximize(const TIndex2d& Aind2d) { widenRange(a, b, Aind2d.a, Aind2d.b); }
     // Intersection with Aindex (or Amin..Amax); may leave a > b, an empty range.
-    void minimize(int32_t Aindex) {
-        if (Aindex > a)
-            a = Aindex;
-        if (Aindex < b)
-            b = Aindex;
-    }
-    void minimize(int32_t Amin, int32_t Amax) {
-        if (Amin > a)
-            a = Amin;
-        if (Amax < b)
-            b = Amax;
-    }
-    void minimize(const TIndex2d& Aind2d) { minimize(Aind2d.a, Aind2d.b); }
+    void minimize(int32_t Aindex) { narrowRange(a, b, Aindex, Aindex); }
+    void minimize(int32_t Amin, int32_t Amax) { narrowRange(a, b, Amin, Amax); }
+    void minimize(const TIndex2d& Aind2d) { narrowRange(a, b, Aind2d.a, Aind2d.b); }
     // Clamps each end into Amin..Amax (raised first, then lowered).
     void trim(int32_t Amin, int32_t Amax) {
         if (a < Amin)
@@ -90,12 +88,13 @@ struct TIndex2d {
             ++b;
     }
     // Extends the range by an index adjacent to one of its ends; false (and unchanged) otherwise.
+    // Compared in 64 bits: a - 1 and b + 1 must not overflow at the ends of the type.
     bool tryAdd(int32_t Aind) {
-        if (Aind == a - 1) {
+        if (int64_t{Aind} == int64_t{a} - 1) {
             a = Aind;
             return true;
         }
-        if (Aind == b + 1) {
+        if (int64_t{Aind} == int64_t{b} + 1) {
             b = Aind;
             return true;
         }

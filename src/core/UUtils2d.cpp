@@ -8,17 +8,13 @@
 
 namespace vx {
 
-namespace {
-constexpr int DELIMITER_COMMA = 1;
-} // namespace
-
 std::string TFloat2d::getText(int Adigits) const {
     return float2dToStr(*this, Adigits);
 }
 
 void TFloat2d::setText(std::string_view Atext) {
     for (int i = 0; i < 2; ++i)
-        ind[i] = strToFloat(trimView(getToken(Atext, i, DELIMITER_COMMA)));
+        ind[i] = strToFloat(trimView(getToken(Atext, i, ',')));
 }
 
 void multiply2d(const TFloat2d& Av, const TFloat3d& Af, TFloat2d& Ar) {
@@ -119,36 +115,46 @@ bool getSegmentIntersection2d(const TFloat2d& Aa1, const TFloat2d& Aa2, const TF
     }
 }
 
-bool getParamAtY(const TFloat2d& Aa, const TFloat2d& Ab, double Ay, double& At) {
-    const double d = Ab.y - Aa.y;
+namespace {
+
+// The parameter along Aa-Ab where coordinate Ai (0 x, 1 y) equals Av.
+bool getParamAt(const TFloat2d& Aa, const TFloat2d& Ab, int Ai, double Av, double& At) {
+    const double d = Ab.ind[Ai] - Aa.ind[Ai];
     if (std::fabs(d) <= EPS)
         return false;
-    At = (Ay - Aa.y) / d;
+    At = (Av - Aa.ind[Ai]) / d;
     return true;
+}
+
+// The point of the line Aa-Ab where coordinate Ai equals Av; true when its other
+// coordinate lies in Arange.
+bool getPointAt(const TFloat2d& Aa, const TFloat2d& Ab, const TFloat2d& Arange, int Ai, double Av,
+                TFloat2d& Ap) {
+    double t;
+    if (!getParamAt(Aa, Ab, Ai, Av, t))
+        return false;
+    const int other = 1 - Ai;
+    Ap.ind[Ai] = Av;
+    Ap.ind[other] = Aa.ind[other] + t * (Ab.ind[other] - Aa.ind[other]);
+    return Arange.contains(Ap.ind[other]);
+}
+
+} // namespace
+
+bool getParamAtY(const TFloat2d& Aa, const TFloat2d& Ab, double Ay, double& At) {
+    return getParamAt(Aa, Ab, 1, Ay, At);
 }
 
 bool getParamAtX(const TFloat2d& Aa, const TFloat2d& Ab, double Ax, double& At) {
-    const double d = Ab.x - Aa.x;
-    if (std::fabs(d) <= EPS)
-        return false;
-    At = (Ax - Aa.x) / d;
-    return true;
+    return getParamAt(Aa, Ab, 0, Ax, At);
 }
 
 bool getPointAtY(const TFloat2d& Aa, const TFloat2d& Ab, const TFloat2d& Arange, double Ay, TFloat2d& Ap) {
-    double t;
-    if (!getParamAtY(Aa, Ab, Ay, t))
-        return false;
-    Ap.init(Aa.x + t * (Ab.x - Aa.x), Ay);
-    return Arange.contains(Ap.x);
+    return getPointAt(Aa, Ab, Arange, 1, Ay, Ap);
 }
 
 bool getPointAtX(const TFloat2d& Aa, const TFloat2d& Ab, const TFloat2d& Arange, double Ax, TFloat2d& Ap) {
-    double t;
-    if (!getParamAtX(Aa, Ab, Ax, t))
-        return false;
-    Ap.init(Ax, Aa.y + t * (Ab.y - Aa.y));
-    return Arange.contains(Ap.y);
+    return getPointAt(Aa, Ab, Arange, 0, Ax, Ap);
 }
 
 namespace {

@@ -80,33 +80,13 @@ struct TFloat2d {
         min -= Aexpand;
         max += Aexpand;
     }
-    void maximize(double Avalue) {
-        if (Avalue < min)
-            min = Avalue;
-        if (Avalue > max)
-            max = Avalue;
-    }
-    void maximize(double Amin, double Amax) {
-        if (Amin < min)
-            min = Amin;
-        if (Amax > max)
-            max = Amax;
-    }
-    void maximize(const TFloat2d& Af2d) { maximize(Af2d.min, Af2d.max); }
+    void maximize(double Avalue) { widenRange(min, max, Avalue, Avalue); }
+    void maximize(double Amin, double Amax) { widenRange(min, max, Amin, Amax); }
+    void maximize(const TFloat2d& Af2d) { widenRange(min, max, Af2d.min, Af2d.max); }
     // Intersections: may leave min > max, an empty range.
-    void minimize(double Avalue) {
-        if (Avalue > min)
-            min = Avalue;
-        if (Avalue < max)
-            max = Avalue;
-    }
-    void minimize(double Amin, double Amax) {
-        if (Amin > min)
-            min = Amin;
-        if (Amax < max)
-            max = Amax;
-    }
-    void minimize(const TFloat2d& Af2d) { minimize(Af2d.min, Af2d.max); }
+    void minimize(double Avalue) { narrowRange(min, max, Avalue, Avalue); }
+    void minimize(double Amin, double Amax) { narrowRange(min, max, Amin, Amax); }
+    void minimize(const TFloat2d& Af2d) { narrowRange(min, max, Af2d.min, Af2d.max); }
     void trimValue(double& Avalue) const {
         if (Avalue < min)
             Avalue = min;
@@ -292,17 +272,13 @@ inline constexpr int32_t OUTCODE_TOP = 8;
 inline constexpr int32_t OUTCODE_BELOW = 16;
 inline constexpr int32_t OUTCODE_ABOVE = 32;
 
+// The code of one coordinate: Abelow when Av < Amin, else Aabove when Av > Amax, else 0.
+inline int32_t getOutCodeAxis(double Av, double Amin, double Amax, int32_t Abelow, int32_t Aabove) {
+    return Av < Amin ? Abelow : Av > Amax ? Aabove : 0;
+}
 inline int32_t getOutCode2dXY(double Ax, double Ay, const TFloat2d& Amin, const TFloat2d& Amax) {
-    int32_t code = 0;
-    if (Ax < Amin.x)
-        code |= OUTCODE_LEFT;
-    else if (Ax > Amax.x)
-        code |= OUTCODE_RIGHT;
-    if (Ay < Amin.y)
-        code |= OUTCODE_BOTTOM;
-    else if (Ay > Amax.y)
-        code |= OUTCODE_TOP;
-    return code;
+    return getOutCodeAxis(Ax, Amin.x, Amax.x, OUTCODE_LEFT, OUTCODE_RIGHT) |
+           getOutCodeAxis(Ay, Amin.y, Amax.y, OUTCODE_BOTTOM, OUTCODE_TOP);
 }
 inline int32_t getOutCode2d(const TFloat2d& Ap, const TFloat2d& Amin, const TFloat2d& Amax) {
     return getOutCode2dXY(Ap.x, Ap.y, Amin, Amax);

@@ -7,17 +7,13 @@
 
 namespace vx {
 
-namespace {
-constexpr int DELIMITER_COMMA = 1;
-} // namespace
-
 std::string TFloat3d::getText(int Adigits) const {
     return float3dToStr(*this, Adigits);
 }
 
 void TFloat3d::setText(std::string_view Atext) {
-    for (int i = 0; i < 3; ++i)
-        ind[i] = strToFloat(trimView(getToken(Atext, i, DELIMITER_COMMA)));
+    f2d.setText(Atext);
+    z = strToFloat(trimView(getToken(Atext, 2, ',')));
 }
 
 void zeroMatrix33(TFloatMatrix33& Am) {

@@ -48,13 +48,13 @@ struct TFloat3d {
     // The vector points mostly up or down.
     bool isAboutZ() const { return std::fabs(z) > std::fabs(x) + std::fabs(y); }
     // The unit vector up or down.
+    bool isZ() const {
+        return std::fabs(x) < EPS && std::fabs(y) < EPS && std::fabs(std::fabs(z) - 1.0) < EPS;
+    }
     // "x, y, z" with at most Adigits decimals.
     std::string getText(int Adigits) const;
     // Reads "x, y, z"; missing or invalid parts give 0.
     void setText(std::string_view Atext);
-    bool isZ() const {
-        return std::fabs(x) < EPS && std::fabs(y) < EPS && std::fabs(std::fabs(z) - 1.0) < EPS;
-    }
 };
 static_assert(sizeof(TFloat3d) == 24 && std::is_trivially_copyable_v<TFloat3d>);
 static_assert(std::is_standard_layout_v<TFloat3d>);
@@ -167,12 +167,8 @@ inline bool isSteep3d(const TFloat3d& Av) {
 }
 
 inline int32_t getOutCode3dXYZ(double Ax, double Ay, double Az, const TFloat3d& Amin, const TFloat3d& Amax) {
-    int32_t code = getOutCode2dXY(Ax, Ay, Amin.f2d, Amax.f2d);
-    if (Az < Amin.z)
-        code |= OUTCODE_BELOW;
-    else if (Az > Amax.z)
-        code |= OUTCODE_ABOVE;
-    return code;
+    return getOutCode2dXY(Ax, Ay, Amin.f2d, Amax.f2d) |
+           getOutCodeAxis(Az, Amin.z, Amax.z, OUTCODE_BELOW, OUTCODE_ABOVE);
 }
 inline int32_t getOutCode3d(const TFloat3d& Ap, const TFloat3d& Amin, const TFloat3d& Amax) {
     return getOutCode3dXYZ(Ap.x, Ap.y, Ap.z, Amin, Amax);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <utility>
 
@@ -15,6 +16,35 @@ namespace {
 
 double at(const TMatrix& Am, int Ar, int Ac) {
     return Am[Ar + 4 * Ac];
+}
+
+// Row Ar of Aa times column Ac of Ab, in double precision.
+float productAt(const TMatrix& Aa, const TMatrix& Ab, int Ar, int Ac) {
+    return static_cast<float>(at(Aa, Ar, 0) * at(Ab, 0, Ac) + at(Aa, Ar, 1) * at(Ab, 1, Ac) +
+                              at(Aa, Ar, 2) * at(Ab, 2, Ac) + at(Aa, Ar, 3) * at(Ab, 3, Ac));
+}
+
+// One elimination step of the inversion: subtracts from each row in Arows its multiple
+// of the pivot row that clears column Acol, in the columns after it. Values of the
+// pivot's right half that are EPS or smaller count as zero and are skipped.
+void eliminateBelow(const double* Apivot, int Acol, std::initializer_list<double*> Arows) {
+    for (double* r : Arows) {
+        const double m = r[Acol] / Apivot[Acol];
+        for (int j = Acol + 1; j < 4; ++j)
+            r[j] -= m * Apivot[j];
+        for (int j = 4; j < 8; ++j)
+            if (std::fabs(Apivot[j]) > EPS)
+                r[j] -= m * Apivot[j];
+    }
+}
+
+// Asize bytes as one stream value (after its flag byte when the stream has them); a
+// refused or missing flag byte or a short read records the read error.
+bool readValueBlock(TDataStreamInterface& Astream, int32_t Asize, void* Adata) {
+    if (Astream.read(Asize, Adata) == Asize)
+        return true;
+    Astream.setError(STREAM_ERROR_READ);
+    return false;
 }
 
 // Upper-left 3x3 from Am33, translation (Anp.x, Anp.y, Anp.z + Adz), row 3 = (0, 0, 0, 1).
@@ -268,17 +298,19 @@ TMatrix TMatrixHelper::multiply(const TMatrix& Aa, const TMatrix& Ab) {
     TMatrix r;
     for (int c = 0; c < 4; ++c)
         for (int row = 0; row < 4; ++row)
-            r[row + 4 * c] =
-                static_cast<float>(at(Aa, row, 0) * at(Ab, 0, c) + at(Aa, row, 1) * at(Ab, 1, c) +
-                                   at(Aa, row, 2) * at(Ab, 2, c) + at(Aa, row, 3) * at(Ab, 3, c));
+            r[row + 4 * c] = productAt(Aa, Ab, row, c);
     return r;
 }
 
 void TMatrixHelper::multiplyaffin(const TMatrix& Aa, const TMatrix& Ab, TMatrix& matrix) {
-    const TMatrix r = multiply(Aa, Ab);
+    // Through a temporary, so that the output may be one of the inputs.
+    float r[9];
     for (int c = 0; c < 3; ++c)
         for (int row = 0; row < 3; ++row)
-            matrix[row + 4 * c] = r[row + 4 * c];
+            r[row + 3 * c] = productAt(Aa, Ab, row, c);
+    for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 3; ++row)
+            matrix[row + 4 * c] = r[row + 3 * c];
 }
 
 void TMatrixHelper::multiply(const TMatrix& Amatrix, const TFloat3d& Ap, TFloat3d& vec) {
@@ -398,17 +430,7 @@ bool TMatrixHelper::invert(const TMatrix& Amatrix, TMatrix& invert) {
         std::swap(r1, r0);
     if (std::fabs(r0[0]) < EPS)
         return false;
-    {
-        double* rk[3] = {r1, r2, r3};
-        for (double* r : rk) {
-            const double m = r[0] / r0[0];
-            for (int j = 1; j < 4; ++j)
-                r[j] -= m * r0[j];
-            for (int j = 4; j < 8; ++j)
-                if (std::fabs(r0[j]) > EPS)
-                    r[j] -= m * r0[j];
-        }
-    }
+    eliminateBelow(r0, 0, {r1, r2, r3});
 
     // Column 1.
     if (std::fabs(r3[1]) > std::fabs(r2[1]))
@@ -417,19 +439,9 @@ bool TMatrixHelper::invert(const TMatrix& Amatrix, TMatrix& invert) {
         std::swap(r2, r1);
     if (std::fabs(r1[1]) < EPS)
         return false;
-    {
-        double* rk[2] = {r2, r3};
-        for (double* r : rk) {
-            const double m = r[1] / r1[1];
-            for (int j = 2; j < 4; ++j)
-                r[j] -= m * r1[j];
-            for (int j = 4; j < 8; ++j)
-                if (std::fabs(r1[j]) > EPS)
-                    r[j] -= m * r1[j];
-        }
-    }
+    eliminateBelow(r1, 1, {r2, r3});
 
-    // Column 2.
+    // Column 2: the last step takes every value of the pivot row.
     if (std::fabs(r3[2]) > std::fabs(r2[2]))
         std::swap(r3, r2);
     if (std::fabs(r2[2]) < EPS)
@@ -492,6 +504,10 @@ bool TMatrixHelper::project(double Ax, double Ay, double Az, const TMatrix& Amod
 
 bool TMatrixHelper::unproject(double Awx, double Awy, double Awz, const TMatrix& Aunprojection,
                               const TglArrayi4& Aviewport, double& x, double& y, double& z) {
+    // A viewport without area (a minimised window) has no window coordinates to undo;
+    // dividing by it would hand out NaN or infinite points as a success.
+    if (Aviewport[2] == 0 || Aviewport[3] == 0)
+        return false;
     const double dx = (Awx - Aviewport[0]) / Aviewport[2] * 2.0 - 1.0;
     const double dy = (Awy - Aviewport[1]) / Aviewport[3] * 2.0 - 1.0;
     const double dz = Awz * 2.0 - 1.0;
@@ -574,26 +590,15 @@ void TMatrixHelper::writeToStream(TDataStreamInterface& Astream, const TMatrix& 
 }
 
 void TMatrixHelper::loadFromStream(TDataStreamInterface& Astream, TMatrix& matrix) {
+    TMatrix read;
     if (Astream.version() == STREAM_VERSION_STRM) {
-        for (float& e : matrix) {
+        for (float& e : read) {
             double d;
-            Astream.readT(STREAM_TYPE_DOUBLE, &d);
-            if (Astream.error() != 0)
+            if (!readValueBlock(Astream, sizeof d, &d))
                 return;
             e = static_cast<float>(d);
         }
-        return;
-    }
-    if (Astream.flags() & STREAM_FLAG_VALUEFLAGS) {
-        uint8_t flag = 1;
-        if (Astream.readBuffer(1, &flag) != 1 || flag != 0) {
-            Astream.setError(STREAM_ERROR_READ);
-            return;
-        }
-    }
-    TMatrix read;
-    if (Astream.readBuffer(sizeof(TMatrix), read.data()) != int32_t(sizeof(TMatrix))) {
-        Astream.setError(STREAM_ERROR_READ);
+    } else if (!readValueBlock(Astream, sizeof(TMatrix), read.data())) {
         return;
     }
     matrix = read;

@@ -134,6 +134,8 @@ public:
     static bool project(double Ax, double Ay, double Az, const TMatrix& Amodelview,
                         const TMatrix& Aprojection, const TglArrayi4& Aviewport, double& wx, double& wy,
                         double& wz);
+    // The point at window coordinates (Awx, Awy) and depth Awz; false (outputs not
+    // written) when the viewport has no area or the point lies at infinity (w near 0).
     static bool unproject(double Awx, double Awy, double Awz, const TMatrix& Aunprojection,
                           const TglArrayi4& Aviewport, double& x, double& y, double& z);
     static bool unproject(double Awx, double Awy, double Awz, const TMatrix& Amodelview,
@@ -156,9 +158,9 @@ public:
     // A short write records the stream's write error.
     static void writeToStream(TDataStreamInterface& Astream, const TMatrix& matrix);
     // Reads what writeToStream wrote: one value flag byte when the stream asks for them,
-    // then the 64 bytes; a refused or missing flag byte or a short read records the read
-    // error and leaves the matrix unchanged. Old "STRM" streams hold 16 doubles instead,
-    // each read as a typed value.
+    // then the 64 bytes. Old "STRM" streams hold 16 doubles instead, each a value of its
+    // own with its own flag byte. A refused or missing flag byte or a short read records
+    // the read error and leaves the matrix unchanged.
     static void loadFromStream(TDataStreamInterface& Astream, TMatrix& matrix);
 };
 

@@ -183,6 +183,11 @@ TEST(UUtilsMatrixProject, PointOnEyePlaneIsRefused) {
     double x = 7, y = 7, z = 7;
     EXPECT_FALSE(TMatrixHelper::unproject(50, 50, 0.5, modelview, singular, {0, 0, 100, 100}, x, y, z));
     EXPECT_EQ(x, 7.0);
+    // A viewport without area (a minimised window) has no point to give back.
+    for (const TglArrayi4& empty : {TglArrayi4{0, 0, 0, 100}, TglArrayi4{5, 5, 100, 0}}) {
+        EXPECT_FALSE(TMatrixHelper::unproject(5, 5, 0.5, modelview, projection, empty, x, y, z));
+        EXPECT_EQ(x, 7.0);
+    }
 }
 
 TEST(UUtilsMatrixInvert, InverseTimesMatrixIsIdentity) {
@@ -356,6 +361,12 @@ TEST(UUtilsMatrixApply, PartialProductsAndEdits) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
             EXPECT_EQ(out[r + 4 * c], r < 3 && c < 3 ? full[r + 4 * c] : 9.0f) << r << "," << c;
+
+    // The output may be an input: the 3x3 block is the product's, the rest stays a's.
+    TMatrix alias = a;
+    TMatrixHelper::multiplyaffin(alias, b, alias);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(alias[i], i % 4 < 3 && i < 12 ? full[i] : a[i]) << i;
 
     TFloat3d v;
     TMatrixHelper::multiplyaffin(a, 1, 0, 0, v);
@@ -552,14 +563,20 @@ TEST_F(UUtilsMatrixStream, OldStreamsHoldDoubles) {
         EXPECT_EQ(m, m_sample);
         EXPECT_EQ(in.getRemaining(), 0);
     }
-    flagged[5 + 9 * 5] = 7; // the flag byte of the sixth value
-    TDataStreamHeap in(flagged.data(), int64_t(flagged.size()), STREAM_FLAG_HEADER);
-    TMatrix m;
-    TMatrixHelper::zero(m);
-    TMatrixHelper::loadFromStream(in, m);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
-    EXPECT_EQ(m[4], m_sample[4]);
-    EXPECT_EQ(m[5], 0.0f);
+    // A refused flag byte in the middle or a stream ending inside the last value: the
+    // read error, and no half-loaded matrix.
+    std::vector<uint8_t> refused = flagged;
+    refused[5 + 9 * 5] = 7; // the flag byte of the sixth value
+    std::vector<uint8_t> cut(plain.begin(), plain.end() - 3);
+    for (const auto* data : {&refused, &cut}) {
+        TDataStreamHeap in(data->data(), int64_t(data->size()), STREAM_FLAG_HEADER);
+        ASSERT_EQ(in.version(), STREAM_VERSION_STRM);
+        TMatrix m;
+        TMatrixHelper::zero(m);
+        TMatrixHelper::loadFromStream(in, m);
+        EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+        EXPECT_TRUE(TMatrixHelper::isZero(m)) << "matrix changed";
+    }
 }
 
 TEST(UUtilsMatrixText, WritesAndReadsElements) {

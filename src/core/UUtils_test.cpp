@@ -67,6 +67,24 @@ TEST(UUtilsIndex2d, TryAddOnlyAdjacent) {
     EXPECT_EQ(r, (TIndex2d{4, 10}));
 }
 
+TEST(UUtilsIndex2d, ExtremeIndicesDoNotOverflow) {
+    constexpr int32_t lo = std::numeric_limits<int32_t>::min();
+    constexpr int32_t hi = std::numeric_limits<int32_t>::max();
+    TIndex2d full{lo, hi};
+    EXPECT_FALSE(full.tryAdd(hi)); // neither lo - 1 nor hi + 1 exists
+    EXPECT_FALSE(full.tryAdd(lo));
+    EXPECT_EQ(full, (TIndex2d{lo, hi}));
+    TIndex2d top{hi - 1, hi - 1};
+    EXPECT_TRUE(top.tryAdd(hi));
+    EXPECT_EQ(top, (TIndex2d{hi - 1, hi}));
+    // The empty range that maximize starts from: its diam wraps like 32-bit arithmetic.
+    TIndex2d empty{hi, lo};
+    EXPECT_EQ(empty.diam(), 1);
+    EXPECT_EQ(full.diam(), -1);
+    empty.maximize(4);
+    EXPECT_EQ(empty, (TIndex2d{4, 4}));
+}
+
 TEST(UUtilsIndex2d, InitZeroDiam) {
     TIndex2d r;
     r.init(3, 7);
