@@ -504,6 +504,11 @@ TEST_F(UUtilsMatrixStream, WritesRawSinglesAndReadsThemBack) {
     TMatrixHelper::loadFromStream(in, back);
     EXPECT_EQ(in.error(), 0);
     EXPECT_EQ(back, m_sample);
+
+    // A stream that takes nothing (here one reading the caller's block) reports the
+    // lost write.
+    TMatrixHelper::writeToStream(in, m_sample);
+    EXPECT_EQ(in.error(), STREAM_ERROR_WRITE);
 }
 
 TEST_F(UUtilsMatrixStream, ValueFlagByteGuardsTheBlock) {
