@@ -2,63 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/CodePage.h"
+#include "platform/PythonCodecCheck.h"
 
 namespace vx {
 namespace {
-
-// Pins the system language for one test and restores it afterwards.
-class TPinnedLanguage {
-public:
-    explicit TPinnedLanguage(uint16_t Alanguage) : m_saved(systemLanguageId()) {
-        setSystemLanguageId(Alanguage);
-    }
-    ~TPinnedLanguage() { setSystemLanguageId(m_saved); }
-
-private:
-    uint16_t m_saved;
-};
-
-std::string hex(std::string_view Abytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (char c : Abytes) {
-        out += digits[static_cast<uint8_t>(c) >> 4];
-        out += digits[static_cast<uint8_t>(c) & 15];
-    }
-    return out;
-}
-
-// What Python's codec (independent of the iconv tables) makes of a text: the encoded
-// bytes with "?" for missing characters, as hex.
-std::string pythonEncode(const std::string& Autf8, const std::string& Acodec) {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys; print(bytes.fromhex(sys.argv[1]).decode('utf-8')"
-        ".encode('" +
-        Acodec + "', 'replace').hex())\" " + hex(Autf8);
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return {};
-    char line[4096] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_TRUE(read);
-    std::string out = line;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-std::string fromHex(std::string_view Ahex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < Ahex.size(); i += 2)
-        out += static_cast<char>(std::stoi(std::string(Ahex.substr(i, 2)), nullptr, 16));
-    return out;
-}
 
 TEST(TEncodingEncoder, EncodingNumbersCodePagesAndUnitLengths) {
     struct TCase {
@@ -124,7 +74,7 @@ TEST(TEncodingEncoder, TextRoundTripsAgreeWithPython) {
     for (const TCase& c : cases) {
         const TEncodingEncoder* encoder = TEncodingEncoder::getEncoder(c.encoding);
         const std::string native = encoder->getNativeString(text);
-        const std::string expected = pythonEncode(text, c.codec);
+        const std::string expected = pythonEncodeHex(text, c.codec);
         EXPECT_EQ(hex(native), expected) << c.codec;
         // Decoding gives the text back with "?" where characters were missing.
         EXPECT_EQ(encoder->getUnicodeString(native), encoder->getUnicodeString(fromHex(expected))) << c.codec;
@@ -179,7 +129,7 @@ TEST(TEncodingEncoder, OemCodePageFollowsTheSystemLanguage) {
         TPinnedLanguage pinned(c.language);
         const TEncodingEncoder* encoder = TEncodingEncoder::getEncoder(ENCODING_WESTERN);
         const std::string oem = encoder->getNativeOEMString(text);
-        EXPECT_EQ(hex(oem), pythonEncode(text, c.codec)) << c.codec;
+        EXPECT_EQ(hex(oem), pythonEncodeHex(text, c.codec)) << c.codec;
         EXPECT_EQ(encoder->getNativeOEMString(encoder->getUnicodeOEMString(oem)), oem) << c.codec;
         EXPECT_EQ(encoder->getNativeOEM(0x2500), static_cast<uint8_t>(oem.back())) << c.codec;
         EXPECT_EQ(encoder->getUnicodeOEM1(static_cast<uint8_t>(oem.back())), 0x2500) << c.codec;

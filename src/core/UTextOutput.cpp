@@ -19,6 +19,8 @@ static_assert(std::endian::native == std::endian::little,
 
 // Largest piece of a file copied at once.
 constexpr int64_t COPY_CHUNK = 1024 * 1024;
+// Largest piece handed to the stream at once: its transfers are 32-bit.
+constexpr size_t MAX_TRANSFER = 1 << 30;
 
 } // namespace
 
@@ -38,10 +40,18 @@ TEncodingEncoder* TTextOutput::encoderFor(int32_t Aencoding) {
     return m_encoder;
 }
 
-void TTextOutput::writeBytes(std::string_view Abytes) {
-    // Texts are far below 2 GiB; the stream's transfers are 32-bit.
-    if (!Abytes.empty())
-        m_stream->write(static_cast<int32_t>(Abytes.size()), Abytes.data());
+bool TTextOutput::writeBytes(std::string_view Abytes) {
+    while (!Abytes.empty()) {
+        const auto piece = static_cast<int32_t>(std::min(Abytes.size(), MAX_TRANSFER));
+        // The raw write records nothing itself; a short write must show on the stream,
+        // whose error is how callers learn that the text is incomplete.
+        if (m_stream->write(piece, Abytes.data()) != piece) {
+            m_stream->setError(STREAM_ERROR_WRITE);
+            return false;
+        }
+        Abytes.remove_prefix(static_cast<size_t>(piece));
+    }
+    return true;
 }
 
 void TTextOutput::writeUtf16(std::string_view Autf8) {
@@ -90,7 +100,8 @@ void TTextOutput::write(bool Abool) {
 
 void TTextOutput::write(TDataStreamHeap& Astream) {
     if (Astream.stream())
-        m_stream->write(static_cast<int32_t>(Astream.getSize()), Astream.stream());
+        writeBytes(std::string_view(reinterpret_cast<const char*>(Astream.stream()),
+                                    static_cast<size_t>(Astream.getSize())));
 }
 
 void TTextOutput::writeNative(std::string_view Atext, int32_t Aencoding) {
@@ -128,7 +139,7 @@ void TTextOutput::copy(const std::string& Afilename) {
     const auto buffer = std::make_unique<char[]>(static_cast<size_t>(chunk));
     while (true) {
         const int32_t got = file->read(buffer.get(), chunk);
-        if (got <= 0 || m_stream->write(got, buffer.get()) < got || got < chunk)
+        if (got <= 0 || !writeBytes(std::string_view(buffer.get(), static_cast<size_t>(got))) || got < chunk)
             return;
     }
 }

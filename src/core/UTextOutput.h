@@ -19,8 +19,8 @@ inline constexpr int32_t LINEENDING_LF = 2;
 // Writes texts, numbers and line ends to a data stream in one decoding (DECODING_UTF8,
 // DECODING_UCS2, DECODING_CODEPAGE or DECODING_OEM; an unknown decoding writes UTF-8).
 // Texts are UTF-8; invalid sequences are written as U+FFFD, and characters the target
-// code page lacks as "?". Write errors are recorded by the stream, whose error() the
-// caller reads when done.
+// code page lacks as "?". A write the stream does not take whole records error 22 on it
+// (the first error stays), so callers read the stream's error() when done.
 class TTextOutput {
 public:
     // Writes the byte-order mark at once when AwriteBOM: EF BB BF for UTF-8, FF FE for
@@ -61,12 +61,13 @@ public:
     }
 
     // Appends the bytes of a file as they are; nothing when it cannot be opened. A failed
-    // write ends the copy (the stream records it).
+    // write ends the copy.
     void copy(const std::string& Afilename);
 
 protected:
     TEncodingEncoder* encoderFor(int32_t Aencoding);
-    void writeBytes(std::string_view Abytes);
+    // False (and error 22 on the stream) when the stream took fewer bytes.
+    bool writeBytes(std::string_view Abytes);
     void writeUtf16(std::string_view Autf8);
 
     int32_t m_decoding;

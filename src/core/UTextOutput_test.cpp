@@ -14,20 +14,10 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UFileUtils.h"
 #include "platform/CodePage.h"
+#include "platform/PythonCodecCheck.h"
 
 namespace vx {
 namespace {
-
-class TPinnedLanguage {
-public:
-    explicit TPinnedLanguage(uint16_t Alanguage) : m_saved(systemLanguageId()) {
-        setSystemLanguageId(Alanguage);
-    }
-    ~TPinnedLanguage() { setSystemLanguageId(m_saved); }
-
-private:
-    uint16_t m_saved;
-};
 
 std::string contentOf(TDataStreamHeap& Astream) {
     const auto* data = reinterpret_cast<const char*>(Astream.stream());
@@ -44,25 +34,6 @@ std::string tempPath(const std::string& Aname) {
     const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + Aname;
     std::remove(path.c_str());
     return path;
-}
-
-// Python's reading of a file in a codec: the lines of its text, UTF-8 encoded, joined
-// by "|" (Python splits on the line ends itself).
-std::string pythonLines(const std::string& Apath, const std::string& Acodec) {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys; t = open(sys.argv[1], 'rb').read().decode('" + Acodec +
-        "'); sys.stdout.buffer.write('|'.join(t.split('\\r\\n')).encode('utf-8'))\" " + Apath;
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return {};
-    std::string out;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    EXPECT_EQ(pclose(pipe), 0) << out;
-    return out;
 }
 
 TEST(TTextOutput, ByteOrderMarkDependsOnTheDecoding) {
@@ -240,6 +211,53 @@ TEST(TTextOutput, CopyAppendsWholeFiles) {
     std::remove(exactPath.c_str());
 }
 
+// A memory stream that takes no byte beyond Alimit, counting the writes asked of it.
+class TLimitedStream : public TDataStreamHeap {
+public:
+    explicit TLimitedStream(int64_t Alimit) : m_limit(Alimit) {}
+    int32_t writeBuffer(int32_t Asize, const void* Abuffer) override {
+        ++writes;
+        return getSize() + Asize > m_limit ? -1 : TDataStreamHeap::writeBuffer(Asize, Abuffer);
+    }
+    int32_t writes = 0;
+
+private:
+    int64_t m_limit;
+};
+
+TEST(TTextOutput, ShortWritesShowAsStreamError) {
+    // A stream that cannot be written at all, such as one opened for reading.
+    const char block[] = "fixed";
+    TDataStreamHeap readOnly(block, 5, 0);
+    TTextOutput toReadOnly(&readOnly, DECODING_UTF8, false);
+    toReadOnly.writeln("lost");
+    EXPECT_EQ(readOnly.error(), STREAM_ERROR_WRITE);
+
+    // A stream that fills up in the middle: the later texts are not taken either, and the
+    // first error stays.
+    TLimitedStream limited(4);
+    TTextOutput toLimited(&limited, DECODING_UCS2, false);
+    toLimited.write("ab");
+    EXPECT_EQ(limited.error(), 0);
+    toLimited.write("c");
+    toLimited.write(7);
+    EXPECT_EQ(limited.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(contentOf(limited), std::string("a\0b\0", 4));
+}
+
+TEST(TTextOutput, FailedWriteEndsACopy) {
+    const std::string path = tempPath("copy_three.bin");
+    std::ofstream(path, std::ios::binary) << std::string(3 * 1024 * 1024, 'x');
+    TLimitedStream stream(1024 * 1024);
+    TTextOutput output(&stream, DECODING_UTF8, false);
+    output.copy(path);
+    // The first chunk fits; the second is refused and no third is tried.
+    EXPECT_EQ(stream.writes, 2);
+    EXPECT_EQ(stream.getSize(), 1024 * 1024);
+    EXPECT_EQ(stream.error(), STREAM_ERROR_WRITE);
+    std::remove(path.c_str());
+}
+
 TEST(TTextOutputFile, FilesAreReadBackByPython) {
     const TPinnedLanguage german(1031);
     struct TCase {
@@ -267,19 +285,19 @@ TEST(TTextOutputFile, FilesAreReadBackByPython) {
             output.writeln();
             if (c.encoding == ENCODING_CYRILLIC) {
                 output.writeln("\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C", c.encoding);
-                expected = "Zeile 1|x = 0.125|\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C|";
+                expected = "Zeile 1\r\nx = 0.125\r\n\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C\r\n";
             } else if (c.encoding == ENCODING_CHINESE) {
                 output.writeln("\xE4\xB8\xAD\xE6\x96\x87", c.encoding);
-                expected = "Zeile 1|x = 0.125|\xE4\xB8\xAD\xE6\x96\x87|";
+                expected = "Zeile 1\r\nx = 0.125\r\n\xE4\xB8\xAD\xE6\x96\x87\r\n";
             } else {
                 output.writeln("Gr\xC3\xBC\xC3\x9F"
                                "e",
                                c.encoding);
-                expected = "Zeile 1|x = 0.125|Gr\xC3\xBC\xC3\x9F"
-                           "e|";
+                expected = "Zeile 1\r\nx = 0.125\r\nGr\xC3\xBC\xC3\x9F"
+                           "e\r\n";
             }
         }
-        EXPECT_EQ(pythonLines(path, c.codec), expected) << c.codec;
+        EXPECT_EQ(pythonDecodeFile(path, c.codec), expected) << c.codec;
     }
 }
 

@@ -74,7 +74,10 @@ void appendUtf8(std::string& Aout, char32_t Acode) {
     }
 }
 
-bool isValidUtf8(std::string_view Atext) {
+namespace {
+
+// Length of the well-formed UTF-8 at the start of Atext.
+size_t validPrefixLength(std::string_view Atext) {
     const char* pos = Atext.data();
     const char* const end = pos + Atext.size();
     while (pos != end) {
@@ -85,29 +88,31 @@ bool isValidUtf8(std::string_view Atext) {
         // U+FFFD itself (EF BF BD) is well-formed.
         const char* const start = pos;
         if (decodeUtf8(pos, end) == REPLACEMENT_CHARACTER && std::string_view(start, pos) != "\xEF\xBF\xBD")
-            return false;
+            return static_cast<size_t>(start - Atext.data());
     }
-    return true;
+    return Atext.size();
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view Atext) {
+    return validPrefixLength(Atext) == Atext.size();
 }
 
 std::string validUtf8(std::string_view Atext) {
     std::string out;
     out.reserve(Atext.size());
-    const char* pos = Atext.data();
-    const char* const end = pos + Atext.size();
-    while (pos != end) {
-        if (static_cast<uint8_t>(*pos) < 0x80) {
-            out += *pos++;
-            continue;
-        }
-        const char* const start = pos;
-        const char32_t code = decodeUtf8(pos, end);
-        if (code == REPLACEMENT_CHARACTER)
-            appendUtf8(out, code);
-        else
-            out.append(start, pos);
+    while (true) {
+        const size_t valid = validPrefixLength(Atext);
+        out.append(Atext.substr(0, valid));
+        if (valid == Atext.size())
+            return out;
+        // Skip the maximal invalid subsequence there.
+        const char* pos = Atext.data() + valid;
+        decodeUtf8(pos, Atext.data() + Atext.size());
+        appendUtf8(out, REPLACEMENT_CHARACTER);
+        Atext.remove_prefix(static_cast<size_t>(pos - Atext.data()));
     }
-    return out;
 }
 
 std::u16string utf8ToUtf16(std::string_view Atext) {

@@ -2,50 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/PythonCodecCheck.h"
+
 namespace vx {
 namespace {
-
-// Runs a Python program (Debian's interpreter, whose codecs are independent of glibc's
-// iconv tables) and returns what it prints.
-std::string runPython(const std::string& Aprogram) {
-    // Named per process: tests of several builds may run at the same time.
-    const std::string path = testing::TempDir() + "codepage_check_" + std::to_string(getpid()) + ".py";
-    FILE* script = std::fopen(path.c_str(), "w");
-    EXPECT_NE(script, nullptr);
-    if (!script)
-        return {};
-    std::fputs(Aprogram.c_str(), script);
-    std::fclose(script);
-    FILE* pipe = popen(("/usr/bin/python3 " + path).c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    if (!pipe)
-        return {};
-    std::string out;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, got);
-    EXPECT_EQ(pclose(pipe), 0) << out;
-    std::remove(path.c_str());
-    return out;
-}
-
-std::string hex(std::string_view Abytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (char c : Abytes) {
-        out += digits[static_cast<uint8_t>(c) >> 4];
-        out += digits[static_cast<uint8_t>(c) & 15];
-    }
-    return out;
-}
 
 TEST(CodePageUtf8, InvalidInputIsReplacedLikePython) {
     const std::vector<std::string> inputs = {
