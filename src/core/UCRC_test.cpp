@@ -188,16 +188,20 @@ TEST(TCRC, FilesEqualZlibAcrossChunkBoundaries) {
     const std::string big = writeFile("crc_big.bin", data);
     EXPECT_EQ(TCRC::getCRC(big), zlibCrc(data));
     std::remove(big.c_str());
-    const std::vector<uint8_t> small = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-    EXPECT_EQ(TCRC::getCRC(writeFile("crc_check.bin", small)), 0xCBF43926u);
-    EXPECT_EQ(TCRC::getCRC(writeFile("crc_empty.bin", {})), 0u);
+    const std::string check = writeFile("crc_check.bin", {'1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    EXPECT_EQ(TCRC::getCRC(check), 0xCBF43926u);
+    const std::string empty = writeFile("crc_empty.bin", {});
+    EXPECT_EQ(TCRC::getCRC(empty), 0u);
     EXPECT_EQ(TCRC::getCRC(testing::TempDir() + "crc_missing_file.bin"), 0u);
 
     // addStream on a name adds to what was fed before.
     TCRC crc;
     crc.addBuffer("123", 3);
-    crc.addStream(writeFile("crc_tail.bin", {'4', '5', '6', '7', '8', '9'}));
+    const std::string tail = writeFile("crc_tail.bin", {'4', '5', '6', '7', '8', '9'});
+    crc.addStream(tail);
     EXPECT_EQ(crc.get(), 0xCBF43926u);
+    for (const std::string& path : {check, empty, tail})
+        std::remove(path.c_str());
 }
 
 } // namespace

@@ -43,6 +43,8 @@ public:
     // The number with up to 8 decimals, trailing zeros removed.
     void write(double Afloat);
     void write(int32_t Aint);
+    // A character would otherwise be taken for its number; write it as a text.
+    void write(char Achar) = delete;
     // "-1" or "0".
     void write(bool Abool);
     // The whole content of a memory stream, as raw bytes.
