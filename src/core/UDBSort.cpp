@@ -32,39 +32,6 @@ VX_REGISTER_CLASS(TDBSortHashObjectMap, TDBAbstractSortHash)
 VX_REGISTER_CLASS(TDBSortObjectInt64Map, TDBAbstractSortObject)
 VX_REGISTER_ABSTRACT_CLASS(TDBSortObjectObjectMap, TDBAbstractSortObject)
 
-namespace {
-
-// The map pattern's look-up: the value of the (first) entry with key Akey.
-template <class Map, class Key, class Data>
-bool findData(const Map& Amap, const Key& Akey, Data& Adata) {
-    const int32_t ind = Amap.searchIndex(Akey);
-    if (!Amap.checkIndex(ind))
-        return false;
-    Adata = Amap.getItemData(ind)->data;
-    return true;
-}
-
-// assign of the text maps: the entries become copies of those of Asource (same class);
-// after the byte copy the items share Asource's texts, and AcopyTexts gives each its own.
-template <class Map, class Data, class CopyTexts>
-void assignCopyingTexts(Map& Amap, const TDBAbstract& Asource, CopyTexts AcopyTexts) {
-    if (&Asource == &Amap || !dynamic_cast<const Map*>(&Asource))
-        return;
-    Amap.clear();
-    Amap.TDBAbstractSortString::assign(Asource);
-    for (int32_t i = 1; i <= Amap.maxind(); ++i)
-        AcopyTexts(*static_cast<Data*>(Amap.getItem(i)));
-}
-
-// Frees an owned value object unless it is the one that takes its place.
-void replaceObject(TObject*& Aslot, TObject* Adata, bool Afree) {
-    if (Afree && Aslot != Adata)
-        delete Aslot;
-    Aslot = Adata;
-}
-
-} // namespace
-
 char* newTextCopy(std::string_view Atext) {
     auto* copy = new char[Atext.size() + 1];
     std::memcpy(copy, Atext.data(), Atext.size());
@@ -201,25 +168,9 @@ void TDBSortInt::checkDeleteIndex(int32_t AdeletedIndex, int32_t AnewIndex) {
     sort();
 }
 
-// --- TDBSortIntIntMap ----------------------------------------------------------------------
+TDBSortGuid::TDBSortGuid(int32_t Aautoinc) : TDBAbstractSortGuid(sizeof(TGUID), Aautoinc) {}
 
-TDBSortIntIntMap::TDBSortIntIntMap(int32_t Aautoinc)
-    : TDBAbstractSortInt(sizeof(TDBSortIntIntMapData), Aautoinc) {}
-
-int32_t TDBSortIntIntMap::add(int32_t Aid, int32_t Adata) {
-    const TDBSortIntIntMapData item{Aid, Adata};
-    return addItem(&item);
-}
-
-bool TDBSortIntIntMap::get(int32_t Aid, int32_t& Adata) const {
-    return findData(*this, Aid, Adata);
-}
-
-int32_t TDBSortIntIntMap::get(int32_t Aid) const {
-    int32_t data = 0;
-    get(Aid, data);
-    return data;
-}
+// --- maps ----------------------------------------------------------------------------------
 
 void TDBSortIntIntMap::setData(int32_t Aid, int32_t Adata) {
     const int32_t ind = searchIndex(Aid);
@@ -235,48 +186,6 @@ void TDBSortIntIntMap::incData(int32_t Adata, int32_t Ainc) {
     }
 }
 
-// --- TDBSortIntObjectMap -------------------------------------------------------------------
-
-TDBSortIntObjectMap::TDBSortIntObjectMap(bool AownData, int32_t Aautoinc)
-    : TDBAbstractSortInt(sizeof(TDBSortIntObjectMapData), Aautoinc), m_ownData(AownData) {}
-
-TDBSortIntObjectMap::~TDBSortIntObjectMap() {
-    reset();
-}
-
-void TDBSortIntObjectMap::resetItem(void* Aitem) {
-    auto* item = static_cast<TDBSortIntObjectMapData*>(Aitem);
-    if (m_ownData)
-        delete item->data;
-    item->data = nullptr;
-}
-
-void TDBSortIntObjectMap::add(int32_t Aid, TObject* Adata) {
-    const TDBSortIntObjectMapData item{Aid, Adata};
-    addItem(&item);
-}
-
-bool TDBSortIntObjectMap::get(int32_t Aid, TObject*& Adata) const {
-    return findData(*this, Aid, Adata);
-}
-
-TObject* TDBSortIntObjectMap::get(int32_t Aid) const {
-    TObject* data = nullptr;
-    get(Aid, data);
-    return data;
-}
-
-int32_t TDBSortIntObjectMap::search(const TObject* Adata) const {
-    for (int32_t i = 1; i <= maxind(); ++i)
-        if (getItemData(i)->data == Adata)
-            return i;
-    return 0;
-}
-
-void TDBSortIntObjectMap::setData(int32_t Aind, TObject* Adata, bool Afree) {
-    replaceObject(getItemData(Aind)->data, Adata, Afree);
-}
-
 void TDBSortIntObjectMap::deleteData(int32_t Aid, const TObject* Adata) {
     const int32_t start = std::max(searchIndexMode(Aid, 3), 1);
     for (int32_t i = start; i <= maxind(); ++i)
@@ -286,80 +195,10 @@ void TDBSortIntObjectMap::deleteData(int32_t Aid, const TObject* Adata) {
         }
 }
 
-// --- TDBSortStringIntMap -------------------------------------------------------------------
-
-TDBSortStringIntMap::TDBSortStringIntMap(int32_t Aautoinc)
-    : TDBAbstractSortString(sizeof(TDBSortStringIntMapData), Aautoinc) {}
-
-TDBSortStringIntMap::~TDBSortStringIntMap() {
-    reset();
-}
-
-void TDBSortStringIntMap::resetItem(void* Aitem) {
-    freeTextCopy(static_cast<TDBSortStringIntMapData*>(Aitem)->source);
-}
-
-void TDBSortStringIntMap::assign(const TDBAbstract& Asource) {
-    assignCopyingTexts<TDBSortStringIntMap, TDBSortStringIntMapData>(
-        *this, Asource, [](TDBSortStringIntMapData& Aitem) { Aitem.source = newTextCopy(Aitem.source); });
-}
-
-void TDBSortStringIntMap::add(std::string_view Asource, int32_t Adata) {
-    TDBSortStringIntMapData item{newTextCopy(Asource), Adata};
-    addItem(&item);
-}
-
-bool TDBSortStringIntMap::get(std::string_view Asource, int32_t& Adata) const {
-    return findData(*this, Asource, Adata);
-}
-
-int32_t TDBSortStringIntMap::get(std::string_view Asource) const {
-    int32_t data = 0;
-    get(Asource, data);
-    return data;
-}
-
 void TDBSortStringIntMap::setData(std::string_view Asource, int32_t Adata) {
     const int32_t ind = searchIndex(Asource);
     if (checkIndex(ind))
-        static_cast<TDBSortStringIntMapData*>(getItem(ind))->data = Adata;
-}
-
-// --- TDBSortStringObjectMap ----------------------------------------------------------------
-
-TDBSortStringObjectMap::TDBSortStringObjectMap(bool AownData, int32_t Aautoinc)
-    : TDBAbstractSortString(sizeof(TDBSortStringObjectMapData), Aautoinc), m_ownData(AownData) {}
-
-TDBSortStringObjectMap::~TDBSortStringObjectMap() {
-    reset();
-}
-
-void TDBSortStringObjectMap::resetItem(void* Aitem) {
-    auto* item = static_cast<TDBSortStringObjectMapData*>(Aitem);
-    freeTextCopy(item->source);
-    if (m_ownData)
-        delete item->data;
-    item->data = nullptr;
-}
-
-void TDBSortStringObjectMap::assign(const TDBAbstract& Asource) {
-    assignCopyingTexts<TDBSortStringObjectMap, TDBSortStringObjectMapData>(
-        *this, Asource, [](TDBSortStringObjectMapData& Aitem) { Aitem.source = newTextCopy(Aitem.source); });
-}
-
-void TDBSortStringObjectMap::add(std::string_view Asource, TObject* Adata) {
-    TDBSortStringObjectMapData item{newTextCopy(Asource), Adata};
-    addItem(&item);
-}
-
-bool TDBSortStringObjectMap::get(std::string_view Asource, TObject*& Adata) const {
-    return findData(*this, Asource, Adata);
-}
-
-TObject* TDBSortStringObjectMap::get(std::string_view Asource) const {
-    TObject* data = nullptr;
-    get(Asource, data);
-    return data;
+        getItemData(ind)->data = Adata;
 }
 
 std::unique_ptr<TDBObject> TDBSortStringObjectMap::getSet(std::string_view Asource) const {
@@ -372,74 +211,10 @@ std::unique_ptr<TDBObject> TDBSortStringObjectMap::getSet(std::string_view Asour
     return set;
 }
 
-bool TDBSortStringObjectMap::contains(std::string_view Asource, const TObject* Adata) const {
-    int32_t ind = searchIndex(Asource);
-    if (!checkIndex(ind))
-        return false;
-    for (; ind <= maxind() && keyAt(ind) == Asource; ++ind)
-        if (getItemData(ind)->data == Adata)
-            return true;
-    return false;
-}
-
-// --- TDBSortUpperStringObjectMap -----------------------------------------------------------
-
-TDBSortUpperStringObjectMap::TDBSortUpperStringObjectMap(bool AownData, int32_t Aautoinc)
-    : TDBAbstractSortString(sizeof(TDBSortUpperStringObjectMapData), Aautoinc), m_ownData(AownData) {}
-
-TDBSortUpperStringObjectMap::~TDBSortUpperStringObjectMap() {
-    reset();
-}
-
-void TDBSortUpperStringObjectMap::resetItem(void* Aitem) {
-    auto* item = static_cast<TDBSortUpperStringObjectMapData*>(Aitem);
-    freeTextCopy(item->source);
-    freeTextCopy(item->original);
-    if (m_ownData)
-        delete item->data;
-    item->data = nullptr;
-}
-
-void TDBSortUpperStringObjectMap::assign(const TDBAbstract& Asource) {
-    assignCopyingTexts<TDBSortUpperStringObjectMap, TDBSortUpperStringObjectMapData>(
-        *this, Asource, [](TDBSortUpperStringObjectMapData& Aitem) {
-            Aitem.source = newTextCopy(Aitem.source);
-            Aitem.original = newTextCopy(Aitem.original);
-        });
-}
-
 void TDBSortUpperStringObjectMap::addEntry(std::string_view Asource, int32_t Atag, TObject* Adata) {
     TDBSortUpperStringObjectMapData item{newTextCopy(upperCaseText(Asource)), newTextCopy(Asource), Atag,
                                          Adata};
     addItem(&item);
-}
-
-void TDBSortUpperStringObjectMap::add(std::string_view Asource, int32_t Atag) {
-    addEntry(Asource, Atag, nullptr);
-}
-
-void TDBSortUpperStringObjectMap::add(std::string_view Asource, TObject* Adata) {
-    addEntry(Asource, 0, Adata);
-}
-
-bool TDBSortUpperStringObjectMap::get(std::string_view Asource, TObject*& Adata) const {
-    return findData(*this, Asource, Adata);
-}
-
-TObject* TDBSortUpperStringObjectMap::get(std::string_view Asource) const {
-    TObject* data = nullptr;
-    get(Asource, data);
-    return data;
-}
-
-bool TDBSortUpperStringObjectMap::contains(std::string_view Asource, const TObject* Adata) const {
-    int32_t ind = searchIndex(Asource);
-    if (!checkIndex(ind))
-        return false;
-    for (; ind <= maxind() && keyAt(ind) == Asource; ++ind)
-        if (getItemData(ind)->data == Adata)
-            return true;
-    return false;
 }
 
 int32_t TDBSortUpperStringObjectMap::getIndexByTag(int32_t Atag) const {
@@ -447,28 +222,6 @@ int32_t TDBSortUpperStringObjectMap::getIndexByTag(int32_t Atag) const {
         if (getItemData(i)->tag == Atag)
             return i;
     return 0;
-}
-
-// --- GUID sets and maps --------------------------------------------------------------------
-
-TDBSortGuid::TDBSortGuid(int32_t Aautoinc) : TDBAbstractSortGuid(sizeof(TGUID), Aautoinc) {}
-
-TDBSortGuidIntMap::TDBSortGuidIntMap(int32_t Aautoinc)
-    : TDBAbstractSortGuid(sizeof(TDBSortGuidIntMapData), Aautoinc) {}
-
-void TDBSortGuidIntMap::add(const TGUID& Aid, int32_t Adata) {
-    const TDBSortGuidIntMapData item{Aid, Adata};
-    addItem(&item);
-}
-
-bool TDBSortGuidIntMap::get(const TGUID& Aid, int32_t& Adata) const {
-    return findData(*this, Aid, Adata);
-}
-
-int32_t TDBSortGuidIntMap::get(const TGUID& Aid) const {
-    int32_t data = 0;
-    get(Aid, data);
-    return data;
 }
 
 void TDBSortGuidIntMap::writeToStream(TDataStreamInterface& Astream) const {
@@ -496,51 +249,22 @@ void TDBSortGuidIntMap::loadFromStream(TDataStreamInterface& Astream) {
     sort();
 }
 
-TDBSortGuidObjectMap::TDBSortGuidObjectMap(bool AownData, int32_t Aautoinc)
-    : TDBAbstractSortGuid(sizeof(TDBSortGuidObjectMapData), Aautoinc), m_ownData(AownData) {}
-
-TDBSortGuidObjectMap::~TDBSortGuidObjectMap() {
-    reset();
-}
-
-void TDBSortGuidObjectMap::resetItem(void* Aitem) {
-    auto* item = static_cast<TDBSortGuidObjectMapData*>(Aitem);
-    if (m_ownData)
-        delete item->data;
-    item->data = nullptr;
-}
-
-void TDBSortGuidObjectMap::add(const TGUID& Aid, TObject* Adata) {
-    const TDBSortGuidObjectMapData item{Aid, Adata};
-    addItem(&item);
-}
-
 void TDBSortGuidObjectMap::add(const TDBSortGuidObjectMap& Amap) {
     checkIncDimension(Amap.maxind());
     for (int32_t i = 1; i <= Amap.maxind(); ++i)
         add(Amap.getItemData(i)->id, Amap.getItemData(i)->data);
 }
 
-bool TDBSortGuidObjectMap::get(const TGUID& Aid, TObject*& Adata) const {
-    return findData(*this, Aid, Adata);
-}
-
-TObject* TDBSortGuidObjectMap::get(const TGUID& Aid) const {
-    TObject* data = nullptr;
-    get(Aid, data);
-    return data;
-}
-
 void TDBSortGuidObjectMap::setData(const TGUID& Aid, TObject* Adata) {
     const int32_t ind = searchIndex(Aid);
     if (checkIndex(ind))
-        replaceObject(static_cast<TDBSortGuidObjectMapData*>(getItem(ind))->data, Adata, m_ownData);
+        replaceData(ind, Adata, ownData());
 }
 
 void TDBSortGuidObjectMap::deleteData(const TObject* Adata) {
     bool found = false;
     for (int32_t i = maxind(); i >= 1; --i) {
-        auto* item = static_cast<TDBSortGuidObjectMapData*>(getItem(i));
+        TDBSortGuidObjectMapData* item = getItemData(i);
         if (item->data != Adata)
             continue;
         // The object may stand under several keys: it is freed once, after the loop.
@@ -548,26 +272,8 @@ void TDBSortGuidObjectMap::deleteData(const TObject* Adata) {
         deleteItem(i);
         found = true;
     }
-    if (found && m_ownData)
+    if (found && ownData())
         delete Adata;
-}
-
-TDBSortGuidGuidMap::TDBSortGuidGuidMap(int32_t Aautoinc)
-    : TDBAbstractSortGuid(sizeof(TDBSortGuidGuidMapData), Aautoinc) {}
-
-void TDBSortGuidGuidMap::add(const TGUID& Aid, const TGUID& Adata) {
-    const TDBSortGuidGuidMapData item{Aid, Adata};
-    addItem(&item);
-}
-
-bool TDBSortGuidGuidMap::get(const TGUID& Aid, TGUID& Adata) const {
-    return findData(*this, Aid, Adata);
-}
-
-TGUID TDBSortGuidGuidMap::get(const TGUID& Aid) const {
-    TGUID data = GUID_NULL;
-    get(Aid, data);
-    return data;
 }
 
 bool TDBSortGuidGuidMap::deletePair(const TGUID& Aid, const TGUID& Adata) {
@@ -625,86 +331,8 @@ void TDBSortGuidGuidMap::dump() const {
                     guidToStr(getItemData(i)->data).c_str());
 }
 
-// --- TDBSortHashObjectMap ------------------------------------------------------------------
-
-TDBSortHashObjectMap::TDBSortHashObjectMap(int32_t Aautoinc)
-    : TDBAbstractSortHash(sizeof(TDBSortHashObjectMapData), Aautoinc) {
+TDBSortHashObjectMap::TDBSortHashObjectMap(int32_t Aautoinc) : TDBSortMap(Aautoinc) {
     setAllowdouble(true);
-}
-
-void TDBSortHashObjectMap::add(uint32_t Ahash, TObject* Adata) {
-    const TDBSortHashObjectMapData item{Ahash, Adata};
-    addItem(&item);
-}
-
-bool TDBSortHashObjectMap::get(uint32_t Ahash, TObject*& Adata) const {
-    return findData(*this, Ahash, Adata);
-}
-
-TObject* TDBSortHashObjectMap::tryGet(uint32_t Ahash) const {
-    TObject* data = nullptr;
-    get(Ahash, data);
-    return data;
-}
-
-bool TDBSortHashObjectMap::contains(const TObject* Adata) const {
-    for (int32_t i = 1; i <= maxind(); ++i)
-        if (getItemData(i)->data == Adata)
-            return true;
-    return false;
-}
-
-// --- object-keyed maps ---------------------------------------------------------------------
-
-TDBSortObjectInt64Map::TDBSortObjectInt64Map(int32_t Aautoinc)
-    : TDBAbstractSortObject(sizeof(TDBSortObjectInt64MapData), Aautoinc) {}
-
-int32_t TDBSortObjectInt64Map::add(TObject* Aid, int64_t Adata) {
-    const TDBSortObjectInt64MapData item{Aid, Adata};
-    return addItem(&item);
-}
-
-bool TDBSortObjectInt64Map::get(const TObject* Aid, int64_t& Adata) const {
-    return findData(*this, Aid, Adata);
-}
-
-int64_t TDBSortObjectInt64Map::get(const TObject* Aid) const {
-    int64_t data = 0;
-    get(Aid, data);
-    return data;
-}
-
-TDBSortObjectObjectMap::TDBSortObjectObjectMap(bool AownData, int32_t Aautoinc)
-    : TDBAbstractSortObject(sizeof(TDBSortObjectObjectMapData), Aautoinc), m_ownData(AownData) {}
-
-TDBSortObjectObjectMap::~TDBSortObjectObjectMap() {
-    reset();
-}
-
-void TDBSortObjectObjectMap::resetItem(void* Aitem) {
-    auto* item = static_cast<TDBSortObjectObjectMapData*>(Aitem);
-    if (m_ownData)
-        delete item->data;
-    item->data = nullptr;
-}
-
-void TDBSortObjectObjectMap::add(TObject* Aid, TObject* Adata) {
-    const TDBSortObjectObjectMapData item{Aid, Adata};
-    addItem(&item);
-}
-
-bool TDBSortObjectObjectMap::get(const TObject* Aid, TObject*& Adata) const {
-    return findData(*this, Aid, Adata);
-}
-
-TObject* TDBSortObjectObjectMap::get(const TObject* Aid) const {
-    TObject* data = nullptr;
-    get(Aid, data);
-    return data;
-}
-
-void TDBSortObjectObjectMap::setData(int32_t Aind, TObject* Adata) {
-    replaceObject(static_cast<TDBSortObjectObjectMapData*>(getItem(Aind))->data, Adata, m_ownData);
 }
 
 } // namespace vx

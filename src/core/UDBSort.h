@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/UDBAbstract.h"
 #include "core/UDBObject.h"
@@ -197,31 +198,156 @@ public:
     void checkDeleteIndex(int32_t AdeletedIndex, int32_t AnewIndex);
 };
 
+class TDBSortGuid : public TDBAbstractSortGuid {
+    VX_CLASS(TDBSortGuid)
+public:
+    explicit TDBSortGuid(int32_t Aautoinc = 64);
+
+    int32_t add(const TGUID& Aid) { return addItem(&Aid); }
+    const TGUID* getItemData(int32_t Aind) const { return static_cast<const TGUID*>(getItem(Aind)); }
+};
+
+// A map over the sorted base Base: every entry is a Data record that starts with the key and
+// holds the value in `data`. Key is how a key is looked up, AddKey how it is stored (object
+// keys are looked up through const references). Text keys are stored as the entry's own copy
+// (upper-case maps keep a second copy, `original`), released with the entry.
+template <class Base, class Data, class Key, class AddKey = Key>
+class TDBSortMap : public Base {
+public:
+    using Value = decltype(Data::data);
+
+    ~TDBSortMap() override { this->reset(); }
+    void resetItem(void* Aitem) override { releaseTexts(*static_cast<Data*>(Aitem)); }
+    // Text maps: replaces the entries by copies of those of Asource (the same kind of map,
+    // else nothing), each with its own copies of the texts and the same values.
+    void assign(const TDBAbstract& Asource) override {
+        if constexpr (textKeys) {
+            if (&Asource == this || !dynamic_cast<const TDBSortMap*>(&Asource))
+                return;
+            this->clear();
+            Base::assign(Asource);
+            for (int32_t i = 1; i <= this->maxind(); ++i)
+                copyTexts(*getItemData(i));
+        } else {
+            Base::assign(Asource);
+        }
+    }
+
+    // Sorted insertion. Unless allowdouble, an existing key wins: the stored entry stays and
+    // the new one is released (its text copy, and its object when the map owns objects).
+    // Returns the index of the new or of the present entry.
+    int32_t add(AddKey Akey, Value Adata) {
+        Data item{storedKey(Akey), Adata};
+        return this->addItem(&item);
+    }
+    // The value of the entry with key Akey (with allowdouble the first of them).
+    bool get(Key Akey, Value& Adata) const {
+        const int32_t ind = this->searchIndex(Akey);
+        if (!this->checkIndex(ind))
+            return false;
+        Adata = getItemData(ind)->data;
+        return true;
+    }
+    // The value; zero (0, null, the nil GUID) for a key that is not present.
+    Value get(Key Akey) const {
+        Value data{};
+        get(Akey, data);
+        return data;
+    }
+    Data* getItemData(int32_t Aind) { return static_cast<Data*>(this->getItem(Aind)); }
+    const Data* getItemData(int32_t Aind) const { return static_cast<const Data*>(this->getItem(Aind)); }
+
+protected:
+    explicit TDBSortMap(int32_t Aautoinc) : Base(sizeof(Data), Aautoinc) {}
+
+    // First index whose value is Adata, 0 when none.
+    int32_t searchData(const auto& Adata) const {
+        for (int32_t i = 1; i <= this->maxind(); ++i)
+            if (getItemData(i)->data == Adata)
+                return i;
+        return 0;
+    }
+    // An entry with key Akey holds Adata.
+    bool holds(Key Akey, const auto& Adata) const {
+        int32_t ind = this->searchIndex(Akey);
+        if (!this->checkIndex(ind))
+            return false;
+        for (; ind <= this->maxind() && this->keyAt(ind) == Akey; ++ind)
+            if (getItemData(ind)->data == Adata)
+                return true;
+        return false;
+    }
+
+private:
+    static constexpr bool textKeys = std::is_same_v<AddKey, std::string_view>;
+
+    static auto storedKey(AddKey Akey) {
+        if constexpr (textKeys)
+            return newTextCopy(Akey);
+        else
+            return Akey;
+    }
+    static void releaseTexts([[maybe_unused]] Data& Aitem) {
+        if constexpr (textKeys)
+            freeTextCopy(Aitem.source);
+        if constexpr (requires { Aitem.original; })
+            freeTextCopy(Aitem.original);
+    }
+    static void copyTexts([[maybe_unused]] Data& Aitem) {
+        if constexpr (textKeys)
+            Aitem.source = newTextCopy(Aitem.source);
+        if constexpr (requires { Aitem.original; })
+            Aitem.original = newTextCopy(Aitem.original);
+    }
+};
+
+// A map whose values are objects, owned or not as chosen at construction.
+template <class Base, class Data, class Key, class AddKey = Key>
+class TDBSortObjectDataMap : public TDBSortMap<Base, Data, Key, AddKey> {
+    using TMap = TDBSortMap<Base, Data, Key, AddKey>;
+
+public:
+    ~TDBSortObjectDataMap() override { this->reset(); }
+
+    bool ownData() const { return m_ownData; }
+    // Releases the entry's texts and, when the map owns its objects, its object.
+    void resetItem(void* Aitem) override {
+        TMap::resetItem(Aitem);
+        auto* item = static_cast<Data*>(Aitem);
+        if (m_ownData)
+            delete item->data;
+        item->data = nullptr;
+    }
+
+protected:
+    TDBSortObjectDataMap(bool AownData, int32_t Aautoinc) : TMap(Aautoinc), m_ownData(AownData) {}
+
+    // Puts Adata into entry Aind; the old object is freed when Afree, unless it is Adata.
+    void replaceData(int32_t Aind, TObject* Adata, bool Afree) {
+        TObject*& slot = this->getItemData(Aind)->data;
+        if (Afree && slot != Adata)
+            delete slot;
+        slot = Adata;
+    }
+
+private:
+    bool m_ownData;
+};
+
 struct TDBSortIntIntMapData {
     int32_t id;
     int32_t data;
 };
 
-class TDBSortIntIntMap : public TDBAbstractSortInt {
+class TDBSortIntIntMap : public TDBSortMap<TDBAbstractSortInt, TDBSortIntIntMapData, int32_t> {
     VX_CLASS(TDBSortIntIntMap)
 public:
-    explicit TDBSortIntIntMap(int32_t Aautoinc = 64);
+    explicit TDBSortIntIntMap(int32_t Aautoinc = 64) : TDBSortMap(Aautoinc) {}
 
-    // An existing key keeps its value; returns the index of the new or the present entry.
-    int32_t add(int32_t Aid, int32_t Adata);
-    bool get(int32_t Aid, int32_t& Adata) const;
-    // The value, 0 for a key that is not present.
-    int32_t get(int32_t Aid) const;
     // Sets the value of a present key; nothing for an absent one.
     void setData(int32_t Aid, int32_t Adata);
     // Every entry whose value is >= Adata gets Ainc added.
     void incData(int32_t Adata, int32_t Ainc);
-    TDBSortIntIntMapData* getItemData(int32_t Aind) {
-        return static_cast<TDBSortIntIntMapData*>(getItem(Aind));
-    }
-    const TDBSortIntIntMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortIntIntMapData*>(getItem(Aind));
-    }
 };
 
 struct TDBSortIntObjectMapData {
@@ -229,36 +355,18 @@ struct TDBSortIntObjectMapData {
     TObject* data;
 };
 
-// Integer keys to objects, owned or not as chosen at construction.
-class TDBSortIntObjectMap : public TDBAbstractSortInt {
+class TDBSortIntObjectMap
+    : public TDBSortObjectDataMap<TDBAbstractSortInt, TDBSortIntObjectMapData, int32_t> {
     VX_CLASS(TDBSortIntObjectMap)
 public:
-    TDBSortIntObjectMap(bool AownData, int32_t Aautoinc);
-    ~TDBSortIntObjectMap() override;
+    TDBSortIntObjectMap(bool AownData, int32_t Aautoinc) : TDBSortObjectDataMap(AownData, Aautoinc) {}
 
-    bool ownData() const { return m_ownData; }
-    void resetItem(void* Aitem) override;
-
-    // An existing key wins: the new object is freed when the map owns its objects.
-    void add(int32_t Aid, TObject* Adata);
-    bool get(int32_t Aid, TObject*& Adata) const;
-    // The object, null for a key that is not present.
-    TObject* get(int32_t Aid) const;
     // First index holding that object, 0 when none.
-    int32_t search(const TObject* Adata) const;
+    int32_t search(const TObject* Adata) const { return searchData(Adata); }
     // Replaces the object of entry Aind, freeing the old one when Afree.
-    void setData(int32_t Aind, TObject* Adata, bool Afree);
+    void setData(int32_t Aind, TObject* Adata, bool Afree) { replaceData(Aind, Adata, Afree); }
     // Deletes the first entry from the run of Aid on that holds Adata (freed when owning).
     void deleteData(int32_t Aid, const TObject* Adata);
-    TDBSortIntObjectMapData* getItemData(int32_t Aind) {
-        return static_cast<TDBSortIntObjectMapData*>(getItem(Aind));
-    }
-    const TDBSortIntObjectMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortIntObjectMapData*>(getItem(Aind));
-    }
-
-private:
-    bool m_ownData;
 };
 
 struct TDBSortStringIntMapData {
@@ -266,25 +374,14 @@ struct TDBSortStringIntMapData {
     int32_t data;
 };
 
-class TDBSortStringIntMap : public TDBAbstractSortString {
+class TDBSortStringIntMap
+    : public TDBSortMap<TDBAbstractSortString, TDBSortStringIntMapData, std::string_view> {
     VX_CLASS(TDBSortStringIntMap)
 public:
-    explicit TDBSortStringIntMap(int32_t Aautoinc = 64);
-    ~TDBSortStringIntMap() override;
+    explicit TDBSortStringIntMap(int32_t Aautoinc = 64) : TDBSortMap(Aautoinc) {}
 
-    void resetItem(void* Aitem) override;
-    // Replaces the entries by copies of Asource's (same class), texts included.
-    void assign(const TDBAbstract& Asource) override;
-
-    void add(std::string_view Asource, int32_t Adata);
-    bool get(std::string_view Asource, int32_t& Adata) const;
-    // The value, 0 for a key that is not present.
-    int32_t get(std::string_view Asource) const;
     // Sets the value of a present key; nothing for an absent one.
     void setData(std::string_view Asource, int32_t Adata);
-    const TDBSortStringIntMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortStringIntMapData*>(getItem(Aind));
-    }
 };
 
 struct TDBSortStringObjectMapData {
@@ -292,33 +389,18 @@ struct TDBSortStringObjectMapData {
     TObject* data;
 };
 
-class TDBSortStringObjectMap : public TDBAbstractSortString {
+class TDBSortStringObjectMap
+    : public TDBSortObjectDataMap<TDBAbstractSortString, TDBSortStringObjectMapData, std::string_view> {
     VX_CLASS(TDBSortStringObjectMap)
 public:
-    TDBSortStringObjectMap(bool AownData, int32_t Aautoinc);
-    ~TDBSortStringObjectMap() override;
+    TDBSortStringObjectMap(bool AownData, int32_t Aautoinc) : TDBSortObjectDataMap(AownData, Aautoinc) {}
 
-    bool ownData() const { return m_ownData; }
-    void resetItem(void* Aitem) override;
-    // Replaces the entries by copies of Asource's (same class): own copies of the texts,
-    // the same object references (so at most one of the two maps may own them).
-    void assign(const TDBAbstract& Asource) override;
-
-    void add(std::string_view Asource, TObject* Adata);
-    bool get(std::string_view Asource, TObject*& Adata) const;
-    TObject* get(std::string_view Asource) const;
     // A new non-owning list of the objects of all entries with that key, in order; null
     // when there is none.
     std::unique_ptr<TDBObject> getSet(std::string_view Asource) const;
     // An entry with that key holds that object.
-    bool contains(std::string_view Asource, const TObject* Adata) const;
+    bool contains(std::string_view Asource, const TObject* Adata) const { return holds(Asource, Adata); }
     using TDBAbstractSortString::contains;
-    const TDBSortStringObjectMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortStringObjectMapData*>(getItem(Aind));
-    }
-
-private:
-    bool m_ownData;
 };
 
 struct TDBSortUpperStringObjectMapData {
@@ -331,43 +413,23 @@ struct TDBSortUpperStringObjectMapData {
 // Texts found regardless of the case of their ASCII letters: the key is the upper-cased
 // text, the text as given is kept beside it. Look-ups take the text as given, so callers
 // pass upper-case text.
-class TDBSortUpperStringObjectMap : public TDBAbstractSortString {
+class TDBSortUpperStringObjectMap
+    : public TDBSortObjectDataMap<TDBAbstractSortString, TDBSortUpperStringObjectMapData, std::string_view> {
     VX_CLASS(TDBSortUpperStringObjectMap)
 public:
-    TDBSortUpperStringObjectMap(bool AownData, int32_t Aautoinc);
-    ~TDBSortUpperStringObjectMap() override;
-
-    bool ownData() const { return m_ownData; }
-    void resetItem(void* Aitem) override;
-    // As TDBSortStringObjectMap::assign.
-    void assign(const TDBAbstract& Asource) override;
+    TDBSortUpperStringObjectMap(bool AownData, int32_t Aautoinc) : TDBSortObjectDataMap(AownData, Aautoinc) {}
 
     // With a tag and no object.
-    void add(std::string_view Asource, int32_t Atag);
+    void add(std::string_view Asource, int32_t Atag) { addEntry(Asource, Atag, nullptr); }
     // With an object and tag 0.
-    void add(std::string_view Asource, TObject* Adata);
-    bool get(std::string_view Asource, TObject*& Adata) const;
-    TObject* get(std::string_view Asource) const;
-    bool contains(std::string_view Asource, const TObject* Adata) const;
+    void add(std::string_view Asource, TObject* Adata) { addEntry(Asource, 0, Adata); }
+    bool contains(std::string_view Asource, const TObject* Adata) const { return holds(Asource, Adata); }
     using TDBAbstractSortString::contains;
     // First index with that tag, 0 when none.
     int32_t getIndexByTag(int32_t Atag) const;
-    const TDBSortUpperStringObjectMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortUpperStringObjectMapData*>(getItem(Aind));
-    }
 
 private:
     void addEntry(std::string_view Asource, int32_t Atag, TObject* Adata);
-    bool m_ownData;
-};
-
-class TDBSortGuid : public TDBAbstractSortGuid {
-    VX_CLASS(TDBSortGuid)
-public:
-    explicit TDBSortGuid(int32_t Aautoinc = 64);
-
-    int32_t add(const TGUID& Aid) { return addItem(&Aid); }
-    const TGUID* getItemData(int32_t Aind) const { return static_cast<const TGUID*>(getItem(Aind)); }
 };
 
 struct TDBSortGuidIntMapData {
@@ -376,19 +438,13 @@ struct TDBSortGuidIntMapData {
 };
 static_assert(sizeof(TDBSortGuidIntMapData) == 20, "GUID-integer entries are 20 bytes with no gap");
 
-class TDBSortGuidIntMap : public TDBAbstractSortGuid {
+class TDBSortGuidIntMap : public TDBSortMap<TDBAbstractSortGuid, TDBSortGuidIntMapData, const TGUID&> {
     VX_CLASS(TDBSortGuidIntMap)
 public:
-    explicit TDBSortGuidIntMap(int32_t Aautoinc = 64);
+    explicit TDBSortGuidIntMap(int32_t Aautoinc = 64) : TDBSortMap(Aautoinc) {}
 
-    void add(const TGUID& Aid, int32_t Adata);
-    bool get(const TGUID& Aid, int32_t& Adata) const;
     // The value, 0 for a key that is not present.
-    int32_t get(const TGUID& Aid) const;
     int32_t tryGet(const TGUID& Aid) const { return get(Aid); }
-    const TDBSortGuidIntMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortGuidIntMapData*>(getItem(Aind));
-    }
 
     // Growth step and count, then every entry as a typed GUID and a typed integer; loading
     // re-sorts, so the stored order does not matter.
@@ -401,32 +457,21 @@ struct TDBSortGuidObjectMapData {
     TObject* data;
 };
 
-class TDBSortGuidObjectMap : public TDBAbstractSortGuid {
+class TDBSortGuidObjectMap
+    : public TDBSortObjectDataMap<TDBAbstractSortGuid, TDBSortGuidObjectMapData, const TGUID&> {
     VX_CLASS(TDBSortGuidObjectMap)
 public:
-    TDBSortGuidObjectMap(bool AownData, int32_t Aautoinc);
-    ~TDBSortGuidObjectMap() override;
+    TDBSortGuidObjectMap(bool AownData, int32_t Aautoinc) : TDBSortObjectDataMap(AownData, Aautoinc) {}
 
-    bool ownData() const { return m_ownData; }
-    void resetItem(void* Aitem) override;
-
-    void add(const TGUID& Aid, TObject* Adata);
+    using TDBSortObjectDataMap::add;
     // Adds every entry of Amap with the same object references; at most one of the two
     // maps may own them.
     void add(const TDBSortGuidObjectMap& Amap);
-    bool get(const TGUID& Aid, TObject*& Adata) const;
-    TObject* get(const TGUID& Aid) const;
     // Replaces the object of a present key (freeing the old one when owning); nothing for
     // an absent key.
     void setData(const TGUID& Aid, TObject* Adata);
     // Deletes every entry holding that object.
     void deleteData(const TObject* Adata);
-    const TDBSortGuidObjectMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortGuidObjectMapData*>(getItem(Aind));
-    }
-
-private:
-    bool m_ownData;
 };
 
 struct TDBSortGuidGuidMapData {
@@ -435,24 +480,17 @@ struct TDBSortGuidGuidMapData {
 };
 
 // GUID to GUID; with allowdouble a multimap (a key may carry several values).
-class TDBSortGuidGuidMap : public TDBAbstractSortGuid {
+class TDBSortGuidGuidMap : public TDBSortMap<TDBAbstractSortGuid, TDBSortGuidGuidMapData, const TGUID&> {
     VX_CLASS(TDBSortGuidGuidMap)
 public:
-    explicit TDBSortGuidGuidMap(int32_t Aautoinc = 64);
+    explicit TDBSortGuidGuidMap(int32_t Aautoinc = 64) : TDBSortMap(Aautoinc) {}
 
-    void add(const TGUID& Aid, const TGUID& Adata);
-    bool get(const TGUID& Aid, TGUID& Adata) const;
-    // The value, the nil GUID for a key that is not present.
-    TGUID get(const TGUID& Aid) const;
     // Deletes the entries (Aid, Adata); true when the key was present at all.
     bool deletePair(const TGUID& Aid, const TGUID& Adata);
     // Deletes every entry whose value is Adata.
     void deleteByData(const TGUID& Adata);
     // Adds every (Aid, value) entry to Atarget.
     void copyTo(const TGUID& Aid, TDBSortGuidGuidMap& Atarget) const;
-    const TDBSortGuidGuidMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortGuidGuidMapData*>(getItem(Aind));
-    }
 
     // One child "d" per entry with the GUIDs in the attributes "id" and "data".
     void save(TXMLTag& Axmltag) const;
@@ -471,24 +509,16 @@ struct TDBSortHashObjectMapData {
 
 // Hash values to objects it does not own; equal hashes stand side by side in the order
 // they were added.
-class TDBSortHashObjectMap : public TDBAbstractSortHash {
+class TDBSortHashObjectMap : public TDBSortMap<TDBAbstractSortHash, TDBSortHashObjectMapData, uint32_t> {
     VX_CLASS(TDBSortHashObjectMap)
 public:
     explicit TDBSortHashObjectMap(int32_t Aautoinc = 64);
 
-    void add(uint32_t Ahash, TObject* Adata);
-    bool get(uint32_t Ahash, TObject*& Adata) const;
     // The object of the first entry with that hash, or null.
-    TObject* tryGet(uint32_t Ahash) const;
+    TObject* tryGet(uint32_t Ahash) const { return get(Ahash); }
     // Some entry holds that object.
-    bool contains(const TObject* Adata) const;
+    bool contains(const TObject* Adata) const { return searchData(Adata) > 0; }
     using TDBAbstractSortHash::contains;
-    TDBSortHashObjectMapData* getItemData(int32_t Aind) {
-        return static_cast<TDBSortHashObjectMapData*>(getItem(Aind));
-    }
-    const TDBSortHashObjectMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortHashObjectMapData*>(getItem(Aind));
-    }
 };
 
 struct TDBSortObjectInt64MapData {
@@ -497,19 +527,11 @@ struct TDBSortObjectInt64MapData {
 };
 
 // Object references (by address) to 64-bit values; owns nothing.
-class TDBSortObjectInt64Map : public TDBAbstractSortObject {
+class TDBSortObjectInt64Map
+    : public TDBSortMap<TDBAbstractSortObject, TDBSortObjectInt64MapData, const TObject*, TObject*> {
     VX_CLASS(TDBSortObjectInt64Map)
 public:
-    explicit TDBSortObjectInt64Map(int32_t Aautoinc = 64);
-
-    // An existing key keeps its value; returns the index of the new or the present entry.
-    int32_t add(TObject* Aid, int64_t Adata);
-    bool get(const TObject* Aid, int64_t& Adata) const;
-    // The value, 0 for a key that is not present.
-    int64_t get(const TObject* Aid) const;
-    const TDBSortObjectInt64MapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortObjectInt64MapData*>(getItem(Aind));
-    }
+    explicit TDBSortObjectInt64Map(int32_t Aautoinc = 64) : TDBSortMap(Aautoinc) {}
 };
 
 struct TDBSortObjectObjectMapData {
@@ -519,26 +541,14 @@ struct TDBSortObjectObjectMapData {
 
 // Object references (by address) to objects; the value objects are owned or not as chosen
 // at construction, the key objects never.
-class TDBSortObjectObjectMap : public TDBAbstractSortObject {
+class TDBSortObjectObjectMap : public TDBSortObjectDataMap<TDBAbstractSortObject, TDBSortObjectObjectMapData,
+                                                           const TObject*, TObject*> {
     VX_CLASS(TDBSortObjectObjectMap)
 public:
-    TDBSortObjectObjectMap(bool AownData, int32_t Aautoinc);
-    ~TDBSortObjectObjectMap() override;
+    TDBSortObjectObjectMap(bool AownData, int32_t Aautoinc) : TDBSortObjectDataMap(AownData, Aautoinc) {}
 
-    bool ownData() const { return m_ownData; }
-    void resetItem(void* Aitem) override;
-
-    void add(TObject* Aid, TObject* Adata);
-    bool get(const TObject* Aid, TObject*& Adata) const;
-    TObject* get(const TObject* Aid) const;
     // Replaces the value of entry Aind, freeing the old one when owning.
-    void setData(int32_t Aind, TObject* Adata);
-    const TDBSortObjectObjectMapData* getItemData(int32_t Aind) const {
-        return static_cast<const TDBSortObjectObjectMapData*>(getItem(Aind));
-    }
-
-private:
-    bool m_ownData;
+    void setData(int32_t Aind, TObject* Adata) { replaceData(Aind, Adata, ownData()); }
 };
 
 } // namespace vx

@@ -42,32 +42,32 @@ TFloat2d TDBAbstractSortFloat::rangeId() const {
     return range;
 }
 
+TIndex2d TDBAbstractSortFloat::neighbours(double Akey) const {
+    TIndex2d ind;
+    ind.init(searchIndexMode(Akey, 4), searchIndexMode(Akey, 2));
+    if (!checkIndex(ind.a))
+        ind.a = 1;
+    if (!checkIndex(ind.b))
+        ind.b = maxind();
+    return ind;
+}
+
 int32_t TDBAbstractSortFloat::searchIndexEps(double Akey, double Aeps) const {
     if (!hasData())
         return 0;
-    int32_t lower = searchIndexMode(Akey, 4);
-    if (!checkIndex(lower))
-        lower = 1;
-    int32_t upper = searchIndexMode(Akey, 2);
-    if (!checkIndex(upper))
-        upper = maxind();
-    const double toLower = std::abs(Akey - keyAt(lower));
-    const double toUpper = std::abs(keyAt(upper) - Akey);
+    const TIndex2d ind = neighbours(Akey);
+    const double toLower = std::abs(Akey - keyAt(ind.a));
+    const double toUpper = std::abs(keyAt(ind.b) - Akey);
     if (toLower > toUpper)
-        return toUpper < Aeps ? upper : 0;
-    return toLower < Aeps ? lower : 0;
+        return toUpper < Aeps ? ind.b : 0;
+    return toLower < Aeps ? ind.a : 0;
 }
 
 int32_t TDBAbstractSortFloat::findIndex(double Akey) const {
     if (!hasData())
         return 0;
-    int32_t lower = searchIndexMode(Akey, 4);
-    if (!checkIndex(lower))
-        lower = 1;
-    int32_t upper = searchIndexMode(Akey, 2);
-    if (!checkIndex(upper))
-        upper = maxind();
-    return std::abs(Akey - keyAt(lower)) > std::abs(keyAt(upper) - Akey) ? upper : lower;
+    const TIndex2d ind = neighbours(Akey);
+    return std::abs(Akey - keyAt(ind.a)) > std::abs(keyAt(ind.b) - Akey) ? ind.b : ind.a;
 }
 
 int32_t TDBAbstractSortFloat::addItemEps(const void* Aitem, double Aeps) {
@@ -132,18 +132,14 @@ double TDBAbstractSortFloat::getSegmentMiddle(double Akey) const {
 }
 
 void TDBAbstractSortFloat::cutToRange(double ArangeMin, double ArangeMax) {
-    if (!hasData())
-        return;
-    if (ArangeMax < keyAt(1) || ArangeMin > keyAt(maxind())) {
-        reset();
-        return;
-    }
-    TIndex2d ind;
-    getIndex2d(ArangeMin, ArangeMax, ind);
-    keepRange(ind);
+    cutTo(ArangeMin, ArangeMax, false);
 }
 
 void TDBAbstractSortFloat::cutToRangeOverlaped(double ArangeMin, double ArangeMax) {
+    cutTo(ArangeMin, ArangeMax, true);
+}
+
+void TDBAbstractSortFloat::cutTo(double ArangeMin, double ArangeMax, bool Aoverlaped) {
     if (!hasData())
         return;
     if (ArangeMax < keyAt(1) || ArangeMin > keyAt(maxind())) {
@@ -151,25 +147,27 @@ void TDBAbstractSortFloat::cutToRangeOverlaped(double ArangeMin, double ArangeMa
         return;
     }
     TIndex2d ind;
-    getOverlapedIndex2d(ArangeMin, ArangeMax, ind);
-    keepRange(ind);
-}
-
-void TDBAbstractSortFloat::keepRange(const TIndex2d& Aind) {
-    if (Aind.b < Aind.a)
+    if (Aoverlaped)
+        getOverlapedIndex2d(ArangeMin, ArangeMax, ind);
+    else
+        getIndex2d(ArangeMin, ArangeMax, ind);
+    if (ind.b < ind.a)
         return;
-    for (int32_t i = 1; i < Aind.a; ++i)
+    // Released outside the kept range, then the kept items move to the front of an exactly
+    // fitting block.
+    for (int32_t i = 1; i < ind.a; ++i)
         resetItem(getItem(i));
-    for (int32_t i = Aind.b + 1; i <= maxind(); ++i)
+    for (int32_t i = ind.b + 1; i <= maxind(); ++i)
         resetItem(getItem(i));
-    const int32_t count = Aind.b - Aind.a + 1;
-    std::memmove(getItem(1), getItem(Aind.a), static_cast<size_t>(count) * static_cast<size_t>(m_itemSize));
+    const int32_t count = ind.b - ind.a + 1;
+    std::memmove(getItem(1), getItem(ind.a), static_cast<size_t>(count) * static_cast<size_t>(m_itemSize));
     setMaxind(count);
     setDimension(count);
 }
 
 void TDBAbstractSortFloat::insert(const TDBAbstractSortFloat& Adata) {
-    if (!Adata.hasData() || &Adata == this)
+    // Items are copied as raw bytes: a set with another item layout cannot be taken over.
+    if (!Adata.hasData() || &Adata == this || Adata.getItemSize() != m_itemSize)
         return;
     const int32_t count = maxind();
     int32_t a = searchIndexMode(Adata.keyAt(1), 5);

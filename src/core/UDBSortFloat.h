@@ -68,14 +68,18 @@ public:
     void cutToRange(const TFloat2d& Arange) { cutToRange(Arange.x, Arange.y); }
     // The same keeping the neighbours just outside the range.
     void cutToRangeOverlaped(double ArangeMin, double ArangeMax);
-    // Replaces the keys within the key range of Adata by Adata's items.
+    // Replaces the keys within the key range of Adata by Adata's items (nothing when Adata's
+    // items have another size).
     void insert(const TDBAbstractSortFloat& Adata);
 
 protected:
     using TDBAbstractSortValue::TDBAbstractSortValue;
 
 private:
-    void keepRange(const TIndex2d& Aind);
+    // The keys just at or below Akey and just above it, each replaced by the nearest end
+    // where there is none.
+    TIndex2d neighbours(double Akey) const;
+    void cutTo(double ArangeMin, double ArangeMax, bool Aoverlaped);
 };
 
 class TDBSortFloat : public TDBAbstractSortFloat {

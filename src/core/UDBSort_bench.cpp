@@ -31,6 +31,16 @@ std::vector<TGUID> randomGuids(int32_t Acount, uint32_t Aseed) {
     return keys;
 }
 
+// Keys in random order: appended unsorted, then sorted once; the values count up.
+template <class Map, class Key>
+void addBulk(Map& Amap, const std::vector<Key>& Akeys) {
+    Amap.setManualsort(true);
+    for (size_t i = 0; i < Akeys.size(); ++i)
+        Amap.add(Akeys[i], static_cast<int32_t>(i));
+    Amap.setManualsort(false);
+    Amap.sort();
+}
+
 // The fastest way to fill a map: keys arriving in order only ever append.
 void BM_IntIntMapInsertAscending(benchmark::State& Astate) {
     for (auto _ : Astate) {
@@ -43,16 +53,11 @@ void BM_IntIntMapInsertAscending(benchmark::State& Astate) {
 }
 BENCHMARK(BM_IntIntMapInsertAscending)->Unit(benchmark::kMillisecond);
 
-// Keys in random order: appended unsorted, then sorted once.
 void BM_IntIntMapInsertRandomBulk(benchmark::State& Astate) {
     const std::vector<int32_t> keys = randomInts(COUNT, 1);
     for (auto _ : Astate) {
         TDBSortIntIntMap map(STEP);
-        map.setManualsort(true);
-        for (int32_t key : keys)
-            map.add(key, key);
-        map.setManualsort(false);
-        map.sort();
+        addBulk(map, keys);
         benchmark::DoNotOptimize(map.maxind());
     }
     Astate.SetItemsProcessed(Astate.iterations() * COUNT);
@@ -95,11 +100,7 @@ void BM_GuidIntMapInsertRandomBulk(benchmark::State& Astate) {
     const std::vector<TGUID> keys = randomGuids(COUNT, 4);
     for (auto _ : Astate) {
         TDBSortGuidIntMap map(STEP);
-        map.setManualsort(true);
-        for (int32_t i = 0; i < COUNT; ++i)
-            map.add(keys[static_cast<size_t>(i)], i);
-        map.setManualsort(false);
-        map.sort();
+        addBulk(map, keys);
         benchmark::DoNotOptimize(map.maxind());
     }
     Astate.SetItemsProcessed(Astate.iterations() * COUNT);
@@ -123,11 +124,7 @@ BENCHMARK(BM_GuidSetInsertAscending)->Unit(benchmark::kMillisecond);
 void BM_GuidIntMapInsertRandomOne(benchmark::State& Astate) {
     const std::vector<TGUID> stored = randomGuids(COUNT, 6);
     TDBSortGuidIntMap map(STEP);
-    map.setManualsort(true);
-    for (int32_t i = 0; i < COUNT; ++i)
-        map.add(stored[static_cast<size_t>(i)], i);
-    map.setManualsort(false);
-    map.sort();
+    addBulk(map, stored);
     const std::vector<TGUID> keys = randomGuids(4096, 7);
     size_t next = 0;
     for (auto _ : Astate) {
@@ -141,11 +138,7 @@ BENCHMARK(BM_GuidIntMapInsertRandomOne);
 void BM_GuidIntMapFind(benchmark::State& Astate) {
     const std::vector<TGUID> stored = randomGuids(COUNT, 8);
     TDBSortGuidIntMap map(STEP);
-    map.setManualsort(true);
-    for (int32_t i = 0; i < COUNT; ++i)
-        map.add(stored[static_cast<size_t>(i)], i);
-    map.setManualsort(false);
-    map.sort();
+    addBulk(map, stored);
     // Present keys in random order.
     std::vector<TGUID> keys = stored;
     std::shuffle(keys.begin(), keys.end(), std::mt19937(9));
