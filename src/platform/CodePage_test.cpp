@@ -56,6 +56,32 @@ TEST(CodePageUtf16, SurrogatesPairUpOrBecomeReplacements) {
     EXPECT_EQ(utf8ToUtf16(""), u"");
 }
 
+// Python's bytes of every BMP character in Acodec (a pair as lead * 256 + trail), -1 for
+// the characters the codec lacks.
+std::vector<int32_t> pythonEncodings(const std::string& Acodec) {
+    std::istringstream encoded(runPython("import sys\n"
+                                         "for c in range(65536):\n"
+                                         "    try: b = chr(c).encode(sys.argv[1])\n"
+                                         "    except UnicodeError: continue\n"
+                                         "    print(c, int.from_bytes(b, 'big'))\n",
+                                         {Acodec}));
+    std::vector<int32_t> expected(0x10000, -1);
+    int code, bytes;
+    while (encoded >> code >> bytes)
+        expected[code] = bytes;
+    return expected;
+}
+
+// Every BMP character (surrogates aside) converts to the bytes Aexpected gives.
+void expectEncodings(const TCodePage& Apage, const std::vector<int32_t>& Aexpected) {
+    for (int c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c < 0xE000)
+            continue;
+        ASSERT_EQ(Apage.fromUnicode(static_cast<char16_t>(c)), Aexpected[c])
+            << "code page " << Apage.number() << " character " << c;
+    }
+}
+
 // Each single-byte code page must agree with Python's codec on every byte and on every
 // character of the Basic Multilingual Plane.
 class CodePageAgainstPython : public testing::TestWithParam<uint16_t> {};
@@ -74,23 +100,10 @@ TEST_P(CodePageAgainstPython, EveryByteAndEveryCharacterAgree) {
         EXPECT_EQ(page.toUnicode(static_cast<uint8_t>(b)), expected) << codec << " byte " << b;
         EXPECT_FALSE(page.isLeadByte(static_cast<uint8_t>(b)));
     }
-    std::istringstream encoded(runPython("for c in range(65536):\n"
-                                         "    try: print(c, chr(c).encode('" +
-                                         codec +
-                                         "')[0])\n"
-                                         "    except UnicodeError: pass\n"));
-    std::vector<int32_t> expected(0x10000, -1);
-    int code, byte;
-    while (encoded >> code >> byte)
-        expected[code] = byte;
-    for (int c = 0; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c < 0xE000)
-            continue;
-        ASSERT_EQ(page.fromUnicode(static_cast<char16_t>(c)), expected[c]) << codec << " character " << c;
-    }
+    expectEncodings(page, pythonEncodings(codec));
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePageSingleByte, CodePageAgainstPython, testing::Values(1251, 1252, 850, 866));
+INSTANTIATE_TEST_SUITE_P(CodePageSingleByte, CodePageAgainstPython, testing::Values(1251, 1252, 850, 855, 866));
 
 TEST(CodePage936, AgreesWithPythonGbkExceptTheEuroSign) {
     const TCodePage& page = TCodePage::get(936);
@@ -111,20 +124,9 @@ TEST(CodePage936, AgreesWithPythonGbkExceptTheEuroSign) {
                 << lead << " " << trail;
         }
     }
-    std::istringstream encoded(runPython("for c in range(0x80, 65536):\n"
-                                         "    try: b = chr(c).encode('gbk')\n"
-                                         "    except UnicodeError: continue\n"
-                                         "    print(c, int.from_bytes(b, 'big'))\n"));
-    std::vector<int32_t> expected(0x10000, -1);
+    std::vector<int32_t> expected = pythonEncodings("gbk");
     expected[0x20AC] = 0x80;
-    int code, bytes;
-    while (encoded >> code >> bytes)
-        expected[code] = bytes;
-    for (int c = 0x80; c < 0x10000; ++c) {
-        if (c >= 0xD800 && c < 0xE000)
-            continue;
-        ASSERT_EQ(page.fromUnicode(static_cast<char16_t>(c)), expected[c]) << "character " << c;
-    }
+    expectEncodings(page, expected);
 }
 
 TEST(CodePage936, TextRoundTripsAndDamagedInputStaysDefined) {
