@@ -103,7 +103,8 @@ TEST_P(CodePageAgainstPython, EveryByteAndEveryCharacterAgree) {
     expectEncodings(page, pythonEncodings(codec));
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePageSingleByte, CodePageAgainstPython, testing::Values(1251, 1252, 850, 855, 866));
+INSTANTIATE_TEST_SUITE_P(CodePageSingleByte, CodePageAgainstPython,
+                         testing::Values(1251, 1252, 850, 855, 866));
 
 TEST(CodePage936, AgreesWithPythonGbkExceptTheEuroSign) {
     const TCodePage& page = TCodePage::get(936);
