@@ -220,43 +220,32 @@ void TDataStreamInterface::readT(int32_t Atype, void* Adata) {
     readValue(getDataSize(Atype), Adata);
 }
 
-void TDataStreamInterface::readShortStr(std::string& Adata) {
-    uint8_t length = 0;
-    std::string text;
-    if (readValue(1, &length) && length > 0) {
+template <class TLength, class TText>
+TText TDataStreamInterface::readCounted() {
+    TLength length = 0;
+    TText text;
+    if (readValue(sizeof(TLength), &length) && length > 0) {
         text.resize(length);
-        if (!readValue(length, text.data()))
+        if (!readValue(static_cast<int32_t>(length * sizeof(typename TText::value_type)), text.data()))
             text.clear();
     }
-    Adata = std::move(text);
+    return text;
+}
+
+void TDataStreamInterface::readShortStr(std::string& Adata) {
+    Adata = readCounted<uint8_t, std::string>();
 }
 
 void TDataStreamInterface::readNativeStr(std::string& Adata) {
-    uint16_t length = 0;
-    std::string text;
-    if (readValue(2, &length) && length > 0) {
-        text.resize(length);
-        if (!readValue(length, text.data()))
-            text.clear();
-    }
-    Adata = std::move(text);
+    Adata = readCounted<uint16_t, std::string>();
 }
 
 void TDataStreamInterface::readWideStr(std::string& Adata) {
     if (!m_wideStrings) {
-        std::string native;
-        readNativeStr(native);
-        Adata = TCodePage::get(ansiCodePage()).toUtf8(native);
+        Adata = TCodePage::get(ansiCodePage()).toUtf8(readCounted<uint16_t, std::string>());
         return;
     }
-    uint16_t length = 0;
-    std::u16string units;
-    if (readValue(2, &length) && length > 0) {
-        units.resize(length);
-        if (!readValue(2 * length, units.data()))
-            units.clear();
-    }
-    Adata = utf16ToUtf8(units);
+    Adata = utf16ToUtf8(readCounted<uint16_t, std::u16string>());
 }
 
 void TDataStreamInterface::writeBool(bool Adata) {
@@ -321,20 +310,21 @@ void TDataStreamInterface::writeT(int32_t Atype, const void* Adata) {
     writeValue(getDataSize(Atype), Adata);
 }
 
-void TDataStreamInterface::writeShortStr(const std::string& Adata) {
-    const uint8_t length = static_cast<uint8_t>(std::min<size_t>(Adata.size(), 0xFF));
-    writeValue(1, &length);
-    writeValue(length, Adata.data());
-    if (Adata.size() > length)
+template <class TLength, class TChar>
+void TDataStreamInterface::writeCounted(const TChar* Adata, size_t Acount, size_t Atotal) {
+    const TLength length = static_cast<TLength>(Acount);
+    writeValue(sizeof(TLength), &length);
+    writeValue(static_cast<int32_t>(Acount * sizeof(TChar)), Adata);
+    if (Acount < Atotal)
         setError(STREAM_ERROR_WRITE);
 }
 
+void TDataStreamInterface::writeShortStr(const std::string& Adata) {
+    writeCounted<uint8_t>(Adata.data(), std::min<size_t>(Adata.size(), 0xFF), Adata.size());
+}
+
 void TDataStreamInterface::writeNativeStr(const std::string& Adata) {
-    const uint16_t length = static_cast<uint16_t>(std::min(Adata.size(), MAX_LENGTH16));
-    writeValue(2, &length);
-    writeValue(length, Adata.data());
-    if (Adata.size() > length)
-        setError(STREAM_ERROR_WRITE);
+    writeCounted<uint16_t>(Adata.data(), std::min(Adata.size(), MAX_LENGTH16), Adata.size());
 }
 
 void TDataStreamInterface::writeWideStr(const std::string& Adata) {
@@ -347,11 +337,7 @@ void TDataStreamInterface::writeWideStr(const std::string& Adata) {
     // Never keep the first half of a surrogate pair without its second.
     if (length < units.size() && units[length - 1] >= 0xD800 && units[length - 1] <= 0xDBFF)
         --length;
-    const uint16_t stored = static_cast<uint16_t>(length);
-    writeValue(2, &stored);
-    writeValue(static_cast<int32_t>(2 * length), units.data());
-    if (length < units.size())
-        setError(STREAM_ERROR_WRITE);
+    writeCounted<uint16_t>(units.data(), length, units.size());
 }
 
 void TDataStreamInterface::writeClassName(const TObject& Aobject) {
@@ -557,6 +543,12 @@ int32_t TDataStreamFile::readBuffer(int32_t Asize, void* Abuffer) {
 int32_t TDataStreamFile::writeBuffer(int32_t Asize, const void* Abuffer) {
     if (!m_stream)
         return -1;
+    // The file is open for reading only: the write would fail, but only once the buffer
+    // is written out, too late for the writer to learn of it.
+    if (m_mode == STREAM_MODE_READ) {
+        setError(STREAM_ERROR_WRITE);
+        return -1;
+    }
     m_validsize = false;
     const int32_t n = m_stream->write(Abuffer, Asize);
     if (n < 0)

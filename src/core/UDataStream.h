@@ -182,6 +182,14 @@ private:
     // the value did not arrive whole.
     bool readValue(int32_t Asize, void* Adata);
     void writeValue(int32_t Asize, const void* Adata);
+    // A length of type TLength, then that many characters by the typed-read rule; a text
+    // cut short reads as empty.
+    template <class TLength, class TText>
+    TText readCounted();
+    // The length Acount and the first Acount of the Atotal characters; a text cut to fit
+    // records error 22, since what is stored is not the caller's text.
+    template <class TLength, class TChar>
+    void writeCounted(const TChar* Adata, size_t Acount, size_t Atotal);
     // The header of a stream being read: optional zero byte, then the tag.
     bool readHeader();
 };

@@ -783,13 +783,62 @@ TEST_F(DataStreamFiles, CreatingReplacesAnOldFileAndReadsBackWhatWasWritten) {
     EXPECT_EQ(stream.error(), 0);
 }
 
-TEST_F(DataStreamFiles, AReadStreamRefusesWrites) {
+TEST_F(DataStreamFiles, AReadStreamRefusesWritesAtOnce) {
     const Bytes data = hex("01 02 03 04");
     ASSERT_TRUE(fileSave(path("ro.bin"), data.data(), 4));
-    TDataStreamFile in(path("ro.bin"), STREAM_MODE_READ, 0);
-    in.writeInt(5);
-    EXPECT_FALSE(in.flush());
-    EXPECT_EQ(in.error(), STREAM_ERROR_WRITE);
+    {
+        TDataStreamFile in(path("ro.bin"), STREAM_MODE_READ, 0);
+        in.writeInt(5);
+        // Known before anything is flushed, so the writer can tell.
+        EXPECT_EQ(in.error(), STREAM_ERROR_WRITE);
+        EXPECT_EQ(in.write(1, data.data()), -1);
+        EXPECT_EQ(in.getPosition(), 0);
+    }
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(fileLoad(path("ro.bin"), stored));
+    EXPECT_EQ(stored, data);
+}
+
+// Where the header goes and where the first value starts, for each writing mode over an
+// existing file.
+TEST_F(DataStreamFiles, WritingModesPlaceTheHeaderAndTheFirstValue) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        uint32_t flags;
+        const char* before;
+        int64_t start;
+        const char* after; // once the integer 7 is written
+    };
+    const Case cases[] = {
+        {"append with header", STREAM_MODE_APPEND, STREAM_FLAG_HEADER, "01 02 03", 7,
+         "01 02 03 66 54 52 4D 07 00 00 00"},
+        {"append without header", STREAM_MODE_APPEND, 0, "01 02 03", 3, "01 02 03 07 00 00 00"},
+        {"append to an empty file", STREAM_MODE_APPEND, STREAM_FLAG_HEADER, "", 4, "66 54 52 4D 07 00 00 00"},
+        {"update an empty file", STREAM_MODE_READWRITE, STREAM_FLAG_HEADER, "", 4, "66 54 52 4D 07 00 00 00"},
+        {"update keeps the header", STREAM_MODE_READWRITE, STREAM_FLAG_HEADER, "54 54 52 4D 01 00 00 00 02",
+         4, "54 54 52 4D 07 00 00 00 02"},
+        {"update without header", STREAM_MODE_READWRITE, 0, "01 00 00 00 02", 0, "07 00 00 00 02"},
+        {"create replaces", STREAM_MODE_CREATE, STREAM_FLAG_HEADER, "AA BB CC DD EE FF 11 22 33", 4,
+         "66 54 52 4D 07 00 00 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = path("modes.bin");
+        const Bytes before = hex(c.before);
+        ASSERT_TRUE(fileSave(name, before.data(), static_cast<int64_t>(before.size())));
+        {
+            TDataStreamFile stream(name, c.mode, c.flags);
+            EXPECT_EQ(stream.positionStart(), c.start);
+            EXPECT_EQ(stream.getPosition(), c.start);
+            stream.writeInt(7);
+            EXPECT_TRUE(stream.flush());
+            EXPECT_EQ(stream.error(), 0);
+        }
+        std::vector<uint8_t> stored;
+        ASSERT_TRUE(fileLoad(name, stored));
+        EXPECT_EQ(stored, hex(c.after));
+    }
 }
 
 TEST_F(DataStreamFiles, AMemoryStreamIsSavedToAFile) {

@@ -66,31 +66,20 @@ TFileHandle openRetry(const std::string& Afilename, int Aflags) {
     return handle;
 }
 
-bool writeAll(TFileHandle Ahandle, const uint8_t* Adata, int64_t Asize, int64_t Aoffset) {
-    while (Asize > 0) {
-        const ssize_t n =
-            ::pwrite(Ahandle, Adata, static_cast<size_t>(std::min<int64_t>(Asize, INT32_MAX)), Aoffset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        Adata += n;
-        Asize -= n;
-        Aoffset += n;
-    }
-    return true;
-}
-
-bool writeAllAtPosition(TFileHandle Ahandle, const void* Adata, int64_t Asize) {
+// Writes all Asize bytes at Aoffset, or at the handle's position when Aoffset is negative.
+bool writeAll(TFileHandle Ahandle, const void* Adata, int64_t Asize, int64_t Aoffset = -1) {
     const auto* p = static_cast<const uint8_t*>(Adata);
     while (Asize > 0) {
-        const ssize_t n = ::write(Ahandle, p, static_cast<size_t>(std::min<int64_t>(Asize, INT32_MAX)));
+        const auto chunk = static_cast<size_t>(std::min<int64_t>(Asize, INT32_MAX));
+        const ssize_t n = Aoffset < 0 ? ::write(Ahandle, p, chunk) : ::pwrite(Ahandle, p, chunk, Aoffset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         p += n;
         Asize -= n;
+        if (Aoffset >= 0)
+            Aoffset += n;
     }
     return true;
 }
@@ -107,10 +96,15 @@ ssize_t readSome(TFileHandle Ahandle, void* Abuffer, size_t Asize) {
 // the target stays as it was. It lives in the target's folder so the rename is atomic.
 class TReplacementFile {
 public:
-    explicit TReplacementFile(const std::string& Atarget) : m_target(resolveLinks(Atarget)) {
+    explicit TReplacementFile(const std::string& Atarget)
+        : m_target(resolveLinks(Atarget)), m_folder(m_target.substr(0, m_target.rfind('/') + 1)) {
         static std::atomic<unsigned> counter{0};
         retry([&] {
-            m_name = m_target + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+            // A file that may not be written is not replaced either.
+            if (isReadOnly(m_target))
+                return false;
+            // A short name, so that it fits wherever the target's name fits.
+            m_name = m_folder + ".vx" + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
             m_handle = openHandle(m_name, O_RDWR | O_CREAT | O_EXCL);
             return m_handle > 0;
         });
@@ -137,6 +131,14 @@ public:
             if (m_handle > 0)
                 fileClose(m_handle);
             ::unlink(m_name.c_str());
+        } else {
+            // The new name is only durable once the folder is written out too.
+            TFileHandle folder =
+                ::open(m_folder.empty() ? "." : m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) {
+                (void)::fsync(folder);
+                ::close(folder);
+            }
         }
         m_handle = 0;
         return ok;
@@ -156,7 +158,16 @@ private:
         return Aname;
     }
 
+    // Without write permission (also for the owner or a privileged user) a file counts as
+    // read-only, as it would where opening it for writing is refused.
+    static bool isReadOnly(const std::string& Aname) {
+        struct stat st;
+        return ::stat(Aname.c_str(), &st) == 0 &&
+               ((st.st_mode & 0222) == 0 || ::access(Aname.c_str(), W_OK) != 0);
+    }
+
     std::string m_target;
+    std::string m_folder; // with its trailing "/", empty for the current folder
     std::string m_name;
     TFileHandle m_handle = -1;
 };
@@ -339,7 +350,13 @@ bool fileMoveRetry(const std::string& Aoldname, const std::string& Anewname) {
         // to another device becomes a copy.
         if ((reason == EINVAL || reason == ENOSYS) && ::rename(Aoldname.c_str(), Anewname.c_str()) == 0)
             return true;
-        return reason == EXDEV && fileCopy(Aoldname, Anewname) && ::unlink(Aoldname.c_str()) == 0;
+        if (reason != EXDEV || !fileCopy(Aoldname, Anewname))
+            return false;
+        if (::unlink(Aoldname.c_str()) == 0)
+            return true;
+        // The source stays, so the copy goes: a failed move leaves one file, not two.
+        ::unlink(Anewname.c_str());
+        return false;
     });
 }
 
@@ -415,8 +432,9 @@ bool copyFileContents(TFileHandle Asource, TFileHandle Atarget) {
         return false;
     int64_t total = 0;
     while (total < size) {
-        const ssize_t n = readSome(Asource, buffer.get(), static_cast<size_t>(chunk));
-        if (n <= 0 || !writeAllAtPosition(Atarget, buffer.get(), n))
+        // Never more than the size taken at the start, also when the file grows meanwhile.
+        const ssize_t n = readSome(Asource, buffer.get(), static_cast<size_t>(std::min(chunk, size - total)));
+        if (n <= 0 || !writeAll(Atarget, buffer.get(), n))
             break;
         total += n;
     }
@@ -464,8 +482,7 @@ bool fileLoad(const std::string& Afilename, std::vector<uint8_t>& Adata) {
 
 bool fileSave(const std::string& Afilename, const void* Adata, int64_t Asize) {
     TReplacementFile file(Afilename);
-    return file.handle() > 0 && (Asize <= 0 || writeAllAtPosition(file.handle(), Adata, Asize)) &&
-           file.commit();
+    return file.handle() > 0 && (Asize <= 0 || writeAll(file.handle(), Adata, Asize)) && file.commit();
 }
 
 std::string backupName(const std::string& Afilename, int Anumber) {

@@ -105,7 +105,8 @@ bool fileCopy(const std::string& Asource, const std::string& Atarget);
 bool fileLoad(const std::string& Afilename, std::vector<uint8_t>& Adata);
 // Writes Asize bytes as the file's new content. The bytes go to a temporary file in the
 // same folder that replaces the old file only when everything was written, so a failed
-// save keeps the old content.
+// save keeps the old content. A file without write permission is not replaced (retried
+// like a file held by another process); the same holds for the target of fileCopy.
 bool fileSave(const std::string& Afilename, const void* Adata, int64_t Asize);
 
 // Keeps Acount numbered backups "<file>.backup.1" (the newest) to "<file>.backup.<n>":

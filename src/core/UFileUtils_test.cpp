@@ -306,6 +306,52 @@ TEST_F(FileUtils, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(FileUtils, ReadOnlyFilesAreNotReplaced) {
+    const std::string name = path("locked.txt");
+    writeText(name, "protected");
+    writeText(path("source.txt"), "other");
+    ASSERT_EQ(::chmod(name.c_str(), 0444), 0);
+    const std::string text = "overwritten";
+    EXPECT_FALSE(fileSave(name, text.data(), static_cast<int64_t>(text.size())));
+    EXPECT_EQ(g_pauses, FILE_RETRY_ATTEMPTS - 1); // refused like a file held by another process
+    EXPECT_FALSE(fileCopy(path("source.txt"), name));
+    EXPECT_EQ(readText(name), "protected");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"locked.txt", "source.txt"}));
+
+    // Once writable again it is saved as usual.
+    ASSERT_EQ(::chmod(name.c_str(), 0644), 0);
+    EXPECT_TRUE(fileSave(name, text.data(), static_cast<int64_t>(text.size())));
+    EXPECT_EQ(readText(name), text);
+}
+
+TEST_F(FileUtils, NamesOfTheLongestLengthAreSavedAndCopied) {
+    const std::string name = path(std::string(255, 'n'));
+    writeText(name, "long");
+    EXPECT_EQ(readText(name), "long");
+    ASSERT_TRUE(fileCopy(name, path(std::string(255, 'c'))));
+    EXPECT_EQ(readText(path(std::string(255, 'c'))), "long");
+    EXPECT_EQ(g_pauses, 0);
+}
+
+TEST_F(FileUtils, AMoveToAnotherFileSystemCopiesAndRemovesTheSource) {
+    const std::string other = "/dev/shm";
+    struct stat here = {}, there = {};
+    if (::stat(m_dir.c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev || ::access(other.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no second writable file system";
+    const std::string source = other + "/vx_move_" + std::to_string(::getpid());
+    writeText(source, "travelled");
+    EXPECT_TRUE(fileMoveRetry(source, path("arrived")));
+    EXPECT_FALSE(fileExists(source));
+    EXPECT_EQ(readText(path("arrived")), "travelled");
+
+    // An existing target is not replaced across file systems either.
+    writeText(source, "second");
+    EXPECT_FALSE(fileMoveRetry(source, path("arrived")));
+    EXPECT_EQ(readText(path("arrived")), "travelled");
+    EXPECT_TRUE(fileDeleteRetry(source));
+}
+
 TEST_F(FileUtils, SavingThroughALinkReplacesTheLinkedFile) {
     fs::create_directory(path("real"));
     writeText(path("real/data"), "1");
