@@ -285,6 +285,17 @@ std::unique_ptr<TXMLTag> sampleTree(const std::string& Atext) {
     return root;
 }
 
+// The document's string form, checked to read back without error to a document that
+// writes the same text.
+std::string stableText(TXMLFile& Adoc) {
+    const std::string text = Adoc.writeToString();
+    TXMLFile back;
+    EXPECT_TRUE(back.loadFromString(text)) << text;
+    EXPECT_EQ(back.getError(), 0) << text;
+    EXPECT_EQ(back.writeToString(), text);
+    return text;
+}
+
 std::string treeDump(const TXMLTag& Atag, const std::string& Aindent = "") {
     std::string s = Aindent + "<" + Atag.m_tagid;
     for (int32_t i = 0; i < Atag.getParamCount(); ++i)
@@ -427,11 +438,8 @@ TEST_F(TXMLFileWrite, ElementWithOnlyEmptyMarkupIsWrittenEmpty) {
     auto p = parse(std::string("<a x='s' y=\"d\" z><!\xFE\xD7[z]]]\x01", 27));
     ASSERT_TRUE(p->loaded);
     ASSERT_EQ(p->doc.getRoot()->getChildCount(), 1);
-    const std::string text = p->doc.writeToString();
+    const std::string text = stableText(p->doc);
     EXPECT_TRUE(text.ends_with("<a x=\"s\" y=\"d\" z=\"\"/>")) << text;
-    TXMLFile back;
-    ASSERT_TRUE(back.loadFromString(text));
-    EXPECT_EQ(back.writeToString(), text);
 }
 
 TEST_F(TXMLFileWrite, BrokenCommentOpenerIsNotWrittenAsAnElement) {
@@ -446,11 +454,8 @@ TEST_F(TXMLFileWrite, BrokenCommentOpenerIsNotWrittenAsAnElement) {
     auto inner = parse("<r><a x=77 y!- c - -- z><b/></r>");
     ASSERT_TRUE(inner->loaded);
     ASSERT_EQ(inner->doc.getRoot()->getChildCount(), 2);
-    const std::string text = inner->doc.writeToString();
+    const std::string text = stableText(inner->doc);
     EXPECT_TRUE(text.ends_with("<r>\t<b/></r>")) << text;
-    TXMLFile back;
-    ASSERT_TRUE(back.loadFromString(text));
-    EXPECT_EQ(back.writeToString(), text);
 }
 
 TEST_F(TXMLFileWrite, NamelessElementIsNotWritten) {
@@ -460,12 +465,8 @@ TEST_F(TXMLFileWrite, NamelessElementIsNotWritten) {
     ASSERT_TRUE(p->loaded);
     EXPECT_EQ(p->doc.getError(), 0);
     ASSERT_EQ(p->doc.getRoot()->getChildCount(), 3);
-    const std::string text = p->doc.writeToString();
+    const std::string text = stableText(p->doc);
     EXPECT_TRUE(text.ends_with("<r>\t<b/></r>")) << text;
-    TXMLFile back;
-    ASSERT_TRUE(back.loadFromString(text));
-    EXPECT_EQ(back.getError(), 0);
-    EXPECT_EQ(back.writeToString(), text);
 }
 
 TEST_F(TXMLFileWrite, StringFormIsUcs2DeclarationWithoutLineEnds) {
@@ -568,6 +569,35 @@ TEST(TXMLFileVersion, OlderEqualOrUnversionedFilesPass) {
     EXPECT_TRUE(bare.checkVersion());
     EXPECT_TRUE(services.asked.empty());
     EXPECT_TRUE(services.logged.empty());
+}
+
+TEST(TXMLFileVersion, FirstThreePartsDecideInOrder) {
+    int parts[3] = {0, 0, 0};
+    ASSERT_EQ(std::sscanf(programVersion(true).c_str(), "%d.%d.%d", &parts[0], &parts[1], &parts[2]), 3);
+    const auto text = [&](int Aa, int Ab, int Ac, const std::string& Arest = "") {
+        return std::to_string(Aa) + "." + std::to_string(Ab) + "." + std::to_string(Ac) + Arest;
+    };
+    const auto [a, b, c] = parts;
+    struct Case {
+        std::string version;
+        bool newer;
+    };
+    const Case cases[] = {
+        {text(a, b, c + 1), true},
+        {text(a, b + 1, 0), true},
+        {text(a + 1, 0, 0, ".1"), true},
+        {std::to_string(a + 1), true}, // the missing parts count as 0
+        {std::to_string(a) + "." + std::to_string(b + 1) + ".x", true},
+        {text(a, b, c, ".999"), false}, // the build number never counts
+        {text(a - 1, b + 9, c + 9), false},
+        {text(a, b, c), false},
+        {text(a, b, c + 1, "beta"), false}, // a non-numeric part counts as 0, not as its digits
+    };
+    for (const Case& v : cases) {
+        TFakeServices services(false);
+        EXPECT_EQ(fileOfVersion(v.version)->checkVersionMsg(), !v.newer) << v.version;
+        EXPECT_EQ(services.logged.size(), v.newer ? 1u : 0u) << v.version;
+    }
 }
 
 TEST(TXMLFileRoot, OwnershipMoves) {

@@ -37,6 +37,30 @@ std::string_view cutPart(std::string_view& Atext) {
     return part;
 }
 
+// The coordinates of a 2-D or 3-D point joined by "; ".
+template <typename TPoint>
+std::string pointText(const TPoint& Apoint) {
+    std::string text;
+    for (double c : Apoint.ind) {
+        if (!text.empty())
+            text += "; ";
+        text += floatToStr(c);
+    }
+    return text;
+}
+
+// A point from its text, one coordinate per ";"-separated part (missing parts are 0);
+// Adefault for an empty text.
+template <typename TPoint>
+TPoint readPoint(std::string_view Atext, const TPoint& Adefault) {
+    if (Atext.empty())
+        return Adefault;
+    TPoint r{};
+    for (double& c : r.ind)
+        c = strToFloat(cutPart(Atext));
+    return r;
+}
+
 // A 64-bit integer in decimal with optional sign, or hexadecimal after "$" or "0x";
 // blanks around it allowed. Throws std::invalid_argument for anything else.
 int64_t parseInt64(std::string_view Atext) {
@@ -223,17 +247,11 @@ double TXMLTag::getParamFloat(std::string_view AparamId, double Adefault) const 
 }
 
 void TXMLTag::setParamFloat2d(const std::string& AparamId, const TFloat2d& AparamVal) {
-    setParam(AparamId, floatToStr(AparamVal.x) + "; " + floatToStr(AparamVal.y));
+    setParam(AparamId, pointText(AparamVal));
 }
 
 TFloat2d TXMLTag::getParamFloat2d(std::string_view AparamId, const TFloat2d& Adefault) const {
-    std::string_view v = getParam(AparamId);
-    if (v.empty())
-        return Adefault;
-    TFloat2d r{};
-    r.x = strToFloat(cutPart(v));
-    r.y = strToFloat(cutPart(v));
-    return r;
+    return readPoint(getParam(AparamId), Adefault);
 }
 
 TFloat2d TXMLTag::getParamFloat2d(std::string_view AparamId) const {
@@ -241,19 +259,11 @@ TFloat2d TXMLTag::getParamFloat2d(std::string_view AparamId) const {
 }
 
 void TXMLTag::setParamFloat3d(const std::string& AparamId, const TFloat3d& AparamVal) {
-    setParam(AparamId,
-             floatToStr(AparamVal.x) + "; " + floatToStr(AparamVal.y) + "; " + floatToStr(AparamVal.z));
+    setParam(AparamId, pointText(AparamVal));
 }
 
 TFloat3d TXMLTag::getParamFloat3d(std::string_view AparamId, const TFloat3d& Adefault) const {
-    std::string_view v = getParam(AparamId);
-    if (v.empty())
-        return Adefault;
-    TFloat3d r{};
-    r.x = strToFloat(cutPart(v));
-    r.y = strToFloat(cutPart(v));
-    r.z = strToFloat(cutPart(v));
-    return r;
+    return readPoint(getParam(AparamId), Adefault);
 }
 
 TFloat3d TXMLTag::getParamFloat3d(std::string_view AparamId) const {

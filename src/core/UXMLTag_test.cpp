@@ -289,6 +289,21 @@ TEST(TXMLTagChilds, PositionsOwnersAndRemoval) {
     EXPECT_EQ(root.getChildCount(), 0);
 }
 
+TEST(TXMLTagChilds, ResetEmptiesButKeepsNameAndStamp) {
+    TXMLTag t("kept");
+    t.m_tag = 5;
+    t.m_plaintext = "text";
+    t.addParam("a", "1");
+    t.newChild("c")->newChild("d");
+    t.reset();
+    EXPECT_EQ(t.m_tagid, "kept");
+    EXPECT_EQ(t.m_tag, 5);
+    EXPECT_EQ(t.m_plaintext, "");
+    EXPECT_EQ(t.getParamCount(), 0);
+    EXPECT_EQ(t.getChildCount(), 0);
+    EXPECT_FALSE(t.hasData());
+}
+
 TEST(TXMLTagChilds, LookUpByNameAndAttribute) {
     TXMLTag root("root");
     root.newChild("item")->setParam("name", "one");
