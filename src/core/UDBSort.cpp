@@ -134,8 +134,10 @@ void TDBAbstractSortShortString::deleteKey(std::string_view Akey) {
 TDBSortInt::TDBSortInt(int32_t Aautoinc) : TDBAbstractSortInt(sizeof(int32_t), Aautoinc) {}
 
 void TDBSortInt::add(const TDBSortInt& Aindices) {
-    checkIncDimension(Aindices.maxind());
-    for (int32_t i = 1; i <= Aindices.maxind(); ++i)
+    // The count is taken once: Aindices may be this set.
+    const int32_t count = Aindices.maxind();
+    checkIncDimension(count);
+    for (int32_t i = 1; i <= count; ++i)
         add(Aindices.getItemData(i));
 }
 
@@ -250,8 +252,10 @@ void TDBSortGuidIntMap::loadFromStream(TDataStreamInterface& Astream) {
 }
 
 void TDBSortGuidObjectMap::add(const TDBSortGuidObjectMap& Amap) {
-    checkIncDimension(Amap.maxind());
-    for (int32_t i = 1; i <= Amap.maxind(); ++i)
+    // The count is taken once: Amap may be this map.
+    const int32_t count = Amap.maxind();
+    checkIncDimension(count);
+    for (int32_t i = 1; i <= count; ++i)
         add(Amap.getItemData(i)->id, Amap.getItemData(i)->data);
 }
 

@@ -207,8 +207,10 @@ void TDBSortFloat::add(const TDBAbstractSortFloat& Adb) {
 }
 
 void TDBSortFloat::add(const TDBAbstractSortFloat& Adb, int32_t AindA, int32_t AindB) {
+    // The bounds are taken once: Adb may be this set.
+    const int32_t last = std::min(AindB, Adb.maxind());
     checkIncDimension(Adb.maxind());
-    for (int32_t i = std::max(AindA, 1); i <= std::min(AindB, Adb.maxind()); ++i)
+    for (int32_t i = std::max(AindA, 1); i <= last; ++i)
         add(Adb.getItemId(i));
 }
 
@@ -373,11 +375,12 @@ void TDBSortFloat::densify(const TFloat2d& Adefb, double Amaxds) {
             break;
         const double lo = std::max(from, Adefb.x);
         const double hi = std::min(keyAt(i + 1), Adefb.y);
-        if (hi - lo > Amaxds) {
-            const int32_t before = maxind();
-            add((lo + hi) * 0.5);
-            if (maxind() != before)
-                continue;
+        const double middle = (lo + hi) * 0.5;
+        // A part too short to hold a distinct middle cannot be halved (with allowdouble the
+        // middle would be added again and again).
+        if (hi - lo > Amaxds && middle > lo && middle < hi) {
+            add(middle);
+            continue;
         }
         ++i;
     }

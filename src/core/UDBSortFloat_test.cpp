@@ -145,6 +145,34 @@ TEST(DBSortFloat, InsertReplacesTheCoveredRange) {
     }
 }
 
+// Stations that carry a value each: items twice the size of a plain station.
+class TValuedStations : public TDBAbstractSortFloat {
+public:
+    TValuedStations() : TDBAbstractSortFloat(2 * sizeof(double), 4) {}
+    void add(double Astation, double Avalue) {
+        const double item[2] = {Astation, Avalue};
+        addItem(item);
+    }
+};
+
+TEST(DBSortFloat, InsertTakesOverOnlyItemsOfTheSameSize) {
+    TValuedStations valued;
+    valued.add(5, 50);
+    valued.add(15, 150);
+    auto plain = stations({0, 10, 20});
+    plain->insert(valued); // would copy 32 bytes out of a block of 16 per item
+    EXPECT_EQ(keysOf(*plain), (TKeys{0, 10, 20}));
+
+    TValuedStations target;
+    target.add(0, 1);
+    target.add(10, 2);
+    target.add(20, 3);
+    target.insert(valued);
+    ASSERT_EQ(keysOf(target), (TKeys{0, 5, 15, 20}));
+    EXPECT_EQ(static_cast<const double*>(target.getItem(2))[1], 50);
+    EXPECT_EQ(static_cast<const double*>(target.getItem(4))[1], 3);
+}
+
 TEST(DBSortFloat, GeneratedStations) {
     TDBSortFloat steps(4);
     steps.add(makeFloat2d(0, 10), 3.0, true);
@@ -188,6 +216,10 @@ TEST(DBSortFloat, AddFromAnotherSet) {
     TDBSortFloat byIndex(4);
     byIndex.add(*source, 2, 4);
     EXPECT_EQ(keysOf(byIndex), (TKeys{1, 2, 3}));
+    byIndex.setAllowdouble(true);
+    byIndex.add(byIndex); // itself: as many keys again, and the loop ends
+    EXPECT_EQ(byIndex.maxind(), 6);
+    EXPECT_TRUE(byIndex.isSorted());
     TDBSortFloat outside(4);
     outside.add(*source, makeFloat2d(20, 30));
     EXPECT_FALSE(outside.hasData());
@@ -270,6 +302,19 @@ TEST(DBSortFloat, DensifyAndThin) {
     auto beyond = stations({0, 10});
     beyond->densify(makeFloat2d(20, 30), 1);
     EXPECT_EQ(keysOf(*beyond), (TKeys{0, 10}));
+
+    // Segments too short to hold a distinct middle (the spacing of doubles near 1e17 is 16)
+    // stay as they are, also when equal keys are allowed.
+    for (const bool allowdouble : {false, true}) {
+        auto coarse = stations({1e17, 1e17 + 32});
+        coarse->setAllowdouble(allowdouble);
+        coarse->densify(1);
+        EXPECT_EQ(keysOf(*coarse), (TKeys{1e17, 1e17 + 16, 1e17 + 32})) << allowdouble;
+        auto coarsePart = stations({1e17, 1e17 + 32});
+        coarsePart->setAllowdouble(allowdouble);
+        coarsePart->densify(makeFloat2d(0, 2e17), 1);
+        EXPECT_EQ(keysOf(*coarsePart), (TKeys{1e17, 1e17 + 16, 1e17 + 32})) << allowdouble;
+    }
 
     auto dense = stations({0, 0.5, 1, 3, 3.2});
     dense->clear(1.0);

@@ -518,6 +518,11 @@ TEST(DBSortInt, SetOperations) {
     auto sum = setOf({2, 9});
     sum->add(*b);
     EXPECT_EQ(valuesOf(*sum), (std::vector<int32_t>{2, 3, 4, 7, 8, 9}));
+    auto twice = setOf({2, 9});
+    twice->setAllowdouble(true);
+    twice->add(*twice); // itself: as many values again, and the loop ends
+    EXPECT_EQ(twice->maxind(), 4);
+    EXPECT_TRUE(twice->isSorted());
     const std::array<int32_t, 2> absent{0, 6};
     const std::array<int32_t, 3> oneThere{0, 6, 8};
     EXPECT_FALSE(b->isIn(absent));
@@ -589,6 +594,29 @@ TEST(DBSortIntObjectMap, SearchSetDataAndDeleteData) {
     map.setData(1, d, true);
     EXPECT_EQ(destroyed, 3);
     EXPECT_EQ(map.get(2), d);
+}
+
+TEST(DBSortObjectObjectMap, SetDataFreesTheOldValueOnlyWhenOwning) {
+    int destroyed = 0;
+    TCounted key;
+    {
+        TDBSortObjectObjectMap owner(true, 4);
+        owner.add(&key, new TCounted(&destroyed));
+        auto* replacement = new TCounted(&destroyed);
+        owner.setData(1, replacement);
+        EXPECT_EQ(destroyed, 1);
+        owner.setData(1, replacement); // the same object: kept
+        EXPECT_EQ(destroyed, 1);
+        EXPECT_EQ(owner.get(&key), replacement);
+    }
+    EXPECT_EQ(destroyed, 2);
+    TCounted kept(&destroyed);
+    TCounted other;
+    TDBSortObjectObjectMap view(false, 4);
+    view.add(&key, &kept);
+    view.setData(1, &other);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(view.get(&key), &other);
 }
 
 TEST(DBSortStringObjectMap, GetSetCollectsTheRunOfAKey) {
@@ -685,6 +713,10 @@ TEST(DBSortGuidObjectMap, SetDataDeleteDataAndMerge) {
     ASSERT_EQ(view.maxind(), 2);
     EXPECT_EQ(view.get(guidOf(3, 0)), owner.get(guidOf(3, 0)));
     EXPECT_EQ(view.get(guidOf(9, 9)), nullptr);
+    view.setAllowdouble(true);
+    view.add(view); // itself: as many entries again, and the loop ends
+    EXPECT_EQ(view.maxind(), 4);
+    EXPECT_TRUE(view.isSorted());
 }
 
 TEST(DBSortGuidGuidMap, MultimapOperations) {
@@ -723,6 +755,7 @@ TEST(DBSortHashObjectMap, EqualHashesKeepTheFirstAdded) {
     map.add(7, &second);
     EXPECT_EQ(map.tryGet(7), &first);
     EXPECT_EQ(map.tryGet(8), nullptr);
+    EXPECT_EQ(map.get(7), &first);
     EXPECT_EQ(map.getItemData(2)->data, &second);
     EXPECT_EQ(*map.getItemHash(3), 0xFFFFFFFFu); // unsigned order: the largest hash last
     EXPECT_TRUE(map.contains(&second));
