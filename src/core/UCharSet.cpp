@@ -125,21 +125,34 @@ int countCharsInSet(std::string_view Atext, std::string_view Aset) {
         std::count_if(Atext.begin(), Atext.end(), [Aset](char c) { return isInCharSet(c, Aset); }));
 }
 
+bool TStretchTracker::isOutside(char Ach) {
+    if (Ach == '"' || Ach == '\'') {
+        if (!m_closers.empty() && m_closers.back() == Ach)
+            m_closers.pop_back();
+        else
+            m_closers += Ach;
+        return false;
+    }
+    const char top = m_closers.empty() ? '\0' : m_closers.back();
+    if (m_quotesHideBrackets && (top == '"' || top == '\''))
+        return false;
+    const bool square = m_squareBrackets && (Ach == '[' || Ach == ']');
+    if (Ach == '(' || (square && Ach == '[')) {
+        m_closers += Ach == '(' ? ')' : ']';
+        return false;
+    }
+    if (Ach == ')' || square) {
+        if (top == Ach)
+            m_closers.pop_back();
+        return false;
+    }
+    return m_closers.empty();
+}
+
 std::string cutTokenQuotedSet(std::string& Atext, std::string_view Aset) {
-    std::string closers;
+    TStretchTracker stretches(false, false);
     for (size_t i = 0; i < Atext.size(); ++i) {
-        const char c = Atext[i];
-        if (c == '"' || c == '\'') {
-            if (!closers.empty() && closers.back() == c)
-                closers.pop_back();
-            else
-                closers += c;
-        } else if (c == '(') {
-            closers += ')';
-        } else if (c == ')') {
-            if (!closers.empty() && closers.back() == ')')
-                closers.pop_back();
-        } else if (closers.empty() && isInCharSet(c, Aset)) {
+        if (stretches.isOutside(Atext[i]) && isInCharSet(Atext[i], Aset)) {
             std::string front = Atext.substr(0, i);
             Atext.erase(0, i + 1);
             return front;

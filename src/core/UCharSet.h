@@ -37,6 +37,26 @@ int countCharUnquoted(std::string_view Atext, char Ach);
 int countDelimiterUnquoted(std::string_view Atext, int Acode);
 int countCharsInSet(std::string_view Atext, std::string_view Aset);
 
+// Follows the quoted and bracketed stretches of a text one character at a time. A double or
+// single quote closes a pending quote of its kind on top of the stack or else opens one;
+// "(" (and with AsquareBrackets "[") opens a stretch that its closing bracket ends; a
+// closing bracket that matches nothing pending is ignored. With AquotesHideBrackets,
+// brackets inside a quoted stretch are ordinary characters.
+class TStretchTracker {
+public:
+    TStretchTracker(bool AsquareBrackets, bool AquotesHideBrackets)
+        : m_squareBrackets(AsquareBrackets), m_quotesHideBrackets(AquotesHideBrackets) {}
+    // Takes the next character; true when it is no quote or bracket that counts and stands
+    // outside every stretch.
+    bool isOutside(char Ach);
+    bool isEmpty() const { return m_closers.empty(); }
+
+private:
+    std::string m_closers;
+    bool m_squareBrackets;
+    bool m_quotesHideBrackets;
+};
+
 // Returns the front of Atext up to the first character of the set that stands outside
 // every quoted or bracketed stretch, and leaves in Atext what follows that delimiter;
 // without one returns all of Atext and empties it. Quotes toggle, "(" nests with ")";

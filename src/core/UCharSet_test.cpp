@@ -67,6 +67,39 @@ TEST(CharSets, DelimiterCodes) {
     EXPECT_EQ(getDelimiterChar(0), ',');
 }
 
+// Marks each character the tracker counts as outside every stretch with "o".
+std::string outsideMarks(std::string_view Atext, bool Asquare, bool AquotesHide) {
+    TStretchTracker stretches(Asquare, AquotesHide);
+    std::string marks;
+    for (char c : Atext)
+        marks += stretches.isOutside(c) ? 'o' : '.';
+    return marks;
+}
+
+TEST(CharSets, StretchTrackingInItsTwoModes) {
+    struct Case {
+        const char* text;
+        bool square;
+        bool quotesHide;
+        const char* marks;
+    };
+    const Case cases[] = {
+        // A bracket inside quotes opens a stretch of its own unless quotes hide brackets.
+        {"\"(\",x", false, false, "....."},
+        {"\"(\",x", true, true, "...oo"},
+        // A closer that is not on top of the stack closes nothing.
+        {"x(a\"b)\"y)z", false, false, "o........o"},
+        {")a", false, false, ".o"},
+        {"'a\"b'c", false, false, "......"}, // the double quote inside opens a stretch
+        // Square brackets only count when asked for.
+        {"[a]b", true, true, "...o"},
+        {"[a]b", false, false, "oooo"},
+        {"([)]x", true, true, "....."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(outsideMarks(c.text, c.square, c.quotesHide), c.marks) << c.text;
+}
+
 TEST(CharSets, QuotedCuttingSkipsQuotesAndNestedBrackets) {
     std::string text = "\"a,b\",(c,(d,e)),'f,g',h";
     EXPECT_EQ(cutTokenQuotedSet(text, ","), "\"a,b\"");

@@ -36,9 +36,20 @@ bool isAllOf(std::string_view Atext, std::string_view Aset) {
 
 // The decimal conversion rounds exact halves to even; the program's texts round them away
 // from zero (0.125 -> "0.13"). Rounding at Adecimals ties exactly when the value times
-// 2^(Adecimals+1) is an odd integer.
+// 2^(Adecimals+1) is an odd integer; rounding to tens, hundreds, ... (negative Adecimals,
+// in exponent form) when the remainder is half the step.
 bool isHalfway(double Aabs, int Adecimals) {
-    if (Adecimals < 0 || Adecimals > 1100)
+    if (Adecimals < 0) {
+        // A tie needs the odd multiple of 5^k in 53 bits: k stays far below 22, where the
+        // powers of ten are still exact doubles.
+        if (Adecimals < -22)
+            return false;
+        double step = 1.0;
+        for (int i = 0; i < -Adecimals; ++i)
+            step *= 10.0;
+        return std::fmod(Aabs, step) == step / 2;
+    }
+    if (Adecimals > 1100)
         return false;
     const double y = std::ldexp(Aabs, Adecimals + 1);
     return y < 9007199254740992.0 && y == std::floor(y) && std::fmod(y, 2.0) == 1.0;
@@ -170,26 +181,11 @@ void trimFraction(std::string& Atext) {
 }
 
 // Position of the character that closes the stretch opened at Atext[Astart], or npos.
-// Round and square brackets nest; quotes toggle.
 size_t closingPos(std::string_view Atext, size_t Astart) {
-    std::string closers;
+    TStretchTracker stretches(true, true);
     for (size_t i = Astart; i < Atext.size(); ++i) {
-        const char c = Atext[i];
-        if (c == '"' || c == '\'') {
-            if (!closers.empty() && closers.back() == c)
-                closers.pop_back();
-            else
-                closers += c;
-        } else if (!closers.empty() && (closers.back() == '"' || closers.back() == '\'')) {
-            continue;
-        } else if (c == '(') {
-            closers += ')';
-        } else if (c == '[') {
-            closers += ']';
-        } else if (!closers.empty() && c == closers.back()) {
-            closers.pop_back();
-        }
-        if (closers.empty())
+        stretches.isOutside(Atext[i]);
+        if (stretches.isEmpty())
             return i;
     }
     return std::string_view::npos;
@@ -229,10 +225,8 @@ bool evaluateSum(std::string_view Atext, double& Avalue, int Adepth) {
                 ok = evaluate(term, value, Adepth + 1);
             value *= factor;
         }
-        if (!ok) {
-            Avalue = 0.0;
+        if (!ok)
             return false;
-        }
         if (first)
             total = value;
         else if (sign == '-')
@@ -244,6 +238,10 @@ bool evaluateSum(std::string_view Atext, double& Avalue, int Adepth) {
         if (sign == 0)
             break;
     }
+    // Terms near the limit of a double can add up to infinity (or infinity minus itself):
+    // no number the caller could store.
+    if (!std::isfinite(total))
+        return false;
     Avalue = total;
     return true;
 }
@@ -365,23 +363,11 @@ int32_t strToInt(std::string_view Atext) {
 }
 
 void cutSumTerm(std::string& Aparam, std::string& Apart, char& Asymbol) {
-    std::string closers;
+    // Round and square brackets nest; inside quotes they are ordinary characters.
+    TStretchTracker stretches(true, true);
     for (size_t i = 0; i < Aparam.size(); ++i) {
         const char c = Aparam[i];
-        if (c == '"' || c == '\'') {
-            if (!closers.empty() && closers.back() == c)
-                closers.pop_back();
-            else
-                closers += c;
-        } else if (!closers.empty() && (closers.back() == '"' || closers.back() == '\'')) {
-            continue;
-        } else if (c == '(') {
-            closers += ')';
-        } else if (c == '[') {
-            closers += ']';
-        } else if (!closers.empty() && c == closers.back()) {
-            closers.pop_back();
-        } else if (closers.empty() && (c == '+' || c == '-')) {
+        if (stretches.isOutside(c) && (c == '+' || c == '-')) {
             Apart = trimName(std::string_view(Aparam).substr(0, i));
             Asymbol = c;
             Aparam.erase(0, i + 1);

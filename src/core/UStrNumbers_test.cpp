@@ -48,6 +48,8 @@ TEST_F(NumberTexts, FloatToStrTrimsAndRoundsToFifteenSignificantDigits) {
         {1e-20, 8, "0"},
         {999999999999999.0, 2, "999999999999999"},
         {1e16, 2, "1E+16"},
+        {12345678901234450.0, 2, "1.23456789012345E+16"}, // halves away from zero here too
+        {12345678901234550.0, 2, "1.23456789012346E+16"},
         {-1.5e20, 3, "-1.5E+20"},
         {1.7e307, 2, "1.7E+307"},
         {123456.5, -3, "123457"}, // negative decimal counts mean none
@@ -271,14 +273,28 @@ TEST_F(NumberTexts, SumsWithFactorsAndBrackets) {
         double value;
     };
     const Case cases[] = {
-        {"", true, 0.0},          {"2*1.5+4", true, 7.0}, {"-3+1", true, -2.0},
-        {"+3-1", true, 2.0},      {"10-2-3", true, 5.0},  {"1,5+1.5", true, 3.0},
+        {"", true, 0.0},
+        {"2*1.5+4", true, 7.0},
+        {"-3+1", true, -2.0},
+        {"+3-1", true, 2.0},
+        {"10-2-3", true, 5.0},
+        {"1,5+1.5", true, 3.0},
         {"2*3*4", false, 0.0}, // at most one factor per term
-        {"abc", false, 0.0},      {"1+abc", false, 0.0},  {"(1+2)", true, 3.0},
-        {"2*(1+2)-1", true, 5.0}, {"((4))", true, 4.0},   {"(1*2)+3", true, 5.0},
+        {"abc", false, 0.0},
+        {"1+abc", false, 0.0},
+        {"(1+2)", true, 3.0},
+        {"2*(1+2)-1", true, 5.0},
+        {"((4))", true, 4.0},
+        {"(1*2)+3", true, 5.0},
         {"(1)(2)", false, 0.0}, // not reducible: must end, not loop
-        {"[1+2]", false, 0.0},    {"(", false, 0.0},      {"'1+2'", false, 0.0},
+        {"[1+2]", false, 0.0},
+        {"(", false, 0.0},
+        {"'1+2'", false, 0.0},
         {"x*2", false, 0.0}, // no sign or bracket: not a sum
+        // Sums that leave the range of a double are no numbers.
+        {"0+1e308*9", false, 0.0},
+        {"1e308*9-1e308*9", false, 0.0},
+        {"1e300*1+1", true, 1e300},
     };
     for (const Case& c : cases) {
         double v = 99.0;
