@@ -54,10 +54,6 @@ bool isLineEnd(char32_t Ach) {
     return Ach == LF || Ach == CR;
 }
 
-bool isContinuation(uint8_t Abyte) {
-    return (Abyte & 0xC0) == 0x80;
-}
-
 } // namespace
 
 TParser::TParser(TDataStreamInterface* Astream, int32_t Adecoding, int32_t Aencoding, bool Aownstream,
@@ -80,7 +76,8 @@ TParser::~TParser() {
 }
 
 void TParser::init(int32_t Adecoding, int32_t Aencoding) {
-    m_buf = std::make_unique<uint8_t[]>(static_cast<size_t>(m_bufsize));
+    // Room for a whole block behind the few bytes of a character left over from the last.
+    m_buf = std::make_unique<uint8_t[]>(static_cast<size_t>(m_bufsize) + MAX_CHAR_BYTES - 1);
     m_decoding = Adecoding;
     setEncoding(Aencoding);
     reset();
@@ -156,13 +153,15 @@ void TParser::refill() {
         m_bufpos = 0;
         m_bufcnt = left;
     }
+    // Every stream call asks for a whole buffer, however much is left over: a stream with
+    // value flag bytes carries one in front of each such block.
     while (m_bufcnt < MAX_CHAR_BYTES) {
-        const int32_t got = m_stream->read(m_bufsize - m_bufcnt, m_buf.get() + m_bufcnt);
+        const int32_t got = m_stream->read(m_bufsize, m_buf.get() + m_bufcnt);
         if (got <= 0) {
             m_streamend = true;
             return;
         }
-        m_bufcnt += std::min(got, m_bufsize - m_bufcnt);
+        m_bufcnt += std::min(got, m_bufsize);
     }
 }
 
@@ -193,37 +192,20 @@ void TParser::readNextSlow() {
 }
 
 char32_t TParser::readUtf8() {
-    const uint8_t* const bytes = m_buf.get() + m_bufpos;
-    const int32_t avail = m_bufcnt - m_bufpos;
-    const uint8_t lead = bytes[0];
-    int32_t trail;
-    char32_t code;
-    if (lead < 0xC0) {
-        // ASCII, or a stray continuation byte read as the character of that value
+    const char* const start = reinterpret_cast<const char*>(m_buf.get()) + m_bufpos;
+    const char* next = start;
+    const char32_t code = decodeUtf8(next, start + (m_bufcnt - m_bufpos));
+    // Only a well-formed sequence is one character. Anything else (a stray continuation
+    // byte, a sequence cut short by text in another encoding, an overlong form, a
+    // surrogate) gives its first byte as the character of that value: a broken sequence
+    // then never swallows the line end after it, and no line end, quote or separator can
+    // hide in an overlong form.
+    if (code == REPLACEMENT_CHARACTER &&
+        std::string_view(start, static_cast<size_t>(next - start)) != "\xEF\xBF\xBD") {
         ++m_bufpos;
-        return lead;
-    } else if (lead < 0xE0) {
-        trail = 1;
-        code = lead & 0x1F;
-    } else if (lead < 0xF0) {
-        trail = 2;
-        code = lead & 0x0F;
-    } else {
-        trail = 3;
-        code = lead & 0x07;
+        return static_cast<uint8_t>(*start);
     }
-    // A broken sequence (text in another encoding) must not swallow the line end or the
-    // characters after it: its lead byte stands for itself, as a stray byte does.
-    bool valid = lead < 0xF5 && trail < avail;
-    for (int32_t i = 1; valid && i <= trail; ++i) {
-        valid = isContinuation(bytes[i]);
-        code = (code << 6) | (bytes[i] & 0x3F);
-    }
-    if (!valid || code > 0x10FFFF) {
-        ++m_bufpos;
-        return lead;
-    }
-    m_bufpos += trail + 1;
+    m_bufpos += static_cast<int32_t>(next - start);
     return code;
 }
 

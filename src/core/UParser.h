@@ -37,9 +37,9 @@ public:
 // buffer, whatever the bytes are.
 //
 // Characters are Unicode code points; collected texts are UTF-8. A UTF-8 byte that
-// starts no complete sequence stands for the character of its value, so text in a wrongly
-// chosen decoding never swallows a line end. Character sets are UTF-8 strings of the
-// member characters (order does not matter).
+// starts no well-formed sequence (overlong forms and surrogates are none) stands for the
+// character of its value, so text in a wrongly chosen decoding never swallows a line end.
+// Character sets are UTF-8 strings of the member characters (order does not matter).
 class TParser : public TObject {
     VX_CLASS(TParser)
 public:
@@ -50,7 +50,8 @@ public:
     // Reads Astream (freed with the parser when Aownstream) in Adecoding (DECODING_UTF8,
     // DECODING_UCS2, DECODING_CODEPAGE or DECODING_OEM; any other decodes every character
     // as 0); Aencoding chooses the 8-bit code page of DECODING_CODEPAGE. A byte-order
-    // mark at the start overrides Adecoding.
+    // mark at the start overrides Adecoding. AbufferSize bytes are read from the stream in
+    // one call (at least MIN_BUFFER_SIZE).
     TParser(TDataStreamInterface* Astream, int32_t Adecoding, int32_t Aencoding, bool Aownstream,
             int32_t AbufferSize = DEFAULT_BUFFER_SIZE);
     // Reads the file Afilename; a missing or unreadable file reads as empty.
@@ -156,7 +157,8 @@ public:
     // Without one the parser stays where it was.
     bool evalCardVersion();
     // Reads a "DATEIHEADER"/"FILEHEADER" block and the version it names; true when found.
-    // Without one, or when the input ends badly inside it, the parser stays where it was.
+    // Without one the parser stays where it was; a block that is never closed ends with
+    // the input.
     bool evalCardHeader();
 
 private:
@@ -188,8 +190,9 @@ private:
     char32_t readUtf8();
     char32_t readUcs2();
     char32_t readCodePage();
-    // Moves the unread bytes to the front and reads until MAX_CHAR_BYTES are buffered or
-    // the stream is exhausted.
+    // Moves the unread bytes (fewer than MAX_CHAR_BYTES) to the front and reads blocks of
+    // m_bufsize bytes behind them until MAX_CHAR_BYTES are buffered or the stream is
+    // exhausted.
     void refill();
     void appendChar(char32_t Ach) {
         if (Ach < 0x80)
@@ -215,6 +218,7 @@ private:
     static bool isHeaderLine(std::string_view Aline);
 
     std::unique_ptr<uint8_t[]> m_buf;
+    // The bytes one stream call asks for; m_buf has room for MAX_CHAR_BYTES - 1 more.
     int32_t m_bufsize;
     int32_t m_bufpos = 0;
     int32_t m_bufcnt = 0;

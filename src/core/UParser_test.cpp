@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,29 @@ std::vector<std::string> readLines(TParser& Aparser) {
     return lines;
 }
 
+// What python3 writes for Ascript, which finds the bytes of Ainput as bytes.fromhex(sys.argv[1]).
+// The script is passed in double quotes to the shell: it uses single quotes only.
+std::string pythonOutput(const std::string& Ascript, std::string_view Ainput) {
+    std::string command = "/usr/bin/python3 -c \"import sys; " + Ascript + "\" '";
+    for (const char c : Ainput) {
+        static const char HEX[] = "0123456789abcdef";
+        command += HEX[static_cast<uint8_t>(c) >> 4];
+        command += HEX[static_cast<uint8_t>(c) & 15];
+    }
+    command += "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::string out;
+    if (!pipe)
+        return out;
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
+        out.append(chunk, got);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return out;
+}
+
 // Restores the program-wide separators that a test changed.
 class TParserSeparators : public ::testing::Test {
 protected:
@@ -71,6 +95,11 @@ TEST(TParserDecoding, BytesBecomeCharacters) {
         // Latin-1 text read as UTF-8: the lead byte stands alone and the line end survives
         {"broken sequence keeps the line end", "\xE9\r\nx", DECODING_UTF8, U"\u00E9\r\nx"},
         {"lead byte cut off by the end", "a\xE2\x82", DECODING_UTF8, U"a\u00E2\u0082"},
+        // an overlong line feed or quote must not end a line or a quoted stretch
+        {"overlong forms", "\xC0\x8A\xE0\x80\xA2", DECODING_UTF8, U"\u00C0\u008A\u00E0\u0080\u00A2"},
+        {"surrogate and beyond U+10FFFF", "\xED\xA0\x80\xF4\x90\x80\x80", DECODING_UTF8,
+         U"\u00ED\u00A0\u0080\u00F4\u0090\u0080\u0080"},
+        {"replacement character is one", "\xEF\xBF\xBD", DECODING_UTF8, U"\uFFFD"},
         {"ucs2", std::string("a\0\xE4\0\xAC\x20", 6), DECODING_UCS2, U"a\u00E4\u20AC"},
         {"ucs2 surrogate pair", std::string("\x3D\xD8\x00\xDE", 4), DECODING_UCS2, U"\U0001F600"},
         {"ucs2 odd last byte", std::string("a\0b", 3), DECODING_UCS2, U"ab"},
@@ -81,6 +110,47 @@ TEST(TParserDecoding, BytesBecomeCharacters) {
         SCOPED_TRACE(c.name);
         auto parser = parserOn(c.bytes, c.decoding);
         EXPECT_EQ(readAll(*parser), c.chars + U"\r\n");
+    }
+}
+
+// Python's UTF-8 decoder judges which bytes form characters; every byte it refuses is
+// read as the character of its own value, as the parser does.
+TEST(TParserDecoding, Utf8AgreesWithPython) {
+    // Valid forms of every length mixed with stray, cut, overlong and out-of-range bytes.
+    std::string bytes;
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245 + 12345;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        switch (next() % 4) {
+        case 0:
+            bytes += static_cast<char>(0x80 + next() % 0x80);
+            break;
+        case 1:
+            bytes += static_cast<char>(next() % 0x80);
+            break;
+        default: {
+            const char32_t limits[] = {0x800, 0x10000, 0x110000};
+            appendUtf8(bytes, 0x80 + next() % (limits[next() % 3] - 0x80));
+            break;
+        }
+        }
+    }
+    const std::string decoded = pythonOutput(
+        "import codecs; codecs.register_error('byte', lambda e: (chr(e.object[e.start]), e.start + 1)); "
+        "print(' '.join('%x' % ord(c) for c in bytes.fromhex(sys.argv[1]).decode('utf-8', 'byte')))",
+        bytes);
+    std::u32string expected;
+    std::istringstream codes(decoded);
+    for (uint32_t code; codes >> std::hex >> code;)
+        expected.push_back(code);
+    ASSERT_GT(expected.size(), 2000u);
+    for (const int32_t size : {TParser::MIN_BUFFER_SIZE, 5, 7, TParser::DEFAULT_BUFFER_SIZE}) {
+        SCOPED_TRACE(size);
+        auto parser = parserOn(bytes, DECODING_UTF8, size);
+        EXPECT_EQ(readAll(*parser), expected + U"\r\n");
     }
 }
 
@@ -177,23 +247,30 @@ TEST(TParserInput, EmptyStreamEndsWithOneLineEnd) {
     EXPECT_THROW(parser->getToChars("x"), EParserError);
 }
 
-// A stream that marks its values with flag bytes has one in front of the block a refill
-// reads; a refused block ends the input and leaves the stream's error.
+// A stream that marks its values with flag bytes has one in front of every block a
+// refill reads, whatever was left over from the block before; a refused block ends the
+// input and leaves the stream's error. Reading character by character refills before
+// the buffer is used up.
 TEST(TParserInput, StreamsWithValueFlags) {
     struct TCase {
+        const char* name;
         std::string bytes;
-        std::string line;
+        int32_t bufferSize;
+        std::u32string chars; // without the closing line end
         int32_t error;
     };
     const TCase cases[] = {
-        {std::string("\0abc", 4), "abc", 0},
-        {"\1abc", "", STREAM_ERROR_READ},
+        {"one block", std::string("\0abc", 4), TParser::DEFAULT_BUFFER_SIZE, U"abc", 0},
+        {"refused block", "\1abc", TParser::DEFAULT_BUFFER_SIZE, U"", STREAM_ERROR_READ},
+        {"blocks of the buffer size", std::string("\0abcd\0efgh\0ij", 13), 4, U"abcdefghij", 0},
+        {"a character across blocks", std::string("\0abc\xC3\0\xA4xyz\0!", 12), 4, U"abc\u00E4xyz!", 0},
+        {"refused second block", std::string("\0abcd\2efgh", 10), 4, U"abcd", STREAM_ERROR_READ},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.name);
         TDataStreamHeap stream(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), STREAM_FLAG_VALUEFLAGS);
-        TParser parser(&stream, DECODING_UTF8, ENCODING_1252, false);
-        EXPECT_EQ(parser.getLine(), c.line);
+        TParser parser(&stream, DECODING_UTF8, ENCODING_1252, false, c.bufferSize);
+        EXPECT_EQ(readAll(parser), c.chars + U"\r\n");
         EXPECT_TRUE(parser.streamEnd());
         EXPECT_EQ(stream.error(), c.error);
     }
@@ -383,9 +460,15 @@ TEST_F(TParserSeparators, CardFileLayoutsSwitchTheProgramWideSeparators) {
     EXPECT_EQ(getColumnSeparator(), ',');
 }
 
-TEST(TParserCardFile, VersionLine) {
+// Both readers leave the parser on the first line after what they found, and where it was
+// when they found nothing.
+TEST(TParserCardFile, VersionLineAndHeaderBlock) {
+    using TRead = bool (TParser::*)();
+    const TRead version = &TParser::evalCardVersion;
+    const TRead header = &TParser::evalCardHeader;
     struct TCase {
         const char* name;
+        TRead read;
         std::string text;
         bool found;
         std::string version;
@@ -393,48 +476,32 @@ TEST(TParserCardFile, VersionLine) {
         int32_t line;
     };
     const TCase cases[] = {
-        {"after comments", "# made by hand\r\n\r\n* x\r\nVERSION 8000\r\n\r\ndata", true, "8000", "", 5},
-        {"name characters only", "  VERSION\t7.1-b:x_Y (beta)\nrow", true, "7.1-b:x_Y", "row", 2},
-        {"blank first line", "   \nVERSION 8000\nrow", true, "8000", "row", 3},
-        {"no version line", "# c\n1 2 3\n", false, "", "# c", 1},
-        {"lower case is no version", "version 8000\n", false, "", "version 8000", 1},
-        {"empty", "", false, "", "", 1},
+        {"version after comments", version, "# made by hand\r\n\r\n* x\r\nVERSION 8000\r\n\r\ndata", true,
+         "8000", "", 5},
+        {"version of name characters only", version, "  VERSION\t7.1-b:x_Y (beta)\nrow", true, "7.1-b:x_Y",
+         "row", 2},
+        {"version after a blank line", version, "   \nVERSION 8000\nrow", true, "8000", "row", 3},
+        {"no version line", version, "# c\n1 2 3\n", false, "", "# c", 1},
+        {"lower case is no version", version, "version 8000\n", false, "", "version 8000", 1},
+        {"version of an empty input", version, "", false, "", "", 1},
+        {"closed header", header,
+         "DATEIHEADER-----\r\n  VERSION \"8000\"\r\n  made by: x-y\r\nDATEIHEADER-----\r\n1 2", true, "8000",
+         "1 2", 5},
+        {"file header after comments", header, "# c\nFILEHEADER\n\tVERSION 7.5 \nFILEHEADER--end\nrow", true,
+         "7.5", "row", 5},
+        {"header never closed", header, "DATEIHEADER\r\nVERSION \"8000\"\r\nfoo", true, "8000", "", 3},
+        {"a version line never closes the header", header, "FILEHEADER\nVERSION FILEHEADER\nFILEHEADER\nrow",
+         true, "FILEHEADER", "row", 4},
+        {"no header", header, "VERSION 8000\nrow", false, "", "VERSION 8000", 1},
+        {"no header after comments", header, "# c\n\nrow", false, "", "# c", 1},
+        {"header name must stand alone", header, "DATEIHEADERS\nrow", false, "", "DATEIHEADERS", 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto parser = parserOn(c.text);
-        EXPECT_EQ(parser->evalCardVersion(), c.found);
+        EXPECT_EQ(((*parser).*c.read)(), c.found);
         EXPECT_EQ(parser->version(), c.version);
         EXPECT_EQ(parser->lineNumber(), c.line);
-        EXPECT_EQ(parser->getLine(), c.next);
-    }
-}
-
-TEST(TParserCardFile, HeaderBlock) {
-    struct TCase {
-        const char* name;
-        std::string text;
-        bool found;
-        std::string version;
-        std::string next; // the line read after the call
-    };
-    const TCase cases[] = {
-        {"closed block",
-         "DATEIHEADER-----\r\n  VERSION \"8000\"\r\n  made by: x-y\r\nDATEIHEADER-----\r\n1 2", true, "8000",
-         "1 2"},
-        {"file header after comments", "# c\nFILEHEADER\n\tVERSION 7.5 \nFILEHEADER--end\nrow", true, "7.5",
-         "row"},
-        {"never closed", "DATEIHEADER\r\nVERSION \"8000\"\r\nfoo", true, "8000", ""},
-        {"a version line never closes it", "FILEHEADER\nVERSION FILEHEADER\nFILEHEADER\nrow", true,
-         "FILEHEADER", "row"},
-        {"no header", "VERSION 8000\nrow", false, "", "VERSION 8000"},
-        {"header name must stand alone", "DATEIHEADERS\nrow", false, "", "DATEIHEADERS"},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto parser = parserOn(c.text);
-        EXPECT_EQ(parser->evalCardHeader(), c.found);
-        EXPECT_EQ(parser->version(), c.version);
         EXPECT_EQ(parser->getLine(), c.next);
     }
 }
@@ -518,21 +585,10 @@ TEST_F(TParserSystemLanguage, DecodesWhatPythonEncodes) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.codec);
         setSystemLanguageId(c.language);
-        std::string command =
-            "/usr/bin/python3 -c \"import sys; sys.stdout.buffer.write(sys.stdin.buffer.read()"
-            ".decode('utf-8').encode('";
-        command += c.codec;
-        command += "'))\" <<'EOF'\n";
-        command += c.text;
-        command += "\nEOF\n";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string bytes;
-        char chunk[256];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-            bytes.append(chunk, got);
-        ASSERT_EQ(pclose(pipe), 0);
+        const std::string bytes = pythonOutput(
+            std::string("sys.stdout.buffer.write(bytes.fromhex(sys.argv[1]).decode('utf-8').encode('") +
+                c.codec + "'))",
+            std::string(c.text) + "\n");
         ASSERT_NE(bytes, std::string(c.text) + "\n"); // really converted
 
         for (const int32_t size : {TParser::MIN_BUFFER_SIZE, TParser::DEFAULT_BUFFER_SIZE}) {
