@@ -79,14 +79,19 @@ void TDBAbstract::getItemCopy(int32_t Aind, void* Aitem) const {
 int32_t TDBAbstract::getIndex(const void* Aitem) const {
     if (m_maxind == 0 || m_itemSize <= 0)
         return 0;
-    const auto* p = static_cast<const std::byte*>(Aitem);
-    const std::byte* first = m_data.get();
     // Compare as integers: pointers outside the block may not be subtracted.
-    const auto offset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(first);
-    if (reinterpret_cast<uintptr_t>(p) < reinterpret_cast<uintptr_t>(first) ||
-        offset >= static_cast<uintptr_t>(getDataSize()) || offset % static_cast<uintptr_t>(m_itemSize) != 0)
+    const auto offset = reinterpret_cast<uintptr_t>(Aitem) - reinterpret_cast<uintptr_t>(m_data.get());
+    if (reinterpret_cast<uintptr_t>(Aitem) < reinterpret_cast<uintptr_t>(m_data.get()) ||
+        offset >= static_cast<uint64_t>(getDataSize()) || offset % static_cast<uintptr_t>(m_itemSize) != 0)
         return 0;
     return static_cast<int32_t>(offset / static_cast<uintptr_t>(m_itemSize)) + 1;
+}
+
+bool TDBAbstract::inBlock(const void* Aaddress) const {
+    const auto address = reinterpret_cast<uintptr_t>(Aaddress);
+    const auto first = reinterpret_cast<uintptr_t>(m_data.get());
+    return m_data != nullptr && address >= first &&
+           address - first < static_cast<uint64_t>(m_dim) * static_cast<uint64_t>(m_itemSize);
 }
 
 void TDBAbstract::setDimension(int32_t Adim) {
@@ -112,10 +117,14 @@ void TDBAbstract::setMaxind(int32_t Amaxind) {
 }
 
 void TDBAbstract::checkDimension(int32_t Adim) {
-    if (m_dim >= Adim)
+    grow(Adim);
+}
+
+void TDBAbstract::grow(int64_t Aneed) {
+    if (m_dim >= Aneed)
         return;
-    // Grow in whole steps; computed in 64 bits so that a huge request cannot wrap.
-    const int64_t steps = (static_cast<int64_t>(Adim) - m_dim + m_autoinc - 1) / m_autoinc;
+    // Whole steps, computed in 64 bits so that a huge request cannot wrap.
+    const int64_t steps = (Aneed - m_dim + m_autoinc - 1) / m_autoinc;
     const int64_t dim = m_dim + steps * m_autoinc;
     if (dim > INT32_MAX || dim * m_itemSize > static_cast<int64_t>(PTRDIFF_MAX))
         throw std::bad_alloc();
@@ -127,8 +136,14 @@ int32_t TDBAbstract::addItem(const void* Aitem) {
 }
 
 int32_t TDBAbstract::addItemAt(int32_t Aind, const void* Aitem) {
-    checkDimension(m_maxind + 1);
     const size_t size = static_cast<size_t>(m_itemSize);
+    if (inBlock(Aitem)) {
+        // One of our own items: growing may move it and shifting may overwrite it.
+        const std::vector<std::byte> copy(static_cast<const std::byte*>(Aitem),
+                                          static_cast<const std::byte*>(Aitem) + size);
+        return addItemAt(Aind, copy.data());
+    }
+    grow(static_cast<int64_t>(m_maxind) + 1);
     int32_t ind = m_maxind + 1;
     if (Aind < m_maxind) {
         ind = Aind + 1;
@@ -142,9 +157,16 @@ int32_t TDBAbstract::addItemAt(int32_t Aind, const void* Aitem) {
 void TDBAbstract::addItems(const void* Aitems, int32_t Amaxind) {
     if (Amaxind <= 0)
         return;
-    checkDimension(m_maxind + Amaxind);
-    std::memcpy(getItem(m_maxind + 1), Aitems,
-                static_cast<size_t>(Amaxind) * static_cast<size_t>(m_itemSize));
+    const size_t bytes = static_cast<size_t>(Amaxind) * static_cast<size_t>(m_itemSize);
+    if (inBlock(Aitems)) {
+        // Our own items: growing may move them.
+        const std::vector<std::byte> copy(static_cast<const std::byte*>(Aitems),
+                                          static_cast<const std::byte*>(Aitems) + bytes);
+        addItems(copy.data(), Amaxind);
+        return;
+    }
+    grow(static_cast<int64_t>(m_maxind) + Amaxind);
+    std::memcpy(getItem(m_maxind + 1), Aitems, bytes);
     m_maxind += Amaxind;
 }
 
@@ -273,8 +295,13 @@ int32_t TDBAbstract::loadFromStreamBase(TDataStreamInterface& Astream) {
 
 void TDBAbstract::writeToStream(TDataStreamInterface& Astream) const {
     writeToStreamBase(Astream);
-    if (hasData())
-        Astream.write(getDataSize(), m_data.get());
+    if (!hasData())
+        return;
+    // One transfer carries at most 2 GiB; a larger block cannot be stored and is not begun.
+    if (getDataSize() > INT32_MAX)
+        Astream.setError(STREAM_ERROR_WRITE);
+    else
+        Astream.write(static_cast<int32_t>(getDataSize()), m_data.get());
 }
 
 void TDBAbstract::loadFromStream(TDataStreamInterface& Astream) {

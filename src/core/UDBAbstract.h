@@ -67,8 +67,8 @@ public:
         return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
     }
     void getItemCopy(int32_t Aind, void* Aitem) const;
-    // count × item size.
-    int32_t getDataSize() const { return m_maxind * m_itemSize; }
+    // count × item size, in 64 bits: a block may hold more than 2 GiB.
+    int64_t getDataSize() const { return static_cast<int64_t>(m_maxind) * m_itemSize; }
     void* getDataPtr() { return m_data.get(); }
     const void* getDataPtr() const { return m_data.get(); }
     // Index of the item starting at address Aitem, 0 when no item starts there.
@@ -81,13 +81,14 @@ public:
     // Ensures capacity >= Adim, growing in whole steps.
     void checkDimension(int32_t Adim);
     // Ensures capacity >= count + Adim.
-    void checkIncDimension(int32_t Adim) { checkDimension(m_maxind + Adim); }
+    void checkIncDimension(int32_t Adim) { grow(static_cast<int64_t>(m_maxind) + Adim); }
 
     // Appends a copy of the item bytes at Aitem; returns the new index.
     virtual int32_t addItem(const void* Aitem);
     // Inserts after position Aind (0 = in front); Aind >= count appends. Returns the new index.
+    // Aitem may be one of this array's own items.
     virtual int32_t addItemAt(int32_t Aind, const void* Aitem);
-    // Appends Amaxind items copied from Aitems.
+    // Appends Amaxind items copied from Aitems (which may lie in this array's own block).
     virtual void addItems(const void* Aitems, int32_t Amaxind);
 
     // Drops item Aind without resetItem (its data has been taken over elsewhere).
@@ -141,6 +142,11 @@ private:
     };
     using TLessFn = bool (*)(const void* Actx, const void* AitemA, const void* AitemB);
     void heapSortImpl(TLessFn Aless, const void* Actx);
+    // Ensures capacity >= Aneed, growing in whole steps; bad_alloc beyond what 32-bit
+    // indices can address.
+    void grow(int64_t Aneed);
+    // Aaddress lies inside the block, which growing or shifting may move or overwrite.
+    bool inBlock(const void* Aaddress) const;
     void resetItems(int32_t AindA, int32_t AindB);
 
     int32_t m_dim = 0;

@@ -19,31 +19,40 @@ struct TRec {
     int32_t tag;
 };
 
-class TRecArray : public TDBAbstract {
+// A record array of TRec over either base, with helpers to add and read back items.
+template <class Base>
+class TRecs : public Base {
 public:
-    explicit TRecArray(int32_t Aautoinc = 4) : TDBAbstract(sizeof(TRec), Aautoinc) {}
-    ~TRecArray() override { reset(); }
+    explicit TRecs(int32_t Aautoinc) : Base(sizeof(TRec), Aautoinc) {}
+    ~TRecs() override { this->reset(); }
     void resetItem(void* Aitem) override { released.push_back(static_cast<TRec*>(Aitem)->tag); }
 
     int32_t add(int32_t Akey, int32_t Atag = 0) {
-        const TRec rec{Akey, Atag};
-        return addItem(&rec);
+        TRec rec{Akey, Atag}; // writable: a refused duplicate is released in place
+        return this->addItem(&rec);
     }
-    const TRec& at(int32_t Aind) const { return *static_cast<const TRec*>(getItem(Aind)); }
-    std::vector<int32_t> keys() const {
+    const TRec& at(int32_t Aind) const { return *static_cast<const TRec*>(this->getItem(Aind)); }
+    std::vector<int32_t> keys() const { return column(&TRec::key); }
+    std::vector<int32_t> tags() const { return column(&TRec::tag); }
+    std::vector<int32_t> released;
+
+private:
+    std::vector<int32_t> column(int32_t TRec::*Afield) const {
         std::vector<int32_t> out;
-        for (int32_t i = 1; i <= maxind(); ++i)
-            out.push_back(at(i).key);
+        for (int32_t i = 1; i <= this->maxind(); ++i)
+            out.push_back(at(i).*Afield);
         return out;
     }
-    std::vector<int32_t> released;
 };
 
-class TRecSort : public TDBAbstractSort {
+class TRecArray : public TRecs<TDBAbstract> {
 public:
-    explicit TRecSort(int32_t Aautoinc = 4) : TDBAbstractSort(sizeof(TRec), Aautoinc) {}
-    ~TRecSort() override { reset(); }
-    void resetItem(void* Aitem) override { released.push_back(static_cast<TRec*>(Aitem)->tag); }
+    explicit TRecArray(int32_t Aautoinc = 4) : TRecs(Aautoinc) {}
+};
+
+class TRecSort : public TRecs<TDBAbstractSort> {
+public:
+    explicit TRecSort(int32_t Aautoinc = 4) : TRecs(Aautoinc) {}
     const void* getItemKey(const void* Aitem) const override { return &static_cast<const TRec*>(Aitem)->key; }
     int32_t compareKeys(const void* AkeyA, const void* AkeyB) const override {
         const int32_t a = *static_cast<const int32_t*>(AkeyA);
@@ -55,39 +64,20 @@ public:
     // the virtual key comparison, so both paths are exercised.
     int32_t searchIndex(int32_t Akey) const {
         return searchIndexWith([&](int32_t Aind) {
-            const int32_t k = static_cast<const TRec*>(getItem(Aind))->key;
+            const int32_t k = at(Aind).key;
             return Akey < k ? -1 : (Akey > k ? 1 : 0);
         });
     }
     int32_t searchIndexMode(int32_t Akey, uint16_t Amode) const {
         const int32_t viaCallback = searchIndexModeWith(
             [&](int32_t Aind) {
-                const int32_t k = static_cast<const TRec*>(getItem(Aind))->key;
+                const int32_t k = at(Aind).key;
                 return Akey < k ? -1 : (Akey > k ? 1 : 0);
             },
             Amode);
         EXPECT_EQ(viaCallback, searchKeyIndexMode(&Akey, Amode));
         return viaCallback;
     }
-
-    int32_t add(int32_t Akey, int32_t Atag = 0) {
-        TRec rec{Akey, Atag};
-        return addItem(&rec);
-    }
-    const TRec& at(int32_t Aind) const { return *static_cast<const TRec*>(getItem(Aind)); }
-    std::vector<int32_t> keys() const {
-        std::vector<int32_t> out;
-        for (int32_t i = 1; i <= maxind(); ++i)
-            out.push_back(at(i).key);
-        return out;
-    }
-    std::vector<int32_t> tags() const {
-        std::vector<int32_t> out;
-        for (int32_t i = 1; i <= maxind(); ++i)
-            out.push_back(at(i).tag);
-        return out;
-    }
-    std::vector<int32_t> released;
 };
 
 void fill(TRecArray& Aarray, std::initializer_list<int32_t> Akeys) {
@@ -144,6 +134,43 @@ TEST(DBAbstractTest, GrowsInWholeSteps) {
     c.add(2);
     EXPECT_EQ(c.keys(), (Keys{1, 2}));
     EXPECT_EQ(c.getAutoInc(), 1);
+}
+
+TEST(DBAbstractTest, AddsCopiesOfItsOwnItems) {
+    // With step 1 every addition moves the block; with step 16 nothing grows, but inserting
+    // in front shifts the source item away before it would be read.
+    struct Case {
+        const char* what;
+        void (*op)(TRecArray&);
+        Keys expected;
+    };
+    const Case cases[] = {
+        {"append item 2", [](TRecArray& a) { a.addItem(a.getItem(2)); }, {1, 2, 3, 2}},
+        {"insert item 2 in front", [](TRecArray& a) { a.addItemAt(0, a.getItem(2)); }, {2, 1, 2, 3}},
+        {"insert item 3 after item 1", [](TRecArray& a) { a.addItemAt(1, a.getItem(3)); }, {1, 3, 2, 3}},
+        {"append all items",
+         [](TRecArray& a) { a.addItems(a.getDataPtr(), a.maxind()); },
+         {1, 2, 3, 1, 2, 3}},
+    };
+    for (int32_t step : {1, 16}) {
+        for (const Case& c : cases) {
+            TRecArray a(step);
+            fill(a, {1, 2, 3});
+            c.op(a);
+            EXPECT_EQ(a.keys(), c.expected) << c.what << ", step " << step;
+        }
+    }
+}
+
+TEST(DBAbstractTest, RoomBeyondA32BitCountIsRefused) {
+    TRecArray a;
+    fill(a, {1, 2});
+    const TRec rec{9, 9};
+    EXPECT_THROW(a.checkIncDimension(INT32_MAX), std::bad_alloc);
+    EXPECT_THROW(a.addItems(&rec, INT32_MAX), std::bad_alloc);
+    EXPECT_THROW(a.checkDimension(INT32_MAX), std::bad_alloc); // whole steps of 4 overshoot
+    EXPECT_EQ(a.keys(), (Keys{1, 2}));
+    EXPECT_EQ(a.getDimension(), 4);
 }
 
 TEST(DBAbstractTest, ReleasesExactlyTheDroppedItems) {

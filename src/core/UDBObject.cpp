@@ -1,6 +1,7 @@
 #include "core/UDBObject.h"
 
 #include <cstring>
+#include <vector>
 
 namespace vx {
 
@@ -43,14 +44,26 @@ int32_t searchClass(const TDBAbstract& Alist, TObjectClass Atype) {
     return 0;
 }
 
-// The references of an object list, sorted or not; null for any other record array.
-template <class F>
-void forEachObject(const TDBAbstract& Aobjects, F Af) {
+// Grows Alist for Aobjects' count, then adds every reference of Aobjects in order when it
+// is an object list (sorted or not); any other record array adds nothing.
+template <class List>
+void addObjectsTo(List& Alist, const TDBAbstract& Aobjects) {
+    Alist.checkIncDimension(Aobjects.maxind());
     if (dynamic_cast<const TDBObjectBase*>(&Aobjects) == nullptr &&
         dynamic_cast<const TDBSortObjectBase*>(&Aobjects) == nullptr)
         return;
-    for (int32_t i = 1; i <= Aobjects.maxind(); ++i)
-        Af(slot(Aobjects, i));
+    const int32_t count = Aobjects.maxind();
+    if (&Aobjects == &Alist) {
+        // Adding to the list being read would make it grow (and a sorted set reorder) under
+        // the loop: add from a copy of its references.
+        const auto* first = static_cast<TObject* const*>(Aobjects.getDataPtr());
+        const std::vector<TObject*> own(first, first + count);
+        for (TObject* object : own)
+            Alist.add(object);
+        return;
+    }
+    for (int32_t i = 1; i <= count; ++i)
+        Alist.add(slot(Aobjects, i));
 }
 
 } // namespace
@@ -81,8 +94,7 @@ int32_t TDBObjectBase::addUnique(TObject* Aobject) {
 }
 
 void TDBObjectBase::addObjects(const TDBAbstract& Aobjects) {
-    checkIncDimension(Aobjects.maxind());
-    forEachObject(Aobjects, [this](TObject* Aobject) { add(Aobject); });
+    addObjectsTo(*this, Aobjects);
 }
 
 int32_t TDBObjectBase::insert(int32_t Aind, TObject* Aobject) {
@@ -250,35 +262,12 @@ TObjectClass TDBObjectBase::getClassFilter() const {
 // ---------------------------------------------------------------------------------------
 // TDBObject
 
-TDBObject::TDBObject(bool Afree, int32_t Aautoinc) : TDBObjectBase(Aautoinc), m_free(Afree) {}
-
-TDBObject::~TDBObject() {
-    reset();
-}
-
-void TDBObject::resetItem(void* Aitem) {
-    if (m_free)
-        freeSlot(Aitem);
-}
-
-void TDBObject::deleteObject(int32_t Aind) {
-    TDBObjectBase::deleteObject(Aind, m_free);
-}
-
-void TDBObject::deleteObject(TObject* Aobject) {
-    TDBObjectBase::deleteObject(Aobject, m_free);
-}
-
 bool TDBObject::tryDelete(TObject* Aobject) {
     const int32_t ind = getIndex(Aobject);
     if (ind == 0)
         return false;
-    TDBObjectBase::deleteObject(ind, m_free);
+    TDBObjectBase::deleteObject(ind, freeobject());
     return true;
-}
-
-void TDBObject::setObject(int32_t Aind, TObject* Aobject) {
-    TDBObjectBase::setObject(Aind, Aobject, m_free);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -350,8 +339,7 @@ int32_t TDBSortObjectBase::addItem(const void* Aitem) {
 }
 
 void TDBSortObjectBase::addObjects(const TDBAbstract& Aobjects) {
-    checkIncDimension(Aobjects.maxind());
-    forEachObject(Aobjects, [this](TObject* Aobject) { add(Aobject); });
+    addObjectsTo(*this, Aobjects);
 }
 
 void TDBSortObjectBase::deleteObject(TObject* Akey, bool Afree) {
@@ -381,28 +369,6 @@ void TDBSortObjectBase::setObject(int32_t Aind, TObject* Aobject, bool Afree) {
 
 int32_t TDBSortObjectBase::search(TObjectClass Atype) const {
     return searchClass(*this, Atype);
-}
-
-// ---------------------------------------------------------------------------------------
-// TDBSortObject
-
-TDBSortObject::TDBSortObject(bool Afree, int32_t Aautoinc) : TDBSortObjectBase(Aautoinc), m_free(Afree) {}
-
-TDBSortObject::~TDBSortObject() {
-    reset();
-}
-
-void TDBSortObject::resetItem(void* Aitem) {
-    if (m_free)
-        freeSlot(Aitem);
-}
-
-void TDBSortObject::deleteObject(TObject* Akey) {
-    TDBSortObjectBase::deleteObject(Akey, m_free);
-}
-
-void TDBSortObject::deleteObject(int32_t Aind) {
-    TDBSortObjectBase::deleteObject(Aind, m_free);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -94,29 +94,42 @@ public:
     TObjectClass getClassFilter() const;
 };
 
-// An object list that owns its objects or only refers to them, as chosen at construction.
-class TDBObject : public TDBObjectBase {
-    VX_CLASS(TDBObject)
+// Turns an owning object list (sorted or not) into one that owns its objects or only
+// refers to them, as chosen at construction: releasing a slot and the one-argument
+// deletions free exactly when the list owns its objects.
+template <class Base>
+class TDBFreeSwitch : public Base {
 public:
-    explicit TDBObject(bool Afree, int32_t Aautoinc = 64);
-    ~TDBObject() override;
-
     bool freeobject() const { return m_free; }
     void setFree(bool Afree) { m_free = Afree; }
 
-    // Frees the object only when the list owns it.
-    void resetItem(void* Aitem) override;
-    using TDBObjectBase::deleteObject;
-    void deleteObject(int32_t Aind) override;
-    void deleteObject(TObject* Aobject) override;
+    void resetItem(void* Aitem) override {
+        if (m_free)
+            Base::resetItem(Aitem);
+    }
+    using Base::deleteObject;
+    void deleteObject(int32_t Aind) override { Base::deleteObject(Aind, m_free); }
+    void deleteObject(TObject* Aobject) override { Base::deleteObject(Aobject, m_free); }
+
+protected:
+    TDBFreeSwitch(bool Afree, int32_t Aautoinc) : Base(Aautoinc), m_free(Afree) {}
+    ~TDBFreeSwitch() override { this->reset(); }
+
+private:
+    bool m_free;
+};
+
+// An object list that owns its objects or only refers to them, as chosen at construction.
+class TDBObject : public TDBFreeSwitch<TDBObjectBase> {
+    VX_CLASS(TDBObject)
+public:
+    explicit TDBObject(bool Afree, int32_t Aautoinc = 64) : TDBFreeSwitch(Afree, Aautoinc) {}
+
     // Deletes Aobject when the list holds it; true when it did.
     bool tryDelete(TObject* Aobject);
     using TDBObjectBase::setObject;
     // Replaces slot Aind, freeing the old object when the list owns it.
-    void setObject(int32_t Aind, TObject* Aobject);
-
-private:
-    bool m_free;
+    void setObject(int32_t Aind, TObject* Aobject) { TDBObjectBase::setObject(Aind, Aobject, freeobject()); }
 };
 
 // A sorted array keyed by an object reference stored at the start of each item. References
@@ -163,6 +176,9 @@ public:
     void deleteObject(TObject* Akey, bool Afree);
     // The same, freeing (a non-owning set does not).
     virtual void deleteObject(TObject* Akey);
+    // Every slot of Akey goes, as with deleteObject(Akey): the object is released once
+    // however many slots held it.
+    void deleteKey(const TObject* Akey) { deleteObject(const_cast<TObject*>(Akey)); }
     void deleteObject(int32_t Aind, bool Afree);
     virtual void deleteObject(int32_t Aind);
 
@@ -176,22 +192,10 @@ public:
 };
 
 // A sorted set of object references that owns its objects or not, as chosen at construction.
-class TDBSortObject : public TDBSortObjectBase {
+class TDBSortObject : public TDBFreeSwitch<TDBSortObjectBase> {
     VX_CLASS(TDBSortObject)
 public:
-    explicit TDBSortObject(bool Afree, int32_t Aautoinc = 64);
-    ~TDBSortObject() override;
-
-    bool freeobject() const { return m_free; }
-    void setFree(bool Afree) { m_free = Afree; }
-
-    void resetItem(void* Aitem) override;
-    using TDBSortObjectBase::deleteObject;
-    void deleteObject(TObject* Akey) override;
-    void deleteObject(int32_t Aind) override;
-
-private:
-    bool m_free;
+    explicit TDBSortObject(bool Afree, int32_t Aautoinc = 64) : TDBFreeSwitch(Afree, Aautoinc) {}
 };
 
 // One entry of TDBSortClassTypes. The name points at the class's own name, which lives as

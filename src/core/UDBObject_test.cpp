@@ -399,25 +399,60 @@ TEST_F(DBObjectTest, SortedSetKeepsAddressOrderAndFindsEveryMember) {
 }
 
 TEST_F(DBObjectTest, SortedSetWithDoublesDeletesEveryCopyAndFreesOnce) {
-    auto* a = new TListA(1);
-    {
-        TDBSortObject set(true);
-        set.setAllowdouble(true);
-        set.add(a);
-        set.add(new TListA(2));
-        set.add(a);
-        set.add(a);
-        EXPECT_EQ(set.maxind(), 4);
-        EXPECT_EQ(set.getObject(set.getIndex(a)), a);
-        EXPECT_EQ(set.searchIndexMode(a, 3), set.getIndex(a));
+    struct Case {
+        const char* what;
+        void (*erase)(TDBSortObject&, TObject*);
+    };
+    const Case cases[] = {
+        {"deleteObject", [](TDBSortObject& Aset, TObject* Akey) { Aset.deleteObject(Akey); }},
+        {"deleteKey", [](TDBSortObject& Aset, TObject* Akey) { Aset.deleteKey(Akey); }},
+    };
+    for (const Case& c : cases) {
+        TListA::destroyed().clear();
+        auto* a = new TListA(1);
+        {
+            TDBSortObject set(true);
+            set.setAllowdouble(true);
+            set.add(a);
+            set.add(new TListA(2));
+            set.add(a);
+            set.add(a);
+            EXPECT_EQ(set.maxind(), 4);
+            EXPECT_EQ(set.getObject(set.getIndex(a)), a);
+            EXPECT_EQ(set.searchIndexMode(a, 3), set.getIndex(a));
 
-        // Every slot holding a goes, but a itself is freed only once.
-        set.deleteObject(a);
-        EXPECT_EQ(set.maxind(), 1);
-        EXPECT_FALSE(set.contains(a));
-        EXPECT_EQ(destroyed(1), 1);
+            // Every slot holding a goes, but a itself is freed only once.
+            c.erase(set, a);
+            EXPECT_EQ(set.maxind(), 1) << c.what;
+            EXPECT_FALSE(set.contains(a)) << c.what;
+            EXPECT_EQ(destroyed(1), 1) << c.what;
+        }
+        EXPECT_EQ(destroyed(1), 1) << c.what;
+        EXPECT_EQ(destroyed(2), 1) << c.what;
     }
-    EXPECT_EQ(destroyed(2), 1);
+}
+
+TEST_F(DBObjectTest, AddingAListToItselfDoublesItOnce) {
+    TListA a(1), b(2);
+    TDBObject list(false);
+    list.add(&a);
+    list.add(&b);
+    list.addObjects(list);
+    EXPECT_EQ(objects(list), (std::vector<TObject*>{&a, &b, &a, &b}));
+
+    TDBSortObject set(false);
+    set.add(&b);
+    set.add(&a);
+    set.addObjects(set); // every reference is present: refused
+    EXPECT_EQ(set.maxind(), 2);
+    set.setAllowdouble(true);
+    set.addObjects(set);
+    ASSERT_EQ(set.maxind(), 4);
+    EXPECT_TRUE(set.isSorted());
+    EXPECT_EQ(set.getObject(1), set.getObject(2));
+    EXPECT_EQ(set.getObject(3), set.getObject(4));
+    EXPECT_NE(set.getObject(1), set.getObject(3));
+    EXPECT_EQ(destroyedTotal(), 0);
 }
 
 TEST_F(DBObjectTest, DeleteKeyRemovesEveryItemOfTheKey) {

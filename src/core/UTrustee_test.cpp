@@ -24,6 +24,21 @@ bool eventually(Condition Acondition, std::chrono::milliseconds Alimit = 5000ms)
     return true;
 }
 
+// A lock call on a thread of its own, to watch whether it waits.
+template <class F>
+auto inBackground(F Acall) {
+    return std::async(std::launch::async, Acall);
+}
+// Still waiting after a pause long enough for a free lock to be taken.
+template <class T>
+bool waiting(std::future<T>& Acall) {
+    return Acall.wait_for(30ms) == std::future_status::timeout;
+}
+template <class T>
+bool finishes(std::future<T>& Acall) {
+    return Acall.wait_for(5s) == std::future_status::ready;
+}
+
 TEST(TrusteeTest, SignalAsCounterAndFlag) {
     TSignal s;
     EXPECT_TRUE(s.isZero());
@@ -50,31 +65,19 @@ TEST(TrusteeTest, WriterWaitsForEveryReader) {
     s.getRead();
     EXPECT_EQ(s.getValue(), 2);
 
-    std::atomic<bool> writing{false};
-    auto writer = std::async(std::launch::async, [&] {
-        s.getWrite();
-        writing = true;
-    });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(writing);
+    auto writer = inBackground([&] { s.getWrite(); });
+    EXPECT_TRUE(waiting(writer));
     s.doneRead();
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(writing); // one reader is still in
+    EXPECT_TRUE(waiting(writer)); // one reader is still in
     s.doneRead();
-    ASSERT_EQ(writer.wait_for(5s), std::future_status::ready);
-    EXPECT_TRUE(writing);
+    ASSERT_TRUE(finishes(writer));
     EXPECT_EQ(s.getValue(), -1);
 
     // A reader now waits for the writer.
-    std::atomic<bool> reading{false};
-    auto reader = std::async(std::launch::async, [&] {
-        s.getRead();
-        reading = true;
-    });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(reading);
+    auto reader = inBackground([&] { s.getRead(); });
+    EXPECT_TRUE(waiting(reader));
     s.doneWrite();
-    ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
+    ASSERT_TRUE(finishes(reader));
     EXPECT_EQ(s.getValue(), 1);
     s.doneRead();
     EXPECT_TRUE(s.isZero());
@@ -174,13 +177,11 @@ TEST(TrusteeTest, TryOperationsFailAtOnceOnlyAgainstTheOtherKind) {
     EXPECT_EQ(t.writes, 1);
 
     // Against another writer tryGetWrite waits instead of failing.
-    std::atomic<bool> got{false};
-    auto second = std::async(std::launch::async, [&] { got = t.tryGetWrite(); });
-    std::this_thread::sleep_for(30ms);
-    EXPECT_FALSE(got);
+    auto second = inBackground([&] { return t.tryGetWrite(); });
+    EXPECT_TRUE(waiting(second));
     t.doneWrite();
-    ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
-    EXPECT_TRUE(got);
+    ASSERT_TRUE(finishes(second));
+    EXPECT_TRUE(second.get());
     EXPECT_TRUE(t.isWriting());
     t.doneWrite();
     EXPECT_FALSE(t.isWriting());
