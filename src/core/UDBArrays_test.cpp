@@ -53,6 +53,18 @@ std::vector<uint8_t> bytesOf(TDataStreamHeap& Astream) {
     return {Astream.stream(), Astream.stream() + Astream.getSize()};
 }
 
+// Writes Asource to a memory stream and loads what was written into Atarget; returns the
+// bytes written.
+std::vector<uint8_t> reload(const TDBAbstract& Asource, TDBAbstract& Atarget) {
+    TDataStreamHeap out;
+    Asource.writeToStream(out);
+    std::vector<uint8_t> bytes = bytesOf(out);
+    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
+    Atarget.loadFromStream(in);
+    EXPECT_EQ(in.error(), 0);
+    return bytes;
+}
+
 TGUID guidOf(uint32_t An) {
     TGUID guid = GUID_NULL;
     guid.D1 = An;
@@ -118,14 +130,8 @@ TEST(DBInt, XmlAndStreamRoundTrips) {
     loaded.load(tag);
     EXPECT_EQ(valuesOf(loaded), (std::vector<int32_t>{5, -7, 0, 2147483647, 0}));
 
-    TDataStreamHeap out;
-    values.writeToStream(out);
-    const std::vector<uint8_t> bytes = bytesOf(out);
-    ASSERT_EQ(bytes.size(), 8u + 12u);
-    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
     TDBInt streamed(1);
-    streamed.loadFromStream(in);
-    EXPECT_EQ(in.error(), 0);
+    EXPECT_EQ(reload(values, streamed).size(), 8u + 12u);
     EXPECT_EQ(valuesOf(streamed), valuesOf(values));
 }
 
@@ -161,13 +167,9 @@ TEST(DBFloat, StreamsStoreDoublesOrExtended) {
     TDBFloat values(16);
     values.add(1.25);
     values.add(-3e100);
-    TDataStreamHeap out;
-    values.writeToStream(out);
-    const std::vector<uint8_t> bytes = bytesOf(out);
-    ASSERT_EQ(bytes.size(), 8u + 16u);
-    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
     TDBFloat loaded(1);
-    loaded.loadFromStream(in);
+    const std::vector<uint8_t> bytes = reload(values, loaded);
+    ASSERT_EQ(bytes.size(), 8u + 16u);
     ASSERT_EQ(loaded.maxind(), 2);
     EXPECT_EQ(*loaded.getItemData(2), -3e100);
     EXPECT_EQ(loaded.getAutoInc(), 16);
@@ -231,6 +233,12 @@ TEST(DBGuid, UniqueDeleteInfoAndXml) {
     loaded.load(tag);
     ASSERT_EQ(loaded.maxind(), 2);
     EXPECT_EQ(*loaded.getItemData(2), guidOf(3));
+
+    TDBGuid streamed(1);
+    EXPECT_EQ(reload(guids, streamed).size(), 8u + 2u * 16u); // step, count, raw GUIDs
+    ASSERT_EQ(streamed.maxind(), 2);
+    EXPECT_EQ(*streamed.getItemData(1), guidOf(2));
+    EXPECT_EQ(*streamed.getItemData(2), guidOf(3));
 }
 
 // --- TDBStrings ----------------------------------------------------------------------------
@@ -292,15 +300,10 @@ TEST(DBStrings, StreamAndXmlRoundTrips) {
                              "e",
                              "<&\"'>", "\xF0\x9F\x98\x80"})
         texts.add(text);
-    TDataStreamHeap out;
-    texts.writeToStream(out);
-    const std::vector<uint8_t> bytes = bytesOf(out);
-    // "Grüße" is five UTF-16 units: a 16-bit length and 10 bytes.
-    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
     TDBStrings loaded(1);
-    loaded.loadFromStream(in);
-    EXPECT_EQ(in.error(), 0);
+    const std::vector<uint8_t> bytes = reload(texts, loaded);
     EXPECT_EQ(textsOf(loaded), textsOf(texts));
+    // "Grüße" is five UTF-16 units: a 16-bit length and 10 bytes.
     EXPECT_EQ(bytes.size(), 8u + 2u + (2u + 10u) + (2u + 10u) + (2u + 10u) + (2u + 4u));
 
     TXMLFile document("", "", "");

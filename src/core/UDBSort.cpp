@@ -6,7 +6,6 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UStrUtils.h"
-#include "core/UTextOutput.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 
@@ -42,11 +41,6 @@ char* newTextCopy(std::string_view Atext) {
 void freeTextCopy(char*& Atext) {
     delete[] Atext;
     Atext = nullptr;
-}
-
-bool finishTextFile(TTextOutputFile& Aoutput) {
-    auto* file = dynamic_cast<TDataStreamFile*>(Aoutput.stream());
-    return file && file->flush() && file->error() == 0;
 }
 
 int32_t compareSortKeys(std::string_view Aa, std::string_view Ab) {

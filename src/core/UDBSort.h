@@ -14,7 +14,6 @@
 
 namespace vx {
 
-class TTextOutputFile;
 class TXMLTag;
 
 // Key orders of the sorted arrays. GUIDs order by their first eight bytes, then their last
@@ -48,10 +47,6 @@ int32_t compareSortKeys(std::string_view Aa, std::string_view Ab);
 char* newTextCopy(std::string_view Atext);
 // Frees the copy and clears the reference.
 void freeTextCopy(char*& Atext);
-
-// Flushes a text file written through Aoutput; true when every byte reached the file (its
-// destructor could not report a failure).
-bool finishTextFile(TTextOutputFile& Aoutput);
 
 // Sorted array whose key is a plain value of type Key at the start of every item (a
 // subclass may place it elsewhere by overriding getItemKey). Keys are read with memcpy, so
