@@ -88,6 +88,13 @@ void fill(TRecArray& Aarray, std::initializer_list<int32_t> Akeys) {
 
 using Keys = std::vector<int32_t>;
 
+// An operation on an array and the keys it must leave.
+struct OpCase {
+    const char* what;
+    void (*op)(TRecArray&);
+    Keys expected;
+};
+
 TEST(DBAbstractTest, ItemsAreOneBasedAndInsertedAfterThePosition) {
     struct Case {
         int32_t after;
@@ -139,12 +146,7 @@ TEST(DBAbstractTest, GrowsInWholeSteps) {
 TEST(DBAbstractTest, AddsCopiesOfItsOwnItems) {
     // With step 1 every addition moves the block; with step 16 nothing grows, but inserting
     // in front shifts the source item away before it would be read.
-    struct Case {
-        const char* what;
-        void (*op)(TRecArray&);
-        Keys expected;
-    };
-    const Case cases[] = {
+    const OpCase cases[] = {
         {"append item 2", [](TRecArray& a) { a.addItem(a.getItem(2)); }, {1, 2, 3, 2}},
         {"insert item 2 in front", [](TRecArray& a) { a.addItemAt(0, a.getItem(2)); }, {2, 1, 2, 3}},
         {"insert item 3 after item 1", [](TRecArray& a) { a.addItemAt(1, a.getItem(3)); }, {1, 3, 2, 3}},
@@ -153,7 +155,7 @@ TEST(DBAbstractTest, AddsCopiesOfItsOwnItems) {
          {1, 2, 3, 1, 2, 3}},
     };
     for (int32_t step : {1, 16}) {
-        for (const Case& c : cases) {
+        for (const OpCase& c : cases) {
             TRecArray a(step);
             fill(a, {1, 2, 3});
             c.op(a);
@@ -221,12 +223,7 @@ TEST(DBAbstractTest, DeleteItemsRanges) {
 }
 
 TEST(DBAbstractTest, MovesSwapsAndReverses) {
-    struct Case {
-        const char* what;
-        void (*op)(TRecArray&);
-        Keys expected;
-    };
-    const Case cases[] = {
+    const OpCase cases[] = {
         {"move 4 to 1", [](TRecArray& a) { a.moveItem(4, 1); }, {4, 1, 2, 3}},
         {"move 1 to 4", [](TRecArray& a) { a.moveItem(1, 4); }, {2, 3, 4, 1}},
         {"move 2 to 3", [](TRecArray& a) { a.moveItem(2, 3); }, {1, 3, 2, 4}},
@@ -243,7 +240,7 @@ TEST(DBAbstractTest, MovesSwapsAndReverses) {
          },
          {4, 3, 2, 1}},
     };
-    for (const Case& c : cases) {
+    for (const OpCase& c : cases) {
         TRecArray a;
         fill(a, {1, 2, 3, 4});
         c.op(a);
