@@ -638,6 +638,19 @@ TEST(DBSortStringObjectMap, GetSetCollectsTheRunOfAKey) {
     EXPECT_FALSE(map.contains("B", &x));
 }
 
+TEST(DBSortStringMaps, SetDataChangesOnlyAPresentText) {
+    TDBSortStringIntMap map(4);
+    map.add("b", 2);
+    map.add("a", 1);
+    map.setData("b", 20);
+    map.setData("c", 30); // absent: nothing
+    map.setData("B", 40); // texts are case-sensitive
+    ASSERT_EQ(map.maxind(), 2);
+    EXPECT_EQ(map.get("a"), 1);
+    EXPECT_EQ(map.get("b"), 20);
+    EXPECT_EQ(map.get("c"), 0);
+}
+
 TEST(DBSortStringMaps, AssignCopiesTheTexts) {
     // Texts are owned by the items: a byte copy would free them twice.
     auto source = std::make_unique<TDBSortStringIntMap>(4);
