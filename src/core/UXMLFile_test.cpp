@@ -358,6 +358,15 @@ TEST_F(TXMLFileWrite, DeclarationFollowsTheOutputEncoding) {
     EXPECT_EQ(memory.getSize(), 0);
 }
 
+TEST_F(TXMLFileWrite, WriterStreamErrorIsReported) {
+    TXMLFile doc;
+    doc.setRoot(sampleTree("x"));
+    const char block[4] = {};
+    TDataStreamHeap readOnly(block, sizeof block, 0);
+    TTextOutput out(&readOnly, DECODING_UTF8, false);
+    EXPECT_EQ(doc.write(out, ENCODING_WESTERN), STREAM_ERROR_WRITE);
+}
+
 TEST_F(TXMLFileWrite, EveryEncodingRoundTripsAndPassesXmllint) {
     struct Case {
         const char* name;
