@@ -15,9 +15,10 @@ class TDataStreamInterface;
 class TCodePage;
 
 // A remembered character: the byte offset in the stream where it starts and its line.
+// Both are 64-bit: text files of survey points can hold more than 2^31 lines.
 struct TParserPosition {
     int64_t streampos = 0;
-    int32_t linenumber = 1;
+    int64_t linenumber = 1;
 };
 
 // Raised when a reader consumes the line end that closes the input and asks for more.
@@ -79,7 +80,7 @@ public:
     const std::string& str() const { return m_str; }
     // The version found by evalCardVersion or evalCardHeader.
     const std::string& version() const { return m_version; }
-    int32_t lineNumber() const { return m_linenumber; }
+    int64_t lineNumber() const { return m_linenumber; }
     // True once the stream has given everything it holds.
     bool streamEnd() const { return m_streamend; }
     // True when the current character is the line feed that closes the input.
@@ -239,7 +240,7 @@ private:
     char32_t m_ch = 0;
     // Stream offset of the first byte of m_ch.
     int64_t m_chpos = 0;
-    int32_t m_linenumber = 1;
+    int64_t m_linenumber = 1;
 };
 
 } // namespace vx

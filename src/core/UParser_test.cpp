@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -473,7 +474,7 @@ TEST(TParserCardFile, VersionLineAndHeaderBlock) {
         bool found;
         std::string version;
         std::string next; // the line read after the call
-        int32_t line;
+        int64_t line;
     };
     const TCase cases[] = {
         {"version after comments", version, "# made by hand\r\n\r\n* x\r\nVERSION 8000\r\n\r\ndata", true,
@@ -537,6 +538,15 @@ TEST(TParserPositions, ReturnToARememberedCharacter) {
     ucs2->getLine();
     ucs2->setPosition(position);
     EXPECT_EQ(ucs2->getLine(), "y");
+}
+
+// Line numbers do not stop or wrap at 32 bits.
+TEST(TParserPositions, LineNumbersBeyond32Bits) {
+    auto parser = parserOn("a\nb");
+    parser->setPosition(TParserPosition{1, INT32_MAX});
+    EXPECT_EQ(parser->getChar(), U'\n');
+    EXPECT_EQ(parser->lineNumber(), int64_t{INT32_MAX} + 1);
+    EXPECT_EQ(parser->getPosition().linenumber, int64_t{INT32_MAX} + 1);
 }
 
 TEST(TParserPositions, ResetBufferGoesOnWhereTheStreamStands) {
