@@ -177,8 +177,9 @@ void TDBSortIntIntMap::setData(int32_t Aid, int32_t Adata) {
 void TDBSortIntIntMap::incData(int32_t Adata, int32_t Ainc) {
     for (int32_t i = 1; i <= maxind(); ++i) {
         TDBSortIntIntMapData* item = getItemData(i);
-        if (item->data >= Adata)
-            item->data += Ainc;
+        if (item->data >= Adata) // 32-bit wrap-around, as the stored values have always behaved
+            item->data =
+                static_cast<int32_t>(static_cast<uint32_t>(item->data) + static_cast<uint32_t>(Ainc));
     }
 }
 

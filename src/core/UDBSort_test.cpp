@@ -565,6 +565,10 @@ TEST(DBSortIntIntMap, SetAndIncData) {
     EXPECT_EQ(map.get(5), 1);
     EXPECT_EQ(map.get(3), 15);
     EXPECT_EQ(map.get(8), 26);
+    map.add(9, INT32_MAX);
+    map.incData(INT32_MAX, 1); // wraps like 32-bit arithmetic instead of overflowing
+    EXPECT_EQ(map.get(9), INT32_MIN);
+    EXPECT_EQ(map.get(8), 26);
 }
 
 TEST(DBSortIntObjectMap, SearchSetDataAndDeleteData) {
