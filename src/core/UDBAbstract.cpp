@@ -1,5 +1,6 @@
 #include "core/UDBAbstract.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -282,7 +283,9 @@ int32_t TDBAbstract::loadFromStreamBase(TDataStreamInterface& Astream) {
     Astream.readInt(count);
     if (Astream.error() != 0)
         return 0;
-    setAutoInc(autoinc);
+    // The growth step only steers how the block grows; a damaged stream must not make a
+    // two-item array reserve gigabytes, so a stored step is taken up to a bound.
+    setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));
     // Every stored item takes at least one byte, so a larger count is corrupt data; refusing
     // it here keeps a damaged stream from reserving gigabytes.
     if (count < 0 || count > Astream.getRemaining()) {

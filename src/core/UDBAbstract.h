@@ -19,6 +19,9 @@ using TDBAbstractCompare = std::function<bool(const void* AitemA, const void* Ai
 // count + 1, so that callers can tell "past the end" from "insert at count + 1".
 inline constexpr int32_t SEARCH_ABOVE_LAST = 64000000;
 
+// The largest growth step taken from a stream (larger stored steps are cut to it).
+inline constexpr int32_t MAX_LOADED_AUTOINC = 1 << 20;
+
 // Growable array of fixed-size records addressed from 1. The items live in one contiguous
 // block of raw bytes grown by a fixed step; copying, moving and growing copy bytes and never
 // call anything on the items. Only resetItem knows what an item owns.

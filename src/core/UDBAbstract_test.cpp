@@ -646,6 +646,20 @@ TEST(DBAbstractStreamTest, DamagedStreamsAreRefused) {
     }
 }
 
+TEST(DBAbstractStreamTest, AHugeStoredGrowthStepIsCut) {
+    std::vector<uint8_t> bytes = {0x66, 0x54, 0x52, 0x4D};
+    put32(bytes, 0x32A6B432u); // a growth step of 850 million items
+    for (uint32_t v : {2u, 1u, 2u, 3u, 4u})
+        put32(bytes, v);
+    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+    TRecArray target(4);
+    target.loadFromStream(in);
+    EXPECT_EQ(in.error(), 0);
+    EXPECT_EQ(target.keys(), (Keys{1, 3}));
+    EXPECT_EQ(target.getAutoInc(), MAX_LOADED_AUTOINC);
+    EXPECT_LE(target.getDimension(), MAX_LOADED_AUTOINC);
+}
+
 TEST(DBAbstractStreamTest, EveryTruncationIsReportedAndTakesNothing) {
     TRecArray full(4);
     for (int32_t i = 1; i <= 5; ++i)
