@@ -61,6 +61,15 @@ void checkNumbers(std::string_view Atext, int Adigits) {
     else
         check(i == 0);
 
+    int64_t i64 = 1;
+    if (tryStrToInt64(Atext, i64)) {
+        int64_t back = 0;
+        check(tryStrToInt64(intToStr(i64), back) && back == i64);
+        check(tryStrToInt64(int64ToHex(i64, Adigits), back) && back == i64);
+    } else {
+        check(i64 == 0);
+    }
+
     if (tryEvaluate(Atext, v))
         check(std::isfinite(v));
     else

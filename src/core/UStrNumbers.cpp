@@ -164,6 +164,16 @@ std::string formatNumber(double Ax, int Adigits) {
     return out;
 }
 
+// The text of a value that is no valid number: "nan", "inf" at or below -1.7e308 and
+// Aabove at or above 1.7e308; nullptr for every valid value.
+const char* unwritableText(double Ax, const char* Aabove) {
+    if (std::isnan(Ax))
+        return "nan";
+    if (Ax <= -VALID_LIMIT)
+        return "inf";
+    return Ax >= VALID_LIMIT ? Aabove : nullptr;
+}
+
 // Drops trailing zeros of the fraction and then a separator left at the end; in exponent
 // form only the mantissa is trimmed.
 void trimFraction(std::string& Atext) {
@@ -255,6 +265,29 @@ bool evaluate(std::string_view Atext, double& Avalue, int Adepth) {
     return false;
 }
 
+// Takes an integer text apart: blanks around it, an optional sign, then decimal digits or
+// hexadecimal ones after "$" or "0x". False when anything else is left or the digits do not
+// fit 64 bits.
+bool readInteger(std::string_view Atext, bool& Anegative, bool& Ahex, uint64_t& Amagnitude) {
+    std::string_view s = trimView(Atext);
+    Anegative = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        Anegative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    Ahex = false;
+    if (!s.empty() && s[0] == '$') {
+        Ahex = true;
+        s.remove_prefix(1);
+    } else if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        Ahex = true;
+        s.remove_prefix(2);
+    }
+    // from_chars of an unsigned type takes no sign of its own, so "--1" and "$-1" fail here.
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), Amagnitude, Ahex ? 16 : 10);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
 std::string withoutPlus(std::string_view Atext) {
     std::string s(Atext);
     std::erase(s, '+');
@@ -319,40 +352,39 @@ double strToFloatNoPlus(std::string_view Atext) {
 
 bool tryStrToInt(std::string_view Atext, int32_t& Avalue) {
     Avalue = 0;
+    bool negative = false;
+    bool hex = false;
+    uint64_t magnitude = 0;
     if (Atext.empty())
         return true;
-    std::string_view s = trimView(Atext);
-    bool negative = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        negative = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (!s.empty() && s[0] == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty() || s[0] == '+' || s[0] == '-')
+    if (!readInteger(Atext, negative, hex, magnitude))
         return false;
-    uint64_t magnitude = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size())
-        return false;
-    if (base == 16) {
+    if (hex) {
         if (magnitude > 0xFFFFFFFFull)
             return false;
         const auto bits = static_cast<uint32_t>(magnitude);
         Avalue = static_cast<int32_t>(negative ? 0u - bits : bits);
         return true;
     }
-    const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
-    if (magnitude > limit)
+    if (magnitude > (negative ? 2147483648ull : 2147483647ull))
         return false;
     Avalue =
         static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+    return true;
+}
+
+bool tryStrToInt64(std::string_view Atext, int64_t& Avalue) {
+    Avalue = 0;
+    bool negative = false;
+    bool hex = false;
+    uint64_t magnitude = 0;
+    if (Atext.empty())
+        return true;
+    if (!readInteger(Atext, negative, hex, magnitude))
+        return false;
+    if (!hex && magnitude > (negative ? 9223372036854775808ull : 9223372036854775807ull))
+        return false;
+    Avalue = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
     return true;
 }
 
@@ -398,24 +430,16 @@ bool tryEvaluateSum(std::string_view Atext, double& Avalue) {
 }
 
 std::string floatToStr(double Ax, int Adigits) {
-    if (std::isnan(Ax))
-        return "nan";
-    if (Ax <= -VALID_LIMIT)
-        return "inf";
-    if (Ax >= VALID_LIMIT)
-        return "sup";
+    if (const char* text = unwritableText(Ax, "sup"))
+        return text;
     std::string s = formatNumber(Ax, Adigits);
     trimFraction(s);
     return s;
 }
 
 std::string floatToStrFixed(double Ax, int Adigits) {
-    if (std::isnan(Ax))
-        return "nan";
-    if (Ax <= -VALID_LIMIT)
-        return "inf";
-    if (Ax >= VALID_LIMIT)
-        return "sub";
+    if (const char* text = unwritableText(Ax, "sub"))
+        return text;
     return formatNumber(Ax, Adigits);
 }
 

@@ -45,9 +45,13 @@ double strToFloatNoPlus(std::string_view Atext);
 // range gives 0 and false.
 bool tryStrToInt(std::string_view Atext, int32_t& Avalue);
 int32_t strToInt(std::string_view Atext);
+// The same for 64-bit integers; hexadecimal texts of up to 64 bits read back what
+// int64ToHex writes.
+bool tryStrToInt64(std::string_view Atext, int64_t& Avalue);
 
 // Typed input of the property grid: a plain number, or a sum of terms that may each carry
-// one factor ("2*1.5+4"). Bracketed terms are evaluated as sums of their own.
+// one factor ("2*1.5+4"). Bracketed terms are evaluated as sums of their own. A sum whose
+// value leaves the range of a double is refused like any other invalid text.
 bool tryEvaluate(std::string_view Atext, double& Avalue);
 bool tryEvaluateSum(std::string_view Atext, double& Avalue);
 // Cuts the next term off Aparam, up to the first "+" or "-" outside quotes and brackets;

@@ -201,6 +201,40 @@ TEST_F(NumberTexts, IntegerTexts) {
     }
 }
 
+TEST_F(NumberTexts, SixtyFourBitIntegerTexts) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t value;
+    };
+    const Case cases[] = {
+        {"", true, 0},
+        {" -17 ", true, -17},
+        {"4294967295", true, 4294967295LL}, // beyond 32 bits
+        {"$FFFFFFFF", true, 4294967295LL},  // 32-bit hexadecimal does not wrap here
+        {"$FFFFFFFFFFFFFFFF", true, -1},
+        {"-$10", true, -16},
+        {"9223372036854775807", true, INT64_MAX},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775808", false, 0},
+        {"$10000000000000000", false, 0},
+        {"1e3", false, 0},
+        {"+-1", false, 0},
+        {"0x", false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t v = 99;
+        EXPECT_EQ(tryStrToInt64(c.text, v), c.ok) << '"' << c.text << '"';
+        EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+    }
+    // What the hexadecimal writer gives reads back.
+    for (int64_t i : {int64_t{0}, int64_t{-2}, INT64_MIN, INT64_MAX, int64_t{0x1234ABCDEF0}}) {
+        int64_t v = 0;
+        EXPECT_TRUE(tryStrToInt64(int64ToHex(i, 1), v));
+        EXPECT_EQ(v, i);
+    }
+}
+
 TEST_F(NumberTexts, IntegerAndBooleanFormatting) {
     EXPECT_EQ(intToStr(-1234567890123LL), "-1234567890123");
     EXPECT_EQ(int32ToStr(INT32_MIN), "-2147483648");

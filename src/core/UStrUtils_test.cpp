@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -260,27 +261,73 @@ TEST(StrEditing, DeletingTrimmingReplacing) {
     t = "a|b";
     EXPECT_TRUE(replaceCharByText(t, '|', "||")); // not scanned again
     EXPECT_EQ(t, "a||b");
+}
 
-    // Replacements that form a new occurrence are replaced as well.
-    t = "abbb";
-    EXPECT_TRUE(replaceTextByChar(t, "ab", 'a'));
-    EXPECT_EQ(t, "a");
-    t = "aaaa";
-    EXPECT_TRUE(replaceText(t, "aa", "b"));
-    EXPECT_EQ(t, "bb");
-    t = "x&amp;amp;y";
-    EXPECT_TRUE(replaceText(t, "&amp;", "&"));
-    EXPECT_EQ(t, "x&y");
-    // A replacement holding the searched text is made once per occurrence and ends.
-    t = "xax";
-    EXPECT_TRUE(replaceText(t, "a", "aa"));
-    EXPECT_EQ(t, "xaax");
-    t = "aa";
-    EXPECT_TRUE(replaceTextByChar(t, "a", 'a'));
-    EXPECT_EQ(t, "aa");
-    EXPECT_FALSE(replaceText(t, "", "x"));
-    EXPECT_FALSE(replaceText(t, "q", "x"));
+TEST(StrEditing, ReplacingTexts) {
+    struct Case {
+        const char* text;
+        const char* find;
+        const char* repl;
+        bool changed;
+        const char* result;
+    };
+    const Case cases[] = {
+        // Replacements that form a new occurrence are replaced as well.
+        {"abbb", "ab", "a", true, "a"},
+        {"aaaa", "aa", "b", true, "bb"},
+        {"x&amp;amp;y", "&amp;", "&", true, "x&y"},
+        {"aabaa", "aba", "b", true, "b"},
+        // A replacement holding the searched text is made once per occurrence and ends.
+        {"xax", "a", "aa", true, "xaax"},
+        {"aa", "a", "a", true, "aa"},
+        {"aa", "", "x", false, "aa"},
+        {"aa", "q", "x", false, "aa"},
+    };
+    for (const Case& c : cases) {
+        std::string t = c.text;
+        EXPECT_EQ(replaceText(t, c.find, c.repl), c.changed) << c.text << " " << c.find;
+        EXPECT_EQ(t, c.result) << c.text << " " << c.find;
+        if (std::strlen(c.repl) == 1) {
+            t = c.text;
+            EXPECT_EQ(replaceTextByChar(t, c.find, c.repl[0]), c.changed) << c.text;
+            EXPECT_EQ(t, c.result) << c.text;
+        }
+    }
+}
 
+// The replacement resumes its search near the last replacement instead of at the start;
+// that must give what searching from the start after every replacement gives.
+TEST(StrEditing, ReplacingTextMatchesSearchingFromTheStart) {
+    std::mt19937 random(20261213);
+    const auto word = [&](size_t Amin, size_t Amax) {
+        std::string w(std::uniform_int_distribution<size_t>(Amin, Amax)(random), 'a');
+        for (char& c : w)
+            c = "ab"[random() % 2];
+        return w;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string find = word(1, 3);
+        const std::string repl = word(0, 3);
+        if (repl.find(find) != std::string::npos)
+            continue;
+        const std::string text = word(0, 12);
+        std::string expected = text;
+        bool finished = false;
+        for (int step = 0; step < 1000 && !finished; ++step) {
+            const size_t pos = expected.find(find);
+            finished = pos == std::string::npos;
+            if (!finished)
+                expected.replace(pos, find.size(), repl);
+        }
+        if (!finished)
+            continue; // this rewriting would not end; callers never ask for it
+        std::string t = text;
+        EXPECT_EQ(replaceText(t, find, repl), text.find(find) != std::string::npos);
+        EXPECT_EQ(t, expected) << text << " " << find << " -> " << repl;
+    }
+}
+
+TEST(StrEditing, PaddingOnTheLeft) {
     EXPECT_EQ(padLeft("7", 3, '0'), "007");
     EXPECT_EQ(padLeft("1234", 3, '0'), "1234");
     EXPECT_EQ(padLeft("x", -2, '0'), "x");
