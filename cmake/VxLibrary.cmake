@@ -4,6 +4,10 @@
 # tests (*_test.cpp) and benchmarks (*_bench.cpp) goes into the library, every
 # *_test.cpp into one GoogleTest executable <name>_tests, every *_bench.cpp into
 # one Google Benchmark executable <name>_bench.
+#
+# Classes register themselves by name from static initialisers in their own source files;
+# the linker would drop a file that nothing else references, so executables take each
+# library whole (vx_link_whole).
 function(vx_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -23,7 +27,8 @@ function(vx_add_library name)
 
   if(VX_BUILD_TESTS AND _tests)
     add_executable(${name}_tests ${_tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    vx_link_whole(${name}_tests ${name})
+    target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
@@ -32,6 +37,15 @@ function(vx_add_library name)
 
   if(VX_BUILD_BENCHMARKS AND _benches)
     add_executable(${name}_bench ${_benches})
-    target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark benchmark::benchmark_main)
+    vx_link_whole(${name}_bench ${name})
+    target_link_libraries(${name}_bench PRIVATE benchmark::benchmark benchmark::benchmark_main)
   endif()
+endfunction()
+
+# vx_link_whole(<executable> <libraries...>): links every object of the libraries, so that
+# their class registrations run even for classes the executable never names.
+function(vx_link_whole target)
+  foreach(_lib IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_lib}>")
+  endforeach()
 endfunction()
