@@ -201,6 +201,37 @@ size_t closingPos(std::string_view Atext, size_t Astart) {
     return std::string_view::npos;
 }
 
+// The next term of Aparam up to the first "+" or "-" outside quotes and brackets, trimmed,
+// and that sign (0 at the end); Aparam keeps what follows. Views, so that a long sum is
+// taken apart in one pass.
+char cutSumTermView(std::string_view& Aparam, std::string_view& Apart) {
+    // Round and square brackets nest; inside quotes they are ordinary characters.
+    TStretchTracker stretches(true, true);
+    for (size_t i = 0; i < Aparam.size(); ++i) {
+        const char c = Aparam[i];
+        if (stretches.isOutside(c) && (c == '+' || c == '-')) {
+            Apart = trimView(Aparam.substr(0, i));
+            Aparam.remove_prefix(i + 1);
+            return c;
+        }
+    }
+    Apart = trimView(Aparam);
+    Aparam = {};
+    return 0;
+}
+
+// The factor in front of the first "*" (0 when it is no number; 1 without a "*"); Aterm
+// keeps the trimmed rest.
+double cutFactorView(std::string_view& Aterm) {
+    const size_t star = Aterm.find('*');
+    if (star == std::string_view::npos)
+        return 1.0;
+    double factor = 0.0;
+    tryStrToFloat(Aterm.substr(0, star), factor);
+    Aterm = trimView(Aterm.substr(star + 1));
+    return factor;
+}
+
 bool evaluate(std::string_view Atext, double& Avalue, int Adepth);
 
 bool evaluateSum(std::string_view Atext, double& Avalue, int Adepth) {
@@ -209,24 +240,26 @@ bool evaluateSum(std::string_view Atext, double& Avalue, int Adepth) {
         return false;
     if (Atext.empty())
         return true;
-    std::string rest(Atext);
-    if (rest[0] == '-' || rest[0] == '+')
-        rest.insert(rest.begin(), '0');
-    const std::string whole = trimName(rest);
+    const std::string_view whole = trimView(Atext);
+    std::string_view rest = Atext;
     double total = 0.0;
     char sign = 0;
     bool first = true;
+    if (Atext[0] == '-' || Atext[0] == '+') {
+        // A leading sign applies to a first term of 0.
+        sign = Atext[0];
+        rest.remove_prefix(1);
+        first = false;
+    }
     while (first || !rest.empty()) {
-        std::string term;
-        char nextSign = 0;
-        cutSumTerm(rest, term, nextSign);
+        std::string_view term;
+        const char nextSign = cutSumTermView(rest, term);
         double value = 0.0;
         bool ok;
         if (!term.empty() && term[0] == '(' && closingPos(term, 0) == term.size() - 1) {
-            ok = evaluateSum(std::string_view(term).substr(1, term.size() - 2), value, Adepth + 1);
+            ok = evaluateSum(term.substr(1, term.size() - 2), value, Adepth + 1);
         } else {
-            double factor = 1.0;
-            cutFactor(term, factor);
+            const double factor = cutFactorView(term);
             // A term that is still the whole text would lead back here without end: only
             // a plain number can be read from it.
             if (term == whole)
@@ -395,30 +428,17 @@ int32_t strToInt(std::string_view Atext) {
 }
 
 void cutSumTerm(std::string& Aparam, std::string& Apart, char& Asymbol) {
-    // Round and square brackets nest; inside quotes they are ordinary characters.
-    TStretchTracker stretches(true, true);
-    for (size_t i = 0; i < Aparam.size(); ++i) {
-        const char c = Aparam[i];
-        if (stretches.isOutside(c) && (c == '+' || c == '-')) {
-            Apart = trimName(std::string_view(Aparam).substr(0, i));
-            Asymbol = c;
-            Aparam.erase(0, i + 1);
-            return;
-        }
-    }
-    Apart = trimName(Aparam);
-    Asymbol = 0;
-    Aparam.clear();
+    std::string_view rest(Aparam);
+    std::string_view part;
+    Asymbol = cutSumTermView(rest, part);
+    Apart = std::string(part);
+    Aparam.erase(0, Aparam.size() - rest.size());
 }
 
 void cutFactor(std::string& Aparam, double& Afactor) {
-    const size_t star = Aparam.find('*');
-    if (star == std::string::npos) {
-        Afactor = 1.0;
-        return;
-    }
-    tryStrToFloat(std::string_view(Aparam).substr(0, star), Afactor);
-    Aparam = trimName(std::string_view(Aparam).substr(star + 1));
+    std::string_view term(Aparam);
+    Afactor = cutFactorView(term);
+    Aparam = std::string(term);
 }
 
 bool tryEvaluate(std::string_view Atext, double& Avalue) {

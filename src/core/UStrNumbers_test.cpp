@@ -352,6 +352,13 @@ TEST_F(NumberTexts, DeeplyNestedBracketsEndWithoutExhaustingTheStack) {
     const std::string shallow = std::string(10, '(') + "1+1" + std::string(10, ')');
     EXPECT_TRUE(tryEvaluate(shallow, v));
     EXPECT_EQ(v, 2.0);
+    // A long flat sum, with a bracketed term and a factor at its far end.
+    std::string flat;
+    for (int i = 0; i < 100000; ++i)
+        flat += "1+";
+    flat += "2*(3-1)";
+    EXPECT_TRUE(tryEvaluate(flat, v));
+    EXPECT_EQ(v, 100004.0);
 }
 
 TEST_F(NumberTexts, CutSumTermKeepsSignsInsideQuotesAndBrackets) {
