@@ -16,6 +16,21 @@
 namespace vx {
 namespace {
 
+// Runs a Python script under the system's interpreter and returns what it printed.
+std::string runPython(const std::string& Ascript) {
+    const std::string path = ::testing::TempDir() + "vx_numbers_reference.py";
+    std::ofstream(path) << Ascript;
+    std::string out;
+    if (FILE* f = popen(("/usr/bin/python3 " + path).c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+            out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
 // Every test starts and ends with the program's default separators.
 class NumberTexts : public ::testing::Test {
 protected:
@@ -56,6 +71,81 @@ TEST_F(NumberTexts, FloatToStrTrimsAndRoundsToFifteenSignificantDigits) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(floatToStr(c.x, c.digits), c.text) << c.x << " with " << c.digits;
+}
+
+// Python's decimal module rounds the exact binary value of each double half away from zero,
+// to the decimals asked but at most 15 significant digits, and writes it as the formatters
+// must: random values over many magnitudes, exact halves at the rounding digit, and large
+// whole numbers that tie in exponent form.
+TEST_F(NumberTexts, FormattingAgreesWithPythonDecimalRounding) {
+    const std::string out = runPython(R"(import random
+from decimal import Decimal, ROUND_HALF_UP, getcontext
+getcontext().prec = 2000
+random.seed(1213)
+
+def texts(x, digits):
+    d = Decimal(x)
+    ad = abs(d)
+    if ad == 0:
+        r, e = ad, 0
+    else:
+        e0 = ad.adjusted()
+        r = ad.quantize(Decimal(1).scaleb(e0 - 14), rounding=ROUND_HALF_UP)
+        e = r.adjusted()
+    if e >= 15:
+        mant = format(r.scaleb(-e).quantize(Decimal('1e-14')), 'f')
+        text = mant + 'E+' + str(e)
+    else:
+        q = min(digits, 14 - e)
+        v = ad.quantize(Decimal(1).scaleb(-q), rounding=ROUND_HALF_UP)
+        text = format(v, 'f')
+        if q < digits:
+            text += ('.' if q == 0 else '') + '0' * (digits - q)
+    head = text.split('E')[0]
+    if d.is_signed() and any(c in '123456789' for c in head):
+        text = '-' + text
+    trimmed = text
+    if '.' in trimmed:
+        head, _, tail = trimmed.partition('E')
+        head = head.rstrip('0').rstrip('.')
+        trimmed = head + ('E' + tail if tail else '')
+    return text, trimmed
+
+cases = []
+for _ in range(1500):
+    x = random.uniform(1, 10) * 10.0 ** random.randint(-20, 25) * random.choice([1, -1])
+    cases.append((x, random.randint(0, 18)))
+for _ in range(1500):
+    n = random.randint(1, 12)
+    x = random.randint(1, 10**6) / 2**n * random.choice([1, -1])
+    cases.append((x, n - 1))
+for _ in range(300):
+    v = random.randint(10**13, 10**15) * 100 + 50
+    if float(v) == v:
+        cases.append((float(v), random.randint(0, 3)))
+for x, digits in [(0.125, 2), (2.5, 0), (1.005, 2), (999999999999999.5, 0), (9.9999999999999995, 14),
+                  (0.0, 5), (-0.0, 2), (5e-324, 18), (1.5e-18, 18), (1e300, 2)]:
+    cases.append((x, digits))
+for x, digits in cases:
+    fixed, trimmed = texts(x, digits)
+    print(repr(x), digits, fixed, trimmed)
+)");
+    ASSERT_FALSE(out.empty()) << "/usr/bin/python3 gave no output";
+    std::istringstream lines(out);
+    std::string line;
+    int compared = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string repr, fixed, trimmed;
+        int digits = 0;
+        in >> repr >> digits >> fixed >> trimmed;
+        ASSERT_FALSE(in.fail()) << line;
+        const double x = std::strtod(repr.c_str(), nullptr);
+        EXPECT_EQ(floatToStrFixed(x, digits), fixed) << repr << " with " << digits;
+        EXPECT_EQ(floatToStr(x, digits), trimmed) << repr << " with " << digits;
+        ++compared;
+    }
+    EXPECT_GT(compared, 3000); // the whole table came through
 }
 
 TEST_F(NumberTexts, FixedFormKeepsExactlyTheDecimalsAsked) {
@@ -428,21 +518,6 @@ TEST_F(NumberTexts, PointsAndStationRanges) {
 }
 
 // --- dates -----------------------------------------------------------------------------
-
-// Runs a Python script under the system's interpreter and returns what it printed.
-std::string runPython(const std::string& Ascript) {
-    const std::string path = ::testing::TempDir() + "vx_dates_reference.py";
-    std::ofstream(path) << Ascript;
-    std::string out;
-    if (FILE* f = popen(("/usr/bin/python3 " + path).c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-            out.append(buf, n);
-        pclose(f);
-    }
-    return out;
-}
 
 // Python's datetime, which knows nothing of this code, gives for every day around the
 // century and leap-year boundaries its day number since 1899-12-30, its text, a time of
