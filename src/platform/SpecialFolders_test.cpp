@@ -59,12 +59,15 @@ TEST_F(SpecialFolders, XdgVariablesAndTheirDefaults) {
 }
 
 TEST_F(SpecialFolders, HomeFallsBackToThePasswordDatabase) {
-    if (getpwuid(getuid()) == nullptr)
+    const passwd* entry = getpwuid(getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr)
         GTEST_SKIP() << "this user has no entry in the password database";
+    const std::string expected = entry->pw_dir;
     set("HOME", nullptr);
-    const std::string home = homeFolder();
-    EXPECT_FALSE(home.empty());
-    EXPECT_TRUE(std::filesystem::is_directory(home)) << home;
+    EXPECT_EQ(homeFolder(), expected);
+    set("HOME", "");
+    EXPECT_EQ(homeFolder(), expected); // an empty HOME tells nothing either
+    EXPECT_EQ(specialFolderPath(FOLDER_PROFILE), expected.ends_with('/') ? expected : expected + '/');
 }
 
 TEST_F(SpecialFolders, ProgramFolderHoldsTheRunningProgram) {
