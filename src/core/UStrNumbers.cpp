@@ -531,9 +531,21 @@ std::string rangeToStr2(double Aa, double Ab) {
 }
 
 TFloat2d strToRange(std::string_view Atext) {
+    // The writer joins the ends with " - "; splitting there keeps the sign of a negative
+    // station ("-0+012.500 - 0+099"). Texts without it are split at their "-".
+    std::string first;
+    std::string second;
+    if (const size_t joint = Atext.find(" - "); joint != std::string_view::npos) {
+        first = Atext.substr(0, joint);
+        const std::string_view rest = Atext.substr(joint + 3);
+        second = rest.substr(0, rest.find(" - "));
+    } else {
+        first = getToken(Atext, 0, '-');
+        second = getToken(Atext, 1, '-');
+    }
     TFloat2d r{};
-    r.x = strToFloatNoPlus(trimView(getToken(Atext, 0, '-')));
-    r.y = strToFloatNoPlus(trimView(getToken(Atext, 1, '-')));
+    r.x = strToFloatNoPlus(trimView(first));
+    r.y = strToFloatNoPlus(trimView(second));
     return r;
 }
 

@@ -79,6 +79,7 @@ std::string float3dToStr(const TFloat3d& Ap, int Adigits = 8);
 // Both ends as stations with three decimals, joined by " - "; read back by strToRange.
 std::string rangeToStr(const TFloat2d& Ar);
 std::string rangeToStr2(double Aa, double Ab);
+// Splits at " - " (so that negative ends keep their sign), else at the first "-".
 TFloat2d strToRange(std::string_view Atext);
 
 std::string intToStr(int64_t Ai);

@@ -509,12 +509,27 @@ TEST_F(NumberTexts, PointsAndStationRanges) {
     r.y = 2000.0;
     EXPECT_EQ(rangeToStr(r), "1+234.500 - 2+000");
     EXPECT_EQ(rangeToStr2(12.25, 99.0), "0+012.250 - 0+099");
-    const TFloat2d back = strToRange(rangeToStr(r));
-    EXPECT_EQ(back.x, 1234.5);
-    EXPECT_EQ(back.y, 2000.0);
-    const TFloat2d bad = strToRange("abc - 1+000");
-    EXPECT_EQ(bad.x, 0.0);
-    EXPECT_EQ(bad.y, 1000.0);
+    EXPECT_EQ(rangeToStr2(-12.5, -3.0), "-0+012.500 - -0+003");
+    // Ranges read back, negative ends included; texts without " - " split at "-".
+    struct Case {
+        std::string text;
+        double a;
+        double b;
+    };
+    const Case cases[] = {
+        {rangeToStr(r), 1234.5, 2000.0},
+        {rangeToStr2(-12.5, 99.0), -12.5, 99.0},
+        {rangeToStr2(-12.5, -3.0), -12.5, -3.0},
+        {"1+000-2+500", 1000.0, 2500.0},
+        {"abc - 1+000", 0.0, 1000.0},
+        {"5", 5.0, 0.0},
+        {"", 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const TFloat2d back = strToRange(c.text);
+        EXPECT_EQ(back.x, c.a) << c.text;
+        EXPECT_EQ(back.y, c.b) << c.text;
+    }
 }
 
 // --- dates -----------------------------------------------------------------------------
