@@ -46,6 +46,12 @@ void checkNumbers(std::string_view Atext, int Adigits) {
         }
         floatToStrFixed(v, Adigits);
         stationToStr(v, Adigits & 1, Adigits);
+        // A range of stations reads back to its three decimals, negative ends included.
+        if (std::fabs(v) < 1e300) {
+            const TFloat2d back = strToRange(rangeToStr2(v, -v));
+            const double tolerance = 0.0005 + std::fabs(v) * 1e-14;
+            check(std::fabs(back.x - v) <= tolerance && std::fabs(back.y + v) <= tolerance);
+        }
         floatToStrGrouped(v, "m");
     } else {
         check(v == 0.0);
