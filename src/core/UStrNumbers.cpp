@@ -68,7 +68,7 @@ int scientific(double Aabs, char (&Abuf)[40], std::string_view& Atext) {
 }
 
 bool isDecimalMark(char Ach) {
-    return Ach == '.' || Ach == ',' || Ach == t_decimalSeparator;
+    return ACCEPTED_DECIMAL_SEPARATORS.find(Ach) != std::string_view::npos || Ach == t_decimalSeparator;
 }
 
 // Checks the shape [sign] digits [mark digits] [e [sign] digits] with at least one mantissa
