@@ -1,7 +1,6 @@
 #include "core/UXMLTag.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 #include <stdexcept>
 
@@ -59,33 +58,6 @@ TPoint readPoint(std::string_view Atext, const TPoint& Adefault) {
     for (double& c : r.ind)
         c = strToFloat(cutPart(Atext));
     return r;
-}
-
-// A 64-bit integer in decimal with optional sign, or hexadecimal after "$" or "0x";
-// blanks around it allowed. Throws std::invalid_argument for anything else.
-int64_t parseInt64(std::string_view Atext) {
-    std::string_view t = trimView(Atext);
-    bool negative = false;
-    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
-        negative = t[0] == '-';
-        t.remove_prefix(1);
-    }
-    int base = 10;
-    if (!t.empty() && t[0] == '$') {
-        base = 16;
-        t.remove_prefix(1);
-    } else if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
-        base = 16;
-        t.remove_prefix(2);
-    }
-    uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
-    const uint64_t limit =
-        base == 16 ? UINT64_MAX : (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX));
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || magnitude > limit)
-        throw std::invalid_argument("not an integer: " + std::string(Atext));
-    // Hexadecimal texts carry the two's complement, as they are written.
-    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 } // namespace
@@ -291,7 +263,13 @@ void TXMLTag::setParamHash(const std::string& AparamId, uint32_t AparamVal) {
 
 uint32_t TXMLTag::getParamHash(std::string_view AparamId, uint32_t Adefault) const {
     const std::string& v = getParam(AparamId);
-    return v.empty() ? Adefault : static_cast<uint32_t>(parseInt64(v));
+    if (v.empty())
+        return Adefault;
+    // Unlike the other getters, a damaged hash reaches the caller as an error.
+    int64_t value = 0;
+    if (!tryStrToInt64(v, value))
+        throw std::invalid_argument("not an integer: " + v);
+    return static_cast<uint32_t>(value);
 }
 
 void TXMLTag::setParamBool(const std::string& AparamId, bool AparamVal) {
