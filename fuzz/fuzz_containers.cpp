@@ -32,47 +32,32 @@ void checkSorted(const Sorted& Aset) {
         std::abort();
 }
 
+// Loads a fresh T from the bytes and hands it to Acheck.
+template <class T, class Check>
+void loadOne(const uint8_t* Adata, size_t Asize, uint32_t Aflags, Check Acheck) {
+    vx::TDataStreamHeap stream(Adata, static_cast<int64_t>(Asize), Aflags);
+    T container;
+    container.loadFromStream(stream);
+    Acheck(container);
+}
+
 void loadAll(const uint8_t* Adata, size_t Asize, uint32_t Aflags) {
-    const auto fresh = [&] { return vx::TDataStreamHeap(Adata, static_cast<int64_t>(Asize), Aflags); };
-    {
-        auto s = fresh();
-        vx::TDBInt list;
-        list.loadFromStream(s);
-        touchAll(list);
-    }
-    {
-        auto s = fresh();
-        vx::TDBFloat list;
-        list.loadFromStream(s);
-        touchAll(list);
-    }
-    {
-        auto s = fresh();
-        vx::TDBGuid list;
-        list.loadFromStream(s);
-        touchAll(list);
-    }
-    {
-        auto s = fresh();
-        vx::TDBStrings list;
-        list.loadFromStream(s);
-        for (int32_t i = 1; i <= list.maxind(); ++i) {
-            const std::string_view text = list.getString(i);
+    const auto items = [](const auto& Alist) { touchAll(Alist); };
+    loadOne<vx::TDBInt>(Adata, Asize, Aflags, items);
+    loadOne<vx::TDBFloat>(Adata, Asize, Aflags, items);
+    loadOne<vx::TDBGuid>(Adata, Asize, Aflags, items);
+    loadOne<vx::TDBStrings>(Adata, Asize, Aflags, [](const vx::TDBStrings& Alist) {
+        for (int32_t i = 1; i <= Alist.maxind(); ++i) {
+            const std::string_view text = Alist.getString(i);
             if (!text.empty())
                 g_sink = static_cast<uint8_t>(text.front() + text.back());
         }
-    }
-    {
-        auto s = fresh();
-        vx::TDBSortGuidIntMap map;
-        map.loadFromStream(s);
-        checkSorted(map);
-    }
-    {
-        auto s = fresh();
-        vx::TMatrix m;
-        vx::TMatrixHelper::loadFromStream(s, m);
-    }
+    });
+    loadOne<vx::TDBSortGuidIntMap>(Adata, Asize, Aflags, [](const auto& Amap) { checkSorted(Amap); });
+
+    vx::TDataStreamHeap stream(Adata, static_cast<int64_t>(Asize), Aflags);
+    vx::TMatrix m;
+    vx::TMatrixHelper::loadFromStream(stream, m);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "core/UStrUtils.h"
 #include "core/UUtils2d.h"
@@ -383,7 +384,12 @@ double strToFloatNoPlus(std::string_view Atext) {
     return strToFloat(withoutPlus(Atext));
 }
 
-bool tryStrToInt(std::string_view Atext, int32_t& Avalue) {
+namespace {
+// An integer text into a signed integer of type T: decimal texts must fit T, hexadecimal
+// ones may use all its bits (they carry the two's complement, as they are written).
+template <class T>
+bool tryStrToIntOf(std::string_view Atext, T& Avalue) {
+    using U = std::make_unsigned_t<T>;
     Avalue = 0;
     bool negative = false;
     bool hex = false;
@@ -392,33 +398,22 @@ bool tryStrToInt(std::string_view Atext, int32_t& Avalue) {
         return true;
     if (!readInteger(Atext, negative, hex, magnitude))
         return false;
-    if (hex) {
-        if (magnitude > 0xFFFFFFFFull)
-            return false;
-        const auto bits = static_cast<uint32_t>(magnitude);
-        Avalue = static_cast<int32_t>(negative ? 0u - bits : bits);
-        return true;
-    }
-    if (magnitude > (negative ? 2147483648ull : 2147483647ull))
+    const uint64_t limit =
+        hex ? std::numeric_limits<U>::max() : uint64_t(std::numeric_limits<T>::max()) + (negative ? 1 : 0);
+    if (magnitude > limit)
         return false;
-    Avalue =
-        static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+    const auto bits = static_cast<U>(magnitude);
+    Avalue = static_cast<T>(negative ? static_cast<U>(U{0} - bits) : bits);
     return true;
+}
+} // namespace
+
+bool tryStrToInt(std::string_view Atext, int32_t& Avalue) {
+    return tryStrToIntOf(Atext, Avalue);
 }
 
 bool tryStrToInt64(std::string_view Atext, int64_t& Avalue) {
-    Avalue = 0;
-    bool negative = false;
-    bool hex = false;
-    uint64_t magnitude = 0;
-    if (Atext.empty())
-        return true;
-    if (!readInteger(Atext, negative, hex, magnitude))
-        return false;
-    if (!hex && magnitude > (negative ? 9223372036854775808ull : 9223372036854775807ull))
-        return false;
-    Avalue = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
-    return true;
+    return tryStrToIntOf(Atext, Avalue);
 }
 
 int32_t strToInt(std::string_view Atext) {
