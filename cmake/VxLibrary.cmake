@@ -28,7 +28,7 @@ function(vx_add_library name)
   if(VX_BUILD_TESTS AND _tests)
     add_executable(${name}_tests ${_tests})
     vx_link_whole(${name}_tests ${name})
-    target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${ARG_TEST_DEPS} vx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60

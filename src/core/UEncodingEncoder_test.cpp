@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "TestSupport.h"
 #include "platform/CodePage.h"
-#include "platform/PythonCodecCheck.h"
 
 namespace vx {
 namespace {
+
+using namespace vx::test;
 
 TEST(TEncodingEncoder, EncodingNumbersCodePagesAndUnitLengths) {
     struct TCase {

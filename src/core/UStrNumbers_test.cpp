@@ -10,26 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
 
 namespace vx {
 namespace {
 
-// Runs a Python script under the system's interpreter and returns what it printed.
-std::string runPython(const std::string& Ascript) {
-    const std::string path = ::testing::TempDir() + "vx_numbers_reference.py";
-    std::ofstream(path) << Ascript;
-    std::string out;
-    if (FILE* f = popen(("/usr/bin/python3 " + path).c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-            out.append(buf, n);
-        pclose(f);
-    }
-    return out;
-}
+using vx::test::runPython;
 
 // Every test starts and ends with the program's default separators.
 class NumberTexts : public ::testing::Test {

@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UFileUtils.h"
 #include "platform/CodePage.h"
-#include "platform/PythonCodecCheck.h"
 
 namespace vx {
 namespace {
+
+using namespace vx::test;
 
 std::string contentOf(TDataStreamHeap& Astream) {
     const auto* data = reinterpret_cast<const char*>(Astream.stream());

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/PythonCodecCheck.h"
+#include "TestSupport.h"
 
 namespace vx {
 namespace {
+
+using namespace vx::test;
 
 TEST(CodePageUtf8, InvalidInputIsReplacedLikePython) {
     const std::vector<std::string> inputs = {

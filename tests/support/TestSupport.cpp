@@ -1,0 +1,119 @@
+#include "TestSupport.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vx::test {
+
+std::string hex(std::string_view Abytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(Abytes.size() * 2);
+    for (char c : Abytes) {
+        out += digits[static_cast<uint8_t>(c) >> 4];
+        out += digits[static_cast<uint8_t>(c) & 15];
+    }
+    return out;
+}
+
+std::string fromHex(std::string_view Ahex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < Ahex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(Ahex.substr(i, 2)), nullptr, 16));
+    return out;
+}
+
+TTempDir::TTempDir() {
+    std::string pattern = testing::TempDir() + "vx_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
+    m_path = pattern;
+}
+
+TTempDir::~TTempDir() {
+    std::error_code ignored;
+    // Tests may leave read-only files or folders behind; make them removable first.
+    for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TTempDir::file(std::string_view Aname) const {
+    return m_path + "/" + std::string(Aname);
+}
+
+std::string TTempDir::write(std::string_view Aname, std::string_view Abytes) const {
+    const std::string path = file(Aname);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(Abytes.data(), static_cast<std::streamsize>(Abytes.size()));
+    EXPECT_TRUE(out.good()) << path;
+    return path;
+}
+
+std::string readFile(const std::string& Apath) {
+    std::ifstream in(Apath, std::ios::binary);
+    EXPECT_TRUE(in.good()) << Apath;
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string shellQuote(std::string_view Atext) {
+    std::string out = "'";
+    for (char c : Atext)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string runCommand(const std::string& Acommand, int* Aexit) {
+    FILE* pipe = popen(Acommand.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << Acommand;
+    if (!pipe)
+        return {};
+    std::string out;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, got);
+    const int status = pclose(pipe);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (Aexit)
+        *Aexit = code;
+    else
+        EXPECT_EQ(code, 0) << Acommand << "\n" << out;
+    return out;
+}
+
+std::string runPython(const std::string& Aprogram, const std::vector<std::string>& Aarguments) {
+    TTempDir folder;
+    const std::string path = folder.write("check.py", Aprogram);
+    std::string command = "/usr/bin/python3 " + shellQuote(path);
+    for (const std::string& argument : Aarguments)
+        command += " " + shellQuote(argument);
+    return runCommand(command);
+}
+
+std::string pythonEncodeHex(const std::string& Autf8, const std::string& Acodec) {
+    return runPython("import sys\n"
+                     "sys.stdout.write(bytes.fromhex(sys.argv[1]).decode('utf-8')"
+                     ".encode(sys.argv[2], 'replace').hex())\n",
+                     {hex(Autf8), Acodec});
+}
+
+std::string pythonDecodeFile(const std::string& Apath, const std::string& Acodec) {
+    return runPython("import sys\n"
+                     "sys.stdout.buffer.write(open(sys.argv[1], 'rb').read().decode(sys.argv[2])"
+                     ".encode('utf-8'))\n",
+                     {Apath, Acodec});
+}
+
+} // namespace vx::test

@@ -1,0 +1,80 @@
+#pragma once
+
+// Helpers shared by the test executables: temporary folders that remove themselves,
+// Debian's Python as an independent judge of outputs, hex views of bytes, and a pinned
+// system language. Test sources only; no production library links this.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/CodePage.h"
+
+namespace vx::test {
+
+// Bytes as lower-case hex, and back.
+std::string hex(std::string_view Abytes);
+std::string fromHex(std::string_view Ahex);
+
+// A fresh folder under the test's temporary root, unique per process and per instance, so
+// tests running in parallel never share a path; removed with everything in it on
+// destruction.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // Aname inside the folder (no file is made).
+    std::string file(std::string_view Aname) const;
+    // Writes Abytes to Aname inside the folder and returns its path.
+    std::string write(std::string_view Aname, std::string_view Abytes) const;
+
+private:
+    std::string m_path;
+};
+
+// Reads a whole file; an unreadable file fails the test and gives "".
+std::string readFile(const std::string& Apath);
+
+// Runs Aprogram under Debian's Python (/usr/bin/python3) with Aarguments as sys.argv[1:]
+// and returns what it prints. The program goes through a unique temporary file, so it
+// needs no shell quoting and parallel tests never collide. A run that exits non-zero
+// fails the test (with its output in the message).
+std::string runPython(const std::string& Aprogram, const std::vector<std::string>& Aarguments = {});
+
+// Runs Acommand through the shell and returns its standard output; *Aexit receives the
+// exit status when given, otherwise a non-zero status fails the test.
+std::string runCommand(const std::string& Acommand, int* Aexit = nullptr);
+
+// Quotes Atext for a POSIX shell.
+std::string shellQuote(std::string_view Atext);
+
+// The bytes of the UTF-8 text Autf8 in Python's codec Acodec, as hex; a character the
+// codec lacks becomes "?".
+std::string pythonEncodeHex(const std::string& Autf8, const std::string& Acodec);
+
+// The text of file Apath read with Python's codec Acodec, as UTF-8.
+std::string pythonDecodeFile(const std::string& Apath, const std::string& Acodec);
+
+// Pins the system language for one scope and restores it afterwards. Inline, so that this
+// library needs nothing of the platform library that the test executable links whole.
+class TPinnedLanguage {
+public:
+    explicit TPinnedLanguage(uint16_t Alanguage) : m_saved(systemLanguageId()) {
+        setSystemLanguageId(Alanguage);
+    }
+    ~TPinnedLanguage() { setSystemLanguageId(m_saved); }
+    TPinnedLanguage(const TPinnedLanguage&) = delete;
+    TPinnedLanguage& operator=(const TPinnedLanguage&) = delete;
+
+private:
+    uint16_t m_saved;
+};
+
+} // namespace vx::test
