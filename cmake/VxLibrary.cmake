@@ -22,6 +22,7 @@ function(vx_add_library name)
   endif()
 
   add_library(${name} STATIC ${_sources})
+  set_property(GLOBAL APPEND PROPERTY VX_LIBRARIES ${name})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 
