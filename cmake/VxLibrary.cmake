@@ -1,6 +1,6 @@
 # vx_add_library(<name> DEPS <targets...>)
 #
-# One static library per source folder: every *.cpp of the folder except the
+# One static library per source folder: every *.cpp of the folder and its topic subfolders except the
 # tests (*_test.cpp) and benchmarks (*_bench.cpp) goes into the library, every
 # *_test.cpp into one GoogleTest executable <name>_tests, every *_bench.cpp into
 # one Google Benchmark executable <name>_bench.
@@ -10,9 +10,18 @@
 # library whole (vx_link_whole).
 function(vx_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
-  file(GLOB _benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp")
+  # Topic subfolders belong to the folder's library, unless they are a library of their own
+  # (they have a CMakeLists.txt, as forms/ folders do).
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB_RECURSE _own_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(_list IN LISTS _own_lists)
+    get_filename_component(_own "${_list}" DIRECTORY)
+    list(FILTER _all EXCLUDE REGEX "^${_own}/")
+  endforeach()
+  set(_tests ${_all})
+  list(FILTER _tests INCLUDE REGEX "_test\\.cpp$")
+  set(_benches ${_all})
+  list(FILTER _benches INCLUDE REGEX "_bench\\.cpp$")
   set(_sources ${_all})
   if(_tests)
     list(REMOVE_ITEM _sources ${_tests})
