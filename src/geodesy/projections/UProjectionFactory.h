@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "geodesy/projections/UProjectionInterface.h"
+
+namespace vx {
+
+// Text key of the error logged when no projection can be made for a plan system.
+inline constexpr const char* TEXT_PLANSYSTEM_ERROR = "IDS_app_lagesys_err";
+
+// The projection of the catalogue's plan system Aplansystem (or of the plan system an alias
+// of that name stands for), defined on its datum; with AuserLB the central meridian Alh and
+// latitude of origin Abh (degrees) replace the projection's defaults. The result is
+// returned even when its definition failed (it then reports getValid false). Null, with an
+// error in the process log, when the catalogue lacks the plan system or its projection, or
+// the projection's type is not one of the projection classes.
+std::unique_ptr<TProjectionInterface> createProjection(const std::string& Aplansystem, double Alh, double Abh,
+                                                       bool AuserLB);
+
+} // namespace vx

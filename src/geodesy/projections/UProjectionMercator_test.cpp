@@ -1,0 +1,304 @@
+#include "geodesy/projections/UProjectionMercator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "GeoTestCatalogue.h"
+#include "geodesy/projections/UProjectionFactory.h"
+
+namespace vx {
+namespace {
+
+using test::TGeoCatalogueScope;
+
+std::unique_ptr<TProjectionMercator> makeMercator(const std::string& Aplansystem, double Alh = 0,
+                                                  double Abh = 0, bool AuserLB = false) {
+    std::unique_ptr<TProjectionInterface> projection = createProjection(Aplansystem, Alh, Abh, AuserLB);
+    auto* mercator = dynamic_cast<TProjectionMercator*>(projection.get());
+    EXPECT_NE(mercator, nullptr) << Aplansystem;
+    if (!mercator)
+        return nullptr;
+    projection.release();
+    EXPECT_TRUE(mercator->getValid()) << Aplansystem;
+    return std::unique_ptr<TProjectionMercator>(mercator);
+}
+
+// A latitude and longitude difference in metres on the ground (good to a few per mille).
+double groundDistance(double Alat, double AdLat, double AdLon) {
+    const double metresPerDegree = 111320.0;
+    return std::hypot(AdLat * metresPerDegree,
+                      AdLon * metresPerDegree * std::cos(Alat * std::numbers::pi / 180));
+}
+
+struct TDeviation {
+    double forward = 0; // largest plane distance between our easting/northing and PROJ's
+    double inverse = 0; // largest ground distance between our latitude/longitude and PROJ's
+};
+
+// Compares forward and inverse with PROJ's definition of Acode on a grid of latitudes
+// Alat0..Alat1 and longitudes whose distance from the central meridian lies in
+// [AminOffset, AmaxOffset] degrees (both sides). One cct call per direction.
+TDeviation compareWithPROJ(const TProjectionInterface& Aprojection, int Acode, double Alh, double AminOffset,
+                           double AmaxOffset) {
+    std::vector<TFloat2d> geographic;
+    for (double lat = 46; lat <= 56.001; lat += 0.5)
+        for (double offset = -AmaxOffset; offset <= AmaxOffset + 1e-9; offset += 0.25)
+            if (std::fabs(offset) >= AminOffset - 1e-9)
+                geographic.push_back(makeFloat2d(Alh + offset, lat));
+    std::vector<TFloat2d> ours(geographic.size());
+    for (size_t i = 0; i < geographic.size(); ++i)
+        EXPECT_TRUE(Aprojection.calcxy(geographic[i].y, geographic[i].x, ours[i]));
+
+    const std::string definition = test::projDefinition(Acode);
+    TDeviation deviation;
+    const std::vector<TFloat2d> theirs = test::runCct(definition, geographic, false);
+    for (size_t i = 0; i < theirs.size(); ++i)
+        deviation.forward = std::max(deviation.forward, getDistance2d(ours[i], theirs[i]));
+
+    // The inverse on the plane points that our forward produced.
+    const std::vector<TFloat2d> back = test::runCct(definition, ours, true);
+    for (size_t i = 0; i < back.size(); ++i) {
+        double lat = 0, lon = 0;
+        EXPECT_TRUE(Aprojection.calcbl(ours[i].x, ours[i].y, lat, lon));
+        deviation.inverse =
+            std::max(deviation.inverse, groundDistance(lat, lat - back[i].y, lon - back[i].x));
+    }
+    return deviation;
+}
+
+struct TSystemCase {
+    const char* plansystem;
+    double lh;
+    int code;
+};
+
+const TSystemCase kSystems[] = {
+    {"DHDN GK2", 6, 31466},
+    {"DHDN GK3", 9, 31467},
+    {"DHDN GK4", 12, 31468},
+    {"DHDN GK5", 15, 31469},
+    {"ETRS89 UTM31", 3, 25831},
+    {"ETRS89 UTM32", 9, 25832},
+    {"ETRS89 UTM33", 15, 25833},
+    {"ETRS89 UTM31 prefix", 3, 5649},
+    {"ETRS89 UTM32 prefix", 9, 4647},
+    {"ETRS89 UTM33 prefix", 15, 5650},
+    {"WGS84", 9, 32632},
+};
+
+TEST(ProjectionMercatorTest, AgreesWithPROJWithinOneMillimetreUpTo3Point5Degrees) {
+    TGeoCatalogueScope scope;
+    for (const TSystemCase& c : kSystems) {
+        SCOPED_TRACE(c.plansystem);
+        auto projection = makeMercator(c.plansystem);
+        ASSERT_NE(projection, nullptr);
+        const TDeviation deviation = compareWithPROJ(*projection, c.code, c.lh, 0, 3.5);
+        EXPECT_LT(deviation.forward, 1e-3);
+        EXPECT_LT(deviation.inverse, 1e-3);
+        RecordProperty(std::string(c.plansystem) + " forward mm", std::to_string(deviation.forward * 1000));
+        RecordProperty(std::string(c.plansystem) + " inverse mm", std::to_string(deviation.inverse * 1000));
+    }
+    EXPECT_TRUE(scope.log.lines.empty());
+}
+
+TEST(ProjectionMercatorTest, DeviationFromPROJAt6DegreesStaysSmall) {
+    // The series is meant for 3° zones; this measures how it degrades to the edge of a 6° UTM
+    // zone pair; a broken higher-order term would cost centimetres to metres here.
+    TGeoCatalogueScope scope;
+    for (const TSystemCase& c : {kSystems[1], kSystems[5]}) {
+        SCOPED_TRACE(c.plansystem);
+        auto projection = makeMercator(c.plansystem);
+        ASSERT_NE(projection, nullptr);
+        const TDeviation deviation = compareWithPROJ(*projection, c.code, c.lh, 3.5, 6);
+        std::printf(
+            "%s: largest deviation from PROJ between 3.5 and 6 degrees: forward %.3f mm, inverse %.3f mm\n",
+            c.plansystem, deviation.forward * 1000, deviation.inverse * 1000);
+        EXPECT_LT(deviation.forward, 2e-3);
+        EXPECT_LT(deviation.inverse, 2e-3);
+    }
+}
+
+TEST(ProjectionMercatorTest, RoundTripFromThePlaneWithinATenthOfAMillimetre) {
+    TGeoCatalogueScope scope;
+    for (const char* plansystem : {"DHDN GK3", "ETRS89 UTM32 prefix", "WGS84"}) {
+        SCOPED_TRACE(plansystem);
+        auto projection = makeMercator(plansystem);
+        ASSERT_NE(projection, nullptr);
+        TFloat2d centre{};
+        ASSERT_TRUE(projection->calcxy(51, projection->m_lh, centre));
+        double worst = 0;
+        for (double dx = -250000; dx <= 250000; dx += 12500)
+            for (double y = 5.1e6; y <= 6.2e6; y += 50000) {
+                const TFloat2d start = makeFloat2d(centre.x + dx, y);
+                double lat = 0, lon = 0;
+                ASSERT_TRUE(projection->calcbl(start.x, start.y, lat, lon));
+                TFloat2d back{};
+                ASSERT_TRUE(projection->calcxy(lat, lon, back));
+                worst = std::max(worst, getDistance2d(start, back));
+            }
+        EXPECT_LT(worst, 1e-4);
+    }
+    EXPECT_TRUE(scope.log.lines.empty());
+}
+
+TEST(ProjectionMercatorTest, CentralMeridianMapsToFalseEastingAndScaledArc) {
+    TGeoCatalogueScope scope;
+    auto utm = makeMercator("ETRS89 UTM32");
+    ASSERT_NE(utm, nullptr);
+    TFloat2d at{};
+    ASSERT_TRUE(utm->calcxy(0, 9, at));
+    EXPECT_NEAR(at.x, 500000, 1e-9);
+    EXPECT_NEAR(at.y, 0, 1e-9);
+    ASSERT_TRUE(utm->calcxy(50, 9, at));
+    EXPECT_NEAR(at.x, 500000, 1e-9);
+    EXPECT_NEAR(at.y, utm->m_arc.at(50 * std::numbers::pi / 180) * 0.9996, 1e-6);
+
+    // A latitude of origin moves the northing by its arc.
+    auto shifted = makeMercator("ETRS89 UTM32", 9, 50, true);
+    ASSERT_NE(shifted, nullptr);
+    ASSERT_TRUE(shifted->calcxy(50, 9, at));
+    EXPECT_NEAR(at.y, 0, 1e-6);
+}
+
+TEST(ProjectionMercatorTest, ZonePrefixIsAddedAndRemovedExactly) {
+    TGeoCatalogueScope scope;
+    auto prefixed = makeMercator("DHDN GK3");
+    auto plain = makeMercator("DHDN GK3 no prefix");
+    ASSERT_TRUE(prefixed && plain);
+    EXPECT_TRUE(prefixed->m_refnumber);
+    EXPECT_FALSE(plain->m_refnumber);
+    EXPECT_FALSE(prefixed->isEqualKZ(*plain));
+    EXPECT_TRUE(prefixed->isEqualProjection(*plain)) << "the prefix is not a projection parameter";
+
+    for (const TFloat2d& p : {makeFloat2d(9, 50), makeFloat2d(7.2, 47.5), makeFloat2d(11.9, 55)}) {
+        TFloat2d a{}, b{};
+        ASSERT_TRUE(prefixed->calcxy(p.y, p.x, a));
+        ASSERT_TRUE(plain->calcxy(p.y, p.x, b));
+        EXPECT_NEAR(a.x - b.x, 3000000, 1e-9);
+        EXPECT_EQ(a.y, b.y);
+        double latA = 0, lonA = 0, latB = 0, lonB = 0;
+        ASSERT_TRUE(prefixed->calcbl(a.x, a.y, latA, lonA));
+        ASSERT_TRUE(plain->calcbl(b.x, b.y, latB, lonB));
+        EXPECT_NEAR(latA, latB, 1e-12);
+        EXPECT_NEAR(lonA, lonB, 1e-12);
+    }
+
+    double x = 123456.789;
+    EXPECT_TRUE(prefixed->calcKZ(x, false));
+    EXPECT_EQ(x, 3123456.789);
+    EXPECT_TRUE(prefixed->calcKZ(x, true));
+    EXPECT_NEAR(x, 123456.789, 1e-9);
+    x = 123456.789;
+    EXPECT_TRUE(plain->calcKZ(x, false));
+    EXPECT_EQ(x, 123456.789) << "no prefix handling without the flag";
+
+    // UTM numbers its zones from 180° west.
+    auto utm = makeMercator("ETRS89 UTM33 prefix");
+    ASSERT_NE(utm, nullptr);
+    TFloat2d u{};
+    ASSERT_TRUE(utm->calcxy(52, 15, u));
+    EXPECT_NEAR(u.x, 33500000, 1e-9);
+    EXPECT_TRUE(scope.log.lines.empty());
+}
+
+TEST(ProjectionMercatorTest, EastingWithoutPrefixIsWarnedAndUsedUnchanged) {
+    TGeoCatalogueScope scope;
+    auto prefixed = makeMercator("DHDN GK3");
+    auto plain = makeMercator("DHDN GK3 no prefix");
+    ASSERT_TRUE(prefixed && plain);
+    double lat = 0, lon = 0, latPlain = 0, lonPlain = 0;
+    ASSERT_TRUE(prefixed->calcbl(512345.5, 5540000, lat, lon));
+    ASSERT_EQ(scope.log.lines.size(), 1u);
+    EXPECT_EQ(scope.log.lines[0].first, PROCESSLOG_WARNING);
+    EXPECT_EQ(scope.log.lines[0].second, "197591086(12345.5)");
+    ASSERT_TRUE(plain->calcbl(512345.5, 5540000, latPlain, lonPlain));
+    EXPECT_EQ(lat, latPlain);
+    EXPECT_EQ(lon, lonPlain);
+    EXPECT_EQ(scope.log.lines.size(), 1u) << "the plain system never warns";
+
+    double x = -999999.5;
+    EXPECT_TRUE(prefixed->calcKZ(x, true));
+    EXPECT_EQ(x, -999999.5);
+    EXPECT_EQ(scope.log.lines.back().second, "197591086(-999999.5)");
+
+    // Without a process log the value is still used unchanged.
+    TGeoKoordsServer::setProcessLog(nullptr);
+    x = 1000;
+    EXPECT_TRUE(prefixed->calcKZ(x, true));
+    EXPECT_EQ(x, 1000);
+}
+
+TEST(ProjectionMercatorTest, ZoneNumbersAndMeridians) {
+    TGeoCatalogueScope scope;
+    auto gk = makeMercator("DHDN GK3");
+    auto utm = makeMercator("ETRS89 UTM32");
+    ASSERT_TRUE(gk && utm);
+    EXPECT_EQ(gk->getLH(10.4), 9);
+    EXPECT_EQ(gk->getLH(10.6), 12);
+    EXPECT_EQ(gk->getLH(int32_t{4}), 12);
+    EXPECT_EQ(gk->getZoneLH(12), 4);
+    EXPECT_EQ(gk->getZone(4512345), 4);
+    EXPECT_EQ(gk->getZone(std::nan("")), 0);
+    EXPECT_EQ(utm->getLH(int32_t{32}), 9);
+    EXPECT_EQ(utm->getLH(int32_t{31}), 3);
+    EXPECT_EQ(utm->getZoneLH(15), 33);
+    EXPECT_EQ(utm->getLH(-2.0), -3);
+
+    // The prefix is the zone of the zone meridian nearest to the central meridian, even
+    // when the system is used with a meridian between two zones.
+    for (const auto& [lh, prefix] : {std::pair{10.4, 3e6}, std::pair{10.6, 4e6}, std::pair{13.4, 4e6}}) {
+        auto offCentre = makeMercator("DHDN GK3", lh, 0, true);
+        ASSERT_NE(offCentre, nullptr);
+        double x = 0;
+        offCentre->calcKZ(x, false);
+        EXPECT_EQ(x, prefix) << lh;
+    }
+}
+
+TEST(ProjectionMercatorTest, UserMeridianOnlyWhenAsked) {
+    TGeoCatalogueScope scope;
+    auto defaults = makeMercator("DHDN GK3", 12, 5, false);
+    auto own = makeMercator("DHDN GK3", 12, 5, true);
+    auto same = makeMercator("DHDN GK3", 9, 0, true);
+    ASSERT_TRUE(defaults && own && same);
+    EXPECT_EQ(defaults->m_lh, 9);
+    EXPECT_EQ(defaults->m_bh, 0);
+    EXPECT_EQ(own->m_lh, 12);
+    EXPECT_EQ(own->m_bh, 5);
+    EXPECT_FALSE(defaults->isEqualProjection(*own));
+    EXPECT_TRUE(defaults->isEqualProjection(*same));
+
+    // Two systems differing only in the central meridian are different projections.
+    auto gk4 = makeMercator("DHDN GK4");
+    ASSERT_NE(gk4, nullptr);
+    EXPECT_FALSE(defaults->isEqualProjection(*gk4));
+    auto utm = makeMercator("ETRS89 UTM32");
+    ASSERT_NE(utm, nullptr);
+    EXPECT_FALSE(defaults->isEqualProjection(*utm));
+}
+
+TEST(ProjectionMercatorTest, FootpointIterationEndsForNonFiniteInput) {
+    TGeoCatalogueScope scope;
+    auto utm = makeMercator("ETRS89 UTM32");
+    ASSERT_NE(utm, nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const TFloat2d inputs[] = {makeFloat2d(nan, 5.5e6), makeFloat2d(5e5, nan),  makeFloat2d(5e5, inf),
+                               makeFloat2d(inf, 5.5e6), makeFloat2d(5e5, -inf), makeFloat2d(5e5, 1e300)};
+    for (const TFloat2d& p : inputs) {
+        double lat = 0, lon = 0;
+        EXPECT_FALSE(utm->calcbl(p.x, p.y, lat, lon)) << p.x << " " << p.y;
+    }
+}
+
+} // namespace
+} // namespace vx

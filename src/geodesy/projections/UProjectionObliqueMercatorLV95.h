@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "geodesy/projections/UProjectionEllipsoid.h"
+
+namespace vx {
+
+// The Swiss oblique conformal cylindrical projection: the ellipsoid is mapped conformally
+// onto a sphere touching it at the origin, the sphere rotated so that the origin lies on
+// its equator, and the result projected by an equatorial Mercator. Without zones.
+class TProjectionObliqueMercatorLV95 : public TProjectionEllipsoid {
+    VX_CLASS(TProjectionObliqueMercatorLV95)
+public:
+    // The ellipsoidal latitude is refined at most this often when going back; finite input
+    // needs three or four steps, the bound only ends the loop for non-finite input.
+    static constexpr int32_t MAX_LATITUDE_STEPS = 50;
+
+    std::string m_projection;
+    std::string m_projectionEPSG; // the projection's well-known-text fragment
+    bool m_validProjection = false;
+    double m_R = 0;     // radius of the projection sphere
+    double m_alpha = 0; // ratio of sphere to ellipsoid longitudes
+    double m_bb0 = 0;   // latitude of the origin on the sphere, radians
+    double m_K = 0;     // constant of the latitude mapping
+    double m_b0 = 0;    // latitude of the origin, radians
+    double m_l0 = 0;    // longitude of the origin, radians
+    double m_kr = 0;    // false easting
+    double m_kh = 0;    // false northing
+
+    void getMetadata(std::string& text) const override;
+    bool defineProjection(const std::string& AdatumId, const std::string& AprojectionId, double Alh,
+                          double Abh, bool AuserLB) override;
+    bool getValid() const override { return m_validEllipsoid && m_validProjection; }
+    std::string getProjection() const override { return m_projection; }
+    bool isEqualProjection(const TProjectionInterface& Atarget) const override;
+    bool isEqualKZ(const TProjectionInterface&) const override { return false; }
+    bool calcKZ(double&, bool) const override { return false; }
+    bool calcxy(double Abb, double All, TFloat2d& point) const override;
+    bool calcbl(double Ax, double Ay, double& bb, double& ll) const override;
+
+private:
+    // ln tan(π/4 + φ/2) less the eccentricity term: the ellipsoid's isometric latitude.
+    double isometric(double Aphi) const;
+};
+
+} // namespace vx

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "geodesy/projections/UProjectionMercator.h"
+
+namespace vx {
+
+// Cassini-Soldner, the projection of old cadastral systems: transverse cylindrical and
+// equidistant along the central meridian, defined around one origin point. Without zones.
+class TProjectionSoldner : public TProjectionEllipsoid {
+    VX_CLASS(TProjectionSoldner)
+public:
+    std::string m_projection;
+    std::string m_projectionEPSG; // the projection's well-known-text fragment
+    bool m_validProjection = false;
+    double m_n = 0; // third flattening
+    TMeridianArc m_arc;
+    double m_l0 = 0; // central meridian, degrees
+    double m_b0 = 0; // latitude of origin, degrees
+    double m_kr = 0; // false easting
+    double m_kh = 0; // false northing
+    double m_gb = 0; // meridian arc at m_b0
+
+    void getMetadata(std::string& text) const override;
+    bool defineProjection(const std::string& AdatumId, const std::string& AprojectionId, double Alh,
+                          double Abh, bool AuserLB) override;
+    bool getValid() const override { return m_validEllipsoid && m_validProjection; }
+    std::string getProjection() const override { return m_projection; }
+    bool isEqualProjection(const TProjectionInterface& Atarget) const override;
+    bool isEqualKZ(const TProjectionInterface&) const override { return false; }
+    bool calcKZ(double&, bool) const override { return false; }
+    bool calcxy(double Abb, double All, TFloat2d& point) const override;
+    bool calcbl(double Ax, double Ay, double& bb, double& ll) const override;
+    void calcEllipsoidConstants() override;
+};
+
+} // namespace vx
