@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -19,6 +22,7 @@
 #include "core/UUtils2d.h"
 #include "core/UXMLFile.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
+#include "geodesy/projections/UProjectionFactory.h"
 
 namespace vx::test {
 
@@ -103,8 +107,8 @@ inline std::string projDefinition(int Acode) {
 }
 
 // Runs cct with the operation Aoperation (inverse when Ainverse) on all points in one call
-// and gives the first two output columns, point by point. Geographic values are degrees
-// with longitude first.
+// and gives the first two output columns, point by point (not-a-number where cct refused). Geographic values
+// are degrees with longitude first.
 inline std::vector<TFloat2d> runCct(const std::string& Aoperation, const std::vector<TFloat2d>& Apoints,
                                     bool Ainverse) {
     TTempDir folder;
@@ -123,12 +127,93 @@ inline std::vector<TFloat2d> runCct(const std::string& Aoperation, const std::ve
     while (std::getline(lines, text)) {
         std::istringstream fields(text);
         TFloat2d p{};
-        if (text.empty() || text[0] == '#' || !(fields >> p.x >> p.y))
-            continue;
-        result.push_back(p);
+        // A point that cct refuses keeps its place as not-a-number.
+        if (text.rfind("# Record", 0) == 0)
+            result.push_back(makeFloat2d(std::nan(""), std::nan("")));
+        else if (!text.empty() && text[0] != '#' && (fields >> p.x >> p.y))
+            result.push_back(p);
     }
     EXPECT_EQ(result.size(), Apoints.size()) << out;
     return result;
+}
+
+// The projection of a catalogue plan system as its class, expected valid.
+template <class T>
+std::unique_ptr<T> makeProjection(const std::string& Aplansystem, double Alh = 0, double Abh = 0,
+                                  bool AuserLB = false) {
+    std::unique_ptr<TProjectionInterface> projection = createProjection(Aplansystem, Alh, Abh, AuserLB);
+    auto* typed = dynamic_cast<T*>(projection.get());
+    EXPECT_NE(typed, nullptr) << Aplansystem;
+    if (!typed)
+        return nullptr;
+    projection.release();
+    EXPECT_TRUE(typed->getValid()) << Aplansystem;
+    return std::unique_ptr<T>(typed);
+}
+
+// A latitude and longitude difference in metres on the ground (good to a few per mille).
+inline double groundDistance(double Alat, double AdLat, double AdLon) {
+    const double metresPerDegree = 111320.0;
+    return std::hypot(AdLat * metresPerDegree,
+                      AdLon * metresPerDegree * std::cos(Alat * std::numbers::pi / 180));
+}
+
+struct TDeviation {
+    double forward = 0; // largest plane distance between our easting/northing and PROJ's
+    double inverse = 0; // largest ground distance between our latitude/longitude and PROJ's
+};
+
+// Forward on the geographic points and inverse on the plane points that the forward gave,
+// each against PROJ's definition of Acode in one cct call.
+inline TDeviation compareWithPROJ(const TProjectionInterface& Aprojection, int Acode,
+                                  const std::vector<TFloat2d>& Ageographic) {
+    std::vector<TFloat2d> ours(Ageographic.size());
+    for (size_t i = 0; i < Ageographic.size(); ++i)
+        EXPECT_TRUE(Aprojection.calcxy(Ageographic[i].y, Ageographic[i].x, ours[i]));
+    const std::string definition = projDefinition(Acode);
+    TDeviation deviation;
+    const std::vector<TFloat2d> theirs = runCct(definition, Ageographic, false);
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(theirs[i].x) && std::isfinite(theirs[i].y)) << "PROJ refused point " << i;
+        deviation.forward = std::max(deviation.forward, getDistance2d(ours[i], theirs[i]));
+    }
+    const std::vector<TFloat2d> back = runCct(definition, ours, true);
+    for (size_t i = 0; i < back.size(); ++i) {
+        double lat = 0, lon = 0;
+        EXPECT_TRUE(Aprojection.calcbl(ours[i].x, ours[i].y, lat, lon));
+        EXPECT_TRUE(std::isfinite(back[i].x) && std::isfinite(back[i].y)) << "PROJ refused point " << i;
+        deviation.inverse =
+            std::max(deviation.inverse, groundDistance(lat, lat - back[i].y, lon - back[i].x));
+    }
+    return deviation;
+}
+
+// Plane points on a square grid around Acentre, half-width Ahalf metres.
+inline std::vector<TFloat2d> planeGrid(const TFloat2d& Acentre, double Ahalf, int Asteps) {
+    std::vector<TFloat2d> grid;
+    for (int i = 0; i <= Asteps; ++i)
+        for (int j = 0; j <= Asteps; ++j)
+            grid.push_back(makeFloat2d(Acentre.x - Ahalf + 2 * Ahalf * i / Asteps,
+                                       Acentre.y - Ahalf + 2 * Ahalf * j / Asteps));
+    return grid;
+}
+
+// The geographic points of a plane grid, through PROJ's inverse (so the grid is PROJ's).
+inline std::vector<TFloat2d> geographicGrid(int Acode, const TFloat2d& Acentre, double Ahalf, int Asteps) {
+    return runCct(projDefinition(Acode), planeGrid(Acentre, Ahalf, Asteps), true);
+}
+
+// Plane → geographic → plane, the largest distance in metres.
+inline double worstRoundTrip(const TProjectionInterface& Aprojection, const std::vector<TFloat2d>& Aplane) {
+    double worst = 0;
+    for (const TFloat2d& start : Aplane) {
+        double lat = 0, lon = 0;
+        EXPECT_TRUE(Aprojection.calcbl(start.x, start.y, lat, lon));
+        TFloat2d back{};
+        EXPECT_TRUE(Aprojection.calcxy(lat, lon, back));
+        worst = std::max(worst, getDistance2d(start, back));
+    }
+    return worst;
 }
 
 } // namespace vx::test

@@ -22,57 +22,20 @@ using test::TGeoCatalogueScope;
 
 std::unique_ptr<TProjectionMercator> makeMercator(const std::string& Aplansystem, double Alh = 0,
                                                   double Abh = 0, bool AuserLB = false) {
-    std::unique_ptr<TProjectionInterface> projection = createProjection(Aplansystem, Alh, Abh, AuserLB);
-    auto* mercator = dynamic_cast<TProjectionMercator*>(projection.get());
-    EXPECT_NE(mercator, nullptr) << Aplansystem;
-    if (!mercator)
-        return nullptr;
-    projection.release();
-    EXPECT_TRUE(mercator->getValid()) << Aplansystem;
-    return std::unique_ptr<TProjectionMercator>(mercator);
+    return test::makeProjection<TProjectionMercator>(Aplansystem, Alh, Abh, AuserLB);
 }
 
-// A latitude and longitude difference in metres on the ground (good to a few per mille).
-double groundDistance(double Alat, double AdLat, double AdLon) {
-    const double metresPerDegree = 111320.0;
-    return std::hypot(AdLat * metresPerDegree,
-                      AdLon * metresPerDegree * std::cos(Alat * std::numbers::pi / 180));
-}
-
-struct TDeviation {
-    double forward = 0; // largest plane distance between our easting/northing and PROJ's
-    double inverse = 0; // largest ground distance between our latitude/longitude and PROJ's
-};
-
-// Compares forward and inverse with PROJ's definition of Acode on a grid of latitudes
-// Alat0..Alat1 and longitudes whose distance from the central meridian lies in
-// [AminOffset, AmaxOffset] degrees (both sides). One cct call per direction.
-TDeviation compareWithPROJ(const TProjectionInterface& Aprojection, int Acode, double Alh, double AminOffset,
-                           double AmaxOffset) {
+// Compares with PROJ's definition of Acode on a grid of latitudes over Germany and
+// longitudes whose distance from the central meridian lies in [AminOffset, AmaxOffset]
+// degrees, on both sides.
+test::TDeviation compareOverZone(const TProjectionInterface& Aprojection, int Acode, double Alh,
+                                 double AminOffset, double AmaxOffset) {
     std::vector<TFloat2d> geographic;
     for (double lat = 46; lat <= 56.001; lat += 0.5)
         for (double offset = -AmaxOffset; offset <= AmaxOffset + 1e-9; offset += 0.25)
             if (std::fabs(offset) >= AminOffset - 1e-9)
                 geographic.push_back(makeFloat2d(Alh + offset, lat));
-    std::vector<TFloat2d> ours(geographic.size());
-    for (size_t i = 0; i < geographic.size(); ++i)
-        EXPECT_TRUE(Aprojection.calcxy(geographic[i].y, geographic[i].x, ours[i]));
-
-    const std::string definition = test::projDefinition(Acode);
-    TDeviation deviation;
-    const std::vector<TFloat2d> theirs = test::runCct(definition, geographic, false);
-    for (size_t i = 0; i < theirs.size(); ++i)
-        deviation.forward = std::max(deviation.forward, getDistance2d(ours[i], theirs[i]));
-
-    // The inverse on the plane points that our forward produced.
-    const std::vector<TFloat2d> back = test::runCct(definition, ours, true);
-    for (size_t i = 0; i < back.size(); ++i) {
-        double lat = 0, lon = 0;
-        EXPECT_TRUE(Aprojection.calcbl(ours[i].x, ours[i].y, lat, lon));
-        deviation.inverse =
-            std::max(deviation.inverse, groundDistance(lat, lat - back[i].y, lon - back[i].x));
-    }
-    return deviation;
+    return test::compareWithPROJ(Aprojection, Acode, geographic);
 }
 
 struct TSystemCase {
@@ -101,7 +64,7 @@ TEST(ProjectionMercatorTest, AgreesWithPROJWithinOneMillimetreUpTo3Point5Degrees
         SCOPED_TRACE(c.plansystem);
         auto projection = makeMercator(c.plansystem);
         ASSERT_NE(projection, nullptr);
-        const TDeviation deviation = compareWithPROJ(*projection, c.code, c.lh, 0, 3.5);
+        const test::TDeviation deviation = compareOverZone(*projection, c.code, c.lh, 0, 3.5);
         EXPECT_LT(deviation.forward, 1e-3);
         EXPECT_LT(deviation.inverse, 1e-3);
         RecordProperty(std::string(c.plansystem) + " forward mm", std::to_string(deviation.forward * 1000));
@@ -118,7 +81,7 @@ TEST(ProjectionMercatorTest, DeviationFromPROJAt6DegreesStaysSmall) {
         SCOPED_TRACE(c.plansystem);
         auto projection = makeMercator(c.plansystem);
         ASSERT_NE(projection, nullptr);
-        const TDeviation deviation = compareWithPROJ(*projection, c.code, c.lh, 3.5, 6);
+        const test::TDeviation deviation = compareOverZone(*projection, c.code, c.lh, 3.5, 6);
         std::printf(
             "%s: largest deviation from PROJ between 3.5 and 6 degrees: forward %.3f mm, inverse %.3f mm\n",
             c.plansystem, deviation.forward * 1000, deviation.inverse * 1000);

@@ -96,7 +96,7 @@ bool TProjectionObliqueMercatorLV95::calcbl(double Ax, double Ay, double& bb, do
     for (int32_t step = 0; step < MAX_LATITUDE_STEPS; ++step) {
         const double es = e * std::sin(phi);
         next = 2 * std::atan(std::exp(sphere + e / 2 * std::log((1 + es) / (1 - es)))) - std::numbers::pi / 2;
-        const bool done = std::fabs(phi - next) < 1e-8;
+        const bool done = std::fabs(phi - next) < LATITUDE_TOLERANCE;
         phi = next;
         if (done)
             break;

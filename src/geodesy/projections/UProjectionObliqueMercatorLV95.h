@@ -16,6 +16,11 @@ public:
     // The ellipsoidal latitude is refined at most this often when going back; finite input
     // needs three or four steps, the bound only ends the loop for non-finite input.
     static constexpr int32_t MAX_LATITUDE_STEPS = 50;
+    // The iteration stops when a step moves the latitude by less than this (radians). Each
+    // step shrinks the error about 150-fold, so the error left is far below the step: 1e-12
+    // keeps a round trip through the plane within a few micrometres, where 1e-8 would leave
+    // up to half a millimetre.
+    static constexpr double LATITUDE_TOLERANCE = 1e-12;
 
     std::string m_projection;
     std::string m_projectionEPSG; // the projection's well-known-text fragment

@@ -86,6 +86,24 @@ bool TProjectionSoldner::calcbl(double Ax, double Ay, double& bb, double& ll) co
     // N1/M1, the ratio of the two radii of curvature at the footpoint, is 1 + e'²cos²φ1.
     bb = (phi1 - (1 + c1) * t * (d2 / 2 - (1 + 3 * t1 + c1 - 9 * t1 * c1) * d2 * d2 / 24)) / kRad;
     ll = m_l0 + (d - t1 * d2 * d / 3 + t1 * (1 + 3 * t1) * d2 * d2 * d / 15) / cosPhi / kRad;
+
+    // The series leaves up to a millimetre at 60 km from the origin. Correct the latitude
+    // and longitude by what the forward projection still misses, along the meridian and the
+    // parallel; each step shrinks the miss about a hundredfold.
+    for (int32_t step = 0; step < MAX_REFINE_STEPS; ++step) {
+        TFloat2d at{};
+        calcxy(bb, ll, at);
+        const double dx = Ax - at.x;
+        const double dy = Ay - at.y;
+        if (!(std::fabs(dx) + std::fabs(dy) >= REFINE_TOLERANCE))
+            break;
+        const double phi = bb * kRad;
+        const double w = 1 - m_eq1 * std::sin(phi) * std::sin(phi);
+        const double normal = m_a / std::sqrt(w);
+        const double meridian = normal * (1 - m_eq1) / w;
+        bb += dy / meridian / kRad;
+        ll += dx / (normal * std::cos(phi)) / kRad;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "geodesy/projections/UProjectionMercator.h"
@@ -11,6 +12,12 @@ namespace vx {
 class TProjectionSoldner : public TProjectionEllipsoid {
     VX_CLASS(TProjectionSoldner)
 public:
+    // Going back, the series result is corrected by the forward projection at most this
+    // often, until it misses the plane point by less than REFINE_TOLERANCE metres. Two
+    // steps reach micrometres; the bound ends the loop for non-finite input.
+    static constexpr int32_t MAX_REFINE_STEPS = 4;
+    static constexpr double REFINE_TOLERANCE = 1e-6;
+
     std::string m_projection;
     std::string m_projectionEPSG; // the projection's well-known-text fragment
     bool m_validProjection = false;
