@@ -20,6 +20,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
 #include "core/UXMLFile.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/projections/UProjectionFactory.h"
@@ -107,33 +108,44 @@ inline std::string projDefinition(int Acode) {
 }
 
 // Runs cct with the operation Aoperation (inverse when Ainverse) on all points in one call
-// and gives the first two output columns, point by point (not-a-number where cct refused). Geographic values
-// are degrees with longitude first.
-inline std::vector<TFloat2d> runCct(const std::string& Aoperation, const std::vector<TFloat2d>& Apoints,
-                                    bool Ainverse) {
+// and gives the first three output columns, point by point (not-a-number where cct
+// refused). Geographic values are degrees with longitude first; heights are 0.
+inline std::vector<TFloat3d> runCct3d(const std::string& Aoperation, const std::vector<TFloat3d>& Apoints,
+                                      bool Ainverse) {
     TTempDir folder;
     std::string input;
-    char line[128];
-    for (const TFloat2d& p : Apoints) {
-        std::snprintf(line, sizeof line, "%.12f %.12f 0 0\n", p.x, p.y);
+    char line[160];
+    for (const TFloat3d& p : Apoints) {
+        std::snprintf(line, sizeof line, "%.12f %.12f %.12f 0\n", p.x, p.y, p.z);
         input += line;
     }
     const std::string path = folder.write("points.txt", input);
     const std::string out =
         runCommand("cct -d 12 " + std::string(Ainverse ? "-I " : "") + Aoperation + " " + shellQuote(path));
-    std::vector<TFloat2d> result;
+    std::vector<TFloat3d> result;
     std::istringstream lines(out);
     std::string text;
     while (std::getline(lines, text)) {
         std::istringstream fields(text);
-        TFloat2d p{};
-        // A point that cct refuses keeps its place as not-a-number.
+        TFloat3d p{};
         if (text.rfind("# Record", 0) == 0)
-            result.push_back(makeFloat2d(std::nan(""), std::nan("")));
-        else if (!text.empty() && text[0] != '#' && (fields >> p.x >> p.y))
+            result.push_back(makeFloat3d(std::nan(""), std::nan(""), std::nan("")));
+        else if (!text.empty() && text[0] != '#' && (fields >> p.x >> p.y >> p.z))
             result.push_back(p);
     }
     EXPECT_EQ(result.size(), Apoints.size()) << out;
+    return result;
+}
+
+// The same for plane or geographic points.
+inline std::vector<TFloat2d> runCct(const std::string& Aoperation, const std::vector<TFloat2d>& Apoints,
+                                    bool Ainverse) {
+    std::vector<TFloat3d> points;
+    for (const TFloat2d& p : Apoints)
+        points.push_back(makeFloat3d(p.x, p.y, 0));
+    std::vector<TFloat2d> result;
+    for (const TFloat3d& p : runCct3d(Aoperation, points, Ainverse))
+        result.push_back(makeFloat2d(p.x, p.y));
     return result;
 }
 
