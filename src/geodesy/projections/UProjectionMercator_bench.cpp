@@ -1,0 +1,77 @@
+#include "geodesy/projections/UProjectionMercator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/UXMLFile.h"
+#include "geodesy/projections/UGeoKoordsServer.h"
+
+namespace {
+
+// One Gauss-Krüger zone on Bessel, as the program's catalogue holds it.
+const char* const kCatalogue = R"(<geokoords>
+  <ellipsoids><ellipsoid name="Bessel 1841"><data a="6377397.155" b="6356078.962818189"/></ellipsoid></ellipsoids>
+  <datums><datum name="DHDN" ellipsoid="Bessel 1841"/></datums>
+  <projections>
+    <projection name="GK3" type="TProjectionMercator" mh="1" dm="3" kr="500000" lh0="9" kz="true"/>
+  </projections>
+</geokoords>)";
+
+std::unique_ptr<vx::TProjectionMercator> makeGK3() {
+    vx::TGeoKoordsServer::setLoader([] {
+        auto file = std::make_unique<vx::TXMLFile>();
+        file->loadFromString(kCatalogue);
+        return file;
+    });
+    auto projection = std::make_unique<vx::TProjectionMercator>();
+    projection->defineProjection("DHDN", "GK3", 0, 0, false);
+    return projection;
+}
+
+// A grid over the zone: 64 x 64 points between 47° and 55° north, ±1.5° from the meridian.
+std::vector<vx::TFloat2d> geographicGrid() {
+    std::vector<vx::TFloat2d> points;
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 64; ++j)
+            points.push_back(vx::makeFloat2d(7.5 + 3.0 * j / 63, 47 + 8.0 * i / 63));
+    return points;
+}
+
+// Every imported coordinate goes through one of these; the figure is per point.
+void BM_MercatorForward(benchmark::State& Astate) {
+    auto projection = makeGK3();
+    const std::vector<vx::TFloat2d> points = geographicGrid();
+    vx::TFloat2d out{};
+    for (auto _ : Astate) {
+        for (const vx::TFloat2d& p : points) {
+            projection->calcxy(p.y, p.x, out);
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    Astate.SetItemsProcessed(static_cast<int64_t>(Astate.iterations()) * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_MercatorForward);
+
+void BM_MercatorInverse(benchmark::State& Astate) {
+    auto projection = makeGK3();
+    std::vector<vx::TFloat2d> plane;
+    for (const vx::TFloat2d& p : geographicGrid()) {
+        vx::TFloat2d xy{};
+        projection->calcxy(p.y, p.x, xy);
+        plane.push_back(xy);
+    }
+    double lat = 0, lon = 0;
+    for (auto _ : Astate) {
+        for (const vx::TFloat2d& p : plane) {
+            projection->calcbl(p.x, p.y, lat, lon);
+            benchmark::DoNotOptimize(lat);
+            benchmark::DoNotOptimize(lon);
+        }
+    }
+    Astate.SetItemsProcessed(static_cast<int64_t>(Astate.iterations()) * static_cast<int64_t>(plane.size()));
+}
+BENCHMARK(BM_MercatorInverse);
+
+} // namespace
