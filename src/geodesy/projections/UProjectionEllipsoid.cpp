@@ -49,11 +49,6 @@ bool TProjectionEllipsoid::defineDatum(const std::string& AdatumId) {
     return getValid();
 }
 
-TXMLTag* TProjectionEllipsoid::findProjection(const std::string& AprojectionId) {
-    TGeoKoordsServer* server = TGeoKoordsServer::getGeoKoordsServer();
-    return server->isValid() ? server->getProjection(AprojectionId, true) : nullptr;
-}
-
 void TProjectionEllipsoid::calcEllipsoidConstants() {
     m_f = (m_a - m_b) / m_a;
     m_c = m_a * m_a / m_b;

@@ -6,8 +6,6 @@
 
 namespace vx {
 
-class TXMLTag;
-
 // A projection bound to a geodetic datum of the catalogue: the datum's ellipsoid with its
 // derived constants, and the conversions between geographic and geocentric coordinates.
 // The map projections derive from it.
@@ -39,10 +37,6 @@ public:
     // Reads the datum and its ellipsoid from the catalogue; returns getValid.
     bool defineDatum(const std::string& AdatumId);
     std::string getEllipsoid() const { return m_ellipsoid; }
-
-protected:
-    // The catalogue's projection entry, logged when missing; null also for an invalid catalogue.
-    static TXMLTag* findProjection(const std::string& AprojectionId);
 };
 
 // A datum without a map projection: the geographic WGS84 reference of the datum steps.

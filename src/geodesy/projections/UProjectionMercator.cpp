@@ -12,7 +12,7 @@
 
 namespace vx {
 
-VX_REGISTER_CLASS(TProjectionMercator, TProjectionEllipsoid)
+VX_REGISTER_CLASS(TProjectionMercator, TProjectionMap)
 
 namespace {
 
@@ -65,13 +65,9 @@ void TProjectionMercator::calcEllipsoidConstants() {
 
 bool TProjectionMercator::defineProjection(const std::string& AdatumId, const std::string& AprojectionId,
                                            double Alh, double Abh, bool AuserLB) {
-    defineDatum(AdatumId);
-    const TXMLTag* projection = findProjection(AprojectionId);
-    if (!projection) {
-        m_validProjection = false;
+    const TXMLTag* projection = beginDefinition(AdatumId, AprojectionId);
+    if (!projection)
         return getValid();
-    }
-    m_projection = AprojectionId;
     m_Mh = projection->getParamFloat("mh", 0);
     m_Dm = projection->getParamFloat("dm", 0);
     m_kr = projection->getParamFloat("kr", 0);
@@ -83,16 +79,12 @@ bool TProjectionMercator::defineProjection(const std::string& AdatumId, const st
     m_bh = AuserLB ? Abh : m_bh0;
     m_G0 = m_arc.at(m_bh * kRad);
     m_refnumber = projection->getParamBool("kz", false);
-    const TXMLTag* epsg = projection->findChild("epsg");
-    m_projectionEPSG = epsg ? epsg->m_plaintext : std::string();
     m_validProjection = true;
     return getValid();
 }
 
 void TProjectionMercator::getMetadata(std::string& text) const {
-    TProjectionEllipsoid::getMetadata(text);
-    text += ',';
-    text += m_projectionEPSG;
+    TProjectionMap::getMetadata(text);
     if (text.find("$LH$") != std::string::npos)
         replaceText(text, "$LH$", floatToStr(m_lh, 8));
     if (text.find("$ZONE$") != std::string::npos)

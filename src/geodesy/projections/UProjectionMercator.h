@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "geodesy/projections/UProjectionEllipsoid.h"
+#include "geodesy/projections/UProjectionMap.h"
 
 namespace vx {
 
@@ -26,7 +26,7 @@ struct TMeridianArc {
 // easting and northing, whether eastings carry the zone number times 1,000,000 in front).
 // Converts with the classic Gauss-Krüger series, which is exact to well below a millimetre
 // within the usual 3° of the central meridian.
-class TProjectionMercator : public TProjectionEllipsoid {
+class TProjectionMercator : public TProjectionMap {
     VX_CLASS(TProjectionMercator)
 public:
     // Text number of the warning for an easting that lacks its zone prefix.
@@ -35,11 +35,6 @@ public:
     // a handful of steps; the bound only ends the loop for non-finite input.
     static constexpr int32_t MAX_FOOTPOINT_STEPS = 50;
 
-    std::string m_projection;
-    // The projection's own well-known-text fragment, beside the plan system's m_epsg; it may
-    // hold "$LH$" (the central meridian) and "$ZONE$" (its zone number).
-    std::string m_projectionEPSG;
-    bool m_validProjection = false;
     TMeridianArc m_arc;
     double m_lh = 0;          // central meridian, degrees
     double m_bh = 0;          // latitude of origin, degrees
@@ -53,11 +48,11 @@ public:
     double m_kz0 = 0;         // zone number = (central meridian + m_kz0) / m_Dm
     double m_G0 = 0;          // meridian arc at m_bh
 
+    // The projection's fragment may hold "$LH$" and "$ZONE$": they become the central
+    // meridian and its zone number.
     void getMetadata(std::string& text) const override;
     bool defineProjection(const std::string& AdatumId, const std::string& AprojectionId, double Alh,
                           double Abh, bool AuserLB) override;
-    bool getValid() const override { return m_validEllipsoid && m_validProjection; }
-    std::string getProjection() const override { return m_projection; }
     bool isEqualProjection(const TProjectionInterface& Atarget) const override;
     bool isEqualKZ(const TProjectionInterface& Atarget) const override;
     bool calcKZ(double& xx, bool Adelete) const override;

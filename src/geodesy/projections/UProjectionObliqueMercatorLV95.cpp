@@ -7,7 +7,7 @@
 
 namespace vx {
 
-VX_REGISTER_CLASS(TProjectionObliqueMercatorLV95, TProjectionEllipsoid)
+VX_REGISTER_CLASS(TProjectionObliqueMercatorLV95, TProjectionMap)
 
 namespace {
 constexpr double kRad = std::numbers::pi / 180.0;
@@ -27,19 +27,13 @@ double TProjectionObliqueMercatorLV95::isometric(double Aphi) const {
 bool TProjectionObliqueMercatorLV95::defineProjection(const std::string& AdatumId,
                                                       const std::string& AprojectionId, double Alh,
                                                       double Abh, bool AuserLB) {
-    defineDatum(AdatumId);
-    const TXMLTag* projection = findProjection(AprojectionId);
-    if (!projection) {
-        m_validProjection = false;
+    const TXMLTag* projection = beginDefinition(AdatumId, AprojectionId);
+    if (!projection)
         return getValid();
-    }
-    m_projection = AprojectionId;
     m_l0 = (AuserLB ? Alh : projection->getParamFloat("l0", 0)) * kRad;
     m_b0 = (AuserLB ? Abh : projection->getParamFloat("b0", 0)) * kRad;
     m_kr = projection->getParamFloat("kr", 0);
     m_kh = projection->getParamFloat("kh", 0);
-    const TXMLTag* epsg = projection->findChild("epsg");
-    m_projectionEPSG = epsg ? epsg->m_plaintext : std::string();
 
     const double sinB0 = std::sin(m_b0);
     const double cosB0 = std::cos(m_b0);
@@ -49,12 +43,6 @@ bool TProjectionObliqueMercatorLV95::defineProjection(const std::string& AdatumI
     m_K = lnTanHalf(m_bb0) - m_alpha * isometric(m_b0);
     m_validProjection = true;
     return getValid();
-}
-
-void TProjectionObliqueMercatorLV95::getMetadata(std::string& text) const {
-    TProjectionEllipsoid::getMetadata(text);
-    text += ',';
-    text += m_projectionEPSG;
 }
 
 bool TProjectionObliqueMercatorLV95::isEqualProjection(const TProjectionInterface& Atarget) const {

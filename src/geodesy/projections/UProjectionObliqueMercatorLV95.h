@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <string>
 
-#include "geodesy/projections/UProjectionEllipsoid.h"
+#include "geodesy/projections/UProjectionMap.h"
 
 namespace vx {
 
 // The Swiss oblique conformal cylindrical projection: the ellipsoid is mapped conformally
 // onto a sphere touching it at the origin, the sphere rotated so that the origin lies on
 // its equator, and the result projected by an equatorial Mercator. Without zones.
-class TProjectionObliqueMercatorLV95 : public TProjectionEllipsoid {
+class TProjectionObliqueMercatorLV95 : public TProjectionMap {
     VX_CLASS(TProjectionObliqueMercatorLV95)
 public:
     // The ellipsoidal latitude is refined at most this often when going back; finite input
@@ -22,9 +22,6 @@ public:
     // up to half a millimetre.
     static constexpr double LATITUDE_TOLERANCE = 1e-12;
 
-    std::string m_projection;
-    std::string m_projectionEPSG; // the projection's well-known-text fragment
-    bool m_validProjection = false;
     double m_R = 0;     // radius of the projection sphere
     double m_alpha = 0; // ratio of sphere to ellipsoid longitudes
     double m_bb0 = 0;   // latitude of the origin on the sphere, radians
@@ -34,11 +31,8 @@ public:
     double m_kr = 0;    // false easting
     double m_kh = 0;    // false northing
 
-    void getMetadata(std::string& text) const override;
     bool defineProjection(const std::string& AdatumId, const std::string& AprojectionId, double Alh,
                           double Abh, bool AuserLB) override;
-    bool getValid() const override { return m_validEllipsoid && m_validProjection; }
-    std::string getProjection() const override { return m_projection; }
     bool isEqualProjection(const TProjectionInterface& Atarget) const override;
     bool isEqualKZ(const TProjectionInterface&) const override { return false; }
     bool calcKZ(double&, bool) const override { return false; }

@@ -7,7 +7,7 @@
 
 namespace vx {
 
-VX_REGISTER_CLASS(TProjectionSoldner, TProjectionEllipsoid)
+VX_REGISTER_CLASS(TProjectionSoldner, TProjectionMap)
 
 namespace {
 constexpr double kRad = std::numbers::pi / 180.0;
@@ -21,28 +21,16 @@ void TProjectionSoldner::calcEllipsoidConstants() {
 
 bool TProjectionSoldner::defineProjection(const std::string& AdatumId, const std::string& AprojectionId,
                                           double Alh, double Abh, bool AuserLB) {
-    defineDatum(AdatumId);
-    const TXMLTag* projection = findProjection(AprojectionId);
-    if (!projection) {
-        m_validProjection = false;
+    const TXMLTag* projection = beginDefinition(AdatumId, AprojectionId);
+    if (!projection)
         return getValid();
-    }
-    m_projection = AprojectionId;
     m_l0 = AuserLB ? Alh : projection->getParamFloat("l0", 0);
     m_b0 = AuserLB ? Abh : projection->getParamFloat("b0", 0);
     m_kr = projection->getParamFloat("kr", 0);
     m_kh = projection->getParamFloat("kh", 0);
     m_gb = m_arc.at(m_b0 * kRad);
-    const TXMLTag* epsg = projection->findChild("epsg");
-    m_projectionEPSG = epsg ? epsg->m_plaintext : std::string();
     m_validProjection = true;
     return getValid();
-}
-
-void TProjectionSoldner::getMetadata(std::string& text) const {
-    TProjectionEllipsoid::getMetadata(text);
-    text += ',';
-    text += m_projectionEPSG;
 }
 
 bool TProjectionSoldner::isEqualProjection(const TProjectionInterface& Atarget) const {

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "geodesy/projections/UProjectionMap.h"
 #include "geodesy/projections/UProjectionMercator.h"
 
 namespace vx {
 
 // Cassini-Soldner, the projection of old cadastral systems: transverse cylindrical and
 // equidistant along the central meridian, defined around one origin point. Without zones.
-class TProjectionSoldner : public TProjectionEllipsoid {
+class TProjectionSoldner : public TProjectionMap {
     VX_CLASS(TProjectionSoldner)
 public:
     // Going back, the series result is corrected by the forward projection at most this
@@ -18,9 +19,6 @@ public:
     static constexpr int32_t MAX_REFINE_STEPS = 4;
     static constexpr double REFINE_TOLERANCE = 1e-6;
 
-    std::string m_projection;
-    std::string m_projectionEPSG; // the projection's well-known-text fragment
-    bool m_validProjection = false;
     double m_n = 0; // third flattening
     TMeridianArc m_arc;
     double m_l0 = 0; // central meridian, degrees
@@ -29,11 +27,8 @@ public:
     double m_kh = 0; // false northing
     double m_gb = 0; // meridian arc at m_b0
 
-    void getMetadata(std::string& text) const override;
     bool defineProjection(const std::string& AdatumId, const std::string& AprojectionId, double Alh,
                           double Abh, bool AuserLB) override;
-    bool getValid() const override { return m_validEllipsoid && m_validProjection; }
-    std::string getProjection() const override { return m_projection; }
     bool isEqualProjection(const TProjectionInterface& Atarget) const override;
     bool isEqualKZ(const TProjectionInterface&) const override { return false; }
     bool calcKZ(double&, bool) const override { return false; }
