@@ -1,33 +1,26 @@
 #include "geodesy/projections/UProjectionFactory.h"
 
-#include <array>
-#include <string_view>
-
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
+#include "geodesy/projections/UProjectionMercator.h"
+#include "geodesy/projections/UProjectionObliqueMercatorLV95.h"
+#include "geodesy/projections/UProjectionSoldner.h"
 
 namespace vx {
 
 namespace {
 
-// The classes a catalogue projection may name; any other type makes nothing, so the data
-// cannot instantiate an arbitrary registered class.
-constexpr std::array<std::string_view, 3> kProjectionTypes = {"TProjectionMercator", "TProjectionSoldner",
-                                                              "TProjectionObliqueMercatorLV95"};
-
+// The classes a catalogue projection may name. Any other type makes nothing, so the data
+// can never instantiate some other class of the program.
 std::unique_ptr<TProjectionInterface> makeProjection(const std::string& Atype) {
-    bool known = false;
-    for (std::string_view type : kProjectionTypes)
-        known = known || type == Atype;
-    if (!known)
-        return nullptr;
-    std::unique_ptr<TObject> object = TClassRegistry::instance().create(Atype);
-    auto* projection = dynamic_cast<TProjectionInterface*>(object.get());
-    if (!projection)
-        return nullptr;
-    object.release();
-    return std::unique_ptr<TProjectionInterface>(projection);
+    if (Atype == "TProjectionMercator")
+        return std::make_unique<TProjectionMercator>();
+    if (Atype == "TProjectionSoldner")
+        return std::make_unique<TProjectionSoldner>();
+    if (Atype == "TProjectionObliqueMercatorLV95")
+        return std::make_unique<TProjectionObliqueMercatorLV95>();
+    return nullptr;
 }
 
 } // namespace
