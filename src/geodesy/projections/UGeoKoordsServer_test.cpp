@@ -220,6 +220,38 @@ TEST(GeoKoordsServerTest, EPSGTableAgreesWithPROJ) {
     EXPECT_TRUE(scope.log.lines.empty());
 }
 
+TEST(GeoKoordsServerTest, HelmertPresetsAreTheEPSGTransformations) {
+    TGeoCatalogueScope scope;
+    TGeoKoordsServer* server = TGeoKoordsServer::getGeoKoordsServer();
+    struct TCase {
+        const char* preset;
+        int operation; // the EPSG transformation the preset was taken from
+    };
+    const TCase cases[] = {{"DHDN-WGS84 West", 1777},  {"DHDN-WGS84 East", 15869}, {"MGI-WGS84", 1618},
+                           {"MGI-WGS84 Styria", 1194}, {"CH1903+-WGS84", 1676},    {"CH1903+-ETRS89", 1647},
+                           {"ETRS89-WGS84", 1149}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.preset);
+        const TXMLTag* preset = server->getHelmertPreset(c.preset, true);
+        ASSERT_NE(preset, nullptr);
+        const std::string definition =
+            test::runCommand("projinfo -q -o PROJ -k operation EPSG:" + std::to_string(c.operation));
+        // PROJ leaves out what is zero; rotations are in arc seconds, as mode 0x10 says.
+        auto value = [&](const char* Aname) {
+            const double v = projParam(definition, Aname);
+            return std::isnan(v) ? 0.0 : v;
+        };
+        const int32_t mode = preset->getParamInt("mode", 25);
+        EXPECT_EQ(mode & 0xF0, 0x10);
+        const bool coordinateFrame = definition.find("+convention=coordinate_frame") != std::string::npos;
+        EXPECT_EQ((mode & 0x04) != 0, coordinateFrame) << definition;
+        const char* const names[][2] = {{"dx", "x"},  {"dy", "y"},  {"dz", "z"}, {"ex", "rx"},
+                                        {"ey", "ry"}, {"ez", "rz"}, {"m", "s"}};
+        for (const auto& [ours, theirs] : names)
+            EXPECT_EQ(preset->getParamFloat(ours, 0), value(theirs)) << ours << " in " << definition;
+    }
+}
+
 TEST(GeoKoordsServerTest, PlanSystemChoicesFollowDocumentOrder) {
     TGeoCatalogueScope scope(kSmallCatalogue);
     TGeoKoordsServer* server = TGeoKoordsServer::getGeoKoordsServer();
