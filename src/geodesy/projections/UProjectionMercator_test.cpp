@@ -58,20 +58,26 @@ const TSystemCase kSystems[] = {
     {"WGS84", 9, 32632},
 };
 
-TEST(ProjectionMercatorTest, AgreesWithPROJWithinOneMillimetreUpTo3Point5Degrees) {
+// One test per system, so that the PROJ runs spread over the parallel test processes.
+class ProjectionMercatorPROJTest : public testing::TestWithParam<TSystemCase> {};
+
+TEST_P(ProjectionMercatorPROJTest, AgreesWithinOneMillimetreUpTo3Point5Degrees) {
+    const TSystemCase& c = GetParam();
     TGeoCatalogueScope scope;
-    for (const TSystemCase& c : kSystems) {
-        SCOPED_TRACE(c.plansystem);
-        auto projection = makeMercator(c.plansystem);
-        ASSERT_NE(projection, nullptr);
-        const test::TDeviation deviation = compareOverZone(*projection, c.code, c.lh, 0, 3.5);
-        EXPECT_LT(deviation.forward, 1e-3);
-        EXPECT_LT(deviation.inverse, 1e-3);
-        RecordProperty(std::string(c.plansystem) + " forward mm", std::to_string(deviation.forward * 1000));
-        RecordProperty(std::string(c.plansystem) + " inverse mm", std::to_string(deviation.inverse * 1000));
-    }
+    auto projection = makeMercator(c.plansystem);
+    ASSERT_NE(projection, nullptr);
+    const test::TDeviation deviation = compareOverZone(*projection, c.code, c.lh, 0, 3.5);
+    EXPECT_LT(deviation.forward, 1e-3);
+    EXPECT_LT(deviation.inverse, 1e-3);
+    RecordProperty("forward mm", std::to_string(deviation.forward * 1000));
+    RecordProperty("inverse mm", std::to_string(deviation.inverse * 1000));
     EXPECT_TRUE(scope.log.lines.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(CatalogueSystems, ProjectionMercatorPROJTest, testing::ValuesIn(kSystems),
+                         [](const testing::TestParamInfo<TSystemCase>& Ainfo) {
+                             return "EPSG" + std::to_string(Ainfo.param.code);
+                         });
 
 TEST(ProjectionMercatorTest, DeviationFromPROJAt6DegreesStaysSmall) {
     // The series is meant for 3° zones; this measures how it degrades to the edge of a 6° UTM
