@@ -345,10 +345,15 @@ TEST(DBSortFloat, LinelateKeepsOnlyTheBends) {
     EXPECT_EQ(unknown->maxind(), 4);
 }
 
-// The smallest interval list: items are just the intervals.
+// The smallest interval list: the intervals with untouched tags.
 class TTestIntervals : public TIntervals2dInterface {
 public:
     TTestIntervals() : TIntervals2dInterface(sizeof(TIntervals2dData), 4) {}
+    std::unique_ptr<TIntervals2dInterface> clone() const override {
+        auto copy = std::make_unique<TTestIntervals>();
+        copy->assign(*this);
+        return copy;
+    }
     void add(double Amin, double Amax) {
         const TIntervals2dData item{makeFloat2d(Amin, Amax)};
         addItem(&item);
