@@ -189,6 +189,27 @@ double TIntervals2dInterface::getDiamTag(double Atagfloat) const {
     return sum;
 }
 
+int32_t TIntervals2dInterface::searchStartIndex(double Apos) const {
+    // Searches run for every position of a walk: a branch-free bisection over the starts.
+    const int32_t count = maxind();
+    if (count == 0)
+        return 0;
+    int32_t base = 1;
+    int32_t length = count;
+    while (length > 1) {
+        const int32_t half = length / 2;
+        base = getItemData(base + half - 1)->interval.x < Apos ? base + half : base;
+        length -= half;
+    }
+    // The first start at or above Apos.
+    const int32_t first = base + (getItemData(base)->interval.x < Apos ? 1 : 0);
+    if (first <= count && getItemData(first)->interval.x == Apos)
+        return first;
+    if (first > count)
+        return SEARCH_ABOVE_LAST;
+    return first - 1;
+}
+
 int32_t TIntervals2dInterface::searchStartIndex(double Aposa, double Apose) const {
     if (!hasData())
         return 0;

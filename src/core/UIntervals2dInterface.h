@@ -109,7 +109,7 @@ public:
 
     // The first interval starting at Apos, else the last one starting before it; 0 before the
     // first start, SEARCH_ABOVE_LAST after the last start.
-    virtual int32_t searchStartIndex(double Apos) const { return searchIndexMode(Apos, 3); }
+    virtual int32_t searchStartIndex(double Apos) const;
     // The first interval that reaches into (Aposa, Apose), 0 when none.
     int32_t searchStartIndex(double Aposa, double Apose) const;
     // Apos lies in an interval, with 1e-8 of tolerance at both ends.

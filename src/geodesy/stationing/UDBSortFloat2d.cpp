@@ -163,22 +163,27 @@ int32_t TDBAbstractSortFloat2d::add(double Ax, double Ay) {
 }
 
 double TDBAbstractSortFloat2d::getValue(double Aid) const {
-    // The binary search runs on the block itself: this is the curve's hot path.
+    // The curve's hot path: a branch-free binary search on the block itself, which keeps
+    // random look-ups free of mispredicted jumps.
+    const int32_t count = maxind();
+    if (count == 0)
+        return 0.0;
     const auto* block = static_cast<const std::byte*>(getDataPtr());
     const ptrdiff_t size = m_itemSize;
-    int32_t lo = 0; // count of points with a station below Aid
-    int32_t hi = maxind();
-    while (lo < hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        if (reinterpret_cast<const TFloat2d*>(block + mid * size)->x < Aid)
-            lo = mid + 1;
-        else
-            hi = mid;
+    const auto stationAt = [block, size](int32_t Aind) {
+        return reinterpret_cast<const TFloat2d*>(block + Aind * size)->x;
+    };
+    int32_t base = 0;
+    int32_t length = count;
+    while (length > 1) {
+        const int32_t half = length / 2;
+        base = stationAt(base + half - 1) < Aid ? base + half : base;
+        length -= half;
     }
+    // Points with a station below Aid.
+    const int32_t below = base + (stationAt(base) < Aid ? 1 : 0);
     // The first point at Aid, else the last one before it.
-    int32_t left = lo;
-    if (lo < maxind() && reinterpret_cast<const TFloat2d*>(block + lo * size)->x == Aid)
-        left = lo + 1;
+    const int32_t left = below < count && stationAt(below) == Aid ? below + 1 : below;
     return getValueInd(Aid, left, left + 1);
 }
 

@@ -112,6 +112,15 @@ TEST(Intervals2d, Queries) {
     EXPECT_FALSE(gap->isLeft(6));
     EXPECT_DOUBLE_EQ(gap->getDiam(), 9);
 
+    TIntervals2d shared(4); // a zero-length interval sharing its start with the next
+    shared.addIntervalAt(0, 5, 5, 1);
+    shared.addIntervalAt(1, 5, 10, 2);
+    EXPECT_EQ(shared.searchStartIndex(5), 1);
+    EXPECT_EQ(shared.searchStartIndex(4), 0);
+    EXPECT_EQ(shared.searchStartIndex(7), SEARCH_ABOVE_LAST);
+    EXPECT_EQ(shared.search(7), 2);
+    EXPECT_EQ(shared.search(6, 1), 2);
+
     const auto two = listOf({{0, 1, 1}, {2, 3, 1}});
     EXPECT_EQ(two->searchStartIndex(5), SEARCH_ABOVE_LAST);
     EXPECT_EQ(two->search(5), 0);
@@ -153,6 +162,9 @@ public:
             const int32_t tag = ind > 0 ? Alist.getItemData(ind)->data.m_data.tag : -1;
             ASSERT_EQ(tag, m_tags[c]) << Astep << " at " << centre(c) << ": " << Alist.getInfo();
             ASSERT_EQ(Alist.contains(centre(c)), m_tags[c] >= 0) << Astep;
+            // The bisection over the starts agrees with the generic sorted search.
+            for (double x : {centre(c), centre(c) - 0.25})
+                ASSERT_EQ(Alist.searchStartIndex(x), Alist.searchIndexMode(x, 3)) << Astep << " at " << x;
         }
     }
 };

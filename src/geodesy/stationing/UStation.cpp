@@ -394,15 +394,7 @@ void TStationRange::addStationsTo(const TFloat2d& Ainterval, TDBSortFloat& Astat
 }
 
 void TStationRange::setEditText(const std::string& Atext) {
-    const size_t first = Atext.find(',');
-    if (first == std::string::npos) {
-        setEditText(Atext, "");
-        return;
-    }
-    const size_t second = Atext.find(',', first + 1);
-    setEditText(
-        Atext.substr(0, first),
-        Atext.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+    setEditText(getToken(Atext, 0, ','), getToken(Atext, 1, ','));
 }
 
 void TStationRange::setEditText(const std::string& Aaa, const std::string& Abb) {
