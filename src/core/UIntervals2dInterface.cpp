@@ -190,19 +190,21 @@ double TIntervals2dInterface::getDiamTag(double Atagfloat) const {
 }
 
 int32_t TIntervals2dInterface::searchStartIndex(double Apos) const {
-    // Searches run for every position of a walk: a branch-free bisection over the starts.
+    // Searches run for every position of a walk: a direct bisection over the starts.
     const int32_t count = maxind();
     if (count == 0)
         return 0;
-    int32_t base = 1;
-    int32_t length = count;
-    while (length > 1) {
-        const int32_t half = length / 2;
-        base = getItemData(base + half - 1)->interval.x < Apos ? base + half : base;
-        length -= half;
+    int32_t lo = 1;
+    int32_t hi = count + 1;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (getItemData(mid)->interval.x < Apos)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     // The first start at or above Apos.
-    const int32_t first = base + (getItemData(base)->interval.x < Apos ? 1 : 0);
+    const int32_t first = lo;
     if (first <= count && getItemData(first)->interval.x == Apos)
         return first;
     if (first > count)

@@ -163,8 +163,8 @@ int32_t TDBAbstractSortFloat2d::add(double Ax, double Ay) {
 }
 
 double TDBAbstractSortFloat2d::getValue(double Aid) const {
-    // The curve's hot path: a branch-free binary search on the block itself, which keeps
-    // random look-ups free of mispredicted jumps.
+    // The curve's hot path: a bisection on the block itself. Callers mostly walk along the
+    // stations, where the predictable branches of a plain bisection beat a branch-free one.
     const int32_t count = maxind();
     if (count == 0)
         return 0.0;
@@ -173,15 +173,17 @@ double TDBAbstractSortFloat2d::getValue(double Aid) const {
     const auto stationAt = [block, size](int32_t Aind) {
         return reinterpret_cast<const TFloat2d*>(block + Aind * size)->x;
     };
-    int32_t base = 0;
-    int32_t length = count;
-    while (length > 1) {
-        const int32_t half = length / 2;
-        base = stationAt(base + half - 1) < Aid ? base + half : base;
-        length -= half;
+    int32_t lo = 0;
+    int32_t hi = count;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (stationAt(mid) < Aid)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     // Points with a station below Aid.
-    const int32_t below = base + (stationAt(base) < Aid ? 1 : 0);
+    const int32_t below = lo;
     // The first point at Aid, else the last one before it.
     const int32_t left = below < count && stationAt(below) == Aid ? below + 1 : below;
     return getValueInd(Aid, left, left + 1);
