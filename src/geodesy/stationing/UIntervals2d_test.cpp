@@ -61,6 +61,15 @@ TEST(Intervals2d, AddingAndCutting) {
     list->cutTo({{0.5, 8.5}});
     expectItems(*list, {{0.5, 1, 1}, {1, 8, 7}, {8, 8.5, 4}});
 
+    // Whole lists: added with their tags, or cut out.
+    list = listOf({{0, 10, 1}});
+    list->add(*listOf({{2, 3, 5}, {8, 12, 6}}));
+    expectItems(*list, {{0, 2, 1}, {2, 3, 5}, {3, 8, 1}, {8, 12, 6}});
+    list->deleteIntervals(*listOf({{1, 2.5, 0}, {9, 20, 0}}));
+    expectItems(*list, {{0, 1, 1}, {2.5, 3, 5}, {3, 8, 1}, {8, 9, 6}});
+    list->init(4, -4, 2);
+    expectItems(*list, {{-4, 4, 2}});
+
     list = listOf({{0, 4, 1}, {6, 10, 2}});
     list->addRight(5, 9);
     expectItems(*list, {{-1e100, 5, 9}, {6, 10, 2}});
