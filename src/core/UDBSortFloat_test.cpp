@@ -365,7 +365,7 @@ public:
         return copy;
     }
     void add(double Amin, double Amax) {
-        const TIntervals2dData item{makeFloat2d(Amin, Amax)};
+        const TIntervals2dData item{makeFloat2d(Amin, Amax), {}};
         addItem(&item);
     }
 };

@@ -280,8 +280,9 @@ TEST(Intervals2d, RememberedSearchEqualsTheFullSearch) {
                 ASSERT_GT(fast, 0) << x;
                 const TFloat2d& iv = list.getItemData(fast)->interval;
                 EXPECT_TRUE(iv.x <= x - dx && x + dx <= iv.y) << x;
-                if (fast != full)
+                if (fast != full) {
                     EXPECT_TRUE(iv.x == x - dx || iv.y == x + dx) << x;
+                }
             }
         }
     }
