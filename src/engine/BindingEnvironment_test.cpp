@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/UMorvexEvents.h"
 #include "morvex/morvex.h"
 
 namespace {
@@ -8,9 +9,9 @@ namespace {
 // reference the binding received must have been given back exactly once.
 class TBindingEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { mvx_Startup(2000, u"VireoModel"); }
+    void SetUp() override { vx::BindingStartup(2000, u"VireoModel"); }
     void TearDown() override {
-        mvx_Shutdown();
+        vx::BindingShutdown();
         EXPECT_EQ(mvx_LiveReferences(), 0);
     }
 };

@@ -17,6 +17,8 @@ public:
 
     int32_t classTag() const { return m_classTag; }
     int64_t ref() const { return m_ref; }
+    // Whether the object can also act as class AclassTag; every object acts as its own class.
+    virtual bool hasFacet(int32_t AclassTag) const { return AclassTag == m_classTag; }
 
 private:
     friend class THandleTable;

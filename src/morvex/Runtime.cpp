@@ -1,6 +1,10 @@
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "morvex/HandleTable.h"
+#include "morvex/Log.h"
+#include "morvex/TextTable.h"
 #include "morvex/morvex.h"
 
 using namespace vx::morvex;
@@ -19,6 +23,11 @@ int64_t mvx_Startup(int32_t /*Aversion*/, const char16_t* /*Aproduct*/) {
     if (g_started)
         return 0;
     g_started = true;
+    startLog();
+    std::vector<std::string> problems;
+    TMvxTextTable::instance().load(builtinTexts(), "built-in texts", &problems);
+    for (const std::string& problem : problems)
+        logMessage(4, problem);
     return 1;
 }
 
@@ -27,6 +36,8 @@ void mvx_Shutdown(void) {
     if (!g_started)
         return;
     g_started = false;
+    stopLog();
+    TMvxTextTable::instance().clear();
 }
 
 int32_t mvx_IsStarted(void) {
@@ -49,6 +60,18 @@ int32_t mvx_ClassOf(MvxRef Aref) {
 
 int64_t mvx_LiveReferences(void) {
     return THandleTable::instance().liveReferences();
+}
+
+int32_t mvx_IsType(MvxRef Aref, int32_t AclassTag) {
+    auto object = THandleTable::instance().find(Aref);
+    return object && object->hasFacet(AclassTag) ? 1 : 0;
+}
+
+MvxRef mvx_AsType(MvxRef Aref, int32_t AclassTag) {
+    auto object = THandleTable::instance().find(Aref);
+    if (!object || !object->hasFacet(AclassTag) || !THandleTable::instance().addRef(Aref))
+        return 0;
+    return Aref;
 }
 
 } // extern "C"

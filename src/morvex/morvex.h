@@ -42,6 +42,8 @@ enum {
     MVX_CLASS_CALLBACK = 20,
     MVX_CLASS_EVENT_LOG_HANDLER = 21,
     MVX_CLASS_MESSAGE_LOG_HANDLER = 22,
+    /* The role every log handler plays (a facet, never an object's own class). */
+    MVX_CLASS_LOG_HANDLER = 23,
     MVX_CLASS_COLOR4 = 30,
     MVX_CLASS_GUID_OBJECT = 31,
     MVX_CLASS_LOCATION = 32,
@@ -91,6 +93,10 @@ void mvx_Release(MvxRef Aref);
 int32_t mvx_ClassOf(MvxRef Aref);
 /* Number of counted references alive, the library's own included. */
 int64_t mvx_LiveReferences(void);
+/* Facets: whether an object also acts as another class, and a new reference for that role
+ * (the same object; 0 when it does not act so). */
+int32_t mvx_IsType(MvxRef Aref, int32_t AclassTag);
+MvxRef mvx_AsType(MvxRef Aref, int32_t AclassTag);
 
 /* Value handles. Reading a handle of another class gives null (or leaves the target). */
 MvxRef mvx_Text16_Create(const char16_t* Achars); /* null gives the empty text */
@@ -128,6 +134,81 @@ const double* mvx_Matrix_Read(MvxRef Amatrix);
 
 MvxRef mvx_DateTime_Create(const MvxSystemTime* Avalue);
 void mvx_DateTime_Read(MvxRef Adatetime, MvxSystemTime* Atarget);
+
+/* Event callbacks. The program registers a pair of functions per event kind and gets a
+ * callback reference; attaching it to an event makes the library keep a reference of its
+ * own. When the library drops its last reference to a callback it calls the release
+ * function with the callback reference. The invoke function receives handles and
+ * references that the program gives back before it returns; it returns nonzero. */
+typedef void (*MvxCallbackRelease)(MvxRef Acallback);
+typedef int32_t (*MvxLogMessageInvoke)(MvxRef Acallback, int32_t Alevel, MvxRef Atext16);
+MvxRef mvx_LogMessage_RegisterCallback(MvxLogMessageInvoke Ainvoke, MvxCallbackRelease Arelease);
+
+/* The engine log. Messages go to the redirection handler when one is set, else to both
+ * event handlers. Levels run from 0 (to do) to 7 (critical). */
+int32_t mvx_Log_IsValid(void);
+MvxRef mvx_Log_GetVREventLogHandler(void);
+MvxRef mvx_Log_GetCLREventLogHandler(void);
+void mvx_Log_Message(int32_t Alevel, MvxRef Atext16);
+void mvx_Log_Critical(MvxRef Atext16);
+void mvx_Log_SetRedirection(MvxRef AlogHandler);
+void mvx_Log_UnsetRedirection(void);
+
+void mvx_EventLogHandler_AfterAttach(MvxRef Ahandler);
+void mvx_EventLogHandler_OnMessage_AddHandler(MvxRef Ahandler, MvxRef Acallback);
+void mvx_EventLogHandler_OnMessage_RemHandler(MvxRef Ahandler, MvxRef Acallback);
+
+/* A log handler that keeps the messages it receives. */
+MvxRef mvx_MessageLogHandler_Create(void);
+int32_t mvx_MessageLogHandler_GetNumMessages(MvxRef Ahandler);
+/* Index from 0; an index out of range leaves both targets alone. */
+void mvx_MessageLogHandler_GetMessageAt(MvxRef Ahandler, int32_t* AaimLevel, MvxRef* AaimText16,
+                                        int32_t Aindex);
+MvxRef mvx_MessageLogHandler_Summarize(MvxRef Ahandler);
+void mvx_MessageLogHandler_Clear(MvxRef Ahandler);
+
+/* Engine arrays, counted from 0. Reading outside the array gives 0 (or an empty value). */
+int32_t mvx_Array_Size(MvxRef Aarray);
+void mvx_Array_Clear(MvxRef Aarray);
+MvxRef mvx_ArrayInt32_Create(void);
+int32_t mvx_ArrayInt32_GetAt(MvxRef Aarray, int32_t Aindex);
+void mvx_ArrayInt32_Add(MvxRef Aarray, int32_t Aitem);
+MvxRef mvx_ArrayFloat64_Create(void);
+double mvx_ArrayFloat64_GetAt(MvxRef Aarray, int32_t Aindex);
+void mvx_ArrayFloat64_Add(MvxRef Aarray, double Aitem);
+MvxRef mvx_ArrayGuid_Create(void);
+MvxRef mvx_ArrayGuid_GetAt(MvxRef Aarray, int32_t Aindex); /* a GUID handle */
+void mvx_ArrayGuid_Add(MvxRef Aarray, MvxRef Aguid);
+MvxRef mvx_ArrayUString_Create(void);
+MvxRef mvx_ArrayUString_GetAt(MvxRef Aarray, int32_t Aindex); /* a text handle */
+void mvx_ArrayUString_Add(MvxRef Aarray, MvxRef Atext16);
+/* Arrays of engine objects of one class; GetAt gives a new reference (0 for none). */
+MvxRef mvx_ArrayObject_Create(int32_t AelementClass);
+MvxRef mvx_ArrayObject_GetAt(MvxRef Aarray, int32_t Aindex);
+void mvx_ArrayObject_Add(MvxRef Aarray, MvxRef Aitem);
+
+/* The text table. Texts by number or by key (an 8-bit text handle) with up to five text
+ * parameters or a text array; Concatenate puts parameters into a given text. Each gives a
+ * new text handle. */
+MvxRef mvx_TT_Get0(int32_t Anumber);
+MvxRef mvx_TT_Get1(int32_t Anumber, MvxRef A1);
+MvxRef mvx_TT_Get2(int32_t Anumber, MvxRef A1, MvxRef A2);
+MvxRef mvx_TT_Get3(int32_t Anumber, MvxRef A1, MvxRef A2, MvxRef A3);
+MvxRef mvx_TT_Get4(int32_t Anumber, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4);
+MvxRef mvx_TT_Get5(int32_t Anumber, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4, MvxRef A5);
+MvxRef mvx_TT_GetByArgsArray(int32_t Anumber, MvxRef Aargs);
+MvxRef mvx_TT_GetKey0(MvxRef Akey8);
+MvxRef mvx_TT_GetKey1(MvxRef Akey8, MvxRef A1);
+MvxRef mvx_TT_GetKey2(MvxRef Akey8, MvxRef A1, MvxRef A2);
+MvxRef mvx_TT_GetKey3(MvxRef Akey8, MvxRef A1, MvxRef A2, MvxRef A3);
+MvxRef mvx_TT_GetKey4(MvxRef Akey8, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4);
+MvxRef mvx_TT_GetKey5(MvxRef Akey8, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4, MvxRef A5);
+MvxRef mvx_TT_GetKeyByArgsArray(MvxRef Akey8, MvxRef Aargs);
+MvxRef mvx_TT_Concatenate1(MvxRef Atext16, MvxRef A1);
+MvxRef mvx_TT_Concatenate2(MvxRef Atext16, MvxRef A1, MvxRef A2);
+MvxRef mvx_TT_Concatenate3(MvxRef Atext16, MvxRef A1, MvxRef A2, MvxRef A3);
+MvxRef mvx_TT_Concatenate4(MvxRef Atext16, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4);
+MvxRef mvx_TT_Concatenate5(MvxRef Atext16, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4, MvxRef A5);
 
 #ifdef __cplusplus
 }
