@@ -58,73 +58,27 @@ void TMorvexEventMap::removeRef(int64_t Aref) {
         deleteItem(index);
 }
 
-namespace {
-
-// The slot of the log-message map. Slots are only set while the program starts or stops
-// the binding, and on the thread that adds handlers.
-std::unique_ptr<TMorvexEventMap> g_logMessageMap;
-std::mutex g_slotLock;
-
-TMorvexEventMap* logMessageMap() {
-    std::lock_guard guard(g_slotLock);
-    return g_logMessageMap.get();
-}
-
-int32_t invokeLogMessage(MvxRef Acallback, int32_t Alevel, MvxRef Atext16) {
+int32_t TLogMessageMap::invoke(int64_t Acallback, int32_t Alevel, int64_t Atext16) {
     // The text handle is ours for this call: read it and give it back whatever happens.
     const std::string message = takeText16(Atext16);
-    TMorvexEventMap::TRecord record{};
-    TMorvexEventMap* map = logMessageMap();
-    if (map && map->lookup(Acallback, record)) {
-        TLogMessage_Callback method;
-        method.code = reinterpret_cast<decltype(method.code)>(record.code);
-        method.object = record.object;
+    TLogMessage_Callback method;
+    if (find(Acallback, method))
         method(static_cast<TLogLevel>(Alevel), message);
-    }
     return 1;
 }
 
-void releaseLogMessage(MvxRef Acallback) {
-    if (TMorvexEventMap* map = logMessageMap())
-        map->removeRef(Acallback);
+void TLogMessageMap::release(int64_t Acallback) {
+    forget(Acallback);
 }
-
-} // namespace
 
 int64_t TLogMessageMap::Add(const TLogMessage_Callback& Adelegate) {
-    TMorvexEventMap* map;
-    {
-        std::lock_guard guard(g_slotLock);
-        if (!g_logMessageMap)
-            g_logMessageMap = std::make_unique<TMorvexEventMap>();
-        map = g_logMessageMap.get();
-    }
-    const int64_t ref = mvx_LogMessage_RegisterCallback(&invokeLogMessage, &releaseLogMessage);
-    map->addRecord(ref, reinterpret_cast<void*>(Adelegate.code), Adelegate.object);
-    return ref;
-}
-
-int64_t TLogMessageMap::TryGetHandler(const TLogMessage_Callback& Adelegate) {
-    TMorvexEventMap* map = logMessageMap();
-    return map ? map->findMethod(reinterpret_cast<void*>(Adelegate.code), Adelegate.object) : 0;
-}
-
-void TLogMessageMap::Shutdown() {
-    std::unique_ptr<TMorvexEventMap> map;
-    {
-        std::lock_guard guard(g_slotLock);
-        map = std::move(g_logMessageMap);
-    }
-}
-
-TMorvexEventMap* TLogMessageMap::map() {
-    return logMessageMap();
+    return record(Adelegate,
+                  mvx_LogMessage_RegisterCallback(&TLogMessageMap::invoke, &TLogMessageMap::release));
 }
 
 int64_t BindingStartup(int32_t Aversion, const char16_t* Aproduct) {
     const int64_t result = mvx_Startup(Aversion, Aproduct);
-    std::lock_guard guard(g_slotLock);
-    g_logMessageMap.reset();
+    TLogMessageMap::Shutdown();
     return result;
 }
 

@@ -85,17 +85,81 @@ private:
     mutable std::mutex m_lock;
 };
 
-// The map of log messages. The map exists from the first Add until Shutdown.
-class TLogMessageMap {
+// The slot of one event kind's map: the map exists from the first add until Shutdown. The
+// slot outlives every static object, so a late release from the engine still finds it, and
+// look-ups hold the slot so that Shutdown cannot free the map under them.
+template <class Callback>
+class TMorvexEventSlot {
 public:
-    // Registers the trampolines with the engine and records Adelegate under the new callback
-    // reference, which the caller owns.
-    static int64_t Add(const TLogMessage_Callback& Adelegate);
+    // The map, null before the first add.
+    static TMorvexEventMap* map() {
+        std::lock_guard guard(lock());
+        return slot().get();
+    }
     // The reference recorded first for Adelegate, 0 when none (or no map).
-    static int64_t TryGetHandler(const TLogMessage_Callback& Adelegate);
-    static void Shutdown();
-    // The map, null before the first Add.
-    static TMorvexEventMap* map();
+    static int64_t TryGetHandler(const Callback& Adelegate) {
+        std::lock_guard guard(lock());
+        TMorvexEventMap* events = slot().get();
+        return events ? events->findMethod(reinterpret_cast<void*>(Adelegate.code), Adelegate.object) : 0;
+    }
+    static void Shutdown() {
+        std::unique_ptr<TMorvexEventMap> events;
+        std::lock_guard guard(lock());
+        events = std::move(slot());
+    }
+
+protected:
+    // Records Adelegate under Aref, a callback reference the engine has just handed out.
+    static int64_t record(const Callback& Adelegate, int64_t Aref) {
+        TMorvexEventMap* events;
+        {
+            std::lock_guard guard(lock());
+            if (!slot())
+                slot() = std::make_unique<TMorvexEventMap>();
+            events = slot().get();
+        }
+        events->addRecord(Aref, reinterpret_cast<void*>(Adelegate.code), Adelegate.object);
+        return Aref;
+    }
+    // The method recorded for Aref; false when there is none or no map.
+    static bool find(int64_t Aref, Callback& Amethod) {
+        TMorvexEventMap::TRecord record{};
+        std::lock_guard guard(lock());
+        TMorvexEventMap* events = slot().get();
+        if (!events || !events->lookup(Aref, record))
+            return false;
+        Amethod.code = reinterpret_cast<decltype(Amethod.code)>(record.code);
+        Amethod.object = record.object;
+        return true;
+    }
+    // The release trampolines' work: the record of Aref goes.
+    static void forget(int64_t Aref) {
+        std::lock_guard guard(lock());
+        if (TMorvexEventMap* events = slot().get())
+            events->removeRef(Aref);
+    }
+
+private:
+    static std::unique_ptr<TMorvexEventMap>& slot() {
+        static auto* events = new std::unique_ptr<TMorvexEventMap>();
+        return *events;
+    }
+    static std::mutex& lock() {
+        static auto* mutex = new std::mutex();
+        return *mutex;
+    }
+};
+
+// The map of log messages.
+class TLogMessageMap : public TMorvexEventSlot<TLogMessage_Callback> {
+public:
+    // Registers the kind's trampolines with the engine and records Adelegate under the new
+    // callback reference, which the caller owns.
+    static int64_t Add(const TLogMessage_Callback& Adelegate);
+
+private:
+    static int32_t invoke(int64_t Acallback, int32_t Alevel, int64_t Atext16);
+    static void release(int64_t Acallback);
 };
 
 // Starts the engine with Aversion and Aproduct and clears every event map slot; returns what
