@@ -113,6 +113,22 @@ std::unique_ptr<TLocation> TLocation::GetRelativePathOfFileToFolder(const TLocat
         mvx_Location_GetRelativePathOfFileToFolder(refOf(Afilepath), refOf(AfolderPath)));
 }
 
+namespace {
+
+// Name and path of assign Aindex through one of the engine's two enumerations.
+void readAssign(void (*AassignAt)(MvxRef*, MvxRef*, int32_t), std::string& aimName, std::string& aimPath,
+                int32_t Aindex) {
+    aimName.clear();
+    aimPath.clear();
+    TOutText16 name;
+    TOutText16 path;
+    AassignAt(name.slot(), path.slot(), Aindex);
+    aimName = name.take();
+    aimPath = path.take();
+}
+
+} // namespace
+
 std::string TAssignRegistry::ResolveAssignsInString(const std::string& AlocationString) {
     TValueArgs a;
     return takeText16(mvx_AssignRegistry_ResolveAssignsInString(a.text16(AlocationString)));
@@ -138,13 +154,7 @@ int32_t TAssignRegistry::GetNumSystemAssings() {
 }
 
 void TAssignRegistry::GetSystemAssignNameAt(std::string& aimName, std::string& aimPath, int32_t Aindex) {
-    aimName.clear();
-    aimPath.clear();
-    TOutText16 name;
-    TOutText16 path;
-    mvx_AssignRegistry_GetSystemAssignAt(name.slot(), path.slot(), Aindex);
-    aimName = name.take();
-    aimPath = path.take();
+    readAssign(&mvx_AssignRegistry_GetSystemAssignAt, aimName, aimPath, Aindex);
 }
 
 void TAssignRegistry::SetSystemAssign(const std::string& Aname, const std::string& Apath) {
@@ -163,13 +173,7 @@ int32_t TAssignRegistry::GetNumUserAssigns() {
 }
 
 void TAssignRegistry::GetUserAssignAt(std::string& aimName, std::string& aimPath, int32_t Aindex) {
-    aimName.clear();
-    aimPath.clear();
-    TOutText16 name;
-    TOutText16 path;
-    mvx_AssignRegistry_GetUserAssignAt(name.slot(), path.slot(), Aindex);
-    aimName = name.take();
-    aimPath = path.take();
+    readAssign(&mvx_AssignRegistry_GetUserAssignAt, aimName, aimPath, Aindex);
 }
 
 void TAssignRegistry::SetUserAssign(const std::string& Aname, const std::string& Apath) {
