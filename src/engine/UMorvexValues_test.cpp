@@ -151,6 +151,11 @@ TEST(EngineArrays, ValuesAndObjectsCountFromZero) {
         EXPECT_EQ(first->m_classID, file.m_classID);
         EXPECT_EQ(locations.GetAt(1), nullptr);
         EXPECT_EQ(locations.GetAt(2), nullptr);
+        // An object of another class is kept as a missing item, never handed out as a location.
+        TColor4 color;
+        mvx_ArrayObject_Add(locations.m_classID, color.m_classID);
+        EXPECT_EQ(locations.Size(), 3);
+        EXPECT_EQ(locations.GetAt(2), nullptr);
     }
     EXPECT_EQ(mvx_LiveReferences(), live) << "the array gave back the references it held";
 }

@@ -154,7 +154,9 @@ MvxRef mvx_Matrix_Create(void) {
 }
 
 void mvx_Matrix_Fill(MvxRef Amatrix, const double* Avalues16) {
-    fillRecord<TMvxMatrix>(Amatrix, reinterpret_cast<const TMvxMatrixValues*>(Avalues16));
+    auto matrix = valueOf<TMvxMatrix>(Amatrix);
+    if (matrix && Avalues16)
+        std::memcpy(matrix->value.m, Avalues16, sizeof(matrix->value.m));
 }
 
 const double* mvx_Matrix_Read(MvxRef Amatrix) {
