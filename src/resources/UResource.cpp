@@ -379,6 +379,7 @@ bool TResource::loadResInt(int32_t Aind, TResourceBlock& Ares) {
 }
 
 uint16_t TResource::loadRes(int32_t Aind, TResourceBlock& Ares) {
+    Ares.reset();
     TResourceBlock stored;
     if (!loadResInt(Aind, stored))
         return 0;

@@ -8,6 +8,7 @@
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UResourcePacker.h"
 
 namespace vx {
 
@@ -74,6 +75,17 @@ int32_t TResourceWrite::write(std::string_view Arid, const void* Asource, int32_
     if (Asize < 0)
         return RES_ERROR_UNSUPPORTED;
     return appendEntry(Arid, Atyp, Atag, static_cast<const uint8_t*>(Asource), Asize, Asize, 0, Acrypt);
+}
+
+int32_t TResourceWrite::writePacked(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp,
+                                    int32_t Atag) {
+    if (Asize < 0 || Asize > INT32_MAX - 2)
+        return RES_ERROR_UNSUPPORTED;
+    std::vector<uint8_t> packed(static_cast<size_t>(Asize) + 2);
+    TResourcePacker packer;
+    const int32_t size =
+        packer.packDoLzrw(static_cast<const uint8_t*>(Asource), packed.data(), Asize, Asize + 2);
+    return appendEntry(Arid, Atyp, Atag, packed.data(), size, Asize, RES_FLAG_PACKED, false);
 }
 
 int32_t TResourceWrite::write(std::string_view Arid, TDataStreamInterface& Astream, uint16_t Atyp,

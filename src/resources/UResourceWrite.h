@@ -15,8 +15,8 @@ class TDataStreamInterface;
 
 // Writes one resource file. Entries are appended as they come; the index and the trailer
 // follow when the writer is closed or destroyed. Being a reader too, the writer finds and
-// loads what it has written so far while the file is still open. It never packs; it
-// scrambles an entry when asked.
+// loads what it has written so far while the file is still open. Entries are stored as
+// given unless packing is asked for (writePacked); any entry is scrambled when asked.
 //
 // Every write returns 0 or an error code: the file stream's codes (STREAM_ERROR_OPEN for
 // an unreadable source, STREAM_ERROR_CREATE when the resource file could not be made,
@@ -37,6 +37,10 @@ public:
     // Asize bytes from memory as one entry.
     int32_t write(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp, int32_t Atag,
                   bool Acrypt);
+    // Asize bytes from memory packed as one entry (flag bit 0), for the tools that make
+    // packed resource files; the stored form when packing does not pay.
+    int32_t writePacked(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp,
+                        int32_t Atag);
     // The whole content of a memory or file data stream, from position 0; 30 for any other
     // kind of stream.
     int32_t write(std::string_view Arid, TDataStreamInterface& Astream, uint16_t Atyp, int32_t Atag,

@@ -226,6 +226,33 @@ TEST(ResourceFile, ReadsAllFormatsPackedAndUnpacked) {
     }
 }
 
+TEST(ResourceFile, WriterPacksOnRequest) {
+    TTempDir dir;
+    const std::string path = dir.file("p.res");
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "vertex " + std::to_string(i % 17) + ";";
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        EXPECT_EQ(writer.writePacked("text", text.data(), static_cast<int32_t>(text.size()), RES_TYPE_XML, 3),
+                  0);
+        EXPECT_EQ(writer.writePacked("short", "abc", 3, RES_TYPE_STREAM, 0), 0);
+        EXPECT_EQ(writer.writePacked("none", "", 0, RES_TYPE_STREAM, 0), 0);
+        EXPECT_EQ(loaded(writer, "text"), text);
+    }
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    const TResourceData record = *reader.getItemData(reader.searchIndex("text"));
+    EXPECT_EQ(record.flags, RES_FLAG_PACKED);
+    EXPECT_EQ(record.sizeUnPack, static_cast<int32_t>(text.size()));
+    EXPECT_LT(record.size, record.sizeUnPack / 4);
+    EXPECT_EQ(loaded(reader, "text"), text);
+    EXPECT_EQ(reader.getItemData(reader.searchIndex("short"))->size, 4); // the stored form
+    EXPECT_EQ(loaded(reader, "short"), "abc");
+    EXPECT_EQ(loaded(reader, "none"), "");
+}
+
 TEST(ResourceFile, OldFormatIndexIsSortedAndKeepsTheFirstOfEqualIds) {
     const std::vector<TRawEntry> entries = {
         {"zeta", RES_TYPE_STREAM, 0, "z1", 2},
@@ -468,6 +495,11 @@ TEST(ResourceFile, DamagedFilesAreRefused) {
     for (const char* id : {"big", "small", "huge", "cut", "plainlie"})
         EXPECT_EQ(loaded(reader, id), "<none>") << id;
     EXPECT_EQ(loaded(reader, "good"), text + "0123456789");
+    // A failed load leaves no block behind, also not one the caller held before.
+    TResourceBlock block;
+    ASSERT_TRUE(reader.loadResInt(reader.searchIndex("cut"), block));
+    EXPECT_EQ(reader.loadRes(reader.searchIndex("cut"), block), 0);
+    EXPECT_EQ(block, nullptr);
     TTestBitmap bitmap;
     EXPECT_EQ(reader.loadBmp(reader.searchIndex("badbmp"), bitmap), 0);
     EXPECT_EQ(reader.loadBmp(reader.searchIndex("bmpfooter"), bitmap), 0);
