@@ -155,8 +155,7 @@ public:
                                          uint16_t Atyp);
     std::unique_ptr<TResourceXML> getXML(std::string_view Arid, uint16_t Atyp);
     std::unique_ptr<TResourceXML> getObjectGroup(std::string_view Arid);
-    // Fills a bitmap from a bitmap entry; false when the id is not found or the entry is
-    // not a bitmap.
+    // Fills Abitmap from the entry; false unless the entry exists and holds a bitmap.
     bool getBmp(std::string_view Arid, TResourceBitmapInterface& Abitmap);
 
     TXMLTag* getDescriptionTag(std::string_view Arid);
