@@ -17,11 +17,10 @@ class TXMLTag;
 // every offset stays well inside what the index can address.
 inline constexpr int64_t RES_SPLIT_SIZE = 0x2FFFFFFF;
 
-// The output files of a generation run: their names (folder, base name, the part of a
-// project generated in parts, a running number), the writer of the current file, the
-// switch to the next numbered file once the current one has grown past the split size,
-// and the files as a set. Writers are registered in the resource manager under the tag of
-// generated data while they write, so that the run can read back what it wrote.
+// Names and writers of a generation run's output files. Output is spread over numbered
+// files so that none outgrows the 32-bit offsets of its index. While they are written the
+// files are registered in the resource manager under the tag of generated data, so the run
+// can read back what it produced; removing them from the manager finishes them.
 class TResourceWriterManager {
 public:
     // Amanager (not owned) receives the writers; it must outlive this object's writers.
