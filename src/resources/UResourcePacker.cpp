@@ -28,13 +28,17 @@ inline void putWordLE(uint8_t* Adestination, uint32_t Aword) {
 
 } // namespace
 
-int32_t TResourcePacker::packDoLzrw(const uint8_t* Asource, uint8_t* Adestination, int32_t Asizesource,
+void TResourcePacker::keepArguments(const uint8_t* Asource, uint8_t* Adestination, int32_t Asizesource,
                                     int32_t Asizedestination) {
     m_source = Asource;
     m_destination = Adestination;
     m_sizeSource = Asizesource;
     m_sizeDestination = Asizedestination;
+}
 
+int32_t TResourcePacker::packDoLzrw(const uint8_t* Asource, uint8_t* Adestination, int32_t Asizesource,
+                                    int32_t Asizedestination) {
+    keepArguments(Asource, Adestination, Asizesource, Asizedestination);
     const uint8_t* s = Asource;
     uint8_t* d = Adestination;
     const int32_t n = std::max(Asizesource, 0);
@@ -109,10 +113,7 @@ int32_t TResourcePacker::packDoLzrw(const uint8_t* Asource, uint8_t* Adestinatio
 
 int32_t TResourcePacker::packUnLzrw(const uint8_t* Asource, uint8_t* Adestination, int32_t Asizesource,
                                     int32_t Asizedestination) {
-    m_source = Asource;
-    m_destination = Adestination;
-    m_sizeSource = Asizesource;
-    m_sizeDestination = Asizedestination;
+    keepArguments(Asource, Adestination, Asizesource, Asizedestination);
     if (Asizesource < 1)
         return 0;
     const uint8_t* s = Asource;

@@ -41,6 +41,9 @@ public:
     static bool unpack(std::span<const uint8_t> Asource, int32_t Asize, std::vector<uint8_t>& Adestination);
 
 private:
+    void keepArguments(const uint8_t* Asource, uint8_t* Adestination, int32_t Asizesource,
+                       int32_t Asizedestination);
+
     // Arguments of the current call.
     const uint8_t* m_source = nullptr;
     uint8_t* m_destination = nullptr;

@@ -151,44 +151,30 @@ void cleanUp() {
     std::filesystem::remove_all(std::filesystem::path(folder()).parent_path());
 }
 
-BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Gzip1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_CAPTURE(BM_WriteResources, large_unpacked, LARGE, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_ReadResources, large_unpacked, LARGE, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_WriteResources, large_packed, LARGE, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_ReadResources, large_packed, LARGE, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_WriteResources, small_unpacked, SMALL, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_ReadResources, small_unpacked, SMALL, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-BENCHMARK_CAPTURE(BM_WriteResources, small_packed, SMALL, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_ReadResources, small_packed, SMALL, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
-
 } // namespace
 
 int main(int argc, char** argv) {
+    // Whole files in wall-clock time: the disk is part of what is measured.
+    const auto timed = [](benchmark::internal::Benchmark* Abenchmark, int Aiterations) {
+        Abenchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Aiterations);
+    };
+    timed(benchmark::RegisterBenchmark("BM_Cp", BM_Cp), 3);
+    timed(benchmark::RegisterBenchmark("BM_Gzip1", BM_Gzip1), 1);
+    struct TCase {
+        const char* name;
+        TLayout layout;
+        bool packed;
+        int iterations;
+    };
+    for (const TCase& c : {TCase{"large_unpacked", LARGE, false, 3}, TCase{"large_packed", LARGE, true, 1},
+                           TCase{"small_unpacked", SMALL, false, 3}, TCase{"small_packed", SMALL, true, 1}}) {
+        timed(benchmark::RegisterBenchmark((std::string("BM_WriteResources/") + c.name).c_str(),
+                                           BM_WriteResources, c.layout, c.packed),
+              c.iterations);
+        timed(benchmark::RegisterBenchmark((std::string("BM_ReadResources/") + c.name).c_str(),
+                                           BM_ReadResources, c.layout, c.packed),
+              c.iterations);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

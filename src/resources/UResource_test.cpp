@@ -8,7 +8,10 @@
 #include <set>
 
 #include "TestSupport.h"
+#include "core/UDataStream.h"
+#include "resources/UProcessLog.h"
 #include "resources/UResourceBitmap.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourcePacker.h"
 #include "resources/UResourceWrite.h"
 
@@ -428,6 +431,72 @@ TEST(ResourceFile, BitmapEntries) {
     EXPECT_EQ(unpacked.m_bpp, 3);
     EXPECT_EQ(unpacked.m_byteorder, 1);
     EXPECT_EQ(std::string(unpacked.m_pixels.begin(), unpacked.m_pixels.end()), pixels);
+}
+
+// Picture services stand in for the engine's image and DXT layers: bitmap and texture
+// entries go through them, and without them those writes fail with the documented code.
+class TFakeImageServices : public TResourceImageServices {
+public:
+    int32_t loadBMP(const std::string& Afilename, bool Aforce32bit, int32_t Abyteorder,
+                    std::unique_ptr<TResourceBitmapInterface>& Abitmap) override {
+        if (Afilename.ends_with("missing.bmp"))
+            return 11;
+        auto bitmap = std::make_unique<TTestBitmap>();
+        bitmap->setBpp(Aforce32bit ? 4 : 3);
+        bitmap->setSize(2, 1);
+        bitmap->setByteOrder(Abyteorder);
+        Abitmap = std::move(bitmap);
+        return 0;
+    }
+    TDDSResult compressFileToDDS(const std::string& Afilename, std::vector<uint8_t>& Adds) override {
+        if (Afilename.ends_with("broken.png"))
+            return TDDSResult::compressionFailed;
+        Adds = {'D', 'D', 'S', ' '};
+        return TDDSResult::ok;
+    }
+    TDDSResult compressBitmapToDDS(TResourceBitmapInterface& Abitmap, std::vector<uint8_t>& Adds) override {
+        if (Abitmap.getWidth() == 0)
+            return TDDSResult::noImage;
+        Adds.assign(static_cast<size_t>(Abitmap.getWidth()), 'd');
+        return TDDSResult::ok;
+    }
+};
+
+TEST(ResourceFile, PictureEntriesGoThroughTheImageServices) {
+    TTempDir dir;
+    TProcessLogStringsDB log;
+    log.setTimestr(false);
+    setResourceProcessLog(&log);
+    TResourceWrite writer;
+    writer.newFile(dir.file("pictures.res"), 0, 0);
+    TTestBitmap empty;
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+
+    TFakeImageServices services;
+    setResourceImageServices(&services);
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), 0);
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPFile("M", dir.file("missing.bmp"), RES_TYPE_BMP, 0), 11);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), 0);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("U", dir.file("broken.png"), RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDS("V", empty, RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+    TTestBitmap three;
+    three.setSize(3, 1);
+    EXPECT_EQ(writer.writeBMPtoDDS("W", three, RES_TYPE_DDS, 0), 0);
+    EXPECT_EQ(writer.writeDDS("F", dir.write("f.dds", "DDS file"), RES_TYPE_DDS, 0), 0);
+    EXPECT_EQ(writer.writeDDS("G", dir.file("absent.dds"), RES_TYPE_DDS, 0), STREAM_ERROR_OPEN);
+    setResourceImageServices(nullptr);
+    setResourceProcessLog(nullptr);
+
+    EXPECT_EQ(loaded(writer, "T"), "DDS ");
+    EXPECT_EQ(loaded(writer, "W"), "ddd");
+    EXPECT_EQ(loaded(writer, "F"), "DDS file");
+    EXPECT_EQ(writer.getItemData(writer.searchIndex("B"))->size, 2 * 4 + 5);
+    EXPECT_EQ(writer.getCount(), 4);
+    ASSERT_EQ(log.lines().maxind(), 2);
+    EXPECT_EQ(log.lines().getLine(1), "Warning: DDS compression failed.");
+    EXPECT_EQ(log.lines().getLine(2), "Warning: Cant create morvex image from RAW pixels.");
 }
 
 // Damaged files: refused when opened, or their damaged entries fail to load; nothing is
