@@ -29,6 +29,20 @@ void logLine(int32_t Aflag, const std::string& Aline) {
         log->addLine(Aflag, Aline);
 }
 
+// The first file, in opening order, in which Asearch finds a record.
+template <class Search>
+bool firstHit(int32_t Acount, const Search& Asearch, int32_t& Aind, int32_t& ARind) {
+    for (int32_t i = 1; i <= Acount; ++i) {
+        const int32_t record = Asearch(i);
+        if (record != 0) {
+            Aind = i;
+            ARind = record;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool equalsNoCase(std::string_view Aa, std::string_view Ab) {
     return upperCaseText(Aa) == upperCaseText(Ab);
 }
@@ -302,26 +316,24 @@ bool TResourceManager::hasResource(std::string_view Arid) const {
 }
 
 bool TResourceManager::find(std::string_view Arid, int32_t& Aind, int32_t& ARind) {
-    for (int32_t i = 1; i <= maxind(); ++i) {
-        const int32_t r = getResourceFile(i)->searchIndex(Arid);
-        if (r != 0) {
-            Aind = i;
-            ARind = r;
-            return true;
-        }
-    }
-    for (int32_t i = 1; i <= maxind(); ++i) {
-        TResourceId symbol;
-        if (!getResource(i)->getSymbolFromAlias(Arid, symbol))
-            continue;
-        const int32_t r = getResourceFile(i)->searchIndex(symbol);
-        if (r != 0) {
-            Aind = i;
-            ARind = r;
-            return true;
-        }
-    }
-    return false;
+    return firstHit(
+               maxind(), [&](int32_t Afile) { return getResourceFile(Afile)->searchIndex(Arid); }, Aind,
+               ARind) ||
+           firstHit(
+               maxind(),
+               [&](int32_t Afile) {
+                   // An alias counts only where its own file holds the id it stands for.
+                   TResourceId symbol;
+                   return getResource(Afile)->getSymbolFromAlias(Arid, symbol)
+                              ? getResourceFile(Afile)->searchIndex(symbol)
+                              : 0;
+               },
+               Aind, ARind);
+}
+
+TResource* TResourceManager::findEntry(std::string_view Arid, int32_t& ARind) {
+    int32_t ind = 0;
+    return find(Arid, ind, ARind) ? getResourceFile(ind) : nullptr;
 }
 
 bool TResourceManager::find(std::string_view Arid, int32_t& Aind) {
@@ -330,15 +342,8 @@ bool TResourceManager::find(std::string_view Arid, int32_t& Aind) {
 }
 
 bool TResourceManager::findUpper(std::string_view Arid, int32_t& Aind, int32_t& ARind) const {
-    for (int32_t i = 1; i <= maxind(); ++i) {
-        const int32_t r = getResourceFile(i)->searchUpper(Arid);
-        if (r != 0) {
-            Aind = i;
-            ARind = r;
-            return true;
-        }
-    }
-    return false;
+    return firstHit(
+        maxind(), [&](int32_t Afile) { return getResourceFile(Afile)->searchUpper(Arid); }, Aind, ARind);
 }
 
 TResourceId TResourceManager::getResIdFromAlias(std::string_view Arid) {
@@ -353,11 +358,10 @@ TResourceId TResourceManager::getResIdFromAlias(std::string_view Arid) {
 uint16_t TResourceManager::get(std::string_view Arid, TResourceBlock& Ares, int32_t& Asize) {
     Ares.reset();
     Asize = 0;
-    int32_t ind = 0;
     int32_t record = 0;
-    if (!find(Arid, ind, record))
+    TResource* file = findEntry(Arid, record);
+    if (!file)
         return 0;
-    TResource* file = getResourceFile(ind);
     const uint16_t type = file->loadRes(record, Ares);
     if (Ares)
         Asize = file->getItemData(record)->sizeUnPack;
@@ -365,9 +369,9 @@ uint16_t TResourceManager::get(std::string_view Arid, TResourceBlock& Ares, int3
 }
 
 int32_t TResourceManager::getTag(std::string_view Arid) {
-    int32_t ind = 0;
     int32_t record = 0;
-    return find(Arid, ind, record) ? getResourceFile(ind)->getItemData(record)->tag : 0;
+    const TResource* file = findEntry(Arid, record);
+    return file ? file->getItemData(record)->tag : 0;
 }
 
 int32_t TResourceManager::getTyp(std::string_view Arid) {
@@ -378,21 +382,19 @@ int32_t TResourceManager::getTyp(std::string_view Arid) {
 
 std::unique_ptr<TResourceDataStream> TResourceManager::getDataStream(std::string_view Arid, uint16_t Atyp,
                                                                      uint32_t Aflags) {
-    int32_t ind = 0;
     int32_t record = 0;
-    if (!find(Arid, ind, record))
+    TResource* file = findEntry(Arid, record);
+    if (!file)
         return nullptr;
-    auto stream = std::make_unique<TResourceDataStream>(*getResourceFile(ind), record, Atyp, Aflags);
+    auto stream = std::make_unique<TResourceDataStream>(*file, record, Atyp, Aflags);
     return stream->valid() ? std::move(stream) : nullptr;
 }
 
 std::unique_ptr<TResourceXML> TResourceManager::getXML(std::string_view Arid, int32_t Adecoding,
                                                        int32_t Aencoding, uint16_t Atyp) {
-    int32_t ind = 0;
     int32_t record = 0;
-    if (!find(Arid, ind, record))
-        return nullptr;
-    return std::make_unique<TResourceXML>(*getResourceFile(ind), record, Adecoding, Aencoding, Atyp);
+    TResource* file = findEntry(Arid, record);
+    return file ? std::make_unique<TResourceXML>(*file, record, Adecoding, Aencoding, Atyp) : nullptr;
 }
 
 std::unique_ptr<TResourceXML> TResourceManager::getXML(std::string_view Arid, uint16_t Atyp) {
@@ -404,9 +406,9 @@ std::unique_ptr<TResourceXML> TResourceManager::getObjectGroup(std::string_view 
 }
 
 bool TResourceManager::getBmp(std::string_view Arid, TResourceBitmapInterface& Abitmap) {
-    int32_t ind = 0;
     int32_t record = 0;
-    return find(Arid, ind, record) && getResourceFile(ind)->loadBmp(record, Abitmap) != 0;
+    TResource* file = findEntry(Arid, record);
+    return file && file->loadBmp(record, Abitmap) != 0;
 }
 
 TXMLTag* TResourceManager::getDescriptionTag(std::string_view Arid) {

@@ -171,6 +171,8 @@ public:
 
 private:
     std::string resolve(const std::string& Afilename, int32_t AsearchMode) const;
+    // The file holding Arid (directly or by alias) and its record; null when none.
+    TResource* findEntry(std::string_view Arid, int32_t& ARind);
 
     std::string m_programFolder;
 };
