@@ -32,6 +32,7 @@ TResourceWrite::~TResourceWrite() {
 
 void TResourceWrite::reset() {
     TResource::reset();
+    m_end = -1;
 }
 
 void TResourceWrite::newFile(const std::string& Afilename, int32_t Aversion, int32_t Atag) {
@@ -48,7 +49,10 @@ int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_
         return STREAM_ERROR_CREATE;
     if (out->error() > 0)
         return out->error();
-    const int64_t position = out->getSize();
+    // The end of the file is asked once; after that every append moves it.
+    if (m_end < 0)
+        m_end = out->getSize();
+    const int64_t position = m_end;
     if (position > INT32_MAX)
         return RES_ERROR_TOO_LARGE;
     if (out->getPosition() != position)
@@ -66,6 +70,7 @@ int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_
         out->setError(STREAM_ERROR_WRITE);
         return out->error();
     }
+    m_end += Asize;
     addIndexEntry(Arid, Atyp, Aflags, static_cast<int32_t>(position), Asize, AsizeUnPack, Atag);
     return 0;
 }

@@ -77,6 +77,9 @@ private:
                         int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble);
     int32_t writeDDSBytes(std::string_view Arid, TDDSResult Aresult, const std::vector<uint8_t>& Adds,
                           uint16_t Atyp, int32_t Atag);
+
+    // End of the file, where the next entry goes; -1 until the first append asks the file.
+    int64_t m_end = -1;
 };
 
 // How generators fetch the current output writer.
