@@ -312,8 +312,9 @@ TEST(ResourceFile, RandomOrderIdsAreFoundWhileWriting) {
         ids.push_back("OB_" + std::to_string(rng()));
         const std::string data = std::to_string(i);
         writer.write(ids.back(), data.data(), static_cast<int32_t>(data.size()), RES_TYPE_OBJECT, 0, false);
-        if (i % 500 == 0)
+        if (i % 500 == 0) {
             EXPECT_EQ(loaded(writer, ids[i / 2]), std::to_string(i / 2));
+        }
     }
     for (size_t i = 0; i < ids.size(); i += 97)
         EXPECT_EQ(loaded(writer, ids[i]), std::to_string(i));
