@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -72,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     std::fclose(file);
 
     vx::TResource reader;
-    if (reader.loadResourceFile(path, vx::STREAM_MODE_READ) != 0) {
+    const int32_t result = reader.loadResourceFile(path, vx::STREAM_MODE_READ);
+    // The reader keeps its own handles open; the name is not needed any more, and libFuzzer
+    // may end without running exit handlers.
+    std::remove(path.c_str());
+    if (result != 0) {
         check(reader.getCount() == 0);
         return 0;
     }
