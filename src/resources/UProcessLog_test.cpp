@@ -1,0 +1,147 @@
+#include "resources/UProcessLog.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/UStrNumbers.h"
+#include "resources/UResourceHooks.h"
+
+namespace vx {
+namespace {
+
+double fixedTime() {
+    double date = 0;
+    double time = 0;
+    tryEncodeDate(2024, 3, 5, date);
+    tryEncodeTime(14, 7, 9, 45, time);
+    return combineDateTime(date, time);
+}
+
+std::vector<std::string> linesOf(const TProcessLogStringsDB& Alog) {
+    std::vector<std::string> out;
+    for (int32_t i = 1; i <= Alog.lines().maxind(); ++i)
+        out.push_back(std::to_string(Alog.lines().getFlag(i)) + "|" + Alog.lines().getLine(i));
+    return out;
+}
+
+class TCountingView : public TProcessLogViewInterface {
+public:
+    void updateview() override { ++m_updates; }
+    void setInhibitUpdate(bool Ainhibitupdate) override { m_inhibit += Ainhibitupdate ? 1 : -1; }
+    int m_updates = 0;
+    int m_inhibit = 0;
+};
+
+TEST(ProcessLog, ComposesLinesByClass) {
+    TProcessLogStringsDB log;
+    log.setClock(fixedTime);
+    log.addLine(32, "unknown class");
+    log.addLine(0, "plain");
+    log.addWarning("careful");
+    log.addError("broken");
+    log.addDump("dump");
+    log.setTimestr(false);
+    log.addHint("hint");
+    log.setFlagstr(false);
+    log.addLine(32, "any class");
+    log.addLine(-1, "negative");
+    EXPECT_EQ(linesOf(log), (std::vector<std::string>{
+                                "0|plain",
+                                "8|14:07.09,45: Warning: careful",
+                                "16|14:07.09,45: Error: broken",
+                                "1|14:07.09,45: Dump: dump",
+                                "4|Hint: hint",
+                                "32|any class",
+                                "-1|negative",
+                            }));
+    // Counting goes by shared bits: the line stored with -1 counts in every class.
+    EXPECT_EQ(log.getCount(PROCESSLOG_ERROR), 2);
+    EXPECT_EQ(log.getCount(31), 5);
+    EXPECT_EQ(log.getCount(32), 2);
+    EXPECT_EQ(log.getCount(64), 1);
+
+    // The panel's log has no class words.
+    TCountingView view;
+    TProcessLogStringsDBView shown(&view);
+    shown.setClock(fixedTime);
+    shown.addWarning("careful");
+    shown.addLine(32, "any");
+    shown.addLine("plain");
+    EXPECT_EQ(linesOf(shown),
+              (std::vector<std::string>{"8|14:07.09,45: careful", "32|14:07.09,45: any", "0|plain"}));
+    EXPECT_EQ(view.m_updates, 3);
+    shown.setInhibitUpdate(true);
+    shown.setInhibitUpdate(true);
+    EXPECT_EQ(view.m_inhibit, 2);
+    shown.clear();
+    EXPECT_EQ(view.m_updates, 4);
+    EXPECT_EQ(shown.getCount(31), 0);
+}
+
+TEST(ProcessLog, ErrorCodesAndRuns) {
+    TProcessLogStringsDB log;
+    log.setClock(fixedTime);
+    log.setTimestr(false);
+    log.addError(21);
+    log.addError(99);
+    EXPECT_EQ(linesOf(log), (std::vector<std::string>{"16|Error: " + resourceText("IDS_err_21") + " (21)",
+                                                      "16|Error: Error: 99 (99)"}));
+    log.newLog();
+    log.done();
+    EXPECT_EQ(linesOf(log),
+              (std::vector<std::string>{"1|Dump: " + resourceText("IDS_log_new") + "2024.03.05 14:07",
+                                        "1|Dump: " + resourceText("IDS_log_done") + "2024.03.05 14:07"}));
+
+    // A provider's texts replace the built-in ones.
+    setResourceTextProvider([](std::string_view Akey, int32_t) {
+        return Akey == "IDS_log_cls8" ? std::string("Warnung") : std::string();
+    });
+    log.addWarning("x");
+    setResourceTextProvider(nullptr);
+    EXPECT_EQ(log.lines().getLine(3), "Warnung: x");
+}
+
+TEST(ProcessLog, SavesUtf8WithByteOrderMarkAndCrLf) {
+    test::TTempDir dir;
+    TProcessLogStringsDB log;
+    log.save(dir.file("empty.txt"));
+    EXPECT_EQ(test::hex(test::readFile(dir.file("empty.txt"))), "efbbbf");
+
+    log.setClock(fixedTime);
+    log.addLine("Grüße");
+    log.addError("zwei");
+    log.save(dir.file("log.txt"));
+    EXPECT_EQ(test::readFile(dir.file("log.txt")), "\xEF\xBB\xBFGrüße\r\n14:07.09,45: Error: zwei\r\n");
+    EXPECT_EQ(test::runPython("import sys\n"
+                              "t=open(sys.argv[1],encoding='utf-8-sig',newline='').read()\n"
+                              "print(repr(t.split('\\r\\n')))",
+                              {dir.file("log.txt")}),
+              "['Grüße', '14:07.09,45: Error: zwei', '']\n");
+}
+
+TEST(ProcessLog, AddsOtherLogsAndTakesLinesFromThreads) {
+    TProcessLogStringsDB log;
+    log.setTimestr(false);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&log, t] {
+            for (int i = 0; i < 500; ++i)
+                log.addLine(t % 2 ? PROCESSLOG_ERROR : PROCESSLOG_HINT, std::to_string(i));
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(log.getCount(PROCESSLOG_ERROR), 1000);
+    EXPECT_EQ(log.getCount(PROCESSLOG_HINT), 1000);
+
+    TProcessLogStringsDB other;
+    other.add(log);
+    other.add(other); // ignored: it would wait for its own lock
+    EXPECT_EQ(other.getCount(31), 2000);
+    EXPECT_EQ(linesOf(other), linesOf(log));
+}
+
+} // namespace
+} // namespace vx

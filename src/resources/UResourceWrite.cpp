@@ -1,0 +1,240 @@
+#include "resources/UResourceWrite.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "core/UDataStream.h"
+#include "core/UProcessLogInterface.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UResourcePacker.h"
+
+namespace vx {
+
+VX_REGISTER_CLASS(TResourceWrite, TResource)
+
+namespace {
+
+// The index is written in pieces of this many records.
+constexpr int32_t INDEX_CHUNK = 1 << 16;
+
+void logWarning(const std::string& Aline) {
+    if (TProcessLogInterface* log = resourceProcessLog())
+        log->addWarning(Aline);
+}
+
+} // namespace
+
+TResourceWrite::~TResourceWrite() {
+    close();
+}
+
+void TResourceWrite::reset() {
+    TResource::reset();
+    m_end = -1;
+}
+
+void TResourceWrite::newFile(const std::string& Afilename, int32_t Aversion, int32_t Atag) {
+    reset();
+    setStream(std::make_unique<TDataStreamFile>(Afilename, STREAM_MODE_CREATE, 0), Afilename);
+    m_version = Aversion;
+    m_tag = Atag;
+}
+
+int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_t Atag, const uint8_t* Abytes,
+                                    int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble) {
+    TDataStreamFile* out = stream();
+    if (!out)
+        return STREAM_ERROR_CREATE;
+    if (out->error() > 0)
+        return out->error();
+    // The end of the file is asked once; after that every append moves it.
+    if (m_end < 0)
+        m_end = out->getSize();
+    const int64_t position = m_end;
+    if (position > INT32_MAX)
+        return RES_ERROR_TOO_LARGE;
+    if (out->getPosition() != position)
+        out->setPosition(position);
+    int32_t written;
+    if (Ascramble) {
+        std::vector<uint8_t> copy(Abytes, Abytes + Asize);
+        scrambleBuffer(copy.data(), Asize);
+        written = out->writeBuffer(Asize, copy.data());
+        Aflags |= RES_FLAG_SCRAMBLED;
+    } else {
+        written = Asize > 0 ? out->writeBuffer(Asize, Abytes) : 0;
+    }
+    if (written != Asize) {
+        out->setError(STREAM_ERROR_WRITE);
+        return out->error();
+    }
+    m_end += Asize;
+    addIndexEntry(Arid, Atyp, Aflags, static_cast<int32_t>(position), Asize, AsizeUnPack, Atag);
+    return 0;
+}
+
+int32_t TResourceWrite::write(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp,
+                              int32_t Atag, bool Acrypt) {
+    if (Asize < 0)
+        return RES_ERROR_UNSUPPORTED;
+    return appendEntry(Arid, Atyp, Atag, static_cast<const uint8_t*>(Asource), Asize, Asize, 0, Acrypt);
+}
+
+int32_t TResourceWrite::writePacked(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp,
+                                    int32_t Atag) {
+    if (Asize < 0 || Asize > INT32_MAX - 2)
+        return RES_ERROR_UNSUPPORTED;
+    std::vector<uint8_t> packed(static_cast<size_t>(Asize) + 2);
+    TResourcePacker packer;
+    const int32_t size =
+        packer.packDoLzrw(static_cast<const uint8_t*>(Asource), packed.data(), Asize, Asize + 2);
+    return appendEntry(Arid, Atyp, Atag, packed.data(), size, Asize, RES_FLAG_PACKED, false);
+}
+
+int32_t TResourceWrite::write(std::string_view Arid, TDataStreamInterface& Astream, uint16_t Atyp,
+                              int32_t Atag, bool Acrypt) {
+    if (auto* heap = dynamic_cast<TDataStreamHeap*>(&Astream)) {
+        const int64_t size = heap->getSize();
+        if (size > INT32_MAX)
+            return RES_ERROR_TOO_LARGE;
+        return write(Arid, heap->stream(), static_cast<int32_t>(size), Atyp, Atag, Acrypt);
+    }
+    if (auto* file = dynamic_cast<TDataStreamFile*>(&Astream)) {
+        const int64_t size = file->getSize();
+        if (size > INT32_MAX)
+            return RES_ERROR_TOO_LARGE;
+        std::vector<uint8_t> block(static_cast<size_t>(size));
+        file->setPosition(0);
+        if (size > 0 && file->read(static_cast<int32_t>(size), block.data()) != size)
+            file->setError(STREAM_ERROR_READ);
+        if (file->error() != 0)
+            return file->error();
+        return write(Arid, block.data(), static_cast<int32_t>(size), Atyp, Atag, Acrypt);
+    }
+    return RES_ERROR_UNSUPPORTED;
+}
+
+int32_t TResourceWrite::writeFile(std::string_view Arid, const std::string& Afilename, uint16_t Atyp,
+                                  int32_t Atag, bool Acrypt) {
+    TDataStreamFile file(Afilename, STREAM_MODE_READ, 0);
+    if (file.error() != 0)
+        return file.error();
+    return write(Arid, file, Atyp, Atag, Acrypt);
+}
+
+int32_t TResourceWrite::writeBMPFile(std::string_view Arid, const std::string& Afilename, uint16_t Atyp,
+                                     int32_t Atag) {
+    if (contains(Arid))
+        return RES_ERROR_UNSUPPORTED;
+    TResourceImageServices* services = resourceImageServices();
+    if (!services)
+        return RES_ERROR_UNSUPPORTED;
+    const bool bmp32 = Atyp == RES_TYPE_BMP32;
+    std::unique_ptr<TResourceBitmapInterface> bitmap;
+    const int32_t result = services->loadBMP(Afilename, bmp32, bmp32 ? 0 : 1, bitmap);
+    if (result != 0)
+        return result;
+    if (!bitmap)
+        return RES_ERROR_UNSUPPORTED;
+    return writeBMP(Arid, *bitmap, Atyp, Atag);
+}
+
+int32_t TResourceWrite::writeBMP(std::string_view Arid, TResourceBitmapInterface& Abitmap, uint16_t Atyp,
+                                 int32_t Atag) {
+    const int64_t pixels = Abitmap.getDataSize();
+    if (pixels + RES_BITMAP_FOOTER_SIZE > INT32_MAX || Abitmap.getWidth() > INT16_MAX ||
+        Abitmap.getHeight() > INT16_MAX)
+        return RES_ERROR_UNSUPPORTED;
+    std::vector<uint8_t> entry(static_cast<size_t>(pixels) + RES_BITMAP_FOOTER_SIZE);
+    if (pixels > 0)
+        std::memcpy(entry.data(), Abitmap.getData(), static_cast<size_t>(pixels));
+    const auto height = static_cast<int16_t>(Abitmap.getHeight());
+    const auto width = static_cast<int16_t>(Abitmap.getWidth());
+    uint8_t* footer = entry.data() + pixels;
+    std::memcpy(footer, &height, 2);
+    std::memcpy(footer + 2, &width, 2);
+    footer[4] = static_cast<uint8_t>(Abitmap.getBpp());
+    const auto size = static_cast<int32_t>(entry.size());
+    return appendEntry(Arid, Atyp, Atag, entry.data(), size, size, 0, false);
+}
+
+int32_t TResourceWrite::writeDDS(std::string_view Arid, const std::string& Afilename, uint16_t Atyp,
+                                 int32_t Atag) {
+    return writeFile(Arid, Afilename, Atyp, Atag, false);
+}
+
+int32_t TResourceWrite::writeDDSBytes(std::string_view Arid, TDDSResult Aresult,
+                                      const std::vector<uint8_t>& Adds, uint16_t Atyp, int32_t Atag) {
+    if (Aresult == TDDSResult::compressionFailed)
+        logWarning("DDS compression failed.");
+    if (Aresult != TDDSResult::ok)
+        return RES_ERROR_UNSUPPORTED;
+    if (Adds.size() > INT32_MAX)
+        return RES_ERROR_TOO_LARGE;
+    const auto size = static_cast<int32_t>(Adds.size());
+    return appendEntry(Arid, Atyp, Atag, Adds.data(), size, size, 0, false);
+}
+
+int32_t TResourceWrite::writeBMPtoDDSFile(std::string_view Arid, const std::string& Afilename, uint16_t Atyp,
+                                          int32_t Atag) {
+    TResourceImageServices* services = resourceImageServices();
+    if (!services)
+        return RES_ERROR_UNSUPPORTED;
+    std::vector<uint8_t> dds;
+    const TDDSResult result = services->compressFileToDDS(Afilename, dds);
+    return writeDDSBytes(Arid, result, dds, Atyp, Atag);
+}
+
+int32_t TResourceWrite::writeBMPtoDDS(std::string_view Arid, TResourceBitmapInterface& Abitmap, uint16_t Atyp,
+                                      int32_t Atag) {
+    TResourceImageServices* services = resourceImageServices();
+    if (!services)
+        return RES_ERROR_UNSUPPORTED;
+    std::vector<uint8_t> dds;
+    const TDDSResult result = services->compressBitmapToDDS(Abitmap, dds);
+    if (result == TDDSResult::noImage)
+        logWarning("Cant create morvex image from RAW pixels.");
+    return writeDDSBytes(Arid, result, dds, Atyp, Atag);
+}
+
+void TResourceWrite::copy(TResource& Aresource, std::string_view Arid) {
+    const int32_t ind = Aresource.searchIndex(Arid);
+    TResourceBlock block;
+    if (ind == 0 || !Aresource.loadResInt(ind, block))
+        return;
+    const TResourceData record = *Aresource.getItemData(ind);
+    // The reader unscrambled the bytes; scrambling again restores what the source stores.
+    if (record.flags & RES_FLAG_SCRAMBLED)
+        scrambleBuffer(block.get(), record.size);
+    appendEntry(record.id(), record.typ, record.tag, block.get(), record.size, record.sizeUnPack,
+                record.flags, false);
+}
+
+int32_t TResourceWrite::close() {
+    TDataStreamFile* out = stream();
+    if (!out)
+        return 0;
+    int32_t result = out->error();
+    if (result == 0) {
+        ensureSorted();
+        out->setPosition(out->getSize());
+        const auto* records = static_cast<const uint8_t*>(getDataPtr());
+        for (int32_t first = 0; first < maxind(); first += INDEX_CHUNK) {
+            const int32_t n = std::min(INDEX_CHUNK, maxind() - first);
+            out->writeBuffer(n * RES_RECORD_SIZE, records + static_cast<size_t>(first) * RES_RECORD_SIZE);
+        }
+        uint8_t trailer[RES_TRAILER_SIZE];
+        std::memcpy(trailer, RES_MAGIC.data(), RES_MAGIC.size());
+        const int32_t fields[4] = {RES_FORMAT, m_version, m_tag, maxind()};
+        std::memcpy(trailer + 11, fields, sizeof fields);
+        out->writeBuffer(RES_TRAILER_SIZE, trailer);
+        out->flush();
+        result = out->error();
+    }
+    reset();
+    return result;
+}
+
+} // namespace vx

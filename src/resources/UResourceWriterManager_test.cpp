@@ -1,0 +1,165 @@
+#include "resources/UResourceWriterManager.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/UFileUtils.h"
+#include "core/UStrUtils.h"
+#include "core/UXMLTag.h"
+#include "resources/UResourceManager.h"
+#include "resources/UResourceWrite.h"
+
+namespace vx {
+namespace {
+
+TEST(ResourceWriterManager, NamesPartsAndIds) {
+    TResourceManager manager;
+    TResourceWriterManager out(&manager);
+    EXPECT_EQ(out.getResFilename(0), "modell.res");
+    EXPECT_EQ(out.getResFilename(2), "modell_2.res");
+    out.setPath("C:\\out");
+    EXPECT_EQ(out.path(), "C:\\out\\");
+    out.setPart(2);
+    out.setMaxpart(3);
+    EXPECT_TRUE(out.isPartial());
+    EXPECT_EQ(out.getPartId(), "2");
+    EXPECT_EQ(out.getResFilename(0), "C:\\out\\modellP2.res");
+    EXPECT_EQ(out.getResFilename(3), "C:\\out\\modellP2_3.res");
+    EXPECT_EQ(out.getResErrFilename(), "C:\\out\\modellP2.err.txt");
+    EXPECT_EQ(out.getResDefinitionFilename(), "C:\\out\\modellP2.rsp");
+    out.setPath("/data/run");
+    EXPECT_EQ(out.getResFilename(1), "/data/run/modellP2_1.res");
+    out.setPath("");
+    EXPECT_EQ(out.path(), "");
+
+    struct TCase {
+        int32_t part, maxpart, range, first, last;
+    };
+    for (const TCase& c : {TCase{1, 1, 10, 1, 10}, TCase{0, 3, 10, 1, 10}, TCase{1, 3, 10, 1, 3},
+                           TCase{2, 3, 10, 4, 6}, TCase{3, 3, 10, 7, 10}, TCase{4, 3, 10, 10, 10}}) {
+        out.setPart(c.part);
+        out.setMaxpart(c.maxpart);
+        const TIndex2d range = out.getPartial(c.range);
+        EXPECT_EQ(range.a, c.first) << c.part << "/" << c.maxpart;
+        EXPECT_EQ(range.b, c.last) << c.part << "/" << c.maxpart;
+    }
+    out.setPart(1);
+    out.setMaxpart(1);
+    EXPECT_FALSE(out.isPartial());
+    EXPECT_EQ(out.getPartId(), "");
+
+    EXPECT_EQ(TResourceWriterManager::generateRId(1), "0001");
+    EXPECT_EQ(TResourceWriterManager::generateRId(255), "00FF");
+    EXPECT_EQ(TResourceWriterManager::generateRId(74565), "12345");
+    const TGUID guid = strToGuid("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+    EXPECT_EQ(TResourceWriterManager::generateId("OB_", guid), "OB_0A1B2C3D4E5F60718293A4B5C6D7E8F9");
+}
+
+TEST(ResourceWriterManager, ProjectSettings) {
+    TResourceManager manager;
+    TResourceWriterManager out(&manager);
+    TXMLTag defaults("project");
+    out.save(defaults);
+    ASSERT_EQ(defaults.getParamCount(), 1);
+    EXPECT_EQ(defaults.getParamIdAt(0), "file");
+    EXPECT_EQ(defaults.getParamValueAt(0), "modell.res");
+
+    out.setPath("/x/y");
+    out.setFilename("scene.res");
+    out.setPart(2);
+    out.setMaxpart(4);
+    TXMLTag saved("project");
+    out.save(saved);
+    TResourceWriterManager back(&manager);
+    back.load(saved);
+    EXPECT_EQ(back.path(), "/x/y/");
+    EXPECT_EQ(back.filename(), "scene.res");
+    EXPECT_EQ(back.part(), 2);
+    EXPECT_EQ(back.maxpart(), 4);
+    back.load(TXMLTag("project"));
+    EXPECT_EQ(back.filename(), "modell.res");
+    EXPECT_EQ(back.part(), 0);
+}
+
+// A run with a lowered split size: entries go to numbered files as they fill up, are read
+// back while written, and the finished files form a set to register, unregister and delete.
+TEST(ResourceWriterManager, SplitsNumberedFilesAndHandlesThemAsASet) {
+    test::TTempDir dir;
+    TResourceManager manager;
+    TResourceWriterManager out(&manager);
+    out.setPath(dir.file("sub/out"));
+    out.setSplitSize(1000);
+    const std::string block(300, 'b');
+    TResourceWrite* writer = nullptr;
+    for (int32_t i = 0; i < 10; ++i) {
+        out.getResourceWriter(writer);
+        ASSERT_NE(writer, nullptr);
+        EXPECT_EQ(writer->write(TResourceWriterManager::generateRId(i), block.data(), 300, RES_TYPE_OBJECT, 0,
+                                false),
+                  0);
+    }
+    // 300-byte entries: a file takes four before it has passed 1000 bytes.
+    EXPECT_EQ(out.getCount(), 3);
+    EXPECT_EQ(manager.getCount(RES_TAG_PROJECTDATA), 3);
+    TResourceBlock data;
+    int32_t size = 0;
+    EXPECT_EQ(manager.get("0009", data, size), RES_TYPE_OBJECT);
+    EXPECT_EQ(size, 300);
+
+    out.closeResourceWriter();
+    EXPECT_EQ(manager.getResourceCount(), 0);
+    writer = nullptr;
+    const int32_t perFile[] = {4, 4, 2};
+    for (int32_t n = 0; n < 3; ++n) {
+        TResource reader;
+        ASSERT_EQ(reader.loadResourceFile(out.getResFilename(n), 0), 0) << n;
+        EXPECT_EQ(reader.getCount(), perFile[n]);
+        EXPECT_EQ(reader.tag(), RES_TAG_PROJECTDATA);
+    }
+    EXPECT_FALSE(fileExists(out.getResFilename(3)));
+
+    out.initResources();
+    EXPECT_EQ(manager.getResourceCount(), 3);
+    EXPECT_EQ(manager.get("0000", data, size), RES_TYPE_OBJECT);
+    out.deinitResources();
+    EXPECT_EQ(manager.getResourceCount(), 0);
+
+    out.cleanResources();
+    EXPECT_EQ(out.getCount(), 1);
+    for (int32_t n = 0; n < 3; ++n)
+        EXPECT_FALSE(fileExists(out.getResFilename(n)));
+}
+
+// An existing output file is continued: old and new entries end up in one index.
+TEST(ResourceWriterManager, ContinuesAnExistingFileAndAddsFolders) {
+    test::TTempDir dir;
+    TResourceManager manager;
+    TResourceWriterManager out(&manager);
+    out.setPath(dir.path());
+    TResourceWrite* writer = nullptr;
+    out.getResourceWriter(writer);
+    writer->write("OLD", "old", 3, RES_TYPE_STREAM, 0, false);
+    out.closeResourceWriter();
+
+    dir.write("t1.dds", "DDS one");
+    dir.write("t2.dds", "DDS two");
+    dir.write("note.txt", "not a texture");
+    writer = nullptr;
+    out.add(dir.path(), "*.dds", RES_TYPE_DDS, writer);
+    out.closeResourceWriter();
+
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(out.getResFilename(0), 0), 0);
+    ASSERT_EQ(reader.getCount(), 3);
+    EXPECT_EQ(reader.getItemData(1)->id(), "OLD");
+    EXPECT_EQ(reader.getItemData(2)->id(), "t1.dds");
+    EXPECT_EQ(uint16_t{reader.getItemData(3)->typ}, RES_TYPE_DDS);
+    TResourceBlock block;
+    ASSERT_EQ(reader.loadRes(3, block), RES_TYPE_DDS);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block.get()), 7), "DDS two");
+    ASSERT_EQ(reader.loadRes(1, block), RES_TYPE_STREAM);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block.get()), 3), "old");
+}
+
+} // namespace
+} // namespace vx

@@ -1,0 +1,661 @@
+#include "resources/UResource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "TestSupport.h"
+#include "core/UDataStream.h"
+#include "resources/UProcessLog.h"
+#include "resources/UResourceBitmap.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UResourcePacker.h"
+#include "resources/UResourceWrite.h"
+
+namespace vx {
+namespace {
+
+using test::fromHex;
+using test::hex;
+using test::readFile;
+using test::TTempDir;
+
+// A plain bitmap for the tests: what the bitmap layer will provide later.
+class TTestBitmap : public TResourceBitmapInterface {
+public:
+    int32_t getWidth() const override { return m_width; }
+    int32_t getHeight() const override { return m_height; }
+    int32_t getBpp() const override { return m_bpp; }
+    int32_t getLineSize() const override { return m_width * m_bpp; }
+    uint8_t* getData() override { return m_pixels.data(); }
+    void setBpp(int32_t Abpp) override { m_bpp = Abpp; }
+    void setSize(int32_t Awidth, int32_t Aheight) override {
+        m_width = Awidth;
+        m_height = Aheight;
+        m_pixels.assign(static_cast<size_t>(getDataSize()), 0);
+    }
+    void setByteOrder(int32_t Abyteorder) override { m_byteorder = Abyteorder; }
+
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_bpp = 4;
+    int32_t m_byteorder = 1;
+    std::vector<uint8_t> m_pixels;
+};
+
+std::string le32(int32_t Avalue) {
+    std::string out(4, '\0');
+    std::memcpy(out.data(), &Avalue, 4);
+    return out;
+}
+
+std::string le16(uint16_t Avalue) {
+    std::string out(2, '\0');
+    std::memcpy(out.data(), &Avalue, 2);
+    return out;
+}
+
+// One entry of a hand-made file: its stored bytes and the record fields.
+struct TRawEntry {
+    std::string id;
+    uint16_t typ;
+    uint8_t flags;
+    std::string stored;
+    int32_t sizeUnPack;
+    int32_t tag = 0;
+};
+
+std::string trailer(int32_t Aformat, int32_t Aversion, int32_t Atag, int32_t Acount) {
+    return std::string(RES_MAGIC) + le32(Aformat) + le32(Aversion) + le32(Atag) + le32(Acount);
+}
+
+// A resource file built byte by byte, independently of the writer, in format 4 (148-byte
+// records) or 2 and 3 (60-byte records). Records are written in the given order.
+std::string buildFile(int32_t Aformat, const std::vector<TRawEntry>& Aentries, int32_t Aversion = 7,
+                      int32_t Atag = 9) {
+    std::string data;
+    std::string index;
+    const size_t idWidth = Aformat == 4 ? 129 : 41;
+    for (const TRawEntry& e : Aentries) {
+        std::string rid(idWidth, '\0');
+        rid[0] = static_cast<char>(e.id.size());
+        std::memcpy(rid.data() + 1, e.id.data(), e.id.size());
+        index += rid + le16(e.typ) + static_cast<char>(e.flags) + le32(static_cast<int32_t>(data.size())) +
+                 le32(static_cast<int32_t>(e.stored.size())) + le32(e.sizeUnPack) + le32(e.tag);
+        data += e.stored;
+    }
+    return data + index + trailer(Aformat, Aversion, Atag, static_cast<int32_t>(Aentries.size()));
+}
+
+std::string packed(const std::string& Aplain) {
+    const std::vector<uint8_t> block =
+        TResourcePacker::pack({reinterpret_cast<const uint8_t*>(Aplain.data()), Aplain.size()});
+    return {block.begin(), block.end()};
+}
+
+std::string loaded(TResource& Areader, std::string_view Aid, uint16_t* Atype = nullptr) {
+    const int32_t ind = Areader.searchIndex(Aid);
+    TResourceBlock block;
+    const uint16_t type = ind ? Areader.loadRes(ind, block) : 0;
+    if (Atype)
+        *Atype = type;
+    if (type == 0)
+        return "<none>";
+    return {reinterpret_cast<const char*>(block.get()),
+            static_cast<size_t>(Areader.getItemData(ind)->sizeUnPack)};
+}
+
+// The smallest file with content, to the byte: three data bytes, one record, the trailer.
+TEST(ResourceFile, OneEntryFileToTheByte) {
+    TTempDir dir;
+    const std::string path = dir.file("one.res");
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, RES_TAG_PROJECTDATA);
+        ASSERT_EQ(writer.write("A", "xyz", 3, RES_TYPE_STREAM, 0, false), 0);
+    }
+    const std::string bytes = readFile(path);
+    ASSERT_EQ(bytes.size(), 178u);
+    EXPECT_EQ(hex(bytes.substr(0, 3)), "78797a");
+    EXPECT_EQ(hex(bytes.substr(3, 2)), "0141");
+    EXPECT_EQ(bytes.substr(5, 127), std::string(127, '\0'));
+    EXPECT_EQ(hex(bytes.substr(132, 19)), "0500"
+                                          "00"
+                                          "00000000"
+                                          "03000000"
+                                          "03000000"
+                                          "00000000");
+    EXPECT_EQ(hex(bytes.substr(151)), hex(std::string(RES_MAGIC)) + "04000000"
+                                                                    "00000000"
+                                                                    "64000000"
+                                                                    "01000000");
+
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    EXPECT_EQ(reader.tag(), 100);
+    EXPECT_EQ(reader.version(), 0);
+    uint16_t type = 0;
+    EXPECT_EQ(loaded(reader, "A", &type), "xyz");
+    EXPECT_EQ(type, RES_TYPE_STREAM);
+}
+
+// The same file layout judged by Python: an independent reading of trailer and index
+// finds every entry where the index says, and the records in id order.
+TEST(ResourceFile, WrittenFileReadsBackWithPython) {
+    TTempDir dir;
+    const std::string path = dir.file("many.res");
+    std::mt19937 rng(3);
+    std::set<std::string> ids;
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 12, 50);
+        for (int i = 0; i < 500; ++i) {
+            const std::string id = "E_" + std::to_string(rng() % 100000);
+            ids.insert(id);
+            const std::string data = "data of " + id;
+            EXPECT_EQ(writer.write(id, data.data(), static_cast<int32_t>(data.size()), RES_TYPE_OBJECT, 7,
+                                   i % 3 == 0),
+                      0);
+        }
+    }
+    const std::string out = test::runPython(R"(
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+magic, fmt, ver, tag, count = struct.unpack('<11siiii', b[-27:])
+assert magic == b'\x0a//ZQ.RES//' and fmt == 4, (magic, fmt)
+start = len(b) - 27 - count * 148
+ids = []
+for i in range(count):
+    r = b[start + i * 148: start + (i + 1) * 148]
+    rid = r[1:1 + r[0]]
+    typ, flags, off, size, unp, etag = struct.unpack('<HBiiii', r[129:148])
+    assert off + size <= start and size == unp and typ == 7 and etag == 7
+    if flags == 0:
+        assert b[off:off + size] == b'data of ' + rid, rid
+    ids.append(rid)
+assert ids == sorted(ids)
+print(count, ver, tag)
+)",
+                                            {path});
+    EXPECT_EQ(out, std::to_string(ids.size()) + " 12 50\n");
+}
+
+// Every format the reader accepts, packed and unpacked entries alike, read back entry by
+// entry; the writer's own files are read back while being written and after closing.
+TEST(ResourceFile, ReadsAllFormatsPackedAndUnpacked) {
+    const std::string text(3000, 't');
+    const std::string words = "one two three one two three one two three four";
+    const std::vector<TRawEntry> entries = {
+        {"packed", RES_TYPE_XML, RES_FLAG_PACKED, packed(text), static_cast<int32_t>(text.size())},
+        {"plain", RES_TYPE_STREAM, 0, words, static_cast<int32_t>(words.size())},
+        {"stored", RES_TYPE_STREAM, RES_FLAG_PACKED, packed("abc"), 3},
+        {"empty", RES_TYPE_STRING, 0, "", 0},
+    };
+    TTempDir dir;
+    for (const int32_t format : {2, 3, 4}) {
+        SCOPED_TRACE(format);
+        const std::string path = dir.write("f" + std::to_string(format) + ".res", buildFile(format, entries));
+        TResource reader;
+        ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+        EXPECT_EQ(reader.version(), 7);
+        EXPECT_EQ(reader.tag(), 9);
+        ASSERT_EQ(reader.getCount(), 4);
+        uint16_t type = 0;
+        EXPECT_EQ(loaded(reader, "packed", &type), text);
+        EXPECT_EQ(type, RES_TYPE_XML);
+        EXPECT_EQ(loaded(reader, "plain"), words);
+        EXPECT_EQ(loaded(reader, "stored"), "abc");
+        EXPECT_EQ(loaded(reader, "empty", &type), "");
+        EXPECT_EQ(type, RES_TYPE_STRING);
+        // Copies keep the stored bytes: packed stays packed and reads back the same.
+        const std::string copyPath = dir.file("copy" + std::to_string(format) + ".res");
+        {
+            TResourceWrite writer;
+            writer.newFile(copyPath, 0, 0);
+            for (const TRawEntry& e : entries)
+                writer.copy(reader, e.id);
+            writer.copy(reader, "absent");
+            EXPECT_EQ(loaded(writer, "packed"), text);
+            EXPECT_EQ(writer.getItemData(writer.searchIndex("packed"))->flags, RES_FLAG_PACKED);
+        }
+        TResource copy;
+        ASSERT_EQ(copy.loadResourceFile(copyPath, 0), 0);
+        ASSERT_EQ(copy.getCount(), 4);
+        for (const TRawEntry& e : entries)
+            EXPECT_EQ(loaded(copy, e.id), loaded(reader, e.id)) << e.id;
+    }
+}
+
+TEST(ResourceFile, WriterPacksOnRequest) {
+    TTempDir dir;
+    const std::string path = dir.file("p.res");
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "vertex " + std::to_string(i % 17) + ";";
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        EXPECT_EQ(writer.writePacked("text", text.data(), static_cast<int32_t>(text.size()), RES_TYPE_XML, 3),
+                  0);
+        EXPECT_EQ(writer.writePacked("short", "abc", 3, RES_TYPE_STREAM, 0), 0);
+        EXPECT_EQ(writer.writePacked("none", "", 0, RES_TYPE_STREAM, 0), 0);
+        EXPECT_EQ(loaded(writer, "text"), text);
+    }
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    const TResourceData record = *reader.getItemData(reader.searchIndex("text"));
+    EXPECT_EQ(record.flags, RES_FLAG_PACKED);
+    EXPECT_EQ(record.sizeUnPack, static_cast<int32_t>(text.size()));
+    EXPECT_LT(record.size, record.sizeUnPack / 4);
+    EXPECT_EQ(loaded(reader, "text"), text);
+    EXPECT_EQ(reader.getItemData(reader.searchIndex("short"))->size, 4); // the stored form
+    EXPECT_EQ(loaded(reader, "short"), "abc");
+    EXPECT_EQ(loaded(reader, "none"), "");
+}
+
+TEST(ResourceFile, OldFormatIndexIsSortedAndKeepsTheFirstOfEqualIds) {
+    const std::vector<TRawEntry> entries = {
+        {"zeta", RES_TYPE_STREAM, 0, "z1", 2},
+        {"alpha", RES_TYPE_STREAM, 0, "a", 1},
+        {"zeta", RES_TYPE_STREAM, 0, "z2", 2},
+        {"mid", RES_TYPE_STREAM, 0, "m", 1},
+    };
+    TTempDir dir;
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(dir.write("old.res", buildFile(3, entries)), 0), 0);
+    ASSERT_EQ(reader.getCount(), 3);
+    EXPECT_EQ(reader.getItemData(1)->id(), "alpha");
+    EXPECT_EQ(reader.getItemData(2)->id(), "mid");
+    EXPECT_EQ(reader.getItemData(3)->id(), "zeta");
+    EXPECT_EQ(loaded(reader, "zeta"), "z1");
+}
+
+TEST(ResourceFile, WriterOrderDuplicatesAndSearches) {
+    TTempDir dir;
+    const std::string path = dir.file("w.res");
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        EXPECT_EQ(writer.write("b", "B", 1, RES_TYPE_STREAM, 0, false), 0);
+        EXPECT_EQ(writer.write("a", "A", 1, RES_TYPE_STREAM, 0, false), 0);
+        EXPECT_EQ(writer.write("a", "X", 1, RES_TYPE_STREAM, 0, false), 0);
+        EXPECT_EQ(writer.write("ABC", "C", 1, RES_TYPE_STREAM, 0, false), 0);
+    }
+    const std::string bytes = readFile(path);
+    EXPECT_EQ(bytes.substr(0, 4), "BAXC"); // data in the order written, the duplicate too
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    ASSERT_EQ(reader.getCount(), 3);
+    // Byte order: upper case before lower case, a prefix before its extensions.
+    EXPECT_EQ(reader.getItemData(1)->id(), "ABC");
+    EXPECT_EQ(reader.getItemData(2)->id(), "a");
+    EXPECT_EQ(reader.getItemData(3)->id(), "b");
+    EXPECT_EQ(loaded(reader, "a"), "A");
+    EXPECT_EQ(reader.searchIndex("abc"), 0);
+    EXPECT_EQ(reader.searchUpper("abc"), 1);
+    EXPECT_EQ(reader.searchUpper("abd"), 0);
+    EXPECT_FALSE(reader.contains("c"));
+}
+
+// Ids written in random order: the index comes out sorted and every id is found, also
+// while the file is still being written.
+TEST(ResourceFile, RandomOrderIdsAreFoundWhileWriting) {
+    TTempDir dir;
+    TResourceWrite writer;
+    writer.newFile(dir.file("r.res"), 0, 0);
+    std::vector<std::string> ids;
+    std::mt19937 rng(11);
+    for (int i = 0; i < 3000; ++i) {
+        ids.push_back("OB_" + std::to_string(rng()));
+        const std::string data = std::to_string(i);
+        writer.write(ids.back(), data.data(), static_cast<int32_t>(data.size()), RES_TYPE_OBJECT, 0, false);
+        if (i % 500 == 0) {
+            EXPECT_EQ(loaded(writer, ids[i / 2]), std::to_string(i / 2));
+        }
+    }
+    for (size_t i = 0; i < ids.size(); i += 97)
+        EXPECT_EQ(loaded(writer, ids[i]), std::to_string(i));
+    EXPECT_TRUE(writer.isSorted());
+    writer.close();
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(dir.file("r.res"), 0), 0);
+    EXPECT_EQ(reader.getCount(), 3000);
+    EXPECT_TRUE(reader.isSorted());
+}
+
+TEST(ResourceFile, EmptyFilesAndIds) {
+    TTempDir dir;
+    const std::string path = dir.file("empty.res");
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+    }
+    EXPECT_EQ(readFile(path).size(), 27u);
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    EXPECT_EQ(reader.getCount(), 0);
+    EXPECT_EQ(reader.searchIndex("x"), 0);
+    EXPECT_EQ(reader.searchUpper("x"), 0);
+    TResourceBlock block;
+    EXPECT_EQ(reader.loadRes(1, block), 0);
+    EXPECT_EQ(block, nullptr);
+
+    // Ids are cut to 128 bytes, in the file and in searches.
+    const std::string longId(200, 'L');
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        writer.write(longId, "q", 1, RES_TYPE_STREAM, 0, false);
+    }
+    TResource cut;
+    ASSERT_EQ(cut.loadResourceFile(path, 0), 0);
+    EXPECT_EQ(cut.getItemData(1)->id(), std::string(128, 'L'));
+    EXPECT_EQ(loaded(cut, longId), "q");
+    EXPECT_EQ(TResource::stringToResourceId(longId).size(), 128u);
+}
+
+TEST(ResourceFile, ScrambledEntries) {
+    TTempDir dir;
+    const std::string path = dir.file("s.res");
+    const std::string secret = "a secret text that is longer than the key word of the scrambling";
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        writer.write("S", secret.data(), static_cast<int32_t>(secret.size()), RES_TYPE_STRING, 0, true);
+    }
+    EXPECT_EQ(readFile(path).find("secret"), std::string::npos);
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    EXPECT_EQ(reader.getItemData(1)->flags, RES_FLAG_SCRAMBLED);
+    EXPECT_EQ(loaded(reader, "S"), secret);
+
+    std::string block(1000, '\0');
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 7);
+    std::string twice = block;
+    TResource::scrambleBuffer(reinterpret_cast<uint8_t*>(twice.data()), static_cast<int64_t>(twice.size()));
+    EXPECT_NE(twice, block);
+    // Every byte changes: the key bytes all have bit 5 set.
+    for (size_t i = 0; i < block.size(); ++i)
+        EXPECT_NE(twice[i], block[i]);
+    TResource::scrambleBuffer(reinterpret_cast<uint8_t*>(twice.data()), static_cast<int64_t>(twice.size()));
+    EXPECT_EQ(twice, block);
+}
+
+TEST(ResourceFile, BitmapEntries) {
+    TTempDir dir;
+    const std::string path = dir.file("b.res");
+    TTestBitmap bitmap;
+    bitmap.setBpp(4);
+    bitmap.setSize(3, 2);
+    for (size_t i = 0; i < bitmap.m_pixels.size(); ++i)
+        bitmap.m_pixels[i] = static_cast<uint8_t>(i + 1);
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        ASSERT_EQ(writer.writeBMP("B", bitmap, RES_TYPE_BMP32, 0), 0);
+        ASSERT_EQ(writer.write("S", "x", 1, RES_TYPE_STREAM, 0, false), 0);
+    }
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    const TResourceData* record = reader.getItemData(reader.searchIndex("B"));
+    EXPECT_EQ(record->size, 2 * 12 + 5);
+    TResourceBlock block;
+    ASSERT_EQ(reader.loadRes(reader.searchIndex("B"), block), RES_TYPE_BMP32);
+    EXPECT_EQ(hex(std::string(reinterpret_cast<char*>(block.get()) + 24, 5)), "0200030004");
+
+    TTestBitmap back;
+    EXPECT_EQ(reader.loadBmp(reader.searchIndex("B"), back), RES_TYPE_BMP32);
+    EXPECT_EQ(back.m_width, 3);
+    EXPECT_EQ(back.m_height, 2);
+    EXPECT_EQ(back.m_byteorder, 0);
+    EXPECT_EQ(back.m_pixels, bitmap.m_pixels);
+    // Another type leaves the bitmap as it was.
+    EXPECT_EQ(reader.loadBmp(reader.searchIndex("S"), back), 0);
+    EXPECT_EQ(back.m_width, 3);
+
+    // A packed bitmap: only the pixels are packed, the footer follows as it is.
+    const std::string pixels(3 * 20 * 3, '\x55');
+    const std::vector<TRawEntry> entries = {
+        {"P", RES_TYPE_BMP, RES_FLAG_PACKED, packed(pixels) + fromHex("0300140003"),
+         static_cast<int32_t>(pixels.size())},
+    };
+    TResource packedReader;
+    ASSERT_EQ(packedReader.loadResourceFile(dir.write("p.res", buildFile(4, entries)), 0), 0);
+    TTestBitmap unpacked;
+    EXPECT_EQ(packedReader.loadBmp(1, unpacked), RES_TYPE_BMP);
+    EXPECT_EQ(unpacked.m_width, 20);
+    EXPECT_EQ(unpacked.m_height, 3);
+    EXPECT_EQ(unpacked.m_bpp, 3);
+    EXPECT_EQ(unpacked.m_byteorder, 1);
+    EXPECT_EQ(std::string(unpacked.m_pixels.begin(), unpacked.m_pixels.end()), pixels);
+}
+
+// Picture services stand in for the engine's image and DXT layers: bitmap and texture
+// entries go through them, and without them those writes fail with the documented code.
+class TFakeImageServices : public TResourceImageServices {
+public:
+    int32_t loadBMP(const std::string& Afilename, bool Aforce32bit, int32_t Abyteorder,
+                    std::unique_ptr<TResourceBitmapInterface>& Abitmap) override {
+        if (Afilename.ends_with("missing.bmp"))
+            return 11;
+        auto bitmap = std::make_unique<TTestBitmap>();
+        bitmap->setBpp(Aforce32bit ? 4 : 3);
+        bitmap->setSize(2, 1);
+        bitmap->setByteOrder(Abyteorder);
+        Abitmap = std::move(bitmap);
+        return 0;
+    }
+    TDDSResult compressFileToDDS(const std::string& Afilename, std::vector<uint8_t>& Adds) override {
+        if (Afilename.ends_with("broken.png"))
+            return TDDSResult::compressionFailed;
+        Adds = {'D', 'D', 'S', ' '};
+        return TDDSResult::ok;
+    }
+    TDDSResult compressBitmapToDDS(TResourceBitmapInterface& Abitmap, std::vector<uint8_t>& Adds) override {
+        if (Abitmap.getWidth() == 0)
+            return TDDSResult::noImage;
+        Adds.assign(static_cast<size_t>(Abitmap.getWidth()), 'd');
+        return TDDSResult::ok;
+    }
+};
+
+TEST(ResourceFile, PictureEntriesGoThroughTheImageServices) {
+    TTempDir dir;
+    TProcessLogStringsDB log;
+    log.setTimestr(false);
+    setResourceProcessLog(&log);
+    TResourceWrite writer;
+    writer.newFile(dir.file("pictures.res"), 0, 0);
+    TTestBitmap empty;
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+
+    TFakeImageServices services;
+    setResourceImageServices(&services);
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), 0);
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPFile("M", dir.file("missing.bmp"), RES_TYPE_BMP, 0), 11);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), 0);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("U", dir.file("broken.png"), RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDS("V", empty, RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+    TTestBitmap three;
+    three.setSize(3, 1);
+    EXPECT_EQ(writer.writeBMPtoDDS("W", three, RES_TYPE_DDS, 0), 0);
+    EXPECT_EQ(writer.writeDDS("F", dir.write("f.dds", "DDS file"), RES_TYPE_DDS, 0), 0);
+    EXPECT_EQ(writer.writeDDS("G", dir.file("absent.dds"), RES_TYPE_DDS, 0), STREAM_ERROR_OPEN);
+    setResourceImageServices(nullptr);
+    setResourceProcessLog(nullptr);
+
+    EXPECT_EQ(loaded(writer, "T"), "DDS ");
+    EXPECT_EQ(loaded(writer, "W"), "ddd");
+    EXPECT_EQ(loaded(writer, "F"), "DDS file");
+    EXPECT_EQ(writer.getItemData(writer.searchIndex("B"))->size, 2 * 4 + 5);
+    EXPECT_EQ(writer.getCount(), 4);
+    ASSERT_EQ(log.lines().maxind(), 2);
+    EXPECT_EQ(log.lines().getLine(1), "Warning: DDS compression failed.");
+    EXPECT_EQ(log.lines().getLine(2), "Warning: Cant create morvex image from RAW pixels.");
+}
+
+// Damaged files: refused when opened, or their damaged entries fail to load; nothing is
+// read outside the file or written outside a buffer (the sanitizers watch).
+TEST(ResourceFile, DamagedFilesAreRefused) {
+    const std::string good = buildFile(4, {{"A", RES_TYPE_STREAM, 0, "abc", 3}});
+    std::string pastEnd = good;
+    std::memcpy(pastEnd.data() + 3 + 132, le32(1).data(), 4); // offset 1, size 3: into the index
+    std::string longId = good;
+    longId[3] = static_cast<char>(200);
+    std::string tooMany = good;
+    std::memcpy(tooMany.data() + tooMany.size() - 4, le32(2).data(), 4);
+    std::string negative = good;
+    std::memcpy(negative.data() + negative.size() - 4, le32(-1).data(), 4);
+    std::string format5 = good;
+    std::memcpy(format5.data() + format5.size() - 16, le32(5).data(), 4);
+    std::string negativeSize = good;
+    std::memcpy(negativeSize.data() + 3 + 136, le32(-3).data(), 4);
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        int32_t result;
+    };
+    const TCase cases[] = {
+        {"zero length", "", RES_ERROR_MAGIC},
+        {"truncated trailer", good.substr(0, good.size() - 1), RES_ERROR_MAGIC},
+        {"trailer alone, cut", good.substr(good.size() - 20), RES_ERROR_MAGIC},
+        {"wrong magic",
+         "x" + good.substr(1, good.size() - 28) + "\x0a//ZQ.RES/_" + good.substr(good.size() - 16),
+         RES_ERROR_MAGIC},
+        {"index past the data", pastEnd, RES_ERROR_FORMAT},
+        {"id longer than 128", longId, RES_ERROR_FORMAT},
+        {"count beyond the file", tooMany, RES_ERROR_FORMAT},
+        {"negative count", negative, RES_ERROR_FORMAT},
+        {"unknown format", format5, RES_ERROR_FORMAT},
+        {"negative size", negativeSize, RES_ERROR_FORMAT},
+        {"huge count", good.substr(0, good.size() - 4) + le32(INT32_MAX), RES_ERROR_FORMAT},
+    };
+    TTempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TResource reader;
+        EXPECT_EQ(reader.loadResourceFile(dir.write("d.res", c.bytes), 0), c.result);
+        EXPECT_EQ(reader.getCount(), 0);
+        EXPECT_EQ(reader.searchIndex("A"), 0);
+    }
+    TResource missing;
+    EXPECT_EQ(missing.loadResourceFile(dir.file("none.res"), 0), RES_ERROR_OPEN);
+
+    // Entries that lie about their unpacked size, or whose packed bytes are cut.
+    const std::string text(500, 'q');
+    const std::string p = packed(text + "0123456789");
+    const std::vector<TRawEntry> lying = {
+        {"big", RES_TYPE_STREAM, RES_FLAG_PACKED, p, 510 + 1},
+        {"small", RES_TYPE_STREAM, RES_FLAG_PACKED, p, 100},
+        {"huge", RES_TYPE_STREAM, RES_FLAG_PACKED, p, INT32_MAX},
+        {"cut", RES_TYPE_STREAM, RES_FLAG_PACKED, p.substr(0, p.size() - 3), 510},
+        {"plainlie", RES_TYPE_STREAM, 0, "abc", 3000},
+        {"good", RES_TYPE_STREAM, RES_FLAG_PACKED, p, 510},
+        {"badbmp", RES_TYPE_BMP, 0, "\x01\x02\x03\x04", 4},
+        {"bmpfooter", RES_TYPE_BMP, 0, "abcd" + fromHex("ffff0100") + "\x09", 9},
+    };
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(dir.write("l.res", buildFile(4, lying)), 0), 0);
+    for (const char* id : {"big", "small", "huge", "cut", "plainlie"})
+        EXPECT_EQ(loaded(reader, id), "<none>") << id;
+    EXPECT_EQ(loaded(reader, "good"), text + "0123456789");
+    // A failed load leaves no block behind, also not one the caller held before.
+    TResourceBlock block;
+    ASSERT_TRUE(reader.loadResInt(reader.searchIndex("cut"), block));
+    EXPECT_EQ(reader.loadRes(reader.searchIndex("cut"), block), 0);
+    EXPECT_EQ(block, nullptr);
+    TTestBitmap bitmap;
+    EXPECT_EQ(reader.loadBmp(reader.searchIndex("badbmp"), bitmap), 0);
+    EXPECT_EQ(reader.loadBmp(reader.searchIndex("bmpfooter"), bitmap), 0);
+    EXPECT_EQ(bitmap.m_width, 0);
+}
+
+// Extracting never leaves the chosen folder, whatever the ids hold.
+TEST(ResourceFile, ExtractWritesOnlyInsideTheFolder) {
+    TTempDir dir;
+    const std::string path = dir.file("x.res");
+    const std::vector<std::string> ids = {"../escape",
+                                          "/etc/abs",
+                                          "a\\b",
+                                          "..",
+                                          ".",
+                                          "CON",
+                                          "nul.txt",
+                                          "com1",
+                                          "plain.txt",
+                                          "x:y",
+                                          std::string("tab\there"),
+                                          "..\\..\\up",
+                                          "LPT9.log"};
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        for (const std::string& id : ids)
+            writer.write(id, id.data(), static_cast<int32_t>(id.size()), RES_TYPE_XML, 0, false);
+        writer.write("other", "o", 1, RES_TYPE_STREAM, 0, false);
+    }
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    EXPECT_EQ(reader.extract(RES_TYPE_XML, out), static_cast<int32_t>(ids.size()));
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        EXPECT_TRUE(entry.is_regular_file());
+        names.insert(entry.path().filename().string());
+    }
+    const std::set<std::string> expected = {".._escape", "_etc_abs", "a_b",      "_..",       "_.",
+                                            "_CON",      "_nul.txt", "_com1",    "plain.txt", "x_y",
+                                            "tab_here",  ".._.._up", "_LPT9.log"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(readFile(out + "/.._escape"), "../escape");
+    // Nothing beside the resource file but what was there.
+    std::set<std::string> top;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        top.insert(entry.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"x.res", "out"}));
+
+    // Without a type: every entry into the resource file's own folder.
+    EXPECT_EQ(reader.extract(), static_cast<int32_t>(ids.size()) + 1);
+    EXPECT_EQ(readFile(dir.file("other")), "o");
+}
+
+TEST(ResourceFile, TypeAndTagTables) {
+    EXPECT_EQ(TResource::getTagIndex(1000), 26);
+    EXPECT_EQ(TResource::getIndexTag(26), 1000);
+    EXPECT_EQ(TResource::getTagIndex(0), 0);
+    EXPECT_EQ(TResource::getTagIndex(2), 0); // has a text but no place in the list
+    EXPECT_EQ(TResource::getIndexTag(27), 0);
+    EXPECT_EQ(TResource::getTagText(2), "Schild");
+    EXPECT_EQ(TResource::getTagText(100), "Projektdaten");
+    EXPECT_EQ(TResource::getTagText(99), "");
+    EXPECT_EQ(TResource::getTypeIndex("RES_TYPE_DDS"), 13);
+    EXPECT_EQ(TResource::getTypeIndex("RES_TYPE_NONE"), 0);
+    EXPECT_EQ(TResource::getIndexType(8), "RES_TYPE_OBJECTSNODE");
+    EXPECT_EQ(TResource::getIndexType(15), "?");
+    EXPECT_EQ(TResource::getTypeText(15), "OBJECTGROUP");
+    EXPECT_EQ(TResource::getTypeText(13), "");
+    EXPECT_EQ(TResource::getTypeTexts(),
+              "?\nBMP\nBMP32\nXML\nSTREAM\nSTRING\nOBJECT\nOBJECTGROUP\nOBJECTNODE\nSTREAMNODE\nSCENENODE\n"
+              "METADATA\nNTV2TABLE\nDDS\nRTSMACHINE");
+    EXPECT_TRUE(TResource::getTagTexts().starts_with("(unspezifiziert)\nFahrzeug\nVegetation\n"));
+    EXPECT_TRUE(TResource::getTagTexts().ends_with("\nProjektdaten\nProjektdaten (generiert)"));
+
+    EXPECT_TRUE(TResource::isTag(5, nullptr));
+    EXPECT_EQ(TResource::makeTags({}), nullptr);
+    const auto tags = TResource::makeTags({100, 7});
+    EXPECT_TRUE(TResource::isTag(7, tags.get()));
+    EXPECT_FALSE(TResource::isTag(5, tags.get()));
+    const auto types = TResource::makeTypes({RES_TYPE_DDS});
+    EXPECT_TRUE(TResource::isType(RES_TYPE_DDS, types.get()));
+    EXPECT_FALSE(TResource::isType(RES_TYPE_XML, types.get()));
+}
+
+} // namespace
+} // namespace vx
