@@ -1,0 +1,215 @@
+#pragma once
+
+/* The engine library's C interface. Every engine object is addressed by an opaque 64-bit
+ * reference (0 = none). A reference is the object's identity: handing the same object out
+ * twice gives the same number, each time with one more counted reference. A returned
+ * reference is the caller's to hand back through mvx_Release (one mvx_Release per
+ * reference received; mvx_AddRef adds one). Arguments are only borrowed: where the library
+ * keeps an object it counts a reference of its own.
+ *
+ * Small values (text, GUID, point, vector, box, matrix, date-time) travel as value handles,
+ * references of their own classes that live for one call: made, read and released below.
+ * The pointer a read export returns stays valid until the handle is released.
+ *
+ * All exports are safe to call from several threads at once. Callbacks run on the thread
+ * whose call raised them. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <uchar.h>
+#endif
+
+typedef int64_t MvxRef;
+
+/* Class tags of the engine's objects (mvx_ClassOf). */
+enum {
+    MVX_CLASS_NONE = 0,
+    MVX_CLASS_TEXT16 = 1,
+    MVX_CLASS_TEXT8 = 2,
+    MVX_CLASS_GUID = 3,
+    MVX_CLASS_POINT2 = 4,
+    MVX_CLASS_POINT3 = 5,
+    MVX_CLASS_VECTOR2 = 6,
+    MVX_CLASS_VECTOR3 = 7,
+    MVX_CLASS_BOX2 = 8,
+    MVX_CLASS_BOX3 = 9,
+    MVX_CLASS_MATRIX = 10,
+    MVX_CLASS_DATETIME = 11,
+    MVX_CLASS_CALLBACK = 20,
+    MVX_CLASS_EVENT_LOG_HANDLER = 21,
+    MVX_CLASS_MESSAGE_LOG_HANDLER = 22,
+    /* The role every log handler plays (a facet, never an object's own class). */
+    MVX_CLASS_LOG_HANDLER = 23,
+    MVX_CLASS_COLOR4 = 30,
+    MVX_CLASS_GUID_OBJECT = 31,
+    MVX_CLASS_LOCATION = 32,
+    MVX_CLASS_POINTD3_ARRAY = 33,
+    MVX_CLASS_ARRAY_INT32 = 40,
+    MVX_CLASS_ARRAY_FLOAT64 = 41,
+    MVX_CLASS_ARRAY_GUID = 42,
+    MVX_CLASS_ARRAY_USTRING = 43,
+    /* Arrays of engine objects; the element class is fixed when the array is made. */
+    MVX_CLASS_ARRAY_OBJECT = 44,
+    MVX_CLASS_STREAM = 50
+};
+
+/* Engine records of the value handles. */
+typedef struct MvxPoint2 {
+    double x, y;
+} MvxPoint2;
+typedef struct MvxPoint3 {
+    double x, y, z;
+} MvxPoint3;
+/* Boxes keep their coordinates axis by axis, the state last. */
+typedef struct MvxBox2 {
+    double minX, maxX, minY, maxY;
+    int32_t state;
+} MvxBox2;
+typedef struct MvxBox3 {
+    double minX, maxX, minY, maxY, minZ, maxZ;
+    int32_t state;
+} MvxBox3;
+/* The Windows SYSTEMTIME record. */
+typedef struct MvxSystemTime {
+    uint16_t year, month, dayOfWeek, day, hour, minute, second, milliseconds;
+} MvxSystemTime;
+
+/* Lifetime of the library. The version is not interpreted; the result is 1 when this call
+ * started the library, 0 when it was running already. */
+int64_t mvx_Startup(int32_t Aversion, const char16_t* Aproduct);
+/* Stops the library: drops the library's own references (log handlers, redirection) and
+ * the text table. References the program still holds stay valid. */
+void mvx_Shutdown(void);
+int32_t mvx_IsStarted(void);
+
+/* Counted references. */
+void mvx_AddRef(MvxRef Aref);
+void mvx_Release(MvxRef Aref);
+/* MVX_CLASS_NONE for 0 and for references that are no longer alive. */
+int32_t mvx_ClassOf(MvxRef Aref);
+/* Number of counted references alive, the library's own included. */
+int64_t mvx_LiveReferences(void);
+/* Facets: whether an object also acts as another class, and a new reference for that role
+ * (the same object; 0 when it does not act so). */
+int32_t mvx_IsType(MvxRef Aref, int32_t AclassTag);
+MvxRef mvx_AsType(MvxRef Aref, int32_t AclassTag);
+
+/* Value handles. Reading a handle of another class gives null (or leaves the target). */
+MvxRef mvx_Text16_Create(const char16_t* Achars); /* null gives the empty text */
+MvxRef mvx_Text16_Empty(void);
+const char16_t* mvx_Text16_Chars(MvxRef Atext);
+MvxRef mvx_Text8_Create(const char* Achars);
+MvxRef mvx_Text8_Empty(void);
+const char* mvx_Text8_Chars(MvxRef Atext);
+
+MvxRef mvx_Guid_Create(const void* Aguid16);
+MvxRef mvx_Guid_Empty(void);
+void mvx_Guid_Read(MvxRef Aguid, void* Atarget16);
+
+MvxRef mvx_Point2_Create(double Ax, double Ay);
+const MvxPoint2* mvx_Point2_Read(MvxRef Apoint);
+MvxRef mvx_Point3_Create(double Ax, double Ay, double Az);
+const MvxPoint3* mvx_Point3_Read(MvxRef Apoint);
+MvxRef mvx_Vector2_Create(double Ax, double Ay);
+const MvxPoint2* mvx_Vector2_Read(MvxRef Avector);
+MvxRef mvx_Vector3_Create(double Ax, double Ay, double Az);
+const MvxPoint3* mvx_Vector3_Read(MvxRef Avector);
+
+/* A new box is empty (state 0, all coordinates 0) until filled. */
+MvxRef mvx_Box2_Create(void);
+void mvx_Box2_Fill(MvxRef Abox, const MvxBox2* Avalue);
+const MvxBox2* mvx_Box2_Read(MvxRef Abox);
+MvxRef mvx_Box3_Create(void);
+void mvx_Box3_Fill(MvxRef Abox, const MvxBox3* Avalue);
+const MvxBox3* mvx_Box3_Read(MvxRef Abox);
+
+/* 16 doubles in the program's matrix element order; a new matrix is all zero. */
+MvxRef mvx_Matrix_Create(void);
+void mvx_Matrix_Fill(MvxRef Amatrix, const double* Avalues16);
+const double* mvx_Matrix_Read(MvxRef Amatrix);
+
+MvxRef mvx_DateTime_Create(const MvxSystemTime* Avalue);
+void mvx_DateTime_Read(MvxRef Adatetime, MvxSystemTime* Atarget);
+
+/* Event callbacks. The program registers a pair of functions per event kind and gets a
+ * callback reference; attaching it to an event makes the library keep a reference of its
+ * own. When the library drops its last reference to a callback it calls the release
+ * function with the callback reference. The invoke function receives handles and
+ * references that the program gives back before it returns; it returns nonzero. */
+typedef void (*MvxCallbackRelease)(MvxRef Acallback);
+typedef int32_t (*MvxLogMessageInvoke)(MvxRef Acallback, int32_t Alevel, MvxRef Atext16);
+MvxRef mvx_LogMessage_RegisterCallback(MvxLogMessageInvoke Ainvoke, MvxCallbackRelease Arelease);
+
+/* The engine log. Messages go to the redirection handler when one is set, else to both
+ * event handlers. Levels run from 0 (to do) to 7 (critical). */
+int32_t mvx_Log_IsValid(void);
+MvxRef mvx_Log_GetVREventLogHandler(void);
+MvxRef mvx_Log_GetCLREventLogHandler(void);
+void mvx_Log_Message(int32_t Alevel, MvxRef Atext16);
+void mvx_Log_Critical(MvxRef Atext16);
+void mvx_Log_SetRedirection(MvxRef AlogHandler);
+void mvx_Log_UnsetRedirection(void);
+
+void mvx_EventLogHandler_AfterAttach(MvxRef Ahandler);
+void mvx_EventLogHandler_OnMessage_AddHandler(MvxRef Ahandler, MvxRef Acallback);
+void mvx_EventLogHandler_OnMessage_RemHandler(MvxRef Ahandler, MvxRef Acallback);
+
+/* A log handler that keeps the messages it receives. */
+MvxRef mvx_MessageLogHandler_Create(void);
+int32_t mvx_MessageLogHandler_GetNumMessages(MvxRef Ahandler);
+/* Index from 0; an index out of range leaves both targets alone. */
+void mvx_MessageLogHandler_GetMessageAt(MvxRef Ahandler, int32_t* AaimLevel, MvxRef* AaimText16,
+                                        int32_t Aindex);
+MvxRef mvx_MessageLogHandler_Summarize(MvxRef Ahandler);
+void mvx_MessageLogHandler_Clear(MvxRef Ahandler);
+
+/* Engine arrays, counted from 0. Reading outside the array gives 0 (or an empty value). */
+int32_t mvx_Array_Size(MvxRef Aarray);
+void mvx_Array_Clear(MvxRef Aarray);
+MvxRef mvx_ArrayInt32_Create(void);
+int32_t mvx_ArrayInt32_GetAt(MvxRef Aarray, int32_t Aindex);
+void mvx_ArrayInt32_Add(MvxRef Aarray, int32_t Aitem);
+MvxRef mvx_ArrayFloat64_Create(void);
+double mvx_ArrayFloat64_GetAt(MvxRef Aarray, int32_t Aindex);
+void mvx_ArrayFloat64_Add(MvxRef Aarray, double Aitem);
+MvxRef mvx_ArrayGuid_Create(void);
+MvxRef mvx_ArrayGuid_GetAt(MvxRef Aarray, int32_t Aindex); /* a GUID handle */
+void mvx_ArrayGuid_Add(MvxRef Aarray, MvxRef Aguid);
+MvxRef mvx_ArrayUString_Create(void);
+MvxRef mvx_ArrayUString_GetAt(MvxRef Aarray, int32_t Aindex); /* a text handle */
+void mvx_ArrayUString_Add(MvxRef Aarray, MvxRef Atext16);
+/* Arrays of engine objects of one class; GetAt gives a new reference (0 for none). */
+MvxRef mvx_ArrayObject_Create(int32_t AelementClass);
+MvxRef mvx_ArrayObject_GetAt(MvxRef Aarray, int32_t Aindex);
+void mvx_ArrayObject_Add(MvxRef Aarray, MvxRef Aitem);
+
+/* The text table. Texts by number or by key (an 8-bit text handle) with up to five text
+ * parameters or a text array; Concatenate puts parameters into a given text. Each gives a
+ * new text handle. */
+MvxRef mvx_TT_Get0(int32_t Anumber);
+MvxRef mvx_TT_Get1(int32_t Anumber, MvxRef A1);
+MvxRef mvx_TT_Get2(int32_t Anumber, MvxRef A1, MvxRef A2);
+MvxRef mvx_TT_Get3(int32_t Anumber, MvxRef A1, MvxRef A2, MvxRef A3);
+MvxRef mvx_TT_Get4(int32_t Anumber, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4);
+MvxRef mvx_TT_Get5(int32_t Anumber, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4, MvxRef A5);
+MvxRef mvx_TT_GetByArgsArray(int32_t Anumber, MvxRef Aargs);
+MvxRef mvx_TT_GetKey0(MvxRef Akey8);
+MvxRef mvx_TT_GetKey1(MvxRef Akey8, MvxRef A1);
+MvxRef mvx_TT_GetKey2(MvxRef Akey8, MvxRef A1, MvxRef A2);
+MvxRef mvx_TT_GetKey3(MvxRef Akey8, MvxRef A1, MvxRef A2, MvxRef A3);
+MvxRef mvx_TT_GetKey4(MvxRef Akey8, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4);
+MvxRef mvx_TT_GetKey5(MvxRef Akey8, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4, MvxRef A5);
+MvxRef mvx_TT_GetKeyByArgsArray(MvxRef Akey8, MvxRef Aargs);
+MvxRef mvx_TT_Concatenate1(MvxRef Atext16, MvxRef A1);
+MvxRef mvx_TT_Concatenate2(MvxRef Atext16, MvxRef A1, MvxRef A2);
+MvxRef mvx_TT_Concatenate3(MvxRef Atext16, MvxRef A1, MvxRef A2, MvxRef A3);
+MvxRef mvx_TT_Concatenate4(MvxRef Atext16, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4);
+MvxRef mvx_TT_Concatenate5(MvxRef Atext16, MvxRef A1, MvxRef A2, MvxRef A3, MvxRef A4, MvxRef A5);
+
+#ifdef __cplusplus
+}
+#endif
