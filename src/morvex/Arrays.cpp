@@ -21,6 +21,25 @@ void TMvxArrayObject::clear() {
         THandleTable::instance().release(item);
 }
 
+void TMvxPointD3Array::reserve(int32_t Acount) {
+    std::lock_guard guard(m_lock);
+    if (Acount > 0)
+        m_items.reserve(static_cast<size_t>(Acount));
+}
+
+void TMvxPointD3Array::transform(const double* Am) {
+    std::lock_guard guard(m_lock);
+    for (MvxPoint3& p : m_items) {
+        const double x = p.x, y = p.y, z = p.z;
+        double w = Am[3] * x + Am[7] * y + Am[11] * z + Am[15];
+        if (w == 0.0)
+            w = 1.0;
+        p.x = (Am[0] * x + Am[4] * y + Am[8] * z + Am[12]) / w;
+        p.y = (Am[1] * x + Am[5] * y + Am[9] * z + Am[13]) / w;
+        p.z = (Am[2] * x + Am[6] * y + Am[10] * z + Am[14]) / w;
+    }
+}
+
 std::vector<std::string> ustringArrayUtf8(int64_t Aarray) {
     auto array = valueOf<TMvxArrayUString>(Aarray);
     return array ? array->items() : std::vector<std::string>();
@@ -103,6 +122,28 @@ MvxRef mvx_ArrayUString_GetAt(MvxRef Aarray, int32_t Aindex) {
 }
 void mvx_ArrayUString_Add(MvxRef Aarray, MvxRef Atext16) {
     addItem<TMvxArrayUString>(Aarray, text16Utf8(Atext16));
+}
+
+MvxRef mvx_PointD3Array_Create(void) {
+    return newRef<TMvxPointD3Array>();
+}
+MvxRef mvx_PointD3Array_GetAt(MvxRef Aarray, int32_t Aindex) {
+    const MvxPoint3 p = itemAt<TMvxPointD3Array>(Aarray, Aindex, MvxPoint3{0, 0, 0});
+    return mvx_Point3_Create(p.x, p.y, p.z);
+}
+void mvx_PointD3Array_Reserve(MvxRef Aarray, int32_t AnumElements) {
+    if (auto array = valueOf<TMvxPointD3Array>(Aarray))
+        array->reserve(AnumElements);
+}
+void mvx_PointD3Array_Add(MvxRef Aarray, MvxRef Apoint3) {
+    if (const MvxPoint3* point = mvx_Point3_Read(Apoint3))
+        addItem<TMvxPointD3Array>(Aarray, *point);
+}
+void mvx_PointD3Array_TransformAsPoints(MvxRef Aarray, MvxRef Amatrix) {
+    auto array = valueOf<TMvxPointD3Array>(Aarray);
+    const double* matrix = mvx_Matrix_Read(Amatrix);
+    if (array && matrix)
+        array->transform(matrix);
 }
 
 MvxRef mvx_ArrayObject_Create(int32_t AelementClass) {

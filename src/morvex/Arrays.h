@@ -71,6 +71,14 @@ private:
     const int32_t m_elementClass;
 };
 
+// A list of 3-D points.
+class TMvxPointD3Array : public TMvxArray<MvxPoint3, MVX_CLASS_POINTD3_ARRAY> {
+public:
+    void reserve(int32_t Acount);
+    // Each point becomes Amatrix × (x, y, z, 1), the matrix taken column by column.
+    void transform(const double* Amatrix);
+};
+
 // The texts of a text array as UTF-8; none for 0 or another kind of reference.
 std::vector<std::string> ustringArrayUtf8(int64_t Aarray);
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "morvex/HandleTable.h"
+#include "morvex/Location.h"
 #include "morvex/Log.h"
 #include "morvex/TextTable.h"
 #include "morvex/morvex.h"
@@ -37,6 +38,7 @@ void mvx_Shutdown(void) {
         return;
     g_started = false;
     stopLog();
+    clearAssigns();
     TMvxTextTable::instance().clear();
 }
 
