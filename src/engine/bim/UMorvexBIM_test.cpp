@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "engine/UMorvexLog.h"
 #include "engine/UMorvexValues.h"
 
 using namespace vx;
@@ -107,6 +108,33 @@ TEST(BIMStorageBinding, FactoryOpensOrCreatesAndTellsWhich) {
     EXPECT_EQ(openManager(foreign, existed), nullptr);
     EXPECT_TRUE(existed);
     EXPECT_EQ(test::readFile(foreign), "not a database at all");
+}
+
+// Refused files and refused writes are not silent: the engine log says what and why.
+TEST(BIMStorageBinding, FailuresAreReportedInTheEngineLog) {
+    test::TTempDir dir;
+    auto collector = adoptRef<TMessageLogHandler>(mvx_MessageLogHandler_Create());
+    auto handler = collector->AsType_LogHandler();
+    TLog::SetRedirection(handler.get());
+    const std::string damaged =
+        dir.write("damaged_bim.db", std::string("SQLite format 3\0", 16) + std::string(600, 'x'));
+    bool existed = false;
+    EXPECT_EQ(openManager(damaged, existed), nullptr);
+    auto manager = TBIMStorageManager::Factory::GetTemporary();
+    auto object = manager->GetStorage()->CreateObject();
+    object->SetInt32("count", 3);
+    object->SetUString("count", "three");
+    TLog::UnsetRedirection();
+
+    ASSERT_EQ(collector->GetNumMessages(), 2) << collector->Summarize();
+    TLogLevel level = TLogLevel_TODO;
+    std::string text;
+    collector->GetMessageAt(level, text, 0);
+    EXPECT_EQ(level, TLogLevel_Failed);
+    EXPECT_NE(text.find(damaged), std::string::npos) << text;
+    collector->GetMessageAt(level, text, 1);
+    EXPECT_NE(text.find("\"count\""), std::string::npos) << text;
+    EXPECT_EQ(object->GetInt32("count"), 3);
 }
 
 TEST(BIMStorageBinding, EveryValueKindThroughTheThreeKeys) {

@@ -546,7 +546,7 @@ int64_t BimStore::familyRow(std::string_view Aid, bool Acreate) {
     if (Aid.empty()) {
         return 0;
     }
-    if (auto it = m_families.find(std::string(Aid)); it != m_families.end()) {
+    if (auto it = m_families.find(Aid); it != m_families.end()) {
         return it->second;
     }
     {
@@ -646,7 +646,7 @@ bool BimStore::addFamilyAttribute(int64_t Afamily, std::string_view Aid, uint32_
 }
 
 const BimAttributeInfo* BimStore::cachedAttribute(std::string_view Aid) {
-    if (auto it = m_attributes.find(std::string(Aid)); it != m_attributes.end()) {
+    if (auto it = m_attributes.find(Aid); it != m_attributes.end()) {
         return &it->second;
     }
     SqlQuery query(m_db, "SELECT id, key, name, family, value_type, value_format, system FROM attribute "

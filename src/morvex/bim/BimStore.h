@@ -210,11 +210,19 @@ private:
     void forgetDefinitions();
     std::vector<int64_t> rows(const char* Asql, int64_t Aparameter);
 
+    // Id texts are looked up on every value access, so the caches take views without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view Atext) const { return std::hash<std::string_view>()(Atext); }
+    };
+    template <class T>
+    using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
     SqlDatabase m_db;
     std::string m_path;
-    std::unordered_map<std::string, BimAttributeInfo> m_attributes;
+    TextMap<BimAttributeInfo> m_attributes;
     std::unordered_map<int64_t, const BimAttributeInfo*> m_attributesByRow;
-    std::unordered_map<std::string, int64_t> m_families;
+    TextMap<int64_t> m_families;
 };
 
 } // namespace vx::morvex
