@@ -13,17 +13,6 @@ constexpr uint32_t NO_KEY = MVX_BIM_NO_ENUM;
 
 } // namespace
 
-TBIMAttributeKey::TBIMAttributeKey(const std::string& AattributeID)
-    : m_enum(MVX_BIM_NO_ENUM), m_ref(m_args.text16(AattributeID)) {}
-
-TBIMAttributeKey::TBIMAttributeKey(const TBIMAttribute* Aattribute)
-    : m_enum(MVX_BIM_NO_ENUM), m_ref(refOf(Aattribute)) {}
-
-TBIMFamilyKey::TBIMFamilyKey(const std::string& AfamilyID)
-    : m_enum(MVX_BIM_NO_ENUM), m_ref(m_args.text16(AfamilyID)) {}
-
-TBIMFamilyKey::TBIMFamilyKey(const TBIMFamily* Afamily) : m_enum(MVX_BIM_NO_ENUM), m_ref(refOf(Afamily)) {}
-
 // --- TBIMStorageManager ---------------------------------------------------------------------
 
 std::unique_ptr<TBIMStorageManager> TBIMStorageManager::Factory::GetTemporary() {

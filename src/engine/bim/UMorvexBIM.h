@@ -24,14 +24,16 @@ class TBIMAttribute;
 class TBIMProperty;
 class TBIMComponent;
 
-// An attribute named one of three ways: a predefined member, an id text, or a definition
-// (nil names nothing). The text travels as a value handle that lives as long as the key.
-class TBIMAttributeKey {
+// An attribute or a family named one of three ways: a predefined member, an id text, or an
+// engine object (nil names nothing). A text travels as a value handle that lives as long as
+// the key.
+template <class TEnum, class TItem>
+class TBIMKey {
 public:
-    TBIMAttributeKey(TBIM_ATTRIBUTE AattributeEnum) : m_enum(AattributeEnum) {}
-    TBIMAttributeKey(const std::string& AattributeID);
-    TBIMAttributeKey(const char* AattributeID) : TBIMAttributeKey(std::string(AattributeID)) {}
-    TBIMAttributeKey(const TBIMAttribute* Aattribute);
+    TBIMKey(TEnum Aenum) : m_enum(Aenum) {}
+    TBIMKey(const std::string& Aid) : m_enum(MVX_BIM_NO_ENUM), m_ref(m_args.text16(Aid)) {}
+    TBIMKey(const char* Aid) : TBIMKey(std::string(Aid)) {}
+    TBIMKey(const TItem* Aitem) : m_enum(MVX_BIM_NO_ENUM), m_ref(refOf(Aitem)) {}
 
     uint32_t enumValue() const { return m_enum; }
     int64_t ref() const { return m_ref; }
@@ -42,22 +44,8 @@ private:
     int64_t m_ref = 0;
 };
 
-// A family named by a predefined member, an id text or a family object.
-class TBIMFamilyKey {
-public:
-    TBIMFamilyKey(TBIM_FAMILY AfamilyEnum) : m_enum(AfamilyEnum) {}
-    TBIMFamilyKey(const std::string& AfamilyID);
-    TBIMFamilyKey(const char* AfamilyID) : TBIMFamilyKey(std::string(AfamilyID)) {}
-    TBIMFamilyKey(const TBIMFamily* Afamily);
-
-    uint32_t enumValue() const { return m_enum; }
-    int64_t ref() const { return m_ref; }
-
-private:
-    TValueArgs m_args;
-    uint32_t m_enum;
-    int64_t m_ref = 0;
-};
+using TBIMAttributeKey = TBIMKey<TBIM_ATTRIBUTE, TBIMAttribute>;
+using TBIMFamilyKey = TBIMKey<TBIM_FAMILY, TBIMFamily>;
 
 // Walks a list: before the first item until GetNext; Current gives a new wrapper of the
 // item (nil where there is none).
