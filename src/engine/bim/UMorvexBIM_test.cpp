@@ -88,6 +88,7 @@ TEST(BIMStorageBinding, FactoryOpensOrCreatesAndTellsWhich) {
         element->AddFamily_BASE("road axis", "imported");
         EXPECT_TRUE(manager->TrySave());
     }
+    EXPECT_EQ(sqlite(path, "PRAGMA integrity_check"), "ok\n");
     auto manager = openManager(path, existed);
     ASSERT_TRUE(manager);
     EXPECT_TRUE(existed);
@@ -373,7 +374,8 @@ TEST(BIMStorageBinding, CopiesObjectsIntoAnotherStorage) {
     element->AddFamily_BASE("wall", "");
     element->SetFloat64(TBIM_ATTRIBUTE_ASSEMBLYELEMENT_POSX, 2.5);
     bool existed = false;
-    auto target = openManager(dir.file("cut_bim.db"), existed);
+    const std::string path = dir.file("cut_bim.db");
+    auto target = openManager(path, existed);
     auto storage = target->GetStorage();
     TBIMHelper::RegisterAllFamilies(storage.get());
     storage->AddObject(element.get());
@@ -383,6 +385,9 @@ TEST(BIMStorageBinding, CopiesObjectsIntoAnotherStorage) {
     EXPECT_EQ(copy->GetGenericName(), "wall");
     EXPECT_EQ(copy->GetFloat64(TBIM_ATTRIBUTE_ASSEMBLYELEMENT_POSX), 2.5);
     EXPECT_FALSE(copy->IsEqualTo(*element));
+    ASSERT_TRUE(target->TrySave());
+    EXPECT_EQ(sqlite(path, "PRAGMA integrity_check"), "ok\n");
+    EXPECT_EQ(sqlite(path, "SELECT count(*) FROM family"), "205\n");
     const std::string xml = dir.file("cut.xml");
     TLocation xmlLocation(xml);
     ASSERT_TRUE(target->TrySaveAsXML(&xmlLocation));

@@ -671,6 +671,7 @@ TEST(BimStore, SecondProcessReadsWhatWasSaved) {
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(store->save());
     EXPECT_EQ(sqlite(path, "SELECT count(*) FROM value"), "2\n");
+    expectIntact(path);
 }
 
 TEST(BimStore, KilledWriterLeavesTheLastSavedState) {
