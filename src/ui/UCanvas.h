@@ -14,8 +14,8 @@ class QRect;
 
 namespace vx {
 
-// Interface colours: 24-bit values with red in the low byte, green in the middle and blue
-// in the high byte ($CC7A00 is red 0, green 122, blue 204).
+// Interface colours are packed 24-bit values, red in the lowest byte and blue in the
+// highest, the layout the stored settings and palettes use.
 using TColor = int32_t;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;

@@ -187,8 +187,9 @@ TEST(CanvasHelper, TextPaintsNothingBehindItAndClipsToItsRectangle) {
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 80; ++x) {
             const QRgb p = image.pixel(x, y);
-            if (x >= 20)
+            if (x >= 20) {
                 EXPECT_EQ(p, BACK) << x << "," << y;
+            }
             inked = inked || p == 0xFFFFFFFF;
         }
     EXPECT_TRUE(inked);

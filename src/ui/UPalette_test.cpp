@@ -13,19 +13,10 @@
 namespace vx {
 namespace {
 
-// Pins the system face to $F0F0F0 and restores the light scheme afterwards.
+// Tests that switch schemes leave the light one behind.
 class PaletteTest : public ::testing::Test {
 protected:
-    QPalette m_saved = QApplication::palette();
-    void SetUp() override {
-        QPalette palette = m_saved;
-        palette.setColor(QPalette::Button, QColor(240, 240, 240));
-        QApplication::setPalette(palette);
-    }
-    void TearDown() override {
-        QApplication::setPalette(m_saved);
-        initColors(true);
-    }
+    void TearDown() override { initColors(true); }
 };
 
 TEST_F(PaletteTest, BothSchemesHoldTheirColours) {

@@ -41,9 +41,9 @@ public:
     // The colour the panel was last filled with.
     TColor Color() const { return m_color; }
 
-    // Background kinds the controls pass: 0 plain panels and heads, 1 property grid and
-    // data tree, 2 window-coloured panels, 3 button bar, 4 status bar, 5 scroll bar,
-    // 6 page tabs.
+    // Fills the panel with the colour its kind of control takes from the palette: the
+    // window colour for kind 2, the menu colour for the bars (3 and 4), the panel colour
+    // for everything else; a panel that is not dark always takes the system face.
     void paintBackground(int32_t Akind);
 
 protected:

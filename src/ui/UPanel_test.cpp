@@ -27,20 +27,10 @@ QRgb colourAt(QWidget& Awidget, int Ax, int Ay) {
     return Awidget.grab().toImage().pixel(Ax, Ay);
 }
 
-// The system face pinned to 240, 240, 240; the light scheme restored afterwards.
+// Tests that switch schemes leave the light one behind.
 class PanelTest : public ::testing::Test {
 protected:
-    QPalette m_saved = QApplication::palette();
-    void SetUp() override {
-        QPalette palette = m_saved;
-        palette.setColor(QPalette::Button, QColor(240, 240, 240));
-        QApplication::setPalette(palette);
-        initColors(true);
-    }
-    void TearDown() override {
-        QApplication::setPalette(m_saved);
-        initColors(true);
-    }
+    void TearDown() override { initColors(true); }
 };
 
 TEST_F(PanelTest, BackgroundDependsOnDarkKindAndScheme) {

@@ -1,6 +1,9 @@
 // Every test of the UI kit runs headless: the offscreen platform is chosen before the one
-// application object of the test program is made.
+// application object of the test program is made, with a fixed system face colour.
+#include "ui/UPalette.h"
+
 #include <QApplication>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,11 @@ public:
         static char name[] = "vx_ui_tests";
         static char* argv[] = {name, nullptr};
         m_application = std::make_unique<QApplication>(argc, argv);
+        // The system face pinned to the grey the palette's reference values assume.
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Button, QColor(240, 240, 240));
+        QApplication::setPalette(palette);
+        vx::initColors(true);
     }
     void TearDown() override { m_application.reset(); }
 
