@@ -176,55 +176,44 @@ void installFormHooks() {
     });
 }
 
-// Windows virtual-key codes of the keys shortcuts use.
+// The named keys shortcuts use, with their Windows virtual-key codes.
+struct TNamedKey {
+    int qtKey;
+    int32_t virtualKey;
+    const char* name;
+};
+constexpr TNamedKey namedKeys[] = {
+    {Qt::Key_Backspace, 0x08, "Backspace"},
+    {Qt::Key_Tab, 0x09, "Tab"},
+    {Qt::Key_Return, 0x0D, "Enter"},
+    {Qt::Key_Enter, 0x0D, "Enter"},
+    {Qt::Key_Escape, 0x1B, "Esc"},
+    {Qt::Key_Space, 0x20, "Space"},
+    {Qt::Key_PageUp, 0x21, "PgUp"},
+    {Qt::Key_PageDown, 0x22, "PgDn"},
+    {Qt::Key_End, 0x23, "End"},
+    {Qt::Key_Home, 0x24, "Home"},
+    {Qt::Key_Left, 0x25, "Left"},
+    {Qt::Key_Up, 0x26, "Up"},
+    {Qt::Key_Right, 0x27, "Right"},
+    {Qt::Key_Down, 0x28, "Down"},
+    {Qt::Key_Insert, 0x2D, "Ins"},
+    {Qt::Key_Delete, 0x2E, "Del"},
+    {Qt::Key_Plus, 0xBB, "+"},
+    {Qt::Key_Comma, 0xBC, ","},
+    {Qt::Key_Minus, 0xBD, "-"},
+    {Qt::Key_Period, 0xBE, "."},
+};
+
 int32_t virtualKeyOf(int Akey) {
     if ((Akey >= Qt::Key_A && Akey <= Qt::Key_Z) || (Akey >= Qt::Key_0 && Akey <= Qt::Key_9))
         return Akey;
     if (Akey >= Qt::Key_F1 && Akey <= Qt::Key_F24)
         return 0x70 + (Akey - Qt::Key_F1);
-    switch (Akey) {
-    case Qt::Key_Backspace:
-        return 0x08;
-    case Qt::Key_Tab:
-        return 0x09;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 0x0D;
-    case Qt::Key_Escape:
-        return 0x1B;
-    case Qt::Key_Space:
-        return 0x20;
-    case Qt::Key_PageUp:
-        return 0x21;
-    case Qt::Key_PageDown:
-        return 0x22;
-    case Qt::Key_End:
-        return 0x23;
-    case Qt::Key_Home:
-        return 0x24;
-    case Qt::Key_Left:
-        return 0x25;
-    case Qt::Key_Up:
-        return 0x26;
-    case Qt::Key_Right:
-        return 0x27;
-    case Qt::Key_Down:
-        return 0x28;
-    case Qt::Key_Insert:
-        return 0x2D;
-    case Qt::Key_Delete:
-        return 0x2E;
-    case Qt::Key_Plus:
-        return 0xBB;
-    case Qt::Key_Comma:
-        return 0xBC;
-    case Qt::Key_Minus:
-        return 0xBD;
-    case Qt::Key_Period:
-        return 0xBE;
-    default:
-        return 0;
-    }
+    for (const TNamedKey& key : namedKeys)
+        if (key.qtKey == Akey)
+            return key.virtualKey;
+    return 0;
 }
 
 } // namespace
@@ -235,6 +224,17 @@ bool isPopupOpen() {
 
 void setPopupOpen(bool Aopen) {
     popupOpen = Aopen;
+}
+
+std::string virtualKeyName(int32_t AvirtualKey) {
+    if ((AvirtualKey >= 'A' && AvirtualKey <= 'Z') || (AvirtualKey >= '0' && AvirtualKey <= '9'))
+        return std::string(1, static_cast<char>(AvirtualKey));
+    if (AvirtualKey >= 0x70 && AvirtualKey < 0x70 + 24)
+        return "F" + std::to_string(AvirtualKey - 0x70 + 1);
+    for (const TNamedKey& key : namedKeys)
+        if (key.virtualKey == AvirtualKey)
+            return key.name;
+    return "";
 }
 
 uint16_t shortCutOfKeyEvent(const QKeyEvent& Aevent) {

@@ -86,6 +86,7 @@ public:
     std::string getString(const std::string& Akey) override { return Akey; }
     TProcessLogInterface* getProcessLog() override { return &m_log; }
     bool getBmp(const std::string&, QImage&) override { return false; }
+    std::string shortCutToText(uint16_t) override { return ""; }
     void openHelp() override {}
 };
 

@@ -227,6 +227,7 @@ public:
     }
     TProcessLogInterface* getProcessLog() override { return nullptr; }
     bool getBmp(const std::string&, QImage&) override { return false; }
+    std::string shortCutToText(uint16_t) override { return ""; }
     void openHelp() override { ++m_help; }
 };
 

@@ -190,6 +190,7 @@ public:
                     Abitmap.setPixel(i * 18 + x, y, qRgb(40 * (i + 1), 0, 0));
         return true;
     }
+    std::string shortCutToText(uint16_t) override { return ""; }
     void openHelp() override {}
     std::string m_asked;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class QImage;
@@ -12,7 +13,7 @@ class TProcessLogInterface;
 // the process log, the bitmaps of the program's resources and the online help. The
 // application installs its implementation at start-up; until then, and in tests that
 // install nothing, a fallback answers: texts stay their keys, nothing is logged, no bitmap
-// is found and help does nothing.
+// is found, shortcuts read in English and help does nothing.
 class TUiServicesInterface {
 public:
     virtual ~TUiServicesInterface() = default;
@@ -22,6 +23,9 @@ public:
     virtual TProcessLogInterface* getProcessLog() = 0;
     // Loads the bitmap resource Aname; false when there is none.
     virtual bool getBmp(const std::string& Aname, QImage& Abitmap) = 0;
+    // The display text of a keyboard shortcut (modifier words and the key's name); empty
+    // for a shortcut without a nameable key.
+    virtual std::string shortCutToText(uint16_t Ashortcut) = 0;
     // Opens the online help.
     virtual void openHelp() = 0;
 };
