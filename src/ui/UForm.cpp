@@ -22,6 +22,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <atomic>
 #include <cmath>
 
 namespace vx {
@@ -39,7 +40,9 @@ bool metricsScaled = false;
 
 namespace {
 
-bool popupOpen = false;
+// Popups being shown; a popup runs its own event loop, so forms may be asked to close
+// meanwhile.
+std::atomic<int> popupsShown{0};
 
 std::string translated(const QString& Akey) {
     return getUiServices().getString(Akey.toStdString());
@@ -219,11 +222,11 @@ int32_t virtualKeyOf(int Akey) {
 } // namespace
 
 bool isPopupOpen() {
-    return popupOpen;
+    return popupsShown.load() > 0;
 }
 
 void setPopupOpen(bool Aopen) {
-    popupOpen = Aopen;
+    popupsShown += Aopen ? 1 : -1;
 }
 
 std::string virtualKeyName(int32_t AvirtualKey) {

@@ -10,6 +10,10 @@
 class QKeyEvent;
 
 namespace vx {
+class TImageList;
+}
+
+namespace vx {
 
 // Controls of the kit that answer keyboard shortcuts (button bars, menu bars, buttons,
 // shortcut combo boxes) implement this: true when Ashortcut is one of theirs and was
@@ -43,7 +47,8 @@ public:
     virtual ~TFrameMenuBarInterface() = default;
 };
 
-// Set while one of the program's popup menus is open; no form closes meanwhile.
+// True while a popup menu is shown anywhere in the program; no form closes meanwhile.
+// Each popup calls setPopupOpen(true) when it starts and setPopupOpen(false) when it ends.
 bool isPopupOpen();
 void setPopupOpen(bool Aopen);
 
@@ -86,6 +91,8 @@ public:
 
     bool dark() const { return m_dark; }
     TColor Color() const { return m_color; }
+    // The images that popup menus on this form show; none when null.
+    const TImageList* popupImages = nullptr;
 
     // Runs once, before the form is first shown or polished, after every constructor:
     // takes the desktop font, centres a form still at (0, 0) and installs the
