@@ -19,14 +19,18 @@ void check(bool Acondition) {
         abort();
 }
 
-const std::string& folder() {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz_settings.XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return std::string(name);
+// The run's own folder, removed when the process ends. A plain buffer, so that it is still
+// there when the exit handler runs.
+char folderName[] = "/tmp/fuzz_settings.XXXXXX";
+
+const char* folder() {
+    static const bool made = [] {
+        check(mkdtemp(folderName) != nullptr);
+        std::atexit([] { std::filesystem::remove_all(folderName); });
+        return true;
     }();
-    return path;
+    (void)made;
+    return folderName;
 }
 
 struct TValue {
