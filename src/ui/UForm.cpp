@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSplitter>
@@ -167,8 +168,9 @@ private:
 };
 
 void installFormHooks() {
-    static TFormHooks* hooks = nullptr;
-    if (hooks != nullptr || qApp == nullptr)
+    // Guarded, so that a new application object gets the handling again.
+    static QPointer<TFormHooks> hooks;
+    if (!hooks.isNull() || qApp == nullptr)
         return;
     hooks = new TFormHooks;
     hooks->setParent(qApp);
