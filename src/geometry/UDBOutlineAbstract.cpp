@@ -597,42 +597,45 @@ struct THalfPlane {
     }
 };
 
-// One pass of a cut of Ainput into Aoutput (cleared first).
+// One pass of a cut of Ainput into Aoutput (cleared first). A crossing where the line enters
+// starts a drawn part, unless it lies on a gap that an earlier pass made: the rest of that gap
+// still runs along the border and stays a gap.
 void clipPass(const TDBOutlineAbstract& Ainput, const THalfPlane& Aplane, bool Apolygon,
               TDBOutlineAbstract& Aoutput) {
     Aoutput.clear();
     Aoutput.checkIncDimension(Ainput.count());
-    auto step = [&](const TFloat2d& Aprev, bool AprevIn, int32_t Acur) {
+    struct TPrev {
+        TFloat2d p;
+        bool in;
+        int32_t flag;
+    };
+    auto step = [&](TPrev& Aprev, int32_t Acur) {
         const TFloat2d& cur = Ainput.item2d(Acur);
+        const int32_t curFlag = Ainput.getItemFlagData(Acur);
         const bool curIn = Aplane.inside(cur);
         if (curIn) {
-            if (!AprevIn)
-                Aoutput.add(Aplane.crossing(Aprev, cur), 0);
-            Aoutput.add(cur, Ainput.getItemFlagData(Acur));
-        } else if (AprevIn) {
-            Aoutput.add(Aplane.crossing(Aprev, cur), OUTLINE_FLAG_GAP);
+            if (!Aprev.in)
+                Aoutput.add(Aplane.crossing(Aprev.p, cur),
+                            Aprev.flag == OUTLINE_FLAG_GAP ? OUTLINE_FLAG_GAP : 0);
+            Aoutput.add(cur, curFlag);
+        } else if (Aprev.in) {
+            Aoutput.add(Aplane.crossing(Aprev.p, cur), OUTLINE_FLAG_GAP);
         }
-        return curIn;
+        Aprev = {cur, curIn, curFlag};
     };
     if (Apolygon) {
         const int32_t m = Ainput.isClosed(OUTLINE_EPS) ? Ainput.count() - 1 : Ainput.count();
         if (m < 1)
             return;
-        TFloat2d prev = Ainput.item2d(m);
-        bool prevIn = Aplane.inside(prev);
-        for (int32_t j = 1; j <= m; ++j) {
-            prevIn = step(prev, prevIn, j);
-            prev = Ainput.item2d(j);
-        }
+        TPrev prev{Ainput.item2d(m), Aplane.inside(Ainput.item2d(m)), Ainput.getItemFlagData(m)};
+        for (int32_t j = 1; j <= m; ++j)
+            step(prev, j);
     } else {
-        TFloat2d prev = Ainput.item2d(1);
-        bool prevIn = Aplane.inside(prev);
-        if (prevIn)
-            Aoutput.add(prev, Ainput.getItemFlagData(1));
-        for (int32_t j = 2; j <= Ainput.count(); ++j) {
-            prevIn = step(prev, prevIn, j);
-            prev = Ainput.item2d(j);
-        }
+        TPrev prev{Ainput.item2d(1), Aplane.inside(Ainput.item2d(1)), Ainput.getItemFlagData(1)};
+        if (prev.in)
+            Aoutput.add(prev.p, prev.flag);
+        for (int32_t j = 2; j <= Ainput.count(); ++j)
+            step(prev, j);
     }
 }
 

@@ -362,6 +362,14 @@ TEST(OutlineCut, RectangleCasesKeepGapFlags) {
          {10, 10},
          {{5, 5}, {8, 5}, {8, 10}, {9, 10}, {9, 5}, {10, 5}},
          {0, 0, 1, 0, 0, 1}},
+        // The gap left by the first pass runs from below the rectangle back into it: the part
+        // of it that the second pass keeps is still a gap.
+        {"gap crossing a later border",
+         {{5, 5}, {5, -5}, {-5, -5}, {-5, 5}, {5, 8}},
+         {0, 0},
+         {10, 10},
+         {{5, 5}, {5, 0}, {0, 0}, {0, 6.5}, {5, 8}},
+         {0, 1, 1, 0, 0}},
         {"inside", {{1, 1}, {2, 2}}, {0, 0}, {10, 10}, {{1, 1}, {2, 2}}, {0, 0}},
         {"outside", {{11, 1}, {12, 2}}, {0, 0}, {10, 10}, {}, {}},
     };
