@@ -22,7 +22,7 @@ public:
 
     int32_t add(const TFloat2d& Af2d) { return addItem(&Af2d); }
     int32_t add(double Axx, double Ayy) { return add(makeFloat2d(Axx, Ayy)); }
-    // After item Aind (0 = in front, at the end when Aind >= count).
+    // Puts the pair behind item Aind; 0 puts it first, an index past the end appends.
     void insert(int32_t Aind, const TFloat2d& Af2d) { addItemAt(Aind, &Af2d); }
     void setData(int32_t Aind, const TFloat2d& Af2d) { *getItemData(Aind) = Af2d; }
 
