@@ -321,9 +321,19 @@ TEST(DBSortFloat, DensifyAndThin) {
     EXPECT_EQ(keysOf(*dense), (TKeys{0, 3}));
 }
 
-// An axis that runs along x up to station 50 and then turns left by 90 degrees.
-class TBentAxis : public TKMInterface {
+// An axis without geometry: every position query answers -1.
+class TNoGeometryAxis : public TKMInterface {
 public:
+    TFloat3d getZero() const override { return TFloat3d{}; }
+    void setZero(const TFloat3d&) override {}
+    TFloat2d getDefb() const override { return makeFloat2d(0, 100); }
+    std::unique_ptr<TKMInterface> clone() const override { return std::make_unique<TNoGeometryAxis>(); }
+};
+
+// An axis that runs along x up to station 50 and then turns left by 90 degrees.
+class TBentAxis : public TNoGeometryAxis {
+public:
+    using TKMInterface::get2dK;
     int32_t get2dK(double Astation, double /*Att*/, TFloat2d& Aposition) override {
         if (Astation <= 50)
             Aposition.init(Astation, 0);
@@ -340,15 +350,20 @@ TEST(DBSortFloat, LinelateKeepsOnlyTheBends) {
     EXPECT_EQ(keysOf(*set), (TKeys{0, 50, 100}));
 
     auto unknown = stations({0, 10, 20, 30});
-    TKMInterface noGeometry; // answers -1: no position, nothing removed
+    TNoGeometryAxis noGeometry; // no position, nothing removed
     unknown->linelate(noGeometry, 0.01);
     EXPECT_EQ(unknown->maxind(), 4);
 }
 
-// The smallest interval list: items are just the intervals.
+// The smallest interval list: the intervals with untouched tags.
 class TTestIntervals : public TIntervals2dInterface {
 public:
     TTestIntervals() : TIntervals2dInterface(sizeof(TIntervals2dData), 4) {}
+    std::unique_ptr<TIntervals2dInterface> clone() const override {
+        auto copy = std::make_unique<TTestIntervals>();
+        copy->assign(*this);
+        return copy;
+    }
     void add(double Amin, double Amax) {
         const TIntervals2dData item{makeFloat2d(Amin, Amax)};
         addItem(&item);

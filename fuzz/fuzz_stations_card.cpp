@@ -1,0 +1,57 @@
+// Imports arbitrary bytes as a card file of curve points and checks what the import
+// promises: a result code, the file's name, sorted points, and the program's separators
+// as they were before.
+//
+// Input: byte 0 chooses the line identifiers (none, or one of a few sets); the rest is the
+// file.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/UStrNumbers.h"
+#include "geodesy/stationing/UDBSortFloat2d.h"
+
+namespace {
+
+void check(bool Acondition) {
+    if (!Acondition)
+        abort();
+}
+
+std::string writeTemporary(const uint8_t* Adata, size_t Asize) {
+    char name[] = "/tmp/fuzz_stations_card_XXXXXX";
+    const int fd = mkstemp(name);
+    check(fd >= 0);
+    size_t done = 0;
+    while (done < Asize) {
+        const ssize_t n = write(fd, Adata + done, Asize - done);
+        check(n > 0);
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
+    if (Asize < 1)
+        return 0;
+    const char* const ids[] = {"", "A", "#AZ", "0123456789"};
+    const std::string file = writeTemporary(Adata + 1, Asize - 1);
+    vx::setDecimalSeparator('.');
+    vx::setColumnSeparator('\t');
+    vx::TDBSortFloat2d curve;
+    const int32_t result = curve.loadASCII(ids[Adata[0] % 4], 1.5, file);
+    unlink(file.c_str());
+    check(result == 0 || result == 13 || result == 32 || result == 21);
+    check(curve.m_name == file);
+    check(vx::getDecimalSeparator() == '.' && vx::getColumnSeparator() == '\t');
+    check(curve.isSorted());
+    check((result == 32) == !curve.hasData() || result == 13 || result == 21);
+    return 0;
+}

@@ -1,0 +1,532 @@
+#include "geodesy/stationing/UDBSortFloat2d.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UParser.h"
+#include "core/UStrNumbers.h"
+#include "core/UTextOutput.h"
+#include "core/UXMLTag.h"
+
+namespace vx {
+
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortFloatCalc, TDBAbstractSortFloat)
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortFloat2d, TDBAbstractSortFloatCalc)
+VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortFloat2dConstantModel, TDBAbstractSortFloat2d)
+VX_REGISTER_CLASS(TDBSortFloat2d, TDBAbstractSortFloat2dConstantModel)
+
+namespace {
+
+// Every curve item begins with its point; the subclasses only choose the item size.
+const TFloat2d& pointAt(const TDBAbstract& Acurve, int32_t Aind) {
+    return *static_cast<const TFloat2d*>(Acurve.getItem(Aind));
+}
+TFloat2d& pointAt(TDBAbstract& Acurve, int32_t Aind) {
+    return *static_cast<TFloat2d*>(Acurve.getItem(Aind));
+}
+
+// Card imports switch the program-wide separators to the file's layout; the caller's
+// layout comes back however the import ends.
+class TSeparatorGuard {
+public:
+    TSeparatorGuard() : m_decimal(getDecimalSeparator()), m_column(getColumnSeparator()) {}
+    ~TSeparatorGuard() {
+        setDecimalSeparator(m_decimal);
+        setColumnSeparator(m_column);
+    }
+    TSeparatorGuard(const TSeparatorGuard&) = delete;
+    TSeparatorGuard& operator=(const TSeparatorGuard&) = delete;
+
+private:
+    char m_decimal;
+    char m_column;
+};
+
+} // namespace
+
+// --- TDBAbstractSortFloatCalc --------------------------------------------------------------
+
+std::string TDBAbstractSortFloatCalc::getDataModelName(int32_t Amodel) {
+    static const char* const names[] = {
+        "linear",        "Linkswert", "Rechtswert", "Mimimum", "Maximum",  "logarithmisch X, linear Y",
+        "logarithmisch", "reziprok",  "Bloss",      "Schramm", "Bloss 1f", "Schramm 1f"};
+    if (Amodel >= DATAMODEL_LINEAR && Amodel <= DATAMODEL_SCHRAMM1F)
+        return names[Amodel - 1];
+    return "UNBEKANNT";
+}
+
+double TDBAbstractSortFloatCalc::evaluate(int32_t Amodel, double Ax0, double Ay0, double Ax1, double Ay1,
+                                          double Ax) {
+    const double dx = Ax1 - Ax0;
+    const double t = (Ax - Ax0) / dx;
+    switch (Amodel) {
+    case DATAMODEL_LINEAR: {
+        // Two points on one station would give an infinite slope; a huge finite one keeps
+        // the arithmetic defined.
+        const double slope = std::abs(dx) < EPS ? MAX_VALID : (Ay1 - Ay0) / dx;
+        return Ay0 + slope * (Ax - Ax0);
+    }
+    case DATAMODEL_LEFT:
+        return Ay0;
+    case DATAMODEL_RIGHT:
+        return Ay1;
+    case DATAMODEL_MIN:
+        return std::min(Ay0, Ay1);
+    case DATAMODEL_MAX:
+        return std::max(Ay0, Ay1);
+    case DATAMODEL_LOGLINEAR:
+        return std::exp(std::log(Ay0) + t * (std::log(Ay1) - std::log(Ay0)));
+    case DATAMODEL_LOG:
+        return std::exp(std::log(Ay0) + (std::log(Ax) - std::log(Ax0)) * (std::log(Ay1) - std::log(Ay0)) /
+                                            (std::log(Ax1) - std::log(Ax0)));
+    case DATAMODEL_RECIPROCAL:
+        return Ax0 * Ay0 / Ax + (Ax0 * Ay0 - Ax1 * Ay1) / (Ax0 - Ax1) * (1.0 - Ax0 / Ax);
+    case DATAMODEL_BLOSS:
+        return Ay0 + (Ay1 - Ay0) * t * t * (3.0 - 2.0 * t);
+    case DATAMODEL_SCHRAMM:
+        if (Ax < (Ax0 + Ax1) * 0.5)
+            return Ay0 + 2.0 * (Ay1 - Ay0) * t * t;
+        else {
+            const double u = (Ax1 - Ax) / dx;
+            return Ay1 - 2.0 * (Ay1 - Ay0) * u * u;
+        }
+    case DATAMODEL_BLOSS1F:
+        // The first half of a smooth step: falling to zero, or rising from zero to y1.
+        if (Ay1 == 0.0) {
+            const double s = (Ax - Ax0) / (2.0 * dx);
+            return Ay0 - 2.0 * Ay0 * s * s * (3.0 - 2.0 * s);
+        } else {
+            const double s = ((Ax - Ax0) + dx) / (2.0 * dx);
+            return 2.0 * Ay1 * s * s * (3.0 - 2.0 * s) - Ay1;
+        }
+    case DATAMODEL_SCHRAMM1F:
+        if (Ay1 == 0.0)
+            return Ay0 - Ay0 * t * t;
+        return Ay1 * (2.0 * t - t * t);
+    case DATAMODEL_SINE:
+        return Ay0 + (Ay1 - Ay0) * (t - std::sin(2.0 * std::numbers::pi * t) / (2.0 * std::numbers::pi));
+    default:
+        return Ay0;
+    }
+}
+
+// --- TDBAbstractSortFloat2d ----------------------------------------------------------------
+
+void TDBAbstractSortFloat2d::reset() {
+    m_rangey.zero();
+    TDBAbstractSortFloatCalc::reset();
+}
+
+void TDBAbstractSortFloat2d::assign(const TDBAbstract& Asource) {
+    TDBAbstractSortFloatCalc::assign(Asource);
+    if (const auto* curve = dynamic_cast<const TDBAbstractSortFloat2d*>(&Asource))
+        m_rangey = curve->m_rangey;
+}
+
+int32_t TDBAbstractSortFloat2d::addItemAt(int32_t Aind, const void* Aitem) {
+    widenRange(static_cast<const TFloat2d*>(Aitem)->y);
+    return TDBAbstractSortFloatCalc::addItemAt(Aind, Aitem);
+}
+
+void TDBAbstractSortFloat2d::widenRange(double Ay) {
+    if (!hasData()) {
+        m_rangey.init(Ay);
+        return;
+    }
+    m_rangey.x = std::min(m_rangey.x, Ay);
+    m_rangey.y = std::max(m_rangey.y, Ay);
+}
+
+void TDBAbstractSortFloat2d::recalcRange() {
+    m_rangey.init(MAX_VALID, -MAX_VALID);
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const double y = pointAt(*this, i).y;
+        m_rangey.x = std::min(m_rangey.x, y);
+        m_rangey.y = std::max(m_rangey.y, y);
+    }
+}
+
+int32_t TDBAbstractSortFloat2d::add(const TFloat2d&) {
+    return 0;
+}
+
+void TDBAbstractSortFloat2d::insert(int32_t, const TFloat2d&) {}
+
+int32_t TDBAbstractSortFloat2d::add(double Ax, double Ay) {
+    TFloat2d vertex;
+    vertex.init(Ax, Ay);
+    return add(vertex);
+}
+
+double TDBAbstractSortFloat2d::getValue(double Aid) const {
+    // The curve's hot path: a bisection on the block itself. Callers mostly walk along the
+    // stations, where the predictable branches of a plain bisection beat a branch-free one.
+    const int32_t count = maxind();
+    if (count == 0)
+        return 0.0;
+    const auto* block = static_cast<const std::byte*>(getDataPtr());
+    const ptrdiff_t size = m_itemSize;
+    const auto stationAt = [block, size](int32_t Aind) {
+        return reinterpret_cast<const TFloat2d*>(block + Aind * size)->x;
+    };
+    int32_t lo = 0;
+    int32_t hi = count;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (stationAt(mid) < Aid)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    // Points with a station below Aid.
+    const int32_t below = lo;
+    // The first point at Aid, else the last one before it.
+    const int32_t left = below < count && stationAt(below) == Aid ? below + 1 : below;
+    return getValueInd(Aid, left, left + 1);
+}
+
+double TDBAbstractSortFloat2d::getValueInd(double Aid, int32_t AindL, int32_t AindR) const {
+    if (!checkIndex(AindL)) {
+        if (!hasData())
+            return 0.0;
+        const TFloat2d& first = pointAt(*this, 1);
+        return Aid < first.x ? first.y : pointAt(*this, maxind()).y;
+    }
+    const TFloat2d& p0 = pointAt(*this, AindL);
+    if (!checkIndex(AindR))
+        return p0.y;
+    const TFloat2d& p1 = pointAt(*this, AindR);
+    if (Aid < p0.x + EPS)
+        return p0.y;
+    if (p1.x < Aid + EPS)
+        return p1.y;
+    return evaluate(getDataModel(AindL), p0.x, p0.y, p1.x, p1.y, Aid);
+}
+
+double TDBAbstractSortFloat2d::getValueInd(double Aid, int32_t Aind) const {
+    if (!hasData())
+        return 0.0;
+    const int32_t count = maxind();
+    if (Aind <= 0)
+        return pointAt(*this, 1).y;
+    if (Aind == 1)
+        return pointAt(*this, count >= 2 ? 2 : 1).y;
+    if (Aind == count)
+        return pointAt(*this, count - 1).y;
+    if (Aind > count)
+        return pointAt(*this, count).y;
+    return getValueInd(Aid, Aind - 1, Aind + 1);
+}
+
+template <class F>
+void TDBAbstractSortFloat2d::forEachValue(const F& Af) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        double& y = pointAt(*this, i).y;
+        y = Af(y);
+    }
+}
+
+void TDBAbstractSortFloat2d::pan(double Adx, double Ady) {
+    if (!hasData())
+        return;
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TFloat2d& p = pointAt(*this, i);
+        p.x += Adx;
+        p.y += Ady;
+    }
+    m_rangey.x += Ady;
+    m_rangey.y += Ady;
+}
+
+void TDBAbstractSortFloat2d::panY(double Ady) {
+    forEachValue([Ady](double Ay) { return Ay + Ady; });
+    m_rangey.x += Ady;
+    m_rangey.y += Ady;
+}
+
+void TDBAbstractSortFloat2d::scale(double Ax, double Ay) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        pointAt(*this, i).x *= Ax;
+    multiply(Ay);
+}
+
+void TDBAbstractSortFloat2d::multiply(double Ay) {
+    forEachValue([Ay](double Avalue) { return Avalue * Ay; });
+    const double a = m_rangey.x * Ay;
+    const double b = m_rangey.y * Ay;
+    m_rangey.init(std::min(a, b), std::max(a, b));
+}
+
+void TDBAbstractSortFloat2d::orientate(bool Adirection) {
+    if (!hasData())
+        return;
+    forEachValue([Adirection](double Ay) { return Adirection ? std::abs(Ay) : -std::abs(Ay); });
+    recalcRange();
+}
+
+void TDBAbstractSortFloat2d::panStations(double Astart, double Adelta) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TFloat2d& p = pointAt(*this, i);
+        if (p.x > Astart - EPS)
+            p.x += Adelta;
+    }
+    sort();
+}
+
+void TDBAbstractSortFloat2d::invertStations(double Alength) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TFloat2d& p = pointAt(*this, i);
+        p.x = Alength - p.x;
+    }
+    sort();
+}
+
+void TDBAbstractSortFloat2d::remapStations(double Astart, double Aend, double AnewStart, double AnewEnd) {
+    const double factor = (AnewEnd - AnewStart) / (Aend - Astart);
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TFloat2d& p = pointAt(*this, i);
+        p.x = AnewStart + (p.x - Astart) * factor;
+    }
+    sort();
+}
+
+int32_t TDBAbstractSortFloat2d::optimize(double Aeps) {
+    int32_t total = 0;
+    int32_t removed;
+    do {
+        removed = 0;
+        int32_t ind = 2;
+        while (ind < maxind()) {
+            const TFloat2d& p = pointAt(*this, ind);
+            if (std::abs(p.y - getValueInd(p.x, ind)) <= Aeps) {
+                deleteItem(ind);
+                ++removed;
+            } else {
+                ++ind;
+            }
+        }
+        total += removed;
+    } while (removed > 0);
+    return total;
+}
+
+TFloat2d TDBAbstractSortFloat2d::getExtrema(const TFloat2d& Adefb) const {
+    TFloat2d result;
+    result.init(MAX_VALID, -MAX_VALID);
+    if (!hasData())
+        return result;
+    const auto widen = [&result](double Ay) {
+        result.x = std::min(result.x, Ay);
+        result.y = std::max(result.y, Ay);
+    };
+    int32_t ind = searchIndexMode(Adefb.x, 2);
+    if (ind <= 0)
+        ind = 1;
+    for (; ind <= maxind() && pointAt(*this, ind).x < Adefb.y; ++ind)
+        if (pointAt(*this, ind).x > Adefb.x)
+            widen(pointAt(*this, ind).y);
+    // At a range end that is a point, a step there belongs to the other side of the range.
+    const int32_t atStart = searchIndexEps(Adefb.x, EPS);
+    if (atStart == 0 || getDataModel(atStart) != DATAMODEL_RIGHT)
+        widen(getValue(Adefb.x));
+    const int32_t atEnd = searchIndexEps(Adefb.y, EPS);
+    if (atEnd == 0 || getDataModel(atEnd) != DATAMODEL_LEFT)
+        widen(getValue(Adefb.y));
+    return result;
+}
+
+bool TDBAbstractSortFloat2d::writeASCII(const std::string& Afilename) const {
+    TTextOutputFile out(Afilename, DECODING_CODEPAGE, false, true);
+    const std::string separator = std::string(1, getColumnSeparator()) + " ";
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TFloat2d& p = pointAt(*this, i);
+        out.writeln(floatToStr(p.x, 3) + separator + floatToStr(p.y, 8));
+    }
+    return out.flush();
+}
+
+// --- TDBAbstractSortFloat2dConstantModel ---------------------------------------------------
+
+void TDBAbstractSortFloat2dConstantModel::assign(const TDBAbstract& Asource) {
+    TDBAbstractSortFloat2d::assign(Asource);
+    if (const auto* curve = dynamic_cast<const TDBAbstractSortFloat2dConstantModel*>(&Asource))
+        m_model = curve->m_model;
+}
+
+void TDBAbstractSortFloat2dConstantModel::writeToStream(TDataStreamInterface& Astream) const {
+    TDBAbstractSortFloat2d::writeToStream(Astream);
+    writeModelAndRange(Astream);
+}
+
+void TDBAbstractSortFloat2dConstantModel::loadFromStream(TDataStreamInterface& Astream) {
+    TDBAbstractSortFloat2d::loadFromStream(Astream);
+    loadModelAndRange(Astream);
+}
+
+void TDBAbstractSortFloat2dConstantModel::writeModelAndRange(TDataStreamInterface& Astream) const {
+    Astream.writeInt(m_model);
+    Astream.writeFloat(m_rangey.x);
+    Astream.writeFloat(m_rangey.y);
+}
+
+void TDBAbstractSortFloat2dConstantModel::loadModelAndRange(TDataStreamInterface& Astream) {
+    int32_t model = m_model;
+    TFloat2d range = m_rangey;
+    Astream.readInt(model);
+    Astream.readFloat(range.x);
+    Astream.readFloat(range.y);
+    if (Astream.error() != 0)
+        return;
+    m_model = model;
+    m_rangey = range;
+}
+
+// --- TDBSortFloat2d ------------------------------------------------------------------------
+
+TDBSortFloat2d::TDBSortFloat2d(int32_t Aautoinc, int32_t Amodel)
+    : TDBAbstractSortFloat2dConstantModel(sizeof(TFloat2d), Aautoinc, Amodel) {}
+
+std::unique_ptr<TDBAbstractSortFloat2d> TDBSortFloat2d::clone() const {
+    auto copy = std::make_unique<TDBSortFloat2d>(64, DATAMODEL_LINEAR);
+    copy->assign(*this);
+    return copy;
+}
+
+void TDBSortFloat2d::insert(int32_t Aind, const TFloat2d& Avertex) {
+    addItemAt(std::max(Aind, 0), &Avertex);
+}
+
+void TDBSortFloat2d::addStations(const TDBAbstractSortFloat& Adb) {
+    for (int32_t i = 1; i <= Adb.maxind(); ++i) {
+        const double station = Adb.keyAt(i);
+        if (!contains(station))
+            add(station, getValue(station));
+    }
+}
+
+void TDBSortFloat2d::pan(const TDBAbstractSortFloat2d& Adb, bool Aaddstations, double Amul) {
+    if (Aaddstations)
+        addStations(Adb);
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TFloat2d& p = pointAt(*this, i);
+        p.y += Amul * Adb.getValue(p.x);
+    }
+    recalcRange();
+}
+
+void TDBSortFloat2d::cutToRange(double ArangeMin, double ArangeMax) {
+    if (hasData()) {
+        const TFloat2d range = rangeId();
+        if (ArangeMin >= range.x && ArangeMin <= range.y) {
+            const int32_t after = searchIndexMode(ArangeMin, 5);
+            if (checkIndex(after) && keyAt(after) > ArangeMin + EPS)
+                add(ArangeMin, getValue(ArangeMin));
+        }
+        if (ArangeMax >= range.x && ArangeMax <= range.y) {
+            const int32_t before = searchIndexMode(ArangeMax, 0);
+            if (checkIndex(before) && keyAt(before) < ArangeMax - EPS)
+                add(ArangeMax, getValue(ArangeMax));
+        }
+    }
+    TDBAbstractSortFloat2dConstantModel::cutToRange(ArangeMin, ArangeMax);
+}
+
+double TDBSortFloat2d::getIntervalLength(double Amin, double Amax) const {
+    double length = 0.0;
+    for (int32_t i = 1; i < maxind(); ++i) {
+        const TFloat2d& p = pointAt(*this, i);
+        if (Amin < p.y && p.y < Amax + EPS)
+            length += pointAt(*this, i + 1).x - p.x;
+    }
+    return length;
+}
+
+void TDBSortFloat2d::writeToStream(TDataStreamInterface& Astream) const {
+    writeToStreamBase(Astream);
+    for (int32_t i = 1; i <= maxind(); ++i)
+        Astream.writeFloat(pointAt(*this, i));
+    writeModelAndRange(Astream);
+}
+
+void TDBSortFloat2d::loadFromStream(TDataStreamInterface& Astream) {
+    const int32_t count = loadFromStreamBase(Astream);
+    for (int32_t i = 0; i < count; ++i) {
+        TFloat2d p{};
+        Astream.readFloat(p);
+        if (Astream.error() != 0)
+            return;
+        // Stored sorted: appended as they come.
+        addItemAt(maxind(), &p);
+    }
+    loadModelAndRange(Astream);
+}
+
+void TDBSortFloat2d::load(const TXMLTag& Axmltag) {
+    m_model = Axmltag.getParamInt("model", DATAMODEL_LINEAR);
+    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
+        const TXMLTag* child = Axmltag.getChildAt(i);
+        if (child->m_tagid == "d")
+            add(child->getParamFloat("x", 0.0), child->getParamFloat("y", 0.0));
+    }
+}
+
+void TDBSortFloat2d::write(TXMLTag& Axmltag) const {
+    if (m_model != DATAMODEL_LINEAR)
+        Axmltag.setParamInt("model", m_model);
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TFloat2d& p = pointAt(*this, i);
+        TXMLTag* child = Axmltag.newChild("d");
+        child->setParamFloat("x", p.x);
+        child->setParamFloat("y", p.y);
+    }
+}
+
+int32_t TDBSortFloat2d::loadASCII(const std::string& AIDstr, double Amul, const std::string& Afilename) {
+    reset();
+    m_name = Afilename;
+    TSeparatorGuard separators;
+    try {
+        auto file = std::make_unique<TDataStreamFile>(Afilename, STREAM_MODE_READ, 0);
+        if (file->error() != 0)
+            return file->error();
+        TDataStreamFile* stream = file.get();
+        TParser parser(file.release(), DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding(), true);
+        parser.skipComment();
+        if (parser.evalCardVersion() && parser.version() == "8000")
+            TParser::setCardFileVersion8();
+        else
+            TParser::setCardFileVersion7();
+        parser.skipComment();
+        while (!parser.atEnd()) {
+            parser.skipSpace();
+            bool used;
+            if (!AIDstr.empty()) {
+                const char32_t id = parser.getChar();
+                used = id < 0x80 && AIDstr.find(static_cast<char>(id)) != std::string::npos;
+                parser.skipColumn();
+            } else {
+                const char32_t ch = parser.sneakChar();
+                used = !(ch == U'\r' || ch == U'\n' || ch == U'#' || ch == U'*' || ch == U'|');
+            }
+            if (used) {
+                const double station = strToFloatSkipMark(parser.getColumn());
+                parser.skipColumn();
+                const double value = strToFloat(parser.getColumn());
+                add(station, value * Amul);
+            }
+            parser.skipLine();
+            parser.skipComment();
+        }
+        if (stream->error() != 0)
+            return stream->error();
+        return hasData() ? 0 : 32;
+    } catch (const std::exception&) {
+        return 13;
+    }
+}
+
+} // namespace vx

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/UDBSortFloat.h"
+#include "core/UUtils2d.h"
+
+namespace vx {
+
+class TDataStreamInterface;
+class TXMLTag;
+
+// Data models: how a curve's value runs between two neighbouring points.
+inline constexpr int32_t DATAMODEL_LINEAR = 1;
+inline constexpr int32_t DATAMODEL_LEFT = 2;
+inline constexpr int32_t DATAMODEL_RIGHT = 3;
+inline constexpr int32_t DATAMODEL_MIN = 4;
+inline constexpr int32_t DATAMODEL_MAX = 5;
+inline constexpr int32_t DATAMODEL_LOGLINEAR = 6;
+inline constexpr int32_t DATAMODEL_LOG = 7;
+inline constexpr int32_t DATAMODEL_RECIPROCAL = 8;
+inline constexpr int32_t DATAMODEL_BLOSS = 9;
+inline constexpr int32_t DATAMODEL_SCHRAMM = 10;
+inline constexpr int32_t DATAMODEL_BLOSS1F = 11;
+inline constexpr int32_t DATAMODEL_SCHRAMM1F = 12;
+inline constexpr int32_t DATAMODEL_SINE = 13;
+
+// Sorted stations that know the names of the data models.
+class TDBAbstractSortFloatCalc : public TDBAbstractSortFloat {
+    VX_CLASS(TDBAbstractSortFloatCalc)
+public:
+    // The display name of a data model; "UNBEKANNT" for any number without one (13, the
+    // sine ramp, is evaluated but has no name).
+    static std::string getDataModelName(int32_t Amodel);
+    // The value of data model Amodel at Ax inside the interval from (Ax0, Ay0) to (Ax1, Ay1).
+    static double evaluate(int32_t Amodel, double Ax0, double Ay0, double Ax1, double Ay1, double Ax);
+
+protected:
+    using TDBAbstractSortFloat::TDBAbstractSortFloat;
+};
+
+// A curve of points (x = station, y = value) sorted by station; each interval between two
+// points follows the data model of its left point. Values before the first and after the
+// last station continue the first and last value.
+class TDBAbstractSortFloat2d : public TDBAbstractSortFloatCalc {
+    VX_CLASS(TDBAbstractSortFloat2d)
+public:
+    // The range of the values (lowest, highest): widened by every point added, never
+    // narrowed by deleting; (0, 0) when reset.
+    TFloat2d m_rangey{};
+
+    void reset() override;
+    void assign(const TDBAbstract& Asource) override;
+    int32_t addItemAt(int32_t Aind, const void* Aitem) override;
+
+    // The data model of the interval starting at point Aind.
+    virtual int32_t getDataModel(int32_t Aind) const = 0;
+    virtual TFloat2d* getItemFloat2d(int32_t Aind) = 0;
+    virtual const TFloat2d* getItemFloat2d(int32_t Aind) const = 0;
+    virtual std::unique_ptr<TDBAbstractSortFloat2d> clone() const = 0;
+    // Sorted insertion of a point; the index of the new point, 0 where the curve takes none.
+    virtual int32_t add(const TFloat2d& Avertex);
+    // Puts a point right after point Aind without sorting; nothing where the curve takes none.
+    virtual void insert(int32_t Aind, const TFloat2d& Avertex);
+    int32_t add(double Ax, double Ay);
+
+    // The value at station Aid.
+    double getValue(double Aid) const;
+    // The value at Aid between the points AindL and AindR.
+    double getValueInd(double Aid, int32_t AindL, int32_t AindR) const;
+    // The value at Aid as if point Aind were not there.
+    double getValueInd(double Aid, int32_t Aind) const;
+
+    void pan(double Adx, double Ady);
+    void panY(double Ady);
+    // Stations times Ax, values times Ay; the order of the points is kept as it is.
+    void scale(double Ax, double Ay);
+    void multiply(double Ay);
+    void invert() { multiply(-1.0); }
+    // Every value becomes its absolute value (Adirection) or the negative of it.
+    void orientate(bool Adirection);
+    // Adds Adelta to every station from Astart on (within 1e-8), then re-sorts.
+    void panStations(double Astart, double Adelta);
+    // Mirrors the stations: x becomes Alength - x.
+    void invertStations(double Alength);
+    // Maps [Astart, Aend] linearly onto [AnewStart, AnewEnd]; Aend must differ from Astart.
+    void remapStations(double Astart, double Aend, double AnewStart, double AnewEnd);
+
+    // Deletes inner points that their neighbours reproduce within Aeps, pass after pass
+    // until nothing changes; the number deleted.
+    int32_t optimize(double Aeps);
+    // The lowest and highest value over the stations Adefb; (1.7e308, -1.7e308) when empty.
+    TFloat2d getExtrema(const TFloat2d& Adefb) const;
+    // A new text file with one "station<separator> value" line per point.
+    bool writeASCII(const std::string& Afilename) const;
+
+protected:
+    using TDBAbstractSortFloatCalc::TDBAbstractSortFloatCalc;
+
+    // The value range recomputed from the points (1.7e308, -1.7e308 when empty).
+    void recalcRange();
+
+private:
+    void widenRange(double Ay);
+    // Applies Af to every point's value.
+    template <class F>
+    void forEachValue(const F& Af);
+};
+
+// A curve whose intervals all follow one data model.
+class TDBAbstractSortFloat2dConstantModel : public TDBAbstractSortFloat2d {
+    VX_CLASS(TDBAbstractSortFloat2dConstantModel)
+public:
+    int32_t m_model;
+
+    int32_t getDataModel(int32_t) const override { return m_model; }
+    void assign(const TDBAbstract& Asource) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+
+protected:
+    TDBAbstractSortFloat2dConstantModel(int32_t AitemSize, int32_t Aautoinc, int32_t Amodel)
+        : TDBAbstractSortFloat2d(AitemSize, Aautoinc), m_model(Amodel) {}
+
+    void writeModelAndRange(TDataStreamInterface& Astream) const;
+    void loadModelAndRange(TDataStreamInterface& Astream);
+};
+
+// The station-to-value curve: 16-byte points in one block.
+class TDBSortFloat2d : public TDBAbstractSortFloat2dConstantModel {
+    VX_CLASS(TDBSortFloat2d)
+public:
+    // The file name after a card import, else empty.
+    std::string m_name;
+    // Tells apart curves without a name.
+    int32_t m_nr = 0;
+
+    explicit TDBSortFloat2d(int32_t Aautoinc = 64, int32_t Amodel = DATAMODEL_LINEAR);
+
+    TFloat2d* getItemFloat2d(int32_t Aind) override { return static_cast<TFloat2d*>(getItem(Aind)); }
+    const TFloat2d* getItemFloat2d(int32_t Aind) const override {
+        return static_cast<const TFloat2d*>(getItem(Aind));
+    }
+    // Points, value range and model (not name and number), growth step 64.
+    std::unique_ptr<TDBAbstractSortFloat2d> clone() const override;
+    int32_t add(const TFloat2d& Avertex) override { return addItem(&Avertex); }
+    using TDBAbstractSortFloat2d::add;
+    void insert(int32_t Aind, const TFloat2d& Avertex) override;
+
+    // Gives the curve every station of Adb it lacks (within 1e-8), with its own value there.
+    void addStations(const TDBAbstractSortFloat& Adb);
+    using TDBAbstractSortFloat2d::pan;
+    // Adds Amul times Adb's value to every point (after taking over Adb's stations when
+    // Aaddstations).
+    void pan(const TDBAbstractSortFloat2d& Adb, bool Aaddstations, double Amul);
+    // Keeps the shape inside [ArangeMin, ArangeMax]: the ends become points where the
+    // range lies inside the stations, everything outside goes.
+    void cutToRange(double ArangeMin, double ArangeMax) override;
+    using TDBAbstractSortFloat2d::cutToRange;
+    // The station length over which the value (of each interval's left point) lies in
+    // (Amin, Amax + 1e-8).
+    double getIntervalLength(double Amin, double Amax) const;
+
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void load(const TXMLTag& Axmltag);
+    void write(TXMLTag& Axmltag) const;
+    // Reads the points of a card text file (values times Amul); with AIDstr only the lines
+    // whose first character is one of AIDstr's. 0, the stream's error, 32 when no point was
+    // read, 13 when reading failed. The curve takes the file's name in every case.
+    int32_t loadASCII(const std::string& AIDstr, double Amul, const std::string& Afilename);
+};
+
+} // namespace vx
