@@ -9,6 +9,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
+#include "geodesy/stationing/UDBSortFloat2d.h"
 #include "geometry/UTransformerInterface.h"
 
 namespace vx {
@@ -80,6 +81,13 @@ void TDBOutlineAbstract::add(const TDBOutlineAbstract& Aline, bool Adirection) {
         const int32_t i = Adirection ? k : n + 1 - k;
         add(Aline.item2d(i), Aline.getItemFlagData(i));
     }
+}
+
+void TDBOutlineAbstract::add(const TDBAbstractSortFloat2d& Aline, bool Adirection) {
+    const int32_t n = Aline.maxind();
+    checkIncDimension(n);
+    for (int32_t k = 1; k <= n; ++k)
+        add(*Aline.getItemFloat2d(Adirection ? k : n + 1 - k), 0);
 }
 
 void TDBOutlineAbstract::reset() {
@@ -507,6 +515,25 @@ int32_t TDBOutlineAbstract::getSegmentTopOrBottom(int32_t Aind) const {
     if (xa > xb + OUTLINE_EPS)
         return 1;
     return 0;
+}
+
+bool TDBOutlineAbstract::trySplitTopBottom(TDBAbstractSortFloat2d& top,
+                                           TDBAbstractSortFloat2d& bottom) const {
+    if (!hasData())
+        return false;
+    for (int32_t i = 1; i < count(); ++i) {
+        if (getSegmentTopOrBottom(i) == -1) {
+            bottom.add(item2d(i));
+            bottom.add(item2d(i + 1));
+        }
+    }
+    for (int32_t i = count() - 1; i >= 1; --i) {
+        if (getSegmentTopOrBottom(i) == 1) {
+            top.add(item2d(i + 1));
+            top.add(item2d(i));
+        }
+    }
+    return true;
 }
 
 bool TDBOutlineAbstract::getMinMaxX(TFloat2d& diam) const {

@@ -16,6 +16,7 @@ class TTextOutput;
 class TTransformerInterface;
 class TXMLTag;
 class TDBOutlineAbstract;
+class TDBAbstractSortFloat2d;
 
 // A class reference to an outline kind; operations that make outlines take one.
 using TDBOutlineClass = TObjectClass;
@@ -77,6 +78,8 @@ public:
     void add(double Axx, double Ayy, int32_t Aflag) { add(makeFloat2d(Axx, Ayy), Aflag); }
     // All points of Aline with their flags, forwards or last to first.
     void add(const TDBOutlineAbstract& Aline, bool Adirection);
+    // Every pair of a station curve as a point with flag 0, forwards or last to first.
+    void add(const TDBAbstractSortFloat2d& Aline, bool Adirection);
 
     void reset() override;
     void clear() override;
@@ -132,6 +135,9 @@ public:
     TFloat2d getSegmentDirection(int32_t Aind) const;
     // -1 bottom (towards larger x), 1 top, 0 vertical.
     int32_t getSegmentTopOrBottom(int32_t Aind) const;
+    // The chain running towards larger x into Abottom, the one running back into Atop (each
+    // segment's two ends); false for an empty outline.
+    bool trySplitTopBottom(TDBAbstractSortFloat2d& top, TDBAbstractSortFloat2d& bottom) const;
     bool getMinMaxX(TFloat2d& diam) const;
     bool getMinMaxY(TFloat2d& diam) const;
     bool getMinMaxYAt(double Ax, TFloat2d& diam) const;

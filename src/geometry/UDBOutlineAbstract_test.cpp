@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "geodesy/stationing/UDBSortFloat2d.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline2dmm.h"
 #include "geometry/UTransformerInterface.h"
@@ -336,6 +337,27 @@ TEST(OutlineQueries, TieSegmentsAndRanges) {
     ASSERT_TRUE(ring.getMinMaxY(d));
     EXPECT_TRUE(d.isEqual(makeFloat2d(0, 10)));
     EXPECT_FALSE(TLine({}).getMinMaxX(d));
+}
+
+TEST(OutlineQueries, SplitIntoBottomAndTopChains) {
+    // Counter-clockwise: the bottom runs to larger x, the top back; the vertical end drops out.
+    const TLine ring({{0, 0}, {5, -1}, {10, 0}, {10, 4}, {5, 5}, {0, 4}, {0, 0}});
+    TDBSortFloat2d top, bottom;
+    ASSERT_TRUE(ring.trySplitTopBottom(top, bottom));
+    ASSERT_EQ(bottom.maxind(), 3); // the shared middle point once
+    EXPECT_TRUE(bottom.getItemFloat2d(2)->isEqual(makeFloat2d(5, -1)));
+    EXPECT_DOUBLE_EQ(bottom.getValue(7.5), -0.5);
+    ASSERT_EQ(top.maxind(), 3);
+    EXPECT_DOUBLE_EQ(top.getValue(7.5), 4.5);
+    TDBSortFloat2d none;
+    EXPECT_FALSE(TLine({}).trySplitTopBottom(none, none));
+
+    // A curve appended forwards and backwards.
+    TLine fromCurve({});
+    fromCurve.add(bottom, false);
+    ASSERT_EQ(fromCurve.count(), 3);
+    EXPECT_TRUE(fromCurve.item2d(1).isEqual(makeFloat2d(10, 0)));
+    EXPECT_EQ(fromCurve.getItemFlagData(1), 0);
 }
 
 // --- editing ------------------------------------------------------------------------------------
