@@ -52,7 +52,68 @@ void writeFive(TDataStreamInterface& Astream, const int32_t (&Avalues)[5]) {
 
 } // namespace
 
-// --- line ---------------------------------------------------------------------------------------
+// --- lines and borders ------------------------------------------------------------------------
+
+bool TStyleStrokeParams::isEqual(const TStyleStrokeParams& Aparams) const {
+    return m_style == Aparams.m_style && m_color == Aparams.m_color && m_colorback == Aparams.m_colorback &&
+           m_width == Aparams.m_width && m_transparency == Aparams.m_transparency;
+}
+
+void TStyleStrokeParams::setStyle(int32_t Avalue) {
+    m_style = Avalue;
+    m_defined = true;
+}
+void TStyleStrokeParams::setColor(int32_t Avalue) {
+    m_color = Avalue;
+    m_defined = true;
+}
+void TStyleStrokeParams::setColorback(int32_t Avalue) {
+    m_colorback = Avalue;
+    m_defined = true;
+}
+void TStyleStrokeParams::setWidth(int32_t Avalue) {
+    m_width = Avalue;
+    m_defined = true;
+}
+void TStyleStrokeParams::setTransparency(int32_t Avalue) {
+    m_transparency = Avalue;
+    m_defined = true;
+}
+
+int32_t TStyleStrokeParams::getColor() const {
+    return m_style != 0 ? m_color : m_colorback;
+}
+
+std::string TStyleStrokeParams::source(const char* Akind) const {
+    return std::string(Akind) + "|" + intToStr(m_style) + "|" + colorText(m_color) + "|" +
+           colorText(m_colorback) + "|" + intToStr(m_width) + "|" + intToStr(m_transparency);
+}
+
+void TStyleStrokeParams::loadAttributes(const TXMLTag& Axmltag, const std::string& Aprefix) {
+    m_style = Axmltag.getParamInt(Aprefix + "style", 0);
+    m_color = Axmltag.getParamInt(Aprefix + "color", 0);
+    m_colorback = Axmltag.getParamInt(Aprefix + "backcolor", 0);
+    m_width = Axmltag.getParamInt(Aprefix + "width", 0);
+    m_transparency = Axmltag.getParamInt(Aprefix + "transparency", 0);
+    m_defined = true;
+}
+
+void TStyleStrokeParams::saveAttributes(TXMLTag& Axmltag, const std::string& Aprefix) const {
+    Axmltag.setParamInt(Aprefix + "style", m_style);
+    Axmltag.setParamInt(Aprefix + "color", m_color);
+    Axmltag.setParamInt(Aprefix + "backcolor", m_colorback);
+    Axmltag.setParamInt(Aprefix + "width", m_width);
+    Axmltag.setParamInt(Aprefix + "transparency", m_transparency);
+}
+
+void TStyleStrokeParams::loadFromStream(TDataStreamInterface& Astream) {
+    readFive(Astream, {{&m_style, &m_color, &m_colorback, &m_width, &m_transparency}});
+    m_defined = true;
+}
+
+void TStyleStrokeParams::writeToStream(TDataStreamInterface& Astream) const {
+    writeFive(Astream, {m_style, m_color, m_colorback, m_width, m_transparency});
+}
 
 void TStyleLineParams::setDefault() {
     m_defined = true;
@@ -64,105 +125,12 @@ void TStyleLineParams::assign(const TStyleLineParams& Asource) {
     m_defined = true;
 }
 
-bool TStyleLineParams::isEqual(const TStyleLineParams& Aparams) const {
-    return m_style == Aparams.m_style && m_color == Aparams.m_color && m_colorback == Aparams.m_colorback &&
-           m_width == Aparams.m_width && m_transparency == Aparams.m_transparency;
-}
-
-void TStyleLineParams::setStyle(int32_t Avalue) {
-    m_style = Avalue;
-    m_defined = true;
-}
-void TStyleLineParams::setColor(int32_t Avalue) {
-    m_color = Avalue;
-    m_defined = true;
-}
-void TStyleLineParams::setColorback(int32_t Avalue) {
-    m_colorback = Avalue;
-    m_defined = true;
-}
-void TStyleLineParams::setWidth(int32_t Avalue) {
-    m_width = Avalue;
-    m_defined = true;
-}
-void TStyleLineParams::setTransparency(int32_t Avalue) {
-    m_transparency = Avalue;
-    m_defined = true;
-}
-
-int32_t TStyleLineParams::getColor() const {
-    return m_style != 0 ? m_color : m_colorback;
-}
-
 int32_t TStyleLineParams::getDXFLineStyle() const {
     return m_style < 0 ? -1 : dxfLineType(m_style);
 }
 
-std::string TStyleLineParams::getSource() const {
-    return "L|" + intToStr(m_style) + "|" + colorText(m_color) + "|" + colorText(m_colorback) + "|" +
-           intToStr(m_width) + "|" + intToStr(m_transparency);
-}
-
-void TStyleLineParams::load(const TXMLTag& Axmltag) {
-    m_style = Axmltag.getParamInt("linestyle", 0);
-    m_color = Axmltag.getParamInt("linecolor", 0);
-    m_colorback = Axmltag.getParamInt("linebackcolor", 0);
-    m_width = Axmltag.getParamInt("linewidth", 0);
-    m_transparency = Axmltag.getParamInt("linetransparency", 0);
-    m_defined = true;
-}
-
-void TStyleLineParams::save(TXMLTag& Axmltag) const {
-    Axmltag.setParamInt("linestyle", m_style);
-    Axmltag.setParamInt("linecolor", m_color);
-    Axmltag.setParamInt("linebackcolor", m_colorback);
-    Axmltag.setParamInt("linewidth", m_width);
-    Axmltag.setParamInt("linetransparency", m_transparency);
-}
-
-void TStyleLineParams::loadFromStream(TDataStreamInterface& Astream) {
-    readFive(Astream, {{&m_style, &m_color, &m_colorback, &m_width, &m_transparency}});
-    m_defined = true;
-}
-
-void TStyleLineParams::writeToStream(TDataStreamInterface& Astream) const {
-    writeFive(Astream, {m_style, m_color, m_colorback, m_width, m_transparency});
-}
-
-// --- border -------------------------------------------------------------------------------------
-
-bool TStyleBorderParams::isEqual(const TStyleBorderParams& Aparams) const {
-    return m_style == Aparams.m_style && m_color == Aparams.m_color && m_colorback == Aparams.m_colorback &&
-           m_width == Aparams.m_width && m_transparency == Aparams.m_transparency;
-}
-
-void TStyleBorderParams::setStyle(int32_t Avalue) {
-    m_style = Avalue;
-    m_defined = true;
-}
-void TStyleBorderParams::setColor(int32_t Avalue) {
-    m_color = Avalue;
-    m_defined = true;
-}
-void TStyleBorderParams::setColorback(int32_t Avalue) {
-    m_colorback = Avalue;
-    m_defined = true;
-}
-void TStyleBorderParams::setWidth(int32_t Avalue) {
-    m_width = Avalue;
-    m_defined = true;
-}
-void TStyleBorderParams::setTransparency(int32_t Avalue) {
-    m_transparency = Avalue;
-    m_defined = true;
-}
-
 bool TStyleBorderParams::isBorderMesh() const {
     return m_style != 0 && m_style != 8;
-}
-
-int32_t TStyleBorderParams::getColor() const {
-    return m_style != 0 ? m_color : m_colorback;
 }
 
 double TStyleBorderParams::getWidth() const {
@@ -174,28 +142,6 @@ int32_t TStyleBorderParams::getDXFLineStyle() const {
     return m_style < 0 ? 0 : dxfLineType(m_style);
 }
 
-std::string TStyleBorderParams::getSource() const {
-    return "B|" + intToStr(m_style) + "|" + colorText(m_color) + "|" + colorText(m_colorback) + "|" +
-           intToStr(m_width) + "|" + intToStr(m_transparency);
-}
-
-void TStyleBorderParams::load(const TXMLTag& Axmltag) {
-    m_style = Axmltag.getParamInt("borderstyle", 0);
-    m_color = Axmltag.getParamInt("bordercolor", 0);
-    m_colorback = Axmltag.getParamInt("borderbackcolor", 0);
-    m_width = Axmltag.getParamInt("borderwidth", 0);
-    m_transparency = Axmltag.getParamInt("bordertransparency", 0);
-    m_defined = true;
-}
-
-void TStyleBorderParams::save(TXMLTag& Axmltag) const {
-    Axmltag.setParamInt("borderstyle", m_style);
-    Axmltag.setParamInt("bordercolor", m_color);
-    Axmltag.setParamInt("borderbackcolor", m_colorback);
-    Axmltag.setParamInt("borderwidth", m_width);
-    Axmltag.setParamInt("bordertransparency", m_transparency);
-}
-
 void TStyleBorderParams::loadFromStream(TDataStreamInterface& Astream) {
     if (Astream.version() < STREAM_VERSION_BORDER_BACK) {
         Astream.readInt(m_style);
@@ -204,13 +150,9 @@ void TStyleBorderParams::loadFromStream(TDataStreamInterface& Astream) {
         Astream.readInt(m_width);
         Astream.readInt(m_transparency);
     } else {
-        readFive(Astream, {{&m_style, &m_color, &m_colorback, &m_width, &m_transparency}});
+        TStyleStrokeParams::loadFromStream(Astream);
     }
     m_defined = true;
-}
-
-void TStyleBorderParams::writeToStream(TDataStreamInterface& Astream) const {
-    writeFive(Astream, {m_style, m_color, m_colorback, m_width, m_transparency});
 }
 
 // --- fill ---------------------------------------------------------------------------------------
