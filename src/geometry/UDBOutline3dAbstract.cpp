@@ -151,69 +151,22 @@ bool TDBOutline3dAbstract::isClosed(double Aepsilon) const {
     return TDBOutlineAbstract::isClosed(Aepsilon) && std::fabs(item3d(count()).z - item3d(1).z) < Aepsilon;
 }
 
-void TDBOutline3dAbstract::tryTrimStartU(double Au) {
-    if (!hasData() || Au < OUTLINE_EPS)
-        return;
-    const double u = clampU(Au);
+void TDBOutline3dAbstract::insertVertexAt(int32_t Aafter, double Au) {
     TFloat3d v;
-    getVertex(u, v);
-    deleteItems(1, static_cast<int32_t>(u));
-    insert(0, v, 0);
-    refresh();
-}
-
-void TDBOutline3dAbstract::tryTrimEndU(double Au) {
-    if (!hasData() || std::isnan(Au) || Au + OUTLINE_EPS > count())
-        return;
-    const double u = clampU(Au);
-    TFloat3d v;
-    getVertex(u, v);
-    const auto i = static_cast<int32_t>(u);
-    if (i < count())
-        deleteItems(i + 1, count());
-    add(v, 0);
-    refresh();
-}
-
-void TDBOutline3dAbstract::densifyXY(double Astep) {
-    if (!(Astep >= 0.1))
-        return;
-    int32_t n = count() - 1;
-    while (n >= 1) {
-        const TFloat3d a = item3d(n);
-        const TFloat3d b = item3d(n + 1);
-        const double len = getDistance2d(a.f2d, b.f2d);
-        if (std::isfinite(len) && len > Astep) {
-            insert(n, lerp3d(a, b, 0.5), 0);
-            ++n;
-        } else {
-            --n;
-        }
-    }
+    getVertex(Au, v);
+    insert(Aafter, v, 0);
 }
 
 void TDBOutline3dAbstract::linelateZ(double AtinyAlpha) {
-    bool deleted = true;
-    while (deleted) {
-        deleted = false;
-        int32_t n = count() - 2;
-        while (n >= 1) {
-            const TFloat3d& a = item3d(n);
-            const TFloat3d& m = item3d(n + 1);
-            const TFloat3d& b = item3d(n + 2);
-            // The two legs in the profile plane: back along the plan distance, forward along it.
-            const TFloat2d legA = makeFloat2d(-getDistance2d(m.f2d, a.f2d), a.z - m.z);
-            const TFloat2d legB = makeFloat2d(getDistance2d(m.f2d, b.f2d), b.z - m.z);
-            const double angle = getAngleBetween2d(legA, legB);
-            if (std::numbers::pi - std::fabs(angle) < AtinyAlpha) {
-                deleteItem(n + 1);
-                deleted = true;
-                n -= 2;
-            } else {
-                --n;
-            }
-        }
-    }
+    linelateBy(AtinyAlpha, [this](int32_t An) {
+        const TFloat3d& a = item3d(An);
+        const TFloat3d& m = item3d(An + 1);
+        const TFloat3d& b = item3d(An + 2);
+        // The two legs in the profile plane: back along the plan distance, forward along it.
+        const TFloat2d legA = makeFloat2d(-getDistance2d(m.f2d, a.f2d), a.z - m.z);
+        const TFloat2d legB = makeFloat2d(getDistance2d(m.f2d, b.f2d), b.z - m.z);
+        return getAngleBetween2d(legA, legB);
+    });
 }
 
 void TDBOutline3dAbstract::rotate(double AalphaXY) {

@@ -61,10 +61,6 @@ public:
 
     // Also the heights of the first and last point agree within Aepsilon.
     bool isClosed(double Aepsilon) const override;
-    void tryTrimStartU(double Au) override;
-    void tryTrimEndU(double Au) override;
-    // Measures in the plan, interpolates the heights.
-    void densifyXY(double Astep) override;
     // Drops points that lie nearly straight in the longitudinal profile.
     void linelateZ(double AtinyAlpha);
 
@@ -97,6 +93,8 @@ public:
 
 protected:
     using TDBOutlineAbstract::TDBOutlineAbstract;
+    // With the interpolated height: trims and densifying keep the heights.
+    void insertVertexAt(int32_t Aafter, double Au) override;
 };
 
 } // namespace vx

@@ -835,14 +835,20 @@ bool TDBOutlineAbstract::insertIntersectionsX(double Ax, int32_t Aflag) {
 
 // --- trimming ---------------------------------------------------------------------------------
 
+void TDBOutlineAbstract::insertVertexAt(int32_t Aafter, double Au) {
+    TFloat2d v;
+    getVertex(Au, v);
+    insert(Aafter, v, 0);
+}
+
 void TDBOutlineAbstract::tryTrimStartU(double Au) {
     if (!hasData() || Au < OUTLINE_EPS)
         return;
     const double u = clampU(Au);
-    TFloat2d v;
-    getVertex(u, v);
-    deleteItems(1, static_cast<int32_t>(u));
-    insert(0, v, 0);
+    const auto i = static_cast<int32_t>(u);
+    // The cut point goes in behind point i first, so that it is taken from the points still there.
+    insertVertexAt(i, u);
+    deleteItems(1, i);
     refresh();
 }
 
@@ -850,12 +856,9 @@ void TDBOutlineAbstract::tryTrimEndU(double Au) {
     if (!hasData() || std::isnan(Au) || Au + OUTLINE_EPS > count())
         return;
     const double u = clampU(Au);
-    TFloat2d v;
-    getVertex(u, v);
     const auto i = static_cast<int32_t>(u);
-    if (i < count())
-        deleteItems(i + 1, count());
-    add(v, 0);
+    insertVertexAt(i, u);
+    deleteItems(i + 2, count());
     refresh();
 }
 
@@ -876,12 +879,10 @@ void TDBOutlineAbstract::densifyXY(double Astep) {
         return;
     int32_t n = count() - 1;
     while (n >= 1) {
-        const TFloat2d a = item2d(n);
-        const TFloat2d b = item2d(n + 1);
-        const double len = getDistance2d(a, b);
+        const double len = getDistance2d(item2d(n), item2d(n + 1));
         // A segment without a finite length cannot be halved down to the step.
         if (std::isfinite(len) && len > Astep) {
-            insert(n, makeFloat2d((a.x + b.x) / 2.0, (a.y + b.y) / 2.0), 0);
+            insertVertexAt(n, n + 0.5);
             ++n;
         } else {
             --n;
@@ -890,21 +891,8 @@ void TDBOutlineAbstract::densifyXY(double Astep) {
 }
 
 void TDBOutlineAbstract::linelateXY(double AtinyAlpha) {
-    bool deleted = true;
-    while (deleted) {
-        deleted = false;
-        int32_t n = count() - 2;
-        while (n >= 1) {
-            const double angle = getAngle2d(item2d(n), item2d(n + 1), item2d(n + 2));
-            if (PI - std::fabs(angle) < AtinyAlpha) {
-                deleteItem(n + 1);
-                deleted = true;
-                n -= 2;
-            } else {
-                --n;
-            }
-        }
-    }
+    linelateBy(AtinyAlpha,
+               [this](int32_t An) { return getAngle2d(item2d(An), item2d(An + 1), item2d(An + 2)); });
 }
 
 // --- moving and transforming --------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,13 @@ protected:
 
     // Clamps an outline position into [1, count].
     double clampU(double Au) const;
+    // Inserts the point at outline position Au after point Aafter, flag 0 (3-D kinds with its
+    // interpolated height).
+    virtual void insertVertexAt(int32_t Aafter, double Au);
+    // Repeated passes from the end that drop the middle point of every triple whose angle
+    // (AangleAt(n) at point n + 1) is within AtinyAlpha of a straight line.
+    template <class AngleAt>
+    void linelateBy(double AtinyAlpha, const AngleAt& AangleAt);
     // Up to two offset vectors at point Ai for offset s; false when the point gets none.
     bool getShiftVectors(int32_t Ai, double As, TFloat2d& o1, TFloat2d& o2) const;
     // The offset of the point's plan position into res through AaddPoint(i, position).
@@ -204,6 +213,24 @@ protected:
     int32_t m_id = 0;
     bool m_swaped = false;
 };
+
+template <class AngleAt>
+void TDBOutlineAbstract::linelateBy(double AtinyAlpha, const AngleAt& AangleAt) {
+    bool deleted = true;
+    while (deleted) {
+        deleted = false;
+        int32_t n = count() - 2;
+        while (n >= 1) {
+            if (std::numbers::pi - std::fabs(AangleAt(n)) < AtinyAlpha) {
+                deleteItem(n + 1);
+                deleted = true;
+                n -= 2;
+            } else {
+                --n;
+            }
+        }
+    }
+}
 
 // Walks the offset points of an outline: Aadd(i, position) for every point of the result.
 template <class AddPoint>
