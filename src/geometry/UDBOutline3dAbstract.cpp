@@ -233,35 +233,32 @@ void TDBOutline3dAbstract::project(const TProjectorInterface& Aprojector) {
 
 void TDBOutline3dAbstract::calcShift(double Ashift, TDBOutlineAbstract& res, bool ArestrictedInsert) const {
     auto* res3d = dynamic_cast<TDBOutline3dAbstract*>(&res);
-    if (res3d == nullptr) {
+    if (res3d == nullptr)
         TDBOutlineAbstract::calcShift(Ashift, res, ArestrictedInsert);
-        return;
-    }
-    res.clear();
-    if (count() < 2)
-        return;
-    res.setSwaped(m_swaped);
-    forEachShiftPoint(Ashift, ArestrictedInsert, [&](int32_t Ai, const TFloat2d& Ap) {
-        res3d->add(Ap, item3d(Ai).z, getItemFlagData(Ai));
-    });
-    res.refresh();
+    else
+        shiftInto(Ashift, nullptr, *res3d, ArestrictedInsert);
 }
 
 void TDBOutline3dAbstract::calcShift(double Ashift, const TGetZProc& AgetZ, TDBOutlineAbstract& res,
                                      bool ArestrictedInsert) const {
     auto* res3d = dynamic_cast<TDBOutline3dAbstract*>(&res);
-    if (res3d == nullptr) {
+    if (res3d == nullptr)
         TDBOutlineAbstract::calcShift(Ashift, res, false);
-        return;
-    }
+    else
+        shiftInto(Ashift, &AgetZ, *res3d, ArestrictedInsert);
+}
+
+void TDBOutline3dAbstract::shiftInto(double Ashift, const TGetZProc* AgetZ, TDBOutline3dAbstract& res,
+                                     bool ArestrictedInsert) const {
     res.clear();
     if (count() < 2)
         return;
     res.setSwaped(m_swaped);
     forEachShiftPoint(Ashift, ArestrictedInsert, [&](int32_t Ai, const TFloat2d& Ap) {
         double z = item3d(Ai).z;
-        AgetZ(Ap, z);
-        res3d->add(Ap, z, getItemFlagData(Ai));
+        if (AgetZ != nullptr)
+            (*AgetZ)(Ap, z);
+        res.add(Ap, z, getItemFlagData(Ai));
     });
     res.refresh();
 }

@@ -95,6 +95,11 @@ protected:
     using TDBOutlineAbstract::TDBOutlineAbstract;
     // With the interpolated height: trims and densifying keep the heights.
     void insertVertexAt(int32_t Aafter, double Au) override;
+
+private:
+    // The offset as 3-D points, each with the height of its source point or from AgetZ.
+    void shiftInto(double Ashift, const TGetZProc* AgetZ, TDBOutline3dAbstract& res,
+                   bool ArestrictedInsert) const;
 };
 
 } // namespace vx
