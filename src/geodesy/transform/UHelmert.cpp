@@ -30,21 +30,9 @@ bool near(double Aa, double Ab) {
     return std::fabs(Aa - Ab) <= TOLERANCE;
 }
 
-// The fields of a comma-separated definition, each trimmed.
-std::vector<std::string> fields(const std::string& Atext) {
-    std::vector<std::string> result;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = Atext.find(',', start);
-        result.emplace_back(trimView(std::string_view(Atext).substr(start, comma - start)));
-        if (comma == std::string::npos)
-            return result;
-        start = comma + 1;
-    }
-}
-
-std::string field(const std::vector<std::string>& Afields, size_t Aindex) {
-    return Aindex < Afields.size() ? Afields[Aindex] : std::string();
+// Field Aindex (0-based) of a comma-separated definition, trimmed; empty beyond the last.
+std::string field(const std::string& Adefinition, int Aindex) {
+    return std::string(trimView(getToken(Adefinition, Aindex, ',')));
 }
 } // namespace
 
@@ -171,21 +159,21 @@ std::string THelmert::getDefinition() const {
 }
 
 void THelmert::setDefinition(const std::string& Adefinition) {
-    const std::vector<std::string> parts = fields(Adefinition);
-    if (!parts[0].empty()) {
-        loadPreset(parts[0]);
+    const std::string name = field(Adefinition, 0);
+    if (!name.empty()) {
+        loadPreset(name);
         return;
     }
     m_preset.clear();
-    m_mode = strToInt(field(parts, 1));
-    m_dx = strToFloat(field(parts, 2));
-    m_dy = strToFloat(field(parts, 3));
-    m_dz = strToFloat(field(parts, 4));
-    setEx(strToFloat(field(parts, 5)));
-    setEy(strToFloat(field(parts, 6)));
-    setEz(strToFloat(field(parts, 7)));
-    m_m = strToFloat(field(parts, 8));
-    const std::string flag = field(parts, 9);
+    m_mode = strToInt(field(Adefinition, 1));
+    m_dx = strToFloat(field(Adefinition, 2));
+    m_dy = strToFloat(field(Adefinition, 3));
+    m_dz = strToFloat(field(Adefinition, 4));
+    setEx(strToFloat(field(Adefinition, 5)));
+    setEy(strToFloat(field(Adefinition, 6)));
+    setEz(strToFloat(field(Adefinition, 7)));
+    m_m = strToFloat(field(Adefinition, 8));
+    const std::string flag = field(Adefinition, 9);
     m_inverse = flag == "true" || flag == "TRUE" || flag == "ja" || flag == "JA" || flag == "X";
 }
 
