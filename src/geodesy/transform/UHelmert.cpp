@@ -220,11 +220,9 @@ void THelmert::loadPreset(const std::string& Apreset) {
         catalogue && catalogue->isValid() ? catalogue->getHelmertPreset(Apreset, true) : nullptr;
     if (!entry)
         return;
-    // The preset element carries no "id" or "preset", so this reads its parameters only;
-    // the inverse flag is the caller's and stays.
-    const bool inverse = m_inverse;
+    // The preset element carries no "id" or "preset", so this reads its parameters and a
+    // forward direction.
     load(*entry);
-    m_inverse = inverse;
     m_preset = Apreset;
 }
 

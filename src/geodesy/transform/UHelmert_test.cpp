@@ -123,7 +123,8 @@ TEST(THelmert, PresetsComeFromTheCatalogueAndSaveByName) {
     EXPECT_EQ(set.m_mode, 21);
     EXPECT_DOUBLE_EQ(set.m_dx, 601.705);
     EXPECT_NEAR(set.getEz(), -5.393, 1e-12);
-    EXPECT_TRUE(set.m_inverse);
+    EXPECT_FALSE(set.m_inverse); // presets run from their datum to WGS84
+    set.m_inverse = true;
 
     TXMLTag tag("h");
     set.save(tag);

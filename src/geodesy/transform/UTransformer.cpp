@@ -241,8 +241,9 @@ void TTransformer::setTargetGeodeticTransform(TNTv2* Antv2, bool Antv2Own) {
 }
 
 bool TTransformer::getValid() const {
-    if (!TTransformerAbstract::getValid() || !m_geographicTransform)
-        return TTransformerAbstract::getValid();
+    const bool valid = TTransformerAbstract::getValid();
+    if (!valid || !m_geographicTransform)
+        return valid;
     const TGeodeticTransformInterface* source = m_sourceGeodeticTransform.get();
     const TGeodeticTransformInterface* target = m_targetGeodeticTransform.get();
     if (source && !target)
