@@ -1,0 +1,78 @@
+#include "geodesy/transform/USystem.h"
+
+#include <cmath>
+
+#include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
+#include "core/UUtils.h"
+#include "core/UXMLTag.h"
+#include "geodesy/projections/UGeoKoordsServer.h"
+
+namespace vx {
+
+VX_REGISTER_CLASS(TSystem, TObject)
+
+namespace {
+constexpr double TOLERANCE = 1e-8;
+}
+
+TSystem::TSystem(const std::string& Aplansystem, double Alh, double Abh) : m_id(newGuid()) {
+    setData(Aplansystem, Alh, Abh);
+}
+
+void TSystem::setData(const std::string& Aplansystem, double Alh, double Abh) {
+    m_plansystem = Aplansystem;
+    m_lh = Alh;
+    m_bh = Abh;
+}
+
+bool TSystem::isEqual(const std::string& Aplansystem, double Alh, double Abh) const {
+    return m_plansystem == Aplansystem && std::fabs(m_lh - Alh) <= TOLERANCE &&
+           std::fabs(m_bh - Abh) <= TOLERANCE;
+}
+
+std::string TSystem::getInfo() const {
+    std::string text = m_plansystem;
+    const TGeoKoordsServer* catalogue = TGeoKoordsServer::getGeoKoordsServer();
+    if (catalogue && catalogue->isValid()) {
+        // A name the catalogue lacks is shown as it is, without an error.
+        if (const TXMLTag* entry = catalogue->getPlanSystem(m_plansystem, false))
+            text = catalogue->getPlanSystemInfo(entry);
+    }
+    if (std::fabs(m_bh) > TOLERANCE)
+        return text + "(" + floatToStr(m_lh, 8) + "°, " + floatToStr(m_bh, 8) + "°)";
+    return text + "(" + floatToStr(m_lh, 8) + "°)";
+}
+
+std::string TSystem::getDefinition() const {
+    return m_plansystem + ", " + floatToStr(m_lh, 8) + ", " + floatToStr(m_bh, 8);
+}
+
+void TSystem::setDefinition(const std::string& Adefinition) {
+    setData(std::string(trimView(getToken(Adefinition, 0, ','))),
+            strToFloat(trimView(getToken(Adefinition, 1, ','))),
+            strToFloat(trimView(getToken(Adefinition, 2, ','))));
+}
+
+void TSystem::save(TXMLTag& Axmltag) const {
+    Axmltag.setParamGuid("id", m_id);
+    if (m_plansystem != "WGS84")
+        Axmltag.setParam("plansystem", m_plansystem);
+    if (std::fabs(m_lh - 9) > TOLERANCE)
+        Axmltag.setParamFloat("lh", m_lh);
+    if (std::fabs(m_bh) > TOLERANCE)
+        Axmltag.setParamFloat("bh", m_bh);
+}
+
+void TSystem::load(const TXMLTag& Axmltag) {
+    if (Axmltag.hasParam("id"))
+        m_id = Axmltag.getParamGuid("id");
+    // Older project files name the plan system "lpsystem"; it wins where both are present.
+    const std::string name =
+        Axmltag.hasParam("lpsystem") ? Axmltag.getParam("lpsystem") : Axmltag.getParam("plansystem");
+    m_plansystem = name.empty() ? "WGS84" : name;
+    m_lh = Axmltag.getParamFloat("lh", 9);
+    m_bh = Axmltag.getParamFloat("bh", 0);
+}
+
+} // namespace vx
