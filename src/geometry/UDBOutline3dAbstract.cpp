@@ -6,9 +6,10 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
+#include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2dAbstract.h"
 #include "geometry/UDBPolygon.h"
-#include "geometry/UTransformerInterface.h"
+#include "geometry/UProjectorInterface.h"
 
 namespace vx {
 

@@ -10,7 +10,7 @@
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
-#include "geometry/UTransformerInterface.h"
+#include "geodesy/transform/UTransformer.h"
 
 namespace vx {
 

@@ -9,9 +9,9 @@
 
 #include "TestSupport.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
+#include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline2dmm.h"
-#include "geometry/UTransformerInterface.h"
 
 namespace vx {
 namespace {
@@ -26,13 +26,6 @@ public:
             add(Apoints[i], i < Aflags.size() ? Aflags[i] : 0);
     }
 };
-
-Points pointsOf(const TDBOutlineAbstract& Ao) {
-    Points r;
-    for (int32_t i = 1; i <= Ao.count(); ++i)
-        r.push_back(Ao.item2d(i));
-    return r;
-}
 
 std::vector<int32_t> flagsOf(const TDBOutlineAbstract& Ao) {
     std::vector<int32_t> r;
@@ -495,6 +488,8 @@ TEST(OutlineEdit, DensifyHalvesUntilTheStepAndLinelateDropsStraightPoints) {
     expectPoints(l, {{0, 0}, {20, 0}, {20, 10}});
 }
 
+// A plane-only transformer that refuses negative eastings; outlines use only its
+// plane-to-plane conversion.
 class TShift : public TTransformerInterface {
 public:
     bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
@@ -503,6 +498,13 @@ public:
         point.init(Axx + 100, Ayy * 2);
         return true;
     }
+    bool isGeographicTransform() const override { return false; }
+    bool isCartesianTransform() const override { return true; }
+    bool isKZTransform() const override { return false; }
+    bool transformblbl(double, double, double&, double&) const override { return false; }
+    bool transformblxy(double, double, TFloat2d&) const override { return false; }
+    bool transformxybl(double, double, double&, double&) const override { return false; }
+    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
 };
 
 TEST(OutlineEdit, MovesAndTransforms) {

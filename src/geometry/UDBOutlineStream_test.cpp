@@ -10,9 +10,10 @@
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
+#include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2dmm.h"
 #include "geometry/UDBOutline3dmm.h"
-#include "geometry/UTransformerInterface.h"
+#include "geometry/UProjectorInterface.h"
 
 namespace vx {
 namespace {
@@ -288,6 +289,7 @@ TEST(Outline3d, LinelateZKeepsCrestsAndDropsGrades) {
 
 class THeightPlus : public THeightTransformerInterface {
 public:
+    bool getValid() const override { return true; }
     bool transform(double Azz, double& zz) const override {
         if (Azz < 0)
             return false;
