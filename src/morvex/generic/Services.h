@@ -1,0 +1,30 @@
+#pragma once
+
+// Services that replace the generic answer of single catalogue methods; the generated
+// dispatch calls them by the names the catalogue gives.
+
+#include <cstdint>
+#include <memory>
+
+#include "morvex/generic/GenericObject.h"
+
+namespace vx::morvex {
+
+// The object a service class needs for AclassTag, null when the generic object serves.
+std::shared_ptr<TMvxGenericObject> makeServiceObject(int32_t AclassTag);
+
+// Object ids: a class and an instance GUID; the empty id has neither.
+int64_t objectIdType(int64_t Aid);
+int64_t objectIdInstance(int64_t Aid);
+int32_t objectIdCompare(int64_t Alhs, int64_t Arhs);
+int32_t objectIdIsEqual(int64_t Alhs, int64_t Arhs);
+int64_t objectIdEmpty();
+int32_t objectIdIsEmpty(int64_t Aid);
+
+// Object trees of projects and tree facets.
+int64_t treeOf(int64_t Aowner);
+int32_t treeCanDrop(int64_t Aowner, int64_t AparentID, int64_t AchildID);
+void treeDrop(int64_t Aowner, int64_t AparentID, int64_t AchildID);
+void treeDropBefore(int64_t Aowner, int64_t AchildID, int64_t AchildBeforeID);
+
+} // namespace vx::morvex
