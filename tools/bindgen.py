@@ -207,7 +207,11 @@ def generic_body(model, c, m):
         return f'childAt(Aself, "{m.name[3:-2]}", {ins[0].name})'
     if m.name.startswith("Add") and len(m.params) == 1 and not m.params[0].out and r is None:
         return f'addChild(Aself, "{m.name[3:]}", {m.params[0].name})'
+    outs = [p for p in m.params if p.out]
     for prefix in ("TryGet", "Get"):
+        if m.name.startswith(prefix) and len(m.params) == 1 and outs and r in (None, "bool") \
+                and (outs[0].type in VALUES or model.is_class(outs[0].type)):
+            return f'tryGetAttrInto(Aself, "{m.name[len(prefix):]}", {outs[0].name})'
         if m.name.startswith(prefix) and not m.params and bag:
             return f'getAttr{bag}(Aself, "{m.name[len(prefix):]}")'
     if m.name.startswith("Set") and len(m.params) == 1 and not m.params[0].out and r is None:

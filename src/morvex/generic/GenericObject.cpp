@@ -286,6 +286,16 @@ int64_t getAttrRef(int64_t Aself, const char* Akey) {
     return self ? self->getRef(Akey) : 0;
 }
 
+int32_t tryGetAttrInto(int64_t Aself, const char* Akey, int64_t* Aslot) {
+    const int64_t ref = getAttrRef(Aself, Akey);
+    if (ref == 0 || !Aslot) {
+        mvx_Release(ref);
+        return 0;
+    }
+    replaceSlot(Aslot, ref);
+    return 1;
+}
+
 void setAttrInt(int64_t Aself, const char* Akey, int64_t Avalue) {
     if (auto self = genericOf(Aself))
         self->setInt(Akey, Avalue);

@@ -88,6 +88,9 @@ int64_t makeObject(int32_t AclassTag);
 int64_t getAttrInt(int64_t Aself, const char* Akey);
 double getAttrDouble(int64_t Aself, const char* Akey);
 int64_t getAttrRef(int64_t Aself, const char* Akey);
+// Puts the attribute into an out-slot (releasing what was there); an unset attribute leaves
+// the slot alone and gives 0.
+int32_t tryGetAttrInto(int64_t Aself, const char* Akey, int64_t* Aslot);
 void setAttrInt(int64_t Aself, const char* Akey, int64_t Avalue);
 void setAttrDouble(int64_t Aself, const char* Akey, double Avalue);
 void setAttrRef(int64_t Aself, const char* Akey, int64_t Aref);
