@@ -184,6 +184,8 @@ std::shared_ptr<TMvxGenericObject> makeServiceObject(int32_t AclassTag) {
         return std::make_shared<TMvxObjectId>();
     case MVX_CLASS_TObjectTree:
         return std::make_shared<TMvxObjectTree>();
+    case MVX_CLASS_TProtocoll:
+        return makeProtocol();
     default:
         return nullptr;
     }

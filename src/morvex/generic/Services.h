@@ -27,4 +27,15 @@ int32_t treeCanDrop(int64_t Aowner, int64_t AparentID, int64_t AchildID);
 void treeDrop(int64_t Aowner, int64_t AparentID, int64_t AchildID);
 void treeDropBefore(int64_t Aowner, int64_t AchildID, int64_t AchildBeforeID);
 
+// Message protocols: they collect the log's messages between start and end.
+std::shared_ptr<TMvxGenericObject> makeProtocol();
+void protocolStart(int64_t Aself);
+void protocolEnd(int64_t Aself);
+int32_t protocolHasMessages(int64_t Aself);
+int64_t protocolSummarize(int64_t Aself);
+void protocolWriteToLog(int64_t Aself);
+// Writes the summary to the file at Afile: true overwrites, false appends.
+int32_t protocolSaveText(int64_t Aself, int64_t Afile, int32_t AoverwriteOrAppend);
+void protocolReset(int64_t Aself);
+
 } // namespace vx::morvex
