@@ -236,3 +236,62 @@ TEST(PointSets, SourcesAndPointsRoundTrip) {
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(Projects, HoldTheObjectsOfTheirTree) {
+    auto project = newEngineObject<TSpotlightAlgorithmProject>(MVX_CLASS_TSpotlightAlgorithmProject);
+    auto top = TObjectID::GetEmpty();
+    auto points = newEngineObject<TImportPointsObject>(MVX_CLASS_TImportPointsObject);
+    auto surface = newEngineObject<TImportSurfaceObject>(MVX_CLASS_TImportSurfaceObject);
+    auto pointsId = points->GetObjectID();
+    auto surfaceId = surface->GetObjectID();
+    const TGUID pointsGuid = points->GetGuid();
+    project->ObjectTree_Drop(top.get(), pointsId.get());
+    project->ObjectTree_Drop(pointsId.get(), surfaceId.get());
+    // The project keeps its objects after the program has let go of them.
+    points.reset();
+
+    auto found = project->TryGetObject(pointsGuid);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->IsType_ImportPointsObject());
+    // A GUID no object has: nil.
+    EXPECT_EQ(project->TryGetObject(TGUID{1, 2, 3, {4}}), nullptr);
+
+    auto objects = project->AsType_CompObjects();
+    ASSERT_NE(objects, nullptr);
+    auto byId = objects->TryGet_DomainObject(surfaceId.get());
+    ASSERT_NE(byId, nullptr);
+    EXPECT_EQ(byId->GetGuid(), surface->GetGuid());
+    EXPECT_EQ(objects->TryGet_DomainObject(nullptr), nullptr);
+
+    std::unique_ptr<TArray_DomainObject> all;
+    objects->GetAll_DomainObject(all);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->Size(), 2);
+
+    // Surfaces also offer points; only the surface offers a surface.
+    struct TCase {
+        TPredefinedComponentType type;
+        int32_t count;
+    };
+    for (const TCase& c : {TCase{TPredefinedComponentType_CompPointsObject, 2},
+                           TCase{TPredefinedComponentType_CompSurfaceObject, 1}}) {
+        std::unique_ptr<TArray_ObjectID> ids;
+        objects->GetAll(ids, c.type);
+        ASSERT_NE(ids, nullptr);
+        EXPECT_EQ(ids->Size(), c.count) << c.type;
+    }
+    std::unique_ptr<TArray_ObjectID> surfaces;
+    objects->GetAll(surfaces, TPredefinedComponentType_CompSurfaceObject);
+    EXPECT_TRUE(TObjectID::IsEqual(surfaces->GetAt(0).get(), surfaceId.get()));
+
+    // Taking an object out of the tree takes it out of the project, with its subtree.
+    project->ObjectTree_Drop(nullptr, pointsId.get());
+    EXPECT_EQ(project->TryGetObject(pointsGuid), nullptr);
+    EXPECT_EQ(objects->TryGet_DomainObject(surfaceId.get()), nullptr);
+}
+
+} // namespace
+} // namespace vx

@@ -94,7 +94,29 @@ int64_t copyValue(int64_t Aref) {
     }
 }
 
+// Objects by instance GUID, held weakly: an object leaves when it dies.
+struct TInstanceRegistry {
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<TMvxGenericObject>> objects;
+};
+
+TInstanceRegistry& instances() {
+    static auto* registry = new TInstanceRegistry();
+    return *registry;
+}
+
+std::string instanceKey(const TGUID& Ainstance) {
+    return std::string(reinterpret_cast<const char*>(&Ainstance), sizeof(Ainstance));
+}
+
 } // namespace
+
+std::shared_ptr<TMvxGenericObject> findByInstance(const TGUID& Ainstance) {
+    TInstanceRegistry& registry = instances();
+    std::lock_guard guard(registry.lock);
+    auto it = registry.objects.find(instanceKey(Ainstance));
+    return it == registry.objects.end() ? nullptr : it->second.lock();
+}
 
 int64_t shareOrCopy(int64_t Aref) {
     if (Aref == 0)
@@ -109,6 +131,13 @@ TMvxGenericObject::TMvxGenericObject(int32_t AclassTag) : TMvxObject(AclassTag) 
 }
 
 TMvxGenericObject::~TMvxGenericObject() {
+    {
+        TInstanceRegistry& registry = instances();
+        std::lock_guard guard(registry.lock);
+        auto it = registry.objects.find(instanceKey(m_instance));
+        if (it != registry.objects.end() && it->second.expired())
+            registry.objects.erase(it);
+    }
     for (auto& [key, attr] : m_attrs)
         mvx_Release(attr.ref);
     for (auto& [key, list] : m_children)
@@ -268,6 +297,11 @@ int64_t makeObject(int32_t AclassTag) {
     std::shared_ptr<TMvxGenericObject> object = makeServiceObject(AclassTag);
     if (!object)
         object = std::make_shared<TMvxGenericObject>(AclassTag);
+    {
+        TInstanceRegistry& registry = instances();
+        std::lock_guard guard(registry.lock);
+        registry.objects[instanceKey(object->instanceGuid())] = object;
+    }
     return THandleTable::instance().add(std::move(object));
 }
 

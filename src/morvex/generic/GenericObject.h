@@ -49,6 +49,24 @@ public:
     int64_t childAt(const std::string& Akey, int32_t Aindex) const;
     void addChild(const std::string& Akey, int64_t Aref);
     void adoptChild(const std::string& Akey, int64_t Aref);
+    // Takes the children for which Adrop is true out of list Akey and gives them back.
+    template <class Drop>
+    void dropChildren(const std::string& Akey, Drop&& Adrop) {
+        std::vector<int64_t> gone;
+        {
+            std::lock_guard guard(m_lock);
+            std::erase_if(m_children[Akey],
+                          [&](int64_t Aref) { return Adrop(Aref) && (gone.push_back(Aref), true); });
+        }
+        for (int64_t ref : gone)
+            THandleTable::instance().release(ref);
+    }
+    // A copy of child list Akey, without counted references.
+    std::vector<int64_t> children(const std::string& Akey) const {
+        std::lock_guard guard(m_lock);
+        auto it = m_children.find(Akey);
+        return it == m_children.end() ? std::vector<int64_t>{} : it->second;
+    }
 
     // Event callbacks by event kind name.
     void addHandler(const std::string& Akind, int64_t Acallback);
@@ -80,6 +98,8 @@ private:
 
 // The generic object behind Aref, null when Aref names none.
 std::shared_ptr<TMvxGenericObject> genericOf(int64_t Aref);
+// The live object made by makeObject with this instance GUID, null when none.
+std::shared_ptr<TMvxGenericObject> findByInstance(const TGUID& Ainstance);
 // A new counted reference to Aref's object, or a copy when Aref is a value handle.
 int64_t shareOrCopy(int64_t Aref);
 

@@ -86,8 +86,9 @@ public:
             return true;
         return contains(Aparent) && !within(Aparent, Achild);
     }
-    // Puts Achild under Aparent in front of Abefore (at the end when Abefore is empty).
-    void place(const TIdentity& Aparent, const TIdentity& Achild, const TIdentity& Abefore) {
+    // Puts Achild under Aparent in front of Abefore (at the end when Abefore is empty); true
+    // when the child is new to the tree.
+    bool place(const TIdentity& Aparent, const TIdentity& Achild, const TIdentity& Abefore) {
         auto it = find(Achild);
         const bool known = it != m_nodes.end();
         const TIdentity oldParent = known ? it->parent : TIdentity{};
@@ -97,12 +98,13 @@ public:
         m_nodes.insert(at, TNode{Achild, Aparent});
         const int32_t operation = !known ? 1 : oldParent == Aparent ? 4 : 3;
         report(operation, Aparent, oldParent, {Achild});
+        return !known;
     }
-    // Takes Achild and its subtree out of the tree.
-    void remove(const TIdentity& Achild) {
+    // Takes Achild and its subtree out of the tree; gives the nodes that left.
+    std::vector<TIdentity> remove(const TIdentity& Achild) {
         auto it = find(Achild);
         if (it == m_nodes.end())
-            return;
+            return {};
         const TIdentity parent = it->parent;
         std::vector<TIdentity> gone;
         for (const TNode& node : m_nodes)
@@ -112,6 +114,7 @@ public:
             return std::find(gone.begin(), gone.end(), Anode.id) != gone.end();
         });
         report(2, parent, parent, gone);
+        return gone;
     }
     TIdentity parentOf(const TIdentity& Aid) const { return find(Aid)->parent; }
 
@@ -168,6 +171,42 @@ bool identityOf(int64_t Aid, TIdentity& Aidentity) {
     if (id)
         Aidentity = id->m_identity;
     return id != nullptr;
+}
+
+// The owner of a tree holds the objects whose ids the tree holds, while they are in it.
+void holdObject(int64_t Aowner, const TIdentity& Aid) {
+    auto owner = genericOf(Aowner);
+    auto object = findByInstance(Aid.instance);
+    if (owner && object && object->classTag() == Aid.classTag)
+        owner->addChild("Object", object->ref());
+}
+
+void releaseObjects(int64_t Aowner, const std::vector<TIdentity>& Aids) {
+    auto owner = genericOf(Aowner);
+    if (!owner)
+        return;
+    owner->dropChildren("Object", [&](int64_t Aref) {
+        auto object = genericOf(Aref);
+        return object && std::find(Aids.begin(), Aids.end(),
+                                   TIdentity{object->classTag(), object->instanceGuid()}) != Aids.end();
+    });
+}
+
+// The held object that matches Amatch, as a new reference; 0 when none.
+template <class Match>
+int64_t findHeld(int64_t Aowner, Match&& Amatch) {
+    auto owner = genericOf(Aowner);
+    for (int64_t ref : owner ? owner->children("Object") : std::vector<int64_t>{})
+        if (auto object = genericOf(ref); object && Amatch(*object))
+            return shareOrCopy(ref);
+    return 0;
+}
+
+// The array in an out-slot, or a new one of Aelement put there.
+int64_t arrayInSlot(int64_t* Aslot, int32_t Aelement) {
+    if (mvx_ClassOf(*Aslot) != MVX_CLASS_ARRAY_OBJECT)
+        replaceSlot(Aslot, mvx_ArrayObject_Create(Aelement));
+    return *Aslot;
 }
 
 // Trees are changed by one thread at a time; a handler may change the tree again.
@@ -268,9 +307,9 @@ void treeDrop(int64_t Aowner, int64_t AparentID, int64_t AchildID) {
     if (!tree)
         return;
     if (!identityOf(AparentID, parent))
-        tree->remove(child);
-    else if (tree->canPlace(parent, child))
-        tree->place(parent, child, TIdentity{});
+        releaseObjects(Aowner, tree->remove(child));
+    else if (tree->canPlace(parent, child) && tree->place(parent, child, TIdentity{}))
+        holdObject(Aowner, child);
 }
 
 void treeDropBefore(int64_t Aowner, int64_t AchildID, int64_t AchildBeforeID) {
@@ -282,8 +321,50 @@ void treeDropBefore(int64_t Aowner, int64_t AchildID, int64_t AchildBeforeID) {
     if (!tree || !tree->contains(before))
         return;
     const TIdentity parent = tree->parentOf(before);
-    if (tree->canPlace(parent, child))
-        tree->place(parent, child, before);
+    if (tree->canPlace(parent, child) && tree->place(parent, child, before))
+        holdObject(Aowner, child);
+}
+
+int64_t holderFindByGuid(int64_t Aself, int64_t AinstanceID) {
+    TGUID guid = GUID_NULL;
+    mvx_Guid_Read(AinstanceID, &guid);
+    return findHeld(Aself, [&](const TMvxGenericObject& Aobject) { return Aobject.instanceGuid() == guid; });
+}
+
+int64_t holderFindById(int64_t Aself, int64_t Aid) {
+    TIdentity id;
+    if (!identityOf(Aid, id))
+        return 0;
+    return findHeld(Aself, [&](const TMvxGenericObject& Aobject) {
+        return TIdentity{Aobject.classTag(), Aobject.instanceGuid()} == id;
+    });
+}
+
+void holderAllObjects(int64_t Aself, int64_t* AaimObjects) {
+    auto owner = genericOf(Aself);
+    if (!owner || !AaimObjects)
+        return;
+    const int64_t array = arrayInSlot(AaimObjects, MVX_CLASS_TDomainObject);
+    for (int64_t ref : owner->children("Object"))
+        mvx_ArrayObject_Add(array, ref);
+}
+
+void holderAllIdsByComponent(int64_t Aself, int64_t* AaimObjectIDs, int32_t AcomponentType) {
+    auto owner = genericOf(Aself);
+    if (!owner || !AaimObjectIDs)
+        return;
+    const int64_t array = arrayInSlot(AaimObjectIDs, MVX_CLASS_TObjectID);
+    const int32_t facet = AcomponentType == 0   ? MVX_CLASS_TCompPointsObject
+                          : AcomponentType == 1 ? MVX_CLASS_TCompSurfaceObject
+                                                : 0;
+    for (int64_t ref : owner->children("Object")) {
+        auto object = genericOf(ref);
+        if (!object || facet == 0 || !object->hasFacet(facet))
+            continue;
+        const int64_t id = newId(TIdentity{object->classTag(), object->instanceGuid()});
+        mvx_ArrayObject_Add(array, id);
+        mvx_Release(id);
+    }
 }
 
 } // namespace vx::morvex

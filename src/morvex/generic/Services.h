@@ -27,6 +27,12 @@ int32_t treeCanDrop(int64_t Aowner, int64_t AparentID, int64_t AchildID);
 void treeDrop(int64_t Aowner, int64_t AparentID, int64_t AchildID);
 void treeDropBefore(int64_t Aowner, int64_t AchildID, int64_t AchildBeforeID);
 
+// Objects held by a project or container: the objects whose ids its tree holds.
+int64_t holderFindByGuid(int64_t Aself, int64_t AinstanceID);
+int64_t holderFindById(int64_t Aself, int64_t Aid);
+void holderAllObjects(int64_t Aself, int64_t* AaimObjects);
+void holderAllIdsByComponent(int64_t Aself, int64_t* AaimObjectIDs, int32_t AcomponentType);
+
 // Message protocols: they collect the log's messages between start and end.
 std::shared_ptr<TMvxGenericObject> makeProtocol();
 void protocolStart(int64_t Aself);
