@@ -295,3 +295,40 @@ TEST(Projects, HoldTheObjectsOfTheirTree) {
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+struct TChangeCounter {
+    int count = 0;
+    void onChanged() { ++count; }
+};
+
+TEST(Updatable, CurrentAfterUpdateUntilInvalidated) {
+    auto surface = newEngineObject<TDelaunaySurfaceObject>(MVX_CLASS_TDelaunaySurfaceObject);
+    auto updatable = surface->AsType_CompUpdatable();
+    ASSERT_NE(updatable, nullptr);
+    TChangeCounter counter;
+    updatable->OnInvalidate_AddHandler(methodOf<&TChangeCounter::onChanged>(&counter));
+
+    EXPECT_FALSE(surface->IsUpToDate());
+    // No source points yet: the surface cannot be computed.
+    EXPECT_FALSE(surface->TryUpdate());
+    auto points = newEngineObject<TImportPointsObject>(MVX_CLASS_TImportPointsObject);
+    surface->SetSourcePoints(points->AsType_CompPointsObject().get());
+    EXPECT_TRUE(updatable->TryUpdate());
+    EXPECT_TRUE(surface->IsUpToDate());
+
+    surface->Invalidate();
+    EXPECT_FALSE(updatable->IsUpToDate());
+    EXPECT_EQ(counter.count, 1);
+    updatable->OnInvalidate_RemHandler(methodOf<&TChangeCounter::onChanged>(&counter));
+    updatable->Invalidate();
+    EXPECT_EQ(counter.count, 1);
+
+    // An object computed from nothing updates at once.
+    EXPECT_TRUE(points->TryUpdate());
+}
+
+} // namespace
+} // namespace vx

@@ -182,12 +182,13 @@ int64_t TMvxGenericObject::getRef(const std::string& Akey) const {
     return shareOrCopy(ref);
 }
 
-void TMvxGenericObject::setInt(const std::string& Akey, int64_t Avalue) {
+void TMvxGenericObject::setInt(const std::string& Akey, int64_t Avalue, bool Anotify) {
     {
         std::lock_guard guard(m_lock);
         m_attrs[Akey].i = Avalue;
     }
-    propertyChanged(Akey);
+    if (Anotify)
+        propertyChanged(Akey);
 }
 
 void TMvxGenericObject::setDouble(const std::string& Akey, double Avalue) {

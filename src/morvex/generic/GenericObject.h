@@ -37,7 +37,8 @@ public:
     int64_t getInt(const std::string& Akey) const;
     double getDouble(const std::string& Akey) const;
     int64_t getRef(const std::string& Akey) const;
-    void setInt(const std::string& Akey, int64_t Avalue);
+    // Raises PropertyChanged unless Anotify is false (the library's own bookkeeping).
+    void setInt(const std::string& Akey, int64_t Avalue, bool Anotify = true);
     void setDouble(const std::string& Akey, double Avalue);
     // Keeps a copy of a value handle, or a reference of its own to an object (0 clears).
     void setRef(const std::string& Akey, int64_t Aref);

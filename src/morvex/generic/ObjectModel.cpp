@@ -138,7 +138,7 @@ private:
         // One set of arguments serves every handler; each call gets a reference of its own.
         const int64_t args = makeObject(MVX_CLASS_TTreeChangedArgs);
         auto record = genericOf(args);
-        record->setInt("Operation", Aoperation);
+        record->setInt("Operation", Aoperation, false);
         record->adoptRef("Parent", newId(Aparent));
         record->adoptRef("OldParent", newId(AoldParent));
         for (const TIdentity& child : Achildren)
@@ -245,7 +245,7 @@ int64_t objectIdType(int64_t Aid) {
     auto record = genericOf(type);
     const TGUID guid = name ? typeGuid(name) : GUID_NULL;
     record->adoptRef("ID", mvx_Guid_Create(&guid));
-    record->setInt("PredefinedType", tag);
+    record->setInt("PredefinedType", tag, false);
     record->adoptRef("TypeIdentifier", newText16(name ? name + 1 : ""));
     return type;
 }

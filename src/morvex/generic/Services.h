@@ -33,6 +33,11 @@ int64_t holderFindById(int64_t Aself, int64_t Aid);
 void holderAllObjects(int64_t Aself, int64_t* AaimObjects);
 void holderAllIdsByComponent(int64_t Aself, int64_t* AaimObjectIDs, int32_t AcomponentType);
 
+// Derived objects: current after a successful update, until invalidated.
+int32_t updatableIsUpToDate(int64_t Aself);
+int32_t updatableTryUpdate(int64_t Aself);
+void updatableInvalidate(int64_t Aself);
+
 // Message protocols: they collect the log's messages between start and end.
 std::shared_ptr<TMvxGenericObject> makeProtocol();
 void protocolStart(int64_t Aself);
