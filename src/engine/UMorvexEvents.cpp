@@ -1,6 +1,7 @@
 #include "engine/UMorvexEvents.h"
 
 #include "engine/UMorvexFrame.h"
+#include "engine/UMorvexObjectEvents.h"
 #include "morvex/morvex.h"
 
 namespace vx {
@@ -79,6 +80,7 @@ int64_t TLogMessageMap::Add(const TLogMessage_Callback& Adelegate) {
 int64_t BindingStartup(int32_t Aversion, const char16_t* Aproduct) {
     const int64_t result = mvx_Startup(Aversion, Aproduct);
     TLogMessageMap::Shutdown();
+    ShutdownObjectEventMaps();
     return result;
 }
 
@@ -86,6 +88,7 @@ void BindingShutdown() {
     // The other event kinds' maps join here, in the order of their kinds, as their engine
     // classes arrive.
     TLogMessageMap::Shutdown();
+    ShutdownObjectEventMaps();
     mvx_Shutdown();
 }
 

@@ -18,6 +18,7 @@ struct TLogState {
     int64_t vrHandler = 0;
     int64_t clrHandler = 0;
     int64_t redirection = 0;
+    std::vector<std::weak_ptr<TMvxLogRecorder>> recorders;
 };
 
 TLogState& logState() {
@@ -129,11 +130,30 @@ void TMvxMessageLogHandler::clear() {
     m_messages.clear();
 }
 
+void addLogRecorder(const std::shared_ptr<TMvxLogRecorder>& Arecorder) {
+    TLogState& state = logState();
+    std::lock_guard guard(state.lock);
+    state.recorders.push_back(Arecorder);
+}
+
+void removeLogRecorder(const TMvxLogRecorder* Arecorder) {
+    TLogState& state = logState();
+    std::lock_guard guard(state.lock);
+    std::erase_if(state.recorders, [&](const std::weak_ptr<TMvxLogRecorder>& Aentry) {
+        auto recorder = Aentry.lock();
+        return !recorder || recorder.get() == Arecorder;
+    });
+}
+
 void logMessage(int32_t Alevel, const std::string& Autf8) {
     std::vector<std::shared_ptr<TMvxLogHandler>> targets;
+    std::vector<std::shared_ptr<TMvxLogRecorder>> recorders;
     {
         TLogState& state = logState();
         std::lock_guard guard(state.lock);
+        for (const auto& entry : state.recorders)
+            if (auto recorder = entry.lock())
+                recorders.push_back(std::move(recorder));
         if (state.redirection != 0) {
             targets.push_back(handlerOf(state.redirection));
         } else {
@@ -141,6 +161,8 @@ void logMessage(int32_t Alevel, const std::string& Autf8) {
             targets.push_back(handlerOf(state.clrHandler));
         }
     }
+    for (const auto& recorder : recorders)
+        recorder->record(Alevel, Autf8);
     for (const auto& target : targets)
         if (target)
             target->handle(Alevel, Autf8);

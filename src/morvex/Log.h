@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -64,6 +65,16 @@ private:
     std::mutex m_lock;
     std::vector<std::pair<int32_t, std::string>> m_messages;
 };
+
+// Something that collects the messages written while it is registered, whatever else
+// receives them. The log holds recorders weakly: one that dies simply stops recording.
+class TMvxLogRecorder {
+public:
+    virtual ~TMvxLogRecorder() = default;
+    virtual void record(int32_t Alevel, const std::string& Autf8) = 0;
+};
+void addLogRecorder(const std::shared_ptr<TMvxLogRecorder>& Arecorder);
+void removeLogRecorder(const TMvxLogRecorder* Arecorder);
 
 // Writes a message into the engine log (services of the library report through this).
 void logMessage(int32_t Alevel, const std::string& Autf8);

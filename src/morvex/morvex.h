@@ -54,7 +54,9 @@ enum {
     MVX_CLASS_ARRAY_USTRING = 43,
     /* Arrays of engine objects; the element class is fixed when the array is made. */
     MVX_CLASS_ARRAY_OBJECT = 44,
-    MVX_CLASS_STREAM = 50
+    MVX_CLASS_STREAM = 50,
+    /* Callbacks of the engine objects' events (tree changes, property changes, changes). */
+    MVX_CLASS_EVENT_CALLBACK = 51
 };
 
 /* Engine records of the value handles. */
@@ -143,6 +145,13 @@ void mvx_DateTime_Read(MvxRef Adatetime, MvxSystemTime* Atarget);
 typedef void (*MvxCallbackRelease)(MvxRef Acallback);
 typedef int32_t (*MvxLogMessageInvoke)(MvxRef Acallback, int32_t Alevel, MvxRef Atext16);
 MvxRef mvx_LogMessage_RegisterCallback(MvxLogMessageInvoke Ainvoke, MvxCallbackRelease Arelease);
+
+/* Events of engine objects. One invoke signature serves every kind: the argument is a tree
+ * change (an object reference), a property name (an 8-bit text handle) or 0; it is the
+ * program's to give back. */
+enum { MVX_EVENT_TREE_CHANGED = 1, MVX_EVENT_PROPERTY_CHANGED = 2, MVX_EVENT_CHANGED = 3 };
+typedef int32_t (*MvxEventInvoke)(MvxRef Acallback, MvxRef Aargument);
+MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease);
 
 /* The engine log. Messages go to the redirection handler when one is set, else to both
  * event handlers. Levels run from 0 (to do) to 7 (critical). */

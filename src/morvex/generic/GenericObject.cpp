@@ -1,0 +1,397 @@
+#include "morvex/generic/GenericObject.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "morvex/MorvexCatalogue.h"
+#include "morvex/Values.h"
+#include "morvex/generic/Services.h"
+
+namespace vx::morvex {
+
+namespace {
+
+// A registered pair of program functions for one event kind.
+class TMvxEventCallback : public TMvxObject {
+public:
+    TMvxEventCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease)
+        : TMvxObject(MVX_CLASS_EVENT_CALLBACK), m_kind(Akind), m_invoke(Ainvoke), m_release(Arelease) {}
+    ~TMvxEventCallback() override {
+        if (m_release)
+            m_release(ref());
+    }
+    int32_t kind() const { return m_kind; }
+    void invoke(int64_t Aargument) const {
+        if (m_invoke)
+            m_invoke(ref(), Aargument);
+        else
+            mvx_Release(Aargument);
+    }
+
+private:
+    int32_t m_kind;
+    MvxEventInvoke m_invoke;
+    MvxCallbackRelease m_release;
+};
+
+int32_t eventKind(const std::string& Akind) {
+    if (Akind == "TreeChanged")
+        return MVX_EVENT_TREE_CHANGED;
+    if (Akind == "PropertyChanged")
+        return MVX_EVENT_PROPERTY_CHANGED;
+    return MVX_EVENT_CHANGED;
+}
+
+bool isValueHandle(int32_t AclassTag) {
+    return AclassTag >= MVX_CLASS_TEXT16 && AclassTag <= MVX_CLASS_DATETIME;
+}
+
+int64_t copyValue(int64_t Aref) {
+    switch (mvx_ClassOf(Aref)) {
+    case MVX_CLASS_TEXT16:
+        return mvx_Text16_Create(mvx_Text16_Chars(Aref));
+    case MVX_CLASS_TEXT8:
+        return mvx_Text8_Create(mvx_Text8_Chars(Aref));
+    case MVX_CLASS_GUID: {
+        TGUID guid = GUID_NULL;
+        mvx_Guid_Read(Aref, &guid);
+        return mvx_Guid_Create(&guid);
+    }
+    case MVX_CLASS_POINT2:
+        return mvx_Point2_Create(mvx_Point2_Read(Aref)->x, mvx_Point2_Read(Aref)->y);
+    case MVX_CLASS_VECTOR2:
+        return mvx_Vector2_Create(mvx_Vector2_Read(Aref)->x, mvx_Vector2_Read(Aref)->y);
+    case MVX_CLASS_POINT3: {
+        const MvxPoint3* p = mvx_Point3_Read(Aref);
+        return mvx_Point3_Create(p->x, p->y, p->z);
+    }
+    case MVX_CLASS_VECTOR3: {
+        const MvxPoint3* p = mvx_Vector3_Read(Aref);
+        return mvx_Vector3_Create(p->x, p->y, p->z);
+    }
+    case MVX_CLASS_BOX2: {
+        const int64_t box = mvx_Box2_Create();
+        mvx_Box2_Fill(box, mvx_Box2_Read(Aref));
+        return box;
+    }
+    case MVX_CLASS_BOX3: {
+        const int64_t box = mvx_Box3_Create();
+        mvx_Box3_Fill(box, mvx_Box3_Read(Aref));
+        return box;
+    }
+    case MVX_CLASS_MATRIX: {
+        const int64_t matrix = mvx_Matrix_Create();
+        mvx_Matrix_Fill(matrix, mvx_Matrix_Read(Aref));
+        return matrix;
+    }
+    case MVX_CLASS_DATETIME: {
+        MvxSystemTime time{};
+        mvx_DateTime_Read(Aref, &time);
+        return mvx_DateTime_Create(&time);
+    }
+    default:
+        return 0;
+    }
+}
+
+// Objects by instance GUID, held weakly: an object leaves when it dies.
+struct TInstanceRegistry {
+    std::mutex lock;
+    std::map<std::string, std::weak_ptr<TMvxGenericObject>> objects;
+};
+
+TInstanceRegistry& instances() {
+    static auto* registry = new TInstanceRegistry();
+    return *registry;
+}
+
+std::string instanceKey(const TGUID& Ainstance) {
+    return std::string(reinterpret_cast<const char*>(&Ainstance), sizeof(Ainstance));
+}
+
+} // namespace
+
+std::shared_ptr<TMvxGenericObject> findByInstance(const TGUID& Ainstance) {
+    TInstanceRegistry& registry = instances();
+    std::lock_guard guard(registry.lock);
+    auto it = registry.objects.find(instanceKey(Ainstance));
+    return it == registry.objects.end() ? nullptr : it->second.lock();
+}
+
+int64_t shareOrCopy(int64_t Aref) {
+    if (Aref == 0)
+        return 0;
+    if (isValueHandle(mvx_ClassOf(Aref)))
+        return copyValue(Aref);
+    return THandleTable::instance().addRef(Aref) ? Aref : 0;
+}
+
+TMvxGenericObject::TMvxGenericObject(int32_t AclassTag) : TMvxObject(AclassTag) {
+    createGuid(m_instance);
+}
+
+TMvxGenericObject::~TMvxGenericObject() {
+    {
+        TInstanceRegistry& registry = instances();
+        std::lock_guard guard(registry.lock);
+        auto it = registry.objects.find(instanceKey(m_instance));
+        if (it != registry.objects.end() && it->second.expired())
+            registry.objects.erase(it);
+    }
+    for (auto& [key, attr] : m_attrs)
+        mvx_Release(attr.ref);
+    for (auto& [key, list] : m_children)
+        for (int64_t ref : list)
+            mvx_Release(ref);
+    for (auto& [key, list] : m_handlers)
+        for (int64_t ref : list)
+            mvx_Release(ref);
+}
+
+bool TMvxGenericObject::hasFacet(int32_t AclassTag) const {
+    if (TMvxObject::hasFacet(AclassTag))
+        return true;
+    const TClassInfo* info = classInfo(classTag());
+    for (const int32_t* facet = info ? info->facets : nullptr; facet && *facet; ++facet)
+        if (*facet == AclassTag)
+            return true;
+    return false;
+}
+
+int64_t TMvxGenericObject::getInt(const std::string& Akey) const {
+    std::lock_guard guard(m_lock);
+    auto it = m_attrs.find(Akey);
+    return it == m_attrs.end() ? 0 : it->second.i;
+}
+
+double TMvxGenericObject::getDouble(const std::string& Akey) const {
+    std::lock_guard guard(m_lock);
+    auto it = m_attrs.find(Akey);
+    return it == m_attrs.end() ? 0 : it->second.d;
+}
+
+int64_t TMvxGenericObject::getRef(const std::string& Akey) const {
+    int64_t ref = 0;
+    {
+        std::lock_guard guard(m_lock);
+        auto it = m_attrs.find(Akey);
+        if (it == m_attrs.end())
+            return 0;
+        ref = it->second.ref;
+    }
+    return shareOrCopy(ref);
+}
+
+void TMvxGenericObject::setInt(const std::string& Akey, int64_t Avalue, bool Anotify) {
+    {
+        std::lock_guard guard(m_lock);
+        m_attrs[Akey].i = Avalue;
+    }
+    if (Anotify)
+        propertyChanged(Akey);
+}
+
+void TMvxGenericObject::setDouble(const std::string& Akey, double Avalue) {
+    {
+        std::lock_guard guard(m_lock);
+        m_attrs[Akey].d = Avalue;
+    }
+    propertyChanged(Akey);
+}
+
+void TMvxGenericObject::setRef(const std::string& Akey, int64_t Aref) {
+    adoptRef(Akey, shareOrCopy(Aref));
+    propertyChanged(Akey);
+}
+
+void TMvxGenericObject::adoptRef(const std::string& Akey, int64_t Aref) {
+    int64_t old = 0;
+    {
+        std::lock_guard guard(m_lock);
+        old = std::exchange(m_attrs[Akey].ref, Aref);
+    }
+    mvx_Release(old);
+}
+
+int32_t TMvxGenericObject::childCount(const std::string& Akey) const {
+    std::lock_guard guard(m_lock);
+    auto it = m_children.find(Akey);
+    return it == m_children.end() ? 0 : static_cast<int32_t>(it->second.size());
+}
+
+int64_t TMvxGenericObject::childAt(const std::string& Akey, int32_t Aindex) const {
+    int64_t ref = 0;
+    {
+        std::lock_guard guard(m_lock);
+        auto it = m_children.find(Akey);
+        if (it == m_children.end() || Aindex < 0 || Aindex >= static_cast<int32_t>(it->second.size()))
+            return 0;
+        ref = it->second[static_cast<size_t>(Aindex)];
+    }
+    return shareOrCopy(ref);
+}
+
+void TMvxGenericObject::addChild(const std::string& Akey, int64_t Aref) {
+    if (const int64_t own = shareOrCopy(Aref))
+        adoptChild(Akey, own);
+}
+
+void TMvxGenericObject::adoptChild(const std::string& Akey, int64_t Aref) {
+    std::lock_guard guard(m_lock);
+    m_children[Akey].push_back(Aref);
+}
+
+void TMvxGenericObject::addHandler(const std::string& Akind, int64_t Acallback) {
+    auto callback = THandleTable::instance().get<TMvxEventCallback>(Acallback, MVX_CLASS_EVENT_CALLBACK);
+    if (!callback || callback->kind() != eventKind(Akind) || !THandleTable::instance().addRef(Acallback))
+        return;
+    std::lock_guard guard(m_lock);
+    m_handlers[Akind].push_back(Acallback);
+}
+
+void TMvxGenericObject::removeHandler(const std::string& Akind, int64_t Acallback) {
+    {
+        std::lock_guard guard(m_lock);
+        auto& list = m_handlers[Akind];
+        auto it = std::find(list.begin(), list.end(), Acallback);
+        if (it == list.end())
+            return;
+        list.erase(it);
+    }
+    mvx_Release(Acallback);
+}
+
+bool TMvxGenericObject::hasHandlers(const std::string& Akind) const {
+    std::lock_guard guard(m_lock);
+    auto it = m_handlers.find(Akind);
+    return it != m_handlers.end() && !it->second.empty();
+}
+
+std::vector<int64_t> TMvxGenericObject::handlers(const std::string& Akind) const {
+    std::lock_guard guard(m_lock);
+    auto it = m_handlers.find(Akind);
+    return it == m_handlers.end() ? std::vector<int64_t>{} : it->second;
+}
+
+void TMvxGenericObject::invokeCallback(int64_t Acallback, int64_t Aargument) {
+    // Handlers run without the object's lock, so that they may call back into the object.
+    if (auto callback = THandleTable::instance().get<TMvxEventCallback>(Acallback, MVX_CLASS_EVENT_CALLBACK))
+        callback->invoke(Aargument);
+    else
+        mvx_Release(Aargument);
+}
+
+void TMvxGenericObject::propertyChanged(const std::string& Akey) {
+    raise("PropertyChanged", [&] { return newText8(Akey); });
+}
+
+std::shared_ptr<TMvxGenericObject> genericOf(int64_t Aref) {
+    std::shared_ptr<TMvxObject> object = THandleTable::instance().find(Aref);
+    if (!object || !classInfo(object->classTag()))
+        return nullptr;
+    return std::static_pointer_cast<TMvxGenericObject>(object);
+}
+
+int64_t makeObject(int32_t AclassTag) {
+    if (!classInfo(AclassTag))
+        return 0;
+    std::shared_ptr<TMvxGenericObject> object = makeServiceObject(AclassTag);
+    if (!object)
+        object = std::make_shared<TMvxGenericObject>(AclassTag);
+    {
+        TInstanceRegistry& registry = instances();
+        std::lock_guard guard(registry.lock);
+        registry.objects[instanceKey(object->instanceGuid())] = object;
+    }
+    return THandleTable::instance().add(std::move(object));
+}
+
+int64_t getAttrInt(int64_t Aself, const char* Akey) {
+    auto self = genericOf(Aself);
+    return self ? self->getInt(Akey) : 0;
+}
+
+double getAttrDouble(int64_t Aself, const char* Akey) {
+    auto self = genericOf(Aself);
+    return self ? self->getDouble(Akey) : 0;
+}
+
+int64_t getAttrRef(int64_t Aself, const char* Akey) {
+    auto self = genericOf(Aself);
+    return self ? self->getRef(Akey) : 0;
+}
+
+int32_t tryGetAttrInto(int64_t Aself, const char* Akey, int64_t* Aslot) {
+    const int64_t ref = getAttrRef(Aself, Akey);
+    if (ref == 0 || !Aslot) {
+        mvx_Release(ref);
+        return 0;
+    }
+    replaceSlot(Aslot, ref);
+    return 1;
+}
+
+void setAttrInt(int64_t Aself, const char* Akey, int64_t Avalue) {
+    if (auto self = genericOf(Aself))
+        self->setInt(Akey, Avalue);
+}
+
+void setAttrDouble(int64_t Aself, const char* Akey, double Avalue) {
+    if (auto self = genericOf(Aself))
+        self->setDouble(Akey, Avalue);
+}
+
+void setAttrRef(int64_t Aself, const char* Akey, int64_t Aref) {
+    if (auto self = genericOf(Aself))
+        self->setRef(Akey, Aref);
+}
+
+int32_t childCount(int64_t Aself, const char* Akey) {
+    auto self = genericOf(Aself);
+    return self ? self->childCount(Akey) : 0;
+}
+
+int64_t childAt(int64_t Aself, const char* Akey, int32_t Aindex) {
+    auto self = genericOf(Aself);
+    return self ? self->childAt(Akey, Aindex) : 0;
+}
+
+void addChild(int64_t Aself, const char* Akey, int64_t Aref) {
+    if (auto self = genericOf(Aself))
+        self->addChild(Akey, Aref);
+}
+
+int64_t instanceGuidOf(int64_t Aself) {
+    auto self = genericOf(Aself);
+    return self ? mvx_Guid_Create(&self->instanceGuid()) : 0;
+}
+
+void addHandler(int64_t Aself, const char* Akind, int64_t Acallback) {
+    if (auto self = genericOf(Aself))
+        self->addHandler(Akind, Acallback);
+}
+
+void removeHandler(int64_t Aself, const char* Akind, int64_t Acallback) {
+    if (auto self = genericOf(Aself))
+        self->removeHandler(Akind, Acallback);
+}
+
+} // namespace vx::morvex
+
+extern "C" {
+
+MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease) {
+    using namespace vx::morvex;
+    return newRef<TMvxEventCallback>(Akind, Ainvoke, Arelease);
+}
+
+MvxRef mvx_Object_Create(int32_t AclassTag) {
+    return vx::morvex::makeObject(AclassTag);
+}
+
+const char* mvx_ClassName(int32_t AclassTag) {
+    const vx::morvex::TClassInfo* info = vx::morvex::classInfo(AclassTag);
+    return info ? info->name : nullptr;
+}
+
+} // extern "C"

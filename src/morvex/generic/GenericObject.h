@@ -1,0 +1,126 @@
+#pragma once
+
+// The generic engine object: what every catalogue class answers unless a service of its own
+// replaces a method. It carries a class tag with the facets the catalogue gives that class,
+// an instance GUID (its identity), a bag of typed attributes behind Get/Set pairs, named
+// child lists behind GetNum/GetAt/Add, and the callbacks attached to its events.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "morvex/HandleTable.h"
+#include "platform/Guid.h"
+
+namespace vx::morvex {
+
+// What the catalogue says about a class: its name and the classes it can act as (0-ended).
+struct TClassInfo {
+    const char* name;
+    const int32_t* facets;
+};
+// Null for tags that are no catalogue class.
+const TClassInfo* classInfo(int32_t AclassTag);
+
+class TMvxGenericObject : public TMvxObject {
+public:
+    explicit TMvxGenericObject(int32_t AclassTag);
+    ~TMvxGenericObject() override;
+    bool hasFacet(int32_t AclassTag) const override;
+    const TGUID& instanceGuid() const { return m_instance; }
+
+    // Attributes. Stored references are the object's own; a read gives a new counted
+    // reference (objects) or a copy (value handles). Unset attributes read as 0.
+    int64_t getInt(const std::string& Akey) const;
+    double getDouble(const std::string& Akey) const;
+    int64_t getRef(const std::string& Akey) const;
+    // Raises PropertyChanged unless Anotify is false (the library's own bookkeeping).
+    void setInt(const std::string& Akey, int64_t Avalue, bool Anotify = true);
+    void setDouble(const std::string& Akey, double Avalue);
+    // Keeps a copy of a value handle, or a reference of its own to an object (0 clears).
+    void setRef(const std::string& Akey, int64_t Aref);
+    // Keeps Aref, a counted reference the caller hands over.
+    void adoptRef(const std::string& Akey, int64_t Aref);
+
+    // Child lists, counted from 0.
+    int32_t childCount(const std::string& Akey) const;
+    int64_t childAt(const std::string& Akey, int32_t Aindex) const;
+    void addChild(const std::string& Akey, int64_t Aref);
+    void adoptChild(const std::string& Akey, int64_t Aref);
+    // Takes the children for which Adrop is true out of list Akey and gives them back.
+    template <class Drop>
+    void dropChildren(const std::string& Akey, Drop&& Adrop) {
+        std::vector<int64_t> gone;
+        {
+            std::lock_guard guard(m_lock);
+            std::erase_if(m_children[Akey],
+                          [&](int64_t Aref) { return Adrop(Aref) && (gone.push_back(Aref), true); });
+        }
+        for (int64_t ref : gone)
+            THandleTable::instance().release(ref);
+    }
+    // A copy of child list Akey, without counted references.
+    std::vector<int64_t> children(const std::string& Akey) const {
+        std::lock_guard guard(m_lock);
+        auto it = m_children.find(Akey);
+        return it == m_children.end() ? std::vector<int64_t>{} : it->second;
+    }
+
+    // Event callbacks by event kind name.
+    void addHandler(const std::string& Akind, int64_t Acallback);
+    void removeHandler(const std::string& Akind, int64_t Acallback);
+    // Calls each callback of Akind; Amake gives each call its own argument (0 for none).
+    template <class Make>
+    void raise(const std::string& Akind, Make&& Amake) const {
+        for (int64_t callback : handlers(Akind))
+            invokeCallback(callback, Amake());
+    }
+    bool hasHandlers(const std::string& Akind) const;
+
+private:
+    struct TAttr {
+        int64_t i = 0;
+        double d = 0;
+        int64_t ref = 0;
+    };
+    std::vector<int64_t> handlers(const std::string& Akind) const;
+    static void invokeCallback(int64_t Acallback, int64_t Aargument);
+    void propertyChanged(const std::string& Akey);
+
+    mutable std::mutex m_lock;
+    TGUID m_instance;
+    std::map<std::string, TAttr> m_attrs;
+    std::map<std::string, std::vector<int64_t>> m_children;
+    std::map<std::string, std::vector<int64_t>> m_handlers;
+};
+
+// The generic object behind Aref, null when Aref names none.
+std::shared_ptr<TMvxGenericObject> genericOf(int64_t Aref);
+// The live object made by makeObject with this instance GUID, null when none.
+std::shared_ptr<TMvxGenericObject> findByInstance(const TGUID& Ainstance);
+// A new counted reference to Aref's object, or a copy when Aref is a value handle.
+int64_t shareOrCopy(int64_t Aref);
+
+// The calls the generated dispatch makes.
+int64_t makeObject(int32_t AclassTag);
+int64_t getAttrInt(int64_t Aself, const char* Akey);
+double getAttrDouble(int64_t Aself, const char* Akey);
+int64_t getAttrRef(int64_t Aself, const char* Akey);
+// Puts the attribute into an out-slot (releasing what was there); an unset attribute leaves
+// the slot alone and gives 0.
+int32_t tryGetAttrInto(int64_t Aself, const char* Akey, int64_t* Aslot);
+void setAttrInt(int64_t Aself, const char* Akey, int64_t Avalue);
+void setAttrDouble(int64_t Aself, const char* Akey, double Avalue);
+void setAttrRef(int64_t Aself, const char* Akey, int64_t Aref);
+int32_t childCount(int64_t Aself, const char* Akey);
+int64_t childAt(int64_t Aself, const char* Akey, int32_t Aindex);
+void addChild(int64_t Aself, const char* Akey, int64_t Aref);
+int64_t objectIdOf(int64_t Aself);
+int64_t instanceGuidOf(int64_t Aself);
+void addHandler(int64_t Aself, const char* Akind, int64_t Acallback);
+void removeHandler(int64_t Aself, const char* Akind, int64_t Acallback);
+
+} // namespace vx::morvex

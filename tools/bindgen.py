@@ -1,0 +1,471 @@
+#!/usr/bin/env python3
+"""Writes the engine binding from the catalogue files (see docs/binding-catalogue.md).
+
+    bindgen.py morvex OUTDIR CATALOGUE...   C declarations and the library's dispatch
+    bindgen.py engine OUTDIR CATALOGUE...   binding classes and their forwarding methods
+
+Both modes read the same catalogue, so the two sides always agree on export names and
+class tags. Output files are rewritten only when their content changes, so that an
+unchanged catalogue rebuilds nothing.
+"""
+
+import os
+import re
+import sys
+
+FIRST_TAG = 1000
+
+# Value kinds: C++ parameter type, argument conversion, result conversion, out-slot holder.
+VALUES = {
+    "text": ("const std::string&", "text16", "takeText16", "TOutText16", "std::string"),
+    "text8": ("const std::string&", "text8", "takeText8", "TOutText8", "std::string"),
+    "guid": ("const TGUID&", "guid", "takeGuid", "TOutGuid", "TGUID"),
+    "point2": ("const TFloat2d&", "point2", "takePoint2", "TOutPoint2", "TFloat2d"),
+    "point3": ("const TFloat3d&", "point3", "takePoint3", "TOutPoint3", "TFloat3d"),
+    "vector2": ("const TFloat2d&", "vector2", "takeVector2", "TOutVector2", "TFloat2d"),
+    "vector3": ("const TFloat3d&", "vector3", "takeVector3", "TOutVector3", "TFloat3d"),
+    "box2": ("const TBBox2d&", "box2", "takeBox2", "TOutBox2", "TBBox2d"),
+    "box3": ("const TBBox3d&", "box3", "takeBox3", "TOutBox3", "TBBox3d"),
+    "matrix": ("const TMatrix&", "matrix", "takeMatrix", "TOutMatrix", "TMatrix"),
+    "datetime": ("const TSystemTime&", "dateTime", "takeDateTime", None, "TSystemTime"),
+}
+# Plain kinds: C++ type, C type, attribute-bag kind.
+PLAIN = {
+    "int": ("int32_t", "int32_t", "Int"),
+    "int64": ("int64_t", "int64_t", "Int"),
+    "uint": ("uint32_t", "uint32_t", "Int"),
+    "ord": ("uint32_t", "uint32_t", "Int"),
+    "double": ("double", "double", "Double"),
+    "bool": ("bool", "int32_t", "Int"),
+}
+# Event kinds and the program's callback types.
+EVENTS = {
+    "TreeChanged": "TTreeChanged_Callback",
+    "PropertyChanged": "TPropertyChanged_Callback",
+    "Changed": "TChanged_Callback",
+}
+KINDS = ("object", "value", "array", "static", "extern")
+
+
+class CatalogueError(Exception):
+    pass
+
+
+class Param:
+    def __init__(self, text, where):
+        m = re.fullmatch(r"(\w+):(&?)(\w+)", text)
+        if not m:
+            raise CatalogueError(f"{where}: bad parameter '{text}'")
+        self.name, self.out, self.type = m.group(1), bool(m.group(2)), m.group(3)
+
+
+class Method:
+    def __init__(self, words, where):
+        self.static = self.factory = False
+        while words and words[0] in ("static", "factory"):
+            setattr(self, words.pop(0), True)
+        self.flags = {}
+        while words and words[-1].startswith("!"):
+            key, _, value = words.pop()[1:].partition("=")
+            self.flags[key] = value
+        self.result = None
+        if "->" in words:
+            at = words.index("->")
+            if at != len(words) - 2:
+                raise CatalogueError(f"{where}: one result type after '->'")
+            self.result = words[at + 1]
+            words = words[:at]
+        if not words:
+            raise CatalogueError(f"{where}: method without a name")
+        self.name = words[0]
+        self.params = [Param(w, where) for w in words[1:]]
+        self.where = where
+        self.overload = ""
+
+
+class Class:
+    def __init__(self, name, kind, item, where):
+        self.name, self.kind, self.item, self.where = name, kind, item, where
+        self.methods, self.facets, self.events = [], [], []
+        self.tag = 0
+
+
+def parse(paths):
+    classes, enums = [], []
+    for path in sorted(paths):
+        current = None
+        with open(path, encoding="utf-8") as f:
+            for number, raw in enumerate(f, 1):
+                where = f"{os.path.basename(path)}:{number}"
+                line = raw.split("#", 1)[0].rstrip()
+                if not line.strip():
+                    continue
+                words = line.split()
+                if not raw[0].isspace():
+                    current = None
+                    if words[0] == "enum":
+                        enums.append((words[1], words[2:]))
+                    elif words[0] == "class" and len(words) >= 3 and words[2] in KINDS:
+                        # Arrays name their item class; classes written by hand (extern) may
+                        # name the export that makes an empty one.
+                        item = words[3] if len(words) > 3 and words[2] in ("array", "extern") else None
+                        current = Class(words[1], words[2], item, where)
+                        classes.append(current)
+                    else:
+                        raise CatalogueError(f"{where}: expected 'class NAME KIND' or 'enum NAME VALUES'")
+                elif current is None:
+                    raise CatalogueError(f"{where}: indented line outside a class")
+                elif words[0] == "facets":
+                    current.facets += words[1:]
+                elif words[0] == "event":
+                    kind = words[2] if len(words) > 2 else words[1]
+                    if kind not in EVENTS:
+                        raise CatalogueError(f"{where}: unknown event kind '{kind}'")
+                    current.events.append((words[1], kind))
+                else:
+                    current.methods.append(Method(words, where))
+    names = {c.name for c in classes}
+    if len(names) != len(classes):
+        raise CatalogueError("a class is listed twice")
+    enum_names = {e[0] for e in enums}
+    if names & enum_names:
+        raise CatalogueError(f"listed both as class and enumeration: {sorted(names & enum_names)}")
+    for tag, c in enumerate(classes, FIRST_TAG):
+        c.tag = tag
+        for facet in c.facets:
+            if "T" + facet not in names:
+                raise CatalogueError(f"{c.where}: facet '{facet}' names no class")
+        seen = {}
+        for m in c.methods:
+            for t in [p.type for p in m.params] + ([m.result] if m.result else []):
+                if t not in VALUES and t not in PLAIN and t not in names and t not in enum_names:
+                    raise CatalogueError(f"{m.where}: unknown type '{t}'")
+            count = seen.get(m.name, 0)
+            seen[m.name] = count + 1
+            if count:
+                m.overload = str(count + 1)
+    return classes, enums, enum_names
+
+
+class Model:
+    def __init__(self, paths):
+        self.classes, self.enums, self.enum_names = parse(paths)
+        self.by_name = {c.name: c for c in self.classes}
+
+    def is_class(self, t):
+        return t in self.by_name
+
+    def c_type(self, t, out=False):
+        base = PLAIN[t][1] if t in PLAIN else "int32_t" if t in self.enum_names else "MvxRef"
+        return base + "*" if out else base
+
+    def export(self, c, m):
+        return f"mvxg_{c.name}_{m.name}{m.overload}"
+
+    def c_params(self, c, m):
+        params = [] if (m.static or m.factory or c.kind == "static") else ["MvxRef Aself"]
+        params += [f"{self.c_type(p.type, p.out)} {p.name}" for p in m.params]
+        return ", ".join(params) or "void"
+
+    def c_result(self, m):
+        return self.c_type(m.result) if m.result else "void"
+
+
+# ---------------------------------------------------------------------------------------
+# The library's side: C declarations and the generic dispatch.
+
+
+def child_key(c, name):
+    """The child-list key behind GetNumX: the name that GetXAt or AddX of the class uses."""
+    singles = {m.name[3:-2] for m in c.methods if m.name.startswith("Get") and m.name.endswith("At")}
+    singles |= {m.name[3:] for m in c.methods if m.name.startswith("Add")}
+    for candidate in (name, name[:-1], name[:-2]):
+        if candidate in singles:
+            return candidate
+    return name[:-1] if name.endswith("s") else name
+
+
+def generic_body(model, c, m):
+    """The L1 answer of a method as one call into the generic object, or None for 'nothing'."""
+    if "call" in m.flags:
+        args = ([] if (m.static or m.factory or c.kind == "static") else ["Aself"]) + [p.name for p in m.params]
+        return f"{m.flags['call']}({', '.join(args)})"
+    r = m.result
+    bag = None if r is None else PLAIN[r][2] if r in PLAIN else "Int" if r in model.enum_names else "Ref"
+    if m.factory and r and model.is_class(r):
+        return f"makeObject(MVX_CLASS_{r})"
+    if m.static or c.kind == "static":
+        return None
+    if m.name == "GetObjectID" and not m.params:
+        return "objectIdOf(Aself)"
+    if m.name == "GetGuid" and not m.params:
+        return "instanceGuidOf(Aself)"
+    ins = [p for p in m.params if not p.out]
+    if m.name.startswith("GetNum") and not m.params and bag == "Int":
+        return f'childCount(Aself, "{child_key(c, m.name[6:])}")'
+    if m.name.startswith("Get") and m.name.endswith("At") and len(ins) == 1 and len(m.params) == 1 and bag == "Ref":
+        return f'childAt(Aself, "{m.name[3:-2]}", {ins[0].name})'
+    if m.name.startswith("Add") and len(m.params) == 1 and not m.params[0].out and r is None:
+        return f'addChild(Aself, "{m.name[3:]}", {m.params[0].name})'
+    outs = [p for p in m.params if p.out]
+    for prefix in ("TryGet", "Get"):
+        if m.name.startswith(prefix) and len(m.params) == 1 and outs and r in (None, "bool") \
+                and (outs[0].type in VALUES or model.is_class(outs[0].type)):
+            return f'tryGetAttrInto(Aself, "{m.name[len(prefix):]}", {outs[0].name})'
+        if m.name.startswith(prefix) and not m.params and bag:
+            return f'getAttr{bag}(Aself, "{m.name[len(prefix):]}")'
+    if m.name.startswith("Set") and len(m.params) == 1 and not m.params[0].out and r is None:
+        p = m.params[0]
+        kind = PLAIN[p.type][2] if p.type in PLAIN else "Int" if p.type in model.enum_names else "Ref"
+        return f'setAttr{kind}(Aself, "{m.name[3:]}", {p.name})'
+    return None
+
+
+def write_morvex(model, out):
+    h = ["#pragma once", "// Generated from the binding catalogue; do not edit.", "",
+         '#include "morvex/morvex.h"', "", "#ifdef __cplusplus", 'extern "C" {', "#endif", "",
+         "enum {"]
+    h += [f"    MVX_CLASS_{c.name} = {c.tag}," for c in model.classes]
+    h += ["};", "",
+          "/* A new engine object of a catalogue class, with nothing set (0 for other tags). */",
+          "MvxRef mvx_Object_Create(int32_t AclassTag);",
+          "/* The catalogue name of a class tag (null for others). */",
+          "const char* mvx_ClassName(int32_t AclassTag);", ""]
+    d = ["// Generated from the binding catalogue; do not edit.", "",
+         '#include "morvex/MorvexCatalogue.h"', '#include "morvex/generic/GenericObject.h"',
+         '#include "morvex/generic/Services.h"', "", "namespace vx::morvex {", "",
+         "// The classes each catalogue class can act as, besides itself.",
+         "const TClassInfo* classInfo(int32_t AclassTag) {"]
+    for c in model.classes:
+        facets = ", ".join(f"MVX_CLASS_T{f}" for f in c.facets)
+        d.append(f"    static const int32_t f{c.tag}[] = {{{facets + ', ' if facets else ''}0}};")
+    d.append("    static const TClassInfo infos[] = {")
+    d += [f'        {{"{c.name}", f{c.tag}}},' for c in model.classes]
+    d += ["    };",
+          f"    if (AclassTag < {FIRST_TAG} || AclassTag >= {FIRST_TAG + len(model.classes)})",
+          "        return nullptr;", f"    return &infos[AclassTag - {FIRST_TAG}];", "}", "",
+          "} // namespace vx::morvex", "", "using namespace vx::morvex;", "", 'extern "C" {', ""]
+    for c in model.classes:
+        h.append(f"/* {c.name} */")
+        if c.kind == "value":
+            h.append(f"MvxRef mvxg_{c.name}_Create(void);")
+            d += [f"MvxRef mvxg_{c.name}_Create(void) {{", f"    return makeObject(MVX_CLASS_{c.name});", "}", ""]
+        for m in c.methods:
+            sig = f"{model.c_result(m)} {model.export(c, m)}({model.c_params(c, m)})"
+            h.append(sig + ";")
+            body = generic_body(model, c, m)
+            d.append(sig + " {")
+            if body is None:
+                d.append("    // Nothing gives this call a meaning: the generic answer.")
+                used = ([] if (m.static or m.factory or c.kind == "static") else ["Aself"]) + [p.name for p in m.params]
+                d += [f"    (void){u};" for u in used]
+                if m.result:
+                    d.append("    return 0;")
+            else:
+                cast = f"static_cast<{model.c_result(m)}>" if m.result else ""
+                d.append(f"    {'return ' if m.result else ''}{cast}({body});")
+            d += ["}", ""]
+        for e, kind in c.events:
+            for op in ("AddHandler", "RemHandler"):
+                sig = f"void mvxg_{c.name}_On{e}_{op}(MvxRef Aself, MvxRef Acallback)"
+                h.append(sig + ";")
+                fn = "addHandler" if op == "AddHandler" else "removeHandler"
+                d += [sig + " {", f'    {fn}(Aself, "{kind}", Acallback);', "}", ""]
+        h.append("")
+    h += ["#ifdef __cplusplus", "}", "#endif", ""]
+    d += ['} // extern "C"', ""]
+    emit(out, "morvex/MorvexCatalogue.h", h)
+    emit(out, "morvex/MorvexDispatch.cpp", d)
+
+
+# ---------------------------------------------------------------------------------------
+# The program's side: binding classes.
+
+
+def cpp_type(model, t):
+    if t in PLAIN:
+        return PLAIN[t][0]
+    if t in model.enum_names:
+        return t
+    if t in VALUES:
+        return VALUES[t][4]
+    return f"std::unique_ptr<{t}>"
+
+
+def cpp_param(model, p):
+    if p.out:
+        return f"{cpp_type(model, p.type)}& {p.name}"
+    if p.type in VALUES:
+        return f"{VALUES[p.type][0]} {p.name}"
+    if model.is_class(p.type):
+        return f"const {p.type}* {p.name}"
+    return f"{cpp_type(model, p.type)} {p.name}"
+
+
+def placeholder(model, t):
+    c = model.by_name[t]
+    if c.kind == "extern":
+        return f"{c.item}()" if c.item else "0"
+    if c.kind == "value":
+        return f"mvxg_{t}_Create()"
+    if c.kind == "array":
+        return f"mvx_ArrayObject_Create(MVX_CLASS_{c.item})"
+    return "0"
+
+
+def method_decl(model, c, m, qualified):
+    result = cpp_type(model, m.result) if m.result else "void"
+    static = "static " if (m.static or m.factory or c.kind == "static") and not qualified else ""
+    owner = f"{c.name}::{'Factory::' if m.factory else ''}" if qualified else ""
+    const = " const" if not (m.static or m.factory or c.kind == "static") and m.name.startswith(("Get", "Is", "Has", "Can")) else ""
+    params = ", ".join(cpp_param(model, p) for p in m.params)
+    return f"{static}{result} {owner}{m.name}({params}){const}"
+
+
+def method_body(model, c, m):
+    lines, args, after = [], [], []
+    if not (m.static or m.factory or c.kind == "static"):
+        args.append("m_classID")
+    needs_values = any(p.type in VALUES and not p.out for p in m.params)
+    if needs_values:
+        lines.append("    TValueArgs args;")
+    for p in m.params:
+        if p.out:
+            holder = VALUES[p.type][3] if p.type in VALUES else None
+            if p.type in VALUES:
+                lines.append(f"    {holder} {p.name}_out;")
+            elif model.is_class(p.type):
+                lines.append(f"    TOutObject<{p.type}> {p.name}_out({placeholder(model, p.type)});")
+            else:
+                lines.append(f"    {model.c_type(p.type)} {p.name}_out = static_cast<{model.c_type(p.type)}>({p.name});")
+            args.append(f"{p.name}_out.slot()" if p.type in VALUES or model.is_class(p.type) else f"&{p.name}_out")
+            if p.type in VALUES or model.is_class(p.type):
+                after.append(f"    {p.name} = {p.name}_out.take();")
+            else:
+                after.append(f"    {p.name} = static_cast<{cpp_type(model, p.type)}>({p.name}_out);")
+        elif p.type in VALUES:
+            args.append(f"args.{VALUES[p.type][1]}({p.name})")
+        elif model.is_class(p.type):
+            args.append(f"refOf({p.name})")
+        elif p.type == "bool":
+            args.append(f"{p.name} ? 1 : 0")
+        elif p.type in model.enum_names:
+            args.append(f"static_cast<int32_t>({p.name})")
+        else:
+            args.append(p.name)
+    call = f"{model.export(c, m)}({', '.join(args)})"
+    r = m.result
+    if r is None:
+        lines.append(f"    {call};")
+        lines += after
+        return lines
+    if r in VALUES:
+        expr = f"{VALUES[r][2]}({call})"
+    elif model.is_class(r):
+        expr = f"adoptRef<{r}>({call})"
+    elif r == "bool":
+        expr = f"asBool({call})"
+    elif r in model.enum_names:
+        expr = f"static_cast<{r}>({call})"
+    else:
+        expr = call
+    if after:
+        lines.append(f"    auto result = {expr};")
+        lines += after
+        lines.append("    return result;")
+    else:
+        lines.append(f"    return {expr};")
+    return lines
+
+
+def write_engine(model, out):
+    h = ["#pragma once", "// Generated from the binding catalogue; do not edit.", "",
+         "#include <cstdint>", "#include <memory>", "#include <string>", "",
+         '#include "engine/UMorvexArrays.h"', '#include "engine/UMorvexFrame.h"',
+         '#include "engine/UMorvexObjectEvents.h"', '#include "engine/UMorvexValues.h"',
+         '#include "morvex/MorvexCatalogue.h"', "", "namespace vx {", ""]
+    for name, values in model.enums:
+        h.append(f"enum {name} : uint32_t {{")
+        h += [f"    {name}_{v} = {i}," for i, v in enumerate(values)]
+        h += [f"    {name}_NUM = {len(values)}", "};", ""]
+    h += [f"class {c.name};" for c in model.classes if c.kind not in ("static", "extern")] + [""]
+    s = ["// Generated from the binding catalogue; do not edit.", "",
+         '#include "engine/MorvexBinding.h"', "", "namespace vx {", ""]
+    for c in model.classes:
+        if c.kind == "extern":
+            continue
+        if c.kind == "static":
+            h.append(f"class {c.name} {{")
+            h.append("public:")
+            h.append(f"    {c.name}() = delete;")
+        elif c.kind == "array":
+            base = f"TArray_Object<{c.item}, MVX_CLASS_{c.item}>"
+            h += [f"class {c.name} : public {base} {{", "public:", f"    using {base}::TArray_Object;"]
+        elif c.kind == "value":
+            h += [f"class {c.name} : public TMorvexWrapper {{", "public:",
+                  f"    {c.name}() : TMorvexWrapper(mvxg_{c.name}_Create()) {{}}",
+                  f"    {c.name}(TMorvexAdopt Akey, int64_t AclassID) : TMorvexWrapper(Akey, AclassID) {{}}"]
+        else:
+            h += [f"class {c.name} : public TMorvexObject<{c.name}> {{", "public:",
+                  f"    {c.name}(TMorvexAdopt Akey, int64_t AclassID) : TMorvexObject(Akey, AclassID) {{}}"]
+        factories = [m for m in c.methods if m.factory]
+        if factories:
+            h.append("    struct Factory {")
+            h += [f"        {method_decl(model, c, m, False)};" for m in factories]
+            h.append("    };")
+        for m in c.methods:
+            if not m.factory:
+                h.append(f"    {method_decl(model, c, m, False)};")
+            if "hand" in m.flags:
+                continue
+            s.append(method_decl(model, c, m, True) + " {")
+            s += method_body(model, c, m)
+            s += ["}", ""]
+        for f in c.facets:
+            h.append(f"    bool IsType_{f}() const {{ return asBool(mvx_IsType(m_classID, MVX_CLASS_T{f})); }}")
+            h.append(f"    std::unique_ptr<T{f}> AsType_{f}() const;")
+            s += [f"std::unique_ptr<T{f}> {c.name}::AsType_{f}() const {{",
+                  f"    return adoptRef<T{f}>(mvx_AsType(m_classID, MVX_CLASS_T{f}));", "}", ""]
+        for e, kind in c.events:
+            for op in ("AddHandler", "RemHandler"):
+                h.append(f"    void On{e}_{op}(const {EVENTS[kind]}& AcallbackFunction);")
+            s += [f"void {c.name}::On{e}_AddHandler(const {EVENTS[kind]}& AcallbackFunction) {{",
+                  f"    T{kind}Map::AddTo(m_classID, AcallbackFunction, &mvxg_{c.name}_On{e}_AddHandler);", "}", "",
+                  f"void {c.name}::On{e}_RemHandler(const {EVENTS[kind]}& AcallbackFunction) {{",
+                  f"    T{kind}Map::RemoveFrom(m_classID, AcallbackFunction, &mvxg_{c.name}_On{e}_RemHandler);", "}", ""]
+        h += ["};", ""]
+    h += ["} // namespace vx", ""]
+    s += ["} // namespace vx", ""]
+    emit(out, "engine/MorvexBinding.h", h)
+    emit(out, "engine/MorvexBinding.cpp", s)
+
+
+def emit(out, name, lines):
+    path = os.path.join(out, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    text = "\n".join(lines)
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(argv):
+    if len(argv) < 4 or argv[1] not in ("morvex", "engine"):
+        sys.stderr.write(__doc__)
+        return 2
+    try:
+        model = Model(argv[3:])
+    except CatalogueError as error:
+        sys.stderr.write(f"catalogue: {error}\n")
+        return 1
+    (write_morvex if argv[1] == "morvex" else write_engine)(model, argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
