@@ -153,7 +153,7 @@ bool TDBFloat::writeAsIntervals(const std::string& Afilename) const {
         output.writeln(floatToStr(*getItemData(i + 1), 8));
         output.writeln();
     }
-    return output.flush();
+    return output.close();
 }
 
 // --- TDBGuid -------------------------------------------------------------------------------

@@ -416,7 +416,7 @@ bool TDBSortFloat::dump(const std::string& Afilename) const {
     TTextOutputFile output(Afilename, DECODING_CODEPAGE, false, false);
     for (int32_t i = 1; i <= maxind(); ++i)
         output.writeln(floatToStr(keyAt(i), 8));
-    return output.flush();
+    return output.close();
 }
 
 } // namespace vx

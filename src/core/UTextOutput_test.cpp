@@ -368,6 +368,7 @@ TEST(TTextOutputFile, FlushReportsWhetherTheTextReachedTheFile) {
     TTextOutputFile output(path, DECODING_UTF8, false, false);
     output.writeln("kept");
     EXPECT_TRUE(output.flush());
+    EXPECT_TRUE(output.close());
     EXPECT_EQ(readFile(path), "kept\r\n");
 
     // A device that takes no bytes: the text stays in the buffer until the flush fails.

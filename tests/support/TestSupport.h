@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ std::string fromHex(std::string_view Ahex);
 class TTempDir {
 public:
     TTempDir();
+    // The folder under Aroot instead (another file system, say).
+    explicit TTempDir(const std::string& Aroot);
     ~TTempDir();
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
@@ -51,6 +54,22 @@ std::string runPython(const std::string& Aprogram, const std::vector<std::string
 // Runs Acommand through the shell and returns its standard output; *Aexit receives the
 // exit status when given, otherwise a non-zero status fails the test.
 std::string runCommand(const std::string& Acommand, int* Aexit = nullptr);
+
+// What a child process made by runForked did: its output, and how it ended.
+struct TChildResult {
+    std::string output;
+    int exitCode = -1; // -1 when it did not exit normally
+    int signal = 0;    // the signal that ended it, 0 when it exited
+};
+
+// Runs Abody in a forked child process and returns what it gave back (the child exits 0
+// after Abody returns). For code that must run as another user or be killed part-way;
+// the child must not use the test's assertions, as they would not reach this process.
+TChildResult runForked(const std::function<std::string()>& Abody);
+
+// In a child of runForked: becomes the unprivileged user "nobody". False when the process
+// may not switch (it does not run as root).
+bool becomeNobody();
 
 // Quotes Atext for a POSIX shell.
 std::string shellQuote(std::string_view Atext);
