@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,15 +35,12 @@ std::vector<std::string> textsOf(const TDBStrings& Aarray) {
     return texts;
 }
 
-std::string readFile(const std::string& Apath) {
-    std::ifstream file(Apath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test::readFile;
 
+// A name in the test program's own folder, removed when the program ends.
 std::string tempPath(const std::string& Aname) {
-    return ::testing::TempDir() + "/" + Aname;
+    static const test::TTempDir folder;
+    return folder.file(Aname);
 }
 
 // xmllint judges whether a written file is well-formed XML.

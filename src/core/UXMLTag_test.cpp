@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "core/UCoreServices.h"
 
 namespace vx {
@@ -34,14 +36,7 @@ std::vector<std::string> childNames(const TXMLTag& Atag) {
 }
 
 std::string runPython(const std::string& Acode) {
-    std::string cmd = "/usr/bin/python3 -c '" + Acode + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 256> buf{};
-    while (p && fgets(buf.data(), buf.size(), p))
-        out += buf.data();
-    if (p)
-        pclose(p);
+    std::string out = test::runPython(Acode);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
