@@ -114,6 +114,11 @@ TEST(DBInt, SearchesAndLine) {
 
     values.add(values); // appending itself doubles it
     EXPECT_EQ(valuesOf(values), (std::vector<int32_t>{3, 8, 3, 3, 8, 3}));
+    // The first holder wins; a value held only by the last item is found too.
+    values.add(5);
+    EXPECT_EQ(values.search(3), 1);
+    EXPECT_EQ(values.search(5), 7);
+    EXPECT_EQ(values.search(4), 0);
 }
 
 TEST(DBInt, XmlAndStreamRoundTrips) {

@@ -36,6 +36,10 @@ TEST(StrPaths, NamePartsAcceptBothSeparatorsAndDrives) {
         {"dir.d/file", "file", "dir.d/", "", "dir.d/file"},
         {"a/b\\c.d", "c.d", "a/b\\", ".d", "a/b\\c"},
         {"noext", "noext", "", "", "noext"},
+        // A dot that begins the name starts its extension too.
+        {".profile", ".profile", "", ".profile", ""},
+        {"dir/.txt", ".txt", "dir/", ".txt", "dir/"},
+        {"C:.x", ".x", "C:", ".x", "C:"},
         {"folder/", "", "folder/", "", "folder/"},
         {"", "", "", "", ""},
     };

@@ -76,6 +76,7 @@ TEST(TXMLFileParse, TextOrChildrenButNotBoth) {
     EXPECT_EQ(root->m_plaintext, "");
     EXPECT_EQ(root->getChildAt(0)->m_plaintext, " kept \r\n text ");
     TXMLTag* mixed = root->getChildAt(1);
+    ASSERT_NE(nullptr, mixed);
     EXPECT_EQ(mixed->m_plaintext, "");
     ASSERT_EQ(mixed->getChildCount(), 2);
     EXPECT_EQ(mixed->getChildAt(0)->m_tagid, "b");

@@ -140,6 +140,14 @@ TChildResult runForked(const std::function<std::string()>& Abody) {
     return result;
 }
 
+void failBlockedCall(long long Amilliseconds) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "FAILED %s.%s: a call still blocked after %lld ms (lock never granted?)\n",
+                 info ? info->test_suite_name() : "?", info ? info->name() : "?", Amilliseconds);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 bool becomeNobody() {
     constexpr uid_t nobody = 65534;
     return ::getuid() == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;

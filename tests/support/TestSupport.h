@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -71,6 +74,30 @@ TChildResult runForked(const std::function<std::string()>& Abody);
 // may not switch (it does not run as root).
 bool becomeNobody();
 
+// Reports the blocked call of mustFinish and ends the program with a failure.
+[[noreturn]] void failBlockedCall(long long Amilliseconds);
+
+// Runs Acall on a detached thread of its own and gives its future. Unlike std::async,
+// the future does not wait for the call when it is destroyed, so a lock call that never
+// returns cannot hang the test; see mustFinish.
+template <class F>
+auto runDetached(F Acall) -> std::future<decltype(Acall())> {
+    std::packaged_task<decltype(Acall())()> task(std::move(Acall));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    return result;
+}
+
+// The watchdog of lock tests: true when Acall finished within Alimit. A call still
+// blocked then ends the test program at once with a failure: the blocked thread refers
+// to the test's own objects, so the test cannot safely go on or return.
+template <class T>
+bool mustFinish(std::future<T>& Acall, std::chrono::milliseconds Alimit = std::chrono::seconds(5)) {
+    if (Acall.wait_for(Alimit) == std::future_status::ready)
+        return true;
+    failBlockedCall(Alimit.count());
+    return false;
+}
 // Quotes Atext for a POSIX shell.
 std::string shellQuote(std::string_view Atext);
 
