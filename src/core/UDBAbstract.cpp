@@ -283,8 +283,8 @@ int32_t TDBAbstract::loadFromStreamBase(TDataStreamInterface& Astream) {
     Astream.readInt(count);
     if (Astream.error() != 0)
         return 0;
-    // The growth step only steers how the block grows; a damaged stream must not make a
-    // two-item array reserve gigabytes, so a stored step is taken up to a bound.
+    // A damaged stream must not set a step of gigabytes for later growth either, so a
+    // stored step is taken up to a bound.
     setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));
     // Every stored item takes at least one byte, so a larger count is corrupt data; refusing
     // it here keeps a damaged stream from reserving gigabytes.
@@ -292,7 +292,13 @@ int32_t TDBAbstract::loadFromStreamBase(TDataStreamInterface& Astream) {
         Astream.setError(STREAM_ERROR_READ);
         return 0;
     }
-    checkIncDimension(count);
+    // Room for exactly what the stream holds: the growth step is for later additions,
+    // and reserving it at once would make every small load pay for a large block.
+    const int64_t need = static_cast<int64_t>(m_maxind) + count;
+    if (need > INT32_MAX)
+        throw std::bad_alloc();
+    if (need > m_dim)
+        setDimension(static_cast<int32_t>(need));
     return count;
 }
 

@@ -115,9 +115,9 @@ public:
 
     // Growth step and count as two typed 32-bit integers.
     void writeToStreamBase(TDataStreamInterface& Astream) const;
-    // Reads growth step and count, takes over the step, grows for count + stored count and
-    // returns the stored count. A count that cannot be right (negative, or more items than
-    // bytes left on the stream) records read error 21 and gives 0.
+    // Reads growth step and count, takes over the step, makes room for exactly count +
+    // stored count items and returns the stored count. A count that cannot be right (negative, or more items
+    // than bytes left on the stream) records read error 21 and gives 0.
     int32_t loadFromStreamBase(TDataStreamInterface& Astream);
     // Growth step, count, then the raw item block.
     virtual void writeToStream(TDataStreamInterface& Astream) const;

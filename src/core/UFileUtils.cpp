@@ -283,8 +283,9 @@ int32_t TBufferedFileStream::read(void* Abuffer, int32_t Asize) {
         }
         const int32_t wanted = Asize - done;
         ssize_t n;
-        if (wanted >= FILE_BUFFER_SIZE || !ensureBuffer()) {
-            // Large reads go straight to the caller's memory.
+        // Large reads, and a first read that takes the rest of the file, go straight to
+        // the caller's memory: a buffer would only cost an allocation and a copy.
+        if (wanted >= FILE_BUFFER_SIZE || (!m_buffer && wanted >= size() - m_position) || !ensureBuffer()) {
             do
                 n = ::pread(m_handle, out + done, wanted, m_position);
             while (n < 0 && errno == EINTR);

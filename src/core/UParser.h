@@ -48,12 +48,15 @@ public:
     // The longest encoded character must fit the buffer.
     static constexpr int32_t MIN_BUFFER_SIZE = 4;
 
-    // Reads Astream (freed with the parser when Aownstream) in Adecoding (DECODING_UTF8,
-    // DECODING_UCS2, DECODING_CODEPAGE or DECODING_OEM; any other decodes every character
-    // as 0); Aencoding chooses the 8-bit code page of DECODING_CODEPAGE. A byte-order
-    // mark at the start overrides Adecoding. AbufferSize bytes are read from the stream in
-    // one call (at least MIN_BUFFER_SIZE).
-    TParser(TDataStreamInterface* Astream, int32_t Adecoding, int32_t Aencoding, bool Aownstream,
+    // Reads Astream in Adecoding (DECODING_UTF8, DECODING_UCS2, DECODING_CODEPAGE or
+    // DECODING_OEM; any other decodes every character as 0); Aencoding chooses the 8-bit
+    // code page of DECODING_CODEPAGE. A byte-order mark at the start overrides Adecoding.
+    // AbufferSize bytes are read from the stream in one call (at least MIN_BUFFER_SIZE; a
+    // smaller stream gets a buffer of its own size). This form owns the stream.
+    TParser(std::unique_ptr<TDataStreamInterface> Astream, int32_t Adecoding, int32_t Aencoding,
+            int32_t AbufferSize = DEFAULT_BUFFER_SIZE);
+    // The same over a stream that the caller keeps and that must outlive the parser.
+    TParser(TDataStreamInterface& Astream, int32_t Adecoding, int32_t Aencoding,
             int32_t AbufferSize = DEFAULT_BUFFER_SIZE);
     // Reads the file Afilename; a missing or unreadable file reads as empty.
     TParser(const std::string& Afilename, int32_t Adecoding, int32_t Aencoding,

@@ -31,8 +31,8 @@ std::unique_ptr<TParser> parserOn(std::string_view Abytes, int32_t Adecoding = D
                                   int32_t Aencoding = ENCODING_1252) {
     auto data = std::make_unique<uint8_t[]>(Abytes.size() + 1);
     std::memcpy(data.get(), Abytes.data(), Abytes.size());
-    auto* stream = new TDataStreamHeap(std::move(data), static_cast<int64_t>(Abytes.size()), 0);
-    return std::make_unique<TParser>(stream, Adecoding, Aencoding, true, AbufferSize);
+    auto stream = std::make_unique<TDataStreamHeap>(std::move(data), static_cast<int64_t>(Abytes.size()), 0);
+    return std::make_unique<TParser>(std::move(stream), Adecoding, Aencoding, AbufferSize);
 }
 
 // Every character up to and including the line feed that closes the input.
@@ -254,7 +254,7 @@ TEST(TParserInput, StreamsWithValueFlags) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TDataStreamHeap stream(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), STREAM_FLAG_VALUEFLAGS);
-        TParser parser(&stream, DECODING_UTF8, ENCODING_1252, false, c.bufferSize);
+        TParser parser(stream, DECODING_UTF8, ENCODING_1252, c.bufferSize);
         EXPECT_EQ(readAll(parser), c.chars + U"\r\n");
         EXPECT_TRUE(parser.streamEnd());
         EXPECT_EQ(stream.error(), c.error);

@@ -459,7 +459,7 @@ bool TXMLFile::load(TParser& Aparser) {
 }
 
 bool TXMLFile::load(TDataStreamInterface& Astream, int32_t Adecoding, int32_t Aencoding) {
-    TParser parser(&Astream, Adecoding, Aencoding, false);
+    TParser parser(Astream, Adecoding, Aencoding);
     return load(parser);
 }
 
