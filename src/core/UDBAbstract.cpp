@@ -344,7 +344,7 @@ int32_t TDBAbstractSort::addItem(const void* Aitem) {
     if (m_manualsort)
         return TDBAbstract::addItem(Aitem);
     const void* key = getItemKey(Aitem);
-    const int32_t p = searchKeyIndexMode(key, 4);
+    const int32_t p = searchKeyIndexMode(key, SEARCH_MODE_LAST_EQUAL);
     if (!m_allowdouble && checkIndex(p) && compareKeys(getItemKey(getItem(p)), key) == 0) {
         resetItem(const_cast<void*>(Aitem));
         return p;
@@ -441,15 +441,15 @@ int32_t TDBAbstractSort::searchIndexModeImpl(TCompareAtFn AcompareAt, const void
     const int32_t last = lo;
     const bool present = compareAt(last) == 0;
     switch (Amode) {
-    case 1:
+    case SEARCH_MODE_BEFORE_EQUAL:
         return present ? firstOfRun(compareAt, last) - 1 : last;
-    case 2:
+    case SEARCH_MODE_AFTER_EQUAL:
         return last + 1;
-    case 3:
+    case SEARCH_MODE_FIRST_EQUAL:
         return present ? firstOfRun(compareAt, last) : last;
-    case 5:
+    case SEARCH_MODE_FIRST_NOT_SMALLER:
         return present ? firstOfRun(compareAt, last) : last + 1;
-    case 6:
+    case SEARCH_MODE_LAST_EQUAL_OR_NEXT:
         return present ? last : last + 1;
     default:
         return last;

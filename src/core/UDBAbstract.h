@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,9 +65,14 @@ public:
     int32_t trimIndex(int32_t Aindex) const;
     void trimIndex(TIndex2d& Aindex) const;
 
-    // Item Aind (1-based).
-    void* getItem(int32_t Aind) { return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize; }
+    // Item Aind (1-based). Unchecked in optimised builds, as it runs in every loop over the
+    // items; debug builds stop on an index outside the block (items and reserved room).
+    void* getItem(int32_t Aind) {
+        assert(Aind >= 1 && Aind <= m_dim);
+        return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
+    }
     const void* getItem(int32_t Aind) const {
+        assert(Aind >= 1 && Aind <= m_dim);
         return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
     }
     void getItemCopy(int32_t Aind, void* Aitem) const;
@@ -170,13 +176,21 @@ private:
 //
 // Mode search results (L: last index whose key is <= the key, F: first index of the run of
 // equal keys). Below the first key every mode gives 0, above the last SEARCH_ABOVE_LAST.
-//   mode              key present        key absent
-//   0, 4, > 6         L (last equal)     L (last smaller)
-//   1                 F - 1              L
-//   2                 L + 1              L + 1
-//   3                 F                  L
-//   5                 F                  L + 1
-//   6                 L                  L + 1
+// Stored settings and callers elsewhere may pass the numbers, so the values stay fixed.
+//   mode                                key present        key absent
+//   SEARCH_MODE_LAST_EQUAL (also 0, >6) L (last equal)     L (last smaller)
+//   SEARCH_MODE_BEFORE_EQUAL            F - 1              L
+//   SEARCH_MODE_AFTER_EQUAL             L + 1              L + 1
+//   SEARCH_MODE_FIRST_EQUAL             F                  L
+//   SEARCH_MODE_FIRST_NOT_SMALLER       F                  L + 1
+//   SEARCH_MODE_LAST_EQUAL_OR_NEXT      L                  L + 1
+inline constexpr uint16_t SEARCH_MODE_BEFORE_EQUAL = 1;
+inline constexpr uint16_t SEARCH_MODE_AFTER_EQUAL = 2;
+inline constexpr uint16_t SEARCH_MODE_FIRST_EQUAL = 3;
+inline constexpr uint16_t SEARCH_MODE_LAST_EQUAL = 4;
+inline constexpr uint16_t SEARCH_MODE_FIRST_NOT_SMALLER = 5;
+inline constexpr uint16_t SEARCH_MODE_LAST_EQUAL_OR_NEXT = 6;
+
 class TDBAbstractSort : public TDBAbstract {
     VX_CLASS(TDBAbstractSort)
 public:

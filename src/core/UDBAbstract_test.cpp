@@ -143,6 +143,18 @@ TEST(DBAbstractTest, GrowsInWholeSteps) {
     EXPECT_EQ(c.getAutoInc(), 1);
 }
 
+#ifndef NDEBUG
+// Debug builds catch an index outside the block at the access itself.
+TEST(DBAbstractDeathTest, DebugBuildsStopOnAnIndexOutsideTheBlock) {
+    TRecArray a(2);
+    a.add(1);
+    ASSERT_EQ(a.getDimension(), 2);
+    EXPECT_DEATH(a.getItem(0), "Aind");
+    EXPECT_DEATH(a.getItem(3), "Aind");
+    EXPECT_NE(a.getItem(2), nullptr); // reserved room may be addressed
+}
+#endif
+
 TEST(DBAbstractTest, AddsCopiesOfItsOwnItems) {
     // With step 1 every addition moves the block; with step 16 nothing grows, but inserting
     // in front shifts the source item away before it would be read.

@@ -70,7 +70,7 @@ public:
     bool contains(const Key& Akey) const { return checkIndex(searchIndex(Akey)); }
     // Deletes every item with that key; true when one was deleted.
     bool deleteKey(const Key& Akey) {
-        const int32_t first = searchIndexMode(Akey, 3);
+        const int32_t first = searchIndexMode(Akey, SEARCH_MODE_FIRST_EQUAL);
         if (!checkIndex(first) || compareSortKeys(Akey, keyAt(first)) != 0)
             return false;
         int32_t last = first;

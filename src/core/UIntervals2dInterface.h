@@ -24,7 +24,9 @@ public:
     }
     // The first interval starting at Apos, else the last one starting before it; 0 before the
     // first start, SEARCH_ABOVE_LAST after the last start.
-    virtual int32_t searchStartIndex(double Apos) const { return searchIndexMode(Apos, 3); }
+    virtual int32_t searchStartIndex(double Apos) const {
+        return searchIndexMode(Apos, SEARCH_MODE_FIRST_EQUAL);
+    }
 
 protected:
     // AitemSize: the full item, at least the interval.
