@@ -23,9 +23,9 @@ inline constexpr int32_t SEARCH_ABOVE_LAST = 64000000;
 // The largest growth step taken from a stream (larger stored steps are cut to it).
 inline constexpr int32_t MAX_LOADED_AUTOINC = 1 << 20;
 
-// Growable array of fixed-size records addressed from 1. The items live in one contiguous
-// block of raw bytes grown by a fixed step; copying, moving and growing copy bytes and never
-// call anything on the items. Only resetItem knows what an item owns.
+// Growable array of fixed-size records addressed from 1, kept in one raw block that grows
+// by a fixed step. Items are plain bytes to it: they are moved and copied with memcpy,
+// so only resetItem may release what an item refers to.
 //
 // A subclass passes its item size to the constructor. A subclass that overrides resetItem
 // must call reset() in its own destructor: by the time the base destructor runs, the
@@ -164,9 +164,9 @@ private:
     std::unique_ptr<std::byte, TFree> m_data;
 };
 
-// A record array kept sorted by a key that each subclass extracts from its items and
-// compares. addItem inserts in key order (after any equal keys) and refuses an equal key
-// unless allowdouble is set; the refused item is released through resetItem. Only addItem
+// A record array in key order; subclasses say where an item's key is and how two keys
+// compare. addItem places an item behind its equals; without allowdouble an equal key
+// is turned away and its record handed to resetItem. Only addItem
 // keeps the order: addItemAt, addItems, moveItem, swap and loading can break it, and
 // callers then call sort().
 //
@@ -202,14 +202,14 @@ public:
 
     // Also copies manualsort and allowdouble when Asource is sorted too.
     void assign(const TDBAbstract& Asource) override;
-    // Sorted insertion; returns the index of the new item, or of the present item that
-    // made the new one a duplicate. The duplicate is then released through resetItem, in
+    // Sorted insertion. The result is where the item went, or, for a refused duplicate,
+    // where its equal already stands. The duplicate is then released through resetItem, in
     // the caller's own record, which must therefore be writable.
     int32_t addItem(const void* Aitem) override;
 
     // Pointer to the key inside the item.
     virtual const void* getItemKey(const void* Aitem) const = 0;
-    // -1, 0 or 1 as key A is smaller than, equal to or greater than key B.
+    // Three-way comparison of two keys: negative, 0, positive (A before, equal, after B).
     virtual int32_t compareKeys(const void* AkeyA, const void* AkeyB) const = 0;
 
     using TDBAbstract::sort;

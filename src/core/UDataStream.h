@@ -72,8 +72,8 @@ public:
 
     // Storage.
     virtual int64_t getSize() = 0;
-    // Copies up to Asize bytes from the current position; the count read, 0 at the end,
-    // -1 when the stream cannot read.
+    // Up to Asize bytes from the current position. Gives how many arrived: 0 at the end,
+    // -1 for a stream that cannot be read.
     virtual int32_t readBuffer(int32_t Asize, void* Abuffer) = 0;
     // Writes Asize bytes at the current position; the count written, -1 when it cannot.
     virtual int32_t writeBuffer(int32_t Asize, const void* Abuffer) = 0;

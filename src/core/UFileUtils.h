@@ -121,8 +121,8 @@ int64_t fileGetSize(const std::string& Afilename);
 int64_t fileHandleSize(TFileHandle Ahandle);
 // Size of a stream; 0 for null.
 int64_t streamSize(const TBufferedFileStream* Astream);
-// Modification time in local time as a date-time value (days since 1899-12-30 with the
-// day fraction); 0 when the file does not exist.
+// When the file was last changed, as a local date-time value (the day count used across
+// the program); 0 for a missing file.
 double fileGetDate(const std::string& Afilename);
 
 // Copies the whole source (from its start) to the target's position; true when every

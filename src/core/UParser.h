@@ -110,7 +110,7 @@ public:
     void skipChars(std::string_view Ach);
     // Until a character of Ach, stopping at the end.
     void skiptoChars(std::string_view Ach);
-    // Up to the next line feed and over all line feeds that follow.
+    // To the start of the next non-empty line (a run of line feeds counts as one).
     void skipLine();
     // Over empty lines and comment lines beginning with "#", "*" or "|".
     void skipComment();
@@ -130,7 +130,7 @@ public:
     const std::string& getToCharsLimiter(std::string_view Ach, std::string_view Alimiters);
     const std::string& getToCharsLimiter(std::string_view Ach, char32_t Alimiter);
     const std::string& getCharsCnt(int32_t Acnt);
-    // Up to a line feed or carriage return, which is not consumed.
+    // The rest of the line; the line end stays for the next read.
     const std::string& getLine();
     // Up to a tab, line end or blank.
     const std::string& getIdent();

@@ -49,7 +49,7 @@ public:
     void write(bool Abool);
     // The whole content of a memory stream, as raw bytes.
     void write(TDataStreamHeap& Astream);
-    // An 8-bit text that is in the code page of Aencoding, in the output's decoding.
+    // Converts Atext, 8-bit bytes in Aencoding's code page, to the output's decoding.
     virtual void writeNative(std::string_view Atext, int32_t Aencoding);
 
     void writeln();

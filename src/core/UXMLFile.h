@@ -17,9 +17,9 @@ class TTextOutput;
 // Reading goes through the text tokenizer with a small recursive parser of its own that
 // keeps what the program's files need (attributes, element texts, comments, "<!" markup)
 // and is lenient with the rest. Writing goes through a text writer, with a declaration
-// naming the output encoding. Encodings are given as a decoding (3 UTF-8, 4 UCS2, 5 an
-// 8-bit code page, 6 the OEM code page) and, for 5 and 6, an 8-bit encoding (1 code page
-// 1251, 2 code page 1252, 3 code page 936).
+// naming the output encoding. Encodings are given as a decoding constant (DECODING_UTF8,
+// DECODING_UCS2, DECODING_CODEPAGE, DECODING_OEM) plus, for the two code-page kinds, one
+// of the ENCODING_ constants that picks the code page.
 class TXMLFile {
 public:
     // Error code of a syntax error, also of input that ends inside an element.
