@@ -212,6 +212,8 @@ public:
 
     int64_t getSize() override;
     int32_t readBuffer(int32_t Asize, void* Abuffer) override;
+    // Takes all Asize bytes (the count is Asize) or none (-1): memory either grows enough
+    // or the write fails, so a part-written value cannot happen.
     int32_t writeBuffer(int32_t Asize, const void* Abuffer) override;
     int64_t getPosition() override { return m_position; }
     bool setPosition(int64_t Aposition) override;

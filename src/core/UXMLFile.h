@@ -71,7 +71,10 @@ public:
     std::string writeToString();
 
     // Parses one element from the tokenizer's current character on; true when a root was
-    // read (also when getError() reports a syntax error inside it).
+    // read (also when getError() reports a syntax error inside it). The tokenizer is left
+    // where reading stopped, also after an error: the document is read in one pass and
+    // nothing reads on from a remembered position. Without a declaration the parse goes
+    // on from the "<" already consumed, which reads the same as starting over.
     bool load(TParser& Aparser);
     // The same through a new tokenizer on Astream, which stays the caller's.
     bool load(TDataStreamInterface& Astream, int32_t Adecoding, int32_t Aencoding);
