@@ -23,13 +23,6 @@ void expectNearMatrix(const TMatrix& Aactual, const TMatrix& Aexpected, const ch
     }
 }
 
-TMatrix fromDoubles(std::initializer_list<double> Avalues) {
-    TDouble16 d{};
-    std::copy(Avalues.begin(), Avalues.end(), d.begin());
-    TMatrix m;
-    TMatrixHelper::init(d, m);
-    return m;
-}
 // A surfaceless OpenGL compatibility context on Mesa, so that the fixed-function matrix
 // stack and GLU can build reference matrices. No window or display is needed.
 class GLReference : public ::testing::Test {
@@ -122,8 +115,9 @@ TEST_F(GLReference, BuildersAndProductAgreeWithFixedFunction) {
                          glScaled(2, 3, 0.5);
                      }),
                      "transScale");
-    const TMatrix a = fromDoubles({1, 2, 3, 0.5, -1, 4, 0, 0.25, 2, 2, 5, 1, 7, -8, 9, 1});
-    const TMatrix b = fromDoubles({0.5, 0, 1, 0, 3, 1, -2, 0, 0, 2, 1, 0.5, 1, 2, 3, 1});
+    TMatrix a, b;
+    TMatrixHelper::init(TDouble16{1, 2, 3, 0.5, -1, 4, 0, 0.25, 2, 2, 5, 1, 7, -8, 9, 1}, a);
+    TMatrixHelper::init(TDouble16{0.5, 0, 1, 0, 3, 1, -2, 0, 0, 2, 1, 0.5, 1, 2, 3, 1}, b);
     const TMatrix product = reference([&] {
         glMultMatrixf(a.data());
         glMultMatrixf(b.data());
