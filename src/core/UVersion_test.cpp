@@ -18,18 +18,22 @@ TEST(TVersion, ShortFormIsTheFirstThreeParts) {
     EXPECT_EQ(shortForm, full.substr(0, full.rfind('.')));
 }
 
-// The identifier is the revision of the sources as they were built; the tests run right
-// after a build, so that is the current revision (or "unknown" outside a checkout).
-TEST(TVersion, BuildIdIsTheRevisionOfTheSources) {
+// The identifier names a commit of this checkout (it is read when the program is built,
+// so later commits do not change it), or "unknown" where the sources are no checkout.
+TEST(TVersion, BuildIdIsACommitOfTheSources) {
+    const std::string id = programBuildId();
     int exit = 0;
-    std::string revision = test::runCommand(
-        "git -C " + test::shellQuote(VX_SOURCE_DIR) + " rev-parse --short=12 HEAD 2>/dev/null", &exit);
-    while (!revision.empty() && revision.back() == '\n')
-        revision.pop_back();
-    EXPECT_EQ(programBuildId(), exit == 0 ? revision : "unknown");
-    if (exit == 0) {
-        EXPECT_TRUE(std::regex_match(programBuildId(), std::regex("[0-9a-f]{12}"))) << programBuildId();
+    test::runCommand("git -C " + test::shellQuote(VX_SOURCE_DIR) + " rev-parse --git-dir >/dev/null 2>&1",
+                     &exit);
+    if (exit != 0) {
+        EXPECT_EQ(id, "unknown");
+        return;
     }
+    ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{12}"))) << id;
+    const std::string type = test::runCommand(
+        "git -C " + test::shellQuote(VX_SOURCE_DIR) + " cat-file -t " + id + " 2>/dev/null", &exit);
+    EXPECT_EQ(exit, 0) << id;
+    EXPECT_EQ(type, "commit\n") << id;
 }
 
 } // namespace
