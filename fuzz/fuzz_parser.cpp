@@ -172,8 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     const int64_t textSize = static_cast<int64_t>(Asize - CONFIG_BYTES);
 
     TParser::setCardFileVersion7();
-    auto* stream = new vx::TDataStreamHeap(text, textSize, flagged ? vx::STREAM_FLAG_VALUEFLAGS : 0);
-    TParser parser(stream, decoding, encoding, true, bufferSize);
+    vx::TDataStreamHeap stream(text, textSize, flagged ? vx::STREAM_FLAG_VALUEFLAGS : 0);
+    TParser parser(stream, decoding, encoding, bufferSize);
     int restarts = 0;
     for (int step = 0; step < STEPS && restarts < 3; ++step) {
         const uint8_t op = program[step % PROGRAM_BYTES];

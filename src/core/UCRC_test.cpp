@@ -1,6 +1,8 @@
 #include "core/UCRC.h"
 
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 #include <zlib.h>
 
 #include <unistd.h>
@@ -42,11 +44,9 @@ void appendBytes(std::vector<uint8_t>& Abytes, const T& Avalue) {
     Abytes.insert(Abytes.end(), first, first + sizeof(T));
 }
 
-std::string writeFile(const std::string& Aname, const std::vector<uint8_t>& Abytes) {
-    // Named per process: tests of several builds may run at the same time.
-    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + Aname;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(Abytes.data()), Abytes.size());
-    return path;
+std::string writeFile(const test::TTempDir& Afolder, const std::string& Aname,
+                      const std::vector<uint8_t>& Abytes) {
+    return Afolder.write(Aname, std::string(Abytes.begin(), Abytes.end()));
 }
 
 TEST(TCRC, CheckValueAndEmptyChecksum) {
@@ -184,24 +184,23 @@ TEST(TCRC, StreamWithValueFlagsHonoursTheFlagByte) {
 
 TEST(TCRC, FilesEqualZlibAcrossChunkBoundaries) {
     // Larger than one 4 MiB chunk, so the file is fed in two reads.
+    const test::TTempDir folder;
     const std::vector<uint8_t> data = randomBytes(4 * 1024 * 1024 + 12345, 5);
-    const std::string big = writeFile("crc_big.bin", data);
+    const std::string big = writeFile(folder, "crc_big.bin", data);
     EXPECT_EQ(TCRC::getCRC(big), zlibCrc(data));
-    std::remove(big.c_str());
-    const std::string check = writeFile("crc_check.bin", {'1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    const std::string check =
+        writeFile(folder, "crc_check.bin", {'1', '2', '3', '4', '5', '6', '7', '8', '9'});
     EXPECT_EQ(TCRC::getCRC(check), 0xCBF43926u);
-    const std::string empty = writeFile("crc_empty.bin", {});
+    const std::string empty = writeFile(folder, "crc_empty.bin", {});
     EXPECT_EQ(TCRC::getCRC(empty), 0u);
-    EXPECT_EQ(TCRC::getCRC(testing::TempDir() + "crc_missing_file.bin"), 0u);
+    EXPECT_EQ(TCRC::getCRC(folder.file("crc_missing_file.bin")), 0u);
 
     // addStream on a name adds to what was fed before.
     TCRC crc;
     crc.addBuffer("123", 3);
-    const std::string tail = writeFile("crc_tail.bin", {'4', '5', '6', '7', '8', '9'});
+    const std::string tail = writeFile(folder, "crc_tail.bin", {'4', '5', '6', '7', '8', '9'});
     crc.addStream(tail);
     EXPECT_EQ(crc.get(), 0xCBF43926u);
-    for (const std::string& path : {check, empty, tail})
-        std::remove(path.c_str());
 }
 
 } // namespace

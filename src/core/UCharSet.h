@@ -14,9 +14,9 @@ namespace vx {
 inline constexpr std::string_view NAME_CHARS =
     "-.0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
 
-// The character of a delimiter code: 0 the program-wide column separator, 1 ",", 2 double
-// quote, 3 blank, 4 ";", 5 ":", 6 line feed, 7 "#", 8 "|", 9 backslash, 10 "/", 11 ".",
-// 12 tab, 13 "_"; any other code is taken as the character itself (its low byte).
+// Delimiter codes stored in settings name their characters by number: 0 is the column
+// separator in force, then "," '"' " " ";" ":" LF "#" "|" "\\" "/" "." TAB "_" for 1 to 13.
+// A code outside that table is read as a character (its low byte).
 char getDelimiterChar(int Acode);
 
 std::string addToCharSet(std::string_view Aset, char Ach);
@@ -57,9 +57,9 @@ private:
     bool m_quotesHideBrackets;
 };
 
-// Returns the front of Atext up to the first character of the set that stands outside
-// every quoted or bracketed stretch, and leaves in Atext what follows that delimiter;
-// without one returns all of Atext and empties it. Quotes toggle, "(" nests with ")";
+// Splits off the front of Atext at the first delimiter of the set that is not inside
+// quotes or brackets; Atext keeps the rest after it. No such delimiter: everything is
+// returned and Atext ends empty. Quotes toggle, "(" nests with ")";
 // quotes and brackets stay in the texts.
 std::string cutTokenQuotedSet(std::string& Atext, std::string_view Aset);
 // The same with the characters of two or three delimiter codes (in any order).

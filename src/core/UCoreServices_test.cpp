@@ -1,9 +1,8 @@
 #include "core/UCoreServices.h"
 
-#include <array>
-#include <cstdio>
-
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 
 namespace vx {
 namespace {
@@ -17,21 +16,14 @@ public:
 
 TEST(TCoreServices, FallbackNamesTheProcessUserAndRefusesNewerFiles) {
     TCoreServicesInterface* previous = setCoreServices(nullptr);
-    FILE* p = popen("/usr/bin/python3 -c 'import pwd, os; print(pwd.getpwuid(os.geteuid()).pw_name)' "
-                    "2>/dev/null",
-                    "r");
-    ASSERT_NE(p, nullptr);
-    std::array<char, 256> buf{};
-    std::string expected = fgets(buf.data(), buf.size(), p) ? buf.data() : "";
-    const bool found = pclose(p) == 0;
-    while (!expected.empty() && expected.back() == '\n')
-        expected.pop_back();
+    // A Python that fails fails the test: the name is always compared.
+    const std::string expected =
+        test::runPython("import pwd, os, sys\nsys.stdout.write(pwd.getpwuid(os.geteuid()).pw_name)\n");
+    ASSERT_FALSE(expected.empty());
 
     TCoreServicesInterface& fallback = getCoreServices();
     EXPECT_FALSE(fallback.askNewerVersion("999.0.0"));
-    if (found) {
-        EXPECT_EQ(fallback.getUserName(), expected);
-    }
+    EXPECT_EQ(fallback.getUserName(), expected);
     setCoreServices(previous);
 }
 

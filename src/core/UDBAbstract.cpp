@@ -283,8 +283,8 @@ int32_t TDBAbstract::loadFromStreamBase(TDataStreamInterface& Astream) {
     Astream.readInt(count);
     if (Astream.error() != 0)
         return 0;
-    // The growth step only steers how the block grows; a damaged stream must not make a
-    // two-item array reserve gigabytes, so a stored step is taken up to a bound.
+    // A damaged stream must not set a step of gigabytes for later growth either, so a
+    // stored step is taken up to a bound.
     setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));
     // Every stored item takes at least one byte, so a larger count is corrupt data; refusing
     // it here keeps a damaged stream from reserving gigabytes.
@@ -292,7 +292,13 @@ int32_t TDBAbstract::loadFromStreamBase(TDataStreamInterface& Astream) {
         Astream.setError(STREAM_ERROR_READ);
         return 0;
     }
-    checkIncDimension(count);
+    // Room for exactly what the stream holds: the growth step is for later additions,
+    // and reserving it at once would make every small load pay for a large block.
+    const int64_t need = static_cast<int64_t>(m_maxind) + count;
+    if (need > INT32_MAX)
+        throw std::bad_alloc();
+    if (need > m_dim)
+        setDimension(static_cast<int32_t>(need));
     return count;
 }
 
@@ -338,7 +344,7 @@ int32_t TDBAbstractSort::addItem(const void* Aitem) {
     if (m_manualsort)
         return TDBAbstract::addItem(Aitem);
     const void* key = getItemKey(Aitem);
-    const int32_t p = searchKeyIndexMode(key, 4);
+    const int32_t p = searchKeyIndexMode(key, SEARCH_MODE_LAST_EQUAL);
     if (!m_allowdouble && checkIndex(p) && compareKeys(getItemKey(getItem(p)), key) == 0) {
         resetItem(const_cast<void*>(Aitem));
         return p;
@@ -435,15 +441,15 @@ int32_t TDBAbstractSort::searchIndexModeImpl(TCompareAtFn AcompareAt, const void
     const int32_t last = lo;
     const bool present = compareAt(last) == 0;
     switch (Amode) {
-    case 1:
+    case SEARCH_MODE_BEFORE_EQUAL:
         return present ? firstOfRun(compareAt, last) - 1 : last;
-    case 2:
+    case SEARCH_MODE_AFTER_EQUAL:
         return last + 1;
-    case 3:
+    case SEARCH_MODE_FIRST_EQUAL:
         return present ? firstOfRun(compareAt, last) : last;
-    case 5:
+    case SEARCH_MODE_FIRST_NOT_SMALLER:
         return present ? firstOfRun(compareAt, last) : last + 1;
-    case 6:
+    case SEARCH_MODE_LAST_EQUAL_OR_NEXT:
         return present ? last : last + 1;
     default:
         return last;

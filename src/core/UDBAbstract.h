@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,9 +23,9 @@ inline constexpr int32_t SEARCH_ABOVE_LAST = 64000000;
 // The largest growth step taken from a stream (larger stored steps are cut to it).
 inline constexpr int32_t MAX_LOADED_AUTOINC = 1 << 20;
 
-// Growable array of fixed-size records addressed from 1. The items live in one contiguous
-// block of raw bytes grown by a fixed step; copying, moving and growing copy bytes and never
-// call anything on the items. Only resetItem knows what an item owns.
+// Growable array of fixed-size records addressed from 1, kept in one raw block that grows
+// by a fixed step. Items are plain bytes to it: they are moved and copied with memcpy,
+// so only resetItem may release what an item refers to.
 //
 // A subclass passes its item size to the constructor. A subclass that overrides resetItem
 // must call reset() in its own destructor: by the time the base destructor runs, the
@@ -64,9 +65,14 @@ public:
     int32_t trimIndex(int32_t Aindex) const;
     void trimIndex(TIndex2d& Aindex) const;
 
-    // Item Aind (1-based).
-    void* getItem(int32_t Aind) { return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize; }
+    // Item Aind (1-based). Unchecked in optimised builds, as it runs in every loop over the
+    // items; debug builds stop on an index outside the block (items and reserved room).
+    void* getItem(int32_t Aind) {
+        assert(Aind >= 1 && Aind <= m_dim);
+        return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
+    }
     const void* getItem(int32_t Aind) const {
+        assert(Aind >= 1 && Aind <= m_dim);
         return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
     }
     void getItemCopy(int32_t Aind, void* Aitem) const;
@@ -115,9 +121,9 @@ public:
 
     // Growth step and count as two typed 32-bit integers.
     void writeToStreamBase(TDataStreamInterface& Astream) const;
-    // Reads growth step and count, takes over the step, grows for count + stored count and
-    // returns the stored count. A count that cannot be right (negative, or more items than
-    // bytes left on the stream) records read error 21 and gives 0.
+    // Reads growth step and count, takes over the step, makes room for exactly count +
+    // stored count items and returns the stored count. A count that cannot be right (negative, or more items
+    // than bytes left on the stream) records read error 21 and gives 0.
     int32_t loadFromStreamBase(TDataStreamInterface& Astream);
     // Growth step, count, then the raw item block.
     virtual void writeToStream(TDataStreamInterface& Astream) const;
@@ -158,9 +164,9 @@ private:
     std::unique_ptr<std::byte, TFree> m_data;
 };
 
-// A record array kept sorted by a key that each subclass extracts from its items and
-// compares. addItem inserts in key order (after any equal keys) and refuses an equal key
-// unless allowdouble is set; the refused item is released through resetItem. Only addItem
+// A record array in key order; subclasses say where an item's key is and how two keys
+// compare. addItem places an item behind its equals; without allowdouble an equal key
+// is turned away and its record handed to resetItem. Only addItem
 // keeps the order: addItemAt, addItems, moveItem, swap and loading can break it, and
 // callers then call sort().
 //
@@ -170,13 +176,21 @@ private:
 //
 // Mode search results (L: last index whose key is <= the key, F: first index of the run of
 // equal keys). Below the first key every mode gives 0, above the last SEARCH_ABOVE_LAST.
-//   mode              key present        key absent
-//   0, 4, > 6         L (last equal)     L (last smaller)
-//   1                 F - 1              L
-//   2                 L + 1              L + 1
-//   3                 F                  L
-//   5                 F                  L + 1
-//   6                 L                  L + 1
+// Stored settings and callers elsewhere may pass the numbers, so the values stay fixed.
+//   mode                                key present        key absent
+//   SEARCH_MODE_LAST_EQUAL (also 0, >6) L (last equal)     L (last smaller)
+//   SEARCH_MODE_BEFORE_EQUAL            F - 1              L
+//   SEARCH_MODE_AFTER_EQUAL             L + 1              L + 1
+//   SEARCH_MODE_FIRST_EQUAL             F                  L
+//   SEARCH_MODE_FIRST_NOT_SMALLER       F                  L + 1
+//   SEARCH_MODE_LAST_EQUAL_OR_NEXT      L                  L + 1
+inline constexpr uint16_t SEARCH_MODE_BEFORE_EQUAL = 1;
+inline constexpr uint16_t SEARCH_MODE_AFTER_EQUAL = 2;
+inline constexpr uint16_t SEARCH_MODE_FIRST_EQUAL = 3;
+inline constexpr uint16_t SEARCH_MODE_LAST_EQUAL = 4;
+inline constexpr uint16_t SEARCH_MODE_FIRST_NOT_SMALLER = 5;
+inline constexpr uint16_t SEARCH_MODE_LAST_EQUAL_OR_NEXT = 6;
+
 class TDBAbstractSort : public TDBAbstract {
     VX_CLASS(TDBAbstractSort)
 public:
@@ -188,14 +202,14 @@ public:
 
     // Also copies manualsort and allowdouble when Asource is sorted too.
     void assign(const TDBAbstract& Asource) override;
-    // Sorted insertion; returns the index of the new item, or of the present item that
-    // made the new one a duplicate. The duplicate is then released through resetItem, in
+    // Sorted insertion. The result is where the item went, or, for a refused duplicate,
+    // where its equal already stands. The duplicate is then released through resetItem, in
     // the caller's own record, which must therefore be writable.
     int32_t addItem(const void* Aitem) override;
 
     // Pointer to the key inside the item.
     virtual const void* getItemKey(const void* Aitem) const = 0;
-    // -1, 0 or 1 as key A is smaller than, equal to or greater than key B.
+    // Three-way comparison of two keys: negative, 0, positive (A before, equal, after B).
     virtual int32_t compareKeys(const void* AkeyA, const void* AkeyB) const = 0;
 
     using TDBAbstract::sort;

@@ -143,6 +143,18 @@ TEST(DBAbstractTest, GrowsInWholeSteps) {
     EXPECT_EQ(c.getAutoInc(), 1);
 }
 
+#ifndef NDEBUG
+// Debug builds catch an index outside the block at the access itself.
+TEST(DBAbstractDeathTest, DebugBuildsStopOnAnIndexOutsideTheBlock) {
+    TRecArray a(2);
+    a.add(1);
+    ASSERT_EQ(a.getDimension(), 2);
+    EXPECT_DEATH(a.getItem(0), "Aind");
+    EXPECT_DEATH(a.getItem(3), "Aind");
+    EXPECT_NE(a.getItem(2), nullptr); // reserved room may be addressed
+}
+#endif
+
 TEST(DBAbstractTest, AddsCopiesOfItsOwnItems) {
     // With step 1 every addition moves the block; with step 16 nothing grows, but inserting
     // in front shifts the source item away before it would be read.
@@ -593,7 +605,7 @@ TEST(DBAbstractStreamTest, BlockLayoutAndRoundTrip) {
     EXPECT_EQ(b.keys(), a.keys());
     EXPECT_EQ(b.at(1).tag, -1);
     EXPECT_EQ(b.at(2).tag, 7);
-    EXPECT_EQ(b.getDimension(), 5);
+    EXPECT_EQ(b.getDimension(), 2); // what was stored; the step is for additions
 }
 
 TEST(DBAbstractStreamTest, EmptyArrayWritesNoBlockAndLoadingItKeepsItems) {
@@ -657,7 +669,11 @@ TEST(DBAbstractStreamTest, AHugeStoredGrowthStepIsCut) {
     EXPECT_EQ(in.error(), 0);
     EXPECT_EQ(target.keys(), (Keys{1, 3}));
     EXPECT_EQ(target.getAutoInc(), MAX_LOADED_AUTOINC);
-    EXPECT_LE(target.getDimension(), MAX_LOADED_AUTOINC);
+    // Room for what the stream held; the stored step applies only once items are added.
+    EXPECT_EQ(target.getDimension(), 2);
+    target.add(5);
+    EXPECT_EQ(target.getDimension(), 2 + MAX_LOADED_AUTOINC);
+    EXPECT_EQ(target.keys(), (Keys{1, 3, 5}));
 }
 
 TEST(DBAbstractStreamTest, EveryTruncationIsReportedAndTakesNothing) {

@@ -58,7 +58,7 @@ int32_t TDBInt::searchMax(std::span<const int32_t> Aints) const {
 void TDBInt::updateDeletedIndices(const TDBSortIntIntMap& Amap) {
     for (int32_t i = 1; i <= maxind(); ++i) {
         const int32_t value = getItemData(i);
-        const int32_t m = Amap.searchIndexMode(value, 3);
+        const int32_t m = Amap.searchIndexMode(value, SEARCH_MODE_FIRST_EQUAL);
         if (m == 0)
             continue; // below every deleted index
         if (m > Amap.maxind())
@@ -153,7 +153,7 @@ bool TDBFloat::writeAsIntervals(const std::string& Afilename) const {
         output.writeln(floatToStr(*getItemData(i + 1), 8));
         output.writeln();
     }
-    return output.flush();
+    return output.close();
 }
 
 // --- TDBGuid -------------------------------------------------------------------------------

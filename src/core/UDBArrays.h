@@ -30,8 +30,8 @@ public:
     // The smallest / largest index at which one of the values stands first; 0 when none does.
     int32_t searchMin(std::span<const int32_t> Aints) const;
     int32_t searchMax(std::span<const int32_t> Aints) const;
-    // Renumbers stored indices after items were deleted from the list they point into:
-    // Amap holds the deleted indices, each with the index that replaces it.
+    // Keeps the stored indices valid once their target list lost items: Amap pairs every
+    // removed index with the one to use instead.
     void updateDeletedIndices(const TDBSortIntIntMap& Amap);
 
     // One child "d" per value with the attribute "id".

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -33,15 +35,12 @@ std::vector<std::string> textsOf(const TDBStrings& Aarray) {
     return texts;
 }
 
-std::string readFile(const std::string& Apath) {
-    std::ifstream file(Apath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test::readFile;
 
+// A name in the test program's own folder, removed when the program ends.
 std::string tempPath(const std::string& Aname) {
-    return ::testing::TempDir() + "/" + Aname;
+    static const test::TTempDir folder;
+    return folder.file(Aname);
 }
 
 // xmllint judges whether a written file is well-formed XML.
@@ -115,6 +114,11 @@ TEST(DBInt, SearchesAndLine) {
 
     values.add(values); // appending itself doubles it
     EXPECT_EQ(valuesOf(values), (std::vector<int32_t>{3, 8, 3, 3, 8, 3}));
+    // The first holder wins; a value held only by the last item is found too.
+    values.add(5);
+    EXPECT_EQ(values.search(3), 1);
+    EXPECT_EQ(values.search(5), 7);
+    EXPECT_EQ(values.search(4), 0);
 }
 
 TEST(DBInt, XmlAndStreamRoundTrips) {

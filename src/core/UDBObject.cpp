@@ -301,7 +301,7 @@ int32_t TDBAbstractSortObject::getIndex(const TObject* Akey) const {
         return searchIndex(Akey);
     // With equal keys allowed the run may have been disturbed by unsorted inserts: scan on
     // from where it starts.
-    const int32_t start = searchIndexMode(Akey, 1);
+    const int32_t start = searchIndexMode(Akey, SEARCH_MODE_BEFORE_EQUAL);
     if (start == SEARCH_ABOVE_LAST)
         return 0;
     for (int32_t i = start + 1; i <= maxind(); ++i)

@@ -52,8 +52,8 @@ public:
     TObject* getObject(int32_t Aind) const { return *static_cast<TObject* const*>(getItem(Aind)); }
     // Stores Aobject in slot Aind, freeing the old object first when Afree.
     void setObject(int32_t Aind, TObject* Aobject, bool Afree);
-    // Overwrites the slots with AnewOrder's references in its order, freeing nothing;
-    // AnewOrder holds the same objects in the wanted order.
+    // Reorders the list to match AnewOrder (the same objects, rearranged); only the
+    // references move, so nothing is freed.
     virtual void setOrder(const TDBObjectBase& AnewOrder);
 
     // First index holding the reference, 0 when none.
@@ -66,7 +66,7 @@ public:
     bool contains(const TGUID& Aid, const TDBObjectBaseGetObjectGuid& AgetObjectId) const {
         return search(Aid, AgetObjectId) > 0;
     }
-    // First index whose object is an instance of Atype or of a descendant; 0 when none.
+    // First index whose object is an Atype (subclasses count); 0 when none.
     int32_t search(TObjectClass Atype) const;
     bool contains(TObjectClass Atype) const { return search(Atype) > 0; }
     // Some / every reference of Aobjects is in this list.
@@ -89,8 +89,7 @@ public:
     bool isUnique() const;
     // Removes later repetitions of a reference without freeing (the first slot keeps it).
     void makeUnique();
-    // The most specific class that every object of the list is an instance of; null for a
-    // list without objects.
+    // The deepest class shared by all objects of the list (null when it holds none).
     TObjectClass getClassFilter() const;
 };
 

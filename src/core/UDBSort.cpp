@@ -184,7 +184,7 @@ void TDBSortIntIntMap::incData(int32_t Adata, int32_t Ainc) {
 }
 
 void TDBSortIntObjectMap::deleteData(int32_t Aid, const TObject* Adata) {
-    const int32_t start = std::max(searchIndexMode(Aid, 3), 1);
+    const int32_t start = std::max(searchIndexMode(Aid, SEARCH_MODE_FIRST_EQUAL), 1);
     for (int32_t i = start; i <= maxind(); ++i)
         if (getItemData(i)->data == Adata) {
             deleteItem(i);
@@ -276,7 +276,7 @@ void TDBSortGuidObjectMap::deleteData(const TObject* Adata) {
 }
 
 bool TDBSortGuidGuidMap::deletePair(const TGUID& Aid, const TGUID& Adata) {
-    int32_t ind = searchIndexMode(Aid, 3);
+    int32_t ind = searchIndexMode(Aid, SEARCH_MODE_FIRST_EQUAL);
     if (!checkIndex(ind) || !(keyAt(ind) == Aid))
         return false;
     while (ind <= maxind() && keyAt(ind) == Aid) {
@@ -295,7 +295,7 @@ void TDBSortGuidGuidMap::deleteByData(const TGUID& Adata) {
 }
 
 void TDBSortGuidGuidMap::copyTo(const TGUID& Aid, TDBSortGuidGuidMap& Atarget) const {
-    int32_t ind = searchIndexMode(Aid, 3);
+    int32_t ind = searchIndexMode(Aid, SEARCH_MODE_FIRST_EQUAL);
     if (!checkIndex(ind))
         return;
     for (; ind <= maxind() && keyAt(ind) == Aid; ++ind)

@@ -70,7 +70,7 @@ public:
     bool contains(const Key& Akey) const { return checkIndex(searchIndex(Akey)); }
     // Deletes every item with that key; true when one was deleted.
     bool deleteKey(const Key& Akey) {
-        const int32_t first = searchIndexMode(Akey, 3);
+        const int32_t first = searchIndexMode(Akey, SEARCH_MODE_FIRST_EQUAL);
         if (!checkIndex(first) || compareSortKeys(Akey, keyAt(first)) != 0)
             return false;
         int32_t last = first;
@@ -147,8 +147,8 @@ protected:
     using TDBAbstractSort::TDBAbstractSort;
 };
 
-// Keys are short 8-bit strings: a length byte followed by that many bytes, compared byte by
-// byte (unsigned) over the common length, then the shorter first. The subclass defines the
+// Keys are short 8-bit strings (a length byte, then the bytes), ordered like memcmp on the
+// shared prefix with a prefix before its extensions. The subclass defines the
 // item and where its key starts.
 class TDBAbstractSortShortString : public TDBAbstractSort {
     VX_CLASS(TDBAbstractSortShortString)

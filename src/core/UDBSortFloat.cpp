@@ -44,7 +44,7 @@ TFloat2d TDBAbstractSortFloat::rangeId() const {
 
 TIndex2d TDBAbstractSortFloat::neighbours(double Akey) const {
     TIndex2d ind;
-    ind.init(searchIndexMode(Akey, 4), searchIndexMode(Akey, 2));
+    ind.init(searchIndexMode(Akey, SEARCH_MODE_LAST_EQUAL), searchIndexMode(Akey, SEARCH_MODE_AFTER_EQUAL));
     if (!checkIndex(ind.a))
         ind.a = 1;
     if (!checkIndex(ind.b))
@@ -72,7 +72,7 @@ int32_t TDBAbstractSortFloat::findIndex(double Akey) const {
 
 int32_t TDBAbstractSortFloat::addItemEps(const void* Aitem, double Aeps) {
     const double key = loadKey(getItemKey(Aitem));
-    const int32_t p = searchIndexMode(key, 4);
+    const int32_t p = searchIndexMode(key, SEARCH_MODE_LAST_EQUAL);
     if (!checkIndex(p)) {
         if (!hasData())
             return TDBAbstract::addItemAt(0, Aitem);
@@ -88,20 +88,22 @@ int32_t TDBAbstractSortFloat::addItemEps(const void* Aitem, double Aeps) {
 }
 
 bool TDBAbstractSortFloat::getIndex2d(double Amin, double Amax, TIndex2d& Aind) const {
-    Aind.init(clampIndex(*this, searchIndexMode(Amin, 6)), clampIndex(*this, searchIndexMode(Amax, 3)));
+    Aind.init(clampIndex(*this, searchIndexMode(Amin, SEARCH_MODE_LAST_EQUAL_OR_NEXT)),
+              clampIndex(*this, searchIndexMode(Amax, SEARCH_MODE_FIRST_EQUAL)));
     return checkIndex(Aind.a) && checkIndex(Aind.b);
 }
 
 bool TDBAbstractSortFloat::getOverlapedIndex2d(double Amin, double Amax, TIndex2d& Aind) const {
-    Aind.init(clampIndex(*this, searchIndexMode(Amin, 4)), clampIndex(*this, searchIndexMode(Amax, 5)));
+    Aind.init(clampIndex(*this, searchIndexMode(Amin, SEARCH_MODE_LAST_EQUAL)),
+              clampIndex(*this, searchIndexMode(Amax, SEARCH_MODE_FIRST_NOT_SMALLER)));
     return checkIndex(Aind.a) && checkIndex(Aind.b);
 }
 
 bool TDBAbstractSortFloat::deleteRange(double Amin, double Amax) {
     if (!hasData() || Amax < keyAt(1) || Amin > keyAt(maxind()))
         return false;
-    const int32_t a = clampIndex(*this, searchIndexMode(Amin, 5));
-    const int32_t b = clampIndex(*this, searchIndexMode(Amax, 4));
+    const int32_t a = clampIndex(*this, searchIndexMode(Amin, SEARCH_MODE_FIRST_NOT_SMALLER));
+    const int32_t b = clampIndex(*this, searchIndexMode(Amax, SEARCH_MODE_LAST_EQUAL));
     if (b >= a)
         deleteItems(a, b);
     return true;
@@ -118,7 +120,7 @@ double TDBAbstractSortFloat::getSegmentLength(int32_t Aind) const {
 }
 
 double TDBAbstractSortFloat::getSegmentLength(double Akey) const {
-    return getSegmentLength(searchIndexMode(Akey, 3));
+    return getSegmentLength(searchIndexMode(Akey, SEARCH_MODE_FIRST_EQUAL));
 }
 
 double TDBAbstractSortFloat::getSegmentMiddle(int32_t Aind) const {
@@ -128,7 +130,7 @@ double TDBAbstractSortFloat::getSegmentMiddle(int32_t Aind) const {
 }
 
 double TDBAbstractSortFloat::getSegmentMiddle(double Akey) const {
-    return getSegmentMiddle(searchIndexMode(Akey, 3));
+    return getSegmentMiddle(searchIndexMode(Akey, SEARCH_MODE_FIRST_EQUAL));
 }
 
 void TDBAbstractSortFloat::cutToRange(double ArangeMin, double ArangeMax) {
@@ -170,7 +172,7 @@ void TDBAbstractSortFloat::insert(const TDBAbstractSortFloat& Adata) {
     if (!Adata.hasData() || &Adata == this || Adata.getItemSize() != m_itemSize)
         return;
     const int32_t count = maxind();
-    int32_t a = searchIndexMode(Adata.keyAt(1), 5);
+    int32_t a = searchIndexMode(Adata.keyAt(1), SEARCH_MODE_FIRST_NOT_SMALLER);
     a = a <= 0 ? 1 : std::min(a, count + 1);
     int32_t b = searchIndexMode(Adata.keyAt(Adata.maxind()), 4);
     b = b <= 0 ? 0 : std::min(b, count);
@@ -216,8 +218,8 @@ void TDBSortFloat::add(const TDBAbstractSortFloat& Adb, int32_t AindA, int32_t A
 
 TIndex2d TDBSortFloat::rangeOf(const TDBAbstractSortFloat& Adb, const TFloat2d& Adefb) const {
     TIndex2d ind;
-    ind.init(std::max(Adb.searchIndexMode(Adefb.x, 6), 1),
-             std::min(Adb.searchIndexMode(Adefb.y, 3), Adb.maxind()));
+    ind.init(std::max(Adb.searchIndexMode(Adefb.x, SEARCH_MODE_LAST_EQUAL_OR_NEXT), 1),
+             std::min(Adb.searchIndexMode(Adefb.y, SEARCH_MODE_FIRST_EQUAL), Adb.maxind()));
     return ind;
 }
 
@@ -304,8 +306,8 @@ void TDBSortFloat::addInGrid(const TFloat2d& Adefb, double AgridStep, bool Abord
 void TDBSortFloat::addOpenLocalEps(const TDBAbstractSortFloat& Adb, double Amin, double Amax) {
     if (!Adb.hasData() || Amax <= Adb.getItemId(1) || Amin >= Adb.getItemId(Adb.maxind()))
         return;
-    const int32_t first = std::max(Adb.searchIndexMode(Amin, 2), 1);
-    const int32_t last = std::min(Adb.searchIndexMode(Amax, 1), Adb.maxind());
+    const int32_t first = std::max(Adb.searchIndexMode(Amin, SEARCH_MODE_AFTER_EQUAL), 1);
+    const int32_t last = std::min(Adb.searchIndexMode(Amax, SEARCH_MODE_BEFORE_EQUAL), Adb.maxind());
     for (int32_t i = first; i <= last; ++i)
         addEps(Adb.getItemId(i) - Amin, EPS);
 }
@@ -333,14 +335,14 @@ void TDBSortFloat::minusLocal(const TIntervals2dInterface& Aintervals, double Am
 }
 
 double TDBSortFloat::getNext(double Astation, bool Atrim) const {
-    const int32_t ind = searchIndexMode(Astation, 2);
+    const int32_t ind = searchIndexMode(Astation, SEARCH_MODE_AFTER_EQUAL);
     if (checkIndex(ind))
         return keyAt(ind);
     return Atrim && hasData() ? keyAt(maxind()) : Astation;
 }
 
 double TDBSortFloat::getPrev(double Astation, bool Atrim) const {
-    const int32_t ind = searchIndexMode(Astation, 1);
+    const int32_t ind = searchIndexMode(Astation, SEARCH_MODE_BEFORE_EQUAL);
     if (checkIndex(ind))
         return keyAt(ind);
     return Atrim && hasData() ? keyAt(1) : Astation;
@@ -368,7 +370,7 @@ void TDBSortFloat::densify(double Amaxds) {
 void TDBSortFloat::densify(const TFloat2d& Adefb, double Amaxds) {
     if (!(Amaxds > 0.0))
         return;
-    int32_t i = std::max(searchIndexMode(Adefb.x, 4), 1);
+    int32_t i = std::max(searchIndexMode(Adefb.x, SEARCH_MODE_LAST_EQUAL), 1);
     while (i < maxind()) {
         const double from = keyAt(i);
         if (from >= Adefb.y)
@@ -416,7 +418,7 @@ bool TDBSortFloat::dump(const std::string& Afilename) const {
     TTextOutputFile output(Afilename, DECODING_CODEPAGE, false, false);
     for (int32_t i = 1; i <= maxind(); ++i)
         output.writeln(floatToStr(keyAt(i), 8));
-    return output.flush();
+    return output.close();
 }
 
 } // namespace vx

@@ -114,7 +114,8 @@ public:
     // Acount equal parts of Adefb, both ends included; Acount below 1 adds Adefb.x only.
     void add(const TFloat2d& Adefb, int32_t Acount);
     // The multiples of AgridStep inside Adefb (a multiple less than 1e-8 below Adefb.x
-    // counts as inside); with Aborders also both ends.
+    // counts as inside); with Aborders also both ends. A grid step that is not positive
+    // has no multiples to add (it would never reach the end), so only the ends are added.
     void addInGrid(const TFloat2d& Adefb, double AgridStep, bool Aborders);
     // The keys of Adb strictly inside (Amin, Amax), shifted by -Amin.
     void addOpenLocalEps(const TDBAbstractSortFloat& Adb, double Amin, double Amax);

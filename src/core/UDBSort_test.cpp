@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,25 +78,10 @@ TEST(DBSortKeys, TextsOrderByUtf16CodeUnitsAsPythonDoes) {
         script += "').decode(),";
     }
     script += "]\nfor s in sorted(t, key=lambda s: s.encode('utf-16-be')): print(s.encode().hex())\n";
-    const std::string path = ::testing::TempDir() + "/utf16order.py";
-    FILE* file = std::fopen(path.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs(script.c_str(), file);
-    std::fclose(file);
-    FILE* pipe = popen(("/usr/bin/python3 " + path).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    std::istringstream lines(test::runPython(script));
     std::vector<std::string> expected;
-    char line[256];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string hex(line);
-        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r'))
-            hex.pop_back();
-        std::string text;
-        for (size_t i = 0; i + 1 < hex.size(); i += 2)
-            text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-        expected.push_back(text);
-    }
-    ASSERT_EQ(pclose(pipe), 0);
+    for (std::string line; std::getline(lines, line);)
+        expected.push_back(test::fromHex(line));
     ASSERT_EQ(static_cast<int32_t>(expected.size()), map.maxind());
     for (int32_t i = 1; i <= map.maxind(); ++i)
         EXPECT_EQ(map.keyAt(i), expected[static_cast<size_t>(i - 1)]) << "position " << i;

@@ -488,7 +488,21 @@ TDataStreamFile::TDataStreamFile(const std::string& Afilename, int32_t Amode, ui
     startStream();
 }
 
-TDataStreamFile::~TDataStreamFile() = default;
+TDataStreamFile::~TDataStreamFile() {
+    close();
+}
+
+bool TDataStreamFile::close() {
+    if (!m_stream)
+        return false;
+    // A created file with an error is dropped, so the old file stays whole.
+    const bool ok =
+        (m_mode != STREAM_MODE_CREATE || m_error == 0) && m_stream->commit() && !m_stream->writeFailed();
+    m_stream.reset();
+    if (!ok)
+        setError(STREAM_ERROR_WRITE);
+    return ok;
+}
 
 bool TDataStreamFile::processHeader() {
     switch (m_mode) {
@@ -500,7 +514,7 @@ bool TDataStreamFile::processHeader() {
             setError(STREAM_ERROR_OPEN);
         break;
     case STREAM_MODE_CREATE:
-        m_stream = createStreamRetry(m_filename);
+        m_stream = createReplacingStreamRetry(m_filename);
         if (!m_stream)
             setError(STREAM_ERROR_CREATE);
         break;

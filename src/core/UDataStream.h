@@ -72,8 +72,8 @@ public:
 
     // Storage.
     virtual int64_t getSize() = 0;
-    // Copies up to Asize bytes from the current position; the count read, 0 at the end,
-    // -1 when the stream cannot read.
+    // Up to Asize bytes from the current position. Gives how many arrived: 0 at the end,
+    // -1 for a stream that cannot be read.
     virtual int32_t readBuffer(int32_t Asize, void* Abuffer) = 0;
     // Writes Asize bytes at the current position; the count written, -1 when it cannot.
     virtual int32_t writeBuffer(int32_t Asize, const void* Abuffer) = 0;
@@ -212,6 +212,8 @@ public:
 
     int64_t getSize() override;
     int32_t readBuffer(int32_t Asize, void* Abuffer) override;
+    // Takes all Asize bytes (the count is Asize) or none (-1): memory either grows enough
+    // or the write fails, so a part-written value cannot happen.
     int32_t writeBuffer(int32_t Asize, const void* Abuffer) override;
     int64_t getPosition() override { return m_position; }
     bool setPosition(int64_t Aposition) override;
@@ -233,13 +235,26 @@ private:
 };
 
 // A stream on a file, read and written through an 8 MiB buffer.
+//
+// Mode 2 (create) replaces the file atomically: everything is written to a temporary
+// file beside it, which takes the file's name only when the stream is closed (close() or
+// the destructor) without an error recorded. A stream with an error, or a process that
+// dies first, leaves the old file as it was. Only where the folder refuses new files is
+// the file truncated and written in place. Modes 1 (update) and 3 (append) change the
+// file in place, as they must keep its other bytes.
 class TDataStreamFile : public TDataStreamInterface {
     VX_CLASS(TDataStreamFile)
 public:
     // Opens Afilename: mode 0 to read, 1 to read and write an existing file, 2 to create
     // it anew (read and write), 3 to append. Failures are errors 11, 12 or 30.
     TDataStreamFile(const std::string& Afilename, int32_t Amode, uint32_t Aflags);
+    // Closes as close() does, without the result.
     ~TDataStreamFile() override;
+
+    // Writes out what is buffered and closes the file; a created file then replaces the
+    // old one unless an error is recorded. True when the content is in place; false
+    // (error 22 recorded when none was) otherwise. The stream is closed afterwards.
+    bool close();
 
     const std::string& filename() const { return m_filename; }
     bool isOpen() const { return m_stream != nullptr; }
@@ -249,8 +264,8 @@ public:
     int32_t writeBuffer(int32_t Asize, const void* Abuffer) override;
     int64_t getPosition() override;
     bool setPosition(int64_t Aposition) override;
-    // Writes buffered bytes to the file; a failure records error 22. The destructor
-    // flushes too but cannot report, so writers that must know call this first.
+    // Writes buffered bytes to the file (in mode 2 to the temporary file, so the old
+    // file stays until close()); a failure records error 22.
     bool flush();
 
 protected:

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "core/UFileUtils.h"
 #include "core/UUtils.h"
 #include "core/UUtils2d.h"
@@ -29,13 +31,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A folder of the running test's own: tests run in parallel processes.
-std::string uniqueFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + "vx_" + info->test_suite_name() + "_" + info->name() + "_" +
-           std::to_string(::getpid());
-}
-
 Bytes bytesOf(TDataStreamHeap& Astream) {
     const uint8_t* p = Astream.stream();
     return p ? Bytes(p, p + Astream.getSize()) : Bytes();
@@ -52,16 +47,7 @@ Bytes hex(const std::string& Atext) {
 // Runs a python3 expression that prints hexadecimal bytes; python's struct and codecs
 // judge the byte forms independently of this code.
 Bytes python(const std::string& Ascript) {
-    const std::string command = "/usr/bin/python3 -c '" + Ascript + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (pipe && fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    if (pipe) {
-        EXPECT_EQ(pclose(pipe), 0) << Ascript;
-    }
+    std::string out = test::runPython(Ascript);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return hex(out);
@@ -447,9 +433,8 @@ TEST_F(OldStreams, SkipsActOnlyOnSTRMStreams) {
 }
 
 TEST_F(OldStreams, AnExistingSTRMFileOpenedForWritingKeepsItsFormat) {
-    const std::string dir = uniqueFolder();
-    std::filesystem::create_directories(dir);
-    const std::string name = dir + "/old.bin";
+    const test::TTempDir folder;
+    const std::string name = folder.file("old.bin");
     Bytes data = hex("53 54 52 4D");
     const Bytes ext = pythonExtended(1.5);
     data.insert(data.end(), ext.begin(), ext.end());
@@ -471,7 +456,6 @@ TEST_F(OldStreams, AnExistingSTRMFileOpenedForWritingKeepsItsFormat) {
     expected.insert(expected.end(), minus2.begin(), minus2.end());
     expected.insert(expected.end(), 3, 0);
     EXPECT_EQ(stored, expected);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(DataStreamValueFlags, AZeroByteBeforeTheTagSwitchesToValueFlags) {
@@ -671,18 +655,13 @@ class DataStreamFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previousPause = setFileRetryPause([](int) {});
-        m_dir = uniqueFolder();
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
     }
-    void TearDown() override {
-        setFileRetryPause(m_previousPause);
-        std::filesystem::remove_all(m_dir);
-    }
+    void TearDown() override { setFileRetryPause(m_previousPause); }
     std::string path(const std::string& Aname) const { return m_dir + "/" + Aname; }
 
     TFileRetryPause m_previousPause = nullptr;
-    std::string m_dir;
+    test::TTempDir m_temp;
+    const std::string m_dir = m_temp.path();
 };
 
 TEST_F(DataStreamFiles, WrittenFilesReadBack) {

@@ -92,87 +92,121 @@ ssize_t readSome(TFileHandle Ahandle, void* Abuffer, size_t Asize) {
     return n;
 }
 
-// A file that replaces Atarget only when commit() succeeds; otherwise it is removed and
-// the target stays as it was. It lives in the target's folder so the rename is atomic.
+std::atomic<TFileSaveHook> g_saveHook{nullptr};
+
+void saveStep(int Astep) {
+    if (const TFileSaveHook hook = g_saveHook.load())
+        hook(Astep);
+}
+
+// Saving through a symbolic link replaces the file it points to, not the link.
+std::string resolveLinks(const std::string& Aname) {
+    struct stat st;
+    if (::lstat(Aname.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(Aname.c_str(), nullptr)) {
+            std::string result(real);
+            std::free(real);
+            return result;
+        }
+    }
+    return Aname;
+}
+
+// Without write permission (also for the owner or a privileged user) a file counts as
+// read-only, as it would where opening it for writing is refused.
+bool isReadOnly(const std::string& Aname) {
+    struct stat st;
+    return ::stat(Aname.c_str(), &st) == 0 &&
+           ((st.st_mode & 0222) == 0 || ::access(Aname.c_str(), W_OK) != 0);
+}
+
+// Errors by which a folder refuses a new file for good, so waiting cannot help.
+bool folderRefuses(int Areason) {
+    return Areason == EACCES || Areason == EPERM || Areason == EROFS;
+}
+
+} // namespace
+
+// A file that replaces its target only when commit() succeeds; otherwise it is removed
+// and the target stays as it was. It lives in the target's folder so the rename is
+// atomic. Where that folder refuses new files it is the target itself, opened in place.
 class TReplacementFile {
 public:
     explicit TReplacementFile(const std::string& Atarget)
         : m_target(resolveLinks(Atarget)), m_folder(m_target.substr(0, m_target.rfind('/') + 1)) {
+        // A file that may not be written is not replaced either.
+        if (!retry([&] { return !isReadOnly(m_target); }))
+            return;
         static std::atomic<unsigned> counter{0};
+        bool refused = false;
         retry([&] {
-            // A file that may not be written is not replaced either.
-            if (isReadOnly(m_target))
-                return false;
             // A short name, so that it fits wherever the target's name fits.
             m_name = m_folder + ".vx" + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
             m_handle = openHandle(m_name, O_RDWR | O_CREAT | O_EXCL);
-            return m_handle > 0;
+            refused = m_handle < 0 && folderRefuses(errno);
+            return m_handle > 0 || refused;
         });
-        // Keep the permissions of the file being replaced.
+        if (refused) {
+            m_inPlace = true;
+            m_handle = openRetry(m_target, O_RDWR | O_CREAT | O_TRUNC);
+            return;
+        }
         struct stat st;
-        if (m_handle > 0 && ::stat(m_target.c_str(), &st) == 0)
+        if (m_handle > 0 && ::stat(m_target.c_str(), &st) == 0) {
+            // Owner and group first: changing them clears set-id bits that the mode restores.
+            if (::fchown(m_handle, st.st_uid, st.st_gid) != 0)
+                (void)::fchown(m_handle, static_cast<uid_t>(-1), st.st_gid);
             (void)::fchmod(m_handle, st.st_mode & 07777);
+        }
+        if (m_handle > 0)
+            saveStep(FILE_SAVE_TEMPORARY_OPEN);
     }
     ~TReplacementFile() {
         if (m_handle > 0) {
             fileClose(m_handle);
-            ::unlink(m_name.c_str());
+            if (!m_inPlace)
+                ::unlink(m_name.c_str());
         }
     }
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;
 
     TFileHandle handle() const { return m_handle; }
+    bool inPlace() const { return m_inPlace; }
 
     bool commit() {
-        const bool ok = ::fsync(m_handle) == 0 && fileClose(m_handle) == 0 &&
-                        retry([&] { return ::rename(m_name.c_str(), m_target.c_str()) == 0; });
-        if (!ok) {
-            if (m_handle > 0)
-                fileClose(m_handle);
+        if (m_handle <= 0)
+            return false;
+        saveStep(FILE_SAVE_WRITTEN);
+        const bool synced = ::fsync(m_handle) == 0;
+        const bool ok = fileClose(m_handle) == 0 && synced;
+        if (m_inPlace)
+            return ok;
+        if (ok)
+            saveStep(FILE_SAVE_SYNCED);
+        if (!ok || !retry([&] { return ::rename(m_name.c_str(), m_target.c_str()) == 0; })) {
             ::unlink(m_name.c_str());
-        } else {
-            // The new name is only durable once the folder is written out too.
-            TFileHandle folder =
-                ::open(m_folder.empty() ? "." : m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder >= 0) {
-                (void)::fsync(folder);
-                ::close(folder);
-            }
+            return false;
         }
-        m_handle = 0;
-        return ok;
+        saveStep(FILE_SAVE_RENAMED);
+        // The new name is only durable once the folder is written out too.
+        TFileHandle folder =
+            ::open(m_folder.empty() ? "." : m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            (void)::fsync(folder);
+            ::close(folder);
+        }
+        saveStep(FILE_SAVE_DONE);
+        return true;
     }
 
 private:
-    // Saving through a symbolic link replaces the file it points to, not the link.
-    static std::string resolveLinks(const std::string& Aname) {
-        struct stat st;
-        if (::lstat(Aname.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            if (char* real = ::realpath(Aname.c_str(), nullptr)) {
-                std::string result(real);
-                std::free(real);
-                return result;
-            }
-        }
-        return Aname;
-    }
-
-    // Without write permission (also for the owner or a privileged user) a file counts as
-    // read-only, as it would where opening it for writing is refused.
-    static bool isReadOnly(const std::string& Aname) {
-        struct stat st;
-        return ::stat(Aname.c_str(), &st) == 0 &&
-               ((st.st_mode & 0222) == 0 || ::access(Aname.c_str(), W_OK) != 0);
-    }
-
     std::string m_target;
     std::string m_folder; // with its trailing "/", empty for the current folder
     std::string m_name;
     TFileHandle m_handle = -1;
+    bool m_inPlace = false;
 };
-
-} // namespace
 
 void fileRetrySleep(int) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -182,6 +216,10 @@ TFileRetryPause setFileRetryPause(TFileRetryPause Apause) {
     return g_retryPause.exchange(Apause ? Apause : &fileRetrySleep);
 }
 
+TFileSaveHook setFileSaveHook(TFileSaveHook Ahook) {
+    return g_saveHook.exchange(Ahook);
+}
+
 // --- TBufferedFileStream -------------------------------------------------------------
 
 TBufferedFileStream::TBufferedFileStream(TFileHandle Ahandle, bool AappendAtEnd) : m_handle(Ahandle) {
@@ -189,9 +227,27 @@ TBufferedFileStream::TBufferedFileStream(TFileHandle Ahandle, bool AappendAtEnd)
         m_position = std::max<int64_t>(size(), 0);
 }
 
+TBufferedFileStream::TBufferedFileStream(std::unique_ptr<TReplacementFile> Areplacement)
+    : m_replacement(std::move(Areplacement)), m_handle(m_replacement->handle()) {}
+
 TBufferedFileStream::~TBufferedFileStream() {
-    flush();
-    fileClose(m_handle);
+    // An unfinished replacement is dropped; a file written in place keeps what arrived.
+    if (!m_replacement || m_replacement->inPlace())
+        flush();
+    if (!m_replacement)
+        fileClose(m_handle);
+}
+
+bool TBufferedFileStream::commit() {
+    if (!m_replacement)
+        return flush();
+    const bool written = flush() && !m_writeFailed;
+    const bool ok = written && m_replacement->commit();
+    m_replacement.reset();
+    m_handle = -1;
+    m_buffer.reset();
+    m_bufferLength = 0;
+    return ok;
 }
 
 bool TBufferedFileStream::ensureBuffer() {
@@ -227,8 +283,9 @@ int32_t TBufferedFileStream::read(void* Abuffer, int32_t Asize) {
         }
         const int32_t wanted = Asize - done;
         ssize_t n;
-        if (wanted >= FILE_BUFFER_SIZE || !ensureBuffer()) {
-            // Large reads go straight to the caller's memory.
+        // Large reads, and a first read that takes the rest of the file, go straight to
+        // the caller's memory: a buffer would only cost an allocation and a copy.
+        if (wanted >= FILE_BUFFER_SIZE || (!m_buffer && wanted >= size() - m_position) || !ensureBuffer()) {
             do
                 n = ::pread(m_handle, out + done, wanted, m_position);
             while (n < 0 && errno == EINTR);
@@ -340,24 +397,29 @@ bool fileDeleteRetry(const std::string& Afilename) {
 }
 
 bool fileMoveRetry(const std::string& Aoldname, const std::string& Anewname) {
-    return retry([&] {
-        if (::renameat2(AT_FDCWD, Aoldname.c_str(), AT_FDCWD, Anewname.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        const int reason = errno;
-        if (reason == EEXIST || fileExists(Anewname) || directoryExists(Anewname))
-            return false;
-        // File systems without the no-replace rename get a checked plain rename; a move
-        // to another device becomes a copy.
-        if ((reason == EINVAL || reason == ENOSYS) && ::rename(Aoldname.c_str(), Anewname.c_str()) == 0)
-            return true;
-        if (reason != EXDEV || !fileCopy(Aoldname, Anewname))
-            return false;
-        if (::unlink(Aoldname.c_str()) == 0)
-            return true;
-        // The source stays, so the copy goes: a failed move leaves one file, not two.
-        ::unlink(Anewname.c_str());
-        return false;
+    bool moved = false;
+    int reason = 0;
+    // Only the rename is retried: another device stays another device, and the copy
+    // below retries its own steps.
+    retry([&] {
+        moved = ::renameat2(AT_FDCWD, Aoldname.c_str(), AT_FDCWD, Anewname.c_str(), RENAME_NOREPLACE) == 0;
+        reason = moved ? 0 : errno;
+        // File systems without the no-replace rename get a checked plain rename.
+        if ((reason == EINVAL || reason == ENOSYS) && !fileExists(Anewname) && !directoryExists(Anewname)) {
+            moved = ::rename(Aoldname.c_str(), Anewname.c_str()) == 0;
+            reason = moved ? 0 : errno;
+        }
+        return moved || reason == EXDEV;
     });
+    if (moved)
+        return true;
+    if (reason != EXDEV || fileExists(Anewname) || directoryExists(Anewname) || !fileCopy(Aoldname, Anewname))
+        return false;
+    if (::unlink(Aoldname.c_str()) == 0)
+        return true;
+    // The source stays, so the copy goes: a failed move leaves one file, not two.
+    ::unlink(Anewname.c_str());
+    return false;
 }
 
 std::unique_ptr<TBufferedFileStream> openReadStreamRetry(const std::string& Afilename) {
@@ -377,6 +439,13 @@ std::unique_ptr<TBufferedFileStream> openWriteStreamRetry(const std::string& Afi
 std::unique_ptr<TBufferedFileStream> createStreamRetry(const std::string& Afilename) {
     const TFileHandle handle = openRetry(Afilename, O_RDWR | O_CREAT | O_TRUNC);
     return handle > 0 ? std::make_unique<TBufferedFileStream>(handle, false) : nullptr;
+}
+
+std::unique_ptr<TBufferedFileStream> createReplacingStreamRetry(const std::string& Afilename) {
+    auto replacement = std::make_unique<TReplacementFile>(Afilename);
+    if (replacement->handle() <= 0)
+        return nullptr;
+    return std::make_unique<TBufferedFileStream>(std::move(replacement));
 }
 
 int fileClose(TFileHandle& Ahandle) {
@@ -507,8 +576,7 @@ void rotateBackups(const std::string& Afilename, int Acount) {
 bool appendTextLine(const std::string& Afilename, const std::string& Atext) {
     TTextOutputFile output(Afilename, DECODING_UTF8, true, true);
     output.writeln(Atext);
-    auto* file = dynamic_cast<TDataStreamFile*>(output.stream());
-    return file && file->flush() && file->error() == 0;
+    return output.close();
 }
 
 } // namespace vx

@@ -22,6 +22,19 @@ void fileRetrySleep(int Aattempt);
 // Sets the pause for every thread and returns the previous one.
 TFileRetryPause setFileRetryPause(TFileRetryPause Apause);
 
+// The steps of a save that replaces a file, reported to a hook so that tests can stop a
+// save at each one (a process killed there must leave the old or the new file whole).
+inline constexpr int FILE_SAVE_TEMPORARY_OPEN = 1; // the temporary file exists, empty
+inline constexpr int FILE_SAVE_WRITTEN = 2;        // every byte is written, not yet synced
+inline constexpr int FILE_SAVE_SYNCED = 3;         // the temporary file is synced and closed
+inline constexpr int FILE_SAVE_RENAMED = 4;        // the new content has the file's name
+inline constexpr int FILE_SAVE_DONE = 5;           // the folder is synced as well
+using TFileSaveHook = void (*)(int Astep);
+// Sets the hook (null for none) and returns the previous one.
+TFileSaveHook setFileSaveHook(TFileSaveHook Ahook);
+
+class TReplacementFile;
+
 // Buffer size of buffered file streams and of copies.
 inline constexpr int32_t FILE_BUFFER_SIZE = 8 * 1024 * 1024;
 
@@ -31,6 +44,9 @@ class TBufferedFileStream {
 public:
     // Takes over Ahandle (> 0); AappendAtEnd positions at the end of the file.
     TBufferedFileStream(TFileHandle Ahandle, bool AappendAtEnd);
+    // Writes the new content of a file that replaces the old one on commit() (see
+    // createReplacingStreamRetry).
+    explicit TBufferedFileStream(std::unique_ptr<TReplacementFile> Areplacement);
     ~TBufferedFileStream();
     TBufferedFileStream(const TBufferedFileStream&) = delete;
     TBufferedFileStream& operator=(const TBufferedFileStream&) = delete;
@@ -49,10 +65,16 @@ public:
     bool flush();
     // True once a write to the file has failed (also one made by flush or a read).
     bool writeFailed() const { return m_writeFailed; }
+    // Ends a replacing stream: unless a write failed, the written bytes become the file's
+    // content (for a stream on the file itself: are written out and synced). True when
+    // they did; otherwise the old file stays. The handle is closed either way. Other
+    // streams just flush. Destroying a replacing stream without commit() keeps the old file.
+    bool commit();
 
 private:
     bool ensureBuffer();
 
+    std::unique_ptr<TReplacementFile> m_replacement;
     TFileHandle m_handle;
     std::unique_ptr<uint8_t[]> m_buffer;
     int64_t m_position = 0;
@@ -75,7 +97,8 @@ TFileHandle fileOpenRetry(const std::string& Afilename);
 TFileHandle fileCreateRetry(const std::string& Afilename);
 // True at once when the file does not exist; else deleted with retries.
 bool fileDeleteRetry(const std::string& Afilename);
-// Moves or renames a file; the target must not exist. Retried.
+// Moves or renames a file; the target must not exist. The rename is retried; a move to
+// another file system is a copy (retried by its own steps) and a delete.
 bool fileMoveRetry(const std::string& Aoldname, const std::string& Anewname);
 
 // Buffered streams: null when the file does not exist (reading, reading and writing) or
@@ -83,6 +106,12 @@ bool fileMoveRetry(const std::string& Aoldname, const std::string& Anewname);
 std::unique_ptr<TBufferedFileStream> openReadStreamRetry(const std::string& Afilename);
 std::unique_ptr<TBufferedFileStream> openWriteStreamRetry(const std::string& Afilename);
 std::unique_ptr<TBufferedFileStream> createStreamRetry(const std::string& Afilename);
+// A stream, empty at first, for the new content of Afilename: it writes to a temporary
+// file in the same folder, which takes the file's place only on commit(). Where the
+// folder refuses new files but the file itself may be written, the stream truncates and
+// writes the file in place instead (then a failed save loses the old content). Null when
+// neither can be opened (a file without write permission counts as held: retried).
+std::unique_ptr<TBufferedFileStream> createReplacingStreamRetry(const std::string& Afilename);
 
 // Closes Ahandle and sets it to 0; the system's result (0 on success).
 int fileClose(TFileHandle& Ahandle);
@@ -92,8 +121,8 @@ int64_t fileGetSize(const std::string& Afilename);
 int64_t fileHandleSize(TFileHandle Ahandle);
 // Size of a stream; 0 for null.
 int64_t streamSize(const TBufferedFileStream* Astream);
-// Modification time in local time as a date-time value (days since 1899-12-30 with the
-// day fraction); 0 when the file does not exist.
+// When the file was last changed, as a local date-time value (the day count used across
+// the program); 0 for a missing file.
 double fileGetDate(const std::string& Afilename);
 
 // Copies the whole source (from its start) to the target's position; true when every
@@ -103,10 +132,11 @@ bool copyFileContents(TFileHandle Asource, TFileHandle Atarget);
 bool fileCopy(const std::string& Asource, const std::string& Atarget);
 // Reads a whole file; false when it cannot be opened or read completely.
 bool fileLoad(const std::string& Afilename, std::vector<uint8_t>& Adata);
-// Writes Asize bytes as the file's new content. The bytes go to a temporary file in the
-// same folder that replaces the old file only when everything was written, so a failed
-// save keeps the old content. A file without write permission is not replaced (retried
-// like a file held by another process); the same holds for the target of fileCopy.
+// Writes Asize bytes as the file's new content through createReplacingStreamRetry's
+// rule: a failed save keeps the old content (except in the in-place case). Owner, group
+// and permissions of the replaced file are kept where the process may set them. A file
+// without write permission is not replaced (retried like a file held by another
+// process); the same holds for the target of fileCopy.
 bool fileSave(const std::string& Afilename, const void* Adata, int64_t Asize);
 
 // Keeps Acount numbered backups "<file>.backup.1" (the newest) to "<file>.backup.<n>":

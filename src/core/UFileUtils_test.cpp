@@ -1,5 +1,10 @@
 #include "core/UFileUtils.h"
 
+#include "TestSupport.h"
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UTextOutput.h"
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -24,13 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// A folder of the running test's own: tests run in parallel processes.
-std::string uniqueFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return ::testing::TempDir() + "vx_" + info->test_suite_name() + "_" + info->name() + "_" +
-           std::to_string(::getpid());
-}
-
 // The pauses between attempts are counted instead of slept; a test may hang an action
 // on a given pause to make a file available while an operation retries.
 std::atomic<int> g_pauses{0};
@@ -48,14 +46,10 @@ protected:
         m_previousPause = setFileRetryPause(&countingPause);
         g_pauses = 0;
         g_onPause = nullptr;
-        m_dir = uniqueFolder();
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
     }
     void TearDown() override {
         setFileRetryPause(m_previousPause);
         g_onPause = nullptr;
-        fs::remove_all(m_dir);
     }
     std::string path(const std::string& Aname) const { return m_dir + "/" + Aname; }
 
@@ -77,7 +71,8 @@ protected:
     }
 
     TFileRetryPause m_previousPause = nullptr;
-    std::string m_dir;
+    test::TTempDir m_temp;
+    const std::string m_dir = m_temp.path();
 };
 
 TEST_F(FileUtils, MissingFilesFailOrSucceedAtOnceWithoutPauses) {
@@ -92,31 +87,36 @@ TEST_F(FileUtils, MissingFilesFailOrSucceedAtOnceWithoutPauses) {
     EXPECT_EQ(g_pauses, 0);
 }
 
+// No descriptor is free until the given pause; the last pause lets the last attempt
+// succeed, which tells fifty attempts from forty-nine.
 TEST_F(FileUtils, AnOpenIsRetriedUntilTheFileCanBeOpened) {
     const std::string name = path("busy.txt");
     writeText(name, "arrived");
-    // No descriptor is free until the third pause.
-    struct rlimit saved = {};
-    ::getrlimit(RLIMIT_NOFILE, &saved);
-    const int lowestFree = ::dup(0);
-    ASSERT_GT(lowestFree, 0);
-    ::close(lowestFree);
-    struct rlimit tight = saved;
-    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-    g_onPause = [&](int Aattempt) {
-        if (Aattempt == 3)
-            ::setrlimit(RLIMIT_NOFILE, &saved);
-    };
-    ::setrlimit(RLIMIT_NOFILE, &tight);
-    TFileHandle handle = fileOpenRetry(name);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_GT(handle, 0);
-    EXPECT_EQ(g_pauses, 3);
-    char text[8] = {};
-    EXPECT_EQ(::read(handle, text, 7), 7);
-    EXPECT_STREQ(text, "arrived");
-    EXPECT_EQ(fileClose(handle), 0);
-    EXPECT_EQ(handle, 0);
+    for (const int freedAt : {3, FILE_RETRY_ATTEMPTS - 1}) {
+        SCOPED_TRACE(freedAt);
+        g_pauses = 0;
+        struct rlimit saved = {};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = ::dup(0);
+        ASSERT_GT(lowestFree, 0);
+        ::close(lowestFree);
+        struct rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+        g_onPause = [&](int Aattempt) {
+            if (Aattempt == freedAt)
+                ::setrlimit(RLIMIT_NOFILE, &saved);
+        };
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+        TFileHandle handle = fileOpenRetry(name);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        ASSERT_GT(handle, 0);
+        EXPECT_EQ(g_pauses, freedAt);
+        char text[8] = {};
+        EXPECT_EQ(::read(handle, text, 7), 7);
+        EXPECT_STREQ(text, "arrived");
+        EXPECT_EQ(fileClose(handle), 0);
+        EXPECT_EQ(handle, 0);
+    }
 }
 
 TEST_F(FileUtils, ACreateIsRetriedUntilTheNameIsFree) {
@@ -226,15 +226,11 @@ TEST_F(FileUtils, FileDateIsLocalDaysSince18991230AsPythonCountsThem) {
     old ? ::setenv("TZ", saved.c_str(), 1) : ::unsetenv("TZ");
     ::tzset();
 
-    FILE* pipe = ::popen("/usr/bin/python3 -c 'import datetime as d; "
-                         "print((d.datetime(2024,2,29,13,0)-d.datetime(1899,12,30)).total_seconds()/86400)'",
-                         "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[64] = {};
-    ASSERT_NE(fgets(buffer, sizeof buffer, pipe), nullptr);
-    ::pclose(pipe);
+    const std::string expected =
+        test::runPython("import datetime as d\n"
+                        "print((d.datetime(2024,2,29,13,0)-d.datetime(1899,12,30)).total_seconds()/86400)\n");
     // Berlin is one hour ahead of UTC in February.
-    EXPECT_NEAR(date, std::strtod(buffer, nullptr), 1e-9);
+    EXPECT_NEAR(date, std::strtod(expected.c_str(), nullptr), 1e-9);
 }
 
 TEST_F(FileUtils, SaveLoadAndCopy) {
@@ -333,13 +329,16 @@ TEST_F(FileUtils, NamesOfTheLongestLengthAreSavedAndCopied) {
     EXPECT_EQ(g_pauses, 0);
 }
 
+bool onAnotherFileSystem(const std::string& Aa, const std::string& Ab) {
+    struct stat a = {}, b = {};
+    return ::stat(Aa.c_str(), &a) == 0 && ::stat(Ab.c_str(), &b) == 0 && a.st_dev != b.st_dev;
+}
+
 TEST_F(FileUtils, AMoveToAnotherFileSystemCopiesAndRemovesTheSource) {
-    const std::string other = "/dev/shm";
-    struct stat here = {}, there = {};
-    if (::stat(m_dir.c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
-        here.st_dev == there.st_dev || ::access(other.c_str(), W_OK) != 0)
+    test::TTempDir other("/dev/shm");
+    if (!onAnotherFileSystem(m_dir, other.path()))
         GTEST_SKIP() << "no second writable file system";
-    const std::string source = other + "/vx_move_" + std::to_string(::getpid());
+    const std::string source = other.file("moved");
     writeText(source, "travelled");
     EXPECT_TRUE(fileMoveRetry(source, path("arrived")));
     EXPECT_FALSE(fileExists(source));
@@ -349,7 +348,7 @@ TEST_F(FileUtils, AMoveToAnotherFileSystemCopiesAndRemovesTheSource) {
     writeText(source, "second");
     EXPECT_FALSE(fileMoveRetry(source, path("arrived")));
     EXPECT_EQ(readText(path("arrived")), "travelled");
-    EXPECT_TRUE(fileDeleteRetry(source));
+    EXPECT_EQ(readText(source), "second");
 }
 
 TEST_F(FileUtils, SavingThroughALinkReplacesTheLinkedFile) {
@@ -469,6 +468,218 @@ TEST_F(FileUtils, AppendingStreamStartsAtTheEnd) {
         EXPECT_FALSE(stream.writeFailed());
     }
     EXPECT_EQ(readText(path("log")), "abcde");
+}
+
+// --- Saves: the old file or the new one, whole, whatever happens -----------------------
+
+// How each writer saves Atext over Afilename; false when it reported a failure.
+using TSaver = bool (*)(const std::string& Afilename, const std::string& Atext);
+
+bool saveWhole(const std::string& Afilename, const std::string& Atext) {
+    return fileSave(Afilename, Atext.data(), static_cast<int64_t>(Atext.size()));
+}
+
+bool saveByDataStream(const std::string& Afilename, const std::string& Atext) {
+    TDataStreamFile stream(Afilename, STREAM_MODE_CREATE, 0);
+    // In pieces, so that the bytes pass the stream's buffer more than once.
+    for (size_t at = 0; at < Atext.size(); at += 4096) {
+        const std::string piece = Atext.substr(at, 4096);
+        stream.write(static_cast<int32_t>(piece.size()), piece.data());
+    }
+    return stream.close();
+}
+
+bool saveByTextOutput(const std::string& Afilename, const std::string& Atext) {
+    TTextOutputFile output(Afilename, DECODING_UTF8, false, false);
+    output.write(Atext);
+    return output.close();
+}
+
+struct TSaverCase {
+    const char* name;
+    TSaver save;
+};
+const TSaverCase SAVERS[] = {
+    {"fileSave", &saveWhole},
+    {"data stream", &saveByDataStream},
+    {"text output", &saveByTextOutput},
+};
+
+int g_killAtStep = 0;
+void killAtStep(int Astep) {
+    if (Astep == g_killAtStep)
+        ::raise(SIGKILL);
+}
+
+// Larger than the streams' buffer, so some of it reaches the disk before the end.
+std::string newContent() {
+    std::string text(FILE_BUFFER_SIZE + 5000, 'n');
+    text.back() = 'N';
+    return text;
+}
+
+TEST_F(FileUtils, ASaveKilledAtAnyStepLeavesTheOldOrTheNewFileWhole) {
+    const std::string name = path("survey.xml");
+    const std::string fresh = newContent();
+    struct Step {
+        int step;
+        bool replaced; // the new content is in place when the process dies here
+    };
+    const Step steps[] = {
+        {FILE_SAVE_TEMPORARY_OPEN, false}, {FILE_SAVE_WRITTEN, false}, {FILE_SAVE_SYNCED, false},
+        {FILE_SAVE_RENAMED, true},         {FILE_SAVE_DONE, true},
+    };
+    for (const TSaverCase& saver : SAVERS) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(saver.name) + " killed at step " + std::to_string(step.step));
+            writeText(name, "old survey");
+            const test::TChildResult child = test::runForked([&] {
+                g_killAtStep = step.step;
+                setFileSaveHook(&killAtStep);
+                saver.save(name, fresh);
+                return std::string("not killed");
+            });
+            EXPECT_EQ(child.signal, SIGKILL) << child.output;
+            EXPECT_EQ(readText(name), step.replaced ? fresh : "old survey");
+        }
+    }
+
+    // Killed in the middle of writing, with part of the new content flushed.
+    writeText(name, "old survey");
+    const test::TChildResult child = test::runForked([&] {
+        TDataStreamFile stream(name, STREAM_MODE_CREATE, 0);
+        stream.write(static_cast<int32_t>(fresh.size() / 2), fresh.data());
+        stream.flush();
+        ::raise(SIGKILL);
+        return std::string("not killed");
+    });
+    EXPECT_EQ(child.signal, SIGKILL) << child.output;
+    EXPECT_EQ(readText(name), "old survey");
+}
+
+// The file-size limit makes writes fail part-way, as a full disk would.
+TEST_F(FileUtils, AFullDiskKeepsTheOldFileForEveryWriter) {
+    const std::string name = path("terrain.txt");
+    for (const TSaverCase& saver : SAVERS) {
+        SCOPED_TRACE(saver.name);
+        writeText(name, "old terrain");
+        const test::TChildResult child = test::runForked([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return std::string(saver.save(name, newContent()) ? "saved" : "refused");
+        });
+        EXPECT_EQ(child.output, "refused");
+        EXPECT_EQ(readText(name), "old terrain");
+        EXPECT_EQ(entries(), std::vector<std::string>{"terrain.txt"});
+    }
+
+    // A stream with an error recorded does not replace the file either.
+    writeText(name, "old terrain");
+    {
+        TDataStreamFile stream(name, STREAM_MODE_CREATE, 0);
+        stream.writeInt(1);
+        stream.writeShortStr(std::string(300, 'x')); // too long: cut, error 22
+        EXPECT_FALSE(stream.close());
+        EXPECT_FALSE(stream.isOpen());
+    }
+    EXPECT_EQ(readText(name), "old terrain");
+    EXPECT_EQ(entries(), std::vector<std::string>{"terrain.txt"});
+}
+
+TEST_F(FileUtils, ACreatedFileAppearsOnlyWhenTheStreamIsClosed) {
+    const std::string name = path("grid.bin");
+    writeText(name, "old");
+    TDataStreamFile stream(name, STREAM_MODE_CREATE, 0);
+    stream.writeInt(5);
+    ASSERT_TRUE(stream.flush());
+    EXPECT_EQ(readText(name), "old");
+    EXPECT_TRUE(stream.close());
+    EXPECT_EQ(readText(name), std::string("\x05\0\0\0", 4));
+    EXPECT_EQ(entries(), std::vector<std::string>{"grid.bin"});
+}
+
+// A user may write a file in a folder that is not theirs: the folder refuses a temporary
+// file, so the file is written in place, at once and without pauses.
+TEST_F(FileUtils, InAFolderWithoutWritePermissionAWritableFileIsSavedInPlace) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    test::TTempDir other("/dev/shm");
+    const std::string shared = path("shared");
+    ASSERT_TRUE(forceDirectories(shared));
+    ::chmod(m_dir.c_str(), 0755);
+    ::chmod(shared.c_str(), 0755); // root's folder, read-only for others
+    const std::string open = shared + "/open.txt";
+    const std::string closed = shared + "/closed.txt";
+    writeText(open, "old open");
+    writeText(closed, "old closed");
+    ::chmod(open.c_str(), 0666);
+    ::chmod(closed.c_str(), 0644);
+    ::chmod(other.path().c_str(), 0777);
+
+    const test::TChildResult child = test::runForked([&] {
+        if (!test::becomeNobody())
+            return std::string("no user switch");
+        g_pauses = 0;
+        std::string report;
+        // Each result is taken before the pauses are read: the operands of one
+        // expression may be evaluated in any order.
+        const auto note = [&](const std::string& Awhat, bool Adone) {
+            report +=
+                Awhat + (Adone ? " done" : " refused") + " after " + std::to_string(g_pauses) + " pauses\n";
+            g_pauses = 0;
+        };
+        for (const TSaverCase& saver : SAVERS) {
+            const bool saved = saver.save(open, std::string("new by ") + saver.name);
+            note(saver.name, saved);
+        }
+        const bool savedClosed = saveWhole(closed, "new");
+        note("closed", savedClosed);
+        // A move from another file system into the folder: one round of retries, not one
+        // per attempt of a retried copy.
+        const std::string source = other.file("moving");
+        saveWhole(source, "moving");
+        g_pauses = 0;
+        const bool moved = fileMoveRetry(source, shared + "/moved");
+        note("move", moved);
+        report += fileExists(source) ? "source kept\n" : "source lost\n";
+        return report;
+    });
+    const std::string retried = std::to_string(FILE_RETRY_ATTEMPTS - 1);
+    EXPECT_EQ(child.output, "fileSave done after 0 pauses\n"
+                            "data stream done after 0 pauses\n"
+                            "text output done after 0 pauses\n"
+                            "closed refused after " +
+                                retried +
+                                " pauses\n"
+                                "move refused after " +
+                                retried +
+                                " pauses\n"
+                                "source kept\n");
+    EXPECT_EQ(readText(open), "new by text output");
+    EXPECT_EQ(readText(closed), "old closed");
+    EXPECT_FALSE(fileExists(shared + "/moved"));
+}
+
+TEST_F(FileUtils, ASaveKeepsOwnerGroupAndPermissions) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    const std::string name = path("owned.txt");
+    for (const TSaverCase& saver : SAVERS) {
+        SCOPED_TRACE(saver.name);
+        writeText(name, "old");
+        ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(name.c_str(), 0604), 0);
+        ASSERT_TRUE(saver.save(name, "new"));
+        struct stat st = {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+        EXPECT_EQ(readText(name), "new");
+    }
 }
 
 } // namespace

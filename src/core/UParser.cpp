@@ -56,11 +56,15 @@ bool isLineEnd(char32_t Ach) {
 
 } // namespace
 
-TParser::TParser(TDataStreamInterface* Astream, int32_t Adecoding, int32_t Aencoding, bool Aownstream,
+TParser::TParser(std::unique_ptr<TDataStreamInterface> Astream, int32_t Adecoding, int32_t Aencoding,
                  int32_t AbufferSize)
-    : m_bufsize(std::max(AbufferSize, MIN_BUFFER_SIZE)), m_stream(Astream) {
-    if (Aownstream)
-        m_ownedstream.reset(Astream);
+    : m_bufsize(std::max(AbufferSize, MIN_BUFFER_SIZE)), m_stream(Astream.get()),
+      m_ownedstream(std::move(Astream)) {
+    init(Adecoding, Aencoding);
+}
+
+TParser::TParser(TDataStreamInterface& Astream, int32_t Adecoding, int32_t Aencoding, int32_t AbufferSize)
+    : m_bufsize(std::max(AbufferSize, MIN_BUFFER_SIZE)), m_stream(&Astream) {
     init(Adecoding, Aencoding);
 }
 
@@ -76,8 +80,14 @@ TParser::~TParser() {
 }
 
 void TParser::init(int32_t Adecoding, int32_t Aencoding) {
+    // A small input gets a buffer of its own size: one call still reads all of it (so a
+    // stream with value flags still carries one flag for all), and a short document does
+    // not pay for a large block. Every byte is read before it is used, so none is cleared.
+    const int64_t size = m_stream->getSize();
+    if (size >= 0 && size < m_bufsize)
+        m_bufsize = std::max(static_cast<int32_t>(size), MIN_BUFFER_SIZE);
     // Room for a whole block behind the few bytes of a character left over from the last.
-    m_buf = std::make_unique<uint8_t[]>(static_cast<size_t>(m_bufsize) + MAX_CHAR_BYTES - 1);
+    m_buf = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(m_bufsize) + MAX_CHAR_BYTES - 1);
     m_decoding = Adecoding;
     setEncoding(Aencoding);
     reset();

@@ -48,12 +48,15 @@ public:
     // The longest encoded character must fit the buffer.
     static constexpr int32_t MIN_BUFFER_SIZE = 4;
 
-    // Reads Astream (freed with the parser when Aownstream) in Adecoding (DECODING_UTF8,
-    // DECODING_UCS2, DECODING_CODEPAGE or DECODING_OEM; any other decodes every character
-    // as 0); Aencoding chooses the 8-bit code page of DECODING_CODEPAGE. A byte-order
-    // mark at the start overrides Adecoding. AbufferSize bytes are read from the stream in
-    // one call (at least MIN_BUFFER_SIZE).
-    TParser(TDataStreamInterface* Astream, int32_t Adecoding, int32_t Aencoding, bool Aownstream,
+    // Reads Astream in Adecoding (DECODING_UTF8, DECODING_UCS2, DECODING_CODEPAGE or
+    // DECODING_OEM; any other decodes every character as 0); Aencoding chooses the 8-bit
+    // code page of DECODING_CODEPAGE. A byte-order mark at the start overrides Adecoding.
+    // AbufferSize bytes are read from the stream in one call (at least MIN_BUFFER_SIZE; a
+    // smaller stream gets a buffer of its own size). This form owns the stream.
+    TParser(std::unique_ptr<TDataStreamInterface> Astream, int32_t Adecoding, int32_t Aencoding,
+            int32_t AbufferSize = DEFAULT_BUFFER_SIZE);
+    // The same over a stream that the caller keeps and that must outlive the parser.
+    TParser(TDataStreamInterface& Astream, int32_t Adecoding, int32_t Aencoding,
             int32_t AbufferSize = DEFAULT_BUFFER_SIZE);
     // Reads the file Afilename; a missing or unreadable file reads as empty.
     TParser(const std::string& Afilename, int32_t Adecoding, int32_t Aencoding,
@@ -107,7 +110,7 @@ public:
     void skipChars(std::string_view Ach);
     // Until a character of Ach, stopping at the end.
     void skiptoChars(std::string_view Ach);
-    // Up to the next line feed and over all line feeds that follow.
+    // To the start of the next non-empty line (a run of line feeds counts as one).
     void skipLine();
     // Over empty lines and comment lines beginning with "#", "*" or "|".
     void skipComment();
@@ -127,7 +130,7 @@ public:
     const std::string& getToCharsLimiter(std::string_view Ach, std::string_view Alimiters);
     const std::string& getToCharsLimiter(std::string_view Ach, char32_t Alimiter);
     const std::string& getCharsCnt(int32_t Acnt);
-    // Up to a line feed or carriage return, which is not consumed.
+    // The rest of the line; the line end stays for the next read.
     const std::string& getLine();
     // Up to a tab, line end or blank.
     const std::string& getIdent();

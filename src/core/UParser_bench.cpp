@@ -25,8 +25,8 @@ void readPoints(benchmark::State& Astate, int32_t Adecoding) {
     const std::string text = pointFile(100000);
     double sum = 0;
     for (auto _ : Astate) {
-        TParser parser(new TDataStreamHeap(text.data(), static_cast<int64_t>(text.size()), 0), Adecoding,
-                       ENCODING_WESTERN, true);
+        TDataStreamHeap stream(text.data(), static_cast<int64_t>(text.size()), 0);
+        TParser parser(stream, Adecoding, ENCODING_WESTERN);
         parser.evalCardVersion();
         while (!parser.atEnd()) {
             parser.getColumn();

@@ -1,6 +1,8 @@
 #include "core/UParser.h"
 
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 #include <unistd.h>
 
 #include <climits>
@@ -29,8 +31,8 @@ std::unique_ptr<TParser> parserOn(std::string_view Abytes, int32_t Adecoding = D
                                   int32_t Aencoding = ENCODING_1252) {
     auto data = std::make_unique<uint8_t[]>(Abytes.size() + 1);
     std::memcpy(data.get(), Abytes.data(), Abytes.size());
-    auto* stream = new TDataStreamHeap(std::move(data), static_cast<int64_t>(Abytes.size()), 0);
-    return std::make_unique<TParser>(stream, Adecoding, Aencoding, true, AbufferSize);
+    auto stream = std::make_unique<TDataStreamHeap>(std::move(data), static_cast<int64_t>(Abytes.size()), 0);
+    return std::make_unique<TParser>(std::move(stream), Adecoding, Aencoding, AbufferSize);
 }
 
 // Every character up to and including the line feed that closes the input.
@@ -52,27 +54,9 @@ std::vector<std::string> readLines(TParser& Aparser) {
     return lines;
 }
 
-// What python3 writes for Ascript, which finds the bytes of Ainput as bytes.fromhex(sys.argv[1]).
-// The script is passed in double quotes to the shell: it uses single quotes only.
+// What Python writes for Ascript, which finds the bytes of Ainput as bytes.fromhex(sys.argv[1]).
 std::string pythonOutput(const std::string& Ascript, std::string_view Ainput) {
-    std::string command = "/usr/bin/python3 -c \"import sys; " + Ascript + "\" '";
-    for (const char c : Ainput) {
-        static const char HEX[] = "0123456789abcdef";
-        command += HEX[static_cast<uint8_t>(c) >> 4];
-        command += HEX[static_cast<uint8_t>(c) & 15];
-    }
-    command += "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::string out;
-    if (!pipe)
-        return out;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        out.append(chunk, got);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
+    return test::runPython("import sys\n" + Ascript + "\n", {test::hex(Ainput)});
 }
 
 // Restores the program-wide separators that a test changed.
@@ -270,7 +254,7 @@ TEST(TParserInput, StreamsWithValueFlags) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TDataStreamHeap stream(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), STREAM_FLAG_VALUEFLAGS);
-        TParser parser(&stream, DECODING_UTF8, ENCODING_1252, false, c.bufferSize);
+        TParser parser(stream, DECODING_UTF8, ENCODING_1252, c.bufferSize);
         EXPECT_EQ(readAll(parser), c.chars + U"\r\n");
         EXPECT_TRUE(parser.streamEnd());
         EXPECT_EQ(stream.error(), c.error);
@@ -609,14 +593,10 @@ TEST_F(TParserSystemLanguage, DecodesWhatPythonEncodes) {
 }
 
 TEST(TParserFiles, ReadsAFileAndAMissingFileAsEmpty) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("vx_parser_test_" + std::to_string(::getpid()) + ".txt");
+    const test::TTempDir folder;
+    const std::string path = folder.write("card.txt", "\xEF\xBB\xBFVERSION 8000\r\n1;2\r\n");
     {
-        std::ofstream out(path, std::ios::binary);
-        out << "\xEF\xBB\xBFVERSION 8000\r\n1;2\r\n";
-    }
-    {
-        TParser parser(path.string(), DECODING_CODEPAGE, ENCODING_1252);
+        TParser parser(path, DECODING_CODEPAGE, ENCODING_1252);
         EXPECT_EQ(parser.decoding(), DECODING_UTF8);
         EXPECT_TRUE(parser.evalCardVersion());
         EXPECT_EQ(parser.version(), "8000");
@@ -624,7 +604,7 @@ TEST(TParserFiles, ReadsAFileAndAMissingFileAsEmpty) {
     }
     std::filesystem::remove(path);
 
-    TParser missing(path.string(), DECODING_UTF8, ENCODING_1252);
+    TParser missing(path, DECODING_UTF8, ENCODING_1252);
     EXPECT_EQ(missing.sneakChar(), U'\r');
     EXPECT_TRUE(missing.streamEnd());
 }

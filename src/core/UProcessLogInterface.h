@@ -42,7 +42,7 @@ public:
     virtual int32_t getCount(int32_t Aflag) = 0;
     // Writes the log to a text file.
     virtual void save(const std::string& Afilename) = 0;
-    // Suspends (true) and resumes (false) the updating of views of the log.
+    // true holds back view updates during a burst of entries; false lets them run again.
     virtual void setInhibitUpdate(bool Ainhibitupdate) = 0;
 
     // One line of a fixed class, the text unchanged.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <utility>
 #include <vector>
 
@@ -66,8 +68,19 @@ TEST(ProcessLogInterfaceTest, EveryLogCarriesItsLock) {
     EXPECT_TRUE(reporter.isWriting());
     EXPECT_FALSE(reporter.tryGetRead());
     reporter.doneWrite();
-    EXPECT_TRUE(reporter.isClass(TTrustee::classInfo()));
-    EXPECT_STREQ(TProcessLogInterface::classInfo()->parent->name, "TTrustee");
+
+    // A writer holding the log's lock keeps a reader out until it is done.
+    reporter.getWrite();
+    auto reader = test::runDetached([&] {
+        reporter.getRead();
+        return reporter.isReading();
+    });
+    EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+    reporter.doneWrite();
+    ASSERT_TRUE(test::mustFinish(reader));
+    EXPECT_TRUE(reader.get());
+    reporter.doneRead();
+    EXPECT_FALSE(reporter.isReading());
 }
 
 } // namespace

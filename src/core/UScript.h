@@ -6,8 +6,8 @@
 
 namespace vx {
 
-// A multi-line text kept in one string, its lines separated by the two characters "\" and
-// "n" (not a line feed), so that it fits into one XML attribute or settings value.
+// Several lines in one string, joined by the two-character sequence "\n" rather than a real
+// line feed, so that one XML attribute or settings value can carry them.
 
 // Walks such a text line by line and takes each line apart into an identifier and
 // parameters. Separators inside double- or single-quoted stretches do not end a line.
@@ -51,7 +51,7 @@ public:
 
 private:
     std::string m_script;
-    // 1-based position of the separator that ended the current line; -1 before the first.
+    // Where (1-based) the current line's closing separator stands; -1 until a line is read.
     int32_t m_index = -1;
     std::string m_line;
 };

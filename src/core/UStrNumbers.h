@@ -62,8 +62,8 @@ void cutFactor(std::string& Aparam, double& Afactor);
 
 // --- writing numbers ---------------------------------------------------------------
 // At most 15 significant digits and Adigits decimals, trailing zeros and a trailing
-// separator removed; exponent form ("1.5E+16") beyond 15 integer digits. "inf" at or
-// below -1.7e308, "sup" at or above 1.7e308, "nan" for not-a-number.
+// separator removed; exponent form ("1.5E+16") beyond 15 integer digits. Values beyond
+// +-1.7e308 are written "inf" (negative) and "sup" (positive); not-a-number is "nan".
 std::string floatToStr(double Ax, int Adigits = 8);
 // The same with exactly Adigits decimals and no trimming; "sub" instead of "sup".
 std::string floatToStrFixed(double Ax, int Adigits);

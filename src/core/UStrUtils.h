@@ -85,8 +85,8 @@ std::string padLeft(std::string_view Atext, int Alen, char Ach);
 // --- tokens and lists -----------------------------------------------------------------
 // The byte at 1-based Ai; 0 outside 1..length.
 char getCharAt(std::string_view Atext, int Ai);
-// The text before the first delimiter; Atext keeps what follows it. Without a delimiter
-// the whole text is returned and Atext becomes empty. The int forms take a delimiter code.
+// Cuts the first field off Atext and returns it; Atext keeps the remainder after the
+// delimiter, or ends empty when there was none. The int forms take a delimiter code.
 std::string cutToken(std::string& Atext, char Ach);
 std::string cutToken(std::string& Atext, int Acode);
 std::string cutTokenTrim(std::string& Atext, char Ach);

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 
 #include "platform/CodePage.h"
 
@@ -33,6 +36,10 @@ TEST(StrPaths, NamePartsAcceptBothSeparatorsAndDrives) {
         {"dir.d/file", "file", "dir.d/", "", "dir.d/file"},
         {"a/b\\c.d", "c.d", "a/b\\", ".d", "a/b\\c"},
         {"noext", "noext", "", "", "noext"},
+        // A dot that begins the name starts its extension too.
+        {".profile", ".profile", "", ".profile", ""},
+        {"dir/.txt", ".txt", "dir/", ".txt", "dir/"},
+        {"C:.x", ".x", "C:", ".x", "C:"},
         {"folder/", "", "folder/", "", "folder/"},
         {"", "", "", "", ""},
     };
@@ -60,14 +67,12 @@ class StrPathsInFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         m_old = std::filesystem::current_path();
-        m_dir = std::filesystem::path(::testing::TempDir()) / "vx_strpaths";
-        std::filesystem::create_directories(m_dir);
-        std::filesystem::current_path(m_dir);
+        std::filesystem::current_path(m_temp.path());
         m_cwd = std::filesystem::current_path().string() + "/";
     }
     void TearDown() override { std::filesystem::current_path(m_old); }
     std::filesystem::path m_old;
-    std::filesystem::path m_dir;
+    test::TTempDir m_temp;
     std::string m_cwd;
 };
 
@@ -156,20 +161,17 @@ protected:
         m_hadOld = old != nullptr;
         if (m_hadOld)
             m_old = old;
-        m_dir = std::filesystem::path(::testing::TempDir()) / "vx_appdata";
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
     }
     void TearDown() override {
         if (m_hadOld)
             setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
-        std::filesystem::remove_all(m_dir);
     }
     bool m_hadOld = false;
     std::string m_old;
-    std::filesystem::path m_dir;
+    test::TTempDir m_temp;
+    const std::filesystem::path m_dir = m_temp.path();
 };
 
 TEST_F(StrPathsAppData, SubFolderIsCreatedOrFallsBackToTheBase) {
@@ -459,20 +461,15 @@ TEST(GuidTexts, RegistryFormAgreesWithPythonUuid) {
         script +=
             std::string("print('{' + str(uuid.UUID(bytes_le=bytes.fromhex('") + hex + "'))).upper() + '}')\n";
     }
-    const std::string path = ::testing::TempDir() + "vx_guid_reference.py";
-    std::ofstream(path) << script;
-    FILE* f = popen(("/usr/bin/python3 " + path).c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    char line[128];
+    std::istringstream lines(test::runPython(script));
     for (const TGUID& g : guids) {
-        ASSERT_NE(std::fgets(line, sizeof(line), f), nullptr);
-        const std::string expected(line, std::strcspn(line, "\n"));
+        std::string expected;
+        ASSERT_TRUE(std::getline(lines, expected));
         EXPECT_EQ(guidToStr(g), expected);
         EXPECT_TRUE(strToGuid(expected) == g);
         EXPECT_TRUE(strToGuid(guidToPlainStr(g)) == g);
         EXPECT_TRUE(strToGuid(guidToStr(g, false)) == g);
     }
-    pclose(f);
 }
 
 TEST(GuidTexts, BadTextsGiveTheNilGuid) {

@@ -10,7 +10,7 @@ namespace vx {
 // longitude, no equation of time. Good enough to light a scene, not for astronomy.
 //
 // Places are (x = longitude, y = latitude) in degrees, east and north positive. Times are
-// days since 1899-12-30 with the time of day as fraction. Sun directions are
+// the program's date-time values (whole days plus the fraction of the day). Sun directions are
 // (x = azimuth, y = elevation) in radians; the azimuth runs from 0 to 2*pi, 0 with the
 // sun in the south at noon, pi/2 in the west and 3*pi/2 in the east.
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 #include <unistd.h>
 
 namespace vx {
@@ -71,31 +73,22 @@ const SunCase SUN_CASES[] = {
 };
 
 std::vector<std::array<double, 3>> runReference() {
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string tag = std::to_string(::getpid());
-    const auto script = dir / ("vx_sun_ref_" + tag + ".py");
-    const auto input = dir / ("vx_sun_in_" + tag + ".txt");
-    std::ofstream(script) << REFERENCE_SCRIPT;
-    {
-        std::ofstream in(input);
-        for (const SunCase& c : SUN_CASES)
-            in << c.year << ' ' << c.month << ' ' << c.day << ' ' << c.hour << ' ' << c.minute << ' '
-               << c.offset << ' ' << c.longitude << ' ' << c.latitude << '\n';
-    }
-    const std::string command = "/usr/bin/python3 " + script.string() + " < " + input.string();
+    const test::TTempDir folder;
+    std::ostringstream input;
+    for (const SunCase& c : SUN_CASES)
+        input << c.year << ' ' << c.month << ' ' << c.day << ' ' << c.hour << ' ' << c.minute << ' '
+              << c.offset << ' ' << c.longitude << ' ' << c.latitude << '\n';
+    const std::string script = folder.write("reference.py", REFERENCE_SCRIPT);
+    const std::string cases = folder.write("cases.txt", input.str());
+    std::istringstream lines(
+        test::runCommand("/usr/bin/python3 " + test::shellQuote(script) + " < " + test::shellQuote(cases)));
     std::vector<std::array<double, 3>> rows;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, pipe)) {
-            std::istringstream ss(line);
-            std::array<double, 3> row{};
-            if (ss >> row[0] >> row[1] >> row[2])
-                rows.push_back(row);
-        }
-        ::pclose(pipe);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream ss(line);
+        std::array<double, 3> row{};
+        if (ss >> row[0] >> row[1] >> row[2])
+            rows.push_back(row);
     }
-    std::filesystem::remove(script);
-    std::filesystem::remove(input);
     return rows;
 }
 

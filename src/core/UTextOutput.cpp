@@ -169,6 +169,10 @@ bool TTextOutputFile::flush() {
     return m_file->flush() && m_file->error() == 0;
 }
 
+bool TTextOutputFile::close() {
+    return m_file->close() && m_file->error() == 0;
+}
+
 std::unique_ptr<TTextOutputFile> TTextOutputFile::createVersion(const std::string& Afilename,
                                                                 int32_t Aversion) {
     if (Aversion == 0)

@@ -49,7 +49,7 @@ public:
     void write(bool Abool);
     // The whole content of a memory stream, as raw bytes.
     void write(TDataStreamHeap& Astream);
-    // An 8-bit text that is in the code page of Aencoding, in the output's decoding.
+    // Converts Atext, 8-bit bytes in Aencoding's code page, to the output's decoding.
     virtual void writeNative(std::string_view Atext, int32_t Aencoding);
 
     void writeln();
@@ -78,7 +78,10 @@ protected:
     TDataStreamInterface* m_stream;
 };
 
-// A text output on a file that it creates or appends to.
+// A text output on a file that it creates or appends to. A created file replaces the old
+// one atomically when the output is closed (close() or the destructor) after writes
+// without error; until then, and after any failed write, the old file stays as it was.
+// Appending writes to the file in place.
 class TTextOutputFile : public TTextOutput {
 public:
     // Creates Afilename anew, or appends to it when Aappend. The byte-order mark is
@@ -88,11 +91,14 @@ public:
     TTextOutputFile(const std::string& Afilename, int32_t Adecoding, bool Aappend, bool AwriteBOM);
     ~TTextOutputFile() override;
 
-    // Writes the buffered text to the file. True when every byte written so far reached
-    // it: false after a failed open or write (the stream's error() tells which). The
-    // destructor writes what is left too but cannot report, so writers that must know
-    // call this when done.
+    // Writes the buffered text out (a created file: to its temporary file). True when
+    // every byte written so far arrived: false after a failed open or write (the
+    // stream's error() tells which).
     bool flush();
+    // Writes the rest and closes the file; a created file takes the old one's place.
+    // True when the whole text is in the file. The destructor closes as well but cannot
+    // report, so writers that must know call this when done.
+    bool close();
 
     // A new card file: with a non-zero Aversion in the code-page decoding, starting with
     // the line "VERSION 8000" (the only layout written, whatever the value); with 0 in the

@@ -26,14 +26,12 @@ std::string contentOf(TDataStreamHeap& Astream) {
     return data ? std::string(data, static_cast<size_t>(Astream.getSize())) : std::string();
 }
 
-std::string readFile(const std::string& Apath) {
-    std::ifstream in(Apath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::readFile;
 
+// A fresh name in the test's own folder, removed when the test program ends.
 std::string tempPath(const std::string& Aname) {
-    // Named per process: tests of several builds may run at the same time.
-    const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + Aname;
+    static const test::TTempDir folder;
+    const std::string path = folder.file(Aname);
     std::remove(path.c_str());
     return path;
 }
@@ -356,7 +354,7 @@ TEST(TTextOutputFile, VersionedCardFiles) {
 
 TEST(TTextOutputFile, UnwritableFileReportsTheStreamError) {
     const TFileRetryPause saved = setFileRetryPause([](int) {}); // the retries need not wait here
-    TTextOutputFile output(testing::TempDir() + "no_such_folder/out.txt", DECODING_UTF8, false, true);
+    TTextOutputFile output(tempPath("no_such_folder/out.txt"), DECODING_UTF8, false, true);
     output.writeln("lost");
     EXPECT_FALSE(output.flush());
     EXPECT_EQ(output.stream()->error(), STREAM_ERROR_CREATE);
@@ -368,6 +366,7 @@ TEST(TTextOutputFile, FlushReportsWhetherTheTextReachedTheFile) {
     TTextOutputFile output(path, DECODING_UTF8, false, false);
     output.writeln("kept");
     EXPECT_TRUE(output.flush());
+    EXPECT_TRUE(output.close());
     EXPECT_EQ(readFile(path), "kept\r\n");
 
     // A device that takes no bytes: the text stays in the buffer until the flush fails.

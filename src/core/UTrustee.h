@@ -7,11 +7,11 @@
 
 namespace vx {
 
-// One 32-bit cell used as a reader/writer spin lock (0 free, n > 0 held by n readers,
-// -1 held by one writer) or as a plain thread-safe counter or flag. Waiting sleeps 1 ms per
-// failed attempt; there is no queue and no writer preference. The lock is not re-entrant:
-// a writer asks for no further lock and a reader does not ask for the write lock. Nested
-// read locks of one thread are allowed. Nothing checks that done* matches get*.
+// One 32-bit cell that is a reader/writer spin lock (its value: 0 free, the number of
+// readers inside, or -1 while a writer is inside) or a thread-safe counter or flag.
+// Waiting sleeps 1 ms per failed attempt; there is no queue and no writer preference.
+// Only read locks nest: a thread holding the write lock, or a read lock, must not wait
+// for the write lock, as it would wait for itself. Nothing checks that done* matches get*.
 struct TSignal {
     std::atomic<int32_t> m_value{0};
 
@@ -82,9 +82,9 @@ class TAbstract : public TObject {
     VX_CLASS(TAbstract)
 };
 
-// Gives an object the four lock operations as virtual methods, so that subclasses can do
-// more around the lock. Callers bracket every access: getRead ... doneRead for reading,
-// getWrite ... doneWrite for changing.
+// An object with its own lock. The operations are virtual so that subclasses can add to
+// them; every read of the object sits between getRead and doneRead, every change between
+// getWrite and doneWrite.
 class TTrustee : public TAbstract {
     VX_CLASS(TTrustee)
 public:

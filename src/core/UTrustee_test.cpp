@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <chrono>
 #include <future>
 #include <thread>
@@ -27,16 +29,17 @@ bool eventually(Condition Acondition, std::chrono::milliseconds Alimit = 5000ms)
 // A lock call on a thread of its own, to watch whether it waits.
 template <class F>
 auto inBackground(F Acall) {
-    return std::async(std::launch::async, Acall);
+    return test::runDetached(Acall);
 }
 // Still waiting after a pause long enough for a free lock to be taken.
 template <class T>
 bool waiting(std::future<T>& Acall) {
     return Acall.wait_for(30ms) == std::future_status::timeout;
 }
+// The watchdog: a call that never finishes ends the test at once.
 template <class T>
-bool finishes(std::future<T>& Acall) {
-    return Acall.wait_for(5s) == std::future_status::ready;
+bool finishes(std::future<T>& Acall, std::chrono::milliseconds Alimit = 5s) {
+    return test::mustFinish(Acall, Alimit);
 }
 
 TEST(TrusteeTest, SignalAsCounterAndFlag) {
@@ -90,7 +93,7 @@ TEST(TrusteeTest, ReadersShareTheLock) {
     std::atomic<bool> release{false};
     std::vector<std::future<void>> threads;
     for (int i = 0; i < readers; ++i)
-        threads.push_back(std::async(std::launch::async, [&] {
+        threads.push_back(inBackground([&] {
             s.getRead();
             ++inside;
             // Held until every reader is in at the same time: would never end if readers
@@ -102,7 +105,7 @@ TEST(TrusteeTest, ReadersShareTheLock) {
     EXPECT_EQ(s.getValue(), readers);
     release = true;
     for (auto& t : threads)
-        ASSERT_EQ(t.wait_for(5s), std::future_status::ready);
+        ASSERT_TRUE(finishes(t));
     EXPECT_TRUE(s.isZero());
 }
 
@@ -117,7 +120,7 @@ TEST(TrusteeTest, WritersExcludeEveryoneElse) {
     constexpr int rounds = 40;
     std::vector<std::future<void>> threads;
     for (int w = 0; w < writers; ++w)
-        threads.push_back(std::async(std::launch::async, [&] {
+        threads.push_back(inBackground([&] {
             for (int i = 0; i < rounds; ++i) {
                 TWriteGuard guard(s);
                 const int64_t seen = first;
@@ -127,7 +130,7 @@ TEST(TrusteeTest, WritersExcludeEveryoneElse) {
             }
         }));
     for (int r = 0; r < 2; ++r)
-        threads.push_back(std::async(std::launch::async, [&] {
+        threads.push_back(inBackground([&] {
             for (int i = 0; i < rounds; ++i) {
                 TReadGuard guard(s);
                 if (first != second)
@@ -135,7 +138,7 @@ TEST(TrusteeTest, WritersExcludeEveryoneElse) {
             }
         }));
     for (auto& t : threads)
-        ASSERT_EQ(t.wait_for(20s), std::future_status::ready);
+        ASSERT_TRUE(finishes(t, 20s));
     EXPECT_EQ(first, writers * rounds);
     EXPECT_EQ(second, writers * rounds);
     EXPECT_EQ(torn, 0);
@@ -204,12 +207,12 @@ TEST(TrusteeTest, SignalObjectHandsOutItsObjectOnce) {
         std::atomic<int> received{0};
         std::vector<std::future<void>> takers;
         for (int i = 0; i < 4; ++i)
-            takers.push_back(std::async(std::launch::async, [&] {
+            takers.push_back(inBackground([&] {
                 if (guarded.getObjectAndClear() == &x)
                     ++received;
             }));
         for (auto& t : takers)
-            ASSERT_EQ(t.wait_for(5s), std::future_status::ready);
+            ASSERT_TRUE(finishes(t));
         EXPECT_EQ(received, 1);
     }
 }

@@ -152,11 +152,11 @@ void multiplyMatrix33(TFloatMatrix33& Aa, const TFloatMatrix33& Ab);
 
 // --- Geometric tests and intersections -----------------------------------------------
 
-// The angle at Av in the vertical profile through the three points (the leg to Aa runs
-// backwards along the station), in [0, pi]; pi when a leg has no length.
+// The angle at Av between the legs to Aa and Ab, measured in the station/height profile
+// (Aa lies behind, Ab ahead), from 0 to pi; pi when a leg is empty.
 double getProfileAngle(const TFloat3d& Aa, const TFloat3d& Av, const TFloat3d& Ab);
-// The height at the plan position Ap on the plane through the three points (extended
-// outside the triangle). A triangle without plan area gives the mean of the heights.
+// Interpolates the height at Ap on the triangle's plane, which continues beyond its
+// edges; a triangle that is flat in plan gives the mean height of its corners.
 double getHeightInTriangle(const TFloat2d& Ap, const TFloat3d& A1, const TFloat3d& A2, const TFloat3d& A3);
 // Inside or on the border of a counter-clockwise triangle (plan positions); a clockwise
 // triangle contains nothing.

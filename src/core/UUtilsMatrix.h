@@ -42,7 +42,7 @@ public:
                            TMatrix& matrix);
     static void transScale(double Ax, double Ay, double Az, double AscaleX, double AscaleY, double AscaleZ,
                            double Adz, TMatrix& matrix);
-    // Rotation by Aangle radians about the axis (Ax, Ay, Az), which must have length 1.
+    // Rotates by Aangle radians about the unit axis (Ax, Ay, Az); the axis is not normalised here.
     static void rotate(double Aangle, double Ax, double Ay, double Az, TMatrix& matrix);
     // Maps -1..1 to 0..1 in every axis.
     static void bias(TMatrix& matrix);
@@ -99,7 +99,7 @@ public:
     static TMatrix multiply(const TMatrix& Aa, const TMatrix& Ab);
     // Only the upper-left 3x3 of Aa * Ab; the other seven elements of the output stay.
     static void multiplyaffin(const TMatrix& Aa, const TMatrix& Ab, TMatrix& matrix);
-    // Points: the first three components of Amatrix * (p, 1), no division by w.
+    // Points: Amatrix times (p, 1), keeping x, y and z as they are (w is ignored).
     static void multiply(const TMatrix& Amatrix, const TFloat3d& Ap, TFloat3d& vec);
     static void multiply(const TMatrix& Amatrix, double Ax, double Ay, double Az, TFloat3d& vec);
     // The plan part of a plan point's image (z taken as 0).

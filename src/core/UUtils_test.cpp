@@ -10,14 +10,8 @@
 namespace vx {
 namespace {
 
-TEST(UUtilsIndex2d, LayoutIsTwoPackedInts) {
-    static_assert(offsetof(TIndex2d, a) == 0 && offsetof(TIndex2d, b) == 4);
-    TIndex2d r{-3, 7};
-    int32_t raw[2];
-    std::memcpy(raw, &r, sizeof raw);
-    EXPECT_EQ(raw[0], -3);
-    EXPECT_EQ(raw[1], 7);
-}
+// Streams and stored arrays hold index pairs as two packed integers; the compiler proves it.
+static_assert(sizeof(TIndex2d) == 8 && offsetof(TIndex2d, a) == 0 && offsetof(TIndex2d, b) == 4);
 
 TEST(UUtilsIndex2d, RangeOperations) {
     struct Case {

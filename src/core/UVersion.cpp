@@ -1,7 +1,10 @@
 #include "core/UVersion.h"
 
-// The build passes the project version and the source revision; a build outside CMake
-// gets these defaults.
+// The build passes the project version and generates the source revision at each build;
+// a build outside CMake gets these defaults.
+#if __has_include("VxBuildId.h")
+#include "VxBuildId.h"
+#endif
 #ifndef VX_PROGRAM_VERSION
 #define VX_PROGRAM_VERSION "0.0.0.0"
 #endif

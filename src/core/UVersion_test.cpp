@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 namespace vx {
 namespace {
 
@@ -14,7 +16,24 @@ TEST(TVersion, ShortFormIsTheFirstThreeParts) {
     const std::string shortForm = programVersion(true);
     EXPECT_TRUE(std::regex_match(full, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << full;
     EXPECT_EQ(shortForm, full.substr(0, full.rfind('.')));
-    EXPECT_FALSE(programBuildId().empty());
+}
+
+// The identifier names a commit of this checkout (it is read when the program is built,
+// so later commits do not change it), or "unknown" where the sources are no checkout.
+TEST(TVersion, BuildIdIsACommitOfTheSources) {
+    const std::string id = programBuildId();
+    int exit = 0;
+    test::runCommand("git -C " + test::shellQuote(VX_SOURCE_DIR) + " rev-parse --git-dir >/dev/null 2>&1",
+                     &exit);
+    if (exit != 0) {
+        EXPECT_EQ(id, "unknown");
+        return;
+    }
+    ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{12}"))) << id;
+    const std::string type = test::runCommand(
+        "git -C " + test::shellQuote(VX_SOURCE_DIR) + " cat-file -t " + id + " 2>/dev/null", &exit);
+    EXPECT_EQ(exit, 0) << id;
+    EXPECT_EQ(type, "commit\n") << id;
 }
 
 } // namespace

@@ -23,9 +23,9 @@ bool isAttributeStart(char32_t Ach) {
            Ach == U'_';
 }
 
-// Replaces the entities the writer produces, and the German letters older files carry as
-// character references, in one left-to-right scan: a replaced character is not scanned
-// again, so whatever the writer escaped reads back unchanged. Other "&" stay as they are.
+// Undoes the writer's entities, and the character references for German letters found in
+// older files. One pass that never revisits its own output, so escaped text reads back
+// exactly as it was written. Other "&" stay as they are.
 std::string decodeEntities(std::string_view Atext) {
     struct TEntity {
         std::string_view text;
@@ -459,7 +459,7 @@ bool TXMLFile::load(TParser& Aparser) {
 }
 
 bool TXMLFile::load(TDataStreamInterface& Astream, int32_t Adecoding, int32_t Aencoding) {
-    TParser parser(&Astream, Adecoding, Aencoding, false);
+    TParser parser(Astream, Adecoding, Aencoding);
     return load(parser);
 }
 

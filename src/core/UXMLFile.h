@@ -17,9 +17,9 @@ class TTextOutput;
 // Reading goes through the text tokenizer with a small recursive parser of its own that
 // keeps what the program's files need (attributes, element texts, comments, "<!" markup)
 // and is lenient with the rest. Writing goes through a text writer, with a declaration
-// naming the output encoding. Encodings are given as a decoding (3 UTF-8, 4 UCS2, 5 an
-// 8-bit code page, 6 the OEM code page) and, for 5 and 6, an 8-bit encoding (1 code page
-// 1251, 2 code page 1252, 3 code page 936).
+// naming the output encoding. Encodings are given as a decoding constant (DECODING_UTF8,
+// DECODING_UCS2, DECODING_CODEPAGE, DECODING_OEM) plus, for the two code-page kinds, one
+// of the ENCODING_ constants that picks the code page.
 class TXMLFile {
 public:
     // Error code of a syntax error, also of input that ends inside an element.
@@ -71,7 +71,10 @@ public:
     std::string writeToString();
 
     // Parses one element from the tokenizer's current character on; true when a root was
-    // read (also when getError() reports a syntax error inside it).
+    // read (also when getError() reports a syntax error inside it). The tokenizer is left
+    // where reading stopped, also after an error: the document is read in one pass and
+    // nothing reads on from a remembered position. Without a declaration the parse goes
+    // on from the "<" already consumed, which reads the same as starting over.
     bool load(TParser& Aparser);
     // The same through a new tokenizer on Astream, which stays the caller's.
     bool load(TDataStreamInterface& Astream, int32_t Adecoding, int32_t Aencoding);

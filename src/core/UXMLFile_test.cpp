@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "core/UCoreServices.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
@@ -74,6 +76,7 @@ TEST(TXMLFileParse, TextOrChildrenButNotBoth) {
     EXPECT_EQ(root->m_plaintext, "");
     EXPECT_EQ(root->getChildAt(0)->m_plaintext, " kept \r\n text ");
     TXMLTag* mixed = root->getChildAt(1);
+    ASSERT_NE(nullptr, mixed);
     EXPECT_EQ(mixed->m_plaintext, "");
     ASSERT_EQ(mixed->getChildCount(), 2);
     EXPECT_EQ(mixed->getChildAt(0)->m_tagid, "b");
@@ -230,38 +233,20 @@ private:
 
 class TXMLFileWrite : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vx_xml_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    std::string path(const std::string& Aname) const { return m_temp.file(Aname); }
 
-    std::string path(const std::string& Aname) const { return m_dir + "/" + Aname; }
-
-    static std::string readFile(const std::string& Afilename) {
-        std::ifstream in(Afilename, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string readFile(const std::string& Afilename) { return test::readFile(Afilename); }
 
     // Runs a shell command; its exit status and what it printed on both channels.
     static int run(const std::string& Acommand, std::string* Aoutput = nullptr) {
-        FILE* p = popen((Acommand + " 2>&1").c_str(), "r");
-        if (!p)
-            return -1;
-        std::string out;
-        std::array<char, 512> buf{};
-        while (fgets(buf.data(), buf.size(), p))
-            out += buf.data();
-        int status = pclose(p);
+        int exit = -1;
+        const std::string out = test::runCommand(Acommand + " 2>&1", &exit);
         if (Aoutput)
             *Aoutput = out;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return exit;
     }
 
-    std::string m_dir;
+    test::TTempDir m_temp;
 };
 
 // A document with everything the writer treats specially: escaped values and texts,

@@ -13,8 +13,8 @@
 namespace vx {
 
 // One element of the program's XML documents: a tag name, an ordered list of attributes
-// (duplicates allowed), an optional text and an ordered list of owned children. Every
-// configuration, project, batch, inventory and form-state file is a tree of these.
+// (duplicates allowed), an optional text and an ordered list of owned children. All of the
+// program's XML files are trees of them.
 //
 // Attributes and children are indexed from 0. The tag name "!--" marks a comment and "!"
 // any other "<!" markup (a CDATA section, a DOCTYPE); their text is m_plaintext.
@@ -59,7 +59,7 @@ public:
     // Name and value of the attribute at Aind; empty outside 0..count-1.
     const std::string& getParamIdAt(int32_t Aind) const;
     const std::string& getParamValueAt(int32_t Aind) const;
-    // Appends the pair without looking for an existing one; an empty name adds nothing.
+    // Adds the pair at the end even when the name is taken already; a nameless pair is ignored.
     void addParam(const std::string& AparamId, const std::string& AparamVal);
     void addParams(const TXMLTag& Atag);
     // Replaces the value of the first attribute named exactly AparamId, else appends the

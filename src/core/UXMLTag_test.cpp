@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include "core/UCoreServices.h"
 
 namespace vx {
@@ -34,14 +36,7 @@ std::vector<std::string> childNames(const TXMLTag& Atag) {
 }
 
 std::string runPython(const std::string& Acode) {
-    std::string cmd = "/usr/bin/python3 -c '" + Acode + "'";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 256> buf{};
-    while (p && fgets(buf.data(), buf.size(), p))
-        out += buf.data();
-    if (p)
-        pclose(p);
+    std::string out = test::runPython(Acode);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
@@ -228,6 +223,7 @@ TEST(TXMLTagParams, GuidTextForms) {
     root.newChild("item")->addParam("id", "6b29fc40ca471067b31d00dd010662da");
     EXPECT_EQ(root.getChildId("item", g, false), root.getChildAt(0));
     TXMLTag* made = root.getChildId("item", GUID_NULL, true);
+    ASSERT_NE(nullptr, made);
     EXPECT_EQ(made->getParam("id"), "{00000000-0000-0000-0000-000000000000}");
     EXPECT_EQ(root.getChildCount(), 2);
 }
@@ -329,6 +325,7 @@ TEST(TXMLTagChilds, LookUpByNameAndAttribute) {
     EXPECT_EQ(made->getParam("name"), "three");
     EXPECT_EQ(root.getChildName("item", "three", true), made);
     TXMLTag* plain = root.getChild("fresh", true);
+    ASSERT_NE(nullptr, plain);
     EXPECT_EQ(plain->m_tagid, "fresh");
     EXPECT_EQ(root.getChild("fresh", true), plain);
     EXPECT_EQ(root.getChildId("item", "id-1", false), nullptr);
@@ -351,6 +348,7 @@ TEST(TXMLTagChilds, CopiesAreDeepAndMovesEmptyTheSource) {
     EXPECT_EQ(copy.getParamIdAt(0), "own");
     ASSERT_EQ(copy.getChildCount(), 1);
     TXMLTag* ca = copy.getChildAt(0);
+    ASSERT_NE(nullptr, ca);
     EXPECT_NE(ca, a);
     EXPECT_EQ(ca->getOwner(), &copy);
     ASSERT_EQ(ca->getChildCount(), 1);
@@ -424,11 +422,13 @@ TEST(TXMLTagRoot, HeaderWithEveryPart) {
     EXPECT_EQ(root->m_tagid, "zvdatafile");
     ASSERT_EQ(root->getChildCount(), 1);
     TXMLTag* d = root->getChildAt(0);
+    ASSERT_NE(nullptr, d);
     EXPECT_EQ(d->m_tagid, "description");
     ASSERT_EQ(childNames(*d),
               (std::vector<std::string>{"creator=Creator Name", "editor=QWER", "content=VireoModel"}));
 
     TXMLTag* creator = d->getChildAt(0);
+    ASSERT_NE(nullptr, creator);
     EXPECT_EQ(creator->getParamIdAt(0), "name");
     EXPECT_EQ(creator->getParamIdAt(1), "date");
     EXPECT_EQ(creator->getParam("date"), "2024.01.31");
@@ -439,6 +439,7 @@ TEST(TXMLTagRoot, HeaderWithEveryPart) {
     EXPECT_EQ(d->getChildAt(1)->getParam("date"), today);
 
     TXMLTag* content = d->getChildAt(2);
+    ASSERT_NE(nullptr, content);
     const char* order[] = {"type", "name", "version", "changeset"};
     const char* values[] = {"application", "VireoModel", "1.2.3.4", "abc123"};
     ASSERT_EQ(content->getParamCount(), 4);

@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +31,10 @@ std::string fromHex(std::string_view Ahex) {
     return out;
 }
 
-TTempDir::TTempDir() {
-    std::string pattern = testing::TempDir() + "vx_XXXXXX";
+TTempDir::TTempDir() : TTempDir(testing::TempDir()) {}
+
+TTempDir::TTempDir(const std::string& Aroot) {
+    std::string pattern = Aroot + (Aroot.empty() || Aroot.back() == '/' ? "" : "/") + "vx_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         ADD_FAILURE() << "cannot make a temporary folder from " << pattern;
     m_path = pattern;
@@ -91,6 +96,61 @@ std::string runCommand(const std::string& Acommand, int* Aexit) {
     else
         EXPECT_EQ(code, 0) << Acommand << "\n" << out;
     return out;
+}
+
+TChildResult runForked(const std::function<std::string()>& Abody) {
+    TChildResult result;
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        ADD_FAILURE() << "no pipe for a child process";
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const std::string output = Abody();
+        size_t done = 0;
+        while (done < output.size()) {
+            const ssize_t n = ::write(channel[1], output.data() + done, output.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        // Leave at once: the parent's exit handlers (and its test results) are not ours.
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    if (child < 0) {
+        ::close(channel[0]);
+        ADD_FAILURE() << "cannot fork";
+        return result;
+    }
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, static_cast<size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+void failBlockedCall(long long Amilliseconds) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf(stderr, "FAILED %s.%s: a call still blocked after %lld ms (lock never granted?)\n",
+                 info ? info->test_suite_name() : "?", info ? info->name() : "?", Amilliseconds);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+bool becomeNobody() {
+    constexpr uid_t nobody = 65534;
+    return ::getuid() == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
 }
 
 std::string runPython(const std::string& Aprogram, const std::vector<std::string>& Aarguments) {

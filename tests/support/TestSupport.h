@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -25,6 +29,8 @@ std::string fromHex(std::string_view Ahex);
 class TTempDir {
 public:
     TTempDir();
+    // The folder under Aroot instead (another file system, say).
+    explicit TTempDir(const std::string& Aroot);
     ~TTempDir();
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
@@ -52,6 +58,46 @@ std::string runPython(const std::string& Aprogram, const std::vector<std::string
 // exit status when given, otherwise a non-zero status fails the test.
 std::string runCommand(const std::string& Acommand, int* Aexit = nullptr);
 
+// What a child process made by runForked did: its output, and how it ended.
+struct TChildResult {
+    std::string output;
+    int exitCode = -1; // -1 when it did not exit normally
+    int signal = 0;    // the signal that ended it, 0 when it exited
+};
+
+// Runs Abody in a forked child process and returns what it gave back (the child exits 0
+// after Abody returns). For code that must run as another user or be killed part-way;
+// the child must not use the test's assertions, as they would not reach this process.
+TChildResult runForked(const std::function<std::string()>& Abody);
+
+// In a child of runForked: becomes the unprivileged user "nobody". False when the process
+// may not switch (it does not run as root).
+bool becomeNobody();
+
+// Reports the blocked call of mustFinish and ends the program with a failure.
+[[noreturn]] void failBlockedCall(long long Amilliseconds);
+
+// Runs Acall on a detached thread of its own and gives its future. Unlike std::async,
+// the future does not wait for the call when it is destroyed, so a lock call that never
+// returns cannot hang the test; see mustFinish.
+template <class F>
+auto runDetached(F Acall) -> std::future<decltype(Acall())> {
+    std::packaged_task<decltype(Acall())()> task(std::move(Acall));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    return result;
+}
+
+// The watchdog of lock tests: true when Acall finished within Alimit. A call still
+// blocked then ends the test program at once with a failure: the blocked thread refers
+// to the test's own objects, so the test cannot safely go on or return.
+template <class T>
+bool mustFinish(std::future<T>& Acall, std::chrono::milliseconds Alimit = std::chrono::seconds(5)) {
+    if (Acall.wait_for(Alimit) == std::future_status::ready)
+        return true;
+    failBlockedCall(Alimit.count());
+    return false;
+}
 // Quotes Atext for a POSIX shell.
 std::string shellQuote(std::string_view Atext);
 

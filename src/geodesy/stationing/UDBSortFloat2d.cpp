@@ -323,7 +323,7 @@ TFloat2d TDBAbstractSortFloat2d::getExtrema(const TFloat2d& Adefb) const {
         result.x = std::min(result.x, Ay);
         result.y = std::max(result.y, Ay);
     };
-    int32_t ind = searchIndexMode(Adefb.x, 2);
+    int32_t ind = searchIndexMode(Adefb.x, SEARCH_MODE_AFTER_EQUAL);
     if (ind <= 0)
         ind = 1;
     for (; ind <= maxind() && pointAt(*this, ind).x < Adefb.y; ++ind)
@@ -422,12 +422,12 @@ void TDBSortFloat2d::cutToRange(double ArangeMin, double ArangeMax) {
     if (hasData()) {
         const TFloat2d range = rangeId();
         if (ArangeMin >= range.x && ArangeMin <= range.y) {
-            const int32_t after = searchIndexMode(ArangeMin, 5);
+            const int32_t after = searchIndexMode(ArangeMin, SEARCH_MODE_FIRST_NOT_SMALLER);
             if (checkIndex(after) && keyAt(after) > ArangeMin + EPS)
                 add(ArangeMin, getValue(ArangeMin));
         }
         if (ArangeMax >= range.x && ArangeMax <= range.y) {
-            const int32_t before = searchIndexMode(ArangeMax, 0);
+            const int32_t before = searchIndexMode(ArangeMax, SEARCH_MODE_LAST_EQUAL);
             if (checkIndex(before) && keyAt(before) < ArangeMax - EPS)
                 add(ArangeMax, getValue(ArangeMax));
         }
