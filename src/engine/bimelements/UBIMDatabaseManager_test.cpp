@@ -1,0 +1,240 @@
+#include "engine/bimelements/UBIMDatabaseManager.h"
+
+#include <gtest/gtest.h>
+
+#include "RecordingProcessLog.h"
+#include "TestSupport.h"
+#include "core/UFileUtils.h"
+#include "engine/bimelements/UBIMPropertyHelpers.h"
+
+using namespace vx;
+
+namespace {
+
+TGUID guidOf(uint8_t Aseed) {
+    return TGUID{0xDB0000A0u, 0x2222, uint16_t(Aseed), {Aseed, 7, 6, 5, 4, 3, 2, 1}};
+}
+
+std::string sqlite(const std::string& Apath, const std::string& Asql) {
+    return test::runCommand("sqlite3 " + test::shellQuote(Apath) + " " + test::shellQuote(Asql));
+}
+
+// Opens the process's manager and a recording log for one test; closes both after it.
+struct BIMDatabaseManager : ::testing::Test {
+    BIMDatabaseManager() {
+        TBIMDatabaseManager::openBIMDatabaseManager();
+        setBIMProcessLog(&log);
+    }
+    ~BIMDatabaseManager() override {
+        TBIMDatabaseManager::closeBIMDatabaseManager();
+        setBIMProcessLog(nullptr);
+    }
+    TBIMDatabaseManager& manager() { return *TBIMDatabaseManager::get(); }
+    TBIMStorageManager* open(const std::string& Afilename) {
+        bool filexists = true;
+        return manager().add(Afilename, filexists, true);
+    }
+
+    test::TTempDir dir;
+    test::TRecordingProcessLog log;
+};
+
+} // namespace
+
+TEST(BIMDatabaseFilenames, MadeFromTargetsAndFolders) {
+    struct TCase {
+        const char* input;
+        const char* expected;
+    } names[] = {{"result.res", "result_bim.db"},
+                 {"/a/b/project.vxpm", "/a/b/project_bim.db"},
+                 {"/a/b/project", "/a/b/project_bim.db"},
+                 {"/a.b/project", "/a.b/project_bim.db"}};
+    for (const auto& c : names)
+        EXPECT_EQ(TBIMDatabaseManager::makeBIMDatabaseFilename(c.input), c.expected) << c.input;
+    EXPECT_EQ(TBIMDatabaseManager::combineBIMDatabaseFilename("/data", "x_bim.db"), "/data/x_bim.db");
+    EXPECT_EQ(TBIMDatabaseManager::combineBIMDatabaseFilename("/data/", "x_bim.db"), "/data/x_bim.db");
+    EXPECT_EQ(TBIMDatabaseManager::combineBIMDatabaseFilename("", "x_bim.db"), "x_bim.db");
+}
+
+TEST(BIMDatabaseManagerLifetime, OpenAndCloseTheProcessManager) {
+    EXPECT_EQ(TBIMDatabaseManager::get(), nullptr);
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    ASSERT_NE(TBIMDatabaseManager::get(), nullptr);
+    EXPECT_FALSE(TBIMDatabaseManager::get()->hasStorages());
+    TBIMDatabaseManager::closeBIMDatabaseManager();
+    EXPECT_EQ(TBIMDatabaseManager::get(), nullptr);
+}
+
+// What a generation run does: the target's storage made anew and made the default,
+// elements written into it, everything saved, and all of it found again after a reopen.
+TEST_F(BIMDatabaseManager, GenerationRunWritesSavesAndFindsAgain) {
+    const std::string target = dir.file("model.res");
+    const std::string storageFile = TBIMDatabaseManager::makeBIMDatabaseFilename(target);
+    dir.write("model_bim.db", "stale storage of an earlier run");
+    dir.write("model_bim.inv.stream", "stale inventory");
+    const std::string extraFile = dir.file("import_bim.db");
+
+    manager().deleteStorage(storageFile, true);
+    EXPECT_FALSE(fileExists(storageFile));
+    EXPECT_FALSE(fileExists(dir.file("model_bim.inv.stream")));
+    bool filexists = true;
+    TBIMStorageManager* storage = manager().add(storageFile, filexists, true);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_FALSE(filexists);
+    manager().setDefaultStorage(storage);
+    TBIMStorageManager* extra = open(extraFile);
+    ASSERT_NE(extra, nullptr);
+
+    TGUID roadBimId{};
+    {
+        auto road = manager().TryGetOrCreateBIMObjectDefault(guidOf(1), false);
+        ASSERT_TRUE(road);
+        roadBimId = road->GetID();
+        bimAddBaseFamily(*road);
+        bimSetBaseAttributes(*road, "road", "main road");
+        auto lane = manager().TryGetOrCreateBIMObjectDefault(guidOf(2), false);
+        bimAddBaseFamily(*lane);
+        bimSetBaseAttributes(*lane, "lane 1", "");
+        bimAddParentFamily(*lane);
+        bimSetParent(*lane, road.get());
+        lane->SetFloat64(TBIM_ATTRIBUTE_MEASUREMENT_LENGTHVALUE1, 250.5);
+        auto imported = manager().TryGetOrCreateBIMObject(guidOf(3), extra, false);
+        bimAddBaseFamily(*imported);
+        bimSetBaseAttributes(*imported, "imported wall", "");
+        auto range =
+            manager().TryGetOrCreateObjectByFamilyIDAndName(TBIM_FAMILY_SOURCE, "survey", storage, false);
+        ASSERT_TRUE(range);
+    }
+    EXPECT_TRUE(log.lines.empty());
+    TBIMDatabaseManager::closeBIMDatabaseManager(); // saves
+
+    for (const auto& file : {storageFile, extraFile})
+        EXPECT_EQ(sqlite(file, "PRAGMA integrity_check;"), "ok\n") << file;
+    EXPECT_EQ(sqlite(storageFile, "SELECT count(*) FROM object WHERE foreign_id IS NOT NULL;"), "2\n");
+    EXPECT_EQ(sqlite(extraFile, "SELECT count(*) FROM object;"), "1\n");
+
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    manager().scan(dir.path());
+    EXPECT_EQ(manager().getStorageCount(), 2);
+    EXPECT_FALSE(manager().hasDefaultStorage());
+    for (uint8_t seed : {1, 2, 3})
+        EXPECT_TRUE(manager().hasBIMObject(guidOf(seed))) << int(seed);
+    EXPECT_FALSE(manager().hasBIMObject(guidOf(4)));
+    auto imported = manager().TryGetBIMObject(guidOf(3));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->GetGenericName(), "imported wall");
+    auto lane = manager().TryGetBIMObject(guidOf(2));
+    ASSERT_TRUE(lane);
+    auto parent = lane->GetReference(TBIM_ATTRIBUTE_PARENT_PARENT);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->GetID(), roadBimId);
+    EXPECT_EQ(lane->GetFloat64(TBIM_ATTRIBUTE_MEASUREMENT_LENGTHVALUE1), 250.5);
+    auto road = manager().TryGetBIMObjectbyBIMId(roadBimId);
+    ASSERT_TRUE(road);
+    EXPECT_EQ(road->GetUString(TBIM_ATTRIBUTE_BASE_INFO), "main road");
+    EXPECT_TRUE(manager().TryGetObjectByFamilyIDAndName(TBIM_FAMILY_SOURCE, "survey"));
+    EXPECT_FALSE(manager().TryGetObjectByFamilyIDAndName(TBIM_FAMILY_SOURCE, "other"));
+    // A scan adds nothing twice.
+    manager().scan(dir.path());
+    EXPECT_EQ(manager().getStorageCount(), 2);
+}
+
+TEST_F(BIMDatabaseManager, DuplicateAddReturnsTheOpenStorageAndWarns) {
+    const std::string file = dir.file("a_bim.db");
+    TBIMStorageManager* first = open(file);
+    ASSERT_NE(first, nullptr);
+    bool filexists = true;
+    EXPECT_EQ(manager().add(dir.path() + "/./sub/../a_bim.db", filexists, true), first);
+    EXPECT_TRUE(filexists);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].first, PROCESSLOG_WARNING);
+    EXPECT_EQ(manager().add(file, filexists, false), first);
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(manager().getStorageCount(), 1);
+    EXPECT_EQ(manager().searchAndAdd(file), first);
+    EXPECT_EQ(manager().search(*first->GetStorage()), first);
+    // File names differ by case here: another file is another storage.
+    EXPECT_NE(open(dir.file("A_bim.db")), first);
+    EXPECT_EQ(manager().getStorageCount(), 2);
+    // A file that is no storage opens nothing.
+    dir.write("broken_bim.db", "not a database at all");
+    EXPECT_EQ(open(dir.file("broken_bim.db")), nullptr);
+    EXPECT_EQ(manager().getStorageCount(), 2);
+}
+
+TEST_F(BIMDatabaseManager, StoragesBesideResourceFiles) {
+    struct TCase {
+        const char* existing; // storage files present
+        const char* resource;
+        const char* found; // storage that gets opened, "" for none
+    } cases[] = {
+        {"out_bim.db", "out_3.res", "out_bim.db"},
+        {"out_bim.db", "out_12.res", "out_bim.db"},
+        {"out_bim.db", "out_104.res", "out_bim.db"},
+        {"out_bim.db out_3_bim.db", "out_3.res", "out_3_bim.db"},
+        {"out_bim.db", "out_x7.res", ""},
+        {"out_bim.db", "plain.res", ""},
+        {"", "out_3.res", ""},
+    };
+    for (const auto& c : cases) {
+        test::TTempDir caseDir;
+        std::string existing = c.existing;
+        while (!existing.empty()) {
+            const size_t blank = existing.find(' ');
+            const std::string name = existing.substr(0, blank);
+            existing = blank == std::string::npos ? "" : existing.substr(blank + 1);
+            TBIMDatabaseManager::openBIMDatabaseManager();
+            ASSERT_NE(open(caseDir.file(name)), nullptr); // creates the file
+        }
+        TBIMDatabaseManager::openBIMDatabaseManager();
+        manager().addFromResource(caseDir.file(c.resource));
+        if (std::string(c.found).empty()) {
+            EXPECT_EQ(manager().getStorageCount(), 0) << c.resource;
+            continue;
+        }
+        ASSERT_EQ(manager().getStorageCount(), 1) << c.resource;
+        EXPECT_EQ(manager().search(caseDir.file(c.found)), manager().getStorage(1)) << c.resource;
+        manager().deleteFromResource(
+            caseDir.file(c.found == std::string("out_bim.db") ? "out.res" : c.resource), true);
+        EXPECT_EQ(manager().getStorageCount(), 0) << c.resource;
+    }
+}
+
+TEST_F(BIMDatabaseManager, DefaultStorageRebuildFlagsAndClearing) {
+    TBIMStorageManager* first = open(dir.file("first_bim.db"));
+    TBIMStorageManager* second = open(dir.file("second_bim.db"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(manager().getStorage(2), second);
+    EXPECT_EQ(manager().getStorage(3), nullptr);
+    manager().setRebuild(second);
+    EXPECT_FALSE(manager().getRebuild(1));
+    EXPECT_TRUE(manager().getRebuild(2));
+    EXPECT_FALSE(manager().TryGetOrCreateBIMObjectDefault(guidOf(9), false));
+
+    manager().setDefaultStorage(second);
+    auto element = manager().TryGetOrCreateBIMObjectDefault(guidOf(9), false);
+    ASSERT_TRUE(element);
+    element->SetUString("note", "kept");
+    EXPECT_TRUE(second->HasBIMObject(guidOf(9)));
+    // Found again, not made anew; cleared on request.
+    auto again = manager().TryGetOrCreateBIMObject(guidOf(9), first, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetID(), element->GetID());
+    EXPECT_FALSE(again->HasValue("note"));
+    EXPECT_FALSE(first->HasBIMObject(guidOf(9)));
+    EXPECT_FALSE(manager().TryGetOrCreateBIMObject(guidOf(10), nullptr, false));
+
+    TBIMStorageManager* doomed = second;
+    manager().remove(doomed, false);
+    EXPECT_EQ(doomed, nullptr);
+    EXPECT_FALSE(manager().hasDefaultStorage());
+    EXPECT_EQ(manager().getStorageCount(), 1);
+    manager().remove(dir.file("never_bim.db"), true); // not open: nothing happens
+    EXPECT_EQ(manager().getStorageCount(), 1);
+
+    manager().setDefaultStorage(first);
+    manager().reset();
+    EXPECT_FALSE(manager().hasStorages());
+    EXPECT_FALSE(manager().hasDefaultStorage());
+    EXPECT_FALSE(manager().TryGetOrCreateBIMObjectDefault(guidOf(11), false));
+}

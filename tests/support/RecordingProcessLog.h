@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/UProcessLogInterface.h"
+
+namespace vx::test {
+
+// A process log that keeps its lines with their classes, for checking what code reported.
+class TRecordingProcessLog : public TProcessLogInterface {
+public:
+    using TProcessLogInterface::addError;
+    using TProcessLogInterface::addLine;
+
+    void addLine(int32_t Aflag, const std::string& Aline) override { lines.emplace_back(Aflag, Aline); }
+    void newLog() override {}
+    void clear() override { lines.clear(); }
+    void done() override {}
+    void addError(int32_t Aerrorcode) override { codes.push_back(Aerrorcode); }
+    void add(TProcessLogInterface&) override {}
+    int32_t getCount(int32_t Aflag) override {
+        int32_t n = 0;
+        for (const auto& line : lines)
+            if ((line.first & Aflag) != 0)
+                ++n;
+        return n;
+    }
+    void save(const std::string&) override {}
+    void setInhibitUpdate(bool) override {}
+
+    std::vector<std::pair<int32_t, std::string>> lines;
+    std::vector<int32_t> codes;
+};
+
+} // namespace vx::test
