@@ -494,7 +494,7 @@ int32_t TDBSortFloat2d::loadASCII(const std::string& AIDstr, double Amul, const 
         if (file->error() != 0)
             return file->error();
         TDataStreamFile* stream = file.get();
-        TParser parser(file.release(), DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding(), true);
+        TParser parser(std::move(file), DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
         parser.skipComment();
         if (parser.evalCardVersion() && parser.version() == "8000")
             TParser::setCardFileVersion8();
