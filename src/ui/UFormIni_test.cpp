@@ -1,0 +1,275 @@
+#include "ui/UFormIni.h"
+
+#include "core/UProcessLogInterface.h"
+#include "core/UStrNumbers.h"
+#include "ui/UPalette.h"
+#include "ui/UUiServices.h"
+
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <filesystem>
+#include <memory>
+
+namespace vx {
+namespace {
+
+// A dialog with one control of every kept kind, one nested in a group box and one
+// without a name. It loads when made and saves when destroyed, as the program's forms do.
+class TSetupForm : public TFormIni {
+public:
+    TSetupForm(const std::string& Afile, const char* Aname,
+               int32_t Aflags = INI_POSITION | INI_SIZE | INI_CONTROLS)
+        : TFormIni(nullptr), m_flags(Aflags) {
+        setObjectName(Aname);
+        m_inifile = Afile;
+        resize(260, 180);
+        edName = named<QLineEdit>(this, "edName");
+        tbLevel = named<QSlider>(this, "tbLevel");
+        tbLevel->setRange(0, 100);
+        cbShow = named<QCheckBox>(this, "cbShow");
+        coKind = named<QComboBox>(this, "coKind");
+        coKind->addItems({"a", "b", "c"});
+        coFree = named<QComboBox>(this, "coFree");
+        coFree->setEditable(true);
+        coEmpty = named<QComboBox>(this, "coEmpty");
+        rbA = named<QRadioButton>(this, "rbA");
+        rbA->setAutoExclusive(false);
+        auto* box = named<QGroupBox>(this, "gbBox");
+        edInner = named<QLineEdit>(box, "edInner");
+        edAnonymous = new QLineEdit(this);
+        m_loaded = iniFormAction(INI_LOAD, m_flags);
+    }
+    ~TSetupForm() override { iniFormAction(INI_SAVE, m_flags); }
+
+    template <class T>
+    static T* named(QWidget* Aparent, const char* Aname) {
+        auto* widget = new T(Aparent);
+        widget->setObjectName(Aname);
+        return widget;
+    }
+
+    QLineEdit *edName, *edInner, *edAnonymous;
+    QSlider* tbLevel;
+    QCheckBox* cbShow;
+    QComboBox *coKind, *coFree, *coEmpty;
+    QRadioButton* rbA;
+    bool m_loaded = false;
+
+private:
+    int32_t m_flags;
+};
+
+class TLinesLog final : public TProcessLogInterface {
+public:
+    std::vector<std::string> m_lines;
+    void addLine(int32_t, const std::string& Aline) override { m_lines.push_back(Aline); }
+    void newLog() override {}
+    void clear() override { m_lines.clear(); }
+    void done() override {}
+    void addError(int32_t) override {}
+    void add(TProcessLogInterface&) override {}
+    int32_t getCount(int32_t) override { return static_cast<int32_t>(m_lines.size()); }
+    void save(const std::string&) override {}
+    void setInhibitUpdate(bool) override {}
+};
+
+class TLogServices final : public TUiServicesInterface {
+public:
+    TLinesLog m_log;
+    std::string getString(const std::string& Akey) override { return Akey; }
+    TProcessLogInterface* getProcessLog() override { return &m_log; }
+    bool getBmp(const std::string&, QImage&) override { return false; }
+    std::string shortCutToText(uint16_t) override { return ""; }
+    void openHelp() override {}
+};
+
+class FormIniTest : public ::testing::Test {
+protected:
+    test::TTempDir m_dir;
+    std::string m_file = m_dir.file("dlgparam.xml");
+    TLogServices m_services;
+    TUiServicesInterface* m_previous = nullptr;
+    void SetUp() override { m_previous = setUiServices(&m_services); }
+    void TearDown() override {
+        setUiServices(m_previous);
+        setDecimalSeparator('.');
+    }
+
+    std::string xpath(const std::string& Aexpression) {
+        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
+                                           test::shellQuote(m_file));
+        if (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+};
+
+TEST_F(FormIniTest, StateSurvivesCloseAndNewCreationAndSharesOneElementPerForm) {
+    TRect work;
+    getPrimaryWorkArea(work);
+    {
+        TSetupForm form(m_file, "SetupForm");
+        EXPECT_FALSE(form.m_loaded);
+        form.move(work.Left + 40, work.Top + 30);
+        form.resize(300, 200);
+        form.edName->setText("Trasse <Nord> & \"Süd\"");
+        form.tbLevel->setValue(42);
+        form.cbShow->setChecked(true);
+        form.coKind->setCurrentIndex(2);
+        form.coFree->setCurrentIndex(-1);
+        form.coFree->setEditText("free text");
+        form.rbA->setChecked(true);
+        form.edInner->setText("inner");
+        form.edAnonymous->setText("never kept");
+    }
+    // An independent reader sees one element holding every value.
+    EXPECT_EQ(xpath("count(//form)"), "1");
+    EXPECT_EQ(xpath("string(//form[@name='SetupForm']/@width)"), "300");
+    EXPECT_EQ(xpath("string(//form/control[@name='edName']/@text)"), "Trasse <Nord> & \"Süd\"");
+    EXPECT_EQ(xpath("string(//form/control[@name='coFree']/@index)"), "-1");
+    EXPECT_EQ(xpath("string(//form/control[@name='cbShow']/@check)"), "true");
+    EXPECT_EQ(xpath("string(//form/@decsep)"), ".");
+
+    TSetupForm again(m_file, "SetupForm_1");
+    EXPECT_TRUE(again.m_loaded);
+    EXPECT_EQ(again.geometry(), QRect(work.Left + 40, work.Top + 30, 300, 200));
+    EXPECT_EQ(again.edName->text().toStdString(), "Trasse <Nord> & \"Süd\"");
+    EXPECT_EQ(again.tbLevel->value(), 42);
+    EXPECT_TRUE(again.cbShow->isChecked());
+    EXPECT_EQ(again.coKind->currentIndex(), 2);
+    EXPECT_EQ(again.coFree->currentText(), "free text");
+    EXPECT_TRUE(again.rbA->isChecked());
+    EXPECT_EQ(again.edInner->text(), "inner");
+    EXPECT_EQ(again.edAnonymous->text(), "");
+    EXPECT_EQ(again.coEmpty->currentIndex(), -1);
+    EXPECT_TRUE(m_services.m_log.m_lines.empty());
+}
+
+TEST_F(FormIniTest, TextsTypedWithAnotherDecimalSeparatorAreConverted) {
+    struct Case {
+        const char* stored;
+        const char* decsep;
+        const char* restored;
+    };
+    const Case cases[] = {
+        {"3,5", ",", "3.5"},       {"3,5 m", ",", "3,5 m"}, {"", ",", ""},
+        {"-1,5E3", ",", "-1.5E3"}, {"3,5", ".", "3,5"},     {"3,5", "", "3,5"},
+    };
+    for (const Case& c : cases) {
+        const std::string decsep = *c.decsep ? std::string(" decsep=\"") + c.decsep + "\"" : "";
+        test::TTempDir dir;
+        const std::string file =
+            dir.write("dlgparam.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>"
+                                                  "<form name=\"SetupForm\"") +
+                                          decsep + "><control name=\"edName\" text=\"" + c.stored +
+                                          "\"/></form></zvdatafile>\n");
+        TSetupForm form(file, "SetupForm", INI_CONTROLS);
+        EXPECT_TRUE(form.m_loaded);
+        EXPECT_EQ(form.edName->text().toStdString(), c.restored) << c.stored << " saved with " << c.decsep;
+    }
+}
+
+TEST_F(FormIniTest, StoredIndexesAreClampedAndMissingControlsAreReset) {
+    m_dir.write("dlgparam.xml", "<zvdatafile><form name=\"SetupForm\">"
+                                "<control name=\"coKind\" index=\"7\"/>"
+                                "<control name=\"coEmpty\" index=\"3\"/>"
+                                "<control name=\"tbLevel\" pos=\"abc\"/>"
+                                "<control name=\"cbShow\" check=\"JA\"/>"
+                                "</form></zvdatafile>");
+    TSetupForm form(m_file, "SetupForm", INI_CONTROLS);
+    EXPECT_EQ(form.coKind->currentIndex(), 2);
+    EXPECT_EQ(form.coEmpty->currentIndex(), -1);
+    EXPECT_EQ(form.tbLevel->value(), 0);
+    EXPECT_TRUE(form.cbShow->isChecked());
+    EXPECT_EQ(form.edName->text(), "");
+    EXPECT_EQ(form.coFree->currentIndex(), -1);
+}
+
+TEST_F(FormIniTest, FlagsChooseWhatIsKeptAndPositionsComeBackOnScreen) {
+    TRect work;
+    getPrimaryWorkArea(work);
+    {
+        TSetupForm form(m_file, "SetupForm", INI_POSITION);
+        form.setGeometry(work.Left + 10, work.Top + 20, 321, 123);
+        form.edName->setText("not kept");
+    }
+    EXPECT_EQ(xpath("count(//form/@width)"), "0");
+    EXPECT_EQ(xpath("count(//form/control)"), "0");
+    EXPECT_EQ(xpath("string(//form/@left)"), std::to_string(work.Left + 10));
+    {
+        TSetupForm form(m_file, "SetupForm", INI_POSITION);
+        EXPECT_EQ(form.pos(), QPoint(work.Left + 10, work.Top + 20));
+        EXPECT_EQ(form.size(), QSize(260, 180));
+        form.move(work.Right + 5000, work.Bottom + 5000);
+    }
+    TSetupForm offScreen(m_file, "SetupForm", INI_POSITION | INI_SIZE);
+    EXPECT_EQ(offScreen.geometry(), QRect(work.Right - 260, work.Bottom - 180, 260, 180));
+}
+
+TEST_F(FormIniTest, DamagedFileIsLoggedLeftAloneOnLoadAndKeptAsideOnSave) {
+    const std::string damaged = "<zvdatafile><form name=\"SetupForm\" left=\"1\"><control name=";
+    m_dir.write("dlgparam.xml", damaged);
+    {
+        TSetupForm form(m_file, "SetupForm");
+        EXPECT_FALSE(form.m_loaded);
+        EXPECT_EQ(form.edName->text(), "");
+        ASSERT_EQ(m_services.m_log.m_lines.size(), 1u);
+        EXPECT_NE(m_services.m_log.m_lines[0].find(m_file), std::string::npos);
+        EXPECT_EQ(test::readFile(m_file), damaged);
+        form.edName->setText("after");
+    }
+    EXPECT_EQ(test::readFile(m_file + ".damaged"), damaged);
+    EXPECT_EQ(xpath("string(//form[@name='SetupForm']/control[@name='edName']/@text)"), "after");
+    EXPECT_FALSE(std::filesystem::exists(m_file + ".tmp"));
+}
+
+TEST_F(FormIniTest, SavingKeepsTheElementsOfOtherForms) {
+    m_dir.write("dlgparam.xml", "<zvdatafile><form name=\"OtherForm\" left=\"5\" mine=\"x\">"
+                                "<control name=\"e\" text=\"t\"/></form>"
+                                "<form name=\"SetupForm\" extra=\"kept\"/></zvdatafile>");
+    { TSetupForm form(m_file, "SetupForm"); }
+    EXPECT_EQ(xpath("string(//form[@name='OtherForm']/@mine)"), "x");
+    EXPECT_EQ(xpath("string(//form[@name='OtherForm']/control/@text)"), "t");
+    EXPECT_EQ(xpath("string(//form[@name='SetupForm']/@extra)"), "kept");
+    EXPECT_EQ(xpath("count(//form)"), "2");
+}
+
+TEST_F(FormIniTest, ComponentValuesLiveInTheirOwnElement) {
+    TSetupForm form(m_file, "SetupForm", 0);
+    auto* panel = new QWidget(&form);
+    auto* edit = TSetupForm::named<QLineEdit>(panel, "edPart");
+    edit->setText("part");
+    EXPECT_FALSE(form.iniComponentAction(INI_LOAD, "extras", panel));
+    EXPECT_TRUE(form.iniComponentAction(INI_SAVE, "extras", panel));
+    EXPECT_EQ(xpath("string(//form[@name='SetupForm']/extras/control[@name='edPart']/@text)"), "part");
+    edit->clear();
+    EXPECT_TRUE(form.iniComponentAction(INI_LOAD, "extras", panel));
+    EXPECT_EQ(edit->text(), "part");
+}
+
+TEST_F(FormIniTest, NoFileNameOrUnknownModeKeepsNothing) {
+    TSetupForm form("", "SetupForm");
+    EXPECT_FALSE(form.iniFormAction(INI_SAVE, INI_POSITION));
+    form.m_inifile = m_file;
+    EXPECT_FALSE(form.iniFormAction(3, INI_POSITION));
+    EXPECT_FALSE(std::filesystem::exists(m_file));
+    form.m_inifile.clear();
+}
+
+TEST_F(FormIniTest, UnwritableFileIsReportedNotClaimedSaved) {
+    std::filesystem::create_directory(m_dir.file("blocked"));
+    TSetupForm form(m_dir.file("blocked") + "/missing/dlgparam.xml", "SetupForm", INI_POSITION);
+    EXPECT_FALSE(form.iniFormAction(INI_SAVE, INI_POSITION));
+    EXPECT_EQ(m_services.m_log.m_lines.size(), 1u);
+    form.m_inifile.clear();
+}
+
+} // namespace
+} // namespace vx
