@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "TestSupport.h"
+#include "resources/UResourceManager.h"
+#include "resources/UStringResource.h"
+
+using namespace vx;
+
+namespace {
+
+std::string entryBytes(TResourceManager& Amanager, std::string_view Aid, uint16_t& Atype) {
+    TResourceBlock block;
+    int32_t size = 0;
+    Atype = Amanager.get(Aid, block, size);
+    return Atype == 0 ? std::string() : std::string(reinterpret_cast<const char*>(block.get()), size);
+}
+
+} // namespace
+
+TEST(Respack, PacksEachKindReadablyAndTheManagerFindsIt) {
+    vx::test::TTempDir dir;
+    const std::string xml = "<?xml version=\"1.0\"?>\n<root><a b=\"1\"/></root>\n";
+    const std::string text = std::string(3000, 'x') + "\nend\n";
+    const std::string strings = "# texts\nHELLO;Hello #world\nBAR;a||b\n";
+    const std::string output = dir.file("out.res");
+    int exitCode = -1;
+    vx::test::runCommand(std::string(VX_RESPACK) + " " + vx::test::shellQuote(output) + " " +
+                             vx::test::shellQuote("XML_A=XML:" + dir.write("a.xml", xml)) + " " +
+                             vx::test::shellQuote("TEXT_B=TEXT:" + dir.write("b.txt", text)) + " " +
+                             vx::test::shellQuote("STR_C=STRINGS:" + dir.write("c.txt", strings)),
+                         &exitCode);
+    ASSERT_EQ(exitCode, 0);
+
+    TResourceManager manager;
+    int32_t error = 0;
+    ASSERT_GT(manager.addWithError(output, 0, error, true, true, 0, -1), 0) << error;
+    uint16_t type = 0;
+    EXPECT_EQ(entryBytes(manager, "XML_A", type), xml);
+    EXPECT_EQ(type, RES_TYPE_XML);
+    EXPECT_EQ(entryBytes(manager, "TEXT_B", type), text);
+    EXPECT_EQ(type, RES_TYPE_STREAM);
+
+    auto stream = manager.getDataStream("STR_C", RES_TYPE_STRING, 0);
+    ASSERT_NE(stream, nullptr);
+    TDBStringResource table;
+    table.loadFromStream(*stream);
+    EXPECT_EQ(table.getStringUnicode("HELLO"), "Hello \nworld");
+    EXPECT_EQ(table.getStringUnicode("BAR"), "a|b");
+}
+
+TEST(Respack, FailsWithoutLeavingAFile) {
+    vx::test::TTempDir dir;
+    const std::string output = dir.file("out.res");
+    for (const std::string& spec : std::vector<std::string>{
+             "NOEQUALS", "X=XML:" + dir.path() + "/missing.xml", "X=PNG:" + dir.write("p", "p"),
+             "X=STRINGS:" + dir.write("empty.txt", "# nothing\n")}) {
+        int exitCode = 0;
+        vx::test::runCommand(std::string(VX_RESPACK) + " " + vx::test::shellQuote(output) + " " +
+                                 vx::test::shellQuote(spec) + " 2>&1",
+                             &exitCode);
+        EXPECT_NE(exitCode, 0) << spec;
+        EXPECT_FALSE(std::filesystem::exists(output)) << spec;
+        EXPECT_FALSE(std::filesystem::exists(output + ".part")) << spec;
+    }
+}
+
+// The resource file the build makes from data/: the catalogue must still be well-formed
+// XML after packing, judged by xmllint, and the text table must be the source unchanged.
+TEST(Respack, BuildPacksTheProgramsData) {
+    TResourceManager manager;
+    int32_t error = 0;
+    ASSERT_GT(manager.addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;
+    uint16_t type = 0;
+    const std::string texts = entryBytes(manager, "TEXTS", type);
+    EXPECT_EQ(texts, vx::test::readFile(std::string(VX_SOURCE_DIR) + "/data/texts/engine_texts.txt"));
+
+    vx::test::TTempDir dir;
+    const std::string xml = dir.write("geo.xml", entryBytes(manager, "XML_GEOKOORDS", type));
+    EXPECT_EQ(type, RES_TYPE_XML);
+    int exitCode = -1;
+    const std::string out =
+        vx::test::runCommand("xmllint --noout " + vx::test::shellQuote(xml) + " 2>&1", &exitCode);
+    EXPECT_EQ(exitCode, 0) << out;
+    EXPECT_EQ(manager.getXML("XML_GEOKOORDS", RES_TYPE_XML)->getError(), 0);
+}
