@@ -6,6 +6,7 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,12 +18,8 @@
 namespace vx {
 namespace {
 
-void mouse(QWidget* Awidget, QEvent::Type Atype, QPoint Aat, Qt::MouseButtons Abuttons) {
-    const Qt::MouseButton button = Atype == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(Atype, QPointF(Aat), QPointF(Awidget->mapToGlobal(Aat)), button, Abuttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(Awidget, &event);
-}
+using uitest::mouse;
+using uitest::pixel;
 
 void press(QWidget* Awidget, QPoint Aat) {
     mouse(Awidget, QEvent::MouseButtonPress, Aat, Qt::LeftButton);
@@ -41,10 +38,6 @@ void click(QWidget* Awidget) {
 void leave(QWidget* Awidget) {
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(Awidget, &event);
-}
-
-TColor pixel(const QImage& Aimage, int Ax, int Ay) {
-    return fromQColor(Aimage.pixelColor(Ax, Ay));
 }
 
 int countColour(const QImage& Aimage, TColor Acolor) {

@@ -3,6 +3,7 @@
 #include "ui/UPalette.h"
 
 #include "TestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -12,16 +13,8 @@
 namespace vx {
 namespace {
 
-TColor pixel(const QImage& Aimage, int Ax, int Ay) {
-    return fromQColor(Aimage.pixelColor(Ax, Ay));
-}
-
-void mouse(QWidget* Awidget, QEvent::Type Atype, QPoint Aat, Qt::MouseButtons Abuttons) {
-    const Qt::MouseButton button = Atype == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(Atype, QPointF(Aat), QPointF(Awidget->mapToGlobal(Aat)), button, Abuttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(Awidget, &event);
-}
+using uitest::mouse;
+using uitest::pixel;
 
 class StatusBarTest : public ::testing::Test {
 protected:
