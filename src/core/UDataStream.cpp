@@ -492,6 +492,10 @@ TDataStreamFile::~TDataStreamFile() {
     close();
 }
 
+int32_t TDataStreamFile::handle() const {
+    return m_stream ? m_stream->handle() : -1;
+}
+
 bool TDataStreamFile::close() {
     if (!m_stream)
         return false;

@@ -258,6 +258,9 @@ public:
 
     const std::string& filename() const { return m_filename; }
     bool isOpen() const { return m_stream != nullptr; }
+    // The open file the bytes go to (in mode 2 the temporary file until close()); -1 when
+    // closed. For positioned reads beside the stream: buffered bytes reach it on flush().
+    int32_t handle() const;
 
     int64_t getSize() override;
     int32_t readBuffer(int32_t Asize, void* Abuffer) override;

@@ -1,5 +1,6 @@
 #include "resources/UResource.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,7 +176,11 @@ void TResource::setStream(std::unique_ptr<TDataStreamFile> Astream, const std::s
     m_filename = Afilename;
     if (m_readHandle > 0)
         fileClose(m_readHandle);
-    m_readHandle = m_stream && m_stream->error() == 0 ? fileOpenRetry(Afilename) : -1;
+    // Reads go through a duplicate of the stream's own handle, so they also reach a file
+    // that is still being written under its temporary name; fd 0 stays unused.
+    m_readHandle = m_stream && m_stream->error() == 0 && m_stream->handle() > 0
+                       ? ::fcntl(m_stream->handle(), F_DUPFD_CLOEXEC, 1)
+                       : -1;
 }
 
 int32_t TResource::loadResourceFile(const std::string& Afilename, int32_t Amode) {

@@ -3,7 +3,8 @@
 //   vx_respack OUTPUT.res ID=KIND:FILE ...
 //
 // KIND is XML (the file as it stands, as an XML entry), TEXT (the file as it stands, as a
-// stream entry) or STRINGS (a "key;text" file in UTF-8, stored as a string table). The
+// stream entry), NTV2 (a converted grid shift table stream, as it stands) or STRINGS (a
+// "key;text" file in UTF-8, stored as a string table). The
 // output is written to a temporary name and renamed, so a failed run never leaves a
 // half-written file that the build would take as up to date.
 
@@ -49,8 +50,10 @@ int32_t packOne(vx::TResourceWrite& Awriter, const std::string& Aspec, std::stri
         return -1;
     }
     Aproblem = "cannot write entry \"" + id + "\"";
-    if (kind == "XML" || kind == "TEXT") {
-        const uint16_t type = kind == "XML" ? vx::RES_TYPE_XML : vx::RES_TYPE_STREAM;
+    if (kind == "XML" || kind == "TEXT" || kind == "NTV2") {
+        const uint16_t type = kind == "XML"    ? vx::RES_TYPE_XML
+                              : kind == "NTV2" ? vx::RES_TYPE_NTV2TABLE
+                                               : vx::RES_TYPE_STREAM;
         return Awriter.writePacked(id, bytes.data(), static_cast<int32_t>(bytes.size()), type, 0);
     }
     if (kind == "STRINGS") {

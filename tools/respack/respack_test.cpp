@@ -85,4 +85,8 @@ TEST(Respack, BuildPacksTheProgramsData) {
         vx::test::runCommand("xmllint --noout " + vx::test::shellQuote(xml) + " 2>&1", &exitCode);
     EXPECT_EQ(exitCode, 0) << out;
     EXPECT_EQ(manager.getXML("XML_GEOKOORDS", RES_TYPE_XML)->getError(), 0);
+
+    // The grid shift table travels as the converted stream the geodesy tests check.
+    EXPECT_EQ(entryBytes(manager, "BETA2007", type), vx::test::readFile(VX_BETA2007_TABLE));
+    EXPECT_EQ(type, RES_TYPE_NTV2TABLE);
 }

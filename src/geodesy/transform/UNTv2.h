@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "resources/UResource.h"
+
 #include "core/ClassRegistry.h"
 #include "core/UUtils2d.h"
 #include "platform/Guid.h"
@@ -16,8 +18,6 @@ class TDataStreamInterface;
 class TParser;
 class TXMLTag;
 
-// Resource type of grid shift tables in the program's resource files.
-inline constexpr int32_t RES_TYPE_NTV2TABLE = 12;
 // Text number of the error logged when a table's resource is missing.
 inline constexpr int32_t TEXT_NTV2_MISSING = 197591483;
 // Result of a malformed table.
