@@ -173,7 +173,8 @@ public:
             ASSERT_EQ(Alist.contains(centre(c)), m_tags[c] >= 0) << Astep;
             // The bisection over the starts agrees with the generic sorted search.
             for (double x : {centre(c), centre(c) - 0.25})
-                ASSERT_EQ(Alist.searchStartIndex(x), Alist.searchIndexMode(x, SEARCH_MODE_FIRST_EQUAL)) << Astep << " at " << x;
+                ASSERT_EQ(Alist.searchStartIndex(x), Alist.searchIndexMode(x, SEARCH_MODE_FIRST_EQUAL))
+                    << Astep << " at " << x;
         }
     }
 };
