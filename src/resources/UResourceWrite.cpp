@@ -9,6 +9,7 @@
 #include "core/UProcessLogInterface.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourcePacker.h"
+#include "resources/UStringResource.h"
 
 namespace vx {
 
@@ -114,6 +115,17 @@ int32_t TResourceWrite::write(std::string_view Arid, TDataStreamInterface& Astre
         return write(Arid, block.data(), static_cast<int32_t>(size), Atyp, Atag, Acrypt);
     }
     return RES_ERROR_UNSUPPORTED;
+}
+
+int32_t TResourceWrite::writeStrings(std::string_view Arid, const std::string& Afilename, int32_t Aencoding,
+                                     uint16_t Atyp, int32_t Atag, bool Aautoline) {
+    TDBStringResource table(64);
+    table.add(Afilename, Aencoding, Aautoline);
+    if (table.maxind() == 0)
+        return RES_ERROR_NO_STRINGS;
+    TDataStreamHeap stream(STREAM_FLAG_HEADER);
+    table.writeToStream(stream);
+    return write(Arid, stream, Atyp, Atag, true);
 }
 
 int32_t TResourceWrite::writeFile(std::string_view Arid, const std::string& Afilename, uint16_t Atyp,

@@ -45,6 +45,10 @@ public:
     // kind of stream.
     int32_t write(std::string_view Arid, TDataStreamInterface& Astream, uint16_t Atyp, int32_t Atag,
                   bool Acrypt);
+    // A "key;text" file (read in encoding Aencoding) stored as a string table, scrambled; the
+    // table is written with a stream header. RES_ERROR_NO_STRINGS when the file gives no text.
+    int32_t writeStrings(std::string_view Arid, const std::string& Afilename, int32_t Aencoding,
+                         uint16_t Atyp, int32_t Atag, bool Aautoline);
     // The content of a file.
     int32_t writeFile(std::string_view Arid, const std::string& Afilename, uint16_t Atyp, int32_t Atag,
                       bool Acrypt);

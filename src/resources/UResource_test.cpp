@@ -14,6 +14,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UResourcePacker.h"
 #include "resources/UResourceWrite.h"
+#include "resources/UStringResource.h"
 
 namespace vx {
 namespace {
@@ -655,6 +656,45 @@ TEST(ResourceFile, TypeAndTagTables) {
     const auto types = TResource::makeTypes({RES_TYPE_DDS});
     EXPECT_TRUE(TResource::isType(RES_TYPE_DDS, types.get()));
     EXPECT_FALSE(TResource::isType(RES_TYPE_XML, types.get()));
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(ResourceFile, StringTablesAreStoredScrambledWithAHeader) {
+    TTempDir dir;
+    const std::string texts = dir.write("texts.txt", "KEY_A;Text one\r\n# a comment\r\nKEY_B;Two#lines\r\n");
+    const std::string empty = dir.write("empty.txt", "# nothing but a comment\r\n");
+    const std::string file = dir.file("strings.res");
+    {
+        TResourceWrite writer;
+        writer.newFile(file, 4, 0);
+        EXPECT_EQ(writer.writeStrings("TEXTS", texts, STRING_FILE_UTF8, RES_TYPE_STRING, 7, true), 0);
+        EXPECT_EQ(writer.writeStrings("NONE", empty, STRING_FILE_UTF8, RES_TYPE_STRING, 0, true),
+                  RES_ERROR_NO_STRINGS);
+        EXPECT_EQ(writer.writeStrings("MISSING", dir.file("absent.txt"), STRING_FILE_UTF8, RES_TYPE_STRING, 0,
+                                      true),
+                  RES_ERROR_NO_STRINGS);
+        EXPECT_EQ(writer.close(), 0);
+    }
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(file, STREAM_MODE_READ), 0);
+    EXPECT_EQ(reader.searchIndex("NONE"), 0);
+    const int32_t ind = reader.searchIndex("TEXTS");
+    ASSERT_GT(ind, 0);
+    EXPECT_EQ(reader.getItemData(ind)->flags & 2, 2); // scrambled
+    EXPECT_EQ(reader.getItemData(ind)->tag, 7);
+    uint16_t type = 0;
+    const std::string bytes = loaded(reader, "TEXTS", &type);
+    EXPECT_EQ(type, RES_TYPE_STRING);
+    TDataStreamHeap stream(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+    TDBStringResource table;
+    table.loadFromStream(stream);
+    EXPECT_EQ(table.getStringUnicode("KEY_A"), "Text one");
+    EXPECT_EQ(table.getStringUnicode("KEY_B"), "Two\nlines");
 }
 
 } // namespace
