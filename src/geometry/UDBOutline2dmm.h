@@ -32,6 +32,7 @@ public:
     void copyFrom(const TDBOutlineAbstract& Asource) override;
     using TDBOutline2d::add;
     void add(const TFloat2d& Af2d, int32_t Aflag) override;
+    using TDBOutlineAbstract::getMinMax;
     bool getMinMax(TFloat2d& mmin, TFloat2d& mmax) const override;
     using TDBOutlineAbstract::checkPoint;
     bool checkPoint(const TFloat2d& Avertex) const override;

@@ -19,6 +19,7 @@ public:
     void copyFrom(const TDBOutlineAbstract& Asource) override;
     using TDBOutline3d::add;
     void add(const TFloat3d& Avertex, int32_t Aflag) override;
+    using TDBOutlineAbstract::getMinMax;
     bool getMinMax(TFloat2d& mmin, TFloat2d& mmax) const override;
     bool getMinMax(TFloat3d& mmin, TFloat3d& mmax) const override;
     using TDBOutlineAbstract::checkPoint;

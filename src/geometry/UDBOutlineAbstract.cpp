@@ -536,6 +536,11 @@ bool TDBOutlineAbstract::trySplitTopBottom(TDBAbstractSortFloat2d& top,
     return true;
 }
 
+void TDBOutlineAbstract::getMinMax(TBBox2d& bbox) const {
+    // An empty outline gives zero corners, which is what an empty box holds.
+    bbox.m_state = getMinMax(bbox.min, bbox.max) ? BBOX_DEFINED : BBOX_EMPTY;
+}
+
 bool TDBOutlineAbstract::getMinMaxX(TFloat2d& diam) const {
     TFloat2d mmin, mmax;
     const bool found = TDBOutlineAbstract::getMinMax(mmin, mmax);

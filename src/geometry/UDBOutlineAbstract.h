@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UBBox.h"
 #include "core/UDBAbstract.h"
 #include "core/UUtils2d.h"
 #include "geometry/UBlockHeader.h"
@@ -105,6 +106,8 @@ public:
     // Right-hand normal interpolated along segment Trunc(u); the direction itself at the end.
     void getDirection(double Au, TFloat2d& direction) const;
     virtual bool getMinMax(TFloat2d& mmin, TFloat2d& mmax) const;
+    // The same as a box: defined, or empty with zero corners when there is no point.
+    void getMinMax(TBBox2d& bbox) const;
 
     // --- tests and normalisation ----------------------------------------------------
     virtual bool isClosed(double Aepsilon) const;

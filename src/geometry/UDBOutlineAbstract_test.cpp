@@ -206,6 +206,19 @@ TEST(OutlineQueries, CheckPointTwiceWoundCountsOutside) {
     EXPECT_FALSE(TLine(twice).checkPoint(0.5, 0.5));
 }
 
+TEST(OutlineQueries, BoundingBoxFromPointsOrEmpty) {
+    TBBox2d box;
+    TLine({{3, -1}, {-2, 4}, {1, 1}}).getMinMax(box);
+    EXPECT_EQ(box.m_state, BBOX_DEFINED);
+    EXPECT_TRUE(box.min.isEqual(makeFloat2d(-2, -1)));
+    EXPECT_TRUE(box.max.isEqual(makeFloat2d(3, 4)));
+    // A box that held something before is emptied, corners at the zero point.
+    TLine(Points{}).getMinMax(box);
+    EXPECT_EQ(box.m_state, BBOX_EMPTY);
+    EXPECT_TRUE(box.min.isEqual(makeFloat2d(0, 0)));
+    EXPECT_TRUE(box.max.isEqual(makeFloat2d(0, 0)));
+}
+
 TEST(OutlineQueries, CheckRectCodes) {
     const TLine square(UNIT_SQUARE);
     TDBOutline2dmm boxed;

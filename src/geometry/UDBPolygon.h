@@ -78,6 +78,7 @@ public:
     void insert(int32_t Aind, const TFloat2d& Avertex, int32_t Aflag) override;
     // New store points for every vertex of the source, of any kind.
     void copyFrom(const TDBOutlineAbstract& Asource) override;
+    using TDBOutlineAbstract::getMinMax;
     bool getMinMax(TFloat2d& mmin, TFloat2d& mmax) const override;
     using TDBOutlineAbstract::checkPoint;
     bool checkPoint(const TFloat2d& Avertex) const override;
@@ -132,6 +133,7 @@ public:
     // New store points for the vertices of a 3-D polygon; other outlines give their plan
     // points at height 0.
     void copyFrom(const TDBOutlineAbstract& Asource) override;
+    using TDBOutlineAbstract::getMinMax;
     bool getMinMax(TFloat2d& mmin, TFloat2d& mmax) const override;
     bool getMinMax(TFloat3d& mmin, TFloat3d& mmax) const;
     using TDBOutlineAbstract::checkPoint;
