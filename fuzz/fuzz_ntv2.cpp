@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     }
     {
         vx::TDataStreamHeap stream(Adata, static_cast<int64_t>(Asize), 0);
-        vx::TParser parser(&stream, vx::DECODING_CODEPAGE, vx::ENCODING_WESTERN, false, 4096);
+        vx::TParser parser(stream, vx::DECODING_CODEPAGE, vx::ENCODING_WESTERN, 4096);
         auto grid = std::make_unique<vx::TDBNTv2Grid>();
         if (grid->loadASCII(parser) == 0) {
             vx::TNTv2 table;
