@@ -6,6 +6,7 @@
 #include "geodesy/projections/UProjectionMercator.h"
 #include "geodesy/projections/UProjectionObliqueMercatorLV95.h"
 #include "geodesy/projections/UProjectionSoldner.h"
+#include "geodesy/transform/USystem.h"
 
 namespace vx {
 
@@ -52,6 +53,10 @@ std::unique_ptr<TProjectionInterface> createProjection(const std::string& Aplans
             log->addError(TGeoKoordsServer::getText(TEXT_PLANSYSTEM_ERROR, {Aplansystem}));
     }
     return result;
+}
+
+std::unique_ptr<TProjectionInterface> createProjection(const TSystem& Asystem) {
+    return createProjection(Asystem.m_plansystem, Asystem.m_lh, Asystem.m_bh, Asystem.m_ownlb);
 }
 
 } // namespace vx

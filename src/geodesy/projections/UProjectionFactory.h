@@ -7,6 +7,8 @@
 
 namespace vx {
 
+class TSystem;
+
 // Text key of the error logged when no projection can be made for a plan system.
 inline constexpr const char* TEXT_PLANSYSTEM_ERROR = "IDS_app_lagesys_err";
 
@@ -18,5 +20,7 @@ inline constexpr const char* TEXT_PLANSYSTEM_ERROR = "IDS_app_lagesys_err";
 // the projection's type is not one of the projection classes.
 std::unique_ptr<TProjectionInterface> createProjection(const std::string& Aplansystem, double Alh, double Abh,
                                                        bool AuserLB);
+// The same for a plan system setting: its name, meridian, latitude and whether they apply.
+std::unique_ptr<TProjectionInterface> createProjection(const TSystem& Asystem);
 
 } // namespace vx

@@ -10,6 +10,7 @@
 #include "geodesy/projections/UProjectionMercator.h"
 #include "geodesy/projections/UProjectionObliqueMercatorLV95.h"
 #include "geodesy/projections/UProjectionSoldner.h"
+#include "geodesy/transform/USystem.h"
 
 namespace vx {
 namespace {
@@ -59,6 +60,22 @@ TEST(ProjectionFactoryTest, EachProjectionTypeMakesItsClass) {
     EXPECT_TRUE(fallback->isWGS84());
     EXPECT_EQ(fallback->m_plan, "WGS84");
     EXPECT_TRUE(scope.log.lines.empty());
+}
+
+TEST(ProjectionFactoryTest, PlanSystemSettingGivesItsMeridianOnlyWhenItsOwn) {
+    TGeoCatalogueScope scope(kFactoryCatalogue);
+    TSystem system("Nice", 12, 0);
+    system.m_ownlb = true;
+    auto own = createProjection(system);
+    auto* mercator = dynamic_cast<TProjectionMercator*>(own.get());
+    ASSERT_NE(mercator, nullptr);
+    EXPECT_EQ(mercator->m_plan, "Good");
+    EXPECT_EQ(mercator->m_lh, 12);
+    system.m_ownlb = false;
+    auto byDefault = createProjection(system);
+    mercator = dynamic_cast<TProjectionMercator*>(byDefault.get());
+    ASSERT_NE(mercator, nullptr);
+    EXPECT_EQ(mercator->m_lh, 9); // the projection's own meridian
 }
 
 TEST(ProjectionFactoryTest, AliasGivesTheTargetPlanSystem) {
