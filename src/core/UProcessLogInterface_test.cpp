@@ -7,34 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingProcessLog.h"
+
 namespace vx {
 namespace {
 
-// Records what reaches the virtual operations.
-class TRecordingLog : public TProcessLogInterface {
-public:
-    using TProcessLogInterface::addError;
-    using TProcessLogInterface::addLine;
-
-    void addLine(int32_t Aflag, const std::string& Aline) override { lines.emplace_back(Aflag, Aline); }
-    void newLog() override {}
-    void clear() override { lines.clear(); }
-    void done() override {}
-    void addError(int32_t Aerrorcode) override { codes.push_back(Aerrorcode); }
-    void add(TProcessLogInterface&) override {}
-    int32_t getCount(int32_t Aflag) override {
-        int32_t n = 0;
-        for (const auto& [flag, line] : lines)
-            if ((flag & Aflag) != 0)
-                ++n;
-        return n;
-    }
-    void save(const std::string&) override {}
-    void setInhibitUpdate(bool) override {}
-
-    std::vector<std::pair<int32_t, std::string>> lines;
-    std::vector<int32_t> codes;
-};
+using TRecordingLog = test::TRecordingProcessLog;
 
 TEST(ProcessLogInterfaceTest, ConvenienceOperationsTagTheirClass) {
     TRecordingLog log;

@@ -12,26 +12,13 @@
 #include <xmmintrin.h>
 #endif
 
+#include "RecordingProcessLog.h"
+
 using namespace vx;
 
 namespace {
 
-class TRecordingLog : public TProcessLogInterface {
-public:
-    using TProcessLogInterface::addError;
-    using TProcessLogInterface::addLine;
-    void addLine(int32_t Aflag, const std::string& Aline) override { lines.emplace_back(Aflag, Aline); }
-    void newLog() override {}
-    void clear() override { lines.clear(); }
-    void done() override {}
-    void addError(int32_t) override {}
-    void add(TProcessLogInterface&) override {}
-    int32_t getCount(int32_t) override { return static_cast<int32_t>(lines.size()); }
-    void save(const std::string&) override {}
-    void setInhibitUpdate(bool) override {}
-
-    std::vector<std::pair<int32_t, std::string>> lines;
-};
+using TRecordingLog = vx::test::TRecordingProcessLog;
 
 // The manager owns the library in these tests: the shared environment's start is undone
 // first and restored afterwards.

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
@@ -27,29 +28,7 @@
 
 namespace vx::test {
 
-// Keeps every line that reaches it with its class.
-class TRecordingGeoLog : public TProcessLogInterface {
-public:
-    using TProcessLogInterface::addError;
-    using TProcessLogInterface::addLine;
-
-    void addLine(int32_t Aflag, const std::string& Aline) override { lines.emplace_back(Aflag, Aline); }
-    void newLog() override {}
-    void clear() override { lines.clear(); }
-    void done() override {}
-    void addError(int32_t) override {}
-    void add(TProcessLogInterface&) override {}
-    int32_t getCount(int32_t Aflag) override {
-        int32_t n = 0;
-        for (const auto& line : lines)
-            n += (line.first & Aflag) != 0 ? 1 : 0;
-        return n;
-    }
-    void save(const std::string&) override {}
-    void setInhibitUpdate(bool) override {}
-
-    std::vector<std::pair<int32_t, std::string>> lines;
-};
+using TRecordingGeoLog = TRecordingProcessLog;
 
 // The text table of the tests: "key" or "key(p1|p2)", so a test sees what was asked for.
 inline std::string geoTestText(const std::string& Akey, const std::vector<std::string>& Aparams) {
