@@ -11,6 +11,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
+#include "engine/bimelements/UBIMPropertyHelpers.h"
 
 namespace vx {
 
@@ -527,6 +528,66 @@ int32_t TDBSortFloat2d::loadASCII(const std::string& AIDstr, double Amul, const 
     } catch (const std::exception&) {
         return 13;
     }
+}
+
+// The families and attributes that tell a T set from a Z set.
+struct TDBSortFloat2d::TBIMSetKind {
+    const char* m_unnamed; // the set's name when the curve has neither name nor number
+    TBIM_FAMILY m_set;
+    TBIM_ATTRIBUTE m_elements;
+    TBIM_FAMILY m_element;
+    TBIM_ATTRIBUTE m_owner;
+    TBIM_ATTRIBUTE m_station;
+    TBIM_ATTRIBUTE m_value;
+};
+
+std::unique_ptr<TBIMObject> TDBSortFloat2d::writeToBIMAsT(TBIMStorage& Astorage) const {
+    static constexpr TBIMSetKind KIND{"T (Tupel)",
+                                      TBIM_FAMILY_TSET,
+                                      TBIM_ATTRIBUTE_TSET_ELEMENTS,
+                                      TBIM_FAMILY_TSETELEMENT,
+                                      TBIM_ATTRIBUTE_TSETELEMENT_TSET,
+                                      TBIM_ATTRIBUTE_TSETELEMENT_STATION,
+                                      TBIM_ATTRIBUTE_TSETELEMENT_T};
+    return writeToBIMSet(Astorage, KIND);
+}
+
+std::unique_ptr<TBIMObject> TDBSortFloat2d::writeToBIMAsZ(TBIMStorage& Astorage) const {
+    static constexpr TBIMSetKind KIND{"Z (Tupel)",
+                                      TBIM_FAMILY_ZSET,
+                                      TBIM_ATTRIBUTE_ZSET_ELEMENTS,
+                                      TBIM_FAMILY_ZSETELEMENT,
+                                      TBIM_ATTRIBUTE_ZSETELEMENT_ZSET,
+                                      TBIM_ATTRIBUTE_ZSETELEMENT_STATION,
+                                      TBIM_ATTRIBUTE_ZSETELEMENT_Z};
+    return writeToBIMSet(Astorage, KIND);
+}
+
+std::unique_ptr<TBIMObject> TDBSortFloat2d::writeToBIMSet(TBIMStorage& Astorage,
+                                                          const TBIMSetKind& Akind) const {
+    std::string name = m_name;
+    if (name.empty())
+        name = m_nr > 0 ? std::string(Akind.m_unnamed) + " " + std::to_string(m_nr) : Akind.m_unnamed;
+    auto set = Astorage.CreateObject();
+    if (!set)
+        return nullptr;
+    bimAddBaseFamily(*set);
+    bimSetBaseAttributes(*set, name, "");
+    bimAddSourceFamily(*set);
+    bimSetSourceAttributes(*set, m_name);
+    set->AddFamily(Akind.m_set);
+    set->SetOrReset_Table(Akind.m_elements, Akind.m_owner);
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TFloat2d& point = *getItemFloat2d(i);
+        auto element = Astorage.CreateObject();
+        if (!element)
+            break;
+        element->AddFamily(Akind.m_element);
+        element->SetReference(Akind.m_owner, set.get());
+        element->SetFloat64(Akind.m_station, point.x);
+        element->SetFloat64(Akind.m_value, point.y);
+    }
+    return set;
 }
 
 } // namespace vx

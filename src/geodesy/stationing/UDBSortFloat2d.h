@@ -9,6 +9,8 @@
 
 namespace vx {
 
+class TBIMObject;
+class TBIMStorage;
 class TDataStreamInterface;
 class TXMLTag;
 
@@ -171,6 +173,16 @@ public:
     // whose first character is one of AIDstr's. 0, the stream's error, 32 when no point was
     // read, 13 when reading failed. The curve takes the file's name in every case.
     int32_t loadASCII(const std::string& AIDstr, double Amul, const std::string& Afilename);
+
+    // The curve as a set of station/offset (T) or station/height (Z) points in Astorage:
+    // the set object, which the caller owns, and one element object per point in station
+    // order that refers to the set.
+    std::unique_ptr<TBIMObject> writeToBIMAsT(TBIMStorage& Astorage) const;
+    std::unique_ptr<TBIMObject> writeToBIMAsZ(TBIMStorage& Astorage) const;
+
+private:
+    struct TBIMSetKind;
+    std::unique_ptr<TBIMObject> writeToBIMSet(TBIMStorage& Astorage, const TBIMSetKind& Akind) const;
 };
 
 } // namespace vx

@@ -7,6 +7,7 @@
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
+#include "engine/bim/UMorvexBIM.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 
 namespace vx {
@@ -224,6 +225,34 @@ void THelmert::loadPreset(const std::string& Apreset) {
     // forward direction.
     load(*entry);
     m_preset = Apreset;
+}
+
+void THelmert::writeToBIM(TBIMObject& AbimObject) const {
+    AbimObject.AddFamily(TBIM_FAMILY_HELMERT);
+    if (!m_preset.empty()) {
+        // A preset the catalogue cannot name is still identified by its own name.
+        std::string text = m_preset;
+        const TGeoKoordsServer* catalogue = TGeoKoordsServer::getGeoKoordsServer();
+        if (catalogue && catalogue->isValid())
+            if (const TXMLTag* entry = catalogue->getHelmertPreset(m_preset, false))
+                text = catalogue->getHelmertPresetInfo(entry);
+        AbimObject.SetUString(TBIM_ATTRIBUTE_HELMERT_PRESET, text);
+        return;
+    }
+    const auto has = [this](int32_t Abits) { return (m_mode & Abits) == Abits; };
+    const char* kind = has(HELMERT_ROTATE_FIRST | HELMERT_POSITION_VECTOR) ? "Bursa/Wolf Position Vector"
+                       : has(HELMERT_ROTATE_FIRST | HELMERT_COORDINATE_FRAME)
+                           ? "Bursa/Wolf Coordinate Frame"
+                           : "Benutzerspezifischer Helmert";
+    AbimObject.SetUString(TBIM_ATTRIBUTE_HELMERT_MODE, kind);
+    AbimObject.SetFloat64(TBIM_ATTRIBUTE_HELMERT_DX, m_dx);
+    AbimObject.SetFloat64(TBIM_ATTRIBUTE_HELMERT_DY, m_dy);
+    AbimObject.SetFloat64(TBIM_ATTRIBUTE_HELMERT_DZ, m_dz);
+    AbimObject.SetFloat64(TBIM_ATTRIBUTE_HELMERT_EX, m_ex);
+    AbimObject.SetFloat64(TBIM_ATTRIBUTE_HELMERT_EY, m_ey);
+    AbimObject.SetFloat64(TBIM_ATTRIBUTE_HELMERT_EZ, m_ez);
+    AbimObject.SetFloat64(TBIM_ATTRIBUTE_HELMERT_M, m_m);
+    AbimObject.SetOrRemoveIfDefault_Bool(TBIM_ATTRIBUTE_HELMERT_INVERSE, m_inverse);
 }
 
 } // namespace vx

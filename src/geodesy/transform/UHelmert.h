@@ -10,6 +10,7 @@
 
 namespace vx {
 
+class TBIMObject;
 class TXMLTag;
 
 // Mode bits of a Helmert set.
@@ -83,6 +84,9 @@ public:
     void load(const TXMLTag& Axmltag);
     // Takes the parameters of the catalogue's preset; a missing one changes nothing.
     void loadPreset(const std::string& Apreset);
+    // A preset set is written as the preset's display text, any other as its kind and the
+    // seven parameters (rotations in radians).
+    void writeToBIM(TBIMObject& AbimObject) const;
 
 private:
     void forward(const TFloat3d& App, TFloat3d& pp) const;

@@ -6,6 +6,7 @@
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
+#include "engine/bim/UMorvexBIM.h"
 #include "geodesy/transform/UTransform2d.h"
 
 namespace vx {
@@ -133,6 +134,24 @@ std::unique_ptr<TTransform2d> TMap::getTransform() const {
         break;
     }
     return transform;
+}
+
+void TMap::writeToBIM(TBIMObject& AbimObject) const {
+    // Per pair: Q x, Q y, Z x, Z y.
+    static constexpr TBIM_ATTRIBUTE ATTRIBUTES[3][4] = {
+        {TBIM_ATTRIBUTE_AFFINMAP_Q1_X, TBIM_ATTRIBUTE_AFFINMAP_Q1_Y, TBIM_ATTRIBUTE_AFFINMAP_Z1_X,
+         TBIM_ATTRIBUTE_AFFINMAP_Z1_Y},
+        {TBIM_ATTRIBUTE_AFFINMAP_Q2_X, TBIM_ATTRIBUTE_AFFINMAP_Q2_Y, TBIM_ATTRIBUTE_AFFINMAP_Z2_X,
+         TBIM_ATTRIBUTE_AFFINMAP_Z2_Y},
+        {TBIM_ATTRIBUTE_AFFINMAP_Q3_X, TBIM_ATTRIBUTE_AFFINMAP_Q3_Y, TBIM_ATTRIBUTE_AFFINMAP_Z3_X,
+         TBIM_ATTRIBUTE_AFFINMAP_Z3_Y}};
+    AbimObject.AddFamily(TBIM_FAMILY_AFFINMAP);
+    for (int32_t i = 0; i < usedPairs(); ++i) {
+        AbimObject.SetFloat64(ATTRIBUTES[i][0], m_q[i].x);
+        AbimObject.SetFloat64(ATTRIBUTES[i][1], m_q[i].y);
+        AbimObject.SetFloat64(ATTRIBUTES[i][2], m_z[i].x);
+        AbimObject.SetFloat64(ATTRIBUTES[i][3], m_z[i].y);
+    }
 }
 
 } // namespace vx

@@ -11,6 +11,7 @@
 
 namespace vx {
 
+class TBIMObject;
 class TTransform2d;
 class TXMLTag;
 
@@ -55,6 +56,9 @@ public:
     void setDefinition(const std::string& Adefinition);
     void load(const TXMLTag& Axmltag);
     void save(TXMLTag& Axmltag) const;
+    // The point pairs the mode uses, as coordinates of the affine-map family; the mode
+    // itself is not written.
+    void writeToBIM(TBIMObject& AbimObject) const;
 
     // The fitted plane transformation (the caller owns it), null for mode 0. A degenerate
     // point configuration gives an invalid one.

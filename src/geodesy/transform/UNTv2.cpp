@@ -11,6 +11,7 @@
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
+#include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 
 namespace vx {
@@ -310,6 +311,13 @@ void TNTv2::loadFromStream(TDataStreamInterface& Astream) {
         if (grid->loadFromStream(Astream))
             m_grids.push_back(std::move(grid));
     }
+}
+
+void TNTv2::writeToBIM(TBIMObject& AbimObject) const {
+    bimAddBaseFamily(AbimObject);
+    bimSetBaseAttributes(AbimObject, m_name, "");
+    AbimObject.AddFamily(TBIM_FAMILY_GEOSHIFT);
+    AbimObject.SetOrRemoveIfDefault_Bool(TBIM_ATTRIBUTE_GEOSHIFT_INVERSE, m_inverse);
 }
 
 } // namespace vx

@@ -14,6 +14,7 @@
 
 namespace vx {
 
+class TBIMObject;
 class TDataStreamInterface;
 class TParser;
 class TXMLTag;
@@ -106,6 +107,8 @@ public:
     void writeToStream(TDataStreamInterface& Astream) const;
     // Appends the sub-grids of the stream; errors end up in the stream's error code.
     void loadFromStream(TDataStreamInterface& Astream);
+    // The table's name as base name, the grid-shift family and its direction.
+    void writeToBIM(TBIMObject& AbimObject) const;
 
 private:
     void loadOnce();

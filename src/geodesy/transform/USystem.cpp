@@ -6,6 +6,7 @@
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
+#include "engine/bim/UMorvexBIM.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 
 namespace vx {
@@ -73,6 +74,23 @@ void TSystem::load(const TXMLTag& Axmltag) {
     m_plansystem = name.empty() ? "WGS84" : name;
     m_lh = Axmltag.getParamFloat("lh", 9);
     m_bh = Axmltag.getParamFloat("bh", 0);
+}
+
+void TSystem::writeToBIM(TBIMObject& AbimObject) const {
+    AbimObject.AddFamily(TBIM_FAMILY_GEOSYSTEM);
+    const TGeoKoordsServer* catalogue = TGeoKoordsServer::getGeoKoordsServer();
+    if (!catalogue || !catalogue->isValid())
+        return;
+    const TXMLTag* entry = catalogue->getPlanSystem(m_plansystem, false);
+    if (!entry)
+        return;
+    if (const TXMLTag* datum = catalogue->getDatum(entry->getParam("datum"), false))
+        AbimObject.SetOrRemoveIfDefault_UString(TBIM_ATTRIBUTE_GEOSYSTEM_DATUM,
+                                                catalogue->getDatumInfo(datum));
+    if (const TXMLTag* projection = catalogue->getProjection(entry->getParam("projection"), false))
+        AbimObject.SetOrRemoveIfDefault_UString(TBIM_ATTRIBUTE_GEOSYSTEM_PROJECTION,
+                                                catalogue->getProjectionInfo(projection));
+    AbimObject.SetFloat64(TBIM_ATTRIBUTE_GEOSYSTEM_LH, m_lh);
 }
 
 } // namespace vx

@@ -7,6 +7,7 @@
 
 namespace vx {
 
+class TBIMObject;
 class TXMLTag;
 
 // A plan system chosen for a coordinate source or target: a plan system of the geodetic
@@ -41,6 +42,9 @@ public:
 
     void save(TXMLTag& Axmltag) const;
     void load(const TXMLTag& Axmltag);
+    // The system's family with the catalogue's datum and projection texts and the central
+    // meridian; only the family where the catalogue does not know the plan system.
+    void writeToBIM(TBIMObject& AbimObject) const;
 };
 
 } // namespace vx

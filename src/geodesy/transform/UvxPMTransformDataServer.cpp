@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/bim/UMorvexBIM.h"
+
 namespace vx {
 
 VX_REGISTER_CLASS(TvxPMSystem, TSystem)
@@ -9,6 +11,30 @@ VX_REGISTER_CLASS(TvxPMMap, TMap)
 VX_REGISTER_CLASS(TvxPMNTv2, TNTv2)
 VX_REGISTER_CLASS(TvxPMHelmert, THelmert)
 VX_REGISTER_CLASS(TvxPMTransformDataServer, TObject)
+
+namespace {
+TvxPMBIMObject* g_bimObject = nullptr;
+}
+
+void TvxPMBIMObject::setInstance(TvxPMBIMObject* Ainstance) {
+    g_bimObject = Ainstance;
+}
+
+TvxPMBIMObject* TvxPMBIMObject::getInstance() {
+    return g_bimObject;
+}
+
+std::unique_ptr<TBIMObject> TvxPMShared::getBIMObject() const {
+    if (!g_bimObject)
+        return nullptr;
+    return g_bimObject->getOrWriteBIMObject(getSharedId(),
+                                            [this](TBIMObject& AbimObject) { writeSharedToBIM(AbimObject); });
+}
+
+void TvxPMShared::resetBIMObject() {
+    if (g_bimObject)
+        g_bimObject->reset();
+}
 
 void TvxPMShared::unuse() {
     --m_use;
@@ -27,6 +53,11 @@ TvxPMTransformDataServer& TvxPMTransformDataServer::global() {
 
 void TvxPMTransformDataServer::reset() {
     m_objects.clear();
+}
+
+void TvxPMTransformDataServer::resetBIMObject() {
+    for (const auto& entry : m_objects)
+        entry->resetBIMObject();
 }
 
 void TvxPMTransformDataServer::deleteObject(TvxPMShared* Aobject) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +14,30 @@
 
 namespace vx {
 
+class TBIMObject;
 class TvxPMTransformDataServer;
 class TXMLTag;
 
-// The use count of an object shared through the store. The last unuse takes the object
-// out of its store, which frees it.
+// The project's access to the BIM objects of its shared entries. The project installs one
+// implementation for the process; it keeps no state per entry, so every entry goes through
+// the same one.
+class TvxPMBIMObject {
+public:
+    using TWriter = std::function<void(TBIMObject& AbimObject)>;
+
+    virtual ~TvxPMBIMObject() = default;
+    // The object of Aid in the project's default BIM storage; a missing one is created
+    // there under Aid and filled by Awriter. Null while no storage is open.
+    virtual std::unique_ptr<TBIMObject> getOrWriteBIMObject(const TGUID& Aid, const TWriter& Awriter) = 0;
+    virtual void reset() = 0;
+
+    // The installed implementation (not owned); null for none.
+    static void setInstance(TvxPMBIMObject* Ainstance);
+    static TvxPMBIMObject* getInstance();
+};
+
+// The use count of an object shared through the store, and its BIM object. The last unuse
+// takes the object out of its store, which frees it.
 class TvxPMShared {
 public:
     int32_t m_use = 0;
@@ -26,6 +46,16 @@ public:
     void use() { ++m_use; }
     // May free this object: the caller must not touch it afterwards.
     void unuse();
+
+    // The BIM object of the entry's identity, written on the first request only (so equal
+    // settings of many imports share one object); the caller owns the wrapper. Null while
+    // the project offers no BIM storage.
+    std::unique_ptr<TBIMObject> getBIMObject() const;
+    void resetBIMObject();
+
+protected:
+    virtual const TGUID& getSharedId() const = 0;
+    virtual void writeSharedToBIM(TBIMObject& AbimObject) const = 0;
 
 private:
     friend class TvxPMTransformDataServer;
@@ -36,22 +66,37 @@ class TvxPMSystem : public TSystem, public TvxPMShared {
     VX_CLASS(TvxPMSystem)
 public:
     using TSystem::TSystem;
+
+protected:
+    const TGUID& getSharedId() const override { return m_id; }
+    void writeSharedToBIM(TBIMObject& AbimObject) const override { writeToBIM(AbimObject); }
 };
 
 class TvxPMMap : public TMap, public TvxPMShared {
     VX_CLASS(TvxPMMap)
+protected:
+    const TGUID& getSharedId() const override { return m_id; }
+    void writeSharedToBIM(TBIMObject& AbimObject) const override { writeToBIM(AbimObject); }
 };
 
 class TvxPMNTv2 : public TNTv2, public TvxPMShared {
     VX_CLASS(TvxPMNTv2)
 public:
     TvxPMNTv2() : TNTv2(false) {}
+
+protected:
+    const TGUID& getSharedId() const override { return m_id; }
+    void writeSharedToBIM(TBIMObject& AbimObject) const override { writeToBIM(AbimObject); }
 };
 
 class TvxPMHelmert : public THelmert, public TvxPMShared {
     VX_CLASS(TvxPMHelmert)
 public:
     explicit TvxPMHelmert(int32_t Amode = HELMERT_DEFAULT_MODE) : THelmert(Amode, false) {}
+
+protected:
+    const TGUID& getSharedId() const override { return m_id; }
+    void writeSharedToBIM(TBIMObject& AbimObject) const override { writeToBIM(AbimObject); }
 };
 
 // The project's shared systems, identical-point maps, grid shift tables and Helmert sets:
@@ -103,6 +148,9 @@ public:
     void saveMap(TXMLTag& Axmltag, const TMap& Amap) const { Amap.save(Axmltag); }
     void saveNTv2(TXMLTag& Axmltag, const TNTv2& ANTv2) const { ANTv2.save(Axmltag); }
     void saveHelmert(TXMLTag& Axmltag, const THelmert& Ahelmert) const { Ahelmert.save(Axmltag); }
+
+    // resetBIMObject of every entry.
+    void resetBIMObject();
 
 private:
     std::vector<std::unique_ptr<TvxPMShared>> m_objects;
