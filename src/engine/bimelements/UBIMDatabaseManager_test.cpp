@@ -4,8 +4,15 @@
 
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
+#include <cstdlib>
+#include <optional>
+
 #include "core/UFileUtils.h"
+#include "engine/UApplicationStartup.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "platform/USettingsStore.h"
+#include "resources/UResourceManager.h"
+#include "resources/UResourceWrite.h"
 
 using namespace vx;
 
@@ -237,4 +244,83 @@ TEST_F(BIMDatabaseManager, DefaultStorageRebuildFlagsAndClearing) {
     EXPECT_FALSE(manager().hasStorages());
     EXPECT_FALSE(manager().hasDefaultStorage());
     EXPECT_FALSE(manager().TryGetOrCreateBIMObjectDefault(guidOf(11), false));
+}
+
+namespace {
+
+// The program started for one test, with its settings and configuration folder kept in the
+// test's own folder; undone afterwards.
+class TStartedProgram {
+public:
+    explicit TStartedProgram(const test::TTempDir& Adir) : m_store(Adir.file("settings")) {
+        m_previousStore = setSettingsStore(&m_store);
+        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+            m_savedConfig = config;
+        setenv("XDG_CONFIG_HOME", Adir.file("config").c_str(), 1);
+        initApplication(false, "", "vireo");
+    }
+    ~TStartedProgram() {
+        finalizeApplication();
+        if (m_savedConfig)
+            setenv("XDG_CONFIG_HOME", m_savedConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        setSettingsStore(m_previousStore);
+    }
+
+private:
+    TSettingsStore m_store;
+    TSettingsStore* m_previousStore = nullptr;
+    std::optional<std::string> m_savedConfig;
+};
+
+// A small resource file with one entry.
+std::string writeResourceFile(const test::TTempDir& Adir, const std::string& Aname) {
+    const std::string path = Adir.file(Aname);
+    TResourceWrite writer;
+    writer.newFile(path, 0, 0);
+    const std::string data = "payload of " + Aname;
+    EXPECT_EQ(writer.write("ENTRY_" + Aname, data.data(), int32_t(data.size()), RES_TYPE_STREAM, 0, false),
+              0);
+    EXPECT_EQ(writer.close(), 0);
+    return path;
+}
+
+} // namespace
+
+// Storages beside the program's resource files of one manager tag are opened in the order
+// the files were opened; other tags and files without a storage are passed over.
+TEST_F(BIMDatabaseManager, ScansTheStoragesOfTaggedResourceFiles) {
+    TStartedProgram program(dir);
+    // Storages that exist before the scan; "road_2.res" shares the one of "road.res".
+    for (const char* name : {"terrain_bim.db", "road_bim.db", "other_bim.db"})
+        ASSERT_NE(open(dir.file(name)), nullptr);
+    manager().reset();
+
+    TResourceManager& resources = *getResourceManager();
+    struct TFile {
+        const char* name;
+        int32_t tag;
+    } files[] = {{"terrain.res", 7}, {"other.res", 3}, {"road_2.res", 7}, {"bare.res", 7}};
+    for (const TFile& f : files)
+        ASSERT_GT(resources.add(writeResourceFile(dir, f.name), 0, true, true, f.tag, -1), 0) << f.name;
+
+    manager().scanFromResources(7);
+    ASSERT_EQ(manager().getStorageCount(), 2);
+    EXPECT_EQ(manager().getStorage(1), manager().search(dir.file("terrain_bim.db")));
+    EXPECT_EQ(manager().getStorage(2), manager().search(dir.file("road_bim.db")));
+    EXPECT_FALSE(fileExists(dir.file("bare_bim.db"))) << "a scan creates no storage";
+
+    // A second scan opens nothing twice and warns of nothing.
+    manager().scanFromResources(7);
+    EXPECT_EQ(manager().getStorageCount(), 2);
+    EXPECT_TRUE(log.lines.empty());
+    manager().scanFromResources(4);
+    EXPECT_EQ(manager().getStorageCount(), 2);
+}
+
+TEST_F(BIMDatabaseManager, ScanFromResourcesBeforeTheProgramStartedOpensNothing) {
+    ASSERT_EQ(getResourceManager(), nullptr);
+    manager().scanFromResources(0);
+    EXPECT_FALSE(manager().hasStorages());
 }
