@@ -6,10 +6,12 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "engine/UApplicationStartup.h"
 #include "engine/UMorvexLog.h"
 #include "engine/UMorvexValues.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/ULocationConversions.h"
+#include "resources/UResourceManager.h"
 
 namespace vx {
 
@@ -226,6 +228,17 @@ void TBIMDatabaseManager::addFromResource(const std::string& Afilename) {
     if (number.size() != 1 && !allDigits(number))
         return;
     addFromResource(getFilePath(Afilename) + name.substr(0, underscore) + std::string(RESOURCE_EXT));
+}
+
+void TBIMDatabaseManager::scanFromResources(int32_t Atag) {
+    const TResourceManager* resources = getResourceManager();
+    if (!resources)
+        return;
+    for (int32_t i = 1; i <= resources->getResourceCount(); ++i) {
+        const TResourceManagerResource* resource = resources->getResource(i);
+        if (resource->tag() == Atag)
+            addFromResource(resource->resource().filename());
+    }
 }
 
 void TBIMDatabaseManager::deleteFromResource(const std::string& Afilename, bool Awrite) {

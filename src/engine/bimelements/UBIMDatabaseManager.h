@@ -91,6 +91,9 @@ public:
     // The storage beside a resource file ("out.res": "out_bim.db"); a numbered resource file
     // ("out_3.res", "out_12.res") falls back to the storage of its unnumbered name.
     void addFromResource(const std::string& Afilename);
+    // addFromResource for every file of the program's resource manager opened with the
+    // manager tag Atag, in the manager's order.
+    void scanFromResources(int32_t Atag);
     void deleteFromResource(const std::string& Afilename, bool Awrite);
 
     void setRebuild(const TBIMStorageManager* Astorage) { m_storages.setRebuild(Astorage); }

@@ -2,10 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
+#include "engine/UApplicationStartup.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "engine/bimelements/UProjectInterface.h"
+#include "engine/bimelements/UvxPMProjectStorageInterface.h"
+#include "platform/USettingsStore.h"
+#include "resources/UResourceManager.h"
+#include "resources/UResourceWrite.h"
 
 using namespace vx;
 
@@ -237,4 +248,208 @@ TEST_F(BIMDatabaseManager, DefaultStorageRebuildFlagsAndClearing) {
     EXPECT_FALSE(manager().hasStorages());
     EXPECT_FALSE(manager().hasDefaultStorage());
     EXPECT_FALSE(manager().TryGetOrCreateBIMObjectDefault(guidOf(11), false));
+}
+
+namespace {
+
+// The program started for one test, with its settings and configuration folder kept in the
+// test's own folder; undone afterwards.
+class TStartedProgram {
+public:
+    explicit TStartedProgram(const test::TTempDir& Adir) : m_store(Adir.file("settings")) {
+        m_previousStore = setSettingsStore(&m_store);
+        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
+            m_savedConfig = config;
+        setenv("XDG_CONFIG_HOME", Adir.file("config").c_str(), 1);
+        initApplication(false, "", "vireo");
+    }
+    ~TStartedProgram() {
+        finalizeApplication();
+        if (m_savedConfig)
+            setenv("XDG_CONFIG_HOME", m_savedConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        setSettingsStore(m_previousStore);
+    }
+
+private:
+    TSettingsStore m_store;
+    TSettingsStore* m_previousStore = nullptr;
+    std::optional<std::string> m_savedConfig;
+};
+
+// A small resource file with one entry.
+std::string writeResourceFile(const test::TTempDir& Adir, const std::string& Aname) {
+    const std::string path = Adir.file(Aname);
+    TResourceWrite writer;
+    writer.newFile(path, 0, 0);
+    const std::string data = "payload of " + Aname;
+    EXPECT_EQ(writer.write("ENTRY_" + Aname, data.data(), int32_t(data.size()), RES_TYPE_STREAM, 0, false),
+              0);
+    EXPECT_EQ(writer.close(), 0);
+    return path;
+}
+
+} // namespace
+
+// Storages beside the program's resource files of one manager tag are opened in the order
+// the files were opened; other tags and files without a storage are passed over.
+TEST_F(BIMDatabaseManager, ScansTheStoragesOfTaggedResourceFiles) {
+    TStartedProgram program(dir);
+    // Storages that exist before the scan; "road_2.res" shares the one of "road.res".
+    for (const char* name : {"terrain_bim.db", "road_bim.db", "other_bim.db"})
+        ASSERT_NE(open(dir.file(name)), nullptr);
+    manager().reset();
+
+    TResourceManager& resources = *getResourceManager();
+    struct TFile {
+        const char* name;
+        int32_t tag;
+    } files[] = {{"terrain.res", 7}, {"other.res", 3}, {"road_2.res", 7}, {"bare.res", 7}};
+    for (const TFile& f : files)
+        ASSERT_GT(resources.add(writeResourceFile(dir, f.name), 0, true, true, f.tag, -1), 0) << f.name;
+
+    manager().scanFromResources(7);
+    ASSERT_EQ(manager().getStorageCount(), 2);
+    EXPECT_EQ(manager().getStorage(1), manager().search(dir.file("terrain_bim.db")));
+    EXPECT_EQ(manager().getStorage(2), manager().search(dir.file("road_bim.db")));
+    EXPECT_FALSE(fileExists(dir.file("bare_bim.db"))) << "a scan creates no storage";
+
+    // A second scan opens nothing twice and warns of nothing.
+    manager().scanFromResources(7);
+    EXPECT_EQ(manager().getStorageCount(), 2);
+    EXPECT_TRUE(log.lines.empty());
+    manager().scanFromResources(4);
+    EXPECT_EQ(manager().getStorageCount(), 2);
+}
+
+TEST_F(BIMDatabaseManager, ScanFromResourcesBeforeTheProgramStartedOpensNothing) {
+    ASSERT_EQ(getResourceManager(), nullptr);
+    manager().scanFromResources(0);
+    EXPECT_FALSE(manager().hasStorages());
+}
+
+namespace {
+
+// The project as the project subsystem will provide it, over the real database manager.
+// It keeps a BIM object of its own while a run's storage is open.
+class TTestProject : public TvxPMProjectStorageInterface {
+public:
+    void closeBIMStorage() override {
+        m_bimObject.reset();
+        TBIMDatabaseManager::closeBIMDatabaseManager();
+    }
+    TBIMStorageManager* createBIMStorage(const std::string& AtargetResource) override {
+        TBIMDatabaseManager::openBIMDatabaseManager();
+        TBIMDatabaseManager& manager = *TBIMDatabaseManager::get();
+        const std::string name = TBIMDatabaseManager::makeBIMDatabaseFilename(AtargetResource);
+        manager.deleteStorage(name, true);
+        bool filexists = false;
+        TBIMStorageManager* storage = manager.add(name, filexists, true);
+        TProjectInterface::setDefaultBIMStorage(storage);
+        return storage;
+    }
+
+    std::unique_ptr<TBIMObject> m_bimObject;
+};
+
+// What a generation run does through the registered project: a fresh storage for the
+// target, the project's own object and one object per element, each under its parent.
+void generate(const std::string& Atarget, const std::vector<uint8_t>& Aelements) {
+    TvxPMProjectStorageInterface* project = TvxPMProjectStorageInterface::getProject();
+    ASSERT_NE(project, nullptr);
+    ASSERT_NE(project->createBIMStorage(Atarget), nullptr);
+    TBIMDatabaseManager& manager = *TBIMDatabaseManager::get();
+    auto& own = static_cast<TTestProject*>(project)->m_bimObject;
+    own = manager.TryGetOrCreateBIMObjectDefault(guidOf(100), false);
+    ASSERT_TRUE(own);
+    bimAddBaseFamily(*own);
+    bimSetBaseAttributes(*own, "project", "");
+    for (const uint8_t seed : Aelements) {
+        auto element = manager.TryGetOrCreateBIMObjectDefault(guidOf(seed), false);
+        ASSERT_TRUE(element);
+        bimAddBaseFamily(*element);
+        bimSetBaseAttributes(*element, "element " + std::to_string(seed), "");
+        bimAddParentFamily(*element);
+        bimSetParent(*element, own.get());
+    }
+    project->closeBIMStorage();
+}
+
+struct ProjectStorage : ::testing::Test {
+    ProjectStorage() {
+        TvxPMProjectStorageInterface::setProject(&project);
+        setBIMProcessLog(&log);
+        TProjectInterface::setDefaultStorageHook(
+            [this](TBIMStorageManager* Astorage) { notified.push_back(Astorage); });
+    }
+    ~ProjectStorage() override {
+        TBIMDatabaseManager::closeBIMDatabaseManager();
+        TProjectInterface::setDefaultStorageHook(nullptr);
+        setBIMProcessLog(nullptr);
+        TvxPMProjectStorageInterface::setProject(nullptr);
+    }
+
+    test::TTempDir dir;
+    test::TRecordingProcessLog log;
+    TTestProject project;
+    std::vector<TBIMStorageManager*> notified;
+};
+
+} // namespace
+
+TEST_F(ProjectStorage, EachRunStartsTheTargetsStorageAfresh) {
+    const std::string target = dir.file("corridor.res");
+    const std::string storageFile = dir.file("corridor_bim.db");
+    generate(target, {1, 2, 3});
+    EXPECT_EQ(TBIMDatabaseManager::get(), nullptr) << "closing the storage closes the manager";
+    EXPECT_EQ(project.m_bimObject, nullptr);
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_NE(notified[0], nullptr);
+    EXPECT_EQ(sqlite(storageFile, "SELECT count(*) FROM object;"), "4\n");
+
+    // An inventory left by the engine beside the storage goes with it.
+    dir.write("corridor_bim.inv.stream", "inventory of the first run");
+    generate(target, {4});
+    EXPECT_FALSE(fileExists(dir.file("corridor_bim.inv.stream")));
+    EXPECT_EQ(sqlite(storageFile, "PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(sqlite(storageFile, "SELECT count(*) FROM object;"), "2\n");
+
+    // Opened again beside its resource file, the storage holds the last run only.
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    TBIMDatabaseManager& manager = *TBIMDatabaseManager::get();
+    manager.addFromResource(target);
+    ASSERT_EQ(manager.getStorageCount(), 1);
+    for (uint8_t seed : {1, 2, 3})
+        EXPECT_FALSE(manager.hasBIMObject(guidOf(seed))) << int(seed);
+    auto element = manager.TryGetBIMObject(guidOf(4));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->GetGenericName(), "element 4");
+    auto parent = element->GetReference(TBIM_ATTRIBUTE_PARENT_PARENT);
+    ASSERT_TRUE(parent);
+    auto own = manager.TryGetBIMObject(guidOf(100));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(parent->GetID(), own->GetID());
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ProjectStorage, ARunLeavesOtherStoragesAlone) {
+    // A storage of an import beside the target, written before the run.
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    bool filexists = false;
+    TBIMStorageManager* import = TBIMDatabaseManager::get()->add(dir.file("survey_bim.db"), filexists, true);
+    ASSERT_NE(import, nullptr);
+    ASSERT_TRUE(TBIMDatabaseManager::get()->TryGetOrCreateBIMObject(guidOf(50), import, false));
+
+    // Creating the run's storage replaces the open manager, which saves the import first.
+    generate(dir.file("corridor.res"), {1});
+    EXPECT_EQ(sqlite(dir.file("survey_bim.db"), "SELECT count(*) FROM object;"), "1\n");
+
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    TBIMDatabaseManager& manager = *TBIMDatabaseManager::get();
+    manager.scan(dir.path());
+    ASSERT_EQ(manager.getStorageCount(), 2);
+    EXPECT_TRUE(manager.hasBIMObject(guidOf(50)));
+    EXPECT_TRUE(manager.hasBIMObject(guidOf(1)));
+    EXPECT_TRUE(manager.hasBIMObject(guidOf(100)));
 }

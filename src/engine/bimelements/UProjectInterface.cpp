@@ -19,6 +19,7 @@ struct TProjectState {
     TProjectInterface::TObjectInfoHook objectInfo;
     TProjectInterface::TCopyNameHook copyName;
     TProjectInterface::TDefaultStorageHook defaultStorage;
+    std::unique_ptr<TPositionSystemInterface> positionSystem;
 };
 
 TProjectState& state() {
@@ -73,6 +74,14 @@ void TProjectInterface::setDefaultStorageHook(TDefaultStorageHook Ahook) {
     state().defaultStorage = std::move(Ahook);
 }
 
+void TProjectInterface::setPositionSystem(std::unique_ptr<TPositionSystemInterface> Asystem) {
+    state().positionSystem = std::move(Asystem);
+}
+
+TPositionSystemInterface* TProjectInterface::getPositionSystem() {
+    return state().positionSystem.get();
+}
+
 std::string TProjectInterface::getObjectPath(const TObject* Aobject) {
     return state().objectPath ? state().objectPath(Aobject) : std::string();
 }
@@ -92,16 +101,20 @@ void TProjectInterface::setDefaultBIMStorage(TBIMStorageManager* Astorage) {
         state().defaultStorage(Astorage);
 }
 
-// The position system and its transformation belong to the geodesy layer, which stores
-// them itself under "model"/"transform"; here only ids and the model vector travel.
 bool TProjectInterface::load(const TXMLTag& Axmltag) {
+    TProjectState& s = state();
     if (Axmltag.hasParam("id"))
-        state().projectId = Axmltag.getParamGuid("id");
+        s.projectId = Axmltag.getParamGuid("id");
     if (Axmltag.hasParam("defaultgroupid"))
-        state().defaultGroupId = Axmltag.getParamGuid("defaultgroupid");
-    if (const TXMLTag* model = Axmltag.findChild("model"))
-        state().modelVector = TFloat3d{model->getParamFloat("nx", 0), model->getParamFloat("ny", 0),
-                                       model->getParamFloat("nz", 0)};
+        s.defaultGroupId = Axmltag.getParamGuid("defaultgroupid");
+    const TXMLTag* model = Axmltag.findChild("model");
+    if (!model)
+        return true;
+    s.modelVector = makeFloat3d(model->getParamFloat("nx", 0), model->getParamFloat("ny", 0),
+                                model->getParamFloat("nz", 0));
+    const TXMLTag* transform = model->findChild("transform");
+    if (transform && s.positionSystem)
+        s.positionSystem->load(*transform);
     return true;
 }
 
@@ -113,6 +126,8 @@ void TProjectInterface::save(TXMLTag& Axmltag) {
     model->setParamFloat("nx", state().modelVector.x);
     model->setParamFloat("ny", state().modelVector.y);
     model->setParamFloat("nz", state().modelVector.z);
+    if (state().positionSystem)
+        state().positionSystem->save(*model->getChild("transform", true));
 }
 
 } // namespace vx

@@ -5,15 +5,18 @@
 // subsystem installs the hooks; without them the answers are plain.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/UUtils3d.h"
+#include "engine/bimelements/UPositionSystemInterface.h"
 #include "platform/Guid.h"
 
 namespace vx {
 
 class TBIMStorageManager;
 class TObject;
+class TProjectionInterface;
 class TXMLTag;
 
 class TProjectInterface {
@@ -39,6 +42,15 @@ public:
     static void setCopyNameHook(TCopyNameHook Ahook);
     static void setDefaultStorageHook(TDefaultStorageHook Ahook);
 
+    // The position system, owned here; the geodesy layer installs it. Null until then.
+    static void setPositionSystem(std::unique_ptr<TPositionSystemInterface> Asystem);
+    static TPositionSystemInterface* getPositionSystem();
+    // A new projection of the position system for the caller; of the plan system "WGS84"
+    // (meridian 9°, latitude 0°) when it gives none or none is installed. Only the geodesy
+    // layer can make projections, so this one is defined there, beside the position system,
+    // and the engine never needs the projection's full type.
+    static std::unique_ptr<TProjectionInterface> getProjection();
+
     // The hooks' texts; empty without a hook.
     static std::string getObjectPath(const TObject* Aobject);
     static std::string getObjectInfo(const TObject* Aobject, bool AinternalSigFin);
@@ -47,7 +59,9 @@ public:
     // Makes Astorage the default of the open BIM database manager, then tells the hook.
     static void setDefaultBIMStorage(TBIMStorageManager* Astorage);
 
-    // Ids and model vector from and to a project tag ("id", "defaultgroupid", child "model").
+    // Ids, model vector and position system from and to a project tag ("id",
+    // "defaultgroupid", child "model" with the position system in its child "transform").
+    // Without an installed position system the "transform" child is left alone.
     static bool load(const TXMLTag& Axmltag);
     static void save(TXMLTag& Axmltag);
 };
