@@ -265,7 +265,7 @@ std::set<std::string> listedFiles(QFileDialog& Adialog, const std::string& Afold
         if (Apath == folder)
             loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a guard only: loading takes milliseconds
     loop.exec();
     std::set<std::string> files;
     const QModelIndex root = model->index(folder);
@@ -578,6 +578,13 @@ TEST_F(CommonDialogsTest, CustomColorsComeFromTheSettingsAndGoBackOnlyOnOk) {
     // Below the application key itself, not the version's sub key.
     std::string value;
     EXPECT_TRUE(m_store.readString("Software\\Q+T", "colorB", value));
+
+    // The next dialog starts with what the last confirmed one left.
+    m_dialogs.m_editCustomColors = nullptr;
+    EXPECT_TRUE(chooseColorDialog(nullptr, color));
+    shown[1] = 0x123456;
+    shown[2] = 0x00FF00;
+    EXPECT_EQ(m_dialogs.m_customColorsShown, shown);
 }
 
 TEST_F(CommonDialogsTest, QtColorDialogHandsBackColourAndCustomColours) {
