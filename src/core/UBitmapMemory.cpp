@@ -1,6 +1,7 @@
 #include "core/UBitmapMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace vx {
@@ -29,9 +30,20 @@ void TBitmapMemory::convertTo(int32_t Abyteorder, bool Aflip) {
     if (!hasData())
         return;
     const size_t line = static_cast<size_t>(getLineSize());
-    if (Abyteorder != m_byteorder && m_bpp >= 3)
+    if (Abyteorder != m_byteorder && m_bpp == 4) {
+        // Whole pixels as words, which the compiler turns into vector code.
+        uint8_t* data = m_data.data();
+        const size_t size = m_data.size();
+        for (size_t i = 0; i < size; i += 4) {
+            uint32_t pixel;
+            std::memcpy(&pixel, data + i, 4);
+            pixel = (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16);
+            std::memcpy(data + i, &pixel, 4);
+        }
+    } else if (Abyteorder != m_byteorder && m_bpp >= 3) {
         for (size_t i = 0; i + 2 < m_data.size(); i += static_cast<size_t>(m_bpp))
             std::swap(m_data[i], m_data[i + 2]);
+    }
     if (Aflip != m_flip)
         for (size_t top = 0, bottom = static_cast<size_t>(m_height) - 1; top < bottom; ++top, --bottom)
             std::swap_ranges(m_data.begin() + static_cast<std::ptrdiff_t>(top * line),

@@ -72,6 +72,10 @@ TEST(BitmapMemory, TargetFormatSwapsRedAndBlueAndReversesRows) {
     bitmap.setTargetFormat(1, false);
     EXPECT_EQ(pixels(bitmap), pixels(counting(2, 3, 3))) << "converting back restores the pixels";
 
+    bitmap = counting(2, 2, 4);
+    bitmap.setTargetFormat(0, false);
+    EXPECT_EQ(pixels(bitmap), (std::vector<uint8_t>{3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 15, 14, 13, 16}));
+
     bitmap = counting(1, 2, 4);
     bitmap.setTargetFormat(1, true); // only the row order changes
     EXPECT_EQ(pixels(bitmap), (std::vector<uint8_t>{5, 6, 7, 8, 1, 2, 3, 4}));

@@ -493,10 +493,10 @@ std::unique_ptr<TDBObjectBase> TResourceManager::getObjectParameters(std::string
 }
 
 bool TResourceManager::getObjectParameter(std::string_view Arid, const std::string& Aset,
-                                          const std::string& Aparameter, double& Aparameter_value) {
+                                          const std::string& Aparameter, double& parameter) {
     TResourceObjectParameters* reader = resourceObjectParameters();
     TXMLTag* parameters = reader ? getDescriptionTagParameters(Arid) : nullptr;
-    return parameters && reader->getValue(*parameters, Aset, Aparameter, Aparameter_value);
+    return parameters && reader->getValue(*parameters, Aset, Aparameter, parameter);
 }
 
 void TResourceManager::forEachMatch(

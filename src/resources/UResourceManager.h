@@ -189,7 +189,7 @@ public:
     std::unique_ptr<TDBObjectBase> getObjectParameters(std::string_view Arid);
     // One number of that element; false when there is no element or no such value.
     bool getObjectParameter(std::string_view Arid, const std::string& Aset, const std::string& Aparameter,
-                            double& Aparameter_value);
+                            double& parameter);
     // The ids, joined by "|" in file and index order, of the entries of every file whose
     // file tag is one of Arestags and whose parameters meet every condition (set, parameter,
     // value); "" when none does.
