@@ -19,7 +19,6 @@ namespace {
 
 struct TStartupState {
     std::unique_ptr<TResourceManager> resourceManager;
-    std::unique_ptr<TStringResourceLoca> stringResource;
     TAppearanceHandler appearance;
 };
 
@@ -68,8 +67,8 @@ void initApplication(bool AstartEngine, const std::string& AworkPath, const std:
 
     TStartupState& s = state();
     s.resourceManager = std::make_unique<TResourceManager>(64);
-    s.stringResource = std::make_unique<TStringResourceLoca>();
-    app.stringResource = s.stringResource.get();
+    s.resourceManager->setStrings(std::make_unique<TStringResourceLoca>());
+    app.stringResource = s.resourceManager->apStrings("");
 
     applyAppearance();
     loadUserAssigns();
@@ -88,9 +87,7 @@ void initApplication(bool AstartEngine, const std::string& AworkPath, const std:
 void finalizeApplication() {
     TApplicationValues& app = application();
     app.stringResource = nullptr;
-    TStartupState& s = state();
-    s.stringResource.reset();
-    s.resourceManager.reset();
+    state().resourceManager.reset();
     app = TApplicationValues{};
     TMorvexManager::finalize();
 }

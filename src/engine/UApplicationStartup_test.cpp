@@ -11,9 +11,11 @@
 #include "engine/UMorvexEvents.h"
 #include "engine/UMorvexManager.h"
 #include "engine/UMorvexValues.h"
+#include "engine/UStringResourceLoca.h"
 #include "platform/SpecialFolders.h"
 #include "platform/USettingsStore.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceManager.h"
 #include "resources/UStringResource.h"
 
 using namespace vx;
@@ -85,6 +87,8 @@ TEST_F(ApplicationStartup, FillsFoldersManagersAndSubKeyWithoutStartingTheEngine
     EXPECT_EQ(app.registrySubKey, "Vireo47\\");
     ASSERT_NE(getResourceManager(), nullptr);
     ASSERT_NE(getStringResource(), nullptr);
+    EXPECT_EQ(getStringResource(), getResourceManager()->apStrings("")) << "the manager owns the table";
+    EXPECT_NE(dynamic_cast<TStringResourceLoca*>(getStringResource()), nullptr);
     EXPECT_EQ(getStringResource()->getString(1), "OK");
     EXPECT_EQ(userAssigns(), (std::map<std::string, std::string>{{"data", "/srv/data/"}}));
 

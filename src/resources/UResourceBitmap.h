@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/UBitmapMemory.h"
+
 namespace vx {
 
 // What resource files need of a raster bitmap held in memory. The bitmaps themselves
@@ -33,6 +35,25 @@ public:
         const int64_t size = int64_t{getHeight()} * getLineSize();
         return size > 0 ? size : 0;
     }
+};
+
+// The program's memory bitmap seen through that interface, for writing it to a resource
+// file and filling it from one.
+class TResourceBitmapMemory final : public TResourceBitmapInterface {
+public:
+    explicit TResourceBitmapMemory(TBitmapMemory& Abitmap) : m_bitmap(Abitmap) {}
+
+    int32_t getWidth() const override { return m_bitmap.getWidth(); }
+    int32_t getHeight() const override { return m_bitmap.getHeight(); }
+    int32_t getBpp() const override { return m_bitmap.getBpp(); }
+    int32_t getLineSize() const override { return m_bitmap.getLineSize(); }
+    uint8_t* getData() override { return m_bitmap.getData(); }
+    void setBpp(int32_t Abpp) override { m_bitmap.setBpp(Abpp); }
+    void setSize(int32_t Awidth, int32_t Aheight) override { m_bitmap.setSize(Awidth, Aheight); }
+    void setByteOrder(int32_t Abyteorder) override { m_bitmap.setByteOrder(Abyteorder); }
+
+private:
+    TBitmapMemory& m_bitmap;
 };
 
 // Outcome of a DDS compression: done, no picture could be made from the input, or the

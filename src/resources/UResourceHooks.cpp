@@ -48,6 +48,7 @@ std::mutex g_providerMutex;
 TResourceTextProvider g_provider;
 TProcessLogInterface* g_processLog = nullptr;
 TResourceImageServices* g_imageServices = nullptr;
+TResourceObjectParameters* g_objectParameters = nullptr;
 
 std::string ask(std::string_view Akey, int32_t Anumber) {
     TResourceTextProvider provider;
@@ -118,6 +119,14 @@ TResourceImageServices* resourceImageServices() {
 
 void setResourceImageServices(TResourceImageServices* Aservices) {
     g_imageServices = Aservices;
+}
+
+TResourceObjectParameters* resourceObjectParameters() {
+    return g_objectParameters;
+}
+
+void setResourceObjectParameters(TResourceObjectParameters* Aparameters) {
+    g_objectParameters = Aparameters;
 }
 
 } // namespace vx

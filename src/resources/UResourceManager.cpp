@@ -1,6 +1,8 @@
 #include "resources/UResourceManager.h"
 
+#include <cmath>
 #include <filesystem>
+#include <unordered_map>
 
 #include "core/UEncodingEncoder.h"
 #include "core/UFileUtils.h"
@@ -14,6 +16,7 @@ namespace vx {
 
 VX_REGISTER_ABSTRACT_CLASS(TResourceManagerResource, TObject)
 VX_REGISTER_ABSTRACT_CLASS(TResourceDataStream, TDataStreamHeap)
+VX_REGISTER_ABSTRACT_CLASS(TResourceStream, TResourceDataStream)
 VX_REGISTER_CLASS(TResourceManager, TDBObjectBase)
 
 namespace {
@@ -41,6 +44,27 @@ bool firstHit(int32_t Acount, const Search& Asearch, int32_t& Aind, int32_t& ARi
         }
     }
     return false;
+}
+
+// The entry elements of an inventory by id; where an id occurs more than once the first in
+// document order counts, as in a search of the inventory.
+std::unordered_map<std::string, TXMLTag*> entriesById(TXMLTag* Aroot) {
+    std::unordered_map<std::string, TXMLTag*> entries;
+    std::vector<TXMLTag*> pending;
+    if (Aroot)
+        pending.push_back(Aroot);
+    while (!pending.empty()) {
+        TXMLTag* tag = pending.back();
+        pending.pop_back();
+        if (tag->m_tagid == "entry")
+            entries.emplace(tag->getParam("name"), tag);
+        for (int32_t i = tag->getChildCount() - 1; i >= 0; --i) {
+            TXMLTag* child = tag->getChildAt(i);
+            if (child->m_tagid == "folder" || child->m_tagid == "entry")
+                pending.push_back(child);
+        }
+    }
+    return entries;
 }
 
 bool equalsNoCase(std::string_view Aa, std::string_view Ab) {
@@ -145,6 +169,9 @@ TResourceDataStream::TResourceDataStream(TLoaded Aloaded, uint32_t Aflags)
 
 TResourceDataStream::TResourceDataStream(TResource& Ares, int32_t Aind, uint16_t Atyp, uint32_t Aflags)
     : TResourceDataStream(load(Ares, Aind, Atyp), Aflags) {}
+
+TResourceStream::TResourceStream(TResource& Ares, int32_t Aind, uint16_t Atyp)
+    : TResourceDataStream(Ares, Aind, Atyp, 0) {}
 
 TResourceXML::TResourceXML(TResource& Ares, int32_t Aind, int32_t Adecoding, int32_t Aencoding,
                            uint16_t Atyp) {
@@ -390,6 +417,17 @@ std::unique_ptr<TResourceDataStream> TResourceManager::getDataStream(std::string
     return stream->valid() ? std::move(stream) : nullptr;
 }
 
+std::unique_ptr<TResourceDataStream> TResourceManager::getDataStreamForMorvexStream(std::string_view Arid,
+                                                                                    uint16_t Atyp) {
+    return getDataStream(Arid, Atyp, 0);
+}
+
+std::unique_ptr<TResourceStream> TResourceManager::getStream(std::string_view Arid, uint16_t Atyp) {
+    int32_t record = 0;
+    TResource* file = findEntry(Arid, record);
+    return file ? std::make_unique<TResourceStream>(*file, record, Atyp) : nullptr;
+}
+
 std::unique_ptr<TResourceXML> TResourceManager::getXML(std::string_view Arid, int32_t Adecoding,
                                                        int32_t Aencoding, uint16_t Atyp) {
     int32_t record = 0;
@@ -409,6 +447,17 @@ bool TResourceManager::getBmp(std::string_view Arid, TResourceBitmapInterface& A
     int32_t record = 0;
     TResource* file = findEntry(Arid, record);
     return file && file->loadBmp(record, Abitmap) != 0;
+}
+
+std::unique_ptr<TBitmapMemory> TResourceManager::getBmp(std::string_view Arid) {
+    int32_t record = 0;
+    TResource* file = findEntry(Arid, record);
+    if (!file)
+        return nullptr;
+    auto bitmap = std::make_unique<TBitmapMemory>();
+    TResourceBitmapMemory view(*bitmap);
+    file->loadBmp(record, view);
+    return bitmap;
 }
 
 TXMLTag* TResourceManager::getDescriptionTag(std::string_view Arid) {
@@ -432,6 +481,122 @@ std::string TResourceManager::getDescription(std::string_view Arid, int32_t Alev
             return text;
     }
     return TResource::resourceIdToString(Arid);
+}
+
+std::unique_ptr<TDBObjectBase> TResourceManager::getObjectParameters(std::string_view Arid) {
+    TResourceObjectParameters* reader = resourceObjectParameters();
+    TXMLTag* parameters = reader ? getDescriptionTagParameters(Arid) : nullptr;
+    if (!parameters)
+        return nullptr;
+    std::unique_ptr<TDBObjectBase> sets = reader->load(*parameters);
+    return sets && sets->maxind() > 0 ? std::move(sets) : nullptr;
+}
+
+bool TResourceManager::getObjectParameter(std::string_view Arid, const std::string& Aset,
+                                          const std::string& Aparameter, double& parameter) {
+    TResourceObjectParameters* reader = resourceObjectParameters();
+    TXMLTag* parameters = reader ? getDescriptionTagParameters(Arid) : nullptr;
+    return parameters && reader->getValue(*parameters, Aset, Aparameter, parameter);
+}
+
+void TResourceManager::forEachMatch(
+    const std::vector<int32_t>& Arestags, std::initializer_list<TParameterCondition> Aconditions,
+    const std::function<void(std::string_view Aid, TXMLTag& Aparameters)>& Aaction) {
+    TResourceObjectParameters* reader = resourceObjectParameters();
+    if (!reader)
+        return;
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TResource& file = *getResourceFile(i);
+        if (std::find(Arestags.begin(), Arestags.end(), file.tag()) == Arestags.end())
+            continue;
+        // One pass over the inventory instead of a search of it for every record.
+        const auto entries = entriesById(getResource(i)->getDescription().getRoot());
+        if (entries.empty())
+            continue;
+        for (int32_t r = 1; r <= file.getCount(); ++r) {
+            const std::string_view id = file.getItemData(r)->id();
+            const auto entry = entries.find(TResource::resourceIdToString(id));
+            TXMLTag* parameters = entry == entries.end() ? nullptr : entry->second->findChild("parameters");
+            if (!parameters)
+                continue;
+            if (std::all_of(Aconditions.begin(), Aconditions.end(),
+                            [&](const TParameterCondition& Acondition) {
+                                return reader->isSatisfy(*parameters, Acondition.set, Acondition.param,
+                                                         Acondition.value);
+                            }))
+                Aaction(id, *parameters);
+        }
+    }
+}
+
+std::string TResourceManager::filter(const std::vector<int32_t>& Arestags,
+                                     std::initializer_list<TParameterCondition> Aconditions) {
+    std::string ids;
+    forEachMatch(Arestags, Aconditions, [&](std::string_view Aid, TXMLTag&) {
+        if (!ids.empty())
+            ids += '|';
+        ids += TResource::resourceIdToString(Aid);
+    });
+    return ids;
+}
+
+std::string TResourceManager::filterByParameter(const std::vector<int32_t>& Arestags,
+                                                const std::string& Aset1, const std::string& Aparam1,
+                                                const std::string& Avalue1) {
+    return filter(Arestags, {{Aset1, Aparam1, Avalue1}});
+}
+
+std::string TResourceManager::filterByParameter(const std::vector<int32_t>& Arestags,
+                                                const std::string& Aset1, const std::string& Aparam1,
+                                                const std::string& Avalue1, const std::string& Aset2,
+                                                const std::string& Aparam2, const std::string& Avalue2) {
+    return filter(Arestags, {{Aset1, Aparam1, Avalue1}, {Aset2, Aparam2, Avalue2}});
+}
+
+std::string TResourceManager::filterByParameter(const std::vector<int32_t>& Arestags,
+                                                const std::string& Aset1, const std::string& Aparam1,
+                                                const std::string& Avalue1, const std::string& Aset2,
+                                                const std::string& Aparam2, const std::string& Avalue2,
+                                                const std::string& Aset3, const std::string& Aparam3,
+                                                const std::string& Avalue3) {
+    return filter(Arestags,
+                  {{Aset1, Aparam1, Avalue1}, {Aset2, Aparam2, Avalue2}, {Aset3, Aparam3, Avalue3}});
+}
+
+std::string TResourceManager::filterByParameter(const std::vector<int32_t>& Arestags,
+                                                const std::string& Aset1, const std::string& Aparam1,
+                                                const std::string& Avalue1, const std::string& Aset2,
+                                                const std::string& Aparam2, const std::string& Avalue2,
+                                                const std::string& Aset3, const std::string& Aparam3,
+                                                const std::string& Avalue3, const std::string& Aset4,
+                                                const std::string& Aparam4, const std::string& Avalue4) {
+    return filter(Arestags, {{Aset1, Aparam1, Avalue1},
+                             {Aset2, Aparam2, Avalue2},
+                             {Aset3, Aparam3, Avalue3},
+                             {Aset4, Aparam4, Avalue4}});
+}
+
+TResourceId TResourceManager::filterBestByParameter(const std::vector<int32_t>& Arestags,
+                                                    const std::string& Aset1, const std::string& Aparam1,
+                                                    const std::string& Avalue1,
+                                                    const std::string& AsetCritera,
+                                                    const std::string& AparamCritera, double AvalueCritera,
+                                                    double& Abest) {
+    TResourceId best;
+    bool found = false;
+    Abest = 0;
+    TResourceObjectParameters* reader = resourceObjectParameters();
+    forEachMatch(Arestags, {{Aset1, Aparam1, Avalue1}}, [&](std::string_view Aid, TXMLTag& Aparameters) {
+        double value = 0;
+        if (!reader->getValue(Aparameters, AsetCritera, AparamCritera, value))
+            return;
+        if (!found || std::fabs(value - AvalueCritera) < std::fabs(Abest - AvalueCritera)) {
+            found = true;
+            best = TResourceId(Aid);
+            Abest = value;
+        }
+    });
+    return best;
 }
 
 int32_t TResourceManager::getCount(int32_t Atag) const {
@@ -462,5 +627,15 @@ void TResourceManager::checkDoubleIdentifyers() {
         }
     }
 }
+
+TStringResourceInterface* TResourceManager::apStrings(std::string_view /*Arid*/) const {
+    return m_strings.get();
+}
+
+void TResourceManager::setStrings(std::unique_ptr<TStringResourceInterface> Astrings) {
+    m_strings = std::move(Astrings);
+}
+
+void TResourceManager::freeStrings(TStringResourceInterface*& /*Astrres*/) {}
 
 } // namespace vx

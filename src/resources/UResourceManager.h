@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/UDBObject.h"
 #include "core/UDataStream.h"
@@ -11,9 +14,11 @@
 #include "platform/Guid.h"
 #include "resources/UResforgeInventory.h"
 #include "resources/UResource.h"
+#include "resources/UStringResource.h"
 
 namespace vx {
 
+class TBitmapMemory;
 class TResourceBitmapInterface;
 
 // Result of opening a file that is open already.
@@ -71,6 +76,14 @@ private:
     TResourceDataStream(TLoaded Aloaded, uint32_t Aflags);
 
     bool m_valid;
+};
+
+// A plain memory stream over one entry's unpacked bytes, which it owns; empty when the
+// entry cannot be loaded or has another type.
+class TResourceStream : public TResourceDataStream {
+    VX_CLASS(TResourceStream)
+public:
+    TResourceStream(TResource& Ares, int32_t Aind, uint16_t Atyp);
 };
 
 // An XML document read from one entry.
@@ -149,6 +162,11 @@ public:
     // A memory stream over the entry; null when the id is not found, the entry has
     // another type or cannot be loaded.
     std::unique_ptr<TResourceDataStream> getDataStream(std::string_view Arid, uint16_t Atyp, uint32_t Aflags);
+    // The same without stream flags: the bytes that an engine stream is filled from.
+    std::unique_ptr<TResourceDataStream> getDataStreamForMorvexStream(std::string_view Arid, uint16_t Atyp);
+    // A plain memory stream over the entry; null when the id is not found, empty when the
+    // entry has another type.
+    std::unique_ptr<TResourceStream> getStream(std::string_view Arid, uint16_t Atyp);
     // The entry as an XML document; null when the id is not found (a document of another
     // type or one that does not parse carries an error).
     std::unique_ptr<TResourceXML> getXML(std::string_view Arid, int32_t Adecoding, int32_t Aencoding,
@@ -157,11 +175,49 @@ public:
     std::unique_ptr<TResourceXML> getObjectGroup(std::string_view Arid);
     // Fills Abitmap from the entry; false unless the entry exists and holds a bitmap.
     bool getBmp(std::string_view Arid, TResourceBitmapInterface& Abitmap);
+    // A new memory bitmap filled from the entry (empty when the entry is not a bitmap);
+    // null only when the id is not found.
+    std::unique_ptr<TBitmapMemory> getBmp(std::string_view Arid);
 
     TXMLTag* getDescriptionTag(std::string_view Arid);
     TXMLTag* getDescriptionTagParameters(std::string_view Arid);
     // The entry's display text from the inventories; the id itself when none describes it.
     std::string getDescription(std::string_view Arid, int32_t Alevel);
+
+    // The object-library parameter sets of the entry's "parameters" element; null when it
+    // has none, they hold no set, or the engine layer has not registered their reader.
+    std::unique_ptr<TDBObjectBase> getObjectParameters(std::string_view Arid);
+    // One number of that element; false when there is no element or no such value.
+    bool getObjectParameter(std::string_view Arid, const std::string& Aset, const std::string& Aparameter,
+                            double& parameter);
+    // The ids, joined by "|" in file and index order, of the entries of every file whose
+    // file tag is one of Arestags and whose parameters meet every condition (set, parameter,
+    // value); "" when none does.
+    std::string filterByParameter(const std::vector<int32_t>& Arestags, const std::string& Aset1,
+                                  const std::string& Aparam1, const std::string& Avalue1);
+    std::string filterByParameter(const std::vector<int32_t>& Arestags, const std::string& Aset1,
+                                  const std::string& Aparam1, const std::string& Avalue1,
+                                  const std::string& Aset2, const std::string& Aparam2,
+                                  const std::string& Avalue2);
+    std::string filterByParameter(const std::vector<int32_t>& Arestags, const std::string& Aset1,
+                                  const std::string& Aparam1, const std::string& Avalue1,
+                                  const std::string& Aset2, const std::string& Aparam2,
+                                  const std::string& Avalue2, const std::string& Aset3,
+                                  const std::string& Aparam3, const std::string& Avalue3);
+    std::string filterByParameter(const std::vector<int32_t>& Arestags, const std::string& Aset1,
+                                  const std::string& Aparam1, const std::string& Avalue1,
+                                  const std::string& Aset2, const std::string& Aparam2,
+                                  const std::string& Avalue2, const std::string& Aset3,
+                                  const std::string& Aparam3, const std::string& Avalue3,
+                                  const std::string& Aset4, const std::string& Aparam4,
+                                  const std::string& Avalue4);
+    // Of the entries that meet the one condition, the one whose number AsetCritera /
+    // AparamCritera lies nearest to AvalueCritera (the first found on a tie); its id, with
+    // that number in Abest. An empty id and 0 when no entry has such a number.
+    TResourceId filterBestByParameter(const std::vector<int32_t>& Arestags, const std::string& Aset1,
+                                      const std::string& Aparam1, const std::string& Avalue1,
+                                      const std::string& AsetCritera, const std::string& AparamCritera,
+                                      double AvalueCritera, double& Abest);
 
     // Number of files opened with the manager tag Atag.
     int32_t getCount(int32_t Atag) const;
@@ -169,12 +225,34 @@ public:
     // holds too.
     void checkDoubleIdentifyers();
 
+    // The program's text table, owned by the manager (the id is not looked at); null until
+    // the start-up installs one. The table is made by the engine layer, which knows every
+    // language's texts.
+    TStringResourceInterface* apStrings(std::string_view Arid) const;
+    void setStrings(std::unique_ptr<TStringResourceInterface> Astrings);
+    // Callers hand the table back when done; it stays with the manager.
+    static void freeStrings(TStringResourceInterface*& Astrres);
+
 private:
+    struct TParameterCondition {
+        const std::string& set;
+        const std::string& param;
+        const std::string& value;
+    };
+    // Calls Aaction with the id and "parameters" element of every entry, in file and index
+    // order, of the files tagged with one of Arestags whose parameters meet all conditions.
+    void forEachMatch(const std::vector<int32_t>& Arestags,
+                      std::initializer_list<TParameterCondition> Aconditions,
+                      const std::function<void(std::string_view Aid, TXMLTag& Aparameters)>& Aaction);
+    std::string filter(const std::vector<int32_t>& Arestags,
+                       std::initializer_list<TParameterCondition> Aconditions);
+
     std::string resolve(const std::string& Afilename, int32_t AsearchMode) const;
     // The file holding Arid (directly or by alias) and its record; null when none.
     TResource* findEntry(std::string_view Arid, int32_t& ARind);
 
     std::string m_programFolder;
+    std::unique_ptr<TStringResourceInterface> m_strings;
 };
 
 } // namespace vx

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingTexts.h"
 #include "TestSupport.h"
+#include "core/UBitmapMemory.h"
+#include "core/UDBObject.h"
 #include "core/UEncodingEncoder.h"
+#include "core/UStrNumbers.h"
 #include "core/UXMLTag.h"
 #include "resources/UProcessLog.h"
+#include "resources/UResourceBitmap.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceWrite.h"
 
@@ -224,6 +229,279 @@ TEST(ResourceManager, TypedViewsAndDescriptions) {
     EXPECT_NE(manager.getDescriptionTagParameters("BIN"), nullptr);
     EXPECT_EQ(manager.getDescriptionTagParameters("DOC"), nullptr);
     EXPECT_EQ(manager.getDescriptionTag("unknown"), nullptr);
+}
+
+TEST(ResourceManager, PlainStreamIsEmptyForAnotherTypeAndNullForAnUnknownId) {
+    test::TTempDir dir;
+    TResourceManager manager;
+    manager.add(writeRes(dir, "s.res", {{"BIN", std::string("\x01\x00\xff", 3)}, {"EMPTY", ""}}), 0, true,
+                true, 0, -1);
+
+    auto stream = manager.getStream("BIN", RES_TYPE_STREAM);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->getSize(), 3);
+    EXPECT_EQ(test::hex(std::string(reinterpret_cast<const char*>(stream->stream()), 3)), "0100ff");
+    uint8_t bytes[3] = {};
+    EXPECT_EQ(stream->readBuffer(3, bytes), 3);
+    EXPECT_EQ(bytes[2], 0xff);
+
+    auto other = manager.getStream("BIN", RES_TYPE_XML);
+    ASSERT_NE(other, nullptr) << "another type gives an empty stream, not null";
+    EXPECT_EQ(other->getSize(), 0);
+    EXPECT_EQ(manager.getStream("EMPTY", RES_TYPE_STREAM)->getSize(), 0);
+    EXPECT_EQ(manager.getStream("NONE", RES_TYPE_STREAM), nullptr);
+}
+
+TEST(ResourceManager, BitmapEntriesComeBackAsMemoryBitmaps) {
+    test::TTempDir dir;
+    const std::string path = dir.file("bmp.res");
+    // A 3 × 2 picture of 3-byte pixels and a 2 × 1 picture of 4-byte pixels, each byte
+    // telling where it lies.
+    TBitmapMemory rgb;
+    rgb.setBpp(3);
+    rgb.setSize(3, 2);
+    for (int32_t i = 0; i < 18; ++i)
+        rgb.getData()[i] = static_cast<uint8_t>(0x10 + i);
+    TBitmapMemory rgba;
+    rgba.setSize(2, 1);
+    for (int32_t i = 0; i < 8; ++i)
+        rgba.getData()[i] = static_cast<uint8_t>(0xa0 + i);
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        TResourceBitmapMemory rgbView(rgb);
+        TResourceBitmapMemory rgbaView(rgba);
+        ASSERT_EQ(writer.writeBMP("RGB", rgbView, RES_TYPE_BMP, 0), 0);
+        ASSERT_EQ(writer.writeBMP("RGBA", rgbaView, RES_TYPE_BMP32, 0), 0);
+        ASSERT_EQ(writer.write("TEXT", "abcdefgh", 8, RES_TYPE_STREAM, 0, false), 0);
+        ASSERT_EQ(writer.close(), 0);
+    }
+    TResourceManager manager;
+    ASSERT_EQ(manager.add(path, 0, true, true, 0, -1), 1);
+
+    const struct {
+        const char* id;
+        const TBitmapMemory& written;
+        int32_t byteorder;
+    } cases[] = {{"RGB", rgb, 1}, {"RGBA", rgba, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::unique_ptr<TBitmapMemory> read = manager.getBmp(c.id);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->getWidth(), c.written.getWidth());
+        EXPECT_EQ(read->getHeight(), c.written.getHeight());
+        EXPECT_EQ(read->getBpp(), c.written.getBpp());
+        EXPECT_EQ(read->getByteOrder(), c.byteorder);
+        const auto size = static_cast<size_t>(c.written.getHeight() * c.written.getLineSize());
+        ASSERT_TRUE(read->hasData());
+        EXPECT_EQ(test::hex(std::string(reinterpret_cast<const char*>(read->getData()), size)),
+                  test::hex(std::string(reinterpret_cast<const char*>(c.written.getData()), size)));
+    }
+
+    std::unique_ptr<TBitmapMemory> notABitmap = manager.getBmp("TEXT");
+    ASSERT_NE(notABitmap, nullptr) << "an entry of another type gives an empty bitmap";
+    EXPECT_FALSE(notABitmap->hasData());
+    EXPECT_EQ(notABitmap->getWidth(), 0);
+    EXPECT_EQ(manager.getBmp("MISSING"), nullptr);
+}
+
+// Reads parameter sets the way the object library stores them: "parameterset" children
+// named after the set, holding "parameter" children with a name and a value.
+class TTestObjectParameters : public TResourceObjectParameters {
+public:
+    TTestObjectParameters() { setResourceObjectParameters(this); }
+    ~TTestObjectParameters() override { setResourceObjectParameters(nullptr); }
+
+    std::unique_ptr<TDBObjectBase> load(TXMLTag& Aparameters) override {
+        auto sets = std::make_unique<TDBObjectBase>();
+        for (int32_t i = 0; i < Aparameters.getChildCount(); ++i)
+            if (Aparameters.getChildAt(i)->m_tagid == "parameterset")
+                sets->add(new TObject);
+        return sets;
+    }
+    bool isSatisfy(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aparameter,
+                   const std::string& Avalue) override {
+        const TXMLTag* parameter = find(Aparameters, Aset, Aparameter);
+        return parameter && parameter->getParam("value") == Avalue;
+    }
+    bool getValue(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aparameter,
+                  double& Avalue) override {
+        const TXMLTag* parameter = find(Aparameters, Aset, Aparameter);
+        if (!parameter)
+            return false;
+        Avalue = strToFloat(parameter->getParam("value"));
+        return true;
+    }
+
+private:
+    static const TXMLTag* find(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aparameter) {
+        TXMLTag* set = Aparameters.getChildName("parameterset", Aset, false);
+        return set ? set->getChildName("parameter", Aparameter, false) : nullptr;
+    }
+};
+
+// An object-library entry: its id and its parameters as "set/parameter=value" texts.
+struct TLibraryEntry {
+    std::string id;
+    std::vector<std::string> parameters;
+};
+
+std::string writeLibrary(const test::TTempDir& Adir, const std::string& Aname, int32_t Afiletag,
+                         const std::vector<TLibraryEntry>& Aentries) {
+    std::vector<TEntry> data;
+    for (const TLibraryEntry& e : Aentries)
+        data.push_back({e.id, "mesh of " + e.id, RES_TYPE_OBJECT});
+    data.push_back({"LOOSE", "not in the inventory", RES_TYPE_OBJECT});
+    return writeRes(
+        Adir, Aname, data,
+        [&](TResforgeInventory& Ainv) {
+            Ainv.addEntry("PLAIN", "Objects\\Without parameters", RES_TYPE_OBJECT);
+            for (const TLibraryEntry& e : Aentries) {
+                TXMLTag* parameters =
+                    Ainv.addEntry(e.id, "Objects\\" + e.id, RES_TYPE_OBJECT)->newChild("parameters");
+                for (const std::string& p : e.parameters) {
+                    const size_t slash = p.find('/');
+                    const size_t equals = p.find('=');
+                    TXMLTag* set = parameters->getChildName("parameterset", p.substr(0, slash), true);
+                    TXMLTag* parameter = set->newChild("parameter");
+                    parameter->setParam("name", p.substr(slash + 1, equals - slash - 1));
+                    parameter->setParam("value", p.substr(equals + 1));
+                }
+            }
+        },
+        Afiletag);
+}
+
+class ResourceManagerParameters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Masts in two libraries of the tags 40 and 13, and one of tag 9 that is never asked for.
+        manager.add(
+            writeLibrary(dir, "lines.res", 40,
+                         {{"M10", {"General/Kind=Mast", "General/Material=Steel", "Geometry/Height=10"}},
+                          {"M14", {"General/Kind=Mast", "General/Material=Concrete", "Geometry/Height=14"}},
+                          {"M00", {"General/Kind=Mast", "General/Material=Steel"}},
+                          {"PORTAL", {"General/Kind=Portal", "General/Material=Steel", "Geometry/Height=12"}},
+                          {"EMPTY", {}}}),
+            0, true, true, 0, -1);
+        manager.add(writeLibrary(dir, "signals.res", 13,
+                                 {{"S12",
+                                   {"General/Kind=Mast", "General/Material=Steel", "Geometry/Height=12.5",
+                                    "Catenary/Span=60", "Catenary/Wires=2"}}}),
+                    0, true, true, 0, -1);
+        manager.add(writeLibrary(dir, "other.res", 9, {{"X12", {"General/Kind=Mast", "Geometry/Height=12"}}}),
+                    0, true, true, 0, -1);
+        ASSERT_EQ(manager.getResourceCount(), 3);
+    }
+
+    test::TTempDir dir;
+    TResourceManager manager;
+};
+
+TEST_F(ResourceManagerParameters, WithoutAReaderNothingHasParameters) {
+    EXPECT_EQ(manager.getObjectParameters("M10"), nullptr);
+    double value = -1;
+    EXPECT_FALSE(manager.getObjectParameter("M10", "Geometry", "Height", value));
+    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast"), "");
+    EXPECT_EQ(
+        manager.filterBestByParameter({40, 13}, "General", "Kind", "Mast", "Geometry", "Height", 12, value),
+        "");
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(ResourceManagerParameters, ParametersOfOneEntry) {
+    TTestObjectParameters reader;
+    std::unique_ptr<TDBObjectBase> sets = manager.getObjectParameters("S12");
+    ASSERT_NE(sets, nullptr);
+    EXPECT_EQ(sets->maxind(), 3);
+    EXPECT_EQ(manager.getObjectParameters("EMPTY"), nullptr) << "an element without sets";
+    EXPECT_EQ(manager.getObjectParameters("PLAIN"), nullptr) << "no parameters element";
+    EXPECT_EQ(manager.getObjectParameters("LOOSE"), nullptr) << "not in the inventory";
+    EXPECT_EQ(manager.getObjectParameters("NONE"), nullptr);
+
+    double value = -1;
+    EXPECT_TRUE(manager.getObjectParameter("S12", "Geometry", "Height", value));
+    EXPECT_EQ(value, 12.5);
+    EXPECT_FALSE(manager.getObjectParameter("S12", "Geometry", "Width", value));
+    EXPECT_FALSE(manager.getObjectParameter("PLAIN", "Geometry", "Height", value));
+}
+
+TEST_F(ResourceManagerParameters, FilterKeepsEntriesMeetingEveryCondition) {
+    TTestObjectParameters reader;
+    // Index order within a file (ids sorted), files in opening order.
+    EXPECT_EQ(manager.filterByParameter({13, 40}, "General", "Kind", "Mast"), "M00|M10|M14|S12");
+    EXPECT_EQ(manager.filterByParameter({40}, "General", "Kind", "Mast"), "M00|M10|M14");
+    EXPECT_EQ(manager.filterByParameter({9}, "General", "Kind", "Mast"), "X12");
+    EXPECT_EQ(manager.filterByParameter({}, "General", "Kind", "Mast"), "") << "no tags match no file";
+    EXPECT_EQ(manager.filterByParameter({50}, "General", "Kind", "Mast"), "");
+    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Tower"), "");
+    EXPECT_EQ(manager.filterByParameter({40, 13}, "Nothing", "Kind", "Mast"), "");
+
+    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast", "General", "Material", "Steel"),
+              "M00|M10|S12");
+    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Material", "Steel", "Geometry", "Height", "12"),
+              "PORTAL");
+    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast", "General", "Material", "Steel",
+                                        "Catenary", "Span", "60"),
+              "S12");
+    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast", "General", "Material", "Steel",
+                                        "Catenary", "Span", "60", "Catenary", "Wires", "2"),
+              "S12");
+    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast", "General", "Material", "Steel",
+                                        "Catenary", "Span", "60", "Catenary", "Wires", "3"),
+              "");
+}
+
+TEST_F(ResourceManagerParameters, BestMatchIsTheNearestValueAndTheFirstOnATie) {
+    TTestObjectParameters reader;
+    const struct {
+        std::vector<int32_t> tags;
+        double wanted;
+        std::string id;
+        double best;
+    } cases[] = {
+        {{40, 13}, 12.4, "S12", 12.5}, // PORTAL is nearer but no mast
+        {{40, 13}, 100, "M14", 14},
+        {{40}, 12, "M10", 10}, // 10 and 14 lie equally far: the first found stays; M00 has no height
+        {{40}, -5, "M10", 10},
+        {{13}, 0, "S12", 12.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        double best = -1;
+        EXPECT_EQ(manager.filterBestByParameter(c.tags, "General", "Kind", "Mast", "Geometry", "Height",
+                                                c.wanted, best),
+                  c.id);
+        EXPECT_EQ(best, c.best);
+    }
+    double best = -1;
+    EXPECT_EQ(
+        manager.filterBestByParameter({40, 13}, "General", "Kind", "Mast", "Geometry", "Depth", 1, best), "");
+    EXPECT_EQ(best, 0);
+    best = -1;
+    EXPECT_EQ(manager.filterBestByParameter({}, "General", "Kind", "Mast", "Geometry", "Height", 1, best),
+              "");
+    EXPECT_EQ(best, 0);
+}
+
+TEST(ResourceManager, OwnsTheTextTableItIsGiven) {
+    bool destroyed = false;
+    {
+        TResourceManager manager;
+        EXPECT_EQ(manager.apStrings("any"), nullptr);
+        auto texts = std::make_unique<test::TRecordingTexts>();
+        texts->destroyed = &destroyed;
+        test::TRecordingTexts* table = texts.get();
+        manager.setStrings(std::move(texts));
+
+        TStringResourceInterface* handed = manager.apStrings("ignored");
+        EXPECT_EQ(handed, table);
+        EXPECT_EQ(manager.apStrings(""), table) << "the id does not choose a table";
+        TResourceManager::freeStrings(handed);
+        EXPECT_FALSE(destroyed) << "handing the table back leaves it with the manager";
+        EXPECT_EQ(manager.apStrings("")->getString("IDS_x"), "<IDS_x>");
+    }
+    EXPECT_TRUE(destroyed) << "the manager frees its table";
 }
 
 } // namespace
