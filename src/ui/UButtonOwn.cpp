@@ -192,10 +192,8 @@ void TButtonOwn::mouseMoved(QPoint Apoint, bool AleftDown) {
     m_selected = true;
     m_hot = AleftDown;
     if (showhint && (shortcut != 0 || !Hint.empty())) {
-        std::string hint = Hint;
-        if (shortcut != 0)
-            hint += " (" + getUiServices().shortCutToText(shortcut) + ")";
-        THintWindowOwn::showHintWindowOwn(hint, mapToGlobal(QPoint(8, height() + 1)));
+        THintWindowOwn::showHintWindowOwn(hintWithShortCut(Hint, shortcut),
+                                          mapToGlobal(QPoint(8, height() + 1)));
     }
     THighlightTimerOwn::setTimerControl(this, [this](QObject*& Asource, bool& Areset) {
         Asource = this;

@@ -1,5 +1,7 @@
 #include "ui/UHighlightTimerOwn.h"
 
+#include "ui/UUiServices.h"
+
 #include <QApplication>
 #include <QLabel>
 
@@ -66,6 +68,10 @@ void THintWindowOwn::deleteHintWindowOwn() {
 std::string THintWindowOwn::shownHint() {
     const THintState& state = hintState();
     return state.shown && !state.window.isNull() ? state.window->text().toStdString() : std::string();
+}
+
+std::string hintWithShortCut(const std::string& Ahint, uint16_t Ashortcut) {
+    return Ashortcut == 0 ? Ahint : Ahint + " (" + getUiServices().shortCutToText(Ashortcut) + ")";
 }
 
 THighlightTimerOwn::THighlightTimerOwn(QObject* Aowner) : QTimer(Aowner) {

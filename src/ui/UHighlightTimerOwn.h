@@ -25,6 +25,9 @@ public:
     static constexpr int32_t hideAfterMs = 5000;
 };
 
+// A hover hint followed by the display text of the shortcut in brackets, when there is one.
+std::string hintWithShortCut(const std::string& Ahint, uint16_t Ashortcut);
+
 // Asked by the highlight timer whether the control still wants its hover highlight: the
 // control sets Asource to itself and, when the mouse is over none of its hit areas, drops
 // its highlight, repaints and sets Areset.
