@@ -299,6 +299,9 @@ void TButtonBarOwn::track(QPoint Apoint, bool AleftDown) {
         m_hintsc = hintWithShortCut(m_selected->hint, m_selected->shortcut);
         THintWindowOwn::showHintWindowOwn(
             m_hintsc, mapToGlobal(QPoint(region->rect.Left + 8, region->rect.Bottom + 1)));
+    } else {
+        // The hint of the entry left behind must not stand for this one.
+        THintWindowOwn::deleteHintWindowOwn();
     }
     THighlightTimerOwn::setTimerControl(this, [this](QObject*& Asource, bool& Areset) {
         Asource = this;

@@ -58,6 +58,7 @@ protected:
 
     void SetUp() override {
         initColors(true);
+        THintWindowOwn::deleteHintWindowOwn();
         m_form.setGeometry(500, 400, 400, 300);
         QCursor::setPos(0, 0);
         m_images.clear(16);
@@ -293,9 +294,10 @@ TEST_F(ButtonBarTest, HoverShowsTheHintWithItsShortcutAndHoldsTheHighlight) {
     EXPECT_EQ(m_bar->selected(), nullptr);
     EXPECT_EQ(THintWindowOwn::shownHint(), "");
 
+    mouse(m_bar, QEvent::MouseMove, centreOf(both), Qt::NoButton);
     mouse(m_bar, QEvent::MouseMove, centreOf(silent), Qt::NoButton);
     EXPECT_EQ(m_bar->selected(), silent);
-    EXPECT_EQ(THintWindowOwn::shownHint(), "");
+    EXPECT_EQ(THintWindowOwn::shownHint(), "") << "the last hint does not stay for a button without one";
     // Another control taking the highlight makes the bar drop its own.
     auto* other = new TButtonOwn(&m_form);
     other->setGeometry(0, 100, 80, 24);
