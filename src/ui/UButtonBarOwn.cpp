@@ -5,7 +5,6 @@
 #include "ui/UPalette.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -295,22 +294,11 @@ void TButtonBarOwn::track(QPoint Apoint, bool AleftDown) {
     }
     m_selected = region->button;
     m_hot = AleftDown;
-    if (!m_selected->hint.empty() || m_selected->shortcut != 0) {
-        m_hintsc = hintWithShortCut(m_selected->hint, m_selected->shortcut);
-        THintWindowOwn::showHintWindowOwn(
-            m_hintsc, mapToGlobal(QPoint(region->rect.Left + 8, region->rect.Bottom + 1)));
-    } else {
-        // The hint of the entry left behind must not stand for this one.
-        THintWindowOwn::deleteHintWindowOwn();
-    }
-    THighlightTimerOwn::setTimerControl(this, [this](QObject*& Asource, bool& Areset) {
-        Asource = this;
-        const QPoint at = mapFromGlobal(QCursor::pos());
-        if (hitTest(at.x(), at.y()) == nullptr) {
-            clearSelection();
-            Areset = true;
-        }
-    });
+    m_hintsc = hintWithShortCut(m_selected->hint, m_selected->shortcut);
+    THintWindowOwn::showHintBelow(*this, region->rect, m_hintsc);
+    THighlightTimerOwn::holdHighlight(
+        this, [this](QPoint Aat) { return hitTest(Aat.x(), Aat.y()) != nullptr; },
+        [this] { clearSelection(); });
     update();
 }
 

@@ -21,24 +21,12 @@ namespace vx {
 namespace {
 
 using uitest::click;
+using uitest::ctrl;
 using uitest::grabbed;
 using uitest::leave;
 using uitest::mouse;
 using uitest::pixel;
-
-constexpr TShortCut ctrl(char Akey) {
-    return static_cast<TShortCut>(0x4000 + Akey);
-}
-
-// A 16-pixel symbol: a transparent frame around a square of Acolor.
-QImage symbol(QColor Acolor) {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    for (int y = 1; y < 15; ++y)
-        for (int x = 1; x < 15; ++x)
-            image.setPixelColor(x, y, Acolor);
-    return image;
-}
+using uitest::symbol;
 
 struct TClick {
     QObject* sender;
@@ -349,11 +337,7 @@ TEST_F(ButtonBarTest, ShortcutsHonourEnableVisibilityAndTheHiddenFlag) {
     m_bar->show();
 
     // A key pressed in the form reaches the bar through the form's shortcut dispatch.
-    m_form.show();
-    m_form.activateWindow();
-    QApplication::setActiveWindow(&m_form);
-    QApplication::processEvents();
-    ASSERT_TRUE(m_form.isActiveWindow());
+    ASSERT_TRUE(uitest::showActive(m_form));
     m_clicks.clear();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, "k");
     QApplication::sendEvent(&m_form, &key);

@@ -129,11 +129,7 @@ TEST_F(HeadTest, ClickFocusesTheMainControlOrTheFocusControlWhenTheMainOneIsGone
     auto* main = new QLineEdit(&m_form);
     head->SetFocusControl(fallback);
     head->SetMainControl(main);
-    m_form.show();
-    m_form.activateWindow();
-    QApplication::setActiveWindow(&m_form);
-    QApplication::processEvents();
-    ASSERT_TRUE(m_form.isActiveWindow());
+    ASSERT_TRUE(uitest::showActive(m_form));
 
     click(head);
     EXPECT_EQ(QApplication::focusWidget(), main);

@@ -3,6 +3,7 @@
 #include "ui/UUiServices.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 
 namespace vx {
@@ -56,6 +57,13 @@ void THintWindowOwn::showHintWindowOwn(const std::string& Ahint, QPoint Apos) {
         state.timer->start();
 }
 
+void THintWindowOwn::showHintBelow(const QWidget& Acontrol, const TRect& Aarea, const std::string& Ahint) {
+    if (Ahint.empty())
+        deleteHintWindowOwn();
+    else
+        showHintWindowOwn(Ahint, Acontrol.mapToGlobal(QPoint(Aarea.Left + 8, Aarea.Bottom + 1)));
+}
+
 void THintWindowOwn::deleteHintWindowOwn() {
     THintState& state = hintState();
     if (state.window.isNull() || !state.shown)
@@ -107,6 +115,18 @@ void THighlightTimerOwn::setTimerControl(QObject* AtimerControl,
         timer.m_timerDeselect = std::move(AdeselectFunc);
     }
     timer.start();
+}
+
+void THighlightTimerOwn::holdHighlight(QWidget* Acontrol, std::function<bool(QPoint)> AisOver,
+                                       std::function<void()> Adrop) {
+    setTimerControl(Acontrol, [Acontrol, AisOver = std::move(AisOver),
+                               Adrop = std::move(Adrop)](QObject*& Asource, bool& Areset) {
+        Asource = Acontrol;
+        if (!AisOver(Acontrol->mapFromGlobal(QCursor::pos()))) {
+            Adrop();
+            Areset = true;
+        }
+    });
 }
 
 void THighlightTimerOwn::reset(QObject* AtimerControl) {

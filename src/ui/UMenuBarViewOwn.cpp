@@ -4,7 +4,6 @@
 #include "ui/UHighlightTimerOwn.h"
 #include "ui/UPalette.h"
 
-#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -210,22 +209,12 @@ void TMenuBarViewOwn::track(QPoint Apoint, bool AleftDown) {
         else
             deletePullDown();
     }
-    if (!chosen.entry->info.empty()) {
-        m_hintsc = hintWithShortCut(chosen.entry->info, chosen.entry->shortcut);
-        THintWindowOwn::showHintWindowOwn(m_hintsc,
-                                          mapToGlobal(QPoint(chosen.rect.Left + 8, chosen.rect.Bottom + 1)));
-    } else {
-        // The hint of the entry left behind must not stand for this one.
-        THintWindowOwn::deleteHintWindowOwn();
-    }
-    THighlightTimerOwn::setTimerControl(this, [this](QObject*& Asource, bool& Areset) {
-        Asource = this;
-        const QPoint at = mapFromGlobal(QCursor::pos());
-        if (hitTest(at.x(), at.y()) == nullptr) {
-            clearSelection();
-            Areset = true;
-        }
-    });
+    m_hintsc = chosen.entry->info.empty() ? std::string()
+                                          : hintWithShortCut(chosen.entry->info, chosen.entry->shortcut);
+    THintWindowOwn::showHintBelow(*this, chosen.rect, m_hintsc);
+    THighlightTimerOwn::holdHighlight(
+        this, [this](QPoint Aat) { return hitTest(Aat.x(), Aat.y()) != nullptr; },
+        [this] { clearSelection(); });
     update();
 }
 

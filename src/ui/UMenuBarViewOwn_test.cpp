@@ -20,24 +20,13 @@ namespace vx {
 namespace {
 
 using uitest::click;
+using uitest::ctrl;
 using uitest::grabbed;
 using uitest::itemCentre;
 using uitest::leave;
 using uitest::mouse;
 using uitest::pixel;
-
-constexpr TShortCut ctrl(char Akey) {
-    return static_cast<TShortCut>(0x4000 + Akey);
-}
-
-QImage symbol(QColor Acolor) {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    for (int y = 1; y < 15; ++y)
-        for (int x = 1; x < 15; ++x)
-            image.setPixelColor(x, y, Acolor);
-    return image;
-}
+using uitest::symbol;
 
 int countColour(const QImage& Aimage, const TRect& Aarea, TColor Acolor) {
     int count = 0;
@@ -344,11 +333,7 @@ TEST_F(MenuBarTest, ShortcutsReachTheBarThroughTheFormAndNameTheBarAsSender) {
     EXPECT_FALSE(m_bar->isShortCut(ctrl('O')));
     m_bar->show();
 
-    m_form.show();
-    m_form.activateWindow();
-    QApplication::setActiveWindow(&m_form);
-    QApplication::processEvents();
-    ASSERT_TRUE(m_form.isActiveWindow());
+    ASSERT_TRUE(uitest::showActive(m_form));
     m_clicks.clear();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "z");
     QApplication::sendEvent(&m_form, &key);
@@ -369,9 +354,7 @@ TEST_F(MenuBarTest, HintShowsTheInfoWithItsShortcutAndFocusLossClosesTheMenu) {
     EXPECT_EQ(THintWindowOwn::shownHint(), "");
     EXPECT_EQ(THighlightTimerOwn::timerControl(), nullptr);
 
-    m_form.activateWindow();
-    QApplication::setActiveWindow(&m_form);
-    QApplication::processEvents();
+    ASSERT_TRUE(uitest::showActive(m_form));
     click(m_bar, centreOf(m_file));
     ASSERT_TRUE(m_bar->hasFocus());
     ASSERT_EQ(m_bar->pulldownmenus().getCount(), 1);

@@ -35,6 +35,31 @@ inline QImage grabbed(QWidget& Awidget) {
     return Awidget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The shortcut Ctrl + Akey.
+constexpr TShortCut ctrl(char Akey) {
+    return static_cast<TShortCut>(0x4000 + Akey);
+}
+
+// A 16-pixel symbol for image lists: a transparent frame around a square of Acolor.
+inline QImage symbol(QColor Acolor) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 15; ++x)
+            image.setPixelColor(x, y, Acolor);
+    return image;
+}
+
+// Shows the window and makes it the active one, as the shortcut dispatch needs; false when
+// the platform did not activate it.
+inline bool showActive(QWidget& Awindow) {
+    Awindow.show();
+    Awindow.activateWindow();
+    QApplication::setActiveWindow(&Awindow);
+    QApplication::processEvents();
+    return Awindow.isActiveWindow();
+}
+
 inline TColor pixel(const QImage& Aimage, int Ax, int Ay) {
     return fromQColor(Aimage.pixelColor(Ax, Ay));
 }
