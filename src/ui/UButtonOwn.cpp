@@ -191,19 +191,11 @@ void TButtonOwn::mouseMoved(QPoint Apoint, bool AleftDown) {
     }
     m_selected = true;
     m_hot = AleftDown;
-    if (showhint && (shortcut != 0 || !Hint.empty())) {
-        std::string hint = Hint;
-        if (shortcut != 0)
-            hint += " (" + getUiServices().shortCutToText(shortcut) + ")";
-        THintWindowOwn::showHintWindowOwn(hint, mapToGlobal(QPoint(8, height() + 1)));
-    }
-    THighlightTimerOwn::setTimerControl(this, [this](QObject*& Asource, bool& Areset) {
-        Asource = this;
-        if (!hoverTest(mapFromGlobal(QCursor::pos()))) {
-            clearSelection();
-            Areset = true;
-        }
-    });
+    if (showhint && (shortcut != 0 || !Hint.empty()))
+        THintWindowOwn::showHintBelow(*this, TRect{0, 0, width(), height()},
+                                      hintWithShortCut(Hint, shortcut));
+    THighlightTimerOwn::holdHighlight(
+        this, [this](QPoint Aat) { return hoverTest(Aat); }, [this] { clearSelection(); });
     update();
 }
 

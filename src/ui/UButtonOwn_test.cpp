@@ -18,6 +18,8 @@
 namespace vx {
 namespace {
 
+using uitest::grabbed;
+using uitest::leave;
 using uitest::mouse;
 using uitest::pixel;
 
@@ -35,21 +37,12 @@ void click(QWidget* Awidget) {
     release(Awidget, centre);
 }
 
-void leave(QWidget* Awidget) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(Awidget, &event);
-}
-
 int countColour(const QImage& Aimage, TColor Acolor) {
     int count = 0;
     for (int y = 0; y < Aimage.height(); ++y)
         for (int x = 0; x < Aimage.width(); ++x)
             count += pixel(Aimage, x, y) == Acolor ? 1 : 0;
     return count;
-}
-
-QImage grabbed(QWidget& Awidget) {
-    return Awidget.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Widgets live on a form far from where the test puts the mouse cursor, so that the
@@ -136,11 +129,7 @@ TEST_F(HeadTest, ClickFocusesTheMainControlOrTheFocusControlWhenTheMainOneIsGone
     auto* main = new QLineEdit(&m_form);
     head->SetFocusControl(fallback);
     head->SetMainControl(main);
-    m_form.show();
-    m_form.activateWindow();
-    QApplication::setActiveWindow(&m_form);
-    QApplication::processEvents();
-    ASSERT_TRUE(m_form.isActiveWindow());
+    ASSERT_TRUE(uitest::showActive(m_form));
 
     click(head);
     EXPECT_EQ(QApplication::focusWidget(), main);

@@ -5,6 +5,7 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -154,11 +155,7 @@ protected:
     TOwnForm m_form{nullptr};
     void show() {
         m_form.resize(400, 300);
-        m_form.show();
-        m_form.activateWindow();
-        QApplication::setActiveWindow(&m_form);
-        QApplication::processEvents();
-        ASSERT_TRUE(m_form.isActiveWindow());
+        ASSERT_TRUE(uitest::showActive(m_form));
     }
 };
 

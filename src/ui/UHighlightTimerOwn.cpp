@@ -1,6 +1,9 @@
 #include "ui/UHighlightTimerOwn.h"
 
+#include "ui/UUiServices.h"
+
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 
 namespace vx {
@@ -54,6 +57,13 @@ void THintWindowOwn::showHintWindowOwn(const std::string& Ahint, QPoint Apos) {
         state.timer->start();
 }
 
+void THintWindowOwn::showHintBelow(const QWidget& Acontrol, const TRect& Aarea, const std::string& Ahint) {
+    if (Ahint.empty())
+        deleteHintWindowOwn();
+    else
+        showHintWindowOwn(Ahint, Acontrol.mapToGlobal(QPoint(Aarea.Left + 8, Aarea.Bottom + 1)));
+}
+
 void THintWindowOwn::deleteHintWindowOwn() {
     THintState& state = hintState();
     if (state.window.isNull() || !state.shown)
@@ -66,6 +76,10 @@ void THintWindowOwn::deleteHintWindowOwn() {
 std::string THintWindowOwn::shownHint() {
     const THintState& state = hintState();
     return state.shown && !state.window.isNull() ? state.window->text().toStdString() : std::string();
+}
+
+std::string hintWithShortCut(const std::string& Ahint, uint16_t Ashortcut) {
+    return Ashortcut == 0 ? Ahint : Ahint + " (" + getUiServices().shortCutToText(Ashortcut) + ")";
 }
 
 THighlightTimerOwn::THighlightTimerOwn(QObject* Aowner) : QTimer(Aowner) {
@@ -101,6 +115,18 @@ void THighlightTimerOwn::setTimerControl(QObject* AtimerControl,
         timer.m_timerDeselect = std::move(AdeselectFunc);
     }
     timer.start();
+}
+
+void THighlightTimerOwn::holdHighlight(QWidget* Acontrol, std::function<bool(QPoint)> AisOver,
+                                       std::function<void()> Adrop) {
+    setTimerControl(Acontrol, [Acontrol, AisOver = std::move(AisOver),
+                               Adrop = std::move(Adrop)](QObject*& Asource, bool& Areset) {
+        Asource = Acontrol;
+        if (!AisOver(Acontrol->mapFromGlobal(QCursor::pos()))) {
+            Adrop();
+            Areset = true;
+        }
+    });
 }
 
 void THighlightTimerOwn::reset(QObject* AtimerControl) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/UCanvas.h"
+
 #include <QPoint>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +19,10 @@ class THintWindowOwn {
 public:
     // Opens the hint below a control; Apos is the screen point of its upper-left corner.
     static void showHintWindowOwn(const std::string& Ahint, QPoint Apos);
+    // Opens the hint just below the area Aarea of Acontrol (client coordinates), where the
+    // kit's controls put their hints. An empty hint hides the one shown, so that no hint
+    // stays for an area it does not belong to.
+    static void showHintBelow(const QWidget& Acontrol, const TRect& Aarea, const std::string& Ahint);
     // Hides the hint when one is shown.
     static void deleteHintWindowOwn();
     // The text shown, empty while hidden.
@@ -24,6 +30,9 @@ public:
 
     static constexpr int32_t hideAfterMs = 5000;
 };
+
+// A hover hint followed by the display text of the shortcut in brackets, when there is one.
+std::string hintWithShortCut(const std::string& Ahint, uint16_t Ashortcut);
 
 // Asked by the highlight timer whether the control still wants its hover highlight: the
 // control sets Asource to itself and, when the mouse is over none of its hit areas, drops
@@ -42,6 +51,10 @@ public:
 
     static void setTimerControl(QObject* AtimerControl, THighlightTimerOnnDeselectFunc AdeselectFunc);
     static void reset(QObject* AtimerControl);
+    // Acontrol takes the highlight; when the timer finds the cursor over none of its areas
+    // (AisOver answers false for the cursor in client coordinates) Adrop clears it.
+    static void holdHighlight(QWidget* Acontrol, std::function<bool(QPoint)> AisOver,
+                              std::function<void()> Adrop);
     // The control holding the highlight, null when none.
     static QObject* timerControl();
     // The shared timer, null before first use and while the application shuts down.

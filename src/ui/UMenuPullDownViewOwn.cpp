@@ -89,11 +89,7 @@ void TMenuPullDownViewOwn::init(int32_t Ax, int32_t Ay, int32_t AtopperWidth) {
 }
 
 const TMenuPullDownViewOwnActionRegion* TMenuPullDownViewOwn::hitTest(int32_t Ax, int32_t Ay) const {
-    for (const TMenuPullDownViewOwnActionRegion& region : m_regions)
-        if (region.rect.Left <= Ax && Ax < region.rect.Right && region.rect.Top <= Ay &&
-            Ay <= region.rect.Bottom)
-            return &region;
-    return nullptr;
+    return hitRegion(m_regions, Ax, Ay);
 }
 
 void TMenuPullDownViewOwn::Paint() {

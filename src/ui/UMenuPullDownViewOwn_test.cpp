@@ -3,6 +3,7 @@
 #include "ui/UPalette.h"
 
 #include "TestSupport.h"
+#include "ui/UiTestSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -18,24 +19,10 @@ std::unique_ptr<TMenuBarViewEntry> item(int32_t Acommand, const std::string& Ate
     return std::make_unique<TMenuBarViewEntry>(Acommand, -1, Atext, "", 0, 0, false);
 }
 
-void mouse(QWidget* Awidget, QEvent::Type Atype, QPoint Aat, Qt::MouseButtons Abuttons) {
-    const Qt::MouseButton button = Atype == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(Atype, QPointF(Aat), QPointF(Awidget->mapToGlobal(Aat)), button, Abuttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(Awidget, &event);
-}
+using uitest::click;
+using uitest::mouse;
 
-void click(QWidget* Awidget, QPoint Aat) {
-    mouse(Awidget, QEvent::MouseButtonPress, Aat, Qt::LeftButton);
-    mouse(Awidget, QEvent::MouseButtonRelease, Aat, Qt::NoButton);
-}
-
-// The middle of the Aindex-th visible item (0-based) of a pulldown that is not scrolled.
-QPoint itemCentre(const TMenuPullDownViewOwn& Apulldown, int32_t Aindex) {
-    return QPoint(Apulldown.width() / 2, 2 * pulldownLineGap +
-                                             Aindex * (Apulldown.lineHeight() + pulldownLineGap) +
-                                             Apulldown.lineHeight() / 2);
-}
+using uitest::itemCentre;
 
 class PullDownTest : public ::testing::Test {
 protected:

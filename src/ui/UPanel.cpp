@@ -12,6 +12,14 @@ namespace vx {
 VX_REGISTER_CLASS(TPanelRegion, TObject)
 VX_REGISTER_CLASS(TPanelRegions, TDBObjectBase)
 
+int32_t getControlTag(const QWidget* Awidget) {
+    return Awidget->property("Tag").toInt();
+}
+
+void setControlTag(QWidget* Awidget, int32_t Atag) {
+    Awidget->setProperty("Tag", Atag);
+}
+
 TMouseWheelPanel::TMouseWheelPanel(QWidget* Aowner) : QWidget(Aowner) {
     // Paint covers the whole surface, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);

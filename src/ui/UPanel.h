@@ -6,7 +6,25 @@
 
 #include <QWidget>
 
+#include <vector>
+
 namespace vx {
+
+// The Tag of a control, the number bars use to place other controls between their
+// entries: the widget's dynamic property "Tag", 0 when it has none.
+int32_t getControlTag(const QWidget* Awidget);
+void setControlTag(QWidget* Awidget, int32_t Atag);
+
+// The first of a control's hit areas (records with a rect) that holds the point; the
+// right edge is left out, the bottom edge counts. Null when none.
+template <class R>
+const R* hitRegion(const std::vector<R>& Aregions, int32_t Ax, int32_t Ay) {
+    for (const R& region : Aregions)
+        if (region.rect.Left <= Ax && Ax < region.rect.Right && region.rect.Top <= Ay &&
+            Ay <= region.rect.Bottom)
+            return &region;
+    return nullptr;
+}
 
 // The base of every owner-drawn control: a widget that paints its whole surface itself in
 // Paint, through the canvas that is valid only while Paint runs. Nothing is erased

@@ -1,8 +1,9 @@
 #pragma once
 
-// Helpers the widget tests share: sending a mouse event and reading a painted pixel.
+// Helpers the widget tests share: sending mouse events and reading painted pixels.
 
 #include "ui/UCanvas.h"
+#include "ui/UMenuPullDownViewOwn.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,8 +21,55 @@ inline void mouse(QWidget* Awidget, QEvent::Type Atype, QPoint Aat, Qt::MouseBut
     QApplication::sendEvent(Awidget, &event);
 }
 
+inline void click(QWidget* Awidget, QPoint Aat) {
+    mouse(Awidget, QEvent::MouseButtonPress, Aat, Qt::LeftButton);
+    mouse(Awidget, QEvent::MouseButtonRelease, Aat, Qt::NoButton);
+}
+
+inline void leave(QWidget* Awidget) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(Awidget, &event);
+}
+
+inline QImage grabbed(QWidget& Awidget) {
+    return Awidget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The shortcut Ctrl + Akey.
+constexpr TShortCut ctrl(char Akey) {
+    return static_cast<TShortCut>(0x4000 + Akey);
+}
+
+// A 16-pixel symbol for image lists: a transparent frame around a square of Acolor.
+inline QImage symbol(QColor Acolor) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 15; ++x)
+            image.setPixelColor(x, y, Acolor);
+    return image;
+}
+
+// Shows the window and makes it the active one, as the shortcut dispatch needs; false when
+// the platform did not activate it.
+inline bool showActive(QWidget& Awindow) {
+    Awindow.show();
+    Awindow.activateWindow();
+    QApplication::setActiveWindow(&Awindow);
+    QApplication::processEvents();
+    return Awindow.isActiveWindow();
+}
+
 inline TColor pixel(const QImage& Aimage, int Ax, int Ay) {
     return fromQColor(Aimage.pixelColor(Ax, Ay));
+}
+
+// The middle of the Aindex-th visible item (0-based) of a pulldown that is not scrolled and
+// has no gaps above that item.
+inline QPoint itemCentre(const TMenuPullDownViewOwn& Apulldown, int32_t Aindex) {
+    return QPoint(Apulldown.width() / 2, 2 * pulldownLineGap +
+                                             Aindex * (Apulldown.lineHeight() + pulldownLineGap) +
+                                             Apulldown.lineHeight() / 2);
 }
 
 } // namespace vx::uitest
