@@ -6,8 +6,8 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "engine/MorvexBinding.h"
 #include "engine/UMorvexLog.h"
-#include "engine/UMorvexValues.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/ULocationConversions.h"
 

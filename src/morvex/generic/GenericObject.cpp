@@ -286,15 +286,16 @@ void TMvxGenericObject::propertyChanged(const std::string& Akey) {
 }
 
 std::shared_ptr<TMvxGenericObject> genericOf(int64_t Aref) {
-    std::shared_ptr<TMvxObject> object = THandleTable::instance().find(Aref);
-    if (!object || !classInfo(object->classTag()))
-        return nullptr;
-    return std::static_pointer_cast<TMvxGenericObject>(object);
+    // Catalogue classes served by a module of their own (colours, locations) are no generic
+    // objects, although their tags are the catalogue's.
+    return std::dynamic_pointer_cast<TMvxGenericObject>(THandleTable::instance().find(Aref));
 }
 
 int64_t makeObject(int32_t AclassTag) {
     if (!classInfo(AclassTag))
         return 0;
+    if (const int64_t made = makeModuleObject(AclassTag))
+        return made;
     std::shared_ptr<TMvxGenericObject> object = makeServiceObject(AclassTag);
     if (!object)
         object = std::make_shared<TMvxGenericObject>(AclassTag);

@@ -24,6 +24,9 @@ struct TClassInfo {
 };
 // Null for tags that are no catalogue class.
 const TClassInfo* classInfo(int32_t AclassTag);
+// A new empty object of a catalogue class that a module of its own serves (colours,
+// locations, arrays), 0 for the other classes.
+int64_t makeModuleObject(int32_t AclassTag);
 
 class TMvxGenericObject : public TMvxObject {
 public:
