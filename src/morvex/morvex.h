@@ -146,9 +146,23 @@ MvxRef mvx_LogMessage_RegisterCallback(MvxLogMessageInvoke Ainvoke, MvxCallbackR
 /* Events of engine objects. One invoke signature serves every kind: the argument is a tree
  * change (an object reference), a property name (an 8-bit text handle) or 0; it is the
  * program's to give back. */
-enum { MVX_EVENT_TREE_CHANGED = 1, MVX_EVENT_PROPERTY_CHANGED = 2, MVX_EVENT_CHANGED = 3 };
+enum {
+    MVX_EVENT_TREE_CHANGED = 1,
+    MVX_EVENT_PROPERTY_CHANGED = 2,
+    MVX_EVENT_CHANGED = 3,
+    MVX_EVENT_REQUEST = 4
+};
 typedef int32_t (*MvxEventInvoke)(MvxRef Acallback, MvxRef Aargument);
 MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease);
+/* Requests have a registration of their own, as they carry two arguments: the requesting
+ * object (a counted reference) and the key (a UTF-16 text handle), both the program's to give
+ * back. */
+typedef int32_t (*MvxRequestInvoke)(MvxRef Acallback, MvxRef Arequester, MvxRef Akey16);
+MvxRef mvx_Request_RegisterCallback(MvxRequestInvoke Ainvoke, MvxCallbackRelease Arelease);
+/* A request object asks for what Akey16 (a UTF-16 text handle, borrowed) names: each handler
+ * of its request event gets the object and the key, in the order they were added. An import
+ * that works from requested areas asks this way for each area it needs. */
+void mvx_RequestObject_Raise(MvxRef Arequest, MvxRef Akey16);
 
 /* The engine log. Messages go to the redirection handler when one is set, else to both
  * event handlers. Levels run from 0 (to do) to 7 (critical). */
