@@ -400,5 +400,25 @@ TEST(RequestObject, OnlyRequestObjectsRaiseRequests) {
     EXPECT_EQ(recorder.keys, std::vector<std::string>{""});
 }
 
+TEST(RequestObject, CallbacksOfOtherEventKindsDoNotAttach) {
+    auto request = newEngineObject<TRequestObject>(MVX_CLASS_TRequestObject);
+    static int calls = 0;
+    const int64_t live = mvx_LiveReferences();
+    // A callback for one argument would be called with the wrong arguments: it is refused.
+    const int64_t plain = mvx_Event_RegisterCallback(
+        MVX_EVENT_CHANGED,
+        [](MvxRef, MvxRef Aargument) -> int32_t {
+            ++calls;
+            mvx_Release(Aargument);
+            return 1;
+        },
+        nullptr);
+    mvxg_TRequestObject_OnRequest_AddHandler(request->m_classID, plain);
+    raiseRequest(*request, "k");
+    EXPECT_EQ(calls, 0);
+    mvx_Release(plain);
+    EXPECT_EQ(mvx_LiveReferences(), live);
+}
+
 } // namespace
 } // namespace vx
