@@ -37,12 +37,25 @@ PLAIN = {
     "ord": ("uint32_t", "uint32_t", "Int"),
     "double": ("double", "double", "Double"),
     "bool": ("bool", "int32_t", "Int"),
+    "byte": ("uint8_t", "uint8_t", "Int"),
+    # A zero-ended UTF-16 text the library reads in place.
+    "chars16": ("const char16_t*", "const char16_t*", None),
 }
-# Event kinds and the program's callback types.
+# Engine arrays of plain and value items, served by the call runtime's own array exports:
+# item kind -> (export prefix, engine class tag).
+ITEM_ARRAYS = {
+    "int": ("mvx_ArrayInt32", "MVX_CLASS_ARRAY_INT32"),
+    "double": ("mvx_ArrayFloat64", "MVX_CLASS_ARRAY_FLOAT64"),
+    "guid": ("mvx_ArrayGuid", "MVX_CLASS_ARRAY_GUID"),
+    "text": ("mvx_ArrayUString", "MVX_CLASS_ARRAY_USTRING"),
+    "point3": ("mvx_PointD3Array", "MVX_CLASS_POINTD3_ARRAY"),
+}
+# Event kinds: the program's callback type and the event map that serves it.
 EVENTS = {
-    "TreeChanged": "TTreeChanged_Callback",
-    "PropertyChanged": "TPropertyChanged_Callback",
-    "Changed": "TChanged_Callback",
+    "TreeChanged": ("TTreeChanged_Callback", "TTreeChangedMap"),
+    "PropertyChanged": ("TPropertyChanged_Callback", "TPropertyChangedMap"),
+    "Changed": ("TChanged_Callback", "TChangedMap"),
+    "Request": ("TRequestObject_Callback", "TRequestObjectMap"),
 }
 KINDS = ("object", "value", "array", "static", "extern")
 
@@ -60,10 +73,13 @@ class Param:
 
 
 class Method:
-    def __init__(self, words, where):
-        self.static = self.factory = False
-        while words and words[0] in ("static", "factory"):
+    def __init__(self, words, where, export=None):
+        self.static = self.factory = self.create = False
+        while words and words[0] in ("static", "factory", "create"):
             setattr(self, words.pop(0), True)
+        if self.create:
+            # A public constructor: no name of its own, a new engine object as its result.
+            words.insert(0, "Create")
         self.flags = {}
         while words and words[-1].startswith("!"):
             key, _, value = words.pop()[1:].partition("=")
@@ -81,6 +97,8 @@ class Method:
         self.params = [Param(w, where) for w in words[1:]]
         self.where = where
         self.overload = ""
+        # The export of the call runtime that serves the method (none: a catalogue export).
+        self.export = export
 
 
 class Class:
@@ -123,7 +141,14 @@ def parse(paths):
                         raise CatalogueError(f"{where}: unknown event kind '{kind}'")
                     current.events.append((words[1], kind))
                 else:
-                    current.methods.append(Method(words, where))
+                    method = Method(words, where)
+                    if method.create:
+                        if current.kind != "value":
+                            raise CatalogueError(f"{where}: only value classes have constructors")
+                        if method.params and "call" not in method.flags:
+                            raise CatalogueError(f"{where}: a constructor with parameters needs !call")
+                        method.static, method.result = True, current.name
+                    current.methods.append(method)
     names = {c.name for c in classes}
     if len(names) != len(classes):
         raise CatalogueError("a class is listed twice")
@@ -135,11 +160,16 @@ def parse(paths):
         for facet in c.facets:
             if "T" + facet not in names:
                 raise CatalogueError(f"{c.where}: facet '{facet}' names no class")
-        seen = {}
+        # The constructor without parameters is always there (Create); the others count on.
+        seen = {"Create": 1} if c.kind == "value" else {}
+        if c.kind == "array" and c.item not in names and c.item not in ITEM_ARRAYS:
+            raise CatalogueError(f"{c.where}: unknown array item '{c.item}'")
         for m in c.methods:
             for t in [p.type for p in m.params] + ([m.result] if m.result else []):
                 if t not in VALUES and t not in PLAIN and t not in names and t not in enum_names:
                     raise CatalogueError(f"{m.where}: unknown type '{t}'")
+            if m.create and not m.params:
+                continue
             count = seen.get(m.name, 0)
             seen[m.name] = count + 1
             if count:
@@ -151,6 +181,19 @@ class Model:
     def __init__(self, paths):
         self.classes, self.enums, self.enum_names = parse(paths)
         self.by_name = {c.name: c for c in self.classes}
+        # Arrays of plain and value items read and add through the call runtime's exports.
+        for c in self.classes:
+            if c.kind == "array" and c.item in ITEM_ARRAYS:
+                prefix = ITEM_ARRAYS[c.item][0]
+                c.methods[:0] = [Method(["GetAt", "Aindex:int", "->", c.item], c.where, f"{prefix}_GetAt"),
+                                 Method(["Add", f"AnewItem:{c.item}"], c.where, f"{prefix}_Add")]
+
+    def engine_tag(self, name):
+        """The class tag of the engine objects that a catalogue class wraps."""
+        c = self.by_name[name]
+        if c.kind == "array" and c.item in ITEM_ARRAYS:
+            return ITEM_ARRAYS[c.item][1]
+        return f"MVX_CLASS_{name}"
 
     def is_class(self, t):
         return t in self.by_name
@@ -160,7 +203,7 @@ class Model:
         return base + "*" if out else base
 
     def export(self, c, m):
-        return f"mvxg_{c.name}_{m.name}{m.overload}"
+        return m.export or f"mvxg_{c.name}_{m.name}{m.overload}"
 
     def c_params(self, c, m):
         params = [] if (m.static or m.factory or c.kind == "static") else ["MvxRef Aself"]
@@ -244,13 +287,26 @@ def write_morvex(model, out):
     d += ["    };",
           f"    if (AclassTag < {FIRST_TAG} || AclassTag >= {FIRST_TAG + len(model.classes)})",
           "        return nullptr;", f"    return &infos[AclassTag - {FIRST_TAG}];", "}", "",
+          "// Value classes and arrays whose empty objects a module of the library makes.",
+          "int64_t makeModuleObject(int32_t AclassTag) {", "    switch (AclassTag) {"]
+    for c in model.classes:
+        default = next((m for m in c.methods if m.create and not m.params), None)
+        if default and "call" in default.flags:
+            d += [f"    case MVX_CLASS_{c.name}:", f"        return {default.flags['call']}();"]
+        elif c.kind == "array":
+            d += [f"    case MVX_CLASS_{c.name}:", f"        return {placeholder(model, c.name)};"]
+    d += ["    default:", "        return 0;", "    }", "}", "",
           "} // namespace vx::morvex", "", "using namespace vx::morvex;", "", 'extern "C" {', ""]
     for c in model.classes:
         h.append(f"/* {c.name} */")
         if c.kind == "value":
+            default = next((m for m in c.methods if m.create and not m.params), None)
+            body = f"{default.flags['call']}()" if default and "call" in default.flags else f"makeObject(MVX_CLASS_{c.name})"
             h.append(f"MvxRef mvxg_{c.name}_Create(void);")
-            d += [f"MvxRef mvxg_{c.name}_Create(void) {{", f"    return makeObject(MVX_CLASS_{c.name});", "}", ""]
+            d += [f"MvxRef mvxg_{c.name}_Create(void) {{", f"    return {body};", "}", ""]
         for m in c.methods:
+            if m.export or (m.create and not m.params):
+                continue
             sig = f"{model.c_result(m)} {model.export(c, m)}({model.c_params(c, m)})"
             h.append(sig + ";")
             body = generic_body(model, c, m)
@@ -308,17 +364,22 @@ def placeholder(model, t):
         return f"{c.item}()" if c.item else "0"
     if c.kind == "value":
         return f"mvxg_{t}_Create()"
+    if c.kind == "array" and c.item in ITEM_ARRAYS:
+        return f"{ITEM_ARRAYS[c.item][0]}_Create()"
     if c.kind == "array":
-        return f"mvx_ArrayObject_Create(MVX_CLASS_{c.item})"
+        return f"mvx_ArrayObject_Create({model.engine_tag(c.item)})"
     return "0"
 
 
 def method_decl(model, c, m, qualified):
+    params = ", ".join(cpp_param(model, p) for p in m.params)
+    if m.create:
+        explicit = "explicit " if len(m.params) == 1 and not qualified else ""
+        return f"{explicit}{c.name}::{c.name}({params})" if qualified else f"{explicit}{c.name}({params})"
     result = cpp_type(model, m.result) if m.result else "void"
     static = "static " if (m.static or m.factory or c.kind == "static") and not qualified else ""
     owner = f"{c.name}::{'Factory::' if m.factory else ''}" if qualified else ""
-    const = " const" if not (m.static or m.factory or c.kind == "static") and m.name.startswith(("Get", "Is", "Has", "Can")) else ""
-    params = ", ".join(cpp_param(model, p) for p in m.params)
+    const = " const" if not (m.static or m.factory or c.kind == "static") and m.name.startswith(("Get", "Is", "Has", "Can", "As", "Serialize")) else ""
     return f"{static}{result} {owner}{m.name}({params}){const}"
 
 
@@ -354,6 +415,8 @@ def method_body(model, c, m):
         else:
             args.append(p.name)
     call = f"{model.export(c, m)}({', '.join(args)})"
+    if m.create:
+        return lines + [f"    m_classID = {call};"]
     r = m.result
     if r is None:
         lines.append(f"    {call};")
@@ -382,7 +445,7 @@ def write_engine(model, out):
     h = ["#pragma once", "// Generated from the binding catalogue; do not edit.", "",
          "#include <cstdint>", "#include <memory>", "#include <string>", "",
          '#include "engine/UMorvexArrays.h"', '#include "engine/UMorvexFrame.h"',
-         '#include "engine/UMorvexObjectEvents.h"', '#include "engine/UMorvexValues.h"',
+         '#include "engine/UMorvexObjectEvents.h"',
          '#include "morvex/MorvexCatalogue.h"', "", "namespace vx {", ""]
     for name, values in model.enums:
         h.append(f"enum {name} : uint32_t {{")
@@ -398,8 +461,12 @@ def write_engine(model, out):
             h.append(f"class {c.name} {{")
             h.append("public:")
             h.append(f"    {c.name}() = delete;")
+        elif c.kind == "array" and c.item in ITEM_ARRAYS:
+            h += [f"class {c.name} : public TMorvexArray {{", "public:",
+                  f"    {c.name}() : TMorvexArray({ITEM_ARRAYS[c.item][0]}_Create()) {{}}",
+                  f"    {c.name}(TMorvexAdopt Akey, int64_t AclassID) : TMorvexArray(Akey, AclassID) {{}}"]
         elif c.kind == "array":
-            base = f"TArray_Object<{c.item}, MVX_CLASS_{c.item}>"
+            base = f"TArray_Object<{c.item}, {model.engine_tag(c.item)}>"
             h += [f"class {c.name} : public {base} {{", "public:", f"    using {base}::TArray_Object;"]
         elif c.kind == "value":
             h += [f"class {c.name} : public TMorvexWrapper {{", "public:",
@@ -414,11 +481,14 @@ def write_engine(model, out):
             h += [f"        {method_decl(model, c, m, False)};" for m in factories]
             h.append("    };")
         for m in c.methods:
+            if m.create and not m.params:
+                continue
             if not m.factory:
                 h.append(f"    {method_decl(model, c, m, False)};")
             if "hand" in m.flags:
                 continue
-            s.append(method_decl(model, c, m, True) + " {")
+            init = " : TMorvexWrapper(0)" if m.create else ""
+            s.append(method_decl(model, c, m, True) + init + " {")
             s += method_body(model, c, m)
             s += ["}", ""]
         for f in c.facets:
@@ -427,12 +497,13 @@ def write_engine(model, out):
             s += [f"std::unique_ptr<T{f}> {c.name}::AsType_{f}() const {{",
                   f"    return adoptRef<T{f}>(mvx_AsType(m_classID, MVX_CLASS_T{f}));", "}", ""]
         for e, kind in c.events:
+            callback, events = EVENTS[kind]
             for op in ("AddHandler", "RemHandler"):
-                h.append(f"    void On{e}_{op}(const {EVENTS[kind]}& AcallbackFunction);")
-            s += [f"void {c.name}::On{e}_AddHandler(const {EVENTS[kind]}& AcallbackFunction) {{",
-                  f"    T{kind}Map::AddTo(m_classID, AcallbackFunction, &mvxg_{c.name}_On{e}_AddHandler);", "}", "",
-                  f"void {c.name}::On{e}_RemHandler(const {EVENTS[kind]}& AcallbackFunction) {{",
-                  f"    T{kind}Map::RemoveFrom(m_classID, AcallbackFunction, &mvxg_{c.name}_On{e}_RemHandler);", "}", ""]
+                h.append(f"    void On{e}_{op}(const {callback}& AcallbackFunction);")
+            s += [f"void {c.name}::On{e}_AddHandler(const {callback}& AcallbackFunction) {{",
+                  f"    {events}::AddTo(m_classID, AcallbackFunction, &mvxg_{c.name}_On{e}_AddHandler);", "}", "",
+                  f"void {c.name}::On{e}_RemHandler(const {callback}& AcallbackFunction) {{",
+                  f"    {events}::RemoveFrom(m_classID, AcallbackFunction, &mvxg_{c.name}_On{e}_RemHandler);", "}", ""]
         h += ["};", ""]
     h += ["} // namespace vx", ""]
     s += ["} // namespace vx", ""]

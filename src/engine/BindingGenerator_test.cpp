@@ -24,6 +24,9 @@ TEST(BindingGenerator, RejectsBrokenCatalogues) {
         {"class TA object\n  SetX Avalue\n", "bad parameter 'Avalue'"},
         {"class TA object\n  event Boom\n", "unknown event kind 'Boom'"},
         {"widget TA\n", "expected 'class NAME KIND'"},
+        {"class TA object\n  create Ax:int !call=make\n", "only value classes have constructors"},
+        {"class TA value\n  create Ax:int\n", "a constructor with parameters needs !call"},
+        {"class TA array float\n", "unknown array item 'float'"},
     };
     for (const TCase& c : cases) {
         vx::test::TTempDir dir;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/MorvexBinding.h"
@@ -328,6 +329,97 @@ TEST(Updatable, CurrentAfterUpdateUntilInvalidated) {
 
     // An object computed from nothing updates at once.
     EXPECT_TRUE(points->TryUpdate());
+}
+
+// Records each request: whether the requester was the expected object, and its key.
+struct TRequestRecorder {
+    explicit TRequestRecorder(const TRequestObject* Aexpected) : expected(Aexpected) {}
+
+    const TRequestObject* expected;
+    std::vector<std::string> keys;
+    int32_t fromOthers = 0;
+    int64_t argumentRef = 0;
+
+    void onRequest(const TRequestObject& Arequester, const std::string& Akey) {
+        keys.push_back(Akey);
+        if (!Arequester.IsEqualTo(*expected))
+            ++fromOthers;
+        argumentRef = Arequester.m_classID;
+        // The argument is a wrapper of the call's own, not the caller's.
+        EXPECT_NE(&Arequester, expected);
+    }
+};
+
+void raiseRequest(const TRequestObject& Arequest, const std::string& Akey) {
+    TValueArgs args;
+    mvx_RequestObject_Raise(Arequest.m_classID, args.text16(Akey));
+}
+
+TEST(RequestObject, HandlersGetTheRequesterAndKeyUntilRemoved) {
+    auto request = newEngineObject<TRequestObject>(MVX_CLASS_TRequestObject);
+    auto other = newEngineObject<TRequestObject>(MVX_CLASS_TRequestObject);
+    TRequestRecorder recorder(request.get());
+    TRequestRecorder second(request.get());
+    const auto handler = methodOf<&TRequestRecorder::onRequest>(&recorder);
+
+    // Removing a handler that was never added changes nothing.
+    request->OnRequest_RemHandler(handler);
+    request->OnRequest_AddHandler(handler);
+    request->OnRequest_AddHandler(methodOf<&TRequestRecorder::onRequest>(&second));
+    other->OnRequest_RemHandler(handler);
+
+    const int64_t live = mvx_LiveReferences();
+    raiseRequest(*request, "Baufeld Nord");
+    raiseRequest(*request, "");
+    raiseRequest(*other, "not for us");
+    EXPECT_EQ(recorder.keys, (std::vector<std::string>{"Baufeld Nord", ""}));
+    EXPECT_EQ(second.keys, recorder.keys);
+    EXPECT_EQ(recorder.fromOthers, 0);
+    EXPECT_EQ(recorder.argumentRef, request->m_classID);
+    // Each call's requester and key were given back once: no more and no fewer references.
+    EXPECT_EQ(mvx_LiveReferences(), live);
+    EXPECT_EQ(mvx_ClassOf(request->m_classID), MVX_CLASS_TRequestObject);
+
+    // Removal gives the engine's callback back; removing again finds nothing to give back.
+    request->OnRequest_RemHandler(handler);
+    EXPECT_EQ(mvx_LiveReferences(), live - 1);
+    raiseRequest(*request, "after removal");
+    EXPECT_EQ(recorder.keys.size(), 2u);
+    EXPECT_EQ(second.keys.back(), "after removal");
+    request->OnRequest_RemHandler(handler);
+    EXPECT_EQ(mvx_LiveReferences(), live - 1);
+}
+
+TEST(RequestObject, OnlyRequestObjectsRaiseRequests) {
+    auto folder = newEngineObject<TFolderObject>(MVX_CLASS_TFolderObject);
+    auto request = newEngineObject<TRequestObject>(MVX_CLASS_TRequestObject);
+    TRequestRecorder recorder(request.get());
+    request->OnRequest_AddHandler(methodOf<&TRequestRecorder::onRequest>(&recorder));
+    TValueArgs args;
+    mvx_RequestObject_Raise(folder->m_classID, args.text16("x"));
+    mvx_RequestObject_Raise(0, args.text16("x"));
+    mvx_RequestObject_Raise(request->m_classID, 0); // no key handle: the empty key
+    EXPECT_EQ(recorder.keys, std::vector<std::string>{""});
+}
+
+TEST(RequestObject, CallbacksOfOtherEventKindsDoNotAttach) {
+    auto request = newEngineObject<TRequestObject>(MVX_CLASS_TRequestObject);
+    static int calls = 0;
+    const int64_t live = mvx_LiveReferences();
+    // A callback for one argument would be called with the wrong arguments: it is refused.
+    const int64_t plain = mvx_Event_RegisterCallback(
+        MVX_EVENT_CHANGED,
+        [](MvxRef, MvxRef Aargument) -> int32_t {
+            ++calls;
+            mvx_Release(Aargument);
+            return 1;
+        },
+        nullptr);
+    mvxg_TRequestObject_OnRequest_AddHandler(request->m_classID, plain);
+    raiseRequest(*request, "k");
+    EXPECT_EQ(calls, 0);
+    mvx_Release(plain);
+    EXPECT_EQ(mvx_LiveReferences(), live);
 }
 
 } // namespace

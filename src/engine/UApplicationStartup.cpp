@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/UStrUtils.h"
+#include "engine/MorvexBinding.h"
 #include "engine/UMorvexManager.h"
-#include "engine/UMorvexValues.h"
 #include "engine/UStringResourceLoca.h"
 #include "platform/SpecialFolders.h"
 #include "resources/UApplication.h"

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "TestSupport.h"
+#include "engine/MorvexBinding.h"
 #include "engine/UMorvexEvents.h"
 #include "engine/UMorvexManager.h"
-#include "engine/UMorvexValues.h"
 #include "engine/UStringResourceLoca.h"
 #include "platform/SpecialFolders.h"
 #include "platform/USettingsStore.h"

@@ -2,9 +2,26 @@
 
 #include <cstring>
 
+#include "core/UStrUtils.h"
+#include "morvex/MorvexCatalogue.h"
 #include "platform/CodePage.h"
 
 namespace vx {
+
+namespace {
+
+// The program's own GUID reader leaves the 22-character texts to the engine. Every generated
+// class converts through this unit, so the reader gets its decoder wherever the binding is
+// linked.
+bool decodeBase64Guid(std::string_view Atext, TGUID& Aguid) {
+    TValueArgs args;
+    Aguid = takeGuid(mvxg_TMorvexGuid_FromBase64UString(args.text16(Atext)));
+    return !(Aguid == GUID_NULL);
+}
+
+const bool g_base64DecoderSet = (setBase64GuidDecoder(&decodeBase64Guid), true);
+
+} // namespace
 
 TMorvexWrapper::~TMorvexWrapper() {
     if (m_classID != 0) {

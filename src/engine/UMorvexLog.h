@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/UMorvexArrays.h"
+#include "engine/MorvexBinding.h"
 #include "engine/UMorvexEvents.h"
 #include "engine/UMorvexFrame.h"
 

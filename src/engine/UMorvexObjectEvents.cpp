@@ -33,10 +33,21 @@ int32_t TChangedMap::invoke(int64_t Acallback, int64_t Aargument) {
     return 1;
 }
 
+template <>
+int32_t TRequestObjectMap::invokeRequest(int64_t Acallback, int64_t Arequester, int64_t Akey16) {
+    std::unique_ptr<TRequestObject> requester = adoptRef<TRequestObject>(Arequester);
+    const std::string key = takeText16(Akey16);
+    TRequestObject_Callback method;
+    if (requester && TSlot::find(Acallback, method))
+        method(*requester, key);
+    return 1;
+}
+
 void ShutdownObjectEventMaps() {
     TTreeChangedMap::Shutdown();
     TPropertyChangedMap::Shutdown();
     TChangedMap::Shutdown();
+    TRequestObjectMap::Shutdown();
 }
 
 } // namespace vx

@@ -61,7 +61,7 @@ namespace {
 // The list operations start from an empty location array that the engine fills or replaces.
 template <class List>
 void listInto(std::unique_ptr<TArray_Location>& aimLocations, List&& Alist) {
-    TOutObject<TArray_Location> out(mvx_ArrayObject_Create(MVX_CLASS_LOCATION));
+    TOutObject<TArray_Location> out(mvx_ArrayObject_Create(MVX_CLASS_TLocation));
     Alist(out.slot());
     aimLocations = out.take();
 }

@@ -1,6 +1,6 @@
 #include "engine/UStringResourceLoca.h"
 
-#include "engine/UMorvexArrays.h"
+#include "engine/MorvexBinding.h"
 #include "engine/UMorvexLog.h"
 
 namespace vx {

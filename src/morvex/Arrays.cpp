@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "morvex/generic/Services.h"
+
 using namespace vx::morvex;
 
 namespace vx::morvex {
@@ -131,19 +133,9 @@ MvxRef mvx_PointD3Array_GetAt(MvxRef Aarray, int32_t Aindex) {
     const MvxPoint3 p = itemAt<TMvxPointD3Array>(Aarray, Aindex, MvxPoint3{0, 0, 0});
     return mvx_Point3_Create(p.x, p.y, p.z);
 }
-void mvx_PointD3Array_Reserve(MvxRef Aarray, int32_t AnumElements) {
-    if (auto array = valueOf<TMvxPointD3Array>(Aarray))
-        array->reserve(AnumElements);
-}
 void mvx_PointD3Array_Add(MvxRef Aarray, MvxRef Apoint3) {
     if (const MvxPoint3* point = mvx_Point3_Read(Apoint3))
         addItem<TMvxPointD3Array>(Aarray, *point);
-}
-void mvx_PointD3Array_TransformAsPoints(MvxRef Aarray, MvxRef Amatrix) {
-    auto array = valueOf<TMvxPointD3Array>(Aarray);
-    const double* matrix = mvx_Matrix_Read(Amatrix);
-    if (array && matrix)
-        array->transform(matrix);
 }
 
 MvxRef mvx_ArrayObject_Create(int32_t AelementClass) {
@@ -165,3 +157,19 @@ void mvx_ArrayObject_Add(MvxRef Aarray, MvxRef Aitem) {
 }
 
 } // extern "C"
+
+namespace vx::morvex {
+
+void pointArrayReserve(MvxRef Aarray, int32_t AnumElements) {
+    if (auto array = valueOf<TMvxPointD3Array>(Aarray))
+        array->reserve(AnumElements);
+}
+
+void pointArrayTransform(MvxRef Aarray, MvxRef Amatrix) {
+    auto array = valueOf<TMvxPointD3Array>(Aarray);
+    const double* matrix = mvx_Matrix_Read(Amatrix);
+    if (array && matrix)
+        array->transform(matrix);
+}
+
+} // namespace vx::morvex

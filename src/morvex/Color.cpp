@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "morvex/HandleTable.h"
+#include "morvex/MorvexCatalogue.h"
 #include "morvex/Values.h"
+#include "morvex/generic/Services.h"
 #include "morvex/morvex.h"
 
 using namespace vx::morvex;
@@ -13,7 +15,7 @@ namespace {
 struct TRgba {
     double r, g, b, a;
 };
-using TMvxColor4 = TMvxValue<TRgba, MVX_CLASS_COLOR4>;
+using TMvxColor4 = TMvxValue<TRgba, MVX_CLASS_TColor4>;
 
 double channel(MvxRef Acolor, double TRgba::*Achannel) {
     auto color = valueOf<TMvxColor4>(Acolor);
@@ -28,51 +30,51 @@ uint8_t channelByte(MvxRef Acolor, double TRgba::*Achannel) {
 
 } // namespace
 
-extern "C" {
+namespace vx::morvex {
 
-MvxRef mvx_Color4_Create(void) {
+MvxRef color4Create(void) {
     // Opaque black.
     return newRef<TMvxColor4>(TRgba{0, 0, 0, 1});
 }
 
-MvxRef mvx_Color4_CreateRGBA(double Ared, double Agreen, double Ablue, double Aalpha) {
+MvxRef color4CreateRGBA(double Ared, double Agreen, double Ablue, double Aalpha) {
     return newRef<TMvxColor4>(TRgba{Ared, Agreen, Ablue, Aalpha});
 }
 
-void mvx_Color4_Set(MvxRef Acolor, double Ared, double Agreen, double Ablue, double Aalpha) {
+void color4Set(MvxRef Acolor, double Ared, double Agreen, double Ablue, double Aalpha) {
     if (auto color = valueOf<TMvxColor4>(Acolor))
         color->value = TRgba{Ared, Agreen, Ablue, Aalpha};
 }
 
-double mvx_Color4_GetRed(MvxRef Acolor) {
+double color4GetRed(MvxRef Acolor) {
     return channel(Acolor, &TRgba::r);
 }
-double mvx_Color4_GetGreen(MvxRef Acolor) {
+double color4GetGreen(MvxRef Acolor) {
     return channel(Acolor, &TRgba::g);
 }
-double mvx_Color4_GetBlue(MvxRef Acolor) {
+double color4GetBlue(MvxRef Acolor) {
     return channel(Acolor, &TRgba::b);
 }
-double mvx_Color4_GetAlpha(MvxRef Acolor) {
+double color4GetAlpha(MvxRef Acolor) {
     return channel(Acolor, &TRgba::a);
 }
-uint8_t mvx_Color4_GetRedByte(MvxRef Acolor) {
+uint8_t color4GetRedByte(MvxRef Acolor) {
     return channelByte(Acolor, &TRgba::r);
 }
-uint8_t mvx_Color4_GetGreenByte(MvxRef Acolor) {
+uint8_t color4GetGreenByte(MvxRef Acolor) {
     return channelByte(Acolor, &TRgba::g);
 }
-uint8_t mvx_Color4_GetBlueByte(MvxRef Acolor) {
+uint8_t color4GetBlueByte(MvxRef Acolor) {
     return channelByte(Acolor, &TRgba::b);
 }
-uint8_t mvx_Color4_GetAlphaByte(MvxRef Acolor) {
+uint8_t color4GetAlphaByte(MvxRef Acolor) {
     return channelByte(Acolor, &TRgba::a);
 }
 
-int64_t mvx_Color4_GetData(MvxRef Acolor) {
+int64_t color4Data(MvxRef Acolor) {
     // The address of the four doubles, valid while the colour lives.
     auto color = valueOf<TMvxColor4>(Acolor);
     return color ? reinterpret_cast<int64_t>(&color->value) : 0;
 }
 
-} // extern "C"
+} // namespace vx::morvex

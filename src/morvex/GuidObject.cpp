@@ -5,7 +5,9 @@
 
 #include "core/UStrUtils.h"
 #include "morvex/HandleTable.h"
+#include "morvex/MorvexCatalogue.h"
 #include "morvex/Values.h"
+#include "morvex/generic/Services.h"
 #include "morvex/morvex.h"
 
 using namespace vx;
@@ -105,7 +107,7 @@ namespace {
 
 class TMvxGuidObject : public TMvxObject {
 public:
-    static constexpr int32_t TAG = MVX_CLASS_GUID_OBJECT;
+    static constexpr int32_t TAG = MVX_CLASS_TMorvexGuid;
     explicit TMvxGuidObject(const TGUID& Aguid) : TMvxObject(TAG), guid(Aguid) {}
     const TGUID guid;
 };
@@ -131,66 +133,70 @@ TGUID parseBase64(const std::string& Atext) {
 
 } // namespace
 
-extern "C" {
+namespace vx::morvex {
 
-MvxRef mvx_GuidObject_Create(MvxRef Aguid) {
+MvxRef guidObjectEmpty() {
+    return newRef<TMvxGuidObject>(GUID_NULL);
+}
+
+MvxRef guidObjectCreate(MvxRef Aguid) {
     return newRef<TMvxGuidObject>(guidOf(Aguid));
 }
 
-MvxRef mvx_GuidObject_AsString(MvxRef Aobject) {
+MvxRef guidObjectAsString(MvxRef Aobject) {
     return newText8(guidToStr(objectGuid(Aobject), false));
 }
 
-MvxRef mvx_GuidObject_AsBraceString(MvxRef Aobject) {
+MvxRef guidObjectAsBraceString(MvxRef Aobject) {
     return newText8(guidToStr(objectGuid(Aobject), true));
 }
 
-MvxRef mvx_GuidObject_AsBase64String(MvxRef Aobject) {
+MvxRef guidObjectAsBase64String(MvxRef Aobject) {
     return newText8(guidToBase64(objectGuid(Aobject)));
 }
 
-MvxRef mvx_GuidObject_AsUString(MvxRef Aobject) {
+MvxRef guidObjectAsUString(MvxRef Aobject) {
     return newText16(guidToStr(objectGuid(Aobject), false));
 }
 
-MvxRef mvx_GuidObject_AsBase64UString(MvxRef Aobject) {
+MvxRef guidObjectAsBase64UString(MvxRef Aobject) {
     return newText16(guidToBase64(objectGuid(Aobject)));
 }
 
-void mvx_Guid_CopyToData(int64_t AaimData, MvxRef Aguid) {
+void guidCopyToData(int64_t AaimData, MvxRef Aguid) {
     if (AaimData == 0)
         return;
     const TGUID guid = guidOf(Aguid);
     std::memcpy(reinterpret_cast<void*>(AaimData), &guid, sizeof(guid));
 }
 
-MvxRef mvx_Guid_CreateFromData(int64_t Adata) {
+MvxRef guidCreateFromData(int64_t Adata) {
     TGUID guid = GUID_NULL;
     if (Adata != 0)
         std::memcpy(&guid, reinterpret_cast<const void*>(Adata), sizeof(guid));
     return guidHandle(guid);
 }
 
-MvxRef mvx_Guid_FromUString(MvxRef Atext16) {
+MvxRef guidFromUString(MvxRef Atext16) {
     const std::string text = text16Utf8(Atext16);
     return guidHandle(text.size() == 22 ? parseBase64(text) : strToGuid(text));
 }
 
-MvxRef mvx_Guid_CreateNew(void) {
+MvxRef guidCreateNew(void) {
     TGUID guid = GUID_NULL;
     createGuid(guid);
     return guidHandle(guid);
 }
 
-MvxRef mvx_Guid_FromBase64String(MvxRef Atext8) {
+MvxRef guidFromBase64String(MvxRef Atext8) {
     return guidHandle(parseBase64(text8(Atext8)));
 }
 
-MvxRef mvx_Guid_FromBase64UString(MvxRef Atext16) {
+MvxRef guidFromBase64UString(MvxRef Atext16) {
     return guidHandle(parseBase64(text16Utf8(Atext16)));
 }
 
-int32_t mvx_Guid_Compare(MvxRef Alhs, MvxRef Arhs) {
+int32_t guidCompare(MvxRef Alhs, MvxRef Arhs) {
     // In the order of the canonical texts.
     const auto a = canonicalBytes(guidOf(Alhs));
     const auto b = canonicalBytes(guidOf(Arhs));
@@ -198,4 +204,4 @@ int32_t mvx_Guid_Compare(MvxRef Alhs, MvxRef Arhs) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-} // extern "C"
+} // namespace vx::morvex

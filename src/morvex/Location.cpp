@@ -7,6 +7,7 @@
 
 #include "core/UStrUtils.h"
 #include "morvex/Values.h"
+#include "morvex/generic/Services.h"
 #include "platform/CodePage.h"
 
 namespace fs = std::filesystem;
@@ -230,28 +231,28 @@ void assignAt(std::vector<TAssign> TAssigns::*Alist, MvxRef* AaimName, MvxRef* A
 
 } // namespace
 
-extern "C" {
+namespace vx::morvex {
 
-MvxRef mvx_Location_Create(void) {
+MvxRef locationCreate(void) {
     return newLocation({});
 }
 
-MvxRef mvx_Location_CreateFromString(MvxRef Atext16) {
+MvxRef locationCreateFromString(MvxRef Atext16) {
     return newLocation(text16Utf8(Atext16));
 }
 
-MvxRef mvx_Location_CreateFromChars(const char16_t* Achars) {
+MvxRef locationCreateFromChars(const char16_t* Achars) {
     return newLocation(Achars ? vx::utf16ToUtf8(Achars) : std::string());
 }
 
-MvxRef mvx_Location_CreateRelative(MvxRef Adirectory, MvxRef ArelativePath16) {
+MvxRef locationCreateRelative(MvxRef Adirectory, MvxRef ArelativePath16) {
     std::string folder = textOf(Adirectory);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     return newLocation(folder + text16Utf8(ArelativePath16));
 }
 
-void mvx_Location_ChangeFileExtension(MvxRef Alocation, MvxRef AnewExt16) {
+void locationChangeFileExtension(MvxRef Alocation, MvxRef AnewExt16) {
     auto location = locationOf(Alocation);
     if (!location)
         return;
@@ -269,24 +270,24 @@ void mvx_Location_ChangeFileExtension(MvxRef Alocation, MvxRef AnewExt16) {
     location->setText(text + ext);
 }
 
-void mvx_Location_SetLocationString(MvxRef Alocation, MvxRef AnewText16) {
+void locationSetLocationString(MvxRef Alocation, MvxRef AnewText16) {
     if (auto location = locationOf(Alocation))
         location->setText(text16Utf8(AnewText16));
 }
 
-MvxRef mvx_Location_GetResolved(MvxRef Alocation) {
+MvxRef locationGetResolved(MvxRef Alocation) {
     return newText16(resolvedPathOf(Alocation));
 }
 
-MvxRef mvx_Location_GetFullPathWithoutFilename(MvxRef Alocation) {
+MvxRef locationGetFullPathWithoutFilename(MvxRef Alocation) {
     return newText16(std::string(folderOf(resolvedPathOf(Alocation))));
 }
 
-MvxRef mvx_Location_GetFileName(MvxRef Alocation) {
+MvxRef locationGetFileName(MvxRef Alocation) {
     return newText16(std::string(fileNameOf(resolvedPathOf(Alocation))));
 }
 
-MvxRef mvx_Location_GetFileNameOnly(MvxRef Alocation) {
+MvxRef locationGetFileNameOnly(MvxRef Alocation) {
     std::string name(fileNameOf(resolvedPathOf(Alocation)));
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
@@ -294,20 +295,20 @@ MvxRef mvx_Location_GetFileNameOnly(MvxRef Alocation) {
     return newText16(name);
 }
 
-MvxRef mvx_Location_GetDirectoryName(MvxRef Alocation) {
+MvxRef locationGetDirectoryName(MvxRef Alocation) {
     std::string folder(folderOf(resolvedPathOf(Alocation)));
     if (folder.size() > 1)
         folder.pop_back();
     return newText16(folder);
 }
 
-MvxRef mvx_Location_Serialize(MvxRef Alocation) {
+MvxRef locationSerialize(MvxRef Alocation) {
     const std::string text = textOf(Alocation);
     std::string portable;
     return newText16(assignPrefix(text).empty() && applyAssign(text, portable) ? portable : text);
 }
 
-MvxRef mvx_Location_GetDirectory(MvxRef Alocation) {
+MvxRef locationGetDirectory(MvxRef Alocation) {
     const std::string text = textOf(Alocation);
     if (text.empty() || !locationOf(Alocation))
         return 0;
@@ -315,7 +316,7 @@ MvxRef mvx_Location_GetDirectory(MvxRef Alocation) {
     return folder.empty() ? 0 : newLocation(std::string(folder));
 }
 
-MvxRef mvx_Location_GetRelativePathFromFolderToFolder(MvxRef Asource, MvxRef Atarget) {
+MvxRef locationRelativeFolderToFolder(MvxRef Asource, MvxRef Atarget) {
     const std::string source = resolvedPathOf(Asource);
     const std::string target = resolvedPathOf(Atarget);
     if (source.empty() || target.empty())
@@ -329,7 +330,7 @@ MvxRef mvx_Location_GetRelativePathFromFolderToFolder(MvxRef Asource, MvxRef Ata
     return newLocation(text == "." ? "./" : text);
 }
 
-MvxRef mvx_Location_GetRelativePathOfFileToFolder(MvxRef Afile, MvxRef Afolder) {
+MvxRef locationRelativeFileToFolder(MvxRef Afile, MvxRef Afolder) {
     const std::string file = resolvedPathOf(Afile);
     const std::string folder = resolvedPathOf(Afolder);
     if (file.empty() || folder.empty())
@@ -338,7 +339,7 @@ MvxRef mvx_Location_GetRelativePathOfFileToFolder(MvxRef Afile, MvxRef Afolder) 
     return relative.empty() ? 0 : newLocation(relative.generic_string());
 }
 
-int32_t mvx_Location_GetIsResolveable(MvxRef Alocation) {
+int32_t locationIsResolveable(MvxRef Alocation) {
     const std::string text = textOf(Alocation);
     if (text.empty())
         return 0;
@@ -350,11 +351,11 @@ int32_t mvx_Location_GetIsResolveable(MvxRef Alocation) {
     return findAssignAnywhere(registry, name) ? 1 : 0;
 }
 
-int32_t mvx_Location_GetIsEmpty(MvxRef Alocation) {
+int32_t locationIsEmpty(MvxRef Alocation) {
     return textOf(Alocation).empty() ? 1 : 0;
 }
 
-int32_t mvx_Location_GetDoesRepresentFile(MvxRef Alocation) {
+int32_t locationRepresentsFile(MvxRef Alocation) {
     const std::string path = resolvedPathOf(Alocation);
     if (path.empty() || path.back() == '/')
         return 0;
@@ -362,11 +363,11 @@ int32_t mvx_Location_GetDoesRepresentFile(MvxRef Alocation) {
     return fs::is_directory(path, error) ? 0 : 1;
 }
 
-MvxRef mvx_AssignRegistry_ResolveAssignsInString(MvxRef Atext16) {
+MvxRef assignsResolve(MvxRef Atext16) {
     return newText16(resolveAssigns(text16Utf8(Atext16)));
 }
 
-int32_t mvx_AssignRegistry_TryApplyAssign(MvxRef* AaimLocation16, MvxRef Atext16) {
+int32_t assignsTryApply(MvxRef* AaimLocation16, MvxRef Atext16) {
     std::string result;
     if (!applyAssign(text16Utf8(Atext16), result))
         return 0;
@@ -374,49 +375,49 @@ int32_t mvx_AssignRegistry_TryApplyAssign(MvxRef* AaimLocation16, MvxRef Atext16
     return 1;
 }
 
-int32_t mvx_AssignRegistry_HasSystemAssign(MvxRef Aname16) {
+int32_t assignsHasSystem(MvxRef Aname16) {
     const std::string name = text16Utf8(Aname16);
     TAssigns& registry = assigns();
     std::lock_guard guard(registry.lock);
     return findAssign(registry.system, name) != registry.system.end() ? 1 : 0;
 }
 
-int32_t mvx_AssignRegistry_GetNumSystemAssigns(void) {
+int32_t assignsNumSystem(void) {
     return assignCount(&TAssigns::system);
 }
 
-void mvx_AssignRegistry_GetSystemAssignAt(MvxRef* AaimName16, MvxRef* AaimPath16, int32_t Aindex) {
+void assignsSystemAt(MvxRef* AaimName16, MvxRef* AaimPath16, int32_t Aindex) {
     assignAt(&TAssigns::system, AaimName16, AaimPath16, Aindex);
 }
 
-void mvx_AssignRegistry_SetSystemAssign(MvxRef Aname16, MvxRef Apath16) {
+void assignsSetSystem(MvxRef Aname16, MvxRef Apath16) {
     setAssign(&TAssigns::system, text16Utf8(Aname16), text16Utf8(Apath16));
 }
 
-void mvx_AssignRegistry_RemoveSystemAssign(MvxRef Aname16) {
+void assignsRemoveSystem(MvxRef Aname16) {
     removeAssign(&TAssigns::system, text16Utf8(Aname16));
 }
 
-int32_t mvx_AssignRegistry_GetNumUserAssigns(void) {
+int32_t assignsNumUser(void) {
     return assignCount(&TAssigns::user);
 }
 
-void mvx_AssignRegistry_GetUserAssignAt(MvxRef* AaimName16, MvxRef* AaimPath16, int32_t Aindex) {
+void assignsUserAt(MvxRef* AaimName16, MvxRef* AaimPath16, int32_t Aindex) {
     assignAt(&TAssigns::user, AaimName16, AaimPath16, Aindex);
 }
 
-void mvx_AssignRegistry_SetUserAssign(MvxRef Aname16, MvxRef Apath16) {
+void assignsSetUser(MvxRef Aname16, MvxRef Apath16) {
     setAssign(&TAssigns::user, text16Utf8(Aname16), text16Utf8(Apath16));
 }
 
-void mvx_AssignRegistry_RemoveUserAssign(MvxRef Aname16) {
+void assignsRemoveUser(MvxRef Aname16) {
     removeAssign(&TAssigns::user, text16Utf8(Aname16));
 }
 
-void mvx_AssignRegistry_ClearUserAssigns(void) {
+void assignsClearUser(void) {
     TAssigns& registry = assigns();
     std::lock_guard guard(registry.lock);
     registry.user.clear();
 }
 
-} // extern "C"
+} // namespace vx::morvex

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "morvex/HandleTable.h"
+#include "morvex/MorvexCatalogue.h"
 #include "morvex/morvex.h"
 
 namespace vx::morvex {
@@ -13,7 +14,7 @@ namespace vx::morvex {
 // assign ("NAME:rest"), with "/" as separator.
 class TMvxLocation : public TMvxObject {
 public:
-    static constexpr int32_t TAG = MVX_CLASS_LOCATION;
+    static constexpr int32_t TAG = MVX_CLASS_TLocation;
     explicit TMvxLocation(std::string Atext = {});
     std::string text() const;
     void setText(std::string Atext);

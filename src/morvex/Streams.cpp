@@ -250,8 +250,8 @@ void listFiles(MvxRef* AaimLocations, MvxRef Adir, bool Arecursive, Match&& Amat
     std::sort(files.begin(), files.end());
 
     auto array = AaimLocations ? valueOf<TMvxArrayObject>(*AaimLocations) : nullptr;
-    if (!array || array->elementClass() != MVX_CLASS_LOCATION) {
-        replaceSlot(AaimLocations, mvx_ArrayObject_Create(MVX_CLASS_LOCATION));
+    if (!array || array->elementClass() != MVX_CLASS_TLocation) {
+        replaceSlot(AaimLocations, mvx_ArrayObject_Create(MVX_CLASS_TLocation));
         if (!AaimLocations)
             return;
         array = valueOf<TMvxArrayObject>(*AaimLocations);

@@ -44,9 +44,6 @@ enum {
     MVX_CLASS_MESSAGE_LOG_HANDLER = 22,
     /* The role every log handler plays (a facet, never an object's own class). */
     MVX_CLASS_LOG_HANDLER = 23,
-    MVX_CLASS_COLOR4 = 30,
-    MVX_CLASS_GUID_OBJECT = 31,
-    MVX_CLASS_LOCATION = 32,
     MVX_CLASS_POINTD3_ARRAY = 33,
     MVX_CLASS_ARRAY_INT32 = 40,
     MVX_CLASS_ARRAY_FLOAT64 = 41,
@@ -149,9 +146,23 @@ MvxRef mvx_LogMessage_RegisterCallback(MvxLogMessageInvoke Ainvoke, MvxCallbackR
 /* Events of engine objects. One invoke signature serves every kind: the argument is a tree
  * change (an object reference), a property name (an 8-bit text handle) or 0; it is the
  * program's to give back. */
-enum { MVX_EVENT_TREE_CHANGED = 1, MVX_EVENT_PROPERTY_CHANGED = 2, MVX_EVENT_CHANGED = 3 };
+enum {
+    MVX_EVENT_TREE_CHANGED = 1,
+    MVX_EVENT_PROPERTY_CHANGED = 2,
+    MVX_EVENT_CHANGED = 3,
+    MVX_EVENT_REQUEST = 4
+};
 typedef int32_t (*MvxEventInvoke)(MvxRef Acallback, MvxRef Aargument);
 MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease);
+/* Requests have a registration of their own, as they carry two arguments: the requesting
+ * object (a counted reference) and the key (a UTF-16 text handle), both the program's to give
+ * back. */
+typedef int32_t (*MvxRequestInvoke)(MvxRef Acallback, MvxRef Arequester, MvxRef Akey16);
+MvxRef mvx_Request_RegisterCallback(MvxRequestInvoke Ainvoke, MvxCallbackRelease Arelease);
+/* A request object asks for what Akey16 (a UTF-16 text handle, borrowed) names: each handler
+ * of its request event gets the object and the key, in the order they were added. An import
+ * that works from requested areas asks this way for each area it needs. */
+void mvx_RequestObject_Raise(MvxRef Arequest, MvxRef Akey16);
 
 /* The engine log. Messages go to the redirection handler when one is set, else to both
  * event handlers. Levels run from 0 (to do) to 7 (critical). */
@@ -199,78 +210,7 @@ void mvx_ArrayObject_Add(MvxRef Aarray, MvxRef Aitem);
 /* A list of 3-D points (Size and Clear as for arrays). */
 MvxRef mvx_PointD3Array_Create(void);
 MvxRef mvx_PointD3Array_GetAt(MvxRef Aarray, int32_t Aindex); /* a 3-D point handle */
-void mvx_PointD3Array_Reserve(MvxRef Aarray, int32_t AnumElements);
 void mvx_PointD3Array_Add(MvxRef Aarray, MvxRef Apoint3);
-/* Moves every point by the matrix handle's matrix (column by column, translation last). */
-void mvx_PointD3Array_TransformAsPoints(MvxRef Aarray, MvxRef Amatrix);
-
-/* RGBA colours, channels from 0 to 1; a new colour is opaque black. Bytes are the channels
- * clamped to 0..1 times 255, rounded. GetData gives the address of the four doubles. */
-MvxRef mvx_Color4_Create(void);
-MvxRef mvx_Color4_CreateRGBA(double Ared, double Agreen, double Ablue, double Aalpha);
-void mvx_Color4_Set(MvxRef Acolor, double Ared, double Agreen, double Ablue, double Aalpha);
-double mvx_Color4_GetRed(MvxRef Acolor);
-double mvx_Color4_GetGreen(MvxRef Acolor);
-double mvx_Color4_GetBlue(MvxRef Acolor);
-double mvx_Color4_GetAlpha(MvxRef Acolor);
-uint8_t mvx_Color4_GetRedByte(MvxRef Acolor);
-uint8_t mvx_Color4_GetGreenByte(MvxRef Acolor);
-uint8_t mvx_Color4_GetBlueByte(MvxRef Acolor);
-uint8_t mvx_Color4_GetAlphaByte(MvxRef Acolor);
-int64_t mvx_Color4_GetData(MvxRef Acolor);
-
-/* GUID objects and GUID conversions. Texts: plain and braced upper-case hexadecimal forms,
- * and the 22-character form (IFC's compressed GUID). Unreadable texts give the nil GUID. */
-MvxRef mvx_GuidObject_Create(MvxRef Aguid);
-MvxRef mvx_GuidObject_AsString(MvxRef Aobject);       /* 8-bit text */
-MvxRef mvx_GuidObject_AsBraceString(MvxRef Aobject);  /* 8-bit text */
-MvxRef mvx_GuidObject_AsBase64String(MvxRef Aobject); /* 8-bit text */
-MvxRef mvx_GuidObject_AsUString(MvxRef Aobject);
-MvxRef mvx_GuidObject_AsBase64UString(MvxRef Aobject);
-void mvx_Guid_CopyToData(int64_t AaimData, MvxRef Aguid);
-MvxRef mvx_Guid_CreateFromData(int64_t Adata);
-MvxRef mvx_Guid_FromUString(MvxRef Atext16);
-MvxRef mvx_Guid_CreateNew(void);
-MvxRef mvx_Guid_FromBase64String(MvxRef Atext8);
-MvxRef mvx_Guid_FromBase64UString(MvxRef Atext16);
-/* -1, 0 or 1 in the order of the GUIDs' texts. */
-int32_t mvx_Guid_Compare(MvxRef Alhs, MvxRef Arhs);
-
-/* Locations: a path text, "/" as separator, that may start with a path assign "NAME:".
- * Path texts come back with the assign resolved; Serialize gives the stored text, or the
- * path rewritten with an assign when one covers it. */
-MvxRef mvx_Location_Create(void);
-MvxRef mvx_Location_CreateFromString(MvxRef Atext16);
-MvxRef mvx_Location_CreateFromChars(const char16_t* Achars);
-MvxRef mvx_Location_CreateRelative(MvxRef Adirectory, MvxRef ArelativePath16);
-void mvx_Location_ChangeFileExtension(MvxRef Alocation, MvxRef AnewExt16);
-void mvx_Location_SetLocationString(MvxRef Alocation, MvxRef AnewText16);
-MvxRef mvx_Location_GetResolved(MvxRef Alocation);
-MvxRef mvx_Location_GetFullPathWithoutFilename(MvxRef Alocation); /* ends with "/" */
-MvxRef mvx_Location_GetFileName(MvxRef Alocation);
-MvxRef mvx_Location_GetFileNameOnly(MvxRef Alocation);
-MvxRef mvx_Location_GetDirectoryName(MvxRef Alocation); /* the folder path without the last "/" */
-MvxRef mvx_Location_Serialize(MvxRef Alocation);
-MvxRef mvx_Location_GetDirectory(MvxRef Alocation);
-MvxRef mvx_Location_GetRelativePathFromFolderToFolder(MvxRef Asource, MvxRef Atarget);
-MvxRef mvx_Location_GetRelativePathOfFileToFolder(MvxRef Afile, MvxRef Afolder);
-int32_t mvx_Location_GetIsResolveable(MvxRef Alocation);
-int32_t mvx_Location_GetIsEmpty(MvxRef Alocation);
-int32_t mvx_Location_GetDoesRepresentFile(MvxRef Alocation);
-
-/* Path assigns (names compare without regard to case; a user assign wins). */
-MvxRef mvx_AssignRegistry_ResolveAssignsInString(MvxRef Atext16);
-int32_t mvx_AssignRegistry_TryApplyAssign(MvxRef* AaimLocation16, MvxRef Atext16);
-int32_t mvx_AssignRegistry_HasSystemAssign(MvxRef Aname16);
-int32_t mvx_AssignRegistry_GetNumSystemAssigns(void);
-void mvx_AssignRegistry_GetSystemAssignAt(MvxRef* AaimName16, MvxRef* AaimPath16, int32_t Aindex);
-void mvx_AssignRegistry_SetSystemAssign(MvxRef Aname16, MvxRef Apath16);
-void mvx_AssignRegistry_RemoveSystemAssign(MvxRef Aname16);
-int32_t mvx_AssignRegistry_GetNumUserAssigns(void);
-void mvx_AssignRegistry_GetUserAssignAt(MvxRef* AaimName16, MvxRef* AaimPath16, int32_t Aindex);
-void mvx_AssignRegistry_SetUserAssign(MvxRef Aname16, MvxRef Apath16);
-void mvx_AssignRegistry_RemoveUserAssign(MvxRef Aname16);
-void mvx_AssignRegistry_ClearUserAssigns(void);
 
 /* Byte streams on files and memory. Access modes: 0 read, 1 write (truncates), 2 append,
  * 3 read and write; seek origins 0 begin, 1 current, 2 end. Buffers are addresses. */

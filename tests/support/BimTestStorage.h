@@ -11,7 +11,7 @@
 
 #include "TestSupport.h"
 #include "engine/UMorvexEvents.h"
-#include "engine/UMorvexValues.h"
+#include "engine/MorvexBinding.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "morvex/morvex.h"
 

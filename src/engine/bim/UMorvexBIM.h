@@ -8,9 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/UMorvexArrays.h"
+#include "engine/MorvexBinding.h"
 #include "engine/UMorvexFrame.h"
-#include "engine/UMorvexValues.h"
 #include "engine/bim/UMorvexBIMEnums.h"
 #include "morvex/bim/MorvexBim.h"
 #include "platform/Guid.h"

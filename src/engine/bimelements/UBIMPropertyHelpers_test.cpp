@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
-#include "engine/UMorvexValues.h"
+#include "engine/MorvexBinding.h"
 #include "engine/bimelements/ULocationConversions.h"
 
 using namespace vx;

@@ -1,7 +1,7 @@
 #include "engine/bimelements/ULocationConversions.h"
 
 #include "core/UStrUtils.h"
-#include "engine/UMorvexValues.h"
+#include "engine/MorvexBinding.h"
 
 namespace vx {
 

@@ -8,6 +8,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
+#include "engine/MorvexBinding.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
 
 namespace vx {
@@ -70,6 +71,25 @@ bool TStationReference::getStation(TStationNamesInterface* Anames, double& Astat
 }
 
 // --- TStation ------------------------------------------------------------------------------
+
+TStation::TStation() = default;
+
+TStation::TStation(const TStation& Astation) {
+    assign(Astation);
+}
+
+TStation& TStation::operator=(const TStation& Astation) {
+    assign(Astation);
+    return *this;
+}
+
+TStation::~TStation() {
+    done();
+}
+
+void TStation::resetDynamicStation() {
+    m_dynamicStation.reset();
+}
 
 void TStation::init(TStationNamesInterface* Anames) {
     setNames(nullptr);
@@ -173,7 +193,7 @@ bool TStation::getValue(double& Astation) const {
     return getReference().getStation(m_names, Astation);
 }
 
-void TStation::setDynamicStation(std::unique_ptr<TDynamicStationItem> AdynamicStation) {
+void TStation::setDynamicStation(std::unique_ptr<TStationItem> AdynamicStation) {
     m_dynamicStation = std::move(AdynamicStation);
 }
 

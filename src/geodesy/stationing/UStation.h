@@ -14,23 +14,13 @@ class TDataStreamInterface;
 class TDBSortFloat;
 class TDBSortFloat2d;
 class TProcessLogInterface;
+class TStationItem;
 class TXMLTag;
 
 // Where an unresolvable station reference is reported; null (the default) reports
 // nothing. The application points it at its process log.
 TProcessLogInterface* getStationLog();
 void setStationLog(TProcessLogInterface* Alog);
-
-// The link of a station to a station item of the engine: what a station needs of it.
-// The engine binding adapts its item to this.
-class TDynamicStationItem {
-public:
-    virtual ~TDynamicStationItem() = default;
-    virtual double GetStation() const = 0;
-    virtual void SetStation(double Astation) = 0;
-    // A second reference to the same engine item.
-    virtual std::unique_ptr<TDynamicStationItem> ShallowCopy() const = 0;
-};
 
 // The registry of named stations. Shared by the stations bound to it through a use count;
 // the last unuse frees it.
@@ -88,15 +78,14 @@ public:
     TStationDefinition m_station;
     bool m_validStation = false;
     double m_internalStation = 0.0;
-    std::unique_ptr<TDynamicStationItem> m_dynamicStation;
+    // An engine station item this station follows and feeds; the station holds a reference
+    // of its own to it.
+    std::unique_ptr<TStationItem> m_dynamicStation;
 
-    TStation() = default;
-    TStation(const TStation& Astation) { assign(Astation); }
-    TStation& operator=(const TStation& Astation) {
-        assign(Astation);
-        return *this;
-    }
-    ~TStation() { done(); }
+    TStation();
+    TStation(const TStation& Astation);
+    TStation& operator=(const TStation& Astation);
+    ~TStation();
 
     void init(TStationNamesInterface* Anames);
     void init(TStationNamesInterface* Anames, double Astation);
@@ -129,9 +118,9 @@ public:
     // The defined value, or the registry's station of a reference.
     bool getValue(double& Astation) const;
 
-    void resetDynamicStation() { m_dynamicStation.reset(); }
+    void resetDynamicStation();
     bool isDynamicStation() const { return m_dynamicStation != nullptr; }
-    void setDynamicStation(std::unique_ptr<TDynamicStationItem> AdynamicStation);
+    void setDynamicStation(std::unique_ptr<TStationItem> AdynamicStation);
     // Pushes the internal station into the item (Aconvert: an external station or a
     // reference first becomes that internal station).
     void updateDynamic(bool Aconvert);

@@ -9,6 +9,7 @@
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
+#include "engine/MorvexBinding.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
 
 namespace vx {
@@ -85,17 +86,12 @@ public:
     using TProcessLogInterface::addLine;
 };
 
-// An engine station item holding a real value; copies share it, as engine references do.
-class TFakeItem : public TDynamicStationItem {
-public:
-    explicit TFakeItem(std::shared_ptr<double> Avalue) : m_value(std::move(Avalue)) {}
-    double GetStation() const override { return *m_value; }
-    void SetStation(double Astation) override { *m_value = Astation; }
-    std::unique_ptr<TDynamicStationItem> ShallowCopy() const override {
-        return std::make_unique<TFakeItem>(m_value);
-    }
-    std::shared_ptr<double> m_value;
-};
+// A new station item of the engine, as the engine's station containers hand them out.
+std::unique_ptr<TStationItem> newStationItem() {
+    auto item = adoptRef<TStationItem>(mvx_Object_Create(MVX_CLASS_TStationItem));
+    EXPECT_NE(item, nullptr);
+    return item;
+}
 
 TEST(Station, EditAndDisplayTexts) {
     struct TCase {
@@ -271,23 +267,27 @@ TEST(Station, EditsMoveTheInternalStation) {
 }
 
 TEST(Station, DynamicItemFollowsAndIsFollowed) {
-    auto value = std::make_shared<double>(0.0);
+    auto item = newStationItem();
+    // A second wrapper on the same engine item, to watch it from outside.
+    std::unique_ptr<TStationItem> watch = item->ShallowCopy();
     TStation s;
     s.setStation(1040, true);
-    s.setDynamicStation(std::make_unique<TFakeItem>(value));
+    s.setDynamicStation(std::move(item));
     s.updateDynamic(true); // invalid: nothing happens
-    EXPECT_EQ(*value, 0.0);
+    EXPECT_EQ(watch->GetStation(), 0.0);
     TCountingConverter converter(false);
     s.updateInternal(&converter);
     s.updateDynamic(false); // external and not converted: untouched
-    EXPECT_EQ(*value, 0.0);
+    EXPECT_EQ(watch->GetStation(), 0.0);
     s.updateDynamic(true);
-    EXPECT_EQ(*value, 40.0);
+    EXPECT_EQ(watch->GetStation(), 40.0);
     EXPECT_TRUE(s.isInternalStation());
     EXPECT_TRUE(s.isValid());
 
     EXPECT_FALSE(s.updateStationDynamic());
-    *value = 55.0;
+    watch->SetStation(40.0 + 1e-9); // within the tolerance: no change
+    EXPECT_FALSE(s.updateStationDynamic());
+    watch->SetStation(55.0);
     EXPECT_TRUE(s.updateStationDynamic());
     EXPECT_EQ(s.getStation(), 55.0);
     EXPECT_EQ(s.m_internalStation, 55.0);
@@ -296,7 +296,42 @@ TEST(Station, DynamicItemFollowsAndIsFollowed) {
     TStation copy = s;
     copy.setInternalStation(60.0);
     copy.updateDynamic(false);
-    EXPECT_EQ(*value, 60.0);
+    EXPECT_EQ(watch->GetStation(), 60.0);
+    EXPECT_TRUE(s.updateStationDynamic());
+    EXPECT_EQ(s.getStation(), 60.0);
+}
+
+TEST(Station, CopiesShareTheEngineItemAndEachReleasesItsOwnReference) {
+    const int64_t live = mvx_LiveReferences();
+    {
+        TStation s;
+        s.setDynamicStation(newStationItem());
+        const int64_t itemRef = s.m_dynamicStation->m_classID;
+        EXPECT_EQ(mvx_LiveReferences(), live + 1);
+        {
+            TStation copy = s;
+            ASSERT_TRUE(copy.isDynamicStation());
+            EXPECT_NE(copy.m_dynamicStation.get(), s.m_dynamicStation.get());
+            EXPECT_TRUE(copy.m_dynamicStation->IsEqualTo(*s.m_dynamicStation));
+            EXPECT_EQ(mvx_LiveReferences(), live + 2) << "the copy holds a reference of its own";
+
+            // Assigning a station with an item gives back the item held before.
+            TStation other;
+            other.setDynamicStation(newStationItem());
+            const int64_t otherRef = other.m_dynamicStation->m_classID;
+            other = s;
+            EXPECT_EQ(mvx_ClassOf(otherRef), MVX_CLASS_NONE);
+            EXPECT_EQ(other.m_dynamicStation->m_classID, itemRef);
+            // A source without an item leaves the target's own.
+            other = TStation();
+            EXPECT_TRUE(other.isDynamicStation());
+        }
+        EXPECT_EQ(mvx_LiveReferences(), live + 1);
+        EXPECT_EQ(mvx_ClassOf(itemRef), MVX_CLASS_TStationItem) << "the original still holds the item";
+        s.m_dynamicStation->SetStation(12.5);
+        EXPECT_EQ(s.m_dynamicStation->GetStation(), 12.5);
+    }
+    EXPECT_EQ(mvx_LiveReferences(), live);
 }
 
 TEST(StationRange, TextsAndInternalStations) {

@@ -16,21 +16,32 @@ class TMvxEventCallback : public TMvxObject {
 public:
     TMvxEventCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease)
         : TMvxObject(MVX_CLASS_EVENT_CALLBACK), m_kind(Akind), m_invoke(Ainvoke), m_release(Arelease) {}
+    TMvxEventCallback(MvxRequestInvoke Ainvoke, MvxCallbackRelease Arelease)
+        : TMvxObject(MVX_CLASS_EVENT_CALLBACK), m_kind(MVX_EVENT_REQUEST), m_invokeRequest(Ainvoke),
+          m_release(Arelease) {}
     ~TMvxEventCallback() override {
         if (m_release)
             m_release(ref());
     }
     int32_t kind() const { return m_kind; }
-    void invoke(int64_t Aargument) const {
+    // The arguments are the program's from here on: a callback without its function gives
+    // them back itself. Only requests have a second argument.
+    void invoke(int64_t Aargument, int64_t Asecond) const {
+        if (m_invokeRequest) {
+            m_invokeRequest(ref(), Aargument, Asecond);
+            return;
+        }
         if (m_invoke)
             m_invoke(ref(), Aargument);
         else
             mvx_Release(Aargument);
+        mvx_Release(Asecond);
     }
 
 private:
     int32_t m_kind;
-    MvxEventInvoke m_invoke;
+    MvxEventInvoke m_invoke = nullptr;
+    MvxRequestInvoke m_invokeRequest = nullptr;
     MvxCallbackRelease m_release;
 };
 
@@ -39,6 +50,8 @@ int32_t eventKind(const std::string& Akind) {
         return MVX_EVENT_TREE_CHANGED;
     if (Akind == "PropertyChanged")
         return MVX_EVENT_PROPERTY_CHANGED;
+    if (Akind == "Request")
+        return MVX_EVENT_REQUEST;
     return MVX_EVENT_CHANGED;
 }
 
@@ -273,12 +286,15 @@ std::vector<int64_t> TMvxGenericObject::handlers(const std::string& Akind) const
     return it == m_handlers.end() ? std::vector<int64_t>{} : it->second;
 }
 
-void TMvxGenericObject::invokeCallback(int64_t Acallback, int64_t Aargument) {
+void TMvxGenericObject::invokeCallback(int64_t Acallback, int64_t Aargument, int64_t Asecond) {
     // Handlers run without the object's lock, so that they may call back into the object.
-    if (auto callback = THandleTable::instance().get<TMvxEventCallback>(Acallback, MVX_CLASS_EVENT_CALLBACK))
-        callback->invoke(Aargument);
-    else
+    if (auto callback =
+            THandleTable::instance().get<TMvxEventCallback>(Acallback, MVX_CLASS_EVENT_CALLBACK)) {
+        callback->invoke(Aargument, Asecond);
+    } else {
         mvx_Release(Aargument);
+        mvx_Release(Asecond);
+    }
 }
 
 void TMvxGenericObject::propertyChanged(const std::string& Akey) {
@@ -286,15 +302,16 @@ void TMvxGenericObject::propertyChanged(const std::string& Akey) {
 }
 
 std::shared_ptr<TMvxGenericObject> genericOf(int64_t Aref) {
-    std::shared_ptr<TMvxObject> object = THandleTable::instance().find(Aref);
-    if (!object || !classInfo(object->classTag()))
-        return nullptr;
-    return std::static_pointer_cast<TMvxGenericObject>(object);
+    // Catalogue classes served by a module of their own (colours, locations) are no generic
+    // objects, although their tags are the catalogue's.
+    return std::dynamic_pointer_cast<TMvxGenericObject>(THandleTable::instance().find(Aref));
 }
 
 int64_t makeObject(int32_t AclassTag) {
     if (!classInfo(AclassTag))
         return 0;
+    if (const int64_t made = makeModuleObject(AclassTag))
+        return made;
     std::shared_ptr<TMvxGenericObject> object = makeServiceObject(AclassTag);
     if (!object)
         object = std::make_shared<TMvxGenericObject>(AclassTag);
@@ -383,6 +400,24 @@ extern "C" {
 MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease) {
     using namespace vx::morvex;
     return newRef<TMvxEventCallback>(Akind, Ainvoke, Arelease);
+}
+
+MvxRef mvx_Request_RegisterCallback(MvxRequestInvoke Ainvoke, MvxCallbackRelease Arelease) {
+    using namespace vx::morvex;
+    return newRef<TMvxEventCallback>(Ainvoke, Arelease);
+}
+
+void mvx_RequestObject_Raise(MvxRef Arequest, MvxRef Akey16) {
+    using namespace vx::morvex;
+    auto request = genericOf(Arequest);
+    if (!request || !request->hasFacet(MVX_CLASS_TRequestObject))
+        return;
+    const char16_t* key = mvx_Text16_Chars(Akey16);
+    // Each handler gets a reference of its own to the requester and its own copy of the key.
+    request->raise("Request", [&] {
+        THandleTable::instance().addRef(Arequest);
+        return std::pair<int64_t, int64_t>{Arequest, mvx_Text16_Create(key)};
+    });
 }
 
 MvxRef mvx_Object_Create(int32_t AclassTag) {

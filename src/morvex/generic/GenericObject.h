@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "morvex/HandleTable.h"
@@ -24,6 +26,9 @@ struct TClassInfo {
 };
 // Null for tags that are no catalogue class.
 const TClassInfo* classInfo(int32_t AclassTag);
+// A new empty object of a catalogue class that a module of its own serves (colours,
+// locations, arrays), 0 for the other classes.
+int64_t makeModuleObject(int32_t AclassTag);
 
 class TMvxGenericObject : public TMvxObject {
 public:
@@ -72,11 +77,18 @@ public:
     // Event callbacks by event kind name.
     void addHandler(const std::string& Akind, int64_t Acallback);
     void removeHandler(const std::string& Akind, int64_t Acallback);
-    // Calls each callback of Akind; Amake gives each call its own argument (0 for none).
+    // Calls each callback of Akind; Amake gives each call its own argument (0 for none), or
+    // its own pair of arguments for the kinds that carry two.
     template <class Make>
     void raise(const std::string& Akind, Make&& Amake) const {
-        for (int64_t callback : handlers(Akind))
-            invokeCallback(callback, Amake());
+        for (int64_t callback : handlers(Akind)) {
+            if constexpr (std::is_same_v<decltype(Amake()), std::pair<int64_t, int64_t>>) {
+                const auto [first, second] = Amake();
+                invokeCallback(callback, first, second);
+            } else {
+                invokeCallback(callback, Amake(), 0);
+            }
+        }
     }
     bool hasHandlers(const std::string& Akind) const;
 
@@ -87,7 +99,7 @@ private:
         int64_t ref = 0;
     };
     std::vector<int64_t> handlers(const std::string& Akind) const;
-    static void invokeCallback(int64_t Acallback, int64_t Aargument);
+    static void invokeCallback(int64_t Acallback, int64_t Aargument, int64_t Asecond);
     void propertyChanged(const std::string& Akey);
 
     mutable std::mutex m_lock;

@@ -26,7 +26,7 @@ struct TIdentity {
 int32_t compareGuids(const TGUID& Alhs, const TGUID& Arhs) {
     const int64_t lhs = mvx_Guid_Create(&Alhs);
     const int64_t rhs = mvx_Guid_Create(&Arhs);
-    const int32_t result = mvx_Guid_Compare(lhs, rhs);
+    const int32_t result = guidCompare(lhs, rhs);
     mvx_Release(lhs);
     mvx_Release(rhs);
     return result;

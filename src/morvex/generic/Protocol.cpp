@@ -90,7 +90,7 @@ void protocolWriteToLog(int64_t Aself) {
 
 int32_t protocolSaveText(int64_t Aself, int64_t Afile, int32_t AoverwriteOrAppend) {
     auto self = protocolOf(Aself);
-    const int64_t resolved = Afile ? mvx_Location_GetResolved(Afile) : 0;
+    const int64_t resolved = Afile ? locationGetResolved(Afile) : 0;
     const char16_t* chars = mvx_Text16_Chars(resolved);
     const std::string path = chars ? utf16ToUtf8(chars) : std::string();
     mvx_Release(resolved);

@@ -1,4 +1,4 @@
-#include "engine/UMorvexValues.h"
+#include "engine/MorvexBinding.h"
 
 #include <gtest/gtest.h>
 
@@ -309,4 +309,54 @@ TEST(AssignRegistry, AssignsResolveAndApply) {
     EXPECT_EQ(TAssignRegistry::GetNumUserAssigns(), 0);
     TAssignRegistry::RemoveSystemAssign("DATA");
     EXPECT_EQ(TAssignRegistry::GetNumSystemAssings(), 0);
+}
+
+TEST(ValueClasses, MadeByTagTheyAreTheObjectsOfTheirOwnModules) {
+    const int64_t live = mvx_LiveReferences();
+    {
+        auto color = adoptRef<TColor4>(mvx_Object_Create(MVX_CLASS_TColor4));
+        ASSERT_NE(color, nullptr);
+        EXPECT_EQ(color->GetAlphaByte(), 255) << "opaque black, as the constructor makes it";
+        auto location = adoptRef<TLocation>(mvx_Object_Create(MVX_CLASS_TLocation));
+        ASSERT_NE(location, nullptr);
+        EXPECT_TRUE(location->GetIsEmpty());
+        location->SetLocationString("/data/plan/axis.dxf");
+        EXPECT_EQ(location->GetFileNameOnly(), "axis");
+        auto guid = adoptRef<TMorvexGuid>(mvx_Object_Create(MVX_CLASS_TMorvexGuid));
+        ASSERT_NE(guid, nullptr);
+        EXPECT_EQ(guid->AsBase64String(), "0000000000000000000000");
+        auto ints = adoptRef<TArray_Int32>(mvx_Object_Create(MVX_CLASS_TArray_Int32));
+        ASSERT_NE(ints, nullptr);
+        ints->Add(7);
+        EXPECT_EQ(ints->GetAt(0), 7);
+
+        // Generic calls on such objects answer nothing instead of reading them as generic objects.
+        EXPECT_EQ(mvx_ClassOf(location->m_classID), MVX_CLASS_TLocation);
+        EXPECT_EQ(mvxg_TMorvexProbe_GetCount(location->m_classID), 0);
+        mvxg_TMorvexProbe_SetCount(color->m_classID, 3);
+        EXPECT_EQ(mvxg_TMorvexProbe_GetCount(color->m_classID), 0);
+        EXPECT_EQ(color->GetRed(), 0.0);
+    }
+    EXPECT_EQ(mvx_LiveReferences(), live);
+}
+
+TEST(EngineArrays, ArraysOfArraysHoldTheirLists) {
+    TArray_Array_Int32 lists;
+    TArray_Int32 first;
+    first.Add(1);
+    first.Add(2);
+    TArray_Float64 wrongKind;
+    lists.Add(&first);
+    lists.Add(nullptr);
+    mvx_ArrayObject_Add(lists.m_classID, wrongKind.m_classID);
+    ASSERT_EQ(lists.Size(), 3);
+    auto back = lists.GetAt(0);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Size(), 2);
+    EXPECT_EQ(back->GetAt(1), 2);
+    // The list is shared, not copied.
+    first.Add(3);
+    EXPECT_EQ(back->Size(), 3);
+    EXPECT_EQ(lists.GetAt(1), nullptr);
+    EXPECT_EQ(lists.GetAt(2), nullptr) << "an array of doubles is no list of integers";
 }
