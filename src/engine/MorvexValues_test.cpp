@@ -360,3 +360,35 @@ TEST(EngineArrays, ArraysOfArraysHoldTheirLists) {
     EXPECT_EQ(lists.GetAt(1), nullptr);
     EXPECT_EQ(lists.GetAt(2), nullptr) << "an array of doubles is no list of integers";
 }
+
+// Arrays whose items belong to later families still keep items of their own class only and
+// give every reference back.
+template <typename TArray, typename TItem>
+void checkObjectArray(int32_t AitemClass, int32_t AotherClass) {
+    const int64_t live = mvx_LiveReferences();
+    {
+        TArray list;
+        auto item = adoptRef<TItem>(mvx_Object_Create(AitemClass));
+        ASSERT_NE(item, nullptr);
+        const int64_t other = mvx_Object_Create(AotherClass);
+        list.Add(item.get());
+        list.Add(nullptr);
+        mvx_ArrayObject_Add(list.m_classID, other);
+        mvx_Release(other);
+        ASSERT_EQ(list.Size(), 3);
+        auto back = list.GetAt(0);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->m_classID, item->m_classID);
+        EXPECT_EQ(list.GetAt(1), nullptr);
+        EXPECT_EQ(list.GetAt(2), nullptr) << "an item of another class is never handed out";
+        list.Clear();
+        EXPECT_EQ(list.Size(), 0);
+    }
+    EXPECT_EQ(mvx_LiveReferences(), live);
+}
+
+TEST(EngineArrays, ObjectArraysOfLaterFamilies) {
+    checkObjectArray<TArray_Polygon3D, TPolygon3D>(MVX_CLASS_TPolygon3D, MVX_CLASS_TMICMesh);
+    checkObjectArray<TArray_MICMesh, TMICMesh>(MVX_CLASS_TMICMesh, MVX_CLASS_TMICMeshInfo);
+    checkObjectArray<TArray_MICMeshInfo, TMICMeshInfo>(MVX_CLASS_TMICMeshInfo, MVX_CLASS_TPolygon3D);
+}
