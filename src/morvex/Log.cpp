@@ -191,6 +191,12 @@ void stopLog() {
 
 } // namespace vx::morvex
 
+namespace {
+std::shared_ptr<TMvxMessageLogHandler> messageHandler(MvxRef Aref) {
+    return THandleTable::instance().get<TMvxMessageLogHandler>(Aref, MVX_CLASS_MESSAGE_LOG_HANDLER);
+}
+} // namespace
+
 extern "C" {
 
 MvxRef mvx_LogMessage_RegisterCallback(MvxLogMessageInvoke Ainvoke, MvxCallbackRelease Arelease) {
@@ -260,12 +266,6 @@ void mvx_EventLogHandler_OnMessage_RemHandler(MvxRef Ahandler, MvxRef Acallback)
 MvxRef mvx_MessageLogHandler_Create(void) {
     return newRef<TMvxMessageLogHandler>();
 }
-
-namespace {
-std::shared_ptr<TMvxMessageLogHandler> messageHandler(MvxRef Aref) {
-    return THandleTable::instance().get<TMvxMessageLogHandler>(Aref, MVX_CLASS_MESSAGE_LOG_HANDLER);
-}
-} // namespace
 
 int32_t mvx_MessageLogHandler_GetNumMessages(MvxRef Ahandler) {
     auto handler = messageHandler(Ahandler);

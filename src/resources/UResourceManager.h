@@ -234,6 +234,8 @@ public:
     static void freeStrings(TStringResourceInterface*& Astrres);
 
 private:
+    // Files go in only through the typed overloads above.
+    using TDBObjectBase::add;
     struct TParameterCondition {
         const std::string& set;
         const std::string& param;

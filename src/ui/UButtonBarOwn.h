@@ -121,6 +121,9 @@ public:
     void shortCutLoad(TXMLTag& Axmltag, TFormShortCutManagerInterface& Amanager);
 
 private:
+    // Entries go in only through the typed overloads above.
+    using TDBObjectBase::add;
+
     TButtonBarOwn* m_component;
 };
 

@@ -163,6 +163,10 @@ public:
     // Copies the values of the first region equal to Aregion into it, or resets it when
     // there is none: the region under the mouse survives a rebuild of the list.
     void updateRegion(TPanelRegion& Aregion) const;
+
+private:
+    // Regions go in only through the typed overloads above.
+    using TDBObjectBase::add;
 };
 
 } // namespace vx

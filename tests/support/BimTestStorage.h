@@ -10,8 +10,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "engine/UMorvexEvents.h"
 #include "engine/MorvexBinding.h"
+#include "engine/UMorvexEvents.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "morvex/morvex.h"
 
