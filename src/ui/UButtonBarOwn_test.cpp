@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <tuple>
@@ -329,18 +328,12 @@ TEST_F(ButtonBarTest, ShortcutsHonourEnableVisibilityAndTheHiddenFlag) {
     EXPECT_TRUE(m_bar->tryIsDown(6)) << "a group button toggles on its shortcut";
     EXPECT_FALSE(first->down());
 
-    m_bar->setEnabled(false);
-    EXPECT_FALSE(m_bar->isShortCut(ctrl('A')));
-    m_bar->setEnabled(true);
-    m_bar->hide();
-    EXPECT_FALSE(m_bar->isShortCut(ctrl('A')));
-    m_bar->show();
+    uitest::expectShortcutOnlyWhileEnabledAndShown(*m_bar, ctrl('A'));
 
     // A key pressed in the form reaches the bar through the form's shortcut dispatch.
     ASSERT_TRUE(uitest::showActive(m_form));
     m_clicks.clear();
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, "k");
-    QApplication::sendEvent(&m_form, &key);
+    uitest::pressCtrl(m_form, 'K');
     ASSERT_EQ(m_clicks.size(), 1u);
     EXPECT_EQ(m_clicks[0].command, 4);
 }

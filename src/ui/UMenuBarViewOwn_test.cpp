@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <tuple>
@@ -326,17 +325,11 @@ TEST_F(MenuBarTest, ShortcutsReachTheBarThroughTheFormAndNameTheBarAsSender) {
             EXPECT_EQ(m_clicks[0].item, nullptr);
         }
     }
-    m_bar->setEnabled(false);
-    EXPECT_FALSE(m_bar->isShortCut(ctrl('O')));
-    m_bar->setEnabled(true);
-    m_bar->hide();
-    EXPECT_FALSE(m_bar->isShortCut(ctrl('O')));
-    m_bar->show();
+    uitest::expectShortcutOnlyWhileEnabledAndShown(*m_bar, ctrl('O'));
 
     ASSERT_TRUE(uitest::showActive(m_form));
     m_clicks.clear();
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier, "z");
-    QApplication::sendEvent(&m_form, &key);
+    uitest::pressCtrl(m_form, 'Z');
     ASSERT_EQ(m_clicks.size(), 1u);
     EXPECT_EQ(m_clicks[0].command, 201);
 }

@@ -2,11 +2,14 @@
 
 // Helpers the widget tests share: sending mouse events and reading painted pixels.
 
+#include <gtest/gtest.h>
+
 #include "ui/UCanvas.h"
 #include "ui/UMenuPullDownViewOwn.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -58,6 +61,25 @@ inline bool showActive(QWidget& Awindow) {
     QApplication::setActiveWindow(&Awindow);
     QApplication::processEvents();
     return Awindow.isActiveWindow();
+}
+
+// Presses Ctrl + Akey (a capital letter) in Awindow, as a user would.
+inline void pressCtrl(QWidget& Awindow, char Akey) {
+    const char text[2] = {static_cast<char>(Akey - 'A' + 'a'), 0};
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A + (Akey - 'A'), Qt::ControlModifier, text);
+    QApplication::sendEvent(&Awindow, &key);
+}
+
+// A bar takes a shortcut only while it is enabled and shown; Abar answers Ashortcut
+// otherwise. Leaves the bar enabled and shown.
+template <typename TBar>
+void expectShortcutOnlyWhileEnabledAndShown(TBar& Abar, TShortCut Ashortcut) {
+    Abar.setEnabled(false);
+    EXPECT_FALSE(Abar.isShortCut(Ashortcut)) << "disabled";
+    Abar.setEnabled(true);
+    Abar.hide();
+    EXPECT_FALSE(Abar.isShortCut(Ashortcut)) << "hidden";
+    Abar.show();
 }
 
 inline TColor pixel(const QImage& Aimage, int Ax, int Ay) {
