@@ -308,12 +308,15 @@ bool TResource::isIndexed(std::string_view Aid) const {
     const std::string_view id = Aid.substr(0, RESOURCE_ID_MAX);
     const int32_t count = maxind();
     const auto* records = static_cast<const TResourceData*>(getDataPtr());
+    // Ids written in sorted order, the common case, need one comparison.
+    if (count == 0 || (m_pending == 0 && records[count - 1].id() < id))
+        return false;
     const TResourceData* sortedEnd = records + (count - m_pending);
     const TResourceData* hit =
         std::lower_bound(records, sortedEnd, id, [](const TResourceData& Arecord, std::string_view Akey) {
             return Arecord.id() < Akey;
         });
-    return (hit != sortedEnd && hit->id() == id) || m_pendingIds.contains(std::string(id));
+    return (hit != sortedEnd && hit->id() == id) || (m_pending > 0 && m_pendingIds.contains(std::string(id)));
 }
 
 bool TResource::addIndexEntry(const TResourceData& Arecord) {
