@@ -822,6 +822,11 @@ TEST(BimStore, FailedWriteGoesOnFromTheSavedState) {
     EXPECT_EQ(valueOf(path, "kept"), "1\n");
 }
 
+std::string linkTo(const test::TTempDir& Adir, const std::string& Apath) {
+    std::filesystem::create_symlink(Apath, Adir.file("link_bim.db"));
+    return Adir.file("link_bim.db");
+}
+
 // Saving to another name of the own file (another spelling, a link) is a plain save: the
 // live database is never deleted, and later changes still reach the file.
 TEST(BimStore, SaveExternalOntoItselfIsAPlainSave) {
@@ -835,24 +840,14 @@ TEST(BimStore, SaveExternalOntoItselfIsAPlainSave) {
         {"dot in the path",
          [](const test::TTempDir& Adir, const std::string&) { return Adir.path() + "/./self_bim.db"; },
          false},
-        {"symbolic link",
-         [](const test::TTempDir& Adir, const std::string& Apath) {
-             std::filesystem::create_symlink(Apath, Adir.file("link_bim.db"));
-             return Adir.file("link_bim.db");
-         },
-         false},
+        {"symbolic link", linkTo, false},
         {"hard link",
          [](const test::TTempDir& Adir, const std::string& Apath) {
              std::filesystem::create_hard_link(Apath, Adir.file("hard_bim.db"));
              return Adir.file("hard_bim.db");
          },
          false},
-        {"map onto a link",
-         [](const test::TTempDir& Adir, const std::string& Apath) {
-             std::filesystem::create_symlink(Apath, Adir.file("link_bim.db"));
-             return Adir.file("link_bim.db");
-         },
-         true},
+        {"map onto a link", linkTo, true},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
