@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -635,18 +633,6 @@ TEST(BimStore, EmptyFileBecomesANewStorage) {
 
 // --- Other processes -----------------------------------------------------------------------
 
-// Runs Achild in a forked process and returns its exit status (or -signal).
-template <typename TChild>
-int inChildProcess(TChild Achild) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        _exit(Achild());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
 TEST(BimStore, SecondProcessReadsWhatWasSaved) {
     test::TTempDir dir;
     const std::string path = dir.file("shared_bim.db");
@@ -658,21 +644,22 @@ TEST(BimStore, SecondProcessReadsWhatWasSaved) {
     const TGUID guid = store->objectGuid(object);
 
     // While this process still has its changes open, another sees only the saved state.
-    const int status = inChildProcess([&] {
+    const test::TChildResult child = test::runForked([&]() -> std::string {
         bool existed = false;
         std::string error;
         auto reader = BimStore::open(path, existed, error);
         if (!reader || !existed) {
-            return 10;
+            return "not opened: " + error;
         }
         const int64_t found = reader->objectByGuid(guid);
         BimValue value;
-        if (found == 0 || !reader->getValue(found, "saved", value) || value.asInt() != 7) {
-            return 11;
+        if (found == 0 || !reader->getValue(found, "saved", value)) {
+            return "saved value missing";
         }
-        return reader->hasValue(found, "unsaved") ? 12 : 0;
+        return "saved=" + std::to_string(value.asInt()) +
+               " unsaved=" + std::to_string(reader->hasValue(found, "unsaved"));
     });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(child.output, "saved=7 unsaved=0");
     ASSERT_TRUE(store->save());
     EXPECT_EQ(sqlite(path, "SELECT count(*) FROM value"), "2\n");
     expectIntact(path);
@@ -681,16 +668,12 @@ TEST(BimStore, SecondProcessReadsWhatWasSaved) {
 TEST(BimStore, KilledWriterLeavesTheLastSavedState) {
     test::TTempDir dir;
     const std::string path = dir.file("killed_bim.db");
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
+    const test::TChildResult child = test::runKilledAtStep(1, [&](const test::TStep& Astep) -> std::string {
         bool existed = false;
         std::string error;
         auto store = BimStore::open(path, existed, error);
         if (!store) {
-            _exit(1);
+            return "not opened: " + error;
         }
         for (int i = 0; i < 50; ++i) {
             store->setValue(store->createObject("saved " + std::to_string(i)), "n", BimValue::int32(i));
@@ -700,21 +683,10 @@ TEST(BimStore, KilledWriterLeavesTheLastSavedState) {
         for (int i = 0; i < 5000; ++i) {
             store->setValue(store->createObject("lost"), "n", BimValue::text(std::string(500, 'x')));
         }
-        const char ready = 'r';
-        if (write(pipeFds[1], &ready, 1) != 1) {
-            _exit(2);
-        }
-        pause();
-        _exit(3);
-    }
-    close(pipeFds[1]);
-    char ready = 0;
-    ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
-    close(pipeFds[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+        Astep();
+        return "not killed";
+    });
+    ASSERT_EQ(child.signal, SIGKILL) << child.output;
 
     auto store = openStore(path);
     ASSERT_NE(store, nullptr);
