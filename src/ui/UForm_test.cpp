@@ -5,7 +5,7 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
-#include "ui/UiTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <map>
+#include <memory>
 
 namespace vx {
 namespace {
@@ -240,7 +241,7 @@ TEST(Form, TranslationReplacesKeysOfTheFormAndItsControls) {
     services.m_texts = {{"IDS_title", "Settings"}, {"IDS_label", "Name"},   {"IDS_list", "one\ntwo\nthree"},
                         {"IDS_check", "Visible"},  {"IDS_tip", "Shows it"}, {"IDS_own", "Own"},
                         {"IDS_edit", "Type here"}};
-    TUiServicesInterface* previous = setUiServices(&services);
+    auto installed = std::make_unique<uitest::TScopedUiServices>(&services);
     TForm_ form(nullptr);
     form.setWindowTitle("IDS_title");
     auto* label = new QLabel("IDS_label", &form);
@@ -255,7 +256,7 @@ TEST(Form, TranslationReplacesKeysOfTheFormAndItsControls) {
     edit->setToolTip("IDS_edit");
     auto* own = new TOwnCaption(group);
     form.setTranslation();
-    setUiServices(previous);
+    installed.reset();
 
     EXPECT_EQ(form.windowTitle(), "Settings");
     EXPECT_EQ(label->text(), "Name");
@@ -273,10 +274,11 @@ TEST(Form, TranslationReplacesKeysOfTheFormAndItsControls) {
 
 TEST_F(ShownFormTest, HelpKeyOpensTheHelp) {
     TCountingServices services;
-    TUiServicesInterface* previous = setUiServices(&services);
-    show();
-    pressKey(&m_form, Qt::Key_F1, Qt::NoModifier, "");
-    setUiServices(previous);
+    {
+        const uitest::TScopedUiServices installed(&services);
+        show();
+        pressKey(&m_form, Qt::Key_F1, Qt::NoModifier, "");
+    }
     EXPECT_EQ(services.m_help, 1);
 }
 
