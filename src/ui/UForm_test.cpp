@@ -7,15 +7,20 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -290,6 +295,90 @@ TEST_F(ShownFormTest, NoFormClosesWhileAPopupIsOpen) {
     setPopupOpen(false);
     EXPECT_TRUE(m_form.close());
     EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(ShownFormTest, EscapeLeavesAFormShownBesideOthersOpen) {
+    auto* edit = new QLineEdit(&m_form);
+    auto* check = new QCheckBox(&m_form);
+    show();
+    for (QWidget* focused : std::initializer_list<QWidget*>{edit, check, &m_form}) {
+        focused->setFocus();
+        pressKey(focused, Qt::Key_Escape, Qt::NoModifier, "");
+        EXPECT_TRUE(m_form.isVisible()) << focused->metaObject()->className();
+    }
+}
+
+TEST(Form, EscapeCancelsAModalRunAlsoFromAnEdit) {
+    TOwnForm form(nullptr);
+    form.resize(300, 200);
+    auto* edit = new QLineEdit(&form);
+    int32_t result = -1;
+    uitest::answerModal<TOwnForm>(
+        [edit](TOwnForm& Aform) {
+            Aform.setResult(5);
+            edit->setFocus();
+            pressKey(edit, Qt::Key_Escape, Qt::NoModifier, "");
+        },
+        [&] { result = form.exec(); });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.runsModally());
+
+    // Closing the window cancels too; done ends the run with its result, and the form can
+    // be run again.
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.close(); }, [&] { result = form.exec(); });
+    EXPECT_EQ(result, 0);
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(6); }, [&] { result = form.exec(); });
+    EXPECT_EQ(result, 6);
+    EXPECT_FALSE(form.isModal());
+}
+
+// The guarded modal answer must turn every way a modal wait could hang into a failure within
+// its limit. EXPECT_NONFATAL_FAILURE takes no local variables, hence the functions.
+constexpr std::chrono::milliseconds answerLimit{500};
+
+void answerWhileAnotherWindowOpens() {
+    TForm_ other(nullptr);
+    other.setWindowTitle("Unexpected");
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(1); }, [&] { other.exec(); }, answerLimit);
+}
+
+void answerWithoutClosing() {
+    TOwnForm form(nullptr);
+    uitest::answerModal<TOwnForm>([](TOwnForm&) {}, [&] { form.exec(); }, answerLimit);
+}
+
+void answerWhenNoWindowOpens() {
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(1); }, [] {}, answerLimit);
+}
+
+TEST(ModalAnswer, EveryMissedAnswerFailsWithinTheLimit) {
+    struct Case {
+        void (*scenario)();
+        const char* failure;
+    };
+    for (const Case c : {Case{answerWhileAnotherWindowOpens, "an unexpected modal window opened"},
+                         Case{answerWithoutClosing, "the answered modal window is still open"},
+                         Case{answerWhenNoWindowOpens, "the expected modal window never opened"}}) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_NONFATAL_FAILURE(c.scenario(), c.failure);
+        EXPECT_LT(clock.elapsed(), 3 * answerLimit.count()) << c.failure;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.failure;
+    }
+}
+
+TEST(ModalAnswer, AWaitWithoutAnyModalWindowEndsTheTestProgram) {
+    QElapsedTimer clock;
+    clock.start();
+    const test::TChildResult child = test::runForked([] {
+        QEventLoop endless;
+        uitest::answerModal<TOwnForm>([](TOwnForm&) {}, [&] { endless.exec(); }, answerLimit);
+        return std::string("returned");
+    });
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(child.output, "");
+    EXPECT_LT(clock.elapsed(), 5 * answerLimit.count());
 }
 
 TEST(Form, ControlsEnabledSparesSplittersAndShowsTheWait) {

@@ -176,6 +176,17 @@ TEST_F(MessageDialogTest, ModalRunEndsByButtonOrEscape) {
         [&] { accepted = inputQueryDialog(nullptr, "Name", "Sector name", value); });
     EXPECT_TRUE(accepted);
     EXPECT_EQ(value, "");
+
+    // Escape in the edit, where no cancel button sees it, still cancels.
+    answerModal<TInputDlgForm>(
+        [](TInputDlgForm& Ainput) {
+            Ainput.edit()->Edit->setText("changed");
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(Ainput.edit()->Edit, &escape);
+        },
+        [&] { accepted = inputQueryDialog(nullptr, "Name", "Sector name", value); });
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(value, "");
 }
 
 TEST_F(MessageDialogTest, InputDialogIsAtLeast250WideAndSizedToItsPrompt) {

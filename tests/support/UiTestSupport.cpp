@@ -61,6 +61,7 @@ void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
     clock.start();
     QPointer<QWidget> answered;
     bool scripted = false;
+    bool unexpected = false;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -81,6 +82,7 @@ void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
         }
         if (modal != answered) {
             ADD_FAILURE() << "an unexpected modal window opened: " << describe(*modal);
+            unexpected = true;
             closeModal(*modal);
         } else if (clock.elapsed() > Alimit.count()) {
             ADD_FAILURE() << "the answered modal window is still open: " << describe(*modal);
@@ -91,7 +93,7 @@ void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
     poll.start();
     Arun();
     poll.stop();
-    if (!scripted)
+    if (!scripted && !unexpected)
         ADD_FAILURE() << "the expected modal window never opened";
 }
 

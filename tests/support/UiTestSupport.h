@@ -108,7 +108,8 @@ inline QPoint itemCentre(const TMenuPullDownViewOwn& Apulldown, int32_t Aindex) 
 // - a window Ascript left open fails the test and is closed Alimit after it was answered;
 // - no modal window at all within Alimit while Arun still runs ends the test program with a
 //   failure, as nothing could end Arun;
-// - Arun returning without the expected window having come fails the test.
+// - Arun returning without the expected window having come fails the test (unless an
+//   unexpected one was reported already).
 void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
                        const std::function<void(QWidget&)>& Ascript, const std::function<void()>& Arun,
                        std::chrono::milliseconds Alimit = std::chrono::seconds(5));
