@@ -381,6 +381,24 @@ TEST(ModalAnswer, AWaitWithoutAnyModalWindowEndsTheTestProgram) {
     EXPECT_LT(clock.elapsed(), 5 * answerLimit.count());
 }
 
+TCountingServices& scopedServices() {
+    static TCountingServices services;
+    return services;
+}
+
+void failWhileInstalled() {
+    const uitest::TScopedUiServices installed(&scopedServices());
+    ASSERT_EQ(&getUiServices(), &scopedServices());
+    FAIL() << "ends the test early";
+}
+
+TEST(ScopedService, PreviousServiceIsBackAfterAFailedAssertion) {
+    TUiServicesInterface* before = &getUiServices();
+    ASSERT_NE(before, &scopedServices());
+    EXPECT_FATAL_FAILURE(failWhileInstalled(), "ends the test early");
+    EXPECT_EQ(&getUiServices(), before);
+}
+
 TEST(Form, ControlsEnabledSparesSplittersAndShowsTheWait) {
     TForm_ form(nullptr);
     auto* edit = new QLineEdit(&form);
