@@ -331,6 +331,12 @@ TEST(Form, EscapeCancelsAModalRunAlsoFromAnEdit) {
     uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(6); }, [&] { result = form.exec(); });
     EXPECT_EQ(result, 6);
     EXPECT_FALSE(form.isModal());
+
+    // A form destroyed while it runs ends its run as cancelled.
+    auto* doomed = new TOwnForm(nullptr);
+    result = -1;
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { delete &Aform; }, [&] { result = doomed->exec(); });
+    EXPECT_EQ(result, 0);
 }
 
 // The guarded modal answer must turn every way a modal wait could hang into a failure within
