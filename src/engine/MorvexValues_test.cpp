@@ -1,4 +1,5 @@
 #include "engine/MorvexBinding.h"
+#include "engine/binding/probe.h"
 
 #include <gtest/gtest.h>
 
