@@ -7,8 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "engine/MorvexBinding.h"
+#include "engine/binding/object_model.h"
 #include "engine/binding/probe.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 namespace {

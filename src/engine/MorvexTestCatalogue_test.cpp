@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexStreams.h"
 #include "engine/binding/probe.h"
 
