@@ -328,5 +328,59 @@ TEST(OutlineAgainstGeos, AtGaussKruegerSize) {
     expectAllChecks(judge(makeFloat2d(4.5e6, 5.8e6), 8e-9, 4500000));
 }
 
+// Distances on lines a few micrometres long: short segments are segments, not pairs of
+// end points, whatever the unit of the coordinates.
+TEST(OutlineAgainstGeos, DistanceChecksOnMicrometreLines) {
+    const char* const judgeDistances = R"PY(
+import json, sys
+from shapely.geometry import LineString, Point
+data = json.load(open(sys.argv[1]))
+compared = wrong = 0
+for line in data:
+    shape = LineString(line["coords"])
+    for x, y, t, near in line["dists"]:
+        d = shape.distance(Point(x, y))
+        if abs(d - t) <= 1e-6 * t:
+            continue
+        compared += 1
+        wrong += bool(near) != (d < t)
+print(compared, wrong)
+)PY";
+    struct TCase {
+        TFloat2d origin;
+        double size;
+    };
+    for (const TCase& c : {TCase{makeFloat2d(0, 0), 1e-6}, TCase{makeFloat2d(3e-6, -2e-6), 1e-6},
+                           TCase{makeFloat2d(0, 0), 1e-4}}) {
+        SCOPED_TRACE(c.size);
+        std::mt19937_64 rng(1000 + static_cast<uint64_t>(c.size * 1e9));
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::string json = "[";
+        for (int k = 0; k < 40; ++k) {
+            TDBOutline2d line;
+            makeWalk(rng, randomNear(rng, c.origin, c.size), c.size * (0.1 + unit(rng)), line);
+            TFloat2d mmin, mmax;
+            line.getMinMax(mmin, mmax);
+            const double extent = std::max(mmax.x - mmin.x, mmax.y - mmin.y);
+            const TFloat2d centre = makeFloat2d((mmin.x + mmax.x) / 2, (mmin.y + mmax.y) / 2);
+            json += std::string(k ? "," : "") + "{\"coords\":" + pointsJson(line) + ",\"dists\":[";
+            for (int q = 0; q < 30; ++q) {
+                const TFloat2d p = randomNear(rng, centre, extent);
+                const double t = unit(rng) * extent * 0.3;
+                json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," + num(t) + "," +
+                        (line.checkDistance(p, t) ? "1" : "0") + "]";
+            }
+            json += "]}";
+        }
+        json += "]";
+        test::TTempDir dir;
+        std::istringstream out(test::runPython(judgeDistances, {dir.write("lines.json", json)}));
+        int compared = 0, wrong = -1;
+        out >> compared >> wrong;
+        EXPECT_GT(compared, 1000);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 } // namespace
 } // namespace vx
