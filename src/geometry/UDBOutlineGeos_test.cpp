@@ -171,6 +171,21 @@ TFloat2d randomNear(std::mt19937_64& Arng, const TFloat2d& Acentre, double Aspre
     return makeFloat2d(Acentre.x + Aspread * unit(Arng), Acentre.y + Aspread * unit(Arng));
 }
 
+// Thirty random points around Acentre with random distances, each with the outline's
+// answer whether it lies nearer than that: [x, y, distance, 0 or 1].
+std::string distancesJson(std::mt19937_64& Arng, const TDBOutlineAbstract& Ao, const TFloat2d& Acentre,
+                          double Aextent) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string json = "[";
+    for (int q = 0; q < 30; ++q) {
+        const TFloat2d p = randomNear(Arng, Acentre, Aextent);
+        const double t = unit(Arng) * Aextent * 0.3;
+        json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," + num(t) + "," +
+                (Ao.checkDistance(p, t) ? "1" : "0") + "]";
+    }
+    return json + "]";
+}
+
 // The pieces of a cut line between its gap segments.
 std::string piecesJson(const TDBOutlineAbstract& Ao) {
     std::string s = "[";
@@ -211,14 +226,7 @@ std::map<std::string, std::pair<double, int>> judge(const TFloat2d& Aorigin, dou
             json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," +
                     (poly.checkPoint(p) ? "1" : "0") + "]";
         }
-        json += "],\"dists\":[";
-        for (int q = 0; q < 30; ++q) {
-            const TFloat2d p = randomNear(rng, centre, extent);
-            const double t = unit(rng) * extent * 0.3;
-            json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," + num(t) + "," +
-                    (poly.checkDistance(p, t) ? "1" : "0") + "]";
-        }
-        json += "],\"rects\":[";
+        json += "],\"dists\":" + distancesJson(rng, poly, centre, extent) + ",\"rects\":[";
         for (int q = 0; q < 20; ++q) {
             const TFloat2d a = randomNear(rng, centre, extent);
             const double w = extent * (0.05 + 1.5 * unit(rng));
@@ -270,14 +278,7 @@ std::map<std::string, std::pair<double, int>> judge(const TFloat2d& Aorigin, dou
             line.getVertex(line.getU(s), v);
             json += std::string(q ? "," : "") + "[" + num(s) + "," + num(v.x) + "," + num(v.y) + "]";
         }
-        json += "],\"dists\":[";
-        for (int q = 0; q < 30; ++q) {
-            const TFloat2d p = randomNear(rng, centre, extent);
-            const double t = unit(rng) * extent * 0.3;
-            json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," + num(t) + "," +
-                    (line.checkDistance(p, t) ? "1" : "0") + "]";
-        }
-        json += "],\"cuts\":[";
+        json += "],\"dists\":" + distancesJson(rng, line, centre, extent) + ",\"cuts\":[";
         for (int q = 0; q < 20; ++q) {
             const TFloat2d a = randomNear(rng, centre, extent * 0.6);
             const TFloat2d b =
@@ -363,14 +364,8 @@ print(compared, wrong)
             line.getMinMax(mmin, mmax);
             const double extent = std::max(mmax.x - mmin.x, mmax.y - mmin.y);
             const TFloat2d centre = makeFloat2d((mmin.x + mmax.x) / 2, (mmin.y + mmax.y) / 2);
-            json += std::string(k ? "," : "") + "{\"coords\":" + pointsJson(line) + ",\"dists\":[";
-            for (int q = 0; q < 30; ++q) {
-                const TFloat2d p = randomNear(rng, centre, extent);
-                const double t = unit(rng) * extent * 0.3;
-                json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," + num(t) + "," +
-                        (line.checkDistance(p, t) ? "1" : "0") + "]";
-            }
-            json += "]}";
+            json += std::string(k ? "," : "") + "{\"coords\":" + pointsJson(line) +
+                    ",\"dists\":" + distancesJson(rng, line, centre, extent) + "}";
         }
         json += "]";
         test::TTempDir dir;
