@@ -8,15 +8,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 namespace vx::test {
 
 namespace {
 
-bool writeAll(int Afd, const void* Adata, size_t Asize) {
-    const auto* bytes = static_cast<const char*>(Adata);
+// Moves all Asize bytes through Atransfer (read or write on Afd), going on after
+// interruptions; false when the other end is gone.
+template <class TBuffer, class TTransfer>
+bool transferAll(int Afd, TBuffer* Adata, size_t Asize, TTransfer Atransfer) {
+    auto* bytes = reinterpret_cast<std::conditional_t<std::is_const_v<TBuffer>, const char, char>*>(Adata);
     while (Asize > 0) {
-        const ssize_t n = ::write(Afd, bytes, Asize);
+        const ssize_t n = Atransfer(Afd, bytes, Asize);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -27,18 +31,12 @@ bool writeAll(int Afd, const void* Adata, size_t Asize) {
     return true;
 }
 
+bool writeAll(int Afd, const void* Adata, size_t Asize) {
+    return transferAll(Afd, Adata, Asize, ::write);
+}
+
 bool readAll(int Afd, void* Adata, size_t Asize) {
-    auto* bytes = static_cast<char*>(Adata);
-    while (Asize > 0) {
-        const ssize_t n = ::read(Afd, bytes, Asize);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        Asize -= static_cast<size_t>(n);
-    }
-    return true;
+    return transferAll(Afd, Adata, Asize, ::read);
 }
 
 } // namespace
