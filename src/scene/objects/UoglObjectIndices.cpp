@@ -10,39 +10,14 @@
 
 namespace vx {
 
-VX_REGISTER_CLASS(ToglObjectIndices, TDBAbstract)
+VX_REGISTER_CLASS(ToglObjectIndices, ToglBufferItems)
 
-ToglObjectIndices::ToglObjectIndices(int32_t Aautoinc) : TDBAbstract(sizeof(int32_t), Aautoinc) {}
+ToglObjectIndices::ToglObjectIndices(int32_t Aautoinc) : ToglBufferItems(sizeof(int32_t), Aautoinc) {}
 
 ToglObjectIndices::~ToglObjectIndices() {
     reset();
     if (ToglEngineInterface* engine = getOglEngine())
         engine->event_deleteIndices(this);
-}
-
-void ToglObjectIndices::reset() {
-    TDBAbstract::reset();
-    m_changed = true;
-}
-
-void ToglObjectIndices::assign(const TDBAbstract& Asource) {
-    TDBAbstract::assign(Asource);
-    m_changed = true;
-}
-
-void ToglObjectIndices::addItems(const void* Aitems, int32_t Amaxind) {
-    TDBAbstract::addItems(Aitems, Amaxind);
-    m_changed = true;
-}
-
-void ToglObjectIndices::deleteItem(int32_t Aind) {
-    TDBAbstract::deleteItem(Aind);
-    m_changed = true;
-}
-
-void ToglObjectIndices::deleteItems(int32_t AindA, int32_t AindB) {
-    TDBAbstract::deleteItems(AindA, AindB);
-    m_changed = true;
 }
 
 void ToglObjectIndices::checkIndices(const ToglVertices& /*Avertices*/) const {}
@@ -244,10 +219,6 @@ void ToglObjectIndices::load(const TXMLTag& Axmltag) {
             break;
         start = blank + 1;
     }
-}
-
-void ToglObjectIndices::writeToStream(TDataStreamInterface& Astream) const {
-    TDBAbstract::writeToStream(Astream);
 }
 
 void ToglObjectIndices::loadFromStream(TDataStreamInterface& Astream) {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/UDBAbstract.h"
+#include "scene/objects/UoglBufferItems.h"
 
 namespace vx {
 
@@ -16,27 +16,17 @@ class TXMLTag;
 // are stored 0-based in one contiguous block, as an index buffer takes them, and read and
 // written 1-based everywhere else; contains and checkDeleteIndex work on stored values.
 // Changes set the changed mark that the render engine clears after uploading.
-class ToglObjectIndices : public TDBAbstract {
+class ToglObjectIndices : public ToglBufferItems {
     VX_CLASS(ToglObjectIndices)
 public:
     explicit ToglObjectIndices(int32_t Aautoinc = 64);
     // Tells the current render engine, so that it frees its index buffer.
     ~ToglObjectIndices() override;
 
-    bool changed() const { return m_changed; }
-    void setChanged() { m_changed = true; }
-    void setUnChanged() { m_changed = false; }
-
     // The stored (0-based) entries.
     int32_t* getItems() { return static_cast<int32_t*>(getDataPtr()); }
     const int32_t* getItems() const { return static_cast<const int32_t*>(getDataPtr()); }
 
-    void reset() override;
-    void assign(const TDBAbstract& Asource) override;
-    void addItems(const void* Aitems, int32_t Amaxind) override;
-    void deleteItem(int32_t Aind) override;
-    void deleteItems(int32_t AindA, int32_t AindB) override;
-    using TDBAbstract::deleteItems;
     // Nothing to check: the owning object keeps its entries valid.
     void checkIndices(const ToglVertices& Avertices) const;
 
@@ -81,8 +71,8 @@ public:
     void save(TXMLTag& Axmltag) const;
     // Appends the numbers of the element's text; a piece that is no number reads as 0.
     void load(const TXMLTag& Axmltag);
-    // Growth step, count and the raw stored entries; loading appends complete entries.
-    void writeToStream(TDataStreamInterface& Astream) const override;
+    // The stream block is the growth step, the count and the raw stored entries, written as
+    // every record array writes it; loading appends complete entries only.
     void loadFromStream(TDataStreamInterface& Astream) override;
     // One line per whole triangle: its three vertex numbers.
     void dump(const std::string& Afilename) const;
@@ -91,8 +81,6 @@ private:
     // Removes every whole group of Agroup entries that uses stored value Avertex.
     void deleteGroupsUsing(int32_t Agroup, int32_t Avertex);
     void addGroupNeighbours(int32_t Agroup, int32_t Aind, std::unique_ptr<TDBSortInt>& knots) const;
-
-    bool m_changed = true;
 };
 
 } // namespace vx

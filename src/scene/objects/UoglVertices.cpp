@@ -12,7 +12,7 @@
 
 namespace vx {
 
-VX_REGISTER_CLASS(ToglVertices, TDBAbstract)
+VX_REGISTER_CLASS(ToglVertices, ToglBufferItems)
 
 namespace {
 
@@ -25,37 +25,12 @@ ToglVertexData makeVertex(double Ax, double Ay, double Az, double Anx, double An
 
 } // namespace
 
-ToglVertices::ToglVertices(int32_t Aautoinc) : TDBAbstract(sizeof(ToglVertexData), Aautoinc) {}
+ToglVertices::ToglVertices(int32_t Aautoinc) : ToglBufferItems(sizeof(ToglVertexData), Aautoinc) {}
 
 ToglVertices::~ToglVertices() {
     reset();
     if (ToglEngineInterface* engine = getOglEngine())
         engine->event_deleteVertices(this);
-}
-
-void ToglVertices::reset() {
-    TDBAbstract::reset();
-    m_changed = true;
-}
-
-void ToglVertices::assign(const TDBAbstract& Asource) {
-    TDBAbstract::assign(Asource);
-    m_changed = true;
-}
-
-void ToglVertices::addItems(const void* Aitems, int32_t Amaxind) {
-    TDBAbstract::addItems(Aitems, Amaxind);
-    m_changed = true;
-}
-
-void ToglVertices::deleteItem(int32_t Aind) {
-    TDBAbstract::deleteItem(Aind);
-    m_changed = true;
-}
-
-void ToglVertices::deleteItems(int32_t AindA, int32_t AindB) {
-    TDBAbstract::deleteItems(AindA, AindB);
-    m_changed = true;
 }
 
 int32_t ToglVertices::add(const ToglVertexData& Adata) {
@@ -291,10 +266,6 @@ void ToglVertices::save(TXMLTag& Axmltag) const {
             if (std::fabs(value) > EPS)
                 c->setParamFloat(name, value);
     }
-}
-
-void ToglVertices::writeToStream(TDataStreamInterface& Astream) const {
-    TDBAbstract::writeToStream(Astream);
 }
 
 void ToglVertices::loadFromStream(TDataStreamInterface& Astream) {

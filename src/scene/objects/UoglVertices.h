@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "core/UDBAbstract.h"
 #include "core/UUtilsMatrix.h"
 #include "core/UoglVertexData.h"
+#include "scene/objects/UoglBufferItems.h"
 
 namespace vx {
 
@@ -14,16 +14,12 @@ class TTextOutputFile;
 // The vertices of one mesh: 32-byte records in one contiguous block, numbered from 1,
 // handed to vertex buffers and streams as they lie. Every change made through the class
 // sets the changed mark, which the render engine clears once it has uploaded the list.
-class ToglVertices : public TDBAbstract {
+class ToglVertices : public ToglBufferItems {
     VX_CLASS(ToglVertices)
 public:
     explicit ToglVertices(int32_t Aautoinc = 128);
     // Tells the current render engine, so that it frees the buffer it keeps for the list.
     ~ToglVertices() override;
-
-    bool changed() const { return m_changed; }
-    void setChanged() { m_changed = true; }
-    void setUnChanged() { m_changed = false; }
 
     ToglVertexData* getItemData(int32_t Aind) { return static_cast<ToglVertexData*>(getItem(Aind)); }
     const ToglVertexData* getItemData(int32_t Aind) const {
@@ -31,13 +27,6 @@ public:
     }
     ToglVertexData* getItems() { return static_cast<ToglVertexData*>(getDataPtr()); }
     const ToglVertexData* getItems() const { return static_cast<const ToglVertexData*>(getDataPtr()); }
-
-    void reset() override;
-    void assign(const TDBAbstract& Asource) override;
-    void addItems(const void* Aitems, int32_t Amaxind) override;
-    void deleteItem(int32_t Aind) override;
-    void deleteItems(int32_t AindA, int32_t AindB) override;
-    using TDBAbstract::deleteItems;
 
     // Appending; each gives the new vertex's number. A missing normal is (0, 0, 0).
     int32_t add(const ToglVertexData& Adata);
@@ -85,9 +74,9 @@ public:
     void load(const TXMLTag& Axmltag);
     // One "vertex" child per vertex; normal and texture attributes only where not zero.
     void save(TXMLTag& Axmltag) const;
-    // Growth step, count and the raw records; the oldest stream version keeps each vertex
-    // as six doubles and two singles. Loading appends complete records only.
-    void writeToStream(TDataStreamInterface& Astream) const override;
+    // The stream block is the growth step, the count and the raw records, written as every
+    // record array writes it. The oldest stream version kept each vertex as six doubles and
+    // two singles. Loading appends complete records only.
     void loadFromStream(TDataStreamInterface& Astream) override;
     // "v x y z" and "vt u v" lines per vertex.
     void writeToFile(TTextOutputFile& Afilename) const;
@@ -101,8 +90,6 @@ private:
     // Loads the oldest layout, stopping at the first value that does not arrive.
     void loadExtendedFromStream(TDataStreamInterface& Astream);
     std::string dumpLine(int32_t Aind) const;
-
-    bool m_changed = true;
 };
 
 } // namespace vx
