@@ -389,5 +389,14 @@ TEST_F(oglObject, DestructionTellsTheEngineOnceAfterTheItemsAreGone) {
     EXPECT_EQ(red->usecount(), 0);
 }
 
+TEST_F(oglObject, AnEmptySlotTellsNobody) {
+    test::TRecordingOglEngine engine;
+    auto o = std::make_unique<ToglObject>();
+    addSquare(*o, material(1, 0, 0));
+    setOglEngine(nullptr);
+    o.reset();
+    EXPECT_TRUE(engine.notices.empty());
+}
+
 } // namespace
 } // namespace vx

@@ -10,6 +10,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
+#include "scene/objects/UoglObjectIndices.h"
 
 namespace vx {
 namespace {
@@ -213,12 +214,16 @@ TEST(oglVertices, DestructionTellsTheEngineOnceWhileTheListIsWhole) {
     EXPECT_EQ(countSeen, 0);
 }
 
-TEST(oglVertices, NoEngineNoNotice) {
-    ASSERT_EQ(getOglEngine(), nullptr);
-    auto v = std::make_unique<ToglVertices>();
-    v->add(1, 1, 1, 0, 0);
-    v.reset();
-    EXPECT_EQ(getOglEngine(), nullptr);
+TEST(oglVertices, AnEmptySlotTellsNobody) {
+    test::TRecordingOglEngine engine;
+    auto vertices = std::make_unique<ToglVertices>();
+    auto indices = std::make_unique<ToglObjectIndices>();
+    vertices->add(1, 1, 1, 0, 0);
+    // The engine leaves the slot (as it does when it shuts down) but is still there to see.
+    setOglEngine(nullptr);
+    vertices.reset();
+    indices.reset();
+    EXPECT_TRUE(engine.notices.empty());
 }
 
 } // namespace
