@@ -1,9 +1,9 @@
 #include "scene/objects/UoglMaterials.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "core/UDataStream.h"
+#include "scene/objects/UoglRegistryItems.h"
 #include "scene/objects/textures/UoglTexture.h"
 
 namespace vx {
@@ -155,18 +155,7 @@ void ToglMaterials::deleteUnusedMaterials() {
     // One pass over each array instead of a deletion (and a move of everything behind it)
     // per material: environment runs leave tens of thousands behind.
     m_hashs->removeUnused();
-    std::vector<ToglMaterial*> unused;
-    int32_t kept = 0;
-    for (int32_t i = 1; i <= maxind(); ++i) {
-        ToglMaterial* material = getMaterial(i);
-        if (material->usecount() == 0)
-            unused.push_back(material);
-        else
-            *static_cast<ToglMaterial**>(getItem(++kept)) = material;
-    }
-    setMaxind(kept);
-    for (ToglMaterial* material : unused)
-        delete material;
+    takeUnusedItems<ToglMaterial>(*this);
 }
 
 bool ToglMaterials::hasInvalidTextures() const {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <vector>
 
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
@@ -13,6 +12,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "scene/objects/UoglEngineInterface.h"
+#include "scene/objects/UoglRegistryItems.h"
 #include "scene/objects/textures/UoglImportTextureGenerator.h"
 #include "scene/objects/textures/UoglTexturesStored.h"
 
@@ -176,20 +176,7 @@ ToglTexture* ToglTextures::addBmp(const std::string& Abmpfile) {
 }
 
 void ToglTextures::deleteUnusedTextures() {
-    // One pass: survivors slide down in order, the unused ones are freed after the array
-    // no longer holds them.
-    std::vector<ToglTexture*> unused;
-    int32_t kept = 0;
-    for (int32_t i = 1; i <= maxind(); ++i) {
-        ToglTexture* texture = getTexture(i);
-        if (texture->usecount() == 0)
-            unused.push_back(texture);
-        else
-            *static_cast<ToglTexture**>(getItem(++kept)) = texture;
-    }
-    setMaxind(kept);
-    for (ToglTexture* texture : unused)
-        delete texture;
+    takeUnusedItems<ToglTexture>(*this);
 }
 
 std::unique_ptr<ToglTexture> ToglTextures::createTexture(std::string_view Aclassname) {

@@ -46,6 +46,29 @@ std::string readRid(TDataStreamInterface& Astream) {
     return cutTextureRid(rid);
 }
 
+// The identity of both resource kinds (bitmap and DDS entries) is the entry id.
+bool ridEquals(const TResourceId& Arid, const void* Aparams) {
+    return Arid == *static_cast<const TResourceId*>(Aparams);
+}
+
+bool defineRid(TResourceId& Arid, const void* Aparams) {
+    Arid = cutTextureRid(*static_cast<const TResourceId*>(Aparams));
+    return resourceExists(Arid);
+}
+
+bool loadRid(TResourceId& Arid, const TXMLTag& Axmltag) {
+    const TResourceId rid = cutTextureRid(Axmltag.getParam("rid"));
+    return defineRid(Arid, &rid);
+}
+
+// The entry's description without the "T_" that generated texture ids start with.
+std::string ridInfo(const TResourceId& Arid, int32_t Alevel) {
+    std::string info = resourceDescription(Arid, Alevel);
+    if (info.starts_with("T_"))
+        info.erase(0, 2);
+    return info;
+}
+
 } // namespace
 
 // --- ToglTextureRes ------------------------------------------------------------------
@@ -63,12 +86,11 @@ bool ToglTextureRes::validateTextureType() {
 }
 
 bool ToglTextureRes::equal(const void* Aparams) const {
-    return m_rid == *static_cast<const TResourceId*>(Aparams);
+    return ridEquals(m_rid, Aparams);
 }
 
 bool ToglTextureRes::define(const void* Aparams) {
-    m_rid = cutTextureRid(*static_cast<const TResourceId*>(Aparams));
-    return resourceExists(m_rid);
+    return defineRid(m_rid, Aparams);
 }
 
 const void* ToglTextureRes::get(bool&, int32_t) {
@@ -76,10 +98,7 @@ const void* ToglTextureRes::get(bool&, int32_t) {
 }
 
 std::string ToglTextureRes::getInfo(int32_t Alevel) const {
-    std::string info = resourceDescription(m_rid, Alevel);
-    if (info.starts_with("T_"))
-        info.erase(0, 2);
-    return info;
+    return ridInfo(m_rid, Alevel);
 }
 
 std::string ToglTextureRes::getConstruction(char Aspacer) const {
@@ -101,8 +120,7 @@ void ToglTextureRes::writeToStream(TDataStreamInterface& Astream) const {
 }
 
 bool ToglTextureRes::load(const TXMLTag& Axmltag) {
-    const TResourceId rid = cutTextureRid(Axmltag.getParam("rid"));
-    return define(&rid);
+    return loadRid(m_rid, Axmltag);
 }
 
 void ToglTextureRes::save(TXMLTag& Axmltag) const {
@@ -147,12 +165,11 @@ void ToglTextureDDSRes::assign(const ToglTexture& Asource) {
 }
 
 bool ToglTextureDDSRes::equal(const void* Aparams) const {
-    return m_rid == *static_cast<const TResourceId*>(Aparams);
+    return ridEquals(m_rid, Aparams);
 }
 
 bool ToglTextureDDSRes::define(const void* Aparams) {
-    m_rid = cutTextureRid(*static_cast<const TResourceId*>(Aparams));
-    return resourceExists(m_rid);
+    return defineRid(m_rid, Aparams);
 }
 
 const void* ToglTextureDDSRes::get(bool&, int32_t) {
@@ -160,10 +177,7 @@ const void* ToglTextureDDSRes::get(bool&, int32_t) {
 }
 
 std::string ToglTextureDDSRes::getInfo(int32_t Alevel) const {
-    std::string info = resourceDescription(m_rid, Alevel);
-    if (info.starts_with("T_"))
-        info.erase(0, 2);
-    return info;
+    return ridInfo(m_rid, Alevel);
 }
 
 std::string ToglTextureDDSRes::getConstruction(char Aspacer) const {
@@ -183,8 +197,7 @@ void ToglTextureDDSRes::writeToStream(TDataStreamInterface& Astream) const {
 }
 
 bool ToglTextureDDSRes::load(const TXMLTag& Axmltag) {
-    const TResourceId rid = cutTextureRid(Axmltag.getParam("rid"));
-    return define(&rid);
+    return loadRid(m_rid, Axmltag);
 }
 
 void ToglTextureDDSRes::save(TXMLTag& Axmltag) const {
