@@ -78,12 +78,15 @@ struct TSpec {
     std::vector<TSpecItem> items;
     // Large meshes leave their arrays out; the test compares them itself.
     bool inlineArrays = true;
+    // A stream whose values each carry a flag byte.
+    bool valueFlags = false;
 
     std::string json(int32_t ApriorTag) const {
         std::string text = "{\"version\": \"" + version + "\", \"sphere\": " + list(sphere) +
                            ", \"box\": " + list(box) + ", \"tag\": " + num(tag) +
-                           ", \"prior_tag\": " + num(ApriorTag) + ", \"vautoinc\": " + num(vautoinc) +
-                           ", \"iautoinc\": " + num(iautoinc);
+                           ", \"prior_tag\": " + num(ApriorTag) +
+                           ", \"flags\": " + (valueFlags ? "true" : "false") +
+                           ", \"vautoinc\": " + num(vautoinc) + ", \"iautoinc\": " + num(iautoinc);
         if (inlineArrays) {
             text += ", \"vertices\": [";
             for (size_t i = 0; i < vertices.size(); ++i)
@@ -118,6 +121,11 @@ std::vector<std::array<float, 8>> smallVertices() {
 
 TSpec spec(const std::string& Aversion, double Aradius, const std::vector<TSpecItem>& Aitems) {
     return TSpec{Aversion, {10, 20, 30, Aradius}, {5, 15, 25, 15, 25, 35}, 6, 32, smallVertices(), 8, Aitems};
+}
+
+TSpec withValueFlags(TSpec Aspec) {
+    Aspec.valueFlags = true;
+    return Aspec;
 }
 
 TSpecItem triangles(const TSpecMaterial& Amaterial) {
@@ -221,6 +229,9 @@ TEST_F(oglObjectStream, EveryVersionLoadsWhatTheLayoutTablesSay) {
         {"fTRM", spec("fTRM", 2, {triangles(textured(TEXTURE_MIP)), lines(UNLIT)})},
         {"fTRM no items", spec("fTRM", 2, {})},
         {"STRM no items", spec("STRM", 0, {})},
+        {"STRM value flags", withValueFlags(spec("STRM", 0, {triangles(LIT), lines(textured(TEXTURE_BMP))}))},
+        {"fTRM value flags",
+         withValueFlags(spec("fTRM", 2, {triangles(textured(TEXTURE_MIP)), lines(UNLIT)}))},
     };
     const int32_t priorTag = 77;
     int n = 0;
