@@ -48,6 +48,35 @@ TFloat3d transformed(const TMatrix& Amatrix, double Ax, double Ay, double Az) {
     return p;
 }
 
+// Slabs of the box in as many axes as the point type has (x, y and, for 3-D points, z).
+template <class P>
+bool rayThrough(const TBBox3d& Abox, const P& Aap, const P& Adir, double AvalidTa, double AvalidTb,
+                double& tmin, double& tmax) {
+    constexpr int axes = sizeof(P) / sizeof(double);
+    if (!slab(Aap.ind[0], Adir.ind[0], Abox.min.ind[0], Abox.max.ind[0], tmin, tmax))
+        return false;
+    for (int a = 1; a < axes; ++a)
+        if (!narrow(Aap.ind[a], Adir.ind[a], Abox.min.ind[a], Abox.max.ind[a], tmin, tmax))
+            return false;
+    return AvalidTb > tmin && AvalidTa < tmax;
+}
+
+template <class P>
+bool rayThrough(const TBBox3d& Abox, const P& Aap, const P& Adir, double AvalidTa, double AvalidTb) {
+    double tmin = 0.0;
+    double tmax = 0.0;
+    return rayThrough(Abox, Aap, Adir, AvalidTa, AvalidTb, tmin, tmax);
+}
+
+// The direction from Aap to Azp.
+template <class P>
+P towards(const P& Aap, const P& Azp) {
+    P dir = Azp;
+    for (size_t a = 0; a < sizeof(P) / sizeof(double); ++a)
+        dir.ind[a] -= Aap.ind[a];
+    return dir;
+}
+
 // Corners in the order (min,min), (max,min), (max,max), (min,max) at minZ, then at maxZ.
 template <class Visit>
 void forTransformedCorners(const TBBox3d& Abox, const TMatrix& Amatrix, const Visit& Avisit) {
@@ -83,58 +112,42 @@ void TBBox3d::add(const TMatrix& Amatrix, const TBBox3d& Aboundbox) {
 
 bool TBBox3d::isRayIntersectionDirection(const TFloat3d& Aap, const TFloat3d& Adir, double AvalidTa,
                                          double AvalidTb, double& tmin, double& tmax) const {
-    if (!slab(Aap.x, Adir.x, min.x, max.x, tmin, tmax))
-        return false;
-    if (!narrow(Aap.y, Adir.y, min.y, max.y, tmin, tmax) || !narrow(Aap.z, Adir.z, min.z, max.z, tmin, tmax))
-        return false;
-    return AvalidTb > tmin && AvalidTa < tmax;
+    return rayThrough(*this, Aap, Adir, AvalidTa, AvalidTb, tmin, tmax);
 }
 
 bool TBBox3d::isRayIntersectionDirection(const TFloat3d& Aap, const TFloat3d& Adir, double AvalidTa,
                                          double AvalidTb) const {
-    double tmin = 0.0;
-    double tmax = 0.0;
-    return isRayIntersectionDirection(Aap, Adir, AvalidTa, AvalidTb, tmin, tmax);
+    return rayThrough(*this, Aap, Adir, AvalidTa, AvalidTb);
 }
 
 bool TBBox3d::isRayIntersectionDirection(const TFloat2d& Aap, const TFloat2d& Adir, double AvalidTa,
                                          double AvalidTb, double& tmin, double& tmax) const {
-    if (!slab(Aap.x, Adir.x, min.x, max.x, tmin, tmax) || !narrow(Aap.y, Adir.y, min.y, max.y, tmin, tmax))
-        return false;
-    return AvalidTb > tmin && AvalidTa < tmax;
+    return rayThrough(*this, Aap, Adir, AvalidTa, AvalidTb, tmin, tmax);
 }
 
 bool TBBox3d::isRayIntersectionDirection(const TFloat2d& Aap, const TFloat2d& Adir, double AvalidTa,
                                          double AvalidTb) const {
-    double tmin = 0.0;
-    double tmax = 0.0;
-    return isRayIntersectionDirection(Aap, Adir, AvalidTa, AvalidTb, tmin, tmax);
+    return rayThrough(*this, Aap, Adir, AvalidTa, AvalidTb);
 }
 
 bool TBBox3d::isRayIntersection(const TFloat3d& Aap, const TFloat3d& Azp, double AvalidTa, double AvalidTb,
                                 double& tmin, double& tmax) const {
-    const TFloat3d dir = makeFloat3d(Azp.x - Aap.x, Azp.y - Aap.y, Azp.z - Aap.z);
-    return isRayIntersectionDirection(Aap, dir, AvalidTa, AvalidTb, tmin, tmax);
+    return rayThrough(*this, Aap, towards(Aap, Azp), AvalidTa, AvalidTb, tmin, tmax);
 }
 
 bool TBBox3d::isRayIntersection(const TFloat3d& Aap, const TFloat3d& Azp, double AvalidTa,
                                 double AvalidTb) const {
-    double tmin = 0.0;
-    double tmax = 0.0;
-    return isRayIntersection(Aap, Azp, AvalidTa, AvalidTb, tmin, tmax);
+    return rayThrough(*this, Aap, towards(Aap, Azp), AvalidTa, AvalidTb);
 }
 
 bool TBBox3d::isRayIntersection(const TFloat2d& Aap, const TFloat2d& Azp, double AvalidTa, double AvalidTb,
                                 double& tmin, double& tmax) const {
-    const TFloat2d dir = makeFloat2d(Azp.x - Aap.x, Azp.y - Aap.y);
-    return isRayIntersectionDirection(Aap, dir, AvalidTa, AvalidTb, tmin, tmax);
+    return rayThrough(*this, Aap, towards(Aap, Azp), AvalidTa, AvalidTb, tmin, tmax);
 }
 
 bool TBBox3d::isRayIntersection(const TFloat2d& Aap, const TFloat2d& Azp, double AvalidTa,
                                 double AvalidTb) const {
-    double tmin = 0.0;
-    double tmax = 0.0;
-    return isRayIntersection(Aap, Azp, AvalidTa, AvalidTb, tmin, tmax);
+    return rayThrough(*this, Aap, towards(Aap, Azp), AvalidTa, AvalidTb);
 }
 
 TFloat3d TBBox3d::getBoundingVertex(int32_t Aind) const {

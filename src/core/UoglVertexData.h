@@ -16,7 +16,7 @@ struct ToglVertexData {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float tx = 0.0f, ty = 0.0f;
 
-    // From eight doubles in the order x, y, z, nx, ny, nz, tx, ty.
+    // Position, normal, then texture coordinates: the order in which importers hand them over.
     void init(const TDouble8& Adouble8) {
         x = static_cast<float>(Adouble8[0]);
         y = static_cast<float>(Adouble8[1]);

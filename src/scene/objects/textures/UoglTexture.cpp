@@ -1,5 +1,6 @@
 #include "scene/objects/textures/UoglTexture.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -60,9 +61,10 @@ void ToglTexture::release() {
     m_released = true;
     if (ToglEngineInterface* engine = getOglEngine())
         engine->event_deleteTexture(this);
-    // Only a kind's own destructor can reach its unload; from here the kind is gone.
+    // Only a kind's own destructor can reach its unload; from here the kind is gone. The
+    // highest level may come from a damaged stream: no image has more than 32 levels.
     if (typeid(*this) != typeid(ToglTexture))
-        for (int32_t level = 0; level <= getLevelmax(); ++level)
+        for (int32_t level = 0; level <= std::min(getLevelmax(), 31); ++level)
             unload(level, true);
     m_width = 0;
     m_height = 0;
