@@ -75,7 +75,7 @@ public:
     void setChanged() { m_changed = true; }
     void setUnChanged() { m_changed = false; }
 
-    // Texture, colour, flags, blend mode and line width; id and use count stay.
+    // Takes over the look of Amaterial; the registry identity (id, uses) is kept.
     void assign(const ToglMaterial& Amaterial);
     void use() { ++m_usecount; }
     void unuse() { --m_usecount; }

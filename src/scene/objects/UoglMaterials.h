@@ -11,8 +11,9 @@ namespace vx {
 
 class TDataStreamInterface;
 
-// Hash values of the registered materials, equal hashes side by side; owns nothing. Every
-// registered material has exactly one entry, under the hash of its current values.
+// Hash values of the registered materials, equal hashes side by side; owns nothing. Kept in
+// step with the materials: one entry each, always under the hash of what the material holds
+// now, or find-or-create would miss it.
 class TDBoglMaterialsHash : public TDBSortHashObjectMap {
     VX_CLASS(TDBoglMaterialsHash)
 public:

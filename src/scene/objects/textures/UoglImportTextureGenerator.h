@@ -47,8 +47,7 @@ struct ToglImportTextureGeneratorDefinition {
 class ToglImportTextureGeneratorInterface : public TObject {
     VX_CLASS(ToglImportTextureGeneratorInterface)
 public:
-    // The registered texture of the definition, made and registered when there is none;
-    // null when it cannot be made.
+    // Find or create for a definition; null when no texture can be made from it.
     virtual ToglTexture*
     searchAndGenerateTexture(const ToglImportTextureGeneratorDefinition& Adefinition) = 0;
     // The registered texture of the text Asource, else one made from the 32-bit pixels,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "OglRegistriesTest.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
@@ -52,6 +54,24 @@ TEST(ToglTextureStored, ConstructionAndIdentity) {
     EXPECT_FALSE(mip.equal(&otherBase));
     const std::string path = "/data/roof tiles.bmp";
     EXPECT_FALSE(bmp.equal(&path));
+}
+
+// A level count read from a damaged stream must not make freeing the texture walk billions
+// of levels.
+TEST(ToglTextureStored, DamagedLevelCountFreesQuickly) {
+    TDataStreamHeap stream;
+    stream.writeShortStr("ROOF");
+    stream.writeInt(0x7FFFFFFF);
+    stream.writeInt(16);
+    stream.writeInt(16);
+    stream.setPosition(0);
+    auto texture = std::make_unique<ToglTextureResmip>();
+    texture->loadFromStream(stream);
+    EXPECT_EQ(texture->getLevelmax(), 0x7FFFFFFF);
+    EXPECT_EQ(texture->getLevel(1), 4);
+    const auto start = std::chrono::steady_clock::now();
+    texture.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(ToglTextureStored, LongIdsAreCutTo128Bytes) {
