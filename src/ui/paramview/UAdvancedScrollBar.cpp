@@ -166,7 +166,8 @@ void TAdvancedScrollBar::paintChevron(int32_t Apart) {
         if (isVertical())
             line = {QPoint(b + inward, tip + back), QPoint(b + half, tip), QPoint(b + size, tip + back)};
         else
-            line = {QPoint(tip + back, b + 1 + inward), QPoint(tip, b + 1 + half), QPoint(tip + back, b + 1 + size)};
+            line = {QPoint(tip + back, b + 1 + inward), QPoint(tip, b + 1 + half),
+                    QPoint(tip + back, b + 1 + size)};
         TCanvasHelper::drawPolyline(canvas, line);
     }
 }
@@ -185,7 +186,8 @@ void TAdvancedScrollBar::Paint() {
     TCanvasHelper::clear(canvas, isVertical() ? TRect{0, 0, w - 1, L} : TRect{0, 0, L, h - 1}, fill);
     paintChevron(1);
     partColors(2, fill, glyph);
-    TCanvasHelper::clear(canvas, isVertical() ? TRect{0, h - L, w - 1, h - 1} : TRect{w - L, 0, w - 1, h - 1}, fill);
+    TCanvasHelper::clear(canvas, isVertical() ? TRect{0, h - L, w - 1, h - 1} : TRect{w - L, 0, w - 1, h - 1},
+                         fill);
     paintChevron(2);
     int32_t start = 0, end = 0;
     if (getThumb(start, end)) {

@@ -235,9 +235,8 @@ TEST(AdvancedScrollBar, HitRegionsAtTheirEdges) {
         int x, y, region;
     };
     const int L = f.bar->buttonLength();
-    const Case cases[] = {{0, 0, 1},   {13, L, 1},        {7, 200 - L - 1, 2}, {7, 199, 2},
-                          {14, 5, 0},  {-1, 5, 0},        {7, L + 1, 3},       {7, L + 100, 3},
-                          {7, 150, 0}};
+    const Case cases[] = {{0, 0, 1},  {13, L, 1},    {7, 200 - L - 1, 2}, {7, 199, 2}, {14, 5, 0},
+                          {-1, 5, 0}, {7, L + 1, 3}, {7, L + 100, 3},     {7, 150, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(f.bar->hitTest(c.x, c.y), c.region) << c.x << "," << c.y;
 }

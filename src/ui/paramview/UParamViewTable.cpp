@@ -50,8 +50,9 @@ std::string formatTableNumber(double Avalue, int32_t AfloatFormat) {
 
 // --- columns and rows ---------------------------------------------------------------------
 
-int32_t TParamViewTableColumns::add_(int32_t Asize, const std::string& Acaption, const std::string& AdbFieldName,
-                                     int32_t Atype, int32_t Aformat, bool Aupload) {
+int32_t TParamViewTableColumns::add_(int32_t Asize, const std::string& Acaption,
+                                     const std::string& AdbFieldName, int32_t Atype, int32_t Aformat,
+                                     bool Aupload) {
     TParamViewTableColumnsData column;
     column.m_size = Asize;
     column.m_caption = Acaption;
@@ -409,14 +410,16 @@ void TParamViewTable::markRowAll(bool Amarked) {
 
 void TParamViewTable::markRows(int32_t Astart, int32_t Aend, bool Amarked) {
     TWriteGuard guard(*this);
-    for (int32_t i = std::max(1, std::min(Astart, Aend)); i <= std::min(m_rows.maxind(), std::max(Astart, Aend)); ++i)
+    for (int32_t i = std::max(1, std::min(Astart, Aend));
+         i <= std::min(m_rows.maxind(), std::max(Astart, Aend)); ++i)
         m_rows.getItemData(i).marked = Amarked;
 }
 
 void TParamViewTable::deleteReference(const TObject* Aobject) {
     TWriteGuard guard(*this);
     for (int32_t row = m_cells.rows(); row >= 1; --row)
-        if (m_cells.rowHas(row, m_columns.maxind(), [Aobject](const auto& Acell) { return Acell.contains(Aobject); }))
+        if (m_cells.rowHas(row, m_columns.maxind(),
+                           [Aobject](const auto& Acell) { return Acell.contains(Aobject); }))
             m_cells.deleteRow(row);
 }
 
@@ -490,8 +493,9 @@ int32_t TParamViewTable::getHeight(TCanvas& Acanvas) {
 }
 
 int32_t TParamViewTable::columnRight(const TRect& Arect, int32_t Acol) const {
-    const int32_t right = Arect.Left + static_cast<int32_t>(std::lround(
-                                           (Arect.Right - Arect.Left) * m_columns.getItemData(Acol).m_sumsize / 100.0));
+    const int32_t right =
+        Arect.Left + static_cast<int32_t>(std::lround((Arect.Right - Arect.Left) *
+                                                      m_columns.getItemData(Acol).m_sumsize / 100.0));
     return std::min(right, Arect.Right);
 }
 
@@ -512,8 +516,8 @@ void TParamViewTable::draw(TCanvas& Acanvas, const TRect& Arect, TColor AbackCol
         if (column.m_hide)
             continue;
         const int32_t right = columnRight(Arect, col);
-        TCanvasHelper::drawText(Acanvas, TRect{x, Arect.Top, right, headBottom}, x + 2, Arect.Top, column.m_caption,
-                                schemeTextDisabled);
+        TCanvasHelper::drawText(Acanvas, TRect{x, Arect.Top, right, headBottom}, x + 2, Arect.Top,
+                                column.m_caption, schemeTextDisabled);
         x = right;
     }
     Acanvas.setFontStyle(style);
@@ -546,8 +550,9 @@ void TParamViewTable::draw(TCanvas& Acanvas, const TRect& Arect, TColor AbackCol
     restoreFont(Acanvas);
 }
 
-void TParamViewTable::drawRow(TCanvas& Acanvas, const TRect& Atable, int32_t Arow, int32_t Atop, int32_t Abottom,
-                              TColor AbackColor, TColor AtextColor, int32_t AlineHeight, TPanelRegions* Aregions) {
+void TParamViewTable::drawRow(TCanvas& Acanvas, const TRect& Atable, int32_t Arow, int32_t Atop,
+                              int32_t Abottom, TColor AbackColor, TColor AtextColor, int32_t AlineHeight,
+                              TPanelRegions* Aregions) {
     const TParamViewTableRowsData* rowData = m_rows.checkIndex(Arow) ? &m_rows.getItemData(Arow) : nullptr;
     TColor text = AtextColor;
     TColor back = AbackColor;
@@ -590,23 +595,25 @@ void TParamViewTable::drawRow(TCanvas& Acanvas, const TRect& Atable, int32_t Aro
             if (side % 2 == 0)
                 side = AlineHeight - 5;
             const int32_t x = cellRect.Left + (cellRect.width() - side) / 2;
-            TCanvasHelper::drawTextBool(Acanvas, TRect{x, Atop + 2, x + side, Atop + 2 + side}, value.getBool(),
-                                        AtextColor);
+            TCanvasHelper::drawTextBool(Acanvas, TRect{x, Atop + 2, x + side, Atop + 2 + side},
+                                        value.getBool(), AtextColor);
         } else if (value.isPercent()) {
             const double v = value.getFloat();
             if (v > valueEps && v < 1.00000001) {
-                const int32_t barRight =
-                    static_cast<int32_t>(std::lround((cellRect.Left + 2) * (1 - v) + (cellRect.Right - 2) * v));
-                const TColor bar = blendColors(0x5555FF, 0x55FF55, static_cast<int32_t>(std::lround(v * 100)));
+                const int32_t barRight = static_cast<int32_t>(
+                    std::lround((cellRect.Left + 2) * (1 - v) + (cellRect.Right - 2) * v));
+                const TColor bar =
+                    blendColors(0x5555FF, 0x55FF55, static_cast<int32_t>(std::lround(v * 100)));
                 TCanvasHelper::clear(Acanvas, TRect{cellRect.Left + 2, Atop + 4, barRight, Abottom - 4}, bar);
-                TCanvasHelper::drawText(Acanvas, cellRect, cellRect.Left + 2, Atop + 2, value.getTextText(false),
-                                        getTextColorFor(bar));
+                TCanvasHelper::drawText(Acanvas, cellRect, cellRect.Left + 2, Atop + 2,
+                                        value.getTextText(false), getTextColorFor(bar));
             }
         } else if (format & tableFormatRight) {
-            TCanvasHelper::drawTextRight(Acanvas, cellRect, cellRect.Right - 2, Atop + 2, value.getTextText(false),
-                                         text);
+            TCanvasHelper::drawTextRight(Acanvas, cellRect, cellRect.Right - 2, Atop + 2,
+                                         value.getTextText(false), text);
         } else {
-            TCanvasHelper::drawText(Acanvas, cellRect, cellRect.Left + 6, Atop + 2, value.getTextText(false), text);
+            TCanvasHelper::drawText(Acanvas, cellRect, cellRect.Left + 6, Atop + 2, value.getTextText(false),
+                                    text);
         }
         Acanvas.setFontStyle(style);
     }

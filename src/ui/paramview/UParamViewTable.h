@@ -85,7 +85,9 @@ public:
     // Shown columns' sizes become percentages of their sum, with running right edges.
     void normalize();
     int32_t maxind() const { return static_cast<int32_t>(m_items.size()); }
-    TParamViewTableColumnsData& getItemData(int32_t Aind) { return m_items.at(static_cast<size_t>(Aind - 1)); }
+    TParamViewTableColumnsData& getItemData(int32_t Aind) {
+        return m_items.at(static_cast<size_t>(Aind - 1));
+    }
     const TParamViewTableColumnsData& getItemData(int32_t Aind) const {
         return m_items.at(static_cast<size_t>(Aind - 1));
     }
@@ -207,7 +209,9 @@ public:
     int32_t cols() const { return m_cols; }
 
     void setCell(int32_t Arow, int32_t Acol, int64_t Aint);
-    void setCell(int32_t Arow, int32_t Acol, int32_t Aint) { setCell(Arow, Acol, static_cast<int64_t>(Aint)); }
+    void setCell(int32_t Arow, int32_t Acol, int32_t Aint) {
+        setCell(Arow, Acol, static_cast<int64_t>(Aint));
+    }
     void setCell(int32_t Arow, int32_t Acol, double Afloat, int32_t AfloatFormat, int32_t AfloatUnit);
     void setCell(int32_t Arow, int32_t Acol, const std::string& Atext);
     void setCell(int32_t Arow, int32_t Acol, const char* Atext) { setCell(Arow, Acol, std::string(Atext)); }
@@ -300,9 +304,10 @@ public:
     virtual void shrinkFont(TCanvas& Acanvas);
     virtual void restoreFont(TCanvas& Acanvas);
     virtual int32_t getHeight(TCanvas& Acanvas);
-    virtual void draw(TCanvas& Acanvas, const TRect& Arect, TColor AbackColor, TColor AlineColor, TColor AtextColor);
-    virtual void draw(TCanvas& Acanvas, const TRect& Arect, TColor AbackColor, TColor AlineColor, TColor AtextColor,
-                      TPanelRegions* Aregions);
+    virtual void draw(TCanvas& Acanvas, const TRect& Arect, TColor AbackColor, TColor AlineColor,
+                      TColor AtextColor);
+    virtual void draw(TCanvas& Acanvas, const TRect& Arect, TColor AbackColor, TColor AlineColor,
+                      TColor AtextColor, TPanelRegions* Aregions);
     // The CSV form: quoted captions, then one line per row, fields separated by Aspacer.
     virtual void write(TTextOutput& Atopf, const std::string& Aspacer);
     // Writes the table as UTF-8 CSV with byte-order mark and ";" between fields, under the
@@ -336,7 +341,8 @@ public:
     int32_t setActiveRegion(int32_t Ax, int32_t Ay, bool AallowEqual);
 
     using TParamViewTable::draw;
-    void draw(TCanvas& Acanvas, const TRect& Arect, TColor AbackColor, TColor AlineColor, TColor AtextColor) override;
+    void draw(TCanvas& Acanvas, const TRect& Arect, TColor AbackColor, TColor AlineColor,
+              TColor AtextColor) override;
 
 private:
     TPanelRegions m_regions;

@@ -153,9 +153,8 @@ TEST(ParamViewTable, CsvReadsBackCellByCellInPython) {
                                             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
                                             "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n",
                                             {file});
-    const std::string expected =
-        R"([["Name \"quoted\"", "Width", "Ok"], ["a\r\nb", "1234567.5", "true"], )"
-        R"(["say \"hi\"; ok", "", "false"], ["", "50", ""]])";
+    const std::string expected = R"([["Name \"quoted\"", "Width", "Ok"], ["a\r\nb", "1234567.5", "true"], )"
+                                 R"(["say \"hi\"; ok", "", "false"], ["", "50", ""]])";
     EXPECT_EQ(out.substr(0, out.find_last_not_of('\n') + 1), expected);
 }
 
