@@ -2,7 +2,7 @@
 #include "ui/paramview/UDragObject.h"
 
 #include "ui/UPalette.h"
-#include "ui/UiTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 
