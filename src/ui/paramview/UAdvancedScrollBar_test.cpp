@@ -1,8 +1,8 @@
 #include "ui/paramview/UAdvancedScrollBar.h"
 #include "ui/paramview/UDragObject.h"
 
-#include "ui/UPalette.h"
 #include "UiTestSupport.h"
+#include "ui/UPalette.h"
 
 #include <QApplication>
 
