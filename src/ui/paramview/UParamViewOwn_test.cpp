@@ -479,6 +479,192 @@ TEST_F(ParamViewOwnTest, DoubleClickOpensAFileByUrlAndTogglesGroups) {
     EXPECT_EQ(m_grid->selected(), group);
 }
 
+TEST_F(ParamViewOwnTest, CommandButtonsStandRightAlignedAndReportTheirRow) {
+    TParamViewEntry* docs = add(row(pveText, "Documents"));
+    auto commands = std::make_unique<TParamViewEntryCommands>();
+    commands->add(std::make_unique<TParamViewEntryCommand>(1, "Open"));
+    commands->add(std::make_unique<TParamViewEntryCommand>(2, "Remove it"));
+    commands->add(std::make_unique<TParamViewEntryCommand>(3, "Show all documents"));
+    docs->setCommands(std::move(commands));
+    painted();
+    press(m_grid, valueAt(0));
+    painted();
+    const QFontMetrics metrics(m_grid->font());
+    int right = m_grid->paintGetMaxX();
+    for (int32_t i = 3; i >= 1; --i) {
+        TButtonOwn* button = docs->commands()->getCommand(i)->control();
+        ASSERT_NE(button, nullptr);
+        const int width =
+            metrics.horizontalAdvance(QString::fromStdString(docs->commands()->getCommand(i)->text())) + 8;
+        EXPECT_EQ(button->geometry(), QRect(right - width, 0, width, lh() - 1)) << i;
+        right -= width + 4;
+    }
+    TParamViewEntryCommand* clicked = nullptr;
+    TParamViewEntry* clickedRow = nullptr;
+    m_grid->OnCommandClick = [&](QObject*, TParamViewEntryCommand* Acommand, TParamViewEntry* Arow) {
+        clicked = Acommand;
+        clickedRow = Arow;
+    };
+    docs->commands()->getCommand(2)->control()->event();
+    EXPECT_EQ(clicked, docs->commands()->getCommand(2));
+    EXPECT_EQ(clickedRow, docs);
+    auto documents = TParamViewEntryCommands::getDocumentsCommands(false);
+    ASSERT_EQ(documents->maxind(), 1);
+    EXPECT_EQ(documents->getCommand(1)->command(), 3);
+}
+
+TEST_F(ParamViewOwnTest, CopyValueUsesTheAskedDecimalSeparatorOnlyForTheCopy) {
+    TParamViewEntry* width = add(row(pveFloat, "Breite"));
+    width->setDataFloat(2.5, 5);
+    m_grid->setSelected(width, false, false);
+    const struct {
+        int32_t command;
+        const char* text;
+    } cases[] = {{pvoCommandCopyValueComma, "2,5"},
+                 {pvoCommandCopyValuePoint, "2.5"},
+                 {pvoCommandCopyCaption, "Breite"},
+                 {pvoCommandCopyGroup, "Breite=2.5"}};
+    for (const auto& c : cases) {
+        m_grid->runCommand(c.command);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.text) << c.command;
+        EXPECT_EQ(getDecimalSeparator(), '.');
+    }
+}
+
+TEST_F(ParamViewOwnTest, GroupCopiedAndPastedIntoAnotherGridGivesEqualValues) {
+    const auto fill = [](TParamViewEntry& Agroup, bool Avalues) {
+        Agroup.expanded = true;
+        auto* f = Agroup.addChild(row(pveFloat, "Breite"));
+        auto* s = Agroup.addChild(row(pveStation, "Station"));
+        auto* d = Agroup.addChild(row(pveDateTime, "Datum"));
+        auto* m = Agroup.addChild(row(pveFunds, "Kosten"));
+        auto* c = Agroup.addChild(TParamViewEntry::createchoice(0, "Art", "b;a;c", 0, nullptr, true));
+        auto* p = Agroup.addChild(row(pveFloat3d, "Punkt"));
+        auto* sub = Agroup.addChild(row(pveGroup, "Sub"));
+        auto* b = sub->addChild(row(pveBool, "An"));
+        if (Avalues) {
+            f->setDataFloat(12.75, 5);
+            s->setDataStation(1234.5, 2);
+            d->setDataDateTime(45123.25, true);
+            m->setDataFunds(98765.4, euroSign);
+            c->setDataChoice(2, false);
+            TFloat3d point{};
+            point.x = 1.5;
+            point.y = -2;
+            point.z = 3.125;
+            p->setDataFloat3d(point, 5);
+            b->setDataBool(true);
+        }
+    };
+    TParamViewEntry* source = add(row(pveGroup, "Source"));
+    fill(*source, true);
+    m_grid->setSelected(source, false, false);
+    setDecimalSeparator(',');
+    m_grid->runCommand(pvoCommandCopyGroup);
+    setDecimalSeparator('.');
+    const std::string copied = QApplication::clipboard()->text().toStdString();
+
+    TParamViewOwn other(&m_window);
+    TParamViewEntry* target = other.root()->addChild(row(pveGroup, "Target"));
+    fill(*target, false);
+    other.pasteValues(target, copied);
+    TParamViewEntryIterator a(source), b(target);
+    for (bool okA = a.setFirst(), okB = b.setFirst(); okA || okB; okA = a.getNext(), okB = b.getNext()) {
+        ASSERT_TRUE(okA && okB);
+        if (a.current() == source)
+            continue;
+        EXPECT_EQ(a.current()->ValueAsText(), b.current()->ValueAsText()) << a.current()->text;
+    }
+}
+
+TEST_F(ParamViewOwnTest, PasteReadsLinesEndedByAnyLineEnd) {
+    for (const char* eol : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(eol)));
+        m_grid->reset(true);
+        TParamViewEntry* g = add(row(pveGroup, "G"));
+        TParamViewEntry* a = add(row(pveInt, "A"), g);
+        TParamViewEntry* b = add(row(pveFloat, "Breite"), g);
+        a->setDataInt(9);
+        b->setDataFloat(1, 5);
+        m_grid->pasteValues(g, std::string("A = 3") + eol + "Breite=4,5" + eol + eol + "A=7");
+        EXPECT_EQ(a->getDataInt(), 3);
+        EXPECT_DOUBLE_EQ(b->getDataFloat(), 4.5);
+        EXPECT_EQ(m_grid->selected(), b);
+        m_grid->pasteValues(b, "Breite");
+        EXPECT_DOUBLE_EQ(b->getDataFloat(), 0) << "a name alone reads the empty text";
+    }
+}
+
+TEST_F(ParamViewOwnTest, DragInsideTheGridMovesRows) {
+    m_grid->DragEnableMode = TParamViewOwnDragEnableMode::pvoDragEnableModeEnabled;
+    TParamViewEntry* g1 = add(row(pveGroup, "G1"));
+    g1->expanded = true;
+    TParamViewEntry* a = add(row(pveText, "A"), g1);
+    TParamViewEntry* child = add(row(pveText, "child of A"), a);
+    a->expanded = true;
+    TParamViewEntry* g2 = add(row(pveGroup, "G2"));
+    TParamViewEntry* b = add(row(pveText, "B"), g2);
+    painted();
+    const int h = lh();
+    // A onto its own child: refused.
+    TDragObject::setDragEntry(a);
+    EXPECT_FALSE(m_grid->dragOver(60, 2 * h + 2, m_grid));
+    EXPECT_EQ(TDragObject::m_dragMode, dragModeNone);
+    // A into the expander area of G2: appended as its last child, by a real mouse drag.
+    uitest::mouse(m_grid, QEvent::MouseButtonPress, QPoint(60, h + h / 2), Qt::LeftButton);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3 * h + 2), m_grid->mapToGlobal(QPointF(3, 3 * h + 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_grid, &move);
+    EXPECT_EQ(TDragObject::m_dragMode, dragModeInto);
+    uitest::mouse(m_grid, QEvent::MouseButtonRelease, QPoint(3, 3 * h + 2), Qt::NoButton);
+    ASSERT_EQ(g2->childcount(), 2);
+    EXPECT_EQ(g2->child(1), a);
+    EXPECT_EQ(a->child(0), child);
+    EXPECT_EQ(g1->childcount(), 0);
+    EXPECT_FALSE(TDragObject::hasDragEntry()) << "the drag state is reset at the end";
+
+    // Only within the same owner: B's row over a row of another group shows no target.
+    m_grid->DragEnableMode = TParamViewOwnDragEnableMode::pvoDragEnableModeEnabledSameOwner;
+    g2->expanded = true;
+    TParamViewEntry* c = add(row(pveText, "C"));
+    painted();
+    TDragObject::setDragEntry(c);
+    EXPECT_FALSE(m_grid->dragOver(60, m_grid->getEntryTop(b) + 2, m_grid));
+    EXPECT_TRUE(m_grid->dragOver(60, m_grid->getEntryTop(g1) + h - 2, m_grid));
+    EXPECT_EQ(TDragObject::m_dragMode, dragModeAfter);
+    m_grid->dragDrop(m_grid);
+    EXPECT_EQ(m_grid->root()->child(1), c) << "moved after G1";
+    m_grid->endDrag();
+}
+
+TEST_F(ParamViewOwnTest, DropFromAnotherViewOnlyReports) {
+    m_grid->DragEnableExtern = true;
+    TParamViewEntry* a = add(row(pveText, "A"));
+    add(row(pveText, "B"));
+    painted();
+    QWidget otherView;
+    TObject foreign;
+    TDragObject::setDragEntry(&foreign);
+    std::vector<int32_t> modes;
+    m_grid->OnDraged = [&](QObject*, QObject* Asource, TObject* Aentry, TObject* Ato, int32_t Amode) {
+        EXPECT_EQ(Asource, &otherView);
+        EXPECT_EQ(Aentry, &foreign);
+        EXPECT_EQ(Ato, a);
+        modes.push_back(Amode);
+    };
+    EXPECT_TRUE(m_grid->dragOver(m_grid->split() + 20, 2, &otherView));
+    m_grid->dragDrop(&otherView);
+    EXPECT_TRUE(m_grid->dragOver(m_grid->split() + 20, lh() - 2, &otherView));
+    m_grid->dragDrop(&otherView);
+    EXPECT_TRUE(m_grid->dragOver(m_grid->split() - 1, lh() / 2, &otherView)); // the name area
+    m_grid->dragDrop(&otherView);
+    EXPECT_EQ(modes, (std::vector<int32_t>{dragModeBefore, dragModeAfter, dragModeInto}));
+    EXPECT_FALSE(m_grid->dragOver(20, 150, &otherView)) << "no row, no drop";
+    EXPECT_EQ(TDragObject::m_dragMode, dragModeEmpty);
+    EXPECT_EQ(m_grid->root()->childcount(), 2);
+    EXPECT_EQ(m_grid->root()->child(0), a);
+}
+
 } // namespace
 } // namespace vx
 
