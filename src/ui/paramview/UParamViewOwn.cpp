@@ -11,6 +11,7 @@
 #include "ui/UUiServices.h"
 #include "ui/paramview/UAdvancedScrollBar.h"
 #include "ui/paramview/UDragObject.h"
+#include "ui/paramview/UEditorForm.h"
 #include "ui/paramview/UParamViewEntryCommand.h"
 #include "ui/paramview/UParamViewTable.h"
 
@@ -656,10 +657,10 @@ void TParamViewOwn::extendedAction() {
         break;
     }
     case pveScript: {
-        std::string script = row->getDataScript();
-        int32_t editor = row->getDataScriptEditor();
-        if (OnEditScript && OnEditScript(this, getTopLeft(), script, editor) &&
-            row->setDataScript(script, editor))
+        // The editor has no OK: closing it is how the user finishes, so its text is taken.
+        TEditorForm editor(parentWidget() ? parentWidget() : this);
+        editor.showscript(row->getDataScript(), row->getDataScriptEditor(), getTopLeft());
+        if (row->setDataScript(editor.getScript(), editor.scriptEditor()))
             changedData();
         break;
     }

@@ -84,10 +84,6 @@ public:
     TParamViewOwnDragActionAllowEvent OnDragActionAllow;
     TParamViewOwnDragedEvent OnDraged;
     TParamViewOwnCommandClickEvent OnCommandClick;
-    // Opens the script editor for a script row's extension button: gets the script and
-    // editor number and answers whether the user confirmed.
-    std::function<bool(TParamViewOwn* Agrid, QPoint AtopLeft, std::string& Ascript, int32_t& AscriptEditor)>
-        OnEditScript;
 
     void reset(bool Aresetroot);
     void setSelected(TParamViewEntry* Aselected, bool AaddSelection, bool Aevent);
