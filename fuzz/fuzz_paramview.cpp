@@ -22,9 +22,25 @@ void check(bool Acondition) {
         std::abort();
 }
 
-constexpr int32_t kinds[] = {pveText,  pveFileFolder, pveFileName, pveFloat, pveStation, pveComplexStation,
-                             pveComplexStationRange, pveFunds, pveDateTime, pveDateTimeRange, pveInt, pveChoice,
-                             pveBool,  pveColor, pveFloat2d, pveFloat3d, pveExtend, pveScript, pveGuid};
+constexpr int32_t kinds[] = {pveText,
+                             pveFileFolder,
+                             pveFileName,
+                             pveFloat,
+                             pveStation,
+                             pveComplexStation,
+                             pveComplexStationRange,
+                             pveFunds,
+                             pveDateTime,
+                             pveDateTimeRange,
+                             pveInt,
+                             pveChoice,
+                             pveBool,
+                             pveColor,
+                             pveFloat2d,
+                             pveFloat3d,
+                             pveExtend,
+                             pveScript,
+                             pveGuid};
 
 // Kinds whose text holds the whole value, so that reading it back changes nothing.
 bool exactText(int32_t Akind) {
@@ -86,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
             check(!row->setAsText(row->ValueAsText()));
     }
     TParamViewOwn grid(nullptr);
-    TParamViewEntry* group = grid.root()->addChild(std::make_unique<TParamViewEntry>(0, pveGroup, "g", nullptr));
+    TParamViewEntry* group =
+        grid.root()->addChild(std::make_unique<TParamViewEntry>(0, pveGroup, "g", nullptr));
     for (int32_t kind : kinds)
         group->addChild(makeRow(kind));
     grid.pasteValues(group, text);
