@@ -331,6 +331,12 @@ TEST(Form, EscapeCancelsAModalRunAlsoFromAnEdit) {
     uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(6); }, [&] { result = form.exec(); });
     EXPECT_EQ(result, 6);
     EXPECT_FALSE(form.isModal());
+
+    // A form destroyed while it runs ends its run as cancelled.
+    auto* doomed = new TOwnForm(nullptr);
+    result = -1;
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { delete &Aform; }, [&] { result = doomed->exec(); });
+    EXPECT_EQ(result, 0);
 }
 
 // The guarded modal answer must turn every way a modal wait could hang into a failure within
@@ -379,6 +385,24 @@ TEST(ModalAnswer, AWaitWithoutAnyModalWindowEndsTheTestProgram) {
     EXPECT_EQ(child.exitCode, 1);
     EXPECT_EQ(child.output, "");
     EXPECT_LT(clock.elapsed(), 5 * answerLimit.count());
+}
+
+TCountingServices& scopedServices() {
+    static TCountingServices services;
+    return services;
+}
+
+void failWhileInstalled() {
+    const uitest::TScopedUiServices installed(&scopedServices());
+    ASSERT_EQ(&getUiServices(), &scopedServices());
+    FAIL() << "ends the test early";
+}
+
+TEST(ScopedService, PreviousServiceIsBackAfterAFailedAssertion) {
+    TUiServicesInterface* before = &getUiServices();
+    ASSERT_NE(before, &scopedServices());
+    EXPECT_FATAL_FAILURE(failWhileInstalled(), "ends the test early");
+    EXPECT_EQ(&getUiServices(), before);
 }
 
 TEST(Form, ControlsEnabledSparesSplittersAndShowsTheWait) {
