@@ -706,13 +706,15 @@ bool TParamViewEntry::setAsText(const std::string& Atext) {
     }
     case pveChoice: {
         // A choice's own text first, so that choices that look like numbers select
-        // themselves; then an index of the list; anything else selects nothing.
+        // themselves; then an index of the list; anything else selects nothing. The empty
+        // text is what a row without a choice shows, so it reads back as no choice.
         const std::vector<std::string> parts = getChoiceList();
         const auto it = std::find(parts.begin(), parts.end(), Atext);
         if (it != parts.end())
             return setDataChoice(static_cast<int32_t>(it - parts.begin()), false);
         int32_t index = 0;
-        if (tryDecimalInt(Atext, index) && index >= 0 && index < static_cast<int32_t>(parts.size()))
+        if (!trimView(Atext).empty() && tryDecimalInt(Atext, index) && index >= 0 &&
+            index < static_cast<int32_t>(parts.size()))
             return setDataChoice(index, false);
         return setDataChoice(-1, false);
     }
