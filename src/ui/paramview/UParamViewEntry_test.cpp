@@ -245,7 +245,7 @@ TEST(ParamViewEntry, ChoiceTextSelectsItselfThenIndexElseNone) {
     const struct {
         const char* text;
         int32_t display;
-    } cases[] = {{"two", 2}, {"10", 1},   {"2", 2},   {"", 0},   {"3", 3},
+    } cases[] = {{"two", 2}, {"10", 1},   {"2", 2},   {"", -1},  {"3", 3},
                  {"4", -1},  {"Two", -1}, {"x y", 3}, {"-1", -1}};
     for (const auto& c : cases) {
         e->setAsText(c.text);
