@@ -196,5 +196,29 @@ TEST_F(EditorFormTest, ScriptRowIsEditedInTheEditorAnsweredByATimer) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(EditorFormTest, SaveOfANewTextAsksForAName) {
+    struct TSaveAs final : TCommonDialogServiceInterface {
+        std::string chosen;
+        int requests = 0;
+        bool fileDialog(QWidget*, const TFileDialogRequest& Arequest,
+                        std::vector<std::string>& Afiles) override {
+            ++requests;
+            EXPECT_TRUE(Arequest.save);
+            Afiles = {chosen};
+            return true;
+        }
+        bool folderDialog(QWidget*, const std::string&, std::string&) override { return false; }
+        bool colorDialog(QWidget*, TColor&, TCustomColors&) override { return false; }
+    } dialogs;
+    dialogs.chosen = m_dir.file("new.txt");
+    uitest::TScopedCommonDialogService installed(&dialogs);
+    TEditorForm editor(nullptr);
+    editor.MText()->setPlainText("a\nb");
+    editor.frmButtonsAction(editorSave);
+    EXPECT_EQ(dialogs.requests, 1);
+    EXPECT_EQ(test::readFile(dialogs.chosen), "a\r\nb\r\n");
+    EXPECT_TRUE(editor.saved());
+}
+
 } // namespace
 } // namespace vx

@@ -665,6 +665,34 @@ TEST_F(ParamViewOwnTest, DropFromAnotherViewOnlyReports) {
     EXPECT_EQ(m_grid->root()->child(0), a);
 }
 
+TEST_F(ParamViewOwnTest, CheckBoxClicksToggleEnabledRowsOnly) {
+    TParamViewEntry* on = add(row(pveBool, "On"));
+    TParamViewEntry* locked = add(row(pveBool, "Locked"));
+    locked->enable = false;
+    painted();
+    const QPoint box(m_grid->split() + 6, lh() / 2);
+    press(m_grid, box);
+    EXPECT_TRUE(on->getDataBool());
+    EXPECT_EQ(m_changedData, 1);
+    QImage image = painted();
+    const TColor text = getTextColorFor(schemeFaceLight);
+    const int h = lh();
+    EXPECT_GT(count(image, TRect{m_grid->split() + 7, 5, m_grid->split() + h - 4, h - 4}, text), 4)
+        << "crossed";
+    press(m_grid, box);
+    EXPECT_FALSE(on->getDataBool());
+    press(m_grid, box + QPoint(0, h));
+    EXPECT_EQ(m_grid->selected(), locked);
+    EXPECT_FALSE(locked->getDataBool());
+    EXPECT_EQ(m_changedData, 2);
+}
+
+TEST_F(ParamViewOwnTest, NarrowGridKeepsEightyPixelsForValues) {
+    add(row(pveText, "A caption far too long to leave room for the values in this grid"));
+    painted();
+    EXPECT_EQ(m_grid->split(), 300 - 80);
+}
+
 } // namespace
 } // namespace vx
 
