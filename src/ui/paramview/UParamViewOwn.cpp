@@ -28,6 +28,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace vx {
@@ -362,18 +364,23 @@ void TParamViewOwn::walkShown(
 }
 
 void TParamViewOwn::updateSplit() {
-    QFont bold = font();
+    // One measure per caption style: every shown caption is measured bold in its style.
+    std::array<std::optional<QFontMetrics>, 16> metrics;
     int32_t split = 2;
     walkShown([&](TParamViewEntry* Arow, int32_t Alevel, int32_t, int32_t) {
         if (!Arow || Arow->typ() == pveGroup)
             return true;
-        bold.setBold(true);
-        bold.setItalic(Arow->textstyle & fsItalic);
-        bold.setUnderline(Arow->textstyle & fsUnderline);
-        bold.setStrikeOut(Arow->textstyle & fsStrikeOut);
-        const int32_t right =
-            Alevel * m_ident + QFontMetrics(bold).horizontalAdvance(QString::fromStdString(Arow->text));
-        split = std::max(split, right);
+        std::optional<QFontMetrics>& measure = metrics[Arow->textstyle & 15];
+        if (!measure) {
+            QFont bold = font();
+            bold.setBold(true);
+            bold.setItalic(Arow->textstyle & fsItalic);
+            bold.setUnderline(Arow->textstyle & fsUnderline);
+            bold.setStrikeOut(Arow->textstyle & fsStrikeOut);
+            measure.emplace(bold);
+        }
+        split = std::max(split,
+                         Alevel * m_ident + measure->horizontalAdvance(QString::fromStdString(Arow->text)));
         return true;
     });
     if (width() - split < minValueWidth)
