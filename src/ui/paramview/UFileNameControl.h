@@ -17,10 +17,10 @@ class TButtonBarOwn;
 
 enum TFileNameControlTyp { fncTypFile = 0, fncTypFileShow = 1, fncTypFileFiles = 2, fncTypFilePath = 3 };
 
-// Asks for a file, several files or a folder: an optional caption, an edit field with the
-// name (names separated by ";") and a browse button, for fncTypFileShow also a button that
-// shows the file in the program's editor. Typed file names can be given the extension of
-// the file filter.
+// The input of forms that need one or more file names or a folder: a line edit beside a
+// browse button (and, for fncTypFileShow, a button opening the file in the editor), with an
+// optional caption above. Names typed by hand are corrected to an extension the filter
+// allows.
 class TFileNameControl : public TPanelOwn, public TTranslatableInterface, public TFormStateValueInterface {
 public:
     explicit TFileNameControl(QWidget* Aowner);

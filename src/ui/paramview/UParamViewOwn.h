@@ -109,7 +109,8 @@ public:
     bool allowChange(TParamViewEntry* Aentry);
     void deleteHint();
 
-    // 0 nothing, 1 expander, 2 name area, 3 value area, 4 check box, 5 colour box.
+    // The part of a row at the point: 1 the expander, 2 the caption, 3 the value, 4 a check
+    // box, 5 a colour box; 0 outside every row.
     int32_t hitTest(int32_t Ax, int32_t Ay, TParamViewEntry*& Aentry, int32_t& Atop);
     // The row's top in the view, 0 when it is not shown.
     int32_t getEntryTop(const TParamViewEntry* Aentry);

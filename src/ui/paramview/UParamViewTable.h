@@ -256,10 +256,10 @@ private:
     TParamViewTableCellsData* findMutable(int32_t Arow, int32_t Acol);
 };
 
-// A small spreadsheet shown by a table row of the property grid: captioned columns,
-// row attributes and sparse typed cells, behind a reader/writer lock so that a producer
-// may fill it while the grid paints it. Counted: whoever holds a use releases it with
-// unuse; the last release frees the table.
+// The value of a table row of the property grid: captioned columns, row attributes and
+// sparse typed cells. It carries its own reader/writer lock because a worker may still be
+// adding rows while the grid draws. Counted: whoever holds a use releases it with unuse;
+// the last release frees the table.
 class TParamViewTable : public TTrustee {
 public:
     explicit TParamViewTable(int32_t Atyp);
