@@ -278,7 +278,7 @@ TEST(MicTasks, ClipOfASetAndAListTreatsTheListAsOneSet) {
 }
 
 TEST(MicTasks, TasksWithoutAMeaningEndInTheErrorState) {
-    // Summaries, overlays and underlays are made as plain tasks: nothing defines them.
+    // A task made without an operation (as any catalogue object can be) has nothing to do.
     const int64_t task = mvx_Object_Create(MVX_CLASS_TMICTask);
     mv::micTaskCalculate(task);
     EXPECT_EQ(mv::micTaskState(task), ERROR);
