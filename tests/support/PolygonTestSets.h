@@ -38,7 +38,7 @@ inline int64_t enginePolyMesh(const TTestSet& Aset) {
     return mesh;
 }
 
-// A polygon set over a 2-D polygon mesh; the mesh's own reference is given back at once.
+// A set made over a fresh mesh of Aset; the test keeps no reference to the mesh.
 inline int64_t engineSet(const TTestSet& Aset) {
     const int64_t mesh = enginePolyMesh(Aset);
     const int64_t set = morvex::micMeshFromPolyMesh(mesh);

@@ -266,6 +266,12 @@ int64_t setFromMesh(int64_t Amesh, int32_t AmeshClass, const char* Akey) {
     return set;
 }
 
+int32_t hasMesh(int64_t Aself, const char* Akey) {
+    const int64_t mesh = getAttrRef(Aself, Akey);
+    mvx_Release(mesh);
+    return mesh ? 1 : 0;
+}
+
 void setMesh(int64_t Aself, int64_t Amesh, int32_t AmeshClass, const char* Akey) {
     if (isSet(Aself) && (Amesh == 0 || mvx_ClassOf(Amesh) == AmeshClass))
         setAttrRef(Aself, Akey, Amesh);
@@ -331,9 +337,7 @@ int32_t micMeshMeetsBox(int64_t Aself, int64_t Abox) {
 }
 
 int32_t micMeshHasClipper(int64_t Aself) {
-    const int64_t mesh = getAttrRef(Aself, "ClipperMesh");
-    mvx_Release(mesh);
-    return mesh ? 1 : 0;
+    return hasMesh(Aself, "ClipperMesh");
 }
 
 int64_t micMeshClipper(int64_t Aself) {
@@ -345,9 +349,7 @@ void micMeshSetClipper(int64_t Aself, int64_t Amesh) {
 }
 
 int32_t micMeshHasPolyMesh(int64_t Aself) {
-    const int64_t mesh = getAttrRef(Aself, "PolyMesh2D");
-    mvx_Release(mesh);
-    return mesh ? 1 : 0;
+    return hasMesh(Aself, "PolyMesh2D");
 }
 
 int64_t micMeshPolyMesh(int64_t Aself) {

@@ -290,7 +290,7 @@ TEST(PolygonObjects, RawPointsAndRectanglesForTheCutter) {
     EXPECT_EQ(raw[0], 4);
     mvx_Release(line);
 
-    // The cutter's rectangle: (min x, min y), (max x, min y), (max x, max y), (min x, max y).
+    // A box as the outline cutter hands it over: corners counter-clockwise from the lowest.
     const int64_t rectangle = engineRing({{1, 2}, {5, 2}, {5, 4}, {1, 4}}, mv::clipperPolygonGet(4));
     EXPECT_EQ(mv::chainNumPoints(rectangle), 4);
     EXPECT_EQ(mv::ring2IsHole(rectangle), 0);

@@ -39,7 +39,7 @@ int64_t chain3BBox2D(int64_t Aself);
 int64_t chain3BBox3D(int64_t Aself);
 void chain3Pan(int64_t Aself, int64_t Avector);
 int64_t polygon3DXYPolygon(int64_t Aself);
-// Signed area of the polygon projected onto the plane (0 XY, 1 XZ, 2 YZ).
+// Signed area of the shadow on plane XY (0), XZ (1) or YZ (2).
 double polygon3DArea(int64_t Aself, int32_t Aplane);
 int64_t polygon3DCentroid(int64_t Aself);
 // Keeps the first point and every point at least Atolerance from the last point kept; a

@@ -86,6 +86,21 @@ std::string centroidList(const TTriangles& Atriangles,
     return list;
 }
 
+// The triangles' areas add up to GEOS's area of the region (1e-9 relative), and their
+// centroids lie inside it; one judge line and one area sum per case.
+void expectGeosAreasAndInside(const std::vector<std::string>& Alines, const std::vector<double>& Asums) {
+    const std::vector<std::string> verdicts = judgeLines(JUDGE_TRIANGLES, Alines);
+    ASSERT_EQ(verdicts.size(), Asums.size());
+    for (size_t i = 0; i < Asums.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        double area = 0;
+        int outside = -1;
+        std::istringstream(verdicts[i]) >> area >> outside;
+        EXPECT_NEAR(Asums[i], area, 1e-9 * area);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 struct TPlanCase {
     const char* name;
     TTestSet set;
@@ -133,16 +148,7 @@ TEST(Tessellation, PlanMeshesGiveGeosAreasWithCounterClockwiseTriangles) {
                             return MvxPoint2{Ap.x, Ap.y};
                         }));
     }
-    const std::vector<std::string> verdicts = judgeLines(JUDGE_TRIANGLES, lines);
-    ASSERT_EQ(verdicts.size(), cases.size());
-    for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        double area = 0;
-        int outside = -1;
-        std::istringstream(verdicts[i]) >> area >> outside;
-        EXPECT_NEAR(sums[i], area, 1e-9 * area);
-        EXPECT_EQ(outside, 0);
-    }
+    expectGeosAreasAndInside(lines, sums);
 }
 
 TEST(Tessellation, CrossingEdgesAddTheirCrossingPoint) {
@@ -224,15 +230,7 @@ TEST(Tessellation, TiltedPolygonsFaceTheirOwnWay) {
         sums.push_back(sum);
         lines.push_back(wktSet({outer, hole}) + ";" + centroidList(triangles, untilt));
     }
-    const std::vector<std::string> verdicts = judgeLines(JUDGE_TRIANGLES, lines);
-    ASSERT_EQ(verdicts.size(), sums.size());
-    for (size_t i = 0; i < sums.size(); ++i) {
-        double area = 0;
-        int outside = -1;
-        std::istringstream(verdicts[i]) >> area >> outside;
-        EXPECT_NEAR(sums[i], area, 1e-9 * area);
-        EXPECT_EQ(outside, 0);
-    }
+    expectGeosAreasAndInside(lines, sums);
 }
 
 TEST(Tessellation, DegenerateAndUnusableInputGivesNoTriangles) {
