@@ -7,12 +7,13 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
-#include "ui/UiTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -231,6 +232,57 @@ TEST_F(ButtonBarTest, PaintedStatesOfHoverPressDownAndOwnColour) {
     const int32_t x = rect.Left + TForm_::apGetDPIScaled(3), y = (rect.Top + rect.Bottom - 16) / 2;
     EXPECT_EQ(pixel(image, x + 8, y + 8), rgbColor(255, 0, 0));
     EXPECT_EQ(pixel(image, x, y), schemeFaceShade) << "the transparent frame shows the fill";
+}
+
+TEST_F(ButtonBarTest, WhereTwoEntriesMeetThePixelBelongsToTheOneItShows) {
+    TButtonBarViewEntryButton* first = add(1, 0);
+    TButtonBarViewEntryButton* second = add(2, 1);
+    first->color = rgbColor(10, 200, 30);
+    second->color = rgbColor(30, 10, 200);
+    const QImage image = grabbed(*m_bar);
+    const TRect a = regionOf(first), b = regionOf(second);
+    ASSERT_EQ(a.Right, b.Left);
+    struct Case {
+        int32_t x, y;
+        TButtonBarViewEntryButton* hit;
+    };
+    for (const Case c : {Case{a.Left, 1, first}, Case{a.Right - 1, 1, first}, Case{b.Left, 1, second},
+                         Case{b.Right - 1, 1, second}, Case{b.Right, 1, nullptr}, Case{a.Left, a.Top, first},
+                         Case{a.Left, a.Bottom - 1, first}, Case{a.Left, a.Bottom, nullptr}}) {
+        const size_t before = m_clicks.size();
+        click(m_bar, QPoint(c.x, c.y));
+        const TButtonBarViewEntryButton* hit =
+            m_clicks.size() > before ? static_cast<TButtonBarViewEntryButton*>(m_clicks.back().item)
+                                     : nullptr;
+        EXPECT_EQ(hit, c.hit) << c.x << "," << c.y;
+        EXPECT_EQ(pixel(image, c.x, c.y), c.hit != nullptr ? c.hit->color : schemeFace) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(ButtonBarTest, BoldCaptionIsMeasuredAndPaintedInTheBoldFont) {
+    const std::string caption = "Export terrain sections";
+    QFont bold = m_bar->font();
+    bold.setBold(true);
+    const int32_t boldWidth = QFontMetrics(bold).horizontalAdvance(QString::fromStdString(caption));
+    ASSERT_GT(boldWidth, QFontMetrics(m_bar->font()).horizontalAdvance(QString::fromStdString(caption)));
+    TButtonBarViewEntryButton* button = add(1, -1, caption);
+    button->style = fsBold;
+    TButtonBarViewEntryButton* after = add(2, 0);
+    after->color = rgbColor(30, 10, 200);
+    button->calcWidth();
+    EXPECT_EQ(button->width(), 2 * TForm_::apGetDPIScaled(3) + boldWidth);
+
+    // The caption's ink ends inside its own entry, before the next one's colour starts.
+    const QImage image = grabbed(*m_bar);
+    const TRect rect = regionOf(button);
+    int32_t lastInk = -1;
+    for (int32_t y = 0; y < image.height(); ++y)
+        for (int32_t x = 0; x < image.width(); ++x)
+            if (pixel(image, x, y) == schemeText)
+                lastInk = std::max(lastInk, x);
+    EXPECT_GT(lastInk, rect.Left);
+    EXPECT_LT(lastInk, rect.Right);
+    EXPECT_EQ(regionOf(after).Left, rect.Right);
 }
 
 TEST_F(ButtonBarTest, DarkBarBorderAndDisabledSymbol) {

@@ -246,9 +246,9 @@ void TButtonOwn::changeEvent(QEvent* Aevent) {
 
 void TButtonOwn::event() {
     if (modalresult > 0) {
-        if (auto* form = qobject_cast<QDialog*>(window())) {
+        if (auto* form = dynamic_cast<TForm_*>(window())) {
             // A form shown modally ends its run with the result; any other only keeps it.
-            if (form->isModal() && form->isVisible())
+            if (form->runsModally())
                 form->done(modalresult);
             else
                 form->setResult(modalresult);

@@ -6,14 +6,13 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
-#include "ui/UiTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTimer>
 
 namespace vx {
 namespace {
@@ -313,8 +312,9 @@ TEST_F(ButtonTest, ModalResultReachesTheFormBeforeOnClickAndEndsItsModalRun) {
 
     m_form.setResult(0);
     button->modalresult = 7;
-    QTimer::singleShot(0, button, [button] { click(button); });
-    EXPECT_EQ(m_form.exec(), 7);
+    int32_t result = -1;
+    uitest::answerModal<TOwnForm>([button](TOwnForm&) { click(button); }, [&] { result = m_form.exec(); });
+    EXPECT_EQ(result, 7);
     EXPECT_EQ(seen, 7);
 }
 

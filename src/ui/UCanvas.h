@@ -47,6 +47,12 @@ struct TRect {
     int32_t height() const { return Bottom - Top; }
     // The pixels a fill covers.
     QRect fillArea() const;
+    // Whether the pixel (Ax, Ay) is one a fill of the rectangle covers: right and bottom edge
+    // belong to the neighbour. The one hit test of the kit, so that where two painted areas
+    // meet the mouse hits the one whose colour the pixel shows.
+    bool contains(int32_t Ax, int32_t Ay) const {
+        return Left <= Ax && Ax < Right && Top <= Ay && Ay < Bottom;
+    }
     bool operator==(const TRect&) const = default;
 };
 

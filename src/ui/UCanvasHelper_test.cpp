@@ -56,6 +56,21 @@ TEST(CanvasHelper, OutlinesIncludeTheirFarEdgesAndFillsDoNot) {
                                         "......\n");
 }
 
+// The hit test picks exactly the pixels a fill paints, so that where two filled areas meet
+// the mouse hits the one whose colour the pixel shows; an empty or inverted rectangle holds
+// no pixel.
+TEST(CanvasHelper, HitTestHoldsExactlyThePixelsAFillPaints) {
+    for (const TRect rect : {TRect{1, 2, 5, 4}, TRect{0, 0, 1, 1}, TRect{3, 3, 3, 6}, TRect{4, 4, 2, 2}}) {
+        const QImage fill =
+            paint(7, 7, [rect](TCanvas& Acanvas) { TCanvasHelper::clear(Acanvas, rect, clWhite); });
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x)
+                EXPECT_EQ(rect.contains(x, y), fill.pixel(x, y) == 0xFFFFFFFF)
+                    << x << "," << y << " in " << rect.Left << "," << rect.Top << "," << rect.Right << ","
+                    << rect.Bottom;
+    }
+}
+
 TEST(CanvasHelper, LinesLeaveOutTheirEndPoint) {
     const QImage lines = paint(6, 5, [](TCanvas& Acanvas) {
         TCanvasHelper::drawLineY(Acanvas, 0, 1, 4, clWhite);

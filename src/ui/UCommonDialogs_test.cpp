@@ -9,6 +9,7 @@
 
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -129,6 +130,9 @@ protected:
     TScriptedCommonDialogs m_dialogs;
     TScriptedMessages m_messages;
     TLogServices m_services;
+    uitest::TScopedCommonDialogService m_installedDialogs{&m_dialogs};
+    uitest::TScopedDialogService m_installedMessages{&m_messages};
+    uitest::TScopedUiServices m_installedServices{&m_services};
 
     void SetUp() override {
         m_previousStore = setSettingsStore(&m_store);
@@ -136,18 +140,12 @@ protected:
         application() = TApplicationValues{};
         application().registrySubKey = "Vireo47\\";
         application().stringResource = &m_texts;
-        m_previousDialogs = setCommonDialogService(&m_dialogs);
-        m_previousMessages = setDialogService(&m_messages);
-        m_previousServices = setUiServices(&m_services);
         fs::create_directories(m_root + "work");
         fs::create_directories(m_root + "last");
         fs::current_path(m_root + "work");
     }
     void TearDown() override {
         fs::current_path(m_savedCurrent);
-        setUiServices(m_previousServices);
-        setDialogService(m_previousMessages);
-        setCommonDialogService(m_previousDialogs);
         application() = m_savedApplication;
         setSettingsStore(m_previousStore);
     }
@@ -160,9 +158,6 @@ protected:
 private:
     TSettingsStore* m_previousStore = nullptr;
     TApplicationValues m_savedApplication;
-    TCommonDialogServiceInterface* m_previousDialogs = nullptr;
-    TDialogServiceInterface* m_previousMessages = nullptr;
-    TUiServicesInterface* m_previousServices = nullptr;
     fs::path m_savedCurrent = fs::current_path();
 };
 
@@ -341,22 +336,7 @@ TEST_F(CommonDialogsTest, QtFileDialogIsBuiltFromTheRequest) {
     EXPECT_EQ(folder->directory().absolutePath().toStdString(), grids);
 }
 
-// Runs Arun while a timer answers the modal dialog it opens with Ascript. Should the
-// dialog not be the expected one, it is rejected, so the test fails instead of waiting.
-template <class TDialog>
-void answerModal(const std::function<void(TDialog&)>& Ascript, const std::function<void()>& Arun) {
-    QTimer::singleShot(0, [Ascript] {
-        auto* dialog = dynamic_cast<TDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "the expected dialog is not open";
-            if (auto* other = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
-                other->reject();
-            return;
-        }
-        Ascript(*dialog);
-    });
-    Arun();
-}
+using uitest::answerModal;
 
 TEST_F(CommonDialogsTest, QtOpenDialogRunsModallyAndIsAnsweredByATimer) {
     setCommonDialogService(nullptr);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -252,8 +253,11 @@ uint16_t shortCutOfKeyEvent(const QKeyEvent& Aevent) {
                                  ((modifiers & Qt::AltModifier) ? 0x8000 : 0));
 }
 
-TForm_::TForm_(QWidget* Aowner) : QDialog(Aowner), m_color(schemeFace) {
-    setWindowFlag(Qt::Window);
+TForm_::TForm_(QWidget* Aowner) : QWidget(Aowner, Qt::Window), m_color(schemeFace) {}
+
+TForm_::~TForm_() {
+    if (m_modalRun != nullptr)
+        m_modalRun->exit();
 }
 
 bool TForm_::event(QEvent* Aevent) {
@@ -261,7 +265,7 @@ bool TForm_::event(QEvent* Aevent) {
         m_constructed = true;
         AfterConstruction();
     }
-    return QDialog::event(Aevent);
+    return QWidget::event(Aevent);
 }
 
 void TForm_::AfterConstruction() {
@@ -370,7 +374,48 @@ void TForm_::closeEvent(QCloseEvent* Aevent) {
         Aevent->ignore();
         return;
     }
-    QDialog::closeEvent(Aevent);
+    // Closing a form that runs modally cancels the run.
+    if (runsModally())
+        done(0);
+    QWidget::closeEvent(Aevent);
+}
+
+void TForm_::keyPressEvent(QKeyEvent* Aevent) {
+    // Escape reaches the form when no cancel button took it (the focus may be in an edit); it
+    // cancels a modal run, while a form shown beside others stays open.
+    if (runsModally() && Aevent->key() == Qt::Key_Escape && Aevent->modifiers() == Qt::NoModifier) {
+        done(0);
+        return;
+    }
+    QWidget::keyPressEvent(Aevent);
+}
+
+int32_t TForm_::exec() {
+    if (runsModally())
+        return 0;
+    setResult(0);
+    const Qt::WindowModality previous = windowModality();
+    // The modality only takes effect when set while the window is hidden.
+    hide();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    QEventLoop run;
+    m_modalRun = &run;
+    const QPointer<TForm_> alive(this);
+    run.exec(QEventLoop::DialogExec);
+    if (alive.isNull())
+        return 0;
+    m_modalRun = nullptr;
+    hide();
+    setWindowModality(previous);
+    return m_result;
+}
+
+void TForm_::done(int32_t Aresult) {
+    setResult(Aresult);
+    hide();
+    if (m_modalRun != nullptr)
+        m_modalRun->exit();
 }
 
 void TForm_::paintEvent(QPaintEvent*) {

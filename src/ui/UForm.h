@@ -2,11 +2,12 @@
 
 #include "ui/UCanvas.h"
 
-#include <QDialog>
+#include <QWidget>
 
 #include <cstdint>
 #include <string>
 
+class QEventLoop;
 class QKeyEvent;
 
 namespace vx {
@@ -83,11 +84,13 @@ extern bool metricsScaled;
 // translation of its texts, dark or light colours, shortcut dispatch to the kit's own
 // controls and wheel forwarding to the panel under the mouse.
 //
-// A form is a dialog so that modal ones keep their result codes; the owner is the Qt
-// parent, and the form stays a window of its own.
-class TForm_ : public QDialog {
+// A form is a plain window of its own whose owner is the Qt parent. It is modal only while
+// exec runs it: then it blocks the other windows, keeps the result code it ends with, and
+// Escape cancels it. Shown otherwise, keys it does not take do nothing to it.
+class TForm_ : public QWidget {
 public:
     explicit TForm_(QWidget* Aowner);
+    ~TForm_() override;
 
     bool dark() const { return m_dark; }
     TColor Color() const { return m_color; }
@@ -124,9 +127,21 @@ public:
     void updateHeadFocus();
     static TShiftState getShiftState();
 
+    // Shows the form modally and waits until done ends the run, Escape or closing cancels
+    // it (result 0); gives the result.
+    int32_t exec();
+    // Ends a modal run with Aresult; on a form not run modally it only hides it.
+    void done(int32_t Aresult);
+    // The result of the last modal run, or the one set since.
+    int32_t result() const { return m_result; }
+    void setResult(int32_t Aresult) { m_result = Aresult; }
+    // True while exec runs the form.
+    bool runsModally() const { return m_modalRun != nullptr; }
+
 protected:
     bool event(QEvent* Aevent) override;
     void closeEvent(QCloseEvent* Aevent) override;
+    void keyPressEvent(QKeyEvent* Aevent) override;
     void paintEvent(QPaintEvent* Aevent) override;
 
     bool m_dark = false;
@@ -134,6 +149,8 @@ protected:
 
 private:
     bool m_constructed = false;
+    int32_t m_result = 0;
+    QEventLoop* m_modalRun = nullptr;
 };
 
 // Caption glyphs a form shows.

@@ -6,6 +6,7 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -95,12 +96,8 @@ protected:
     test::TTempDir m_dir;
     std::string m_file = m_dir.file("dlgparam.xml");
     TLogServices m_services;
-    TUiServicesInterface* m_previous = nullptr;
-    void SetUp() override { m_previous = setUiServices(&m_services); }
-    void TearDown() override {
-        setUiServices(m_previous);
-        setDecimalSeparator('.');
-    }
+    uitest::TScopedUiServices m_installed{&m_services};
+    void TearDown() override { setDecimalSeparator('.'); }
 
     std::string xpath(const std::string& Aexpression) {
         std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +

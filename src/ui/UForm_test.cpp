@@ -5,18 +5,24 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
-#include "ui/UiTestSupport.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest-spi.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <map>
+#include <memory>
 
 namespace vx {
 namespace {
@@ -240,7 +246,7 @@ TEST(Form, TranslationReplacesKeysOfTheFormAndItsControls) {
     services.m_texts = {{"IDS_title", "Settings"}, {"IDS_label", "Name"},   {"IDS_list", "one\ntwo\nthree"},
                         {"IDS_check", "Visible"},  {"IDS_tip", "Shows it"}, {"IDS_own", "Own"},
                         {"IDS_edit", "Type here"}};
-    TUiServicesInterface* previous = setUiServices(&services);
+    auto installed = std::make_unique<uitest::TScopedUiServices>(&services);
     TForm_ form(nullptr);
     form.setWindowTitle("IDS_title");
     auto* label = new QLabel("IDS_label", &form);
@@ -255,7 +261,7 @@ TEST(Form, TranslationReplacesKeysOfTheFormAndItsControls) {
     edit->setToolTip("IDS_edit");
     auto* own = new TOwnCaption(group);
     form.setTranslation();
-    setUiServices(previous);
+    installed.reset();
 
     EXPECT_EQ(form.windowTitle(), "Settings");
     EXPECT_EQ(label->text(), "Name");
@@ -273,10 +279,11 @@ TEST(Form, TranslationReplacesKeysOfTheFormAndItsControls) {
 
 TEST_F(ShownFormTest, HelpKeyOpensTheHelp) {
     TCountingServices services;
-    TUiServicesInterface* previous = setUiServices(&services);
-    show();
-    pressKey(&m_form, Qt::Key_F1, Qt::NoModifier, "");
-    setUiServices(previous);
+    {
+        const uitest::TScopedUiServices installed(&services);
+        show();
+        pressKey(&m_form, Qt::Key_F1, Qt::NoModifier, "");
+    }
     EXPECT_EQ(services.m_help, 1);
 }
 
@@ -288,6 +295,114 @@ TEST_F(ShownFormTest, NoFormClosesWhileAPopupIsOpen) {
     setPopupOpen(false);
     EXPECT_TRUE(m_form.close());
     EXPECT_FALSE(m_form.isVisible());
+}
+
+TEST_F(ShownFormTest, EscapeLeavesAFormShownBesideOthersOpen) {
+    auto* edit = new QLineEdit(&m_form);
+    auto* check = new QCheckBox(&m_form);
+    show();
+    for (QWidget* focused : std::initializer_list<QWidget*>{edit, check, &m_form}) {
+        focused->setFocus();
+        pressKey(focused, Qt::Key_Escape, Qt::NoModifier, "");
+        EXPECT_TRUE(m_form.isVisible()) << focused->metaObject()->className();
+    }
+}
+
+TEST(Form, EscapeCancelsAModalRunAlsoFromAnEdit) {
+    TOwnForm form(nullptr);
+    form.resize(300, 200);
+    auto* edit = new QLineEdit(&form);
+    int32_t result = -1;
+    uitest::answerModal<TOwnForm>(
+        [edit](TOwnForm& Aform) {
+            Aform.setResult(5);
+            edit->setFocus();
+            pressKey(edit, Qt::Key_Escape, Qt::NoModifier, "");
+        },
+        [&] { result = form.exec(); });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.runsModally());
+
+    // Closing the window cancels too; done ends the run with its result, and the form can
+    // be run again.
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.close(); }, [&] { result = form.exec(); });
+    EXPECT_EQ(result, 0);
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(6); }, [&] { result = form.exec(); });
+    EXPECT_EQ(result, 6);
+    EXPECT_FALSE(form.isModal());
+
+    // A form destroyed while it runs ends its run as cancelled.
+    auto* doomed = new TOwnForm(nullptr);
+    result = -1;
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { delete &Aform; }, [&] { result = doomed->exec(); });
+    EXPECT_EQ(result, 0);
+}
+
+// The guarded modal answer must turn every way a modal wait could hang into a failure within
+// its limit. EXPECT_NONFATAL_FAILURE takes no local variables, hence the functions.
+constexpr std::chrono::milliseconds answerLimit{500};
+
+void answerWhileAnotherWindowOpens() {
+    TForm_ other(nullptr);
+    other.setWindowTitle("Unexpected");
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(1); }, [&] { other.exec(); }, answerLimit);
+}
+
+void answerWithoutClosing() {
+    TOwnForm form(nullptr);
+    uitest::answerModal<TOwnForm>([](TOwnForm&) {}, [&] { form.exec(); }, answerLimit);
+}
+
+void answerWhenNoWindowOpens() {
+    uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(1); }, [] {}, answerLimit);
+}
+
+TEST(ModalAnswer, EveryMissedAnswerFailsWithinTheLimit) {
+    struct Case {
+        void (*scenario)();
+        const char* failure;
+    };
+    for (const Case c : {Case{answerWhileAnotherWindowOpens, "an unexpected modal window opened"},
+                         Case{answerWithoutClosing, "the answered modal window is still open"},
+                         Case{answerWhenNoWindowOpens, "the expected modal window never opened"}}) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_NONFATAL_FAILURE(c.scenario(), c.failure);
+        EXPECT_LT(clock.elapsed(), 3 * answerLimit.count()) << c.failure;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.failure;
+    }
+}
+
+TEST(ModalAnswer, AWaitWithoutAnyModalWindowEndsTheTestProgram) {
+    QElapsedTimer clock;
+    clock.start();
+    const test::TChildResult child = test::runForked([] {
+        QEventLoop endless;
+        uitest::answerModal<TOwnForm>([](TOwnForm&) {}, [&] { endless.exec(); }, answerLimit);
+        return std::string("returned");
+    });
+    EXPECT_EQ(child.exitCode, 1);
+    EXPECT_EQ(child.output, "");
+    EXPECT_LT(clock.elapsed(), 5 * answerLimit.count());
+}
+
+TCountingServices& scopedServices() {
+    static TCountingServices services;
+    return services;
+}
+
+void failWhileInstalled() {
+    const uitest::TScopedUiServices installed(&scopedServices());
+    ASSERT_EQ(&getUiServices(), &scopedServices());
+    FAIL() << "ends the test early";
+}
+
+TEST(ScopedService, PreviousServiceIsBackAfterAFailedAssertion) {
+    TUiServicesInterface* before = &getUiServices();
+    ASSERT_NE(before, &scopedServices());
+    EXPECT_FATAL_FAILURE(failWhileInstalled(), "ends the test early");
+    EXPECT_EQ(&getUiServices(), before);
 }
 
 TEST(Form, ControlsEnabledSparesSplittersAndShowsTheWait) {

@@ -6,7 +6,7 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
-#include "ui/UiTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QCursor>

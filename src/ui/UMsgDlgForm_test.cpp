@@ -5,12 +5,12 @@
 #include "ui/UscCombobox.h"
 
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTimer>
 
 #include <map>
 
@@ -143,37 +143,48 @@ TEST_F(MessageDialogTest, AltLettersAndEnterAnswerTheShownDialog) {
 }
 
 TEST_F(MessageDialogTest, ModalRunEndsByButtonOrEscape) {
-    // Each script answers the dialog that is open once the modal loop runs.
-    auto answer = [](const std::function<void(TMsgDlgForm&)>& Ascript) {
-        QTimer::singleShot(0, [Ascript] {
-            auto* form = dynamic_cast<TMsgDlgForm*>(QApplication::activeModalWidget());
-            ASSERT_NE(form, nullptr);
-            Ascript(*form);
-        });
-    };
-    answer([](TMsgDlgForm& Aform) { Aform.findButton(mrNo)->event(); });
-    EXPECT_EQ(showMessageDialog(nullptr, "Replace the terrain?", 5), mrNo);
-    answer([](TMsgDlgForm& Aform) {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(&Aform, &escape);
-    });
-    EXPECT_EQ(showMessageDialog(nullptr, "Replace the terrain?", 6), mrCancel);
+    using uitest::answerModal;
+    int32_t result = 0;
+    answerModal<TMsgDlgForm>([](TMsgDlgForm& Aform) { Aform.findButton(mrNo)->event(); },
+                             [&] { result = showMessageDialog(nullptr, "Replace the terrain?", 5); });
+    EXPECT_EQ(result, mrNo);
+    answerModal<TMsgDlgForm>(
+        [](TMsgDlgForm& Aform) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&Aform, &escape);
+        },
+        [&] { result = showMessageDialog(nullptr, "Replace the terrain?", 6); });
+    EXPECT_EQ(result, mrCancel);
 
     std::string value = "Sector 4";
-    answer([](TMsgDlgForm& Aform) {
-        auto& input = dynamic_cast<TInputDlgForm&>(Aform);
-        input.edit()->Edit->setText("changed");
-        input.findButton(mrCancel)->event();
-    });
-    EXPECT_FALSE(inputQueryDialog(nullptr, "Name", "Sector name", value));
+    bool accepted = true;
+    answerModal<TInputDlgForm>(
+        [](TInputDlgForm& Ainput) {
+            Ainput.edit()->Edit->setText("changed");
+            Ainput.findButton(mrCancel)->event();
+        },
+        [&] { accepted = inputQueryDialog(nullptr, "Name", "Sector name", value); });
+    EXPECT_FALSE(accepted);
     EXPECT_EQ(value, "Sector 4");
-    answer([](TMsgDlgForm& Aform) {
-        auto& input = dynamic_cast<TInputDlgForm&>(Aform);
-        EXPECT_EQ(input.edit()->Text(), "Sector 4");
-        input.edit()->Edit->setText("");
-        input.findButton(mrOk)->event();
-    });
-    EXPECT_TRUE(inputQueryDialog(nullptr, "Name", "Sector name", value));
+    answerModal<TInputDlgForm>(
+        [](TInputDlgForm& Ainput) {
+            EXPECT_EQ(Ainput.edit()->Text(), "Sector 4");
+            Ainput.edit()->Edit->setText("");
+            Ainput.findButton(mrOk)->event();
+        },
+        [&] { accepted = inputQueryDialog(nullptr, "Name", "Sector name", value); });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(value, "");
+
+    // Escape in the edit, where no cancel button sees it, still cancels.
+    answerModal<TInputDlgForm>(
+        [](TInputDlgForm& Ainput) {
+            Ainput.edit()->Edit->setText("changed");
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(Ainput.edit()->Edit, &escape);
+        },
+        [&] { accepted = inputQueryDialog(nullptr, "Name", "Sector name", value); });
+    EXPECT_FALSE(accepted);
     EXPECT_EQ(value, "");
 }
 
@@ -207,13 +218,12 @@ public:
 
 TEST_F(MessageDialogTest, InstalledServiceAnswersWithoutAWindow) {
     TScriptedDialogs scripted;
-    TDialogServiceInterface* previous = setDialogService(&scripted);
+    const uitest::TScopedDialogService installed(&scripted);
     std::string value;
     EXPECT_EQ(showMessageDialog(nullptr, "Overwrite?", 6), mrYes);
     EXPECT_TRUE(inputQueryDialog(nullptr, "Name", "Layer", value));
     EXPECT_EQ(value, "typed");
     EXPECT_EQ(scripted.m_asked, (std::vector<std::string>{"6:Overwrite?", "Layer"}));
-    setDialogService(previous);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "ui/UPalette.h"
 
 #include "TestSupport.h"
-#include "ui/UiTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QEnterEvent>

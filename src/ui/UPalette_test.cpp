@@ -4,6 +4,7 @@
 #include "ui/UUiServices.h"
 
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -198,10 +199,8 @@ public:
 class SymbolTest : public ::testing::Test {
 protected:
     TStripServices m_services;
-    TUiServicesInterface* m_previous = nullptr;
-    void SetUp() override { m_previous = setUiServices(&m_services); }
+    uitest::TScopedUiServices m_installed{&m_services};
     void TearDown() override {
-        setUiServices(m_previous);
         setScreenPixelsPerInch(0);
         initColors(true);
     }

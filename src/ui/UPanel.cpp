@@ -97,7 +97,9 @@ void TPanelRegion::assign(const TPanelRegion& Aregion) {
 }
 
 bool TPanelRegion::isMouseIn(int32_t Ax, int32_t Ay) const {
-    return m_rect.Left <= Ax && Ax <= m_rect.Right && m_rect.Top <= Ay && Ay <= m_rect.Bottom;
+    // A region answers for its whole outline, right and bottom edge included, so regions
+    // that meet share those pixels and the region list's order decides between them.
+    return TRect{m_rect.Left, m_rect.Top, m_rect.Right + 1, m_rect.Bottom + 1}.contains(Ax, Ay);
 }
 
 bool TPanelRegion::isEqual(const TPanelRegion& Aregion) const {

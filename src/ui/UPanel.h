@@ -15,13 +15,12 @@ namespace vx {
 int32_t getControlTag(const QWidget* Awidget);
 void setControlTag(QWidget* Awidget, int32_t Atag);
 
-// The first of a control's hit areas (records with a rect) that holds the point; the
-// right edge is left out, the bottom edge counts. Null when none.
+// The first of a control's hit areas (records with a rect) that holds the point by the
+// kit's hit test (TRect::contains). Null when none.
 template <class R>
 const R* hitRegion(const std::vector<R>& Aregions, int32_t Ax, int32_t Ay) {
     for (const R& region : Aregions)
-        if (region.rect.Left <= Ax && Ax < region.rect.Right && region.rect.Top <= Ay &&
-            Ay <= region.rect.Bottom)
+        if (region.rect.contains(Ax, Ay))
             return &region;
     return nullptr;
 }

@@ -111,14 +111,8 @@ void TStatusBarViewOwn::Paint() {
 }
 
 void TStatusBarViewOwn::mouseAt(QPoint Apoint, bool AleftDown) {
-    TStatusBarViewEntry* under = nullptr;
-    for (const TStatusBarViewOwnActionRegion& region : m_regions) {
-        const TRect& r = region.rect;
-        if (Apoint.x() >= r.Left && Apoint.x() < r.Right && Apoint.y() >= r.Top && Apoint.y() <= r.Bottom) {
-            under = region.entry;
-            break;
-        }
-    }
+    const TStatusBarViewOwnActionRegion* region = hitRegion(m_regions, Apoint.x(), Apoint.y());
+    TStatusBarViewEntry* under = region != nullptr ? region->entry : nullptr;
     if (under != m_select || (under != nullptr && m_hot != AleftDown)) {
         m_select = under;
         m_hot = under != nullptr && AleftDown;

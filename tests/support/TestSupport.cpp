@@ -142,7 +142,7 @@ TChildResult runForked(const std::function<std::string()>& Abody) {
 
 void failBlockedCall(long long Amilliseconds) {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::fprintf(stderr, "FAILED %s.%s: a call still blocked after %lld ms (lock never granted?)\n",
+    std::fprintf(stderr, "FAILED %s.%s: a call still blocked after %lld ms\n",
                  info ? info->test_suite_name() : "?", info ? info->name() : "?", Amilliseconds);
     std::fflush(stderr);
     std::_Exit(1);

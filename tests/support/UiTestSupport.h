@@ -1,11 +1,19 @@
 #pragma once
 
-// Helpers the widget tests share: sending mouse events and reading painted pixels.
+// Helpers the widget tests share: sending mouse events, reading painted pixels, answering
+// modal windows without ever waiting on one, and installing scripted services for one scope.
+// Linking this library also gives the test program its headless application object.
 
 #include <gtest/gtest.h>
 
 #include "ui/UCanvas.h"
+#include "ui/UCommonDialogs.h"
 #include "ui/UMenuPullDownViewOwn.h"
+#include "ui/UMsgDlgForm.h"
+#include "ui/UUiServices.h"
+
+#include <chrono>
+#include <functional>
 
 #include <QApplication>
 #include <QImage>
@@ -93,5 +101,44 @@ inline QPoint itemCentre(const TMenuPullDownViewOwn& Apulldown, int32_t Aindex) 
                                              Aindex * (Apulldown.lineHeight() + pulldownLineGap) +
                                              Apulldown.lineHeight() / 2);
 }
+
+// Runs Arun, which opens a modal window, and hands that window to Ascript once it is up, from
+// a timer of the modal loop. The wait is guarded, so a faulty test fails instead of hanging:
+// - a modal window that Aexpected refuses fails the test and is closed at once;
+// - a window Ascript left open fails the test and is closed Alimit after it was answered;
+// - no modal window at all within Alimit while Arun still runs ends the test program with a
+//   failure, as nothing could end Arun;
+// - Arun returning without the expected window having come fails the test (unless an
+//   unexpected one was reported already).
+void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
+                       const std::function<void(QWidget&)>& Ascript, const std::function<void()>& Arun,
+                       std::chrono::milliseconds Alimit = std::chrono::seconds(5));
+
+// answerModalWindow for a window of class TDialog.
+template <class TDialog>
+void answerModal(const std::function<void(TDialog&)>& Ascript, const std::function<void()>& Arun,
+                 std::chrono::milliseconds Alimit = std::chrono::seconds(5)) {
+    answerModalWindow([](QWidget& Awindow) { return dynamic_cast<TDialog*>(&Awindow) != nullptr; },
+                      [&Ascript](QWidget& Awindow) { Ascript(dynamic_cast<TDialog&>(Awindow)); }, Arun,
+                      Alimit);
+}
+
+// Installs a service with its install function for one scope and puts the previous one back
+// when the scope ends, also when a failed assertion ends the test early.
+template <class TInterface, TInterface* (*Ainstall)(TInterface*)>
+class TScopedService {
+public:
+    explicit TScopedService(TInterface* Aservice) : m_previous(Ainstall(Aservice)) {}
+    ~TScopedService() { Ainstall(m_previous); }
+    TScopedService(const TScopedService&) = delete;
+    TScopedService& operator=(const TScopedService&) = delete;
+
+private:
+    TInterface* m_previous;
+};
+
+using TScopedUiServices = TScopedService<TUiServicesInterface, &setUiServices>;
+using TScopedDialogService = TScopedService<TDialogServiceInterface, &setDialogService>;
+using TScopedCommonDialogService = TScopedService<TCommonDialogServiceInterface, &setCommonDialogService>;
 
 } // namespace vx::uitest

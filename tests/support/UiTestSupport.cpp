@@ -1,0 +1,102 @@
+#include "UiTestSupport.h"
+
+#include "TestSupport.h"
+#include "ui/UPalette.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+namespace vx::uitest {
+namespace {
+
+// Every widget test runs headless: the offscreen platform is chosen before the one
+// application object of the test program is made, with a fixed system face colour.
+class TUiTestEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "vx_ui_tests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QApplication>(argc, argv);
+        // The system face pinned to the grey the palette's reference values assume.
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Button, QColor(240, 240, 240));
+        QApplication::setPalette(palette);
+        initColors(true);
+    }
+    void TearDown() override { m_application.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_application;
+};
+
+[[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new TUiTestEnvironment);
+
+std::string describe(const QWidget& Awindow) {
+    return std::string(typeid(Awindow).name()) + " \"" + Awindow.windowTitle().toStdString() + "\"";
+}
+
+// Ends the modal run of Awindow the way its user could: a dialog is rejected, a form closed.
+void closeModal(QWidget& Awindow) {
+    if (auto* dialog = qobject_cast<QDialog*>(&Awindow))
+        dialog->reject();
+    else
+        Awindow.close();
+}
+
+} // namespace
+
+void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
+                       const std::function<void(QWidget&)>& Ascript, const std::function<void()>& Arun,
+                       std::chrono::milliseconds Alimit) {
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<QWidget> answered;
+    bool scripted = false;
+    bool unexpected = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            if (!scripted && clock.elapsed() > Alimit.count()) {
+                std::fprintf(stderr, "no modal window opened while the call ran\n");
+                test::failBlockedCall(Alimit.count());
+            }
+            return;
+        }
+        if (!scripted && Aexpected(*modal)) {
+            scripted = true;
+            answered = modal;
+            clock.restart();
+            Ascript(*modal);
+            return;
+        }
+        if (modal != answered) {
+            ADD_FAILURE() << "an unexpected modal window opened: " << describe(*modal);
+            unexpected = true;
+            closeModal(*modal);
+        } else if (clock.elapsed() > Alimit.count()) {
+            ADD_FAILURE() << "the answered modal window is still open: " << describe(*modal);
+            closeModal(*modal);
+            clock.restart();
+        }
+    });
+    poll.start();
+    Arun();
+    poll.stop();
+    if (!scripted && !unexpected)
+        ADD_FAILURE() << "the expected modal window never opened";
+}
+
+} // namespace vx::uitest
