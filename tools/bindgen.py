@@ -58,6 +58,9 @@ EVENTS = {
     "Request": ("TRequestObject_Callback", "TRequestObjectMap"),
 }
 KINDS = ("object", "value", "array", "static", "extern")
+# What answers a method in the library: a service, the attribute bag, a child list, the
+# object's identity, a new empty object (factories), or the explicit generic answer.
+ANSWERS = ("call", "attr", "child", "id", "make", "generic")
 
 
 class CatalogueError(Exception):
@@ -99,6 +102,12 @@ class Method:
         self.overload = ""
         # The export of the call runtime that serves the method (none: a catalogue export).
         self.export = export
+        answers = [key for key in self.flags if key in ANSWERS]
+        self.answer = answers[0] if answers else None
+        if len(answers) > 1:
+            raise CatalogueError(f"{where}: method '{self.name}' states more than one answer")
+        if self.answer == "call" and not self.flags["call"]:
+            raise CatalogueError(f"{where}: !call needs a function name")
 
 
 class Class:
@@ -168,6 +177,11 @@ def parse(paths):
             for t in [p.type for p in m.params] + ([m.result] if m.result else []):
                 if t not in VALUES and t not in PLAIN and t not in names and t not in enum_names:
                     raise CatalogueError(f"{m.where}: unknown type '{t}'")
+            if m.create and "call" not in m.flags:
+                raise CatalogueError(f"{m.where}: a constructor needs !call")
+            if not m.answer:
+                raise CatalogueError(f"{m.where}: method '{m.name}' states no answer "
+                                     "(!call=, !attr, !child, !id, !make or !generic)")
             if m.create and not m.params:
                 continue
             count = seen.get(m.name, 0)
@@ -187,6 +201,11 @@ class Model:
                 prefix = ITEM_ARRAYS[c.item][0]
                 c.methods[:0] = [Method(["GetAt", "Aindex:int", "->", c.item], c.where, f"{prefix}_GetAt"),
                                  Method(["Add", f"AnewItem:{c.item}"], c.where, f"{prefix}_Add")]
+        # Every answer is worked out now, so that both sides refuse a method that does not fit.
+        for c in self.classes:
+            for m in c.methods:
+                if not m.export and not (m.create and not m.params):
+                    m.body = generic_body(self, c, m)
 
     def engine_tag(self, name):
         """The class tag of the engine objects that a catalogue class wraps."""
@@ -228,28 +247,14 @@ def child_key(c, name):
     return name[:-1] if name.endswith("s") else name
 
 
-def generic_body(model, c, m):
-    """The L1 answer of a method as one call into the generic object, or None for 'nothing'."""
-    if "call" in m.flags:
-        args = ([] if (m.static or m.factory or c.kind == "static") else ["Aself"]) + [p.name for p in m.params]
-        return f"{m.flags['call']}({', '.join(args)})"
+def self_args(c, m):
+    return [] if (m.static or m.factory or c.kind == "static") else ["Aself"]
+
+
+def attr_body(model, m):
+    """The attribute-bag call of a Get/TryGet/Set method, None when the method has no such shape."""
     r = m.result
     bag = None if r is None else PLAIN[r][2] if r in PLAIN else "Int" if r in model.enum_names else "Ref"
-    if m.factory and r and model.is_class(r):
-        return f"makeObject(MVX_CLASS_{r})"
-    if m.static or c.kind == "static":
-        return None
-    if m.name == "GetObjectID" and not m.params:
-        return "objectIdOf(Aself)"
-    if m.name == "GetGuid" and not m.params:
-        return "instanceGuidOf(Aself)"
-    ins = [p for p in m.params if not p.out]
-    if m.name.startswith("GetNum") and not m.params and bag == "Int":
-        return f'childCount(Aself, "{child_key(c, m.name[6:])}")'
-    if m.name.startswith("Get") and m.name.endswith("At") and len(ins) == 1 and len(m.params) == 1 and bag == "Ref":
-        return f'childAt(Aself, "{m.name[3:-2]}", {ins[0].name})'
-    if m.name.startswith("Add") and len(m.params) == 1 and not m.params[0].out and r is None:
-        return f'addChild(Aself, "{m.name[3:]}", {m.params[0].name})'
     outs = [p for p in m.params if p.out]
     for prefix in ("TryGet", "Get"):
         if m.name.startswith(prefix) and len(m.params) == 1 and outs and r in (None, "bool") \
@@ -260,8 +265,44 @@ def generic_body(model, c, m):
     if m.name.startswith("Set") and len(m.params) == 1 and not m.params[0].out and r is None:
         p = m.params[0]
         kind = PLAIN[p.type][2] if p.type in PLAIN else "Int" if p.type in model.enum_names else "Ref"
-        return f'setAttr{kind}(Aself, "{m.name[3:]}", {p.name})'
+        if kind:
+            return f'setAttr{kind}(Aself, "{m.name[3:]}", {p.name})'
     return None
+
+
+def child_body(model, c, m):
+    """The child-list call of a GetNum/GetAt/Add method, None when the method has no such shape."""
+    r = m.result
+    ins = [p for p in m.params if not p.out]
+    if m.name.startswith("GetNum") and not m.params and r in PLAIN and PLAIN[r][2] == "Int":
+        return f'childCount(Aself, "{child_key(c, m.name[6:])}")'
+    if m.name.startswith("Get") and m.name.endswith("At") and len(ins) == 1 and len(m.params) == 1 \
+            and r is not None and (model.is_class(r) or r in VALUES):
+        return f'childAt(Aself, "{m.name[3:-2]}", {ins[0].name})'
+    if m.name.startswith("Add") and len(m.params) == 1 and not m.params[0].out and r is None:
+        return f'addChild(Aself, "{m.name[3:]}", {m.params[0].name})'
+    return None
+
+
+def generic_body(model, c, m):
+    """The library's answer of a method as one call, or None for the generic answer."""
+    if m.answer == "call":
+        return f"{m.flags['call']}({', '.join(self_args(c, m) + [p.name for p in m.params])})"
+    if m.answer == "generic":
+        return None
+    body = None
+    instance = not (m.static or m.factory or c.kind == "static")
+    if m.answer == "make" and m.factory and m.result and model.is_class(m.result):
+        body = f"makeObject(MVX_CLASS_{m.result})"
+    elif m.answer == "id" and instance and not m.params and m.name in ("GetObjectID", "GetGuid"):
+        body = "objectIdOf(Aself)" if m.name == "GetObjectID" else "instanceGuidOf(Aself)"
+    elif m.answer == "attr" and instance:
+        body = attr_body(model, m)
+    elif m.answer == "child" and instance:
+        body = child_body(model, c, m)
+    if body is None:
+        raise CatalogueError(f"{m.where}: '!{m.answer}' does not fit method '{m.name}'")
+    return body
 
 
 def write_morvex(model, out):
@@ -309,11 +350,11 @@ def write_morvex(model, out):
                 continue
             sig = f"{model.c_result(m)} {model.export(c, m)}({model.c_params(c, m)})"
             h.append(sig + ";")
-            body = generic_body(model, c, m)
+            body = m.body
             d.append(sig + " {")
             if body is None:
                 d.append("    // Nothing gives this call a meaning: the generic answer.")
-                used = ([] if (m.static or m.factory or c.kind == "static") else ["Aself"]) + [p.name for p in m.params]
+                used = self_args(c, m) + [p.name for p in m.params]
                 d += [f"    (void){u};" for u in used]
                 if m.result:
                     d.append("    return 0;")
@@ -332,6 +373,13 @@ def write_morvex(model, out):
     d += ['} // extern "C"', ""]
     emit(out, "morvex/MorvexCatalogue.h", h)
     emit(out, "morvex/MorvexDispatch.cpp", d)
+    emit(out, "generic-answers.txt", generic_answers(model))
+
+
+def generic_answers(model):
+    """One line per method that gives the generic answer: where it is listed, class and name."""
+    lines = [f"{m.where} {c.name}.{m.name}" for c in model.classes for m in c.methods if m.answer == "generic"]
+    return lines + [""] if lines else []
 
 
 # ---------------------------------------------------------------------------------------

@@ -3,11 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "TestSupport.h"
 
 namespace {
+
+// Runs the generator in Amode on one catalogue file written into Adir; gives its output.
+std::string runGenerator(const vx::test::TTempDir& Adir, const std::string& Amode,
+                         const std::string& Acatalogue, int* AexitCode) {
+    const std::string path = Adir.write("broken.cat", Acatalogue);
+    return vx::test::runCommand(
+        "/usr/bin/python3 " + vx::test::shellQuote(VX_SOURCE_DIR "/tools/bindgen.py") + " " + Amode + " " +
+            vx::test::shellQuote(Adir.path()) + " " + vx::test::shellQuote(path) + " 2>&1",
+        AexitCode);
+}
 
 struct TCase {
     const char* catalogue;
@@ -30,16 +44,87 @@ TEST(BindingGenerator, RejectsBrokenCatalogues) {
     };
     for (const TCase& c : cases) {
         vx::test::TTempDir dir;
-        const std::string path = dir.path() + "/broken.cat";
-        std::ofstream(path) << c.catalogue;
         int exitCode = 0;
-        const std::string output = vx::test::runCommand(
-            "/usr/bin/python3 " + vx::test::shellQuote(VX_SOURCE_DIR "/tools/bindgen.py") + " engine " +
-                vx::test::shellQuote(dir.path()) + " " + vx::test::shellQuote(path) + " 2>&1",
-            &exitCode);
+        const std::string output = runGenerator(dir, "engine", c.catalogue, &exitCode);
         EXPECT_EQ(exitCode, 1) << c.catalogue;
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }
+}
+
+// Every method says what answers it in the library; a missing or misfitting answer stops the
+// build at the line that lists the method, on both sides of the binding.
+TEST(BindingGenerator, RefusesMethodsWithoutAFittingAnswer) {
+    const TCase cases[] = {
+        {"class TA object\n  GetX -> int !attr\n\n  GetY -> int\n",
+         "broken.cat:4: method 'GetY' states no answer"},
+        {"class TA object\n  static Make -> TA\n", "broken.cat:2: method 'Make' states no answer"},
+        {"class TA value\n  create\n", "broken.cat:2: a constructor needs !call"},
+        {"class TA object\n  GetX -> int !attr !generic\n",
+         "broken.cat:2: method 'GetX' states more than one answer"},
+        {"class TA object\n  Compute Ax:int -> int !attr\n",
+         "broken.cat:2: '!attr' does not fit method 'Compute'"},
+        {"class TA object\n  GetName -> text !child\n",
+         "broken.cat:2: '!child' does not fit method 'GetName'"},
+        {"class TA object\n  GetName -> text !id\n", "broken.cat:2: '!id' does not fit method 'GetName'"},
+        {"class TA object\n  static GetX -> int !attr\n", "broken.cat:2: '!attr' does not fit method 'GetX'"},
+        {"class TA object\n  Get -> TA !make\n", "broken.cat:2: '!make' does not fit method 'Get'"},
+        {"class TA object\n  GetX -> int !call\n", "broken.cat:2: !call needs a function name"},
+    };
+    for (const char* mode : {"engine", "morvex"}) {
+        for (const TCase& c : cases) {
+            vx::test::TTempDir dir;
+            int exitCode = 0;
+            const std::string output = runGenerator(dir, mode, c.catalogue, &exitCode);
+            EXPECT_EQ(exitCode, 1) << mode << ": " << c.catalogue;
+            EXPECT_NE(output.find(c.message), std::string::npos) << mode << ": " << output;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("morvex")))
+                << "nothing written for a refused catalogue";
+            EXPECT_FALSE(std::filesystem::exists(dir.file("engine")));
+        }
+    }
+}
+
+TEST(BindingGenerator, ListsExactlyTheGenericAnswers) {
+    vx::test::TTempDir dir;
+    int exitCode = -1;
+    runGenerator(dir, "morvex",
+                 "class TA object\n"
+                 "  GetX -> int !attr\n"
+                 "  CanImport -> bool !generic\n"
+                 "  Compute Ax:int -> int !call=compute\n"
+                 "class TB object\n"
+                 "  static Lookup Ax:ord -> int64 !generic   # nothing gives it a meaning\n"
+                 "  GetObjectID -> TA !id\n",
+                 &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(vx::test::readFile(dir.file("generic-answers.txt")),
+              "broken.cat:3 TA.CanImport\nbroken.cat:6 TB.Lookup\n");
+}
+
+// The list in the build tree agrees with the catalogue's own "!generic" lines, counted here
+// without the generator.
+TEST(BindingGenerator, BuildTreeListMatchesTheCatalogue) {
+    std::vector<std::string> expected;
+    const std::regex flag(R"(^\s+(.*\s)?!generic(\s|#|$))");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(VX_SOURCE_DIR "/src/engine/catalogue"))
+        if (entry.path().extension() == ".cat")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::regex_search(line, flag))
+                expected.push_back(file.filename().string() + ":" + std::to_string(number));
+    }
+    const std::string list = vx::test::readFile(VX_GENERATED_DIR "/generic-answers.txt");
+    std::vector<std::string> listed;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);)
+        listed.push_back(line.substr(0, line.find(' ')));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(listed, expected);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "morvex/MorvexCatalogue.h"
 #include "morvex/Values.h"
 #include "morvex/generic/Services.h"
+#include "morvex/polygons/PolygonObjects.h"
 
 namespace vx::morvex {
 
@@ -226,7 +227,7 @@ std::shared_ptr<TMvxGenericObject> makeServiceObject(int32_t AclassTag) {
     case MVX_CLASS_TProtocoll:
         return makeProtocol();
     default:
-        return nullptr;
+        return makePolygonObject(AclassTag);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "morvex/generic/GenericObject.h"
+#include "morvex/polygons/PolygonServices.h"
 
 namespace vx::morvex {
 
