@@ -15,6 +15,7 @@
 #include "geometry/UDBOutlineCutter.h"
 #include "geometry/UDBOutlineEngine.h"
 #include "geometry/UDBOutlines.h"
+#include "geometry/UDBPolygons.h"
 #include "geometry/UEngineOutlineConversions.h"
 
 namespace vx {
@@ -87,6 +88,20 @@ TEST(OutlineEngine, PolygonsLeaveOutTheClosingPointAndHolesGoReversed) {
     EXPECT_TRUE(back.getOutline(2)->isClosed(OUTLINE_EPS));
     EXPECT_EQ(back.getOutline(2)->id(), 4);
     EXPECT_EQ(back.getOutline(2)->className(), std::string("TDBOutline2dmm"));
+}
+
+// Polygons over a point store go to the clipper in reverse order.
+TEST(OutlineEngine, StorePolygonsGoToTheClipperReversed) {
+    TDBPolygonsAutoId numbered(std::make_unique<TDBPolygonPoints2d>());
+    numbered.import(*rect(0, 0, 4, 2));
+    const TDBPolygonAbstract& polygon = *numbered.getPolygon(1);
+    auto clipper = toClipperPolygon(polygon);
+    ASSERT_EQ(clipper->GetNumPoints(), 4);
+    EXPECT_TRUE(clipper->IsHole());
+    EXPECT_DOUBLE_EQ(clipper->GetArea(), -8);
+    EXPECT_EQ(clipper->GetPointAt(0).x, polygon.item2d(4).x);
+    EXPECT_EQ(clipper->GetPointAt(0).y, polygon.item2d(4).y);
+    EXPECT_DOUBLE_EQ(toClipperPolygon(static_cast<const TDBOutlineAbstract&>(polygon))->GetArea(), 8);
 }
 
 TEST(OutlineEngine, EngineChainsBecomeOutlinesOfTheAskedShape) {
