@@ -1,17 +1,21 @@
 #include "resources/UResource.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "resources/UResourceBitmap.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourcePacker.h"
 
 namespace vx {
@@ -300,6 +304,21 @@ bool TResource::addIndexEntry(std::string_view Arid, uint16_t Atyp, uint8_t Afla
     return addIndexEntry(record);
 }
 
+bool TResource::isIndexed(std::string_view Aid) const {
+    const std::string_view id = Aid.substr(0, RESOURCE_ID_MAX);
+    const int32_t count = maxind();
+    const auto* records = static_cast<const TResourceData*>(getDataPtr());
+    // Ids written in sorted order, the common case, need one comparison.
+    if (count == 0 || (m_pending == 0 && records[count - 1].id() < id))
+        return false;
+    const TResourceData* sortedEnd = records + (count - m_pending);
+    const TResourceData* hit =
+        std::lower_bound(records, sortedEnd, id, [](const TResourceData& Arecord, std::string_view Akey) {
+            return Arecord.id() < Akey;
+        });
+    return (hit != sortedEnd && hit->id() == id) || (m_pending > 0 && m_pendingIds.contains(std::string(id)));
+}
+
 bool TResource::addIndexEntry(const TResourceData& Arecord) {
     const int32_t count = maxind();
     const std::string_view id = Arecord.id();
@@ -308,10 +327,7 @@ bool TResource::addIndexEntry(const TResourceData& Arecord) {
         TDBAbstract::addItem(&Arecord);
         return true;
     }
-    const auto* records = static_cast<const TResourceData*>(getDataPtr());
-    const TResourceData* sortedEnd = records + (count - m_pending);
-    const TResourceData* hit = std::lower_bound(records, sortedEnd, Arecord, lessById);
-    if ((hit != sortedEnd && hit->id() == id) || m_pendingIds.contains(std::string(id)))
+    if (isIndexed(id))
         return false;
     TDBAbstract::addItem(&Arecord);
     ++m_pending;
@@ -425,6 +441,14 @@ uint16_t TResource::loadBmp(int32_t Aind, TResourceBitmapInterface& Abitmap) {
     const int32_t bpp = footer[4];
     if (height < 0 || width < 0 || bpp < 1 || bpp > 4)
         return 0;
+    // The footer is only a claim: pixels the entry cannot supply mean a damaged entry, and
+    // trusting the claim would allocate up to gigabytes for a few hundred stored bytes.
+    const int64_t pixelBytes = record.size - RES_BITMAP_FOOTER_SIZE;
+    const int64_t available = (record.flags & RES_FLAG_PACKED)
+                                  ? std::min<int64_t>(record.sizeUnPack, pixelBytes * MAX_UNPACK_RATIO)
+                                  : pixelBytes;
+    if (int64_t{height} * width * bpp > available)
+        return 0;
     Abitmap.setBpp(bpp);
     Abitmap.setSize(width, height);
     Abitmap.setByteOrder(record.typ == RES_TYPE_BMP ? 1 : 0);
@@ -449,17 +473,58 @@ int32_t TResource::extract(int32_t Atype, const std::string& Apath) {
     return extractTo(Atype, includeBackslash(Apath));
 }
 
+namespace {
+
+// Writes an extracted entry under a temporary name and renames it over Apath, so that a
+// symbolic link already standing there is replaced itself and never followed to a file
+// outside the folder.
+bool saveReplacingLinks(const std::string& Apath, const uint8_t* Adata, int64_t Asize) {
+    std::string temporary = Apath + ".XXXXXX";
+    const int handle = ::mkstemp(temporary.data());
+    if (handle < 0)
+        return false;
+    bool ok = ::fchmod(handle, 0644) == 0;
+    for (int64_t done = 0; ok && done < Asize;) {
+        const ssize_t n = ::write(handle, Adata + done, static_cast<size_t>(Asize - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ::close(handle) == 0 && ok && ::rename(temporary.c_str(), Apath.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
+// The file name of an id that no earlier entry of the same extraction took: "name",
+// "name~2", "name~3" and so on.
+std::string uniqueFileName(const std::string& Aname, std::unordered_set<std::string>& Ataken) {
+    std::string name = Aname;
+    for (int n = 2; !Ataken.insert(name).second; ++n)
+        name = Aname + "~" + std::to_string(n);
+    return name;
+}
+
+} // namespace
+
 int32_t TResource::extractTo(int32_t Atype, const std::string& Afolder) {
     int32_t written = 0;
+    std::unordered_set<std::string> taken;
     for (int32_t i = 1; i <= maxind(); ++i) {
         const TResourceData* record = getItemData(i);
         if (Atype >= 0 && record->typ != Atype)
             continue;
-        const std::string name = safeFileName(record->id());
+        const std::string id = resourceIdToString(record->id());
+        const std::string name = uniqueFileName(safeFileName(record->id()), taken);
         const int32_t size = record->sizeUnPack;
         TResourceBlock block;
-        if (loadRes(i, block) != 0 && fileSave(Afolder + name, block.get(), size))
-            ++written;
+        if (loadRes(i, block) == 0 || !saveReplacingLinks(Afolder + name, block.get(), size))
+            continue;
+        ++written;
+        if (name != id)
+            if (TProcessLogInterface* log = resourceProcessLog())
+                log->addHint("Entry \"" + id + "\" extracted as \"" + name + "\".");
     }
     return written;
 }

@@ -180,6 +180,9 @@ public:
     bool addIndexEntry(std::string_view Arid, uint16_t Atyp, uint8_t Aflags, int32_t Aoffset, int32_t Asize,
                        int32_t AsizeUnPack, int32_t Atag);
     bool addIndexEntry(const TResourceData& Arecord);
+    // Whether the index holds an id equal to Aid in its first 128 bytes. Unlike a search it
+    // leaves records written out of order unmerged, so a writer can ask before every entry.
+    bool isIndexed(std::string_view Aid) const;
     // Sorted insertion of a raw record (the index's own order is kept).
     int32_t addItem(const void* Aitem) override;
 

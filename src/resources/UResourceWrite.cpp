@@ -19,6 +19,8 @@ namespace {
 
 // The index is written in pieces of this many records.
 constexpr int32_t INDEX_CHUNK = 1 << 16;
+// Entry data of a continued file is copied in pieces of this many bytes.
+constexpr int64_t COPY_CHUNK = 1 << 20;
 
 void logWarning(const std::string& Aline) {
     if (TProcessLogInterface* log = resourceProcessLog())
@@ -43,6 +45,39 @@ void TResourceWrite::newFile(const std::string& Afilename, int32_t Aversion, int
     m_tag = Atag;
 }
 
+int32_t TResourceWrite::continueFile(const std::string& Afilename) {
+    reset();
+    TResource old;
+    if (const int32_t result = old.loadResourceFile(Afilename, STREAM_MODE_READ); result != 0)
+        return result;
+    int64_t dataEnd = 0;
+    for (int32_t i = 1; i <= old.getCount(); ++i) {
+        const TResourceData* record = old.getItemData(i);
+        dataEnd = std::max(dataEnd, int64_t{record->offset} + record->size);
+    }
+    // The entries go to a new file that replaces the old one only when it is closed: until
+    // then a crash leaves the old file, complete and readable. Its old index and trailer
+    // are not copied, so the continued file holds no dead bytes.
+    newFile(Afilename, old.version(), old.tag());
+    TDataStreamFile* out = stream();
+    if (out->error() != 0)
+        return out->error();
+    TDataStreamFile source(Afilename, STREAM_MODE_READ, 0);
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(dataEnd, COPY_CHUNK)));
+    for (int64_t done = 0; done < dataEnd && out->error() == 0;) {
+        const auto n = static_cast<int32_t>(std::min<int64_t>(dataEnd - done, COPY_CHUNK));
+        if (source.readBuffer(n, chunk.data()) != n || out->writeBuffer(n, chunk.data()) != n)
+            out->setError(STREAM_ERROR_WRITE);
+        done += n;
+    }
+    if (out->error() != 0)
+        return out->error();
+    for (int32_t i = 1; i <= old.getCount(); ++i)
+        addIndexEntry(*old.getItemData(i));
+    m_end = dataEnd;
+    return 0;
+}
+
 int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_t Atag, const uint8_t* Abytes,
                                     int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble) {
     TDataStreamFile* out = stream();
@@ -50,6 +85,9 @@ int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_
         return STREAM_ERROR_CREATE;
     if (out->error() > 0)
         return out->error();
+    // A second entry of an id would lie in the file where no read can reach it.
+    if (isIndexed(Arid))
+        return RES_ERROR_UNSUPPORTED;
     // The end of the file is asked once; after that every append moves it.
     if (m_end < 0)
         m_end = out->getSize();
@@ -242,7 +280,8 @@ int32_t TResourceWrite::close() {
         const int32_t fields[4] = {RES_FORMAT, m_version, m_tag, maxind()};
         std::memcpy(trailer + 11, fields, sizeof fields);
         out->writeBuffer(RES_TRAILER_SIZE, trailer);
-        out->flush();
+        // The file replaces its target only here; what the replacement gives is the result.
+        out->close();
         result = out->error();
     }
     reset();

@@ -21,7 +21,8 @@ class TDataStreamInterface;
 // Every write returns 0 or an error code: the file stream's codes (STREAM_ERROR_OPEN for
 // an unreadable source, STREAM_ERROR_CREATE when the resource file could not be made,
 // STREAM_ERROR_WRITE), RES_ERROR_UNSUPPORTED for what cannot be written (an unknown kind of
-// stream, a picture that does not load or compress, a bitmap id already present), and
+// stream, a picture that does not load or compress, an id already present: no entry is
+// written that reads could not reach), and
 // RES_ERROR_TOO_LARGE once the file outgrows the 32-bit offsets of its index. The first
 // failure sticks: nothing more is appended after it.
 class TResourceWrite : public TResource {
@@ -33,6 +34,12 @@ public:
     // Starts Afilename anew (an existing file is emptied) with the version and file tag
     // that the trailer will carry.
     void newFile(const std::string& Afilename, int32_t Aversion, int32_t Atag);
+    // Continues the existing file Afilename: its entries, version and tag are kept and new
+    // entries follow them. The old file stays as it is, readable with all its entries,
+    // until close() puts the continued one in its place. 0, or the reader's result for a
+    // file that cannot be read (it is left untouched) or the stream's for one that cannot
+    // be written.
+    int32_t continueFile(const std::string& Afilename);
 
     // Asize bytes from memory as one entry.
     int32_t write(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp, int32_t Atag,
@@ -69,8 +76,9 @@ public:
     // there), type, flags, unpacked size and tag; nothing when it is absent or unreadable.
     void copy(TResource& Aresource, std::string_view Arid);
 
-    // Writes index and trailer and closes the file; 0, or the stream's error code. A writer
-    // without a file writes nothing. Destroying the writer closes it too.
+    // Writes index and trailer and closes the file, which only then replaces an earlier
+    // file of its name; 0, or the stream's error code (also when that replacement fails). A
+    // writer without a file writes nothing. Destroying the writer closes it too.
     int32_t close();
 
     // Closes the file without writing index and trailer.

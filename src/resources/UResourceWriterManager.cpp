@@ -7,8 +7,10 @@
 #include <filesystem>
 
 #include "core/UFileUtils.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 
@@ -17,6 +19,11 @@ namespace vx {
 namespace {
 
 constexpr const char* DEFAULT_FILENAME = "modell.res";
+
+void logError(const std::string& Aline) {
+    if (TProcessLogInterface* log = resourceProcessLog())
+        log->addError(Aline);
+}
 
 } // namespace
 
@@ -72,9 +79,7 @@ void TResourceWriterManager::getResourceWriter(TResourceWrite*& Ares) {
         if (!Ares) {
             const std::string name = getResFilename(m_cnter);
             auto writer = std::make_unique<TResourceWrite>();
-            if (fileExists(name)) {
-                writer->loadResourceFile(name, STREAM_MODE_READWRITE);
-            } else {
+            if (!fileExists(name) || !continueOrSetAside(*writer, name)) {
                 forceDirectories(getFilePath(name));
                 writer->newFile(name, 0, RES_TAG_PROJECTDATA);
             }
@@ -86,6 +91,31 @@ void TResourceWriterManager::getResourceWriter(TResourceWrite*& Ares) {
         ++m_cnter;
         Ares = nullptr;
     }
+}
+
+bool TResourceWriterManager::continueOrSetAside(TResourceWrite& Awriter, const std::string& Aname) {
+    const int32_t result = Awriter.continueFile(Aname);
+    if (result == 0)
+        return true;
+    if (result != RES_ERROR_MAGIC && result != RES_ERROR_FORMAT) {
+        // Not readable or not writable now: the file may be fine, so it is left alone, and
+        // the writer reports the stream error on every write.
+        logError("Output file \"" + Aname + "\" cannot be continued (" + resourceErrorText(result) + ").");
+        return true;
+    }
+    // A damaged file would stop every later run; it is kept for inspection under a name of
+    // its own and the run starts the file anew.
+    std::string kept = Aname + ".damaged";
+    for (int n = 2; fileExists(kept); ++n)
+        kept = Aname + ".damaged" + std::to_string(n);
+    if (std::rename(Aname.c_str(), kept.c_str()) != 0) {
+        logError("Output file \"" + Aname + "\" is damaged (" + resourceErrorText(result) +
+                 ") and cannot be set aside.");
+        return true;
+    }
+    logError("Output file \"" + Aname + "\" is damaged (" + resourceErrorText(result) + "); kept as \"" +
+             kept + "\", a new file is started.");
+    return false;
 }
 
 void TResourceWriterManager::closeResourceWriter() {

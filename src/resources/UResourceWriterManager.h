@@ -55,7 +55,8 @@ public:
 
     // Ares is the caller's current writer (null at first): it is replaced by the writer of
     // the next numbered file once its file has passed the split size. An existing output
-    // file is continued, a new one created with its folder. Call before every entry or
+    // file is continued, a new one created with its folder; a damaged one is reported,
+    // kept under the name with ".damaged" added, and started anew. Call before every entry or
     // group of entries.
     void getResourceWriter(TResourceWrite*& Ares);
     // Finishes every output file: the manager drops the writers, which write index and
@@ -80,6 +81,10 @@ public:
     static TResourceId generateRId(int32_t Aindex);
 
 private:
+    // Continues the existing output file Aname with Awriter. A damaged one is reported and
+    // renamed out of the way; false then, and the caller starts the file anew.
+    bool continueOrSetAside(TResourceWrite& Awriter, const std::string& Aname);
+
     TResourceManager* m_manager;
     std::string m_path;
     std::string m_filename;

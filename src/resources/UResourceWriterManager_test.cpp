@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
+#include "FaultInjection.h"
+#include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 
@@ -159,6 +165,135 @@ TEST(ResourceWriterManager, ContinuesAnExistingFileAndAddsFolders) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.get()), 7), "DDS two");
     ASSERT_EQ(reader.loadRes(1, block), RES_TYPE_STREAM);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(block.get()), 3), "old");
+}
+
+// The entries of a resource file as "id=content" lines, or the reader's error.
+std::string entriesOf(const std::string& Apath) {
+    TResource reader;
+    if (const int32_t result = reader.loadResourceFile(Apath, STREAM_MODE_READ); result != 0)
+        return "error " + std::to_string(result);
+    std::string out;
+    for (int32_t i = 1; i <= reader.getCount(); ++i) {
+        TResourceBlock block;
+        const TResourceData record = *reader.getItemData(i);
+        const bool loaded = reader.loadRes(i, block) != 0;
+        const std::string content = loaded ? std::string(reinterpret_cast<char*>(block.get()),
+                                                         static_cast<size_t>(std::min(record.sizeUnPack, 8)))
+                                           : "<unreadable>";
+        out += std::string(record.id()) + "=" + content + "\n";
+    }
+    return out;
+}
+
+std::string writeOldOutput(TResourceWriterManager& Aout) {
+    TResourceWrite* writer = nullptr;
+    Aout.getResourceWriter(writer);
+    EXPECT_EQ(writer->write("OLD1", "first", 5, RES_TYPE_STREAM, 0, false), 0);
+    EXPECT_EQ(writer->write("OLD2", "second", 6, RES_TYPE_STREAM, 0, true), 0);
+    Aout.closeResourceWriter();
+    return entriesOf(Aout.getResFilename(0));
+}
+
+// A run that continues an earlier output file may be killed at any moment: before its first
+// write, after it, after more than the write buffer holds, while closing. The file then still
+// reads with every earlier entry; only a finished close adds the new ones.
+TEST(ResourceWriterManager, ContinuedFileSurvivesAKillAtEveryStep) {
+    const std::string big(FILE_BUFFER_SIZE + 4096, 'B');
+    constexpr int STEPS = 4;
+    for (int kill = 1; kill <= STEPS + 1; ++kill) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill));
+        test::TTempDir dir;
+        TResourceManager manager;
+        TResourceWriterManager out(&manager);
+        out.setPath(dir.path());
+        const std::string before = writeOldOutput(out);
+        ASSERT_EQ(before, "OLD1=first\nOLD2=second\n");
+        const test::TChildResult child = test::runKilledAtStep(kill, [&](const test::TStep& Astep) {
+            TResourceManager childManager;
+            TResourceWriterManager childOut(&childManager);
+            childOut.setPath(dir.path());
+            TResourceWrite* writer = nullptr;
+            childOut.getResourceWriter(writer);
+            Astep();
+            std::string codes = std::to_string(writer->write("NEW1", "third", 5, RES_TYPE_STREAM, 0, false));
+            Astep();
+            codes += " " + std::to_string(writer->write("NEW2", big.data(), static_cast<int32_t>(big.size()),
+                                                        RES_TYPE_STREAM, 0, false));
+            Astep();
+            childOut.closeResourceWriter();
+            Astep();
+            return codes;
+        });
+        const bool finished = kill > STEPS;
+        EXPECT_EQ(child.signal, finished ? 0 : SIGKILL);
+        const std::string after = entriesOf(out.getResFilename(0));
+        if (kill <= STEPS - 1) {
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(after, "NEW1=third\nNEW2=BBBBBBBB\nOLD1=first\nOLD2=second\n");
+            // Nothing dead is left behind: the data, four records and one trailer.
+            EXPECT_EQ(std::filesystem::file_size(out.getResFilename(0)),
+                      5 + 6 + 5 + big.size() + 4 * RES_RECORD_SIZE + RES_TRAILER_SIZE);
+        }
+        if (finished) {
+            EXPECT_EQ(child.output, "0 0");
+        }
+    }
+}
+
+// A disk that fills up while a file is continued: the writes fail, and the file keeps every
+// earlier entry.
+TEST(ResourceWriterManager, ContinuedFileSurvivesAFullDisk) {
+    for (const int64_t room : {int64_t{0}, int64_t{5}, int64_t{4096}, int64_t{FILE_BUFFER_SIZE}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " more bytes");
+        test::TTempDir dir;
+        TResourceManager manager;
+        TResourceWriterManager out(&manager);
+        out.setPath(dir.path());
+        const std::string before = writeOldOutput(out);
+        const auto limit = static_cast<int64_t>(std::filesystem::file_size(out.getResFilename(0))) + room;
+        const std::string big(FILE_BUFFER_SIZE + 4096, 'B');
+        const test::TChildResult child = test::runWithFileSizeLimit(limit, [&] {
+            TResourceManager childManager;
+            TResourceWriterManager childOut(&childManager);
+            childOut.setPath(dir.path());
+            TResourceWrite* writer = nullptr;
+            childOut.getResourceWriter(writer);
+            int32_t failed =
+                writer->write("NEW", big.data(), static_cast<int32_t>(big.size()), RES_TYPE_STREAM, 0, false);
+            failed = failed != 0 ? failed : writer->close();
+            return std::to_string(failed);
+        });
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.output, std::to_string(STREAM_ERROR_WRITE));
+        EXPECT_EQ(entriesOf(out.getResFilename(0)), before);
+    }
+}
+
+// A damaged output file does not block later runs: it is reported and set aside, and the
+// run starts the file anew.
+TEST(ResourceWriterManager, DamagedOutputFileIsSetAsideAndStartedAnew) {
+    test::TTempDir dir;
+    test::TRecordingProcessLog log;
+    setResourceProcessLog(&log);
+    TResourceManager manager;
+    TResourceWriterManager out(&manager);
+    out.setPath(dir.path());
+    const std::string damaged = "half of an entry, no index";
+    dir.write("modell.res", damaged);
+    dir.write("modell.res.damaged", "an earlier damaged file");
+    TResourceWrite* writer = nullptr;
+    out.getResourceWriter(writer);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->write("NEW", "fresh", 5, RES_TYPE_STREAM, 0, false), 0);
+    out.closeResourceWriter();
+    setResourceProcessLog(nullptr);
+
+    EXPECT_EQ(entriesOf(out.getResFilename(0)), "NEW=fresh\n");
+    EXPECT_EQ(test::readFile(dir.file("modell.res.damaged2")), damaged);
+    EXPECT_EQ(test::readFile(dir.file("modell.res.damaged")), "an earlier damaged file");
+    ASSERT_EQ(log.getCount(PROCESSLOG_ERROR), 1);
+    EXPECT_NE(log.lines[0].second.find("modell.res.damaged2"), std::string::npos) << log.lines[0].second;
 }
 
 } // namespace

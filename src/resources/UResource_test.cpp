@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
 
+#include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
+#include "core/UFileUtils.h"
 #include "resources/UProcessLog.h"
 #include "resources/UResourceBitmap.h"
 #include "resources/UResourceHooks.h"
@@ -155,11 +158,11 @@ TEST(ResourceFile, WrittenFileReadsBackWithPython) {
         writer.newFile(path, 12, 50);
         for (int i = 0; i < 500; ++i) {
             const std::string id = "E_" + std::to_string(rng() % 100000);
-            ids.insert(id);
+            const bool fresh = ids.insert(id).second;
             const std::string data = "data of " + id;
             EXPECT_EQ(writer.write(id, data.data(), static_cast<int32_t>(data.size()), RES_TYPE_OBJECT, 7,
                                    i % 3 == 0),
-                      0);
+                      fresh ? 0 : RES_ERROR_UNSUPPORTED);
         }
     }
     const std::string out = test::runPython(R"(
@@ -282,11 +285,11 @@ TEST(ResourceFile, WriterOrderDuplicatesAndSearches) {
         writer.newFile(path, 0, 0);
         EXPECT_EQ(writer.write("b", "B", 1, RES_TYPE_STREAM, 0, false), 0);
         EXPECT_EQ(writer.write("a", "A", 1, RES_TYPE_STREAM, 0, false), 0);
-        EXPECT_EQ(writer.write("a", "X", 1, RES_TYPE_STREAM, 0, false), 0);
+        EXPECT_EQ(writer.write("a", "X", 1, RES_TYPE_STREAM, 0, false), RES_ERROR_UNSUPPORTED);
         EXPECT_EQ(writer.write("ABC", "C", 1, RES_TYPE_STREAM, 0, false), 0);
     }
     const std::string bytes = readFile(path);
-    EXPECT_EQ(bytes.substr(0, 4), "BAXC"); // data in the order written, the duplicate too
+    EXPECT_EQ(bytes.substr(0, 3), "BAC"); // data in the order written; the duplicate is refused
     TResource reader;
     ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
     ASSERT_EQ(reader.getCount(), 3);
@@ -325,6 +328,54 @@ TEST(ResourceFile, RandomOrderIdsAreFoundWhileWriting) {
     ASSERT_EQ(reader.loadResourceFile(dir.file("r.res"), 0), 0);
     EXPECT_EQ(reader.getCount(), 3000);
     EXPECT_TRUE(reader.isSorted());
+}
+
+// A second entry of an id is refused before any of its bytes are written, wherever the id
+// stands in sorted order and also when the ids differ only beyond the 128 bytes kept.
+TEST(ResourceFile, DuplicateIdsAreRefusedWithoutDeadBytes) {
+    const std::string longA = std::string(RESOURCE_ID_MAX, 'k') + "A";
+    const std::string longB = std::string(RESOURCE_ID_MAX, 'k') + "B";
+    struct TCase {
+        const char* name;
+        std::vector<std::string> ids; // the last one repeats an earlier one
+    };
+    const TCase cases[] = {
+        {"equal to the last, in order", {"a", "b", "b"}},
+        {"equal to an earlier one", {"b", "c", "b"}},
+        {"out of order, not yet merged", {"m", "c", "a", "c"}},
+        {"equal in the first 128 bytes", {longA, longB}},
+    };
+    TTempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("dup.res");
+        std::string expectedData;
+        {
+            TResourceWrite writer;
+            writer.newFile(path, 0, 0);
+            for (size_t i = 0; i < c.ids.size(); ++i) {
+                const std::string data = "<" + std::to_string(i) + ">";
+                const bool last = i + 1 == c.ids.size();
+                EXPECT_EQ(writer.write(c.ids[i], data.data(), 3, RES_TYPE_STREAM, 0, false),
+                          last ? RES_ERROR_UNSUPPORTED : 0);
+                if (!last)
+                    expectedData += data;
+            }
+            EXPECT_EQ(writer.getCount(), static_cast<int32_t>(c.ids.size()) - 1);
+            EXPECT_EQ(writer.close(), 0);
+        }
+        const std::string bytes = readFile(path);
+        EXPECT_EQ(bytes.substr(0, expectedData.size()), expectedData);
+        EXPECT_EQ(bytes.size(),
+                  expectedData.size() + (c.ids.size() - 1) * RES_RECORD_SIZE + RES_TRAILER_SIZE);
+        TResource reader;
+        ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+        const auto sameId = [&](const std::string& Aid) {
+            return Aid.substr(0, RESOURCE_ID_MAX) == c.ids.back().substr(0, RESOURCE_ID_MAX);
+        };
+        const size_t first = std::find_if(c.ids.begin(), c.ids.end(), sameId) - c.ids.begin();
+        EXPECT_EQ(loaded(reader, c.ids.back()), "<" + std::to_string(first) + ">");
+    }
 }
 
 TEST(ResourceFile, EmptyFilesAndIds) {
@@ -433,6 +484,104 @@ TEST(ResourceFile, BitmapEntries) {
     EXPECT_EQ(unpacked.m_bpp, 3);
     EXPECT_EQ(unpacked.m_byteorder, 1);
     EXPECT_EQ(std::string(unpacked.m_pixels.begin(), unpacked.m_pixels.end()), pixels);
+}
+
+// A bitmap entry's footer is checked against the bytes the entry holds before any pixel
+// memory is sized from it.
+TEST(ResourceFile, BitmapSizesAreCheckedAgainstTheEntry) {
+    const std::string pixels(275, '\x11'); // with the footer a 280-byte entry
+    const auto footer = [](int16_t Aheight, int16_t Awidth, uint8_t Abpp) {
+        return le16(static_cast<uint16_t>(Aheight)) + le16(static_cast<uint16_t>(Awidth)) +
+               static_cast<char>(Abpp);
+    };
+    const std::string stored = packed(std::string(4 * 4 * 3, 'p'));
+    struct TCase {
+        const char* name;
+        TRawEntry entry;
+        uint16_t result;
+    };
+    const TCase cases[] = {
+        {"claims 32767 x 32767 x 4", {"E", RES_TYPE_BMP, 0, pixels + footer(32767, 32767, 4), 280}, 0},
+        {"one byte short", {"E", RES_TYPE_BMP32, 0, pixels.substr(0, 47) + footer(4, 4, 3), 52}, 0},
+        {"exactly filled",
+         {"E", RES_TYPE_BMP32, 0, pixels.substr(0, 48) + footer(4, 4, 3), 53},
+         RES_TYPE_BMP32},
+        {"packed, claims more than it unpacks to",
+         {"E", RES_TYPE_BMP, RES_FLAG_PACKED, stored + footer(4, 5, 3), 48},
+         0},
+        {"packed, unpacked size beyond any packing",
+         {"E", RES_TYPE_BMP, RES_FLAG_PACKED, stored + footer(30000, 30000, 4), INT32_MAX},
+         0},
+        {"packed, fits", {"E", RES_TYPE_BMP, RES_FLAG_PACKED, stored + footer(4, 4, 3), 48}, RES_TYPE_BMP},
+    };
+    TTempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TResource reader;
+        ASSERT_EQ(reader.loadResourceFile(dir.write("bmp.res", buildFile(4, {c.entry})), 0), 0);
+        TTestBitmap bitmap;
+        EXPECT_EQ(reader.loadBmp(1, bitmap), c.result);
+        EXPECT_EQ(bitmap.m_pixels.size(), c.result != 0 ? 48u : 0u);
+    }
+}
+
+// A copied entry keeps its stored bytes, scrambled or packed, and reads back like the source.
+TEST(ResourceFile, CopiedEntriesReadBackAsWritten) {
+    TTempDir dir;
+    const std::string source = dir.file("source.res");
+    const std::string text = "scrambled text, longer than the key word of the scrambling";
+    const std::string plain(300, 'z');
+    {
+        TResourceWrite writer;
+        writer.newFile(source, 0, 0);
+        ASSERT_EQ(writer.write("S", text.data(), static_cast<int32_t>(text.size()), RES_TYPE_STRING, 4, true),
+                  0);
+        ASSERT_EQ(writer.writePacked("P", plain.data(), static_cast<int32_t>(plain.size()), RES_TYPE_XML, 5),
+                  0);
+    }
+    TResource from;
+    ASSERT_EQ(from.loadResourceFile(source, 0), 0);
+    const std::string target = dir.file("copy.res");
+    {
+        TResourceWrite writer;
+        writer.newFile(target, 0, 0);
+        writer.copy(from, "S");
+        writer.copy(from, "P");
+        writer.copy(from, "absent");
+        EXPECT_EQ(writer.close(), 0);
+    }
+    TResource copy;
+    ASSERT_EQ(copy.loadResourceFile(target, 0), 0);
+    ASSERT_EQ(copy.getCount(), 2);
+    EXPECT_EQ(loaded(copy, "S"), text);
+    EXPECT_EQ(loaded(copy, "P"), plain);
+    for (const char* id : {"S", "P"}) {
+        const TResourceData a = *from.getItemData(from.searchIndex(id));
+        const TResourceData b = *copy.getItemData(copy.searchIndex(id));
+        EXPECT_EQ(hex(std::string(reinterpret_cast<const char*>(&a.typ), 3)),
+                  hex(std::string(reinterpret_cast<const char*>(&b.typ), 3)))
+            << id;
+        EXPECT_EQ(a.size, b.size) << id;
+        EXPECT_EQ(a.sizeUnPack, b.sizeUnPack) << id;
+        EXPECT_EQ(a.tag, b.tag) << id;
+        EXPECT_EQ(readFile(source).substr(a.offset, a.size), readFile(target).substr(b.offset, b.size)) << id;
+    }
+}
+
+// A file that cannot take its place (its name is a folder) is a failed close, not a success.
+TEST(ResourceFile, CloseReportsAFailedReplace) {
+    TTempDir dir;
+    const TFileRetryPause saved = setFileRetryPause([](int) {});
+    const std::string folder = dir.file("target.res");
+    std::filesystem::create_directory(folder);
+    TResourceWrite writer;
+    writer.newFile(folder, 0, 0);
+    writer.write("A", "abc", 3, RES_TYPE_STREAM, 0, false);
+    EXPECT_EQ(writer.close(), STREAM_ERROR_WRITE);
+    setFileRetryPause(saved);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    // Nothing else is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 // Picture services stand in for the engine's image and DXT layers: bitmap and texture
@@ -625,6 +774,67 @@ TEST(ResourceFile, ExtractWritesOnlyInsideTheFolder) {
     // Without a type: every entry into the resource file's own folder.
     EXPECT_EQ(reader.extract(), static_cast<int32_t>(ids.size()) + 1);
     EXPECT_EQ(readFile(dir.file("other")), "o");
+}
+
+// A link that stands in the target folder under an entry's name is replaced by the entry,
+// never followed to the file it points to.
+TEST(ResourceFile, ExtractReplacesLinksInsteadOfFollowingThem) {
+    TTempDir dir;
+    const std::string outside = dir.write("outside.txt", "keep me");
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    std::filesystem::create_symlink(outside, out + "/victim");
+    std::filesystem::create_symlink(dir.file("nowhere"), out + "/dangling");
+    const std::string path = dir.file("l.res");
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        writer.write("victim", "entry", 5, RES_TYPE_XML, 0, false);
+        writer.write("dangling", "other", 5, RES_TYPE_XML, 0, false);
+    }
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    EXPECT_EQ(reader.extract(RES_TYPE_XML, out), 2);
+    EXPECT_EQ(readFile(outside), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere")));
+    for (const char* name : {"victim", "dangling"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out + "/" + name)))
+            << name;
+    EXPECT_EQ(readFile(out + "/victim"), "entry");
+    EXPECT_EQ(readFile(out + "/dangling"), "other");
+}
+
+// Ids that become the same file name each get a name of their own, and the log says which.
+TEST(ResourceFile, ExtractGivesCollidingNamesUniqueOnes) {
+    TTempDir dir;
+    const std::string path = dir.file("c.res");
+    const std::vector<std::string> ids = {"a/b", "a:b", "a?b", "a_b", "a_b~2"};
+    {
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        for (const std::string& id : ids)
+            writer.write(id, id.data(), static_cast<int32_t>(id.size()), RES_TYPE_XML, 0, false);
+    }
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(path, 0), 0);
+    const std::string out = dir.file("out");
+    std::filesystem::create_directory(out);
+    test::TRecordingProcessLog log;
+    setResourceProcessLog(&log);
+    const int32_t written = reader.extract(RES_TYPE_XML, out);
+    setResourceProcessLog(nullptr);
+    EXPECT_EQ(written, 5);
+    // In index order: "a/b" < "a:b" < "a?b" < "a_b" < "a_b~2".
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a_b", "a/b"}, {"a_b~2", "a:b"}, {"a_b~3", "a?b"}, {"a_b~4", "a_b"}, {"a_b~2~2", "a_b~2"}};
+    for (const auto& [file, content] : expected)
+        EXPECT_EQ(readFile(out + "/" + file), content) << file;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 5);
+    std::string lines;
+    for (const auto& line : log.lines)
+        lines += line.second + "\n";
+    EXPECT_NE(lines.find("\"a:b\" extracted as \"a_b~2\""), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\"a_b\" extracted as \"a_b~4\""), std::string::npos) << lines;
 }
 
 TEST(ResourceFile, TypeAndTagTables) {

@@ -182,6 +182,8 @@ TEST_F(BIMDatabaseManager, StoragesBesideResourceFiles) {
         {"out_bim.db", "out_3.res", "out_bim.db"},
         {"out_bim.db", "out_12.res", "out_bim.db"},
         {"out_bim.db", "out_104.res", "out_bim.db"},
+        {"my_road_bim.db", "my_road_3.res", "my_road_bim.db"},
+        {"my_road_bim.db my_road_3_bim.db", "my_road_3.res", "my_road_3_bim.db"},
         {"out_bim.db out_3_bim.db", "out_3.res", "out_3_bim.db"},
         {"out_bim.db", "out_x7.res", ""},
         {"out_bim.db", "plain.res", ""},
@@ -205,8 +207,8 @@ TEST_F(BIMDatabaseManager, StoragesBesideResourceFiles) {
         }
         ASSERT_EQ(manager().getStorageCount(), 1) << c.resource;
         EXPECT_EQ(manager().search(caseDir.file(c.found)), manager().getStorage(1)) << c.resource;
-        manager().deleteFromResource(
-            caseDir.file(c.found == std::string("out_bim.db") ? "out.res" : c.resource), true);
+        const std::string found = c.found;
+        manager().deleteFromResource(caseDir.file(found.substr(0, found.size() - 7) + ".res"), true);
         EXPECT_EQ(manager().getStorageCount(), 0) << c.resource;
     }
 }

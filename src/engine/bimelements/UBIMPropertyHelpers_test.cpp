@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
@@ -91,6 +93,26 @@ TEST_F(BIMHelpers, BaseAttributesKeepCreatorAndAddEditor) {
     EXPECT_EQ(element->GetUString(TBIM_ATTRIBUTE_BASE_EDITOR),
               element->GetUString(TBIM_ATTRIBUTE_BASE_CREATOR));
     EXPECT_EQ(element->GetDateTime(TBIM_ATTRIBUTE_BASE_EDITDATE).year, created.year);
+}
+
+// Creation and edit dates are the local calendar day, as the system's own clock tool gives it.
+TEST_F(BIMHelpers, CreationAndEditDatesAreToday) {
+    const auto dayOf = [](const TSystemTime& Atime) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u\n", Atime.year, Atime.month, Atime.day);
+        return std::string(text);
+    };
+    const std::string before = test::runCommand("date +%F");
+    auto element = object(9, "dated");
+    bimSetBaseAttributes(*element, "dated", "");
+    bimSetBaseAttributes(*element, "dated", "edited");
+    const std::string after = test::runCommand("date +%F");
+    for (const auto attribute : {TBIM_ATTRIBUTE_BASE_CREATEDATE, TBIM_ATTRIBUTE_BASE_EDITDATE}) {
+        ASSERT_TRUE(element->HasValue(attribute));
+        const std::string day = dayOf(element->GetDateTime(attribute));
+        // A run across midnight may see either day.
+        EXPECT_TRUE(day == before || day == after) << day << " is neither " << before << " nor " << after;
+    }
 }
 
 TEST_F(BIMHelpers, SourceAttributesUseAssignsAndStampExistingFiles) {

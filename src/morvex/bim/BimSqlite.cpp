@@ -1,6 +1,9 @@
 #include "morvex/bim/BimSqlite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cctype>
 
 #include <cstring>
 
@@ -10,13 +13,40 @@ SqlDatabase::~SqlDatabase() {
     close();
 }
 
-bool SqlDatabase::open(const std::string& Apath, bool Acreate) {
-    close();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (Acreate) {
-        flags |= SQLITE_OPEN_CREATE;
+namespace {
+
+// The URI of a file opened for reading only. Where no write-ahead log lies beside it there
+// is nothing uncommitted to read, and the file is opened as unchanging: SQLite then makes
+// no journal files, which a reader may not be able to make or to remove again.
+std::string readOnlyUri(const std::string& Apath) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : Apath) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || std::strchr("/._-~", c) != nullptr) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += digits[byte >> 4];
+            uri += digits[byte & 15];
+        }
     }
-    if (sqlite3_open_v2(Apath.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+    struct stat wal {};
+    return uri + (::stat((Apath + "-wal").c_str(), &wal) == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
+}
+
+} // namespace
+
+bool SqlDatabase::open(const std::string& Apath, bool Acreate, bool AreadOnly) {
+    close();
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (AreadOnly) {
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    } else {
+        flags |= SQLITE_OPEN_READWRITE | (Acreate ? SQLITE_OPEN_CREATE : 0);
+    }
+    const std::string name = AreadOnly ? readOnlyUri(Apath) : Apath;
+    if (sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         fail("cannot open");
         close();
         return false;
@@ -28,7 +58,7 @@ bool SqlDatabase::open(const std::string& Apath, bool Acreate) {
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, SQL_BUSY_WAIT_MS);
     return true;
 }
 
@@ -41,8 +71,10 @@ void SqlDatabase::close() {
 }
 
 bool SqlDatabase::exec(const char* Asql) {
-    if (sqlite3_exec(m_db, Asql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return fail("statement failed");
+    if (const int code = sqlite3_exec(m_db, Asql, nullptr, nullptr, nullptr); code != SQLITE_OK) {
+        fail("statement failed");
+        afterFailure(sqlite3_extended_errcode(m_db));
+        return false;
     }
     return true;
 }
@@ -145,15 +177,20 @@ bool SqlQuery::next() {
     if (m_failed) {
         return false;
     }
-    const int rc = sqlite3_step(m_statement.handle());
-    if (rc == SQLITE_ROW) {
-        return true;
+    SqlDatabase& db = m_statement.database();
+    int rc = sqlite3_step(m_statement.handle());
+    for (bool retried = false; rc != SQLITE_ROW && rc != SQLITE_DONE; retried = true) {
+        db.fail("query failed");
+        const int code = sqlite3_extended_errcode(db.handle());
+        sqlite3_reset(m_statement.handle());
+        // The handler runs with this statement reset, so that it may end the transaction.
+        if (!db.afterFailure(code) || retried) {
+            m_failed = true;
+            return false;
+        }
+        rc = sqlite3_step(m_statement.handle());
     }
-    if (rc != SQLITE_DONE) {
-        m_failed = true;
-        m_statement.database().fail("query failed");
-    }
-    return false;
+    return rc == SQLITE_ROW;
 }
 
 bool SqlQuery::run() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ namespace vx::morvex {
 
 class SqlStatement;
 
+// How long a statement waits for a lock that another connection holds before it fails.
+inline constexpr int SQL_BUSY_WAIT_MS = 5000;
+
 class SqlDatabase {
 public:
     SqlDatabase() = default;
@@ -24,8 +28,9 @@ public:
     SqlDatabase& operator=(const SqlDatabase&) = delete;
 
     // Opens Apath (":memory:" for a database without a file), creating it only when
-    // Acreate. False with the reason in lastError() otherwise.
-    bool open(const std::string& Apath, bool Acreate);
+    // Acreate, for reading only when AreadOnly. False with the reason in lastError()
+    // otherwise.
+    bool open(const std::string& Apath, bool Acreate, bool AreadOnly = false);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3* handle() const { return m_db; }
@@ -36,6 +41,14 @@ public:
     // address is the key, so callers pass literals.
     SqlStatement& statement(const char* Asql);
 
+    // Called after a statement failed, with SQLite's extended result code, once the failure
+    // is recorded; true when the statement is to be run once more (the handler has made
+    // that possible). The owner of the connection decides what a failure means for its
+    // transaction.
+    using FailureHandler = std::function<bool(int Acode)>;
+    void setFailureHandler(FailureHandler Ahandler) { m_onFailure = std::move(Ahandler); }
+    bool afterFailure(int Acode) { return m_onFailure && m_onFailure(Acode); }
+
     // Records a failure from SQLite (with Acontext in front) and returns false.
     bool fail(std::string_view Acontext);
     bool failWith(std::string Amessage);
@@ -45,6 +58,7 @@ private:
     sqlite3* m_db = nullptr;
     std::unordered_map<const char*, std::unique_ptr<SqlStatement>> m_statements;
     std::string m_lastError;
+    FailureHandler m_onFailure;
 };
 
 // One prepared statement. Use it through SqlQuery, which clears it after the use.

@@ -1,6 +1,8 @@
 #include "morvex/bim/BimStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -10,7 +12,9 @@
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "morvex/Log.h"
 #include "morvex/bim/BimVocabulary.h"
+#include "platform/CodePage.h"
 
 namespace vx::morvex {
 
@@ -174,6 +178,38 @@ std::vector<std::string> splitLines(const std::string& Atext) {
     }
 }
 
+// Atext as XML 1.0 can carry it: a character it does not allow (control characters other
+// than tab, line feed and carriage return, U+FFFE, U+FFFF, bytes that are no UTF-8)
+// becomes U+FFFD and is counted in aimReplaced.
+std::string xmlText(std::string_view Atext, int64_t& aimReplaced) {
+    std::string out;
+    out.reserve(Atext.size());
+    const char* position = Atext.data();
+    const char* const end = position + Atext.size();
+    while (position < end) {
+        const char* const start = position;
+        const char32_t code = decodeUtf8(position, end);
+        const bool allowed =
+            code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code < 0xFFFE) || code >= 0x10000;
+        const bool invalid =
+            code == REPLACEMENT_CHARACTER && std::string_view(start, position - start) != "\xEF\xBF\xBD";
+        if (allowed && !invalid) {
+            out.append(start, position);
+        } else {
+            appendUtf8(out, REPLACEMENT_CHARACTER);
+            ++aimReplaced;
+        }
+    }
+    return out;
+}
+
+// Whether this process may change the file Apath, journal included: the file itself and
+// its folder, where SQLite keeps the journal, must both be writable.
+bool canWrite(const std::string& Apath) {
+    const std::filesystem::path folder = std::filesystem::path(Apath).parent_path();
+    return ::access(Apath.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
 // Removes a database file together with the journal files SQLite keeps beside it.
 void removeDatabaseFiles(const std::string& Apath) {
     std::error_code error;
@@ -256,6 +292,10 @@ std::unique_ptr<BimStore> BimStore::open(const std::string& Apath, bool& aimFile
         aimError = "BIM storage \"" + Apath + "\": " + (Apath.empty() ? "no file name" : store->lastError());
         return nullptr;
     }
+    if (store->isReadOnly()) {
+        logMessage(5, "BIM storage \"" + Apath +
+                          "\" opened read-only: the file or its folder may not be written");
+    }
     return store;
 }
 
@@ -270,6 +310,8 @@ std::unique_ptr<BimStore> BimStore::openTemporary(std::string& aimError) {
 }
 
 bool BimStore::init(const std::string& Apath, bool Acreate, bool& aimFileExisted) {
+    m_working = false;
+    m_refused = 0;
     forgetDefinitions();
     m_path = Apath;
     std::error_code error;
@@ -281,9 +323,11 @@ bool BimStore::init(const std::string& Apath, bool Acreate, bool& aimFileExisted
     if (!aimFileExisted && !Acreate) {
         return m_db.failWith("the file does not exist");
     }
-    if (!m_db.open(temporary ? ":memory:" : Apath, !aimFileExisted)) {
+    m_readOnly = aimFileExisted && !canWrite(Apath);
+    if (!m_db.open(temporary ? ":memory:" : Apath, !aimFileExisted, m_readOnly)) {
         return false;
     }
+    m_db.setFailureHandler([this](int Acode) { return afterFailure(Acode); });
     bool fresh = !aimFileExisted;
     if (aimFileExisted) {
         // Everything about a file that is there is checked before anything is written to it.
@@ -325,7 +369,10 @@ bool BimStore::init(const std::string& Apath, bool Acreate, bool& aimFileExisted
             }
         }
     }
-    if (!temporary && !m_db.exec("PRAGMA journal_mode=WAL")) {
+    if (fresh && m_readOnly) {
+        return m_db.failWith("an empty file that may not be written");
+    }
+    if (!temporary && !m_readOnly && !m_db.exec("PRAGMA journal_mode=WAL")) {
         return false;
     }
     if (!m_db.exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON")) {
@@ -374,25 +421,94 @@ bool BimStore::createSchema() {
 }
 
 bool BimStore::begin() {
-    return m_db.exec("BEGIN");
+    m_working = m_db.exec("BEGIN");
+    return m_working;
+}
+
+bool BimStore::afterFailure(int Acode) {
+    if (!m_working || m_recovering) {
+        return false;
+    }
+    m_recovering = true;
+    bool retry = false;
+    const std::string reason = lastError();
+    if (sqlite3_get_autocommit(m_db.handle()) != 0) {
+        // SQLite gave up the transaction (a full disk, a file-size limit, an I/O error) and
+        // undid every unsaved change. The cached rows may name undone rows, and without a
+        // new transaction later changes would reach the file unsaved.
+        forgetDefinitions();
+        const std::string message = "BIM storage \"" + m_path + "\": a change failed (" + reason +
+                                    "); the changes since the last save are lost, the storage goes on from "
+                                    "its last saved state";
+        logMessage(5, message);
+        begin();
+        m_db.failWith(message);
+    } else if (Acode == SQLITE_BUSY_SNAPSHOT) {
+        // Another process saved since this storage last read. With unsaved changes it would
+        // hold the file's write lock, so there are none: it moves on to the newest state.
+        forgetDefinitions();
+        retry = m_db.exec("ROLLBACK") && begin();
+    } else if ((Acode & 0xFF) == SQLITE_BUSY) {
+        ++m_refused;
+        logMessage(5, "BIM storage \"" + m_path + "\": another process held the file for more than " +
+                          std::to_string(SQL_BUSY_WAIT_MS / 1000) + " s; a change was refused (" + reason +
+                          ")");
+    }
+    m_recovering = false;
+    return retry;
 }
 
 bool BimStore::save() {
     if (isTemporary()) {
         return m_db.failWith("a temporary storage has no file");
     }
+    if (m_readOnly) {
+        return m_db.failWith("opened read-only, nothing can be saved");
+    }
+    m_working = false;
     const bool committed = m_db.exec("COMMIT");
     // A failed commit leaves the transaction open, with the changes, for a later try; only
-    // where SQLite ended it is a new one begun.
-    if (sqlite3_get_autocommit(m_db.handle()) != 0 && !begin()) {
+    // where SQLite ended it (and undid them) is a new one begun.
+    if (sqlite3_get_autocommit(m_db.handle()) != 0) {
+        const std::string reason = lastError();
+        if (!committed) {
+            forgetDefinitions();
+        }
+        if (!begin()) {
+            return false;
+        }
+        if (!committed) {
+            m_db.failWith(reason + "; the changes since the last save are lost");
+        }
+    }
+    m_working = true;
+    if (!committed) {
         return false;
     }
-    return committed;
+    if (m_refused > 0) {
+        m_db.failWith(std::to_string(m_refused) +
+                      " change(s) since the last save were refused (another process held the file) and "
+                      "are not in it");
+        m_refused = 0;
+        return false;
+    }
+    return true;
+}
+
+bool BimStore::isOwnFile(const std::string& Apath) const {
+    struct stat own {};
+    struct stat other {};
+    return !isTemporary() && ::stat(m_path.c_str(), &own) == 0 && ::stat(Apath.c_str(), &other) == 0 &&
+           own.st_dev == other.st_dev && own.st_ino == other.st_ino;
 }
 
 bool BimStore::saveExternal(const std::string& Apath) {
-    if (Apath.empty() || Apath == m_path) {
-        return m_db.failWith("no other file to save to");
+    if (Apath.empty()) {
+        return m_db.failWith("no file to save to");
+    }
+    // Replacing the own file by a copy would delete the live database under this storage.
+    if (Apath == m_path || isOwnFile(Apath)) {
+        return save();
     }
     // The unsaved changes are visible only through this connection, so the rows are copied
     // through it. The copy is written beside the target and moved over it when complete,
@@ -441,6 +557,9 @@ bool BimStore::saveExternal(const std::string& Apath) {
 }
 
 bool BimStore::map(const std::string& Apath) {
+    if (isOwnFile(Apath)) {
+        return save();
+    }
     if (!saveExternal(Apath)) {
         return false;
     }
@@ -463,6 +582,8 @@ bool BimStore::reset(bool AremoveFiles) {
 }
 
 bool BimStore::saveAsXml(const std::string& Apath) {
+    int64_t replaced = 0;
+    const auto text = [&replaced](std::string_view Atext) { return xmlText(Atext, replaced); };
     auto root = std::make_unique<TXMLTag>("bimstorage");
     SqlQuery objects(m_db, "SELECT id, guid, foreign_id, name FROM object ORDER BY id");
     while (objects.next()) {
@@ -474,9 +595,9 @@ bool BimStore::saveAsXml(const std::string& Apath) {
         if (objects.getBlob(2, &guid, sizeof(guid))) {
             tag->setParam("foreignid", guidToStr(guid));
         }
-        tag->setParam("name", genericName(object));
+        tag->setParam("name", text(genericName(object)));
         for (int64_t family : objectFamilies(object)) {
-            tag->newChild("family")->setParam("id", familyInfo(family).id);
+            tag->newChild("family")->setParam("id", text(familyInfo(family).id));
         }
         for (int64_t attribute : assignedAttributes(object)) {
             const BimAttributeInfo* info = attributeInfo(attribute);
@@ -485,7 +606,7 @@ bool BimStore::saveAsXml(const std::string& Apath) {
                 continue;
             }
             TXMLTag* entry = tag->newChild("value");
-            entry->setParam("attribute", info->id);
+            entry->setParam("attribute", text(info->id));
             entry->setParam("type", std::to_string(info->valueType));
             switch (value.type) {
             case BIM_TYPE_FLOAT32:
@@ -494,7 +615,7 @@ bool BimStore::saveAsXml(const std::string& Apath) {
                 break;
             case BIM_TYPE_USTRING:
             case BIM_TYPE_LOCATION:
-                entry->m_plaintext = value.asText();
+                entry->m_plaintext = text(value.asText());
                 break;
             case BIM_TYPE_REFERENCE:
                 entry->setParam("value", guidToStr(value.asGuid()));
@@ -519,6 +640,10 @@ bool BimStore::saveAsXml(const std::string& Apath) {
     file.setRoot(std::move(root));
     if (const int32_t code = file.write(Apath, 3, 0); code != 0) {
         return m_db.failWith("cannot write \"" + Apath + "\" (error " + std::to_string(code) + ")");
+    }
+    if (replaced > 0) {
+        logMessage(5, "BIM storage exported to \"" + Apath + "\": " + std::to_string(replaced) +
+                          " character(s) that XML cannot hold were written as U+FFFD");
     }
     return true;
 }

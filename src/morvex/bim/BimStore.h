@@ -103,15 +103,23 @@ public:
 
     const std::string& path() const { return m_path; }
     bool isTemporary() const { return m_path.empty(); }
+    // A file this process may not write (or whose folder it may not write, where the
+    // journal would go) is opened for reading only: every change is refused.
+    bool isReadOnly() const { return m_readOnly; }
     const std::string& lastError() const { return m_db.lastError(); }
 
-    // Writes every change since the last save to the file; false for a temporary storage.
+    // Writes every change since the last save to the file; false for a temporary or
+    // read-only storage. Also false, after writing what it has, when changes were refused
+    // since the last save (another process held the file): lastError() says how many.
     bool save();
-    // Writes the current state (saved or not) to another file, replacing it.
+    // Writes the current state (saved or not) to another file, replacing it. A name that
+    // reaches this storage's own file (another spelling, a link) is a plain save.
     bool saveExternal(const std::string& Apath);
+    // Texts are written as XML 1.0 can carry them: characters it forbids (most control
+    // characters, bytes that are no UTF-8) become U+FFFD, and the log says how many.
     bool saveAsXml(const std::string& Apath);
     // Makes Apath this storage's file: the current state is written there and later saves
-    // go there; the old file keeps its last saved state.
+    // go there; the old file keeps its last saved state. Onto its own file, a plain save.
     bool map(const std::string& Apath);
     // Empties the storage. With AremoveFiles the storage's file is deleted and made anew,
     // so that the empty state is saved at once.
@@ -203,6 +211,8 @@ private:
     bool checkSchema();
     bool createSchema();
     bool begin();
+    bool isOwnFile(const std::string& Apath) const;
+    bool afterFailure(int Acode);
     const BimAttributeInfo* cachedAttribute(std::string_view Aid);
     int64_t enterPredefinedAttribute(int32_t Aordinal);
     int64_t insertAttribute(std::string_view Aid, std::string_view Aname, int64_t Afamily, uint32_t Atype,
@@ -220,6 +230,13 @@ private:
 
     SqlDatabase m_db;
     std::string m_path;
+    bool m_readOnly = false;
+    // Inside the transaction that collects the unsaved changes; failures outside it (while
+    // opening, while saving) are handled where they happen.
+    bool m_working = false;
+    bool m_recovering = false;
+    // Changes refused since the last save because another process held the file.
+    int64_t m_refused = 0;
     TextMap<BimAttributeInfo> m_attributes;
     std::unordered_map<int64_t, const BimAttributeInfo*> m_attributesByRow;
     TextMap<int64_t> m_families;

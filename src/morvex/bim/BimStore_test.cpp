@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
+#include "FaultInjection.h"
 #include "TestSupport.h"
+#include "morvex/Log.h"
 #include "morvex/bim/BimVocabulary.h"
 
 namespace vx::morvex {
@@ -487,12 +488,13 @@ TEST(BimStore, SaveExternalMapAndReset) {
     // Replacing a foreign file is what the caller asked for.
     dir.write("external_bim.db", "old content");
     ASSERT_TRUE(store->saveExternal(external)) << store->lastError();
-    EXPECT_FALSE(store->saveExternal(path));
+    // Onto its own file: a plain save.
+    EXPECT_TRUE(store->saveExternal(path)) << store->lastError();
     ASSERT_TRUE(store->map(mapped)) << store->lastError();
     EXPECT_EQ(store->path(), mapped);
     const int64_t afterMap = store->createObject("after map");
     ASSERT_TRUE(store->save());
-    for (const auto& [file, count] : {std::pair{path, 1}, {external, 2}, {mapped, 3}}) {
+    for (const auto& [file, count] : {std::pair{path, 2}, {external, 2}, {mapped, 3}}) {
         expectIntact(file);
         EXPECT_EQ(sqlite(file, "SELECT count(*) FROM object"), std::to_string(count) + "\n") << file;
     }
@@ -631,18 +633,6 @@ TEST(BimStore, EmptyFileBecomesANewStorage) {
 
 // --- Other processes -----------------------------------------------------------------------
 
-// Runs Achild in a forked process and returns its exit status (or -signal).
-template <typename TChild>
-int inChildProcess(TChild Achild) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        _exit(Achild());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
 TEST(BimStore, SecondProcessReadsWhatWasSaved) {
     test::TTempDir dir;
     const std::string path = dir.file("shared_bim.db");
@@ -654,21 +644,22 @@ TEST(BimStore, SecondProcessReadsWhatWasSaved) {
     const TGUID guid = store->objectGuid(object);
 
     // While this process still has its changes open, another sees only the saved state.
-    const int status = inChildProcess([&] {
+    const test::TChildResult child = test::runForked([&]() -> std::string {
         bool existed = false;
         std::string error;
         auto reader = BimStore::open(path, existed, error);
         if (!reader || !existed) {
-            return 10;
+            return "not opened: " + error;
         }
         const int64_t found = reader->objectByGuid(guid);
         BimValue value;
-        if (found == 0 || !reader->getValue(found, "saved", value) || value.asInt() != 7) {
-            return 11;
+        if (found == 0 || !reader->getValue(found, "saved", value)) {
+            return "saved value missing";
         }
-        return reader->hasValue(found, "unsaved") ? 12 : 0;
+        return "saved=" + std::to_string(value.asInt()) +
+               " unsaved=" + std::to_string(reader->hasValue(found, "unsaved"));
     });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(child.output, "saved=7 unsaved=0");
     ASSERT_TRUE(store->save());
     EXPECT_EQ(sqlite(path, "SELECT count(*) FROM value"), "2\n");
     expectIntact(path);
@@ -677,16 +668,12 @@ TEST(BimStore, SecondProcessReadsWhatWasSaved) {
 TEST(BimStore, KilledWriterLeavesTheLastSavedState) {
     test::TTempDir dir;
     const std::string path = dir.file("killed_bim.db");
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeFds[0]);
+    const test::TChildResult child = test::runKilledAtStep(1, [&](const test::TStep& Astep) -> std::string {
         bool existed = false;
         std::string error;
         auto store = BimStore::open(path, existed, error);
         if (!store) {
-            _exit(1);
+            return "not opened: " + error;
         }
         for (int i = 0; i < 50; ++i) {
             store->setValue(store->createObject("saved " + std::to_string(i)), "n", BimValue::int32(i));
@@ -696,21 +683,10 @@ TEST(BimStore, KilledWriterLeavesTheLastSavedState) {
         for (int i = 0; i < 5000; ++i) {
             store->setValue(store->createObject("lost"), "n", BimValue::text(std::string(500, 'x')));
         }
-        const char ready = 'r';
-        if (write(pipeFds[1], &ready, 1) != 1) {
-            _exit(2);
-        }
-        pause();
-        _exit(3);
-    }
-    close(pipeFds[1]);
-    char ready = 0;
-    ASSERT_EQ(read(pipeFds[0], &ready, 1), 1);
-    close(pipeFds[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+        Astep();
+        return "not killed";
+    });
+    ASSERT_EQ(child.signal, SIGKILL) << child.output;
 
     auto store = openStore(path);
     ASSERT_NE(store, nullptr);
@@ -718,6 +694,298 @@ TEST(BimStore, KilledWriterLeavesTheLastSavedState) {
     EXPECT_EQ(sqlite(path, "SELECT count(*) FROM object"), "50\n");
     EXPECT_EQ(sqlite(path, "SELECT count(*) FROM object WHERE name = 'lost'"), "0\n");
     expectIntact(path);
+}
+
+// --- Faults -------------------------------------------------------------------------------
+
+// Collects what the engine log receives while it lives.
+class TLogLines : public TMvxLogRecorder {
+public:
+    static std::shared_ptr<TLogLines> start() {
+        auto lines = std::make_shared<TLogLines>();
+        addLogRecorder(lines);
+        return lines;
+    }
+    ~TLogLines() override { removeLogRecorder(this); }
+    void record(int32_t, const std::string& Autf8) override { lines.push_back(Autf8); }
+    int count(std::string_view Apart) const {
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& Aline) {
+            return Aline.find(Apart) != std::string::npos;
+        }));
+    }
+    std::vector<std::string> lines;
+};
+
+std::string valueOf(const std::string& Apath, const std::string& Aattribute) {
+    return sqlite(Apath, "SELECT v.data FROM value v JOIN attribute a ON a.id = v.attribute WHERE a.key = '" +
+                             Aattribute + "'");
+}
+
+// A write that fails inside the open transaction (here: the file may not grow) makes SQLite
+// undo every unsaved change. The storage says so once, goes on from its saved state with a new
+// transaction, so that nothing reaches the file before the next save, and forgets the rows
+// it had cached: a later value lands on its own attribute.
+TEST(BimStore, FailedWriteGoesOnFromTheSavedState) {
+    test::TTempDir dir;
+    const std::string path = dir.file("full_bim.db");
+    {
+        auto store = openStore(path);
+        store->setValue(store->createObject("saved"), "kept", BimValue::int32(1));
+        ASSERT_TRUE(store->save());
+    }
+    const auto limit = static_cast<int64_t>(std::filesystem::file_size(path)) + 256 * 1024;
+    const test::TChildResult child = test::runWithFileSizeLimit(limit, [&]() -> std::string {
+        auto log = TLogLines::start();
+        bool existed = false;
+        std::string error;
+        auto store = BimStore::open(path, existed, error);
+        if (!store) {
+            return "cannot open: " + error;
+        }
+        const int64_t object = 1; // the saved one
+        int failedAt = 0;
+        for (int i = 1; i <= 20000 && failedAt == 0; ++i) {
+            if (!store->setValue(store->createObject("bulk"), "big",
+                                 BimValue::text(std::string(2000, 'x')))) {
+                failedAt = i;
+            }
+        }
+        if (failedAt == 0) {
+            return "no write failed";
+        }
+        const std::string reason = store->lastError();
+        // Changes after the failure: a new attribute, then the one cached before.
+        const bool late = store->setValue(object, "late", BimValue::text("L"));
+        const bool big = store->setValue(object, "big", BimValue::text("B"));
+        std::string out = "late=" + std::to_string(late) + " big=" + std::to_string(big);
+        out += " lost-logged=" + std::to_string(log->count("changes since the last save are lost"));
+        out += " reason-names-loss=" + std::to_string(reason.find("are lost") != std::string::npos);
+        return out;
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.output, "late=1 big=1 lost-logged=1 reason-names-loss=1");
+    // The child ended without saving: the file holds exactly the saved state.
+    expectIntact(path);
+    EXPECT_EQ(sqlite(path, "SELECT count(*) FROM object"), "1\n");
+    EXPECT_EQ(valueOf(path, "late"), "");
+
+    // The same, saved: each value on its own attribute.
+    const test::TChildResult saved = test::runWithFileSizeLimit(limit, [&]() -> std::string {
+        bool existed = false;
+        std::string error;
+        auto store = BimStore::open(path, existed, error);
+        if (!store) {
+            return "cannot open: " + error;
+        }
+        const int64_t object = 1;
+        for (int i = 0; i < 20000 && store->setValue(store->createObject("bulk"), "big",
+                                                     BimValue::text(std::string(2000, 'x')));
+             ++i) {
+        }
+        store->setValue(object, "late", BimValue::text("L"));
+        store->setValue(object, "big", BimValue::text("B"));
+        return store->save() ? "saved" : "not saved: " + store->lastError();
+    });
+    EXPECT_EQ(saved.output, "saved");
+    expectIntact(path);
+    EXPECT_EQ(sqlite(path, "SELECT count(*) FROM object"), "1\n");
+    EXPECT_EQ(valueOf(path, "late"), "L\n");
+    EXPECT_EQ(valueOf(path, "big"), "B\n");
+    EXPECT_EQ(valueOf(path, "kept"), "1\n");
+}
+
+std::string linkTo(const test::TTempDir& Adir, const std::string& Apath) {
+    std::filesystem::create_symlink(Apath, Adir.file("link_bim.db"));
+    return Adir.file("link_bim.db");
+}
+
+// Saving to another name of the own file (another spelling, a link) is a plain save: the
+// live database is never deleted, and later changes still reach the file.
+TEST(BimStore, SaveExternalOntoItselfIsAPlainSave) {
+    struct Case {
+        const char* name;
+        std::string (*other)(const test::TTempDir&, const std::string&);
+        bool map;
+    };
+    const Case cases[] = {
+        {"same text", [](const test::TTempDir&, const std::string& Apath) { return Apath; }, false},
+        {"dot in the path",
+         [](const test::TTempDir& Adir, const std::string&) { return Adir.path() + "/./self_bim.db"; },
+         false},
+        {"symbolic link", linkTo, false},
+        {"hard link",
+         [](const test::TTempDir& Adir, const std::string& Apath) {
+             std::filesystem::create_hard_link(Apath, Adir.file("hard_bim.db"));
+             return Adir.file("hard_bim.db");
+         },
+         false},
+        {"map onto a link", linkTo, true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        test::TTempDir dir;
+        const std::string path = dir.file("self_bim.db");
+        auto store = openStore(path);
+        store->createObject("first");
+        const std::string other = entry.other(dir, path);
+        EXPECT_TRUE(entry.map ? store->map(other) : store->saveExternal(other)) << store->lastError();
+        EXPECT_EQ(sqlite(path, "SELECT count(*) FROM object"), "1\n");
+        EXPECT_NE(store->createObject("second"), 0);
+        ASSERT_TRUE(store->save()) << store->lastError();
+        expectIntact(path);
+        EXPECT_EQ(sqlite(path, "SELECT count(*) FROM object"), "2\n");
+    }
+}
+
+// Another process that saved meanwhile does not make this storage's changes fail: having no
+// unsaved change, it moves on to the newest state. While another process holds the file,
+// a change waits a bounded time, is refused, and the next save says it could not keep it.
+TEST(BimStore, AnotherProcessSavingMeanwhile) {
+    test::TTempDir dir;
+    const std::string path = dir.file("shared_bim.db");
+    auto store = openStore(path);
+    const int64_t object = store->createObject("first");
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(store->genericName(object), "first"); // reads, so the storage has a snapshot
+
+    const auto saveInOtherProcess = [&] {
+        bool existed = false;
+        std::string error;
+        auto other = BimStore::open(path, existed, error);
+        return other && other->createObject("other") != 0 && other->save() ? "saved" : "failed: " + error;
+    };
+    EXPECT_EQ(test::runForked(saveInOtherProcess).output, "saved");
+    EXPECT_TRUE(store->setValue(object, "after", BimValue::int32(5))) << store->lastError();
+    EXPECT_NE(store->createObject("mine"), 0) << store->lastError();
+    ASSERT_TRUE(store->save()) << store->lastError();
+    EXPECT_EQ(sqlite(path, "SELECT group_concat(name, ',') FROM (SELECT name FROM object ORDER BY id)"),
+              "first,other,mine\n");
+    EXPECT_EQ(valueOf(path, "after"), "5\n");
+
+    // Now the other process keeps its change open, holding the file.
+    EXPECT_EQ(store->genericName(object), "first");
+    test::TSecondProcess holder([&]() -> std::string {
+        bool existed = false;
+        std::string error;
+        static std::unique_ptr<BimStore> other; // kept open until the process is released
+        other = BimStore::open(path, existed, error);
+        return other && other->createObject("holding") != 0 ? "holding" : "failed: " + error;
+    });
+    ASSERT_EQ(holder.ready(), "holding");
+    auto log = TLogLines::start();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store->setValue(object, "refused", BimValue::int32(6)));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::milliseconds(SQL_BUSY_WAIT_MS + 3000));
+    EXPECT_EQ(log->count("held the file"), 1);
+    EXPECT_EQ(holder.release().exitCode, 0);
+    EXPECT_FALSE(store->save());
+    EXPECT_NE(store->lastError().find("1 change(s)"), std::string::npos) << store->lastError();
+    // Reported once: the next save has nothing to report.
+    EXPECT_TRUE(store->setValue(object, "later", BimValue::int32(7))) << store->lastError();
+    EXPECT_TRUE(store->save()) << store->lastError();
+    EXPECT_EQ(valueOf(path, "refused"), "");
+    EXPECT_EQ(valueOf(path, "later"), "7\n");
+    expectIntact(path);
+}
+
+// A file the user may only read opens for reading: values read, changes and saves are
+// refused, and no journal files are left beside it. A writable file in a folder the user may
+// not write is not taken for a damaged one.
+TEST(BimStore, ReadOnlyFilesOpenForReading) {
+    struct Case {
+        const char* name;
+        unsigned fileMode;
+        unsigned folderMode;
+    };
+    const Case cases[] = {
+        {"read-only file", 0444, 0777},
+        {"writable file, read-only folder", 0666, 0555},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        test::TTempDir dir;
+        test::setMode(dir.path(), 0711);
+        const std::string folder = dir.file("storages");
+        std::filesystem::create_directory(folder);
+        const std::string path = folder + "/locked_bim.db";
+        TGUID guid{};
+        {
+            auto store = openStore(path);
+            const int64_t object = store->createObject("readable");
+            store->setValue(object, "n", BimValue::int32(3));
+            guid = store->objectGuid(object);
+            ASSERT_TRUE(store->save());
+        }
+        test::setMode(path, entry.fileMode);
+        test::setMode(folder, entry.folderMode);
+        const test::TChildResult child = test::runAsNobody([&]() -> std::string {
+            bool existed = false;
+            std::string error;
+            auto store = BimStore::open(path, existed, error);
+            if (!store) {
+                return "not opened: " + error;
+            }
+            BimValue value;
+            const int64_t object = store->objectByGuid(guid);
+            std::string out = "read-only=" + std::to_string(store->isReadOnly());
+            out += " value=" + std::to_string(store->getValue(object, "n", value) ? value.asInt() : -1);
+            out += " write=" + std::to_string(store->setValue(object, "n", BimValue::int32(4)));
+            out += " save=" + std::to_string(store->save());
+            return out;
+        });
+        ASSERT_NE(child.output, test::NOBODY_REFUSED);
+        EXPECT_EQ(child.output, "read-only=1 value=3 write=0 save=0");
+        test::setMode(folder, 0777);
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+        EXPECT_EQ(sqlite(path, "SELECT data FROM value"), "3\n");
+    }
+}
+
+// Texts with characters XML 1.0 cannot hold still give a file every parser reads; those
+// characters become U+FFFD and the log says how many.
+TEST(BimStore, XmlExportReplacesWhatXmlCannotHold) {
+    test::TTempDir dir;
+    auto store = temporaryStore();
+    const int64_t object = store->createObject(std::string("name\x01with\x1B"
+                                                           "escape"));
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"nul", std::string("a\0b", 3)},
+        {"soh", "x\x01y"},
+        {"esc", "\x1B[0m"},
+        {"invalid utf-8", "caf\xE9"},
+        {"noncharacter", "z\xEF\xBF\xBF"},
+        {"allowed", "tab\there \xEF\xBF\xBD \xF0\x9F\x9A\x87"},
+    };
+    for (const auto& [id, text] : texts) {
+        ASSERT_TRUE(store->setValue(object, id, BimValue::text(text)));
+    }
+    ASSERT_TRUE(store->setValue(object, std::string("id\x02"), BimValue::text("v")));
+    auto log = TLogLines::start();
+    const std::string xml = dir.file("storage.xml");
+    ASSERT_TRUE(store->saveAsXml(xml)) << store->lastError();
+    int exitCode = -1;
+    const std::string verdict = runCommand("xmllint --noout " + shellQuote(xml) + " 2>&1", &exitCode);
+    EXPECT_EQ(exitCode, 0) << verdict;
+    const std::string values = test::runPython(R"(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+for o in root.iter('object'):
+    print(ascii(o.get('name')))
+    for v in o.iter('value'):
+        print(ascii(v.get('attribute')), ascii(v.text))
+)",
+                                               {xml});
+    EXPECT_EQ(values, "'name\\ufffdwith\\ufffdescape'\n"
+                      "'nul' 'a\\ufffdb'\n"
+                      "'soh' 'x\\ufffdy'\n"
+                      "'esc' '\\ufffd[0m'\n"
+                      "'invalid utf-8' 'caf\\ufffd'\n"
+                      "'noncharacter' 'z\\ufffd'\n"
+                      "'allowed' 'tab\\there \\ufffd \\U0001f687'\n"
+                      "'id\\ufffd' 'v'\n");
+    EXPECT_EQ(log->count("8 character(s) that XML cannot hold"), 1) << ::testing::PrintToString(log->lines);
 }
 
 } // namespace

@@ -1,0 +1,147 @@
+#include "FaultInjection.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <type_traits>
+
+namespace vx::test {
+
+namespace {
+
+// Moves all Asize bytes through Atransfer (read or write on Afd), going on after
+// interruptions; false when the other end is gone.
+template <class TBuffer, class TTransfer>
+bool transferAll(int Afd, TBuffer* Adata, size_t Asize, TTransfer Atransfer) {
+    auto* bytes = reinterpret_cast<std::conditional_t<std::is_const_v<TBuffer>, const char, char>*>(Adata);
+    while (Asize > 0) {
+        const ssize_t n = Atransfer(Afd, bytes, Asize);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        Asize -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int Afd, const void* Adata, size_t Asize) {
+    return transferAll(Afd, Adata, Asize, ::write);
+}
+
+bool readAll(int Afd, void* Adata, size_t Asize) {
+    return transferAll(Afd, Adata, Asize, ::read);
+}
+
+} // namespace
+
+TChildResult runWithFileSizeLimit(int64_t Abytes, const std::function<std::string()>& Abody) {
+    return runForked([&]() -> std::string {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(Abytes), static_cast<rlim_t>(Abytes)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "<cannot limit the file size>";
+        return Abody();
+    });
+}
+
+TChildResult runKilledAtStep(int Akill, const std::function<std::string(const TStep&)>& Abody) {
+    return runForked([&]() -> std::string {
+        int calls = 0;
+        const TStep step = [&calls, Akill]() {
+            if (++calls == Akill)
+                ::kill(::getpid(), SIGKILL);
+        };
+        return Abody(step);
+    });
+}
+
+TChildResult runAsNobody(const std::function<std::string()>& Abody) {
+    return runForked([&]() -> std::string { return becomeNobody() ? Abody() : NOBODY_REFUSED; });
+}
+
+void setMode(const std::string& Apath, unsigned Amode) {
+    EXPECT_EQ(::chmod(Apath.c_str(), static_cast<mode_t>(Amode)), 0) << Apath << ": " << std::strerror(errno);
+}
+
+TSecondProcess::TSecondProcess(const std::function<std::string()>& Abody) {
+    int fromChild[2];
+    int toChild[2];
+    if (::pipe(fromChild) != 0 || ::pipe(toChild) != 0) {
+        ADD_FAILURE() << "no pipes for a second process";
+        return;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fromChild[0]);
+        ::close(toChild[1]);
+        const std::string output = Abody();
+        const uint64_t size = output.size();
+        if (!writeAll(fromChild[1], &size, sizeof size) || !writeAll(fromChild[1], output.data(), size))
+            ::_exit(2);
+        // Hold on to everything until the test lets go (its end of the pipe closes).
+        char ignored;
+        while (::read(toChild[0], &ignored, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(fromChild[1]);
+    ::close(toChild[0]);
+    m_fromChild = fromChild[0];
+    m_toChild = toChild[1];
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot fork a second process";
+        return;
+    }
+    m_pid = pid;
+}
+
+TSecondProcess::~TSecondProcess() {
+    release();
+}
+
+const std::string& TSecondProcess::ready() {
+    if (!m_ready && m_fromChild >= 0) {
+        m_ready = true;
+        uint64_t size = 0;
+        if (readAll(m_fromChild, &size, sizeof size)) {
+            m_output.resize(size);
+            if (!readAll(m_fromChild, m_output.data(), size))
+                ADD_FAILURE() << "the second process sent a short answer";
+        } else {
+            ADD_FAILURE() << "the second process ended before it was ready";
+        }
+    }
+    return m_output;
+}
+
+TChildResult TSecondProcess::release() {
+    if (m_toChild >= 0) {
+        ::close(m_toChild);
+        m_toChild = -1;
+    }
+    if (m_fromChild >= 0) {
+        ::close(m_fromChild);
+        m_fromChild = -1;
+    }
+    if (m_pid > 0) {
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        m_result.output = m_output;
+        if (WIFEXITED(status))
+            m_result.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            m_result.signal = WTERMSIG(status);
+    }
+    return m_result;
+}
+
+} // namespace vx::test

@@ -1,0 +1,61 @@
+#pragma once
+
+// Faults that storage code must survive, made on purpose for tests: a file-size limit (as a
+// full disk shows itself to a writer), a process killed at a chosen step, a second process
+// that holds a file while the test goes on, and an unprivileged user for whom permissions
+// count (the tests run as root, for whom they do not). Each fault lives in a forked child,
+// so the test process itself is never limited, killed or demoted.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "TestSupport.h"
+
+namespace vx::test {
+
+// Runs Abody in a child whose files cannot grow beyond Abytes: a write past the limit fails
+// with EFBIG (the signal that would end the process is ignored), so the code under test sees
+// a failed write part-way through, as on a full disk.
+TChildResult runWithFileSizeLimit(int64_t Abytes, const std::function<std::string()>& Abody);
+
+// Runs Abody in a child that is killed with SIGKILL at the Akill-th call (from 1) of the step
+// function it receives: the body calls it wherever a crash may hit. A body that makes fewer
+// calls ends normally (exitCode 0, signal 0).
+using TStep = std::function<void()>;
+TChildResult runKilledAtStep(int Akill, const std::function<std::string(const TStep&)>& Abody);
+
+// Runs Abody in a child as the unprivileged user "nobody". The child's output is
+// NOBODY_REFUSED when the switch is not possible.
+inline constexpr const char* NOBODY_REFUSED = "<cannot become nobody>";
+TChildResult runAsNobody(const std::function<std::string()>& Abody);
+
+// Opens Apath (a folder or file) to every user with the permission bits Amode (e.g. 0777
+// for a folder the unprivileged user may write in); the folders of a TTempDir are private.
+void setMode(const std::string& Apath, unsigned Amode);
+
+// A second process that keeps what its body opened (a database lock, an open file) until
+// released: the body runs in a child, its text comes back through ready(), and the child
+// stays alive, doing nothing, until release() or destruction.
+class TSecondProcess {
+public:
+    explicit TSecondProcess(const std::function<std::string()>& Abody);
+    ~TSecondProcess();
+    TSecondProcess(const TSecondProcess&) = delete;
+    TSecondProcess& operator=(const TSecondProcess&) = delete;
+
+    // Waits for the body to finish and gives its text.
+    const std::string& ready();
+    // Lets the child end and waits for it; how it ended.
+    TChildResult release();
+
+private:
+    int m_pid = -1;
+    int m_fromChild = -1;
+    int m_toChild = -1;
+    bool m_ready = false;
+    std::string m_output;
+    TChildResult m_result;
+};
+
+} // namespace vx::test
