@@ -91,13 +91,30 @@ void BM_TriangulatePolygonWithHoles(benchmark::State& Astate) {
         mvx_Release(ring);
     }
     int32_t triangles = 0;
+    double area = 0;
     for (auto _ : Astate) {
         const int64_t tesselator = mv::tesselator2DGet();
         mv::tesselator2DTriangulateMesh(tesselator, mesh);
         triangles = mv::tesselatorNumTriangles(tesselator);
+        Astate.PauseTiming();
+        // The triangles' area, to hold against the polygon's area that GEOS gives.
+        area = 0;
+        for (int32_t t = 0; t < triangles; ++t) {
+            int32_t a = 0, b = 0, c = 0;
+            mv::tesselatorTriangleAt(tesselator, &a, &b, &c, t);
+            MvxPoint2 p[3];
+            for (int k = 0; k < 3; ++k) {
+                const int64_t point = mv::tesselator2DPointAt(tesselator, k == 0 ? a : k == 1 ? b : c);
+                p[k] = *mvx_Point2_Read(point);
+                mvx_Release(point);
+            }
+            area += ((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x)) / 2;
+        }
+        Astate.ResumeTiming();
         mvx_Release(tesselator);
     }
     Astate.counters["triangles"] = triangles;
+    Astate.counters["area"] = area;
     mvx_Release(mesh);
 }
 BENCHMARK(BM_TriangulatePolygonWithHoles)->Unit(benchmark::kMillisecond);
