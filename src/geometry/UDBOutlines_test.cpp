@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FaultInjection.h"
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
@@ -287,6 +288,22 @@ TEST(Outlines, TextOutputWritesPlanPointsAndAnEmptyLinePerMember) {
     EXPECT_EQ(std::stod(lines[0]), 11.5);
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[7], "");
+}
+
+// A disk that fills part-way: the text output reports that the file is not whole.
+TEST(Outlines, TextOutputReportsAFullDisk) {
+    test::TTempDir dir;
+    TDBOutlines list;
+    auto many = std::make_unique<TDBOutline2d>();
+    for (int i = 0; i < 2000; ++i)
+        many->add(i * 1.25, i * 2.5, 0);
+    list.add(many.release());
+    const std::string file = dir.file("full.txt");
+    const test::TChildResult result = test::runWithFileSizeLimit(
+        4096, [&] { return list.writeToTXT(file, makeFloat2d(0, 0), true) ? "1" : "0"; });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output, "0");
+    EXPECT_TRUE(list.writeToTXT(file, makeFloat2d(0, 0), true));
 }
 
 // Records what a CAD writer is asked to do.
