@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "morvex/MorvexCatalogue.h"
-#include "morvex/polygons/PolygonServices.h"
+#include "morvex/catalogue/polygons_services.h"
+#include "morvex/catalogue/polygons_tags.h"
 #include "morvex/polygons/PolygonSets.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -86,6 +87,7 @@ TEST(BindingGenerator, RefusesMethodsWithoutAFittingAnswer) {
 
 TEST(BindingGenerator, ListsExactlyTheGenericAnswers) {
     vx::test::TTempDir dir;
+    dir.write("tags.txt", "1000 TA\n1001 TB\n");
     int exitCode = -1;
     runGenerator(dir, "morvex",
                  "class TA object\n"
@@ -99,6 +101,58 @@ TEST(BindingGenerator, ListsExactlyTheGenericAnswers) {
     ASSERT_EQ(exitCode, 0);
     EXPECT_EQ(vx::test::readFile(dir.file("generic-answers.txt")),
               "broken.cat:3 TA.CanImport\nbroken.cat:6 TB.Lookup\n");
+}
+
+// Tags come from the checked-in table: a class without one stops the build with the line to
+// append, and a number is never given twice, not even one whose class has left.
+TEST(BindingGenerator, TagsComeOnlyFromTheTable) {
+    struct TTagCase {
+        const char* tags;
+        const char* catalogue;
+        const char* message;
+    };
+    const TTagCase cases[] = {
+        {"1000 TA\n", "class TA object\nclass TB object\n",
+         "broken.cat:2: 'TB' has no tag; append the line '1001 TB'"},
+        {"", "class TA object\n", "broken.cat:1: 'TA' has no tag; append the line '1000 TA'"},
+        {"1000 TA\n1005 TGone\n", "class TA object\nclass TB object\n", "append the line '1006 TB'"},
+        {"1000 TA\n1000 TB\n", "class TA object\n", "tag 1000 is given twice"},
+        {"1000 TA\n1001 TA\n", "class TA object\n", "'TA' has two tags"},
+        {"# comment\n1000\n", "class TA object\n", "tags.txt:2: expected 'NUMBER NAME'"},
+    };
+    for (const TTagCase& c : cases) {
+        vx::test::TTempDir dir;
+        dir.write("tags.txt", c.tags);
+        int exitCode = 0;
+        const std::string output = runGenerator(dir, "morvex", c.catalogue, &exitCode);
+        EXPECT_EQ(exitCode, 1) << c.tags;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+}
+
+// The tags the generator wrote for the family, by class name.
+std::map<std::string, int> writtenTags(const vx::test::TTempDir& Adir) {
+    std::map<std::string, int> tags;
+    const std::string header = vx::test::readFile(Adir.file("morvex/catalogue/broken_tags.h"));
+    const std::regex tag(R"(MVX_CLASS_(\w+) = (\d+))");
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), tag); it != std::sregex_iterator();
+         ++it)
+        tags[(*it)[1]] = std::stoi((*it)[2]);
+    return tags;
+}
+
+TEST(BindingGenerator, AddingAClassAtTheTopMovesNoTag) {
+    vx::test::TTempDir dir;
+    int exitCode = -1;
+    dir.write("tags.txt", "1000 TB\n1001 TC\n");
+    runGenerator(dir, "morvex", "class TB object\nclass TC value\n", &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(writtenTags(dir), (std::map<std::string, int>{{"TB", 1000}, {"TC", 1001}}));
+
+    dir.write("tags.txt", "1000 TB\n1001 TC\n1002 TA\n");
+    runGenerator(dir, "morvex", "class TA object\nclass TB object\nclass TC value\n", &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(writtenTags(dir), (std::map<std::string, int>{{"TA", 1002}, {"TB", 1000}, {"TC", 1001}}));
 }
 
 // The list in the build tree agrees with the catalogue's own "!generic" lines, counted here

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/MorvexBinding.h"
+#include "engine/binding/polygons.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 namespace {
@@ -144,7 +145,7 @@ TEST(MorvexPolygons, TriangulatedSpacePolygonsAndRawPoints) {
     TPolyline3D line;
     line.Add(TFloat3d{7, 8, 9});
     double raw[3] = {};
-    line.GetRawPointAt(reinterpret_cast<int64_t>(raw), 0);
+    line.GetRawPointAt(raw, 0);
     EXPECT_EQ(raw[1], 8);
     EXPECT_EQ(raw[2], 9);
 }

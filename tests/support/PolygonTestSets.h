@@ -3,9 +3,9 @@
 // Test helpers of this folder: test sets into engine meshes and polygon sets, and back.
 
 #include "PolygonJudge.h"
-#include "morvex/MorvexCatalogue.h"
+#include "morvex/catalogue/polygons_services.h"
+#include "morvex/catalogue/polygons_tags.h"
 #include "morvex/polygons/PolygonObjects.h"
-#include "morvex/polygons/PolygonServices.h"
 
 namespace vx::test {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "morvex/Arrays.h"
-#include "morvex/MorvexCatalogue.h"
-#include "morvex/polygons/PolygonServices.h"
+#include "morvex/catalogue/polygons_services.h"
+#include "morvex/catalogue/polygons_tags.h"
 #include "morvex/polygons/PolygonSets.h"
 
 namespace vx::morvex {
@@ -279,10 +279,8 @@ void setMesh(int64_t Aself, int64_t Amesh, int32_t AmeshClass, const char* Akey)
 
 } // namespace
 
-std::shared_ptr<TMvxGenericObject> makeSetObject(int32_t AclassTag) {
-    if (AclassTag == MVX_CLASS_TMICTask)
-        return std::make_shared<TMvxMICTask>();
-    return nullptr;
+std::shared_ptr<TMvxGenericObject> makeMICTask() {
+    return std::make_shared<TMvxMICTask>();
 }
 
 int64_t micMeshFromClipper(int64_t Amesh) {

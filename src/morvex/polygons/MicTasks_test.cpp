@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "morvex/catalogue/domain_objects_tags.h"
 #include "platform/Guid.h"
 
 #include "PolygonTestSets.h"

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "morvex/MorvexCatalogue.h"
 #include "morvex/Values.h"
-#include "morvex/polygons/PolygonServices.h"
+#include "morvex/catalogue/object_model_tags.h"
+#include "morvex/catalogue/polygons_services.h"
+#include "morvex/catalogue/polygons_tags.h"
 
 namespace vx::morvex {
 
@@ -226,17 +227,12 @@ std::shared_ptr<TMvxRingSet> ringSetOf(int64_t Aref) {
     return std::dynamic_pointer_cast<TMvxRingSet>(THandleTable::instance().find(Aref));
 }
 
-std::shared_ptr<TMvxGenericObject> makePolygonObject(int32_t AclassTag) {
-    switch (AclassTag) {
-    case MVX_CLASS_TClipperPolygon:
-        return std::make_shared<TMvxChain2>(AclassTag);
-    case MVX_CLASS_TClipperMesh:
-        return std::make_shared<TMvxRingSet>(AclassTag, MVX_CLASS_TClipperPolygon);
-    default:
-        if (auto tesselator = makeTesselatorObject(AclassTag))
-            return tesselator;
-        return makeSetObject(AclassTag);
-    }
+std::shared_ptr<TMvxGenericObject> makeClipperPolygon() {
+    return std::make_shared<TMvxChain2>(MVX_CLASS_TClipperPolygon);
+}
+
+std::shared_ptr<TMvxGenericObject> makeClipperMesh() {
+    return std::make_shared<TMvxRingSet>(MVX_CLASS_TClipperMesh, MVX_CLASS_TClipperPolygon);
 }
 
 int64_t newRingSet(int32_t AclassTag, const TRings2& Arings) {
@@ -368,12 +364,12 @@ int64_t chain3PointXYAt(int64_t Aself, int32_t Aindex) {
     return mvx_Point2_Create(p.x, p.y);
 }
 
-void chain3RawPointAt(int64_t Aself, int64_t Aaddress, int32_t Aindex) {
+void chain3RawPointAt(int64_t Aself, double* ApointXYZ, int32_t Aindex) {
     MvxPoint3 p{0, 0, 0};
     auto chain = chain3Of(Aself);
-    if (!chain || Aaddress == 0 || !chain->at(Aindex, p))
+    if (!chain || ApointXYZ == nullptr || !chain->at(Aindex, p))
         return;
-    double* target = reinterpret_cast<double*>(Aaddress);
+    double* target = ApointXYZ;
     target[0] = p.x;
     target[1] = p.y;
     target[2] = p.z;

@@ -109,12 +109,7 @@ private:
 std::shared_ptr<TMvxChain2> chain2Of(int64_t Aref);
 std::shared_ptr<TMvxChain3> chain3Of(int64_t Aref);
 std::shared_ptr<TMvxRingSet> ringSetOf(int64_t Aref);
-// The new engine objects of the polygon services' own classes (null for other tags).
-std::shared_ptr<TMvxGenericObject> makePolygonObject(int32_t AclassTag);
 // A new 2-D polygon mesh (or clipper mesh) holding Arings.
 int64_t newRingSet(int32_t AclassTag, const TRings2& Arings);
-// The objects of the triangulators and of the polygon-set tasks (null for other tags).
-std::shared_ptr<TMvxGenericObject> makeTesselatorObject(int32_t AclassTag);
-std::shared_ptr<TMvxGenericObject> makeSetObject(int32_t AclassTag);
 
 } // namespace vx::morvex

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "PolygonTestSets.h"
+#include "morvex/catalogue/object_model_tags.h"
 
 using namespace vx::test;
 namespace mv = vx::morvex;
@@ -281,12 +282,12 @@ TEST(PolygonObjects, ThinningKeepsPointsApart) {
 TEST(PolygonObjects, RawPointsAndRectanglesForTheCutter) {
     const int64_t line = engine3D(mv::polyline3DCreate(), {{1, 2, 3}, {4, 5, 6}});
     double raw[4] = {0, 0, 0, -1};
-    mv::chain3RawPointAt(line, reinterpret_cast<int64_t>(raw), 1);
+    mv::chain3RawPointAt(line, raw, 1);
     EXPECT_EQ(raw[0], 4);
     EXPECT_EQ(raw[2], 6);
     EXPECT_EQ(raw[3], -1); // nothing written past the point
-    mv::chain3RawPointAt(line, reinterpret_cast<int64_t>(raw), 2);
-    mv::chain3RawPointAt(line, 0, 0);
+    mv::chain3RawPointAt(line, raw, 2);
+    mv::chain3RawPointAt(line, nullptr, 0);
     EXPECT_EQ(raw[0], 4);
     mvx_Release(line);
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "morvex/Arrays.h"
-#include "morvex/MorvexCatalogue.h"
-#include "morvex/polygons/PolygonServices.h"
+#include "morvex/catalogue/polygons_services.h"
+#include "morvex/catalogue/polygons_tags.h"
 
 // The data are made by a 64-bit linear congruential generator, so that
 // scripts/bench-polygons-shapely.py builds exactly the same polygons for GEOS.

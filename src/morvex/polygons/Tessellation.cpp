@@ -14,9 +14,9 @@
 #include <deque>
 #include <mutex>
 
-#include "morvex/MorvexCatalogue.h"
+#include "morvex/catalogue/polygons_services.h"
+#include "morvex/catalogue/polygons_tags.h"
 #include "morvex/polygons/PolygonObjects.h"
-#include "morvex/polygons/PolygonServices.h"
 
 namespace vx::morvex {
 
@@ -202,10 +202,12 @@ void add3D(int64_t Aself, int64_t Apolygon, bool Ahole) {
 
 } // namespace
 
-std::shared_ptr<TMvxGenericObject> makeTesselatorObject(int32_t AclassTag) {
-    if (AclassTag == MVX_CLASS_TPolygon2DTesselator || AclassTag == MVX_CLASS_TPolygon3DTesselator)
-        return std::make_shared<TMvxTesselator>(AclassTag);
-    return nullptr;
+std::shared_ptr<TMvxGenericObject> makeTesselator2D() {
+    return std::make_shared<TMvxTesselator>(MVX_CLASS_TPolygon2DTesselator);
+}
+
+std::shared_ptr<TMvxGenericObject> makeTesselator3D() {
+    return std::make_shared<TMvxTesselator>(MVX_CLASS_TPolygon3DTesselator);
 }
 
 int64_t tesselator2DGet() {
