@@ -1,9 +1,8 @@
 #pragma once
 
 // Named, typed values (text, integer, float with its decimals, time stamp, Boolean) kept
-// sorted by name: the attributes of library objects, imported IFC elements and shapes. A
-// name may carry a path; the part before the last backslash names the property set or
-// tree folder.
+// sorted by name: the attributes of library objects, imported IFC elements and shapes.
+// Names like "Pset\Width" group a value under a set or folder ("Pset") by its path.
 
 #include <cstdint>
 #include <functional>
