@@ -105,14 +105,7 @@ int32_t TDataViewEntry::getDepth(const TDataViewEntry* Aentry) {
 }
 
 TDataViewEntry* TDataViewEntry::search(int32_t Aid, bool Arecursive) const {
-    for (const auto& c : m_childs) {
-        if (c->m_id == Aid)
-            return c.get();
-        if (Arecursive)
-            if (TDataViewEntry* found = c->search(Aid, true))
-                return found;
-    }
-    return nullptr;
+    return searchIf([Aid](const TDataViewEntry& Aentry) { return Aentry.m_id == Aid; }, Arecursive);
 }
 
 bool TDataViewEntry::search(int32_t Aid, TDataViewEntry*& entry, bool Arecursive) const {
@@ -121,11 +114,16 @@ bool TDataViewEntry::search(int32_t Aid, TDataViewEntry*& entry, bool Arecursive
 }
 
 TDataViewEntry* TDataViewEntry::search(const std::string& Aname, bool Arecursive) const {
+    return searchIf([&Aname](const TDataViewEntry& Aentry) { return Aentry.m_text == Aname; }, Arecursive);
+}
+
+TDataViewEntry* TDataViewEntry::searchIf(const std::function<bool(const TDataViewEntry&)>& Amatch,
+                                         bool Arecursive) const {
     for (const auto& c : m_childs) {
-        if (c->m_text == Aname)
+        if (Amatch(*c))
             return c.get();
         if (Arecursive)
-            if (TDataViewEntry* found = c->search(Aname, true))
+            if (TDataViewEntry* found = c->searchIf(Amatch, true))
                 return found;
     }
     return nullptr;

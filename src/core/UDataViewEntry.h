@@ -5,6 +5,7 @@
 // any widget; the tree control only shows it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ public:
     TDataViewEntry* makePathNameChild(std::string& name);
 
 private:
+    TDataViewEntry* searchIf(const std::function<bool(const TDataViewEntry&)>& Amatch, bool Arecursive) const;
+
     TDataViewEntry* m_owner = nullptr;
     std::vector<std::unique_ptr<TDataViewEntry>> m_childs;
     int32_t m_id;

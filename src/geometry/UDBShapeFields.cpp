@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ranges>
 #include <utility>
 
 #include "core/UDataStream.h"
@@ -255,14 +254,14 @@ void TDBShapeFields::mergeFields(TDBStrings& Afields) const {
 
 int32_t TDBShapeFields::addLine(const TDBShapeFields& Afields, int32_t Aind) {
     // Only a table of the same layout can hand over its values column by column.
-    const bool sameLayout = Afields.maxind() == maxind() &&
-                            std::ranges::all_of(std::views::iota(1, maxind() + 1), [&](int32_t i) {
-                                return getField(i)->className() == Afields.getField(i)->className() &&
-                                       Afields.getField(i)->checkIndex(Aind);
-                            });
-    if (Afields.hasData() && sameLayout)
-        for (int32_t i = 1; i <= maxind(); ++i)
-            getField(i)->copyData(*Afields.getField(i), Aind);
+    if (!Afields.hasData() || Afields.maxind() != maxind())
+        return getRecordsCount();
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getField(i)->classType() != Afields.getField(i)->classType() ||
+            !Afields.getField(i)->checkIndex(Aind))
+            return getRecordsCount();
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getField(i)->copyData(*Afields.getField(i), Aind);
     return getRecordsCount();
 }
 
