@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
 """Writes the engine binding from the catalogue files (see docs/binding-catalogue.md).
 
-    bindgen.py morvex OUTDIR CATALOGUE...   C declarations and the library's dispatch
-    bindgen.py engine OUTDIR CATALOGUE...   binding classes and their forwarding methods
+    bindgen.py morvex OUTDIR CATALOGUE... [--tests CATALOGUE...]
+        C declarations, services and the library's dispatch
+    bindgen.py engine OUTDIR CATALOGUE... [--tests CATALOGUE...]
+        binding classes and their forwarding methods
 
 Both modes read the same catalogue, so the two sides always agree on export names and
-class tags. Output files are rewritten only when their content changes, so that an
-unchanged catalogue rebuilds nothing.
+class tags. Each catalogue file (a family) gets files of its own, and the umbrella headers
+include the families; catalogues after --tests are built only into tests and stay out of
+the umbrellas. Output files are rewritten only when their content changes, so that a
+change of one family rebuilds only that family and its users.
 """
 
 import os
 import re
 import sys
 
-FIRST_TAG = 1000
-
-# Value kinds: C++ parameter type, argument conversion, result conversion, out-slot holder.
+# Value kinds: C++ parameter type, argument conversion, result conversion, out-slot holder,
+# C++ value type.
 VALUES = {
     "text": ("const std::string&", "text16", "takeText16", "TOutText16", "std::string"),
     "text8": ("const std::string&", "text8", "takeText8", "TOutText8", "std::string"),
@@ -29,17 +32,20 @@ VALUES = {
     "matrix": ("const TMatrix&", "matrix", "takeMatrix", "TOutMatrix", "TMatrix"),
     "datetime": ("const TSystemTime&", "dateTime", "takeDateTime", None, "TSystemTime"),
 }
-# Plain kinds: C++ type, C type, attribute-bag kind.
+# Plain kinds: C++ type, C type, attribute-bag kind (None: no attribute can hold it).
 PLAIN = {
     "int": ("int32_t", "int32_t", "Int"),
     "int64": ("int64_t", "int64_t", "Int"),
     "uint": ("uint32_t", "uint32_t", "Int"),
     "ord": ("uint32_t", "uint32_t", "Int"),
     "double": ("double", "double", "Double"),
+    "single": ("float", "float", "Double"),
     "bool": ("bool", "int32_t", "Int"),
     "byte": ("uint8_t", "uint8_t", "Int"),
-    # A zero-ended UTF-16 text the library reads in place.
-    "chars16": ("const char16_t*", "const char16_t*", None),
+    # Memory the caller owns and the library reads or fills in place.
+    "PDouble": ("double*", "double*", None),
+    "PAnsiChar": ("const char*", "const char*", None),
+    "PWideChar": ("const char16_t*", "const char16_t*", None),
 }
 # Engine arrays of plain and value items, served by the call runtime's own array exports:
 # item kind -> (export prefix, engine class tag).
@@ -50,14 +56,20 @@ ITEM_ARRAYS = {
     "text": ("mvx_ArrayUString", "MVX_CLASS_ARRAY_USTRING"),
     "point3": ("mvx_PointD3Array", "MVX_CLASS_POINTD3_ARRAY"),
 }
-# Event kinds: the program's callback type and the event map that serves it.
+# Event kinds written by hand in the binding: the program's callback type, the event map
+# that serves it and the runtime's number of the kind. Other kinds are declared in a
+# catalogue with 'eventkind'.
 EVENTS = {
-    "TreeChanged": ("TTreeChanged_Callback", "TTreeChangedMap"),
-    "PropertyChanged": ("TPropertyChanged_Callback", "TPropertyChangedMap"),
-    "Changed": ("TChanged_Callback", "TChangedMap"),
-    "Request": ("TRequestObject_Callback", "TRequestObjectMap"),
+    "TreeChanged": ("TTreeChanged_Callback", "TTreeChangedMap", "MVX_EVENT_TREE_CHANGED"),
+    "PropertyChanged": ("TPropertyChanged_Callback", "TPropertyChangedMap", "MVX_EVENT_PROPERTY_CHANGED"),
+    "Changed": ("TChanged_Callback", "TChangedMap", "MVX_EVENT_CHANGED"),
+    "Request": ("TRequestObject_Callback", "TRequestObjectMap", "MVX_EVENT_REQUEST"),
 }
-KINDS = ("object", "value", "array", "static", "extern")
+KINDS = ("object", "value", "array", "static")
+# What answers a method in the library: a service, the attribute bag, a child list, the
+# object's identity, a new empty object (factories), or the explicit generic answer.
+ANSWERS = ("call", "attr", "child", "id", "make", "generic")
+TAG_TABLE = "tags.txt"
 
 
 class CatalogueError(Exception):
@@ -72,18 +84,23 @@ class Param:
         self.name, self.out, self.type = m.group(1), bool(m.group(2)), m.group(3)
 
 
+def take_flags(words):
+    flags = {}
+    while words and words[-1].startswith("!"):
+        key, _, value = words.pop()[1:].partition("=")
+        flags[key] = value
+    return flags
+
+
 class Method:
-    def __init__(self, words, where, export=None):
+    def __init__(self, words, where, export=None, doc=()):
         self.static = self.factory = self.create = False
         while words and words[0] in ("static", "factory", "create"):
             setattr(self, words.pop(0), True)
         if self.create:
             # A public constructor: no name of its own, a new engine object as its result.
             words.insert(0, "Create")
-        self.flags = {}
-        while words and words[-1].startswith("!"):
-            key, _, value = words.pop()[1:].partition("=")
-            self.flags[key] = value
+        self.flags = take_flags(words)
         self.result = None
         if "->" in words:
             at = words.index("->")
@@ -95,98 +112,220 @@ class Method:
             raise CatalogueError(f"{where}: method without a name")
         self.name = words[0]
         self.params = [Param(w, where) for w in words[1:]]
-        self.where = where
+        self.where, self.doc = where, list(doc)
         self.overload = ""
         # The export of the call runtime that serves the method (none: a catalogue export).
         self.export = export
+        answers = [key for key in self.flags if key in ANSWERS]
+        self.answer = answers[0] if answers else None
+        if len(answers) > 1:
+            raise CatalogueError(f"{where}: method '{self.name}' states more than one answer")
+        if self.answer == "call" and not self.flags["call"]:
+            raise CatalogueError(f"{where}: !call needs a function name")
+        self.body = None
+
+    @property
+    def instance(self):
+        return not (self.static or self.factory)
 
 
 class Class:
-    def __init__(self, name, kind, item, where):
-        self.name, self.kind, self.item, self.where = name, kind, item, where
+    def __init__(self, name, kind, item, flags, where, family, doc):
+        self.name, self.kind, self.item, self.where, self.family = name, kind, item, where, family
+        self.make = flags.get("make")
+        self.doc = list(doc)
         self.methods, self.facets, self.events = [], [], []
         self.tag = 0
 
 
-def parse(paths):
-    classes, enums = [], []
-    for path in sorted(paths):
-        current = None
-        with open(path, encoding="utf-8") as f:
-            for number, raw in enumerate(f, 1):
-                where = f"{os.path.basename(path)}:{number}"
-                line = raw.split("#", 1)[0].rstrip()
-                if not line.strip():
-                    continue
-                words = line.split()
-                if not raw[0].isspace():
-                    current = None
-                    if words[0] == "enum":
-                        enums.append((words[1], words[2:]))
-                    elif words[0] == "class" and len(words) >= 3 and words[2] in KINDS:
-                        # Arrays name their item class; classes written by hand (extern) may
-                        # name the export that makes an empty one.
-                        item = words[3] if len(words) > 3 and words[2] in ("array", "extern") else None
-                        current = Class(words[1], words[2], item, where)
-                        classes.append(current)
-                    else:
-                        raise CatalogueError(f"{where}: expected 'class NAME KIND' or 'enum NAME VALUES'")
-                elif current is None:
-                    raise CatalogueError(f"{where}: indented line outside a class")
-                elif words[0] == "facets":
-                    current.facets += words[1:]
-                elif words[0] == "event":
-                    kind = words[2] if len(words) > 2 else words[1]
-                    if kind not in EVENTS:
-                        raise CatalogueError(f"{where}: unknown event kind '{kind}'")
-                    current.events.append((words[1], kind))
-                else:
-                    method = Method(words, where)
-                    if method.create:
-                        if current.kind != "value":
-                            raise CatalogueError(f"{where}: only value classes have constructors")
-                        if method.params and "call" not in method.flags:
-                            raise CatalogueError(f"{where}: a constructor with parameters needs !call")
-                        method.static, method.result = True, current.name
-                    current.methods.append(method)
-    names = {c.name for c in classes}
-    if len(names) != len(classes):
-        raise CatalogueError("a class is listed twice")
-    enum_names = {e[0] for e in enums}
-    if names & enum_names:
-        raise CatalogueError(f"listed both as class and enumeration: {sorted(names & enum_names)}")
-    for tag, c in enumerate(classes, FIRST_TAG):
-        c.tag = tag
-        for facet in c.facets:
-            if "T" + facet not in names:
-                raise CatalogueError(f"{c.where}: facet '{facet}' names no class")
-        # The constructor without parameters is always there (Create); the others count on.
-        seen = {"Create": 1} if c.kind == "value" else {}
-        if c.kind == "array" and c.item not in names and c.item not in ITEM_ARRAYS:
-            raise CatalogueError(f"{c.where}: unknown array item '{c.item}'")
-        for m in c.methods:
-            for t in [p.type for p in m.params] + ([m.result] if m.result else []):
-                if t not in VALUES and t not in PLAIN and t not in names and t not in enum_names:
-                    raise CatalogueError(f"{m.where}: unknown type '{t}'")
-            if m.create and not m.params:
+class Family:
+    """One catalogue file: what it lists, in the order it lists it."""
+
+    def __init__(self, path, test):
+        self.path, self.test = path, test
+        self.file = os.path.basename(path)
+        self.stem = re.sub(r"\W", "_", os.path.splitext(self.file)[0])
+        self.classes, self.enums, self.kinds, self.records, self.externs = [], [], [], [], []
+
+
+class EventKind:
+    def __init__(self, name, args, where, family):
+        self.name, self.args, self.where, self.family = name, args, where, family
+        self.tag = 0
+
+
+def parse_family(path, test):
+    family = Family(path, test)
+    current, doc = None, []
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            where = f"{family.file}:{number}"
+            if raw.strip().startswith("#"):
+                doc.append(raw.strip()[1:].strip())
                 continue
-            count = seen.get(m.name, 0)
-            seen[m.name] = count + 1
-            if count:
-                m.overload = str(count + 1)
-    return classes, enums, enum_names
+            line = raw.split("#", 1)[0].rstrip()
+            if not line.strip():
+                doc = []
+                continue
+            words = line.split()
+            if not raw[0].isspace():
+                current = None
+                if words[0] == "enum":
+                    family.enums.append((words[1], words[2:]))
+                elif words[0] == "record" and len(words) == 3:
+                    family.records.append((words[1], words[2]))
+                elif words[0] == "extern" and len(words) == 3:
+                    family.externs.append((words[1], words[2]))
+                elif words[0] == "eventkind" and len(words) in (3, 4):
+                    family.kinds.append(EventKind(words[1], words[2:], where, family))
+                elif words[0] == "class" and len(words) >= 3 and words[2] in KINDS:
+                    flags = take_flags(words)
+                    # Arrays name their item class.
+                    item = words[3] if len(words) > 3 and words[2] == "array" else None
+                    current = Class(words[1], words[2], item, flags, where, family, doc)
+                    family.classes.append(current)
+                else:
+                    raise CatalogueError(f"{where}: expected 'class NAME KIND' or 'enum NAME VALUES'")
+            elif current is None:
+                raise CatalogueError(f"{where}: indented line outside a class")
+            elif words[0] == "facets":
+                current.facets += words[1:]
+            elif words[0] == "event":
+                current.events.append((words[1], words[2] if len(words) > 2 else words[1]))
+            else:
+                method = Method(words, where, doc=doc)
+                if method.create:
+                    if current.kind != "value":
+                        raise CatalogueError(f"{where}: only value classes have constructors")
+                    if method.params and "call" not in method.flags:
+                        raise CatalogueError(f"{where}: a constructor with parameters needs !call")
+                    method.static, method.result = True, current.name
+                if current.kind == "static":
+                    method.static = True
+                current.methods.append(method)
+            doc = []
+    return family
+
+
+def read_tags(folder):
+    """The checked-in tag table of a catalogue folder: number and name per line."""
+    path = os.path.join(folder, TAG_TABLE)
+    table = []
+    if not os.path.exists(path):
+        return path, table
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.split("#", 1)[0].split()
+            if not line:
+                continue
+            if len(line) != 2 or not line[0].isdigit():
+                raise CatalogueError(f"{TAG_TABLE}:{number}: expected 'NUMBER NAME'")
+            table.append((int(line[0]), line[1], f"{os.path.basename(folder)}/{TAG_TABLE}:{number}"))
+    return path, table
 
 
 class Model:
-    def __init__(self, paths):
-        self.classes, self.enums, self.enum_names = parse(paths)
-        self.by_name = {c.name: c for c in self.classes}
+    def __init__(self, paths, test_paths=()):
+        self.families = [parse_family(p, False) for p in sorted(paths)]
+        self.families += [parse_family(p, True) for p in sorted(test_paths)]
+        self.classes = [c for f in self.families for c in f.classes]
+        self.by_name = {}
+        for c in self.classes:
+            if c.name in self.by_name:
+                raise CatalogueError(f"{c.where}: class '{c.name}' is listed twice")
+            self.by_name[c.name] = c
+        self.enum_family = {e[0]: f for f in self.families for e in f.enums}
+        self.enum_names = set(self.enum_family)
+        if set(self.by_name) & self.enum_names:
+            raise CatalogueError(
+                f"listed both as class and enumeration: {sorted(set(self.by_name) & self.enum_names)}")
+        self.records = {name: header for f in self.families for name, header in f.records}
+        self.externs = {name: (header, f) for f in self.families for name, header in f.externs}
+        self.kinds = {k.name: k for f in self.families for k in f.kinds}
+        clash = (set(self.records) | set(self.externs)) & (set(self.by_name) | self.enum_names)
+        if clash:
+            raise CatalogueError(f"listed twice: {sorted(clash)}")
+        for k in self.kinds.values():
+            if k.name in EVENTS:
+                raise CatalogueError(f"{k.where}: event kind '{k.name}' is built in")
+            for t in k.args:
+                if t not in VALUES and not self.is_class(t):
+                    raise CatalogueError(f"{k.where}: an event argument is a class or a value kind, not '{t}'")
+        for c in self.classes:
+            self.check_class(c)
         # Arrays of plain and value items read and add through the call runtime's exports.
         for c in self.classes:
             if c.kind == "array" and c.item in ITEM_ARRAYS:
                 prefix = ITEM_ARRAYS[c.item][0]
                 c.methods[:0] = [Method(["GetAt", "Aindex:int", "->", c.item], c.where, f"{prefix}_GetAt"),
                                  Method(["Add", f"AnewItem:{c.item}"], c.where, f"{prefix}_Add")]
+        # Every answer is worked out now, so that both sides refuse a method that does not fit.
+        for c in self.classes:
+            for m in c.methods:
+                if not m.export and not (m.create and not m.params):
+                    m.body = generic_body(self, c, m)
+        self.assign_tags()
+
+    def assign_tags(self):
+        """Tags come from the checked-in tables; a new name is appended there, never numbered here."""
+        tables = {}
+        for f in self.families:
+            folder = os.path.dirname(os.path.abspath(f.path))
+            if folder not in tables:
+                tables[folder] = read_tags(folder)
+        numbers, names = {}, {}
+        for path, table in tables.values():
+            for number, name, where in table:
+                if number in numbers:
+                    raise CatalogueError(f"{where}: tag {number} is given twice (also {numbers[number]})")
+                if name in names:
+                    raise CatalogueError(f"{where}: '{name}' has two tags")
+                numbers[number], names[name] = where, number
+        next_tag = max(numbers, default=999) + 1
+        for f in self.families:
+            path = tables[os.path.dirname(os.path.abspath(f.path))][0]
+            for named in f.classes + f.kinds:
+                if named.name not in names:
+                    raise CatalogueError(f"{named.where}: '{named.name}' has no tag; append the line "
+                                         f"'{next_tag} {named.name}' to {path}")
+                named.tag = names[named.name]
+
+    def check_class(self, c):
+        for facet in c.facets:
+            if "T" + facet not in self.by_name:
+                raise CatalogueError(f"{c.where}: facet '{facet}' names no class")
+        for e, kind in c.events:
+            if kind not in EVENTS and kind not in self.kinds:
+                raise CatalogueError(f"{c.where}: unknown event kind '{kind}'")
+        if c.kind == "array" and c.item not in self.by_name and c.item not in ITEM_ARRAYS:
+            raise CatalogueError(f"{c.where}: unknown array item '{c.item}'")
+        # The constructor without parameters is always there (Create); the others count on.
+        seen = {"Create": 1} if c.kind == "value" else {}
+        for m in c.methods:
+            for p in m.params:
+                self.check_type(p.type, m.where)
+                if p.type in self.records:
+                    continue
+            if m.result:
+                self.check_type(m.result, m.where)
+                if m.result in self.records:
+                    raise CatalogueError(f"{m.where}: a record crosses by reference only, not as a result")
+            if m.create and "call" not in m.flags:
+                raise CatalogueError(f"{m.where}: a constructor needs !call")
+            if not m.answer:
+                raise CatalogueError(f"{m.where}: method '{m.name}' states no answer "
+                                     "(!call=, !attr, !child, !id, !make or !generic)")
+            if m.create and not m.params:
+                continue
+            count = seen.get(m.name, 0)
+            seen[m.name] = count + 1
+            if count:
+                m.overload = str(count + 1)
+
+    def check_type(self, t, where):
+        if t not in VALUES and t not in PLAIN and t not in self.by_name and t not in self.enum_names \
+                and t not in self.records and t not in self.externs:
+            raise CatalogueError(f"{where}: unknown type '{t}'")
 
     def engine_tag(self, name):
         """The class tag of the engine objects that a catalogue class wraps."""
@@ -196,9 +335,12 @@ class Model:
         return f"MVX_CLASS_{name}"
 
     def is_class(self, t):
-        return t in self.by_name
+        """A wrapper class: one of the catalogue or one written by hand (extern)."""
+        return t in self.by_name or t in self.externs
 
     def c_type(self, t, out=False):
+        if t in self.records:
+            return f"{t}*" if out else f"const {t}*"
         base = PLAIN[t][1] if t in PLAIN else "int32_t" if t in self.enum_names else "MvxRef"
         return base + "*" if out else base
 
@@ -206,16 +348,40 @@ class Model:
         return m.export or f"mvxg_{c.name}_{m.name}{m.overload}"
 
     def c_params(self, c, m):
-        params = [] if (m.static or m.factory or c.kind == "static") else ["MvxRef Aself"]
+        params = ["MvxRef Aself"] if m.instance else []
         params += [f"{self.c_type(p.type, p.out)} {p.name}" for p in m.params]
         return ", ".join(params) or "void"
 
     def c_result(self, m):
         return self.c_type(m.result) if m.result else "void"
 
+    def used_types(self, c):
+        """Every type name the methods, facets, items and events of class c mention."""
+        types = set()
+        for m in c.methods:
+            types.update(p.type for p in m.params)
+            if m.result:
+                types.add(m.result)
+        types.update("T" + f for f in c.facets)
+        if c.item:
+            types.add(c.item)
+        for _, kind in c.events:
+            if kind in self.kinds:
+                types.update(self.kinds[kind].args)
+        return types
+
+    def family_of(self, t):
+        if t in self.by_name:
+            return self.by_name[t].family
+        if t in self.enum_family:
+            return self.enum_family[t]
+        if t in self.kinds:
+            return self.kinds[t].family
+        return None
+
 
 # ---------------------------------------------------------------------------------------
-# The library's side: C declarations and the generic dispatch.
+# The library's side: C declarations, service declarations and the generic dispatch.
 
 
 def child_key(c, name):
@@ -228,28 +394,10 @@ def child_key(c, name):
     return name[:-1] if name.endswith("s") else name
 
 
-def generic_body(model, c, m):
-    """The L1 answer of a method as one call into the generic object, or None for 'nothing'."""
-    if "call" in m.flags:
-        args = ([] if (m.static or m.factory or c.kind == "static") else ["Aself"]) + [p.name for p in m.params]
-        return f"{m.flags['call']}({', '.join(args)})"
+def attr_body(model, m):
+    """The attribute-bag call of a Get/TryGet/Set method, None when the method has no such shape."""
     r = m.result
     bag = None if r is None else PLAIN[r][2] if r in PLAIN else "Int" if r in model.enum_names else "Ref"
-    if m.factory and r and model.is_class(r):
-        return f"makeObject(MVX_CLASS_{r})"
-    if m.static or c.kind == "static":
-        return None
-    if m.name == "GetObjectID" and not m.params:
-        return "objectIdOf(Aself)"
-    if m.name == "GetGuid" and not m.params:
-        return "instanceGuidOf(Aself)"
-    ins = [p for p in m.params if not p.out]
-    if m.name.startswith("GetNum") and not m.params and bag == "Int":
-        return f'childCount(Aself, "{child_key(c, m.name[6:])}")'
-    if m.name.startswith("Get") and m.name.endswith("At") and len(ins) == 1 and len(m.params) == 1 and bag == "Ref":
-        return f'childAt(Aself, "{m.name[3:-2]}", {ins[0].name})'
-    if m.name.startswith("Add") and len(m.params) == 1 and not m.params[0].out and r is None:
-        return f'addChild(Aself, "{m.name[3:]}", {m.params[0].name})'
     outs = [p for p in m.params if p.out]
     for prefix in ("TryGet", "Get"):
         if m.name.startswith(prefix) and len(m.params) == 1 and outs and r in (None, "bool") \
@@ -259,79 +407,201 @@ def generic_body(model, c, m):
             return f'getAttr{bag}(Aself, "{m.name[len(prefix):]}")'
     if m.name.startswith("Set") and len(m.params) == 1 and not m.params[0].out and r is None:
         p = m.params[0]
-        kind = PLAIN[p.type][2] if p.type in PLAIN else "Int" if p.type in model.enum_names else "Ref"
-        return f'setAttr{kind}(Aself, "{m.name[3:]}", {p.name})'
+        kind = PLAIN[p.type][2] if p.type in PLAIN else "Int" if p.type in model.enum_names else \
+            "Ref" if p.type in VALUES or model.is_class(p.type) else None
+        if kind:
+            return f'setAttr{kind}(Aself, "{m.name[3:]}", {p.name})'
     return None
 
 
-def write_morvex(model, out):
-    h = ["#pragma once", "// Generated from the binding catalogue; do not edit.", "",
-         '#include "morvex/morvex.h"', "", "#ifdef __cplusplus", 'extern "C" {', "#endif", "",
-         "enum {"]
-    h += [f"    MVX_CLASS_{c.name} = {c.tag}," for c in model.classes]
-    h += ["};", "",
-          "/* A new engine object of a catalogue class, with nothing set (0 for other tags). */",
-          "MvxRef mvx_Object_Create(int32_t AclassTag);",
-          "/* The catalogue name of a class tag (null for others). */",
-          "const char* mvx_ClassName(int32_t AclassTag);", ""]
-    d = ["// Generated from the binding catalogue; do not edit.", "",
-         '#include "morvex/MorvexCatalogue.h"', '#include "morvex/generic/GenericObject.h"',
-         '#include "morvex/generic/Services.h"', "", "namespace vx::morvex {", "",
-         "// The classes each catalogue class can act as, besides itself.",
-         "const TClassInfo* classInfo(int32_t AclassTag) {"]
-    for c in model.classes:
-        facets = ", ".join(f"MVX_CLASS_T{f}" for f in c.facets)
-        d.append(f"    static const int32_t f{c.tag}[] = {{{facets + ', ' if facets else ''}0}};")
-    d.append("    static const TClassInfo infos[] = {")
-    d += [f'        {{"{c.name}", f{c.tag}}},' for c in model.classes]
-    d += ["    };",
-          f"    if (AclassTag < {FIRST_TAG} || AclassTag >= {FIRST_TAG + len(model.classes)})",
-          "        return nullptr;", f"    return &infos[AclassTag - {FIRST_TAG}];", "}", "",
-          "// Value classes and arrays whose empty objects a module of the library makes.",
-          "int64_t makeModuleObject(int32_t AclassTag) {", "    switch (AclassTag) {"]
-    for c in model.classes:
-        default = next((m for m in c.methods if m.create and not m.params), None)
-        if default and "call" in default.flags:
-            d += [f"    case MVX_CLASS_{c.name}:", f"        return {default.flags['call']}();"]
-        elif c.kind == "array":
-            d += [f"    case MVX_CLASS_{c.name}:", f"        return {placeholder(model, c.name)};"]
-    d += ["    default:", "        return 0;", "    }", "}", "",
-          "} // namespace vx::morvex", "", "using namespace vx::morvex;", "", 'extern "C" {', ""]
-    for c in model.classes:
-        h.append(f"/* {c.name} */")
+def child_body(model, c, m):
+    """The child-list call of a GetNum/GetAt/Add method, None when the method has no such shape."""
+    r = m.result
+    ins = [p for p in m.params if not p.out]
+    if m.name.startswith("GetNum") and not m.params and r in PLAIN and PLAIN[r][2] == "Int":
+        return f'childCount(Aself, "{child_key(c, m.name[6:])}")'
+    if m.name.startswith("Get") and m.name.endswith("At") and len(ins) == 1 and len(m.params) == 1 \
+            and r is not None and (model.is_class(r) or r in VALUES):
+        return f'childAt(Aself, "{m.name[3:-2]}", {ins[0].name})'
+    if m.name.startswith("Add") and len(m.params) == 1 and not m.params[0].out and r is None \
+            and (model.is_class(m.params[0].type) or m.params[0].type in VALUES):
+        return f'addChild(Aself, "{m.name[3:]}", {m.params[0].name})'
+    return None
+
+
+def generic_body(model, c, m):
+    """The library's answer of a method as one call, or None for the generic answer."""
+    if m.answer == "call":
+        args = (["Aself"] if m.instance else []) + [p.name for p in m.params]
+        return f"{m.flags['call']}({', '.join(args)})"
+    if m.answer == "generic":
+        return None
+    body = None
+    if m.answer == "make" and m.factory and m.result and m.result in model.by_name:
+        body = f"makeObject(MVX_CLASS_{m.result})"
+    elif m.answer == "id" and m.instance and not m.params and m.name in ("GetObjectID", "GetGuid"):
+        body = "objectIdOf(Aself)" if m.name == "GetObjectID" else "instanceGuidOf(Aself)"
+    elif m.answer == "attr" and m.instance:
+        body = attr_body(model, m)
+    elif m.answer == "child" and m.instance:
+        body = child_body(model, c, m)
+    if body is None:
+        raise CatalogueError(f"{m.where}: '!{m.answer}' does not fit method '{m.name}'")
+    return body
+
+
+def doc_lines(prefix, doc, where):
+    return [f"{prefix}{line}".rstrip() for line in doc] + [f"{prefix}{where}"]
+
+
+def tags_header(f):
+    return f"morvex/catalogue/{f.stem}_tags.h"
+
+
+def morvex_header(f):
+    return f"morvex/catalogue/{f.stem}.h"
+
+
+def services_header(f):
+    return f"morvex/catalogue/{f.stem}_services.h"
+
+
+def binding_header(f):
+    return f"engine/binding/{f.stem}.h"
+
+
+def includes(paths):
+    return [f'#include "{p}"' for p in sorted(set(paths))]
+
+
+def record_headers(model, types):
+    return [model.records[t] for t in types if t in model.records]
+
+
+def family_types(model, f):
+    return set().union(*[model.used_types(c) for c in f.classes]) | \
+        {a for k in f.kinds for a in k.args}
+
+
+def write_morvex_family(model, f, out):
+    generated = f"// Generated from {f.file}; do not edit."
+    t = ["#pragma once", generated, "", "#ifdef __cplusplus", 'extern "C" {', "#endif", "", "enum {"]
+    for c in f.classes:
+        t.append(f"    MVX_CLASS_{c.name} = {c.tag}, /* {c.where} */")
+    for k in f.kinds:
+        t.append(f"    MVX_EVENT_{k.name} = {k.tag}, /* {k.where} */")
+    t += ["};", "", "#ifdef __cplusplus", "}", "#endif", ""]
+    emit(out, tags_header(f), t)
+
+    types = family_types(model, f)
+    h = ["#pragma once", generated, "", '#include "morvex/morvex.h"']
+    h += includes([tags_header(f)] + record_headers(model, types))
+    h += ["", "#ifdef __cplusplus", 'extern "C" {', "#endif", ""]
+    s = ["#pragma once", generated, "// The library's services behind the family's exports.", "",
+         "#include <cstdint>", "#include <memory>", ""]
+    s += includes(["morvex/generic/GenericObject.h", "morvex/morvex.h"] + record_headers(model, types))
+    s += ["", "namespace vx::morvex {", ""]
+    d = [generated, ""]
+    other_tags = [tags_header(model.family_of(x)) for x in types | {"T" + x for c in f.classes for x in c.facets}
+                  if x in model.by_name]
+    d += includes([morvex_header(f), services_header(f), "morvex/generic/GenericObject.h"] + other_tags)
+    d += ["", "using namespace vx::morvex;", "", 'extern "C" {', ""]
+    for c in f.classes:
+        h += doc_lines("// ", c.doc, f"{c.where} {c.name}")
+        if c.make:
+            s += [f"// {c.where}: the object behind a new {c.name}.",
+                  f"std::shared_ptr<TMvxGenericObject> {c.make}();"]
         if c.kind == "value":
             default = next((m for m in c.methods if m.create and not m.params), None)
-            body = f"{default.flags['call']}()" if default and "call" in default.flags else f"makeObject(MVX_CLASS_{c.name})"
+            body = f"{default.flags['call']}()" if default else f"makeObject(MVX_CLASS_{c.name})"
             h.append(f"MvxRef mvxg_{c.name}_Create(void);")
             d += [f"MvxRef mvxg_{c.name}_Create(void) {{", f"    return {body};", "}", ""]
+            if default:
+                s += [f"// {default.where}", f"MvxRef {default.flags['call']}();"]
         for m in c.methods:
             if m.export or (m.create and not m.params):
                 continue
             sig = f"{model.c_result(m)} {model.export(c, m)}({model.c_params(c, m)})"
+            h += doc_lines("// ", m.doc, m.where)
             h.append(sig + ";")
-            body = generic_body(model, c, m)
-            d.append(sig + " {")
-            if body is None:
+            if m.answer == "call" and not m.flags["call"].startswith("mvx_"):
+                args = (["MvxRef Aself"] if m.instance else []) + \
+                    [f"{model.c_type(p.type, p.out)} {p.name}" for p in m.params]
+                s += doc_lines("// ", m.doc, f"{m.where} {c.name}.{m.name}")
+                s.append(f"{model.c_result(m)} {m.flags['call']}({', '.join(args)});")
+            d += [f"// {m.where}", sig + " {"]
+            if m.body is None:
                 d.append("    // Nothing gives this call a meaning: the generic answer.")
-                used = ([] if (m.static or m.factory or c.kind == "static") else ["Aself"]) + [p.name for p in m.params]
+                used = (["Aself"] if m.instance else []) + [p.name for p in m.params]
                 d += [f"    (void){u};" for u in used]
                 if m.result:
                     d.append("    return 0;")
             else:
                 cast = f"static_cast<{model.c_result(m)}>" if m.result else ""
-                d.append(f"    {'return ' if m.result else ''}{cast}({body});")
+                d.append(f"    {'return ' if m.result else ''}{cast}({m.body});")
             d += ["}", ""]
         for e, kind in c.events:
+            number = EVENTS[kind][2] if kind in EVENTS else f"MVX_EVENT_{kind}"
             for op in ("AddHandler", "RemHandler"):
                 sig = f"void mvxg_{c.name}_On{e}_{op}(MvxRef Aself, MvxRef Acallback)"
                 h.append(sig + ";")
                 fn = "addHandler" if op == "AddHandler" else "removeHandler"
-                d += [sig + " {", f'    {fn}(Aself, "{kind}", Acallback);', "}", ""]
+                d += [sig + " {", f'    {fn}(Aself, "{kind}", {number}, Acallback);', "}", ""]
         h.append("")
     h += ["#ifdef __cplusplus", "}", "#endif", ""]
-    d += ['} // extern "C"', ""]
-    emit(out, "morvex/MorvexCatalogue.h", h)
-    emit(out, "morvex/MorvexDispatch.cpp", d)
+    s += ["} // namespace vx::morvex", ""]
+    d += ['} // extern "C"', "", "namespace {", "", "// What the library knows of each class of the family."]
+    for c in f.classes:
+        facets = ", ".join(f"MVX_CLASS_T{x}" for x in c.facets)
+        d.append(f"const int32_t facets{c.tag}[] = {{{facets + ', ' if facets else ''}0}};")
+    d += ["", f"const vx::morvex::TClassInfo classes[] = {{"]
+    for c in f.classes:
+        default = next((m for m in c.methods if m.create and not m.params), None)
+        if default:
+            module = f"&{default.flags['call']}"
+        elif c.kind == "array":
+            module = f"[]() -> int64_t {{ return {placeholder(model, c.name)}; }}"
+        else:
+            module = "nullptr"
+        make = f"&{c.make}" if c.make else "nullptr"
+        d.append(f'    {{"{c.name}", MVX_CLASS_{c.name}, facets{c.tag}, {module}, {make}}},')
+    d += ["};", "", "} // namespace", ""]
+    if f.test:
+        d += ["namespace {", "",
+              "// Built only into tests: the family joins the library's classes when the test starts.",
+              "const bool registered = (vx::morvex::registerClasses(classes, sizeof(classes) / sizeof(classes[0])), true);",
+              "", "} // namespace", ""]
+    else:
+        d += ["namespace vx::morvex {", "", f"void registerFamily_{f.stem}();",
+              f"void registerFamily_{f.stem}() {{",
+              "    registerClasses(classes, sizeof(classes) / sizeof(classes[0]));", "}", "",
+              "} // namespace vx::morvex", ""]
+    emit(out, morvex_header(f), h)
+    emit(out, services_header(f), s)
+    emit(out, f"morvex/catalogue/{f.stem}.cpp", d)
+
+
+def write_morvex(model, out):
+    for f in model.families:
+        write_morvex_family(model, f, out)
+    production = [f for f in model.families if not f.test]
+    u = ["#pragma once", "// Generated from the binding catalogue; do not edit.", ""]
+    u += includes([morvex_header(f) for f in production]) + [""]
+    r = ["// Generated from the binding catalogue; do not edit.", "",
+         '#include "morvex/generic/GenericObject.h"', "", "namespace vx::morvex {", ""]
+    r += [f"void registerFamily_{f.stem}();" for f in production]
+    r += ["", "void registerCatalogueClasses() {"] + [f"    registerFamily_{f.stem}();" for f in production]
+    r += ["}", "", "} // namespace vx::morvex", ""]
+    emit(out, "morvex/MorvexCatalogue.h", u)
+    emit(out, "morvex/MorvexClasses.cpp", r)
+    emit(out, "generic-answers.txt", generic_answers(model))
+
+
+def generic_answers(model):
+    """One line per method of the program's catalogue that gives the generic answer."""
+    lines = [f"{m.where} {c.name}.{m.name}" for c in model.classes if not c.family.test
+             for m in c.methods if m.answer == "generic"]
+    return lines + [""] if lines else []
 
 
 # ---------------------------------------------------------------------------------------
@@ -341,7 +611,7 @@ def write_morvex(model, out):
 def cpp_type(model, t):
     if t in PLAIN:
         return PLAIN[t][0]
-    if t in model.enum_names:
+    if t in model.enum_names or t in model.records:
         return t
     if t in VALUES:
         return VALUES[t][4]
@@ -353,15 +623,17 @@ def cpp_param(model, p):
         return f"{cpp_type(model, p.type)}& {p.name}"
     if p.type in VALUES:
         return f"{VALUES[p.type][0]} {p.name}"
+    if p.type in model.records:
+        return f"const {p.type}& {p.name}"
     if model.is_class(p.type):
         return f"const {p.type}* {p.name}"
     return f"{cpp_type(model, p.type)} {p.name}"
 
 
 def placeholder(model, t):
+    if t in model.externs:
+        return "0"
     c = model.by_name[t]
-    if c.kind == "extern":
-        return f"{c.item}()" if c.item else "0"
     if c.kind == "value":
         return f"mvxg_{t}_Create()"
     if c.kind == "array" and c.item in ITEM_ARRAYS:
@@ -377,35 +649,38 @@ def method_decl(model, c, m, qualified):
         explicit = "explicit " if len(m.params) == 1 and not qualified else ""
         return f"{explicit}{c.name}::{c.name}({params})" if qualified else f"{explicit}{c.name}({params})"
     result = cpp_type(model, m.result) if m.result else "void"
-    static = "static " if (m.static or m.factory or c.kind == "static") and not qualified else ""
+    static = "static " if not m.instance and not qualified else ""
     owner = f"{c.name}::{'Factory::' if m.factory else ''}" if qualified else ""
-    const = " const" if not (m.static or m.factory or c.kind == "static") and m.name.startswith(("Get", "Is", "Has", "Can", "As", "Serialize")) else ""
+    const = " const" if m.instance and m.name.startswith(("Get", "Is", "Has", "Can", "As", "Serialize")) else ""
     return f"{static}{result} {owner}{m.name}({params}){const}"
 
 
 def method_body(model, c, m):
     lines, args, after = [], [], []
-    if not (m.static or m.factory or c.kind == "static"):
+    if m.instance:
         args.append("m_classID")
-    needs_values = any(p.type in VALUES and not p.out for p in m.params)
-    if needs_values:
+    if any(p.type in VALUES and not p.out for p in m.params):
         lines.append("    TValueArgs args;")
     for p in m.params:
-        if p.out:
-            holder = VALUES[p.type][3] if p.type in VALUES else None
+        slot = p.type in VALUES or model.is_class(p.type)
+        if p.out and p.type in model.records:
+            args.append(f"&{p.name}")
+        elif p.out:
             if p.type in VALUES:
-                lines.append(f"    {holder} {p.name}_out;")
+                lines.append(f"    {VALUES[p.type][3]} {p.name}_out;")
             elif model.is_class(p.type):
                 lines.append(f"    TOutObject<{p.type}> {p.name}_out({placeholder(model, p.type)});")
             else:
                 lines.append(f"    {model.c_type(p.type)} {p.name}_out = static_cast<{model.c_type(p.type)}>({p.name});")
-            args.append(f"{p.name}_out.slot()" if p.type in VALUES or model.is_class(p.type) else f"&{p.name}_out")
-            if p.type in VALUES or model.is_class(p.type):
+            args.append(f"{p.name}_out.slot()" if slot else f"&{p.name}_out")
+            if slot:
                 after.append(f"    {p.name} = {p.name}_out.take();")
             else:
                 after.append(f"    {p.name} = static_cast<{cpp_type(model, p.type)}>({p.name}_out);")
         elif p.type in VALUES:
             args.append(f"args.{VALUES[p.type][1]}({p.name})")
+        elif p.type in model.records:
+            args.append(f"&{p.name}")
         elif model.is_class(p.type):
             args.append(f"refOf({p.name})")
         elif p.type == "bool":
@@ -419,9 +694,7 @@ def method_body(model, c, m):
         return lines + [f"    m_classID = {call};"]
     r = m.result
     if r is None:
-        lines.append(f"    {call};")
-        lines += after
-        return lines
+        return lines + [f"    {call};"] + after
     if r in VALUES:
         expr = f"{VALUES[r][2]}({call})"
     elif model.is_class(r):
@@ -433,34 +706,70 @@ def method_body(model, c, m):
     else:
         expr = call
     if after:
-        lines.append(f"    auto result = {expr};")
-        lines += after
-        lines.append("    return result;")
-    else:
-        lines.append(f"    return {expr};")
-    return lines
+        return lines + [f"    auto result = {expr};"] + after + ["    return result;"]
+    return lines + [f"    return {expr};"]
 
 
-def write_engine(model, out):
-    h = ["#pragma once", "// Generated from the binding catalogue; do not edit.", "",
-         "#include <cstdint>", "#include <memory>", "#include <string>", "",
-         '#include "engine/UMorvexArrays.h"', '#include "engine/UMorvexFrame.h"',
-         '#include "engine/UMorvexObjectEvents.h"',
-         '#include "morvex/MorvexCatalogue.h"', "", "namespace vx {", ""]
-    for name, values in model.enums:
+def event_names(model, kind):
+    if kind in EVENTS:
+        return EVENTS[kind][:2]
+    return f"T{kind}_Callback", f"T{kind}Map"
+
+
+def event_arg(model, t):
+    return f"const {t}&" if model.is_class(t) else f"const {VALUES[t][4]}&"
+
+
+def write_engine_family(model, f, out):
+    generated = f"// Generated from {f.file}; do not edit."
+    types = family_types(model, f)
+    others = {model.family_of(t) for t in types} - {None, f}
+    h = ["#pragma once", generated, "", "#include <cstdint>", "#include <memory>", "#include <string>", ""]
+    h += includes(["engine/UMorvexArrays.h", "engine/UMorvexFrame.h", "engine/UMorvexObjectEvents.h",
+                   morvex_header(f)]
+                  + [tags_header(o) for o in others]
+                  # Event kinds of another family give this one's handlers their callback type.
+                  + [binding_header(model.kinds[k].family) for c in f.classes for _, k in c.events
+                     if k in model.kinds and model.kinds[k].family is not f]
+                  + [model.externs[t][0] for t in types if t in model.externs])
+    h += ["", "namespace vx {", ""]
+    for name, values in f.enums:
         h.append(f"enum {name} : uint32_t {{")
         h += [f"    {name}_{v} = {i}," for i, v in enumerate(values)]
         h += [f"    {name}_NUM = {len(values)}", "};", ""]
-    h += [f"class {c.name};" for c in model.classes if c.kind not in ("static", "extern")] + [""]
-    s = ["// Generated from the binding catalogue; do not edit.", "",
-         '#include "engine/MorvexBinding.h"', "", "namespace vx {", ""]
-    for c in model.classes:
-        if c.kind == "extern":
-            continue
+    h += [f"enum {t} : uint32_t;" for t in sorted(types) if t in model.enum_names and model.enum_family[t] is not f]
+    h += [f"class {t};" for t in sorted(types | {c.name for c in f.classes})
+          if t in model.by_name and model.by_name[t].kind != "static"] + [""]
+    s = [generated, "", "#include <utility>", ""]
+    s += includes([binding_header(f)] + [binding_header(o) for o in others] +
+                  [morvex_header(o) for o in others]) + ["", "namespace vx {", ""]
+    for k in f.kinds:
+        args = ", ".join(event_arg(model, t) for t in k.args)
+        callback, events = event_names(model, k.name)
+        h += [f"// {k.where}", f"using {callback} = TMorvexMethod<{args}>;",
+              f"using {events} = TObjectEventMap<{callback}, MVX_EVENT_{k.name}>;",
+              "template <>",
+              f"int32_t {events}::invoke{'2' if len(k.args) == 2 else ''}(int64_t Acallback, "
+              + ", ".join(f"int64_t Aargument{i + 1}" for i in range(len(k.args))) + ");", ""]
+        s += ["// Each argument is the handler's for the call only and goes back afterwards.", "template <>",
+              f"int32_t {events}::invoke{'2' if len(k.args) == 2 else ''}(int64_t Acallback, "
+              + ", ".join(f"int64_t Aargument{i + 1}" for i in range(len(k.args))) + ") {"]
+        checks, passed = [], []
+        for i, t in enumerate(k.args, 1):
+            if model.is_class(t):
+                s.append(f"    const std::unique_ptr<{t}> argument{i} = adoptRef<{t}>(Aargument{i});")
+                checks.append(f"argument{i}")
+                passed.append(f"*argument{i}")
+            else:
+                s.append(f"    const {VALUES[t][4]} argument{i} = {VALUES[t][2]}(Aargument{i});")
+                passed.append(f"argument{i}")
+        s += [f"    {callback} method;",
+              f"    if ({' && '.join(checks + ['TSlot::find(Acallback, method)'])})",
+              f"        method({', '.join(passed)});", "    return 1;", "}", ""]
+    for c in f.classes:
+        h += doc_lines("// ", c.doc, c.where)
         if c.kind == "static":
-            h.append(f"class {c.name} {{")
-            h.append("public:")
-            h.append(f"    {c.name}() = delete;")
+            h += [f"class {c.name} {{", "public:", f"    {c.name}() = delete;"]
         elif c.kind == "array" and c.item in ITEM_ARRAYS:
             h += [f"class {c.name} : public TMorvexArray {{", "public:",
                   f"    {c.name}() : TMorvexArray({ITEM_ARRAYS[c.item][0]}_Create()) {{}}",
@@ -478,26 +787,29 @@ def write_engine(model, out):
         factories = [m for m in c.methods if m.factory]
         if factories:
             h.append("    struct Factory {")
-            h += [f"        {method_decl(model, c, m, False)};" for m in factories]
+            for m in factories:
+                h += doc_lines("        // ", m.doc, m.where)
+                h.append(f"        {method_decl(model, c, m, False)};")
             h.append("    };")
         for m in c.methods:
             if m.create and not m.params:
                 continue
             if not m.factory:
+                h += doc_lines("    // ", m.doc, m.where)
                 h.append(f"    {method_decl(model, c, m, False)};")
             if "hand" in m.flags:
                 continue
             init = " : TMorvexWrapper(0)" if m.create else ""
-            s.append(method_decl(model, c, m, True) + init + " {")
+            s += [f"// {m.where}", method_decl(model, c, m, True) + init + " {"]
             s += method_body(model, c, m)
             s += ["}", ""]
-        for f in c.facets:
-            h.append(f"    bool IsType_{f}() const {{ return asBool(mvx_IsType(m_classID, MVX_CLASS_T{f})); }}")
-            h.append(f"    std::unique_ptr<T{f}> AsType_{f}() const;")
-            s += [f"std::unique_ptr<T{f}> {c.name}::AsType_{f}() const {{",
-                  f"    return adoptRef<T{f}>(mvx_AsType(m_classID, MVX_CLASS_T{f}));", "}", ""]
+        for x in c.facets:
+            h.append(f"    bool IsType_{x}() const {{ return asBool(mvx_IsType(m_classID, MVX_CLASS_T{x})); }}")
+            h.append(f"    std::unique_ptr<T{x}> AsType_{x}() const;")
+            s += [f"std::unique_ptr<T{x}> {c.name}::AsType_{x}() const {{",
+                  f"    return adoptRef<T{x}>(mvx_AsType(m_classID, MVX_CLASS_T{x}));", "}", ""]
         for e, kind in c.events:
-            callback, events = EVENTS[kind]
+            callback, events = event_names(model, kind)
             for op in ("AddHandler", "RemHandler"):
                 h.append(f"    void On{e}_{op}(const {callback}& AcallbackFunction);")
             s += [f"void {c.name}::On{e}_AddHandler(const {callback}& AcallbackFunction) {{",
@@ -507,8 +819,16 @@ def write_engine(model, out):
         h += ["};", ""]
     h += ["} // namespace vx", ""]
     s += ["} // namespace vx", ""]
-    emit(out, "engine/MorvexBinding.h", h)
-    emit(out, "engine/MorvexBinding.cpp", s)
+    emit(out, binding_header(f), h)
+    emit(out, f"engine/binding/{f.stem}.cpp", s)
+
+
+def write_engine(model, out):
+    for f in model.families:
+        write_engine_family(model, f, out)
+    u = ["#pragma once", "// Generated from the binding catalogue; do not edit.", ""]
+    u += includes([binding_header(f) for f in model.families if not f.test]) + [""]
+    emit(out, "engine/MorvexBinding.h", u)
 
 
 def emit(out, name, lines):
@@ -529,8 +849,12 @@ def main(argv):
     if len(argv) < 4 or argv[1] not in ("morvex", "engine"):
         sys.stderr.write(__doc__)
         return 2
+    paths, tests = argv[3:], []
+    if "--tests" in paths:
+        at = paths.index("--tests")
+        paths, tests = paths[:at], paths[at + 1:]
     try:
-        model = Model(argv[3:])
+        model = Model(paths, tests)
     except CatalogueError as error:
         sys.stderr.write(f"catalogue: {error}\n")
         return 1

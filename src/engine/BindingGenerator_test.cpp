@@ -3,11 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include "TestSupport.h"
 
 namespace {
+
+// Runs the generator in Amode on one catalogue file written into Adir; gives its output.
+std::string runGenerator(const vx::test::TTempDir& Adir, const std::string& Amode,
+                         const std::string& Acatalogue, int* AexitCode) {
+    const std::string path = Adir.write("broken.cat", Acatalogue);
+    return vx::test::runCommand(
+        "/usr/bin/python3 " + vx::test::shellQuote(VX_SOURCE_DIR "/tools/bindgen.py") + " " + Amode + " " +
+            vx::test::shellQuote(Adir.path()) + " " + vx::test::shellQuote(path) + " 2>&1",
+        AexitCode);
+}
 
 struct TCase {
     const char* catalogue;
@@ -30,16 +45,140 @@ TEST(BindingGenerator, RejectsBrokenCatalogues) {
     };
     for (const TCase& c : cases) {
         vx::test::TTempDir dir;
-        const std::string path = dir.path() + "/broken.cat";
-        std::ofstream(path) << c.catalogue;
         int exitCode = 0;
-        const std::string output = vx::test::runCommand(
-            "/usr/bin/python3 " + vx::test::shellQuote(VX_SOURCE_DIR "/tools/bindgen.py") + " engine " +
-                vx::test::shellQuote(dir.path()) + " " + vx::test::shellQuote(path) + " 2>&1",
-            &exitCode);
+        const std::string output = runGenerator(dir, "engine", c.catalogue, &exitCode);
         EXPECT_EQ(exitCode, 1) << c.catalogue;
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
     }
+}
+
+// Every method says what answers it in the library; a missing or misfitting answer stops the
+// build at the line that lists the method, on both sides of the binding.
+TEST(BindingGenerator, RefusesMethodsWithoutAFittingAnswer) {
+    const TCase cases[] = {
+        {"class TA object\n  GetX -> int !attr\n\n  GetY -> int\n",
+         "broken.cat:4: method 'GetY' states no answer"},
+        {"class TA object\n  static Make -> TA\n", "broken.cat:2: method 'Make' states no answer"},
+        {"class TA value\n  create\n", "broken.cat:2: a constructor needs !call"},
+        {"class TA object\n  GetX -> int !attr !generic\n",
+         "broken.cat:2: method 'GetX' states more than one answer"},
+        {"class TA object\n  Compute Ax:int -> int !attr\n",
+         "broken.cat:2: '!attr' does not fit method 'Compute'"},
+        {"class TA object\n  GetName -> text !child\n",
+         "broken.cat:2: '!child' does not fit method 'GetName'"},
+        {"class TA object\n  GetName -> text !id\n", "broken.cat:2: '!id' does not fit method 'GetName'"},
+        {"class TA object\n  static GetX -> int !attr\n", "broken.cat:2: '!attr' does not fit method 'GetX'"},
+        {"class TA object\n  Get -> TA !make\n", "broken.cat:2: '!make' does not fit method 'Get'"},
+        {"class TA object\n  GetX -> int !call\n", "broken.cat:2: !call needs a function name"},
+    };
+    for (const char* mode : {"engine", "morvex"}) {
+        for (const TCase& c : cases) {
+            vx::test::TTempDir dir;
+            int exitCode = 0;
+            const std::string output = runGenerator(dir, mode, c.catalogue, &exitCode);
+            EXPECT_EQ(exitCode, 1) << mode << ": " << c.catalogue;
+            EXPECT_NE(output.find(c.message), std::string::npos) << mode << ": " << output;
+            EXPECT_FALSE(std::filesystem::exists(dir.file("morvex")))
+                << "nothing written for a refused catalogue";
+            EXPECT_FALSE(std::filesystem::exists(dir.file("engine")));
+        }
+    }
+}
+
+TEST(BindingGenerator, ListsExactlyTheGenericAnswers) {
+    vx::test::TTempDir dir;
+    dir.write("tags.txt", "1000 TA\n1001 TB\n");
+    int exitCode = -1;
+    runGenerator(dir, "morvex",
+                 "class TA object\n"
+                 "  GetX -> int !attr\n"
+                 "  CanImport -> bool !generic\n"
+                 "  Compute Ax:int -> int !call=compute\n"
+                 "class TB object\n"
+                 "  static Lookup Ax:ord -> int64 !generic   # nothing gives it a meaning\n"
+                 "  GetObjectID -> TA !id\n",
+                 &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(vx::test::readFile(dir.file("generic-answers.txt")),
+              "broken.cat:3 TA.CanImport\nbroken.cat:6 TB.Lookup\n");
+}
+
+// Tags come from the checked-in table: a class without one stops the build with the line to
+// append, and a number is never given twice, not even one whose class has left.
+TEST(BindingGenerator, TagsComeOnlyFromTheTable) {
+    struct TTagCase {
+        const char* tags;
+        const char* catalogue;
+        const char* message;
+    };
+    const TTagCase cases[] = {
+        {"1000 TA\n", "class TA object\nclass TB object\n",
+         "broken.cat:2: 'TB' has no tag; append the line '1001 TB'"},
+        {"", "class TA object\n", "broken.cat:1: 'TA' has no tag; append the line '1000 TA'"},
+        {"1000 TA\n1005 TGone\n", "class TA object\nclass TB object\n", "append the line '1006 TB'"},
+        {"1000 TA\n1000 TB\n", "class TA object\n", "tag 1000 is given twice"},
+        {"1000 TA\n1001 TA\n", "class TA object\n", "'TA' has two tags"},
+        {"# comment\n1000\n", "class TA object\n", "tags.txt:2: expected 'NUMBER NAME'"},
+    };
+    for (const TTagCase& c : cases) {
+        vx::test::TTempDir dir;
+        dir.write("tags.txt", c.tags);
+        int exitCode = 0;
+        const std::string output = runGenerator(dir, "morvex", c.catalogue, &exitCode);
+        EXPECT_EQ(exitCode, 1) << c.tags;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+}
+
+// The tags the generator wrote for the family, by class name.
+std::map<std::string, int> writtenTags(const vx::test::TTempDir& Adir) {
+    std::map<std::string, int> tags;
+    const std::string header = vx::test::readFile(Adir.file("morvex/catalogue/broken_tags.h"));
+    const std::regex tag(R"(MVX_CLASS_(\w+) = (\d+))");
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), tag); it != std::sregex_iterator();
+         ++it)
+        tags[(*it)[1]] = std::stoi((*it)[2]);
+    return tags;
+}
+
+TEST(BindingGenerator, AddingAClassAtTheTopMovesNoTag) {
+    vx::test::TTempDir dir;
+    int exitCode = -1;
+    dir.write("tags.txt", "1000 TB\n1001 TC\n");
+    runGenerator(dir, "morvex", "class TB object\nclass TC value\n", &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(writtenTags(dir), (std::map<std::string, int>{{"TB", 1000}, {"TC", 1001}}));
+
+    dir.write("tags.txt", "1000 TB\n1001 TC\n1002 TA\n");
+    runGenerator(dir, "morvex", "class TA object\nclass TB object\nclass TC value\n", &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(writtenTags(dir), (std::map<std::string, int>{{"TA", 1002}, {"TB", 1000}, {"TC", 1001}}));
+}
+
+// The list in the build tree agrees with the catalogue's own "!generic" lines, counted here
+// without the generator.
+TEST(BindingGenerator, BuildTreeListMatchesTheCatalogue) {
+    std::vector<std::string> expected;
+    const std::regex flag(R"(^\s+(.*\s)?!generic(\s|#|$))");
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(VX_SOURCE_DIR "/src/engine/catalogue"))
+        if (entry.path().extension() == ".cat")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number)
+            if (std::regex_search(line, flag))
+                expected.push_back(file.filename().string() + ":" + std::to_string(number));
+    }
+    const std::string list = vx::test::readFile(VX_GENERATED_DIR "/generic-answers.txt");
+    std::vector<std::string> listed;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);)
+        listed.push_back(line.substr(0, line.find(' ')));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(listed, expected);
 }
 
 } // namespace

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/MorvexBinding.h"
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/binding/object_model.h"
+#include "engine/binding/probe.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 namespace {
@@ -222,6 +228,38 @@ TEST(MorvexBinding, CatalogueClassesHaveTagsAndNames) {
     const int64_t ref = mvx_Object_Create(MVX_CLASS_TFolderObject);
     EXPECT_EQ(mvx_ClassOf(ref), MVX_CLASS_TFolderObject);
     mvx_Release(ref);
+}
+
+// The library's classes carry exactly the tags of the checked-in tables: every class listed
+// there answers to its number, and no class answers to a number the tables do not give it.
+TEST(MorvexBinding, ClassTagsAreTheCheckedInOnes) {
+    std::map<int32_t, std::string> table;
+    for (const char* path : {VX_SOURCE_DIR "/src/engine/catalogue/tags.txt",
+                             VX_SOURCE_DIR "/tests/support/catalogue/tags.txt"}) {
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line.substr(0, line.find('#')));
+            int32_t tag = 0;
+            std::string name;
+            if (words >> tag >> name)
+                table[tag] = name;
+        }
+    }
+    ASSERT_GT(table.size(), 100u);
+    EXPECT_EQ(table.at(MVX_CLASS_TObjectID), "TObjectID");
+    EXPECT_EQ(table.at(MVX_CLASS_TMorvexProbe), "TMorvexProbe");
+    int classes = 0;
+    for (int32_t tag = 0; tag <= table.rbegin()->first + 1000; ++tag) {
+        const char* name = mvx_ClassName(tag);
+        if (!name)
+            continue;
+        ++classes;
+        ASSERT_TRUE(table.count(tag)) << name << " answers to " << tag << ", which the tables do not list";
+        EXPECT_EQ(table.at(tag), name);
+    }
+    // Event kinds and retired classes are listed too, but are no classes.
+    EXPECT_GT(classes, 100);
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/MorvexBinding.h"
+#include "engine/binding/domain_objects.h"
+#include "engine/binding/object_model.h"
+#include "engine/binding/point_sets_surfaces.h"
+#include "engine/binding/projects.h"
+#include "engine/binding/referenced.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 namespace {

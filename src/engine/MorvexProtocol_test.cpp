@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexLog.h"
+#include "engine/binding/protocol.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 namespace {

@@ -1,4 +1,6 @@
-#include "engine/MorvexBinding.h"
+#include "engine/binding/probe.h"
+#include "engine/binding/referenced.h"
+#include "engine/binding/values.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/UStrUtils.h"
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexManager.h"
 #include "engine/UStringResourceLoca.h"
+#include "engine/binding/values.h"
 #include "platform/SpecialFolders.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceManager.h"

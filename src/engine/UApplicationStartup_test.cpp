@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "TestSupport.h"
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexEvents.h"
 #include "engine/UMorvexManager.h"
 #include "engine/UStringResourceLoca.h"
+#include "engine/binding/values.h"
 #include "platform/SpecialFolders.h"
 #include "platform/USettingsStore.h"
 #include "resources/UApplication.h"

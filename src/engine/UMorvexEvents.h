@@ -4,6 +4,7 @@
 // each callback reference the engine handed out to the method (code and object) it stands
 // for, and the kind's two C-callable trampolines look the method up when the engine calls.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace vx {
 // same handler when both parts are equal.
 template <class... Args>
 struct TMorvexMethod {
+    static constexpr size_t arity = sizeof...(Args);
     void (*code)(void* Aobject, Args... Aargs) = nullptr;
     void* object = nullptr;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/UStrUtils.h"
-#include "morvex/MorvexCatalogue.h"
+#include "morvex/catalogue/values.h"
 #include "platform/CodePage.h"
 
 namespace vx {

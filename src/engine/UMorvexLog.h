@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexEvents.h"
 #include "engine/UMorvexFrame.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 

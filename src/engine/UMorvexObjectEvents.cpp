@@ -1,6 +1,6 @@
 #include "engine/UMorvexObjectEvents.h"
 
-#include "engine/MorvexBinding.h"
+#include "engine/binding/object_model.h"
 
 namespace vx {
 

@@ -44,11 +44,15 @@ private:
     static int64_t registerCallback() {
         if constexpr (Kind == MVX_EVENT_REQUEST)
             return mvx_Request_RegisterCallback(&invokeRequest, &release);
+        else if constexpr (Callback::arity == 2)
+            return mvx_Event_RegisterCallback2(Kind, &invoke2, &release);
         else
             return mvx_Event_RegisterCallback(Kind, &invoke, &release);
     }
     static int32_t invoke(int64_t Acallback, int64_t Aargument);
     static int32_t invokeRequest(int64_t Acallback, int64_t Arequester, int64_t Akey16);
+    // Kinds of two arguments that the catalogue declares.
+    static int32_t invoke2(int64_t Acallback, int64_t Afirst, int64_t Asecond);
     static void release(int64_t Acallback) { TSlot::forget(Acallback); }
 };
 

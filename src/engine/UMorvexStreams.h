@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexFrame.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 

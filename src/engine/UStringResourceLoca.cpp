@@ -1,7 +1,7 @@
 #include "engine/UStringResourceLoca.h"
 
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexLog.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 

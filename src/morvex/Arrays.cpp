@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "morvex/generic/Services.h"
+#include "morvex/catalogue/values_services.h"
 
 using namespace vx::morvex;
 

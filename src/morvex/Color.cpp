@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "morvex/HandleTable.h"
-#include "morvex/MorvexCatalogue.h"
 #include "morvex/Values.h"
-#include "morvex/generic/Services.h"
+#include "morvex/catalogue/values_services.h"
+#include "morvex/catalogue/values_tags.h"
 #include "morvex/morvex.h"
 
 using namespace vx::morvex;

@@ -7,7 +7,7 @@
 
 #include "core/UStrUtils.h"
 #include "morvex/Values.h"
-#include "morvex/generic/Services.h"
+#include "morvex/catalogue/values_services.h"
 #include "platform/CodePage.h"
 
 namespace fs = std::filesystem;

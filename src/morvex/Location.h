@@ -5,7 +5,7 @@
 #include <string>
 
 #include "morvex/HandleTable.h"
-#include "morvex/MorvexCatalogue.h"
+#include "morvex/catalogue/values_tags.h"
 #include "morvex/morvex.h"
 
 namespace vx::morvex {

@@ -26,6 +26,10 @@ extern "C" {
 typedef int64_t MvxRef;
 
 /* Class tags of the engine's objects (mvx_ClassOf). */
+/* A new engine object of a catalogue class, with nothing set (0 for other tags). */
+MvxRef mvx_Object_Create(int32_t AclassTag);
+/* The catalogue name of a class tag (null for others). */
+const char* mvx_ClassName(int32_t AclassTag);
 enum {
     MVX_CLASS_NONE = 0,
     MVX_CLASS_TEXT16 = 1,
@@ -154,10 +158,14 @@ enum {
 };
 typedef int32_t (*MvxEventInvoke)(MvxRef Acallback, MvxRef Aargument);
 MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease);
+/* Kinds whose events carry two arguments (the catalogue declares such kinds with their
+ * numbers); both arguments are the program's to give back. */
+typedef int32_t (*MvxEventInvoke2)(MvxRef Acallback, MvxRef Afirst, MvxRef Asecond);
+MvxRef mvx_Event_RegisterCallback2(int32_t Akind, MvxEventInvoke2 Ainvoke, MvxCallbackRelease Arelease);
 /* Requests have a registration of their own, as they carry two arguments: the requesting
  * object (a counted reference) and the key (a UTF-16 text handle), both the program's to give
  * back. */
-typedef int32_t (*MvxRequestInvoke)(MvxRef Acallback, MvxRef Arequester, MvxRef Akey16);
+typedef MvxEventInvoke2 MvxRequestInvoke;
 MvxRef mvx_Request_RegisterCallback(MvxRequestInvoke Ainvoke, MvxCallbackRelease Arelease);
 /* A request object asks for what Akey16 (a UTF-16 text handle, borrowed) names: each handler
  * of its request event gets the object and the key, in the order they were added. An import

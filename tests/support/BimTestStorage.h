@@ -10,9 +10,9 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexEvents.h"
 #include "engine/bim/UMorvexBIM.h"
+#include "engine/binding/values.h"
 #include "morvex/morvex.h"
 
 namespace vx::test {

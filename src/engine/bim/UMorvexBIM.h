@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexFrame.h"
 #include "engine/bim/UMorvexBIMEnums.h"
+#include "engine/binding/values.h"
 #include "morvex/bim/MorvexBim.h"
 #include "platform/Guid.h"
 

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "engine/MorvexBinding.h"
 #include "engine/UMorvexLog.h"
+#include "engine/binding/values.h"
 
 using namespace vx;
 

@@ -6,11 +6,11 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
-#include "engine/MorvexBinding.h"
 #include "engine/UApplicationStartup.h"
 #include "engine/UMorvexLog.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/ULocationConversions.h"
+#include "engine/binding/values.h"
 #include "resources/UResourceManager.h"
 
 namespace vx {

@@ -8,8 +8,8 @@
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
-#include "engine/MorvexBinding.h"
 #include "engine/bimelements/ULocationConversions.h"
+#include "engine/binding/values.h"
 
 using namespace vx;
 

@@ -1,7 +1,7 @@
 #include "engine/bimelements/ULocationConversions.h"
 
 #include "core/UStrUtils.h"
-#include "engine/MorvexBinding.h"
+#include "engine/binding/values.h"
 
 namespace vx {
 

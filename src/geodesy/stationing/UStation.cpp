@@ -8,7 +8,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
-#include "engine/MorvexBinding.h"
+#include "engine/binding/stations.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
 
 namespace vx {

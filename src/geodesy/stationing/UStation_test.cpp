@@ -9,7 +9,7 @@
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
-#include "engine/MorvexBinding.h"
+#include "engine/binding/stations.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
 
 namespace vx {

@@ -1,11 +1,11 @@
 #include "morvex/generic/GenericObject.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
-#include "morvex/MorvexCatalogue.h"
 #include "morvex/Values.h"
-#include "morvex/generic/Services.h"
+#include "morvex/catalogue/object_model_tags.h"
 
 namespace vx::morvex {
 
@@ -16,19 +16,19 @@ class TMvxEventCallback : public TMvxObject {
 public:
     TMvxEventCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCallbackRelease Arelease)
         : TMvxObject(MVX_CLASS_EVENT_CALLBACK), m_kind(Akind), m_invoke(Ainvoke), m_release(Arelease) {}
-    TMvxEventCallback(MvxRequestInvoke Ainvoke, MvxCallbackRelease Arelease)
-        : TMvxObject(MVX_CLASS_EVENT_CALLBACK), m_kind(MVX_EVENT_REQUEST), m_invokeRequest(Ainvoke),
-          m_release(Arelease) {}
+    // A kind whose events carry two arguments.
+    TMvxEventCallback(int32_t Akind, MvxEventInvoke2 Ainvoke, MvxCallbackRelease Arelease)
+        : TMvxObject(MVX_CLASS_EVENT_CALLBACK), m_kind(Akind), m_invokeTwo(Ainvoke), m_release(Arelease) {}
     ~TMvxEventCallback() override {
         if (m_release)
             m_release(ref());
     }
     int32_t kind() const { return m_kind; }
     // The arguments are the program's from here on: a callback without its function gives
-    // them back itself. Only requests have a second argument.
+    // them back itself. Only kinds of two arguments have a second one.
     void invoke(int64_t Aargument, int64_t Asecond) const {
-        if (m_invokeRequest) {
-            m_invokeRequest(ref(), Aargument, Asecond);
+        if (m_invokeTwo) {
+            m_invokeTwo(ref(), Aargument, Asecond);
             return;
         }
         if (m_invoke)
@@ -41,19 +41,9 @@ public:
 private:
     int32_t m_kind;
     MvxEventInvoke m_invoke = nullptr;
-    MvxRequestInvoke m_invokeRequest = nullptr;
+    MvxEventInvoke2 m_invokeTwo = nullptr;
     MvxCallbackRelease m_release;
 };
-
-int32_t eventKind(const std::string& Akind) {
-    if (Akind == "TreeChanged")
-        return MVX_EVENT_TREE_CHANGED;
-    if (Akind == "PropertyChanged")
-        return MVX_EVENT_PROPERTY_CHANGED;
-    if (Akind == "Request")
-        return MVX_EVENT_REQUEST;
-    return MVX_EVENT_CHANGED;
-}
 
 bool isValueHandle(int32_t AclassTag) {
     return AclassTag >= MVX_CLASS_TEXT16 && AclassTag <= MVX_CLASS_DATETIME;
@@ -254,9 +244,9 @@ void TMvxGenericObject::adoptChild(const std::string& Akey, int64_t Aref) {
     m_children[Akey].push_back(Aref);
 }
 
-void TMvxGenericObject::addHandler(const std::string& Akind, int64_t Acallback) {
+void TMvxGenericObject::addHandler(const std::string& Akind, int32_t AkindNumber, int64_t Acallback) {
     auto callback = THandleTable::instance().get<TMvxEventCallback>(Acallback, MVX_CLASS_EVENT_CALLBACK);
-    if (!callback || callback->kind() != eventKind(Akind) || !THandleTable::instance().addRef(Acallback))
+    if (!callback || callback->kind() != AkindNumber || !THandleTable::instance().addRef(Acallback))
         return;
     std::lock_guard guard(m_lock);
     m_handlers[Akind].push_back(Acallback);
@@ -307,14 +297,38 @@ std::shared_ptr<TMvxGenericObject> genericOf(int64_t Aref) {
     return std::dynamic_pointer_cast<TMvxGenericObject>(THandleTable::instance().find(Aref));
 }
 
+namespace {
+
+// The catalogue's classes by tag. Families of tests register while the program starts, the
+// program's own on the first look-up; afterwards the table is only read.
+std::unordered_map<int32_t, const TClassInfo*>& classTable() {
+    static auto* table = new std::unordered_map<int32_t, const TClassInfo*>();
+    return *table;
+}
+
+} // namespace
+
+void registerClasses(const TClassInfo* Ainfos, size_t Acount) {
+    for (size_t i = 0; i < Acount; ++i)
+        classTable().emplace(Ainfos[i].tag, &Ainfos[i]);
+}
+
+const TClassInfo* classInfo(int32_t AclassTag) {
+    static const bool registered = (registerCatalogueClasses(), true);
+    (void)registered;
+    const auto& table = classTable();
+    auto it = table.find(AclassTag);
+    return it == table.end() ? nullptr : it->second;
+}
+
 int64_t makeObject(int32_t AclassTag) {
-    if (!classInfo(AclassTag))
+    const TClassInfo* info = classInfo(AclassTag);
+    if (!info)
         return 0;
-    if (const int64_t made = makeModuleObject(AclassTag))
-        return made;
-    std::shared_ptr<TMvxGenericObject> object = makeServiceObject(AclassTag);
-    if (!object)
-        object = std::make_shared<TMvxGenericObject>(AclassTag);
+    if (info->makeModule)
+        return info->makeModule();
+    std::shared_ptr<TMvxGenericObject> object =
+        info->makeService ? info->makeService() : std::make_shared<TMvxGenericObject>(AclassTag);
     {
         TInstanceRegistry& registry = instances();
         std::lock_guard guard(registry.lock);
@@ -383,12 +397,12 @@ int64_t instanceGuidOf(int64_t Aself) {
     return self ? mvx_Guid_Create(&self->instanceGuid()) : 0;
 }
 
-void addHandler(int64_t Aself, const char* Akind, int64_t Acallback) {
+void addHandler(int64_t Aself, const char* Akind, int32_t AkindNumber, int64_t Acallback) {
     if (auto self = genericOf(Aself))
-        self->addHandler(Akind, Acallback);
+        self->addHandler(Akind, AkindNumber, Acallback);
 }
 
-void removeHandler(int64_t Aself, const char* Akind, int64_t Acallback) {
+void removeHandler(int64_t Aself, const char* Akind, int32_t, int64_t Acallback) {
     if (auto self = genericOf(Aself))
         self->removeHandler(Akind, Acallback);
 }
@@ -402,9 +416,13 @@ MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCall
     return newRef<TMvxEventCallback>(Akind, Ainvoke, Arelease);
 }
 
-MvxRef mvx_Request_RegisterCallback(MvxRequestInvoke Ainvoke, MvxCallbackRelease Arelease) {
+MvxRef mvx_Event_RegisterCallback2(int32_t Akind, MvxEventInvoke2 Ainvoke, MvxCallbackRelease Arelease) {
     using namespace vx::morvex;
-    return newRef<TMvxEventCallback>(Ainvoke, Arelease);
+    return newRef<TMvxEventCallback>(Akind, Ainvoke, Arelease);
+}
+
+MvxRef mvx_Request_RegisterCallback(MvxRequestInvoke Ainvoke, MvxCallbackRelease Arelease) {
+    return mvx_Event_RegisterCallback2(MVX_EVENT_REQUEST, Ainvoke, Arelease);
 }
 
 void mvx_RequestObject_Raise(MvxRef Arequest, MvxRef Akey16) {

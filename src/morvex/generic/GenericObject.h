@@ -5,6 +5,7 @@
 // an instance GUID (its identity), a bag of typed attributes behind Get/Set pairs, named
 // child lists behind GetNum/GetAt/Add, and the callbacks attached to its events.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,16 +20,25 @@
 
 namespace vx::morvex {
 
-// What the catalogue says about a class: its name and the classes it can act as (0-ended).
+class TMvxGenericObject;
+
+// What the catalogue says about a class: its name and tag, the classes it can act as
+// (0-ended), and how a new one is made: by a module of its own (colours, locations, arrays),
+// as the object a service needs, or (both null) as a plain generic object.
 struct TClassInfo {
     const char* name;
+    int32_t tag;
     const int32_t* facets;
+    int64_t (*makeModule)();
+    std::shared_ptr<TMvxGenericObject> (*makeService)();
 };
 // Null for tags that are no catalogue class.
 const TClassInfo* classInfo(int32_t AclassTag);
-// A new empty object of a catalogue class that a module of its own serves (colours,
-// locations, arrays), 0 for the other classes.
-int64_t makeModuleObject(int32_t AclassTag);
+// Adds catalogue classes; the infos must live as long as the program. Each generated family
+// registers its classes; the program's own families are registered on first use.
+void registerClasses(const TClassInfo* Ainfos, size_t Acount);
+// Registers the program's catalogue families (generated).
+void registerCatalogueClasses();
 
 class TMvxGenericObject : public TMvxObject {
 public:
@@ -74,8 +84,9 @@ public:
         return it == m_children.end() ? std::vector<int64_t>{} : it->second;
     }
 
-    // Event callbacks by event kind name.
-    void addHandler(const std::string& Akind, int64_t Acallback);
+    // Event callbacks by event kind name; a callback registered for another kind number is
+    // refused.
+    void addHandler(const std::string& Akind, int32_t AkindNumber, int64_t Acallback);
     void removeHandler(const std::string& Akind, int64_t Acallback);
     // Calls each callback of Akind; Amake gives each call its own argument (0 for none), or
     // its own pair of arguments for the kinds that carry two.
@@ -132,7 +143,7 @@ int64_t childAt(int64_t Aself, const char* Akey, int32_t Aindex);
 void addChild(int64_t Aself, const char* Akey, int64_t Aref);
 int64_t objectIdOf(int64_t Aself);
 int64_t instanceGuidOf(int64_t Aself);
-void addHandler(int64_t Aself, const char* Akind, int64_t Acallback);
-void removeHandler(int64_t Aself, const char* Akind, int64_t Acallback);
+void addHandler(int64_t Aself, const char* Akind, int32_t AkindNumber, int64_t Acallback);
+void removeHandler(int64_t Aself, const char* Akind, int32_t AkindNumber, int64_t Acallback);
 
 } // namespace vx::morvex

@@ -6,9 +6,13 @@
 #include <mutex>
 #include <utility>
 
-#include "morvex/MorvexCatalogue.h"
 #include "morvex/Values.h"
-#include "morvex/generic/Services.h"
+#include "morvex/catalogue/domain_objects_tags.h"
+#include "morvex/catalogue/object_model_services.h"
+#include "morvex/catalogue/object_model_tags.h"
+#include "morvex/catalogue/point_sets_surfaces_tags.h"
+#include "morvex/catalogue/projects_services.h"
+#include "morvex/catalogue/values_services.h"
 
 namespace vx::morvex {
 
@@ -217,17 +221,12 @@ std::recursive_mutex& treeLock() {
 
 } // namespace
 
-std::shared_ptr<TMvxGenericObject> makeServiceObject(int32_t AclassTag) {
-    switch (AclassTag) {
-    case MVX_CLASS_TObjectID:
-        return std::make_shared<TMvxObjectId>();
-    case MVX_CLASS_TObjectTree:
-        return std::make_shared<TMvxObjectTree>();
-    case MVX_CLASS_TProtocoll:
-        return makeProtocol();
-    default:
-        return nullptr;
-    }
+std::shared_ptr<TMvxGenericObject> makeObjectId() {
+    return std::make_shared<TMvxObjectId>();
+}
+
+std::shared_ptr<TMvxGenericObject> makeObjectTree() {
+    return std::make_shared<TMvxObjectTree>();
 }
 
 int64_t objectIdOf(int64_t Aself) {

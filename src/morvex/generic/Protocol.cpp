@@ -4,9 +4,10 @@
 #include <fstream>
 
 #include "morvex/Log.h"
-#include "morvex/MorvexCatalogue.h"
 #include "morvex/Values.h"
-#include "morvex/generic/Services.h"
+#include "morvex/catalogue/protocol_services.h"
+#include "morvex/catalogue/protocol_tags.h"
+#include "morvex/catalogue/values_services.h"
 #include "platform/CodePage.h"
 
 namespace vx::morvex {

@@ -1,8 +1,9 @@
 // Derived engine objects (computed point sets and surfaces, iso lines) are current once an
 // update succeeded and until they are invalidated; invalidating tells the handlers.
 
-#include "morvex/MorvexCatalogue.h"
-#include "morvex/generic/Services.h"
+#include "morvex/catalogue/object_model_services.h"
+#include "morvex/catalogue/point_sets_surfaces_services.h"
+#include "morvex/catalogue/point_sets_surfaces_tags.h"
 
 namespace vx::morvex {
 
