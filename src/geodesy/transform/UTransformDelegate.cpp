@@ -2,6 +2,7 @@
 
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
+#include "engine/UMorvexTransformers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/transform/UTransformer.h"
 
@@ -10,11 +11,26 @@ namespace vx {
 VX_REGISTER_ABSTRACT_CLASS(TTransformDelegate, TObject)
 
 TTransformDelegate::TTransformDelegate(bool AgeographicalInput, bool AgeographicalOutput)
-    : m_geographicalInput(AgeographicalInput), m_geographicalOutput(AgeographicalOutput) {}
+    : m_geographicalInput(AgeographicalInput), m_geographicalOutput(AgeographicalOutput),
+      m_eventTransformer(TEventTransformer::Factory::Get()) {
+    if (m_eventTransformer)
+        m_eventTransformer->OnTransform_AddHandler(methodOf<&TTransformDelegate::onTransform>(this));
+}
 
 TTransformDelegate::~TTransformDelegate() {
     setTransform(static_cast<TTransformerInterface*>(nullptr), false);
     setTransform(static_cast<THeightTransformerInterface*>(nullptr), false);
+    // The engine may still hold the transformer; it must not call a delegate that is gone.
+    if (m_eventTransformer)
+        m_eventTransformer->OnTransform_RemHandler(methodOf<&TTransformDelegate::onTransform>(this));
+    m_eventTransformerAsTransformer.reset();
+    m_eventTransformer.reset();
+}
+
+TEngineTransformer* TTransformDelegate::getTransformer() {
+    if (!m_eventTransformerAsTransformer && m_eventTransformer)
+        m_eventTransformerAsTransformer = m_eventTransformer->AsType_Transformer();
+    return m_eventTransformerAsTransformer.get();
 }
 
 void TTransformDelegate::setTransform(const TFloat3d& AdeltaIn, const TFloat3d& AdeltaOut) {
@@ -102,6 +118,21 @@ int32_t TTransformDelegate::transformPoints(int32_t AnumPoints, double* Axyz) {
                                           {int32ToStr(failed), int32ToStr(AnumPoints), floatToStr(first.x, 3),
                                            floatToStr(first.y, 3), floatToStr(first.z, 3)}));
     return failed;
+}
+
+namespace {
+
+int32_t planSystemCode(const char* Aplansystem, double Ameridian) {
+    int32_t code = 0;
+    std::string name;
+    const TGeoKoordsServer* server = TGeoKoordsServer::getGeoKoordsServer();
+    return server && Aplansystem && server->getEPSGCode(Aplansystem, Ameridian, 0.0, code, name) ? code : 0;
+}
+
+} // namespace
+
+void installEnginePlanSystemLookup() {
+    setPlanSystemCodeLookup(&planSystemCode);
 }
 
 } // namespace vx

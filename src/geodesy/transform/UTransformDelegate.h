@@ -11,10 +11,14 @@ namespace vx {
 class TTransform2d;
 class TTransformerInterface;
 class THeightTransformerInterface;
+class TEventTransformer;
+class TEngineTransformer;
 
 // Lets the engine's importers and exporters use the program's own coordinate
-// transformation: the engine hands it points, it shifts each one, runs it through a
-// coordinate and a height transformer and shifts it back.
+// transformation: the engine hands the points of each job to the delegate's event
+// transformer, and the delegate shifts each one, runs it through a coordinate and a height
+// transformer and shifts it back. The engine's transformer wrapper is called
+// TEngineTransformer here, apart from the program's own TTransformer.
 class TTransformDelegate : public TObject {
     VX_CLASS(TTransformDelegate)
 public:
@@ -37,6 +41,10 @@ public:
     TTransformDelegate(const TTransformDelegate&) = delete;
     TTransformDelegate& operator=(const TTransformDelegate&) = delete;
 
+    // The event transformer's transformer facet, made on the first call and kept: what the
+    // engine's importers and exporters are given.
+    TEngineTransformer* getTransformer();
+
     void setTransform(const TFloat3d& AdeltaIn, const TFloat3d& AdeltaOut);
     void setTransform(TTransform2d* Atransform) { m_transform = Atransform; }
     // A replaced transformer is freed when the delegate owned it.
@@ -49,6 +57,16 @@ public:
     int32_t transformPoints(int32_t AnumPoints, double* Axyz);
     // One point; false when any of its conversions failed.
     bool transformPoint(TFloat3d& Apoint) const;
+
+private:
+    std::unique_ptr<TEventTransformer> m_eventTransformer;
+    std::unique_ptr<TEngineTransformer> m_eventTransformerAsTransformer;
+
+    void onTransform(int32_t AnumPoints, double* Axyz) { transformPoints(AnumPoints, Axyz); }
 };
+
+// Lets TGeoSystem::GetFromVireo find the code of a plan system with a central meridian in
+// the geodetic catalogue.
+void installEnginePlanSystemLookup();
 
 } // namespace vx

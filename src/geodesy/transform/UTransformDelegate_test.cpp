@@ -8,6 +8,7 @@
 
 #include "GeoTestCatalogue.h"
 #include "NTv2TestTables.h"
+#include "engine/UMorvexTransformers.h"
 #include "geodesy/projections/UProjectionFactory.h"
 #include "geodesy/transform/UNTv2.h"
 #include "geodesy/transform/UTransformer.h"
@@ -54,13 +55,6 @@ private:
     double m_limit;
 };
 
-std::vector<double> triples(const std::vector<TFloat3d>& Apoints) {
-    std::vector<double> xyz;
-    for (const TFloat3d& p : Apoints)
-        xyz.insert(xyz.end(), {p.x, p.y, p.z});
-    return xyz;
-}
-
 // All four kinds of input and output, each against PROJ on the same grid: plane input is
 // handed in local to a zero point, plane output comes back local to another.
 TEST(TransformDelegate, FourKindsAgreeWithPROJ) {
@@ -80,8 +74,20 @@ TEST(TransformDelegate, FourKindsAgreeWithPROJ) {
             for (size_t i = 0; i < gk3.size(); ++i)
                 handed.push_back(geoIn ? makeFloat3d(dhdnGeographic[i].x, dhdnGeographic[i].y, 7)
                                        : makeFloat3d(gk3[i].x - deltaIn.x, gk3[i].y - deltaIn.y, 7));
-            std::vector<double> xyz = triples(handed);
-            EXPECT_EQ(delegate.transformPoints(static_cast<int32_t>(handed.size()), xyz.data()), 0);
+            // Through the engine, as its importers call it: three arrays of coordinates.
+            std::vector<double> xs, ys, zs;
+            for (const TFloat3d& p : handed) {
+                xs.push_back(p.x);
+                ys.push_back(p.y);
+                zs.push_back(p.z);
+            }
+            TEngineTransformer* engine = delegate.getTransformer();
+            ASSERT_NE(engine, nullptr);
+            EXPECT_EQ(delegate.getTransformer(), engine) << "made once and kept";
+            engine->TransformFloats(xs.data(), ys.data(), zs.data(), static_cast<int32_t>(xs.size()));
+            std::vector<double> xyz;
+            for (size_t i = 0; i < xs.size(); ++i)
+                xyz.insert(xyz.end(), {xs[i], ys[i], zs[i]});
             const std::vector<TFloat2d> theirs =
                 test::runCct(gk3ToUtm32Pipeline(geoIn, geoOut), geoIn ? dhdnGeographic : gk3, false);
             double worst = 0;
@@ -153,6 +159,42 @@ TEST(TransformDelegate, FailuresKeepThePointAndAreLoggedOncePerJob) {
         EXPECT_EQ(catalogue.log.lines[0].second, c.log);
         EXPECT_EQ(catalogue.log.lines[0].first, PROCESSLOG_WARNING);
     }
+}
+
+// A delegate gone no longer hears the engine, which may still hold its transformer.
+TEST(TransformDelegate, TheEngineOutlivingTheDelegateReachesNothing) {
+    std::unique_ptr<TEngineTransformer> kept;
+    {
+        TTransformDelegate delegate(false, false);
+        delegate.setTransform(makeFloat3d(1, 2, 3), makeFloat3d(0, 0, 0));
+        kept = delegate.getTransformer()->AsType_Transformer();
+        MvxPoint3 point{10, 20, 30};
+        kept->TransformPoint3D(point);
+        EXPECT_EQ(point.x, 11);
+        EXPECT_EQ(point.z, 33);
+    }
+    MvxPoint3 point{10, 20, 30};
+    kept->TransformPoint3D(point);
+    EXPECT_EQ(point.x, 10);
+    EXPECT_EQ(point.z, 30);
+}
+
+TEST(TransformDelegate, GeoSystemsTakeCodesFromTheCatalogue) {
+    test::TGeoCatalogueScope catalogue;
+    installEnginePlanSystemLookup();
+    const TFloat3d origin = makeFloat3d(3500000, 5500000, 100);
+    const std::tuple<const char*, double, int32_t> cases[] = {{"DHDN GK3", 9, 31467},
+                                                              {"DHDN GK4", 12, 31468},
+                                                              {"ETRS89 UTM32", 9, 25832},
+                                                              {"DHDN GK3", 12, 0},
+                                                              {"Nowhere", 9, 0}};
+    for (const auto& [plansystem, meridian, code] : cases) {
+        auto system = TGeoSystem::Factory::GetFromVireo(plansystem, meridian, origin);
+        ASSERT_NE(system, nullptr);
+        EXPECT_EQ(system->GetEpsgCode(), code) << plansystem << " " << meridian;
+        EXPECT_EQ(system->GetLocalOrigin().x, origin.x);
+    }
+    setPlanSystemCodeLookup(nullptr);
 }
 
 } // namespace
