@@ -8,9 +8,9 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLFile.h"
+#include "engine/binding/transformers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/projections/UProjectionFactory.h"
-#include "engine/binding/transformers.h"
 #include "geodesy/transform/UNTv2.h"
 #include "geodesy/transform/UTransformDelegate.h"
 
