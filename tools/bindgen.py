@@ -65,6 +65,9 @@ EVENTS = {
     "Changed": ("TChanged_Callback", "TChangedMap", "MVX_EVENT_CHANGED"),
     "Request": ("TRequestObject_Callback", "TRequestObjectMap", "MVX_EVENT_REQUEST"),
 }
+# Plain kinds an event may carry inside its 64-bit arguments (a count, memory the raiser
+# owns for the call), with the cast that takes them out.
+EVENT_PLAIN = {"int": "static_cast", "PDouble": "reinterpret_cast"}
 KINDS = ("object", "value", "array", "static")
 # What answers a method in the library: a service, the attribute bag, a child list, the
 # object's identity, a new empty object (factories), or the explicit generic answer.
@@ -189,7 +192,9 @@ def parse_family(path, test):
             elif current is None:
                 raise CatalogueError(f"{where}: indented line outside a class")
             elif words[0] == "facets":
-                current.facets += words[1:]
+                # NAME gives IsType_NAME / AsType_NAME on the class TNAME; NAME=CLASS names a
+                # class of another name (where TNAME would clash with a program class).
+                current.facets += [tuple(w.split("=", 1)) if "=" in w else (w, "T" + w) for w in words[1:]]
             elif words[0] == "event":
                 current.events.append((words[1], words[2] if len(words) > 2 else words[1]))
             else:
@@ -249,8 +254,9 @@ class Model:
             if k.name in EVENTS:
                 raise CatalogueError(f"{k.where}: event kind '{k.name}' is built in")
             for t in k.args:
-                if t not in VALUES and not self.is_class(t):
-                    raise CatalogueError(f"{k.where}: an event argument is a class or a value kind, not '{t}'")
+                if t not in VALUES and t not in EVENT_PLAIN and not self.is_class(t):
+                    raise CatalogueError(f"{k.where}: an event argument is a class, a value kind, int or "
+                                         f"PDouble, not '{t}'")
         for c in self.classes:
             self.check_class(c)
         # Arrays of plain and value items read and add through the call runtime's exports.
@@ -291,8 +297,8 @@ class Model:
                 named.tag = names[named.name]
 
     def check_class(self, c):
-        for facet in c.facets:
-            if "T" + facet not in self.by_name:
+        for facet, cls in c.facets:
+            if cls not in self.by_name:
                 raise CatalogueError(f"{c.where}: facet '{facet}' names no class")
         for e, kind in c.events:
             if kind not in EVENTS and kind not in self.kinds:
@@ -362,7 +368,7 @@ class Model:
             types.update(p.type for p in m.params)
             if m.result:
                 types.add(m.result)
-        types.update("T" + f for f in c.facets)
+        types.update(cls for _, cls in c.facets)
         if c.item:
             types.add(c.item)
         for _, kind in c.events:
@@ -502,7 +508,7 @@ def write_morvex_family(model, f, out):
     s += includes(["morvex/generic/GenericObject.h", "morvex/morvex.h"] + record_headers(model, types))
     s += ["", "namespace vx::morvex {", ""]
     d = [generated, ""]
-    other_tags = [tags_header(model.family_of(x)) for x in types | {"T" + x for c in f.classes for x in c.facets}
+    other_tags = [tags_header(model.family_of(x)) for x in types | {cls for c in f.classes for _, cls in c.facets}
                   if x in model.by_name]
     d += includes([morvex_header(f), services_header(f), "morvex/generic/GenericObject.h"] + other_tags)
     d += ["", "using namespace vx::morvex;", "", 'extern "C" {', ""]
@@ -552,7 +558,7 @@ def write_morvex_family(model, f, out):
     s += ["} // namespace vx::morvex", ""]
     d += ['} // extern "C"', "", "namespace {", "", "// What the library knows of each class of the family."]
     for c in f.classes:
-        facets = ", ".join(f"MVX_CLASS_T{x}" for x in c.facets)
+        facets = ", ".join(f"MVX_CLASS_{cls}" for _, cls in c.facets)
         d.append(f"const int32_t facets{c.tag}[] = {{{facets + ', ' if facets else ''}0}};")
     d += ["", f"const vx::morvex::TClassInfo classes[] = {{"]
     for c in f.classes:
@@ -717,6 +723,8 @@ def event_names(model, kind):
 
 
 def event_arg(model, t):
+    if t in EVENT_PLAIN:
+        return PLAIN[t][0]
     return f"const {t}&" if model.is_class(t) else f"const {VALUES[t][4]}&"
 
 
@@ -756,7 +764,10 @@ def write_engine_family(model, f, out):
               + ", ".join(f"int64_t Aargument{i + 1}" for i in range(len(k.args))) + ") {"]
         checks, passed = [], []
         for i, t in enumerate(k.args, 1):
-            if model.is_class(t):
+            if t in EVENT_PLAIN:
+                s.append(f"    {PLAIN[t][0]} const argument{i} = {EVENT_PLAIN[t]}<{PLAIN[t][0]}>(Aargument{i});")
+                passed.append(f"argument{i}")
+            elif model.is_class(t):
                 s.append(f"    const std::unique_ptr<{t}> argument{i} = adoptRef<{t}>(Aargument{i});")
                 checks.append(f"argument{i}")
                 passed.append(f"*argument{i}")
@@ -803,11 +814,11 @@ def write_engine_family(model, f, out):
             s += [f"// {m.where}", method_decl(model, c, m, True) + init + " {"]
             s += method_body(model, c, m)
             s += ["}", ""]
-        for x in c.facets:
-            h.append(f"    bool IsType_{x}() const {{ return asBool(mvx_IsType(m_classID, MVX_CLASS_T{x})); }}")
-            h.append(f"    std::unique_ptr<T{x}> AsType_{x}() const;")
-            s += [f"std::unique_ptr<T{x}> {c.name}::AsType_{x}() const {{",
-                  f"    return adoptRef<T{x}>(mvx_AsType(m_classID, MVX_CLASS_T{x}));", "}", ""]
+        for x, cls in c.facets:
+            h.append(f"    bool IsType_{x}() const {{ return asBool(mvx_IsType(m_classID, MVX_CLASS_{cls})); }}")
+            h.append(f"    std::unique_ptr<{cls}> AsType_{x}() const;")
+            s += [f"std::unique_ptr<{cls}> {c.name}::AsType_{x}() const {{",
+                  f"    return adoptRef<{cls}>(mvx_AsType(m_classID, MVX_CLASS_{cls}));", "}", ""]
         for e, kind in c.events:
             callback, events = event_names(model, kind)
             for op in ("AddHandler", "RemHandler"):

@@ -33,6 +33,8 @@ TEST(BindingGenerator, RejectsBrokenCatalogues) {
     const TCase cases[] = {
         {"class TA object\n  GetX -> TMissing\n", "unknown type 'TMissing'"},
         {"class TA object\n  facets Nowhere\n", "facet 'Nowhere' names no class"},
+        {"class TA object\n  facets Where=TNowhere\n", "facet 'Where' names no class"},
+        {"eventkind Boom double\n", "an event argument is a class, a value kind, int or PDouble"},
         {"class TA object\nclass TA value\n", "listed twice"},
         {"enum TA One\nclass TA object\n", "both as class and enumeration"},
         {"  GetX -> int\n", "outside a class"},

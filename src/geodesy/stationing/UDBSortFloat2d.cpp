@@ -8,10 +8,13 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UParser.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "geodesy/projections/UGeoKoordsServer.h"
+#include "geodesy/stationing/UStation.h"
 
 namespace vx {
 
@@ -21,6 +24,9 @@ VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSortFloat2dConstantModel, TDBAbstractSortF
 VX_REGISTER_CLASS(TDBSortFloat2d, TDBAbstractSortFloat2dConstantModel)
 
 namespace {
+
+// The warning that a pair of trimming modes cannot be combined.
+constexpr int32_t TEXT_TRIMZ_REFUSED = 197591088;
 
 // Every curve item begins with its point; the subclasses only choose the item size.
 const TFloat2d& pointAt(const TDBAbstract& Acurve, int32_t Aind) {
@@ -588,6 +594,456 @@ std::unique_ptr<TBIMObject> TDBSortFloat2d::writeToBIMSet(TBIMStorage& Astorage,
         element->SetFloat64(Akind.m_value, point.y);
     }
     return set;
+}
+
+// --- TDBAbstractSortFloat2d: intersections and trimming -----------------------------------
+
+namespace {
+
+constexpr double FAR_STATION = 1.7e308;
+
+// The point of the segment Ap-Aq at the level Ay; only for segments that change in value.
+TFloat2d pointAtLevel(const TFloat2d& Ap, const TFloat2d& Aq, double Ay) {
+    const double t = (Ay - Ap.y) / (Aq.y - Ap.y);
+    TFloat2d s;
+    s.init(Ap.x + t * (Aq.x - Ap.x), Ay);
+    return s;
+}
+
+// The side tally of intersectZ.
+struct TSides {
+    bool below = false;
+    bool above = false;
+    bool crossing = false;
+
+    int32_t result() const {
+        if (!below && !crossing)
+            return -1;
+        if (!above && !crossing)
+            return 1;
+        return 0;
+    }
+};
+
+TFloat2d unitOf(const TFloat2d& Ap, const TFloat2d& Aq) {
+    TFloat2d d;
+    d.init(Aq.x - Ap.x, Aq.y - Ap.y);
+    const double len = std::hypot(d.x, d.y);
+    if (len > 0.0)
+        d.init(d.x / len, d.y / len);
+    return d;
+}
+
+// The value at Ax of the line through Ap along Ad; a direction without station extent
+// keeps Ap's value.
+double valueAlong(const TFloat2d& Ap, const TFloat2d& Ad, double Ax) {
+    return std::fabs(Ad.x) <= EPS ? Ap.y : Ap.y + (Ax - Ap.x) * Ad.y / Ad.x;
+}
+
+} // namespace
+
+int32_t TDBAbstractSortFloat2d::segmentAt(double Ax) const {
+    const int32_t last = searchIndexMode(Ax, SEARCH_MODE_LAST_EQUAL);
+    return std::clamp(last, 1, std::max(maxind() - 1, 1));
+}
+
+bool TDBAbstractSortFloat2d::getIntersection(int32_t Aind, bool Aleft, const TFloat2d& AAA,
+                                             const TFloat2d& AA, TFloat2d& Aintersection) const {
+    const int32_t other = Aleft ? Aind - 1 : Aind + 1;
+    if (!checkIndex(Aind) || !checkIndex(other))
+        return false;
+    const TFloat2d& p = pointAt(*this, Aind);
+    const TFloat2d& q = pointAt(*this, other);
+    TFloat2d d, t;
+    d.init(q.x - p.x, q.y - p.y);
+    if (!getLineIntersection2d(p, d, AAA, AA, t) || t.x < 0.0 || t.x > 1.0)
+        return false;
+    Aintersection.init(p.x + t.x * d.x, p.y + t.x * d.y);
+    return true;
+}
+
+bool TDBAbstractSortFloat2d::getIntersectionFromLeftToRight(const TFloat2d& AAA, const TFloat2d& AA,
+                                                            TFloat2d& Aintersection) const {
+    for (int32_t i = 1; i < maxind(); ++i)
+        if (getIntersection(i, false, AAA, AA, Aintersection))
+            return true;
+    Aintersection.init(0.0, 0.0);
+    return false;
+}
+
+bool TDBAbstractSortFloat2d::getIntersectionFromRightToLeft(const TFloat2d& AAA, const TFloat2d& AA,
+                                                            TFloat2d& Aintersection) const {
+    for (int32_t i = maxind(); i > 1; --i)
+        if (getIntersection(i, true, AAA, AA, Aintersection))
+            return true;
+    Aintersection.init(0.0, 0.0);
+    return false;
+}
+
+bool TDBAbstractSortFloat2d::getIntersectionFromLeftToRightCut(const TFloat2d& AAA, const TFloat2d& AA,
+                                                               TFloat2d& Aintersection) const {
+    TFloat2d s;
+    for (int32_t i = segmentAt(AAA.x); i < maxind(); ++i)
+        if (getIntersection(i, false, AAA, AA, s) && s.x > AAA.x - EPS) {
+            Aintersection = s;
+            return true;
+        }
+    Aintersection.init(0.0, 0.0);
+    return false;
+}
+
+bool TDBAbstractSortFloat2d::getIntersectionFromRightToLeftCut(const TFloat2d& AAA, const TFloat2d& AA,
+                                                               TFloat2d& Aintersection) const {
+    Aintersection.init(0.0, 0.0);
+    const int32_t count = maxind();
+    if (count < 2 || AAA.x < pointAt(*this, 1).x)
+        return false;
+    const int32_t start = std::min(searchIndexMode(AAA.x, SEARCH_MODE_FIRST_NOT_SMALLER), count - 1);
+    TFloat2d s;
+    for (int32_t i = start; i >= 1; --i)
+        if (getIntersection(i, false, AAA, AA, s) && s.x < AAA.x + EPS) {
+            Aintersection = s;
+            return true;
+        }
+    return false;
+}
+
+bool TDBAbstractSortFloat2d::getIntersection(const TFloat2d& Astart, const TFloat2d& Adir,
+                                             TFloat2d& Aintersection, int32_t& Aind, bool AfromLeft,
+                                             bool Adirection, double Ady) const {
+    const int32_t segments = maxind() - 1;
+    for (int32_t k = 0; k < segments; ++k) {
+        const int32_t i = AfromLeft ? 1 + k : segments - k;
+        TFloat2d p = pointAt(*this, i);
+        TFloat2d q = pointAt(*this, i + 1);
+        p.y += Ady;
+        q.y += Ady;
+        TFloat2d d, t;
+        d.init(q.x - p.x, q.y - p.y);
+        if (!getLineIntersection2d(p, d, Astart, Adir, t) || t.x <= -EPS || t.x >= 1.0 + EPS)
+            continue;
+        Aintersection.init(Astart.x + t.y * Adir.x, Astart.y + t.y * Adir.y);
+        Aind = Adirection ? i + 1 : i;
+        return true;
+    }
+    return false;
+}
+
+int8_t TDBAbstractSortFloat2d::getIntersection(const TFloat2d& Aa, const TFloat2d& Ab, TFloat2d& Asp) const {
+    const int32_t count = maxind();
+    if (count < 2)
+        return -1;
+    const double first = pointAt(*this, 1).x;
+    const double last = pointAt(*this, count).x;
+    const auto outside = [&](double Ax) { return Ax < first || Ax > last; };
+    int8_t result = 0;
+    if (outside(Aa.x))
+        result += 2;
+    if (outside(Ab.x))
+        result += 4;
+    if (result == 6)
+        return result;
+    bool hit = false;
+    if (std::fabs(Aa.x - Ab.x) > EPS) {
+        const int32_t from = segmentAt(Aa.x);
+        const int32_t to = segmentAt(Ab.x);
+        const int32_t step = from <= to ? 1 : -1;
+        for (int32_t i = from;; i += step) {
+            TFloat2d s;
+            if (getSegmentIntersection2d(pointAt(*this, i), pointAt(*this, i + 1), Aa, Ab, SEGMENT_CLOSED,
+                                         s)) {
+                Asp = s;
+                hit = true;
+                break;
+            }
+            Asp.init(0.0, 0.0);
+            if (i == to)
+                break;
+        }
+    } else {
+        Asp.init(Aa.x, getValue(Aa.x));
+        hit = !outside(Aa.x) && Asp.y >= std::min(Aa.y, Ab.y) && Asp.y <= std::max(Aa.y, Ab.y);
+    }
+    return static_cast<int8_t>(result + (hit ? 1 : 0));
+}
+
+bool TDBAbstractSortFloat2d::getIntersection(double At, const TDBAbstractSortFloat2d& Aline,
+                                             TFloat2d& Aintersection, bool AfromLeft) const {
+    const int32_t count = maxind();
+    const int32_t lineCount = Aline.maxind();
+    if (count < 2 || lineCount < 2)
+        return false;
+    // The crossing of own segment Ap-Aq with the part of Aline under it, walking Aline's
+    // segments in the same direction.
+    const auto cross = [&](const TFloat2d& Ap, const TFloat2d& Aq, TFloat2d& As) {
+        const TFloat2d d = unitOf(Ap, Aq);
+        const int32_t lo = std::max(Aline.searchIndexMode(Ap.x, SEARCH_MODE_BEFORE_EQUAL), 1);
+        const int32_t hi = std::min(Aline.searchIndexMode(Aq.x, SEARCH_MODE_AFTER_EQUAL), lineCount);
+        for (int32_t k = 0; k < hi - lo; ++k) {
+            const int32_t j = AfromLeft ? lo + k : hi - 1 - k;
+            const TFloat2d& a = pointAt(Aline, j);
+            const TFloat2d& b = pointAt(Aline, j + 1);
+            const TFloat2d e = unitOf(a, b);
+            if (std::fabs(d.x - e.x) < 1e-4 && std::fabs(d.y - e.y) < 1e-4)
+                continue;
+            if (getSegmentIntersection2d(Ap, Aq, a, b, SEGMENT_TOLERANT, As) &&
+                (AfromLeft ? At < As.x + EPS : As.x < At + EPS))
+                return true;
+        }
+        return false;
+    };
+    if (AfromLeft) {
+        for (int32_t i = segmentAt(At); i < count; ++i)
+            if (cross(pointAt(*this, i), pointAt(*this, i + 1), Aintersection))
+                return true;
+    } else {
+        const int32_t end = std::clamp(searchIndexMode(At, SEARCH_MODE_FIRST_NOT_SMALLER), 2, count);
+        for (int32_t i = end; i > 1; --i)
+            if (cross(pointAt(*this, i - 1), pointAt(*this, i), Aintersection))
+                return true;
+    }
+    return false;
+}
+
+int32_t TDBAbstractSortFloat2d::intersectZ(double Ay) {
+    if (!hasData())
+        return 0;
+    TSides sides;
+    for (int32_t i = 1; i < maxind(); ++i) {
+        const TFloat2d p = pointAt(*this, i);
+        const TFloat2d q = pointAt(*this, i + 1);
+        if (p.y < Ay && q.y < Ay) {
+            sides.below = true;
+        } else if (p.y > Ay && q.y > Ay) {
+            sides.above = true;
+        } else {
+            sides.crossing = true;
+            // Only a segment crossing the level strictly between its ends gains a point;
+            // one touching it at an end or lying on it has its crossing already.
+            if (p.y != Ay && q.y != Ay) {
+                insert(i, pointAtLevel(p, q, Ay));
+                ++i;
+            }
+        }
+    }
+    return sides.result();
+}
+
+int32_t TDBAbstractSortFloat2d::intersectZ(const TDBAbstractSortFloat2d& Az) {
+    const int32_t zCount = Az.maxind();
+    if (!hasData() || zCount < 2)
+        return 0;
+    TSides sides;
+    for (int32_t i = 1; i < maxind(); ++i) {
+        TFloat2d p = pointAt(*this, i);
+        const TFloat2d q = pointAt(*this, i + 1);
+        const int32_t lo = std::clamp(Az.searchIndexMode(p.x, SEARCH_MODE_FIRST_EQUAL), 1, zCount);
+        const int32_t hi = std::clamp(Az.searchIndexMode(q.x, SEARCH_MODE_LAST_EQUAL_OR_NEXT), 1, zCount);
+        bool crossed = false;
+        for (int32_t j = lo; j < hi; ++j) {
+            TFloat2d s;
+            if (getSegmentIntersection2d(p, q, pointAt(Az, j), pointAt(Az, j + 1), SEGMENT_INTERIOR, s)) {
+                insert(i, s);
+                ++i;
+                p = s;
+                crossed = true;
+            }
+        }
+        if (crossed) {
+            sides.crossing = true;
+            continue;
+        }
+        const double z = Az.getValueInd(p.x, lo, lo + 1);
+        if (z > p.y)
+            sides.below = true;
+        else if (z < p.y)
+            sides.above = true;
+    }
+    return sides.result();
+}
+
+void TDBAbstractSortFloat2d::trimZ(double Az, bool Aover) {
+    forEachValue([&](double Ay) { return Aover ? std::min(Ay, Az) : std::max(Ay, Az); });
+}
+
+void TDBAbstractSortFloat2d::trimZ(const TDBAbstractSortFloat2d& Az, bool Aover) {
+    // A curve without points is no level to trim against; capping to its 0 would flatten
+    // the profile.
+    if (!hasData() || !Az.hasData())
+        return;
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TFloat2d& p = pointAt(*this, i);
+        const double z = Az.getValue(p.x);
+        p.y = Aover ? std::min(p.y, z) : std::max(p.y, z);
+    }
+    const TFloat2d own = rangeId();
+    const TFloat2d other = Az.rangeId();
+    if (own.y < other.x || other.y < own.x)
+        return;
+    const int32_t from = Az.searchIndexMode(own.x, SEARCH_MODE_AFTER_EQUAL);
+    const int32_t to =
+        std::min(Az.searchIndexMode(own.y, SEARCH_MODE_FIRST_NOT_SMALLER), Az.maxind() + 1) - 1;
+    for (int32_t j = std::max(from, 1); j <= to; ++j) {
+        const TFloat2d corner = pointAt(Az, j);
+        const double v = getValue(corner.x);
+        if (Aover ? v > corner.y : v < corner.y)
+            add(corner);
+    }
+}
+
+void TDBAbstractSortFloat2d::cullZ(double Az, bool Aover) {
+    for (int32_t i = maxind(); i >= 1; --i) {
+        const double y = pointAt(*this, i).y;
+        if (Aover ? y > Az : y < Az)
+            deleteItem(i);
+    }
+}
+
+void TDBAbstractSortFloat2d::tryClear(int32_t AintersectResult, bool Aover) {
+    if ((Aover && AintersectResult == 1) || (!Aover && AintersectResult == -1))
+        clear();
+}
+
+void TDBAbstractSortFloat2d::manipulate(double Adelta, TIndex2d& Aind) {
+    if (!checkIndex(Aind.a + 1) || !checkIndex(Aind.b - 1) || !checkIndex(Aind.a) || !checkIndex(Aind.b))
+        return;
+    // The shifted flanks keep the direction of their domain's first segment; each is
+    // joined where it meets the unshifted curve, else continued to the curve's end.
+    const TFloat2d a = pointAt(*this, Aind.a);
+    const TFloat2d& a1 = pointAt(*this, Aind.a + 1);
+    TFloat2d d, aShift;
+    d.init(a1.x - a.x, a1.y - a.y);
+    aShift.init(a.x, a.y + Adelta);
+    TFloat2d left;
+    const bool leftFound = getIntersectionFromLeftToRight(aShift, d, left) && left.x <= aShift.x + EPS;
+    if (!leftFound) {
+        const double first = pointAt(*this, 1).x;
+        left.init(first, valueAlong(aShift, d, first));
+    }
+    const TFloat2d b = pointAt(*this, Aind.b);
+    const TFloat2d& b1 = pointAt(*this, Aind.b - 1);
+    TFloat2d e, bShift;
+    e.init(b1.x - b.x, b1.y - b.y);
+    bShift.init(b.x, b.y + Adelta);
+    TFloat2d right;
+    const bool rightFound = getIntersectionFromRightToLeft(bShift, e, right) && right.x >= bShift.x - EPS;
+    if (!rightFound) {
+        const double last = pointAt(*this, maxind()).x;
+        right.init(last, valueAlong(bShift, e, last));
+    }
+
+    TFloat2d w;
+    w.init(a.x, b.x);
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TFloat2d& p = pointAt(*this, i);
+        if (p.x >= w.x && p.x <= w.y)
+            p.y += Adelta;
+    }
+    if (leftFound) {
+        Aind.a = add(left);
+    } else {
+        pointAt(*this, 1) = left;
+        Aind.a = 1;
+    }
+    if (rightFound) {
+        Aind.b = add(right);
+    } else {
+        pointAt(*this, maxind()) = right;
+        Aind.b = maxind();
+    }
+    for (int32_t i = Aind.b - 1; i > Aind.a && pointAt(*this, i).x > w.y + EPS; --i) {
+        deleteItem(i);
+        --Aind.b;
+    }
+    while (Aind.a + 1 < Aind.b && pointAt(*this, Aind.a + 1).x < w.x - EPS) {
+        deleteItem(Aind.a + 1);
+        --Aind.b;
+    }
+}
+
+int32_t TDBAbstractSortFloat2d::trimBottom(TDBAbstractSortFloat2d& Abottom,
+                                           const TDBAbstractSortFloat2d& Aother, double Alevel, double Azb,
+                                           int32_t Amode, const TDBAbstractSortFloat2dGetDomain& AgetDomain) {
+    switch (Amode) {
+    case 0:
+        Abottom.intersectZ(Alevel);
+        Abottom.trimZ(Alevel, false);
+        return Abottom.intersectZ(Aother);
+    case 1:
+        return 1;
+    case 3: {
+        TIndex2d domain = AgetDomain(Abottom);
+        Abottom.manipulate(Alevel - Azb, domain);
+        return Abottom.intersectZ(Aother);
+    }
+    default:
+        return 0;
+    }
+}
+
+bool TDBAbstractSortFloat2d::tryTrimToZ(TDBAbstractSortFloat2d& Atop, TDBAbstractSortFloat2d& Abottom,
+                                        double At, const TFloat2d& Arange, int32_t AbaseLineTop,
+                                        int32_t AbaseLineBottom,
+                                        const TDBAbstractSortFloat2dGetDomain& AgetDomain) {
+    if (!Atop.hasData() || !Abottom.hasData())
+        return true;
+    const double zt = Atop.getValue(At);
+    const double zb = Abottom.getValue(At);
+    if (zb > zt)
+        return true;
+    int32_t a = 0;
+    int32_t b = 0;
+    if (AbaseLineTop >= 0 && AbaseLineTop <= 2) {
+        const std::unique_ptr<TDBAbstractSortFloat2d> bottomCopy = Abottom.clone();
+        if (AbaseLineBottom == 2) {
+            Abottom.assign(Atop);
+            TIndex2d domain = AgetDomain(Abottom);
+            Abottom.manipulate(Arange.x - zt, domain);
+            Abottom.intersectZ(*bottomCopy);
+            Abottom.trimZ(*bottomCopy, false);
+            b = Arange.x - zt > EPS ? -1 : 0;
+        } else {
+            b = trimBottom(Abottom, Atop, Arange.x, zb, AbaseLineBottom, AgetDomain);
+        }
+        if (AbaseLineTop == 0) {
+            Atop.intersectZ(Arange.y);
+            Atop.trimZ(Arange.y, true);
+            a = Atop.intersectZ(*bottomCopy);
+        } else if (AbaseLineTop == 1) {
+            a = -1;
+        } else {
+            TIndex2d domain = AgetDomain(Atop);
+            Atop.manipulate(Arange.y - zt, domain);
+            a = Atop.intersectZ(*bottomCopy);
+        }
+    } else {
+        if (AbaseLineBottom == 2) {
+            if (TProcessLogInterface* log = getStationLog())
+                log->addWarning(TGeoKoordsServer::getText(
+                    TEXT_TRIMZ_REFUSED, {"DB_FLOAT2D_TRIMZ_BASELINEBOTTOM-to-DB_FLOAT2D_TRIMZ_BASELINETOP"}));
+            return false;
+        }
+        const std::unique_ptr<TDBAbstractSortFloat2d> topCopy = Atop.clone();
+        Atop.assign(Abottom);
+        TIndex2d domain = AgetDomain(Atop);
+        Atop.manipulate(Arange.y - zb, domain);
+        Atop.intersectZ(*topCopy);
+        Atop.trimZ(*topCopy, true);
+        b = trimBottom(Abottom, *topCopy, Arange.x, zb, AbaseLineBottom, AgetDomain);
+        a = Arange.y - zb < EPS ? 1 : 0;
+    }
+    if (Atop.hasData() && Abottom.hasData() && a != 1 && b != -1) {
+        TFloat2d p1, p2;
+        if (Atop.getIntersection(-FAR_STATION, Abottom, p1, true) &&
+            Atop.getIntersection(FAR_STATION, Abottom, p2, false) && p2.x > p1.x) {
+            Atop.cutToRange(p1.x, p2.x);
+            Abottom.cutToRange(p1.x, p2.x);
+        }
+        return true;
+    }
+    Atop.clear();
+    Abottom.clear();
+    return true;
 }
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,11 @@ class TBIMObject;
 class TBIMStorage;
 class TDataStreamInterface;
 class TXMLTag;
+class TDBAbstractSortFloat2d;
+
+// The index range (a = first, b = last point) of the part of a profile that tryTrimToZ
+// shifts; supplied by its caller.
+using TDBAbstractSortFloat2dGetDomain = std::function<TIndex2d(const TDBAbstractSortFloat2d& Aprofil)>;
 
 // Data models: how a curve's value runs between two neighbouring points.
 inline constexpr int32_t DATAMODEL_LINEAR = 1;
@@ -98,6 +104,60 @@ public:
     // A new text file with one "station<separator> value" line per point.
     bool writeASCII(const std::string& Afilename) const;
 
+    // --- The curve as a polyline in the (station, value) plane ---------------------------
+    // Segment i runs from point i to point i + 1. Searches without a hit give false and
+    // leave the point at (0, 0).
+
+    // The segment from point Aind to its left (Aleft) or right neighbour against the line
+    // through AAA along AA; a hit lies on the closed segment.
+    bool getIntersection(int32_t Aind, bool Aleft, const TFloat2d& AAA, const TFloat2d& AA,
+                         TFloat2d& Aintersection) const;
+    // The first hit of that line walking the segments from the first to the last, or back.
+    bool getIntersectionFromLeftToRight(const TFloat2d& AAA, const TFloat2d& AA,
+                                        TFloat2d& Aintersection) const;
+    bool getIntersectionFromRightToLeft(const TFloat2d& AAA, const TFloat2d& AA,
+                                        TFloat2d& Aintersection) const;
+    // The same starting at the segment under AAA.x and taking only hits on the walking
+    // side of AAA.x (within 1e-8).
+    bool getIntersectionFromLeftToRightCut(const TFloat2d& AAA, const TFloat2d& AA,
+                                           TFloat2d& Aintersection) const;
+    bool getIntersectionFromRightToLeftCut(const TFloat2d& AAA, const TFloat2d& AA,
+                                           TFloat2d& Aintersection) const;
+    // The line Astart + s * Adir against the curve shifted by Ady in value, tolerant by
+    // 1e-8 at the segment ends; Aind is the hit segment's right (Adirection) or left point.
+    bool getIntersection(const TFloat2d& Astart, const TFloat2d& Adir, TFloat2d& Aintersection, int32_t& Aind,
+                         bool AfromLeft, bool Adirection, double Ady) const;
+    // The segment Aa-Ab against the curve. Bits: 1 hit, 2 Aa.x and 4 Ab.x outside the
+    // stations (both outside: not searched); -1 for fewer than two points.
+    int8_t getIntersection(const TFloat2d& Aa, const TFloat2d& Ab, TFloat2d& Asp) const;
+    // The first crossing with the curve Aline from station At rightwards (AfromLeft) or
+    // leftwards; segments running parallel are passed over.
+    bool getIntersection(double At, const TDBAbstractSortFloat2d& Aline, TFloat2d& Aintersection,
+                         bool AfromLeft) const;
+
+    // Inserts the crossings with the level Ay, or with the curve Az, and tells where the
+    // curve lies: -1 nowhere below (wholly above), 1 nowhere above, 0 both or crossing.
+    int32_t intersectZ(double Ay);
+    int32_t intersectZ(const TDBAbstractSortFloat2d& Az);
+    // Caps every value to Az (Aover) or raises it to Az.
+    void trimZ(double Az, bool Aover);
+    // The same against Az's value at each station; Az's corners inside this curve's
+    // stations that lie beyond it are added.
+    void trimZ(const TDBAbstractSortFloat2d& Az, bool Aover);
+    // Deletes every point above Az (Aover) or below it.
+    void cullZ(double Az, bool Aover);
+    // Clears the curve when an intersectZ result says it lies wholly on the cut side.
+    void tryClear(int32_t AintersectResult, bool Aover);
+    // Shifts the points of the domain Aind by Adelta and joins its flanks to the rest of
+    // the curve; Aind becomes the joined domain.
+    void manipulate(double Adelta, TIndex2d& Aind);
+    // Trims a top and a bottom profile to the levels Arange (x lower, y upper), each edge
+    // following a level, the other profile or a shifted copy by its base-line mode. False
+    // only for the refused pair of modes, which is logged.
+    static bool tryTrimToZ(TDBAbstractSortFloat2d& Atop, TDBAbstractSortFloat2d& Abottom, double At,
+                           const TFloat2d& Arange, int32_t AbaseLineTop, int32_t AbaseLineBottom,
+                           const TDBAbstractSortFloat2dGetDomain& AgetDomain);
+
 protected:
     using TDBAbstractSortFloatCalc::TDBAbstractSortFloatCalc;
 
@@ -106,6 +166,13 @@ protected:
 
 private:
     void widenRange(double Ay);
+    // The segment starting at the last point at or before Ax, kept within the segments.
+    int32_t segmentAt(double Ax) const;
+    // The bottom profile's step of tryTrimToZ for modes 0, 1 and 3 against Aother; the
+    // side it lies on.
+    static int32_t trimBottom(TDBAbstractSortFloat2d& Abottom, const TDBAbstractSortFloat2d& Aother,
+                              double Alevel, double Azb, int32_t Amode,
+                              const TDBAbstractSortFloat2dGetDomain& AgetDomain);
     // Applies Af to every point's value.
     template <class F>
     void forEachValue(const F& Af);

@@ -8,9 +8,11 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLFile.h"
+#include "engine/binding/transformers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/projections/UProjectionFactory.h"
 #include "geodesy/transform/UNTv2.h"
+#include "geodesy/transform/UTransformDelegate.h"
 
 namespace {
 
@@ -61,5 +63,63 @@ void BM_GaussKruegerToUTMThroughBeta2007(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
 BENCHMARK(BM_GaussKruegerToUTMThroughBeta2007);
+
+// A million points of an engine job: through the bare chain, the delegate's point handler
+// and the engine's event transformer that calls it.
+constexpr int32_t MILLION = 1000000;
+
+std::vector<double> millionTriples() {
+    const std::vector<vx::TFloat2d> grid = planeGrid();
+    std::vector<double> xyz;
+    xyz.reserve(3 * MILLION);
+    for (int32_t i = 0; i < MILLION; ++i) {
+        const vx::TFloat2d& p = grid[i % grid.size()];
+        xyz.insert(xyz.end(), {p.x + i % 997, p.y, 100.0});
+    }
+    return xyz;
+}
+
+void BM_MillionPointsBareChain(benchmark::State& state) {
+    const auto chain = makeChain();
+    const std::vector<double> xyz = millionTriples();
+    for (auto _ : state)
+        for (int32_t i = 0; i < MILLION; ++i) {
+            vx::TFloat2d out{};
+            chain->transformxyxy(xyz[3 * i], xyz[3 * i + 1], out);
+            benchmark::DoNotOptimize(out);
+        }
+    state.SetItemsProcessed(state.iterations() * MILLION);
+}
+BENCHMARK(BM_MillionPointsBareChain)->Unit(benchmark::kMillisecond);
+
+void BM_MillionPointsDelegate(benchmark::State& state) {
+    vx::TTransformDelegate delegate(false, false);
+    delegate.setTransform(makeChain().release(), true);
+    const std::vector<double> xyz = millionTriples();
+    for (auto _ : state) {
+        std::vector<double> job = xyz;
+        benchmark::DoNotOptimize(delegate.transformPoints(MILLION, job.data()));
+    }
+    state.SetItemsProcessed(state.iterations() * MILLION);
+}
+BENCHMARK(BM_MillionPointsDelegate)->Unit(benchmark::kMillisecond);
+
+void BM_MillionPointsEventTransformer(benchmark::State& state) {
+    vx::TTransformDelegate delegate(false, false);
+    delegate.setTransform(makeChain().release(), true);
+    const std::vector<double> xyz = millionTriples();
+    std::vector<double> xs(MILLION), ys(MILLION), zs(MILLION);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < MILLION; ++i) {
+            xs[i] = xyz[3 * i];
+            ys[i] = xyz[3 * i + 1];
+            zs[i] = xyz[3 * i + 2];
+        }
+        delegate.getTransformer()->TransformFloats(xs.data(), ys.data(), zs.data(), MILLION);
+        benchmark::DoNotOptimize(xs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * MILLION);
+}
+BENCHMARK(BM_MillionPointsEventTransformer)->Unit(benchmark::kMillisecond);
 
 } // namespace

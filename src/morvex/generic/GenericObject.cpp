@@ -287,6 +287,12 @@ void TMvxGenericObject::invokeCallback(int64_t Acallback, int64_t Aargument, int
     }
 }
 
+void TMvxGenericObject::raisePlain(const std::string& Akind, int64_t Afirst, int64_t Asecond) const {
+    for (int64_t ref : handlers(Akind))
+        if (auto callback = THandleTable::instance().get<TMvxEventCallback>(ref, MVX_CLASS_EVENT_CALLBACK))
+            callback->invoke(Afirst, Asecond);
+}
+
 void TMvxGenericObject::propertyChanged(const std::string& Akey) {
     raise("PropertyChanged", [&] { return newText8(Akey); });
 }

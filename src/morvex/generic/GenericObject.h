@@ -101,6 +101,9 @@ public:
             }
         }
     }
+    // Calls each callback of a kind of two plain arguments (a count, memory the caller owns
+    // for the call): they are no references, so nothing is given back afterwards.
+    void raisePlain(const std::string& Akind, int64_t Afirst, int64_t Asecond) const;
     bool hasHandlers(const std::string& Akind) const;
 
 private:
