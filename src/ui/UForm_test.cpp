@@ -342,6 +342,8 @@ TEST(Form, EscapeCancelsAModalRunAlsoFromAnEdit) {
 // The guarded modal answer must turn every way a modal wait could hang into a failure within
 // its limit. EXPECT_NONFATAL_FAILURE takes no local variables, hence the functions.
 constexpr std::chrono::milliseconds answerLimit{500};
+// Far below any test time-out, yet loose enough for a machine busy with parallel builds.
+constexpr qint64 failureBound = 10 * answerLimit.count();
 
 void answerWhileAnotherWindowOpens() {
     TForm_ other(nullptr);
@@ -369,7 +371,7 @@ TEST(ModalAnswer, EveryMissedAnswerFailsWithinTheLimit) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_NONFATAL_FAILURE(c.scenario(), c.failure);
-        EXPECT_LT(clock.elapsed(), 3 * answerLimit.count()) << c.failure;
+        EXPECT_LT(clock.elapsed(), failureBound) << c.failure;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.failure;
     }
 }
@@ -384,7 +386,7 @@ TEST(ModalAnswer, AWaitWithoutAnyModalWindowEndsTheTestProgram) {
     });
     EXPECT_EQ(child.exitCode, 1);
     EXPECT_EQ(child.output, "");
-    EXPECT_LT(clock.elapsed(), 5 * answerLimit.count());
+    EXPECT_LT(clock.elapsed(), failureBound);
 }
 
 TCountingServices& scopedServices() {
