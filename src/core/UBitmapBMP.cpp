@@ -66,10 +66,13 @@ int32_t TBitmapBMP::load(const std::string& Afilename, bool Aforce32bit) {
     m_bpp = info.biBitCount / 8;
     // The pixel block is checked against the file before any memory is taken for it, in
     // 64 bits, so that a damaged header cannot ask for more than the file holds.
-    const int64_t need = int64_t{info.biHeight} * paddedLine(info.biWidth, m_bpp);
-    const int64_t present = fileSize - int64_t{fileHeader.bfOffBits};
-    if ((info.biBitCount != 24 && info.biBitCount != 32) || present < need ||
-        paddedLine(info.biWidth, m_bpp) > INT32_MAX) {
+    const int64_t line = paddedLine(info.biWidth, m_bpp);
+    if ((info.biBitCount != 24 && info.biBitCount != 32) || line > INT32_MAX) {
+        reset();
+        return 13;
+    }
+    const int64_t need = int64_t{info.biHeight} * line;
+    if (fileSize - int64_t{fileHeader.bfOffBits} < need) {
         reset();
         return 13;
     }
