@@ -485,7 +485,8 @@ std::string stationToStr(double Ax, bool Amark, int Adigits) {
                 s.erase(sepAfter);
         }
     }
-    if (Ax < 0)
+    // A value that rounds to zero shows no sign.
+    if (Ax < 0 && s.find_first_of("123456789") != std::string::npos)
         s.insert(s.begin(), '-');
     if (Amark)
         s.insert(s.begin(), '@');

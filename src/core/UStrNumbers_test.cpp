@@ -341,12 +341,21 @@ TEST_F(NumberTexts, StationTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {1234.5, false, 3, "1+234.500"}, {-12.5, true, 2, "@-0+012.50"},
-        {1234.0, false, 0, "01+234"},    {12.0, false, 0, "00+012"},
-        {12.0, false, 3, "0+012"},                                    // whole metres drop the decimals
-        {12.0, false, 2, "0+012"},       {12.0, false, 1, "0+012.0"}, // only two and three decimals are cut
-        {12.005, false, 3, "0+012.005"}, {123456.789, false, 3, "123+456.789"},
+        {1234.5, false, 3, "1+234.500"},
+        {-12.5, true, 2, "@-0+012.50"},
+        {1234.0, false, 0, "01+234"},
+        {12.0, false, 0, "00+012"},
+        {12.0, false, 3, "0+012"}, // whole metres drop the decimals
+        {12.0, false, 2, "0+012"},
+        {12.0, false, 1, "0+012.0"}, // only two and three decimals are cut
+        {12.005, false, 3, "0+012.005"},
+        {123456.789, false, 3, "123+456.789"},
         {0.0, false, 0, "00+000"},
+        // A value that rounds to zero loses its sign with it.
+        {-0.0004, false, 3, "0+000"},
+        {-0.4, false, 0, "00+000"},
+        {-1e-12, true, 2, "@0+000"},
+        {-0.0006, true, 3, "@-0+000.001"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stationToStr(c.x, c.mark, c.digits), c.text) << c.x;

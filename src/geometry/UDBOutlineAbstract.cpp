@@ -22,6 +22,9 @@ constexpr double PI = std::numbers::pi;
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 constexpr double PI_4 = std::numbers::pi / 4.0;
 constexpr double PI_7_4 = 7.0 * std::numbers::pi / 4.0;
+// Relative size below which a segment has no usable direction: some ten thousand units in
+// the last place of its coordinates.
+constexpr double SEGMENT_RESOLUTION = 1e-12;
 
 bool isNonZero(const TFloat2d& Av) {
     return std::fabs(Av.x) >= OUTLINE_EPS || std::fabs(Av.y) >= OUTLINE_EPS;
@@ -330,9 +333,14 @@ bool TDBOutlineAbstract::checkDistance(const TFloat2d& Avertex, double AmaxDista
         if (getItemFlagData(i) == OUTLINE_FLAG_GAP)
             continue;
         const TFloat2d& p = item2d(i);
-        const TFloat2d d = minus2d(item2d(i + 1), p);
+        const TFloat2d& q = item2d(i + 1);
+        const TFloat2d d = minus2d(q, p);
         const double len2 = getDotProduct2d(d, d);
-        if (len2 > OUTLINE_EPS) {
+        // Only a segment too short to give a direction at the size of its coordinates is
+        // left to its end points; a fixed length would drop every segment of a small drawing.
+        const double scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
+        const double shortest = SEGMENT_RESOLUTION * scale;
+        if (len2 > shortest * shortest) {
             const TFloat2d pv = minus2d(Avertex, p);
             const double t = getDotProduct2d(d, pv) / len2;
             if (t > -OUTLINE_EPS && t < 1.00000001 &&

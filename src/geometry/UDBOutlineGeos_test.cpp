@@ -171,6 +171,21 @@ TFloat2d randomNear(std::mt19937_64& Arng, const TFloat2d& Acentre, double Aspre
     return makeFloat2d(Acentre.x + Aspread * unit(Arng), Acentre.y + Aspread * unit(Arng));
 }
 
+// Thirty random points around Acentre with random distances, each with the outline's
+// answer whether it lies nearer than that: [x, y, distance, 0 or 1].
+std::string distancesJson(std::mt19937_64& Arng, const TDBOutlineAbstract& Ao, const TFloat2d& Acentre,
+                          double Aextent) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string json = "[";
+    for (int q = 0; q < 30; ++q) {
+        const TFloat2d p = randomNear(Arng, Acentre, Aextent);
+        const double t = unit(Arng) * Aextent * 0.3;
+        json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," + num(t) + "," +
+                (Ao.checkDistance(p, t) ? "1" : "0") + "]";
+    }
+    return json + "]";
+}
+
 // The pieces of a cut line between its gap segments.
 std::string piecesJson(const TDBOutlineAbstract& Ao) {
     std::string s = "[";
@@ -211,14 +226,7 @@ std::map<std::string, std::pair<double, int>> judge(const TFloat2d& Aorigin, dou
             json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," +
                     (poly.checkPoint(p) ? "1" : "0") + "]";
         }
-        json += "],\"dists\":[";
-        for (int q = 0; q < 30; ++q) {
-            const TFloat2d p = randomNear(rng, centre, extent);
-            const double t = unit(rng) * extent * 0.3;
-            json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," + num(t) + "," +
-                    (poly.checkDistance(p, t) ? "1" : "0") + "]";
-        }
-        json += "],\"rects\":[";
+        json += "],\"dists\":" + distancesJson(rng, poly, centre, extent) + ",\"rects\":[";
         for (int q = 0; q < 20; ++q) {
             const TFloat2d a = randomNear(rng, centre, extent);
             const double w = extent * (0.05 + 1.5 * unit(rng));
@@ -270,14 +278,7 @@ std::map<std::string, std::pair<double, int>> judge(const TFloat2d& Aorigin, dou
             line.getVertex(line.getU(s), v);
             json += std::string(q ? "," : "") + "[" + num(s) + "," + num(v.x) + "," + num(v.y) + "]";
         }
-        json += "],\"dists\":[";
-        for (int q = 0; q < 30; ++q) {
-            const TFloat2d p = randomNear(rng, centre, extent);
-            const double t = unit(rng) * extent * 0.3;
-            json += std::string(q ? "," : "") + "[" + num(p.x) + "," + num(p.y) + "," + num(t) + "," +
-                    (line.checkDistance(p, t) ? "1" : "0") + "]";
-        }
-        json += "],\"cuts\":[";
+        json += "],\"dists\":" + distancesJson(rng, line, centre, extent) + ",\"cuts\":[";
         for (int q = 0; q < 20; ++q) {
             const TFloat2d a = randomNear(rng, centre, extent * 0.6);
             const TFloat2d b =
@@ -326,6 +327,54 @@ TEST(OutlineAgainstGeos, NearTheOrigin) {
 // positions is a few of those.
 TEST(OutlineAgainstGeos, AtGaussKruegerSize) {
     expectAllChecks(judge(makeFloat2d(4.5e6, 5.8e6), 8e-9, 4500000));
+}
+
+// Distances on lines a few micrometres long: short segments are segments, not pairs of
+// end points, whatever the unit of the coordinates.
+TEST(OutlineAgainstGeos, DistanceChecksOnMicrometreLines) {
+    const char* const judgeDistances = R"PY(
+import json, sys
+from shapely.geometry import LineString, Point
+data = json.load(open(sys.argv[1]))
+compared = wrong = 0
+for line in data:
+    shape = LineString(line["coords"])
+    for x, y, t, near in line["dists"]:
+        d = shape.distance(Point(x, y))
+        if abs(d - t) <= 1e-6 * t:
+            continue
+        compared += 1
+        wrong += bool(near) != (d < t)
+print(compared, wrong)
+)PY";
+    struct TCase {
+        TFloat2d origin;
+        double size;
+    };
+    for (const TCase& c : {TCase{makeFloat2d(0, 0), 1e-6}, TCase{makeFloat2d(3e-6, -2e-6), 1e-6},
+                           TCase{makeFloat2d(0, 0), 1e-4}}) {
+        SCOPED_TRACE(c.size);
+        std::mt19937_64 rng(1000 + static_cast<uint64_t>(c.size * 1e9));
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::string json = "[";
+        for (int k = 0; k < 40; ++k) {
+            TDBOutline2d line;
+            makeWalk(rng, randomNear(rng, c.origin, c.size), c.size * (0.1 + unit(rng)), line);
+            TFloat2d mmin, mmax;
+            line.getMinMax(mmin, mmax);
+            const double extent = std::max(mmax.x - mmin.x, mmax.y - mmin.y);
+            const TFloat2d centre = makeFloat2d((mmin.x + mmax.x) / 2, (mmin.y + mmax.y) / 2);
+            json += std::string(k ? "," : "") + "{\"coords\":" + pointsJson(line) +
+                    ",\"dists\":" + distancesJson(rng, line, centre, extent) + "}";
+        }
+        json += "]";
+        test::TTempDir dir;
+        std::istringstream out(test::runPython(judgeDistances, {dir.write("lines.json", json)}));
+        int compared = 0, wrong = -1;
+        out >> compared >> wrong;
+        EXPECT_GT(compared, 1000);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
 #include "geometry/UDBOutline2d.h"
+#include "geometry/UDBOutline2dmm.h"
 #include "geometry/UDBPolygons.h"
 
 namespace vx {
@@ -72,6 +73,70 @@ TDBPolygon2d* newSquare(TDBSortPointsAbstract* Astore, double Ax, double Ay) {
                               makeFloat2d(Ax, Ay + 1), makeFloat2d(Ax, Ay)})
         p->add(v, 0);
     return p;
+}
+
+// --- outline kinds ------------------------------------------------------------------------------
+
+// Points on the boundary follow one rule whichever kind holds the outline: the left and
+// bottom edges and their vertices belong to the area, the right and top ones do not. The
+// box of the boxed kinds must never decide such a point on its own.
+TEST(OutlineKinds, BoundaryPointsAreAnsweredAlikeByEveryKind) {
+    struct TShape {
+        const char* name;
+        std::vector<TFloat2d> ring; // closed, counter-clockwise
+    };
+    const TShape shapes[] = {
+        {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}},
+        {"triangle", {{0, 0}, {4, 0}, {0, 3}, {0, 0}}},
+        {"L", {{2, 2}, {6, 2}, {6, 3}, {3, 3}, {3, 6}, {2, 6}, {2, 2}}},
+    };
+    const struct {
+        const char* shape;
+        TFloat2d point;
+        bool inside;
+    } cases[] = {
+        {"square", {0, 0.5}, true},
+        {"square", {0, 0}, true},
+        {"square", {0, 1}, false},
+        {"square", {1, 0.5}, false},
+        {"square", {0.5, 0}, true},
+        {"square", {0.5, 1}, false},
+        {"square", {1, 0}, false},
+        {"square", {1, 1}, false},
+        {"triangle", {0, 1.5}, true},
+        {"triangle", {0, 0}, true},
+        {"triangle", {0, 3}, false},
+        {"triangle", {4, 0}, false},
+        {"triangle", {2, 1.5}, false},
+        {"L", {2, 4}, true},
+        {"L", {2, 2}, true},
+        {"L", {3, 4}, false},
+        {"L", {3, 3}, false},
+        {"L", {2, 6}, false},
+        {"L", {-1, 4}, false},
+        {"square", {-1e-12, 0.5}, false},
+        {"square", {1e-12, 0.5}, true},
+    };
+    for (const TShape& shape : shapes) {
+        TDBOutline2d plain;
+        TDBOutline2dmm boxed;
+        TDBPolygonPoints2d store;
+        TDBPolygon2d polygon(&store, false);
+        for (const TFloat2d& v : shape.ring) {
+            plain.add(v, 0);
+            boxed.add(v, 0);
+            polygon.add(v, 0);
+        }
+        for (const auto& c : cases) {
+            if (std::string(c.shape) != shape.name)
+                continue;
+            SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(c.point.x) + " " +
+                         std::to_string(c.point.y));
+            EXPECT_EQ(plain.checkPoint(c.point), c.inside);
+            EXPECT_EQ(boxed.checkPoint(c.point), c.inside);
+            EXPECT_EQ(polygon.checkPoint(c.point), c.inside);
+        }
+    }
 }
 
 // --- point stores --------------------------------------------------------------------------------
@@ -407,6 +472,27 @@ TEST(PolygonList, PolWith3dPolygonsWritesHeights) {
     EXPECT_EQ(lines[1] + "\r\n", polLine("1.0000", "2.0000", "13.2500"));
     EXPECT_EQ(lines[1].size(), 81u);
     EXPECT_EQ(lines[2], "");
+}
+
+// A number as wide as its column still fits: the line keeps its 81 characters and the
+// columns read back as the values.
+TEST(PolygonList, PolNumberThatFillsItsColumnIsWritten) {
+    const TFloat3d points[] = {makeFloat3d(1, 12345678.125, 0), makeFloat3d(2, -1234567.5, -1234567.125),
+                               makeFloat3d(-12345678.25, 3, 99999999.5)};
+    for (const TFloat3d& p : points) {
+        TDBPolygons list(std::make_unique<TPoints3d>(), true);
+        auto* polygon = new TDBPolygon3d(list.points(), false);
+        polygon->add(p.x, p.y, p.z, 0);
+        list.add(polygon);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(list.formatPOL(makeFloat3d(0, 0, 0), lines)) << p.y;
+        ASSERT_EQ(lines.size(), 3u);
+        const std::string& line = lines[1];
+        ASSERT_EQ(line.size(), 81u) << line;
+        EXPECT_EQ(std::stod(line.substr(31, 24)), p.x) << line;
+        EXPECT_EQ(std::stod(line.substr(55, 13)), p.y) << line;
+        EXPECT_EQ(std::stod(line.substr(68, 13)), p.z) << line;
+    }
 }
 
 // A number wider than its column would shift the columns the readers cut: the file is refused.

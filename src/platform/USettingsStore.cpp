@@ -1,13 +1,13 @@
 #include "platform/USettingsStore.h"
 
 #include "platform/SpecialFolders.h"
+#include "platform/UFileLock.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace vx {
@@ -169,25 +169,25 @@ std::string fromHex(const std::string& Ahex) {
     return out;
 }
 
-// Holds an exclusive lock on a file beside the store while a change is read, made and
-// written; released when the process ends in any way.
-class TStoreLock {
-public:
-    explicit TStoreLock(const std::string& Apath)
-        : m_fd(::open(Apath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
+// The whole file; false when it exists but cannot be read to its end. A missing file is
+// an empty store.
+bool readStoreFile(const std::string& Apath, std::string& Abytes) {
+    Abytes.clear();
+    const int fd = ::open(Apath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    char buffer[16384];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        Abytes.append(buffer, static_cast<size_t>(n));
     }
-    ~TStoreLock() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    TStoreLock(const TStoreLock&) = delete;
-    TStoreLock& operator=(const TStoreLock&) = delete;
-
-private:
-    int m_fd;
-};
+    ::close(fd);
+    return n == 0;
+}
 
 TSettingsStore* installedStore = nullptr;
 
@@ -199,9 +199,11 @@ TSettingsStore::TSettingsStore(std::string Afolder, std::string Afilename) : m_f
     m_filename = m_folder + Afilename;
 }
 
-std::vector<TSettingsStore::TEntry> TSettingsStore::load() const {
-    std::vector<TEntry> entries;
-    std::ifstream in(m_filename, std::ios::binary);
+bool TSettingsStore::load(std::vector<TEntry>& Aentries) const {
+    Aentries.clear();
+    std::string bytes;
+    const bool read = readStoreFile(m_filename, bytes);
+    std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
         std::string fields[4];
@@ -219,9 +221,24 @@ std::vector<TSettingsStore::TEntry> TSettingsStore::load() const {
             !unescape(fields[2], entry.name) || !unescape(fields[3], entry.value) ||
             !validValue(entry.kind, entry.value))
             continue;
-        entries.push_back(std::move(entry));
+        Aentries.push_back(std::move(entry));
     }
-    return entries;
+    return read;
+}
+
+std::vector<TSettingsStore::TEntry> TSettingsStore::entries() const {
+    std::vector<TEntry> result;
+    load(result);
+    return result;
+}
+
+bool TSettingsStore::change(const std::function<bool(std::vector<TEntry>&)>& Achange) {
+    TFileLock lock(m_filename + ".lock");
+    std::vector<TEntry> entries;
+    // Writing without the lock, or over values that could not be read, would lose them.
+    if (!lock.locked() || !load(entries))
+        return false;
+    return Achange(entries) && save(entries);
 }
 
 bool TSettingsStore::save(const std::vector<TEntry>& Aentries) const {
@@ -252,7 +269,7 @@ bool TSettingsStore::save(const std::vector<TEntry>& Aentries) const {
 bool TSettingsStore::read(const std::string& Akey, const std::string& Aname, TKind Akind,
                           std::string& Avalue) const {
     const std::string key = keyPath(Akey);
-    for (const TEntry& entry : load())
+    for (const TEntry& entry : entries())
         if (equalNoCase(entry.key, key) && equalNoCase(entry.name, Aname)) {
             if (entry.kind != Akind)
                 return false;
@@ -266,20 +283,17 @@ bool TSettingsStore::write(const std::string& Akey, const std::string& Aname, TK
                            const std::string& Avalue) {
     std::error_code error;
     std::filesystem::create_directories(m_folder, error);
-    TStoreLock lock(m_filename + ".lock");
-    std::vector<TEntry> entries = load();
     const std::string key = keyPath(Akey);
-    bool found = false;
-    for (TEntry& entry : entries)
-        if (equalNoCase(entry.key, key) && equalNoCase(entry.name, Aname)) {
-            entry.kind = Akind;
-            entry.value = Avalue;
-            found = true;
-            break;
-        }
-    if (!found)
-        entries.push_back({Akind, key, Aname, Avalue});
-    return save(entries);
+    return change([&](std::vector<TEntry>& Aentries) {
+        for (TEntry& entry : Aentries)
+            if (equalNoCase(entry.key, key) && equalNoCase(entry.name, Aname)) {
+                entry.kind = Akind;
+                entry.value = Avalue;
+                return true;
+            }
+        Aentries.push_back({Akind, key, Aname, Avalue});
+        return true;
+    });
 }
 
 bool TSettingsStore::readString(const std::string& Akey, const std::string& Aname,
@@ -314,7 +328,7 @@ bool TSettingsStore::readBinary(const std::string& Akey, const std::string& Anam
 
 bool TSettingsStore::getKind(const std::string& Akey, const std::string& Aname, TKind& Akind) const {
     const std::string key = keyPath(Akey);
-    for (const TEntry& entry : load())
+    for (const TEntry& entry : entries())
         if (equalNoCase(entry.key, key) && equalNoCase(entry.name, Aname)) {
             Akind = entry.kind;
             return true;
@@ -341,29 +355,25 @@ bool TSettingsStore::writeBinary(const std::string& Akey, const std::string& Ana
 }
 
 bool TSettingsStore::deleteValue(const std::string& Akey, const std::string& Aname) {
-    TStoreLock lock(m_filename + ".lock");
-    std::vector<TEntry> entries = load();
     const std::string key = keyPath(Akey);
-    const auto before = entries.size();
-    std::erase_if(entries, [&](const TEntry& Aentry) {
-        return equalNoCase(Aentry.key, key) && equalNoCase(Aentry.name, Aname);
+    return change([&](std::vector<TEntry>& Aentries) {
+        return std::erase_if(Aentries, [&](const TEntry& Aentry) {
+                   return equalNoCase(Aentry.key, key) && equalNoCase(Aentry.name, Aname);
+               }) != 0;
     });
-    return entries.size() != before && save(entries);
 }
 
 bool TSettingsStore::deleteKey(const std::string& Akey) {
-    TStoreLock lock(m_filename + ".lock");
-    std::vector<TEntry> entries = load();
     const std::string key = keyPath(Akey);
-    const auto before = entries.size();
-    std::erase_if(entries, [&](const TEntry& Aentry) { return isWithin(Aentry.key, key); });
-    return entries.size() != before && save(entries);
+    return change([&](std::vector<TEntry>& Aentries) {
+        return std::erase_if(Aentries, [&](const TEntry& Aentry) { return isWithin(Aentry.key, key); }) != 0;
+    });
 }
 
 std::vector<std::string> TSettingsStore::listValues(const std::string& Akey) const {
     std::vector<std::string> names;
     const std::string key = keyPath(Akey);
-    for (const TEntry& entry : load())
+    for (const TEntry& entry : entries())
         if (equalNoCase(entry.key, key))
             names.push_back(entry.name);
     return names;
@@ -372,7 +382,7 @@ std::vector<std::string> TSettingsStore::listValues(const std::string& Akey) con
 std::vector<std::string> TSettingsStore::listKeys(const std::string& Akey) const {
     std::vector<std::string> keys;
     const std::string key = keyPath(Akey);
-    for (const TEntry& entry : load()) {
+    for (const TEntry& entry : entries()) {
         if (!isWithin(entry.key, key) || entry.key.size() == key.size())
             continue;
         const size_t start = key.empty() ? 0 : key.size() + 1;

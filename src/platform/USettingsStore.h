@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,8 @@ public:
     // The kind of a stored value; false when there is none.
     bool getKind(const std::string& Akey, const std::string& Aname, TKind& Akind) const;
 
-    // The writes replace a value of any kind; false when the file cannot be written.
+    // The writes replace a value of any kind; false when the file cannot be written, cannot
+    // be read (writing would lose the values it holds) or its lock cannot be taken.
     bool writeString(const std::string& Akey, const std::string& Aname, const std::string& Avalue);
     bool writeInteger(const std::string& Akey, const std::string& Aname, int64_t Avalue);
     bool writeBool(const std::string& Akey, const std::string& Aname, bool Avalue);
@@ -61,8 +63,15 @@ private:
     std::string m_folder;
     std::string m_filename;
 
-    std::vector<TEntry> load() const;
+    // The stored values; false when the file exists but cannot be read (readers then see
+    // an empty store, writers must not replace it).
+    bool load(std::vector<TEntry>& Aentries) const;
+    std::vector<TEntry> entries() const;
     bool save(const std::vector<TEntry>& Aentries) const;
+    // Reads, lets Achange edit and writes the values under the store's lock; false, with
+    // the file untouched, when the lock cannot be taken, the file cannot be read, Achange
+    // changed nothing (returns false) or the new file cannot be written.
+    bool change(const std::function<bool(std::vector<TEntry>&)>& Achange);
     bool read(const std::string& Akey, const std::string& Aname, TKind Akind, std::string& Avalue) const;
     bool write(const std::string& Akey, const std::string& Aname, TKind Akind, const std::string& Avalue);
 };

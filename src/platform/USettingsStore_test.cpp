@@ -1,5 +1,6 @@
 #include "platform/USettingsStore.h"
 
+#include "FaultInjection.h"
 #include "TestSupport.h"
 
 #include <filesystem>
@@ -118,6 +119,52 @@ TEST(SettingsStore, ConcurrentWritersLoseNoValue) {
     a.join();
     b.join();
     EXPECT_EQ(TSettingsStore(dir.path()).listValues("K").size(), 80u);
+}
+
+// A store that another user owns, in a folder everybody may write to: a writer that cannot
+// read the values, or cannot take the lock, must not replace the file with only its own.
+TEST(SettingsStore, WritersRefuseAStoreTheyCannotReadOrLock) {
+    struct TCase {
+        const char* name;
+        mode_t storeMode, lockMode; // 0: no such file
+        bool writes;
+    };
+    const TCase cases[] = {
+        {"store unreadable, no lock file", 0600, 0, false},
+        {"store unreadable, lock file readable", 0600, 0644, false},
+        {"store readable, lock file of another owner", 0644, 0600, false},
+        {"store readable, lock file readable only", 0666, 0644, true},
+        {"store writable, lock file missing", 0666, 0, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TTempDir dir;
+        test::setMode(dir.path(), 0777);
+        TSettingsStore store(dir.path());
+        ASSERT_TRUE(store.writeString("K", "kept", "by root"));
+        ASSERT_TRUE(store.writeString("K", "gone", "by root"));
+        const std::string before = test::readFile(store.getFilename());
+        test::setMode(store.getFilename(), c.storeMode);
+        std::filesystem::remove(store.getFilename() + ".lock");
+        if (c.lockMode != 0) {
+            dir.write("settings.conf.lock", "");
+            test::setMode(store.getFilename() + ".lock", c.lockMode);
+        }
+        const test::TChildResult child = test::runAsNobody([&] {
+            TSettingsStore other(dir.path());
+            const bool written = other.writeString("K", "new", "by nobody");
+            const bool deleted = other.deleteValue("K", "gone");
+            return std::string(written ? "w" : "-") + (deleted ? "d" : "-");
+        });
+        ASSERT_EQ(child.exitCode, 0);
+        if (c.writes) {
+            EXPECT_EQ(child.output, "wd");
+            EXPECT_EQ(store.listValues("K"), (std::vector<std::string>{"kept", "new"}));
+        } else {
+            EXPECT_EQ(child.output, "--");
+            EXPECT_EQ(test::readFile(store.getFilename()), before);
+        }
+    }
 }
 
 TEST(SettingsStore, AnInstalledStoreReplacesTheProgramsOwn) {

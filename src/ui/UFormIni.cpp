@@ -5,6 +5,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
+#include "platform/UFileLock.h"
 #include "ui/UUiServices.h"
 
 #include <QCheckBox>
@@ -14,8 +15,9 @@
 #include <QSlider>
 
 #include <algorithm>
-#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace vx {
 
@@ -66,6 +68,14 @@ bool isContainer(QObject* Aobject) {
     return widget != nullptr && !widget->isWindow() && !isStateControl(Aobject);
 }
 
+bool isReadable(const std::string& Apath) {
+    const int fd = ::open(Apath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 int32_t clampedIndex(const std::string& Avalue, int32_t Acount) {
     return std::min(strToInt(Avalue), Acount - 1);
 }
@@ -85,6 +95,11 @@ bool TFormIni::iniFormAction(int32_t Amode, int32_t Aflags) {
 bool TFormIni::iniOpenFile(TXMLFile& Axml, bool AcanCreate) {
     std::error_code error;
     const bool exists = std::filesystem::exists(m_inifile, error);
+    if (AcanCreate && exists && !isReadable(m_inifile)) {
+        // Not damaged but closed to us: a new file would replace every other form's state.
+        logError("Form-state file \"" + m_inifile + "\" cannot be read and was not written");
+        return false;
+    }
     const bool loaded = Axml.load(m_inifile, DECODING_UTF8, ENCODING_1252) && Axml.getError() == 0;
     if (!loaded && exists && std::filesystem::file_size(m_inifile, error) > 0)
         logError("Form-state file \"" + m_inifile + "\" cannot be read and was ignored");
@@ -101,25 +116,37 @@ bool TFormIni::iniOpenFile(TXMLFile& Axml, bool AcanCreate) {
     return true;
 }
 
+bool TFormIni::iniBegin(int32_t Amode, TXMLFile& Axml, std::unique_ptr<TFileLock>& Alock) {
+    if (m_inifile.empty() || (Amode != INI_LOAD && Amode != INI_SAVE))
+        return false;
+    if (Amode == INI_SAVE) {
+        // Several programs share the file: each save reads, changes and replaces it while
+        // holding the lock, so no save undoes another one's forms.
+        Alock = std::make_unique<TFileLock>(m_inifile + ".lock");
+        if (!Alock->locked()) {
+            logError("Form-state file \"" + m_inifile + "\" cannot be locked and was not written");
+            return false;
+        }
+    }
+    return iniOpenFile(Axml, Amode == INI_SAVE);
+}
+
 TXMLTag* TFormIni::iniGetFormTag(TXMLTag& Aroot, const std::string& Aname, bool AcanCreate) {
     return Aroot.getChild("form", "name", Aname, AcanCreate);
 }
 
 bool TFormIni::iniWriteFile(TXMLFile& Axml) {
-    const std::string temporary = m_inifile + ".tmp";
-    if (Axml.write(temporary, DECODING_UTF8, ENCODING_1252) == 0 &&
-        std::rename(temporary.c_str(), m_inifile.c_str()) == 0)
+    // The document replaces the file in one step through a temporary file of its own.
+    if (Axml.write(m_inifile, DECODING_UTF8, ENCODING_1252) == 0)
         return true;
-    std::remove(temporary.c_str());
     logError("Form-state file \"" + m_inifile + "\" cannot be written");
     return false;
 }
 
 bool TFormIni::iniFormNameAction(const std::string& Aname, int32_t Amode, int32_t Aflags) {
-    if (m_inifile.empty() || (Amode != INI_LOAD && Amode != INI_SAVE))
-        return false;
     TXMLFile xml;
-    if (!iniOpenFile(xml, Amode == INI_SAVE))
+    std::unique_ptr<TFileLock> lock;
+    if (!iniBegin(Amode, xml, lock))
         return false;
     TXMLTag* form = iniGetFormTag(*xml.getRoot(), Aname, Amode == INI_SAVE);
     if (form == nullptr)
@@ -129,10 +156,9 @@ bool TFormIni::iniFormNameAction(const std::string& Aname, int32_t Amode, int32_
 }
 
 bool TFormIni::iniComponentAction(int32_t Amode, const std::string& Aname, QObject* Acomponent) {
-    if (m_inifile.empty() || (Amode != INI_LOAD && Amode != INI_SAVE))
-        return false;
     TXMLFile xml;
-    if (!iniOpenFile(xml, Amode == INI_SAVE))
+    std::unique_ptr<TFileLock> lock;
+    if (!iniBegin(Amode, xml, lock))
         return false;
     TXMLTag* form = iniGetFormTag(*xml.getRoot(), iniGetFormName(), Amode == INI_SAVE);
     TXMLTag* element = form != nullptr ? form->getChild(Aname, Amode == INI_SAVE) : nullptr;

@@ -2,10 +2,12 @@
 
 #include "ui/UForm.h"
 
+#include <memory>
 #include <string>
 
 namespace vx {
 
+class TFileLock;
 class TXMLFile;
 class TXMLTag;
 
@@ -40,10 +42,11 @@ public:
 // ("check"), combo boxes ("index", and "text" when nothing is selected) and the kit's
 // controls with a form-state value.
 //
-// The file is read and written anew by every call. A file that cannot be read is
-// reported to the process log and left alone when loading; when saving it is kept beside
-// the new one with the ending ".damaged". The file is replaced in one step, never left
-// half written.
+// The file is read and written anew by every call. A damaged file is reported to the
+// process log and left alone when loading; when saving it is kept beside the new one with
+// the ending ".damaged". A file that may not be read is never replaced. Saves of several
+// programs at once follow one another under a lock on a file beside it (ending ".lock"),
+// each reading the file afresh; the file is replaced in one step, never left half written.
 class TFormIni : public TOwnForm {
 public:
     explicit TFormIni(QWidget* Aowner);
@@ -72,6 +75,8 @@ protected:
 private:
     // Loads the file; with AcanCreate a missing or damaged file gives a fresh document.
     bool iniOpenFile(TXMLFile& Axml, bool AcanCreate);
+    // Checks the mode, takes the lock for a save (Alock) and loads the file.
+    bool iniBegin(int32_t Amode, TXMLFile& Axml, std::unique_ptr<TFileLock>& Alock);
     static TXMLTag* iniGetFormTag(TXMLTag& Aroot, const std::string& Aname, bool AcanCreate);
     bool iniWriteFile(TXMLFile& Axml);
     void iniWriteComponents(TXMLTag& Atag, QObject* Acomponent);

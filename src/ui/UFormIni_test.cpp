@@ -5,6 +5,7 @@
 #include "ui/UPalette.h"
 #include "ui/UUiServices.h"
 
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
@@ -15,8 +16,13 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -236,6 +242,88 @@ TEST_F(FormIniTest, SavingKeepsTheElementsOfOtherForms) {
     EXPECT_EQ(xpath("string(//form[@name='OtherForm']/control/@text)"), "t");
     EXPECT_EQ(xpath("string(//form[@name='SetupForm']/@extra)"), "kept");
     EXPECT_EQ(xpath("count(//form)"), "2");
+}
+
+// Eight programs saving their forms into one file at the same moment, each several times:
+// every form keeps its last state and no temporary file is left behind.
+TEST_F(FormIniTest, SavesOfSeveralProcessesAtOnceKeepEveryForm) {
+    constexpr int kWriters = 8;
+    constexpr int kRounds = 10;
+    std::vector<std::unique_ptr<TSetupForm>> forms;
+    for (int i = 1; i <= kWriters; ++i)
+        forms.push_back(std::make_unique<TSetupForm>(m_file, ("Form" + std::to_string(i)).c_str(), 0));
+    const std::string go = m_dir.file("go");
+    std::vector<std::unique_ptr<test::TSecondProcess>> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        TSetupForm* form = forms[static_cast<size_t>(i)].get();
+        writers.push_back(std::make_unique<test::TSecondProcess>([form, go, i] {
+            while (!std::filesystem::exists(go))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::string saved;
+            for (int k = 0; k < kRounds; ++k) {
+                form->edName->setText(
+                    QString::fromStdString("w" + std::to_string(i) + "-" + std::to_string(k)));
+                saved += form->iniFormAction(INI_SAVE, INI_CONTROLS) ? "+" : "-";
+            }
+            return saved;
+        }));
+    }
+    m_dir.write("go", "");
+    for (auto& writer : writers)
+        EXPECT_EQ(writer->ready(), std::string(kRounds, '+'));
+    // Each writer holds the pipes of those made before it: the last made goes first.
+    for (auto writer = writers.rbegin(); writer != writers.rend(); ++writer)
+        (*writer)->release();
+    EXPECT_EQ(xpath("count(//form)"), std::to_string(kWriters));
+    for (int i = 0; i < kWriters; ++i)
+        EXPECT_EQ(
+            xpath("string(//form[@name='Form" + std::to_string(i + 1) + "']/control[@name='edName']/@text)"),
+            "w" + std::to_string(i) + "-" + std::to_string(kRounds - 1));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"dlgparam.xml", "dlgparam.xml.lock", "go"}));
+    for (auto& form : forms)
+        form->m_inifile.clear();
+}
+
+// A form-state file that this user may not read is another's: saving must not replace it,
+// nor may a save go ahead without the lock.
+TEST_F(FormIniTest, SaveRefusesAFileItCannotReadOrLock) {
+    test::setMode(m_dir.path(), 0777);
+    m_dir.write("dlgparam.xml", "<zvdatafile><form name=\"OtherForm\" left=\"5\"/></zvdatafile>");
+    const std::string before = test::readFile(m_file);
+    TSetupForm form("", "SetupForm", INI_POSITION);
+    form.m_inifile = m_file;
+    struct TCase {
+        const char* name;
+        unsigned fileMode, lockMode; // lock mode 0: no lock file
+        bool saved;
+    };
+    const TCase cases[] = {{"file unreadable", 0600, 0, false},
+                           {"lock file of another owner", 0666, 0600, false},
+                           {"both open", 0666, 0666, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dir.write("dlgparam.xml", before);
+        test::setMode(m_file, c.fileMode);
+        std::filesystem::remove(m_file + ".lock");
+        if (c.lockMode != 0) {
+            m_dir.write("dlgparam.xml.lock", "");
+            test::setMode(m_file + ".lock", c.lockMode);
+        }
+        const test::TChildResult child = test::runAsNobody(
+            [&] { return form.iniFormAction(INI_SAVE, INI_POSITION) ? "saved" : "refused"; });
+        EXPECT_EQ(child.output, c.saved ? "saved" : "refused");
+        if (c.saved) {
+            EXPECT_EQ(xpath("count(//form)"), "2");
+        } else {
+            EXPECT_EQ(test::readFile(m_file), before);
+            EXPECT_FALSE(std::filesystem::exists(m_file + ".damaged"));
+        }
+    }
+    form.m_inifile.clear();
 }
 
 TEST_F(FormIniTest, ComponentValuesLiveInTheirOwnElement) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -244,6 +247,30 @@ TEST(ProjectionFactoryTest, MeridianAndZoneAreFilledIntoTheText) {
     EXPECT_NE(text.find("\"DHDN / 3-degree Gauss-Kruger zone 4\""), std::string::npos) << text;
     EXPECT_NE(text.find("PARAMETER[\"central_meridian\",12.25]"), std::string::npos) << text;
     EXPECT_NE(text.find("PARAMETER[\"false_easting\",4500000]"), std::string::npos) << text;
+}
+
+// Latitudes beyond the poles, absurd longitudes and non-finite values are no points on the
+// ellipsoid: no projection turns them into plane coordinates.
+TEST(ProjectionFactoryTest, EveryProjectionRefusesWhatIsNoGeographicPoint) {
+    TGeoCatalogueScope scope;
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct TCase {
+        double lat, lon;
+    };
+    const TCase refused[] = {{nan, 9},   {50, nan},   {90.5, 9}, {-91, 9},   {1e10, 9},
+                             {50, 1e10}, {50, -1e10}, {inf, 9},  {50, -inf}, {nan, nan}};
+    for (const char* plansystem : {"ETRS89 UTM32", "DHDN GK3", "DHDN Soldner Berlin", "CH1903+ LV95"}) {
+        std::unique_ptr<TProjectionInterface> projection = createProjection(plansystem, 0, 0, false);
+        ASSERT_TRUE(projection && projection->getValid()) << plansystem;
+        for (const TCase& c : refused) {
+            TFloat2d at{};
+            EXPECT_FALSE(projection->calcxy(c.lat, c.lon, at)) << plansystem << ": " << c.lat << " " << c.lon;
+        }
+        // The same projection still converts its own area.
+        TFloat2d at{};
+        EXPECT_TRUE(projection->calcxy(47, 8, at)) << plansystem;
+    }
 }
 
 } // namespace

@@ -3,9 +3,15 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UTextOutput.h"
 
+#include <cmath>
+
 namespace vx {
 
 VX_REGISTER_ABSTRACT_CLASS(TProjectionInterface, TObject)
+
+bool isGeographicPoint(double Abb, double All) {
+    return std::fabs(Abb) <= 90 && std::fabs(All) <= 360;
+}
 
 void TProjectionInterface::getMetadata(std::string& text) const {
     text = m_epsg;

@@ -12,6 +12,11 @@ namespace vx {
 // its datum. Angles at this interface are decimal degrees (north and east positive), plane
 // coordinates metres with x the easting and y the northing, geocentric coordinates metres.
 // Conversions do not check validity; callers test getValid first.
+// Latitude and longitude name a point on the ellipsoid: both finite, the latitude within
+// the poles and the longitude within one full turn either way. Projections refuse others
+// instead of giving coordinates that mean nothing.
+bool isGeographicPoint(double Abb, double All);
+
 class TProjectionInterface : public TObject {
     VX_CLASS(TProjectionInterface)
 public:
@@ -42,7 +47,8 @@ public:
     virtual bool calcglobalxyz(double Abb, double All, TFloat3d& point) const = 0;
     // Puts the zone number in front of an easting, or with Adelete takes it off again.
     virtual bool calcKZ(double& xx, bool Adelete) const = 0;
-    // Latitude and longitude to plane coordinates, and back.
+    // Latitude and longitude to plane coordinates, and back; false (the result undefined)
+    // for a point that is no geographic point or that the projection cannot map.
     virtual bool calcxy(double Abb, double All, TFloat2d& point) const = 0;
     virtual bool calcbl(double Ax, double Ay, double& bb, double& ll) const = 0;
 

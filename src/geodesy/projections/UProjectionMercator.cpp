@@ -1,6 +1,8 @@
 #include "geodesy/projections/UProjectionMercator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
 
@@ -61,6 +63,26 @@ double TMeridianArc::at(double Aphi, double AsinPhi, double AcosPhi) const {
 void TProjectionMercator::calcEllipsoidConstants() {
     TProjectionEllipsoid::calcEllipsoidConstants();
     m_arc.define(m_c, m_eq2);
+    // Krüger's coefficients in the third flattening n, to the sixth power.
+    const double n = (m_a - m_b) / (m_a + m_b);
+    const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
+    m_e = std::sqrt(m_eq1);
+    m_A = m_a / (1 + n) * (1 + n2 / 4 + n4 / 64 + n6 / 256);
+    m_alpha[0] =
+        n / 2 - 2.0 / 3 * n2 + 5.0 / 16 * n3 + 41.0 / 180 * n4 - 127.0 / 288 * n5 + 7891.0 / 37800 * n6;
+    m_alpha[1] =
+        13.0 / 48 * n2 - 3.0 / 5 * n3 + 557.0 / 1440 * n4 + 281.0 / 630 * n5 - 1983433.0 / 1935360 * n6;
+    m_alpha[2] = 61.0 / 240 * n3 - 103.0 / 140 * n4 + 15061.0 / 26880 * n5 + 167603.0 / 181440 * n6;
+    m_alpha[3] = 49561.0 / 161280 * n4 - 179.0 / 168 * n5 + 6601661.0 / 7257600 * n6;
+    m_alpha[4] = 34729.0 / 80640 * n5 - 3418889.0 / 1995840 * n6;
+    m_alpha[5] = 212378941.0 / 319334400 * n6;
+    m_beta[0] =
+        n / 2 - 2.0 / 3 * n2 + 37.0 / 96 * n3 - 1.0 / 360 * n4 - 81.0 / 512 * n5 + 96199.0 / 604800 * n6;
+    m_beta[1] = n2 / 48 + n3 / 15 - 437.0 / 1440 * n4 + 46.0 / 105 * n5 - 1118711.0 / 3870720 * n6;
+    m_beta[2] = 17.0 / 480 * n3 - 37.0 / 840 * n4 - 209.0 / 4480 * n5 + 5569.0 / 90720 * n6;
+    m_beta[3] = 4397.0 / 161280 * n4 - 11.0 / 504 * n5 - 830251.0 / 7257600 * n6;
+    m_beta[4] = 4583.0 / 161280 * n5 - 108847.0 / 3991680 * n6;
+    m_beta[5] = 20648693.0 / 638668800 * n6;
 }
 
 bool TProjectionMercator::defineProjection(const std::string& AdatumId, const std::string& AprojectionId,
@@ -145,82 +167,79 @@ bool TProjectionMercator::calcKZ(double& xx, bool Adelete) const {
     return true;
 }
 
-bool TProjectionMercator::calcxy(double Abb, double All, TFloat2d& point) const {
-    const double phi = Abb * kRad;
-    const double l = (All - m_lh) * kRad;
-    const double sinPhi = std::sin(phi);
-    const double cosPhi = std::cos(phi);
-    const double t = sinPhi / cosPhi;
-    const double t2 = t * t;
-    const double t4 = t2 * t2;
-    const double t6 = t4 * t2;
-    const double eta2 = m_eq2 * cosPhi * cosPhi;
-    const double n = m_c / std::sqrt(1 + eta2);
-    const double lc = l * cosPhi;
-    const double L = lc * lc;
+double TProjectionMercator::conformalTan(double Atau) const {
+    const double sigma = std::sinh(m_e * std::atanh(m_e * Atau / std::hypot(1.0, Atau)));
+    return Atau * std::hypot(1.0, sigma) - sigma * std::hypot(1.0, Atau);
+}
 
-    double x = n * lc *
-               (1 + L / 6 *
-                        ((1 - t2 + eta2) + L / 20 *
-                                               ((5 - 18 * t2 + t4 + eta2 * (14 - 58 * t2)) +
-                                                L / 42 * (61 - 479 * t2 + 179 * t4 - t6)))) *
-               m_Mh;
+double TProjectionMercator::geographicTan(double AtauConformal) const {
+    // Newton's method on conformalTan, whose slope is known in closed form.
+    const double e2m = 1 - m_eq1;
+    double tau = AtauConformal / e2m;
+    for (int32_t step = 0; step < MAX_LATITUDE_STEPS; ++step) {
+        const double taup = conformalTan(tau);
+        const double delta = (AtauConformal - taup) * (1 + e2m * tau * tau) /
+                             (e2m * std::hypot(1.0, tau) * std::hypot(1.0, taup));
+        tau += delta;
+        if (!(std::fabs(delta) >= 1e-14 * std::max(1.0, std::fabs(tau))))
+            break;
+    }
+    return tau;
+}
+
+namespace {
+
+// Clenshaw's sum of Acoefficients[j]·sin(2(j+1)ζ) for complex ζ: the real part carries the
+// northing term, the imaginary part the easting term.
+std::complex<double> kruegerSum(const double (&Acoefficients)[6], std::complex<double> Azeta) {
+    const std::complex<double> twoCos = 2.0 * std::cos(2.0 * Azeta);
+    std::complex<double> b1 = 0, b2 = 0;
+    for (int j = 5; j >= 0; --j) {
+        const std::complex<double> b0 = twoCos * b1 - b2 + Acoefficients[j];
+        b2 = b1;
+        b1 = b0;
+    }
+    return b1 * std::sin(2.0 * Azeta);
+}
+
+} // namespace
+
+bool TProjectionMercator::calcxy(double Abb, double All, TFloat2d& point) const {
+    if (!isGeographicPoint(Abb, All))
+        return false;
+    const double lambda = (All - m_lh) * kRad;
+    const double cosLambda = std::cos(lambda);
+    // The far side of the globe (more than 90° from the meridian) is never wanted.
+    if (cosLambda < 0)
+        return false;
+    // Onto the conformal sphere, then the sphere's transverse Mercator.
+    const double taup = conformalTan(std::tan(Abb * kRad));
+    const std::complex<double> sphere(std::atan2(taup, cosLambda),
+                                      std::asinh(std::sin(lambda) / std::hypot(taup, cosLambda)));
+    if (!(std::fabs(sphere.imag()) <= MAX_MERIDIAN_DISTANCE))
+        return false;
+    const std::complex<double> plane = sphere + kruegerSum(m_alpha, sphere);
+    double x = m_A * plane.imag() * m_Mh;
     calcKZ(x, false);
-    const double y =
-        m_arc.at(phi, sinPhi, cosPhi) + n * sinPhi * l * lc / 2 *
-                                            (1 + L / 12 *
-                                                     ((5 - t2 + 9 * eta2 + 4 * eta2 * eta2) +
-                                                      L / 30 *
-                                                          ((61 - 58 * t2 + t4 + eta2 * (270 - 330 * t2)) +
-                                                           L / 56 * (1385 - 3111 * t2 + 543 * t4 - t6))));
     point.x = x + m_kr;
-    point.y = (y - m_G0) * m_Mh + m_kh;
+    point.y = (m_A * plane.real() - m_G0) * m_Mh + m_kh;
     return true;
 }
 
 bool TProjectionMercator::calcbl(double Ax, double Ay, double& bb, double& ll) const {
     double x = Ax - m_kr;
     calcKZ(x, true);
-    x /= m_Mh;
-
-    // Footpoint: the latitude whose meridian arc is the target arc, by Newton steps.
-    const double arc = (Ay - m_kh + m_G0) / m_Mh;
-    double phi = arc / m_a;
-    for (int32_t step = 0; step < MAX_FOOTPOINT_STEPS; ++step) {
-        const double s = std::sin(phi);
-        const double c = std::cos(phi);
-        const double delta = arc - m_arc.at(phi, s, c);
-        const double v = std::sqrt(1 + m_eq2 * c * c);
-        phi += delta * v * v * v / m_c;
-        if (std::fabs(delta) < 1e-7)
-            break;
-    }
-
-    const double cosPhi = std::cos(phi);
-    const double eta2 = m_eq2 * cosPhi * cosPhi;
-    const double eta4 = eta2 * eta2;
-    const double v = std::sqrt(1 + eta2);
-    const double n = m_c / v;
-    const double t = std::tan(phi);
-    const double t2 = t * t;
-    const double t4 = t2 * t2;
-    const double t6 = t4 * t2;
-    const double q = x * x / (n * n);
-
-    const double r = n * t * q / 2 *
-                     (1 - q / 12 *
-                              ((5 + 3 * t2 + eta2 - 9 * t2 * eta2 - 4 * eta4) -
-                               q / 30 *
-                                   ((61 + 90 * t2 + 46 * eta2 + 45 * t4 - 252 * t2 * eta2) -
-                                    q / 56 * (1385 + 3633 * t2 + 4095 * t4 + 1574 * t6))));
-    bb = (phi - r / (m_c / (v * v * v))) / kRad;
-    ll = m_lh + (x / n *
-                 (1 - q / 6 *
-                          ((1 + 2 * t2 + eta2) - q / 20 *
-                                                     ((5 + 28 * t2 + 24 * t4 + 6 * eta2 + 8 * t2 * eta2) -
-                                                      q / 42 * (61 + 662 * t2 + 1320 * t4 + 720 * t6)))) /
-                 cosPhi) /
-                    kRad;
+    const std::complex<double> plane(((Ay - m_kh) / m_Mh + m_G0) / m_A, x / m_Mh / m_A);
+    // Northings beyond the poles belong to no point on this side of the globe.
+    if (!(std::fabs(plane.imag()) <= MAX_MERIDIAN_DISTANCE) ||
+        !(std::fabs(plane.real()) <= std::numbers::pi / 2 * (1 + 1e-12)))
+        return false;
+    const std::complex<double> sphere = plane - kruegerSum(m_beta, plane);
+    const double s = std::sinh(sphere.imag());
+    const double c = std::cos(sphere.real());
+    const double tau = geographicTan(std::sin(sphere.real()) / std::hypot(s, c));
+    bb = std::atan(tau) / kRad;
+    ll = m_lh + std::atan2(s, c) / kRad;
     return std::fabs(bb) < 361 && std::fabs(ll) < 361;
 }
 

@@ -96,6 +96,73 @@ TEST(ProjectionMercatorTest, DeviationFromPROJAt6DegreesStaysSmall) {
     }
 }
 
+struct TFarCase {
+    double minOffset, maxOffset; // degrees from the central meridian, both sides
+    double limit;                // metres
+};
+
+// Far from the central meridian, on every latitude band from the equator to the north: the
+// conversion keeps PROJ's own accuracy, so whole countries fit one zone.
+TEST(ProjectionMercatorTest, AgreesWithPROJUpTo20DegreesFromTheMeridian) {
+    const TFarCase cases[] = {{0, 3.5, 1e-6}, {3.5, 6, 1e-6}, {6, 10, 1e-6}, {10, 15, 1e-6}, {15, 20, 1e-6}};
+    TGeoCatalogueScope scope;
+    // Systems without a zone prefix: a prefixed easting more than 2,000 km west of the
+    // meridian would read as one without.
+    for (const TSystemCase& c : {kSystems[4], kSystems[5], kSystems[10]}) {
+        auto projection = makeMercator(c.plansystem);
+        ASSERT_NE(projection, nullptr);
+        for (const TFarCase& band : cases) {
+            SCOPED_TRACE(std::string(c.plansystem) + " from " + std::to_string(band.minOffset) + " to " +
+                         std::to_string(band.maxOffset) + " degrees");
+            std::vector<TFloat2d> geographic;
+            for (double lat : {-40.0, 0.0, 0.5, 23.0, 47.5, 55.0, 70.0, 84.0})
+                for (double offset = band.minOffset; offset <= band.maxOffset + 1e-9; offset += 0.5)
+                    for (double side : {-1.0, 1.0})
+                        geographic.push_back(makeFloat2d(c.lh + side * offset, lat));
+            const test::TDeviation deviation = test::compareWithPROJ(*projection, c.code, geographic);
+            std::printf("%s, %g to %g degrees from the meridian: forward %.6f mm, inverse %.6f mm\n",
+                        c.plansystem, band.minOffset, band.maxOffset, deviation.forward * 1000,
+                        deviation.inverse * 1000);
+            EXPECT_LT(deviation.forward, band.limit);
+            EXPECT_LT(deviation.inverse, band.limit);
+        }
+    }
+    EXPECT_TRUE(scope.log.lines.empty());
+}
+
+// Where the series no longer holds, both ways refuse instead of answering metres off.
+TEST(ProjectionMercatorTest, RefusesPointsTooFarFromTheMeridian) {
+    TGeoCatalogueScope scope;
+    auto utm = makeMercator("ETRS89 UTM32");
+    ASSERT_NE(utm, nullptr);
+    struct TCase {
+        double lat, lon;
+        bool converted;
+    };
+    // At the equator the limit lies near 33° of longitude; at 60° north the whole quarter of
+    // the globe on either side of the meridian is near enough.
+    const TCase cases[] = {{0, 9 + 30, true},    {0, 9 - 30, true},    {0, 9 + 35, false},
+                           {0, 9 - 35, false},   {20, 9 + 36, false},  {60, 9 + 60, true},
+                           {60, 9 + 89, true},   {60, 9 + 91, false},  {89, 9 + 89, true},
+                           {10, 9 + 120, false}, {-10, 9 - 120, false}};
+    for (const TCase& c : cases) {
+        TFloat2d at{};
+        EXPECT_EQ(utm->calcxy(c.lat, c.lon, at), c.converted) << c.lat << " " << c.lon;
+        if (c.converted) {
+            double lat = 0, lon = 0;
+            ASSERT_TRUE(utm->calcbl(at.x, at.y, lat, lon));
+            EXPECT_NEAR(lat, c.lat, 1e-9);
+            EXPECT_NEAR(lon, c.lon, 1e-9);
+        }
+    }
+    // Eastings 3,900 km and more from the meridian, and northings beyond the poles.
+    for (const TFloat2d& p : {makeFloat2d(500000 + 3.9e6, 0), makeFloat2d(500000 - 4.5e6, 5e6),
+                              makeFloat2d(500000, 10.1e6), makeFloat2d(500000, -10.1e6)}) {
+        double lat = 0, lon = 0;
+        EXPECT_FALSE(utm->calcbl(p.x, p.y, lat, lon)) << p.x << " " << p.y;
+    }
+}
+
 TEST(ProjectionMercatorTest, RoundTripFromThePlaneWithinATenthOfAMillimetre) {
     TGeoCatalogueScope scope;
     for (const char* plansystem : {"DHDN GK3", "ETRS89 UTM32 prefix", "WGS84"}) {

@@ -53,6 +53,8 @@ bool TProjectionObliqueMercatorLV95::isEqualProjection(const TProjectionInterfac
 }
 
 bool TProjectionObliqueMercatorLV95::calcxy(double Abb, double All, TFloat2d& point) const {
+    if (!isGeographicPoint(Abb, All))
+        return false;
     const double phi = Abb * kRad;
     const double lambda = All * kRad;
     // Onto the sphere.
@@ -66,7 +68,8 @@ bool TProjectionObliqueMercatorLV95::calcxy(double Abb, double All, TFloat2d& po
     const double sinBq = std::sin(bq);
     point.x = m_R * lq + m_kr;
     point.y = m_R / 2 * std::log((1 + sinBq) / (1 - sinBq)) + m_kh;
-    return true;
+    // The poles of the oblique system lie at infinity.
+    return std::isfinite(point.x) && std::isfinite(point.y);
 }
 
 bool TProjectionObliqueMercatorLV95::calcbl(double Ax, double Ay, double& bb, double& ll) const {

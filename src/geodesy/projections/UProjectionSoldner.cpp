@@ -41,6 +41,8 @@ bool TProjectionSoldner::isEqualProjection(const TProjectionInterface& Atarget) 
 }
 
 bool TProjectionSoldner::calcxy(double Abb, double All, TFloat2d& point) const {
+    if (!isGeographicPoint(Abb, All))
+        return false;
     const double phi = Abb * kRad;
     const double sinPhi = std::sin(phi);
     const double cosPhi = std::cos(phi);
@@ -53,7 +55,8 @@ bool TProjectionSoldner::calcxy(double Abb, double All, TFloat2d& point) const {
     point.x = m_kr + n * a * (1 - t * a2 / 6 - (8 - t + 8 * c) * t * a2 * a2 / 120);
     point.y =
         m_kh + m_arc.at(phi, sinPhi, cosPhi) - m_gb + n * tanPhi * a2 * (0.5 + (5 - t + 6 * c) * a2 / 24);
-    return true;
+    // At the poles the series has no value.
+    return std::isfinite(point.x) && std::isfinite(point.y);
 }
 
 bool TProjectionSoldner::calcbl(double Ax, double Ay, double& bb, double& ll) const {

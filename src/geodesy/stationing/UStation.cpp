@@ -7,6 +7,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "core/UUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/binding/stations.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
@@ -19,6 +20,12 @@ VX_REGISTER_ABSTRACT_CLASS(TStationConvertInterface, TObject)
 namespace {
 
 TProcessLogInterface* g_stationLog = nullptr;
+
+// Only values that a number text can carry are stations: anything else would be written
+// as "nan", "inf" or "sup" and come back as a reference of that name, or as 0.
+bool isStationValue(double Astation) {
+    return std::fabs(Astation) < MAX_VALID;
+}
 
 std::string notation(double Astation, bool Aexternal) {
     return stationToStr(Astation, Aexternal, 3);
@@ -133,12 +140,16 @@ void TStation::setNames(TStationNamesInterface* Anames) {
 }
 
 void TStation::setStation(double Astation, bool AexternalStation) {
+    if (!isStationValue(Astation))
+        return;
     m_station.typ = STATION_VALUE;
     m_station.externalStation = AexternalStation;
     setStation(Astation);
 }
 
 void TStation::setStation(double Astation) {
+    if (!isStationValue(Astation))
+        return;
     m_station.station = Astation;
     m_internalStation = 0.0;
     m_validStation = false;

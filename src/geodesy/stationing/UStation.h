@@ -97,6 +97,7 @@ public:
     void assign(const TStation& Astation);
     void setNames(TStationNamesInterface* Anames);
 
+    // A value that is not finite or lies beyond ±1.7e308 is refused: the definition stays.
     void setStation(double Astation, bool AexternalStation);
     // The value only; the kind stays.
     void setStation(double Astation);

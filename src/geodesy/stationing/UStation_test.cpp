@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -91,6 +93,54 @@ std::unique_ptr<TStationItem> newStationItem() {
     auto item = adoptRef<TStationItem>(mvx_Object_Create(MVX_CLASS_TStationItem));
     EXPECT_NE(item, nullptr);
     return item;
+}
+
+// Values without a number text are no stations: they would come back from their edit
+// text as a reference named "sup" or "inf", or as 0.
+TEST(Station, ValuesWithoutANumberTextAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double max = std::numeric_limits<double>::max();
+    for (const double value : {inf, -inf, std::nan(""), max, -max, 1.7e308, -1.7e308}) {
+        for (const bool external : {false, true}) {
+            TStation station;
+            station.init(nullptr, 77.0);
+            station.setStation(value, external);
+            station.setStation(value);
+            EXPECT_TRUE(station.isInternalStation()) << value;
+            EXPECT_EQ(station.getStation(), 77.0) << value;
+            TStation back;
+            back.setEditText(station.getEditText());
+            EXPECT_TRUE(back.isEqualDefinition(station, 1e-9)) << value;
+        }
+    }
+    TStation largest;
+    largest.init(nullptr, 0.0);
+    largest.setStation(1.6e308, true);
+    EXPECT_EQ(largest.getStation(), 1.6e308);
+    TStation back;
+    back.setEditText(largest.getEditText());
+    EXPECT_TRUE(back.isExternalStation());
+    EXPECT_NEAR(back.getStation() / 1.6e308, 1, 1e-14);
+}
+
+// A value that rounds to zero in the notation loses its sign with it.
+TEST(Station, TinyNegativeValuesShowNoSign) {
+    struct TCase {
+        double value;
+        bool external;
+        const char* display;
+        const char* edit;
+    };
+    const TCase cases[] = {{-1e-10, false, "0+000", "0"}, {-0.0004, false, "0+000", "-0.0004"},
+                           {-1e-9, true, "@0+000", "@0"}, {-0.0006, false, "-0+000.001", "-0.0006"},
+                           {-0.0, false, "0+000", "0"},   {-1e-12, true, "@0+000", "@0"}};
+    for (const TCase& c : cases) {
+        TStation station;
+        station.init(nullptr, 0.0);
+        station.setStation(c.value, c.external);
+        EXPECT_EQ(station.getText(), c.display) << c.value;
+        EXPECT_EQ(station.getEditText(), c.edit) << c.value;
+    }
 }
 
 TEST(Station, EditAndDisplayTexts) {

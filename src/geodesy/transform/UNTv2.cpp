@@ -1,5 +1,6 @@
 #include "geodesy/transform/UNTv2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -23,6 +24,10 @@ namespace {
 constexpr int32_t VALUES_GROWTH = 64;
 constexpr double CONVERGED = 1e-6;
 constexpr size_t MAX_RESOURCE_ID = 128;
+// Grid longitudes may run past 180° west; no grid spans more than a turn either way.
+constexpr double MAX_LONGITUDE = 360;
+// Datum shifts are seconds of arc; a node shift of a whole degree is damage, not data.
+constexpr double MAX_SHIFT = 1;
 
 TNTv2::TResourceLoader& resourceLoader() {
     static TNTv2::TResourceLoader loader;
@@ -60,20 +65,30 @@ bool TDBNTv2Grid::updateDimensions() {
     m_ncol = m_nrow = 0;
     if (!(m_incb > 0 && m_incl > 0 && m_maxb >= m_minb && m_maxl >= m_minl))
         return false;
+    if (!(-90 <= m_minb && m_maxb <= 90 && -MAX_LONGITUDE <= m_minl && m_maxl <= MAX_LONGITUDE))
+        return false;
     const double cols = std::trunc((m_maxl - m_minl) / m_incl + 0.5) + 1;
     const double rows = std::trunc((m_maxb - m_minb) / m_incb + 0.5) + 1;
     if (cols * rows != static_cast<double>(m_values.size()))
         return false;
+    // A node that is not a plausible shift would carry points off the grid or to no place.
+    for (const TFloat2d& v : m_values)
+        if (!(std::fabs(v.x) < MAX_SHIFT && std::fabs(v.y) < MAX_SHIFT))
+            return false;
     m_ncol = static_cast<int32_t>(cols);
     m_nrow = static_cast<int32_t>(rows);
     return true;
 }
 
 bool TDBNTv2Grid::calculate(double Ab, double Al, double& bb, double& ll) const {
+    // Only points on the grid are interpolated: anything else (also not-a-number) would
+    // make node numbers outside the node list.
+    if (!isIn(Ab, Al) || m_ncol == 0)
+        return false;
     const double fx = (Al - m_minl) / m_incl;
     const double fy = (Ab - m_minb) / m_incb;
-    const int32_t c = static_cast<int32_t>(fx);
-    const int32_t r = static_cast<int32_t>(fy);
+    const int32_t c = std::min(static_cast<int32_t>(fx), m_ncol - 1);
+    const int32_t r = std::min(static_cast<int32_t>(fy), m_nrow - 1);
     const double x = fx - c, y = fy - r;
     const int32_t i00 = r * m_ncol + c;
     int32_t i01 = i00 + 1, i10 = i00 + m_ncol, i11 = i10 + 1;
@@ -92,13 +107,18 @@ bool TDBNTv2Grid::calculate(double Ab, double Al, double& bb, double& ll) const 
 }
 
 bool TDBNTv2Grid::inverseCalculate(double Ab, double Al, double& bb, double& ll) const {
+    // Iterates are held on the grid, where the shifts are known: a point near the limits
+    // may step just outside on the way, and one whose inverse lies off the grid then fails
+    // to settle instead of reading nodes that do not exist.
     double b = Ab, l = Al, b1 = 0, l1 = 0;
-    for (int i = 0; i < 4; ++i) {
-        calculate(b, l, b1, l1);
-        b = Ab - (b1 - b);
-        l = Al - (l1 - l);
+    for (int i = 0; i <= 4; ++i) {
+        if (i > 0) {
+            b = std::clamp(Ab - (b1 - b), m_minb, m_maxb);
+            l = std::clamp(Al - (l1 - l), m_minl, m_maxl);
+        }
+        if (!calculate(b, l, b1, l1))
+            return false;
     }
-    calculate(b, l, b1, l1);
     bb = Ab - (b1 - b);
     ll = Al - (l1 - l);
     return std::fabs(bb - b) < CONVERGED && std::fabs(ll - l) < CONVERGED;

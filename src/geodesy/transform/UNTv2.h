@@ -41,10 +41,10 @@ public:
     bool isIn(double Ab, double Al) const {
         return m_minb <= Ab && Ab <= m_maxb && m_minl <= Al && Al <= m_maxl;
     }
-    // Bilinear interpolation of the node shifts; the point must lie inside (isIn).
+    // Bilinear interpolation of the node shifts; false for a point off the grid (isIn).
     bool calculate(double Ab, double Al, double& bb, double& ll) const;
     // The point that calculate would move onto (Ab, Al), by fixed-point iteration; false
-    // when it has not settled to 1e-6 degrees.
+    // when it has not settled to 1e-6 degrees or has left the grid.
     bool inverseCalculate(double Ab, double Al, double& bb, double& ll) const;
 
     // One sub-grid of the published text form; 0, or 13 when it is malformed.
@@ -54,7 +54,8 @@ public:
     bool loadFromStream(TDataStreamInterface& Astream);
 
     // Node counts from the limits and spacing; false when they do not describe a grid that
-    // the node list fills exactly, which interpolation would otherwise read past.
+    // the node list fills exactly, which interpolation would otherwise read past, or when a
+    // limit lies off the globe or a node shift is not finite or a degree or more.
     bool updateDimensions();
 
 private:

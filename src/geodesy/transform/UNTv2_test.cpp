@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
 
 #include "GeoTestCatalogue.h"
 #include "NTv2TestTables.h"
@@ -149,6 +153,98 @@ TEST(TNTv2, BinaryLayoutRoundTripsAndRefusesInconsistentGrids) {
     refused.loadFromStream(badIn);
     EXPECT_NE(badIn.error(), 0);
     EXPECT_TRUE(refused.m_grids.empty());
+}
+
+// The fixture's table written to a stream after Adamage changed its only sub-grid, and
+// read back.
+std::unique_ptr<TNTv2> reloadDamaged(const std::function<void(TDBNTv2Grid&)>& Adamage, int32_t& Aerror) {
+    TNTv2 table;
+    EXPECT_EQ(loadText(table, asciiTable(1)), 0);
+    Adamage(*table.m_grids[0]);
+    TDataStreamHeap out(0);
+    table.writeToStream(out);
+    TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_NOTOWNED);
+    auto loaded = std::make_unique<TNTv2>();
+    loaded->m_loaded = true;
+    loaded->loadFromStream(in);
+    Aerror = in.error();
+    return loaded;
+}
+
+TEST(TNTv2, DamagedNodesAndLimitsAreRefusedOnLoading) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::function<void(TDBNTv2Grid&)> damage;
+    } cases[] = {
+        {"latitude shift not a number", [&](TDBNTv2Grid& g) { g.m_values[4].x = nan; }},
+        {"longitude shift infinite", [&](TDBNTv2Grid& g) { g.m_values[0].y = -inf; }},
+        {"shift of three degrees", [](TDBNTv2Grid& g) { g.m_values[5].x = -3; }},
+        {"shift of one degree", [](TDBNTv2Grid& g) { g.m_values[1].y = 1; }},
+        {"limit not a number", [&](TDBNTv2Grid& g) { g.m_maxb = nan; }},
+        {"latitude beyond the pole",
+         [](TDBNTv2Grid& g) {
+             g.m_minb += 40;
+             g.m_maxb += 40;
+         }},
+    };
+    for (const auto& c : cases) {
+        int32_t error = 0;
+        const std::unique_ptr<TNTv2> table = reloadDamaged(c.damage, error);
+        EXPECT_NE(error, 0) << c.name;
+        EXPECT_TRUE(table->m_grids.empty()) << c.name;
+        double b = 0, l = 0;
+        EXPECT_FALSE(table->transform(50.5, 9.5, b, l)) << c.name;
+        EXPECT_FALSE(table->inverseTransform(50.5, 9.5, b, l)) << c.name;
+    }
+    // The largest shift that still loads, and the text form refusing a damaged node.
+    int32_t error = 0;
+    EXPECT_EQ(reloadDamaged([](TDBNTv2Grid& g) { g.m_values[1].y = 0.99; }, error)->m_grids.size(), 1u);
+    EXPECT_EQ(error, 0);
+    std::string text = asciiTable(1);
+    text.replace(text.find("  3.5  4.5"), 10, "  3.5  9e9");
+    TNTv2 refused;
+    EXPECT_EQ(loadText(refused, text), NTV2_ERROR_FORMAT);
+    EXPECT_TRUE(refused.m_grids.empty());
+}
+
+// Shifts that carry the inverse iteration off the grid: the point has no inverse there,
+// and no node outside the grid is ever read.
+TEST(TNTv2, InverseIterationLeavingTheGridAnswersFalse) {
+    int32_t error = 0;
+    const std::unique_ptr<TNTv2> loaded = reloadDamaged(
+        [](TDBNTv2Grid& g) {
+            for (TFloat2d& v : g.m_values)
+                v = makeFloat2d(-0.9, 0.9);
+        },
+        error);
+    ASSERT_EQ(error, 0);
+    TNTv2& table = *loaded;
+    ASSERT_EQ(table.m_grids.size(), 1u);
+    const struct {
+        double lat, lon;
+        bool inverse;
+    } cases[] = {{50.95, 9.5, false}, {50.5, 8.05, false}, {50.0, 10.0, false}, {50.05, 8.5, true}};
+    for (const auto& c : cases) {
+        double b = 0, l = 0;
+        EXPECT_EQ(table.inverseTransform(c.lat, c.lon, b, l), c.inverse) << c.lat << " " << c.lon;
+        if (c.inverse) {
+            double b0 = 0, l0 = 0;
+            ASSERT_TRUE(table.transform(b, l, b0, l0));
+            EXPECT_NEAR(b0, c.lat, 1e-9);
+            EXPECT_NEAR(l0, c.lon, 1e-9);
+        }
+    }
+    // The interpolation itself refuses points off its grid, not-a-number included.
+    const TDBNTv2Grid& grid = *table.m_grids[0];
+    const double nan = std::nan("");
+    for (const TFloat2d& p : {makeFloat2d(52.5, -9), makeFloat2d(50.5, -7), makeFloat2d(49, -12),
+                              makeFloat2d(nan, -9), makeFloat2d(50.5, nan), makeFloat2d(1e300, -1e300)}) {
+        double b = 0, l = 0;
+        EXPECT_FALSE(grid.calculate(p.x, p.y, b, l)) << p.x << " " << p.y;
+        EXPECT_FALSE(grid.inverseCalculate(p.x, p.y, b, l)) << p.x << " " << p.y;
+    }
 }
 
 TEST(TNTv2, InverseTablesSwapDatumsAndDirectionAndCompareByFlag) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+// An exclusive lock on a lock file, held for the life of the object and released by the
+// system when the process ends in any way, so a killed writer never leaves it behind.
+// Processes that change a shared file take the lock on a file beside it first and keep
+// it from reading the old content to the rename of the new one.
+class TFileLock {
+public:
+    // Waits for the lock on Apath, creating the file where it is missing.
+    explicit TFileLock(const std::string& Apath);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+    // False when the lock file could be neither opened nor created (another owner's file,
+    // a folder without write permission), or the lock was refused: whoever needs the lock
+    // must then not write.
+    bool locked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+} // namespace vx
