@@ -206,39 +206,45 @@ void TBitmapAbstract::copyChannel(TBitmapAbstract& Adestination, int32_t Achanne
     }
 }
 
+namespace {
+
+// Sets the alpha byte of every pixel of Adestination to AmatchAlpha where Amatch accepts the
+// source pixel's bytes, else to AotherAlpha.
+template <class Match>
+void alphaWhere(const TBitmapAbstract& Asource, TBitmapAbstract& Adestination, Match Amatch,
+                uint8_t AmatchAlpha, uint8_t AotherAlpha) {
+    const int32_t sbpp = Asource.getBpp();
+    const int32_t dbpp = Adestination.getBpp();
+    for (int32_t y = 0; y < Asource.getHeight(); ++y) {
+        const uint8_t* source = Asource.getDataLine(y);
+        uint8_t* target = Adestination.getDataLine(y);
+        for (int32_t x = 0; x < Asource.getWidth(); ++x)
+            target[x * dbpp + 3] = Amatch(source + x * sbpp) ? AmatchAlpha : AotherAlpha;
+    }
+}
+
+} // namespace
+
 void TBitmapAbstract::calcAlpha(TBitmapAbstract& Adestination, const ToglColor& Aalphakey,
                                 const ToglColor& Aalphadelta) const {
     constexpr double TENTH_STEP = 0.1 / 255;
     const auto opaque = static_cast<uint8_t>(std::clamp(static_cast<int32_t>(Aalphakey.a * 255), 0, 255));
-    const int32_t dbpp = Adestination.getBpp();
-    for (int32_t y = 0; y < getHeight(); ++y) {
-        const uint8_t* source = getDataLine(y);
-        uint8_t* target = Adestination.getDataLine(y);
-        for (int32_t x = 0; x < getWidth(); ++x) {
-            const uint8_t* pixel = source + x * m_bpp;
-            const bool match = std::abs(pixel[2] / 255.0 - Aalphakey.r) <= Aalphadelta.r + TENTH_STEP &&
-                               std::abs(pixel[1] / 255.0 - Aalphakey.g) <= Aalphadelta.g + TENTH_STEP &&
-                               std::abs(pixel[0] / 255.0 - Aalphakey.b) <= Aalphadelta.b + TENTH_STEP;
-            target[x * dbpp + 3] = match ? 0 : opaque;
-        }
-    }
+    const auto match = [&](const uint8_t* Apixel) {
+        return std::abs(Apixel[2] / 255.0 - Aalphakey.r) <= Aalphadelta.r + TENTH_STEP &&
+               std::abs(Apixel[1] / 255.0 - Aalphakey.g) <= Aalphadelta.g + TENTH_STEP &&
+               std::abs(Apixel[0] / 255.0 - Aalphakey.b) <= Aalphadelta.b + TENTH_STEP;
+    };
+    alphaWhere(*this, Adestination, match, 0, opaque);
 }
 
 void TBitmapAbstract::calcAlpha(TBitmapAbstract& Adestination, int32_t Aalphakeyr, int32_t Aalphakeyg,
                                 int32_t Aalphakeyb, int32_t Adelta, uint8_t AalphavalueA,
                                 uint8_t AalphavalueB) const {
-    const int32_t dbpp = Adestination.getBpp();
-    for (int32_t y = 0; y < getHeight(); ++y) {
-        const uint8_t* source = getDataLine(y);
-        uint8_t* target = Adestination.getDataLine(y);
-        for (int32_t x = 0; x < getWidth(); ++x) {
-            const uint8_t* pixel = source + x * m_bpp;
-            const bool match = std::abs(pixel[2] - Aalphakeyr) <= Adelta &&
-                               std::abs(pixel[1] - Aalphakeyg) <= Adelta &&
-                               std::abs(pixel[0] - Aalphakeyb) <= Adelta;
-            target[x * dbpp + 3] = match ? AalphavalueA : AalphavalueB;
-        }
-    }
+    const auto match = [&](const uint8_t* Apixel) {
+        return std::abs(Apixel[2] - Aalphakeyr) <= Adelta && std::abs(Apixel[1] - Aalphakeyg) <= Adelta &&
+               std::abs(Apixel[0] - Aalphakeyb) <= Adelta;
+    };
+    alphaWhere(*this, Adestination, match, AalphavalueA, AalphavalueB);
 }
 
 void TBitmapAbstract::replace(uint8_t AalphaKey, uint8_t Ared, uint8_t Agreen, uint8_t Ablue) {

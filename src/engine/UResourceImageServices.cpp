@@ -10,18 +10,16 @@ namespace vx {
 
 namespace {
 
+// Holds the bitmap, so that it is made before the view on it (base before base).
+struct TBitmapOwner {
+    TBitmapMemory m_owned;
+};
+
 // A memory bitmap owned through the resource files' view of it.
-class TOwnedResourceBitmap final : public TResourceBitmapInterface {
+class TOwnedResourceBitmap final : private TBitmapOwner, public TResourceBitmapMemory {
 public:
-    TBitmapMemory m_bitmap;
-    int32_t getWidth() const override { return m_bitmap.getWidth(); }
-    int32_t getHeight() const override { return m_bitmap.getHeight(); }
-    int32_t getBpp() const override { return m_bitmap.getBpp(); }
-    int32_t getLineSize() const override { return m_bitmap.getLineSize(); }
-    uint8_t* getData() override { return m_bitmap.getData(); }
-    void setBpp(int32_t Abpp) override { m_bitmap.setBpp(Abpp); }
-    void setSize(int32_t Awidth, int32_t Aheight) override { m_bitmap.setSize(Awidth, Aheight); }
-    void setByteOrder(int32_t Abyteorder) override { m_bitmap.setByteOrder(Abyteorder); }
+    TOwnedResourceBitmap() : TResourceBitmapMemory(m_owned) {}
+    TBitmapMemory& bitmap() { return m_owned; }
 };
 
 // Compresses at the highest quality with the full mip chain; the engine picks DXT1 for
@@ -56,11 +54,11 @@ int32_t TEngineResourceImageServices::loadBMP(const std::string& Afilename, bool
         return result;
     // Rows without the file's padding, top-down.
     auto bitmap = std::make_unique<TOwnedResourceBitmap>();
-    bitmap->m_bitmap.setBpp(file.getBpp());
-    bitmap->m_bitmap.setByteOrder(Abyteorder);
-    bitmap->m_bitmap.setSize(file.getWidth(), file.getHeight());
+    bitmap->bitmap().setBpp(file.getBpp());
+    bitmap->bitmap().setByteOrder(Abyteorder);
+    bitmap->bitmap().setSize(file.getWidth(), file.getHeight());
     for (int32_t y = 0; y < file.getHeight(); ++y)
-        file.getDataLineNormalized(y, bitmap->m_bitmap.getDataLine(y), file.getBpp());
+        file.getDataLineNormalized(y, bitmap->bitmap().getDataLine(y), file.getBpp());
     Abitmap = std::move(bitmap);
     return 0;
 }
