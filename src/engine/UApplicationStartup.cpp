@@ -7,6 +7,7 @@
 
 #include "core/UStrUtils.h"
 #include "engine/UMorvexManager.h"
+#include "engine/UResourceImageServices.h"
 #include "engine/UStringResourceLoca.h"
 #include "engine/binding/values.h"
 #include "platform/SpecialFolders.h"
@@ -54,6 +55,9 @@ std::string userDataFolder(const std::string& AproductKey) {
 void initApplication(bool AstartEngine, const std::string& AworkPath, const std::string& AproductKey) {
     if (AstartEngine) {
         TMorvexManager::initiate();
+        // Bitmap and texture entries of resource files need the engine's images.
+        static TEngineResourceImageServices imageServices;
+        setResourceImageServices(&imageServices);
     }
     TApplicationValues& app = application();
     app.programFolder = includeTrailingSlash(programFolder());
@@ -89,6 +93,7 @@ void finalizeApplication() {
     app.stringResource = nullptr;
     state().resourceManager.reset();
     app = TApplicationValues{};
+    setResourceImageServices(nullptr);
     TMorvexManager::finalize();
 }
 

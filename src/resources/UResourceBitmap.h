@@ -39,7 +39,7 @@ public:
 
 // The program's memory bitmap seen through that interface, for writing it to a resource
 // file and filling it from one.
-class TResourceBitmapMemory final : public TResourceBitmapInterface {
+class TResourceBitmapMemory : public TResourceBitmapInterface {
 public:
     explicit TResourceBitmapMemory(TBitmapMemory& Abitmap) : m_bitmap(Abitmap) {}
 

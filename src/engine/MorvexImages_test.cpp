@@ -1,0 +1,261 @@
+// Engine images read through GDAL against ImageMagick's pixels, their regions and
+// geo-references, and the DXT compressor's DDS files judged by nvddsinfo and ImageMagick.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/binding/images.h"
+#include "engine/binding/values.h"
+
+namespace vx {
+namespace {
+
+std::unique_ptr<TMorvexImage> open(const std::string& Apath) {
+    TLocation location(Apath);
+    return TMorvexImage::Factory::TryGet(&location);
+}
+
+// All pixels of an image as blue, green, red, alpha bytes; empty when the copy fails.
+std::string pixelsOf(TMorvexImage& Aimage) {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!Aimage.TryGetDimensionInPixel(width, height))
+        return {};
+    std::string pixels(size_t{width} * height * 4, '\0');
+    int32_t format = 11;
+    if (!Aimage.TryGetPixelsInto(reinterpret_cast<int64_t>(pixels.data()), format,
+                                 static_cast<int32_t>(width), static_cast<int32_t>(height), 0))
+        return {};
+    return pixels;
+}
+
+// The largest difference of two byte strings of equal size, 256 when the sizes differ.
+int32_t largestStep(const std::string& Aa, const std::string& Ab) {
+    if (Aa.size() != Ab.size())
+        return 256;
+    int32_t worst = 0;
+    for (size_t i = 0; i < Aa.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<uint8_t>(Aa[i]) - static_cast<uint8_t>(Ab[i])));
+    return worst;
+}
+
+std::string magickPixels(const std::string& Apath) {
+    return test::runCommand("/usr/bin/convert " + test::shellQuote(Apath) + " -depth 8 bgra:-");
+}
+
+TEST(MorvexImage, FormatsGiveImageMagicksPixels) {
+    test::TTempDir dir;
+    const std::string source = dir.file("source.png");
+    // Colour, alpha and a gradient, so palette, grey and 16-bit conversions all show.
+    test::runCommand("/usr/bin/convert -size 37x23 gradient:'#ff2000-#0030c0' \\( -size 37x23 "
+                     "gradient:white-'rgba(0,0,0,0.2)' "
+                     "-rotate 90 -resize 37x23! \\) -compose copy_opacity -composite PNG32:" +
+                     source);
+    struct Case {
+        const char* name;
+        const char* options;
+        int32_t tolerance;
+    } cases[] = {
+        {"rgba.png", "PNG32:", 0},
+        {"rgb.png", "-alpha off PNG24:", 0},
+        {"grey.png", "-alpha off -colorspace gray -type grayscale PNG8:", 0},
+        {"greyalpha.png", "-colorspace gray -type grayscalealpha PNG:", 0},
+        {"palette.png", "-alpha off -colors 40 PNG8:", 0},
+        {"deep.png", "-depth 16 PNG48:", 1},
+        {"photo.jpg", "-alpha off -quality 95 JPG:", 1},
+        {"plain.tif", "-alpha off TIFF:", 0},
+        {"plain.bmp", "-alpha off -type truecolor BMP3:", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(c.name);
+        test::runCommand("/usr/bin/convert " + source + " " + c.options + path);
+        auto image = open(path);
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_TRUE(image->HasFileLocation());
+        EXPECT_LE(largestStep(pixelsOf(*image), magickPixels(path)), c.tolerance) << c.name;
+    }
+    EXPECT_EQ(open(dir.write("text.png", "not a picture")), nullptr);
+    EXPECT_EQ(open(dir.file("missing.png")), nullptr);
+}
+
+TEST(MorvexImage, RegionsReassembleAWidePictureAndWrongSizesWriteNothing) {
+    test::TTempDir dir;
+    const std::string path = dir.file("wide.png");
+    test::runCommand("/usr/bin/convert -size 4097x5 plasma:fractal -seed 3 PNG24:" + path);
+    auto image = open(path);
+    ASSERT_NE(image, nullptr);
+    const std::string whole = pixelsOf(*image);
+    ASSERT_EQ(whole.size(), 4097u * 5 * 4);
+    std::string assembled(whole.size(), '\0');
+    int32_t columns = 0;
+    for (uint32_t left = 0; left < 4097; left += 2048, ++columns) {
+        const uint32_t width = std::min(2048u, 4097 - left);
+        std::string tile(size_t{width} * 5 * 4, '\0');
+        TPixelRegion region(0, left, 4, left + width - 1);
+        int32_t format = 11;
+        ASSERT_TRUE(image->TryGetPixelsOfRegionInto(reinterpret_cast<int64_t>(tile.data()), format, &region,
+                                                    static_cast<int32_t>(width), 5, 0));
+        for (size_t y = 0; y < 5; ++y)
+            assembled.replace((y * 4097 + left) * 4, size_t{width} * 4, tile, y * width * 4,
+                              size_t{width} * 4);
+    }
+    EXPECT_EQ(columns, 3);
+    EXPECT_TRUE(assembled == whole);
+
+    std::string untouched(64, 'x');
+    int32_t format = 11;
+    EXPECT_FALSE(image->TryGetPixelsInto(reinterpret_cast<int64_t>(untouched.data()), format, 4, 4, 0));
+    TPixelRegion outside(0, 4096, 4, 4099);
+    EXPECT_FALSE(image->TryGetPixelsOfRegionInto(reinterpret_cast<int64_t>(untouched.data()), format,
+                                                 &outside, 4, 5, 0));
+    EXPECT_EQ(untouched, std::string(64, 'x'));
+}
+
+TEST(MorvexImage, GeoReferenceComesFromTheFileOnly) {
+    test::TTempDir dir;
+    const std::string plain = dir.file("plain.tif");
+    test::runCommand("/usr/bin/convert -size 8x6 xc:gray PNG24:" + dir.file("grey.png"));
+    test::runCommand("gdal_translate -q -a_srs EPSG:25832 -a_ullr 500000 5600060 500080 5600000 " +
+                     dir.file("grey.png") + " " + dir.file("geo.tif"));
+    const std::string expected = test::runPython(R"(
+import sys
+from osgeo import gdal
+print(' '.join(repr(v) for v in gdal.Open(sys.argv[1]).GetGeoTransform()))
+)",
+                                                 {dir.file("geo.tif")});
+    auto geo = open(dir.file("geo.tif"));
+    ASSERT_NE(geo, nullptr);
+    double xx = 0, xy = 0, yx = 0, yy = 0, ox = 0, oy = 0;
+    ASSERT_TRUE(geo->TryGetEmbeddedGeoReference(xx, xy, yx, yy, ox, oy));
+    char text[256];
+    std::snprintf(text, sizeof text, "%.17g %.17g %.17g %.17g %.17g %.17g\n", ox, xx, yx, oy, xy, yy);
+    EXPECT_EQ(
+        test::runPython("import sys\nprint(' '.join(repr(float(v)) for v in sys.argv[1].split()))", {text}),
+        expected);
+
+    // A world file beside a plain picture is not the picture's geo-reference.
+    test::runCommand("/usr/bin/convert -size 8x6 xc:gray TIFF:" + plain);
+    std::FILE* world = std::fopen(dir.file("plain.tfw").c_str(), "w");
+    ASSERT_NE(world, nullptr);
+    std::fputs("10\n0\n0\n-10\n500005\n5600055\n", world);
+    std::fclose(world);
+    auto withWorld = open(plain);
+    ASSERT_NE(withWorld, nullptr);
+    EXPECT_FALSE(withWorld->TryGetEmbeddedGeoReference(xx, xy, yx, yy, ox, oy));
+}
+
+// A test picture of 4 bytes per pixel, blue first, as textures are: detail at every scale
+// in shades of one hue (which a DXT block can hold, as it keeps colours on a line), and
+// alpha when asked.
+std::vector<uint8_t> testPicture(int32_t Awidth, int32_t Aheight, bool Aalpha) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(Awidth) * Aheight * 4);
+    for (int32_t y = 0; y < Aheight; ++y)
+        for (int32_t x = 0; x < Awidth; ++x) {
+            uint8_t* p = pixels.data() + (static_cast<size_t>(y) * Awidth + x) * 4;
+            const double f = 0.5 + 0.25 * std::sin(x / 5.0) * std::cos(y / 4.0) + 0.25 * x / Awidth;
+            p[0] = static_cast<uint8_t>(30 + 120 * f);
+            p[1] = static_cast<uint8_t>(60 + 150 * f);
+            p[2] = static_cast<uint8_t>(40 + 180 * f);
+            p[3] = Aalpha ? static_cast<uint8_t>(255 * (x + y) / (Awidth + Aheight)) : 255;
+        }
+    return pixels;
+}
+
+TEST(DXTCompressor, DDSFilesDecodeInOtherReadersToTheSourceWithEveryLevel) {
+    test::TTempDir dir;
+    for (const bool alpha : {false, true}) {
+        std::vector<uint8_t> pixels = testPicture(64, 32, alpha);
+        auto image = TMorvexImage::Factory::TryGetFromRAWPixels(64, 32, 1,
+                                                                reinterpret_cast<int64_t>(pixels.data()), 0);
+        ASSERT_NE(image, nullptr);
+        auto compressor = TDXTCompressor::Factory::Get();
+        compressor->SetTextureType(TDXTCompressorTextureType_Texture2D);
+        compressor->SetGenerateMipMaps(true);
+        compressor->SetQuality(TDXTCompressorQuality_Uber);
+        compressor->SetSourceImage(image.get(), 0, TDXTCompressorFacesSide_Right);
+        ASSERT_TRUE(compressor->Compress());
+        ASSERT_TRUE(compressor->HasDXTData());
+        const std::string dds(reinterpret_cast<const char*>(compressor->GetRawDXTData()),
+                              static_cast<size_t>(compressor->GetRawDXTDataSize()));
+        // 7 levels from 64 × 32 down to 1 × 1, blocks of 8 (DXT1) or 16 bytes (DXT5).
+        const size_t blocks = 16 * 8 + 8 * 4 + 4 * 2 + 2 + 1 + 1 + 1;
+        EXPECT_EQ(dds.size(), 128 + blocks * (alpha ? 16 : 8));
+        const std::string path = dir.write(alpha ? "alpha.dds" : "opaque.dds", dds);
+        const std::string info = test::runCommand("nvddsinfo " + path);
+        EXPECT_NE(info.find(alpha ? "DXT5" : "DXT1"), std::string::npos) << info;
+        EXPECT_NE(info.find("Mipmap count: 7"), std::string::npos) << info;
+        EXPECT_NE(info.find("Width: 64"), std::string::npos) << info;
+        const std::string source = dir.write("source.bgra", std::string(pixels.begin(), pixels.end()));
+        // Every level decoded by ImageMagick against the box-reduced source.
+        const std::string verdict = test::runPython(R"(
+import sys, subprocess, struct, tempfile, numpy
+path, source = sys.argv[1], sys.argv[2]
+data = open(path, 'rb').read()
+block = 8 if data[84:88] == b'DXT1' else 16
+level = numpy.fromfile(source, dtype=numpy.uint8).reshape(32, 64, 4).astype(numpy.float64)
+worst, at = 99.0, 128
+# ImageMagick decodes the first level of a DDS file only: each level goes to it as a file of its own.
+for n in range(7):
+    h, w = level.shape[:2]
+    size = ((w + 3) // 4) * ((h + 3) // 4) * block
+    header = bytearray(data[:128])
+    struct.pack_into('<IIII', header, 12, h, w, size, 0)
+    struct.pack_into('<I', header, 28, 1)
+    with tempfile.NamedTemporaryFile(suffix='.dds') as one:
+        one.write(bytes(header) + data[at:at + size])
+        one.flush()
+        out = subprocess.run(['/usr/bin/convert', one.name, '-depth', '8', 'bgra:-'], check=True,
+                             capture_output=True).stdout
+    at += size
+    got = numpy.frombuffer(out, dtype=numpy.uint8).reshape(h, w, 4).astype(numpy.float64)
+    mse = ((got - level) ** 2).mean()
+    worst = min(worst, 99.0 if mse == 0 else 10 * numpy.log10(255 ** 2 / mse))
+    if h > 1 or w > 1:
+        level = level.reshape(max(h // 2, 1), 2 if h > 1 else 1, max(w // 2, 1), 2 if w > 1 else 1, 4).mean(axis=(1, 3))
+print('all levels' if at == len(data) else 'size differs')
+print('psnr ok' if worst >= 30 else 'psnr %.2f' % worst)
+)",
+                                                    {path, source});
+        EXPECT_EQ(verdict, "all levels\npsnr ok\n") << (alpha ? "alpha" : "opaque");
+
+        // Our reader gives back ImageMagick's decode of the top level.
+        auto back = open(path);
+        ASSERT_NE(back, nullptr);
+        EXPECT_LE(largestStep(pixelsOf(*back), magickPixels(path + "[0]")), 1);
+    }
+}
+
+TEST(DXTCompressor, DDSFilesOfOtherWritersOpenAndExportAsBMP) {
+    test::TTempDir dir;
+    const std::string source = dir.file("source.png");
+    test::runCommand("/usr/bin/convert -size 5x3 gradient:'#ff2000-#0030c0' PNG24:" + source);
+    struct Case {
+        const char* name;
+        std::string command;
+    } cases[] = {
+        {"im1.dds", "/usr/bin/convert " + source + " -define dds:compression=dxt1 " + dir.file("im1.dds")},
+        {"im5.dds",
+         "/usr/bin/convert " + source + " -alpha set -define dds:compression=dxt5 " + dir.file("im5.dds")},
+        {"nv3.dds", "nvcompress -bc2 " + source + " " + dir.file("nv3.dds") + " >/dev/null"},
+        {"nv1.dds", "nvcompress -nomips -bc1 " + source + " " + dir.file("nv1.dds") + " >/dev/null"},
+    };
+    for (const Case& c : cases) {
+        test::runCommand(c.command);
+        const std::string path = dir.file(c.name);
+        auto image = open(path);
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_LE(largestStep(pixelsOf(*image), magickPixels(path + "[0]")), 1) << c.name;
+        const std::string bmp = dir.file(std::string(c.name) + ".bmp");
+        TLocation target(bmp);
+        ASSERT_TRUE(image->TrySaveAsBMP(&target, true)) << c.name;
+        EXPECT_EQ(largestStep(magickPixels(bmp), magickPixels(path + "[0]")), 0) << c.name;
+    }
+}
+
+} // namespace
+} // namespace vx
