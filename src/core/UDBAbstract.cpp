@@ -329,6 +329,24 @@ void TDBAbstract::loadFromStream(TDataStreamInterface& Astream) {
         m_maxind = 0;
 }
 
+int32_t TDBAbstract::appendFromStream(TDataStreamInterface& Astream) {
+    const int32_t count = loadFromStreamBase(Astream);
+    if (count <= 0)
+        return 0;
+    const int64_t bytes = static_cast<int64_t>(count) * m_itemSize;
+    if (bytes > INT32_MAX) {
+        Astream.setError(STREAM_ERROR_READ);
+        return 0;
+    }
+    std::byte* target = m_data.get() + static_cast<ptrdiff_t>(m_maxind) * m_itemSize;
+    const int32_t got = std::max(Astream.read(static_cast<int32_t>(bytes), target), 0);
+    if (got != bytes)
+        Astream.setError(STREAM_ERROR_READ);
+    const int32_t whole = got / m_itemSize;
+    m_maxind += whole;
+    return whole;
+}
+
 // ---------------------------------------------------------------------------------------
 // TDBAbstractSort
 

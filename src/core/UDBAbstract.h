@@ -130,6 +130,10 @@ public:
     // Loads a block written by writeToStream over the start of this array (callers load
     // into empty arrays: present items are overwritten without resetItem).
     virtual void loadFromStream(TDataStreamInterface& Astream);
+    // Reads a block written by writeToStream and appends its items after the present ones.
+    // A block cut short keeps the items that arrived whole (and records error 21), so a
+    // damaged stream never leaves a part-written record behind. Gives the items added.
+    int32_t appendFromStream(TDataStreamInterface& Astream);
 
 protected:
     // An empty array (no block) of AitemSize-byte items growing by Aautoinc.

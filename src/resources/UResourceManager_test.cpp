@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RecordingTexts.h"
+#include "TestObjectParameters.h"
 #include "TestSupport.h"
 #include "core/UBitmapMemory.h"
 #include "core/UDBObject.h"
@@ -305,41 +306,6 @@ TEST(ResourceManager, BitmapEntriesComeBackAsMemoryBitmaps) {
     EXPECT_EQ(manager.getBmp("MISSING"), nullptr);
 }
 
-// Reads parameter sets the way the object library stores them: "parameterset" children
-// named after the set, holding "parameter" children with a name and a value.
-class TTestObjectParameters : public TResourceObjectParameters {
-public:
-    TTestObjectParameters() { setResourceObjectParameters(this); }
-    ~TTestObjectParameters() override { setResourceObjectParameters(nullptr); }
-
-    std::unique_ptr<TDBObjectBase> load(TXMLTag& Aparameters) override {
-        auto sets = std::make_unique<TDBObjectBase>();
-        for (int32_t i = 0; i < Aparameters.getChildCount(); ++i)
-            if (Aparameters.getChildAt(i)->m_tagid == "parameterset")
-                sets->add(new TObject);
-        return sets;
-    }
-    bool isSatisfy(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aparameter,
-                   const std::string& Avalue) override {
-        const TXMLTag* parameter = find(Aparameters, Aset, Aparameter);
-        return parameter && parameter->getParam("value") == Avalue;
-    }
-    bool getValue(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aparameter,
-                  double& Avalue) override {
-        const TXMLTag* parameter = find(Aparameters, Aset, Aparameter);
-        if (!parameter)
-            return false;
-        Avalue = strToFloat(parameter->getParam("value"));
-        return true;
-    }
-
-private:
-    static const TXMLTag* find(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aparameter) {
-        TXMLTag* set = Aparameters.getChildName("parameterset", Aset, false);
-        return set ? set->getChildName("parameter", Aparameter, false) : nullptr;
-    }
-};
-
 // An object-library entry: its id and its parameters as "set/parameter=value" texts.
 struct TLibraryEntry {
     std::string id;
@@ -410,7 +376,7 @@ TEST_F(ResourceManagerParameters, WithoutAReaderNothingHasParameters) {
 }
 
 TEST_F(ResourceManagerParameters, ParametersOfOneEntry) {
-    TTestObjectParameters reader;
+    test::TTestObjectParameters reader;
     std::unique_ptr<TDBObjectBase> sets = manager.getObjectParameters("S12");
     ASSERT_NE(sets, nullptr);
     EXPECT_EQ(sets->maxind(), 3);
@@ -427,7 +393,7 @@ TEST_F(ResourceManagerParameters, ParametersOfOneEntry) {
 }
 
 TEST_F(ResourceManagerParameters, FilterKeepsEntriesMeetingEveryCondition) {
-    TTestObjectParameters reader;
+    test::TTestObjectParameters reader;
     // Index order within a file (ids sorted), files in opening order.
     EXPECT_EQ(manager.filterByParameter({13, 40}, "General", "Kind", "Mast"), "M00|M10|M14|S12");
     EXPECT_EQ(manager.filterByParameter({40}, "General", "Kind", "Mast"), "M00|M10|M14");
@@ -453,7 +419,7 @@ TEST_F(ResourceManagerParameters, FilterKeepsEntriesMeetingEveryCondition) {
 }
 
 TEST_F(ResourceManagerParameters, BestMatchIsTheNearestValueAndTheFirstOnATie) {
-    TTestObjectParameters reader;
+    test::TTestObjectParameters reader;
     const struct {
         std::vector<int32_t> tags;
         double wanted;

@@ -4,17 +4,16 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "RecordingProcessLog.h"
+#include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
 #include "engine/UApplicationStartup.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/UProjectInterface.h"
 #include "engine/bimelements/UvxPMProjectStorageInterface.h"
-#include "platform/USettingsStore.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 
@@ -254,31 +253,7 @@ TEST_F(BIMDatabaseManager, DefaultStorageRebuildFlagsAndClearing) {
 
 namespace {
 
-// The program started for one test, with its settings and configuration folder kept in the
-// test's own folder; undone afterwards.
-class TStartedProgram {
-public:
-    explicit TStartedProgram(const test::TTempDir& Adir) : m_store(Adir.file("settings")) {
-        m_previousStore = setSettingsStore(&m_store);
-        if (const char* config = std::getenv("XDG_CONFIG_HOME"))
-            m_savedConfig = config;
-        setenv("XDG_CONFIG_HOME", Adir.file("config").c_str(), 1);
-        initApplication(false, "", "vireo");
-    }
-    ~TStartedProgram() {
-        finalizeApplication();
-        if (m_savedConfig)
-            setenv("XDG_CONFIG_HOME", m_savedConfig->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        setSettingsStore(m_previousStore);
-    }
-
-private:
-    TSettingsStore m_store;
-    TSettingsStore* m_previousStore = nullptr;
-    std::optional<std::string> m_savedConfig;
-};
+using test::TStartedProgram;
 
 // A small resource file with one entry.
 std::string writeResourceFile(const test::TTempDir& Adir, const std::string& Aname) {
