@@ -1,3 +1,4 @@
+#include "engine/binding/polygons.h"
 #include "engine/binding/probe.h"
 #include "engine/binding/referenced.h"
 #include "engine/binding/values.h"

@@ -271,9 +271,9 @@ TEST_F(FormIniTest, SavesOfSeveralProcessesAtOnceKeepEveryForm) {
     m_dir.write("go", "");
     for (auto& writer : writers)
         EXPECT_EQ(writer->ready(), std::string(kRounds, '+'));
-    // Each writer holds the pipes of those made before it: the last made goes first.
-    for (auto writer = writers.rbegin(); writer != writers.rend(); ++writer)
-        (*writer)->release();
+    // Released in the order they were made: no writer may keep an older one waiting.
+    for (auto& writer : writers)
+        writer->release();
     EXPECT_EQ(xpath("count(//form)"), std::to_string(kWriters));
     for (int i = 0; i < kWriters; ++i)
         EXPECT_EQ(

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <type_traits>
 
 namespace vx::test {
@@ -37,6 +39,22 @@ bool writeAll(int Afd, const void* Adata, size_t Asize) {
 
 bool readAll(int Afd, void* Adata, size_t Asize) {
     return transferAll(Afd, Adata, Asize, ::read);
+}
+
+// The test's ends of the pipes of every second process still alive. A newer child must
+// close them: holding a copy would keep an older child waiting after its release.
+std::mutex liveEndsLock;
+std::set<int> liveEnds;
+
+void forgetEnd(int& Afd) {
+    if (Afd < 0)
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(liveEndsLock);
+        liveEnds.erase(Afd);
+    }
+    ::close(Afd);
+    Afd = -1;
 }
 
 } // namespace
@@ -77,8 +95,11 @@ TSecondProcess::TSecondProcess(const std::function<std::string()>& Abody) {
         ADD_FAILURE() << "no pipes for a second process";
         return;
     }
+    const std::lock_guard<std::mutex> guard(liveEndsLock);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        for (const int fd : liveEnds)
+            ::close(fd);
         ::close(fromChild[0]);
         ::close(toChild[1]);
         const std::string output = Abody();
@@ -95,6 +116,8 @@ TSecondProcess::TSecondProcess(const std::function<std::string()>& Abody) {
     ::close(toChild[0]);
     m_fromChild = fromChild[0];
     m_toChild = toChild[1];
+    liveEnds.insert(m_fromChild);
+    liveEnds.insert(m_toChild);
     if (pid < 0) {
         ADD_FAILURE() << "cannot fork a second process";
         return;
@@ -122,14 +145,8 @@ const std::string& TSecondProcess::ready() {
 }
 
 TChildResult TSecondProcess::release() {
-    if (m_toChild >= 0) {
-        ::close(m_toChild);
-        m_toChild = -1;
-    }
-    if (m_fromChild >= 0) {
-        ::close(m_fromChild);
-        m_fromChild = -1;
-    }
+    forgetEnd(m_toChild);
+    forgetEnd(m_fromChild);
     if (m_pid > 0) {
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {

@@ -17,6 +17,9 @@
 
 #include "platform/CodePage.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 namespace vx::test {
 
 // Bytes as lower-case hex, and back.
@@ -107,6 +110,32 @@ std::string pythonEncodeHex(const std::string& Autf8, const std::string& Acodec)
 
 // The text of file Apath read with Python's codec Acodec, as UTF-8.
 std::string pythonDecodeFile(const std::string& Apath, const std::string& Acodec);
+
+// Limits the size of files this process may write for one scope, as a full disk would: a
+// write beyond Abytes fails (the signal it would raise is ignored meanwhile). Tests run
+// one to a process, so the limit touches no other test.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Abytes) {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &m_signal);
+        ::getrlimit(RLIMIT_FSIZE, &m_limit);
+        struct rlimit limit = m_limit;
+        limit.rlim_cur = Abytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_limit);
+        ::sigaction(SIGXFSZ, &m_signal, nullptr);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_limit = {};
+    struct sigaction m_signal = {};
+};
 
 // Pins the system language for one scope and restores it afterwards. Inline, so that this
 // library needs nothing of the platform library that the test executable links whole.

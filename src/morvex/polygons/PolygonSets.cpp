@@ -1,0 +1,153 @@
+#include "morvex/polygons/PolygonSets.h"
+
+#include <clipper.hpp>
+#include <cmath>
+#include <exception>
+
+namespace vx::morvex {
+
+namespace {
+
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+using ClipperLib::PolyNode;
+using ClipperLib::PolyTree;
+
+constexpr double SCALE = 1.0 / POLYGON_RESOLUTION;
+
+// Integer coordinates are counted from a whole-metre origin in the middle of the inputs,
+// so that a survey area far from the zero point keeps the full resolution. Every
+// coordinate is checked before it is converted, so no conversion can overflow.
+class TGrid {
+public:
+    // False when a coordinate is unusable.
+    bool fit(std::initializer_list<const TRings2*> Asets) {
+        MvxBox2 box{};
+        for (const TRings2* set : Asets)
+            for (const TRing2& ring : *set) {
+                for (const MvxPoint2& p : ring)
+                    if (!isUsableCoordinate(p.x) || !isUsableCoordinate(p.y))
+                        return false;
+                widenBox(box, ring);
+            }
+        if (box.state != 0) {
+            m_originX = std::floor((box.minX + box.maxX) / 2);
+            m_originY = std::floor((box.minY + box.maxY) / 2);
+        }
+        return true;
+    }
+    Paths toPaths(const TRings2& Arings) const {
+        Paths paths;
+        paths.reserve(Arings.size());
+        for (const TRing2& ring : Arings) {
+            if (ring.size() < 3)
+                continue;
+            Path path;
+            path.reserve(ring.size());
+            for (const MvxPoint2& p : ring)
+                path.emplace_back(static_cast<cInt>(std::llround((p.x - m_originX) * SCALE)),
+                                  static_cast<cInt>(std::llround((p.y - m_originY) * SCALE)));
+            paths.push_back(std::move(path));
+        }
+        return paths;
+    }
+    TRing2 toRing(const Path& Apath) const {
+        TRing2 ring;
+        ring.reserve(Apath.size());
+        for (const IntPoint& p : Apath)
+            ring.push_back(MvxPoint2{m_originX + static_cast<double>(p.X) / SCALE,
+                                     m_originY + static_cast<double>(p.Y) / SCALE});
+        return ring;
+    }
+    // Each fill followed by its holes, then the islands inside those holes.
+    void collect(const PolyNode& Anode, TRings2& Aout) const {
+        for (const PolyNode* outer : Anode.Childs) {
+            Aout.push_back(toRing(outer->Contour));
+            for (const PolyNode* hole : outer->Childs)
+                Aout.push_back(toRing(hole->Contour));
+            for (const PolyNode* hole : outer->Childs)
+                collect(*hole, Aout);
+        }
+    }
+
+private:
+    double m_originX = 0;
+    double m_originY = 0;
+};
+
+ClipperLib::ClipType clipTypeOf(TSetOperation Aoperation) {
+    switch (Aoperation) {
+    case TSetOperation::Intersection:
+        return ClipperLib::ctIntersection;
+    case TSetOperation::Union:
+        return ClipperLib::ctUnion;
+    default:
+        return ClipperLib::ctDifference;
+    }
+}
+
+} // namespace
+
+std::optional<TRings2> combineSets(TSetOperation Aoperation, const TRings2& Asubject, const TRings2& Aclip) {
+    if (Aoperation == TSetOperation::Xor) {
+        // Both differences, then their union: in a single pass, pieces that meet only at
+        // corners around a common part come out as one fill with a hole there, a fill whose
+        // inside falls apart at those corners. The union joins pieces along shared edges
+        // only.
+        std::optional<TRings2> result = combineSets(TSetOperation::Difference, Asubject, Aclip);
+        std::optional<TRings2> other = combineSets(TSetOperation::Difference, Aclip, Asubject);
+        if (!result || !other)
+            return std::nullopt;
+        result->insert(result->end(), other->begin(), other->end());
+        return uniteSet(*result);
+    }
+    TGrid grid;
+    if (!grid.fit({&Asubject, &Aclip}))
+        return std::nullopt;
+    try {
+        ClipperLib::Clipper clipper;
+        // Rings that would touch themselves or each other at a corner come out as separate
+        // rings, so that every fill is a simple polygon as GIS tools expect.
+        clipper.StrictlySimple(true);
+        clipper.AddPaths(grid.toPaths(Asubject), ClipperLib::ptSubject, true);
+        clipper.AddPaths(grid.toPaths(Aclip), ClipperLib::ptClip, true);
+        PolyTree tree;
+        if (!clipper.Execute(clipTypeOf(Aoperation), tree, ClipperLib::pftPositive, ClipperLib::pftPositive))
+            return std::nullopt;
+        TRings2 result;
+        grid.collect(tree, result);
+        return result;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<TRings2> uniteSet(const TRings2& Arings) {
+    return combineSets(TSetOperation::Union, Arings, {});
+}
+
+std::optional<TRings2> offsetSet(const TRings2& Arings, double Adistance) {
+    if (!isUsableCoordinate(Adistance))
+        return std::nullopt;
+    // Offsets work on a normalised set: overlapping fills and holes of the input would
+    // otherwise be grown each on its own.
+    const std::optional<TRings2> united = uniteSet(Arings);
+    TGrid grid;
+    if (!united || !grid.fit({&*united}))
+        return std::nullopt;
+    try {
+        ClipperLib::ClipperOffset offset(OFFSET_MITRE_LIMIT);
+        offset.AddPaths(grid.toPaths(*united), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+        PolyTree tree;
+        offset.Execute(tree, Adistance * SCALE);
+        TRings2 result;
+        grid.collect(tree, result);
+        return result;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace vx::morvex
