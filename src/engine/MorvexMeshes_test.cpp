@@ -263,6 +263,12 @@ TEST(TinGenerator, TiltedPlanesGiveThePlaneInsideAndNothingOutside) {
             ASSERT_TRUE(tin->TryGetHeight(h, x, y)) << x << " " << y;
             EXPECT_NEAR(h, plane.a * x + plane.b * y + plane.c, 1e-9);
         }
+        // Corners and points on the hull's edges belong to the network.
+        for (const auto& [x, y] :
+             {std::pair{0.0, 0.0}, {100.0, 100.0}, {50.0, 0.0}, {0.0, 37.5}, {100.0, 62.5}}) {
+            ASSERT_TRUE(tin->TryGetHeight(h, x, y)) << x << " " << y;
+            EXPECT_NEAR(h, plane.a * x + plane.b * y + plane.c, 1e-9);
+        }
         h = 42.0;
         for (const auto& [x, y] : {std::pair{-0.001, 50.0}, {100.001, 50.0}, {50.0, 200.0}, {-1e9, -1e9}})
             EXPECT_FALSE(tin->TryGetHeight(h, x, y)) << x << " " << y;
@@ -403,6 +409,15 @@ TEST(BBox2DTree, AgreesWithBruteForceAndAnswersTheEarliestBox) {
         for (int32_t i = 0; i < items->Size(); ++i)
             EXPECT_EQ(items->GetAt(i), expected[i]);
     }
+    // An infinite box contains every position; added last, it answers only where no
+    // other box does.
+    const TGUID everywhere = newGuid();
+    TBBox2d infinite;
+    infinite.m_state = 2;
+    tree->Add(everywhere, infinite);
+    TGUID far{};
+    ASSERT_TRUE(tree->TryGetFirst(far, makeFloat2d(-1e9, 5e8)));
+    EXPECT_EQ(far, everywhere);
     tree->Clear();
     TGUID id{};
     EXPECT_FALSE(tree->TryGetFirst(id, makeFloat2d(500, 500)));

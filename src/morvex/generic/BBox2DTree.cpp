@@ -64,7 +64,8 @@ bool planBox(int64_t Abox, TPlanBox& aimBox) {
         return false;
     const MvxBox2& b = box->value;
     if (b.state == 2) {
-        const double big = std::numeric_limits<double>::max();
+        // Large enough for any survey, small enough that the tree's areas stay finite.
+        const double big = 1e150;
         aimBox = TPlanBox({-big, -big}, {big, big});
         return true;
     }

@@ -60,9 +60,17 @@ public:
         const TPoint q(Ax, Ay, 0.0);
         TDelaunay::Locate_type type;
         int li = 0;
-        const TDelaunay::Face_handle f = m_network.locate(q, type, li, m_hint);
-        if (type == TDelaunay::OUTSIDE_CONVEX_HULL || type == TDelaunay::OUTSIDE_AFFINE_HULL ||
-            m_network.is_infinite(f))
+        TDelaunay::Face_handle f = m_network.locate(q, type, li, m_hint);
+        if (type == TDelaunay::OUTSIDE_CONVEX_HULL || type == TDelaunay::OUTSIDE_AFFINE_HULL)
+            return false;
+        if (type == TDelaunay::VERTEX) {
+            aimHeight = f->vertex(li)->point().z();
+            return true;
+        }
+        // On a hull edge the face found may be the outer one; the inner one holds the edge too.
+        if (m_network.is_infinite(f) && type == TDelaunay::EDGE)
+            f = f->neighbor(li);
+        if (m_network.is_infinite(f))
             return false;
         m_hint = f;
         const TPoint& a = f->vertex(0)->point();
