@@ -58,6 +58,7 @@ void TDBOutline2dmm::writeToStream(TDataStreamInterface& Astream) const {
 }
 
 void TDBOutline2dmm::refresh() {
+    TDBOutlineAbstract::refresh();
     TDBOutlineAbstract::getMinMax(m_min, m_max);
 }
 

@@ -170,22 +170,6 @@ void TDBOutline3dAbstract::linelateZ(double AtinyAlpha) {
     });
 }
 
-void TDBOutline3dAbstract::rotate(double AalphaXY) {
-    if (!hasData())
-        return;
-    const TFloat2d o = item3d(1).f2d;
-    const double c = std::cos(AalphaXY);
-    const double s = std::sin(AalphaXY);
-    for (int32_t i = 2; i <= count(); ++i) {
-        TFloat3d* p = getItemFloat3dData(i);
-        const double dx = p->x - o.x;
-        const double dy = p->y - o.y;
-        p->x = o.x + c * dx - s * dy;
-        p->y = o.y + s * dx + c * dy;
-    }
-    refresh();
-}
-
 void TDBOutline3dAbstract::pan(const TFloat3d& Adelta) {
     for (int32_t i = 1; i <= count(); ++i) {
         TFloat3d* p = getItemFloat3dData(i);

@@ -64,8 +64,6 @@ public:
     // Drops points that lie nearly straight in the longitudinal profile.
     void linelateZ(double AtinyAlpha);
 
-    // Turns every point about the first counter-clockwise in the plan.
-    void rotate(double AalphaXY);
     using TDBOutlineAbstract::minus;
     using TDBOutlineAbstract::pan;
     void pan(const TFloat3d& Adelta);

@@ -45,6 +45,7 @@ void TDBOutline3dmm::writeToStream(TDataStreamInterface& Astream) const {
 }
 
 void TDBOutline3dmm::refresh() {
+    TDBOutlineAbstract::refresh();
     TDBOutline3dAbstract::getMinMax(m_min, m_max);
 }
 

@@ -11,6 +11,7 @@
 #include "core/UXMLTag.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
 #include "geodesy/transform/UTransformer.h"
+#include "geometry/UDBOutlineEdgeIndex.h"
 
 namespace vx {
 
@@ -18,6 +19,10 @@ VX_REGISTER_ABSTRACT_CLASS(TDBOutlineAbstract, TDBAbstract)
 
 namespace {
 
+// Outlines from this size on get an edge index for the point test, once they have been
+// asked that many points since their last change (building it costs a few walks).
+constexpr int32_t EDGE_INDEX_MIN_POINTS = 64;
+constexpr int32_t EDGE_INDEX_AFTER_QUERIES = 8;
 constexpr double PI = std::numbers::pi;
 constexpr double TWO_PI = 2.0 * std::numbers::pi;
 constexpr double PI_4 = std::numbers::pi / 4.0;
@@ -93,17 +98,80 @@ void TDBOutlineAbstract::add(const TDBAbstractSortFloat2d& Aline, bool Adirectio
         add(*Aline.getItemFloat2d(Adirection ? k : n + 1 - k), 0);
 }
 
+TDBOutlineAbstract::TDBOutlineAbstract(int32_t AitemSize, int32_t Aautoinc)
+    : TDBAbstract(AitemSize, Aautoinc) {}
+
+TDBOutlineAbstract::~TDBOutlineAbstract() = default;
+
+void TDBOutlineAbstract::dropEdgeIndex() {
+    m_edgeIndex.reset();
+    m_pointQueries = 0;
+}
+
+int32_t TDBOutlineAbstract::addItem(const void* Aitem) {
+    dropEdgeIndex();
+    return TDBAbstract::addItem(Aitem);
+}
+
+int32_t TDBOutlineAbstract::addItemAt(int32_t Aind, const void* Aitem) {
+    dropEdgeIndex();
+    return TDBAbstract::addItemAt(Aind, Aitem);
+}
+
+void TDBOutlineAbstract::addItems(const void* Aitems, int32_t Amaxind) {
+    dropEdgeIndex();
+    TDBAbstract::addItems(Aitems, Amaxind);
+}
+
+void TDBOutlineAbstract::removeItem(int32_t Aind) {
+    dropEdgeIndex();
+    TDBAbstract::removeItem(Aind);
+}
+
+void TDBOutlineAbstract::deleteItem(int32_t Aind) {
+    dropEdgeIndex();
+    TDBAbstract::deleteItem(Aind);
+}
+
+void TDBOutlineAbstract::deleteItems(int32_t AindA, int32_t AindB) {
+    dropEdgeIndex();
+    TDBAbstract::deleteItems(AindA, AindB);
+}
+
+void TDBOutlineAbstract::swapItem(int32_t AindA, int32_t AindB) {
+    dropEdgeIndex();
+    TDBAbstract::swapItem(AindA, AindB);
+}
+
+void TDBOutlineAbstract::moveItem(int32_t AindA, int32_t AindB) {
+    dropEdgeIndex();
+    TDBAbstract::moveItem(AindA, AindB);
+}
+
+void TDBOutlineAbstract::swap() {
+    dropEdgeIndex();
+    TDBAbstract::swap();
+}
+
+void TDBOutlineAbstract::swap(const TIndex2d& Aind) {
+    dropEdgeIndex();
+    TDBAbstract::swap(Aind);
+}
+
 void TDBOutlineAbstract::reset() {
+    dropEdgeIndex();
     TDBAbstract::reset();
     m_swaped = false;
 }
 
 void TDBOutlineAbstract::clear() {
+    dropEdgeIndex();
     TDBAbstract::clear();
     m_swaped = false;
 }
 
 void TDBOutlineAbstract::assign(const TDBAbstract& Asource) {
+    dropEdgeIndex();
     TDBAbstract::assign(Asource);
     if (const auto* outline = dynamic_cast<const TDBOutlineAbstract*>(&Asource))
         m_swaped = outline->m_swaped;
@@ -279,6 +347,17 @@ void TDBOutlineAbstract::optimize() {
 // --- queries --------------------------------------------------------------------------------
 
 bool TDBOutlineAbstract::checkPoint(const TFloat2d& Avertex) const {
+    if (m_edgeIndex)
+        return m_edgeIndex->contains(Avertex);
+    if (count() >= EDGE_INDEX_MIN_POINTS && holdsOwnPoints() &&
+        ++m_pointQueries >= EDGE_INDEX_AFTER_QUERIES) {
+        m_edgeIndex = std::make_unique<TDBOutlineEdgeIndex>(*this);
+        return m_edgeIndex->contains(Avertex);
+    }
+    return checkPointByWalk(Avertex);
+}
+
+bool TDBOutlineAbstract::checkPointByWalk(const TFloat2d& Avertex) const {
     const int32_t n = count();
     if (n == 0)
         return false;
@@ -288,17 +367,7 @@ bool TDBOutlineAbstract::checkPoint(const TFloat2d& Avertex) const {
     for (int32_t i = 2; i <= n; ++i) {
         const TFloat2d* b = &item2d(i);
         const int32_t qb = getQuadrant(Avertex, *b);
-        int32_t d = qb - qa;
-        if (d == 3) {
-            d = -1;
-        } else if (d == -3) {
-            d = 1;
-        } else if (d == 2 || d == -2) {
-            const double x0 = b->x - (b->y - Avertex.y) * (a->x - b->x) / (a->y - b->y);
-            if (Avertex.x < x0)
-                d = -d;
-        }
-        sum += d;
+        sum += quadrantStep(Avertex, *a, qa, *b, qb);
         a = b;
         qa = qb;
     }
@@ -928,6 +997,22 @@ void TDBOutlineAbstract::transform(const TTransformerInterface& Atransformer) {
         TFloat2d r;
         if (Atransformer.transformxyxy(p->x, p->y, r))
             *p = r;
+    }
+    refresh();
+}
+
+void TDBOutlineAbstract::rotate(double AalphaXY) {
+    if (!hasData())
+        return;
+    const TFloat2d o = item2d(1);
+    const double c = std::cos(AalphaXY);
+    const double s = std::sin(AalphaXY);
+    for (int32_t i = 2; i <= count(); ++i) {
+        TFloat2d* p = getItemFloat2dData(i);
+        const double dx = p->x - o.x;
+        const double dy = p->y - o.y;
+        p->x = o.x + c * dx - s * dy;
+        p->y = o.y + s * dx + c * dy;
     }
     refresh();
 }

@@ -20,6 +20,8 @@ class TTransformerInterface;
 class TXMLTag;
 class TDBOutlineAbstract;
 class TDBAbstractSortFloat2d;
+class TDBOutlineEdgeIndex;
+class TDBOutlines;
 
 // A class reference to an outline kind; operations that make outlines take one.
 using TDBOutlineClass = TObjectClass;
@@ -53,6 +55,8 @@ std::unique_ptr<TDBOutlineAbstract> newOutline(TDBOutlineClass Aclass);
 class TDBOutlineAbstract : public TDBAbstract {
     VX_CLASS(TDBOutlineAbstract)
 public:
+    ~TDBOutlineAbstract() override;
+
     int32_t id() const { return m_id; }
     void setId(int32_t Aid) { m_id = Aid; }
     bool swaped() const { return m_swaped; }
@@ -71,8 +75,9 @@ public:
     }
     int32_t itemFlag(int32_t Aind) const { return getItemFlagData(Aind); }
 
-    // Called after in-place edits; kinds with a cached box recompute it.
-    virtual void refresh() {}
+    // Called after in-place edits; kinds with a cached box recompute it. Overrides call
+    // this too: it drops the point-test index.
+    virtual void refresh() { dropEdgeIndex(); }
     // Copies the hole flag; the kinds then append the source's points.
     virtual void copyFrom(const TDBOutlineAbstract& Asource);
     virtual void add(const TFloat2d& Avertex, int32_t Aflag) = 0;
@@ -86,6 +91,18 @@ public:
 
     void reset() override;
     void clear() override;
+    // Every change of the record array drops the point-test index.
+    int32_t addItem(const void* Aitem) override;
+    int32_t addItemAt(int32_t Aind, const void* Aitem) override;
+    void addItems(const void* Aitems, int32_t Amaxind) override;
+    void removeItem(int32_t Aind) override;
+    void deleteItem(int32_t Aind) override;
+    void deleteItems(int32_t AindA, int32_t AindB) override;
+    using TDBAbstract::deleteItems;
+    void swapItem(int32_t AindA, int32_t AindB) override;
+    void moveItem(int32_t AindA, int32_t AindB) override;
+    void swap() override;
+    void swap(const TIndex2d& Aind) override;
     // The raw records and the hole flag (not the id); Asource must have the same layout.
     void assign(const TDBAbstract& Asource) override;
 
@@ -117,7 +134,12 @@ public:
     void optimize();
 
     // --- queries --------------------------------------------------------------------
+    // Inside by the winding of the stored points (no implied closing segment). Outlines
+    // holding their own points build an edge index once they have been asked often
+    // enough for it to pay; it gives the walk's answers and goes with any change.
     virtual bool checkPoint(const TFloat2d& Avertex) const;
+    // The walk itself, whatever the outline's size.
+    bool checkPointByWalk(const TFloat2d& Avertex) const;
     bool checkPoint(double Axx, double Ayy) const { return checkPoint(makeFloat2d(Axx, Ayy)); }
     virtual int32_t checkRect(const TFloat2d& Amin, const TFloat2d& Amax) const;
     virtual bool checkDistance(const TFloat2d& Avertex, double AmaxDistance) const;
@@ -154,6 +176,21 @@ public:
                                                     TDBOutlineClass AoutlineClass) const;
     virtual std::unique_ptr<TDBOutlineAbstract> cut(const TDBOutlineAbstract& Aoutline,
                                                     TDBOutlineClass AoutlineClass) const;
+    // Exact intersection through the engine (flags are lost): the single piece, or null when
+    // this outline or the clip outline is not closed or the result is empty or in pieces.
+    virtual std::unique_ptr<TDBOutlineAbstract> clippercut(const TFloat2d& Amin, const TFloat2d& Amax,
+                                                           TDBOutlineClass AoutlineClass) const;
+    virtual std::unique_ptr<TDBOutlineAbstract> clippercut(const TDBOutlineAbstract& Aoutline,
+                                                           TDBOutlineClass AoutlineClass) const;
+    // The same appending every piece to outlines.
+    virtual void clippercut(const TFloat2d& Amin, const TFloat2d& Amax, TDBOutlineClass AoutlineClass,
+                            TDBOutlines& outlines) const;
+    virtual void clippercut(const TDBOutlineAbstract& Aoutline, TDBOutlineClass AoutlineClass,
+                            TDBOutlines& outlines) const;
+    // The pieces of the outline in square cells of side Asize over its box, appended to
+    // outlines. A size that is not a positive number or makes more than MAX_SPLIT_CELLS
+    // cells is refused with an error in the process log (false, nothing appended).
+    bool split(double Asize, TDBOutlines& outlines, TDBOutlineClass AoutlineClass) const;
     void cutToRange(double ArangeMin, double ArangeMax);
     void cullT(const TFloat2d& AtRange) { cullT(AtRange.min, AtRange.max); }
     void cullT(double AtRangeMin, double AtRangeMax);
@@ -176,6 +213,8 @@ public:
     void linelateXY(double AtinyAlpha);
     virtual void pan(const TFloat2d& Adelta);
     virtual void minus(const TFloat2d& Adelta);
+    // Turns every point about the first counter-clockwise in the plan (heights stay).
+    void rotate(double AalphaXY);
     void transform(const TTransformerInterface& Atransformer);
     void transform(const TTransformFunc2d& Atransform);
     // Parallel offset: positive to the right of a non-hole outline (outwards when
@@ -196,7 +235,7 @@ public:
     bool save(const std::string& Afilename, const TFloat2d& Azero, bool Axy) const;
 
 protected:
-    TDBOutlineAbstract(int32_t AitemSize, int32_t Aautoinc) : TDBAbstract(AitemSize, Aautoinc) {}
+    TDBOutlineAbstract(int32_t AitemSize, int32_t Aautoinc);
 
     // Clamps an outline position into [1, count].
     double clampU(double Au) const;
@@ -213,8 +252,18 @@ protected:
     template <class AddPoint>
     void forEachShiftPoint(double Ashift, bool ArestrictedInsert, const AddPoint& AaddPoint) const;
 
+    // False for kinds whose points live in a store that can change without them knowing:
+    // they are never indexed.
+    virtual bool holdsOwnPoints() const { return true; }
+    void dropEdgeIndex();
+
     int32_t m_id = 0;
     bool m_swaped = false;
+
+private:
+    // Built lazily by the const point test; the program runs its geometry on one thread.
+    mutable std::unique_ptr<TDBOutlineEdgeIndex> m_edgeIndex;
+    mutable int32_t m_pointQueries = 0;
 };
 
 template <class AngleAt>

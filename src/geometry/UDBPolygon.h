@@ -52,6 +52,8 @@ public:
 
 protected:
     TDBPolygonAbstract(TDBSortPointsAbstract* Apoints, bool AownPoints);
+    // The shared store may move points under the polygon.
+    bool holdsOwnPoints() const override { return false; }
 
     TDBSortPointsAbstract* m_points;
     bool m_ownPoints;
