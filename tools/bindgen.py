@@ -46,6 +46,9 @@ PLAIN = {
     "PDouble": ("double*", "double*", None),
     "PAnsiChar": ("const char*", "const char*", None),
     "PWideChar": ("const char16_t*", "const char16_t*", None),
+    # Arrays of 32-bit indices and of 32-byte vertex records, read in place.
+    "PInt32": ("const int32_t*", "const int32_t*", None),
+    "PoglVertexData": ("const ToglVertexData*", "const void*", None),
 }
 # Engine arrays of plain and value items, served by the call runtime's own array exports:
 # item kind -> (export prefix, engine class tag).
@@ -739,7 +742,9 @@ def write_engine_family(model, f, out):
                   # Event kinds of another family give this one's handlers their callback type.
                   + [binding_header(model.kinds[k].family) for c in f.classes for _, k in c.events
                      if k in model.kinds and model.kinds[k].family is not f]
-                  + [model.externs[t][0] for t in types if t in model.externs])
+                  + [model.externs[t][0] for t in types if t in model.externs]
+                  + (["core/UoglVertexData.h"] if any(p.type == "PoglVertexData" for c in f.classes
+                                                      for m in c.methods for p in m.params) else []))
     h += ["", "namespace vx {", ""]
     for name, values in f.enums:
         h.append(f"enum {name} : uint32_t {{")

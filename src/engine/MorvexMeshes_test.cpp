@@ -1,0 +1,446 @@
+// Engine meshes, terrain networks and box trees, driven through the binding.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "engine/UMorvexStreams.h"
+#include "engine/binding/meshes.h"
+#include "engine/binding/values.h"
+#include "platform/Guid.h"
+
+namespace vx {
+namespace {
+using test::runCommand;
+using test::TTempDir;
+
+ToglVertexData vertex(float Ax, float Ay, float Az) {
+    ToglVertexData v;
+    v.x = Ax;
+    v.y = Ay;
+    v.z = Az;
+    return v;
+}
+
+// A unit cube at (Ax, Ay, Az), faces outward: 8 vertices, 12 triangles.
+void addCube(TMesh& Amesh, float Ax, float Ay, float Az) {
+    std::vector<ToglVertexData> v;
+    for (int i = 0; i < 8; ++i)
+        v.push_back(vertex(Ax + (i & 1), Ay + ((i >> 1) & 1), Az + ((i >> 2) & 1)));
+    const std::vector<int32_t> idx = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                      2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    Amesh.AddTriangles(static_cast<int32_t>(idx.size()), idx.data(), 8, v.data());
+}
+
+std::unique_ptr<TMesh> cube(float Ax, float Ay, float Az) {
+    auto mesh = TMesh::Factory::Get();
+    addCube(*mesh, Ax, Ay, Az);
+    return mesh;
+}
+
+TEST(Mesh, CubeIsClosedWithUnitVolumeAndBadIndicesAreSkipped) {
+    auto mesh = cube(0, 0, 0);
+    EXPECT_EQ(mesh->GetNumPoints(), 8);
+    EXPECT_EQ(mesh->GetNumOfTriangles(), 12);
+    EXPECT_TRUE(mesh->IsClosed());
+    EXPECT_NEAR(mesh->GetVolume(), 1.0, 1e-12);
+
+    // A corner at or beyond the vertex count, or negative, would read past the caller's
+    // array: those triangles are left out, the good one is kept.
+    std::vector<ToglVertexData> v = {vertex(0, 0, 0), vertex(1, 0, 0), vertex(0, 1, 0)};
+    const std::vector<int32_t> idx = {0, 1, 3, 0, 1, 2, -1, 0, 1, 0, 1, 1000000};
+    auto open = TMesh::Factory::Get();
+    open->AddTriangles(static_cast<int32_t>(idx.size()), idx.data(), 3, v.data());
+    EXPECT_EQ(open->GetNumOfTriangles(), 1);
+    EXPECT_FALSE(open->IsClosed());
+
+    auto empty = TMesh::Factory::Get();
+    EXPECT_EQ(empty->GetNumOfTriangles(), 0);
+    EXPECT_FALSE(empty->IsClosed());
+}
+
+TEST(Mesh, TransformedTrianglesMoveByTheMatrix) {
+    TMatrix m{};
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+    m[12] = 10.0f; // a shift along x, columns first
+    m[14] = -2.0f;
+    std::vector<ToglVertexData> v = {vertex(0, 0, 0), vertex(1, 0, 0), vertex(0, 1, 0)};
+    const int32_t idx[] = {0, 1, 2};
+    auto mesh = TMesh::Factory::Get();
+    mesh->AddTriangles(3, idx, 3, v.data(), m);
+    const TFloat3d p = mesh->GetPointAt(1);
+    EXPECT_DOUBLE_EQ(p.x, 11.0);
+    EXPECT_DOUBLE_EQ(p.z, -2.0);
+}
+
+TEST(Mesh, OptimizeWeldsNearPointsAndDropsCollapsedTriangles) {
+    auto mesh = TMesh::Factory::Get();
+    // Two triangles sharing an edge whose points are given twice, 1e-4 apart, and a
+    // sliver whose corners all lie within the tolerance.
+    const double pts[][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},      {1.0001, 0, 0}, {0, 1.0001, 0},
+                             {1, 1, 0}, {5, 5, 5}, {5.0001, 5, 5}, {5, 5.0001, 5}};
+    for (const auto& p : pts)
+        mesh->AddPoint(makeFloat3d(p[0], p[1], p[2]));
+    mesh->AddTriangle(0, 1, 2);
+    mesh->AddTriangle(3, 5, 4);
+    mesh->AddTriangle(6, 7, 8);
+    mesh->AddTriangle(0, 1, 99); // no such point: ignored
+    mesh->Optimize(0.001);
+    ASSERT_EQ(mesh->GetNumOfTriangles(), 2);
+    EXPECT_EQ(mesh->GetNumPoints(), 4); // the sliver's points are no longer used
+    int32_t a = -1, b = -1, c = -1;
+    mesh->GetTriangleIndicesAt(a, b, c, 1);
+    // The second triangle now uses the first one's corners, which kept their position.
+    EXPECT_EQ(b, 3);
+    EXPECT_EQ(c, 2);
+    EXPECT_EQ(a, 1);
+    EXPECT_DOUBLE_EQ(mesh->GetPointAt(a).x, 1.0);
+
+    auto points = mesh->GetPoints();
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->Size(), 4);
+}
+
+TEST(Mesh, MakePositiveInXYTurnsClockwiseTriangles) {
+    auto mesh = TMesh::Factory::Get();
+    for (const auto& p : {makeFloat3d(0, 0, 0), makeFloat3d(1, 0, 0), makeFloat3d(0, 1, 0)})
+        mesh->AddPoint(p);
+    mesh->AddTriangle(0, 2, 1);
+    mesh->MakePositiveInXY();
+    int32_t a = 0, b = 0, c = 0;
+    mesh->GetTriangleIndicesAt(a, b, c, 0);
+    const TFloat3d pa = mesh->GetPointAt(a), pb = mesh->GetPointAt(b), pc = mesh->GetPointAt(c);
+    EXPECT_GT((pb.x - pa.x) * (pc.y - pa.y) - (pc.x - pa.x) * (pb.y - pa.y), 0.0);
+}
+
+TEST(Mesh, BooleanOperationsOfShiftedCubes) {
+    auto a = cube(0, 0, 0);
+    auto b = cube(0.5f, 0, 0);
+    struct TCase {
+        const char* name;
+        std::unique_ptr<TMesh> (*op)(const TMesh*, const TMesh*);
+        double volume;
+    };
+    const TCase cases[] = {{"union", &TMesh::TryUnion, 1.5},
+                           {"intersection", &TMesh::TryIntersection, 0.5},
+                           {"difference", &TMesh::TryDifference, 0.5}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = c.op(a.get(), b.get());
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(result->IsClosed());
+        EXPECT_NEAR(result->GetVolume(), c.volume, 1e-9);
+    }
+    // An open operand: a cube missing its last triangle.
+    std::vector<ToglVertexData> v;
+    for (int i = 0; i < 8; ++i)
+        v.push_back(vertex(i & 1, (i >> 1) & 1, (i >> 2) & 1));
+    const std::vector<int32_t> idx = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5,
+                                      4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5};
+    auto open = TMesh::Factory::Get();
+    open->AddTriangles(static_cast<int32_t>(idx.size()), idx.data(), 8, v.data());
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.op(open.get(), b.get()), nullptr) << c.name;
+    // Two cubes through each other in one mesh intersect themselves.
+    auto twisted = cube(0, 0, 0);
+    addCube(*twisted, 0.5f, 0.5f, 0.5f);
+    EXPECT_EQ(TMesh::TryUnion(twisted.get(), b.get()), nullptr);
+}
+
+std::vector<char> streamBytes(TStream& Astream) {
+    int64_t size = 0;
+    const int64_t at = TLocationUtil::TryGetRawMemoryPointer(size, &Astream);
+    std::vector<char> bytes(static_cast<size_t>(size));
+    if (at && size > 0)
+        std::memcpy(bytes.data(), reinterpret_cast<const void*>(at), bytes.size());
+    return bytes;
+}
+
+std::unique_ptr<TStream> streamOf(const std::vector<char>& Abytes) {
+    auto stream = TLocationUtil::CreateMemoryStream();
+    EXPECT_TRUE(stream->Open());
+    if (!Abytes.empty())
+        stream->Write(reinterpret_cast<int64_t>(Abytes.data()), static_cast<int32_t>(Abytes.size()));
+    stream->Seek(0, TStreamSeekOrigin_Begin);
+    return stream;
+}
+
+TEST(SortedMesh, StreamRoundTripsAndRefusesDamagedStreams) {
+    auto source = cube(1, 2, 3);
+    auto sorted = TSortedMesh::Factory::Get(source.get());
+    ASSERT_NE(sorted, nullptr);
+    auto out = TLocationUtil::CreateMemoryStream();
+    ASSERT_TRUE(out->Open());
+    ASSERT_TRUE(TSortedMeshSAL::TrySaveToStream(sorted.get(), out.get()));
+    const std::vector<char> bytes = streamBytes(*out);
+    ASSERT_EQ(bytes.size(), 16u + 8 * 24 + 12 * 12);
+
+    auto back = TSortedMeshSAL::TryLoadFromStream(streamOf(bytes).get());
+    ASSERT_NE(back, nullptr);
+    auto mesh = back->CreateMesh();
+    ASSERT_EQ(mesh->GetNumPoints(), source->GetNumPoints());
+    ASSERT_EQ(mesh->GetNumOfTriangles(), source->GetNumOfTriangles());
+    for (int32_t i = 0; i < mesh->GetNumPoints(); ++i) {
+        EXPECT_EQ(mesh->GetPointAt(i).x, source->GetPointAt(i).x);
+        EXPECT_EQ(mesh->GetPointAt(i).z, source->GetPointAt(i).z);
+    }
+    for (int32_t i = 0; i < mesh->GetNumOfTriangles(); ++i) {
+        int32_t a[3], b[3];
+        mesh->GetTriangleIndicesAt(a[0], a[1], a[2], i);
+        source->GetTriangleIndicesAt(b[0], b[1], b[2], i);
+        EXPECT_EQ(std::vector<int32_t>(a, a + 3), std::vector<int32_t>(b, b + 3));
+    }
+    EXPECT_NEAR(mesh->GetVolume(), 1.0, 1e-12);
+
+    // Empty, truncated, foreign, a count beyond the bytes present, a triangle over a
+    // missing point.
+    auto withByte = [&](size_t Aat, char Avalue) {
+        std::vector<char> b = bytes;
+        b[Aat] = Avalue;
+        return b;
+    };
+    std::vector<char> farTriangle = bytes;
+    const int32_t far = 8;
+    std::memcpy(farTriangle.data() + 16 + 8 * 24, &far, 4);
+    const std::vector<std::vector<char>> damaged = {{},
+                                                    std::vector<char>(bytes.begin(), bytes.end() - 1),
+                                                    std::vector<char>(bytes.begin(), bytes.begin() + 10),
+                                                    withByte(0, 'Q'),
+                                                    withByte(4, 2),
+                                                    withByte(11, 0x7f),
+                                                    withByte(15, 0x10),
+                                                    farTriangle,
+                                                    std::vector<char>(64, 'x')};
+    for (size_t i = 0; i < damaged.size(); ++i)
+        EXPECT_EQ(TSortedMeshSAL::TryLoadFromStream(streamOf(damaged[i]).get()), nullptr) << "case " << i;
+
+    // An empty sorted mesh round-trips to an empty one.
+    auto none = TSortedMesh::Factory::Get();
+    auto emptyOut = TLocationUtil::CreateMemoryStream();
+    ASSERT_TRUE(emptyOut->Open());
+    ASSERT_TRUE(TSortedMeshSAL::TrySaveToStream(none.get(), emptyOut.get()));
+    auto emptyBack = TSortedMeshSAL::TryLoadFromStream(streamOf(streamBytes(*emptyOut)).get());
+    ASSERT_NE(emptyBack, nullptr);
+    EXPECT_EQ(emptyBack->CreateMesh()->GetNumOfTriangles(), 0);
+}
+
+TEST(TinGenerator, TiltedPlanesGiveThePlaneInsideAndNothingOutside) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(0.0, 100.0);
+    struct TPlane {
+        double a, b, c;
+        bool grid;
+    };
+    for (const TPlane& plane : {TPlane{0.3, -0.7, 12.5, false}, TPlane{-1.25, 0.5, -3.0, true}}) {
+        std::vector<double> xyz;
+        auto add = [&](double x, double y) {
+            xyz.insert(xyz.end(), {x, y, plane.a * x + plane.b * y + plane.c});
+        };
+        if (plane.grid) {
+            for (int i = 0; i <= 20; ++i)
+                for (int j = 0; j <= 20; ++j)
+                    add(i * 5.0, j * 5.0);
+        } else {
+            add(0, 0), add(100, 0), add(100, 100), add(0, 100);
+            for (int i = 0; i < 500; ++i)
+                add(coordinate(random), coordinate(random));
+        }
+        // Points in world coordinates; the network lies around the delta.
+        for (size_t i = 0; i < xyz.size(); i += 3)
+            xyz[i] += 1000.0, xyz[i + 1] += 2000.0, xyz[i + 2] += 30.0;
+        auto tin = TTinGenerator::Factory::Get();
+        double h = -1.0;
+        EXPECT_FALSE(tin->TryGetHeight(h, 50, 50)); // before Generate
+        tin->AddPoints(xyz.data(), static_cast<int32_t>(xyz.size() / 3), makeFloat3d(-1000, -2000, -30));
+        tin->Generate();
+        for (int i = 0; i < 2000; ++i) {
+            const double x = coordinate(random), y = coordinate(random);
+            ASSERT_TRUE(tin->TryGetHeight(h, x, y)) << x << " " << y;
+            EXPECT_NEAR(h, plane.a * x + plane.b * y + plane.c, 1e-9);
+        }
+        // Corners and points on the hull's edges belong to the network.
+        for (const auto& [x, y] :
+             {std::pair{0.0, 0.0}, {100.0, 100.0}, {50.0, 0.0}, {0.0, 37.5}, {100.0, 62.5}}) {
+            ASSERT_TRUE(tin->TryGetHeight(h, x, y)) << x << " " << y;
+            EXPECT_NEAR(h, plane.a * x + plane.b * y + plane.c, 1e-9);
+        }
+        h = 42.0;
+        for (const auto& [x, y] : {std::pair{-0.001, 50.0}, {100.001, 50.0}, {50.0, 200.0}, {-1e9, -1e9}})
+            EXPECT_FALSE(tin->TryGetHeight(h, x, y)) << x << " " << y;
+        EXPECT_EQ(h, 42.0);
+    }
+}
+
+TEST(TinGenerator, SkipsNonFiniteKeepsFirstHeightAndRefusesCollinearInput) {
+    const double nan = std::nan("");
+    std::vector<double> xyz = {0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0, nan, 5, 100, 5, HUGE_VAL, 100,
+                               // a repeated plan position with another height: the first one stays
+                               10, 10, 50};
+    auto tin = TTinGenerator::Factory::Get();
+    tin->AddPoints(xyz.data(), static_cast<int32_t>(xyz.size() / 3), makeFloat3d(0, 0, 0));
+    tin->Generate();
+    double h = -1;
+    ASSERT_TRUE(tin->TryGetHeight(h, 10, 10));
+    EXPECT_EQ(h, 0.0);
+    ASSERT_TRUE(tin->TryGetHeight(h, 5, 5));
+    EXPECT_EQ(h, 0.0);
+
+    std::vector<double> line = {0, 0, 1, 1, 1, 2, 2, 2, 3};
+    auto flat = TTinGenerator::Factory::Get();
+    flat->AddPoints(line.data(), 3, makeFloat3d(0, 0, 0));
+    flat->Generate();
+    EXPECT_FALSE(flat->TryGetHeight(h, 1, 1));
+}
+
+// Scattered points against GDAL's linear interpolation at the same nodes.
+TEST(TinGenerator, MatchesGdalGridLinear) {
+    TTempDir dir;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coordinate(0.0, 100.0);
+    std::vector<double> xyz;
+    std::ostringstream csv;
+    csv.precision(17);
+    csv << "x,y,z\n";
+    for (int i = 0; i < 300; ++i) {
+        const double x = coordinate(random), y = coordinate(random), z = std::sin(x / 7.0) * 2 + y * 0.01;
+        xyz.insert(xyz.end(), {x, y, z});
+        csv << x << "," << y << "," << z << "\n";
+    }
+    dir.write("points.csv", csv.str());
+    dir.write("points.vrt", "<OGRVRTDataSource><OGRVRTLayer name=\"points\"><SrcDataSource>" +
+                                dir.file("points.csv") +
+                                "</SrcDataSource><GeometryType>wkbPoint</GeometryType>"
+                                "<GeometryField encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"z\"/>"
+                                "</OGRVRTLayer></OGRVRTDataSource>");
+    // GDAL interpolates in single precision, so the heights stay small enough for 1e-6.
+    // 60 x 60 nodes over -10 .. 110: node centres at -9 + 2 i.
+    runCommand(
+        "gdal_grid -q -a linear:radius=0:nodata=-99999 -txe -10 110 -tye -10 110 -outsize 60 60 -ot Float64 "
+        "-of GTiff -l points " +
+        dir.file("points.vrt") + " " + dir.file("grid.tif"));
+    runCommand("gdal_translate -q -of XYZ -co SIGNIFICANT_DIGITS=17 " + dir.file("grid.tif") + " " +
+               dir.file("grid.xyz"));
+    auto tin = TTinGenerator::Factory::Get();
+    tin->AddPoints(xyz.data(), 300, makeFloat3d(0, 0, 0));
+    tin->Generate();
+    std::ifstream grid(dir.file("grid.xyz"));
+    double x = 0, y = 0, z = 0;
+    int inside = 0, outside = 0;
+    while (grid >> x >> y >> z) {
+        double h = 0;
+        const bool got = tin->TryGetHeight(h, x, y);
+        if (z == -99999) {
+            EXPECT_FALSE(got) << x << " " << y;
+            ++outside;
+        } else {
+            ASSERT_TRUE(got) << x << " " << y;
+            EXPECT_NEAR(h, z, 1e-6) << x << " " << y;
+            ++inside;
+        }
+    }
+    EXPECT_EQ(inside + outside, 3600);
+    EXPECT_GT(inside, 2000);
+    EXPECT_GT(outside, 100);
+}
+
+TGUID newGuid() {
+    TGUID g;
+    EXPECT_TRUE(createGuid(g));
+    return g;
+}
+
+TBBox2d box(double Ax0, double Ay0, double Ax1, double Ay1) {
+    TBBox2d b;
+    b.m_state = 1;
+    b.min = makeFloat2d(Ax0, Ay0);
+    b.max = makeFloat2d(Ax1, Ay1);
+    return b;
+}
+
+bool contains(const TBBox2d& Ab, double Ax, double Ay) {
+    return Ab.min.x <= Ax && Ax <= Ab.max.x && Ab.min.y <= Ay && Ay <= Ab.max.y;
+}
+
+TEST(BBox2DTree, AgreesWithBruteForceAndAnswersTheEarliestBox) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> at(0.0, 1000.0), size(1.0, 80.0);
+    auto tree = TBBox2DTree::Factory::Get();
+    std::vector<std::pair<TGUID, TBBox2d>> boxes; // in the order added
+    for (int i = 0; i < 600; ++i) {
+        const double x = at(random), y = at(random);
+        boxes.emplace_back(newGuid(), box(x, y, x + size(random), y + size(random)));
+        tree->Add(boxes.back().first, boxes.back().second);
+    }
+    // Remove every fifth box.
+    for (size_t i = 0; i < boxes.size(); i += 5)
+        tree->Remove(boxes[i].first);
+    std::vector<std::pair<TGUID, TBBox2d>> kept;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (i % 5 != 0)
+            kept.push_back(boxes[i]);
+
+    for (int q = 0; q < 3000; ++q) {
+        const double x = at(random), y = at(random);
+        TGUID id = newGuid();
+        const bool found = tree->TryGetFirst(id, makeFloat2d(x, y));
+        auto first =
+            std::find_if(kept.begin(), kept.end(), [&](const auto& e) { return contains(e.second, x, y); });
+        ASSERT_EQ(found, first != kept.end());
+        // A miss leaves the binding's empty placeholder.
+        EXPECT_EQ(id, found ? first->first : TGUID{});
+    }
+    for (int q = 0; q < 200; ++q) {
+        const double x = at(random), y = at(random);
+        const TBBox2d window = box(x, y, x + size(random), y + size(random));
+        std::unique_ptr<TArray_Guid> items;
+        tree->Search(items, window);
+        ASSERT_NE(items, nullptr);
+        std::vector<TGUID> expected;
+        for (const auto& [id, b] : kept)
+            if (b.min.x <= window.max.x && window.min.x <= b.max.x && b.min.y <= window.max.y &&
+                window.min.y <= b.max.y)
+                expected.push_back(id);
+        ASSERT_EQ(items->Size(), static_cast<int32_t>(expected.size()));
+        for (int32_t i = 0; i < items->Size(); ++i)
+            EXPECT_EQ(items->GetAt(i), expected[i]);
+    }
+    // An infinite box contains every position; added last, it answers only where no
+    // other box does.
+    const TGUID everywhere = newGuid();
+    TBBox2d infinite;
+    infinite.m_state = 2;
+    tree->Add(everywhere, infinite);
+    TGUID far{};
+    ASSERT_TRUE(tree->TryGetFirst(far, makeFloat2d(-1e9, 5e8)));
+    EXPECT_EQ(far, everywhere);
+    tree->Clear();
+    TGUID id{};
+    EXPECT_FALSE(tree->TryGetFirst(id, makeFloat2d(500, 500)));
+}
+
+TEST(BBox2DTree, SharedEdgeCountsForTheSameSectorEveryRun) {
+    for (int run = 0; run < 20; ++run) {
+        auto tree = TBBox2DTree::Factory::Get();
+        const TGUID west = newGuid(), east = newGuid();
+        // Many neighbours so that the tree is rebuilt in different shapes.
+        for (int i = 0; i < run * 10; ++i)
+            tree->Add(newGuid(), box(1000 + i, 1000, 1001 + i, 1001));
+        tree->Add(west, box(0, 0, 100, 100));
+        tree->Add(east, box(100, 0, 200, 100));
+        TGUID id{};
+        ASSERT_TRUE(tree->TryGetFirst(id, makeFloat2d(100, 50)));
+        EXPECT_EQ(id, west);
+        // Adding the west one again makes it the later one.
+        tree->Add(west, box(0, 0, 100, 100));
+        ASSERT_TRUE(tree->TryGetFirst(id, makeFloat2d(100, 50)));
+        EXPECT_EQ(id, east);
+    }
+}
+
+} // namespace
+} // namespace vx

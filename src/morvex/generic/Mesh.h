@@ -1,0 +1,31 @@
+#pragma once
+
+// The engine's indexed triangle mesh, shared by its plain and sorted forms and by the
+// Boolean operations.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "morvex/generic/GenericObject.h"
+#include "morvex/morvex.h"
+
+namespace vx::morvex {
+
+using TMvxTriangle = std::array<int32_t, 3>;
+
+class TMvxMesh : public TMvxGenericObject {
+public:
+    explicit TMvxMesh(int32_t AclassTag) : TMvxGenericObject(AclassTag) {}
+
+    std::vector<MvxPoint3> m_points;
+    std::vector<TMvxTriangle> m_triangles;
+};
+
+// The mesh behind a TMesh or TSortedMesh reference, null for anything else.
+std::shared_ptr<TMvxMesh> meshOf(int64_t Aref);
+// A new mesh reference of class AclassTag holding the points and triangles.
+int64_t newMeshRef(int32_t AclassTag, std::vector<MvxPoint3> Apoints, std::vector<TMvxTriangle> Atriangles);
+
+} // namespace vx::morvex

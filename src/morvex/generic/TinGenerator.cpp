@@ -1,0 +1,127 @@
+// Terrain networks: a Delaunay triangulation of the height points in plan, heights taken
+// linearly in the triangle under the query. The only user of CGAL's triangulations.
+
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Projection_traits_xy_3.h>
+
+#include <cmath>
+#include <mutex>
+#include <unordered_set>
+
+#include "morvex/Values.h"
+#include "morvex/catalogue/meshes_services.h"
+#include "morvex/catalogue/meshes_tags.h"
+
+namespace vx::morvex {
+
+namespace {
+
+using TKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using TTraits = CGAL::Projection_traits_xy_3<TKernel>;
+using TDelaunay = CGAL::Delaunay_triangulation_2<TTraits>;
+using TPoint = TKernel::Point_3;
+
+struct TPlanHash {
+    size_t operator()(const std::pair<double, double>& Ap) const {
+        return std::hash<double>()(Ap.first) * 1000003u ^ std::hash<double>()(Ap.second);
+    }
+};
+
+class TMvxTinGenerator : public TMvxGenericObject {
+public:
+    TMvxTinGenerator() : TMvxGenericObject(MVX_CLASS_TTinGenerator) {}
+
+    void add(const double* Axyz, int32_t Acount, const MvxPoint3& Adelta) {
+        std::lock_guard guard(m_lock);
+        for (int32_t i = 0; i < Acount; ++i) {
+            const double x = Axyz[3 * i] + Adelta.x, y = Axyz[3 * i + 1] + Adelta.y,
+                         z = Axyz[3 * i + 2] + Adelta.z;
+            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+                continue;
+            // A repeated plan position keeps the height it came with first (+0.0 folds -0.0).
+            if (m_seen.insert({x + 0.0, y + 0.0}).second)
+                m_points.emplace_back(x, y, z);
+        }
+    }
+
+    void generate() {
+        std::lock_guard guard(m_lock);
+        m_network.clear();
+        m_network.insert(m_points.begin(), m_points.end());
+        m_hint = TDelaunay::Face_handle();
+    }
+
+    // Walks from the triangle of the previous answer, so queries in grid order stay local.
+    bool height(double Ax, double Ay, double& aimHeight) {
+        std::lock_guard guard(m_lock);
+        if (m_network.dimension() < 2)
+            return false;
+        const TPoint q(Ax, Ay, 0.0);
+        TDelaunay::Locate_type type;
+        int li = 0;
+        TDelaunay::Face_handle f = m_network.locate(q, type, li, m_hint);
+        if (type == TDelaunay::OUTSIDE_CONVEX_HULL || type == TDelaunay::OUTSIDE_AFFINE_HULL)
+            return false;
+        if (type == TDelaunay::VERTEX) {
+            aimHeight = f->vertex(li)->point().z();
+            return true;
+        }
+        // On a hull edge the face found may be the outer one; the inner one holds the edge too.
+        if (m_network.is_infinite(f) && type == TDelaunay::EDGE)
+            f = f->neighbor(li);
+        if (m_network.is_infinite(f))
+            return false;
+        m_hint = f;
+        const TPoint& a = f->vertex(0)->point();
+        const TPoint& b = f->vertex(1)->point();
+        const TPoint& c = f->vertex(2)->point();
+        const double det = (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
+        if (det == 0.0)
+            return false;
+        const double wb = ((Ax - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (Ay - a.y())) / det;
+        const double wc = ((b.x() - a.x()) * (Ay - a.y()) - (Ax - a.x()) * (b.y() - a.y())) / det;
+        aimHeight = a.z() + wb * (b.z() - a.z()) + wc * (c.z() - a.z());
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<TPoint> m_points;
+    std::unordered_set<std::pair<double, double>, TPlanHash> m_seen;
+    TDelaunay m_network;
+    TDelaunay::Face_handle m_hint;
+};
+
+std::shared_ptr<TMvxTinGenerator> tinOf(int64_t Aref) {
+    return THandleTable::instance().get<TMvxTinGenerator>(Aref, MVX_CLASS_TTinGenerator);
+}
+
+} // namespace
+
+std::shared_ptr<TMvxGenericObject> makeTinGenerator() {
+    return std::make_shared<TMvxTinGenerator>();
+}
+
+void tinAddPoints(MvxRef Aself, double* Axyz, int32_t AnumPoints, MvxRef Adelta) {
+    auto tin = tinOf(Aself);
+    auto delta = valueOf<TMvxVector3>(Adelta);
+    if (tin && Axyz && AnumPoints > 0)
+        tin->add(Axyz, AnumPoints, delta ? delta->value : MvxPoint3{0.0, 0.0, 0.0});
+}
+
+void tinGenerate(MvxRef Aself) {
+    if (auto tin = tinOf(Aself))
+        tin->generate();
+}
+
+int32_t tinTryGetHeight(MvxRef Aself, double* aimHeight, double Ax, double Ay) {
+    auto tin = tinOf(Aself);
+    double height = 0.0;
+    if (!tin || !aimHeight || !tin->height(Ax, Ay, height))
+        return 0;
+    *aimHeight = height;
+    return 1;
+}
+
+} // namespace vx::morvex
