@@ -139,8 +139,9 @@ TEST(BitmapPixels, BorderSpreadsColoursIntoTransparentNeighboursOnly) {
         bitmap.calcBorder(0, 255, 1);
         for (int32_t y = 0; y < height; ++y) {
             EXPECT_EQ(bitmap.getPixel(width / 2, y), 0x00FF0000u) << "first transparent column, alpha kept";
-            if (width / 2 + 1 < width)
+            if (width / 2 + 1 < width) {
                 EXPECT_EQ(bitmap.getPixel(width / 2 + 1, y), 0u) << "one pixel only";
+            }
         }
         EXPECT_EQ(std::vector<uint8_t>(memory.begin(), memory.begin() + 32), std::vector<uint8_t>(32, 0xCD));
         EXPECT_EQ(std::vector<uint8_t>(memory.end() - 32, memory.end()), std::vector<uint8_t>(32, 0xCD));

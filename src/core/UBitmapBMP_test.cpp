@@ -120,8 +120,9 @@ TEST(BitmapBMP, ImageMagicksFilesLoadExactly) {
             EXPECT_EQ(bitmap.getBpp(), force ? 4 : 3);
             EXPECT_EQ(bitmap.getLineSize(), force ? width * 4 : (width * 3 + 3) / 4 * 4);
             EXPECT_EQ(test::hex(topDownRGB(bitmap)), test::hex(rgb)) << width << " " << force;
-            if (force)
+            if (force) {
                 EXPECT_EQ(bitmap.getPixel(width - 1, 1) >> 24, 255u);
+            }
         }
     }
     // A 32-bit file keeps its fourth bytes as alpha, and the type letters are not needed.
@@ -170,8 +171,9 @@ TEST(BitmapBMP, RefusedFilesGiveTheirCode) {
         EXPECT_EQ(bitmap.load(path, false), 13) << c.name;
         EXPECT_FALSE(bitmap.hasData()) << c.name;
         EXPECT_EQ(bitmap.getWidth(), 0) << c.name;
-        if (c.bpp)
+        if (c.bpp) {
             EXPECT_EQ(bitmap.getBpp(), c.bpp) << c.name;
+        }
     }
     TBitmapBMP kept = pattern(2, 2, 4);
     EXPECT_EQ(kept.load(dir.write("tiny.bmp", good.substr(0, 54)), false), 13);

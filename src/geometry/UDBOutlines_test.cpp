@@ -142,8 +142,9 @@ TEST(Outlines, TheImportGateClosesOrientatesOrDropsWithAWarning) {
         EXPECT_EQ(logged.log.getCount(PROCESSLOG_WARNING), c.warned ? 1 : 0);
         if (c.added) {
             EXPECT_EQ(list.getOutline(1)->isHole(), c.hole);
-            if (list.getOutline(1)->isClosed(OUTLINE_EPS))
+            if (list.getOutline(1)->isClosed(OUTLINE_EPS)) {
                 EXPECT_GT(list.getOutline(1)->getArea(), 0.0);
+            }
         }
     }
     std::unique_ptr<TDBOutlineAbstract> empty = std::make_unique<TDBOutline2d>();

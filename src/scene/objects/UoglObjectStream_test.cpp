@@ -150,7 +150,7 @@ std::unique_ptr<ToglObject> build(const TSpec& Aspec) {
     object->vertices().checkDimension(static_cast<int32_t>(Aspec.vertices.size()));
     for (const auto& v : Aspec.vertices) {
         ToglVertexData data;
-        std::memcpy(&data, v.data(), sizeof data);
+        std::memcpy(static_cast<void*>(&data), v.data(), sizeof data);
         object->vertices().add(data);
     }
     for (const TSpecItem& item : Aspec.items) {
@@ -536,8 +536,9 @@ TEST_F(oglObjectStream, StreamFilesAndTheirFailures) {
         EXPECT_EQ(o.loadFromStreamFile(path), c.loaded);
         EXPECT_EQ(o.maxind(), c.items);
         EXPECT_EQ(log.lines.size(), c.loaded ? 0u : 1u);
-        if (!c.loaded && c.items == 0 && std::string(c.name) != "cut")
+        if (!c.loaded && c.items == 0 && std::string(c.name) != "cut") {
             EXPECT_EQ(o.tag(), 9) << "an unreadable file leaves the object as it was";
+        }
     }
 }
 

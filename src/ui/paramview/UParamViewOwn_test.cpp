@@ -136,7 +136,7 @@ TEST_F(ParamViewOwnTest, PaintsSplitBandsSelectionAndValues) {
     name->setDataText("abc");
     TParamViewEntry* on = add(row(pveBool, "On"), group);
     on->setDataBool(true);
-    TParamViewEntry* off = add(row(pveBool, "Off"), group);
+    add(row(pveBool, "Off"), group);
     TParamViewEntry* colour = add(row(pveColor, "Colour"), group);
     colour->setDataColor(rgbColor(255, 0, 0));
     TParamViewEntry* disabled = add(row(pveText, "Disabled caption"), group);
