@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@
 #include "core/UXMLTag.h"
 #include "resources/UApplication.h"
 #include "resources/forms/UHttpClient.h"
+#include "resources/forms/USecretStore.h"
+
+#include <unistd.h>
 
 namespace vx {
 namespace {
@@ -407,6 +412,62 @@ TEST(ConnectConfigList, ProcessWideListAndNewConnections) {
     EXPECT_EQ(a->getType(), 1);
     EXPECT_NE(a->getId(), b->getId()) << "each connection gets its own id";
     EXPECT_TRUE(a->canSetName());
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// The real secret service: the parent starts a private session bus with gnome-keyring and
+// runs the child test below inside it.
+TEST(ConnectConfigKeyring, PasswordsGoToTheDesktopSecretService) {
+    test::TTempDir home;
+    const std::string environment = "env HOME=" + test::shellQuote(home.path()) +
+                                    " XDG_DATA_HOME=" + test::shellQuote(home.file("data")) +
+                                    " XDG_RUNTIME_DIR=" + test::shellQuote(home.path()) + " ";
+    const std::string unlock = "echo -n unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null";
+    int exit = 0;
+    const std::string probe = test::runCommand(
+        environment + "timeout 60 dbus-run-session -- sh -c " + test::shellQuote(unlock + " && echo started") +
+            " 2>/dev/null",
+        &exit);
+    if (probe.find("started") == std::string::npos)
+        GTEST_SKIP() << "no session bus with gnome-keyring could be started here";
+    const std::string child = "/proc/" + std::to_string(::getpid()) + "/exe";
+    const std::string output = test::runCommand(
+        environment + "VX_KEYRING_CHILD=1 QT_QPA_PLATFORM=offscreen timeout 120 dbus-run-session -- sh -c " +
+            test::shellQuote(unlock + " && exec " + test::shellQuote(std::filesystem::read_symlink(child).string()) +
+                             " --gtest_filter=ConnectConfigKeyringChild.*") +
+            " 2>&1",
+        &exit);
+    EXPECT_EQ(exit, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+TEST(ConnectConfigKeyringChild, StoresReadsAndDeletes) {
+    if (!std::getenv("VX_KEYRING_CHILD"))
+        GTEST_SKIP() << "runs inside the session that ConnectConfigKeyring starts";
+    TKeychainSecretStore store;
+    ASSERT_TRUE(store.writeSecret("{probe}", "s3cr\xC3\xABt \"x\""));
+    std::string read;
+    EXPECT_TRUE(TKeychainSecretStore().readSecret("{probe}", read));
+    EXPECT_EQ(read, "s3cr\xC3\xABt \"x\"");
+    EXPECT_TRUE(store.deleteSecret("{probe}"));
+    EXPECT_FALSE(store.readSecret("{probe}", read));
+
+    // A connection saved with the program's own store keeps its password there only.
+    TConnectConfigs list;
+    auto config = TConnectConfigs::createConnectConfig(1);
+    config->SetPassword("real keyring");
+    list.add(config.release());
+    TXMLTag saved("list");
+    list.save(saved);
+    EXPECT_FALSE(saved.getChildAt(0)->hasParam("pw"));
+    TConnectConfigs loaded;
+    loaded.load(saved);
+    EXPECT_EQ(loaded.getDBConfig(1)->password(), "real keyring");
 }
 
 } // namespace
