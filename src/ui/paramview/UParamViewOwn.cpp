@@ -987,7 +987,7 @@ void TParamViewOwn::runCommand(int32_t Acommand) {
         }
         break;
     case pvoCommandCopyGroup:
-        if (m_selected)
+        if (m_selected && !m_selected->secret)
             toClipboard(m_selected->AsTextGroup(true));
         break;
     case pvoCommandPaste:
