@@ -73,8 +73,8 @@ server.serve_forever()
 
 } // namespace
 
-THttpTestServer::THttpTestServer(const TTempDir& Adir, const std::string& Aanswers, const std::string& Acertificate,
-                                 const std::string& Akey)
+THttpTestServer::THttpTestServer(const TTempDir& Adir, const std::string& Aanswers,
+                                 const std::string& Acertificate, const std::string& Akey)
     : m_requests(Adir.file("requests")), m_tls(!Acertificate.empty()) {
     std::filesystem::create_directories(m_requests);
     const std::string program = Adir.write("http_test_server.py", serverProgram);

@@ -134,7 +134,8 @@ TConnectConfigInterface* TConnectConfigForm::selectedConfig() const {
 
 void TConnectConfigForm::frmSelect() {
     if (TConnectConfigInterface* config = selectedConfig())
-        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS, RECEIVER_CMD_CONNECTION_SELECTED, config);
+        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS, RECEIVER_CMD_CONNECTION_SELECTED,
+                                           config);
 }
 
 void TConnectConfigForm::reloadCombo(const TConnectConfigInterface* Aconfig) {

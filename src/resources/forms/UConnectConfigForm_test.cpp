@@ -53,7 +53,8 @@ protected:
         bar->grab();
         for (const TButtonBarViewOwnActionRegion& region : bar->regions())
             if (region.button && region.button->command() == Acommand) {
-                click(bar, QPoint((region.rect.Left + region.rect.Right) / 2, (region.rect.Top + region.rect.Bottom) / 2));
+                click(bar, QPoint((region.rect.Left + region.rect.Right) / 2,
+                                  (region.rect.Top + region.rect.Bottom) / 2));
                 return;
             }
         ADD_FAILURE() << "no button with command " << Acommand;
@@ -143,16 +144,20 @@ TEST_F(ConnectConfigFormTest, TheDeletingMessageClearsTheGridOnlyForTheShownConn
     {
         TConnectConfigParameter parameter(&grid);
         EXPECT_EQ(applicationReceivers().getCount(), receivers + 1);
-        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS, RECEIVER_CMD_CONNECTION_SELECTED, shown.get());
+        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS, RECEIVER_CMD_CONNECTION_SELECTED,
+                                           shown.get());
         ASSERT_EQ(grid.root()->childcount(), 5);
         EXPECT_EQ(grid.root()->search(CONNECT_ROW_USER, true)->getDataText(), "anna");
 
-        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS, RECEIVER_CMD_CONNECTION_DELETING, other.get());
+        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS, RECEIVER_CMD_CONNECTION_DELETING,
+                                           other.get());
         EXPECT_EQ(grid.root()->childcount(), 5);
         EXPECT_EQ(parameter.config(), shown.get());
-        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS + 1, RECEIVER_CMD_CONNECTION_DELETING, shown.get());
+        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS + 1, RECEIVER_CMD_CONNECTION_DELETING,
+                                           shown.get());
         EXPECT_EQ(grid.root()->childcount(), 5) << "another message id";
-        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS, RECEIVER_CMD_CONNECTION_DELETING, shown.get());
+        applicationReceivers().sendCommand(RECEIVER_MSG_CONNECTIONS, RECEIVER_CMD_CONNECTION_DELETING,
+                                           shown.get());
         EXPECT_EQ(grid.root()->childcount(), 0);
         EXPECT_EQ(parameter.config(), nullptr);
     }

@@ -69,7 +69,8 @@ size_t literalEnd(const std::string& Atext, size_t Astart) {
 }
 
 size_t skipBlanks(const std::string& Atext, size_t Ai) {
-    while (Ai < Atext.size() && (Atext[Ai] == ' ' || Atext[Ai] == '\t' || Atext[Ai] == '\r' || Atext[Ai] == '\n'))
+    while (Ai < Atext.size() &&
+           (Atext[Ai] == ' ' || Atext[Ai] == '\t' || Atext[Ai] == '\r' || Atext[Ai] == '\n'))
         ++Ai;
     return Ai;
 }
@@ -229,10 +230,16 @@ bool TConnectConfigGraphQL::hasToken() {
         logAnswer(answer.body);
         return false;
     }
-    const nlohmann::json json = parseJson(answer.body);
+    return takeLoginAnswer(answer.body);
+}
+
+bool TConnectConfigGraphQL::takeLoginAnswer(const std::string& Aanswer) {
+    m_token.clear();
+    m_invalidToken = true;
+    const nlohmann::json json = parseJson(Aanswer);
     if (!json.is_object()) {
         logLine(PROCESSLOG_ERROR, "Login to \"" + m_name + "\" failed: the answer is not a JSON object");
-        logAnswer(answer.body);
+        logAnswer(Aanswer);
         return false;
     }
     const auto error = json.find("error");
@@ -249,27 +256,31 @@ bool TConnectConfigGraphQL::hasToken() {
     }
     m_invalidToken = failed;
     if (failed)
-        logAnswer(answer.body);
+        logAnswer(Aanswer);
     return !m_token.empty() && !m_invalidToken;
 }
 
 bool TConnectConfigGraphQL::postQuery(const std::string& Abody, const std::string& AcontentType,
                                       std::string& Aanswer) {
     const THttpAnswer answer = THttpClient().postBody(
-        m_dataURL, Abody, {"Content-Type: " + AcontentType, "Accept: application/json", "Authorization: Bearer " + m_token});
+        m_dataURL, Abody,
+        {"Content-Type: " + AcontentType, "Accept: application/json", "Authorization: Bearer " + m_token});
     Aanswer = answer.body;
     if (!answer.ok) {
         logLine(PROCESSLOG_ERROR, "Query to \"" + m_name + "\" failed: " + answer.error);
         logAnswer(answer.body);
         return false;
     }
-    const nlohmann::json json = parseJson(answer.body);
-    if (!json.is_object() || !json.contains("data")) {
-        logLine(PROCESSLOG_ERROR, "Query to \"" + m_name + "\" failed: the answer holds no data");
-        logAnswer(answer.body);
-        return false;
-    }
-    return true;
+    return takeQueryAnswer(answer.body);
+}
+
+bool TConnectConfigGraphQL::takeQueryAnswer(const std::string& Aanswer) {
+    const nlohmann::json json = parseJson(Aanswer);
+    if (json.is_object() && json.contains("data"))
+        return true;
+    logLine(PROCESSLOG_ERROR, "Query to \"" + m_name + "\" failed: the answer holds no data");
+    logAnswer(Aanswer);
+    return false;
 }
 
 namespace {
@@ -287,7 +298,8 @@ std::string TConnectConfigGraphQL::sendPOST(TConnectivityCommandInterface& Acomm
     std::string result;
     const int32_t count = Acommand.getPOSTStringCount();
     for (int32_t i = 1; i <= count; ++i)
-        success = postQuery(queryBody(Acommand.getPOSTStringAt(i)), "application/json; charset=utf-8", result);
+        success =
+            postQuery(queryBody(Acommand.getPOSTStringAt(i)), "application/json; charset=utf-8", result);
     m_invalidToken = !success;
     return result;
 }

@@ -88,6 +88,11 @@ public:
 
     int32_t getType() const override { return 1; }
     bool hasToken() override;
+    // Takes the token from the login service's answer; false (and a log line) when the
+    // answer gives none or reports an error.
+    bool takeLoginAnswer(const std::string& Aanswer);
+    // Whether a query answer is JSON with "data"; logs it when not.
+    bool takeQueryAnswer(const std::string& Aanswer);
     std::string sendPOST(TConnectivityCommandInterface& Acommand, bool& success) override;
     std::string sendPOSTDown(TConnectivityCommandInterface& Acommand, bool& success) override;
 

@@ -102,10 +102,11 @@ TEST_F(ConnectConfigTest, LoginSendsTheFormOnceAndAStoredTokenSendsNothing) {
     EXPECT_TRUE(config->hasToken());
     EXPECT_EQ(config->m_token, "tok-1");
     ASSERT_EQ(server.requestCount(), 1);
-    EXPECT_EQ(test::runPython(readLoginForm, {server.requestFolder() + "/req-1"}),
-              R"({"fields": {"user[password]": "p\"w;\\ x\r\n--boundary", "user[username]": "anna m\u00fcller"}, )"
-              R"("path": "/login", "type": "multipart/form-data"})"
-              "\n");
+    EXPECT_EQ(
+        test::runPython(readLoginForm, {server.requestFolder() + "/req-1"}),
+        R"({"fields": {"user[password]": "p\"w;\\ x\r\n--boundary", "user[username]": "anna m\u00fcller"}, )"
+        R"("path": "/login", "type": "multipart/form-data"})"
+        "\n");
 
     EXPECT_TRUE(config->hasToken());
     EXPECT_EQ(server.requestCount(), 1) << "a valid token needs no second login";
@@ -123,22 +124,25 @@ for n in range(2, int(sys.argv[2]) + 1):
 )PY";
 
 TEST_F(ConnectConfigTest, QueryTextsArriveExactlyAndTheLastAnswerIsReturned) {
-    test::THttpTestServer server(m_dir, "[" + loginOk + R"(, {"body": "{\"data\": 1}"}, {"body": "{\"data\": 2}"}])");
+    test::THttpTestServer server(m_dir, "[" + loginOk +
+                                            R"(, {"body": "{\"data\": 1}"}, {"body": "{\"data\": 2}"}])");
     ASSERT_TRUE(server.started());
     auto config = connection(server);
     // Text that would end or change a body built by pasting it between quotes.
-    TQueries queries({"{ a(name: \"x\\\"y\") }", "line1\nline2\ttab \\ \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \"}, \"x\": \""});
+    TQueries queries(
+        {"{ a(name: \"x\\\"y\") }", "line1\nline2\ttab \\ \xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \"}, \"x\": \""});
     bool success = false;
     EXPECT_EQ(config->sendPOST(queries, success), "{\"data\": 2}");
     EXPECT_TRUE(success);
     EXPECT_FALSE(config->m_invalidToken);
     ASSERT_EQ(server.requestCount(), 3);
-    EXPECT_EQ(test::runPython(readQueries, {server.requestFolder(), "3"}),
-              R"(["/graphql", "application/json; charset=utf-8", "Bearer tok-1", {"query": "{ a(name: \"x\\\"y\") }"}])"
-              "\n"
-              R"(["/graphql", "application/json; charset=utf-8", "Bearer tok-1", )"
-              R"({"query": "line1\nline2\ttab \\ \u00e4\u00f6\u00fc\u00df \"}, \"x\": \""}])"
-              "\n");
+    EXPECT_EQ(
+        test::runPython(readQueries, {server.requestFolder(), "3"}),
+        R"(["/graphql", "application/json; charset=utf-8", "Bearer tok-1", {"query": "{ a(name: \"x\\\"y\") }"}])"
+        "\n"
+        R"(["/graphql", "application/json; charset=utf-8", "Bearer tok-1", )"
+        R"({"query": "line1\nline2\ttab \\ \u00e4\u00f6\u00fc\u00df \"}, \"x\": \""}])"
+        "\n");
 
     // The download text travels the same way, as plain JSON.
     TQueries download({}, "{ file(id: \"7\") }");
@@ -159,8 +163,9 @@ TEST_F(ConnectConfigTest, BrokenUtf8InAQueryStillMakesValidJson) {
     config->sendPOST(queries, success);
     EXPECT_TRUE(success);
     ASSERT_EQ(server.requestCount(), 2);
-    EXPECT_EQ(test::runPython("import json,sys\nprint(ascii(json.load(open(sys.argv[1], encoding='utf-8'))['query']))",
-                              {server.requestFolder() + "/req-2.body"}),
+    EXPECT_EQ(test::runPython(
+                  "import json,sys\nprint(ascii(json.load(open(sys.argv[1], encoding='utf-8'))['query']))",
+                  {server.requestFolder() + "/req-2.body"}),
               "'ab\\ufffd\\ufffdcd'\n");
 }
 
@@ -260,12 +265,18 @@ TEST_F(ConnectConfigTest, CredentialsTravelOnlyOverCheckedHttpsOrToLoopback) {
         bool safe;
     };
     const TEndpoint endpoints[] = {
-        {"https://data.example.org/login", true}, {"http://127.0.0.1:8080/login", true},
-        {"http://127.8.9.10/login", true},        {"http://localhost/login", true},
-        {"http://[::1]:81/login", true},          {"http://data.example.org/login", false},
-        {"http://127.0.0.1.example.org/", false}, {"http://10.0.0.1/login", false},
-        {"ftp://127.0.0.1/login", false},         {"file:///etc/passwd", false},
-        {"not a url", false},                     {"", false},
+        {"https://data.example.org/login", true},
+        {"http://127.0.0.1:8080/login", true},
+        {"http://127.8.9.10/login", true},
+        {"http://localhost/login", true},
+        {"http://[::1]:81/login", true},
+        {"http://data.example.org/login", false},
+        {"http://127.0.0.1.example.org/", false},
+        {"http://10.0.0.1/login", false},
+        {"ftp://127.0.0.1/login", false},
+        {"file:///etc/passwd", false},
+        {"not a url", false},
+        {"", false},
     };
     for (const TEndpoint& endpoint : endpoints) {
         std::string error;
@@ -292,7 +303,8 @@ TEST(ConnectConfigMask, TokenMembersAreMaskedWhereverTheyStand) {
     };
     const TCase cases[] = {
         {R"({"access_token":"abc"})", R"({"access_token":"***"})"},
-        {R"({"Access_Token" : "a\"b\\", "x": "access_token"})", R"({"Access_Token" : "***", "x": "access_token"})"},
+        {R"({"Access_Token" : "a\"b\\", "x": "access_token"})",
+         R"({"Access_Token" : "***", "x": "access_token"})"},
         {R"({"data": {"refresh_token": "r", "id_token": "i", "password": "p", "token": "t"}})",
          R"({"data": {"refresh_token": "***", "id_token": "***", "password": "***", "token": "***"}})"},
         {R"({"token": 17, "name": "token"})", R"({"token": 17, "name": "token"})"},
@@ -309,7 +321,8 @@ TEST(ConnectConfigMask, TokenMembersAreMaskedWhereverTheyStand) {
 TEST_F(ConnectConfigTest, TheListSurvivesItsXmlFormWithoutThePassword) {
     TConnectConfigs list;
     auto first = TConnectConfigs::createConnectConfig(1);
-    first->setName("Vermessung \"Nord\" & <S\xC3\xBC" "d>");
+    first->setName("Vermessung \"Nord\" & <S\xC3\xBC"
+                   "d>");
     first->setAuthURL("https://a.example.org/login");
     first->setDataURL("https://a.example.org/graphql");
     first->setUser("anna");
@@ -326,8 +339,8 @@ TEST_F(ConnectConfigTest, TheListSurvivesItsXmlFormWithoutThePassword) {
     ASSERT_EQ(xml.write(file, DECODING_UTF8, ENCODING_WESTERN), 0);
 
     const auto xpath = [&](const std::string& Aexpression) {
-        std::string out =
-            test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " + test::shellQuote(file));
+        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
+                                           test::shellQuote(file));
         if (!out.empty() && out.back() == '\n')
             out.pop_back();
         return out;
@@ -335,8 +348,11 @@ TEST_F(ConnectConfigTest, TheListSurvivesItsXmlFormWithoutThePassword) {
     EXPECT_EQ(xpath("count(//connectconfig)"), "2");
     EXPECT_EQ(xpath("count(//connectconfig[@type='TConnectConfigGraphQL'])"), "2");
     EXPECT_EQ(xpath("count(//@pw)"), "0");
-    EXPECT_EQ(xpath("string(//connectconfig[1]/@name)"), "Vermessung \"Nord\" & <S\xC3\xBC" "d>");
-    EXPECT_EQ(xpath("count(//connectconfig[2]/@authep | //connectconfig[2]/@dataep | //connectconfig[2]/@user)"), "0");
+    EXPECT_EQ(xpath("string(//connectconfig[1]/@name)"), "Vermessung \"Nord\" & <S\xC3\xBC"
+                                                         "d>");
+    EXPECT_EQ(
+        xpath("count(//connectconfig[2]/@authep | //connectconfig[2]/@dataep | //connectconfig[2]/@user)"),
+        "0");
     EXPECT_EQ(test::readFile(file).find("geheim"), std::string::npos);
     EXPECT_EQ(m_secrets.secrets.size(), 1u) << "only the connection with a password stores one";
 
@@ -427,18 +443,20 @@ TEST(ConnectConfigKeyring, PasswordsGoToTheDesktopSecretService) {
     const std::string environment = "env HOME=" + test::shellQuote(home.path()) +
                                     " XDG_DATA_HOME=" + test::shellQuote(home.file("data")) +
                                     " XDG_RUNTIME_DIR=" + test::shellQuote(home.path()) + " ";
-    const std::string unlock = "echo -n unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null";
+    const std::string unlock =
+        "echo -n unlock | gnome-keyring-daemon --unlock --components=secrets >/dev/null";
     int exit = 0;
-    const std::string probe = test::runCommand(
-        environment + "timeout 60 dbus-run-session -- sh -c " + test::shellQuote(unlock + " && echo started") +
-            " 2>/dev/null",
-        &exit);
+    const std::string probe =
+        test::runCommand(environment + "timeout 60 dbus-run-session -- sh -c " +
+                             test::shellQuote(unlock + " && echo started") + " 2>/dev/null",
+                         &exit);
     if (probe.find("started") == std::string::npos)
         GTEST_SKIP() << "no session bus with gnome-keyring could be started here";
     const std::string child = "/proc/" + std::to_string(::getpid()) + "/exe";
     const std::string output = test::runCommand(
         environment + "VX_KEYRING_CHILD=1 QT_QPA_PLATFORM=offscreen timeout 120 dbus-run-session -- sh -c " +
-            test::shellQuote(unlock + " && exec " + test::shellQuote(std::filesystem::read_symlink(child).string()) +
+            test::shellQuote(unlock + " && exec " +
+                             test::shellQuote(std::filesystem::read_symlink(child).string()) +
                              " --gtest_filter=ConnectConfigKeyringChild.*") +
             " 2>&1",
         &exit);
