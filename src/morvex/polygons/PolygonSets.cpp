@@ -107,14 +107,25 @@ std::optional<TRings2> combineSets(TSetOperation Aoperation, const TRings2& Asub
     if (!grid.fit({&Asubject, &Aclip}))
         return std::nullopt;
     try {
+        // The operation runs first without the strictly-simple mode: with it, the library
+        // breaks the union of many pieces that share edges (a triangulated surface) into
+        // fragments along the pieces' corners, each a fill of its own.
         ClipperLib::Clipper clipper;
-        // Rings that would touch themselves or each other at a corner come out as separate
-        // rings, so that every fill is a simple polygon as GIS tools expect.
-        clipper.StrictlySimple(true);
         clipper.AddPaths(grid.toPaths(Asubject), ClipperLib::ptSubject, true);
         clipper.AddPaths(grid.toPaths(Aclip), ClipperLib::ptClip, true);
+        Paths merged;
+        if (!clipper.Execute(clipTypeOf(Aoperation), merged, ClipperLib::pftPositive,
+                             ClipperLib::pftPositive))
+            return std::nullopt;
+        if (merged.empty())
+            return TRings2{};
+        // Then rings that touch themselves or each other at a corner are parted, so that
+        // every fill is a simple polygon as GIS tools expect.
+        ClipperLib::Clipper parting;
+        parting.StrictlySimple(true);
+        parting.AddPaths(merged, ClipperLib::ptSubject, true);
         PolyTree tree;
-        if (!clipper.Execute(clipTypeOf(Aoperation), tree, ClipperLib::pftPositive, ClipperLib::pftPositive))
+        if (!parting.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive))
             return std::nullopt;
         TRings2 result;
         grid.collect(tree, result);

@@ -201,6 +201,27 @@ TEST(PolygonSets, ResultsTurnFillsCounterClockwiseAndHolesClockwise) {
     EXPECT_NEAR(testRingArea(result[1]), -16, 1e-9);
 }
 
+// A triangulated surface whose inner corners do not lie on a regular grid: the union of its
+// triangles is the one square they tile, not fragments cut along their corners.
+TEST(PolygonSets, UnionOfATriangulatedSurfaceIsOneFill) {
+    const auto corner = [](int Ai, int Aj) {
+        const bool inner = Ai > 0 && Ai < 6 && Aj > 0 && Aj < 6;
+        return std::pair<double, double>{Ai + (inner ? 0.1 * std::sin(Ai * 7.0 + Aj * 3.0) : 0.0),
+                                         Aj + (inner ? 0.1 * std::cos(Ai * 5.0 - Aj) : 0.0)};
+    };
+    TTestSet triangles;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) {
+            triangles.push_back({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+            triangles.push_back({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+        }
+    const auto united = mv::uniteSet(toRings(triangles));
+    ASSERT_TRUE(united);
+    ASSERT_EQ(united->size(), 1u);
+    EXPECT_NEAR(mv::ringSignedArea((*united)[0]), 36, 1e-9);
+    EXPECT_EQ((*united)[0].size(), 4u) << "the straight sides keep no corners of the triangles";
+}
+
 TEST(PolygonSets, UnusableCoordinatesAreRefused) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
