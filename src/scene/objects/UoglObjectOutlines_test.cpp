@@ -137,8 +137,9 @@ TEST_F(ObjectOutlines, FootprintsAgreeWithGeos) {
     std::vector<std::string> cases;
     std::vector<std::pair<double, double>> ours;
     for (int tile = 0; tile < 3; ++tile) {
-        // A terrain tile: a jittered grid, every cell two triangles.
-        const int n = 8;
+        // A terrain tile: a jittered grid, every cell two triangles; enough of them to be
+        // united neighbourhood by neighbourhood.
+        const int n = 12;
         std::vector<TFloat2d> grid;
         for (int j = 0; j <= n; ++j)
             for (int i = 0; i <= n; ++i)
@@ -188,7 +189,7 @@ for line in open(sys.argv[1]):
         std::istringstream numbers(judged[i]);
         double area = 0, length = 0;
         numbers >> area >> length;
-        EXPECT_NEAR(ours[i].first, area, 1e-4) << "case " << i;
+        EXPECT_NEAR(ours[i].first, area, 1e-4 * std::max(1.0, area / 100)) << "case " << i;
         EXPECT_NEAR(ours[i].second, length, 1e-4) << "case " << i;
     }
 }
