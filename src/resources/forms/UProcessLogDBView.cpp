@@ -1,12 +1,12 @@
 #include "resources/forms/UProcessLogDBView.h"
 
 #include "core/UStrNumbers.h"
+#include "platform/URegistry.h"
 #include "resources/UApplication.h"
 #include "ui/UCanvasHelper.h"
 #include "ui/UCommonDialogs.h"
 #include "ui/UMenuPullDownViewOwn.h"
 #include "ui/UMsgDlgForm.h"
-#include "ui/URegistry.h"
 #include "ui/UUiServices.h"
 #include "ui/paramview/UAdvancedScrollBar.h"
 
