@@ -284,7 +284,10 @@ TEST_F(ConnectConfigTest, CredentialsTravelOnlyOverCheckedHttpsOrToLoopback) {
         EXPECT_EQ(error.empty(), endpoint.safe) << endpoint.url;
     }
 
-    // A self-signed server on this machine is refused before anything is sent.
+    // A self-signed server on this machine is refused before anything is sent. The
+    // handshake gets the program's own time limits: on a busy machine the fixture's short
+    // ones would end it before the certificate is even looked at.
+    httpLimits() = THttpLimits{};
     std::string certificate, key;
     ASSERT_TRUE(makeSelfSignedCertificate(m_dir, certificate, key));
     test::THttpTestServer server(m_dir, "[" + loginOk + "]", certificate, key);
