@@ -27,7 +27,8 @@ namespace vx::morvex {
 
 namespace {
 
-constexpr int32_t LOG_WARN = 6;
+// The engine's level "Wrong": the program shows such messages as warnings.
+constexpr int32_t LOG_WARNING = 4;
 constexpr uint16_t UTF8_CODE_PAGE = 65001;
 // What texts are read as when a file declares nothing and does not look UTF-8.
 constexpr uint16_t ANSI_CODE_PAGE = 1252;
@@ -526,13 +527,12 @@ public:
 
     bool hasField(const std::string& Aname, int32_t Atype) {
         std::lock_guard guard(m_lock);
-        const int field = fieldIndex(Aname);
-        return field >= 0 && m_fields[field].type == Atype;
+        return fieldIndex(Aname, Atype) >= 0;
     }
 
     bool appendField(const std::string& Aname, int32_t Atype) {
         std::lock_guard guard(m_lock);
-        if (!m_dbf || Aname.empty() || fieldIndex(Aname) >= 0)
+        if (!m_dbf || Aname.empty() || fieldIndex(Aname, Atype) >= 0)
             return false;
         const std::string stored = shortName(encodeText(Aname, m_utf8));
         const char kind = Atype == 0 ? 'C' : 'N';
@@ -541,9 +541,9 @@ public:
         if (DBFAddNativeFieldType(m_dbf, stored.c_str(), kind, width, decimals) < 0)
             return false;
         if (stored != encodeText(Aname, m_utf8))
-            logMessage(LOG_WARN, "Shape file " + m_base + ": the field \"" + Aname + "\" is stored as \"" +
-                                     decodeText(stored, m_utf8 ? UTF8_CODE_PAGE : ANSI_CODE_PAGE) +
-                                     "\", dBASE names hold ten characters");
+            logMessage(LOG_WARNING, "Shape file " + m_base + ": the field \"" + Aname + "\" is stored as \"" +
+                                        decodeText(stored, m_utf8 ? UTF8_CODE_PAGE : ANSI_CODE_PAGE) +
+                                        "\", dBASE names hold ten characters");
         m_fields.push_back({Aname, stored, Atype});
         fillRows(m_records);
         return true;
@@ -557,9 +557,9 @@ public:
         const std::string bytes = encodeText(Avalue, m_utf8);
         const std::string cut = cutBytes(bytes, TEXT_FIELD_WIDTH, m_utf8);
         if (cut.size() < bytes.size())
-            logMessage(LOG_WARN, "Shape file " + m_base + ": the text of field \"" + Aname + "\" in object " +
-                                     std::to_string(Arecord) + " is cut to " + std::to_string(cut.size()) +
-                                     " bytes");
+            logMessage(LOG_WARNING, "Shape file " + m_base + ": the text of field \"" + Aname +
+                                        "\" in object " + std::to_string(Arecord) + " is cut to " +
+                                        std::to_string(cut.size()) + " bytes");
         DBFWriteStringAttribute(m_dbf, Arecord, field, cut.c_str());
     }
 
@@ -596,16 +596,17 @@ private:
         return buffer;
     }
 
-    int fieldIndex(const std::string& Aname) const {
+    // A name may have a column of each kind.
+    int fieldIndex(const std::string& Aname, int32_t Atype) const {
         for (size_t i = 0; i < m_fields.size(); ++i)
-            if (m_fields[i].name == Aname)
+            if (m_fields[i].name == Aname && m_fields[i].type == Atype)
                 return static_cast<int>(i);
         return -1;
     }
 
     int writableField(const std::string& Aname, int32_t Atype, int32_t Arecord) {
-        const int field = fieldIndex(Aname);
-        if (!m_dbf || field < 0 || m_fields[field].type != Atype || Arecord < 0 || Arecord >= m_records)
+        const int field = fieldIndex(Aname, Atype);
+        if (!m_dbf || field < 0 || Arecord < 0 || Arecord >= m_records)
             return -1;
         return field;
     }
