@@ -68,8 +68,9 @@ void BM_ShapeFilePolygonsIntoOutlines(benchmark::State& Astate) {
             auto geometry = shapes->LoadObject(i)->GetShapeGeometry();
             for (int32_t k = 0; k < geometry->GetNumPolygons2D(); ++k) {
                 auto polygon = geometry->GetPolygon2DAt(k);
-                auto outline = polygon->IsHole() ? polygon2DToOutlineReversed(*polygon, TDBOutline2d::classInfo())
-                                                 : polygon2DToOutline(*polygon, TDBOutline2d::classInfo());
+                auto outline = polygon->IsHole()
+                                   ? polygon2DToOutlineReversed(*polygon, TDBOutline2d::classInfo())
+                                   : polygon2DToOutline(*polygon, TDBOutline2d::classInfo());
                 list.add(outline.release());
             }
         }
