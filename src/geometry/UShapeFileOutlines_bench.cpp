@@ -81,6 +81,22 @@ void BM_ShapeFilePolygonsIntoOutlines(benchmark::State& Astate) {
 }
 BENCHMARK(BM_ShapeFilePolygonsIntoOutlines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The engine's part alone: every record read with its rings, without the conversion.
+void BM_ShapeFileRecordsOnly(benchmark::State& Astate) {
+    const std::string file = folder() + "/areas.shp";
+    int64_t rings = 0;
+    for (auto _ : Astate) {
+        rings = 0;
+        TLocation location(file);
+        auto shapes = TShapeFile::Factory::TryGet(&location);
+        for (int32_t i = 0; i < shapes->GetNumObjects(); ++i)
+            rings += shapes->LoadObject(i)->GetShapeGeometry()->GetNumPolygons2D();
+    }
+    Astate.counters["rings"] = static_cast<double>(rings);
+    Astate.SetItemsProcessed(Astate.iterations() * 100000);
+}
+BENCHMARK(BM_ShapeFileRecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_Ogr2ogrConvertsTheFile(benchmark::State& Astate) {
     const std::string dir = folder();
     for (auto _ : Astate) {
