@@ -30,10 +30,14 @@ void check(bool Acondition) {
 // speed.
 constexpr int32_t MAX_RECORDS = 200;
 
+// Shared memory where the machine has it: the three parts are written for every input.
 std::string tempFolder() {
-    char pattern[] = "/tmp/fuzz_shape_file_XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    return folder ? folder : "/tmp";
+    for (const char* root : {"/dev/shm", "/tmp"}) {
+        std::string pattern = std::string(root) + "/fuzz_shape_file_XXXXXX";
+        if (mkdtemp(pattern.data()))
+            return pattern;
+    }
+    return "/tmp";
 }
 
 void writePart(const std::string& Apath, const uint8_t* Adata, size_t Asize) {
