@@ -16,6 +16,7 @@ namespace vx {
 class TXMLTag;
 class TBIMObject;
 class TDataViewEntry;
+class TShapeWriter;
 
 inline constexpr int32_t PARAMETER_NONE = -1;
 inline constexpr int32_t PARAMETER_TEXT = 0;
@@ -86,6 +87,11 @@ struct TDBParameterData {
     void save(TXMLTag& Axmltag) const;
     void generateDataViewEntry(TDataViewEntry& Aroot) const;
     void writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const;
+    // The shape-file column of the parameter, added unless the writer has one of its name
+    // and kind; the value into it for object AshapeId (texts for stamps, Booleans and
+    // parameters without value).
+    void appendFieldsToShape(TShapeWriter& Awriter) const;
+    void writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const;
 
     // The test of isValue on the attributes of a "parameter" element.
     static bool isValue(const TXMLTag& Axmltag, std::string_view Avalue);
@@ -163,6 +169,9 @@ public:
 
     void generateDataViewEntry(TDataViewEntry& root) const;
     void writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const;
+    // Every parameter as a column of a shape file, and its values as object AshapeId's.
+    void appendFieldsToShape(TShapeWriter& Awriter) const;
+    void writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const;
     void replace(std::string_view Afrom, std::string_view Ato);
     void load(const TXMLTag& Axmltag);
     void save(TXMLTag& Axmltag) const;
