@@ -12,6 +12,8 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
+#include "engine/binding/exports.h"
+#include "engine/binding/values.h"
 #include "geometry/UPointRowReader.h"
 
 namespace vx {
@@ -135,6 +137,13 @@ void TDBFloat3d::add(const TDBFloat3d& Avertices) {
     addItems(Avertices.getDataPtr(), Avertices.maxind());
 }
 
+void TDBFloat3d::add(const TPointD3Array& Apoints) {
+    const int32_t n = Apoints.Size();
+    checkIncDimension(n);
+    for (int32_t i = 0; i < n; ++i)
+        add(Apoints.GetAt(i));
+}
+
 bool TDBFloat3d::contains(const TFloat3d& Af3d, double Aeps) const {
     for (int32_t i = 1; i <= maxind(); ++i) {
         const TFloat3d& p = *getItemData(i);
@@ -191,6 +200,11 @@ bool TDBFloat3d::getMinMax(TFloat2d& gmin, TFloat2d& gmax) const {
 
 int32_t TDBFloat3d::load(const std::string& Afilename, bool Axy) {
     const std::string ext = upperCaseText(std::filesystem::path(Afilename).extension().string());
+    // The engine reads what it announces first; its own readers take over when it delivers
+    // nothing.
+    if (patternsHold(upperCaseText(TImportPoints::GetFileExtensions()), ext) &&
+        loadPoints(Afilename) == POINTS_LOAD_OK)
+        return POINTS_LOAD_OK;
     if (patternsHold("*.RAS;*.TXT;*.XYZ;*.1M;*.5M;*.10M", ext))
         return loadTXT(Afilename, Axy);
     if (ext == ".ASC")
@@ -262,6 +276,11 @@ int32_t TDBFloat3d::loadPOL(const std::string& Afilename) {
     });
 }
 
+int32_t TDBFloat3d::loadPoints(const std::string& Afilename) {
+    TDBFloat3dImporter importer(Afilename, *this);
+    return importer.tryImport();
+}
+
 bool TDBFloat3d::writeAsLines(const std::string& Afilename) const {
     TTextOutputFile file(Afilename, DECODING_CODEPAGE, false, false);
     const auto row = [&file](const TFloat3d& Ap) {
@@ -290,6 +309,28 @@ void TDBFloat3d::loadFromStream(TDataStreamInterface& Astream) {
         if (Astream.error() == 0)
             addItem(&p);
     }
+}
+
+// --- TDBFloat3dImporter ----------------------------------------------------------------------
+
+TDBFloat3dImporter::TDBFloat3dImporter(const std::string& Afilename, TDBFloat3d& Apoints)
+    : m_importer(TImportPoints::Factory::Get()), m_points(&Apoints) {
+    m_importer->OnHandlePoints_AddHandler(methodOf<&TDBFloat3dImporter::handlePoints>(this));
+    const TLocation location(Afilename);
+    m_importer->AddFile(&location);
+}
+
+TDBFloat3dImporter::~TDBFloat3dImporter() = default;
+
+void TDBFloat3dImporter::handlePoints(const TPointD3Array& Apoints) {
+    m_points->add(Apoints);
+    m_added = true;
+}
+
+int32_t TDBFloat3dImporter::tryImport() {
+    m_added = false;
+    m_importer->TryParse();
+    return m_added ? POINTS_LOAD_OK : POINTS_LOAD_UNKNOWN;
 }
 
 } // namespace vx

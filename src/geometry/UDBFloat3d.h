@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 namespace vx {
 
 class TDBFloat3d;
+class TImportPoints;
+class TPointD3Array;
 
 // Result codes of the point-file readers.
 inline constexpr int32_t POINTS_LOAD_OK = 0;
@@ -47,6 +50,8 @@ public:
     void add(double Ax, double Ay, double Az) { addPoint(makeFloat3d(Ax, Ay, Az)); }
     // Copies all points of another list as they are, past any filter of addPoint.
     void add(const TDBFloat3d& Avertices);
+    // Appends the points of an engine list, each through addPoint.
+    void add(const TPointD3Array& Apoints);
     // Puts the point behind point Aind; 0 puts it first, an index past the end appends.
     int32_t insert(int32_t Aind, const TFloat3d& Af3d) { return addItemAt(Aind, &Af3d); }
     // Some point lies closer than Aeps in every axis, Aeps being a squared distance.
@@ -68,6 +73,8 @@ public:
     // Fixed-column card files.
     int32_t loadASC(const std::string& Afilename);
     int32_t loadPOL(const std::string& Afilename);
+    // Through the engine's point importer; 13 when it delivered no point.
+    int32_t loadPoints(const std::string& Afilename);
 
     // Points 1-2, 3-4, ... as line segments: two tab-separated rows and an empty line
     // each; an odd last point is left out. False when the file was not written whole.
@@ -77,6 +84,27 @@ public:
     // appends the stored points to those held.
     void writeToStream(TDataStreamInterface& Astream) const override;
     void loadFromStream(TDataStreamInterface& Astream) override;
+};
+
+// Reads one file through the engine's point importer into a point list: every batch the
+// importer delivers is appended as it arrives.
+class TDBFloat3dImporter {
+public:
+    // Apoints must outlive the importer.
+    TDBFloat3dImporter(const std::string& Afilename, TDBFloat3d& Apoints);
+    ~TDBFloat3dImporter();
+    TDBFloat3dImporter(const TDBFloat3dImporter&) = delete;
+    TDBFloat3dImporter& operator=(const TDBFloat3dImporter&) = delete;
+
+    // 0 when at least one batch arrived, else 13.
+    int32_t tryImport();
+
+private:
+    void handlePoints(const TPointD3Array& Apoints);
+
+    std::unique_ptr<TImportPoints> m_importer;
+    TDBFloat3d* m_points;
+    bool m_added = false;
 };
 
 } // namespace vx

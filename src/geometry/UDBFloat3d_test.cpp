@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
+#include "engine/binding/protocol.h"
 #include "geometry/UDBFloat3d.h"
 #include "geometry/UDBPolygon.h"
 #include "geometry/UDBPolygonPoints.h"
@@ -352,6 +355,65 @@ TEST(Float3dFiles, ReaderChosenByExtension) {
     registerPointFileReader("*.reb;*.gel;*.d45", {});
     TDBFloat3d list;
     EXPECT_EQ(list.load(dir.write("b.reb", rows), true), POINTS_LOAD_UNKNOWN);
+}
+
+// --- through the engine's importer ------------------------------------------------------------
+
+// The engine's log messages while a load runs: the importer reports every file it fails on.
+struct TEngineMessages {
+    std::unique_ptr<TProtocoll> protocol = adoptRef<TProtocoll>(mvx_Object_Create(MVX_CLASS_TProtocoll));
+    TEngineMessages() { protocol->StartRecordLog(); }
+    ~TEngineMessages() { protocol->EndRecordLog(); }
+};
+
+TEST(Float3dFiles, AnnouncedFormatsGoToTheEngineFirst) {
+    test::TTempDir dir;
+    const std::string las = dir.file("cloud.LAS");
+    const std::string output = test::runCommand("/usr/bin/python3 " VX_FIXTURES_DIR "/las/write_las.py '" +
+                                                las + "' 1.4 6 3 --print");
+    std::vector<TFloat3d> expected;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        TFloat3d p{};
+        if (std::sscanf(line.c_str(), "%lf %lf %lf", &p.x, &p.y, &p.z) == 3)
+            expected.push_back(p);
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    TDBFloat3d list;
+    list.add(1, 1, 1);
+    EXPECT_EQ(list.load(las, false), 0); // the axis switch is no matter for a format that fixes it
+    expected.insert(expected.begin(), makeFloat3d(1, 1, 1));
+    expectPoints(list, expected);
+
+    // A file the engine takes no point from goes on to the program's own readers: none of
+    // them knows ".las", one registered for ground models knows ".la".
+    {
+        TEngineMessages messages;
+        TDBFloat3d none;
+        EXPECT_EQ(none.load(dir.write("rows.las", "1 2 3\n"), true), POINTS_LOAD_UNKNOWN);
+        EXPECT_EQ(none.maxind(), 0);
+        EXPECT_TRUE(messages.protocol->HasMessages());
+        EXPECT_EQ(none.loadPoints(dir.file("rows.las")), POINTS_LOAD_UNKNOWN);
+    }
+    registerPointFileReader("*.landxml;*.xml", [](const std::string&, bool, TDBFloat3d& points) {
+        points.add(5, 5, 5);
+        return 0;
+    });
+    {
+        TEngineMessages messages;
+        TDBFloat3d fallback;
+        EXPECT_EQ(fallback.load(dir.write("model.la", "<xml/>"), true), 0);
+        expectPoints(fallback, {makeFloat3d(5, 5, 5)});
+        EXPECT_TRUE(messages.protocol->HasMessages()); // the engine was asked first
+    }
+    registerPointFileReader("*.landxml;*.xml", {});
+
+    // An extension the engine does not announce never reaches it.
+    TEngineMessages messages;
+    TDBFloat3d rows;
+    EXPECT_EQ(rows.load(dir.write("rows.xyz", "1 2 3\n"), true), 0);
+    expectPoints(rows, {makeFloat3d(1, 2, 3)});
+    EXPECT_FALSE(messages.protocol->HasMessages());
 }
 
 // --- line output -----------------------------------------------------------------------------
