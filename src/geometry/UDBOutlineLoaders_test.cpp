@@ -17,16 +17,6 @@
 namespace vx {
 namespace {
 
-class TLogged {
-public:
-    TLogged() : m_saved(application().processLog) { application().processLog = &log; }
-    ~TLogged() { application().processLog = m_saved; }
-    test::TRecordingProcessLog log;
-
-private:
-    TProcessLogInterface* m_saved;
-};
-
 // The outlines of a list as rows of points (x, y, z; z 0 for plan outlines).
 std::vector<std::vector<TFloat3d>> pointsOf(const TDBOutlines& Alist) {
     std::vector<std::vector<TFloat3d>> out;
@@ -106,7 +96,7 @@ TEST(OutlineFiles, C4dRowsCarryANumberAndTheHeightInTheMiddle) {
 // An unmarked header row used to add a point at the origin to the first outline.
 TEST(OutlineFiles, RowsWithoutANumberAddNoPoint) {
     test::TTempDir dir;
-    TLogged logged;
+    test::TApplicationLogScope logged;
     TDBOutlines list;
     TOutlineLoadOptions options;
     options.outlineClass = TDBOutline2d::classInfo();
@@ -129,7 +119,7 @@ TEST(OutlineFiles, ListsPassTheImportGate) {
         EXPECT_GT(list.getOutline(1)->getArea(), 0); // turned counter-clockwise
     }
     {
-        TLogged logged;
+        test::TApplicationLogScope logged;
         TDBOutlines list;
         ASSERT_TRUE(list.load2d(path, true, true, false, TDBOutline2d::classInfo(), true));
         ASSERT_EQ(list.maxind(), 1); // only the closed triangle; the open ones are refused
@@ -140,7 +130,7 @@ TEST(OutlineFiles, ListsPassTheImportGate) {
 
 TEST(OutlineFiles, SingleOutlinesByExtension) {
     test::TTempDir dir;
-    TLogged logged;
+    test::TApplicationLogScope logged;
     // Small readers of the kind the format readers register: a closed square, an open line.
     registerOutlineFileReader(".noi", 2, [](const std::string&, bool Axy, TDBOutlineAbstract& outline) {
         outline.add(0, 0, 0);
@@ -200,7 +190,7 @@ TEST(OutlineFiles, SingleOutlinesByExtension) {
 
 TEST(OutlineFiles, ListsByExtension) {
     test::TTempDir dir;
-    TLogged logged;
+    test::TApplicationLogScope logged;
     int32_t polCalls = 0;
     registerOutlinesFileReader(
         ".pol", 3, [&](const std::string&, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
