@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     std::fwrite(Adata + 1, 1, Asize - 1, file);
     std::fclose(file);
     // Line feeds and carriage returns both may end a row: no reader gives more points.
-    const auto rows = static_cast<int64_t>(std::count_if(Adata + 1, Adata + Asize,
-                                                         [](uint8_t Ac) { return Ac == '\n' || Ac == '\r'; })) +
+    const auto rows = static_cast<int64_t>(std::count_if(
+                          Adata + 1, Adata + Asize, [](uint8_t Ac) { return Ac == '\n' || Ac == '\r'; })) +
                       1;
 
     switch (selector % 6) {

@@ -14,6 +14,7 @@
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/binding/ifc.h"
+#include "engine/binding/shapes.h"
 #include "resources/UResourceHooks.h"
 
 namespace vx {
@@ -261,6 +262,58 @@ void TDBParameterData::generateDataViewEntry(TDataViewEntry& Aroot) const {
     std::string name(getName());
     TDataViewEntry* folder = Aroot.makePathNameChild(name);
     folder->addChild(std::make_unique<TDataViewEntry>(0, DATAVIEW_VALUE, name, getString()));
+}
+
+namespace {
+
+// Integers and floats have columns of their own kind; every other value is written as text.
+TShapeDBFieldType shapeFieldType(int32_t Atype) {
+    switch (Atype) {
+    case PARAMETER_INT:
+        return TShapeDBFieldType_Int32;
+    case PARAMETER_FLOAT:
+        return TShapeDBFieldType_Float64;
+    default:
+        return TShapeDBFieldType_String;
+    }
+}
+
+} // namespace
+
+void TDBParameterData::appendFieldsToShape(TShapeWriter& Awriter) const {
+    const std::string name(getName());
+    const TShapeDBFieldType kind = shapeFieldType(m_type);
+    if (Awriter.HasField(name, kind))
+        return;
+    switch (kind) {
+    case TShapeDBFieldType_Int32:
+        Awriter.AppendField_Int32(name);
+        break;
+    case TShapeDBFieldType_Float64:
+        Awriter.AppendField_Float64(name);
+        break;
+    default:
+        Awriter.AppendField_UString(name);
+        break;
+    }
+}
+
+void TDBParameterData::writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const {
+    const std::string name(getName());
+    const TShapeDBFieldType kind = shapeFieldType(m_type);
+    if (!Awriter.HasField(name, kind))
+        return;
+    switch (kind) {
+    case TShapeDBFieldType_Int32:
+        Awriter.SetValue_Int32(name, AshapeId, m_int);
+        break;
+    case TShapeDBFieldType_Float64:
+        Awriter.SetValue_Float64(name, AshapeId, m_float);
+        break;
+    default:
+        Awriter.SetValue_UString(name, AshapeId, getString());
+        break;
+    }
 }
 
 void TDBParameterData::writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const {
@@ -620,6 +673,16 @@ std::unique_ptr<TIfcProperty> TDBParameterData::generateIfcProperty(std::string&
     default:
         return nullptr;
     }
+}
+
+void TDBParameters::appendFieldsToShape(TShapeWriter& Awriter) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getItemData(i)->appendFieldsToShape(Awriter);
+}
+
+void TDBParameters::writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getItemData(i)->writeToShape(AshapeId, Awriter);
 }
 
 void TDBParameters::writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const {

@@ -20,6 +20,7 @@ class TBIMObject;
 class TIfcProperty;
 class TIfcPropertySet;
 class TDataViewEntry;
+class TShapeWriter;
 
 inline constexpr int32_t PARAMETER_NONE = -1;
 inline constexpr int32_t PARAMETER_TEXT = 0;
@@ -94,6 +95,11 @@ struct TDBParameterData {
     // receives what stands before it (empty without a backslash). Null for a parameter
     // without a value.
     std::unique_ptr<TIfcProperty> generateIfcProperty(std::string& setName) const;
+    // The shape-file column of the parameter, added unless the writer has one of its name
+    // and kind; the value into it for object AshapeId (texts for stamps, Booleans and
+    // parameters without value).
+    void appendFieldsToShape(TShapeWriter& Awriter) const;
+    void writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const;
 
     // The test of isValue on the attributes of a "parameter" element.
     static bool isValue(const TXMLTag& Axmltag, std::string_view Avalue);
@@ -176,6 +182,9 @@ public:
     // set of that name from sets or appending a new one.
     void generateToIFCPropertySets(const std::string& Aname,
                                    std::vector<std::unique_ptr<TIfcPropertySet>>& sets) const;
+    // Every parameter as a column of a shape file, and its values as object AshapeId's.
+    void appendFieldsToShape(TShapeWriter& Awriter) const;
+    void writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const;
     void replace(std::string_view Afrom, std::string_view Ato);
     void load(const TXMLTag& Axmltag);
     void save(TXMLTag& Axmltag) const;

@@ -422,8 +422,14 @@ void TDBShapeFields::loadFromStream(TDataStreamInterface& Astream) {
         else
             id = newGuid();
         auto field = createField(id, className);
-        if (!field || Astream.error() != 0)
-            break; // an unknown kind: what follows cannot be read
+        if (Astream.error() != 0)
+            break;
+        if (!field) {
+            // An unknown kind: what follows cannot be read, and whoever reads on after this
+            // table must not take its remains for their own data.
+            Astream.setError(STREAM_ERROR_READ);
+            break;
+        }
         field->loadFromStream(Astream);
         addField(std::move(field));
     }
