@@ -286,12 +286,16 @@ bool TDBShapeSource::getShapeId(const TGUID& AglobalId, int32_t& shapeId) {
     return m_globalIdMap->get(AglobalId, shapeId);
 }
 
-void TDBShapeSource::ensureTables() {
-    if (m_fields)
-        return;
+void TDBShapeSource::makeTables() {
     m_fields = std::make_unique<TDBShapeFields>();
     m_properties = std::make_unique<TDBShapeProperties>(64);
     m_layers = std::make_unique<TDBShapeLayers>(64);
+}
+
+void TDBShapeSource::ensureTables() {
+    if (m_fields)
+        return;
+    makeTables();
     if (!m_metadataFields)
         return;
     // The metadata goes whether or not the resource could be read: the tables are read
@@ -329,11 +333,8 @@ void TDBShapeSource::setFieldsMetadata(std::unique_ptr<ToglMetadataInterface> Am
 }
 
 void TDBShapeSource::loadFieldsFromStream(TDataStreamInterface& Astream) {
-    if (!m_fields) {
-        m_fields = std::make_unique<TDBShapeFields>();
-        m_properties = std::make_unique<TDBShapeProperties>(64);
-        m_layers = std::make_unique<TDBShapeLayers>(64);
-    }
+    if (!m_fields)
+        makeTables();
     m_fields->loadFromStream(Astream);
     if (Astream.error() == 0)
         m_properties->loadFromStream(Astream);
@@ -370,9 +371,7 @@ void TDBShapeSource::loadFromStream(TDataStreamInterface& Astream) {
             setFieldsMetadata(std::move(metadata));
         return;
     }
-    m_fields = std::make_unique<TDBShapeFields>();
-    m_properties = std::make_unique<TDBShapeProperties>(64);
-    m_layers = std::make_unique<TDBShapeLayers>(64);
+    makeTables();
     for (TDBAbstract* part : std::initializer_list<TDBAbstract*>{
              m_polygons.get(), m_fields.get(), m_properties.get(), m_layers.get(), m_map.get()}) {
         if (Astream.error() != 0)

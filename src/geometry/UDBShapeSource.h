@@ -148,6 +148,8 @@ public:
     void writeToStream(TDataStreamInterface& Astream) const;
 
 private:
+    // Three new, empty tables.
+    void makeTables();
     // Makes the three tables and reads them once from the metadata's resource.
     void ensureTables();
 

@@ -57,6 +57,19 @@ struct TLogScope {
     TLogScope& operator=(const TLogScope&) = delete;
 };
 
+// A resource manager with one resource file that is written during the test.
+struct TProjectResources {
+    test::TTempDir dir;
+    TResourceManager manager;
+    TResourceWrite* writer = nullptr;
+    TProjectResources() {
+        auto file = std::make_unique<TResourceWrite>();
+        writer = file.get();
+        writer->newFile(dir.file("project.res"), 0, RES_TAG_PROJECTDATA);
+        manager.add(std::move(file), RES_TAG_PROJECTDATA);
+    }
+};
+
 TGUID guidOf(uint8_t Abyte) {
     TGUID id{};
     std::memset(&id, Abyte, sizeof id);
@@ -190,13 +203,10 @@ TEST(ShapeMap, AShapeKeepsItsFirstEntryAndGlobalIdsFindShapes) {
 // The scene's data source writes the tables into a resource, names it by metadata, then
 // writes the source; read back, the tables come from the resource once, on first use.
 TEST(ShapeSource, TablesComeFromTheirResourceOnceOnFirstUse) {
-    test::TTempDir dir;
     TLogScope scope;
-    TResourceManager manager;
-    auto writer = std::make_unique<TResourceWrite>();
-    TResourceWrite* resources = writer.get();
-    resources->newFile(dir.file("project.res"), 0, RES_TAG_PROJECTDATA);
-    manager.add(std::move(writer), RES_TAG_PROJECTDATA);
+    TProjectResources project;
+    TResourceManager& manager = project.manager;
+    TResourceWrite* resources = project.writer;
 
     TDBShapeSource original;
     fill(original);
@@ -241,13 +251,10 @@ TEST(ShapeSource, TablesComeFromTheirResourceOnceOnFirstUse) {
 }
 
 TEST(ShapeSource, AMissingResourceIsLoggedOnceAndNotRetried) {
-    test::TTempDir dir;
     TLogScope scope;
-    TResourceManager manager;
-    auto writer = std::make_unique<TResourceWrite>();
-    TResourceWrite* resources = writer.get();
-    resources->newFile(dir.file("project.res"), 0, RES_TAG_PROJECTDATA);
-    manager.add(std::move(writer), RES_TAG_PROJECTDATA);
+    TProjectResources project;
+    TResourceManager& manager = project.manager;
+    TResourceWrite* resources = project.writer;
 
     TDBShapeSource source;
     source.setResourceManager(&manager);

@@ -65,8 +65,8 @@ struct TDBShapeData {
 };
 using PDBShapeData = TDBShapeData*;
 
-// (shape id, polygon id) pairs sorted by shape id; the polygons of a shape keep the order
-// in which they were added.
+// (shape id, polygon id) pairs sorted by shape id; within a shape, entries stay in the order
+// they came in, since a shape lists its outer ring first.
 class TDBShapes : public TDBAbstractSortInt {
     VX_CLASS(TDBShapes)
 public:

@@ -29,6 +29,7 @@ namespace {
 
 // The engine's level "Wrong": the program shows such messages as warnings.
 constexpr int32_t LOG_WARNING = 4;
+constexpr int32_t LOG_TRACE = 2;
 constexpr uint16_t UTF8_CODE_PAGE = 65001;
 // What texts are read as when a file declares nothing and does not look UTF-8.
 constexpr uint16_t ANSI_CODE_PAGE = 1252;
@@ -132,8 +133,9 @@ bool textsLookUtf8(DBFHandle Adbf) {
             continue;
         for (int record = 0; record < records; ++record) {
             const char* value = DBFReadStringAttribute(Adbf, record, field);
+            // A failed read means the table ends before the records its header counts.
             if (!value)
-                continue;
+                return beyondAscii;
             const std::string_view text(value);
             if (std::all_of(text.begin(), text.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
@@ -173,8 +175,24 @@ std::string basePath(int64_t Alocation) {
     return path;
 }
 
+// What shapelib says about a file it cannot read goes to the engine's log as a trace, not
+// to the standard error stream.
+void reportShapelibError(const char* Amessage) {
+    logMessage(LOG_TRACE, std::string("Shape file: ") + (Amessage ? Amessage : ""));
+}
+
+SAHooks* shapelibHooks() {
+    static SAHooks hooks = [] {
+        SAHooks h;
+        SASetupDefaultHooks(&h);
+        h.Error = reportShapelibError;
+        return h;
+    }();
+    return &hooks;
+}
+
 DBFHandle openTable(const std::string& Abase) {
-    return Abase.empty() ? nullptr : DBFOpen((Abase + ".dbf").c_str(), "rb");
+    return Abase.empty() ? nullptr : DBFOpenLL((Abase + ".dbf").c_str(), "rb", shapelibHooks());
 }
 
 // ---- rings
@@ -408,7 +426,7 @@ int64_t openShapeFile(int64_t Alocation, uint16_t AcodePage) {
     source->base = basePath(Alocation);
     if (source->base.empty())
         return 0;
-    source->shp = SHPOpen(source->base.c_str(), "rb");
+    source->shp = SHPOpenLL(source->base.c_str(), "rb", shapelibHooks());
     if (!source->shp)
         return 0;
     source->dbf = openTable(source->base);
@@ -461,10 +479,10 @@ public:
         std::lock_guard guard(m_lock);
         if (m_shp || Atype < 0 || Atype >= ORDINAL_COUNT || SHPT_OF_ORDINAL[Atype] == SHPT_MULTIPATCH)
             return;
-        m_shp = SHPCreate(m_base.c_str(), SHPT_OF_ORDINAL[Atype]);
+        m_shp = SHPCreateLL(m_base.c_str(), SHPT_OF_ORDINAL[Atype], shapelibHooks());
         if (!m_shp)
             return;
-        m_dbf = DBFCreateEx((m_base + ".dbf").c_str(), m_utf8 ? "UTF-8" : "1252");
+        m_dbf = DBFCreateLL((m_base + ".dbf").c_str(), m_utf8 ? "UTF-8" : "1252", shapelibHooks());
         if (!m_dbf) {
             SHPClose(m_shp);
             m_shp = nullptr;
