@@ -8,10 +8,12 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "core/UUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/UMorvexLog.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "engine/binding/ifc.h"
 #include "engine/binding/shapes.h"
 #include "resources/UResourceHooks.h"
 
@@ -652,6 +654,27 @@ void TDBParameters::generateDataViewEntry(TDataViewEntry& root) const {
         getItemData(i)->generateDataViewEntry(root);
 }
 
+std::unique_ptr<TIfcProperty> TDBParameterData::generateIfcProperty(std::string& setName) const {
+    const std::string_view name = getName();
+    const size_t slash = name.rfind('\\');
+    setName = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash));
+    const std::string property(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    switch (m_type) {
+    case PARAMETER_TEXT:
+        return TIfcProperty::Factory::Get(property, std::string(getText()));
+    case PARAMETER_INT:
+        return TIfcProperty::Factory::Get(property, m_int);
+    case PARAMETER_FLOAT:
+        return TIfcProperty::Factory::Get(property, m_float);
+    case PARAMETER_STAMP:
+        return TIfcProperty::Factory::Get(property, getString());
+    case PARAMETER_BOOL:
+        return TIfcProperty::Factory::Get(property, m_bool);
+    default:
+        return nullptr;
+    }
+}
+
 void TDBParameters::appendFieldsToShape(TShapeWriter& Awriter) const {
     for (int32_t i = 1; i <= maxind(); ++i)
         getItemData(i)->appendFieldsToShape(Awriter);
@@ -666,6 +689,29 @@ void TDBParameters::writeToBIMObject(const std::string& AsetName, TBIMObject& Ab
     for (int32_t i = 1; i <= maxind(); ++i)
         if (getItemData(i)->m_source != PARAMETER_SOURCE_NO_EXPORT)
             getItemData(i)->writeToBIMObject(AsetName, AbimObject);
+}
+
+void TDBParameters::generateToIFCPropertySets(const std::string& Aname,
+                                              std::vector<std::unique_ptr<TIfcPropertySet>>& sets) const {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TDBParameterData& parameter = *getItemData(i);
+        if (parameter.m_source == PARAMETER_SOURCE_NO_EXPORT)
+            continue;
+        std::string setName;
+        std::unique_ptr<TIfcProperty> property = parameter.generateIfcProperty(setName);
+        if (!property)
+            continue;
+        if (setName.empty())
+            setName = Aname.empty() ? "Properties" : Aname;
+        auto it = std::find_if(sets.begin(), sets.end(), [&](const std::unique_ptr<TIfcPropertySet>& Aset) {
+            return Aset->GetName() == setName;
+        });
+        if (it == sets.end()) {
+            sets.push_back(TIfcPropertySet::Factory::Get(newGuid(), setName));
+            it = sets.end() - 1;
+        }
+        (*it)->AddProperty(property.get());
+    }
 }
 
 void TDBParameters::replace(std::string_view Afrom, std::string_view Ato) {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/UDBSort.h"
 
@@ -15,6 +17,8 @@ namespace vx {
 
 class TXMLTag;
 class TBIMObject;
+class TIfcProperty;
+class TIfcPropertySet;
 class TDataViewEntry;
 class TShapeWriter;
 
@@ -87,6 +91,10 @@ struct TDBParameterData {
     void save(TXMLTag& Axmltag) const;
     void generateDataViewEntry(TDataViewEntry& Aroot) const;
     void writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const;
+    // A new engine property of the value under the name's last backslash part; setName
+    // receives what stands before it (empty without a backslash). Null for a parameter
+    // without a value.
+    std::unique_ptr<TIfcProperty> generateIfcProperty(std::string& setName) const;
     // The shape-file column of the parameter, added unless the writer has one of its name
     // and kind; the value into it for object AshapeId (texts for stamps, Booleans and
     // parameters without value).
@@ -169,6 +177,11 @@ public:
 
     void generateDataViewEntry(TDataViewEntry& root) const;
     void writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const;
+    // Adds every exported parameter as a property to the set its name's folder part names
+    // (Aname for a name without folder, "Properties" when that is empty too), taking a
+    // set of that name from sets or appending a new one.
+    void generateToIFCPropertySets(const std::string& Aname,
+                                   std::vector<std::unique_ptr<TIfcPropertySet>>& sets) const;
     // Every parameter as a column of a shape file, and its values as object AshapeId's.
     void appendFieldsToShape(TShapeWriter& Awriter) const;
     void writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const;
