@@ -8,6 +8,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "morvex/generic/Transformers.h"
+
 #include "core/UoglVertexData.h"
 #include "morvex/Arrays.h"
 #include "morvex/Values.h"
@@ -74,49 +76,93 @@ struct TCell {
     int64_t x, y, z;
     bool operator==(const TCell&) const = default;
 };
-struct TCellHash {
-    size_t operator()(const TCell& Ac) const {
-        return static_cast<size_t>(Ac.x * 73856093LL ^ Ac.y * 19349663LL ^ Ac.z * 83492791LL);
+
+// The occupied cells of the weld, in one flat open-addressed table: a cell holds the newest
+// point kept in it, and each kept point links to the one kept before it in the same cell.
+// No allocation per cell or per point, so the weld stays linear in the number of points.
+class TCellTable {
+public:
+    explicit TCellTable(size_t Apoints) {
+        size_t capacity = 16;
+        while (capacity < 2 * Apoints)
+            capacity <<= 1;
+        m_cells.resize(capacity);
+        m_heads.assign(capacity, -1);
+        m_mask = capacity - 1;
     }
+    // The slot of the cell: its newest kept point, -1 when none was kept there.
+    int32_t& head(const TCell& Acell) {
+        size_t slot = hash(Acell) & m_mask;
+        while (m_heads[slot] >= 0 && !(m_cells[slot] == Acell))
+            slot = (slot + 1) & m_mask;
+        m_cells[slot] = Acell;
+        return m_heads[slot];
+    }
+    int32_t find(const TCell& Acell) const {
+        size_t slot = hash(Acell) & m_mask;
+        while (m_heads[slot] >= 0) {
+            if (m_cells[slot] == Acell)
+                return m_heads[slot];
+            slot = (slot + 1) & m_mask;
+        }
+        return -1;
+    }
+
+private:
+    static size_t hash(const TCell& Ac) {
+        uint64_t h = static_cast<uint64_t>(Ac.x) * 0x9E3779B97F4A7C15ULL ^
+                     static_cast<uint64_t>(Ac.y) * 0xC2B2AE3D27D4EB4FULL ^
+                     static_cast<uint64_t>(Ac.z) * 0x165667B19E3779F9ULL;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        return static_cast<size_t>(h);
+    }
+
+    std::vector<TCell> m_cells;
+    std::vector<int32_t> m_heads;
+    size_t m_mask = 0;
 };
 
-// Maps every point to the first earlier point within Atolerance (itself when none), then
+// Beyond this many cells from the origin a coordinate has no integer cell; such points are
+// kept as they are.
+constexpr double kCellLimit = 1e15;
+
+// Maps every point to the earliest kept point within Atolerance (itself when none), then
 // renumbers the points kept, drops the triangles that lose a corner and the points no
 // triangle uses any more. One pass over the points, one over the triangles.
 void weld(TMvxMesh& Amesh, double Atolerance) {
     const size_t n = Amesh.m_points.size();
     std::vector<int32_t> target(n);
+    std::vector<int32_t> previousInCell(n, -1);
     const double cell = Atolerance > 0.0 ? Atolerance : 1.0;
-    std::unordered_map<TCell, std::vector<int32_t>, TCellHash> grid;
-    grid.reserve(n);
+    TCellTable grid(n);
     const double tol2 = Atolerance * Atolerance;
     for (size_t i = 0; i < n; ++i) {
         const MvxPoint3& p = Amesh.m_points[i];
         target[i] = static_cast<int32_t>(i);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        const double cx = std::floor(p.x / cell), cy = std::floor(p.y / cell), cz = std::floor(p.z / cell);
+        if (!(std::fabs(cx) < kCellLimit && std::fabs(cy) < kCellLimit && std::fabs(cz) < kCellLimit))
             continue;
-        const TCell c{static_cast<int64_t>(std::floor(p.x / cell)),
-                      static_cast<int64_t>(std::floor(p.y / cell)),
-                      static_cast<int64_t>(std::floor(p.z / cell))};
-        bool found = false;
-        for (int64_t dx = -1; dx <= 1 && !found; ++dx)
-            for (int64_t dy = -1; dy <= 1 && !found; ++dy)
-                for (int64_t dz = -1; dz <= 1 && !found; ++dz) {
-                    auto it = grid.find({c.x + dx, c.y + dy, c.z + dz});
-                    if (it == grid.end())
-                        continue;
-                    for (int32_t j : it->second) {
+        const TCell c{static_cast<int64_t>(cx), static_cast<int64_t>(cy), static_cast<int64_t>(cz)};
+        int32_t best = -1;
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz)
+                    for (int32_t j = grid.find({c.x + dx, c.y + dy, c.z + dz}); j >= 0;
+                         j = previousInCell[j]) {
                         const MvxPoint3& q = Amesh.m_points[j];
                         const double ex = p.x - q.x, ey = p.y - q.y, ez = p.z - q.z;
-                        if (ex * ex + ey * ey + ez * ez <= tol2) {
-                            target[i] = j;
-                            found = true;
-                            break;
-                        }
+                        if (ex * ex + ey * ey + ez * ez <= tol2 && (best < 0 || j < best))
+                            best = j;
                     }
-                }
-        if (!found)
-            grid[c].push_back(static_cast<int32_t>(i));
+        if (best >= 0) {
+            target[i] = best;
+        } else {
+            int32_t& head = grid.head(c);
+            previousInCell[i] = head;
+            head = static_cast<int32_t>(i);
+        }
     }
     std::vector<TMvxTriangle> triangles;
     triangles.reserve(Amesh.m_triangles.size());
@@ -306,6 +352,14 @@ void meshCollapsePoints(MvxRef Aself, double AroundValue) {
 void meshOptimize(MvxRef Aself, double Atolerance) {
     if (auto mesh = meshOf(Aself))
         weld(*mesh, std::isfinite(Atolerance) && Atolerance > 0.0 ? Atolerance : 0.0);
+}
+
+// The points move in place as the transformer's x, y, z triples; triangles keep their corners.
+static_assert(sizeof(MvxPoint3) == 3 * sizeof(double));
+void meshTransform(MvxRef Aself, MvxRef Atransformer) {
+    auto mesh = meshOf(Aself);
+    if (mesh && !mesh->m_points.empty())
+        transformPoints(Atransformer, static_cast<int32_t>(mesh->m_points.size()), &mesh->m_points.front().x);
 }
 
 MvxRef sortedMeshFromMesh(MvxRef Amesh) {
