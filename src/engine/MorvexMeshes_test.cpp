@@ -567,6 +567,10 @@ TEST(Mesh, OptimizeAgreesWithABruteForceWeld) {
             points.push_back(makeFloat3d(at(random), at(random), at(random)));
         }
     }
+    // A row of points the tolerance apart across the origin: distances at the tolerance
+    // itself, cells on both sides of zero.
+    for (int k = 0; k < 200; ++k)
+        points.push_back(makeFloat3d(k * 0.01 - 1.0, -0.005, 0.5));
     std::vector<std::array<int32_t, 3>> triangles;
     std::uniform_int_distribution<int32_t> corner(0, static_cast<int32_t>(points.size()) - 1);
     for (int i = 0; i < 4000; ++i)
