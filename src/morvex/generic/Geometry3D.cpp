@@ -102,13 +102,8 @@ int32_t face3DNumTriangles(MvxRef Aself) {
 }
 
 void face3DTriangleAt(MvxRef Aself, int32_t* aimA, int32_t* aimB, int32_t* aimC, int32_t AtriangleIndex) {
-    auto face = face3DOf(Aself);
-    if (!face || AtriangleIndex < 0 || AtriangleIndex >= static_cast<int32_t>(face->m_triangles.size()))
-        return;
-    const TMvxTriangle& t = face->m_triangles[AtriangleIndex];
-    *aimA = t[0];
-    *aimB = t[1];
-    *aimC = t[2];
+    if (auto face = face3DOf(Aself))
+        triangleAt(face->m_triangles, AtriangleIndex, aimA, aimB, aimC);
 }
 
 } // namespace vx::morvex

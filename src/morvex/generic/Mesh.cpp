@@ -32,6 +32,16 @@ int64_t newMeshRef(int32_t AclassTag, std::vector<MvxPoint3> Apoints, std::vecto
     return THandleTable::instance().add(mesh);
 }
 
+void triangleAt(const std::vector<TMvxTriangle>& Atriangles, int32_t Aindex, int32_t* aimA, int32_t* aimB,
+                int32_t* aimC) {
+    if (Aindex < 0 || Aindex >= static_cast<int32_t>(Atriangles.size()))
+        return;
+    const TMvxTriangle& t = Atriangles[Aindex];
+    *aimA = t[0];
+    *aimB = t[1];
+    *aimC = t[2];
+}
+
 namespace {
 
 // Triangles are added over a shared vertex array; a triangle with a corner outside that
@@ -294,13 +304,8 @@ int32_t meshNumTriangles(MvxRef Aself) {
 }
 
 void meshTriangleAt(MvxRef Aself, int32_t* aimA, int32_t* aimB, int32_t* aimC, int32_t Aindex) {
-    auto mesh = meshOf(Aself);
-    if (!mesh || Aindex < 0 || Aindex >= static_cast<int32_t>(mesh->m_triangles.size()))
-        return;
-    const TMvxTriangle& t = mesh->m_triangles[Aindex];
-    *aimA = t[0];
-    *aimB = t[1];
-    *aimC = t[2];
+    if (auto mesh = meshOf(Aself))
+        triangleAt(mesh->m_triangles, Aindex, aimA, aimB, aimC);
 }
 
 MvxRef meshPoints(MvxRef Aself) {

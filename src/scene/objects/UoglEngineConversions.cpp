@@ -83,6 +83,24 @@ private:
     TDBSortIntIntMap m_map{64};
 };
 
+// Every triangle of the tesselator into Aindices, in order, its points made vertices by
+// AmakeVertex the first time a triangle uses them.
+template <class Tesselator, class MakeVertex>
+void addTesselatedTriangles(const Tesselator& Atesselator, ToglObjectIndices& Aindices, bool Adir,
+                            MakeVertex&& AmakeVertex) {
+    const int32_t triangles = Atesselator.GetNumTriangles();
+    Aindices.checkIncDimension(3 * triangles);
+    TPointVertices map;
+    for (int32_t t = 0; t < triangles; ++t) {
+        int32_t a = 0, b = 0, c = 0;
+        Atesselator.GetTriangleAt(a, b, c, t);
+        const int32_t va = map.vertexOf(a, AmakeVertex);
+        const int32_t vb = map.vertexOf(b, AmakeVertex);
+        const int32_t vc = map.vertexOf(c, AmakeVertex);
+        Aindices.addTriangle(Adir, va, vb, vc);
+    }
+}
+
 // The triangles of a 2-D tesselator that has triangulated Amesh; null when there are none.
 std::unique_ptr<TPolygon2DTesselator> planTriangles(const TPolyMesh2D& Amesh) {
     auto tesselator = TPolygon2DTesselator::Factory::Get();
@@ -105,29 +123,18 @@ bool polygon3DTriangulateIntoItem(const TPolygon3D& Apolygon, ToglObject& Aobjec
     tesselator->AddPolygon(&Apolygon);
     if (!tesselator->Triangulate())
         return false;
-    const int32_t triangles = tesselator->GetNumTriangles();
-    if (triangles <= 0)
+    if (tesselator->GetNumTriangles() <= 0)
         return true;
     const TWallFrame frame = Amode == TRIANGULATE_WALL_MAPPING ? verticalFrame(Apolygon) : TWallFrame{};
     ToglVertices& vertices = Aobject.vertices();
     vertices.checkIncDimension(tesselator->GetNumPoints());
-    Aindices.checkIncDimension(3 * triangles);
-    TPointVertices map;
-    auto makeVertex = [&](int32_t Apoint) {
+    addTesselatedTriangles(*tesselator, Aindices, Adir, [&](int32_t Apoint) {
         const TFloat3d p = tesselator->GetPointAt(Apoint);
         double right = 0.0, up = 0.0;
         if (frame.valid && wallLocal(frame, p, right, up))
             return vertices.add(p.x, p.y, p.z, up * AscaleU, right * AscaleV);
         return vertices.add(p.x, p.y, p.z, p.x * AscaleU, p.y * AscaleV);
-    };
-    for (int32_t t = 0; t < triangles; ++t) {
-        int32_t a = 0, b = 0, c = 0;
-        tesselator->GetTriangleAt(a, b, c, t);
-        const int32_t va = map.vertexOf(a, makeVertex);
-        const int32_t vb = map.vertexOf(b, makeVertex);
-        const int32_t vc = map.vertexOf(c, makeVertex);
-        Aindices.addTriangle(Adir, va, vb, vc);
-    }
+    });
     return true;
 }
 
@@ -153,28 +160,17 @@ bool polyMesh2DTriangulateInto(const TPolyMesh2D& Amesh, ToglObject& Aobject, To
     auto tesselator = planTriangles(Amesh);
     if (!tesselator)
         return false;
-    const int32_t triangles = tesselator->GetNumTriangles();
     ToglObjectIndices& indices =
         Aobject.getItemIndices(Aobject.addTypedAndUse(OGL_FACE_TRIANGLES, Amaterial));
     ToglVertices& vertices = Aobject.vertices();
     vertices.checkIncDimension(tesselator->GetNumPoints());
-    indices.checkIncDimension(3 * triangles);
-    TPointVertices map;
-    auto makeVertex = [&](int32_t Apoint) {
+    addTesselatedTriangles(*tesselator, indices, true, [&](int32_t Apoint) {
         const TFloat2d p = tesselator->GetPointAt(Apoint);
         double z = 0.0, u = p.x, v = p.y;
         if (AgetZUV)
             AgetZUV(p, z, u, v);
         return vertices.add(p, z, u, v);
-    };
-    for (int32_t t = 0; t < triangles; ++t) {
-        int32_t a = 0, b = 0, c = 0;
-        tesselator->GetTriangleAt(a, b, c, t);
-        const int32_t va = map.vertexOf(a, makeVertex);
-        const int32_t vb = map.vertexOf(b, makeVertex);
-        const int32_t vc = map.vertexOf(c, makeVertex);
-        indices.addTriangle(true, va, vb, vc);
-    }
+    });
     return true;
 }
 
