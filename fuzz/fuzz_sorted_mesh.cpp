@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a terrain tile's sorted-mesh stream. Whatever the counts claim,
 // nothing may be read outside the stream, and a mesh that loads must name only points it
-// has and write back into exactly the bytes it was read from.
+// has, write back into exactly the bytes it was read from, and weld into a mesh whose
+// triangles keep three distinct points of its own.
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
               std::memcmp(reinterpret_cast<const void*>(at), Adata, static_cast<size_t>(size)) == 0);
         const MvxRef plain = mvxg_TSortedMesh_CreateMesh(mesh);
         mvxg_TMesh_GetVolume(plain);
+        // Welding whatever coordinates the tile holds (non-finite, huge, denormal) leaves
+        // only triangles over points the mesh still has.
+        mvxg_TMesh_Optimize(plain, Asize % 2 ? 0.01 : 0.0);
+        const int32_t points = mvxg_TMesh_GetNumPoints(plain);
+        for (int32_t t = 0, n = mvxg_TMesh_GetNumOfTriangles(plain); t < n; ++t) {
+            int32_t a = -1, b = -1, c = -1;
+            mvxg_TMesh_GetTriangleIndicesAt(plain, &a, &b, &c, t);
+            check(a >= 0 && b >= 0 && c >= 0 && a < points && b < points && c < points);
+            check(a != b && b != c && a != c);
+        }
         mvx_Release(plain);
         mvx_Release(out);
         mvx_Release(mesh);

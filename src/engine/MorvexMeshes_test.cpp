@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -9,9 +11,13 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "engine/UMorvexEvents.h"
 #include "engine/UMorvexStreams.h"
 #include "engine/binding/meshes.h"
+#include "engine/binding/polygons.h"
+#include "engine/binding/transformers.h"
 #include "engine/binding/values.h"
+#include "morvex/generic/Geometry3D.h"
 #include "platform/Guid.h"
 
 namespace vx {
@@ -440,6 +446,226 @@ TEST(BBox2DTree, SharedEdgeCountsForTheSameSectorEveryRun) {
         ASSERT_TRUE(tree->TryGetFirst(id, makeFloat2d(100, 50)));
         EXPECT_EQ(id, east);
     }
+}
+
+// A quad whose Delaunay diagonal is the short one, B-D (heights 10); a breakline along the
+// long one, A-C (heights 0), must win over it. At (0, 0.5) the two networks differ: 10 on
+// B-D, 5/3 in the triangle A-C-D.
+TEST(TinGenerator, BreaklinesBecomeEdgesOfTheNetwork) {
+    const double quad[] = {-10, 0, 0, 10, 0, 0, 0, -3, 10, 0, 3, 10};
+    using TChain = std::vector<TFloat3d>;
+    const TChain cx = {makeFloat3d(10, 0, 0), makeFloat3d(0, -20, 5), makeFloat3d(-10, 0, 0)};
+    struct TCase {
+        const char* name;
+        TChain chain;
+        bool polygon;
+        double expected;
+    };
+    const TCase cases[] = {
+        {"no breakline", {}, false, 10.0},
+        {"polyline A-C", {makeFloat3d(-10, 0, 0), makeFloat3d(10, 0, 0)}, false, 5.0 / 3.0},
+        // The same three points: only the polygon's closing segment runs from A to C.
+        {"open chain C-X-A", cx, false, 10.0},
+        {"polygon C-X-A", cx, true, 5.0 / 3.0},
+        // Chain points on existing plan positions keep the heights given first.
+        {"polyline A-C, other heights", {makeFloat3d(-10, 0, 99), makeFloat3d(10, 0, 99)}, false, 5.0 / 3.0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tin = TTinGenerator::Factory::Get();
+        tin->AddPoints(const_cast<double*>(quad), 4, makeFloat3d(0, 0, 0));
+        if (c.polygon) {
+            auto polygon = TPolygon3D::Factory::Get();
+            for (const TFloat3d& p : c.chain)
+                polygon->Add(p);
+            tin->AddPolygon(polygon.get());
+        } else if (!c.chain.empty()) {
+            auto polyline = TPolyline3D::Factory::Get();
+            for (const TFloat3d& p : c.chain)
+                polyline->Add(p);
+            tin->AddPolyline(polyline.get());
+        }
+        tin->Generate();
+        double h = -1.0;
+        ASSERT_TRUE(tin->TryGetHeight(h, 0.0, 0.5));
+        EXPECT_NEAR(h, c.expected, 1e-9);
+        ASSERT_TRUE(tin->TryGetHeight(h, -10.0, 0.0));
+        EXPECT_EQ(h, 0.0);
+    }
+}
+
+// Two crossing breaklines meet in a new point instead of being refused; every query inside
+// still has a height between the lowest and highest input.
+TEST(TinGenerator, CrossingBreaklinesAreKept) {
+    const double square[] = {0, 0, 0, 10, 0, 1, 10, 10, 2, 0, 10, 3};
+    auto tin = TTinGenerator::Factory::Get();
+    tin->AddPoints(const_cast<double*>(square), 4, makeFloat3d(0, 0, 0));
+    for (const auto& [a, b] : {std::pair{makeFloat3d(0, 0, 0), makeFloat3d(10, 10, 2)},
+                               std::pair{makeFloat3d(10, 0, 1), makeFloat3d(0, 10, 3)}}) {
+        auto line = TPolyline3D::Factory::Get();
+        line->Add(a);
+        line->Add(b);
+        tin->AddPolyline(line.get());
+    }
+    tin->Generate();
+    for (double x = 0.5; x < 10; x += 1.0)
+        for (double y = 0.5; y < 10; y += 1.0) {
+            double h = -1;
+            ASSERT_TRUE(tin->TryGetHeight(h, x, y)) << x << " " << y;
+            EXPECT_GE(h, 0.0);
+            EXPECT_LE(h, 3.0);
+        }
+}
+
+// Moves every point of a job by a fixed step.
+struct TShiftPoints {
+    void onTransform(int32_t AnumPoints, double* Axyz) {
+        for (int32_t i = 0; i < 3 * AnumPoints; i += 3)
+            Axyz[i] += 100, Axyz[i + 1] -= 50, Axyz[i + 2] += 1;
+    }
+};
+
+TEST(Mesh, TransformMovesEveryPointAndKeepsTheTriangles) {
+    auto mesh = cube(0, 0, 0);
+    const int32_t points = mesh->GetNumPoints();
+    auto transformer = TEventTransformer::Factory::Get();
+    TShiftPoints shift;
+    transformer->OnTransform_AddHandler(methodOf<&TShiftPoints::onTransform>(&shift));
+    auto engineTransformer = transformer->AsType_Transformer();
+    ASSERT_NE(engineTransformer, nullptr);
+    std::vector<TFloat3d> before;
+    for (int32_t i = 0; i < points; ++i)
+        before.push_back(mesh->GetPointAt(i));
+    mesh->Transform(engineTransformer.get());
+    ASSERT_EQ(mesh->GetNumPoints(), points);
+    for (int32_t i = 0; i < points; ++i) {
+        const TFloat3d p = mesh->GetPointAt(i);
+        EXPECT_EQ(p.x, before[i].x + 100);
+        EXPECT_EQ(p.y, before[i].y - 50);
+        EXPECT_EQ(p.z, before[i].z + 1);
+    }
+    EXPECT_TRUE(mesh->IsClosed());
+    EXPECT_NEAR(mesh->GetVolume(), 1.0, 1e-12);
+    // No transformer: nothing moves.
+    mesh->Transform(nullptr);
+    EXPECT_EQ(mesh->GetPointAt(0).x, before[0].x + 100);
+}
+
+// The weld against a plain quadratic one: every point goes to the earliest kept point within
+// the tolerance, triangles that lose a corner go, and points no triangle uses go.
+TEST(Mesh, OptimizeAgreesWithABruteForceWeld) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> at(0.0, 10.0), jitter(-0.004, 0.004);
+    std::uniform_int_distribution<int> coin(0, 3);
+    std::vector<TFloat3d> points;
+    for (int i = 0; i < 3000; ++i) {
+        if (i > 0 && coin(random) == 0) {
+            // A planted duplicate of an earlier point, within the tolerance of 0.01.
+            const TFloat3d& p = points[std::uniform_int_distribution<size_t>(0, points.size() - 1)(random)];
+            points.push_back(makeFloat3d(p.x + jitter(random), p.y + jitter(random), p.z + jitter(random)));
+        } else {
+            points.push_back(makeFloat3d(at(random), at(random), at(random)));
+        }
+    }
+    // A row of points the tolerance apart across the origin: distances at the tolerance
+    // itself, cells on both sides of zero.
+    for (int k = 0; k < 200; ++k)
+        points.push_back(makeFloat3d(k * 0.01 - 1.0, -0.005, 0.5));
+    std::vector<std::array<int32_t, 3>> triangles;
+    std::uniform_int_distribution<int32_t> corner(0, static_cast<int32_t>(points.size()) - 1);
+    for (int i = 0; i < 4000; ++i)
+        triangles.push_back({corner(random), corner(random), corner(random)});
+
+    const double tolerance = 0.01;
+    std::vector<int32_t> kept, target(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        target[i] = static_cast<int32_t>(i);
+        for (int32_t j : kept) {
+            const double dx = points[i].x - points[j].x, dy = points[i].y - points[j].y,
+                         dz = points[i].z - points[j].z;
+            if (dx * dx + dy * dy + dz * dz <= tolerance * tolerance) {
+                target[i] = j;
+                break;
+            }
+        }
+        if (target[i] == static_cast<int32_t>(i))
+            kept.push_back(target[i]);
+    }
+    std::vector<std::array<TFloat3d, 3>> expected;
+    for (const auto& t : triangles) {
+        const int32_t a = target[t[0]], b = target[t[1]], c = target[t[2]];
+        if (a != b && b != c && a != c)
+            expected.push_back({points[a], points[b], points[c]});
+    }
+
+    auto mesh = TMesh::Factory::Get();
+    for (const TFloat3d& p : points)
+        mesh->AddPoint(p);
+    for (const auto& t : triangles)
+        mesh->AddTriangle(t[0], t[1], t[2]);
+    mesh->Optimize(tolerance);
+    ASSERT_EQ(mesh->GetNumOfTriangles(), static_cast<int32_t>(expected.size()));
+    std::vector<bool> used(mesh->GetNumPoints(), false);
+    for (int32_t i = 0; i < mesh->GetNumOfTriangles(); ++i) {
+        int32_t t[3] = {-1, -1, -1};
+        mesh->GetTriangleIndicesAt(t[0], t[1], t[2], i);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(t[k], 0);
+            ASSERT_LT(t[k], mesh->GetNumPoints());
+            used[t[k]] = true;
+            const TFloat3d p = mesh->GetPointAt(t[k]);
+            EXPECT_EQ(p.x, expected[i][k].x);
+            EXPECT_EQ(p.y, expected[i][k].y);
+            EXPECT_EQ(p.z, expected[i][k].z);
+        }
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+}
+
+// A geometry filled the way the library's readers fill it, read through the binding.
+TEST(Geometry3D, VerticesAndFacesReadBackByIndex) {
+    TGeometry3D geometry;
+    auto filled = morvex::geometry3DOf(geometry.m_classID);
+    ASSERT_NE(filled, nullptr);
+    filled->m_vertices = {{0, 0, 0, 0, 0, 1, 0, 0},
+                          {1, 0, 0, 0, 0, 1, 1, 0},
+                          {1, 1, 0, 0, 0, 1, 1, 1},
+                          {0, 1, 0.5, 0, 0, 1, 0, 1}};
+    auto face = std::make_shared<morvex::TMvxFace3D>();
+    face->m_indices = {0, 1, 2, 3};
+    face->m_triangles = {{0, 1, 2}, {0, 2, 3}};
+    filled->addFace(face);
+    filled.reset();
+
+    ASSERT_EQ(geometry.GetNumVertices(), 4);
+    double v[8] = {};
+    geometry.GetVertexAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], 3);
+    const double expected[8] = {0, 1, 0.5, 0, 0, 1, 0, 1};
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(v[k], expected[k]) << k;
+    // Out of range: the out values stay.
+    v[0] = 42;
+    geometry.GetVertexAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], 4);
+    EXPECT_EQ(v[0], 42);
+
+    ASSERT_EQ(geometry.GetNumFaces(), 1);
+    EXPECT_EQ(geometry.GetFaceAt(1), nullptr);
+    auto first = geometry.GetFaceAt(0);
+    auto again = geometry.GetFaceAt(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_classID, again->m_classID); // the stored face, not a copy
+    ASSERT_EQ(first->GetNumIndices(), 4);
+    EXPECT_EQ(first->GetIndexAt(3), 3);
+    EXPECT_EQ(first->GetIndexAt(4), -1);
+    ASSERT_EQ(first->GetNumTriangles(), 2);
+    int32_t a = -1, b = -1, c = -1;
+    first->GetTriangleIndicesAt(a, b, c, 1);
+    EXPECT_EQ(std::vector<int32_t>({a, b, c}), std::vector<int32_t>({0, 2, 3}));
+
+    // An empty container answers with nothing.
+    TFace3D empty;
+    EXPECT_EQ(empty.GetNumIndices(), 0);
+    EXPECT_EQ(empty.GetNumTriangles(), 0);
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 // Terrain networks, box trees and mesh welding at the sizes of a terrain export: heights of
-// a 1 M-point network queried in grid order, the sector under 1 M points, a 1 M-point weld.
+// a 1 M-point network queried in grid order (beside gdal_grid on the same nodes), the sector
+// under 1 M points, welds of 1 M and 4 M points.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "morvex/catalogue/meshes.h"
@@ -47,6 +53,38 @@ void BM_TinBuildAndQueryGrid(benchmark::State& Astate) {
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_TinBuildAndQueryGrid)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same points and the same 1118 x 1118 node centres through gdal_grid's linear
+// interpolation, for comparison; the time is the whole command's.
+void BM_GdalGridLinearSameNodes(benchmark::State& Astate) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vx_bench_gdal_grid";
+    std::filesystem::create_directories(dir);
+    {
+        const std::vector<double> xyz = scatteredPoints(1000000);
+        std::FILE* csv = std::fopen((dir / "points.csv").c_str(), "w");
+        std::fputs("x,y,z\n", csv);
+        for (size_t k = 0; k < xyz.size(); k += 3)
+            std::fprintf(csv, "%.17g,%.17g,%.17g\n", xyz[k], xyz[k + 1], xyz[k + 2]);
+        std::fclose(csv);
+        std::FILE* vrt = std::fopen((dir / "points.vrt").c_str(), "w");
+        std::fprintf(vrt,
+                     "<OGRVRTDataSource><OGRVRTLayer name=\"points\"><SrcDataSource>%s</SrcDataSource>"
+                     "<GeometryType>wkbPoint</GeometryType><GeometryField encoding=\"PointFromColumns\" "
+                     "x=\"x\" y=\"y\" z=\"z\"/></OGRVRTLayer></OGRVRTDataSource>\n",
+                     (dir / "points.csv").c_str());
+        std::fclose(vrt);
+    }
+    const std::string command = "gdal_grid -q -a linear:radius=0 -txe 0 1000 -tye 0 1000 -outsize 1118 1118 "
+                                "-ot Float64 -of GTiff -l points " +
+                                (dir / "points.vrt").string() + " " + (dir / "grid.tif").string();
+    int status = 0;
+    for (auto _ : Astate)
+        status = std::system(command.c_str());
+    std::filesystem::remove_all(dir);
+    if (status != 0)
+        Astate.SkipWithError("gdal_grid failed");
+}
+BENCHMARK(BM_GdalGridLinearSameNodes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 MvxRef sectorTree() {
     const MvxRef tree = mvxg_TBBox2DTree_Get();
@@ -123,6 +161,6 @@ void BM_MeshOptimize(benchmark::State& Astate) {
     }
     Astate.SetItemsProcessed(Astate.iterations() * 6LL * n * n);
 }
-BENCHMARK(BM_MeshOptimize)->Arg(204)->Arg(408)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MeshOptimize)->Arg(408)->Arg(816)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

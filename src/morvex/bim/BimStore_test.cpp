@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 
+#include "EngineLogLines.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "morvex/Log.h"
@@ -698,23 +699,7 @@ TEST(BimStore, KilledWriterLeavesTheLastSavedState) {
 
 // --- Faults -------------------------------------------------------------------------------
 
-// Collects what the engine log receives while it lives.
-class TLogLines : public TMvxLogRecorder {
-public:
-    static std::shared_ptr<TLogLines> start() {
-        auto lines = std::make_shared<TLogLines>();
-        addLogRecorder(lines);
-        return lines;
-    }
-    ~TLogLines() override { removeLogRecorder(this); }
-    void record(int32_t, const std::string& Autf8) override { lines.push_back(Autf8); }
-    int count(std::string_view Apart) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& Aline) {
-            return Aline.find(Apart) != std::string::npos;
-        }));
-    }
-    std::vector<std::string> lines;
-};
+using test::TLogLines;
 
 std::string valueOf(const std::string& Apath, const std::string& Aattribute) {
     return sqlite(Apath, "SELECT v.data FROM value v JOIN attribute a ON a.id = v.attribute WHERE a.key = '" +

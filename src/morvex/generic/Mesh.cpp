@@ -8,6 +8,8 @@
 #include <map>
 #include <unordered_map>
 
+#include "morvex/generic/Transformers.h"
+
 #include "core/UoglVertexData.h"
 #include "morvex/Arrays.h"
 #include "morvex/Values.h"
@@ -28,6 +30,16 @@ int64_t newMeshRef(int32_t AclassTag, std::vector<MvxPoint3> Apoints, std::vecto
     mesh->m_points = std::move(Apoints);
     mesh->m_triangles = std::move(Atriangles);
     return THandleTable::instance().add(mesh);
+}
+
+void triangleAt(const std::vector<TMvxTriangle>& Atriangles, int32_t Aindex, int32_t* aimA, int32_t* aimB,
+                int32_t* aimC) {
+    if (Aindex < 0 || Aindex >= static_cast<int32_t>(Atriangles.size()))
+        return;
+    const TMvxTriangle& t = Atriangles[Aindex];
+    *aimA = t[0];
+    *aimB = t[1];
+    *aimC = t[2];
 }
 
 namespace {
@@ -74,54 +86,143 @@ struct TCell {
     int64_t x, y, z;
     bool operator==(const TCell&) const = default;
 };
-struct TCellHash {
-    size_t operator()(const TCell& Ac) const {
-        return static_cast<size_t>(Ac.x * 73856093LL ^ Ac.y * 19349663LL ^ Ac.z * 83492791LL);
+
+// Beyond this many cells from the origin a coordinate has no integer cell; such points are
+// kept as they are.
+constexpr double kCellLimit = 1e15;
+
+// The cell of a point in a grid of cells Acell wide; false when the point has none.
+bool cellOf(const MvxPoint3& Ap, double Acell, TCell& Ac) {
+    const double cx = std::floor(Ap.x / Acell), cy = std::floor(Ap.y / Acell), cz = std::floor(Ap.z / Acell);
+    if (!(std::fabs(cx) < kCellLimit && std::fabs(cy) < kCellLimit && std::fabs(cz) < kCellLimit))
+        return false;
+    Ac = {static_cast<int64_t>(cx), static_cast<int64_t>(cy), static_cast<int64_t>(cz)};
+    return true;
+}
+
+// The occupied cells of the weld, in one flat open-addressed table: a slot holds the newest
+// point kept in its cell (each kept point links to the one kept before it in the same cell)
+// and the high bits of the cell's hash. A slot keeps no cell of its own: the cell follows
+// from its point, which is looked at only when the hash bits agree. The table grows with
+// the cells in use rather than with the points, eight bytes a cell, so probes for empty
+// neighbour cells stay cheap and the weld stays linear in the number of points.
+class TCellTable {
+public:
+    TCellTable(const std::vector<MvxPoint3>& Apoints, double Acell) : m_points(Apoints), m_cell(Acell) {
+        resize(1024);
     }
+    // The slot of the cell: its newest kept point, -1 when none was kept there.
+    int32_t& head(const TCell& Acell) {
+        if (2 * (m_used + 1) > m_slots.size())
+            grow();
+        const uint64_t h = hash(Acell);
+        TSlot& slot = m_slots[slotOf(Acell, h)];
+        if (slot.head < 0) {
+            slot.check = static_cast<uint32_t>(h >> 32);
+            ++m_used;
+        }
+        return slot.head;
+    }
+    int32_t find(const TCell& Acell) const { return m_slots[slotOf(Acell, hash(Acell))].head; }
+
+private:
+    struct TSlot {
+        int32_t head;
+        uint32_t check;
+    };
+
+    // The cell's slot, or the empty slot where it would go.
+    size_t slotOf(const TCell& Acell, uint64_t Ahash) const {
+        const auto check = static_cast<uint32_t>(Ahash >> 32);
+        size_t k = Ahash & m_mask;
+        while (m_slots[k].head >= 0 && !(m_slots[k].check == check && cellAt(m_slots[k].head) == Acell))
+            k = (k + 1) & m_mask;
+        return k;
+    }
+    TCell cellAt(int32_t Apoint) const {
+        TCell c{0, 0, 0};
+        cellOf(m_points[Apoint], m_cell, c);
+        return c;
+    }
+    void resize(size_t Acapacity) {
+        m_slots.assign(Acapacity, TSlot{-1, 0});
+        m_mask = Acapacity - 1;
+    }
+    void grow() {
+        std::vector<TSlot> old = std::move(m_slots);
+        resize(2 * old.size());
+        for (const TSlot& slot : old)
+            if (slot.head >= 0) {
+                const TCell c = cellAt(slot.head);
+                m_slots[slotOf(c, hash(c))] = slot;
+            }
+    }
+    static uint64_t hash(const TCell& Ac) {
+        uint64_t h = static_cast<uint64_t>(Ac.x) * 0x9E3779B97F4A7C15ULL ^
+                     static_cast<uint64_t>(Ac.y) * 0xC2B2AE3D27D4EB4FULL ^
+                     static_cast<uint64_t>(Ac.z) * 0x165667B19E3779F9ULL;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 32;
+        return h;
+    }
+
+    const std::vector<MvxPoint3>& m_points;
+    const double m_cell;
+    std::vector<TSlot> m_slots;
+    size_t m_mask = 0;
+    size_t m_used = 0;
 };
 
-// Maps every point to the first earlier point within Atolerance (itself when none), then
+// Maps every point to the earliest kept point within Atolerance (itself when none), then
 // renumbers the points kept, drops the triangles that lose a corner and the points no
 // triangle uses any more. One pass over the points, one over the triangles.
+//
+// Cells are twice the tolerance wide, so a point's neighbours lie in its own cell or in the
+// next one towards the nearer side on each axis: eight cells to look into.
 void weld(TMvxMesh& Amesh, double Atolerance) {
     const size_t n = Amesh.m_points.size();
     std::vector<int32_t> target(n);
-    const double cell = Atolerance > 0.0 ? Atolerance : 1.0;
-    std::unordered_map<TCell, std::vector<int32_t>, TCellHash> grid;
-    grid.reserve(n);
+    std::vector<int32_t> previousInCell(n, -1);
+    const double cell = Atolerance > 0.0 ? 2.0 * Atolerance : 1.0;
+    TCellTable grid(Amesh.m_points, cell);
     const double tol2 = Atolerance * Atolerance;
     for (size_t i = 0; i < n; ++i) {
         const MvxPoint3& p = Amesh.m_points[i];
         target[i] = static_cast<int32_t>(i);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        TCell c;
+        if (!cellOf(p, cell, c))
             continue;
-        const TCell c{static_cast<int64_t>(std::floor(p.x / cell)),
-                      static_cast<int64_t>(std::floor(p.y / cell)),
-                      static_cast<int64_t>(std::floor(p.z / cell))};
-        bool found = false;
-        for (int64_t dx = -1; dx <= 1 && !found; ++dx)
-            for (int64_t dy = -1; dy <= 1 && !found; ++dy)
-                for (int64_t dz = -1; dz <= 1 && !found; ++dz) {
-                    auto it = grid.find({c.x + dx, c.y + dy, c.z + dz});
-                    if (it == grid.end())
-                        continue;
-                    for (int32_t j : it->second) {
-                        const MvxPoint3& q = Amesh.m_points[j];
-                        const double ex = p.x - q.x, ey = p.y - q.y, ez = p.z - q.z;
-                        if (ex * ex + ey * ey + ez * ez <= tol2) {
-                            target[i] = j;
-                            found = true;
-                            break;
-                        }
-                    }
-                }
-        if (!found)
-            grid[c].push_back(static_cast<int32_t>(i));
+        // The nearer neighbour cell on each axis.
+        const int64_t side[3] = {p.x / cell - static_cast<double>(c.x) < 0.5 ? -1 : 1,
+                                 p.y / cell - static_cast<double>(c.y) < 0.5 ? -1 : 1,
+                                 p.z / cell - static_cast<double>(c.z) < 0.5 ? -1 : 1};
+        int32_t best = -1;
+        for (int k = 0; k < 8; ++k) {
+            const TCell probe{c.x + (k & 1 ? side[0] : 0), c.y + (k & 2 ? side[1] : 0),
+                              c.z + (k & 4 ? side[2] : 0)};
+            for (int32_t j = grid.find(probe); j >= 0; j = previousInCell[j]) {
+                const MvxPoint3& q = Amesh.m_points[j];
+                const double ex = p.x - q.x, ey = p.y - q.y, ez = p.z - q.z;
+                if (ex * ex + ey * ey + ez * ez <= tol2 && (best < 0 || j < best))
+                    best = j;
+            }
+        }
+        if (best >= 0) {
+            target[i] = best;
+        } else {
+            int32_t& head = grid.head(c);
+            previousInCell[i] = head;
+            head = static_cast<int32_t>(i);
+        }
     }
     std::vector<TMvxTriangle> triangles;
     triangles.reserve(Amesh.m_triangles.size());
     std::vector<int32_t> newIndex(n, -1);
+    // Room for every point up front: pages that stay unused are never touched, and the kept
+    // points are never moved again.
     std::vector<MvxPoint3> points;
+    points.reserve(n);
     for (const TMvxTriangle& t : Amesh.m_triangles) {
         TMvxTriangle w{target[t[0]], target[t[1]], target[t[2]]};
         if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2])
@@ -203,13 +304,8 @@ int32_t meshNumTriangles(MvxRef Aself) {
 }
 
 void meshTriangleAt(MvxRef Aself, int32_t* aimA, int32_t* aimB, int32_t* aimC, int32_t Aindex) {
-    auto mesh = meshOf(Aself);
-    if (!mesh || Aindex < 0 || Aindex >= static_cast<int32_t>(mesh->m_triangles.size()))
-        return;
-    const TMvxTriangle& t = mesh->m_triangles[Aindex];
-    *aimA = t[0];
-    *aimB = t[1];
-    *aimC = t[2];
+    if (auto mesh = meshOf(Aself))
+        triangleAt(mesh->m_triangles, Aindex, aimA, aimB, aimC);
 }
 
 MvxRef meshPoints(MvxRef Aself) {
@@ -306,6 +402,14 @@ void meshCollapsePoints(MvxRef Aself, double AroundValue) {
 void meshOptimize(MvxRef Aself, double Atolerance) {
     if (auto mesh = meshOf(Aself))
         weld(*mesh, std::isfinite(Atolerance) && Atolerance > 0.0 ? Atolerance : 0.0);
+}
+
+// The points move in place as the transformer's x, y, z triples; triangles keep their corners.
+static_assert(sizeof(MvxPoint3) == 3 * sizeof(double));
+void meshTransform(MvxRef Aself, MvxRef Atransformer) {
+    auto mesh = meshOf(Aself);
+    if (mesh && !mesh->m_points.empty())
+        transformPoints(Atransformer, static_cast<int32_t>(mesh->m_points.size()), &mesh->m_points.front().x);
 }
 
 MvxRef sortedMeshFromMesh(MvxRef Amesh) {

@@ -23,6 +23,11 @@ public:
     std::vector<TMvxTriangle> m_triangles;
 };
 
+// Puts triangle Aindex of Atriangles into the out values; leaves them alone for an index
+// outside the list.
+void triangleAt(const std::vector<TMvxTriangle>& Atriangles, int32_t Aindex, int32_t* aimA, int32_t* aimB,
+                int32_t* aimC);
+
 // The mesh behind a TMesh or TSortedMesh reference, null for anything else.
 std::shared_ptr<TMvxMesh> meshOf(int64_t Aref);
 // A new mesh reference of class AclassTag holding the points and triangles.

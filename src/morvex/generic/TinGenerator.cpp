@@ -1,7 +1,8 @@
-// Terrain networks: a Delaunay triangulation of the height points in plan, heights taken
-// linearly in the triangle under the query. The only user of CGAL's triangulations.
+// Terrain networks: a constrained Delaunay triangulation of the height points in plan, whose
+// breaklines (the segments of added polylines and polygons) are kept as edges; heights are
+// taken linearly in the triangle under the query. The only user of CGAL's triangulations.
 
-#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Projection_traits_xy_3.h>
 
@@ -12,6 +13,7 @@
 #include "morvex/Values.h"
 #include "morvex/catalogue/meshes_services.h"
 #include "morvex/catalogue/meshes_tags.h"
+#include "morvex/polygons/PolygonObjects.h"
 
 namespace vx::morvex {
 
@@ -19,7 +21,9 @@ namespace {
 
 using TKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using TTraits = CGAL::Projection_traits_xy_3<TKernel>;
-using TDelaunay = CGAL::Delaunay_triangulation_2<TTraits>;
+// Crossing breaklines meet in a new point of the network rather than being refused.
+using TDelaunay =
+    CGAL::Constrained_Delaunay_triangulation_2<TTraits, CGAL::Default, CGAL::Exact_predicates_tag>;
 using TPoint = TKernel::Point_3;
 
 struct TPlanHash {
@@ -34,21 +38,38 @@ public:
 
     void add(const double* Axyz, int32_t Acount, const MvxPoint3& Adelta) {
         std::lock_guard guard(m_lock);
-        for (int32_t i = 0; i < Acount; ++i) {
-            const double x = Axyz[3 * i] + Adelta.x, y = Axyz[3 * i + 1] + Adelta.y,
-                         z = Axyz[3 * i + 2] + Adelta.z;
-            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-                continue;
-            // A repeated plan position keeps the height it came with first (+0.0 folds -0.0).
-            if (m_seen.insert({x + 0.0, y + 0.0}).second)
-                m_points.emplace_back(x, y, z);
-        }
+        for (int32_t i = 0; i < Acount; ++i)
+            addPoint(Axyz[3 * i] + Adelta.x, Axyz[3 * i + 1] + Adelta.y, Axyz[3 * i + 2] + Adelta.z);
+    }
+
+    // The chain's finite points join the network; its segments (and the closing one of a
+    // polygon) are kept as edges when the network is generated.
+    void addChain(const std::vector<MvxPoint3>& Apoints, bool Aclosed) {
+        std::lock_guard guard(m_lock);
+        std::vector<TPoint> chain;
+        for (const MvxPoint3& p : Apoints)
+            if (addPoint(p.x, p.y, p.z))
+                chain.emplace_back(p.x + 0.0, p.y + 0.0, p.z);
+        if (Aclosed && chain.size() > 2)
+            chain.push_back(chain.front());
+        if (chain.size() > 1)
+            m_chains.push_back(std::move(chain));
     }
 
     void generate() {
         std::lock_guard guard(m_lock);
         m_network.clear();
         m_network.insert(m_points.begin(), m_points.end());
+        // Every chain point is already a vertex: inserting it again finds that vertex.
+        for (const std::vector<TPoint>& chain : m_chains) {
+            TDelaunay::Vertex_handle from = m_network.insert(chain.front());
+            for (size_t k = 1; k < chain.size(); ++k) {
+                const TDelaunay::Vertex_handle to = m_network.insert(chain[k], from->face());
+                if (to != from)
+                    m_network.insert_constraint(from, to);
+                from = to;
+            }
+        }
         m_hint = TDelaunay::Face_handle();
     }
 
@@ -86,8 +107,19 @@ public:
     }
 
 private:
+    // A finite point is usable; a repeated plan position keeps the height it came with
+    // first (+0.0 folds -0.0).
+    bool addPoint(double Ax, double Ay, double Az) {
+        if (!std::isfinite(Ax) || !std::isfinite(Ay) || !std::isfinite(Az))
+            return false;
+        if (m_seen.insert({Ax + 0.0, Ay + 0.0}).second)
+            m_points.emplace_back(Ax, Ay, Az);
+        return true;
+    }
+
     std::mutex m_lock;
     std::vector<TPoint> m_points;
+    std::vector<std::vector<TPoint>> m_chains;
     std::unordered_set<std::pair<double, double>, TPlanHash> m_seen;
     TDelaunay m_network;
     TDelaunay::Face_handle m_hint;
@@ -108,6 +140,20 @@ void tinAddPoints(MvxRef Aself, double* Axyz, int32_t AnumPoints, MvxRef Adelta)
     auto delta = valueOf<TMvxVector3>(Adelta);
     if (tin && Axyz && AnumPoints > 0)
         tin->add(Axyz, AnumPoints, delta ? delta->value : MvxPoint3{0.0, 0.0, 0.0});
+}
+
+void tinAddPolyline(MvxRef Aself, MvxRef Apolyline) {
+    auto tin = tinOf(Aself);
+    auto chain = chain3Of(Apolyline);
+    if (tin && chain)
+        tin->addChain(chain->points(), false);
+}
+
+void tinAddPolygon(MvxRef Aself, MvxRef Apolygon) {
+    auto tin = tinOf(Aself);
+    auto chain = chain3Of(Apolygon);
+    if (tin && chain)
+        tin->addChain(chain->points(), true);
 }
 
 void tinGenerate(MvxRef Aself) {

@@ -234,6 +234,15 @@ void transformerFloats(MvxRef Aself, double* AxValues, double* AyValues, double*
     }
 }
 
+bool transformPoints(MvxRef Atransformer, int32_t AnumPoints, double* Axyz) {
+    auto self = transformerOf(Atransformer);
+    if (!self)
+        return false;
+    if (AnumPoints > 0 && Axyz)
+        self->transform(AnumPoints, Axyz);
+    return true;
+}
+
 std::shared_ptr<TMvxGenericObject> makeGeoSystem() {
     return std::make_shared<TMvxGenericObject>(MVX_CLASS_TGeoSystem);
 }

@@ -23,3 +23,11 @@ MvxRef mvx_MatrixD44Transformer_Create(const double* Amatrix16);
 #ifdef __cplusplus
 }
 #endif
+
+namespace vx::morvex {
+
+// Moves AnumPoints x, y, z triples at Axyz in place through the transformer behind
+// Atransformer; false (nothing moved) when it is no transformer.
+bool transformPoints(MvxRef Atransformer, int32_t AnumPoints, double* Axyz);
+
+} // namespace vx::morvex

@@ -1,0 +1,270 @@
+#include "scene/objects/UoglEngineConversions.h"
+
+#include <cmath>
+
+#include "core/UDBArrays.h"
+#include "core/UDBFloat2d.h"
+#include "core/UDBSort.h"
+#include "engine/binding/meshes.h"
+#include "engine/binding/polygons.h"
+#include "engine/binding/values.h"
+#include "scene/objects/UoglObject.h"
+#include "scene/objects/UoglObjectIndices.h"
+#include "scene/objects/UoglVertices.h"
+
+namespace vx {
+
+namespace {
+
+// The frame of a vertical wall: through the polygon's first point, "right" along the wall
+// in plan, "up" straight up or down. Invalid when the points neither leave the first one in
+// plan nor in height.
+struct TWallFrame {
+    bool valid = false;
+    TFloat3d zero{}, right{}, up{}, normal{};
+};
+
+TWallFrame verticalFrame(const TPolygon3D& Apolygon) {
+    TWallFrame frame;
+    const int32_t n = Apolygon.GetNumPoints();
+    if (n < 1)
+        return frame;
+    frame.zero = Apolygon.GetPointAt(0);
+    bool haveRight = false, haveUp = false;
+    double upSign = 0.0;
+    for (int32_t i = 1; i < n && !(haveRight && haveUp); ++i) {
+        const TFloat3d p = Apolygon.GetPointAt(i);
+        const double dx = p.x - frame.zero.x, dy = p.y - frame.zero.y, dz = p.z - frame.zero.z;
+        if (!haveRight && std::hypot(dx, dy) > 1e-8) {
+            const double length = std::hypot(dx, dy);
+            frame.right = makeFloat3d(dx / length, dy / length, 0.0);
+            haveRight = true;
+        } else if (!haveUp && std::fabs(dz) > 1e-8) {
+            upSign = dz > 0 ? 1.0 : -1.0;
+            haveUp = true;
+        }
+    }
+    if (!haveRight || !haveUp)
+        return frame;
+    frame.up = makeFloat3d(0.0, 0.0, upSign);
+    // right x up; both are unit vectors at right angles, so the normal is one too.
+    frame.normal = makeFloat3d(frame.right.y * upSign, -frame.right.x * upSign, 0.0);
+    frame.valid = true;
+    return frame;
+}
+
+// The point's coordinates (right, up) in the wall's frame; false when the point lies off
+// the wall's plane (the same tolerance as a plane's own test of a point on it).
+bool wallLocal(const TWallFrame& Aframe, const TFloat3d& Ap, double& Aright, double& Aup) {
+    const double dx = Ap.x - Aframe.zero.x, dy = Ap.y - Aframe.zero.y, dz = Ap.z - Aframe.zero.z;
+    const double off = dx * Aframe.normal.x + dy * Aframe.normal.y + dz * Aframe.normal.z;
+    if (!(std::fabs(off) < 2e-8))
+        return false;
+    Aright = dx * Aframe.right.x + dy * Aframe.right.y;
+    Aup = dz * Aframe.up.z;
+    return true;
+}
+
+// Maps the engine's 0-based point numbers to vertex numbers, making each point a vertex the
+// first time a triangle uses it.
+class TPointVertices {
+public:
+    template <class MakeVertex>
+    int32_t vertexOf(int32_t Apoint, MakeVertex&& Amake) {
+        int32_t vertex = 0;
+        if (!m_map.get(Apoint, vertex)) {
+            vertex = Amake(Apoint);
+            m_map.add(Apoint, vertex);
+        }
+        return vertex;
+    }
+
+private:
+    TDBSortIntIntMap m_map{64};
+};
+
+// Every triangle of the tesselator into Aindices, in order, its points made vertices by
+// AmakeVertex the first time a triangle uses them.
+template <class Tesselator, class MakeVertex>
+void addTesselatedTriangles(const Tesselator& Atesselator, ToglObjectIndices& Aindices, bool Adir,
+                            MakeVertex&& AmakeVertex) {
+    const int32_t triangles = Atesselator.GetNumTriangles();
+    Aindices.checkIncDimension(3 * triangles);
+    TPointVertices map;
+    for (int32_t t = 0; t < triangles; ++t) {
+        int32_t a = 0, b = 0, c = 0;
+        Atesselator.GetTriangleAt(a, b, c, t);
+        const int32_t va = map.vertexOf(a, AmakeVertex);
+        const int32_t vb = map.vertexOf(b, AmakeVertex);
+        const int32_t vc = map.vertexOf(c, AmakeVertex);
+        Aindices.addTriangle(Adir, va, vb, vc);
+    }
+}
+
+// The triangles of a 2-D tesselator that has triangulated Amesh; null when there are none.
+std::unique_ptr<TPolygon2DTesselator> planTriangles(const TPolyMesh2D& Amesh) {
+    auto tesselator = TPolygon2DTesselator::Factory::Get();
+    if (!tesselator)
+        return nullptr;
+    tesselator->Triangulate(&Amesh);
+    return tesselator->GetNumTriangles() > 0 ? std::move(tesselator) : nullptr;
+}
+
+} // namespace
+
+bool polygon3DTriangulateIntoItem(const TPolygon3D& Apolygon, ToglObject& Aobject,
+                                  ToglObjectIndices& Aindices, int32_t Amode, double AscaleU, double AscaleV,
+                                  bool Adir) {
+    if (Apolygon.GetNumPoints() < 3)
+        return false;
+    auto tesselator = TPolygon3DTesselator::Factory::Get();
+    if (!tesselator)
+        return false;
+    tesselator->AddPolygon(&Apolygon);
+    if (!tesselator->Triangulate())
+        return false;
+    if (tesselator->GetNumTriangles() <= 0)
+        return true;
+    const TWallFrame frame = Amode == TRIANGULATE_WALL_MAPPING ? verticalFrame(Apolygon) : TWallFrame{};
+    ToglVertices& vertices = Aobject.vertices();
+    vertices.checkIncDimension(tesselator->GetNumPoints());
+    addTesselatedTriangles(*tesselator, Aindices, Adir, [&](int32_t Apoint) {
+        const TFloat3d p = tesselator->GetPointAt(Apoint);
+        double right = 0.0, up = 0.0;
+        if (frame.valid && wallLocal(frame, p, right, up))
+            return vertices.add(p.x, p.y, p.z, up * AscaleU, right * AscaleV);
+        return vertices.add(p.x, p.y, p.z, p.x * AscaleU, p.y * AscaleV);
+    });
+    return true;
+}
+
+bool polygon3DTriangulateIntoIndex(const TPolygon3D& Apolygon, ToglObject& Aobject, int32_t Aind,
+                                   int32_t Amode, double AscaleU, double AscaleV, bool Adir) {
+    return polygon3DTriangulateIntoItem(Apolygon, Aobject, Aobject.getItemIndices(Aind), Amode, AscaleU,
+                                        AscaleV, Adir);
+}
+
+// Only an item made here is taken away again: an item the object had before stays its own.
+bool polygon3DTriangulateInto(const TPolygon3D& Apolygon, ToglObject& Aobject, ToglMaterial* Amaterial,
+                              int32_t Amode, double AscaleU, double AscaleV, bool Adir) {
+    const int32_t before = Aobject.maxind();
+    const int32_t ind = Aobject.addTypedAndUse(OGL_FACE_TRIANGLES, Amaterial);
+    const bool result = polygon3DTriangulateIntoIndex(Apolygon, Aobject, ind, Amode, AscaleU, AscaleV, Adir);
+    if (ind > before && !Aobject.getItemIndices(ind).hasData())
+        Aobject.deleteItem(ind);
+    return result;
+}
+
+bool polyMesh2DTriangulateInto(const TPolyMesh2D& Amesh, ToglObject& Aobject, ToglMaterial* Amaterial,
+                               const TGetZUVProc& AgetZUV) {
+    auto tesselator = planTriangles(Amesh);
+    if (!tesselator)
+        return false;
+    ToglObjectIndices& indices =
+        Aobject.getItemIndices(Aobject.addTypedAndUse(OGL_FACE_TRIANGLES, Amaterial));
+    ToglVertices& vertices = Aobject.vertices();
+    vertices.checkIncDimension(tesselator->GetNumPoints());
+    addTesselatedTriangles(*tesselator, indices, true, [&](int32_t Apoint) {
+        const TFloat2d p = tesselator->GetPointAt(Apoint);
+        double z = 0.0, u = p.x, v = p.y;
+        if (AgetZUV)
+            AgetZUV(p, z, u, v);
+        return vertices.add(p, z, u, v);
+    });
+    return true;
+}
+
+bool polyMesh2DTriangulateToLists(const TPolyMesh2D& Amesh, TDBFloat2d& Apoints, TDBInt& Aindices) {
+    auto tesselator = planTriangles(Amesh);
+    if (!tesselator)
+        return false;
+    const int32_t triangles = tesselator->GetNumTriangles();
+    Aindices.checkIncDimension(3 * triangles);
+    TPointVertices map;
+    auto makePoint = [&](int32_t Apoint) { return Apoints.add(tesselator->GetPointAt(Apoint)); };
+    for (int32_t t = 0; t < triangles; ++t) {
+        int32_t a = 0, b = 0, c = 0;
+        tesselator->GetTriangleAt(a, b, c, t);
+        for (const int32_t point : {a, b, c})
+            Aindices.add(map.vertexOf(point, makePoint));
+    }
+    return true;
+}
+
+std::unique_ptr<ToglObject> meshToObject(const TMesh& Amesh, ToglMaterial* Amaterial, bool Aseparate) {
+    if (Amesh.GetNumOfTriangles() <= 0)
+        return nullptr;
+    auto object = std::make_unique<ToglObject>(8);
+    meshAddItemToObject(Amesh, *object, Amaterial, Aseparate);
+    return object;
+}
+
+void meshAddItemToObject(const TMesh& Amesh, ToglObject& Aobject, ToglMaterial* Amaterial, bool Aseparate) {
+    if (Amesh.GetNumOfTriangles() <= 0)
+        return;
+    meshAddToObject(Amesh, Aobject, Aobject.addAndUse(OGL_FACE_TRIANGLES, Amaterial), Aseparate);
+}
+
+void meshAddToObject(const TMesh& Amesh, ToglObject& Aobject, int32_t Aind, bool Aseparate) {
+    const int32_t triangles = Amesh.GetNumOfTriangles();
+    if (triangles <= 0)
+        return;
+    ToglVertices& vertices = Aobject.vertices();
+    ToglObjectIndices& indices = Aobject.getItemIndices(Aind);
+    indices.checkIncDimension(3 * triangles);
+    if (Aseparate) {
+        vertices.checkIncDimension(3 * triangles);
+        for (int32_t t = 0; t < triangles; ++t) {
+            int32_t corner[3] = {0, 0, 0};
+            Amesh.GetTriangleIndicesAt(corner[0], corner[1], corner[2], t);
+            int32_t vertex[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k)
+                vertex[k] = vertices.add(Amesh.GetPointAt(corner[k]), 0.0, 0.0);
+            indices.addTriangle(true, vertex[0], vertex[1], vertex[2]);
+        }
+        return;
+    }
+    const int32_t n = vertices.maxind();
+    auto points = Amesh.GetPoints();
+    if (!points)
+        return;
+    pointArrayAddVertices(*points, vertices);
+    for (int32_t t = 0; t < triangles; ++t) {
+        int32_t a = 0, b = 0, c = 0;
+        Amesh.GetTriangleIndicesAt(a, b, c, t);
+        indices.addTriangle(true, n + a + 1, n + b + 1, n + c + 1);
+    }
+}
+
+void pointArrayAddVertices(const TPointD3Array& Apoints, ToglVertices& Avertices) {
+    const int32_t count = Apoints.Size();
+    Avertices.checkIncDimension(count);
+    for (int32_t i = 0; i < count; ++i)
+        Avertices.add(Apoints.GetAt(i), 0.0, 0.0);
+}
+
+void pointArrayAddVerticesTransformed(const TPointD3Array& Apoints, ToglVertices& Avertices,
+                                      const TMatrix& Amatrix) {
+    const int32_t count = Apoints.Size();
+    Avertices.checkIncDimension(count);
+    const TMatrix& m = Amatrix;
+    for (int32_t i = 0; i < count; ++i) {
+        const TFloat3d p = Apoints.GetAt(i);
+        TFloat3d moved;
+        moved.x = m[12] + m[0] * p.x + m[4] * p.y + m[8] * p.z;
+        moved.y = m[13] + m[1] * p.x + m[5] * p.y + m[9] * p.z;
+        moved.z = m[14] + m[2] * p.x + m[6] * p.y + m[10] * p.z;
+        Avertices.add(moved, 0.0, 0.0);
+    }
+}
+
+std::unique_ptr<TColor4> color4FromOglColor(const ToglColor& Acolor) {
+    return std::make_unique<TColor4>(Acolor.r, Acolor.g, Acolor.b, 1.0);
+}
+
+int32_t color4ToInteger(const TColor4& Acolor, bool AwindowsOrder) {
+    const int32_t red = Acolor.GetRedByte(), green = Acolor.GetGreenByte(), blue = Acolor.GetBlueByte();
+    return AwindowsOrder ? (blue << 16) | (green << 8) | red : (red << 16) | (green << 8) | blue;
+}
+
+} // namespace vx
