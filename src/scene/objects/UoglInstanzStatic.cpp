@@ -41,7 +41,8 @@ void ToglInstanzStaticData::writeToStream(TDataStreamInterface& Astream) const {
     TMatrixHelper::writeToStream(Astream, m_matrix);
 }
 
-ToglInstanzStatic::ToglInstanzStatic(int32_t Aautoinc) : TDBAbstract(sizeof(ToglInstanzStaticData), Aautoinc) {}
+ToglInstanzStatic::ToglInstanzStatic(int32_t Aautoinc)
+    : TDBAbstract(sizeof(ToglInstanzStaticData), Aautoinc) {}
 
 ToglInstanzStatic::~ToglInstanzStatic() {
     if (ToglEngineInterface* engine = getOglEngine())

@@ -47,10 +47,14 @@ public:
     bool changed() const { return m_changed; }
     void setChanged(bool Achanged) { m_changed = Achanged; }
     ToglInstanzStaticData* items() { return static_cast<ToglInstanzStaticData*>(getDataPtr()); }
-    const ToglInstanzStaticData* items() const { return static_cast<const ToglInstanzStaticData*>(getDataPtr()); }
+    const ToglInstanzStaticData* items() const {
+        return static_cast<const ToglInstanzStaticData*>(getDataPtr());
+    }
 
     int32_t add(const TMatrix& Amatrix, int32_t Aflags);
-    ToglInstanzStaticData* getItemData(int32_t Aind) { return static_cast<ToglInstanzStaticData*>(getItem(Aind)); }
+    ToglInstanzStaticData* getItemData(int32_t Aind) {
+        return static_cast<ToglInstanzStaticData*>(getItem(Aind));
+    }
     const ToglInstanzStaticData* getItemData(int32_t Aind) const {
         return static_cast<const ToglInstanzStaticData*>(getItem(Aind));
     }

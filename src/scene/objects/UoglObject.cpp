@@ -494,7 +494,8 @@ void smoothItem(ToglVertices& Avertices, const ToglObjectIndices& Aindices, doub
         takenBy[corners[i].second] = vertex;
         for (bool more = around.setFirst(vertex); more; more = around.getNext()) {
             const int32_t other = around.vertexInd();
-            auto entry = std::lower_bound(corners.begin(), corners.end(), std::pair<int32_t, int32_t>(other, 0));
+            auto entry =
+                std::lower_bound(corners.begin(), corners.end(), std::pair<int32_t, int32_t>(other, 0));
             for (; entry != corners.end() && entry->first == other; ++entry) {
                 const int32_t face = entry->second;
                 if (takenBy[face] == vertex)
@@ -568,8 +569,9 @@ void weldDuplicates(ToglObject& Aobject) {
     // the index lists store them.
     for (int32_t i = 0; i < removed; ++i) {
         const int32_t target = entries[i].data;
-        const auto below = std::lower_bound(entries, entries + removed, target,
-                                            [](const TDBSortIntIntMapData& Ae, int32_t Av) { return Ae.id < Av; });
+        const auto below =
+            std::lower_bound(entries, entries + removed, target,
+                             [](const TDBSortIntIntMapData& Ae, int32_t Av) { return Ae.id < Av; });
         entries[i].data = target - static_cast<int32_t>(below - entries) - 1;
         entries[i].id -= 1;
     }
@@ -658,8 +660,8 @@ void ToglObject::calcNormals(bool AnormalNegation, bool AextendedMode, double Aa
     });
     if (AextendedMode) {
         const double cosine = std::cos(Aalpha * M_PI / 180.0);
-        forTriangleItems(*this,
-                         [&](const ToglObjectIndices& Aindices) { smoothItem(vertices, Aindices, cosine, sign); });
+        forTriangleItems(
+            *this, [&](const ToglObjectIndices& Aindices) { smoothItem(vertices, Aindices, cosine, sign); });
     }
     for (int32_t v = 0; v < vertices.maxind(); ++v)
         if (used[v])
@@ -722,7 +724,8 @@ bool ToglObject::deleteNegativeTriangles() {
             const ToglVertexData& a = data[entries[t]];
             const ToglVertexData& b = data[entries[t + 1]];
             const ToglVertexData& c = data[entries[t + 2]];
-            const double area = ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y)) / 2;
+            const double area =
+                ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y)) / 2;
             if (area < -1e-8)
                 continue;
             for (int k = 0; k < 3; ++k)

@@ -149,7 +149,8 @@ public:
     // Aobject once per visible instance (all, or those numbered Astart to Aend), each
     // copy moved by its instance's matrix; every item of Aobject becomes one new item.
     void addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances);
-    void addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances, int32_t Astart, int32_t Aend);
+    void addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances, int32_t Astart,
+                   int32_t Aend);
     // The part of Aobject (moved by Amatrix, or by each visible instance) that reaches
     // into the plan box: whole primitives, never clipped.
     void addObject(const ToglObject& Aobject, const TBBox3d& Aboundbox);

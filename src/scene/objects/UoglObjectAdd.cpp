@@ -18,7 +18,8 @@ ToglObjectAdd::ToglObjectAdd(const ToglObject* Asource, ToglObject* Adestination
 ToglObjectAdd::TOverlap ToglObjectAdd::overlap(const TBBox3d& Asource) const {
     const TBBox3d& b = m_bound;
     // Only strict separation skips: a source touching the box at an edge is looked at.
-    if (b.min.x > Asource.max.x || Asource.min.x > b.max.x || b.min.y > Asource.max.y || Asource.min.y > b.max.y)
+    if (b.min.x > Asource.max.x || Asource.min.x > b.max.x || b.min.y > Asource.max.y ||
+        Asource.min.y > b.max.y)
         return TOverlap::None;
     if (Asource.min.x >= b.min.x && Asource.max.x <= b.max.x && Asource.min.y >= b.min.y &&
         Asource.max.y <= b.max.y)
