@@ -459,45 +459,67 @@ void forTriangles(const ToglObjectIndices& Aindices, const Action& Aaction) {
 }
 
 // Adds, to each vertex of the item, the faces around its place that lie within the angle
-// (cosine Acos, either orientation) of the vertex's first face, each face once.
-void smoothItem(ToglVertices& Avertices, const ToglObjectIndices& Aindices, double Acos, double Asign) {
+// (cosine Acos, either orientation) of the vertex's first face, each face once. Alocal
+// has an entry of -1 per vertex of the mesh and is left that way.
+void smoothItem(ToglVertices& Avertices, const ToglObjectIndices& Aindices, double Acos, double Asign,
+                std::vector<int32_t>& Alocal) {
     const ToglVertexData* data = Avertices.getItems();
     std::vector<TFloat3d> faces;
     faces.reserve(Aindices.maxind() / 3);
-    // (vertex number, face) pairs, sorted by vertex and then by face.
-    std::vector<std::pair<int32_t, int32_t>> corners;
-    corners.reserve(Aindices.maxind());
+    // The item's vertices (numbers from 1) by local number, and each one's faces in
+    // triangle order, so that the first is the vertex's first face: counted in one pass
+    // over the triangles, placed in a second.
+    std::vector<int32_t> vertices;
+    std::vector<int32_t> faceOf; // per triangle, -1 for one without area
+    faceOf.reserve(Aindices.maxind() / 3);
+    std::vector<int32_t> start(1, 0);
     forTriangles(Aindices, [&](const int32_t* Acorners) {
         const TFloat3d n = faceNormal(data, Acorners);
-        if (n.isZero())
+        if (n.isZero()) {
+            faceOf.push_back(-1);
             return;
-        const auto face = static_cast<int32_t>(faces.size());
+        }
+        faceOf.push_back(static_cast<int32_t>(faces.size()));
         faces.push_back(n);
-        for (int k = 0; k < 3; ++k)
-            corners.emplace_back(Acorners[k] + 1, face);
+        for (int k = 0; k < 3; ++k) {
+            int32_t& local = Alocal[Acorners[k]];
+            if (local < 0) {
+                local = static_cast<int32_t>(vertices.size());
+                vertices.push_back(Acorners[k] + 1);
+                start.push_back(0);
+            }
+            ++start[local + 1];
+        }
     });
-    std::sort(corners.begin(), corners.end());
+    for (size_t v = 1; v < start.size(); ++v)
+        start[v] += start[v - 1];
+    std::vector<int32_t> facesOf(static_cast<size_t>(start.back()));
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    size_t triangle = 0;
+    forTriangles(Aindices, [&](const int32_t* Acorners) {
+        const int32_t face = faceOf[triangle++];
+        if (face >= 0)
+            for (int k = 0; k < 3; ++k)
+                facesOf[fill[Alocal[Acorners[k]]]++] = face;
+    });
 
     ToglVerticesSortHash places(&Avertices);
-    places.setDimension(static_cast<int32_t>(corners.size()));
-    for (size_t i = 0; i < corners.size(); ++i)
-        if (i == 0 || corners[i].first != corners[i - 1].first)
-            places.add(corners[i].first);
+    places.setDimension(static_cast<int32_t>(vertices.size()));
+    for (const int32_t vertex : vertices)
+        places.add(vertex);
     places.finish();
     TVerticesSortIterator around(&places);
 
     // The vertex that last considered each face, so that a vertex takes every face once.
     std::vector<int32_t> takenBy(faces.size(), 0);
-    for (size_t i = 0; i < corners.size();) {
-        const int32_t vertex = corners[i].first;
-        const TFloat3d first = faces[corners[i].second];
-        takenBy[corners[i].second] = vertex;
+    for (const int32_t vertex : vertices) {
+        const int32_t firstFace = facesOf[start[Alocal[vertex - 1]]];
+        const TFloat3d first = faces[firstFace];
+        takenBy[firstFace] = vertex;
         for (bool more = around.setFirst(vertex); more; more = around.getNext()) {
-            const int32_t other = around.vertexInd();
-            auto entry =
-                std::lower_bound(corners.begin(), corners.end(), std::pair<int32_t, int32_t>(other, 0));
-            for (; entry != corners.end() && entry->first == other; ++entry) {
-                const int32_t face = entry->second;
+            const int32_t other = Alocal[around.vertexInd() - 1];
+            for (int32_t k = start[other]; k < start[other + 1]; ++k) {
+                const int32_t face = facesOf[k];
                 if (takenBy[face] == vertex)
                     continue;
                 takenBy[face] = vertex;
@@ -508,9 +530,9 @@ void smoothItem(ToglVertices& Avertices, const ToglObjectIndices& Aindices, doub
                 }
             }
         }
-        while (i < corners.size() && corners[i].first == vertex)
-            ++i;
     }
+    for (const int32_t vertex : vertices)
+        Alocal[vertex - 1] = -1;
 }
 
 // Sorts the plain records of a map with distinct keys by key.
@@ -660,8 +682,10 @@ void ToglObject::calcNormals(bool AnormalNegation, bool AextendedMode, double Aa
     });
     if (AextendedMode) {
         const double cosine = std::cos(Aalpha * M_PI / 180.0);
-        forTriangleItems(
-            *this, [&](const ToglObjectIndices& Aindices) { smoothItem(vertices, Aindices, cosine, sign); });
+        std::vector<int32_t> local(vertices.maxind(), -1);
+        forTriangleItems(*this, [&](const ToglObjectIndices& Aindices) {
+            smoothItem(vertices, Aindices, cosine, sign, local);
+        });
     }
     for (int32_t v = 0; v < vertices.maxind(); ++v)
         if (used[v])

@@ -58,6 +58,7 @@ void TVerticesSortHash::setDimension(int32_t Adim) {
 
 void TVerticesSortHash::clear() {
     m_hashs.clear();
+    m_slots.clear();
     m_hashs.setManualsort(true);
 }
 
@@ -74,24 +75,46 @@ void TVerticesSortHash::finish() {
                   return Aa.id != Ab.id ? Aa.id < Ab.id : Aa.data < Ab.data;
               });
     m_hashs.setManualsort(false);
+    // Only for a table that covers most numbers up to its highest: a small one (the
+    // vertices of one item of a large mesh) is searched fast enough and should not cost
+    // memory in proportion to the whole mesh.
+    int32_t highest = 0;
+    for (int32_t i = 0; i < m_hashs.maxind(); ++i)
+        highest = std::max(highest, first[i].data);
+    m_slots.clear();
+    if (static_cast<int64_t>(m_hashs.maxind()) * 4 < highest)
+        return;
+    m_slots.assign(static_cast<size_t>(highest) + 1, 0);
+    for (int32_t i = 0; i < m_hashs.maxind(); ++i)
+        if (first[i].data >= 0)
+            m_slots[first[i].data] = i + 1;
+}
+
+void TVerticesSortHash::collectRun(int32_t Aslot, TDBSortInt& indices) const {
+    const auto* entries = static_cast<const TDBSortIntIntMapData*>(m_hashs.getDataPtr());
+    const int32_t hash = entries[Aslot - 1].id;
+    int32_t i = Aslot - 1;
+    while (i > 0 && entries[i - 1].id == hash)
+        --i;
+    for (; i < m_hashs.maxind() && entries[i].id == hash; ++i)
+        indices.add(entries[i].data);
 }
 
 bool TVerticesSortHash::search(const TFloat3d& Avertex, TDBSortInt& indices) const {
     indices.clear();
     const auto hash = static_cast<int32_t>(getVertexHash(Avertex));
-    const int32_t count = m_hashs.maxind();
-    for (int32_t i = m_hashs.searchIndexMode(hash, SEARCH_MODE_FIRST_NOT_SMALLER); i >= 1 && i <= count;
-         ++i) {
-        const TDBSortIntIntMapData& entry = *m_hashs.getItemData(i);
-        if (entry.id != hash)
-            break;
-        indices.add(entry.data);
-    }
+    const int32_t slot = m_hashs.searchIndexMode(hash, SEARCH_MODE_FIRST_NOT_SMALLER);
+    if (m_hashs.checkIndex(slot) && m_hashs.getItemData(slot)->id == hash)
+        collectRun(slot, indices);
     return indices.hasData();
 }
 
 bool TVerticesSortHash::search(int32_t AvertexInd, TDBSortInt& indices) const {
-    return search(getVertex(AvertexInd), indices);
+    if (AvertexInd < 0 || AvertexInd >= static_cast<int32_t>(m_slots.size()) || m_slots[AvertexInd] == 0)
+        return search(getVertex(AvertexInd), indices);
+    indices.clear();
+    collectRun(m_slots[AvertexInd], indices);
+    return true;
 }
 
 std::unique_ptr<TVerticesSortIterator> TVerticesSortHash::getIterator() const {
@@ -211,8 +234,15 @@ void TVerticesSortActive::finish() {
     m_active.setManualsort(false);
 }
 
+int32_t TVerticesSortActive::recordOf(int32_t AvertexInd) const {
+    // Vertices 1 to n entered in order have their records at their own numbers.
+    if (m_active.checkIndex(AvertexInd) && m_active.getItemData(AvertexInd)->vertexInd == AvertexInd)
+        return AvertexInd;
+    return m_active.searchIndex(AvertexInd);
+}
+
 bool TVerticesSortActive::getActive(int32_t AvertexInd) const {
-    const int32_t ind = m_active.searchIndex(AvertexInd);
+    const int32_t ind = recordOf(AvertexInd);
     return ind > 0 ? m_active.getActive(ind) : true;
 }
 
@@ -222,7 +252,7 @@ void TVerticesSortActive::setActive(int32_t AvertexInd, bool Aactive) {
         m_active.add(AvertexInd, Aactive);
         return;
     }
-    const int32_t ind = m_active.searchIndex(AvertexInd);
+    const int32_t ind = recordOf(AvertexInd);
     if (ind > 0)
         m_active.setActive(ind, Aactive);
 }

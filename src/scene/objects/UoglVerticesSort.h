@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/ClassRegistry.h"
 #include "core/UDBSort.h"
@@ -54,8 +55,14 @@ public:
     std::unique_ptr<TVerticesSortIterator> getIterator() const override;
 
 protected:
+    // Collects the entries of the bucket whose run in m_hashs holds position Aslot.
+    void collectRun(int32_t Aslot, TDBSortInt& indices) const;
+
     // (hash, vertex) pairs, appended unsorted and sorted once by finish.
     TDBSortIntIntMap m_hashs;
+    // Where each entered vertex stands in m_hashs after finish (0: not entered), so that
+    // searching for an entered vertex needs no binary search through a large table.
+    std::vector<int32_t> m_slots;
 };
 
 // The hash sort over a vertex array, which it does not own.
@@ -173,6 +180,9 @@ public:
     void setActive(int32_t AvertexInd, bool Aactive);
 
 protected:
+    // The record of a vertex, 0 when it has none.
+    int32_t recordOf(int32_t AvertexInd) const;
+
     std::unique_ptr<TVerticesSortInterface> m_vertexsort;
     TDBVerticesActive m_active;
     bool m_fillactive;
