@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a data stream (header included) holding an instance list, of any
-// version. The list's growth step must stay usable, an instance must have arrived whole
+// version. The list's growth step must stay at least 1 (a list that never grows would
+// loop for ever on its next addition), an instance must have arrived whole
 // for each one kept, and a load that reports no error must write and load again to the
 // same records.
 
@@ -26,8 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     check(list.getAutoInc() >= 1);
     // Each instance takes at least its flags and a matrix of singles.
     check(static_cast<size_t>(list.maxind()) * (4 + 64) <= Asize);
-    list.add(vx::TMatrix{}, 1);
-    list.deleteItem(list.maxind());
     if (in.error() == 0) {
         vx::TDataStreamHeap out(vx::STREAM_FLAG_HEADER);
         list.writeToStream(out);

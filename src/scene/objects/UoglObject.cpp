@@ -427,17 +427,8 @@ namespace {
 // The unit normal of the triangle at Acorners (stored entries), or the short vector as it
 // came out for a triangle without area.
 TFloat3d faceNormal(const ToglVertexData* Avertices, const int32_t* Acorners) {
-    const TFloat3d a = Avertices[Acorners[0]].getVertex3d();
-    const TFloat3d b = Avertices[Acorners[1]].getVertex3d();
-    const TFloat3d c = Avertices[Acorners[2]].getVertex3d();
-    TFloat3d ab;
-    TFloat3d ac;
-    TFloat3d n;
-    subtract3d(b, a, ab);
-    subtract3d(c, a, ac);
-    getCrossProduct3d(ab, ac, n);
-    normalize3d(n);
-    return n;
+    return getTriangleNormal3d(Avertices[Acorners[0]].getVertex3d(), Avertices[Acorners[1]].getVertex3d(),
+                               Avertices[Acorners[2]].getVertex3d());
 }
 
 // Calls Aaction with the index list of every triangle item.

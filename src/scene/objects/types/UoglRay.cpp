@@ -65,12 +65,7 @@ void ToglTriangle::snap(TFloat3d& point, double Atolerance) const {
 
 bool ToglTriangle::get(TFloat3d& zero, TFloat3d& nn) const {
     combine3d(m_vertexA, m_vertexB, m_vertexC, 1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0, zero);
-    TFloat3d ab;
-    TFloat3d ac;
-    subtract3d(m_vertexB, m_vertexA, ab);
-    subtract3d(m_vertexC, m_vertexA, ac);
-    getCrossProduct3d(ab, ac, nn);
-    normalize3d(nn);
+    nn = getTriangleNormal3d(m_vertexA, m_vertexB, m_vertexC);
     return !nn.isZero();
 }
 
