@@ -131,6 +131,19 @@ inline double normalize3d(TFloat3d& Av) {
     return len;
 }
 
+// The normal (Ab - Aa) x (Ac - Aa) of a triangle, scaled to length 1 unless it is EPS or
+// shorter (a triangle without area).
+inline TFloat3d getTriangleNormal3d(const TFloat3d& Aa, const TFloat3d& Ab, const TFloat3d& Ac) {
+    TFloat3d ab;
+    TFloat3d ac;
+    TFloat3d n;
+    subtract3d(Ab, Aa, ab);
+    subtract3d(Ac, Aa, ac);
+    getCrossProduct3d(ab, ac, n);
+    normalize3d(n);
+    return n;
+}
+
 // A 3x3 matrix of doubles, column-major: row r, column c at v[r + 3c], also m[c][r].
 struct TFloatMatrix33 {
     union {

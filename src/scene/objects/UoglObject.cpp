@@ -1,19 +1,26 @@
 #include "scene/objects/UoglObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/UDBSort.h"
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
 #include "engine/UApplicationStartup.h"
+#include "engine/binding/meshes.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/UoglImportInterface.h"
+#include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObjectOutlines.h"
+#include "scene/objects/UoglObjectAdd.h"
+#include "scene/objects/UoglObjectHelper.h"
+#include "scene/objects/UoglVerticesSort.h"
 
 namespace vx {
 
@@ -78,6 +85,7 @@ ToglObject::~ToglObject() {
 }
 
 void ToglObject::reset() {
+    releaseMesh();
     m_vertices->reset();
     m_boundsphere.zero();
     m_boundbox.zero();
@@ -139,6 +147,7 @@ int32_t ToglObject::newItem(int32_t Afacetype, ToglMaterial* Amaterial) {
     const ToglObjectData item{Afacetype, Amaterial, indices.get()};
     const int32_t ind = addItem(&item);
     indices.release();
+    releaseMesh();
     return ind;
 }
 
@@ -303,6 +312,7 @@ void ToglObject::addMesh(int32_t Aind, const ToglVertices& Avertices, const Togl
     const int32_t offset = m_vertices->maxind();
     m_vertices->addItems(Avertices.getDataPtr(), Avertices.maxind());
     getItemIndices(Aind).add(Aindizes, offset);
+    releaseMesh();
 }
 
 void ToglObject::addItemsOf(const ToglObject& Aobject, int32_t Aoffset) {
@@ -320,12 +330,83 @@ void ToglObject::addObject(const ToglObject& Aobject) {
     const int32_t offset = m_vertices->maxind();
     m_vertices->addItems(Aobject.m_vertices->getDataPtr(), Aobject.m_vertices->maxind());
     addItemsOf(Aobject, offset);
+    releaseMesh();
 }
 
 void ToglObject::addObject(const ToglObject& Aobject, const TMatrix& Amatrix) {
     const int32_t offset = m_vertices->maxind();
     m_vertices->add(*Aobject.m_vertices, Amatrix);
     addItemsOf(Aobject, offset);
+    releaseMesh();
+}
+
+int32_t ToglObject::addObject(const ToglObject& Aobject, int32_t Aind) {
+    const ToglObjectData source = *Aobject.getItemData(Aind);
+    const int32_t group = source.typ == OGL_FACE_LINES ? 2 : source.typ == OGL_FACE_TRIANGLES ? 3 : 0;
+    if (group == 0)
+        return 0;
+    ToglVerticesMap map(Aobject.m_vertices.get(), m_vertices.get());
+    const int32_t item = addAndUse(source.typ, source.material);
+    ToglObjectIndices& target = getItemIndices(item);
+    const int32_t* entries = source.indices->getItems();
+    const int32_t whole = source.indices->maxind() / group * group;
+    target.checkIncDimension(whole);
+    // The corners are mapped in order, so that new vertices follow the entries.
+    for (int32_t k = 0; k < whole; k += group) {
+        const int32_t a = map.getIndex(entries[k] + 1);
+        const int32_t b = map.getIndex(entries[k + 1] + 1);
+        if (group == 2)
+            target.addLine(a, b);
+        else
+            target.addTriangle(true, a, b, map.getIndex(entries[k + 2] + 1));
+    }
+    releaseMesh();
+    return item;
+}
+
+void ToglObject::addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances) {
+    addObject(Aobject, Ainstances, 1, Ainstances.maxind());
+}
+
+void ToglObject::addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances, int32_t Astart,
+                           int32_t Aend) {
+    std::vector<int32_t> visible;
+    for (int32_t i = Astart; i <= Aend; ++i)
+        if (Ainstances.isVisibleInd(i))
+            visible.push_back(i);
+    if (visible.empty())
+        return;
+    const int32_t offset = m_vertices->maxind();
+    const int32_t count = Aobject.m_vertices->maxind();
+    const auto copies = static_cast<int32_t>(visible.size());
+    m_vertices->checkIncDimension(copies * count);
+    for (const int32_t i : visible)
+        m_vertices->add(*Aobject.m_vertices, Ainstances.getItemData(i)->m_matrix);
+    const int32_t items = Aobject.maxind();
+    for (int32_t i = 1; i <= items; ++i) {
+        const ToglObjectData source = *Aobject.getItemData(i);
+        ToglObjectIndices& target = getItemIndices(addAndUse(source.typ, source.material));
+        target.checkIncDimension(copies * source.indices->maxind());
+        for (int32_t copy = 0; copy < copies; ++copy)
+            target.add(*source.indices, offset + copy * count);
+    }
+    releaseMesh();
+}
+
+void ToglObject::addObject(const ToglObject& Aobject, const TBBox3d& Aboundbox) {
+    ToglObjectAdd(&Aobject, this, Aboundbox).add(true);
+}
+
+void ToglObject::addObject(const ToglObject& Aobject, const TMatrix& Amatrix, const TBBox3d& Aboundbox) {
+    ToglObjectAdd(&Aobject, this, Aboundbox).add(Amatrix, true);
+}
+
+void ToglObject::addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances,
+                           const TBBox3d& Aboundbox) {
+    ToglObjectAdd adder(&Aobject, this, Aboundbox);
+    for (int32_t i = 1; i <= Ainstances.maxind(); ++i)
+        if (Ainstances.isVisibleInd(i))
+            adder.add(Ainstances.getItemData(i)->m_matrix, false);
 }
 
 void ToglObject::addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) const {
@@ -371,6 +452,396 @@ void ToglObject::deleteVertexIndex(int32_t Aind) {
             items[i].indices->deleteVertexIndexTriangle(Aind);
     }
     m_vertices->deleteItem(Aind);
+    releaseMesh();
+}
+
+// --- geometry --------------------------------------------------------------------------
+
+namespace {
+
+// The unit normal of the triangle at Acorners (stored entries), or the short vector as it
+// came out for a triangle without area.
+TFloat3d faceNormal(const ToglVertexData* Avertices, const int32_t* Acorners) {
+    return getTriangleNormal3d(Avertices[Acorners[0]].getVertex3d(), Avertices[Acorners[1]].getVertex3d(),
+                               Avertices[Acorners[2]].getVertex3d());
+}
+
+// Calls Aaction with the index list of every triangle item.
+template <class Object, class Action>
+void forTriangleItems(Object& Aobject, const Action& Aaction) {
+    auto* items = Aobject.getItems();
+    for (int32_t i = 0; i < Aobject.maxind(); ++i)
+        if (items[i].typ == OGL_FACE_TRIANGLES)
+            Aaction(*items[i].indices);
+}
+
+// Calls Aaction with the first stored entry of every whole triangle of the list.
+template <class Action>
+void forTriangles(const ToglObjectIndices& Aindices, const Action& Aaction) {
+    const int32_t* entries = Aindices.getItems();
+    const int32_t whole = Aindices.maxind() / 3 * 3;
+    for (int32_t t = 0; t < whole; t += 3)
+        Aaction(entries + t);
+}
+
+// Adds, to each vertex of the item, the faces around its place that lie within the angle
+// (cosine Acos, either orientation) of the vertex's first face, each face once. Alocal
+// has an entry of -1 per vertex of the mesh and is left that way.
+void smoothItem(ToglVertices& Avertices, const ToglObjectIndices& Aindices, double Acos, double Asign,
+                std::vector<int32_t>& Alocal) {
+    const ToglVertexData* data = Avertices.getItems();
+    std::vector<TFloat3d> faces;
+    faces.reserve(Aindices.maxind() / 3);
+    // The item's vertices (numbers from 1) by local number, and each one's faces in
+    // triangle order, so that the first is the vertex's first face: counted in one pass
+    // over the triangles, placed in a second.
+    std::vector<int32_t> vertices;
+    std::vector<int32_t> faceOf; // per triangle, -1 for one without area
+    faceOf.reserve(Aindices.maxind() / 3);
+    std::vector<int32_t> start(1, 0);
+    forTriangles(Aindices, [&](const int32_t* Acorners) {
+        const TFloat3d n = faceNormal(data, Acorners);
+        if (n.isZero()) {
+            faceOf.push_back(-1);
+            return;
+        }
+        faceOf.push_back(static_cast<int32_t>(faces.size()));
+        faces.push_back(n);
+        for (int k = 0; k < 3; ++k) {
+            int32_t& local = Alocal[Acorners[k]];
+            if (local < 0) {
+                local = static_cast<int32_t>(vertices.size());
+                vertices.push_back(Acorners[k] + 1);
+                start.push_back(0);
+            }
+            ++start[local + 1];
+        }
+    });
+    for (size_t v = 1; v < start.size(); ++v)
+        start[v] += start[v - 1];
+    std::vector<int32_t> facesOf(static_cast<size_t>(start.back()));
+    std::vector<int32_t> fill(start.begin(), start.end() - 1);
+    size_t triangle = 0;
+    forTriangles(Aindices, [&](const int32_t* Acorners) {
+        const int32_t face = faceOf[triangle++];
+        if (face >= 0)
+            for (int k = 0; k < 3; ++k)
+                facesOf[fill[Alocal[Acorners[k]]]++] = face;
+    });
+
+    ToglVerticesSortHash places(&Avertices);
+    places.setDimension(static_cast<int32_t>(vertices.size()));
+    for (const int32_t vertex : vertices)
+        places.add(vertex);
+    places.finish();
+    TVerticesSortIterator around(&places);
+
+    // The vertex that last considered each face, so that a vertex takes every face once.
+    std::vector<int32_t> takenBy(faces.size(), 0);
+    for (const int32_t vertex : vertices) {
+        const int32_t firstFace = facesOf[start[Alocal[vertex - 1]]];
+        const TFloat3d first = faces[firstFace];
+        takenBy[firstFace] = vertex;
+        for (bool more = around.setFirst(vertex); more; more = around.getNext()) {
+            const int32_t other = Alocal[around.vertexInd() - 1];
+            for (int32_t k = start[other]; k < start[other + 1]; ++k) {
+                const int32_t face = facesOf[k];
+                if (takenBy[face] == vertex)
+                    continue;
+                takenBy[face] = vertex;
+                if (std::fabs(getDotProduct3d(first, faces[face])) >= Acos) {
+                    TFloat3d n;
+                    scale3d(faces[face], Asign, n);
+                    Avertices.setNormal(vertex, n, true);
+                }
+            }
+        }
+    }
+    for (const int32_t vertex : vertices)
+        Alocal[vertex - 1] = -1;
+}
+
+// Sorts the plain records of a map with distinct keys by key.
+void sortByKey(TDBSortIntIntMap& Amap) {
+    auto* first = static_cast<TDBSortIntIntMapData*>(Amap.getDataPtr());
+    std::sort(first, first + Amap.maxind(),
+              [](const TDBSortIntIntMapData& Aa, const TDBSortIntIntMapData& Ab) { return Aa.id < Ab.id; });
+    Amap.setManualsort(false);
+}
+
+// Merges every vertex into the first one equal to it (position, normal and texture
+// coordinates), renumbering every item.
+void weldDuplicates(ToglObject& Aobject) {
+    ToglVertices& vertices = Aobject.vertices();
+    const int32_t count = vertices.maxind();
+    ToglVerticesSortActive sort(&vertices);
+    sort.setDimension(count);
+    for (int32_t v = 1; v <= count; ++v)
+        sort.add(v);
+    sort.finish();
+    std::unique_ptr<ToglVerticesSortIteratorNT> equal = sort.getIteratorNT();
+    // duplicate -> the vertex it merges into
+    TDBSortIntIntMap duplicates(1024);
+    duplicates.setManualsort(true);
+    duplicates.checkDimension(count / 3 * 2);
+    for (int32_t v = 1; v <= count; ++v) {
+        if (!sort.getActive(v))
+            continue;
+        for (bool more = equal->setFirst(v); more; more = equal->getNext()) {
+            const int32_t g = equal->vertexInd();
+            if (g == v || !sort.getActive(g))
+                continue;
+            duplicates.add(g, v);
+            sort.setActive(g, false);
+        }
+    }
+    if (!duplicates.hasData())
+        return;
+    sortByKey(duplicates);
+
+    // The vertices stay in order, without the duplicates, in one pass: removing them one
+    // by one would move the rest of the array once per duplicate.
+    auto* entries = static_cast<TDBSortIntIntMapData*>(duplicates.getDataPtr());
+    const int32_t removed = duplicates.maxind();
+    ToglVertexData* data = vertices.getItems();
+    int32_t kept = 0;
+    for (int32_t v = 1, next = 0; v <= count; ++v) {
+        if (next < removed && entries[next].id == v)
+            ++next;
+        else
+            data[kept++] = data[v - 1];
+    }
+    vertices.deleteItems(kept + 1, count);
+
+    // Kept vertices move down by the removed ones below them; then all numbers 0-based as
+    // the index lists store them.
+    for (int32_t i = 0; i < removed; ++i) {
+        const int32_t target = entries[i].data;
+        const auto below =
+            std::lower_bound(entries, entries + removed, target,
+                             [](const TDBSortIntIntMapData& Ae, int32_t Av) { return Ae.id < Av; });
+        entries[i].data = target - static_cast<int32_t>(below - entries) - 1;
+        entries[i].id -= 1;
+    }
+    ToglObjectData* items = Aobject.getItems();
+    for (int32_t i = 0; i < Aobject.maxind(); ++i)
+        items[i].indices->checkDeleteIndex(duplicates);
+}
+
+// Drops the vertices that no item refers to and renumbers the entries.
+void deleteUnusedVertices(ToglObject& Aobject) {
+    ToglVertices& vertices = Aobject.vertices();
+    const int32_t count = vertices.maxind();
+    std::vector<int32_t> renumbered(count, -1);
+    ToglObjectData* items = Aobject.getItems();
+    for (int32_t i = 0; i < Aobject.maxind(); ++i) {
+        const int32_t* entries = items[i].indices->getItems();
+        for (int32_t k = 0; k < items[i].indices->maxind(); ++k)
+            renumbered[entries[k]] = 0;
+    }
+    ToglVertexData* data = vertices.getItems();
+    int32_t kept = 0;
+    for (int32_t v = 0; v < count; ++v) {
+        if (renumbered[v] < 0)
+            continue;
+        renumbered[v] = kept;
+        data[kept++] = data[v];
+    }
+    if (kept == count)
+        return;
+    vertices.deleteItems(kept + 1, count);
+    for (int32_t i = 0; i < Aobject.maxind(); ++i) {
+        ToglObjectIndices& indices = *items[i].indices;
+        int32_t* entries = indices.getItems();
+        for (int32_t k = 0; k < indices.maxind(); ++k)
+            entries[k] = renumbered[entries[k]];
+        indices.setChanged();
+    }
+}
+
+// A mesh object of the engine mesh's triangles with one item of Amaterial (none when it
+// has no triangles); the engine keeps positions only.
+std::unique_ptr<ToglObject> objectFromMesh(const TMesh& Amesh, ToglMaterial* Amaterial) {
+    auto object = std::make_unique<ToglObject>(8);
+    const int32_t points = Amesh.GetNumPoints();
+    object->vertices().checkDimension(points);
+    for (int32_t p = 0; p < points; ++p)
+        object->vertices().add(Amesh.GetPointAt(p), 0.0, 0.0);
+    const int32_t triangles = Amesh.GetNumOfTriangles();
+    if (triangles == 0)
+        return object;
+    ToglObjectIndices& indices = object->getItemIndices(object->addAndUse(OGL_FACE_TRIANGLES, Amaterial));
+    indices.checkDimension(3 * triangles);
+    for (int32_t t = 0; t < triangles; ++t) {
+        int32_t a = 0;
+        int32_t b = 0;
+        int32_t c = 0;
+        Amesh.GetTriangleIndicesAt(a, b, c, t);
+        indices.addTriangle(true, a + 1, b + 1, c + 1);
+    }
+    return object;
+}
+
+} // namespace
+
+void ToglObject::calcNormals(bool AnormalNegation, bool AextendedMode, double Aalpha) {
+    if (!m_vertices->hasData())
+        return;
+    ToglVertices& vertices = *m_vertices;
+    const double sign = AnormalNegation ? -1.0 : 1.0;
+    std::vector<char> used(vertices.maxind(), 0);
+    forTriangleItems(*this, [&](const ToglObjectIndices& Aindices) {
+        const int32_t* entries = Aindices.getItems();
+        for (int32_t k = 0; k < Aindices.maxind(); ++k) {
+            used[entries[k]] = 1;
+            vertices.setNormal(entries[k] + 1, 0.0, 0.0, 0.0, false);
+        }
+    });
+    const ToglVertexData* data = vertices.getItems();
+    forTriangleItems(*this, [&](const ToglObjectIndices& Aindices) {
+        forTriangles(Aindices, [&](const int32_t* Acorners) {
+            TFloat3d n = faceNormal(data, Acorners);
+            scale3d(n, sign, n);
+            for (int k = 0; k < 3; ++k)
+                vertices.setNormal(Acorners[k] + 1, n, true);
+        });
+    });
+    if (AextendedMode) {
+        const double cosine = std::cos(Aalpha * M_PI / 180.0);
+        std::vector<int32_t> local(vertices.maxind(), -1);
+        forTriangleItems(*this, [&](const ToglObjectIndices& Aindices) {
+            smoothItem(vertices, Aindices, cosine, sign, local);
+        });
+    }
+    for (int32_t v = 0; v < vertices.maxind(); ++v)
+        if (used[v])
+            vertices.normalize(v + 1);
+    releaseMesh();
+}
+
+void ToglObject::negation() {
+    forTriangleItems(*this, [](ToglObjectIndices& Aindices) {
+        int32_t* entries = Aindices.getItems();
+        const int32_t whole = Aindices.maxind() / 3 * 3;
+        for (int32_t t = 0; t < whole; t += 3)
+            std::swap(entries[t], entries[t + 2]);
+        Aindices.setChanged();
+    });
+    m_vertices->invertNormals();
+    releaseMesh();
+}
+
+void ToglObject::optimize() {
+    if (!m_vertices->hasData())
+        return;
+    weldDuplicates(*this);
+    deleteUnusedVertices(*this);
+    releaseMesh();
+}
+
+void ToglObject::meshOptimize(double Adeviation) {
+    if (!m_vertices->hasData())
+        return;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getItemData(i)->typ != OGL_FACE_TRIANGLES)
+            return;
+    std::vector<std::unique_ptr<ToglObject>> simplified;
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const ToglObjectData& item = *getItemData(i);
+        std::unique_ptr<TMesh> mesh = createMesh(*this, *item.indices);
+        mesh->Optimize(Adeviation);
+        simplified.push_back(objectFromMesh(*mesh, item.material));
+    }
+    reset();
+    for (const auto& object : simplified)
+        addObject(*object);
+    simplified.clear();
+    optimize();
+    calcNormals(false, false, 60);
+    calcBounding();
+    releaseMesh();
+}
+
+bool ToglObject::deleteNegativeTriangles() {
+    const ToglVertexData* data = m_vertices->getItems();
+    bool deleted = false;
+    forTriangleItems(*this, [&](ToglObjectIndices& Aindices) {
+        int32_t* entries = Aindices.getItems();
+        const int32_t count = Aindices.maxind();
+        const int32_t whole = count / 3 * 3;
+        int32_t kept = 0;
+        for (int32_t t = 0; t < whole; t += 3) {
+            const ToglVertexData& a = data[entries[t]];
+            const ToglVertexData& b = data[entries[t + 1]];
+            const ToglVertexData& c = data[entries[t + 2]];
+            const double area =
+                ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y)) / 2;
+            if (area < -1e-8)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                entries[kept + k] = entries[t + k];
+            kept += 3;
+        }
+        if (kept == whole)
+            return;
+        // The entries of an incomplete last triangle stay behind the kept ones; one
+        // compaction instead of moving the tail once per removed triangle.
+        for (int32_t k = whole; k < count; ++k)
+            entries[kept++] = entries[k];
+        Aindices.deleteItems(kept + 1, count);
+        deleted = true;
+    });
+    releaseMesh();
+    return deleted;
+}
+
+bool ToglObject::calcHeight(const TFloat2d& App, double& height) const {
+    const ToglVertexData* data = m_vertices->getItems();
+    const ToglObjectData* items = getItems();
+    for (int32_t i = 0; i < maxind(); ++i) {
+        if (items[i].typ != OGL_FACE_TRIANGLES)
+            continue;
+        const int32_t* entries = items[i].indices->getItems();
+        const int32_t whole = items[i].indices->maxind() / 3 * 3;
+        for (int32_t t = 0; t < whole; t += 3) {
+            const TFloat3d a = data[entries[t]].getVertex3d();
+            const TFloat3d b = data[entries[t + 1]].getVertex3d();
+            const TFloat3d c = data[entries[t + 2]].getVertex3d();
+            if (isInTriangle2d(App, a, b, c)) {
+                height = std::max(height, getHeightInTriangle(App, a, b, c));
+                return true;
+            }
+        }
+    }
+    height = -1.7e308;
+    return false;
+}
+
+double ToglObject::getVolume() const {
+    const ToglVertexData* data = m_vertices->getItems();
+    double volume = 0.0;
+    forTriangleItems(*this, [&](const ToglObjectIndices& Aindices) {
+        forTriangles(Aindices, [&](const int32_t* Acorners) {
+            TFloat3d bc;
+            getCrossProduct3d(data[Acorners[1]].getVertex3d(), data[Acorners[2]].getVertex3d(), bc);
+            volume += getDotProduct3d(data[Acorners[0]].getVertex3d(), bc) / 6.0;
+        });
+    });
+    return volume;
+}
+
+double ToglObject::getVolume(const TMatrix& Amatrix) const {
+    return getVolume() * TMatrixHelper::getDet3D(Amatrix);
+}
+
+TMesh* ToglObject::tryGetMesh() {
+    if (!m_mesh && hasData())
+        m_mesh = createMesh(*this);
+    return m_mesh.get();
+}
+
+void ToglObject::releaseMesh() {
+    m_mesh.reset();
 }
 
 void ToglObject::writeToStream(TDataStreamInterface& Astream) const {

@@ -17,6 +17,8 @@ namespace vx {
 
 class TDBOutlines;
 class TDBSortInt;
+class TMesh;
+class ToglInstanzStatic;
 class ToglMaterial;
 class ToglImportTextureGeneratorInterface;
 
@@ -155,8 +157,49 @@ public:
     double getArea() const;
     double getArea(const TMatrix& Amatrix) const;
 
+    // Only item Aind of Aobject, as a new item here, with each vertex it uses copied once;
+    // its number, 0 for an item that is neither lines nor triangles.
+    int32_t addObject(const ToglObject& Aobject, int32_t Aind);
+    // Aobject once per visible instance (all, or those numbered Astart to Aend), each
+    // copy moved by its instance's matrix; every item of Aobject becomes one new item.
+    void addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances);
+    void addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances, int32_t Astart,
+                   int32_t Aend);
+    // The part of Aobject (moved by Amatrix, or by each visible instance) that reaches
+    // into the plan box: whole primitives, never clipped.
+    void addObject(const ToglObject& Aobject, const TBBox3d& Aboundbox);
+    void addObject(const ToglObject& Aobject, const TMatrix& Amatrix, const TBBox3d& Aboundbox);
+    void addObject(const ToglObject& Aobject, const ToglInstanzStatic& Ainstances, const TBBox3d& Aboundbox);
+
     // Removes the segments and triangles using vertex Aind, then the vertex itself.
     void deleteVertexIndex(int32_t Aind);
+
+    // Geometry of the finished mesh; only triangle items take part, except in optimize.
+    // Normals of the vertices that triangles use, from their faces; AextendedMode also
+    // smooths across vertices at the same place whose faces lie within Aalpha degrees
+    // (either way round).
+    void calcNormals(bool AnormalNegation, bool AextendedMode, double Aalpha);
+    // Turns every triangle round and every normal the other way.
+    void negation();
+    // Welds equal vertices (position, normal, texture coordinates) and drops vertices no
+    // item uses, renumbering every item.
+    void optimize();
+    // Simplifies an all-triangle mesh within Adeviation through the engine, then welds,
+    // recomputes the normals and the bounds.
+    void meshOptimize(double Adeviation);
+    // Removes the triangles that run clockwise in plan; true when there was one.
+    bool deleteNegativeTriangles();
+    // The height of the first triangle that holds the plan point (height keeps the larger
+    // of the two); false and -1.7e308 when none does.
+    bool calcHeight(const TFloat2d& App, double& height) const;
+    // Signed volume of the triangles, positive for a closed mesh facing outwards.
+    double getVolume() const;
+    double getVolume(const TMatrix& Amatrix) const;
+
+    // The engine mesh of the triangles, built on first need and kept until the next change;
+    // null for an object without data.
+    TMesh* tryGetMesh();
+    void releaseMesh();
 
     // The mesh block of the current stream version.
     void writeToStream(TDataStreamInterface& Astream) const override;
@@ -193,6 +236,7 @@ private:
     std::unique_ptr<ToglVertices> m_vertices;
     TBoundingSphere m_boundsphere;
     TBBox3d m_boundbox;
+    std::unique_ptr<TMesh> m_mesh;
     std::unique_ptr<ToglMetadataInterface> m_metadata;
 };
 
