@@ -257,17 +257,22 @@ ToglTexture* ToglImportTextureGenerator::searchTexture(const std::string& Asourc
 }
 
 ToglTexture*
-ToglImportTextureGenerator::generateTexture(const ToglImportTextureGeneratorDefinition& Adefinition) {
+ToglImportTextureGenerator::generateRegistered(const ToglImportTextureGeneratorDefinition& Adefinition,
+                                               bool AneedsData) {
     if (!loadImages(Adefinition))
         return nullptr;
     std::unique_ptr<ToglTexture> texture = createTextureObject();
     fillTexture(*texture, Adefinition);
     releaseImage(true);
-    // A texture whose data could not be made is not registered: the registry would mark it
-    // valid without an image.
-    if (!texture->valid() || !oglTextures)
+    if ((AneedsData && !texture->valid()) || !oglTextures)
         return nullptr;
     return oglTextures->add(std::move(texture));
+}
+
+ToglTexture*
+ToglImportTextureGenerator::generateTexture(const ToglImportTextureGeneratorDefinition& Adefinition) {
+    // An internal texture whose data could not be made is not registered.
+    return generateRegistered(Adefinition, true);
 }
 
 void ToglImportTextureGenerator::generateTextureTo(const ToglImportTextureGeneratorDefinition& Adefinition,

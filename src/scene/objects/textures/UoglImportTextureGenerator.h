@@ -122,6 +122,9 @@ protected:
     bool loadImageWithAlphaKey(const ToglImportTextureGeneratorDefinition& Adefinition);
     // Fills Atexture from the current image as the image's type and the DDS setting ask.
     void fillTexture(ToglTexture& Atexture, const ToglImportTextureGeneratorDefinition& Adefinition);
+    // Loads, makes, fills and registers; with AneedsData a texture that holds no data after
+    // filling is dropped instead (the registry would mark it valid without an image).
+    ToglTexture* generateRegistered(const ToglImportTextureGeneratorDefinition& Adefinition, bool AneedsData);
 
     bool m_dds;
     TGUID m_id{};
