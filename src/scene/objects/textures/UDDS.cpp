@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace vx {
 
@@ -26,7 +27,12 @@ int64_t TDDSHeader::calcDataSize() const {
     const uint32_t levels = levelCount();
     uint32_t level = 0;
     for (; level < levels && (width > 1 || height > 1); ++level) {
-        size += ((width + 3) / 4) * ((height + 3) / 4) * block;
+        // Sizes of up to 2^32 pixels a side: the byte count may pass 64 bits, which no
+        // stream holds anyway.
+        const int64_t blocks = ((width + 3) / 4) * ((height + 3) / 4);
+        if (blocks > (std::numeric_limits<int64_t>::max() - size) / block)
+            return std::numeric_limits<int64_t>::max();
+        size += blocks * block;
         if (width >= 2)
             width /= 2;
         if (height >= 2)

@@ -43,7 +43,7 @@ struct TDDSHeader {
     // Levels down to 1 x 1 that the size allows; 0 for an empty size.
     uint32_t fullChainLevels() const;
     // Bytes of the whole image, magic and header included, for levelCount levels halved
-    // from the header's size.
+    // from the header's size; the largest 64-bit number when it would not fit.
     int64_t calcDataSize() const;
 };
 #pragma pack(pop)
