@@ -60,9 +60,18 @@ std::unique_ptr<ToglTexture> ToglImportTextureGeneratorResAbstract::createTextur
     return std::make_unique<ToglTextureRes>();
 }
 
-void ToglImportTextureGeneratorResAbstract::wrapPixels(TBitmapMemory& Abitmap) {
-    Abitmap.setBpp(4);
-    Abitmap.assignData(m_data.get(), m_width, m_height, 1, false);
+void ToglImportTextureGeneratorResAbstract::writePixels(ToglTexture& Atexture, bool Adds) {
+    if (TResourceWrite* writer = getResWriter()) {
+        TBitmapBMP bitmap;
+        bitmap.setBpp(4);
+        bitmap.assignData(m_data.get(), m_width, m_height, 1, false);
+        TResourceBitmapMemory view(bitmap);
+        if (Adds)
+            writer->writeBMPtoDDS(m_resId, view, RES_TYPE_DDS, 0);
+        else
+            writer->writeBMP(m_resId, view, RES_TYPE_BMP32, 0);
+    }
+    Atexture.define(&m_resId);
 }
 
 void ToglImportTextureGeneratorResAbstract::fillTextureDDS(ToglTexture& Atexture,
@@ -73,13 +82,7 @@ void ToglImportTextureGeneratorResAbstract::fillTextureDDS(ToglTexture& Atexture
 }
 
 void ToglImportTextureGeneratorResAbstract::writeDDSResource(ToglTexture& Atexture) {
-    if (TResourceWrite* writer = getResWriter()) {
-        TBitmapBMP bitmap;
-        wrapPixels(bitmap);
-        TResourceBitmapMemory view(bitmap);
-        writer->writeBMPtoDDS(m_resId, view, RES_TYPE_DDS, 0);
-    }
-    Atexture.define(&m_resId);
+    writePixels(Atexture, true);
 }
 
 void ToglImportTextureGeneratorResAbstract::fillTextureBMPDDS(ToglTexture& Atexture,
@@ -89,13 +92,7 @@ void ToglImportTextureGeneratorResAbstract::fillTextureBMPDDS(ToglTexture& Atext
 
 void ToglImportTextureGeneratorResAbstract::fillTextureBMP(ToglTexture& Atexture,
                                                            const ToglImportTextureGeneratorDefinition&) {
-    if (TResourceWrite* writer = getResWriter()) {
-        TBitmapBMP bitmap;
-        wrapPixels(bitmap);
-        TResourceBitmapMemory view(bitmap);
-        writer->writeBMP(m_resId, view, RES_TYPE_BMP32, 0);
-    }
-    Atexture.define(&m_resId);
+    writePixels(Atexture, false);
 }
 
 ToglTexture* ToglImportTextureGeneratorResAbstract::generateTexture(

@@ -14,9 +14,10 @@ namespace vx {
 class TCRC;
 class TResforgeInventory;
 
-// Texture generators that write every texture they make as an entry into the resource file
-// being generated and register a resource texture pointing at it. Each search text is
-// written once per generator, under an id that follows from the text.
+// Generators for the viewer data: the textures must end up inside the output resource
+// files, so each one goes there as an entry and the registered texture only names that
+// entry. A source is stored once per generator, and its entry id depends on the source
+// alone, so repeated runs name their entries alike.
 class ToglImportTextureGeneratorResAbstract : public ToglImportTextureGeneratorLog {
     VX_CLASS(ToglImportTextureGeneratorResAbstract)
 public:
@@ -57,8 +58,9 @@ protected:
     std::string m_source;
 
 private:
-    // The current pixels as a borrowed bitmap, blue first, rows top-down.
-    void wrapPixels(TBitmapMemory& Abitmap);
+    // Writes the current pixels (blue first, rows top-down) as a DDS entry or a 32-bit
+    // bitmap entry; Atexture then points at it.
+    void writePixels(ToglTexture& Atexture, bool Adds);
 
     TDBSortStringResIDMap m_resmap{64};
     TCRC* m_crc;
