@@ -123,7 +123,8 @@ bool TDBProcessLogStrings::save(const std::string& Afilename) const {
     output.setLineEnding(LINEENDING_CRLF);
     for (int32_t i = 1; i <= maxind(); ++i)
         output.writeln(getItemData(i)->line);
-    return output.flush();
+    // Only closing puts the new file in the old one's place; that can fail too.
+    return output.close();
 }
 
 // --- TProcessLogStringsDB ----------------------------------------------------------------
@@ -154,8 +155,12 @@ int32_t TProcessLogStringsDB::getCount(int32_t Aflag) {
 }
 
 void TProcessLogStringsDB::save(const std::string& Afilename) {
+    trySave(Afilename);
+}
+
+bool TProcessLogStringsDB::trySave(const std::string& Afilename) {
     TReadGuard guard(*this);
-    m_lines.save(Afilename);
+    return m_lines.save(Afilename);
 }
 
 void TProcessLogStringsDB::setInhibitUpdate(bool) {}

@@ -107,6 +107,9 @@ public:
     void add(TProcessLogInterface& Alog) override;
     int32_t getCount(int32_t Aflag) override;
     void save(const std::string& Afilename) override;
+    // save, telling whether the whole log arrived in the file (an old file stays as it
+    // was when not).
+    bool trySave(const std::string& Afilename);
     void setInhibitUpdate(bool Ainhibitupdate) override;
 
 protected:

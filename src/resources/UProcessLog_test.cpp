@@ -122,6 +122,26 @@ TEST(ProcessLog, SavesUtf8WithByteOrderMarkAndCrLf) {
               "['Grüße', '14:07.09,45: Error: zwei', '']\n");
 }
 
+TEST(ProcessLog, SaveTellsWhetherTheWholeLogArrived) {
+    test::TTempDir dir;
+    TProcessLogStringsDB log;
+    log.setTimestr(false);
+    for (int i = 0; i < 100; ++i)
+        log.addLine(2, "line " + std::to_string(i) + " with some text to fill the file");
+    const std::string kept = dir.write("kept.txt", "old\r\n");
+    {
+        test::TFileSizeLimit limit(100);
+        EXPECT_FALSE(log.trySave(kept));
+    }
+    EXPECT_EQ(test::readFile(kept), "old\r\n") << "a failed save leaves the old file";
+    EXPECT_FALSE(log.trySave(dir.file("missing/log.txt")));
+    ASSERT_TRUE(log.trySave(kept));
+    std::string expected = "\xEF\xBB\xBF";
+    for (int32_t i = 1; i <= log.lines().maxind(); ++i)
+        expected += log.lines().getLine(i) + "\r\n";
+    EXPECT_EQ(test::readFile(kept), expected);
+}
+
 TEST(ProcessLog, AddsOtherLogsAndTakesLinesFromThreads) {
     TProcessLogStringsDB log;
     log.setTimestr(false);

@@ -1,5 +1,6 @@
 #include "morvex/polygons/PolygonSets.h"
 
+#include <algorithm>
 #include <clipper.hpp>
 #include <cmath>
 #include <exception>
@@ -88,6 +89,69 @@ ClipperLib::ClipType clipTypeOf(TSetOperation Aoperation) {
     }
 }
 
+// Below this many pieces one pass of the library is fast; above it, its sweep slows down
+// with the number of pieces at once (minutes for a terrain tile of 200,000 triangles).
+constexpr size_t CASCADE_MIN_PATHS = 256;
+constexpr size_t CASCADE_GROUP = 64;
+
+bool execute(ClipperLib::ClipType Atype, const Paths& Asubject, const Paths& Aclip, Paths& Aresult) {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(Asubject, ClipperLib::ptSubject, true);
+    clipper.AddPaths(Aclip, ClipperLib::ptClip, true);
+    return clipper.Execute(Atype, Aresult, ClipperLib::pftPositive, ClipperLib::pftPositive);
+}
+
+bool allFills(const Paths& Apaths) {
+    return std::all_of(Apaths.begin(), Apaths.end(),
+                       [](const Path& Ap) { return ClipperLib::Orientation(Ap); });
+}
+
+// The union of many fills, united in small neighbourhoods first and then pairwise: each
+// pass of the library sees few pieces. Holes cannot take part, as a group might hold a
+// hole without its fill.
+bool uniteCascaded(const Paths& Afills, Paths& Aresult) {
+    std::vector<std::pair<ClipperLib::cInt, size_t>> order;
+    order.reserve(Afills.size());
+    for (size_t i = 0; i < Afills.size(); ++i)
+        order.emplace_back(Afills[i].empty() ? 0 : Afills[i].front().X, i);
+    std::sort(order.begin(), order.end());
+    std::vector<Paths> groups;
+    for (size_t first = 0; first < order.size(); first += CASCADE_GROUP) {
+        Paths group;
+        for (size_t k = first; k < std::min(order.size(), first + CASCADE_GROUP); ++k)
+            group.push_back(Afills[order[k].second]);
+        Paths united;
+        if (!execute(ClipperLib::ctUnion, group, {}, united))
+            return false;
+        groups.push_back(std::move(united));
+    }
+    while (groups.size() > 1) {
+        std::vector<Paths> next;
+        for (size_t i = 0; i < groups.size(); i += 2) {
+            if (i + 1 == groups.size()) {
+                next.push_back(std::move(groups[i]));
+                continue;
+            }
+            Paths both = std::move(groups[i]);
+            both.insert(both.end(), groups[i + 1].begin(), groups[i + 1].end());
+            Paths united;
+            if (!execute(ClipperLib::ctUnion, both, {}, united))
+                return false;
+            next.push_back(std::move(united));
+        }
+        groups.swap(next);
+    }
+    Aresult = groups.empty() ? Paths{} : std::move(groups.front());
+    return true;
+}
+
+bool merge(TSetOperation Aoperation, const Paths& Asubject, const Paths& Aclip, Paths& Aresult) {
+    if (Aoperation == TSetOperation::Union && Aclip.empty() && Asubject.size() >= CASCADE_MIN_PATHS &&
+        allFills(Asubject))
+        return uniteCascaded(Asubject, Aresult);
+    return execute(clipTypeOf(Aoperation), Asubject, Aclip, Aresult);
+}
+
 } // namespace
 
 std::optional<TRings2> combineSets(TSetOperation Aoperation, const TRings2& Asubject, const TRings2& Aclip) {
@@ -107,14 +171,21 @@ std::optional<TRings2> combineSets(TSetOperation Aoperation, const TRings2& Asub
     if (!grid.fit({&Asubject, &Aclip}))
         return std::nullopt;
     try {
-        ClipperLib::Clipper clipper;
-        // Rings that would touch themselves or each other at a corner come out as separate
-        // rings, so that every fill is a simple polygon as GIS tools expect.
-        clipper.StrictlySimple(true);
-        clipper.AddPaths(grid.toPaths(Asubject), ClipperLib::ptSubject, true);
-        clipper.AddPaths(grid.toPaths(Aclip), ClipperLib::ptClip, true);
+        // The operation runs first without the strictly-simple mode: with it, the library
+        // breaks the union of many pieces that share edges (a triangulated surface) into
+        // fragments along the pieces' corners, each a fill of its own.
+        Paths merged;
+        if (!merge(Aoperation, grid.toPaths(Asubject), grid.toPaths(Aclip), merged))
+            return std::nullopt;
+        if (merged.empty())
+            return TRings2{};
+        // Then rings that touch themselves or each other at a corner are parted, so that
+        // every fill is a simple polygon as GIS tools expect.
+        ClipperLib::Clipper parting;
+        parting.StrictlySimple(true);
+        parting.AddPaths(merged, ClipperLib::ptSubject, true);
         PolyTree tree;
-        if (!clipper.Execute(clipTypeOf(Aoperation), tree, ClipperLib::pftPositive, ClipperLib::pftPositive))
+        if (!parting.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive))
             return std::nullopt;
         TRings2 result;
         grid.collect(tree, result);

@@ -201,6 +201,41 @@ TEST(PolygonSets, ResultsTurnFillsCounterClockwiseAndHolesClockwise) {
     EXPECT_NEAR(testRingArea(result[1]), -16, 1e-9);
 }
 
+// A triangulated surface whose inner corners do not lie on a regular grid: the union of its
+// triangles is the one square they tile, not fragments cut along their corners.
+TEST(PolygonSets, UnionOfATriangulatedSurfaceIsOneFill) {
+    // Small surfaces go through the library in one pass, large ones neighbourhood by
+    // neighbourhood; a few clockwise triangles among them (holes) force the single pass.
+    struct Case {
+        int cells;
+        bool withHoles;
+    };
+    for (const Case& test : {Case{6, false}, Case{20, false}, Case{20, true}}) {
+        const int n = test.cells;
+        const auto corner = [n](int Ai, int Aj) {
+            const bool inner = Ai > 0 && Ai < n && Aj > 0 && Aj < n;
+            return std::pair<double, double>{Ai + (inner ? 0.1 * std::sin(Ai * 7.0 + Aj * 3.0) : 0.0),
+                                             Aj + (inner ? 0.1 * std::cos(Ai * 5.0 - Aj) : 0.0)};
+        };
+        TTestSet triangles;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                triangles.push_back({corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)});
+                triangles.push_back({corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)});
+            }
+        if (test.withHoles)
+            triangles.push_back(testRectangle(2, 2, 3, 3, true));
+        const auto united = mv::uniteSet(toRings(triangles));
+        ASSERT_TRUE(united) << n;
+        ASSERT_EQ(united->size(), test.withHoles ? 2u : 1u) << n;
+        EXPECT_NEAR(mv::ringSignedArea((*united)[0]), n * n, 1e-9 * n * n) << n;
+        EXPECT_EQ((*united)[0].size(), 4u) << n << ": the straight sides keep no corners of the triangles";
+        if (test.withHoles) {
+            EXPECT_NEAR(mv::ringSignedArea((*united)[1]), -1, 1e-9) << "the hole stays";
+        }
+    }
+}
+
 TEST(PolygonSets, UnusableCoordinatesAreRefused) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

@@ -10,6 +10,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "core/UTextOutput.h"
 #include "resources/UResourceHooks.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/textures/UoglTexture.h"
@@ -198,6 +199,59 @@ bool ToglMaterial::getMaterialDef(const std::string& Adefinition, ToglMaterialVa
     }
     Avalues = values;
     return true;
+}
+
+double ToglMaterial::getOpacity() const {
+    return (m_flags & MATERIAL_BLEND) ? m_color.a : 1.0;
+}
+
+void ToglMaterial::writeMtl(TTextOutput& Atop, const std::string& Atexfilename) const {
+    if (m_flags & MATERIAL_LIGHTING) {
+        // "d" is the opacity and "Tr" its complement, as every reader of the format takes
+        // them; this program's own reader goes by the colour's alpha and the "#" lines.
+        const double opacity = getOpacity();
+        Atop.writeln("  Ns 0");
+        Atop.writeln("  Ni 1.5");
+        Atop.writeln("  d " + floatToStr(opacity, 5));
+        Atop.writeln("  Tr " + floatToStr(1 - opacity, 5));
+        Atop.writeln("  Tf 1 1 1");
+        Atop.writeln("  illum 2");
+    } else {
+        Atop.writeln("  illum 0");
+    }
+    Atop.writeln("  Kd " + floatToStr(m_color.r, 5) + " " + floatToStr(m_color.g, 5) + " " +
+                 floatToStr(m_color.b, 5) + " " + floatToStr(m_color.a, 5));
+    // The file name stands bare: other readers take quotes as part of the name, and this
+    // program's reader takes the rest of the line, blanks included.
+    std::string texture;
+    if (m_texture) {
+        texture = Atexfilename.empty() ? m_texture->getTextureFilename(0) : Atexfilename;
+        Atop.writeln("  map_Kd " + texture);
+    }
+    const auto alphaMap = [&] {
+        if (m_texture)
+            Atop.writeln("  map_d " + texture);
+    };
+    if (m_flags & MATERIAL_BLEND) {
+        Atop.writeln(m_blendmode == MATERIAL_BLEND_ALPHA ? "  #blend on alpha" : "  #blend on");
+        alphaMap();
+    } else if (m_flags & MATERIAL_ALPHATEST) {
+        Atop.writeln("  #alpha on");
+        alphaMap();
+    }
+    if (m_flags & MATERIAL_TWOSIDED)
+        Atop.writeln("  #twosidelightning on");
+    if (m_flags & MATERIAL_CLAMP)
+        Atop.writeln("  #clamp on");
+    if (!(m_flags & MATERIAL_INTERPOLATE))
+        Atop.writeln("  #interpolate off");
+    if (!(m_flags & MATERIAL_ZTEST))
+        Atop.writeln("  #ztest off");
+    if (!(m_flags & MATERIAL_ZWRITE))
+        Atop.writeln("  #zwrite off");
+    if (!(m_flags & MATERIAL_CULLBACK))
+        Atop.writeln("  #backfaceculling off");
+    Atop.writeln();
 }
 
 bool ToglMaterial::isEqual(const ToglMaterial& Amaterial) const {

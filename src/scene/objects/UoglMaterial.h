@@ -9,6 +9,8 @@
 
 namespace vx {
 
+class TTextOutput;
+
 class TDataStreamInterface;
 class ToglTexture;
 
@@ -101,6 +103,13 @@ public:
     uint32_t getHash() const;
     static uint32_t getHash(const ToglMaterialValues& Avalues);
     ToglMaterialValues values() const { return {m_texture, m_color, m_flags, m_blendmode, m_linewidth}; }
+
+    // The material's lines of a Wavefront material library in the program's dialect: the
+    // standard statements, then the render settings as "#" lines that other readers skip.
+    // Atexfilename names the texture file; empty, the texture's own file name.
+    void writeMtl(TTextOutput& Atop, const std::string& Atexfilename) const;
+    // The opacity the material is drawn with: its colour's alpha when it blends, else 1.
+    double getOpacity() const;
 
     // Reads the stream form (either layout, by the stream's version) into Avalues; makes no
     // material. A texture read is registered but not used.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/UDataStream.h"
+#include "core/UTextOutput.h"
 #include "scene/objects/UoglRegistryItems.h"
 #include "scene/objects/textures/UoglTexture.h"
 
@@ -237,6 +238,12 @@ void freeOglRegistries() {
     oglMaterials = nullptr;
     delete oglTextures;
     oglTextures = nullptr;
+}
+
+void ToglMaterials::writeMtl(const ToglMaterial& Amaterial, TTextOutput& Atop, const std::string& Aname,
+                             const std::string& Atexfilename) {
+    Atop.writeln("newmtl " + Aname);
+    Amaterial.writeMtl(Atop, Atexfilename);
 }
 
 } // namespace vx

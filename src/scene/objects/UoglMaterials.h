@@ -10,6 +10,7 @@
 namespace vx {
 
 class TDataStreamInterface;
+class TTextOutput;
 
 // Hash values of the registered materials, equal hashes side by side; owns nothing. Kept in
 // step with the materials: one entry each, always under the hash of what the material holds
@@ -49,6 +50,9 @@ public:
     // Registers a material under the next id, without looking for an equal one and
     // without taking a use.
     ToglMaterial* add(std::unique_ptr<ToglMaterial> Amaterial);
+    // A material of a Wavefront material library: "newmtl Aname", then its lines.
+    static void writeMtl(const ToglMaterial& Amaterial, TTextOutput& Atop, const std::string& Aname,
+                         const std::string& Atexfilename);
     // Find or create. No use is taken: the caller takes its own.
     ToglMaterial* add(const ToglMaterialValues& Avalues);
     ToglMaterial* add(ToglTexture* Atexture, const ToglColor& Acolor, uint16_t Aflags, uint16_t Ablendmode,

@@ -13,6 +13,7 @@
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/UoglImportInterface.h"
 #include "scene/objects/UoglMaterials.h"
+#include "scene/objects/UoglObjectOutlines.h"
 
 namespace vx {
 
@@ -325,6 +326,40 @@ void ToglObject::addObject(const ToglObject& Aobject, const TMatrix& Amatrix) {
     const int32_t offset = m_vertices->maxind();
     m_vertices->add(*Aobject.m_vertices, Amatrix);
     addItemsOf(Aobject, offset);
+}
+
+void ToglObject::addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) const {
+    addFusedOutlines(*this, outlines, AoutlineClass);
+}
+
+void ToglObject::addToOutlines(const TMatrix& Amatrix, TDBOutlines& outlines,
+                               TDBOutlineClass AoutlineClass) const {
+    addFusedOutlinesTransformed(*this, Amatrix, outlines, AoutlineClass);
+}
+
+void ToglObject::addToLines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) const {
+    addLineOutlines(*this, outlines, AoutlineClass);
+}
+
+void ToglObject::addToLines(const TMatrix& Amatrix, TDBOutlines& outlines,
+                            TDBOutlineClass AoutlineClass) const {
+    addLineOutlinesTransformed(*this, Amatrix, outlines, AoutlineClass);
+}
+
+double ToglObject::getCoverage() const {
+    return getFusedCoverage(*this);
+}
+
+double ToglObject::getCoverage(const TMatrix& Amatrix) const {
+    return getFusedCoverageTransformed(*this, Amatrix);
+}
+
+double ToglObject::getArea() const {
+    return getFusedArea(*this);
+}
+
+double ToglObject::getArea(const TMatrix& Amatrix) const {
+    return getFusedAreaTransformed(*this, Amatrix);
 }
 
 void ToglObject::deleteVertexIndex(int32_t Aind) {

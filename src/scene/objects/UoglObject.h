@@ -9,11 +9,13 @@
 #include "core/UUtilsMatrix.h"
 #include "core/UoglColor.h"
 #include "core/UoglMetadataInterface.h"
+#include "geometry/UDBOutlineAbstract.h"
 #include "scene/objects/UoglObjectIndices.h"
 #include "scene/objects/UoglVertices.h"
 
 namespace vx {
 
+class TDBOutlines;
 class TDBSortInt;
 class ToglMaterial;
 class ToglImportTextureGeneratorInterface;
@@ -140,6 +142,18 @@ public:
     void addObject(const ToglObject& Aobject);
     // The same with Aobject's positions moved by Amatrix.
     void addObject(const ToglObject& Aobject, const TMatrix& Amatrix);
+
+    // The plan footprint of the triangle items and the plan polylines of the line items,
+    // added to outlines as AoutlineClass; coverage and area of the footprint. The forms with
+    // a matrix place the object first.
+    void addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) const;
+    void addToOutlines(const TMatrix& Amatrix, TDBOutlines& outlines, TDBOutlineClass AoutlineClass) const;
+    void addToLines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) const;
+    void addToLines(const TMatrix& Amatrix, TDBOutlines& outlines, TDBOutlineClass AoutlineClass) const;
+    double getCoverage() const;
+    double getCoverage(const TMatrix& Amatrix) const;
+    double getArea() const;
+    double getArea(const TMatrix& Amatrix) const;
 
     // Removes the segments and triangles using vertex Aind, then the vertex itself.
     void deleteVertexIndex(int32_t Aind);
