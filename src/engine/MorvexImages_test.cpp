@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageJudge.h"
 #include "TestSupport.h"
 #include "engine/binding/images.h"
 #include "engine/binding/values.h"
@@ -34,19 +35,8 @@ std::string pixelsOf(TMorvexImage& Aimage) {
     return pixels;
 }
 
-// The largest difference of two byte strings of equal size, 256 when the sizes differ.
-int32_t largestStep(const std::string& Aa, const std::string& Ab) {
-    if (Aa.size() != Ab.size())
-        return 256;
-    int32_t worst = 0;
-    for (size_t i = 0; i < Aa.size(); ++i)
-        worst = std::max(worst, std::abs(static_cast<uint8_t>(Aa[i]) - static_cast<uint8_t>(Ab[i])));
-    return worst;
-}
-
-std::string magickPixels(const std::string& Apath) {
-    return test::runCommand("/usr/bin/convert " + test::shellQuote(Apath) + " -depth 8 bgra:-");
-}
+using test::largestStep;
+using test::magickPixels;
 
 TEST(MorvexImage, FormatsGiveImageMagicksPixels) {
     test::TTempDir dir;

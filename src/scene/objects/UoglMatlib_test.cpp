@@ -26,8 +26,7 @@ public:
         asked.push_back(Adefinition.getDefinition());
         return oglTextures->addRes("TEX_B");
     }
-    ToglTexture* searchAndGenerateTexture(const std::string&, int32_t, int32_t,
-                                          std::unique_ptr<uint8_t[]>) override {
+    ToglTexture* searchAndGenerateTexture(const std::string&, int32_t, int32_t, TBitmapBuffer) override {
         return nullptr;
     }
     void generateTextureTo(const ToglImportTextureGeneratorDefinition&, ToglTexture&) override {}

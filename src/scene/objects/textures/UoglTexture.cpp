@@ -232,7 +232,9 @@ ToglTexture* ToglTextures::loadTexFromStream(TDataStreamInterface& Astream) {
         return nullptr;
     if (ToglTexture* found = search(texture->getParams(), texture->classType()))
         return found;
-    // Stored kinds need no generator; the generated kinds get theirs from the registry.
+    // The generated kinds make their data again from the image files their definition names.
+    if (!m_textureGenerator)
+        m_textureGenerator = std::make_unique<ToglImportTextureGeneratorLog>(true);
     if (!texture->tryGenerate(m_textureGenerator.get()))
         return nullptr;
     return add(std::move(texture));

@@ -1,12 +1,21 @@
 #include "scene/objects/textures/UoglTexturesStored.h"
 
+#include <limits>
+#include <new>
+
+#include "core/UBitmapBMP.h"
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
+#include "engine/binding/images.h"
+#include "engine/binding/values.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "scene/objects/textures/UDDS.h"
 
 namespace vx {
 
@@ -69,7 +78,29 @@ std::string ridInfo(const TResourceId& Arid, int32_t Alevel) {
     return info;
 }
 
+// Takes the pixels of a bitmap entry; false when the id names none.
+bool loadResourcePixels(std::string_view Arid, TBitmapBuffer& Adata, int32_t& Awidth, int32_t& Aheight) {
+    TResourceManager* manager = getResourceManager();
+    std::unique_ptr<TBitmapMemory> bitmap = manager ? manager->getBmp(Arid) : nullptr;
+    if (!bitmap || !bitmap->hasData())
+        return false;
+    Awidth = bitmap->getWidth();
+    Aheight = bitmap->getHeight();
+    Adata = bitmap->ownData();
+    return Adata != nullptr;
+}
+
 } // namespace
+
+bool saveTexturePixels(const std::string& Afilename, int32_t Awidth, int32_t Aheight, const uint8_t* Adata) {
+    if (!Adata || Awidth <= 0 || Aheight <= 0)
+        return false;
+    TBitmapBMP bitmap;
+    bitmap.setBpp(4);
+    // The buffer is only read while saving.
+    bitmap.assignData(const_cast<uint8_t*>(Adata), Awidth, Aheight, 0, true);
+    return bitmap.save(Afilename, 1, true) == 0;
+}
 
 // --- ToglTextureRes ------------------------------------------------------------------
 
@@ -93,8 +124,10 @@ bool ToglTextureRes::define(const void* Aparams) {
     return defineRid(m_rid, Aparams);
 }
 
-const void* ToglTextureRes::get(bool&, int32_t) {
-    return nullptr;
+const void* ToglTextureRes::get(bool& Aloaded, int32_t Alevel) {
+    if (Alevel == 0 && !m_data && loadResourcePixels(m_rid, m_data, m_width, m_height))
+        Aloaded = true;
+    return m_data.get();
 }
 
 std::string ToglTextureRes::getInfo(int32_t Alevel) const {
@@ -109,7 +142,9 @@ std::string ToglTextureRes::getTextureFilename(int32_t) const {
     return getExportFilename(resourceFilename(m_rid));
 }
 
-void ToglTextureRes::unload(int32_t, bool) {}
+void ToglTextureRes::unload(int32_t, bool) {
+    m_data.reset();
+}
 
 void ToglTextureRes::loadFromStream(TDataStreamInterface& Astream) {
     m_rid = readRid(Astream);
@@ -127,8 +162,8 @@ void ToglTextureRes::save(TXMLTag& Axmltag) const {
     Axmltag.setParam("rid", m_rid);
 }
 
-bool ToglTextureRes::save(const std::string&, bool) {
-    return false;
+bool ToglTextureRes::save(const std::string& Afilename, bool) {
+    return saveTexturePixels(Afilename, m_width, m_height, m_data.get());
 }
 
 // --- ToglTextureDDS ------------------------------------------------------------------
@@ -143,10 +178,70 @@ void ToglTextureDDS::assign(const ToglTexture& Asource) {
 }
 
 void ToglTextureDDS::unload(int32_t, bool) {
+    freeImage();
+}
+
+void ToglTextureDDS::freeImage() {
     m_data.reset();
     m_size = 0;
     m_format = 0;
     m_mipmaps = 0;
+}
+
+void ToglTextureDDS::readDDS(TDataStreamInterface& Astream) {
+    freeImage();
+    const int64_t start = Astream.getPosition();
+    uint32_t magic = 0;
+    if (Astream.readBuffer(4, &magic) != 4 || magic != DDS_MAGIC) {
+        setValid(false);
+        return;
+    }
+    TDDSHeader header{};
+    if (Astream.readBuffer(sizeof(header), &header) != static_cast<int32_t>(sizeof(header)) ||
+        (header.dwCaps & DDS_CAPS_CUBEMAP) || (header.dwCaps2 & DDS_CAPS_CUBEMAP)) {
+        setValid(false);
+        return;
+    }
+    // The header alone must not decide what is allocated or how long the levels are walked:
+    // the levels stay within what the size allows and the image within the bytes present.
+    constexpr uint32_t intMax = std::numeric_limits<int32_t>::max();
+    const int64_t size = header.calcDataSize();
+    if (header.dwWidth == 0 || header.dwHeight == 0 || header.dwWidth > intMax || header.dwHeight > intMax ||
+        header.levelCount() > header.fullChainLevels() || size > intMax || size > Astream.getSize() - start) {
+        setValid(false);
+        return;
+    }
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    Astream.setPosition(start);
+    if (!data || Astream.readBuffer(static_cast<int32_t>(size), data.get()) != size) {
+        setValid(false);
+        return;
+    }
+    m_data = std::move(data);
+    m_size = static_cast<int32_t>(size);
+    m_format = header.ddspfFourCC;
+    m_mipmaps = static_cast<int32_t>(header.dwMipMapCount);
+    m_width = static_cast<int32_t>(header.dwWidth);
+    m_height = static_cast<int32_t>(header.dwHeight);
+    setValid(m_format == FORMAT_DXT1 || m_format == FORMAT_DXT3 || m_format == FORMAT_DXT5);
+}
+
+bool ToglTextureDDS::convertWrittenDDS(const std::string& Afilename, bool AwriteOriginal,
+                                       const std::string& Awarning) {
+    bool result = false;
+    TLocation location(Afilename);
+    if (auto image = TMorvexImage::Factory::TryGet(&location)) {
+        const std::string bmpname = getExportFilename(Afilename);
+        TLocation target(bmpname);
+        result = image->TrySaveAsBMP(&target, true);
+        if (!result) {
+            if (TProcessLogInterface* log = resourceProcessLog())
+                log->addWarning(Awarning + " " + bmpname);
+        }
+    }
+    if (!AwriteOriginal)
+        fileDeleteRetry(Afilename);
+    return result;
 }
 
 void ToglTextureDDS::writeDDS(TDataStreamInterface& Astream) const {
@@ -172,7 +267,15 @@ bool ToglTextureDDSRes::define(const void* Aparams) {
     return defineRid(m_rid, Aparams);
 }
 
-const void* ToglTextureDDSRes::get(bool&, int32_t) {
+const void* ToglTextureDDSRes::get(bool& Aloaded, int32_t) {
+    if (!m_data && valid()) {
+        TResourceManager* manager = getResourceManager();
+        if (std::unique_ptr<TResourceStream> stream =
+                manager ? manager->getStream(m_rid, RES_TYPE_DDS) : nullptr) {
+            readDDS(*stream);
+            Aloaded = true;
+        }
+    }
     return m_data.get();
 }
 
@@ -204,8 +307,14 @@ void ToglTextureDDSRes::save(TXMLTag& Axmltag) const {
     Axmltag.setParam("rid", m_rid);
 }
 
-bool ToglTextureDDSRes::save(const std::string&, bool) {
-    return false;
+bool ToglTextureDDSRes::save(const std::string& Afilename, bool AwriteOriginal) {
+    // Without the entry nothing is written, and a file already at Afilename is not ours to
+    // convert or delete.
+    TResourceManager* manager = getResourceManager();
+    std::unique_ptr<TResourceStream> stream = manager ? manager->getStream(m_rid, RES_TYPE_DDS) : nullptr;
+    if (!stream || !stream->writeToFile(Afilename))
+        return false;
+    return convertWrittenDDS(Afilename, AwriteOriginal, resourceText("IDS_app_Wrn_DDSBMP"));
 }
 
 // --- ToglTextureResmip ---------------------------------------------------------------
@@ -236,8 +345,15 @@ bool ToglTextureResmip::define(const void* Aparams) {
     return resourceExists(getLevelRid(0));
 }
 
-const void* ToglTextureResmip::get(bool&, int32_t) {
-    return nullptr;
+const void* ToglTextureResmip::get(bool& Aloaded, int32_t Alevel) {
+    m_data.reset();
+    const std::string rid = getLevelRid(Alevel);
+    if (loadResourcePixels(rid, m_data, m_width, m_height)) {
+        Aloaded = true;
+    } else if (TProcessLogInterface* log = resourceProcessLog()) {
+        log->addError(resourceText("IDS_app_texload_res", {rid}));
+    }
+    return m_data.get();
 }
 
 int32_t ToglTextureResmip::getLevel(int32_t Apixels) const {
@@ -265,7 +381,9 @@ std::string ToglTextureResmip::getTextureFilename(int32_t Alevel) const {
     return getExportFilename(removeFileExt(resourceFilename(m_params.baseRid)) + "_l" + int32ToStr(Alevel));
 }
 
-void ToglTextureResmip::unload(int32_t, bool) {}
+void ToglTextureResmip::unload(int32_t, bool) {
+    m_data.reset();
+}
 
 void ToglTextureResmip::loadFromStream(TDataStreamInterface& Astream) {
     m_params.baseRid = readRid(Astream);
@@ -295,11 +413,18 @@ void ToglTextureResmip::save(TXMLTag& Axmltag) const {
     Axmltag.setParamInt("level0pxy", m_params.level0pxy);
 }
 
-bool ToglTextureResmip::save(const std::string&, bool) {
-    return false;
+bool ToglTextureResmip::save(const std::string& Afilename, bool) {
+    return saveTexturePixels(Afilename, m_width, m_height, m_data.get());
 }
 
 // --- ToglTextureBmp ------------------------------------------------------------------
+
+ToglTextureBmp::ToglTextureBmp(const std::string& Asource, int32_t Awidth, int32_t Aheight,
+                               TBitmapBuffer Adata)
+    : m_data(std::move(Adata)), m_source(Asource) {
+    m_width = Awidth;
+    m_height = Aheight;
+}
 
 void ToglTextureBmp::assign(const ToglTexture& Asource) {
     ToglTexture::assign(Asource);
@@ -317,8 +442,21 @@ bool ToglTextureBmp::define(const void* Aparams) {
     return fileExists(m_source);
 }
 
-const void* ToglTextureBmp::get(bool&, int32_t) {
-    return nullptr;
+const void* ToglTextureBmp::get(bool& Aloaded, int32_t Alevel) {
+    if (Alevel != 0 || m_data)
+        return m_data.get();
+    TBitmapBMP bitmap;
+    bitmap.setByteOrder(0);
+    bitmap.setFlip(true);
+    if (bitmap.load(m_source, true) == 0 && bitmap.hasData()) {
+        // A top-down file comes in its own row order.
+        bitmap.setTargetFormat(0, true);
+        m_width = bitmap.getWidth();
+        m_height = bitmap.getHeight();
+        m_data = bitmap.ownData();
+        Aloaded = true;
+    }
+    return m_data.get();
 }
 
 std::string ToglTextureBmp::getInfo(int32_t) const {
@@ -333,7 +471,9 @@ std::string ToglTextureBmp::getTextureFilename(int32_t) const {
     return getFileName(m_source);
 }
 
-void ToglTextureBmp::unload(int32_t, bool) {}
+void ToglTextureBmp::unload(int32_t, bool) {
+    m_data.reset();
+}
 
 void ToglTextureBmp::loadFromStream(TDataStreamInterface& Astream) {
     Astream.readWideStr(m_source);
@@ -352,8 +492,8 @@ void ToglTextureBmp::save(TXMLTag& Axmltag) const {
     Axmltag.setParam("source", m_source);
 }
 
-bool ToglTextureBmp::save(const std::string&, bool) {
-    return false;
+bool ToglTextureBmp::save(const std::string& Afilename, bool) {
+    return saveTexturePixels(Afilename, m_width, m_height, m_data.get());
 }
 
 } // namespace vx

@@ -4,14 +4,19 @@
 #include <memory>
 #include <string>
 
+#include "core/UBitmapMemory.h"
 #include "scene/objects/textures/UoglTexture.h"
 
 namespace vx {
 
 // The stored kinds keep their image outside the texture (a resource entry or a BMP file),
-// so their identity is where it lies. The images themselves are read by the bitmap and DDS
-// layer: until it is in place, get answers null, unload has nothing to free and writing an
-// image file fails.
+// so their identity is where it lies; get reads the image when it is first asked for and
+// unload drops it at any time, since it can always be read again.
+//
+// Bitmap textures hold 4 bytes a pixel, red first, rows bottom-up.
+
+// Writes such pixels as a 32-bit BMP file (blue first, rows bottom-up); true when written.
+bool saveTexturePixels(const std::string& Afilename, int32_t Awidth, int32_t Aheight, const uint8_t* Adata);
 
 // A 32-bit bitmap in a resource entry.
 class ToglTextureRes : public ToglTexture {
@@ -42,10 +47,7 @@ public:
     bool save(const std::string& Afilename, bool AwriteOriginal) override;
 
 protected:
-    // The file name of the entry's inventory tag, else its description; the extension is
-    // the caller's.
-    std::string getResourceFilename(int32_t Alevel) const;
-
+    TBitmapBuffer m_data;
     TResourceId m_rid;
 };
 
@@ -67,11 +69,22 @@ public:
     // Copies the base fields and the source's format and mip-map count, never its data.
     void assign(const ToglTexture& Asource) override;
     void unload(int32_t Alevel, bool Aforce) override;
+    // Reads a whole DDS image at the stream's position. A wrong magic, a cube map, an empty
+    // size, more levels than the size allows or fewer bytes than the header asks for leave
+    // the texture invalid and without data; another format than DXT1, DXT3 or DXT5 is read
+    // but invalid.
+    void readDDS(TDataStreamInterface& Astream);
     // The image as it is held, nothing else.
     void writeDDS(TDataStreamInterface& Astream) const;
 
 protected:
     ToglTextureDDS() = default;
+    void freeImage();
+    // Converts the DDS file Afilename, which this call has just written, into a BMP file
+    // under the export name; Awarning (with the BMP name) goes to the process log when that
+    // fails. The DDS file goes again unless AwriteOriginal.
+    static bool convertWrittenDDS(const std::string& Afilename, bool AwriteOriginal,
+                                  const std::string& Awarning);
 
     std::unique_ptr<uint8_t[]> m_data;
     int32_t m_size = 0;
@@ -151,6 +164,7 @@ public:
     bool save(const std::string& Afilename, bool AwriteOriginal) override;
 
 private:
+    TBitmapBuffer m_data;
     ToglTextureResmipData m_params;
 };
 
@@ -160,6 +174,8 @@ class ToglTextureBmp : public ToglTexture {
 public:
     ToglTextureBmp() = default;
     explicit ToglTextureBmp(const std::string& Asource) : m_source(Asource) {}
+    // Takes over Awidth x Aheight pixels.
+    ToglTextureBmp(const std::string& Asource, int32_t Awidth, int32_t Aheight, TBitmapBuffer Adata);
     ~ToglTextureBmp() override { release(); }
 
     const std::string& source() const { return m_source; }
@@ -182,6 +198,7 @@ public:
     bool save(const std::string& Afilename, bool AwriteOriginal) override;
 
 private:
+    TBitmapBuffer m_data;
     std::string m_source;
 };
 
