@@ -164,6 +164,9 @@ public:
     void addMeshIfFilled(std::unique_ptr<TDBDGMMesh> Amesh);
 
 private:
+    // The surfaces of one "Surfaces" element (our own files hold one per model).
+    void loadLandXMLSurfaces(const TXMLTag& Asurfaces, bool Aboundaries, bool Axy);
+
     std::unique_ptr<TDBDGMVertices> m_vertices;
     std::unique_ptr<TDBObjectBase> m_roots;
     std::unique_ptr<TDBObjectBase> m_meshs;

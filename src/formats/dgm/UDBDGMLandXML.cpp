@@ -46,13 +46,17 @@ std::string twoDigits(int Avalue) {
 } // namespace
 
 int32_t TDBDGM::loadLandXML(const TXMLTag& Axmlroot, bool Aboundaries, bool Axy) {
-    const TXMLTag* surfaces = Axmlroot.findChild("Surfaces");
-    if (!surfaces)
-        return DGM_RESULT_OK;
+    for (int32_t i = 0; i < Axmlroot.getChildCount(); ++i)
+        if (Axmlroot.getChildAt(i)->m_tagid == "Surfaces")
+            loadLandXMLSurfaces(*Axmlroot.getChildAt(i), Aboundaries, Axy);
+    return DGM_RESULT_OK;
+}
+
+void TDBDGM::loadLandXMLSurfaces(const TXMLTag& Asurfaces, bool Aboundaries, bool Axy) {
     // Point ids of one surface to vertex ids; the first point of an id wins.
     std::unordered_map<std::string_view, int32_t> keys;
-    for (int32_t i = 0; i < surfaces->getChildCount(); ++i) {
-        const TXMLTag* surface = surfaces->getChildAt(i);
+    for (int32_t i = 0; i < Asurfaces.getChildCount(); ++i) {
+        const TXMLTag* surface = Asurfaces.getChildAt(i);
         if (surface->m_tagid != "Surface")
             continue;
         const TXMLTag* sourceData = Aboundaries ? surface->findChild("SourceData") : nullptr;
@@ -111,7 +115,6 @@ int32_t TDBDGM::loadLandXML(const TXMLTag& Axmlroot, bool Aboundaries, bool Axy)
             m_meshs->add(mesh.release());
         }
     }
-    return DGM_RESULT_OK;
 }
 
 int32_t TDBDGM::loadLandXML(const std::string& Afilename, bool Aboundaries, bool Axy) {
