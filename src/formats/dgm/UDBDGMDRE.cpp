@@ -23,6 +23,14 @@ void addTriangle(TDBDGMVertices& Avertices, TDBDGMMesh& Amesh, const TFloat3d (&
     Amesh.add(a, b, Avertices.add(Acorners[2]));
 }
 
+// The three numbers of a corner, moved by Ashift.
+TFloat3d readCorner(TParser& Aparser, const TFloat3d& Ashift) {
+    TFloat3d corner{};
+    for (double& value : corner.ind)
+        value = Aparser.getFloat();
+    return makeFloat3d(corner.x + Ashift.x, corner.y + Ashift.y, corner.z + Ashift.z);
+}
+
 // Runs Aread over a tokenizer on Afilename. A file that cannot be opened gives the
 // stream's code, anything raised while reading 13; otherwise Aread's code, or the stream's
 // when Aread found nothing wrong.
@@ -73,9 +81,7 @@ int32_t TDBDGM::loadDRE(const std::string& Afilename) {
                 for (int k = 0; k < 3; ++k) {
                     if (Aparser.getInt() != DRE_CORNER)
                         return DGM_RESULT_BAD_CONTENT;
-                    corners[k].x = Aparser.getFloat();
-                    corners[k].y = Aparser.getFloat();
-                    corners[k].z = Aparser.getFloat();
+                    corners[k] = readCorner(Aparser, TFloat3d{});
                     if (k < 2)
                         Aparser.skipLine();
                 }
@@ -114,9 +120,7 @@ int32_t TDBDGM::loadSTL(const std::string& Afilename) {
                 Aparser.skipSpace();
                 if (Aparser.getIdent() != "vertex")
                     return DGM_RESULT_BAD_CONTENT;
-                corners[k].x = Aparser.getFloat() + translation.x;
-                corners[k].y = Aparser.getFloat() + translation.y;
-                corners[k].z = Aparser.getFloat() + translation.z;
+                corners[k] = readCorner(Aparser, translation);
                 if (k < 2)
                     Aparser.skipLine();
             }
