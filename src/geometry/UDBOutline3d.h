@@ -47,6 +47,11 @@ public:
     using TDBOutline3dAbstract::save;
     void save(TXMLTag& Axmltag) const override;
     void load(const TXMLTag& Axmltag) override;
+
+    // One outline of a file chosen by its extension, of class AoutlineClass (the loaders
+    // by extension are in UDBOutlineLoaders.h).
+    static int32_t load(const std::string& Afilename, bool Axy, TDBOutlineClass AoutlineClass,
+                        std::unique_ptr<TDBOutlineAbstract>& outline, bool Aclosed);
 };
 
 } // namespace vx

@@ -56,6 +56,14 @@ public:
     bool addCheckedOrFree(std::unique_ptr<TDBOutlineAbstract>& outline, bool Aclosed, bool AautoOrientate,
                           bool AautoClose);
 
+    // Every outline of a file chosen by its extension, each through addCheckedOrFree. False
+    // for an extension without a reader and for a file that could not be read (logged).
+    // 3-D text files are read with x before y.
+    bool load2d(const std::string& Afilename, bool Axy, bool AautoOrientate, bool AautoClose,
+                TDBOutlineClass AoutlineClass, bool Aclosed);
+    bool load3d(const std::string& Afilename, bool AautoOrientate, bool AautoClose,
+                TDBOutlineClass AoutlineClass, bool Aclosed);
+
     // --- every member -----------------------------------------------------------------
     void close();
     void pan(const TFloat2d& Adelta);

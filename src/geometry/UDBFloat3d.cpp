@@ -1,0 +1,336 @@
+#include "geometry/UDBFloat3d.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UParser.h"
+#include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
+#include "core/UTextOutput.h"
+#include "engine/binding/exports.h"
+#include "engine/binding/values.h"
+#include "geometry/UPointRowReader.h"
+
+namespace vx {
+
+VX_REGISTER_CLASS(TDBFloat3d, TDBAbstract)
+
+namespace {
+
+// Pattern texts are searched for the extension as a plain substring, so "*.10m" takes
+// ".1" too. An empty extension would be found in every text: a file without one matches
+// nothing.
+bool patternsHold(std::string_view AupperPatterns, std::string_view AupperExt) {
+    return !AupperExt.empty() && AupperPatterns.find(AupperExt) != std::string_view::npos;
+}
+
+// What a line of a card file is.
+enum class TCardLine { point, noNumber, other };
+
+struct TRegisteredPointReader {
+    std::string patterns; // upper-cased
+    TPointFileReader reader;
+};
+
+std::mutex& readersLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<TRegisteredPointReader>& registeredReaders() {
+    static std::vector<TRegisteredPointReader> readers;
+    return readers;
+}
+
+// The first registered reader whose pattern text holds Aext; empty when none does.
+TPointFileReader registeredReaderFor(const std::string& Aext) {
+    std::lock_guard<std::mutex> guard(readersLock());
+    for (const TRegisteredPointReader& r : registeredReaders())
+        if (patternsHold(r.patterns, Aext))
+            return r.reader;
+    return {};
+}
+
+// The 12- or 13-character field of a card line starting at the 1-based column Acolumn;
+// empty where the line is shorter.
+std::string_view cardField(std::string_view Aline, size_t Acolumn, size_t Awidth) {
+    if (Aline.size() < Acolumn)
+        return {};
+    return Aline.substr(Acolumn - 1, Awidth);
+}
+
+// Reads the points of a fixed-column card file: version line, header block and comment
+// lines first, then Apoint(line, point) per line, which tells whether the line holds a
+// point. 32 when the file held none.
+template <class LinePoint>
+int32_t loadCardFile(TDBFloat3d& Apoints, const std::string& Afilename, const LinePoint& ApointOf) {
+    TDataStreamFile file(Afilename, STREAM_MODE_READ, 0);
+    if (file.error() != 0)
+        return file.error();
+    const int32_t before = Apoints.maxind();
+    TRowsWithoutNumber skipped(Afilename);
+    try {
+        TParser parser(file, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
+        parser.evalCardVersion();
+        parser.evalCardHeader();
+        parser.skipComment();
+        while (!parser.atEnd()) {
+            const std::string& line = parser.getToChars("\r\n");
+            TFloat3d p{};
+            switch (ApointOf(std::string_view(line), p)) {
+            case TCardLine::point:
+                Apoints.add(p);
+                break;
+            case TCardLine::noNumber:
+                skipped.count();
+                break;
+            case TCardLine::other:
+                break;
+            }
+            parser.skipLine();
+            parser.skipComment();
+        }
+    } catch (const std::exception&) {
+        return POINTS_LOAD_UNKNOWN;
+    }
+    if (file.error() != 0)
+        return file.error();
+    return Apoints.maxind() == before ? POINTS_LOAD_NO_DATA : POINTS_LOAD_OK;
+}
+
+// The three fields of a card line as a point; noNumber when none of them holds one.
+TCardLine cardPoint(std::string_view Aline, const size_t (&Acolumns)[3], size_t Awidth, TFloat3d& point) {
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        double v = 0.0;
+        const std::string_view field = trimView(cardField(Aline, Acolumns[i], Awidth));
+        if (!field.empty() && tryStrToFloat(field, v))
+            any = true;
+        point.ind[i] = v;
+    }
+    return any ? TCardLine::point : TCardLine::noNumber;
+}
+
+} // namespace
+
+void registerPointFileReader(std::string_view Apatterns, TPointFileReader Areader) {
+    std::lock_guard<std::mutex> guard(readersLock());
+    std::vector<TRegisteredPointReader>& readers = registeredReaders();
+    const std::string patterns = upperCaseText(Apatterns);
+    const auto it = std::find_if(readers.begin(), readers.end(),
+                                 [&](const TRegisteredPointReader& r) { return r.patterns == patterns; });
+    if (it != readers.end())
+        readers.erase(it);
+    if (Areader)
+        readers.push_back({patterns, std::move(Areader)});
+}
+
+TDBFloat3d::TDBFloat3d(int32_t Aautoinc) : TDBAbstract(sizeof(TFloat3d), Aautoinc) {}
+
+void TDBFloat3d::add(const TDBFloat3d& Avertices) {
+    checkIncDimension(Avertices.maxind());
+    addItems(Avertices.getDataPtr(), Avertices.maxind());
+}
+
+void TDBFloat3d::add(const TPointD3Array& Apoints) {
+    const int32_t n = Apoints.Size();
+    checkIncDimension(n);
+    for (int32_t i = 0; i < n; ++i)
+        add(Apoints.GetAt(i));
+}
+
+bool TDBFloat3d::contains(const TFloat3d& Af3d, double Aeps) const {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TFloat3d& p = *getItemData(i);
+        const double dx = p.x - Af3d.x;
+        const double dy = p.y - Af3d.y;
+        const double dz = p.z - Af3d.z;
+        if (dx * dx < Aeps && dy * dy < Aeps && dz * dz < Aeps)
+            return true;
+    }
+    return false;
+}
+
+void TDBFloat3d::pan(const TFloat3d& Adelta) {
+    pan(Adelta.x, Adelta.y, Adelta.z);
+}
+
+void TDBFloat3d::pan(double Adeltax, double Adeltay, double Adeltaz) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        TFloat3d* p = getItemData(i);
+        p->x += Adeltax;
+        p->y += Adeltay;
+        p->z += Adeltaz;
+    }
+}
+
+void TDBFloat3d::pan(double Adeltax, double Adeltay) {
+    pan(Adeltax, Adeltay, 0.0);
+}
+
+bool TDBFloat3d::getMinMax(TFloat3d& gmin, TFloat3d& gmax) const {
+    if (!hasData()) {
+        gmin.zero();
+        gmax.zero();
+        return false;
+    }
+    gmin = gmax = *getItemData(1);
+    for (int32_t i = 2; i <= maxind(); ++i) {
+        const TFloat3d& p = *getItemData(i);
+        for (int k = 0; k < 3; ++k) {
+            gmin.ind[k] = std::min(gmin.ind[k], p.ind[k]);
+            gmax.ind[k] = std::max(gmax.ind[k], p.ind[k]);
+        }
+    }
+    return true;
+}
+
+bool TDBFloat3d::getMinMax(TFloat2d& gmin, TFloat2d& gmax) const {
+    TFloat3d min3, max3;
+    const bool any = getMinMax(min3, max3);
+    gmin = min3.f2d;
+    gmax = max3.f2d;
+    return any;
+}
+
+int32_t TDBFloat3d::load(const std::string& Afilename, bool Axy) {
+    const std::string ext = upperCaseText(std::filesystem::path(Afilename).extension().string());
+    // The engine reads what it announces first; its own readers take over when it delivers
+    // nothing.
+    if (patternsHold(upperCaseText(TImportPoints::GetFileExtensions()), ext) &&
+        loadPoints(Afilename) == POINTS_LOAD_OK)
+        return POINTS_LOAD_OK;
+    if (patternsHold("*.RAS;*.TXT;*.XYZ;*.1M;*.5M;*.10M", ext))
+        return loadTXT(Afilename, Axy);
+    if (ext == ".ASC")
+        return loadASC(Afilename);
+    if (ext == ".POL")
+        return loadPOL(Afilename);
+    if (TPointFileReader reader = registeredReaderFor(ext))
+        return reader(Afilename, Axy, *this);
+    return POINTS_LOAD_UNKNOWN;
+}
+
+int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
+    TDataStreamFile file(Afilename, STREAM_MODE_READ, 0);
+    if (file.error() != 0)
+        return file.error();
+    TRowsWithoutNumber skipped(Afilename);
+    try {
+        TParser parser(file, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
+        TPointRowReader rows(parser);
+        parser.skipComment();
+        while (!parser.atEnd()) {
+            TFloat3d p;
+            if (rows.readRow(3, p)) {
+                if (!Axy)
+                    std::swap(p.x, p.y);
+                add(p);
+            } else {
+                skipped.count();
+            }
+            parser.skipLine();
+            parser.skipComment();
+        }
+    } catch (const std::exception&) {
+        return POINTS_LOAD_UNKNOWN;
+    }
+    return file.error();
+}
+
+int32_t TDBFloat3d::loadASC(const std::string& Afilename) {
+    return loadCardFile(*this, Afilename, [](std::string_view Aline, TFloat3d& point) {
+        static constexpr size_t station[3] = {29, 42, 55};
+        static constexpr size_t plain[3] = {14, 26, 38};
+        return cardPoint(Aline, Aline.starts_with("HS") ? station : plain, 12, point);
+    });
+}
+
+int32_t TDBFloat3d::loadPOL(const std::string& Afilename) {
+    const char separator = getColumnSeparator();
+    return loadCardFile(*this, Afilename, [separator](std::string_view Aline, TFloat3d& point) {
+        // Point lines carry their coordinates behind a blank name column; polygon heads,
+        // blank lines and lines with column separators are no points.
+        if (trimView(Aline).empty() || Aline.find(separator) != std::string_view::npos ||
+            !trimView(Aline.substr(0, 16)).empty())
+            return TCardLine::other;
+        static constexpr size_t columns[3] = {43, 56, 69};
+        const TCardLine kind = cardPoint(Aline, columns, 13, point);
+        // The easting column is 24 wide in what the polygon list writes: a wide value
+        // spills left of the 13 characters read here, and cutting it would drop its sign
+        // or leading digits. Such a value is read whole.
+        if (kind == TCardLine::point && Aline.size() >= 43 && Aline[41] != ' ') {
+            size_t first = 42;
+            while (first > 31 && Aline[first - 1] != ' ')
+                --first;
+            double whole = 0.0;
+            if (tryStrToFloat(Aline.substr(first, 55 - first), whole))
+                point.x = whole;
+        }
+        return kind;
+    });
+}
+
+int32_t TDBFloat3d::loadPoints(const std::string& Afilename) {
+    TDBFloat3dImporter importer(Afilename, *this);
+    return importer.tryImport();
+}
+
+bool TDBFloat3d::writeAsLines(const std::string& Afilename) const {
+    TTextOutputFile file(Afilename, DECODING_CODEPAGE, false, false);
+    const auto row = [&file](const TFloat3d& Ap) {
+        file.write(floatToStr(Ap.x, 8) + "\t" + floatToStr(Ap.y, 8) + "\t" + floatToStr(Ap.z, 8));
+        file.writeln();
+    };
+    for (int32_t i = 1; i < maxind(); i += 2) {
+        row(*getItemData(i));
+        row(*getItemData(i + 1));
+        file.writeln();
+    }
+    return file.close();
+}
+
+void TDBFloat3d::writeToStream(TDataStreamInterface& Astream) const {
+    writeToStreamBase(Astream);
+    for (int32_t i = 1; i <= maxind(); ++i)
+        Astream.writeFloat(*getItemData(i));
+}
+
+void TDBFloat3d::loadFromStream(TDataStreamInterface& Astream) {
+    const int32_t n = loadFromStreamBase(Astream);
+    for (int32_t i = 0; i < n && Astream.error() == 0; ++i) {
+        TFloat3d p{};
+        Astream.readFloat(p);
+        if (Astream.error() == 0)
+            addItem(&p);
+    }
+}
+
+// --- TDBFloat3dImporter ----------------------------------------------------------------------
+
+TDBFloat3dImporter::TDBFloat3dImporter(const std::string& Afilename, TDBFloat3d& Apoints)
+    : m_importer(TImportPoints::Factory::Get()), m_points(&Apoints) {
+    m_importer->OnHandlePoints_AddHandler(methodOf<&TDBFloat3dImporter::handlePoints>(this));
+    const TLocation location(Afilename);
+    m_importer->AddFile(&location);
+}
+
+TDBFloat3dImporter::~TDBFloat3dImporter() = default;
+
+void TDBFloat3dImporter::handlePoints(const TPointD3Array& Apoints) {
+    m_points->add(Apoints);
+    m_added = true;
+}
+
+int32_t TDBFloat3dImporter::tryImport() {
+    m_added = false;
+    m_importer->TryParse();
+    return m_added ? POINTS_LOAD_OK : POINTS_LOAD_UNKNOWN;
+}
+
+} // namespace vx

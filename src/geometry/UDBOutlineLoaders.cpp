@@ -1,0 +1,229 @@
+#include "geometry/UDBOutlineLoaders.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UParser.h"
+#include "core/UProcessLogInterface.h"
+#include "core/UStrUtils.h"
+#include "geometry/UDBOutline2d.h"
+#include "geometry/UDBOutline3d.h"
+#include "geometry/UDBOutlines.h"
+#include "geometry/UPointRowReader.h"
+#include "resources/UApplication.h"
+#include "resources/UStringResource.h"
+
+namespace vx {
+
+namespace {
+
+using TKey = std::pair<std::string, int>;
+
+template <class Reader>
+struct TReaderTable {
+    explicit TReaderTable(std::map<TKey, Reader> Abuiltin) : readers(std::move(Abuiltin)) {}
+
+    std::mutex lock;
+    std::map<TKey, Reader> readers;
+
+    void set(std::string_view Aextension, int Adimensions, Reader Areader) {
+        std::lock_guard<std::mutex> guard(lock);
+        TKey key{upperCaseText(Aextension), Adimensions};
+        if (Areader)
+            readers[key] = std::move(Areader);
+        else
+            readers.erase(key);
+    }
+    Reader get(const std::string& AupperExt, int Adimensions) {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = readers.find({AupperExt, Adimensions});
+        return it == readers.end() ? Reader() : it->second;
+    }
+};
+
+// A C4DTXT file holds a list of outlines; asked for a single one the loader refuses.
+int32_t refuseSingleC4DTXT(const std::string&, bool, TDBOutlineAbstract&) {
+    return OUTLINE_LOAD_NOT_CLOSED;
+}
+
+TReaderTable<TOutlineFileReader>& singleReaders() {
+    static TReaderTable<TOutlineFileReader> table(
+        {{{".C4DTXT", 2}, refuseSingleC4DTXT}, {{".C4DTXT", 3}, refuseSingleC4DTXT}});
+    return table;
+}
+
+TReaderTable<TOutlinesFileReader>& listReaders() {
+    static TReaderTable<TOutlinesFileReader> table([] {
+        std::map<TKey, TOutlinesFileReader> t;
+        for (int dims : {2, 3}) {
+            t[{".TXT", dims}] = [dims](const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
+                                       TDBOutlines& outlines) {
+                return loadOutlinesTXT(Afilename, dims, Aoptions, outlines);
+            };
+            t[{".C4DTXT", dims}] = [dims](const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
+                                          TDBOutlines& outlines) {
+                return loadOutlinesC4DTXT(Afilename, dims, Aoptions, outlines);
+            };
+        }
+        return t;
+    }());
+    return table;
+}
+
+std::string upperExtension(const std::string& Afilename) {
+    return upperCaseText(std::filesystem::path(Afilename).extension().string());
+}
+
+std::string text(int32_t Anumber) {
+    TStringResourceInterface* strings = getStringResource();
+    return strings ? strings->getString(Anumber) : std::to_string(Anumber);
+}
+
+std::string text(std::string_view Akey, const std::string& Aarg1, const std::string& Aarg2) {
+    TStringResourceInterface* strings = getStringResource();
+    return strings ? strings->getStringParameter(Akey, Aarg1, Aarg2)
+                   : std::string(Akey) + " " + Aarg1 + " " + Aarg2;
+}
+
+// Reads rows of coordinates into outlines; an empty row (nothing but blanks, tabs and
+// column separators) ends the current outline, whatever the line ends are. AcolumnOf maps
+// the numbers read to x, y, z.
+template <class ColumnOf>
+int32_t loadTextOutlines(const std::string& Afilename, int Adimensions, const TOutlineLoadOptions& Aoptions,
+                         TDBOutlines& outlines, bool Aheader, const ColumnOf& AcolumnOf) {
+    TDataStreamFile file(Afilename, STREAM_MODE_READ, 0);
+    if (file.error() != 0)
+        return file.error();
+    TRowsWithoutNumber skipped(Afilename);
+    std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
+    if (!outline)
+        return OUTLINE_LOAD_UNKNOWN;
+    auto* outline3d = dynamic_cast<TDBOutline3dAbstract*>(outline.get());
+    const auto flush = [&] {
+        outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
+        outline = newOutline(Aoptions.outlineClass);
+        outline3d = dynamic_cast<TDBOutline3dAbstract*>(outline.get());
+    };
+    try {
+        TParser parser(file, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
+        TPointRowReader rows(parser, true);
+        if (Aheader)
+            parser.skipLine();
+        while (!parser.atEnd()) {
+            parser.skipColumn();
+            const char32_t ch = parser.sneakChar();
+            if (ch == U'\r' || ch == U'\n') {
+                flush();
+            } else {
+                if (Aheader) {
+                    parser.skipChars("0123456789");
+                    parser.skipColumn();
+                }
+                TFloat3d read;
+                if (rows.readRow(Adimensions == 2 && !Aheader ? 2 : 3, read)) {
+                    const TFloat3d p = AcolumnOf(read);
+                    if (outline3d != nullptr)
+                        outline3d->add(p, 0);
+                    else
+                        outline->add(p.f2d, 0);
+                } else {
+                    skipped.count();
+                }
+            }
+            // Exactly one line end: the next row may be an empty one that ends the outline.
+            parser.skiptoChars("\n");
+            if (!parser.atEnd())
+                parser.skipChar();
+        }
+    } catch (const std::exception&) {
+        return OUTLINE_LOAD_UNKNOWN;
+    }
+    flush();
+    return file.error();
+}
+
+} // namespace
+
+void registerOutlineFileReader(std::string_view Aextension, int Adimensions, TOutlineFileReader Areader) {
+    singleReaders().set(Aextension, Adimensions, std::move(Areader));
+}
+
+void registerOutlinesFileReader(std::string_view Aextension, int Adimensions, TOutlinesFileReader Areader) {
+    listReaders().set(Aextension, Adimensions, std::move(Areader));
+}
+
+int32_t loadOutlinesTXT(const std::string& Afilename, int Adimensions, const TOutlineLoadOptions& Aoptions,
+                        TDBOutlines& outlines) {
+    const bool xy = Aoptions.xy;
+    return loadTextOutlines(Afilename, Adimensions, Aoptions, outlines, false,
+                            [xy](const TFloat3d& Ar) { return xy ? Ar : makeFloat3d(Ar.y, Ar.x, Ar.z); });
+}
+
+int32_t loadOutlinesC4DTXT(const std::string& Afilename, int Adimensions, const TOutlineLoadOptions& Aoptions,
+                           TDBOutlines& outlines) {
+    // The rows hold x, the height, then y.
+    return loadTextOutlines(Afilename, Adimensions, Aoptions, outlines, true,
+                            [](const TFloat3d& Ar) { return makeFloat3d(Ar.x, Ar.z, Ar.y); });
+}
+
+int32_t loadOutlineByExtension(const std::string& Afilename, int Adimensions, bool Axy,
+                               TDBOutlineClass AoutlineClass, std::unique_ptr<TDBOutlineAbstract>& outline,
+                               bool Aclosed) {
+    outline.reset();
+    const TOutlineFileReader reader = singleReaders().get(upperExtension(Afilename), Adimensions);
+    if (!reader)
+        return OUTLINE_LOAD_UNKNOWN;
+    outline = newOutline(AoutlineClass);
+    if (!outline)
+        return OUTLINE_LOAD_UNKNOWN;
+    const int32_t result = reader(Afilename, Axy, *outline);
+    if (result == 0 && Aclosed && !outline->isClosed(OUTLINE_EPS)) {
+        if (TProcessLogInterface* log = application().processLog)
+            log->addWarning(text(TEXT_OUTLINE_NOT_CLOSED));
+        return OUTLINE_LOAD_NOT_CLOSED;
+    }
+    return result;
+}
+
+bool loadOutlinesByExtension(const std::string& Afilename, int Adimensions,
+                             const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
+    const TOutlinesFileReader reader = listReaders().get(upperExtension(Afilename), Adimensions);
+    if (!reader)
+        return false;
+    const int32_t result = reader(Afilename, Aoptions, outlines);
+    // 30: the file was read, an open outline was left out with its own warning.
+    if (result == 0 || result == OUTLINE_LOAD_NOT_CLOSED)
+        return true;
+    if (TProcessLogInterface* log = application().processLog)
+        log->addError(text("IDS_app_outlines_unreadable", Afilename, std::to_string(result)));
+    return false;
+}
+
+int32_t TDBOutline2d::load(const std::string& Afilename, bool Axy, TDBOutlineClass AoutlineClass,
+                           std::unique_ptr<TDBOutlineAbstract>& outline, bool Aclosed) {
+    return loadOutlineByExtension(Afilename, 2, Axy, AoutlineClass, outline, Aclosed);
+}
+
+int32_t TDBOutline3d::load(const std::string& Afilename, bool Axy, TDBOutlineClass AoutlineClass,
+                           std::unique_ptr<TDBOutlineAbstract>& outline, bool Aclosed) {
+    return loadOutlineByExtension(Afilename, 3, Axy, AoutlineClass, outline, Aclosed);
+}
+
+bool TDBOutlines::load2d(const std::string& Afilename, bool Axy, bool AautoOrientate, bool AautoClose,
+                         TDBOutlineClass AoutlineClass, bool Aclosed) {
+    return loadOutlinesByExtension(Afilename, 2, {Axy, AautoOrientate, AautoClose, Aclosed, AoutlineClass},
+                                   *this);
+}
+
+bool TDBOutlines::load3d(const std::string& Afilename, bool AautoOrientate, bool AautoClose,
+                         TDBOutlineClass AoutlineClass, bool Aclosed) {
+    // 3-D text files are read with x before y.
+    return loadOutlinesByExtension(Afilename, 3, {true, AautoOrientate, AautoClose, Aclosed, AoutlineClass},
+                                   *this);
+}
+
+} // namespace vx

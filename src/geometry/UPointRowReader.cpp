@@ -1,0 +1,43 @@
+#include "geometry/UPointRowReader.h"
+
+#include <algorithm>
+
+#include "core/UParser.h"
+#include "core/UProcessLogInterface.h"
+#include "resources/UApplication.h"
+#include "resources/UStringResource.h"
+
+namespace vx {
+
+bool TPointRowReader::readNumber(double& Avalue) {
+    Avalue = m_parser.getFloat();
+    const std::string& text = m_parser.str();
+    return std::any_of(text.begin(), text.end(), [](char Ac) { return Ac >= '0' && Ac <= '9'; });
+}
+
+bool TPointRowReader::readRow(int Acount, TFloat3d& point) {
+    point.zero();
+    if (m_skipLeading)
+        m_parser.skipColumn();
+    bool any = false;
+    for (int i = 0; i < Acount; ++i) {
+        if (i > 0)
+            m_parser.skipColumn();
+        any = readNumber(point.ind[i]) || any;
+    }
+    return any;
+}
+
+TRowsWithoutNumber::~TRowsWithoutNumber() {
+    if (m_count == 0)
+        return;
+    TProcessLogInterface* log = application().processLog;
+    if (log == nullptr)
+        return;
+    const std::string count = std::to_string(m_count);
+    TStringResourceInterface* strings = getStringResource();
+    log->addWarning(strings ? strings->getStringParameter("IDS_app_points_nonumber", count, m_filename)
+                            : "IDS_app_points_nonumber " + count + " " + m_filename);
+}
+
+} // namespace vx
