@@ -108,7 +108,10 @@ void writeVestra(benchmark::State& Astate) {
     TBBox3d box;
     const std::string path = benchFolder() + "/written.dgm";
     for (auto _ : Astate)
-        if (TVestraDGM::write(vertices, *indices, box, path) != 0)
+        if (TVestraDGM::write(
+                vertices,
+                {static_cast<const int32_t*>(indices->getDataPtr()), static_cast<size_t>(indices->maxind())},
+                box, path) != 0)
             Astate.SkipWithError("write failed");
     Astate.counters["triangles"] = grid.triangles();
     setPeakMemory(Astate);

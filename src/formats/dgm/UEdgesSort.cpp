@@ -54,10 +54,16 @@ void TEdgesSort::addTriangle(int32_t Ainda, int32_t Aindb, int32_t Aindc, int32_
 }
 
 void TEdgesSort::addTriangles(const TDBInt& Aindices) {
+    addTriangles({static_cast<const int32_t*>(Aindices.getDataPtr()), static_cast<size_t>(Aindices.maxind())},
+                 0);
+}
+
+void TEdgesSort::addTriangles(std::span<const int32_t> Aentries, int32_t Aoffset) {
     setManualsort(true);
-    checkIncDimension(Aindices.maxind());
-    for (int32_t i = 1; i < Aindices.maxind() - 1; i += 3)
-        addTriangle(Aindices.getItemData(i), Aindices.getItemData(i + 1), Aindices.getItemData(i + 2), i / 3);
+    checkIncDimension(static_cast<int32_t>(Aentries.size()));
+    for (size_t i = 0; i + 2 < Aentries.size(); i += 3)
+        addTriangle(Aentries[i] + Aoffset, Aentries[i + 1] + Aoffset, Aentries[i + 2] + Aoffset,
+                    static_cast<int32_t>(i / 3));
     setManualsort(false);
     auto* items = static_cast<TEdgesSortData*>(getDataPtr());
     std::sort(items, items + maxind(), pairLess);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "core/UDBArrays.h"
 #include "core/UDBObject.h"
@@ -65,6 +67,8 @@ public:
     void addTriangle(int32_t Ainda, int32_t Aindb, int32_t Aindc, int32_t Atind);
     // Every complete triple of the list as one triangle; the list's values are the vertex numbers.
     void addTriangles(const TDBInt& Aindices);
+    // The same over raw entries, each plus Aoffset (1 for lists that store 0-based numbers).
+    void addTriangles(std::span<const int32_t> Aentries, int32_t Aoffset);
 
     // The neighbouring triangle's edge across Astart -> Aend; null for an outer or unknown edge.
     const TEdgesSortData* getSiblingEdge(int32_t Astart, int32_t Aend) const;

@@ -35,7 +35,7 @@ void putField(uint8_t* Arecord, int32_t Aoffset, T Avalue) {
 // Reads Acount records of Asize bytes in blocks, handing each to Arecord; the number read whole.
 template <class Record>
 int64_t readRecords(TDataStreamInterface& Astream, int64_t Acount, int32_t Asize, const Record& Arecord) {
-    std::vector<uint8_t> block(static_cast<size_t>(BLOCK_SIZE / Asize) * Asize);
+    std::vector<uint8_t> block(static_cast<size_t>(std::min<int64_t>(Acount, BLOCK_SIZE / Asize)) * Asize);
     int64_t done = 0;
     while (done < Acount) {
         const int64_t wanted = std::min<int64_t>(Acount - done, BLOCK_SIZE / Asize);
@@ -116,19 +116,16 @@ int32_t TVestraDGM::load(const std::string& Afilename, TDBDGMVertices& vertices,
     }
 }
 
-int32_t TVestraDGM::write(std::span<const ToglVertexData> Avertices, const TDBInt& Aindices,
+int32_t TVestraDGM::write(std::span<const ToglVertexData> Avertices, std::span<const int32_t> Aindices,
                           const TBBox3d& Abox, const std::string& Afilename) {
-    if (!Aindices.hasData())
+    if (Aindices.empty())
         return DGM_RESULT_MISSING;
     TDataStreamFile stream(Afilename, STREAM_MODE_CREATE, 0);
     if (stream.error() != 0)
         return stream.error();
     const auto vertexCount = static_cast<int32_t>(Avertices.size());
-    TDBInt numbers(std::max(Aindices.maxind(), 1));
-    for (int32_t i = 1; i <= Aindices.maxind(); ++i)
-        numbers.add(Aindices.getItemData(i) + 1);
     TEdgesSort edges(64);
-    edges.addTriangles(numbers);
+    edges.addTriangles(Aindices, 1);
     TEdgesLines lines(64);
     edges.getOutEdges(lines);
     // Every vertex's boundary links and first triangle, found in one pass each instead of a
@@ -142,7 +139,7 @@ int32_t TVestraDGM::write(std::span<const ToglVertexData> Avertices, const TDBIn
     putField<int32_t>(header, 0, FORMAT_MARK);
     putField<int32_t>(header, 4, vertexCount);
     putField<int32_t>(header, 8, POINT_SIZE);
-    putField<int32_t>(header, 12, Aindices.maxind() / 3);
+    putField<int32_t>(header, 12, static_cast<int32_t>(Aindices.size() / 3));
     putField<int32_t>(header, 16, TRIANGLE_SIZE);
     const double box[6] = {Abox.min.x, Abox.max.x, Abox.min.y, Abox.max.y, Abox.min.z, Abox.max.z};
     std::memcpy(header + 24, box, sizeof box);
@@ -158,9 +155,9 @@ int32_t TVestraDGM::write(std::span<const ToglVertexData> Avertices, const TDBIn
         putField<int32_t>(record, 32, sibling.found ? sibling.trisucc : firstTriangles[v]);
         putField<int32_t>(record, 36, sibling.found ? sibling.tripred : firstTriangles[v]);
     }
-    for (int32_t i = 1; i < numbers.maxind() - 1; i += 3) {
-        const int32_t a = numbers.getItemData(i), b = numbers.getItemData(i + 1),
-                      c = numbers.getItemData(i + 2);
+    for (size_t i = 0; i + 2 < Aindices.size(); i += 3) {
+        // The tables hold 1-based vertex numbers.
+        const int32_t a = Aindices[i] + 1, b = Aindices[i + 1] + 1, c = Aindices[i + 2] + 1;
         uint8_t* record = out.next(TRIANGLE_SIZE);
         putField<int32_t>(record, 0, a - 1);
         putField<int32_t>(record, 4, b - 1);

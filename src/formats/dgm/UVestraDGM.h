@@ -6,7 +6,6 @@
 
 #include "core/ClassRegistry.h"
 #include "core/UBBox.h"
-#include "core/UDBArrays.h"
 #include "core/UoglVertexData.h"
 
 namespace vx {
@@ -29,7 +28,7 @@ public:
     // Writes the triangles Aindices (0-based vertex numbers, three per triangle) over the
     // vertices Avertices with the box Abox. 30 without triangles; a failed write gives the
     // stream's code and leaves an existing file as it was.
-    static int32_t write(std::span<const ToglVertexData> Avertices, const TDBInt& Aindices,
+    static int32_t write(std::span<const ToglVertexData> Avertices, std::span<const int32_t> Aindices,
                          const TBBox3d& Abox, const std::string& Afilename);
 };
 

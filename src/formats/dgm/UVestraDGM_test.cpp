@@ -17,6 +17,9 @@ struct TPlainMesh {
     std::vector<ToglVertexData> vertices;
     std::unique_ptr<TDBInt> indices = std::make_unique<TDBInt>();
     TBBox3d box;
+    std::span<const int32_t> span() const {
+        return {static_cast<const int32_t*>(indices->getDataPtr()), static_cast<size_t>(indices->maxind())};
+    }
 };
 
 TPlainMesh plainMesh(const test::TTerrainTestMesh& Amesh) {
@@ -89,7 +92,7 @@ TEST_P(VestraRandomTerrain, WrittenFileMatchesAnIndependentReaderAndReadsBack) {
     const TPlainMesh plain = plainMesh(mesh);
     test::TTempDir dir;
     const std::string file = dir.file("terrain.dgm");
-    ASSERT_EQ(TVestraDGM::write(plain.vertices, *plain.indices, plain.box, file), 0);
+    ASSERT_EQ(TVestraDGM::write(plain.vertices, plain.span(), plain.box, file), 0);
     const std::string verdict = test::runPython(VESTRA_JUDGE, {file});
     EXPECT_EQ(verdict.substr(0, 3), "OK ") << verdict;
     std::istringstream counts(verdict.substr(3));
@@ -135,7 +138,7 @@ TEST(VestraWrite, TwoTrianglesAndAnUnusedVertex) {
     plain.indices->add(4); // an incomplete triple is no triangle
     test::TTempDir dir;
     const std::string file = dir.file("two.dgm");
-    ASSERT_EQ(TVestraDGM::write(plain.vertices, *plain.indices, plain.box, file), 0);
+    ASSERT_EQ(TVestraDGM::write(plain.vertices, plain.span(), plain.box, file), 0);
     const std::string bytes = test::readFile(file);
     ASSERT_EQ(bytes.size(), 256u + 40u * 5 + 28u * 2);
     EXPECT_EQ(intAt(bytes, 4), 5);
@@ -160,14 +163,14 @@ TEST(VestraWrite, TwoTrianglesAndAnUnusedVertex) {
 TEST(VestraWrite, NoTrianglesGives30AndWriteFailuresAreReported) {
     test::TTempDir dir;
     TPlainMesh empty;
-    EXPECT_EQ(TVestraDGM::write(empty.vertices, *empty.indices, empty.box, dir.file("a.dgm")), 30);
+    EXPECT_EQ(TVestraDGM::write(empty.vertices, empty.span(), empty.box, dir.file("a.dgm")), 30);
 
     const TPlainMesh plain = plainMesh(test::makeTerrainTestMesh(8, 40, 40, 1.0));
-    EXPECT_EQ(TVestraDGM::write(plain.vertices, *plain.indices, plain.box, dir.file("no/such/a.dgm")), 12);
+    EXPECT_EQ(TVestraDGM::write(plain.vertices, plain.span(), plain.box, dir.file("no/such/a.dgm")), 12);
     // A full disk part-way through: the stream's error, and the old file stays whole.
     const std::string file = dir.write("old.dgm", "previous terrain");
     const test::TChildResult child = test::runWithFileSizeLimit(4096, [&] {
-        return std::to_string(TVestraDGM::write(plain.vertices, *plain.indices, plain.box, file));
+        return std::to_string(TVestraDGM::write(plain.vertices, plain.span(), plain.box, file));
     });
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.output, "22");
