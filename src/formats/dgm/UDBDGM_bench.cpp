@@ -178,8 +178,8 @@ void readREB(benchmark::State& Astate) {
         for (int32_t i = 0; i < count; ++i) {
             const double x = 3500000.0 + i % 1000 * 2.5, y = 5700000.0 + i / 1000 * 2.5,
                          z = 100.0 + i % 97 * 0.01;
-            std::fprintf(file, "30%18d%30s%10.3f%10.3f%10.3f\r\n", i + 1, "", x, y, z);
-            std::fprintf(csv, "%d,%.3f,%.3f,%.3f\n", i + 1, x, y, z);
+            std::fprintf(file, "30%18d%30s%10.2f%10.2f%10.3f\r\n", i + 1, "", x, y, z);
+            std::fprintf(csv, "%d,%.2f,%.2f,%.3f\n", i + 1, x, y, z);
         }
         std::fclose(csv);
         std::fclose(file);
