@@ -3,11 +3,11 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "platform/URegistry.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UStringResource.h"
 #include "ui/UMsgDlgForm.h"
-#include "ui/URegistry.h"
 #include "ui/UUiServices.h"
 
 #include <QColorDialog>

@@ -1,10 +1,10 @@
 #include "ui/UCommonDialogs.h"
 
+#include "platform/URegistry.h"
 #include "platform/USettingsStore.h"
 #include "resources/UApplication.h"
 #include "resources/UStringResource.h"
 #include "ui/UMsgDlgForm.h"
-#include "ui/URegistry.h"
 #include "ui/UUiServices.h"
 
 #include "RecordingProcessLog.h"

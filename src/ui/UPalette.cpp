@@ -1,5 +1,6 @@
 #include "ui/UPalette.h"
 
+#include "core/UInterfaceBackground.h"
 #include "ui/UForm.h"
 #include "ui/UUiServices.h"
 
@@ -29,8 +30,14 @@ TColor schemeFace, schemeFaceLight, schemeFaceShade, schemeHotBack, schemeHotTex
 
 namespace {
 
-// The light scheme is in place before anything reads the palette.
-[[maybe_unused]] const bool paletteReady = (initColors(true), true);
+int32_t mainBackground() {
+    return schemeMainBack;
+}
+
+// The light scheme is in place before anything reads the palette, and 3-D views without
+// a background of their own follow the palette's.
+[[maybe_unused]] const bool paletteReady =
+    (initColors(true), setInterfaceBackgroundFunction(&mainBackground), true);
 
 int32_t screenPpiOverride = 0;
 

@@ -1,5 +1,6 @@
 #include "ui/UPalette.h"
 
+#include "core/UInterfaceBackground.h"
 #include "ui/UForm.h"
 #include "ui/UUiServices.h"
 
@@ -66,6 +67,15 @@ TEST_F(PaletteTest, BothSchemesHoldTheirColours) {
         for (const Case& c : cases)
             EXPECT_EQ(*c.entry, light ? c.light : c.dark) << c.name << (light ? " light" : " dark");
     }
+}
+
+// 3-D views without a background colour of their own take the palette's, in either scheme.
+TEST_F(PaletteTest, ThreeDViewsFollowTheMainBackground) {
+    for (const bool light : {true, false}) {
+        initColors(light);
+        EXPECT_EQ(getInterfaceBackground(), schemeMainBack) << light;
+    }
+    EXPECT_NE(schemeMainBack, DEFAULT_INTERFACE_BACKGROUND) << "the dark scheme tells the two apart";
 }
 
 TEST(ColourArithmetic, Cases) {

@@ -5,14 +5,18 @@
 #include <utility>
 #include <vector>
 
+#include "core/UoglColor.h"
 #include "scene/objects/UoglEngineInterface.h"
+#include "scene/objects/UoglMaterials.h"
 
 namespace vx::test {
 
-// A render engine that only writes down the deletion notices it gets, in order, with the
-// address of the object named. It takes the current-engine slot for its lifetime and
-// empties it again. onNotice, when set, runs inside each notice, so a test can look at the
-// object while it must still be whole (under ASan a freed object would be caught there).
+// A render engine that only writes down what it is told: the deletion notices, in order,
+// with the address of the object named, and the materials made current. It takes the
+// current-engine slot for its lifetime and empties it again. onNotice, when set, runs
+// inside each notice, so a test can look at the object while it must still be whole
+// (under ASan a freed object would be caught there). Point materials are the registry's
+// colour materials with the symbol flags; text sizes are textSize everywhere.
 class TRecordingOglEngine : public ToglEngineInterface {
 public:
     TRecordingOglEngine() { setOglEngine(this); }
@@ -27,6 +31,15 @@ public:
     void event_deleteInstances(ToglInstanzStatic* Ainstances) override { note("instances", Ainstances); }
     void event_deleteTexture(ToglTexture* Atexture) override { note("texture", Atexture); }
 
+    void setMaterial(ToglMaterial* Amaterial, int32_t Alevelmin, int32_t Alevelmax) override {
+        materials.push_back({Amaterial, Alevelmin, Alevelmax});
+    }
+    ToglMaterial* getPointMaterial(const ToglColor& Acolor, int32_t Atype) override {
+        pointTypes.push_back(Atype);
+        return oglMaterials ? oglMaterials->addC(Acolor, 44, 1, 1.0f) : nullptr;
+    }
+    double getTextSize(const TFloat3d&) override { return textSize; }
+
     // How many notices of Akind named Aobject.
     int count(const std::string& Akind, const void* Aobject) const {
         int n = 0;
@@ -36,7 +49,14 @@ public:
         return n;
     }
 
+    struct TMaterialCall {
+        ToglMaterial* material;
+        int32_t levelmin, levelmax;
+    };
     std::vector<std::pair<std::string, const void*>> notices;
+    std::vector<TMaterialCall> materials;
+    std::vector<int32_t> pointTypes;
+    double textSize = 1;
     std::function<void(const std::string& Akind, const void* Aobject)> onNotice;
 
 private:

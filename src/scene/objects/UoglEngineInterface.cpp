@@ -1,11 +1,18 @@
 #include "scene/objects/UoglEngineInterface.h"
 
+#include "scene/objects/UoglMaterials.h"
+
 namespace vx {
 
 namespace {
 // Used from the main thread only, as the model and the engines are.
 ToglEngineInterface* g_oglEngine = nullptr;
 } // namespace
+
+ToglMaterial* ToglEngineInterface::getColorMaterial(const ToglColor& Acolor, uint16_t Aflags,
+                                                    float Alinewidth) {
+    return oglMaterials ? oglMaterials->addC(Acolor, Aflags, 1, Alinewidth) : nullptr;
+}
 
 ToglEngineInterface* getOglEngine() {
     return g_oglEngine;

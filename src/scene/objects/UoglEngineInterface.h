@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
+#include "scene/objects/types/UoglEngineFrustum.h"
+
 namespace vx {
+
+struct ToglColor;
 
 class ToglVertices;
 class ToglObjectIndices;
@@ -9,10 +15,11 @@ class ToglMaterial;
 class ToglInstanzStatic;
 class ToglTexture;
 
-// What a render engine must hear from the 3-D model: before a vertex list, index list,
-// mesh, material, instance list or texture is freed, the engine is told, so that it can
-// drop the buffers and graphics-library copies it keeps for it. The notice comes while
-// the object is still whole. The render engines implement this; the model only calls it.
+// What a render engine must hear from the 3-D model, and what the model's drawing code
+// asks of it. Before a vertex list, index list, mesh, material, instance list or texture
+// is freed, the engine is told, so that it can drop the buffers and graphics-library
+// copies it keeps for it; the notice comes while the object is still whole. The render
+// engines implement this; the model only calls it.
 class ToglEngineInterface {
 public:
     virtual ~ToglEngineInterface() = default;
@@ -23,6 +30,19 @@ public:
     virtual void event_deleteMaterial(ToglMaterial* Amaterial) = 0;
     virtual void event_deleteInstances(ToglInstanzStatic* Ainstances) = 0;
     virtual void event_deleteTexture(ToglTexture* Atexture) = 0;
+
+    // Makes Amaterial current for what is drawn next, with texture levels between the bounds
+    // (-1 as the upper bound: the texture's last level).
+    virtual void setMaterial(ToglMaterial* Amaterial, int32_t Alevelmin, int32_t Alevelmax) = 0;
+    // The registered untextured material of the colour and flags, blend mode 1.
+    ToglMaterial* getColorMaterial(const ToglColor& Acolor, uint16_t Aflags, float Alinewidth = 1.0f);
+    // The registered material of the engine's symbol texture Atype (1 to 5) in the colour.
+    virtual ToglMaterial* getPointMaterial(const ToglColor& Acolor, int32_t Atype) = 0;
+    // How large a text is drawn at a point, in world units, for the current camera.
+    virtual double getTextSize(const TFloat3d& Aposition) = 0;
+
+    // The viewing volume of the current render pass.
+    ToglEngineFrustum m_frustum;
 };
 
 // The current render engine: none until one registers itself, and none again after it

@@ -1,4 +1,4 @@
-#include "ui/URegistry.h"
+#include "platform/URegistry.h"
 
 #include "platform/USettingsStore.h"
 
