@@ -31,6 +31,23 @@ TFloat3d readCorner(TParser& Aparser, const TFloat3d& Ashift) {
     return makeFloat3d(corner.x + Ashift.x, corner.y + Ashift.y, corner.z + Ashift.z);
 }
 
+// Reads the three corner lines of a triangle, each opened by a mark that AcornerMark reads
+// and accepts, and adds the triangle; false at the first line without the mark.
+template <class Mark>
+bool readTriangle(TParser& Aparser, const TFloat3d& Ashift, const Mark& AcornerMark,
+                  TDBDGMVertices& Avertices, TDBDGMMesh& Amesh) {
+    TFloat3d corners[3];
+    for (int k = 0; k < 3; ++k) {
+        if (!AcornerMark())
+            return false;
+        corners[k] = readCorner(Aparser, Ashift);
+        if (k < 2)
+            Aparser.skipLine();
+    }
+    addTriangle(Avertices, Amesh, corners);
+    return true;
+}
+
 // Runs Aread over a tokenizer on Afilename. A file that cannot be opened gives the
 // stream's code, anything raised while reading 13; otherwise Aread's code, or the stream's
 // when Aread found nothing wrong.
@@ -77,15 +94,10 @@ int32_t TDBDGM::loadDRE(const std::string& Afilename) {
             Aparser.skipSpace();
             if (Aparser.getInt() == DRE_TRIANGLE) {
                 Aparser.skipLine();
-                TFloat3d corners[3];
-                for (int k = 0; k < 3; ++k) {
-                    if (Aparser.getInt() != DRE_CORNER)
-                        return DGM_RESULT_BAD_CONTENT;
-                    corners[k] = readCorner(Aparser, TFloat3d{});
-                    if (k < 2)
-                        Aparser.skipLine();
-                }
-                addTriangle(*m_vertices, *mesh, corners);
+                if (!readTriangle(
+                        Aparser, TFloat3d{}, [&] { return Aparser.getInt() == DRE_CORNER; }, *m_vertices,
+                        *mesh))
+                    return DGM_RESULT_BAD_CONTENT;
             }
             Aparser.skipLine();
         }
@@ -115,16 +127,12 @@ int32_t TDBDGM::loadSTL(const std::string& Afilename) {
             Aparser.skipLine();
             if (!loop)
                 return DGM_RESULT_BAD_CONTENT;
-            TFloat3d corners[3];
-            for (int k = 0; k < 3; ++k) {
+            const auto vertexMark = [&] {
                 Aparser.skipSpace();
-                if (Aparser.getIdent() != "vertex")
-                    return DGM_RESULT_BAD_CONTENT;
-                corners[k] = readCorner(Aparser, translation);
-                if (k < 2)
-                    Aparser.skipLine();
-            }
-            addTriangle(*m_vertices, *mesh, corners);
+                return Aparser.getIdent() == "vertex";
+            };
+            if (!readTriangle(Aparser, translation, vertexMark, *m_vertices, *mesh))
+                return DGM_RESULT_BAD_CONTENT;
             Aparser.skipLine();
         }
         return DGM_RESULT_OK;

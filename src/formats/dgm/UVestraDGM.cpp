@@ -79,8 +79,10 @@ int32_t TVestraDGM::load(const std::string& Afilename, TDBDGMVertices& vertices,
         TDataStreamFile stream(Afilename, STREAM_MODE_READ, 0);
         if (stream.error() != 0)
             return stream.error();
-        uint8_t header[HEADER_FIELDS_SIZE];
-        if (stream.readBuffer(HEADER_FIELDS_SIZE, header) != HEADER_FIELDS_SIZE)
+        // The header and its padding in one read: the records follow without a seek.
+        uint8_t header[HEADER_SIZE];
+        const int32_t headerRead = stream.readBuffer(HEADER_SIZE, header);
+        if (headerRead < HEADER_FIELDS_SIZE)
             return DGM_RESULT_BAD_CONTENT;
         const int32_t points = fieldAt<int32_t>(header, 4);
         const int32_t triangles = fieldAt<int32_t>(header, 12);
@@ -90,7 +92,7 @@ int32_t TVestraDGM::load(const std::string& Afilename, TDBDGMVertices& vertices,
         // The counts are only believed as far as the file holds records: a damaged header
         // must not make us reserve gigabytes.
         const int64_t size = stream.getSize();
-        if (size < HEADER_SIZE || !stream.setPosition(HEADER_SIZE))
+        if (headerRead < HEADER_SIZE)
             return DGM_RESULT_BAD_CONTENT;
         const int64_t pointsHeld = std::min<int64_t>(points, (size - HEADER_SIZE) / POINT_SIZE);
         vertices.checkIncDimension(static_cast<int32_t>(pointsHeld));

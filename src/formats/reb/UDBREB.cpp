@@ -34,10 +34,12 @@ bool isLineEnd(char32_t Ach) {
 
 // The rest of the current line as a whole record: two placeholder characters stand for the
 // record type already read, so that columns count from 1 as the card layouts give them.
-// Trailing blanks are not part of a record.
-std::string recordLine(TParser& Aparser) {
+// Point records are measured without trailing blanks (Atrim); triangle records by what the
+// line holds.
+std::string recordLine(TParser& Aparser, bool Atrim) {
     std::string record = "  " + Aparser.getLine();
-    record.erase(record.find_last_not_of(' ') + 1);
+    if (Atrim)
+        record.erase(record.find_last_not_of(' ') + 1);
     return record;
 }
 
@@ -201,7 +203,7 @@ bool addRecordPoint(TDBREBPoints& Apoints, std::string_view Aid, std::string_vie
 } // namespace
 
 int32_t TDBREBPoints::loadD30Line(TParser& Aparser, bool Axy) {
-    const std::string record = recordLine(Aparser);
+    const std::string record = recordLine(Aparser, true);
     if (record.size() != 80)
         return 0;
     return addRecordPoint(*this, column(record, 3, 20), column(record, 51, 60), column(record, 61, 70),
@@ -211,7 +213,7 @@ int32_t TDBREBPoints::loadD30Line(TParser& Aparser, bool Axy) {
 }
 
 int32_t TDBREBPoints::loadD45Line(TParser& Aparser, bool Axy) {
-    const std::string record = recordLine(Aparser);
+    const std::string record = recordLine(Aparser, true);
     // Field columns of the record lengths: number, two plan coordinates and height, for
     // the first point and, where the layout has one, the second.
     struct TLayout {
@@ -281,7 +283,7 @@ int32_t TDBREBPoints::loadPT(const std::string& Afilename, bool Axy) {
 // --- triangles ---------------------------------------------------------------------------
 
 int32_t TDBREBMesh::loadD58Line(TParser& Aparser, TDBREBPoints& Apoints) {
-    const std::string record = recordLine(Aparser);
+    const std::string record = recordLine(Aparser, false);
     if (record.size() < REB_TRIANGLE_LENGTH)
         return RESULT_BAD;
     const std::string_view corners[3] = {column(record, 21, 30), column(record, 31, 40),

@@ -198,6 +198,8 @@ TEST(REB, DamagedFilesKeepWhatWasRead) {
         {"triangle record too short", points + "58 1 2 3\r\n" + lines({type58("1", "2", "3")}), 13, 3, 0},
         {"bad point stops reading", points + lines({type30("4", "", "0", "0"), type58("1", "2", "3")}), 13, 3,
          0},
+        {"corners from the fields' starts, padded to 50",
+         points + "58" + std::string(18, ' ') + "1         2         3         \r\n", 0, 3, 1},
         {"binary garbage", std::string("\x00\xff\x35\x38\n\x01", 6), 0, 0, 0},
         {"no line end at the end", points + type58("1", "2", "3"), 0, 3, 1},
     };
