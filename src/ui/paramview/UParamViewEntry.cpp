@@ -634,15 +634,22 @@ std::string TParamViewEntry::ValueAsText() const {
     }
 }
 
+std::string TParamViewEntry::shownValue() const {
+    // A fixed mask, so that not even the length of a password shows.
+    if (secret && !m_data.m_text.empty())
+        return "********";
+    return ValueAsText();
+}
+
 std::string TParamViewEntry::AsText(bool AparamText) const {
     if (AparamText && typ() != pveGroup)
-        return text + "=" + ValueAsText();
-    return ValueAsText();
+        return text + "=" + shownValue();
+    return shownValue();
 }
 
 std::string TParamViewEntry::AsTextGroup(bool AparamText) const {
     if (typ() != pveGroup)
-        return hide ? std::string() : AsText(AparamText);
+        return hide || secret ? std::string() : AsText(AparamText);
     std::string result;
     for (const auto& child : m_childs) {
         const std::string part = child->AsTextGroup(AparamText);
@@ -1154,7 +1161,7 @@ void TParamViewEntry::drawValue(TCanvas& Acanvas, const TRect& Aarea, TColor Aco
         TCanvasHelper::drawTextBool(Acanvas, box, typ() == pveBool && m_data.m_bool, Acolor);
         return;
     }
-    std::string shown = ValueAsText();
+    std::string shown = shownValue();
     if (typ() == pveScript) {
         const size_t lineEnd = shown.find_first_of("\r\n");
         if (lineEnd != std::string::npos)

@@ -176,6 +176,8 @@ public:
     bool hide = false;
     bool enable = true;
     bool selected = false;
+    // A password: shown masked, edited without echo and left out of clipboard copies.
+    bool secret = false;
     int32_t typ() const { return m_data.m_type; }
     TParamViewEntryData& data() { return m_data; }
 
@@ -273,9 +275,12 @@ public:
 
     // --- text forms ---
     std::string ValueAsText() const;
+    // The value as the grid shows it: a secret's is masked.
+    std::string shownValue() const;
     // With AparamText the caption, "=" and the value (not for groups).
     std::string AsText(bool AparamText) const;
-    // A group: its children's texts joined by CR LF; another row: AsText, empty when hidden.
+    // A group: its children's texts joined by CR LF; another row: AsText, empty when hidden
+    // or secret.
     std::string AsTextGroup(bool AparamText) const;
     // Reads the value from a text; false (value unchanged) when the text does not read or
     // gives the same value.

@@ -552,6 +552,7 @@ void TParamViewOwn::makeControl(int32_t Ay) {
     resetControl();
     m_fillingControl = true;
     const auto useEdit = [&](const std::string& Atext) {
+        m_edit->setEchoMode(row->secret ? QLineEdit::Password : QLineEdit::Normal);
         m_edit->setText(QString::fromStdString(Atext));
         m_edit->setGeometry(m_split, Ay, R - m_split, m_lineheight - 1);
         m_control = m_edit;
@@ -980,13 +981,13 @@ void TParamViewOwn::runCommand(int32_t Acommand) {
         break;
     case pvoCommandCopyValuePoint:
     case pvoCommandCopyValueComma:
-        if (m_selected) {
+        if (m_selected && !m_selected->secret) {
             TDecimalSeparatorScope separator(Acommand == pvoCommandCopyValuePoint ? '.' : ',');
             toClipboard(m_selected->ValueAsText());
         }
         break;
     case pvoCommandCopyGroup:
-        if (m_selected)
+        if (m_selected && !m_selected->secret)
             toClipboard(m_selected->AsTextGroup(true));
         break;
     case pvoCommandPaste:

@@ -531,6 +531,49 @@ TEST_F(ParamViewOwnTest, CopyValueUsesTheAskedDecimalSeparatorOnlyForTheCopy) {
     }
 }
 
+TEST_F(ParamViewOwnTest, SecretRowsPaintAMaskEditWithoutEchoAndStayOutOfCopies) {
+    TParamViewEntry* group = add(row(pveGroup, "Login"));
+    group->expanded = true;
+    TParamViewEntry* user = add(row(pveText, "User"), group);
+    TParamViewEntry* password = add(row(pveText, "Password"), group);
+    password->secret = true;
+    user->setDataText("anna");
+
+    // Every password paints the same row, while other texts paint differently.
+    const auto rowImage = [this](int Arow) { return painted().copy(0, Arow * lh(), m_grid->width(), lh()); };
+    password->setDataText("abc");
+    const QImage shortPassword = rowImage(2);
+    password->setDataText("a much longer password");
+    EXPECT_EQ(rowImage(2), shortPassword);
+    const QImage userRow = rowImage(1);
+    user->setDataText("a much longer password");
+    EXPECT_NE(rowImage(1), userRow);
+    password->setDataText("");
+    EXPECT_NE(rowImage(2), shortPassword) << "an empty password shows as empty";
+    password->setDataText("abc");
+
+    press(m_grid, valueAt(2));
+    ASSERT_EQ(m_grid->control(), m_grid->edit());
+    EXPECT_EQ(m_grid->edit()->echoMode(), QLineEdit::Password);
+    m_grid->edit()->selectAll();
+    type(m_grid->edit(), "n3w");
+    EXPECT_EQ(password->getDataText(), "n3w");
+    press(m_grid, valueAt(1));
+    ASSERT_EQ(m_grid->control(), m_grid->edit());
+    EXPECT_EQ(m_grid->edit()->echoMode(), QLineEdit::Normal) << "the next row's editor echoes again";
+
+    m_grid->setSelected(group, false, false);
+    m_grid->runCommand(pvoCommandCopyGroup);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "User=a much longer password");
+    m_grid->setSelected(password, false, false);
+    QApplication::clipboard()->setText("before");
+    for (const int32_t command : {pvoCommandCopyValuePoint, pvoCommandCopyValueComma, pvoCommandCopyGroup}) {
+        m_grid->runCommand(command);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before") << command;
+    }
+    EXPECT_EQ(m_grid->search("n3w"), nullptr) << "a search does not find a password by its value";
+}
+
 TEST_F(ParamViewOwnTest, GroupCopiedAndPastedIntoAnotherGridGivesEqualValues) {
     const auto fill = [](TParamViewEntry& Agroup, bool Avalues) {
         Agroup.expanded = true;
