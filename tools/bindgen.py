@@ -397,7 +397,8 @@ def child_key(c, name):
     """The child-list key behind GetNumX: the name that GetXAt or AddX of the class uses."""
     singles = {m.name[3:-2] for m in c.methods if m.name.startswith("Get") and m.name.endswith("At")}
     singles |= {m.name[3:] for m in c.methods if m.name.startswith("Add")}
-    for candidate in (name, name[:-1], name[:-2]):
+    plural_y = name[:-3] + "y" if name.endswith("ies") else name
+    for candidate in (name, name[:-1], name[:-2], plural_y):
         if candidate in singles:
             return candidate
     return name[:-1] if name.endswith("s") else name

@@ -23,17 +23,6 @@
 namespace vx {
 namespace {
 
-// Installs a recording process log for one test.
-class TLogged {
-public:
-    TLogged() : m_saved(application().processLog) { application().processLog = &log; }
-    ~TLogged() { application().processLog = m_saved; }
-    test::TRecordingProcessLog log;
-
-private:
-    TProcessLogInterface* m_saved;
-};
-
 void expectPoints(const TDBFloat3d& Alist, const std::vector<TFloat3d>& Aexpected, double Aeps = 0.0,
                   const std::string& Awhat = {}) {
     ASSERT_EQ(Alist.maxind(), static_cast<int32_t>(Aexpected.size())) << Awhat;
@@ -179,7 +168,7 @@ TEST(Float3dFiles, CardLayoutWithDecimalCommaAndSemicolonColumns) {
 // A header without a comment mark and rows of blanks used to become points at the origin.
 TEST(Float3dFiles, RowsWithoutANumberAreSkippedAndCountedOnce) {
     test::TTempDir dir;
-    TLogged logged;
+    test::TApplicationLogScope logged;
     TDBFloat3d list;
     const std::string path = dir.write("header.xyz", "X Y Z\n1 2 3\n   \nEast North\n4 5 6\n");
     EXPECT_EQ(list.loadTXT(path, true), 0);
@@ -260,7 +249,7 @@ std::string ascLine(bool Astation, const std::string& Ax, const std::string& Ay,
 
 TEST(Float3dFiles, AscCardsInBothLayouts) {
     test::TTempDir dir;
-    TLogged logged;
+    test::TApplicationLogScope logged;
     const std::string text = "VERSION 7000\r\nDATEIHEADER-ANFANG\r\n  VERSION \"1\"\r\nDATEIHEADER-ENDE\r\n"
                              "# survey\r\n" +
                              ascLine(false, "4512345.678", "5412345.123", "123.456") +

@@ -61,7 +61,8 @@ public:
     void setId(int32_t Aid) { m_id = Aid; }
     bool swaped() const { return m_swaped; }
     void setSwaped(bool Aswaped) { m_swaped = Aswaped; }
-    bool isHole() const { return m_swaped; }
+    // Outlines whose class reads the hole flag the other way round override it.
+    virtual bool isHole() const { return m_swaped; }
     int32_t count() const { return maxind(); }
     // Where the id lives: sorted lists of outlines read their key through it.
     const int32_t* idData() const { return &m_id; }

@@ -10,9 +10,13 @@
 #include "core/UParser.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
+#include "engine/binding/polygons.h"
+#include "engine/binding/shapes.h"
+#include "engine/binding/values.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
 #include "geometry/UDBOutlines.h"
+#include "geometry/UEngineOutlineConversions.h"
 #include "geometry/UPointRowReader.h"
 #include "resources/UApplication.h"
 #include "resources/UStringResource.h"
@@ -63,6 +67,10 @@ TReaderTable<TOutlinesFileReader>& listReaders() {
             t[{".TXT", dims}] = [dims](const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
                                        TDBOutlines& outlines) {
                 return loadOutlinesTXT(Afilename, dims, Aoptions, outlines);
+            };
+            t[{".SHP", dims}] = [dims](const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
+                                       TDBOutlines& outlines) {
+                return loadOutlinesSHP(Afilename, dims, Aoptions, outlines);
             };
             t[{".C4DTXT", dims}] = [dims](const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
                                           TDBOutlines& outlines) {
@@ -168,6 +176,62 @@ int32_t loadOutlinesC4DTXT(const std::string& Afilename, int Adimensions, const 
     // The rows hold x, the height, then y.
     return loadTextOutlines(Afilename, Adimensions, Aoptions, outlines, true,
                             [](const TFloat3d& Ar) { return makeFloat3d(Ar.x, Ar.z, Ar.y); });
+}
+
+int32_t loadOutlinesSHP(const std::string& Afilename, int Adimensions, const TOutlineLoadOptions& Aoptions,
+                        TDBOutlines& outlines) {
+    const TLocation location(Afilename);
+    const std::unique_ptr<TShapeFile> file = TShapeFile::Factory::TryGet(&location);
+    if (!file)
+        return OUTLINE_LOAD_SHAPE_NOT_OPENED;
+    const TDBOutlineClass kind = Aoptions.outlineClass;
+    // Shape files carry no open areas: polygons are never closed by the gate here.
+    const auto add = [&](std::unique_ptr<TDBOutlineAbstract> Aoutline) {
+        outlines.addCheckedOrFree(Aoutline, Aoptions.closed, Aoptions.autoOrientate, false);
+    };
+    const int32_t count = file->GetNumObjects();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::unique_ptr<TShapeObject> object = file->LoadObject(i);
+        const std::unique_ptr<TShapeGeometry> geometry = object ? object->GetShapeGeometry() : nullptr;
+        if (!geometry)
+            continue;
+        const auto lines2d = [&] {
+            for (int32_t k = 0; k < geometry->GetNumPolylines2D(); ++k)
+                if (const auto line = geometry->GetPolyline2DAt(k))
+                    add(polyline2DToOutline(*line, kind));
+        };
+        const auto areas2d = [&] {
+            for (int32_t k = 0; k < geometry->GetNumPolygons2D(); ++k)
+                if (const auto polygon = geometry->GetPolygon2DAt(k))
+                    add(polygon2DToOutline(*polygon, kind));
+        };
+        const auto lines3d = [&] {
+            for (int32_t k = 0; k < geometry->GetNumPolylines3D(); ++k)
+                if (const auto line = geometry->GetPolyline3DAt(k))
+                    add(Adimensions == 3 ? polyline3DToOutline(*line, kind)
+                                         : polyline3DToOutlineXY(*line, kind));
+        };
+        const auto areas3d = [&] {
+            for (int32_t k = 0; k < geometry->GetNumPolygons3D(); ++k)
+                if (const auto polygon = geometry->GetPolygon3DAt(k))
+                    add(Adimensions == 3 ? polygon3DToOutline(*polygon, kind)
+                                         : polygon3DToOutlineXY(*polygon, kind));
+        };
+        // Plan lists take lines before areas; 3-D lists the plan elements before the
+        // spatial ones.
+        if (Adimensions == 3) {
+            lines2d();
+            areas2d();
+            lines3d();
+            areas3d();
+        } else {
+            lines2d();
+            lines3d();
+            areas2d();
+            areas3d();
+        }
+    }
+    return 0;
 }
 
 int32_t loadOutlineByExtension(const std::string& Afilename, int Adimensions, bool Axy,

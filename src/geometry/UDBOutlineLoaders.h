@@ -37,8 +37,8 @@ using TOutlineFileReader =
 using TOutlinesFileReader = std::function<int32_t(
     const std::string& Afilename, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines)>;
 
-// Formats whose readers live above the geometry (ground models, DXF, POL, HLG, single
-// outlines of text files) plug in here, by extension (".DXF"; either case) and by the
+// Formats whose readers live above the geometry (ground models, DXF, POL, HLG, NOI, single
+// outlines of text and shape files) plug in here, by extension (".DXF"; either case) and by the
 // kind of outline they fill (Adimensions 2 for plan outlines, 3 for 3-D ones). A second
 // registration replaces the first; an empty reader removes it.
 void registerOutlineFileReader(std::string_view Aextension, int Adimensions, TOutlineFileReader Areader);
@@ -63,5 +63,9 @@ int32_t loadOutlinesTXT(const std::string& Afilename, int Adimensions, const TOu
                         TDBOutlines& outlines);
 int32_t loadOutlinesC4DTXT(const std::string& Afilename, int Adimensions, const TOutlineLoadOptions& Aoptions,
                            TDBOutlines& outlines);
+// Every polyline and polygon of every record of a shape file, read through the engine;
+// 10 when the file cannot be opened.
+int32_t loadOutlinesSHP(const std::string& Afilename, int Adimensions, const TOutlineLoadOptions& Aoptions,
+                        TDBOutlines& outlines);
 
 } // namespace vx

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
+#include "core/UStrUtils.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
 #include "geometry/UDBOutlineLoaders.h"
@@ -16,16 +20,6 @@
 
 namespace vx {
 namespace {
-
-class TLogged {
-public:
-    TLogged() : m_saved(application().processLog) { application().processLog = &log; }
-    ~TLogged() { application().processLog = m_saved; }
-    test::TRecordingProcessLog log;
-
-private:
-    TProcessLogInterface* m_saved;
-};
 
 // The outlines of a list as rows of points (x, y, z; z 0 for plan outlines).
 std::vector<std::vector<TFloat3d>> pointsOf(const TDBOutlines& Alist) {
@@ -106,7 +100,7 @@ TEST(OutlineFiles, C4dRowsCarryANumberAndTheHeightInTheMiddle) {
 // An unmarked header row used to add a point at the origin to the first outline.
 TEST(OutlineFiles, RowsWithoutANumberAddNoPoint) {
     test::TTempDir dir;
-    TLogged logged;
+    test::TApplicationLogScope logged;
     TDBOutlines list;
     TOutlineLoadOptions options;
     options.outlineClass = TDBOutline2d::classInfo();
@@ -129,7 +123,7 @@ TEST(OutlineFiles, ListsPassTheImportGate) {
         EXPECT_GT(list.getOutline(1)->getArea(), 0); // turned counter-clockwise
     }
     {
-        TLogged logged;
+        test::TApplicationLogScope logged;
         TDBOutlines list;
         ASSERT_TRUE(list.load2d(path, true, true, false, TDBOutline2d::classInfo(), true));
         ASSERT_EQ(list.maxind(), 1); // only the closed triangle; the open ones are refused
@@ -140,7 +134,7 @@ TEST(OutlineFiles, ListsPassTheImportGate) {
 
 TEST(OutlineFiles, SingleOutlinesByExtension) {
     test::TTempDir dir;
-    TLogged logged;
+    test::TApplicationLogScope logged;
     // Small readers of the kind the format readers register: a closed square, an open line.
     registerOutlineFileReader(".noi", 2, [](const std::string&, bool Axy, TDBOutlineAbstract& outline) {
         outline.add(0, 0, 0);
@@ -200,7 +194,7 @@ TEST(OutlineFiles, SingleOutlinesByExtension) {
 
 TEST(OutlineFiles, ListsByExtension) {
     test::TTempDir dir;
-    TLogged logged;
+    test::TApplicationLogScope logged;
     int32_t polCalls = 0;
     registerOutlinesFileReader(
         ".pol", 3, [&](const std::string&, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
@@ -244,6 +238,108 @@ TEST(OutlineFiles, ListsByExtension) {
             errors.push_back(line.second);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find(missing), std::string::npos) << errors[0];
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// Shape files written by OGR from WKT; OGR then describes every ring as "area minx miny maxx
+// maxy points" (area signed as OGR's rings are stored: outer rings clockwise), holes marked.
+const char* const WRITE_SHAPES = R"(
+import sys
+from osgeo import ogr
+ogr.UseExceptions()
+folder = sys.argv[1]
+def write(name, kind, wkts):
+    ds = ogr.GetDriverByName('ESRI Shapefile').CreateDataSource(folder + '/' + name)
+    layer = ds.CreateLayer(name[:-4], geom_type=kind)
+    for wkt in wkts:
+        f = ogr.Feature(layer.GetLayerDefn())
+        f.SetGeometry(ogr.CreateGeometryFromWkt(wkt))
+        layer.CreateFeature(f)
+    ds = None
+write('areas.shp', ogr.wkbPolygon, ['POLYGON ((0 0,10 0,10 10,0 10,0 0),(2 2,2 4,4 4,4 2,2 2))',
+                                    'MULTIPOLYGON (((20 0,30 0,30 5,20 0)),((40 0,50 0,50 5,40 0)))'])
+write('lines.shp', ogr.wkbLineString, ['LINESTRING (0 0,1 1,2 0)'])
+write('heights.shp', ogr.wkbPolygon25D, ['POLYGON Z ((0 0 1,10 0 2,10 10 3,0 0 1))'])
+ds = ogr.Open(folder + '/areas.shp')
+for f in ds.GetLayer():
+    g = f.GetGeometryRef()
+    parts = [g] if g.GetGeometryType() == ogr.wkbPolygon else [g.GetGeometryRef(i) for i in range(g.GetGeometryCount())]
+    for p in parts:
+        for r in range(p.GetGeometryCount()):
+            ring = p.GetGeometryRef(r)
+            e = ring.GetEnvelope()
+            print('hole' if r else 'outer', abs(ring.GetArea()), e[0], e[2], e[1], e[3], ring.GetPointCount())
+)";
+
+TEST(OutlineFiles, ShapeFilesGiveOgrsRings) {
+    test::TTempDir dir;
+    const std::string described = test::runPython(WRITE_SHAPES, {dir.path()});
+    std::vector<std::string> expected;
+    std::istringstream lines(described);
+    for (std::string line; std::getline(lines, line);)
+        expected.push_back(line);
+    ASSERT_EQ(expected.size(), 4u) << described;
+
+    // The extension counts in either case.
+    for (const std::string ext : {"shp", "shx", "dbf"})
+        std::filesystem::copy_file(dir.file("areas." + ext), dir.file("upper." + upperCaseText(ext)));
+    for (const std::string name : {"areas.shp", "upper.SHP"}) {
+        TDBOutlines list;
+        ASSERT_TRUE(list.load2d(dir.file(name), true, false, false, TDBOutline2d::classInfo(), true)) << name;
+        std::vector<std::string> got;
+        for (int32_t k = 1; k <= list.maxind(); ++k) {
+            const TDBOutlineAbstract* o = list.getOutline(k);
+            TFloat2d mmin, mmax;
+            o->getMinMax(mmin, mmax);
+            EXPECT_TRUE(o->isClosed(OUTLINE_EPS)) << k;
+            EXPECT_GT(o->getArea(), 0) << k; // outer rings and holes both counter-clockwise
+            std::ostringstream line;
+            line << (o->isHole() ? "hole" : "outer") << " " << std::abs(o->getArea()) << " " << mmin.x << " "
+                 << mmin.y << " " << mmax.x << " " << mmax.y << " " << o->maxind();
+            got.push_back(line.str());
+        }
+        // OGR prints floats as Python does; compare through numbers.
+        ASSERT_EQ(got.size(), expected.size()) << name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            std::istringstream a(got[i]), b(expected[i]);
+            std::string ka, kb;
+            a >> ka;
+            b >> kb;
+            EXPECT_EQ(ka, kb) << i;
+            for (int v = 0; v < 6; ++v) {
+                double x = 0, y = 0;
+                a >> x;
+                b >> y;
+                EXPECT_DOUBLE_EQ(x, y) << name << " ring " << i << " value " << v;
+            }
+        }
+    }
+
+    TDBOutlines open;
+    ASSERT_TRUE(open.load2d(dir.file("lines.shp"), true, false, false, TDBOutline2d::classInfo(), false));
+    expectOutlines(open, {{P(0, 0), P(1, 1), P(2, 0)}}, "line");
+
+    TDBOutlines spatial;
+    ASSERT_TRUE(spatial.load3d(dir.file("heights.shp"), true, false, TDBOutline3d::classInfo(), true));
+    ASSERT_EQ(spatial.maxind(), 1);
+    TFloat3d min3, max3;
+    ASSERT_TRUE(spatial.getMinMax(min3, max3));
+    EXPECT_EQ(min3.z, 1);
+    EXPECT_EQ(max3.z, 3);
+    EXPECT_EQ(spatial.getOutline(1)->maxind(), 4);
+
+    test::TApplicationLogScope logged;
+    TDBOutlines none;
+    EXPECT_FALSE(none.load2d(dir.file("missing.shp"), true, false, false, TDBOutline2d::classInfo(), true));
+    TOutlineLoadOptions options;
+    options.outlineClass = TDBOutline2d::classInfo();
+    EXPECT_EQ(loadOutlinesSHP(dir.file("missing.shp"), 2, options, none), OUTLINE_LOAD_SHAPE_NOT_OPENED);
+    EXPECT_EQ(logged.log.getCount(PROCESSLOG_ERROR), 1);
 }
 
 } // namespace

@@ -33,17 +33,6 @@ std::unique_ptr<TDBOutlineAbstract> rect(double Ax0, double Ay0, double Ax1, dou
     return out;
 }
 
-// Installs a recording process log for one test.
-class TLogged {
-public:
-    TLogged() : m_saved(application().processLog) { application().processLog = &log; }
-    ~TLogged() { application().processLog = m_saved; }
-    test::TRecordingProcessLog log;
-
-private:
-    TProcessLogInterface* m_saved;
-};
-
 TEST(Outlines, PointAndRectangleTestsHonourHolesAndIslands) {
     TDBOutlines list;
     list.add(rect(0, 0, 10, 10).release());
@@ -127,7 +116,7 @@ TEST(Outlines, TheImportGateClosesOrientatesOrDropsWithAWarning) {
         {false, false, false, false, false, true, false, false} // open and may stay so
     };
     for (const TCase& c : cases) {
-        TLogged logged;
+        test::TApplicationLogScope logged;
         TDBOutlines list;
         std::unique_ptr<TDBOutlineAbstract> out = std::make_unique<TDBOutline2d>();
         const double y = c.clockwise ? -1 : 1;
@@ -204,7 +193,7 @@ TEST(Outlines, SplitRefusesSizesThatAreNoPositiveNumberOrMakeTooManyCells) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const double size : {0.0, -1.0, nan, inf, -inf, 1e-9, 4.9e-324}) {
-        TLogged logged;
+        test::TApplicationLogScope logged;
         TDBOutlines list;
         list.add(rect(0, 0, 250, 40).release());
         EXPECT_FALSE(list.split(size, TDBOutline2d::classInfo())) << size;

@@ -8,10 +8,13 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "core/UUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/UMorvexLog.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "engine/binding/ifc.h"
+#include "engine/binding/shapes.h"
 #include "resources/UResourceHooks.h"
 
 namespace vx {
@@ -259,6 +262,58 @@ void TDBParameterData::generateDataViewEntry(TDataViewEntry& Aroot) const {
     std::string name(getName());
     TDataViewEntry* folder = Aroot.makePathNameChild(name);
     folder->addChild(std::make_unique<TDataViewEntry>(0, DATAVIEW_VALUE, name, getString()));
+}
+
+namespace {
+
+// Integers and floats have columns of their own kind; every other value is written as text.
+TShapeDBFieldType shapeFieldType(int32_t Atype) {
+    switch (Atype) {
+    case PARAMETER_INT:
+        return TShapeDBFieldType_Int32;
+    case PARAMETER_FLOAT:
+        return TShapeDBFieldType_Float64;
+    default:
+        return TShapeDBFieldType_String;
+    }
+}
+
+} // namespace
+
+void TDBParameterData::appendFieldsToShape(TShapeWriter& Awriter) const {
+    const std::string name(getName());
+    const TShapeDBFieldType kind = shapeFieldType(m_type);
+    if (Awriter.HasField(name, kind))
+        return;
+    switch (kind) {
+    case TShapeDBFieldType_Int32:
+        Awriter.AppendField_Int32(name);
+        break;
+    case TShapeDBFieldType_Float64:
+        Awriter.AppendField_Float64(name);
+        break;
+    default:
+        Awriter.AppendField_UString(name);
+        break;
+    }
+}
+
+void TDBParameterData::writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const {
+    const std::string name(getName());
+    const TShapeDBFieldType kind = shapeFieldType(m_type);
+    if (!Awriter.HasField(name, kind))
+        return;
+    switch (kind) {
+    case TShapeDBFieldType_Int32:
+        Awriter.SetValue_Int32(name, AshapeId, m_int);
+        break;
+    case TShapeDBFieldType_Float64:
+        Awriter.SetValue_Float64(name, AshapeId, m_float);
+        break;
+    default:
+        Awriter.SetValue_UString(name, AshapeId, getString());
+        break;
+    }
 }
 
 void TDBParameterData::writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const {
@@ -599,10 +654,64 @@ void TDBParameters::generateDataViewEntry(TDataViewEntry& root) const {
         getItemData(i)->generateDataViewEntry(root);
 }
 
+std::unique_ptr<TIfcProperty> TDBParameterData::generateIfcProperty(std::string& setName) const {
+    const std::string_view name = getName();
+    const size_t slash = name.rfind('\\');
+    setName = slash == std::string_view::npos ? std::string() : std::string(name.substr(0, slash));
+    const std::string property(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    switch (m_type) {
+    case PARAMETER_TEXT:
+        return TIfcProperty::Factory::Get(property, std::string(getText()));
+    case PARAMETER_INT:
+        return TIfcProperty::Factory::Get(property, m_int);
+    case PARAMETER_FLOAT:
+        return TIfcProperty::Factory::Get(property, m_float);
+    case PARAMETER_STAMP:
+        return TIfcProperty::Factory::Get(property, getString());
+    case PARAMETER_BOOL:
+        return TIfcProperty::Factory::Get(property, m_bool);
+    default:
+        return nullptr;
+    }
+}
+
+void TDBParameters::appendFieldsToShape(TShapeWriter& Awriter) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getItemData(i)->appendFieldsToShape(Awriter);
+}
+
+void TDBParameters::writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getItemData(i)->writeToShape(AshapeId, Awriter);
+}
+
 void TDBParameters::writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const {
     for (int32_t i = 1; i <= maxind(); ++i)
         if (getItemData(i)->m_source != PARAMETER_SOURCE_NO_EXPORT)
             getItemData(i)->writeToBIMObject(AsetName, AbimObject);
+}
+
+void TDBParameters::generateToIFCPropertySets(const std::string& Aname,
+                                              std::vector<std::unique_ptr<TIfcPropertySet>>& sets) const {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TDBParameterData& parameter = *getItemData(i);
+        if (parameter.m_source == PARAMETER_SOURCE_NO_EXPORT)
+            continue;
+        std::string setName;
+        std::unique_ptr<TIfcProperty> property = parameter.generateIfcProperty(setName);
+        if (!property)
+            continue;
+        if (setName.empty())
+            setName = Aname.empty() ? "Properties" : Aname;
+        auto it = std::find_if(sets.begin(), sets.end(), [&](const std::unique_ptr<TIfcPropertySet>& Aset) {
+            return Aset->GetName() == setName;
+        });
+        if (it == sets.end()) {
+            sets.push_back(TIfcPropertySet::Factory::Get(newGuid(), setName));
+            it = sets.end() - 1;
+        }
+        (*it)->AddProperty(property.get());
+    }
 }
 
 void TDBParameters::replace(std::string_view Afrom, std::string_view Ato) {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/UDBSort.h"
 
@@ -15,7 +17,10 @@ namespace vx {
 
 class TXMLTag;
 class TBIMObject;
+class TIfcProperty;
+class TIfcPropertySet;
 class TDataViewEntry;
+class TShapeWriter;
 
 inline constexpr int32_t PARAMETER_NONE = -1;
 inline constexpr int32_t PARAMETER_TEXT = 0;
@@ -86,6 +91,15 @@ struct TDBParameterData {
     void save(TXMLTag& Axmltag) const;
     void generateDataViewEntry(TDataViewEntry& Aroot) const;
     void writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const;
+    // A new engine property of the value under the name's last backslash part; setName
+    // receives what stands before it (empty without a backslash). Null for a parameter
+    // without a value.
+    std::unique_ptr<TIfcProperty> generateIfcProperty(std::string& setName) const;
+    // The shape-file column of the parameter, added unless the writer has one of its name
+    // and kind; the value into it for object AshapeId (texts for stamps, Booleans and
+    // parameters without value).
+    void appendFieldsToShape(TShapeWriter& Awriter) const;
+    void writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const;
 
     // The test of isValue on the attributes of a "parameter" element.
     static bool isValue(const TXMLTag& Axmltag, std::string_view Avalue);
@@ -163,6 +177,14 @@ public:
 
     void generateDataViewEntry(TDataViewEntry& root) const;
     void writeToBIMObject(const std::string& AsetName, TBIMObject& AbimObject) const;
+    // Adds every exported parameter as a property to the set its name's folder part names
+    // (Aname for a name without folder, "Properties" when that is empty too), taking a
+    // set of that name from sets or appending a new one.
+    void generateToIFCPropertySets(const std::string& Aname,
+                                   std::vector<std::unique_ptr<TIfcPropertySet>>& sets) const;
+    // Every parameter as a column of a shape file, and its values as object AshapeId's.
+    void appendFieldsToShape(TShapeWriter& Awriter) const;
+    void writeToShape(int32_t AshapeId, TShapeWriter& Awriter) const;
     void replace(std::string_view Afrom, std::string_view Ato);
     void load(const TXMLTag& Axmltag);
     void save(TXMLTag& Axmltag) const;

@@ -14,6 +14,7 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/UMorvexEvents.h"
+#include "engine/binding/ifc.h"
 #include "resources/UResourceHooks.h"
 
 namespace vx {
@@ -407,6 +408,72 @@ TEST(Parameters, WrittenIntoABimObjectAndReadBackFromTheSavedFile) {
         "Set\\Anzahl|20|12\nSet\\Breite|200|0.75\n"
         "Set\\Datum|3000|X'E7070B000400020008001E0000000000'\n"
         "Set\\Pset_Material|1000|'Lärche'\nSet\\Sichtbar|2000|1\n");
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// The sets as "set: name=type:value" lines, in set and property order.
+std::vector<std::string> describeSets(const std::vector<std::unique_ptr<TIfcPropertySet>>& Asets) {
+    std::vector<std::string> out;
+    for (const auto& set : Asets)
+        for (int32_t i = 0; i < set->GetNumProperties(); ++i) {
+            const auto p = set->GetPropertyAt(i);
+            std::string value;
+            switch (p->GetValueType()) {
+            case TIfcPropertyType_Bool:
+                value = p->GetBool() ? "true" : "false";
+                break;
+            case TIfcPropertyType_Int32:
+                value = std::to_string(p->GetInt32());
+                break;
+            case TIfcPropertyType_Float64:
+                value = floatToStr(p->GetFloat64(), 8);
+                break;
+            default:
+                value = p->GetUString();
+            }
+            out.push_back(set->GetName() + ": " + p->GetName() + "=" + std::to_string(p->GetValueType()) +
+                          ":" + value);
+        }
+    return out;
+}
+
+TEST(Parameters, IfcPropertySetsNamedAfterTheNameFolders) {
+    TDBParameters params;
+    params.addSetParameterText("Pset_Wall\\Material", "Beton", 0, true, true, 0);
+    params.addSetParameterInt("Pset_Wall\\Layers", 3, 0, true, true, 0);
+    params.addSetParameterFloat("A\\B\\Width", 0.25, 3, 0, true, true, 0);
+    params.addSetParameterBool("Visible", false, 0, true, true, 0);
+    params.addSetParameterStamp("Surveyed", stampOf(2024, 5, 17, 13, 45), 0, true, true, 0);
+    params.addSetParameterText("Hidden", "not exported", 0, true, true, PARAMETER_SOURCE_NO_EXPORT);
+    params.addParameter("NoValue", 0, true, true, 0);
+
+    std::vector<std::unique_ptr<TIfcPropertySet>> sets;
+    // A set of the same name that is present already is filled, not doubled.
+    sets.push_back(TIfcPropertySet::Factory::Get(GUID_NULL, "Pset_Wall"));
+    params.generateToIFCPropertySets("Element", sets);
+    const std::vector<std::string> expected = {
+        "Pset_Wall: Layers=1:3",    "Pset_Wall: Material=3:Beton",
+        "A\\B: Width=2:0.25",       "Element: Surveyed=3:" + dateTimeToStr(stampOf(2024, 5, 17, 13, 45), 3),
+        "Element: Visible=0:false",
+    };
+    EXPECT_EQ(describeSets(sets), expected);
+    for (const auto& set : sets) {
+        if (set->GetName() != "Pset_Wall") {
+            EXPECT_NE(set->GetID(), GUID_NULL) << set->GetName();
+        }
+    }
+
+    // Without a name of its own the list's parameters go to "Properties".
+    TDBParameters plain;
+    plain.addSetParameterInt("Count", 1, 0, true, true, 0);
+    std::vector<std::unique_ptr<TIfcPropertySet>> fresh;
+    plain.generateToIFCPropertySets("", fresh);
+    EXPECT_EQ(describeSets(fresh), std::vector<std::string>{"Properties: Count=1:1"});
 }
 
 } // namespace

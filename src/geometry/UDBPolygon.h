@@ -33,7 +33,8 @@ public:
     virtual void add(int32_t Aid) = 0;
     // After vertex Aind (0 = in front).
     virtual void insert(int32_t Aind, int32_t Aid) = 0;
-    bool isArea() const { return isClosed(OUTLINE_EPS); }
+    // Kinds that know what they hold (shape polygons) answer without looking at the points.
+    virtual bool isArea() const { return isClosed(OUTLINE_EPS); }
     // How many vertices hold the id.
     int32_t getReferenceCount(int32_t Aid) const;
 

@@ -11,6 +11,8 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
+#include "core/UUtils.h"
+#include "engine/binding/ifc.h"
 #include "geometry/UDBParameters.h"
 #include "platform/CodePage.h"
 
@@ -45,12 +47,6 @@ bool compareRule(const T& Aa, int32_t Aoperator, const T& Ab) {
     default:
         return false;
     }
-}
-
-TGUID newGuid() {
-    TGUID id{};
-    createGuid(id);
-    return id;
 }
 
 // A CSV field as written: in double quotes, inner quotes doubled.
@@ -426,8 +422,14 @@ void TDBShapeFields::loadFromStream(TDataStreamInterface& Astream) {
         else
             id = newGuid();
         auto field = createField(id, className);
-        if (!field || Astream.error() != 0)
-            break; // an unknown kind: what follows cannot be read
+        if (Astream.error() != 0)
+            break;
+        if (!field) {
+            // An unknown kind: what follows cannot be read, and whoever reads on after this
+            // table must not take its remains for their own data.
+            Astream.setError(STREAM_ERROR_READ);
+            break;
+        }
         field->loadFromStream(Astream);
         addField(std::move(field));
     }
@@ -440,6 +442,18 @@ void TDBShapeFields::writeToStream(TDataStreamInterface& Astream) const {
         Astream.writeGuid(getField(i)->id());
         getField(i)->writeToStream(Astream);
     }
+}
+
+std::unique_ptr<TIfcProperty> TDBShapeFieldString::getIFCProperty(int32_t Aind) const {
+    return TIfcProperty::Factory::Get(name(), getString(Aind));
+}
+
+std::unique_ptr<TIfcProperty> TDBShapeFieldInteger::getIFCProperty(int32_t Aind) const {
+    return TIfcProperty::Factory::Get(name(), getInteger(Aind));
+}
+
+std::unique_ptr<TIfcProperty> TDBShapeFieldFloat::getIFCProperty(int32_t Aind) const {
+    return TIfcProperty::Factory::Get(name(), getFloat(Aind));
 }
 
 } // namespace vx

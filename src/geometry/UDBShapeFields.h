@@ -16,6 +16,7 @@ namespace vx {
 
 class TDataStreamInterface;
 class TDBParameters;
+class TIfcProperty;
 class TTextOutput;
 
 // Rule operators of evaluate: the stored value stands on the left.
@@ -55,6 +56,8 @@ public:
     virtual bool evaluate(int32_t Aind, int32_t Aoperator, const std::string& Avalue) const = 0;
     // Writes the value into the parameter list under the column's name.
     virtual void copyTo(int32_t Aind, TDBParameters& Aparameters) const = 0;
+    // Value Aind as a new engine property named after the column, of the column's type.
+    virtual std::unique_ptr<TIfcProperty> getIFCProperty(int32_t Aind) const = 0;
     virtual void loadFromStream(TDataStreamInterface& Astream);
     virtual void writeToStream(TDataStreamInterface& Astream) const;
 
@@ -87,6 +90,7 @@ public:
     int32_t search(const std::string& Adata) const override { return m_strings.getIndexUpper(Adata); }
     bool evaluate(int32_t Aind, int32_t Aoperator, const std::string& Avalue) const override;
     void copyTo(int32_t Aind, TDBParameters& Aparameters) const override;
+    std::unique_ptr<TIfcProperty> getIFCProperty(int32_t Aind) const override;
     std::string getString(int32_t Aind) const { return getDataString(Aind); }
 
 protected:
@@ -111,6 +115,7 @@ public:
     bool evaluate(int32_t Aind, int32_t Aoperator, const std::string& Avalue) const override;
     bool evaluate(int32_t Aind, int32_t Aoperator, int32_t Avalue) const;
     void copyTo(int32_t Aind, TDBParameters& Aparameters) const override;
+    std::unique_ptr<TIfcProperty> getIFCProperty(int32_t Aind) const override;
     int32_t getInteger(int32_t Aind) const { return m_ints.getItemData(Aind); }
 
 protected:
@@ -135,6 +140,7 @@ public:
     bool evaluate(int32_t Aind, int32_t Aoperator, const std::string& Avalue) const override;
     bool evaluate(int32_t Aind, int32_t Aoperator, double Avalue) const;
     void copyTo(int32_t Aind, TDBParameters& Aparameters) const override;
+    std::unique_ptr<TIfcProperty> getIFCProperty(int32_t Aind) const override;
     double getFloat(int32_t Aind) const { return *m_floats.getItemData(Aind); }
 
 protected:

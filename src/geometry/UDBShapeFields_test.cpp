@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "core/UDataStream.h"
+#include "engine/binding/ifc.h"
 #include "geometry/UDBParameters.h"
 
 namespace vx {
@@ -240,6 +241,33 @@ TEST(ShapeFields, CsvLinesAndEmptyInput) {
     EXPECT_EQ(test::readFile(out), "\xEF\xBB\xBF"); // the mark only: no header without records
     TDBShapeFields missing;
     EXPECT_EQ(missing.loadCSV(dir.file("fehlt.csv")), 10);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(ShapeFields, IfcPropertiesOfTheColumnsType) {
+    TDBShapeFieldString text(guidOf(1), "Nutzung");
+    text.addData("Wald \xC3\xBC");
+    TDBShapeFieldInteger count(guidOf(2), "Anzahl");
+    count.addData(-12);
+    TDBShapeFieldFloat area(guidOf(3), "Flaeche");
+    area.addData(1234.5625);
+    const auto t = text.getIFCProperty(1);
+    EXPECT_EQ(t->GetName(), "Nutzung");
+    EXPECT_EQ(t->GetValueType(), TIfcPropertyType_UString);
+    EXPECT_EQ(t->GetUString(), "Wald \xC3\xBC");
+    const auto i = count.getIFCProperty(1);
+    EXPECT_EQ(i->GetName(), "Anzahl");
+    EXPECT_EQ(i->GetValueType(), TIfcPropertyType_Int32);
+    EXPECT_EQ(i->GetInt32(), -12);
+    const auto f = area.getIFCProperty(1);
+    EXPECT_EQ(f->GetName(), "Flaeche");
+    EXPECT_EQ(f->GetValueType(), TIfcPropertyType_Float64);
+    EXPECT_EQ(f->GetFloat64(), 1234.5625);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/UProcessLogInterface.h"
+#include "resources/UApplication.h"
 
 namespace vx::test {
 
@@ -32,6 +33,20 @@ public:
 
     std::vector<std::pair<int32_t, std::string>> lines;
     std::vector<int32_t> codes;
+};
+
+// Installs a recording log as the application's process log for one scope.
+class TApplicationLogScope {
+public:
+    TApplicationLogScope() : m_saved(application().processLog) { application().processLog = &log; }
+    ~TApplicationLogScope() { application().processLog = m_saved; }
+    TApplicationLogScope(const TApplicationLogScope&) = delete;
+    TApplicationLogScope& operator=(const TApplicationLogScope&) = delete;
+
+    TRecordingProcessLog log;
+
+private:
+    TProcessLogInterface* m_saved;
 };
 
 } // namespace vx::test

@@ -7,6 +7,7 @@
 
 #include "RecordingOglEngine.h"
 #include "core/UDBSort.h"
+#include "core/UDataStream.h"
 #include "scene/objects/UoglMaterials.h"
 
 namespace vx {
@@ -47,6 +48,8 @@ public:
     }
     std::string getString() const override { return m_name; }
     std::string getInfo(int32_t) const override { return "info " + m_name; }
+    void loadFromStream(TDataStreamInterface& Astream) override { Astream.readWideStr(m_name); }
+    void writeToStream(TDataStreamInterface& Astream) const override { Astream.writeWideStr(m_name); }
 
 private:
     std::string m_name;
