@@ -1,0 +1,45 @@
+#pragma once
+// Files for the targets whose readers take a file name: one private folder per fuzzing
+// process, files in it rewritten for every input.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace vx::fuzz {
+
+inline const std::string& inputFolder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/fuzz_input_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder;
+}
+
+// Writes the bytes to Aname in the folder and gives its path.
+inline std::string writeInput(const std::string& Aname, const void* Adata, size_t Asize) {
+    const std::string path = inputFolder() + "/" + Aname;
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(Adata, 1, Asize, file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+inline void check(bool Acondition) {
+    if (!Acondition)
+        std::abort();
+}
+
+// A model of a triangle-list reader: at most one mesh, three vertices of its own per triangle.
+template <class Model>
+void checkOwnCorners(const Model& Adgm) {
+    const int32_t entries = Adgm.getMeshCount() > 0 ? Adgm.getMesh(1)->maxind() : 0;
+    check(Adgm.getMeshCount() <= 1 && entries == Adgm.vertices().maxind() && entries % 3 == 0);
+}
+
+} // namespace vx::fuzz

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+class TDBDGM;
+class TDBOutlineAbstract;
+
+// A source with several outlines of which the first one is taken.
+inline constexpr int32_t TEXT_OUTLINE_FIRST_TAKEN = 197591450;
+
+// The first boundary of a ground model that holds points into Aoutline (3-D points for a
+// 3-D outline, else plan points); ids without a vertex are skipped. A further boundary is
+// reported as a warning naming the model. Always 0.
+int32_t importOutlineDGM(const TDBDGM& Adgm, TDBOutlineAbstract& Aoutline);
+
+} // namespace vx

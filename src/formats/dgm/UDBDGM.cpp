@@ -1,0 +1,175 @@
+#include "formats/dgm/UDBDGM.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/UStrUtils.h"
+#include "core/UUtils.h"
+
+namespace vx {
+
+VX_REGISTER_CLASS(TDBDGMVertices, TDBAbstractSortInt)
+VX_REGISTER_CLASS(TDBDGMRoot, TObject)
+VX_REGISTER_CLASS(TDBDGMMesh, TDBInt)
+VX_REGISTER_CLASS(TDBDGM, TObject)
+
+// --- vertices ----------------------------------------------------------------------------
+
+TDBDGMVertices::TDBDGMVertices(int32_t Aautoinc) : TDBAbstractSortInt(sizeof(TDBDGMVertexData), Aautoinc) {
+    setManualsort(true);
+    setAllowdouble(true);
+}
+
+void TDBDGMVertices::add(int32_t Aid, const TFloat3d& Avertex) {
+    const TDBDGMVertexData item{Aid, Avertex};
+    addItem(&item);
+    m_needResort = true;
+}
+
+void TDBDGMVertices::add(int32_t Aid, double Ax, double Ay, double Az) {
+    add(Aid, makeFloat3d(Ax, Ay, Az));
+}
+
+int32_t TDBDGMVertices::add(const TFloat3d& Avertex) {
+    const int32_t id = maxind() + 1;
+    add(id, Avertex);
+    return id;
+}
+
+void TDBDGMVertices::sortIfNeeded() const {
+    if (!m_needResort)
+        return;
+    m_needResort = false;
+    auto* self = const_cast<TDBDGMVertices*>(this);
+    // Readers mostly append ascending ids: one pass proves the order and spares the sort.
+    auto* items = static_cast<TDBDGMVertexData*>(self->getDataPtr());
+    const auto less = [](const TDBDGMVertexData& Aa, const TDBDGMVertexData& Ab) { return Aa.id < Ab.id; };
+    if (!std::is_sorted(items, items + maxind(), less))
+        std::sort(items, items + maxind(), less);
+}
+
+int32_t TDBDGMVertices::searchIndex(const int32_t& Akey) const {
+    sortIfNeeded();
+    return TDBAbstractSortInt::searchIndex(Akey);
+}
+
+int32_t TDBDGMVertices::searchIndexMode(const int32_t& Akey, uint16_t Amode) const {
+    sortIfNeeded();
+    return TDBAbstractSortInt::searchIndexMode(Akey, Amode);
+}
+
+bool TDBDGMVertices::getVertexId(int32_t Aid, TFloat2d& vertex) const {
+    const int32_t ind = searchIndex(Aid);
+    if (!checkIndex(ind))
+        return false;
+    vertex = getItemVertex(ind)->f2d;
+    return true;
+}
+
+bool TDBDGMVertices::getVertexId(int32_t Aid, TFloat3d& vertex) const {
+    const int32_t ind = searchIndex(Aid);
+    if (!checkIndex(ind))
+        return false;
+    vertex = *getItemVertex(ind);
+    return true;
+}
+
+bool TDBDGMVertices::getMinMax(TFloat3d& min, TFloat3d& max) const {
+    if (!hasData()) {
+        min.zero();
+        max.zero();
+        return false;
+    }
+    min = max = *getItemVertex(1);
+    for (int32_t i = 2; i <= maxind(); ++i) {
+        const TFloat3d& p = *getItemVertex(i);
+        for (int k = 0; k < 3; ++k) {
+            min.ind[k] = std::min(min.ind[k], p.ind[k]);
+            max.ind[k] = std::max(max.ind[k], p.ind[k]);
+        }
+    }
+    return true;
+}
+
+bool TDBDGMVertices::getMinMax(TFloat2d& min, TFloat2d& max) const {
+    TFloat3d min3;
+    TFloat3d max3;
+    const bool found = getMinMax(min3, max3);
+    min = min3.f2d;
+    max = max3.f2d;
+    return found;
+}
+
+// --- material, root, mesh ----------------------------------------------------------------
+
+void TDBDGMMeshMaterial::zero() {
+    m_color.white(0);
+    m_texture.clear();
+    m_isMaterial = false;
+}
+
+void TDBDGMMeshMaterial::init(const ToglColor& Acolor) {
+    m_color = Acolor;
+    m_isMaterial = true;
+}
+
+void TDBDGMMeshMaterial::init(const ToglColor& Acolor, const std::string& Atexture) {
+    init(Acolor);
+    m_texture = Atexture;
+}
+
+TDBDGMRoot::TDBDGMRoot() : m_id(newGuid()) {}
+
+TDBDGMMesh::TDBDGMMesh(int32_t Atype, int32_t Aautoinc) : TDBInt(Aautoinc), m_id(newGuid()), m_type(Atype) {
+    m_material.zero();
+}
+
+// --- ground model ------------------------------------------------------------------------
+
+TDBDGM::TDBDGM(const std::string& Aname)
+    : m_name(Aname), m_vertices(std::make_unique<TDBDGMVertices>(65536)),
+      m_roots(std::make_unique<TDBObjectBase>(64)), m_meshs(std::make_unique<TDBObjectBase>(64)),
+      m_parameters(std::make_unique<TDBSortGuidObjectMap>(true, 64)) {}
+
+TDBDGM::~TDBDGM() = default;
+
+void TDBDGM::reset() {
+    m_name.clear();
+    m_vertices->reset();
+    m_meshs->reset();
+}
+
+std::unique_ptr<TDBDGMMesh> TDBDGM::createMesh(int32_t Atype) {
+    return std::make_unique<TDBDGMMesh>(Atype, 16384);
+}
+
+void TDBDGM::addMeshIfFilled(std::unique_ptr<TDBDGMMesh> Amesh) {
+    if (Amesh->hasData())
+        m_meshs->add(Amesh.release());
+}
+
+int32_t TDBDGM::load(const std::string& Afilename, bool Aboundaries, std::unique_ptr<TDBDGM>& dgm, bool Axy) {
+    const std::string ext = upperCaseText(std::filesystem::path(Afilename).extension().string());
+    using TReader = int32_t (*)(TDBDGM&, const std::string&, bool, bool);
+    TReader reader = nullptr;
+    if (ext == ".LANDXML" || ext == ".XML")
+        reader = [](TDBDGM& Adgm, const std::string& Aname, bool Abounds, bool Aaxy) {
+            return Adgm.loadLandXML(Aname, Abounds, Aaxy);
+        };
+    else if (ext == ".DRE")
+        reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadDRE(Aname); };
+    else if (ext == ".STL")
+        reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadSTL(Aname); };
+    else if (ext == ".DGM")
+        reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadVESTRADGM(Aname); };
+    else if (ext == ".CPIXML")
+        reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadCPIXML(Aname); };
+    if (!reader) {
+        dgm.reset();
+        return DGM_RESULT_BAD_CONTENT;
+    }
+    dgm = std::make_unique<TDBDGM>();
+    return reader(*dgm, Afilename, Aboundaries, Axy);
+}
+
+} // namespace vx
