@@ -13,13 +13,14 @@
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "scene/objects/UoglEngineConversions.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/UoglImportInterface.h"
 #include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglMaterials.h"
-#include "scene/objects/UoglObjectOutlines.h"
 #include "scene/objects/UoglObjectAdd.h"
 #include "scene/objects/UoglObjectHelper.h"
+#include "scene/objects/UoglObjectOutlines.h"
 #include "scene/objects/UoglVerticesSort.h"
 
 namespace vx {
@@ -659,29 +660,6 @@ void deleteUnusedVertices(ToglObject& Aobject) {
     }
 }
 
-// A mesh object of the engine mesh's triangles with one item of Amaterial (none when it
-// has no triangles); the engine keeps positions only.
-std::unique_ptr<ToglObject> objectFromMesh(const TMesh& Amesh, ToglMaterial* Amaterial) {
-    auto object = std::make_unique<ToglObject>(8);
-    const int32_t points = Amesh.GetNumPoints();
-    object->vertices().checkDimension(points);
-    for (int32_t p = 0; p < points; ++p)
-        object->vertices().add(Amesh.GetPointAt(p), 0.0, 0.0);
-    const int32_t triangles = Amesh.GetNumOfTriangles();
-    if (triangles == 0)
-        return object;
-    ToglObjectIndices& indices = object->getItemIndices(object->addAndUse(OGL_FACE_TRIANGLES, Amaterial));
-    indices.checkDimension(3 * triangles);
-    for (int32_t t = 0; t < triangles; ++t) {
-        int32_t a = 0;
-        int32_t b = 0;
-        int32_t c = 0;
-        Amesh.GetTriangleIndicesAt(a, b, c, t);
-        indices.addTriangle(true, a + 1, b + 1, c + 1);
-    }
-    return object;
-}
-
 } // namespace
 
 void ToglObject::calcNormals(bool AnormalNegation, bool AextendedMode, double Aalpha) {
@@ -750,7 +728,9 @@ void ToglObject::meshOptimize(double Adeviation) {
         const ToglObjectData& item = *getItemData(i);
         std::unique_ptr<TMesh> mesh = createMesh(*this, *item.indices);
         mesh->Optimize(Adeviation);
-        simplified.push_back(objectFromMesh(*mesh, item.material));
+        // A mesh simplified away to nothing leaves nothing of its item.
+        if (std::unique_ptr<ToglObject> object = meshToObject(*mesh, item.material, false))
+            simplified.push_back(std::move(object));
     }
     reset();
     for (const auto& object : simplified)

@@ -1,6 +1,7 @@
 #include "scene/objects/UoglObjectHelper.h"
 
 #include "engine/binding/meshes.h"
+#include "engine/binding/renderer.h"
 #include "scene/objects/UoglObject.h"
 
 namespace vx {
@@ -21,6 +22,15 @@ void addAllTriangles(const ToglObject& Aobject, Mesh& Amesh) {
 }
 
 } // namespace
+
+std::unique_ptr<TVRE_Mesh> createTriangleMesh(const ToglObject& Aobject) {
+    const std::unique_ptr<ToglObjectIndices> indices = Aobject.getCombinedIndices();
+    const ToglVertices& vertices = Aobject.vertices();
+    if (!indices->hasData() || !vertices.hasData())
+        return nullptr;
+    return TVRE_Mesh::Factory::Get(indices->maxind(), indices->getItems(), vertices.maxind(),
+                                   vertices.getItems(), TVRE_Topology_TRIANGLES);
+}
 
 std::unique_ptr<TMesh> createMesh(const ToglObject& Aobject) {
     auto mesh = TMesh::Factory::Get();

@@ -6,6 +6,7 @@ namespace vx {
 
 class TMesh;
 class TSortedMesh;
+class TVRE_Mesh;
 class ToglObject;
 class ToglObjectIndices;
 
@@ -13,6 +14,9 @@ class ToglObjectIndices;
 // entries and the 32-byte vertex records as they are stored; a list or vertex array
 // without data adds nothing.
 
+// A renderer mesh of all triangle items over the whole vertex array; null when the object
+// has no triangles or no vertices.
+std::unique_ptr<TVRE_Mesh> createTriangleMesh(const ToglObject& Aobject);
 // A new engine mesh of all triangle items.
 std::unique_ptr<TMesh> createMesh(const ToglObject& Aobject);
 // A new engine mesh of one index list over the object's vertices.

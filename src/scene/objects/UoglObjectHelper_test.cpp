@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/binding/meshes.h"
+#include "engine/binding/renderer.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
 
@@ -68,6 +69,17 @@ TEST_F(oglObjectHelper, ObjectsWithoutTrianglesGiveEmptyEngineMeshes) {
     EXPECT_EQ(createSortedMesh(lines)->CreateMesh()->GetNumOfTriangles(), 0);
     ToglObject empty;
     EXPECT_EQ(createMesh(empty)->GetNumPoints(), 0);
+    EXPECT_EQ(createTriangleMesh(lines), nullptr) << "a renderer mesh needs triangles";
+    EXPECT_EQ(createTriangleMesh(empty), nullptr);
+}
+
+// The renderer gets the triangles of every item, as stored, over the whole vertex array.
+TEST_F(oglObjectHelper, TheRendererMeshHoldsEveryTriangleItem) {
+    ToglObject cube;
+    makeCube(cube);
+    std::unique_ptr<TVRE_Mesh> mesh = createTriangleMesh(cube);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetNumIndices(), 36);
 }
 
 } // namespace
