@@ -16,8 +16,11 @@
 #include "formats/dxf/UDXFFileOutlineHelper.h"
 #include "formats/dxf/UDXFObjectBlocks.h"
 #include "formats/dxf/UDXFPat.h"
+#include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
+#include "geometry/UDBOutlines.h"
+#include "geometry/UDBParameters.h"
 #include "geometry/UStyleParams.h"
 #include "resources/UResourceManager.h"
 
@@ -244,6 +247,248 @@ TEST_F(DXFFileTest, PassThroughBitsAndExtentTracking) {
     dxf.setMinMaxZero();
     dxf.line(7, 8, 9, 10, -1, -1);
     EXPECT_EQ(dxf.minmaxDefined(), DXF_AXIS_Y);
+}
+
+// The groups of a written file from its ENTITIES section on, one "code value" text per
+// group, codes without their padding.
+std::vector<std::string> entityGroups(const std::string& Atext) {
+    std::vector<std::string> lines;
+    size_t start = Atext.find("ENTITIES\r\n");
+    start = start == std::string::npos ? 0 : start + 10;
+    for (size_t end; (end = Atext.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(Atext.substr(start, end - start));
+    std::vector<std::string> groups;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const size_t digits = lines[i].find_first_not_of(' ');
+        groups.push_back(lines[i].substr(digits) + " " + lines[i + 1]);
+        if (groups.back() == "0 ENDSEC")
+            break;
+    }
+    return groups;
+}
+
+// Whether Agroups holds Aexpected as one unbroken run.
+bool holdsRun(const std::vector<std::string>& Agroups, const std::vector<std::string>& Aexpected) {
+    return std::search(Agroups.begin(), Agroups.end(), Aexpected.begin(), Aexpected.end()) != Agroups.end();
+}
+
+TEST_F(DXFFileTest, EntityRecordsGroupByGroup) {
+    const std::string path = m_dir.file("records.dxf");
+    {
+        TDXFFile dxf(path, true);
+        dxf.makeDefault();
+        TDBOutline2d closed;
+        fillSquare(closed, 0, 0, 1, true);
+        dxf.polyLine(closed, 24, -1, -1);
+        TBBox3d box;
+        box.init(0, 0, 0, 1, 1, 1);
+        dxf.meshEnter(box, 3, 1);
+        dxf.meshVertex(makeFloat3d(0, 0, 0));
+        dxf.meshVertex(makeFloat3d(1, 0, 0));
+        dxf.meshVertex(makeFloat3d(0, 1, 0));
+        dxf.meshTriangle(1, 2, 3);
+        dxf.meshEnd();
+        dxf.setDXF(makeFloat3d(0, 0, 0), makeFloat3d(10, 10, 10));
+        dxf.circle(makeFloat2d(1, 1), 2, 0, -1);
+        dxf.text(0, 0, "a/b", 7, 9, 0, 5);
+        dxf.setDXF(makeFloat3d(0, 0, 0), makeFloat3d(1, 1, 1));
+        TDBOutline2d square;
+        fillSquare(square, 0, 0, 1, true);
+        dxf.hatch(square, 0, -1, 1);
+        TStyleFillParams none;
+        none.m_style = 0;
+        dxf.hatch(square, none); // style 0 fills nothing
+        dxf.close();
+    }
+    const std::vector<std::string> groups = entityGroups(readFile(path));
+    EXPECT_TRUE(holdsRun(groups, {"0 LWPOLYLINE", "5 1001", "330 F", "100 AcDbEntity", "8 0",
+                                  "100 AcDbPolyline", "90 4", "70 129", "43 0.001", "10 0", "20 0"}));
+    EXPECT_TRUE(holdsRun(groups, {"0 POLYLINE", "5 1002",    "330 F", "100 AcDbEntity",
+                                  "67 0",       "410 Model", "8 0",   "100 AcDbPolyFaceMesh",
+                                  "66 1",       "10 0",      "20 0",  "30 0",
+                                  "70 64",      "40 0",      "41 0",  "210 0",
+                                  "220 0",      "230 1",     "71 3",  "72 1",
+                                  "73 0",       "74 0",      "75 0",  "0 VERTEX",
+                                  "5 1003",     "330 1002"}));
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), "70 192"), 3);
+    EXPECT_TRUE(holdsRun(
+        groups, {"70 128", "50 0", "71 1", "72 2", "73 3", "74 3", "0 SEQEND", "5 1007", "330 1002"}));
+    // The radius stays in the caller's units whatever the export scale.
+    EXPECT_TRUE(holdsRun(groups, {"100 AcDbCircle", "10 10", "20 10", "40 2"}));
+    EXPECT_TRUE(holdsRun(groups, {"420 327680", "100 AcDbText"}));
+    EXPECT_TRUE(holdsRun(groups, {"1 a_b", "7 Standard", "72 1", "100 AcDbText", "73 2"}));
+    EXPECT_TRUE(holdsRun(groups, {"2 SOLID", "70 1", "71 0", "91 1", "92 3", "72 0", "73 1", "93 4"}));
+    EXPECT_TRUE(holdsRun(groups, {"97 0", "75 0", "76 1", "98 1", "10 0", "20 0", "30 0", "1001 ACAD"}));
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), "0 HATCH"), 1);
+    // The mesh's four vertex and face records; the unturned text writes no angle.
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), "50 0"), 4);
+}
+
+TEST_F(DXFFileTest, HelperSectorsMarkersAndTextExtents) {
+    const std::string path = m_dir.file("helper.dxf");
+    {
+        TDXFFile dxf(path, false);
+        dxf.makeDefault();
+        TDXFFileOutlineHelper& helper = dxf.polyhelper();
+        helper.polyLineEnter2d(0, -1, -1);
+        helper.polyLinePoint(makeFloat2d(0, 0));
+        helper.polyLinePoint(makeFloat2d(1, 0));
+        helper.polyLinePoint(makeFloat2d(1, 1));
+        helper.polyLinePoint(makeFloat2d(1e-9, 0));
+        EXPECT_EQ(helper.polyLineEnd(true), 0x1001); // 1000 is the layer "0"
+        EXPECT_EQ(helper.outline()->count(), 4);     // closed within 1e-8 already
+        helper.polyLineEnd(true, 5, -1, 1000);       // the hatch goes first
+        EXPECT_EQ(helper.rectangle(10, 10, 12, 13), 0x1004);
+        dxf.setLayer("sectors");
+        dxf.sector(makeFloat2d(1, 0), makeFloat2d(0, 1), makeFloat2d(0, 0), 1, 0, -1);
+        dxf.sector(makeFloat2d(0, -1), makeFloat2d(1, 0), makeFloat2d(0, 0), -1, 0, -1);
+        dxf.setLayer("flat");
+        dxf.slope(makeFloat2d(0, 0), makeFloat2d(1000, 4), 0); // gradient 0.004
+        dxf.slope(makeFloat2d(0, 0), makeFloat2d(1, 12), 0);   // gradient 12
+        dxf.slope(makeFloat2d(0, 0), makeFloat2d(0, 5), 0);    // vertical
+        dxf.setLayer("outlines");
+        TDBOutlines outlines;
+        auto* first = new TDBOutline2d;
+        fillSquare(*first, 20, 20, 2, true);
+        outlines.add(first);
+        auto* second = new TDBOutline3d;
+        second->add(30, 30, 1, 0);
+        second->add(31, 30, 2, 0);
+        outlines.add(second);
+        outlines.writeToDXF(helper, true, TDXFFile::makeColor(0, 255, 0));
+        dxf.setMinMaxZero();
+        dxf.text(100, 200, "abcd", 1, 5, 90, -1); // box 3 wide, 4/3 high, turned a quarter
+        EXPECT_NEAR(dxf.min().x, 100 - 4.0 / 3, 1e-9);
+        EXPECT_NEAR(dxf.max().x, 100, 1e-9);
+        EXPECT_NEAR(dxf.min().y, 200, 1e-9);
+        EXPECT_NEAR(dxf.max().y, 203, 1e-9);
+        EXPECT_DOUBLE_EQ(dxf.getTextWidth("abcd"), 3);
+        dxf.close();
+    }
+    EXPECT_EQ(check(path, R"(
+def arc(e):
+    pts = [p[:2] for p in e.get_points()]
+    mid = pts[6]
+    return '%.4f,%.4f' % (mid[0], mid[1]) + ' n=%d' % len(pts)
+for e in msp:
+    if e.dxf.layer == 'sectors' and e.dxftype() == 'LWPOLYLINE':
+        print('arc', arc(e), e.closed)
+    elif e.dxf.layer != 'sectors':
+        print(e.dxf.layer, e.dxftype(), e.dxf.get('true_color'),
+              e.dxf.pattern_name if e.dxftype() == 'HATCH' else None,
+              len(e) if e.dxftype() == 'LWPOLYLINE' else '')
+)"),
+              "0 LWPOLYLINE None None 3\n" // the last point closed it already
+              "0 HATCH None ZV_FDIAGONAL \n"
+              "0 LWPOLYLINE None None 3\n"
+              "0 LWPOLYLINE None None 4\n"
+              "arc 0.7071,0.7071 n=12 True\n"
+              "arc 0.7071,-0.7071 n=12 True\n"
+              "outlines LWPOLYLINE 65280 None 4\n"
+              "outlines HATCH 65280 SOLID \n"
+              "outlines LWPOLYLINE 65280 None 2\n"
+              "outlines TEXT None None \n");
+}
+
+class TestTransformer : public TTransformerInterface {
+public:
+    bool isGeographicTransform() const override { return false; }
+    bool isCartesianTransform() const override { return true; }
+    bool isKZTransform() const override { return false; }
+    bool transformblbl(double, double, double&, double&) const override { return false; }
+    bool transformblxy(double, double, TFloat2d&) const override { return false; }
+    // Latitude from y, longitude from x; fails west of 0.
+    bool transformxybl(double Axx, double Ayy, double& bb, double& ll) const override {
+        bb = Ayy / 100;
+        ll = Axx / 100;
+        return Axx >= 0;
+    }
+    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
+        point = makeFloat2d(Axx + 1000, Ayy + 2000);
+        return Axx >= 0;
+    }
+    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
+};
+
+class TestHeights : public THeightTransformerInterface {
+public:
+    bool getValid() const override { return true; }
+    bool transform(double Azz, double& zz) const override {
+        zz = Azz * 2;
+        return true;
+    }
+};
+
+TEST_F(DXFFileTest, ExporterTransformsPointsIntoTheTarget) {
+    TestTransformer transformer;
+    TestHeights heights;
+    TDXFFile dxf(m_dir.file("transform.dxf"), true);
+    dxf.setTransformer(makeFloat3d(10, 20, 1), makeFloat3d(1000, 2000, 5), &transformer, &heights);
+    TExportInterface copy;
+    copy.setTransformer(dxf);
+    EXPECT_EQ(copy.m_transformer, &transformer);
+    EXPECT_EQ(copy.m_heighttransformer, &heights);
+
+    TFloat3d p = makeFloat3d(1, 2, 3);
+    copy.transformPoint3d(p);
+    EXPECT_DOUBLE_EQ(p.x, 11);
+    EXPECT_DOUBLE_EQ(p.y, 22);
+    EXPECT_DOUBLE_EQ(p.z, 3);
+    EXPECT_FALSE(copy.m_transformError);
+
+    copy.m_geographicalOutput = true;
+    TFloat2d g = makeFloat2d(90, 180);
+    copy.transformPoint2d(g);
+    EXPECT_DOUBLE_EQ(g.x, 1); // longitude, no target zero taken off
+    EXPECT_DOUBLE_EQ(g.y, 2);
+
+    copy.m_geographicalOutput = false;
+    TFloat2d west = makeFloat2d(-50, 0);
+    copy.transformPoint2d(west);
+    EXPECT_TRUE(copy.m_transformError);
+    EXPECT_DOUBLE_EQ(west.x, -40 - 1000); // untransformed, less the target zero
+    EXPECT_DOUBLE_EQ(west.y, 20 - 2000);
+
+    // The drawing's pipeline runs the same transformation before its own zero and scale.
+    dxf.setDXF(makeFloat3d(1, 1, 1), makeFloat3d(2, 2, 2));
+    TFloat3d q;
+    EXPECT_TRUE(dxf.exportPoint3d(1, 2, 3, q));
+    EXPECT_DOUBLE_EQ(q.x, 24);
+    EXPECT_DOUBLE_EQ(q.y, 46);
+    EXPECT_DOUBLE_EQ(q.z, 8);
+}
+
+TEST_F(DXFFileTest, ContentFromFileGetsNewHandlesOwnersAndParameters) {
+    const std::string fragment =
+        m_dir.write("fragment.dxf", "  0\nTEXT\n  5\n77\n330\n1F\n100\nAcDbEntity\n  8\n0\n100\nAcDbText\n"
+                                    " 10\n1\n 20\n2\n 40\n1\n  1\n%%%name%%% at 100\n"
+                                    "100\nAcDbText\n"
+                                    "  0\r\nTEXT\r\n  5\r\n78\r\n330\r\n1F\r\n100\r\nAcDbEntity\r\n"
+                                    "  8\r\n0\r\n100\r\nAcDbText\r\n 10\r\n3\r\n 20\r\n4\r\n"
+                                    " 40\r\n1\r\n  1\r\n\r\n100\r\nAcDbText\r\n");
+    TDBParameters parameters;
+    parameters.addSetParameterText("name",
+                                   "Stra\xC3\x9F"
+                                   "e",
+                                   0, true, true, 0);
+    const std::string path = m_dir.file("content.dxf");
+    {
+        test::TApplicationLogScope scope;
+        TDXFFile dxf(path, false);
+        dxf.makeDefault();
+        dxf.addContentFromFile(fragment, &parameters);
+        dxf.addContentFromFile(m_dir.file("missing.dxf"), &parameters);
+        ASSERT_EQ(scope.log.lines.size(), 1u);
+        EXPECT_NE(scope.log.lines[0].second.find("missing.dxf\"."), std::string::npos);
+        dxf.close();
+    }
+    const std::vector<std::string> groups = entityGroups(readFile(path));
+    EXPECT_TRUE(holdsRun(groups, {"0 TEXT", "5 1001", "330 F", "100 AcDbEntity"}));
+    EXPECT_TRUE(holdsRun(groups, {"1 Stra\\U+00DFe at 100", "100 AcDbText", "0 TEXT", "5 1002", "330 F"}));
+    // An empty value line keeps the pairs in step.
+    EXPECT_TRUE(holdsRun(groups, {"40 1", "1 ", "100 AcDbText", "0 ENDSEC"}));
+    EXPECT_EQ(check(path, "print([(e.dxf.text, e.dxf.insert.x) for e in msp])\n"),
+              "[('Stra\\\\U+00DFe at 100', 1.0), ('', 3.0)]\n");
 }
 
 // --- whole drawings judged by ezdxf and GDAL ----------------------------------------------
