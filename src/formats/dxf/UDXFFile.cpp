@@ -578,15 +578,9 @@ void TDXFFile::blockInsert(const std::string& Ablockname, double Ax, double Ay, 
     TFloat2d p;
     if (!exportPoint2d(Ax, Ay, p))
         return;
-    writeEntityHead("INSERT", newHandleText(), "F");
-    writeLayer();
-    writeGroup(100, "AcDbBlockReference");
-    writeGroup(2, Ablockname);
+    insertHead(Ablockname);
     writePoint2d(10, p);
-    writeGroupFloat(41, Asx);
-    writeGroupFloat(42, Asy);
-    writeGroupFloat(43, 1);
-    writeGroupFloat(50, Aalpha);
+    insertTail(Asx, Asy, Aalpha);
 }
 
 void TDXFFile::blockInsert(const std::string& Ablockname, double Ax, double Ay, double Az, double Asx,
@@ -594,11 +588,19 @@ void TDXFFile::blockInsert(const std::string& Ablockname, double Ax, double Ay, 
     TFloat3d p;
     if (!exportPoint3d(Ax, Ay, Az, p))
         return;
+    insertHead(Ablockname);
+    writePoint3d(10, p);
+    insertTail(Asx, Asy, Aalpha);
+}
+
+void TDXFFile::insertHead(const std::string& Ablockname) {
     writeEntityHead("INSERT", newHandleText(), "F");
     writeLayer();
     writeGroup(100, "AcDbBlockReference");
     writeGroup(2, Ablockname);
-    writePoint3d(10, p);
+}
+
+void TDXFFile::insertTail(double Asx, double Asy, double Aalpha) {
     writeGroupFloat(41, Asx);
     writeGroupFloat(42, Asy);
     writeGroupFloat(43, 1);

@@ -276,6 +276,8 @@ private:
         writeGroupFloat(Acode + 20, trackZ(Ap.z));
     }
     void writeEntityHead(std::string_view Aname, const std::string& Ahandle, std::string_view Aowner);
+    void insertHead(const std::string& Ablockname);
+    void insertTail(double Asx, double Asy, double Aalpha);
     void trackTextBox(const TFloat2d& Ap, size_t Alength, int32_t AjustifyX, int32_t AjustifyY,
                       double Atextrot);
     // Hatch parts.
