@@ -582,11 +582,10 @@ print('handles', len(handles) == len(set(handles)), min(int(h, 16) for h in hand
             "TEXT T (40,42,0) 1 0 0 None\n"
             "handles True True\n";
         EXPECT_EQ(lwpolyFlags, expected) << (mode3d ? "3-D" : "2-D");
-        const std::string poly3d = mode3d ? " poly:LINESTRING=1" : "";
-        (void)poly3d;
-        const std::string layers = ogrLayers(path);
-        for (const char* kind : {"lines:LINESTRING=2", "mesh:", "round:", "text:POINT=3", "marks:"})
-            EXPECT_NE(layers.find(kind), std::string::npos) << kind << " in " << layers;
+        // Circles and the arrow outlines come as lines, hatches as polygons, texts as points.
+        EXPECT_EQ(ogrLayers(path), "lines:LINESTRING=2 marks:LINESTRING=3 marks:POINT=2 marks:POLYGON=2 "
+                                   "mesh:POLYHEDRALSURFACE=1 poly:LINESTRING=3 round:LINESTRING=3 "
+                                   "round:POLYGON=1 text:POINT=3\n");
     }
 }
 
