@@ -57,7 +57,7 @@ void BM_WritePolylines3d(benchmark::State& Astate) {
     }
     setRate(Astate, path);
 }
-BENCHMARK(BM_WritePolylines3d)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WritePolylines3d)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_WritePolyfaceMesh(benchmark::State& Astate) {
     const std::string path = benchFolder() + "/mesh.dxf";
@@ -82,7 +82,7 @@ void BM_WritePolyfaceMesh(benchmark::State& Astate) {
     }
     setRate(Astate, path);
 }
-BENCHMARK(BM_WritePolyfaceMesh)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WritePolyfaceMesh)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // GDAL writing the same geometry from a CSV of WKT, for comparison; the CSV is made
 // outside the timing.
@@ -91,8 +91,10 @@ void runOgr2ogr(benchmark::State& Astate, const std::string& Acsv, const std::st
     const std::string command = "ogr2ogr -f DXF -overwrite '" + out + "' '" + Acsv + "' >/dev/null 2>&1";
     for (auto _ : Astate) {
         std::filesystem::remove(out);
-        if (std::system(command.c_str()) != 0)
+        if (std::system(command.c_str()) != 0) {
             Astate.SkipWithError("ogr2ogr failed");
+            return;
+        }
     }
     setRate(Astate, out);
 }
@@ -102,9 +104,9 @@ void BM_Ogr2ogrPolylines3d(benchmark::State& Astate) {
     {
         std::ofstream file(csv);
         file.precision(12);
-        file << "WKT\n";
+        file << "id,WKT\n"; // GDAL takes a one-column file for no table
         for (int32_t i = 0; i < POLYLINES; ++i) {
-            file << "\"LINESTRING Z (";
+            file << i << ",\"LINESTRING Z (";
             for (int32_t k = 0; k < 4; ++k) {
                 const TFloat3d p = polylinePoint(i, k);
                 file << (k ? "," : "") << p.x << ' ' << p.y << ' ' << p.z;
@@ -114,21 +116,22 @@ void BM_Ogr2ogrPolylines3d(benchmark::State& Astate) {
     }
     runOgr2ogr(Astate, csv, "polylines");
 }
-BENCHMARK(BM_Ogr2ogrPolylines3d)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ogr2ogrPolylines3d)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_Ogr2ogrTriangles(benchmark::State& Astate) {
     const std::string csv = benchFolder() + "/triangles.csv";
     {
         std::ofstream file(csv);
         file.precision(12);
-        file << "WKT\n";
+        file << "id,WKT\n"; // GDAL takes a one-column file for no table
         auto corner = [&](const TFloat3d& Ap) { file << Ap.x << ' ' << Ap.y << ' ' << Ap.z; };
+        int64_t id = 0;
         for (int32_t j = 0; j < GRID - 1; ++j)
             for (int32_t i = 0; i < GRID - 1; ++i) {
                 const TFloat3d a = gridPoint(i, j), b = gridPoint(i + 1, j), c = gridPoint(i + 1, j + 1),
                                d = gridPoint(i, j + 1);
                 for (const TFloat3d* t : {&b, &d}) {
-                    file << "\"POLYGON Z ((";
+                    file << ++id << ",\"POLYGON Z ((";
                     corner(a);
                     file << ',';
                     corner(t == &b ? b : c);
@@ -142,7 +145,7 @@ void BM_Ogr2ogrTriangles(benchmark::State& Astate) {
     }
     runOgr2ogr(Astate, csv, "triangles");
 }
-BENCHMARK(BM_Ogr2ogrTriangles)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ogr2ogrTriangles)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 } // namespace vx
