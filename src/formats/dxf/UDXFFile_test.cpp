@@ -173,6 +173,13 @@ TEST_F(DXFFileTest, NamesTextsAndColours) {
     EXPECT_EQ(TDXFFile::encodeText("a/b\\c", true), "a_b_c");
     EXPECT_EQ(TDXFFile::encodeText("a/b", false), "a/b");
     EXPECT_EQ(TDXFFile::encodeText("\xE2\x82\xAC", false), "\\U+20AC");
+    EXPECT_EQ(TDXFFile::layerText("Stra\xC3\x9F"
+                                  "e"),
+              "Stra\xC3\x9F"
+              "e");
+    EXPECT_EQ(TDXFFile::layerText("a\xE2\x82\xAC"
+                                  "b/c"),
+              "a_b_c");
 
     struct PathCase {
         const char* path;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "core/UDBSort.h"
 #include "core/UStrUtils.h"
@@ -26,23 +27,21 @@ void TDXFObjectBlocks::resetItem(void* Aitem) {
     freeTextCopy(item->blocName);
 }
 
-bool TDXFObjectBlocks::hasBlocName(std::string_view Aname) const {
-    for (int32_t i = 1; i <= maxind(); ++i)
-        if (static_cast<const TDXFObjectBlocksData*>(getItem(i))->blocName == Aname)
-            return true;
-    return false;
-}
-
 void TDXFObjectBlocks::addBlocks(TDXFFile& Adxf, const TDBSortObjectInt64Map& Aprototypes,
                                  const TDXFObjectMetadataLookup& Ametadata) {
+    // Exports share one block per prototype, often thousands: names are looked up in a set.
+    std::unordered_set<std::string> names;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        names.insert(getItemData(i)->blocName);
     for (int32_t i = 1; i <= Aprototypes.maxind(); ++i) {
         TObject* object = Aprototypes.getItemData(i)->id;
         const ToglMetadataInterface* metadata = Ametadata ? Ametadata(object) : nullptr;
         const std::string base = metadata ? metadata->getInfo(0) : guidToPlainStr(newGuid());
         const std::string name = TDXFFile::clearBlocName(base);
         std::string unique = name;
-        for (int32_t counter = 1; hasBlocName(unique); ++counter)
+        for (int32_t counter = 1; names.contains(unique); ++counter)
             unique = name + " " + std::to_string(counter);
+        names.insert(unique);
         TDXFObjectBlocksData item{object, newTextCopy(TDXFFile::clearName(base)), newTextCopy(unique)};
         addItem(&item);
         Adxf.tablesBlock(unique);

@@ -50,9 +50,6 @@ public:
 
     // The insert's angle (degrees) and scales that place a block as Amatrix does.
     static void decompose(const TMatrix& Amatrix, double& Aangle, double& AscaleX, double& AscaleY);
-
-private:
-    bool hasBlocName(std::string_view Aname) const;
 };
 
 } // namespace vx
