@@ -1,5 +1,7 @@
 #include "core/UBitmapMemory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,7 +16,23 @@ void TBitmapBufferFree::operator()(uint8_t* Adata) const {
     std::free(Adata);
 }
 
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+} // namespace
+
 TBitmapBuffer allocBitmapBuffer(size_t Asize) {
+    // Pictures of many megabytes are touched page by page as they are filled; on large
+    // pages that costs a few hundred faults instead of tens of thousands.
+    if (Asize >= 4 * HUGE_PAGE) {
+        void* data = nullptr;
+        if (::posix_memalign(&data, HUGE_PAGE, Asize) != 0)
+            throw std::bad_alloc();
+        ::madvise(data, Asize, MADV_HUGEPAGE);
+        std::memset(data, 0, Asize);
+        return TBitmapBuffer(static_cast<uint8_t*>(data));
+    }
     // calloc: large blocks come as fresh zero pages from the system, so clearing is free.
     auto* data = static_cast<uint8_t*>(std::calloc(Asize > 0 ? Asize : 1, 1));
     if (!data)
