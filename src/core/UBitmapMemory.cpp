@@ -1,11 +1,11 @@
 #include "core/UBitmapMemory.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "core/UUtils.h"
 
 namespace vx {
 
@@ -16,27 +16,13 @@ void TBitmapBufferFree::operator()(uint8_t* Adata) const {
     std::free(Adata);
 }
 
-namespace {
-
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
-
-} // namespace
-
 TBitmapBuffer allocBitmapBuffer(size_t Asize) {
-    // Pictures of many megabytes are touched page by page as they are filled; on large
-    // pages that costs a few hundred faults instead of tens of thousands.
-    if (Asize >= 4 * HUGE_PAGE) {
-        void* data = nullptr;
-        if (::posix_memalign(&data, HUGE_PAGE, Asize) != 0)
-            throw std::bad_alloc();
-        ::madvise(data, Asize, MADV_HUGEPAGE);
-        std::memset(data, 0, Asize);
-        return TBitmapBuffer(static_cast<uint8_t*>(data));
-    }
-    // calloc: large blocks come as fresh zero pages from the system, so clearing is free.
+    // calloc: large blocks come as fresh zero pages from the system, so clearing is free;
+    // they are filled page by page, which huge pages make a few hundred faults.
     auto* data = static_cast<uint8_t*>(std::calloc(Asize > 0 ? Asize : 1, 1));
     if (!data)
         throw std::bad_alloc();
+    adviseHugePages(data, Asize);
     return TBitmapBuffer(data);
 }
 
@@ -88,6 +74,7 @@ void TBitmapMemory::setSize(int32_t Awidth, int32_t Aheight) {
         auto* data = static_cast<uint8_t*>(std::realloc(m_data, size));
         if (!data)
             throw std::bad_alloc();
+        adviseHugePages(data, size);
         if (size > m_size)
             std::memset(data + m_size, 0, size - m_size);
         m_data = data;
