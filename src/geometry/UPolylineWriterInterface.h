@@ -21,7 +21,7 @@ public:
     virtual void polyLineEnter3d(const TStyleBorderParams& Aborder) = 0;
     virtual void polyLinePoint(const TFloat2d& App) = 0;
     virtual void polyLinePoint(const TFloat3d& App) = 0;
-    // Gives the writer's result code (0 when the polyline was written).
+    // The written polyline's handle; 0 when nothing was written.
     virtual int32_t polyLineEnd(bool Aclose) = 0;
     virtual void hatch(int32_t AfillStyle, int32_t AfillColor, double AfillScale) = 0;
     virtual void hatch(const TStyleFillParams& Afill) = 0;

@@ -17,6 +17,7 @@ namespace vx {
 
 class TDBDGM;
 class TDBOutlines;
+class TDXFFile;
 class TDBSortInt;
 class TMesh;
 class ToglInstanzStatic;
@@ -130,6 +131,13 @@ public:
     void setMetadata(std::unique_ptr<ToglMetadataInterface> Ametadata) { m_metadata = std::move(Ametadata); }
     std::string tryGetCaption() const;
     std::string tryGetCaption(const std::string& Adefault) const;
+
+    // Line items as polylines (one per run of segments that continue one another) and
+    // triangle items as polyface meshes, placed by Amatrix when given; with
+    // AmaterialLayer each item on a layer named after its material (after Alayer and a
+    // blank when Alayer is not empty). Always true.
+    bool writeToDXF(TDXFFile& Adxf, const TMatrix* Amatrix, bool AmaterialLayer,
+                    const std::string& Alayer) const;
     void setExportAllowed(bool Aenable);
     bool isExportAllowed() const { return (m_tag & OGL_TAG_EXPORT) != 0; }
 

@@ -1,0 +1,2 @@
+*ZV_HORIZONTAL, horizontal lines
+0, 0,0, 0,1
