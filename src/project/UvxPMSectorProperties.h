@@ -8,8 +8,8 @@
 
 namespace vx {
 
-// The terrain cell size: typ 0 the base size, 1 setX x setY, 2 half, 3 a quarter, 4 an eighth
-// of the base; an unknown typ is taken as 0.
+// The terrain cell size. typ picks it: 0 takes the base size unchanged, 1 the explicit setX by
+// setY, and 2, 3, 4 divide the base by 2, 4, 8. Unknown kinds fall back to 0.
 struct TvxPMCellProperty {
     int32_t typ = 0;
     double setX = 0.0;
