@@ -21,19 +21,33 @@ VX_REGISTER_CLASS(TvxPMAreas, TvxPMObject)
 
 namespace {
 
-
 // Codes of the single "type" attribute by which older files chose one action per area.
 void setOldPropertyType(int32_t Atype, bool& propgeo, int32_t& geo, bool& propcell, bool& proptex,
                         bool& propcomb) {
     switch (Atype) {
-    case 0: propgeo = true, geo = AREA_GEO_KEEP; break;
-    case 1: propgeo = true, geo = AREA_GEO_REMOVE; break;
-    case 2: propcell = true; break;
-    case 3: proptex = true; break;
-    case 4: propgeo = true, geo = AREA_GEO_ADD; break;
-    case 5: propcomb = true; break;
-    case -1: propgeo = true, geo = AREA_GEO_EXTENT; break;
-    default: break;
+    case 0:
+        propgeo = true, geo = AREA_GEO_KEEP;
+        break;
+    case 1:
+        propgeo = true, geo = AREA_GEO_REMOVE;
+        break;
+    case 2:
+        propcell = true;
+        break;
+    case 3:
+        proptex = true;
+        break;
+    case 4:
+        propgeo = true, geo = AREA_GEO_ADD;
+        break;
+    case 5:
+        propcomb = true;
+        break;
+    case -1:
+        propgeo = true, geo = AREA_GEO_EXTENT;
+        break;
+    default:
+        break;
     }
 }
 
@@ -139,7 +153,8 @@ void TvxPMAreaAbstract::load(const TXMLTag& Axmltag) {
     m_complete = Axmltag.getParamBool("complete", false);
     if (const TXMLTag* prop = Axmltag.findChild("property")) {
         if (prop->hasParam("type")) {
-            setOldPropertyType(prop->getParamInt("type", 0), m_propgeo, m_geo, m_propcell, m_proptex, m_propcomb);
+            setOldPropertyType(prop->getParamInt("type", 0), m_propgeo, m_geo, m_propcell, m_proptex,
+                               m_propcomb);
         } else {
             m_propgeo = prop->getParamBool("propgeo", false);
             m_propcell = prop->getParamBool("propcell", false);
@@ -185,10 +200,17 @@ void TvxPMAreaAbstract::getValidSector(const TFloat2d& Agmin, const TFloat2d& Ag
     if (!m_propgeo)
         return;
     switch (m_geo) {
-    case AREA_GEO_KEEP: valid = valid && getCheck(Agmin, Agmax); break;
-    case AREA_GEO_REMOVE: valid = valid && !getCheck(Agmin, Agmax); break;
-    case AREA_GEO_ADD: valid = valid || getCheck(Agmin, Agmax); break;
-    default: break;
+    case AREA_GEO_KEEP:
+        valid = valid && getCheck(Agmin, Agmax);
+        break;
+    case AREA_GEO_REMOVE:
+        valid = valid && !getCheck(Agmin, Agmax);
+        break;
+    case AREA_GEO_ADD:
+        valid = valid || getCheck(Agmin, Agmax);
+        break;
+    default:
+        break;
     }
 }
 
@@ -433,7 +455,8 @@ void TvxPMAreas::deleteArea(int32_t Aind) {
     setChanged();
 }
 
-void TvxPMAreas::moveArea(const TvxPMAreaAbstract* Aareafrom, const TvxPMAreaAbstract* Aareato, int32_t Adragmode) {
+void TvxPMAreas::moveArea(const TvxPMAreaAbstract* Aareafrom, const TvxPMAreaAbstract* Aareato,
+                          int32_t Adragmode) {
     TWriteGuard guard(*this);
     if (!Aareafrom || !Aareato || (Adragmode != 1 && Adragmode != 2))
         return;
@@ -521,7 +544,8 @@ bool TvxPMAreas::getInitialMinmax(TFloat2d& gmin, TFloat2d& gmax, bool Areset) c
     for (int32_t i = 1; i <= getAreasCount(); ++i) {
         TvxPMAreaAbstract* area = getArea(i);
         TReadGuard guard(*area);
-        if (!area->getActive() || !area->getValid() || !area->getPropgeo() || area->getGeo() != AREA_GEO_EXTENT)
+        if (!area->getActive() || !area->getValid() || !area->getPropgeo() ||
+            area->getGeo() != AREA_GEO_EXTENT)
             continue;
         TFloat2d amin{}, amax{};
         if (!area->getMinmax(amin, amax))

@@ -228,7 +228,9 @@ public:
 
     const TGUID& getId() const { return m_id; }
     int32_t getAreasCount() const { return m_areas.maxind(); }
-    TvxPMAreaAbstract* getArea(int32_t Aind) const { return static_cast<TvxPMAreaAbstract*>(m_areas.getObject(Aind)); }
+    TvxPMAreaAbstract* getArea(int32_t Aind) const {
+        return static_cast<TvxPMAreaAbstract*>(m_areas.getObject(Aind));
+    }
     // Takes the area over; its index.
     int32_t addArea(std::unique_ptr<TvxPMAreaAbstract> Aarea);
     void deleteArea(int32_t Aind);

@@ -105,8 +105,9 @@ TEST(Areas, InactiveAndInvalidAreasDoNotAct) {
     inactive->setActive(false);
     areas.addArea(std::move(inactive));
     TXMLFile doc;
-    ASSERT_TRUE(doc.loadFromString("<d type=\"TvxPMAreaFromTheFuture\" active=\"true\"><property propgeo=\"true\" "
-                                   "geo=\"2\"/></d>"));
+    ASSERT_TRUE(
+        doc.loadFromString("<d type=\"TvxPMAreaFromTheFuture\" active=\"true\"><property propgeo=\"true\" "
+                           "geo=\"2\"/></d>"));
     areas.addArea(std::make_unique<TvxPMAreaForeign>(*doc.getRoot()));
     bool valid = true;
     areas.getValidSector(pt(10, 10), pt(20, 20), valid);
@@ -122,7 +123,7 @@ TEST(Areas, InitialExtentIsTheIntersectionOfExtentAreas) {
 
     areas.addArea(rectangle(0, 0, 100, 50, AREA_GEO_EXTENT));
     areas.addArea(rectangle(-10, 20, 60, 80, AREA_GEO_EXTENT));
-    areas.addArea(rectangle(-1000, -1000, 1000, 1000, AREA_GEO_KEEP)); // no extent action
+    areas.addArea(rectangle(-1000, -1000, 1000, 1000, AREA_GEO_KEEP));                // no extent action
     areas.addArea(rectangle(-1000, -1000, 1000, 1000, AREA_GEO_EXTENT, true, false)); // no propgeo
     ASSERT_TRUE(areas.getInitialMinmax(gmin, gmax, true));
     EXPECT_EQ(gmin.x, 0.0);
@@ -212,15 +213,17 @@ TEST(Areas, OlderFormsOfTheFile) {
         {"code 5 combines", "<property type=\"5\"/>", false, false, false, true, 1, 0, 30},
         {"code -1 sets the extent", "<property type=\"-1\"/>", true, false, false, false, 0, 0, 30},
         {"unknown code sets nothing", "<property type=\"9\"/>", false, false, false, false, 1, 0, 30},
-        {"combine without constraints", "<property propcomb=\"true\"><combine texx=\"64\"/></property>", false, false,
-         false, true, 1, 0, 1},
-        {"missing cell gives type 0", "<property propcell=\"true\" geo=\"2\"/>", false, true, false, false, 2, 0, 30},
-        {"cell given", "<property><cell type=\"1\" setx=\"2.5\" sety=\"3\"/></property>", false, false, false, false,
-         1, 1, 30},
+        {"combine without constraints", "<property propcomb=\"true\"><combine texx=\"64\"/></property>",
+         false, false, false, true, 1, 0, 1},
+        {"missing cell gives type 0", "<property propcell=\"true\" geo=\"2\"/>", false, true, false, false, 2,
+         0, 30},
+        {"cell given", "<property><cell type=\"1\" setx=\"2.5\" sety=\"3\"/></property>", false, false, false,
+         false, 1, 1, 30},
     };
     for (const auto& c : cases) {
-        auto areas = loadAreas(std::string("<areas><d type=\"TvxPMAreaRectangle\" name=\"old\" active=\"true\">") +
-                               c.property + "</d></areas>");
+        auto areas =
+            loadAreas(std::string("<areas><d type=\"TvxPMAreaRectangle\" name=\"old\" active=\"true\">") +
+                      c.property + "</d></areas>");
         ASSERT_EQ(areas->getAreasCount(), 1) << c.what;
         const TvxPMAreaAbstract* area = areas->getArea(1);
         EXPECT_EQ(area->getPropgeo(), c.propgeo) << c.what;
@@ -323,7 +326,8 @@ TEST(Areas, UnknownKindStaysAndIsWrittenBack) {
     test::TApplicationLogScope scope;
     const std::string element =
         "<d type=\"TvxPMAreaFromTheFuture\" id=\"{01234567-89AB-CDEF-0123-456789ABCDEF}\" name=\"future\" "
-        "active=\"true\" complete=\"true\"><property propgeo=\"true\" geo=\"2\"/><extra depth=\"1\"><x/></extra></d>";
+        "active=\"true\" complete=\"true\"><property propgeo=\"true\" geo=\"2\"/><extra "
+        "depth=\"1\"><x/></extra></d>";
     auto areas = loadAreas("<areas>" + element + "<d type=\"TvxPMAreaRectangle\" name=\"known\"/></areas>");
     ASSERT_EQ(areas->getAreasCount(), 2);
     EXPECT_FALSE(areas->getArea(1)->getValid());
@@ -331,7 +335,8 @@ TEST(Areas, UnknownKindStaysAndIsWrittenBack) {
     EXPECT_EQ(areas->search(std::string("future")), 1);
     bool errorLogged = false;
     for (const auto& [flag, line] : scope.log.lines)
-        errorLogged = errorLogged || (flag == PROCESSLOG_ERROR && line.find("TvxPMAreaFromTheFuture") != std::string::npos);
+        errorLogged = errorLogged ||
+                      (flag == PROCESSLOG_ERROR && line.find("TvxPMAreaFromTheFuture") != std::string::npos);
     EXPECT_TRUE(errorLogged);
     // The cut passes it over: it would otherwise remove the sector.
     bool valid = true;
@@ -352,8 +357,8 @@ TEST(Areas, UnknownKindStaysAndIsWrittenBack) {
 // within the outlines, and the touching test when it intersects them.
 TEST(Areas, OutlineTestsAgreeWithShapely) {
     // A polygon with a concave notch, drawn around (10000, 20000).
-    const std::vector<std::pair<double, double>> ring = {{10000, 20000}, {10400, 20000}, {10400, 20300},
-                                                         {10200, 20150}, {10000, 20300}};
+    const std::vector<std::pair<double, double>> ring = {
+        {10000, 20000}, {10400, 20000}, {10400, 20300}, {10200, 20150}, {10000, 20300}};
     TvxPMAreaOutline area("notch");
     for (const auto& [x, y] : ring)
         area.addPoint(x, y);

@@ -42,10 +42,14 @@ bool isPowerOf2(int32_t Avalue) {
 // line), 3 (columns or lines times the largest); 0 keeps Acurrent.
 int32_t combinedValue(int32_t Aaction, int32_t Acurrent, int32_t Amax, int32_t Asum, int32_t Acount) {
     switch (Aaction) {
-    case 1: return Amax;
-    case 2: return Asum;
-    case 3: return Acount * Amax;
-    default: return Acurrent;
+    case 1:
+        return Amax;
+    case 2:
+        return Asum;
+    case 3:
+        return Acount * Amax;
+    default:
+        return Acurrent;
     }
 }
 
@@ -58,21 +62,41 @@ TvxPMSectorGenerator::TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* A
 
 void TvxPMSectorGenerator::getCellSize(const TvxPMCellProperty& Acell, double& rx, double& ry) const {
     switch (Acell.typ) {
-    case 1: rx = Acell.setX, ry = Acell.setY; break;
-    case 2: rx = m_baseresx * 0.5, ry = m_baseresy * 0.5; break;
-    case 3: rx = m_baseresx * 0.25, ry = m_baseresy * 0.25; break;
-    case 4: rx = m_baseresx * 0.125, ry = m_baseresy * 0.125; break;
-    default: rx = m_baseresx, ry = m_baseresy; break;
+    case 1:
+        rx = Acell.setX, ry = Acell.setY;
+        break;
+    case 2:
+        rx = m_baseresx * 0.5, ry = m_baseresy * 0.5;
+        break;
+    case 3:
+        rx = m_baseresx * 0.25, ry = m_baseresy * 0.25;
+        break;
+    case 4:
+        rx = m_baseresx * 0.125, ry = m_baseresy * 0.125;
+        break;
+    default:
+        rx = m_baseresx, ry = m_baseresy;
+        break;
     }
 }
 
 void TvxPMSectorGenerator::getTexSize(const TvxPMTexProperty& Atex, int32_t& tx, int32_t& ty) const {
     switch (Atex.typ) {
-    case 1: tx = Atex.setX, ty = Atex.setY; break;
-    case 2: tx = m_basetexx * 2, ty = m_basetexy * 2; break;
-    case 3: tx = m_basetexx * 4, ty = m_basetexy * 4; break;
-    case 4: tx = m_basetexx * 8, ty = m_basetexy * 8; break;
-    default: tx = m_basetexx, ty = m_basetexy; break;
+    case 1:
+        tx = Atex.setX, ty = Atex.setY;
+        break;
+    case 2:
+        tx = m_basetexx * 2, ty = m_basetexy * 2;
+        break;
+    case 3:
+        tx = m_basetexx * 4, ty = m_basetexy * 4;
+        break;
+    case 4:
+        tx = m_basetexx * 8, ty = m_basetexy * 8;
+        break;
+    default:
+        tx = m_basetexx, ty = m_basetexy;
+        break;
     }
 }
 
@@ -85,8 +109,8 @@ int32_t TvxPMSectorGenerator::getCountY(const TFloat2d& Amin, const TFloat2d& Am
 }
 
 void TvxPMSectorGenerator::generate(const TFloat2d& Agmin, const TFloat2d& Agmax,
-                                    const TvxPMSectorBaseGridProperty& Abasegrid, const TvxPMCellProperty& Acell,
-                                    const TvxPMTexProperty& Atex) {
+                                    const TvxPMSectorBaseGridProperty& Abasegrid,
+                                    const TvxPMCellProperty& Acell, const TvxPMTexProperty& Atex) {
     m_baseresx = m_baseresy = 10.0;
     getCellSize(Acell, m_baseresx, m_baseresy);
     m_basetexx = m_basetexy = 128;
@@ -95,7 +119,8 @@ void TvxPMSectorGenerator::generate(const TFloat2d& Agmin, const TFloat2d& Agmax
         applyAreas();
 }
 
-bool TvxPMSectorGenerator::addCell(int32_t Aline, int32_t Acolumn, const TFloat2d& Amin, const TFloat2d& Amax) {
+bool TvxPMSectorGenerator::addCell(int32_t Aline, int32_t Acolumn, const TFloat2d& Amin,
+                                   const TFloat2d& Amax) {
     // Pictures are not part of this build's project, so a cut kept to pictures finds none
     // under any cell; only areas that add sectors bring cells back.
     bool valid = !m_cutToPics;
@@ -105,8 +130,9 @@ bool TvxPMSectorGenerator::addCell(int32_t Aline, int32_t Acolumn, const TFloat2
         const TFloat3d& z = m_sectors->getSectorZero();
         const TFloat2d smin = makeFloat2d(Amin.x - z.x, Amin.y - z.y);
         const TFloat2d smax = makeFloat2d(Amax.x - z.x, Amax.y - z.y);
-        auto sector = std::make_unique<TvxPMDBSector>(Aline, Acolumn, smin, smax, getCountX(smin, smax, m_baseresx),
-                                                      getCountY(smin, smax, m_baseresy), m_basetexx, m_basetexy);
+        auto sector =
+            std::make_unique<TvxPMDBSector>(Aline, Acolumn, smin, smax, getCountX(smin, smax, m_baseresx),
+                                            getCountY(smin, smax, m_baseresy), m_basetexx, m_basetexy);
         m_sectors->tryAddSector(sector);
     }
     return m_sectors->getSectorCount() < SECTOR_MAX_COUNT;
@@ -144,9 +170,10 @@ bool TvxPMSectorGenerator::cutBaseGrid(const TFloat2d& Agmin, const TFloat2d& Ag
         bool open = true;
         for (int32_t j = 1; j <= lines && open; ++j)
             for (int32_t i = 1; i <= columns && open; ++i)
-                open = addCell(j, i,
-                               makeFloat2d(Agmin.x + double(i - 1) / columns * dx, Agmin.y + double(j - 1) / lines * dy),
-                               makeFloat2d(Agmin.x + double(i) / columns * dx, Agmin.y + double(j) / lines * dy));
+                open = addCell(
+                    j, i,
+                    makeFloat2d(Agmin.x + double(i - 1) / columns * dx, Agmin.y + double(j - 1) / lines * dy),
+                    makeFloat2d(Agmin.x + double(i) / columns * dx, Agmin.y + double(j) / lines * dy));
         m_gcntx = columns + 1;
         m_gcnty = lines;
         return true;
@@ -305,8 +332,8 @@ bool TvxPMSectorGeneratorCombiner::checkBlock(const TvxPMCombProperty& Acomb, in
     const int32_t rules = Acomb.constraints;
     if ((rules & COMB_CONSTRAINT_COUNT) && (Acntx > Acomb.constrcntx || Acnty > Acomb.constrcnty))
         return false;
-    if ((rules & COMB_CONSTRAINT_SIZE) &&
-        (m_combMax.x - m_combMin.x > Acomb.constrsizex + EPS || m_combMax.y - m_combMin.y > Acomb.constrsizey + EPS))
+    if ((rules & COMB_CONSTRAINT_SIZE) && (m_combMax.x - m_combMin.x > Acomb.constrsizex + EPS ||
+                                           m_combMax.y - m_combMin.y > Acomb.constrsizey + EPS))
         return false;
     if ((rules & COMB_CONSTRAINT_SAMECELLS) && !m_sameCells)
         return false;
@@ -328,7 +355,8 @@ bool TvxPMSectorGeneratorCombiner::checkBlock(const TvxPMCombProperty& Acomb, in
             if (int64_t(Acntx) * m_maxResX > tx || int64_t(Acnty) * m_maxResY > ty)
                 return false;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     m_texPowerOf2 = isPowerOf2(m_maxSumResX) && isPowerOf2(m_maxSumResY);
@@ -376,8 +404,10 @@ bool TvxPMSectorGeneratorCombiner::combineBlock(const TvxPMSectorGeneratorCombin
     TvxPMDBSector* first = m_sectors->getSector(s0);
     first->m_min = m_combMin;
     first->m_max = m_combMax;
-    first->m_countx = combinedValue(comb.geoaction, first->m_countx, m_maxCellX, m_maxSumCellX, Aaction.scntx);
-    first->m_county = combinedValue(comb.geoaction, first->m_county, m_maxCellY, m_maxSumCellY, Aaction.scnty);
+    first->m_countx =
+        combinedValue(comb.geoaction, first->m_countx, m_maxCellX, m_maxSumCellX, Aaction.scntx);
+    first->m_county =
+        combinedValue(comb.geoaction, first->m_county, m_maxCellY, m_maxSumCellY, Aaction.scnty);
     first->m_texx = combinedValue(comb.texaction, first->m_texx, m_maxResX, m_maxSumResX, Aaction.scntx);
     first->m_texy = combinedValue(comb.texaction, first->m_texy, m_maxResY, m_maxSumResY, Aaction.scnty);
     if (comb.texmode & COMB_TEXMODE_POWER2) {

@@ -42,7 +42,8 @@ public:
     int32_t getGcnty() const { return m_gcnty; }
 
 private:
-    bool cutBaseGrid(const TFloat2d& Agmin, const TFloat2d& Agmax, const TvxPMSectorBaseGridProperty& Abasegrid);
+    bool cutBaseGrid(const TFloat2d& Agmin, const TFloat2d& Agmax,
+                     const TvxPMSectorBaseGridProperty& Abasegrid);
     // Tests a cell and adds it as a sector when it stays valid; false once the cut is full.
     bool addCell(int32_t Aline, int32_t Acolumn, const TFloat2d& Amin, const TFloat2d& Amax);
     void applyAreas();

@@ -160,7 +160,17 @@ TEST(SectorGenerator, CellAndTextureSizes) {
         {"a quarter of the base cell", {0, 0, 0}, {0, 0, 0}, true, {3, 0, 0}, false, {}, 40, 40, 128, 128},
         {"half of the sectors' cell", {1, 20, 25}, {2, 0, 0}, true, {2, 0, 0}, false, {}, 10, 8, 256, 256},
         {"an eighth", {1, 10, 10}, {1, 64, 32}, true, {4, 0, 0}, true, {4, 0, 0}, 80, 80, 512, 256},
-        {"area's given sizes", {1, 10, 10}, {1, 64, 64}, true, {1, 33, 50}, true, {1, 100, 90}, 4, 2, 100, 90},
+        {"area's given sizes",
+         {1, 10, 10},
+         {1, 64, 64},
+         true,
+         {1, 33, 50},
+         true,
+         {1, 100, 90},
+         4,
+         2,
+         100,
+         90},
         {"twice and four times", {1, 10, 10}, {3, 0, 0}, false, {}, true, {2, 0, 0}, 10, 10, 1024, 1024},
     };
     for (const auto& c : cases) {
@@ -216,16 +226,37 @@ TEST(SectorGenerator, CombiningBlocks) {
         std::vector<std::array<int32_t, 5>> result;
     } cases[] = {
         {"3 x 2 equal sectors: the largest power-of-two block is 2 x 2, the rest 1 x 2",
-         3, 2, combination(30, 3, 3, 4), true, {{2, 2, 1024, 1024, 20}, {1, 2, 512, 1024, 10}}},
-        {"without the power-of-two rule the whole block", 3, 2, combination(30, 3, 3, 0), true,
+         3,
+         2,
+         combination(30, 3, 3, 4),
+         true,
+         {{2, 2, 1024, 1024, 20}, {1, 2, 512, 1024, 10}}},
+        {"without the power-of-two rule the whole block",
+         3,
+         2,
+         combination(30, 3, 3, 0),
+         true,
          {{3, 2, 1536, 1024, 30}}},
-        {"summed texture rounded up to a power of two", 3, 1, combination(0, 2, 2, 1), true, {{3, 1, 2048, 512, 30}}},
+        {"summed texture rounded up to a power of two",
+         3,
+         1,
+         combination(0, 2, 2, 1),
+         true,
+         {{3, 1, 2048, 512, 30}}},
         {"rounded up, then clamped", 3, 1, combination(0, 2, 2, 3, 1024), true, {{3, 1, 1024, 512, 30}}},
         {"largest of the block", 3, 1, combination(0, 1, 1, 0), true, {{3, 1, 512, 512, 10}}},
         {"first sector's values", 3, 1, combination(0, 0, 0, 0), true, {{3, 1, 512, 512, 10}}},
-        {"blocks never wrap into the next line", 3, 2, limitCounts(combination(1, 3, 3, 0), 2, 1), true,
+        {"blocks never wrap into the next line",
+         3,
+         2,
+         limitCounts(combination(1, 3, 3, 0), 2, 1),
+         true,
          {{2, 1, 1024, 512, 20}, {1, 1, 512, 512, 10}, {2, 1, 1024, 512, 20}, {1, 1, 512, 512, 10}}},
-        {"no combination without the flag", 2, 1, combination(0, 3, 3, 0), false,
+        {"no combination without the flag",
+         2,
+         1,
+         combination(0, 3, 3, 0),
+         false,
          {{1, 1, 512, 512, 10}, {1, 1, 512, 512, 10}}},
     };
     for (auto c : cases) {
@@ -237,8 +268,9 @@ TEST(SectorGenerator, CombiningBlocks) {
         ASSERT_EQ(cut.run(), int32_t(c.result.size())) << c.what;
         std::vector<std::array<int32_t, 5>> got;
         for (int32_t i = 1; i <= cut.sectors.getSectorCount(); ++i)
-            got.push_back({int32_t(std::lround(cut.width(i) / 100)), int32_t(std::lround(cut.height(i) / 100)),
-                           cut.at(i).m_texx, cut.at(i).m_texy, cut.at(i).m_countx});
+            got.push_back({int32_t(std::lround(cut.width(i) / 100)),
+                           int32_t(std::lround(cut.height(i) / 100)), cut.at(i).m_texx, cut.at(i).m_texy,
+                           cut.at(i).m_countx});
         // The order of equal blocks is the sort's; compare as sets.
         std::sort(got.begin(), got.end());
         std::sort(c.result.begin(), c.result.end());

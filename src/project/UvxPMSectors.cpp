@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/UBBox.h"
-#include "core/UProcessLogInterface.h"
 #include "core/UDBArrays.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
@@ -24,15 +24,16 @@ VX_REGISTER_CLASS(TvxPMSectors, TvxPMObjectBIM)
 
 namespace {
 
-
 double distance3d(const TFloat3d& Aa, const TFloat3d& Ab) {
-    return std::sqrt((Aa.x - Ab.x) * (Aa.x - Ab.x) + (Aa.y - Ab.y) * (Aa.y - Ab.y) + (Aa.z - Ab.z) * (Aa.z - Ab.z));
+    return std::sqrt((Aa.x - Ab.x) * (Aa.x - Ab.x) + (Aa.y - Ab.y) * (Aa.y - Ab.y) +
+                     (Aa.z - Ab.z) * (Aa.z - Ab.z));
 }
 
 // Edge lines across x (AacrossX: lines at x, intervals along y) or across y. Every marked
 // sector adds its interval to the line at its lower edge (AaddAtMin) or upper edge and cuts it
 // from the line at the opposite edge, so that edges shared by two sectors cancel out.
-std::unique_ptr<TvxPMDBSectorEdges> collectEdges(const TvxPMDBSectors& Asectors, bool AacrossX, bool AaddAtMin) {
+std::unique_ptr<TvxPMDBSectorEdges> collectEdges(const TvxPMDBSectors& Asectors, bool AacrossX,
+                                                 bool AaddAtMin) {
     auto edges = std::make_unique<TvxPMDBSectorEdges>();
     for (const bool adding : {true, false}) {
         for (int32_t i = 1; i <= Asectors.getSectorCount(); ++i) {
@@ -57,10 +58,10 @@ std::unique_ptr<TvxPMDBSectorEdges> collectEdges(const TvxPMDBSectors& Asectors,
 
 // --- TvxPMDBSector -------------------------------------------------------------------------
 
-TvxPMDBSector::TvxPMDBSector(int32_t Aline, int32_t Acol, const TFloat2d& Amin, const TFloat2d& Amax, int32_t Acntx,
-                             int32_t Acnty, int32_t Atexx, int32_t Atexy)
-    : m_id(newGuid()), m_line(Aline), m_column(Acol), m_min(Amin), m_max(Amax), m_countx(Acntx), m_county(Acnty),
-      m_texx(Atexx), m_texy(Atexy) {}
+TvxPMDBSector::TvxPMDBSector(int32_t Aline, int32_t Acol, const TFloat2d& Amin, const TFloat2d& Amax,
+                             int32_t Acntx, int32_t Acnty, int32_t Atexx, int32_t Atexy)
+    : m_id(newGuid()), m_line(Aline), m_column(Acol), m_min(Amin), m_max(Amax), m_countx(Acntx),
+      m_county(Acnty), m_texx(Atexx), m_texy(Atexy) {}
 
 bool TvxPMDBSector::isValid() const {
     return m_countx > 0 && m_county > 0 && m_max.x - m_min.x > 0.01 && m_max.y - m_min.y > 0.01;
@@ -274,8 +275,9 @@ void TvxPMSectors::createSectors(TvxPMAreas* Aareas) {
         Aareas->getRead();
     TFloat2d gmin{}, gmax{};
     const bool found = Aareas && Aareas->getInitialMinmax(gmin, gmax, true);
-    const TFloat3d centre = found ? makeFloat3d(std::trunc((gmin.x + gmax.x) / 2), std::trunc((gmin.y + gmax.y) / 2), 0.0)
-                                  : TFloat3d{};
+    const TFloat3d centre =
+        found ? makeFloat3d(std::trunc((gmin.x + gmax.x) / 2), std::trunc((gmin.y + gmax.y) / 2), 0.0)
+              : TFloat3d{};
     setSectorZero(m_autozero ? centre : m_zero);
     if (found) {
         if (distance3d(centre, m_sectorzero) > 100000.0)
@@ -341,7 +343,8 @@ void TvxPMSectors::load(const TXMLTag& Axmltag) {
     if (const TXMLTag* basegrid = Axmltag.findChild("basegrid")) {
         if (const TXMLTag* sector = basegrid->findChild("sector")) {
             m_basegrid.typ = sector->getParamInt("type", 0);
-            m_basegrid.cutToPics = sector->getParamInt("flags", 0) == 1 || sector->getParamBool("cuttopics", false);
+            m_basegrid.cutToPics =
+                sector->getParamInt("flags", 0) == 1 || sector->getParamBool("cuttopics", false);
             m_basegrid.scntx = sector->getParamInt("cntx", 0);
             m_basegrid.scnty = sector->getParamInt("cnty", 0);
             m_basegrid.ssizex = sector->getParamFloat("sizex", 0.0);

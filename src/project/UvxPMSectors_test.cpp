@@ -20,8 +20,8 @@ TFloat2d pt(double Ax, double Ay) {
     return makeFloat2d(Ax, Ay);
 }
 
-std::unique_ptr<TvxPMDBSector> sector(int32_t Aline, int32_t Acol, double Ax0, double Ay0, double Ax1, double Ay1,
-                                      int32_t Acnt = 10, int32_t Atex = 512) {
+std::unique_ptr<TvxPMDBSector> sector(int32_t Aline, int32_t Acol, double Ax0, double Ay0, double Ax1,
+                                      double Ay1, int32_t Acnt = 10, int32_t Atex = 512) {
     return std::make_unique<TvxPMDBSector>(Aline, Acol, pt(Ax0, Ay0), pt(Ax1, Ay1), Acnt, Acnt, Atex, Atex);
 }
 
@@ -49,14 +49,17 @@ TEST(Sectors, OnlyValidSectorsAreAdded) {
         int32_t countx, county;
         bool valid;
     } cases[] = {
-        {"ordinary", 100, 50, 10, 5, true},       {"no cells across", 100, 50, 0, 5, false},
-        {"no cells up", 100, 50, 10, 0, false},   {"exactly 0.01 wide", 0.01, 50, 1, 5, false},
+        {"ordinary", 100, 50, 10, 5, true},
+        {"no cells across", 100, 50, 0, 5, false},
+        {"no cells up", 100, 50, 10, 0, false},
+        {"exactly 0.01 wide", 0.01, 50, 1, 5, false},
         {"just over 0.01", 0.0101, 0.0101, 1, 1, true},
     };
     TvxPMSectors sectors;
     int32_t added = 0;
     for (const auto& c : cases) {
-        auto s = std::make_unique<TvxPMDBSector>(1, 1, pt(0, 0), pt(c.width, c.height), c.countx, c.county, 1, 1);
+        auto s =
+            std::make_unique<TvxPMDBSector>(1, 1, pt(0, 0), pt(c.width, c.height), c.countx, c.county, 1, 1);
         EXPECT_EQ(s->isValid(), c.valid) << c.what;
         EXPECT_EQ(sectors.tryAddSector(s), c.valid) << c.what;
         EXPECT_EQ(s, nullptr) << c.what << ": the reference is taken or freed";
@@ -185,8 +188,8 @@ TEST(Sectors, SettingsAndZeroSurviveTheFile) {
         int exitCode = -1;
         test::runCommand("xmllint --noout " + test::shellQuote(file), &exitCode);
         EXPECT_EQ(exitCode, 0);
-        const std::string cntx =
-            test::runCommand("xmllint --xpath 'string(/sectors/basegrid/sector/@cntx)' " + test::shellQuote(file));
+        const std::string cntx = test::runCommand(
+            "xmllint --xpath 'string(/sectors/basegrid/sector/@cntx)' " + test::shellQuote(file));
         EXPECT_EQ(cntx.substr(0, cntx.find('\n')), typ == 1 ? "7" : "") << typ;
 
         TvxPMSectors reread;
@@ -221,17 +224,18 @@ TEST(Sectors, OlderFormsOfTheFile) {
         double cellx;
         int32_t textyp, texx;
     } cases[] = {
-        {"zero as x, y, z", "<s><zero x=\"1\" y=\"2\" z=\"3\" sectorzero=\"1; 2; 3\"/></s>", false, 1, 0, false, 0, 1,
-         10, 1, 128},
-        {"model zero", "<s><zero modelzero=\"5; 6; 7\" sectorzero=\"0; 0; 0\"/></s>", false, 5, 0, false, 0, 1, 10, 1,
-         128},
+        {"zero as x, y, z", "<s><zero x=\"1\" y=\"2\" z=\"3\" sectorzero=\"1; 2; 3\"/></s>", false, 1, 0,
+         false, 0, 1, 10, 1, 128},
+        {"model zero", "<s><zero modelzero=\"5; 6; 7\" sectorzero=\"0; 0; 0\"/></s>", false, 5, 0, false, 0,
+         1, 10, 1, 128},
         {"automatic zero", "<s><zero sectorzero=\"8; 9; 0\"/></s>", true, 0, 0, false, 0, 1, 10, 1, 128},
         {"no basegrid: automatic, 128 pixels", "<s/>", true, 0, 0, false, 0, 1, 10, 1, 128},
         {"flags 1 keeps to pictures",
-         "<s><basegrid><sector type=\"2\" flags=\"1\" sizex=\"300\" sizey=\"200\"/></basegrid></s>", true, 0, 2, true,
-         300, 0, 0, 0, 0},
+         "<s><basegrid><sector type=\"2\" flags=\"1\" sizex=\"300\" sizey=\"200\"/></basegrid></s>", true, 0,
+         2, true, 300, 0, 0, 0, 0},
         {"settings on the basegrid element",
-         "<s><basegrid stype=\"2\" ssizex=\"750\" ssizey=\"750\" celltype=\"1\" cellx=\"5\" celly=\"5\" textype=\"1\" "
+         "<s><basegrid stype=\"2\" ssizex=\"750\" ssizey=\"750\" celltype=\"1\" cellx=\"5\" celly=\"5\" "
+         "textype=\"1\" "
          "texx=\"256\" texy=\"256\"/></s>",
          true, 0, 2, false, 750, 1, 5, 1, 256},
         {"children win over old attributes",
@@ -306,7 +310,8 @@ struct TRunStorage {
     ~TRunStorage() { TBIMDatabaseManager::closeBIMDatabaseManager(); }
     std::string sqlite(const std::string& Asql) {
         TBIMDatabaseManager::get()->write();
-        std::string out = test::runCommand("sqlite3 " + test::shellQuote(path) + " " + test::shellQuote(Asql));
+        std::string out =
+            test::runCommand("sqlite3 " + test::shellQuote(path) + " " + test::shellQuote(Asql));
         while (!out.empty() && out.back() == '\n')
             out.pop_back();
         return out;
@@ -330,30 +335,38 @@ TEST(Sectors, BimObjectsOfSectorsAndTheirContainer) {
     EXPECT_NE(sectors.getBIMObject(), nullptr);
 
     const auto named = [](const std::string& Aname) {
-        return "(SELECT v.object FROM value v JOIN attribute a ON a.id = v.attribute WHERE a.key = 'BASE_NAME' AND "
+        return "(SELECT v.object FROM value v JOIN attribute a ON a.id = v.attribute WHERE a.key = "
+               "'BASE_NAME' AND "
                "v.data = '" +
                Aname + "')";
     };
     const auto value = [&](TBIM_ATTRIBUTE Aattribute) {
-        return run.sqlite("SELECT v.data FROM value v JOIN attribute a ON a.id = v.attribute WHERE v.object = " +
-                          named("Sektor 3, 7") + " AND a.key = '" +
-                          TBIMHelper::GetPredefinedAttributeID(Aattribute) + "'");
+        return run.sqlite(
+            "SELECT v.data FROM value v JOIN attribute a ON a.id = v.attribute WHERE v.object = " +
+            named("Sektor 3, 7") + " AND a.key = '" + TBIMHelper::GetPredefinedAttributeID(Aattribute) + "'");
     };
     const struct {
         TBIM_ATTRIBUTE attribute;
         const char* value;
     } cases[] = {
-        {TBIM_ATTRIBUTE_SECTOR_MINX, "950.0"}, {TBIM_ATTRIBUTE_SECTOR_MAXX, "1150.0"},
-        {TBIM_ATTRIBUTE_SECTOR_MINY, "2100.0"}, {TBIM_ATTRIBUTE_SECTOR_MAXY, "2400.0"},
-        {TBIM_ATTRIBUTE_SECTOR_SIZEX, "200.0"}, {TBIM_ATTRIBUTE_SECTOR_SIZEY, "300.0"},
-        {TBIM_ATTRIBUTE_SECTOR_TEXX, "256"},    {TBIM_ATTRIBUTE_SECTOR_TEXY, "512"},
-        {TBIM_ATTRIBUTE_SECTOR_RESX, "0.78125"}, {TBIM_ATTRIBUTE_SECTOR_RESY, "0.5859375"},
-        {TBIM_ATTRIBUTE_SECTOR_COUNTX, "20"},   {TBIM_ATTRIBUTE_SECTOR_COUNTY, "30"},
+        {TBIM_ATTRIBUTE_SECTOR_MINX, "950.0"},
+        {TBIM_ATTRIBUTE_SECTOR_MAXX, "1150.0"},
+        {TBIM_ATTRIBUTE_SECTOR_MINY, "2100.0"},
+        {TBIM_ATTRIBUTE_SECTOR_MAXY, "2400.0"},
+        {TBIM_ATTRIBUTE_SECTOR_SIZEX, "200.0"},
+        {TBIM_ATTRIBUTE_SECTOR_SIZEY, "300.0"},
+        {TBIM_ATTRIBUTE_SECTOR_TEXX, "256"},
+        {TBIM_ATTRIBUTE_SECTOR_TEXY, "512"},
+        {TBIM_ATTRIBUTE_SECTOR_RESX, "0.78125"},
+        {TBIM_ATTRIBUTE_SECTOR_RESY, "0.5859375"},
+        {TBIM_ATTRIBUTE_SECTOR_COUNTX, "20"},
+        {TBIM_ATTRIBUTE_SECTOR_COUNTY, "30"},
         {TBIM_ATTRIBUTE_BASE_CLASSIFYER, "TvxPMDBSector"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(value(c.attribute), c.value) << TBIMHelper::GetPredefinedAttributeID(c.attribute);
-    EXPECT_EQ(run.sqlite("SELECT count(*) FROM object WHERE id = " + named("Sektoren")), "1") << "written once";
+    EXPECT_EQ(run.sqlite("SELECT count(*) FROM object WHERE id = " + named("Sektoren")), "1")
+        << "written once";
     EXPECT_EQ(run.sqlite("SELECT count(*) FROM object_table WHERE object = " + named("Sektoren")), "1");
 }
 
