@@ -2,8 +2,10 @@
 
 #include <chrono>
 
+#include "core/UProcessLogInterface.h"
 #include "core/UUtils.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
+#include "resources/UApplication.h"
 
 namespace vx {
 
@@ -39,6 +41,11 @@ void setTickClock(TvxPMTickClock Aclock) {
 
 uint32_t getTickCount() {
     return tickClock()();
+}
+
+void logProjectLine(int32_t Aflag, const std::string& Aline) {
+    if (TProcessLogInterface* log = application().processLog)
+        log->addLine(Aflag, Aline);
 }
 
 void setProjectUpdateHook(std::function<void()> Ahook) {

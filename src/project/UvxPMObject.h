@@ -29,6 +29,9 @@ uint32_t getTickCount();
 // (the project refreshes its views); the project installs it, none by default.
 void setProjectUpdateHook(std::function<void()> Ahook);
 
+// A line of the process log (one of the PROCESSLOG_ classes); dropped while none is installed.
+void logProjectLine(int32_t Aflag, const std::string& Aline);
+
 // Progress of a long run: a stage and its percentage.
 using TvxPMStatusCallBack = std::function<void(int32_t Astage, int32_t Apercent)>;
 

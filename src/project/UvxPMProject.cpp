@@ -1,0 +1,292 @@
+#include "project/UvxPMProject.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/UProcessLogInterface.h"
+#include "core/UXMLTag.h"
+#include "engine/UMorvexLog.h"
+#include "project/UApplicationStatusbar.h"
+#include "project/UvxPMConfig.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int32_t STATUS_PANEL = 2;
+constexpr auto IDLE_SLEEP = std::chrono::milliseconds(5);
+constexpr const char* CONFIG_SAVE_FAILED_KEY = "vireo.xml";
+// Children of "project" the project and its sectors read themselves.
+constexpr const char* OWN_CHILDREN[] = {"resources", "create",   "transform", "zero",
+                                        "basegrid",  "previews", "container"};
+
+std::function<void(TvxPMIdleHandler)>& idleInstaller() {
+    static std::function<void(TvxPMIdleHandler)> installer;
+    return installer;
+}
+
+bool isOwnChild(const std::string& Atagid) {
+    for (const char* own : OWN_CHILDREN)
+        if (Atagid == own)
+            return true;
+    return false;
+}
+
+void keepChild(const TXMLTag& Aproject, const char* Aname, TvxPMKeptElement& Akept) {
+    if (const TXMLTag* child = Aproject.findChild(Aname))
+        Akept.keep(*child);
+}
+
+const TXMLTag* findContainer(const TXMLTag& Aproject, const char* Aname) {
+    for (int32_t i = 0; i < Aproject.getChildCount(); ++i) {
+        const TXMLTag& child = *Aproject.getChildAt(i);
+        if (child.m_tagid == "container" && child.getParam("name") == Aname)
+            return &child;
+    }
+    return nullptr;
+}
+
+void writeKept(TXMLTag& Aproject, const char* Aname, const TvxPMKeptElement& Akept) {
+    if (Akept.hasElement())
+        Akept.writeBack(*Aproject.newChild(Aname));
+}
+
+} // namespace
+
+void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller) {
+    idleInstaller() = std::move(Ainstaller);
+}
+
+VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
+
+TvxPMProject::TvxPMProject()
+    : m_sectors(std::make_unique<TKeptSectors>()), m_pictures(createProjectMember("pictures")),
+      m_vertices(std::make_unique<TvxPMVertices>()), m_areas(createProjectMember("areas")),
+      m_trees(createProjectMember("treesgroups")), m_buildings(createProjectMember("buildingsgroups")),
+      m_environments(createProjectMember("environments")) {}
+
+TvxPMProject::~TvxPMProject() {
+    // Members go in the reverse order of their making.
+    m_environments.reset();
+    m_buildings.reset();
+    m_trees.reset();
+    m_areas.reset();
+    m_vertices.reset();
+    m_pictures.reset();
+    m_sectors.reset();
+}
+
+std::vector<TvxPMObject*> TvxPMProject::members() const {
+    return {m_pictures.get(), m_vertices.get(),  m_areas.get(),
+            m_trees.get(),    m_buildings.get(), m_environments.get()};
+}
+
+void TvxPMProject::setup() {
+    auto project = std::make_unique<TvxPMProject>();
+    {
+        TWriteGuard guard(*project);
+        project->reset();
+    }
+    vxPMProject = project.release();
+    setProjectUpdateHook(&TvxPMProject::updateProject);
+    {
+        TvxPMConfig config(false);
+        config.load();
+    }
+    if (idleInstaller())
+        idleInstaller()(&TvxPMProject::onIdle);
+}
+
+void TvxPMProject::done() {
+    if (idleInstaller())
+        idleInstaller()(nullptr);
+    {
+        TvxPMConfig config(false);
+        config.save();
+        // The start mode is a small thing to lose, but the user hears of it.
+        if (!config.write())
+            logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_PROJECT_SAVE_FAILED, CONFIG_SAVE_FAILED_KEY));
+    }
+    setProjectUpdateHook(nullptr);
+    std::unique_ptr<TvxPMProjectInterface> project(vxPMProject);
+    vxPMProject = nullptr;
+}
+
+void TvxPMProject::onIdle(bool& Done) {
+    if (vxPMProject)
+        vxPMProject->lazy();
+    std::this_thread::sleep_for(IDLE_SLEEP);
+    Done = false;
+}
+
+void TvxPMProject::waitLazy() {
+    bool done = false;
+    while (vxPMProject && vxPMProject->isLazy())
+        onIdle(done);
+}
+
+void TvxPMProject::updateProject() {
+    TApplicationStatusbar::sendMessage(PROJECT_UPDATE_MESSAGE);
+}
+
+bool TvxPMProject::getChanged() const {
+    if (TvxPMProjectInterface::getChanged())
+        return true;
+    for (TvxPMObject* member : members())
+        if (member->getChanged())
+            return true;
+    return false;
+}
+
+void TvxPMProject::reset() {
+    TvxPMProjectInterface::reset();
+    m_sectors = std::make_unique<TKeptSectors>();
+    for (TvxPMObject* member : members()) {
+        TWriteGuard guard(*member);
+        member->reset();
+    }
+    m_treeState.reset();
+}
+
+void TvxPMProject::lazy() {
+    TvxPMProjectInterface::lazy();
+    for (TvxPMObject* member : members())
+        member->lazy();
+}
+
+void TvxPMProject::lazycancel() {
+    TvxPMProjectInterface::lazycancel();
+    for (TvxPMObject* member : members())
+        member->lazycancel();
+}
+
+bool TvxPMProject::isLazy() const {
+    if (TvxPMProjectInterface::isLazy())
+        return true;
+    for (TvxPMObject* member : members())
+        if (member->isLazy())
+            return true;
+    return false;
+}
+
+void TvxPMProject::resetBIMObject() {
+    TvxPMProjectInterface::resetBIMObject();
+    for (TvxPMObjectBIM* member :
+         {static_cast<TvxPMObjectBIM*>(m_pictures.get()), static_cast<TvxPMObjectBIM*>(m_vertices.get()),
+          static_cast<TvxPMObjectBIM*>(m_buildings.get())}) {
+        TWriteGuard guard(*member);
+        member->resetBIMObject();
+    }
+}
+
+const TFloat3d* TvxPMProject::getZero() const {
+    return &m_sectors->sectorZero;
+}
+
+bool TvxPMProject::hasData() const {
+    for (TvxPMObject* member : members()) {
+        TReadGuard guard(*member);
+        const bool has = member == m_vertices.get() ? m_vertices->hasData()
+                                                    : static_cast<TvxPMProjectMember*>(member)->hasData();
+        if (has)
+            return true;
+    }
+    return false;
+}
+
+void TvxPMProject::setTransform() {
+    TvxPMTransform& transform = getSourceDefTransform();
+    TReadGuard source(transform);
+    {
+        TWriteGuard guard(*m_pictures);
+        m_pictures->setTransform(transform);
+    }
+    {
+        TWriteGuard guard(*m_vertices);
+        m_vertices->setTransform(transform);
+    }
+    for (TvxPMProjectMember* member :
+         {m_trees.get(), m_buildings.get(), m_areas.get(), m_environments.get()}) {
+        TWriteGuard guard(*member);
+        member->setTransform(transform);
+    }
+}
+
+void TvxPMProject::updateTransform() {
+    m_pictures->updateTransform();
+    m_vertices->updateTransform();
+    m_trees->updateTransform();
+    m_buildings->updateTransform();
+    m_areas->updateTransform();
+    m_environments->updateTransform();
+}
+
+bool TvxPMProject::load(const TXMLTag& Axmltag) {
+    keepChild(Axmltag, "zero", m_sectors->zero);
+    keepChild(Axmltag, "basegrid", m_sectors->basegrid);
+    keepChild(Axmltag, "previews", m_sectors->previews);
+    struct TContainer {
+        const char* name;
+        std::function<void(const TXMLTag&)> load;
+        TvxPMObject* member;
+    };
+    const TContainer containers[] = {
+        {"pictures", [this](const TXMLTag& Atag) { m_pictures->load(Atag); }, m_pictures.get()},
+        {"vertices", [this](const TXMLTag& Atag) { m_vertices->load(Atag); }, m_vertices.get()},
+        {"areas", [this](const TXMLTag& Atag) { m_areas->load(Atag); }, m_areas.get()},
+        {"treesgroups", [this](const TXMLTag& Atag) { m_trees->load(Atag); }, m_trees.get()},
+        {"buildingsgroups", [this](const TXMLTag& Atag) { m_buildings->load(Atag); }, m_buildings.get()},
+        {"environments", [this](const TXMLTag& Atag) { m_environments->load(Atag); }, m_environments.get()},
+    };
+    for (const TContainer& container : containers)
+        if (const TXMLTag* element = findContainer(Axmltag, container.name)) {
+            TWriteGuard guard(*container.member);
+            container.load(*element);
+        }
+    m_treeState.reset();
+    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i)
+        if (!isOwnChild(Axmltag.getChildAt(i)->m_tagid))
+            m_treeState.copyChild(*Axmltag.getChildAt(i));
+    return TvxPMProjectInterface::load(Axmltag);
+}
+
+void TvxPMProject::save(TXMLTag& Axmltag) {
+    TvxPMProjectInterface::save(Axmltag);
+    writeKept(Axmltag, "zero", m_sectors->zero);
+    writeKept(Axmltag, "basegrid", m_sectors->basegrid);
+    writeKept(Axmltag, "previews", m_sectors->previews);
+    auto container = [&](const char* Aname) -> TXMLTag& {
+        TXMLTag& element = *Axmltag.newChild("container");
+        element.setParam("name", Aname);
+        return element;
+    };
+    // An empty member writes no container; it is reset instead, so it counts as saved.
+    auto saveOrReset = [&](const char* Aname, TvxPMObject& Amember, bool Ahas,
+                           const std::function<void(TXMLTag&)>& Asave) {
+        if (Ahas) {
+            TReadGuard guard(Amember);
+            Asave(container(Aname));
+        } else {
+            TWriteGuard guard(Amember);
+            Amember.reset();
+        }
+    };
+    {
+        TReadGuard guard(*m_pictures);
+        m_pictures->save(container("pictures"));
+    }
+    saveOrReset("vertices", *m_vertices, m_vertices->getVertexCount() > 0,
+                [this](TXMLTag& Atag) { m_vertices->save(Atag); });
+    saveOrReset("areas", *m_areas, m_areas->hasData(), [this](TXMLTag& Atag) { m_areas->save(Atag); });
+    saveOrReset("treesgroups", *m_trees, m_trees->hasData(), [this](TXMLTag& Atag) { m_trees->save(Atag); });
+    saveOrReset("buildingsgroups", *m_buildings, m_buildings->hasData(),
+                [this](TXMLTag& Atag) { m_buildings->save(Atag); });
+    {
+        TReadGuard guard(*m_environments);
+        m_environments->save(container("environments"));
+    }
+    for (int32_t i = 0; i < m_treeState.getChildCount(); ++i)
+        Axmltag.copyChild(*m_treeState.getChildAt(i));
+}
+
+} // namespace vx
