@@ -6,9 +6,12 @@
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
+#include "engine/UMorvexLog.h"
+#include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2dmm.h"
+#include "project/UApplicationStatusbar.h"
+#include "project/UvxPMProjectInterface.h"
 #include "resources/UApplication.h"
-#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -16,10 +19,38 @@ VX_REGISTER_ABSTRACT_CLASS(TvxPMAreaAbstract, TvxPMObject)
 VX_REGISTER_CLASS(TvxPMAreaRectangle, TvxPMAreaAbstract)
 VX_REGISTER_ABSTRACT_CLASS(TvxPMAreaOutlineAbstract, TvxPMAreaAbstract)
 VX_REGISTER_CLASS(TvxPMAreaOutline, TvxPMAreaOutlineAbstract)
+VX_REGISTER_CLASS(TvxPMAreaOutlineImport, TvxPMAreaOutlineAbstract)
 VX_REGISTER_ABSTRACT_CLASS(TvxPMAreaForeign, TvxPMAreaAbstract)
 VX_REGISTER_CLASS(TvxPMAreas, TvxPMObject)
 
 namespace {
+
+constexpr int32_t TEXT_AREA_LOADING = 201064555;
+constexpr int32_t TEXT_AREA_UNREADABLE = 201064558;
+constexpr int32_t TEXT_AREA_UNKNOWN_KIND = 201064560;
+constexpr int32_t ERROR_NOT_READABLE = 13;
+// The status bar entry that shows what is being loaded.
+constexpr int32_t STATUS_ENTRY_LOADING = 2;
+constexpr int32_t ERROR_NO_TRANSFORMATION = 30;
+
+// A new area starts from the project's default import transformation.
+std::unique_ptr<TvxPMTransform> newSourceTransform() {
+    return vxPMProject ? vxPMProject->cloneSourceDefaultTransform() : std::make_unique<TvxPMTransform>();
+}
+
+// Kinds of areas by the class names the file gives; the older names of imported areas named
+// the file format.
+std::unique_ptr<TvxPMAreaAbstract> newArea(const std::string& Atype) {
+    if (Atype == "TvxPMAreaRectangle")
+        return std::make_unique<TvxPMAreaRectangle>();
+    if (Atype == "TvxPMAreaOutline")
+        return std::make_unique<TvxPMAreaOutline>();
+    for (const char* name : {"TvxPMAreaOutlineImport", "TvxPMAreaOutlineDXF", "TvxPMAreaOutlineLandXML",
+                             "TvxPMAreaOutlineTXT", "TvxPMAreaOutlineHLG"})
+        if (Atype == name)
+            return std::make_unique<TvxPMAreaOutlineImport>(true);
+    return nullptr;
+}
 
 // Codes of the single "type" attribute by which older files chose one action per area.
 void setOldPropertyType(int32_t Atype, bool& propgeo, int32_t& geo, bool& propcell, bool& proptex,
@@ -54,6 +85,10 @@ void setOldPropertyType(int32_t Atype, bool& propgeo, int32_t& geo, bool& propce
 void logLine(int32_t Aflag, const std::string& Aline) {
     if (TProcessLogInterface* log = application().processLog)
         log->addLine(Aflag, Aline);
+}
+
+void logUnreadable(const std::string& Afilename, int32_t Acode) {
+    logLine(PROCESSLOG_ERROR, TT::Get(TEXT_AREA_UNREADABLE, Afilename, getErrorText(Acode)));
 }
 
 } // namespace
@@ -394,33 +429,124 @@ void TvxPMAreaOutline::load(const TXMLTag& Axmltag) {
     setUnChanged();
 }
 
+// --- TvxPMAreaOutlineImport ---------------------------------------------------------------
+
+TvxPMAreaOutlineImport::TvxPMAreaOutlineImport(bool Acartesian)
+    : m_transform(newSourceTransform()), m_cartesian(Acartesian) {}
+
+TvxPMAreaOutlineImport::~TvxPMAreaOutlineImport() = default;
+
+void TvxPMAreaOutlineImport::reset() {
+    TvxPMAreaOutlineAbstract::reset();
+    m_filename.clear();
+    m_xy = true;
+    m_ols.clear();
+}
+
+bool TvxPMAreaOutlineImport::getChanged() const {
+    return TvxPMAreaOutlineAbstract::getChanged() || m_transform->getChanged();
+}
+
+int32_t TvxPMAreaOutlineImport::readOutlines() {
+    clear();
+    dropSplit();
+    m_ols.clear();
+    int32_t code = 0;
+    {
+        TReadGuard guard(*m_transform);
+        std::unique_ptr<TTransformerInterface> transformer;
+        if (!m_transform->getTransformer(transformer) || !transformer) {
+            code = ERROR_NO_TRANSFORMATION;
+        } else if (m_ols.load2d(m_filename, m_xy, true, true, TDBOutline2d::classInfo(), true)) {
+            logLine(PROCESSLOG_MESSAGE, TT::Get(TEXT_AREA_LOADING, m_filename));
+            m_ols.transform(transformer.get());
+            for (int32_t i = 1; i <= m_ols.maxind(); ++i)
+                if (m_ols.getOutline(i)->count() > 0) {
+                    m_zero = m_ols.getOutline(i)->item2d(1);
+                    break;
+                }
+            m_ols.minus(m_zero);
+        } else {
+            code = ERROR_NOT_READABLE;
+            logUnreadable(m_filename, code);
+        }
+    }
+    m_valid = code == 0;
+    return code;
+}
+
+int32_t TvxPMAreaOutlineImport::load(const std::string& Afilename) {
+    m_filename = Afilename;
+    const int32_t code = readOutlines();
+    if (code > 0)
+        logUnreadable(Afilename, code);
+    setChanged();
+    return code;
+}
+
+int32_t TvxPMAreaOutlineImport::reload() {
+    return readOutlines();
+}
+
+void TvxPMAreaOutlineImport::setTransform(TvxPMTransform& Atransform) {
+    TWriteGuard guard(*m_transform);
+    m_transform->assign(Atransform);
+}
+
+std::unique_ptr<TDBOutlines> TvxPMAreaOutlineImport::makeSplit() const {
+    if (m_complete)
+        return nullptr;
+    auto pieces = std::make_unique<TDBOutlines>();
+    for (int32_t i = 1; i <= m_ols.maxind(); ++i)
+        m_ols.getOutline(i)->split(AREA_SPLIT_SIZE, *pieces, TDBOutline2dmm::classInfo());
+    return pieces;
+}
+
+void TvxPMAreaOutlineImport::save(TXMLTag& Axmltag) {
+    TvxPMAreaAbstract::save(Axmltag);
+    Axmltag.setParam("name", m_filename);
+    if (!m_xy)
+        Axmltag.setParamBool("xy", false);
+    TReadGuard guard(*m_transform);
+    m_transform->save(*Axmltag.newChild("transform"));
+}
+
+void TvxPMAreaOutlineImport::load(const TXMLTag& Axmltag) {
+    TvxPMAreaAbstract::load(Axmltag);
+    {
+        TWriteGuard guard(*m_transform);
+        if (const TXMLTag* transform = Axmltag.findChild("transform"))
+            m_transform->load(*transform);
+        else
+            m_transform->reset();
+    }
+    m_filename = Axmltag.getParam("name");
+    m_xy = Axmltag.getParamBool("xy", true);
+    readOutlines();
+    setUnChanged();
+}
+
 // --- TvxPMAreaForeign ----------------------------------------------------------------------
 
 TvxPMAreaForeign::TvxPMAreaForeign(const TXMLTag& Aelement) {
     load(Aelement);
 }
 
-TvxPMAreaForeign::~TvxPMAreaForeign() = default;
-
 void TvxPMAreaForeign::save(TXMLTag& Axmltag) {
-    const TXMLTag& element = *m_element->getChildAt(0);
     Axmltag.deleteParams();
     Axmltag.deleteChilds();
-    Axmltag.addParams(element);
-    for (int32_t i = 0; i < element.getChildCount(); ++i)
-        Axmltag.copyChild(*element.getChildAt(i));
+    m_element.writeBack(Axmltag);
     setUnChanged();
 }
 
 void TvxPMAreaForeign::load(const TXMLTag& Axmltag) {
-    m_element = std::make_unique<TXMLTag>();
-    m_element->copyChild(Axmltag);
+    m_element.keep(Axmltag);
     TvxPMAreaAbstract::load(Axmltag);
     m_valid = false;
 }
 
 std::string TvxPMAreaForeign::getName() const {
-    return m_element->getChildAt(0)->getParam("name");
+    return m_element.getElement()->getParam("name");
 }
 
 // --- TvxPMAreas ----------------------------------------------------------------------------
@@ -507,19 +633,16 @@ void TvxPMAreas::load(const TXMLTag& Axmltag) {
         const TXMLTag* d = Axmltag.getChildAt(i);
         if (d->m_tagid != "d")
             continue;
-        const std::string loading = resourceText(201064555) + " " + d->getParam("name");
+        const std::string loading = TT::Get(TEXT_AREA_LOADING, d->getParam("name"));
+        TApplicationStatusbar::status(loading, STATUS_ENTRY_LOADING);
         const std::string type = d->getParam("type");
-        std::unique_ptr<TvxPMAreaAbstract> area;
-        if (type == "TvxPMAreaRectangle")
-            area = std::make_unique<TvxPMAreaRectangle>();
-        else if (type == "TvxPMAreaOutline")
-            area = std::make_unique<TvxPMAreaOutline>();
+        std::unique_ptr<TvxPMAreaAbstract> area = newArea(type);
         if (area) {
             TWriteGuard guard(*area);
             area->load(*d);
         } else {
             // Kept as read, so that the next save does not lose what this build cannot use.
-            logLine(PROCESSLOG_ERROR, resourceText(201064560) + " " + type);
+            logLine(PROCESSLOG_ERROR, TT::Get(TEXT_AREA_UNKNOWN_KIND, type));
             area = std::make_unique<TvxPMAreaForeign>(*d);
         }
         if (area->getValid())

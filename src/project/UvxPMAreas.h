@@ -14,8 +14,10 @@
 #include "core/UUtils2d.h"
 #include "geometry/UDBOutlines.h"
 #include "platform/Guid.h"
+#include "project/UvxPMKeptElement.h"
 #include "project/UvxPMObject.h"
 #include "project/UvxPMSectorProperties.h"
+#include "project/UvxPMTransform.h"
 
 namespace vx {
 
@@ -193,13 +195,57 @@ private:
     std::string m_name;
 };
 
+// Outlines read from a survey or CAD file through the area's own import transformation. An
+// area whose file cannot be read stays in the project, invalid, so that a later save keeps it.
+class TvxPMAreaOutlineImport : public TvxPMAreaOutlineAbstract {
+    VX_CLASS(TvxPMAreaOutlineImport)
+public:
+    explicit TvxPMAreaOutlineImport(bool Acartesian = true);
+    ~TvxPMAreaOutlineImport() override;
+
+    void reset() override;
+    // The area or its transformation changed.
+    bool getChanged() const override;
+    using TvxPMAreaAbstract::save;
+    void save(TXMLTag& Axmltag) override;
+    void load(const TXMLTag& Axmltag) override;
+    // Reads the outlines of the file; the result code (0 read, 13 unreadable, 30 no
+    // transformer) is logged when it is a failure.
+    int32_t load(const std::string& Afilename);
+    // Reads the file again.
+    int32_t reload();
+    // Takes the settings of Atransform; the file is not read again.
+    void setTransform(TvxPMTransform& Atransform);
+    void updateTransform() { reload(); }
+
+    std::string getName() const override { return m_filename; }
+    const std::string& getFilename() const { return m_filename; }
+    TvxPMTransform& getTransform() const { return *m_transform; }
+    bool getCartesian() const { return m_cartesian; }
+    bool getXy() const { return m_xy; }
+    void setXy(bool Avalue) { changeValue(m_xy, Avalue); }
+    const TDBOutlines* getOLs() const override { return &m_ols; }
+
+protected:
+    // Touching tests walk pieces of the outlines no larger than AREA_SPLIT_SIZE.
+    std::unique_ptr<TDBOutlines> makeSplit() const override;
+
+private:
+    int32_t readOutlines();
+
+    std::string m_filename;
+    std::unique_ptr<TvxPMTransform> m_transform;
+    bool m_xy = true;
+    bool m_cartesian;
+    TDBOutlines m_ols{64};
+};
+
 // An area of a kind this build cannot make, read from a project file: kept as it was read,
 // invalid (so the cut passes it over), and written back unchanged.
 class TvxPMAreaForeign : public TvxPMAreaAbstract {
     VX_CLASS(TvxPMAreaForeign)
 public:
     explicit TvxPMAreaForeign(const TXMLTag& Aelement);
-    ~TvxPMAreaForeign() override;
 
     using TvxPMAreaAbstract::save;
     // Writes the element back as it was read (kind, attributes and children).
@@ -211,8 +257,7 @@ public:
     bool save(const std::string&) const override { return false; }
 
 private:
-    // Holds a copy of the element as its only child.
-    std::unique_ptr<TXMLTag> m_element;
+    TvxPMKeptElement m_element;
 };
 
 // The project's areas, in the order in which their actions apply.

@@ -6,11 +6,13 @@
 #include <random>
 #include <sstream>
 
+#include "GeoTestCatalogue.h"
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "engine/UMorvexLog.h"
 
 namespace vx {
 namespace {
@@ -333,11 +335,11 @@ TEST(Areas, UnknownKindStaysAndIsWrittenBack) {
     EXPECT_FALSE(areas->getArea(1)->getValid());
     EXPECT_EQ(areas->getArea(1)->getName(), "future");
     EXPECT_EQ(areas->search(std::string("future")), 1);
-    bool errorLogged = false;
+    std::vector<std::string> errors;
     for (const auto& [flag, line] : scope.log.lines)
-        errorLogged = errorLogged ||
-                      (flag == PROCESSLOG_ERROR && line.find("TvxPMAreaFromTheFuture") != std::string::npos);
-    EXPECT_TRUE(errorLogged);
+        if (flag == PROCESSLOG_ERROR)
+            errors.push_back(line);
+    EXPECT_EQ(errors, std::vector<std::string>{TT::Get(201064560, "TvxPMAreaFromTheFuture")});
     // The cut passes it over: it would otherwise remove the sector.
     bool valid = true;
     areas->getValidSector(pt(0, 0), pt(1, 1), valid);
@@ -399,6 +401,127 @@ TEST(Areas, OutlineTestsAgreeWithShapely) {
     EXPECT_GT(within, 10);
     EXPECT_GT(touching - within, 10);
     EXPECT_LT(touching, 290);
+}
+
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// An outline file of one closed ring, a star of Acorners corners around (Acx, Acy).
+std::string writeStar(const test::TTempDir& Adir, const std::string& Aname, double Acx, double Acy,
+                      double Aradius, int32_t Acorners) {
+    std::ostringstream text;
+    text.precision(12);
+    for (int32_t i = 0; i <= Acorners; ++i) {
+        const double a = 2 * M_PI * (i % Acorners) / Acorners;
+        const double r = Aradius * (i % 2 == 0 ? 1.0 : 0.8);
+        text << Acx + r * std::cos(a) << '\t' << Acy + r * std::sin(a) << '\n';
+    }
+    return Adir.write(Aname, text.str());
+}
+
+} // namespace
+
+TEST(AreasImported, ReadsTheFileRelativeToItsFirstPoint) {
+    // The catalogue gives the transformer from the default system to the project's.
+    test::TGeoCatalogueScope catalogue;
+    test::TTempDir dir;
+    const std::string file = writeStar(dir, "star.txt", 3500000, 5800000, 1000, 40);
+    TvxPMAreaOutlineImport area;
+    EXPECT_EQ(area.load(file), 0);
+    EXPECT_TRUE(area.getValid());
+    EXPECT_TRUE(area.getChanged());
+    EXPECT_EQ(area.getName(), file);
+    EXPECT_NEAR(area.getZero().x, 3501000, 1e-6);
+    EXPECT_NEAR(area.getZero().y, 5800000, 1e-6);
+    TFloat2d gmin{}, gmax{};
+    ASSERT_TRUE(area.getMinmax(gmin, gmax));
+    EXPECT_NEAR(gmin.x, 3499000, 1e-6);
+    EXPECT_NEAR(gmax.x, 3501000, 1e-6);
+    EXPECT_TRUE(area.getCheck(pt(3499900, 5799900), pt(3500100, 5800100)));
+}
+
+TEST(AreasImported, UnreadableFileStaysInvalidAndIsWrittenBack) {
+    test::TGeoCatalogueScope catalogue;
+    test::TApplicationLogScope scope;
+    test::TTempDir dir;
+    const std::string missing = dir.file("gone.dxf");
+    auto areas =
+        loadAreas("<areas><d type=\"TvxPMAreaOutlineHLG\" name=\"" + missing +
+                  "\" active=\"true\" complete=\"false\" xy=\"false\"><property propgeo=\"true\" geo=\"2\"/>"
+                  "</d></areas>");
+    ASSERT_EQ(areas->getAreasCount(), 1);
+    const auto* area = dynamic_cast<const TvxPMAreaOutlineImport*>(areas->getArea(1));
+    ASSERT_NE(area, nullptr) << "the older kind name makes an imported area";
+    EXPECT_FALSE(area->getValid());
+    EXPECT_FALSE(area->getXy());
+    EXPECT_FALSE(areas->getChanged());
+    std::vector<std::string> errors;
+    for (const auto& [flag, line] : scope.log.lines)
+        if (flag == PROCESSLOG_ERROR)
+            errors.push_back(line);
+    EXPECT_EQ(errors, std::vector<std::string>{TT::Get(201064558, missing, getErrorText(13))});
+    bool valid = true;
+    areas->getValidSector(pt(0, 0), pt(1e9, 1e9), valid);
+    EXPECT_TRUE(valid) << "an unread area takes no part in the cut";
+
+    TXMLFile written;
+    ASSERT_TRUE(written.loadFromString(saveAreas(*areas)));
+    const TXMLTag* d = written.getRoot()->getChildAt(0);
+    EXPECT_EQ(d->getParam("type"), "TvxPMAreaOutlineImport");
+    EXPECT_EQ(d->getParam("name"), missing);
+    EXPECT_EQ(d->getParam("xy"), "false");
+    EXPECT_TRUE(d->hasChild("transform"));
+}
+
+TEST(AreasImported, TouchingTestsUsePiecesThatCompleteTestsDoNot) {
+    test::TGeoCatalogueScope catalogue;
+    test::TTempDir dir;
+    TvxPMAreaOutlineImport area;
+    ASSERT_EQ(area.load(writeStar(dir, "big.txt", 0, 0, 12000, 400)), 0);
+    area.setComplete(true);
+    EXPECT_EQ(area.getSplit(), area.getOLs());
+    area.setComplete(false);
+    const TDBOutlines* pieces = area.getSplit();
+    ASSERT_NE(pieces, area.getOLs());
+    EXPECT_GT(pieces->maxind(), 16);
+    for (int32_t i = 1; i <= pieces->maxind(); ++i) {
+        TFloat2d a{}, b{};
+        ASSERT_TRUE(pieces->getOutline(i)->getMinMax(a, b));
+        EXPECT_LE(b.x - a.x, AREA_SPLIT_SIZE + 1e-6);
+        EXPECT_STREQ(pieces->getOutline(i)->className(), "TDBOutline2dmm");
+    }
+    EXPECT_EQ(area.getSplit(), pieces) << "kept until the outlines or the flag change";
+    const int32_t pieceCount = pieces->maxind();
+    area.reload();
+    EXPECT_EQ(area.getSplit()->maxind(), pieceCount) << "made again after a new reading";
+}
+
+TEST(AreasImported, SavedWithTheTransformationAndReadAgain) {
+    test::TGeoCatalogueScope catalogue;
+    test::TTempDir dir;
+    TvxPMAreas areas;
+    auto area = std::make_unique<TvxPMAreaOutlineImport>();
+    ASSERT_EQ(area->load(writeStar(dir, "s.txt", 1000, 2000, 100, 8)), 0);
+    area->getTransform().setHeightdelta(12.5);
+    areas.addArea(std::move(area));
+    const std::string file = dir.file("areas.xml");
+    const std::string first = saveAreas(areas, file);
+    EXPECT_EQ(test::runCommand("xmllint --xpath 'count(/areas/d/@xy)' " + test::shellQuote(file)), "0\n");
+    TXMLFile doc;
+    ASSERT_TRUE(doc.load(file, DECODING_UTF8, ENCODING_WESTERN));
+    TvxPMAreas reread;
+    reread.load(*doc.getRoot());
+    ASSERT_EQ(reread.getAreasCount(), 1);
+    const auto* back = dynamic_cast<const TvxPMAreaOutlineImport*>(reread.getArea(1));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->getValid());
+    EXPECT_TRUE(back->getXy());
+    EXPECT_EQ(back->getTransform().getHeightdelta(), 12.5);
+    EXPECT_EQ(back->getOLs()->getOutline(1)->count(), 9);
+    EXPECT_FALSE(reread.getChanged());
+    EXPECT_EQ(saveAreas(reread), first);
 }
 
 } // namespace vx

@@ -8,12 +8,12 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
+#include "engine/UMorvexLog.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMSectorGenerator.h"
 #include "resources/UApplication.h"
-#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -23,6 +23,8 @@ VX_REGISTER_CLASS(TvxPMDBSectors, TDBObjectBase)
 VX_REGISTER_CLASS(TvxPMSectors, TvxPMObjectBIM)
 
 namespace {
+
+constexpr int32_t TEXT_ZERO_FAR_FROM_EXTENT = 201064612;
 
 double distance3d(const TFloat3d& Aa, const TFloat3d& Ab) {
     return std::sqrt((Aa.x - Ab.x) * (Aa.x - Ab.x) + (Aa.y - Ab.y) * (Aa.y - Ab.y) +
@@ -215,7 +217,7 @@ void TvxPMSectors::reset() {
     TvxPMObjectBIM::reset();
     setDefaults();
     m_sectors.clear();
-    m_previews.reset();
+    m_previews.clear();
 }
 
 void TvxPMSectors::writeBIMObject(TBIMObject& AbimObject) {
@@ -252,7 +254,7 @@ void TvxPMSectors::setSectorZero(const TFloat3d& Avalue) {
 void TvxPMSectors::deletePreviews() {
     for (int32_t i = 1; i <= getSectorCount(); ++i)
         getSector(i)->m_previewId = 0;
-    m_previews.reset();
+    m_previews.clear();
 }
 
 std::unique_ptr<TDBSortIntIntMap> TvxPMSectors::getSectorIndices(int32_t AcountX,
@@ -282,7 +284,7 @@ void TvxPMSectors::createSectors(TvxPMAreas* Aareas) {
     if (found) {
         if (distance3d(centre, m_sectorzero) > 100000.0)
             if (TProcessLogInterface* log = application().processLog)
-                log->addWarning(resourceText(201064612));
+                log->addWarning(TT::Get(TEXT_ZERO_FAR_FROM_EXTENT));
         TvxPMSectorGenerator generator(this, Aareas);
         generator.generate(gmin, gmax, m_basegrid, m_cell, m_tex);
     }
@@ -318,8 +320,8 @@ void TvxPMSectors::save(TXMLTag& Axmltag) {
         tex->setParamInt("setx", m_tex.setX);
         tex->setParamInt("sety", m_tex.setY);
     }
-    if (m_previews)
-        Axmltag.copyChild(*m_previews->getChildAt(0));
+    if (m_previews.hasElement())
+        m_previews.writeBack(*Axmltag.newChild("previews"));
     setUnChanged();
 }
 
@@ -378,11 +380,9 @@ void TvxPMSectors::load(const TXMLTag& Axmltag) {
         m_cell = {1, 10.0, 10.0};
         m_tex = {1, 128, 128};
     }
-    m_previews.reset();
-    if (const TXMLTag* previews = Axmltag.findChild("previews")) {
-        m_previews = std::make_unique<TXMLTag>();
-        m_previews->copyChild(*previews);
-    }
+    m_previews.clear();
+    if (const TXMLTag* previews = Axmltag.findChild("previews"))
+        m_previews.keep(*previews);
     setUnChanged();
 }
 

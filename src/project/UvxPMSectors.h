@@ -15,6 +15,7 @@
 #include "core/UUtils3d.h"
 #include "geodesy/stationing/UIntervals2d.h"
 #include "platform/Guid.h"
+#include "project/UvxPMKeptElement.h"
 #include "project/UvxPMObject.h"
 #include "project/UvxPMSectorProperties.h"
 
@@ -170,9 +171,8 @@ private:
     TvxPMCellProperty m_cell;
     TvxPMTexProperty m_tex;
     TvxPMDBSectors m_sectors;
-    // The map previews are the map's; their element is kept as read (the only child of this
-    // holder) and written back.
-    std::unique_ptr<TXMLTag> m_previews;
+    // The map previews are the map's; their element is kept as read and written back.
+    TvxPMKeptElement m_previews;
     TFloat3d m_sectorzero{};
 };
 
