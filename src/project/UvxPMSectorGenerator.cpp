@@ -8,6 +8,7 @@
 #include "core/UTrustee.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMSectors.h"
+#include "project/UvxPMVertices.h"
 
 namespace vx {
 
@@ -57,8 +58,9 @@ int32_t combinedValue(int32_t Aaction, int32_t Acurrent, int32_t Amax, int32_t A
 
 // --- TvxPMSectorGenerator ------------------------------------------------------------------
 
-TvxPMSectorGenerator::TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* Aareas)
-    : m_sectors(Asectors), m_areas(Aareas) {}
+TvxPMSectorGenerator::TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* Aareas,
+                                           TvxPMVertices* Avertices)
+    : m_sectors(Asectors), m_areas(Aareas), m_vertices(Avertices) {}
 
 void TvxPMSectorGenerator::getCellSize(const TvxPMCellProperty& Acell, double& rx, double& ry) const {
     switch (Acell.typ) {
@@ -115,8 +117,10 @@ void TvxPMSectorGenerator::generate(const TFloat2d& Agmin, const TFloat2d& Agmax
     getCellSize(Acell, m_baseresx, m_baseresy);
     m_basetexx = m_basetexy = 128;
     getTexSize(Atex, m_basetexx, m_basetexy);
-    if (cutBaseGrid(Agmin, Agmax, Abasegrid))
+    if (cutBaseGrid(Agmin, Agmax, Abasegrid)) {
+        refineByVertices();
         applyAreas();
+    }
 }
 
 bool TvxPMSectorGenerator::addCell(int32_t Aline, int32_t Acolumn, const TFloat2d& Amin,
@@ -204,6 +208,30 @@ bool TvxPMSectorGenerator::cutBaseGrid(const TFloat2d& Agmin, const TFloat2d& Ag
     m_gcntx = columns + 1;
     m_gcnty = lines;
     return columns >= 1 && lines >= 1;
+}
+
+void TvxPMSectorGenerator::refineByVertices() {
+    if (!m_vertices)
+        return;
+    const TFloat3d& z = m_sectors->getSectorZero();
+    for (int32_t v = 1; v <= m_vertices->getVertexCount(); ++v) {
+        TvxPMVertexAbstract* source = m_vertices->getVertex(v);
+        TReadGuard guard(*source);
+        TFloat2d smin{}, smax{};
+        if (!source->getActive() || source->getCell().typ == 0 || !source->getMinMax(smin, smax))
+            continue;
+        double rx = 0.0, ry = 0.0;
+        getCellSize(source->getCell(), rx, ry);
+        smin = makeFloat2d(smin.x - z.x, smin.y - z.y);
+        smax = makeFloat2d(smax.x - z.x, smax.y - z.y);
+        for (int32_t i = 1; i <= m_sectors->getSectorCount(); ++i) {
+            TvxPMDBSector* s = m_sectors->getSector(i);
+            if (s->m_min.x > smax.x || smin.x > s->m_max.x || s->m_min.y > smax.y || smin.y > s->m_max.y)
+                continue;
+            s->m_countx = std::max(s->m_countx, getCountX(s->m_min, s->m_max, rx));
+            s->m_county = std::max(s->m_county, getCountY(s->m_min, s->m_max, ry));
+        }
+    }
 }
 
 void TvxPMSectorGenerator::applyAreas() {

@@ -18,14 +18,15 @@ class TvxPMAreaAbstract;
 class TvxPMAreas;
 class TvxPMDBSector;
 class TvxPMSectors;
+class TvxPMVertices;
 
 // No cut makes more sectors than this.
 inline constexpr int32_t SECTOR_MAX_COUNT = 15000000;
 
 class TvxPMSectorGenerator {
 public:
-    // Neither is owned; Aareas may be null.
-    TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* Aareas);
+    // None is owned; the areas and the height points may be null.
+    TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* Aareas, TvxPMVertices* Avertices);
 
     void generate(const TFloat2d& Agmin, const TFloat2d& Agmax, const TvxPMSectorBaseGridProperty& Abasegrid,
                   const TvxPMCellProperty& Acell, const TvxPMTexProperty& Atex);
@@ -46,10 +47,13 @@ private:
                      const TvxPMSectorBaseGridProperty& Abasegrid);
     // Tests a cell and adds it as a sector when it stays valid; false once the cut is full.
     bool addCell(int32_t Aline, int32_t Acolumn, const TFloat2d& Amin, const TFloat2d& Amax);
+    // Sectors under a height-point source with its own cell setting get at least its cells.
+    void refineByVertices();
     void applyAreas();
 
     TvxPMSectors* m_sectors;
     TvxPMAreas* m_areas;
+    TvxPMVertices* m_vertices;
     double m_baseresx = 10.0;
     double m_baseresy = 10.0;
     int32_t m_basetexx = 128;

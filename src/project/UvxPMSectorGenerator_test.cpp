@@ -6,9 +6,12 @@
 #include <random>
 #include <sstream>
 
+#include "ProjectTestSources.h"
 #include "TestSupport.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMSectors.h"
+#include "project/UvxPMVertexAbstract.h"
+#include "project/UvxPMVertices.h"
 
 namespace vx {
 namespace {
@@ -58,7 +61,7 @@ struct TCut {
         return area;
     }
     int32_t run() {
-        sectors.createSectors(&areas);
+        sectors.createSectors(&areas, nullptr);
         return sectors.getSectorCount();
     }
     const TvxPMDBSector& at(int32_t Aind) const { return *sectors.getSector(Aind); }
@@ -405,6 +408,56 @@ print(len(cells), want.area, got.area, want.symmetric_difference(got).area, sum(
         cutsWithSectors += cells > 0;
     }
     EXPECT_GE(cutsWithSectors, 6);
+}
+
+} // namespace vx
+
+namespace vx {
+namespace {
+
+using test::TBoxSource;
+
+} // namespace
+
+TEST(SectorGenerator, HeightPointsGiveTheExtentAndFinerCells) {
+    // Two sectors of 95 x 95 over the points' extent; a second source with its own cell
+    // setting lies over the first one (and reaches the second with its edge).
+    const struct {
+        const char* what;
+        int32_t cellTyp;
+        double sourceRight;
+        bool active, areaCell;
+        int32_t firstColumn, secondColumn;
+    } cases[] = {
+        {"half the base cell", 2, 90, true, false, 19, 10},
+        {"a shared edge counts as touching", 2, 95, true, false, 19, 19},
+        {"the source's base cell changes nothing", 0, 90, true, false, 10, 10},
+        {"an inactive source changes nothing", 2, 90, false, false, 10, 10},
+        {"an area's cell size wins", 2, 90, true, true, 5, 10},
+    };
+    for (const auto& c : cases) {
+        TvxPMSectors sectors;
+        sectors.setAutozero(false);
+        sectors.setBaseGrid(grid(2, 95, 95));
+        sectors.setCell({0, 0, 0});
+        TvxPMVertices vertices;
+        vertices.addVertex(std::make_unique<TBoxSource>(pt(0, 0), pt(190, 95), 0));
+        auto fine = std::make_unique<TBoxSource>(pt(10, 10), pt(c.sourceRight, 50), c.cellTyp);
+        fine->setActive(c.active);
+        vertices.addVertex(std::move(fine));
+        TvxPMAreas areas;
+        if (c.areaCell) {
+            auto area = rectangle(-1, -1, 96, 96);
+            area->setPropcell(true);
+            area->setCell({1, 20, 20});
+            areas.addArea(std::move(area));
+        }
+        sectors.createSectors(&areas, &vertices);
+        ASSERT_EQ(sectors.getSectorCount(), 2) << c.what;
+        EXPECT_EQ(sectors.getSector(1)->m_countx, c.firstColumn) << c.what;
+        EXPECT_EQ(sectors.getSector(1)->m_county, c.firstColumn) << c.what;
+        EXPECT_EQ(sectors.getSector(2)->m_countx, c.secondColumn) << c.what;
+    }
 }
 
 } // namespace vx

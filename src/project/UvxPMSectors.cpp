@@ -13,6 +13,8 @@
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMSectorGenerator.h"
+#include "project/UvxPMVertexAbstract.h"
+#include "project/UvxPMVertices.h"
 #include "resources/UApplication.h"
 
 namespace vx {
@@ -69,7 +71,8 @@ bool TvxPMDBSector::isValid() const {
     return m_countx > 0 && m_county > 0 && m_max.x - m_min.x > 0.01 && m_max.y - m_min.y > 0.01;
 }
 
-std::unique_ptr<TBIMObject> TvxPMDBSector::writeToBIMObject(const TFloat3d& Azero) const {
+std::unique_ptr<TBIMObject> TvxPMDBSector::writeToBIMObject(const TFloat3d& Azero,
+                                                            TvxPMVertices* Avertices) const {
     auto bim = TvxPMBIMObjectRecord::createInDefaultStorage(m_id);
     if (!bim)
         return nullptr;
@@ -91,6 +94,22 @@ std::unique_ptr<TBIMObject> TvxPMDBSector::writeToBIMObject(const TFloat3d& Azer
     bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_RESY, height / m_texy);
     bim->SetInt32(TBIM_ATTRIBUTE_SECTOR_COUNTX, m_countx);
     bim->SetInt32(TBIM_ATTRIBUTE_SECTOR_COUNTY, m_county);
+    if (Avertices) {
+        const TFloat2d amin = makeFloat2d(m_min.x + Azero.x, m_min.y + Azero.y);
+        const TFloat2d amax = makeFloat2d(m_max.x + Azero.x, m_max.y + Azero.y);
+        const std::string name = TBIMHelper::GetPredefinedAttributeID(TBIM_ATTRIBUTE_SECTOR_VERTEX) + " ";
+        int32_t n = 0;
+        for (int32_t v = 1; v <= Avertices->getVertexCount(); ++v) {
+            TvxPMVertexAbstract* source = Avertices->getVertex(v);
+            TReadGuard guard(*source);
+            TFloat2d smin{}, smax{};
+            if (!source->getActive() || !source->getMinMax(smin, smax) || smin.x > amax.x ||
+                amin.x > smax.x || smin.y > amax.y || amin.y > smax.y)
+                continue;
+            if (auto target = source->getBIMObject())
+                bim->SetReference(name + std::to_string(++n), target.get());
+        }
+    }
     return bim;
 }
 
@@ -271,12 +290,18 @@ std::unique_ptr<TDBSortIntIntMap> TvxPMSectors::getSectorIndices(int32_t AcountX
     return indices;
 }
 
-void TvxPMSectors::createSectors(TvxPMAreas* Aareas) {
+void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices) {
     m_sectors.clear();
+    if (Avertices)
+        Avertices->getRead();
     if (Aareas)
         Aareas->getRead();
+    // The extent areas first; pictures are no member of this build, so the height points
+    // give the extent otherwise.
     TFloat2d gmin{}, gmax{};
-    const bool found = Aareas && Aareas->getInitialMinmax(gmin, gmax, true);
+    bool found = Aareas && Aareas->getInitialMinmax(gmin, gmax, true);
+    if (!found && Avertices)
+        found = Avertices->getMinmax(gmin, gmax, true);
     const TFloat3d centre =
         found ? makeFloat3d(std::trunc((gmin.x + gmax.x) / 2), std::trunc((gmin.y + gmax.y) / 2), 0.0)
               : TFloat3d{};
@@ -285,11 +310,13 @@ void TvxPMSectors::createSectors(TvxPMAreas* Aareas) {
         if (distance3d(centre, m_sectorzero) > 100000.0)
             if (TProcessLogInterface* log = application().processLog)
                 log->addWarning(TT::Get(TEXT_ZERO_FAR_FROM_EXTENT));
-        TvxPMSectorGenerator generator(this, Aareas);
+        TvxPMSectorGenerator generator(this, Aareas, Avertices);
         generator.generate(gmin, gmax, m_basegrid, m_cell, m_tex);
     }
     if (Aareas)
         Aareas->doneRead();
+    if (Avertices)
+        Avertices->doneRead();
 }
 
 void TvxPMSectors::save(TXMLTag& Axmltag) {

@@ -27,6 +27,7 @@ class TXMLTag;
 class TGridObjectInterface;
 class TvxPMAreaAbstract;
 class TvxPMAreas;
+class TvxPMVertices;
 
 // Bit of TvxPMDBSector::m_status marking the sectors whose outer boundary the edge lists give.
 inline constexpr int32_t SECTOR_STATUS_EDGES = 2;
@@ -43,8 +44,10 @@ public:
     double getCellSizeY() const { return (m_max.y - m_min.y) / m_county; }
     void incPoint() { ++m_pointCount; }
     // A new BIM object of the sector in the default storage, corners made absolute with
-    // Azero; null while no storage is open.
-    std::unique_ptr<TBIMObject> writeToBIMObject(const TFloat3d& Azero) const;
+    // Azero, referring to the active height-point sources it touches; null while no storage
+    // is open.
+    std::unique_ptr<TBIMObject> writeToBIMObject(const TFloat3d& Azero,
+                                                 TvxPMVertices* Avertices = nullptr) const;
 
     TGUID m_id;
     int32_t m_line;
@@ -149,9 +152,9 @@ public:
     // area's test, to the sector's index.
     std::unique_ptr<TDBSortIntIntMap> getSectorIndices(int32_t AcountX, const TvxPMAreaAbstract& Aarea) const;
 
-    // Cuts the extent anew from the areas (null for none) and the height points. Takes the
-    // members' read locks; the caller holds the sectors' write lock.
-    void createSectors(TvxPMAreas* Aareas);
+    // Cuts the extent anew from the areas and the height points (either may be null). Takes
+    // their read locks; the caller holds the sectors' write lock.
+    void createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices);
 
     void getSectorInfo(int32_t& scnt, int64_t& ccnt, int64_t& tcnt, int64_t& vcnt) const {
         m_sectors.getInfo(scnt, ccnt, tcnt, vcnt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProjectTestSources.h"
 #include "TestSupport.h"
 #include "core/UBBox.h"
 #include "core/UDBArrays.h"
@@ -12,6 +13,7 @@
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMVertices.h"
 
 namespace vx {
 namespace {
@@ -286,12 +288,12 @@ TEST(Sectors, MapPreviewsAreKeptUntilTheSectorZeroMoves) {
     extent->setGeo(AREA_GEO_EXTENT);
     TvxPMAreaRectangle* extentArea = extent.get();
     areas.addArea(std::move(extent));
-    sectors.createSectors(&areas);
+    sectors.createSectors(&areas, nullptr);
     EXPECT_EQ(sectors.getSectorZero().x, 20.0);
     EXPECT_EQ(sectors.getSectorZero().y, 30.0);
     EXPECT_EQ(saved(), "p.vxpm.stream");
     extentArea->setGmax(pt(50.9, 41.1));
-    sectors.createSectors(&areas);
+    sectors.createSectors(&areas, nullptr);
     EXPECT_EQ(sectors.getSectorZero().x, 30.0);
     EXPECT_EQ(saved(), "none");
 }
@@ -326,7 +328,15 @@ TEST(Sectors, BimObjectsOfSectorsAndTheirContainer) {
     TvxPMSectors sectors;
     auto s = std::make_unique<TvxPMDBSector>(3, 7, pt(-50, 100), pt(150, 400), 20, 30, 256, 512);
     const TFloat3d zero = makeFloat3d(1000, 2000, 0);
-    auto bim = s->writeToBIMObject(zero);
+    // Sources touching the sector's absolute rectangle are referred to, in their order.
+    TvxPMVertices vertices;
+    vertices.addVertex(std::make_unique<test::TBoxSource>(makeFloat2d(0, 0), makeFloat2d(100, 100)));
+    vertices.addVertex(std::make_unique<test::TBoxSource>(makeFloat2d(1150, 2400), makeFloat2d(1200, 2500)));
+    auto inactive = std::make_unique<test::TBoxSource>(makeFloat2d(1000, 2000), makeFloat2d(1100, 2100));
+    inactive->setActive(false);
+    vertices.addVertex(std::move(inactive));
+    vertices.addVertex(std::make_unique<test::TBoxSource>(makeFloat2d(900, 2000), makeFloat2d(1000, 2200)));
+    auto bim = s->writeToBIMObject(zero, &vertices);
     ASSERT_NE(bim, nullptr);
     bim.reset();
     auto container = sectors.getBIMObject();
@@ -365,6 +375,16 @@ TEST(Sectors, BimObjectsOfSectorsAndTheirContainer) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(value(c.attribute), c.value) << TBIMHelper::GetPredefinedAttributeID(c.attribute);
+    const std::string reference = TBIMHelper::GetPredefinedAttributeID(TBIM_ATTRIBUTE_SECTOR_VERTEX);
+    const auto referred = [&](const std::string& Akey) {
+        return run.sqlite(
+            "SELECT count(*) FROM value v JOIN attribute a ON a.id = v.attribute JOIN object t ON "
+            "t.guid = v.data AND t.foreign_id IS NOT NULL WHERE v.object = " +
+            named("Sektor 3, 7") + " AND a.key = '" + Akey + "'");
+    };
+    EXPECT_EQ(referred(reference + " 1"), "1");
+    EXPECT_EQ(referred(reference + " 2"), "1");
+    EXPECT_EQ(referred(reference + " 3"), "0") << "the first and the inactive source are not referred to";
     EXPECT_EQ(run.sqlite("SELECT count(*) FROM object WHERE id = " + named("Sektoren")), "1")
         << "written once";
     EXPECT_EQ(run.sqlite("SELECT count(*) FROM object_table WHERE object = " + named("Sektoren")), "1");
