@@ -12,6 +12,7 @@
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMSectorGenerator.h"
 #include "project/UvxPMVertexAbstract.h"
 #include "project/UvxPMVertices.h"
@@ -242,7 +243,8 @@ void TvxPMSectors::reset() {
 void TvxPMSectors::writeBIMObject(TBIMObject& AbimObject) {
     TvxPMObjectBIM::writeBIMObject(AbimObject);
     bimAddBaseFamily(AbimObject);
-    bimSetBaseAttributes(AbimObject, "Sektoren", "");
+    bimSetBaseAttributes(AbimObject, "Sektoren",
+                         vxPMProject ? vxPMProject->getResman().getInfo() : std::string());
     AbimObject.AddFamily(TBIM_FAMILY_SECTORS);
     AbimObject.SetOrReset_Table(TBIM_ATTRIBUTE_SECTORS_SECTORS, TBIM_ATTRIBUTE_SECTOR_SECTORS);
 }
