@@ -553,9 +553,15 @@ TvxPMAreaForeign::TvxPMAreaForeign(const TXMLTag& Aelement) {
 }
 
 void TvxPMAreaForeign::save(TXMLTag& Axmltag) {
+    // Attributes go back verbatim, repeated names included: collapsing them could turn the
+    // element into another kind when it is read again.
+    const TXMLTag& element = *m_element.getElement();
     Axmltag.deleteParams();
     Axmltag.deleteChilds();
-    m_element.writeBack(Axmltag);
+    Axmltag.addParams(element);
+    Axmltag.m_plaintext = element.m_plaintext;
+    for (int32_t i = 0; i < element.getChildCount(); ++i)
+        Axmltag.copyChild(*element.getChildAt(i));
     setUnChanged();
 }
 
