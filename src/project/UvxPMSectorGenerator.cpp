@@ -263,18 +263,48 @@ void TvxPMSectorGeneratorCombinerAction::add(int32_t Aline, int32_t Acolumn, int
     addItem(&item);
 }
 
+// --- TvxPMSectorSlots ---------------------------------------------------------------------
+
+void TvxPMSectorSlots::build(const TDBSortIntIntMap& Aindices) {
+    m_table.clear();
+    m_sorted.clear();
+    const int32_t count = Aindices.maxind();
+    if (count == 0)
+        return;
+    m_first = Aindices.keyAt(1);
+    const int64_t span = int64_t(Aindices.keyAt(count)) - m_first + 1;
+    // A table no larger than a few entries per sector, else the sorted keys.
+    m_dense = span <= 4 * int64_t(count) + 65536;
+    if (m_dense)
+        m_table.assign(size_t(span), 0);
+    else
+        m_sorted.reserve(size_t(count));
+    for (int32_t i = 1; i <= count; ++i) {
+        const int64_t key = Aindices.keyAt(i);
+        const int32_t index = Aindices.getItemData(i)->data;
+        if (m_dense)
+            m_table[size_t(key - m_first)] = index;
+        else
+            m_sorted.emplace_back(key, index);
+    }
+}
+
+int32_t* TvxPMSectorSlots::find(int64_t Akey) {
+    if (m_dense) {
+        const int64_t at = Akey - m_first;
+        return at >= 0 && at < int64_t(m_table.size()) ? &m_table[size_t(at)] : nullptr;
+    }
+    const auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), Akey,
+                                     [](const auto& Aentry, int64_t Akey2) { return Aentry.first < Akey2; });
+    return it != m_sorted.end() && it->first == Akey ? &it->second : nullptr;
+}
+
 // --- TvxPMSectorGeneratorCombiner ----------------------------------------------------------
 
 TvxPMSectorGeneratorCombiner::TvxPMSectorGeneratorCombiner(TvxPMSectors* Asectors, int32_t Agcntx,
                                                            const TvxPMAreaAbstract* Aarea)
     : m_sectors(Asectors), m_gcntx(Agcntx), m_area(Aarea) {
-    // The block searches look cells up by key many times over; a table indexed by key
-    // answers in constant time where the sorted map would search.
-    const auto indices = Asectors->getSectorIndices(Agcntx, *Aarea);
-    if (indices->maxind() > 0)
-        m_slots.assign(size_t(indices->keyAt(indices->maxind())) + 2, 0);
-    for (int32_t i = 1; i <= indices->maxind(); ++i)
-        m_slots[size_t(indices->keyAt(i))] = indices->getItemData(i)->data;
+    m_slots.build(*Asectors->getSectorIndices(Agcntx, *Aarea));
     resetStatistics();
 }
 
@@ -290,11 +320,11 @@ void TvxPMSectorGeneratorCombiner::resetStatistics() {
     m_texPowerOf2 = false;
 }
 
-int32_t TvxPMSectorGeneratorCombiner::sectorAt(int32_t Aline, int32_t Acolumn) const {
+int32_t TvxPMSectorGeneratorCombiner::sectorAt(int32_t Aline, int32_t Acolumn) {
     if (Aline < 1 || Acolumn < 1 || Acolumn >= m_gcntx)
         return 0;
-    const int64_t key = int64_t(Aline - 1) * m_gcntx + Acolumn;
-    return key < int64_t(m_slots.size()) ? m_slots[size_t(key)] : 0;
+    const int32_t* index = m_slots.find(int64_t(Aline - 1) * m_gcntx + Acolumn);
+    return index ? *index : 0;
 }
 
 bool TvxPMSectorGeneratorCombiner::measureBlock(int32_t Aind, int32_t Acntx, int32_t Acnty) {
@@ -433,10 +463,10 @@ bool TvxPMSectorGeneratorCombiner::combineBlock(const TvxPMSectorGeneratorCombin
     for (int32_t l = 0; l < Aaction.scnty; ++l)
         for (int32_t c = 0; c < Aaction.scntx; ++c) {
             const int64_t key = int64_t(Aaction.line + l - 1) * m_gcntx + Aaction.column + c;
-            const int32_t ind = m_slots[size_t(key)];
-            if (ind != s0)
-                deleted[size_t(ind)] = true;
-            m_slots[size_t(key)] = 0;
+            int32_t* slot = m_slots.find(key);
+            if (*slot != s0)
+                deleted[size_t(*slot)] = true;
+            *slot = 0;
         }
     return true;
 }
@@ -445,14 +475,13 @@ void TvxPMSectorGeneratorCombiner::combine() {
     const TvxPMCombProperty& comb = m_area->getCombine();
     for (;;) {
         m_actions.clear();
-        for (size_t key = 1; key < m_slots.size(); ++key) {
-            const int32_t ind = m_slots[key];
+        m_slots.forEach([&](int32_t Aind) {
             int32_t cntx = 0, cnty = 0;
-            if (ind != 0 && findBlock(ind, comb, cntx, cnty)) {
-                const TvxPMDBSector* s = m_sectors->getSector(ind);
+            if (Aind != 0 && findBlock(Aind, comb, cntx, cnty)) {
+                const TvxPMDBSector* s = m_sectors->getSector(Aind);
                 m_actions.add(s->m_line, s->m_column, cntx, cnty);
             }
-        }
+        });
         if (m_actions.maxind() == 0)
             break;
         m_actions.sort();
@@ -465,8 +494,7 @@ void TvxPMSectorGeneratorCombiner::combine() {
         for (size_t i = 1; i < deleted.size(); ++i)
             newIndex[i] = deleted[i] ? 0 : ++next;
         m_sectors->getSectors().deleteSectorsIf([&](int32_t Aind) { return deleted[size_t(Aind)]; });
-        for (int32_t& slot : m_slots)
-            slot = slot == 0 ? 0 : newIndex[size_t(slot)];
+        m_slots.forEach([&](int32_t& slot) { slot = slot == 0 ? 0 : newIndex[size_t(slot)]; });
     }
 }
 

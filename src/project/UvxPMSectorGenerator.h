@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/UDBSort.h"
@@ -87,6 +88,32 @@ public:
     void add(int32_t Aline, int32_t Acolumn, int32_t Ascntx, int32_t Ascnty);
 };
 
+// Grid key to sector index of the sectors under one area that take part in combining (0 for
+// none). The block searches look cells up many times over: while the keys lie close together
+// a table indexed by key answers in constant time, else a binary search over the sorted keys.
+class TvxPMSectorSlots {
+public:
+    void build(const TDBSortIntIntMap& Aindices);
+    // The index stored for the key; null when the key names no sector under the area.
+    int32_t* find(int64_t Akey);
+    // Every stored index in key order, zeros included.
+    template <class F>
+    void forEach(const F& Af) {
+        if (m_dense)
+            for (int32_t& index : m_table)
+                Af(index);
+        else
+            for (auto& entry : m_sorted)
+                Af(entry.second);
+    }
+
+private:
+    bool m_dense = true;
+    int64_t m_first = 0;
+    std::vector<int32_t> m_table;
+    std::vector<std::pair<int64_t, int32_t>> m_sorted;
+};
+
 // Merges blocks of neighbouring sectors under one area into single sectors.
 class TvxPMSectorGeneratorCombiner {
 public:
@@ -102,12 +129,12 @@ public:
 private:
     void resetStatistics();
     // The index of the sector at that cell of the base grid that still takes part; 0 for none.
-    int32_t sectorAt(int32_t Aline, int32_t Acolumn) const;
+    int32_t sectorAt(int32_t Aline, int32_t Acolumn);
     // Carries out one block, marking the sectors it swallows; false when a cell of it is gone.
     bool combineBlock(const TvxPMSectorGeneratorCombinerActionData& Aaction, std::vector<bool>& deleted);
 
-    // Grid key to sector index of the sectors under the area not yet combined (0: none).
-    std::vector<int32_t> m_slots;
+    // The sectors under the area not yet combined.
+    TvxPMSectorSlots m_slots;
     // Per block column: the largest cell count and texture width (scratch of measureBlock).
     std::vector<int32_t> m_columnMax;
     TvxPMSectorGeneratorCombinerAction m_actions;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <numeric>
 #include <random>
 #include <sstream>
 
@@ -458,6 +459,32 @@ TEST(SectorGenerator, HeightPointsGiveTheExtentAndFinerCells) {
         EXPECT_EQ(sectors.getSector(1)->m_county, c.firstColumn) << c.what;
         EXPECT_EQ(sectors.getSector(2)->m_countx, c.secondColumn) << c.what;
     }
+}
+
+} // namespace vx
+
+namespace vx {
+
+TEST(SectorGenerator, CombiningFarApartKeysGivesTheSameBlocks) {
+    // One column of 40 sectors under the area; on a grid 2000 columns wide its keys lie so far
+    // apart that the combiner searches sorted keys instead of a table.
+    std::vector<std::vector<double>> heights;
+    for (const double columns : {3.0, 2000.0}) {
+        TCut cut(grid(2, 1, 1));
+        cut.add(extentArea(0, 0, columns, 40));
+        cut.add(combiningArea(0, 0, 1, 40, combination(30, 3, 3, 4)));
+        cut.run();
+        std::vector<double> column;
+        for (int32_t i = 1; i <= cut.sectors.getSectorCount(); ++i)
+            if (cut.at(i).m_min.x == 0)
+                column.push_back(cut.height(i));
+        EXPECT_EQ(cut.sectors.getSectorCount(), int32_t(columns) * 40 - 40 + int32_t(column.size()))
+            << columns;
+        EXPECT_EQ(std::accumulate(column.begin(), column.end(), 0.0), 40.0) << columns;
+        heights.push_back(column);
+    }
+    EXPECT_LT(heights[0].size(), 40u);
+    EXPECT_EQ(heights[1], heights[0]);
 }
 
 } // namespace vx
