@@ -9,6 +9,7 @@
 
 #include "FaultInjection.h"
 #include "GeoTestCatalogue.h"
+#include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
@@ -434,6 +435,7 @@ TEST_F(ProjectTest, ARoundTripKeepsEverySettingAndEveryMember) {
         {"string(/*/project/container[@name='pictures']/d/@name)", "ortho.tif"},
         {"string(/*/project/container[@name='treesgroups']/group/tree/@x)", "1"},
         {"string(/*/project/zero/@sectorzero)", "4; 5; 6"},
+        {"string(/*/project/container[@name='areas']/*[1]/@name)", "R"},
         {"string(/*/project/basegrid/sector/@cntx)", "3"},
         {"string(/*/project/tree/node/@open)", "true"},
         {"string(name(/*/project/*[last()]))", "tree"},
@@ -786,4 +788,36 @@ TEST_F(ProjectTest, StatusTextsGoToTheRegisteredWindowOnly) {
     EXPECT_EQ(m_target.texts[1], std::make_pair(2, TT::Get(TEXT_PROJECT_SAVED, path("status.vxpm"))));
     EXPECT_EQ(m_log.lines(PROCESSLOG_MESSAGE),
               std::vector<std::string>{TT::Get(TEXT_PROJECT_SAVED, path("status.vxpm"))});
+}
+
+TEST_F(ProjectTest, ComputingSectorsCutsTheExtentOfTheHeightPoints) {
+    auto project = freshProject();
+    {
+        TWriteGuard guard(project->getVertices());
+        project->getVertices().addVertex(
+            std::make_unique<test::TBoxSource>(makeFloat2d(1000, 2000), makeFloat2d(2000, 2600)));
+    }
+    TvxPMSectorBaseGridProperty grid;
+    grid.typ = 1;
+    grid.scntx = 4;
+    grid.scnty = 3;
+    project->getSectors().setBaseGrid(grid);
+    m_target.texts.clear();
+    project->calcSectors();
+    EXPECT_EQ(project->getSectors().getSectorCount(), 12);
+    // Model coordinates are relative to the sectors' zero, the middle of the extent.
+    EXPECT_EQ(project->getZero(), &project->getSectors().getSectorZero());
+    EXPECT_EQ(project->getZero()->x, 1500);
+    EXPECT_EQ(project->getZero()->y, 2300);
+    ASSERT_EQ(m_target.texts.size(), 2u);
+    EXPECT_EQ(m_target.texts[0], std::make_pair(2, TT::Get(TEXT_PROJECT_CALC_SECTORS)));
+    EXPECT_EQ(m_target.texts[1], std::make_pair(2, std::string()));
+    EXPECT_EQ(m_log.lines(PROCESSLOG_DUMP), std::vector<std::string>{TT::Get(TEXT_PROJECT_CALC_SECTORS)});
+    // The sectors themselves are not saved, their settings are.
+    ASSERT_TRUE(project->save(path("sectors.vxpm")));
+    auto back = freshProject();
+    ASSERT_TRUE(back->load(path("sectors.vxpm")));
+    EXPECT_EQ(back->getSectors().getSectorCount(), 0);
+    EXPECT_EQ(back->getSectors().getBaseGrid(), grid);
+    EXPECT_EQ(back->getSectors().getSectorZero().x, 1500);
 }
