@@ -12,9 +12,10 @@
 
 namespace {
 
-// A large project: 1,000 height-point sources, each with its cell and an exception, read and
-// written as a whole; xmllint reading the same file is the yardstick.
+// A large project: 1,000 height-point sources with their cells and 10,000 rectangle areas with
+// their settings, read and written as a whole; xmllint reading the same file is the yardstick.
 constexpr int32_t SOURCES = 1000;
+constexpr int32_t AREAS = 10000;
 
 // A source kind that keeps its settings and reads no points, so the file alone is measured.
 class TBenchSource : public vx::TvxPMVertexImportAbstract {
@@ -44,6 +45,16 @@ const std::string& projectFile() {
         for (int32_t i = 1; i <= SOURCES; ++i)
             xml += "<d type=\"TBenchSource\" name=\"survey/points " + std::to_string(i) +
                    ".xyz\" active=\"true\"><cell type=\"1\" setx=\"2.5\" sety=\"2.5\"/></d>";
+        xml += "</container><container name=\"areas\">";
+        for (int32_t i = 0; i < AREAS; ++i) {
+            const std::string x = std::to_string(100 * (i % 100));
+            const std::string y = std::to_string(100 * (i / 100));
+            xml += "<d type=\"TvxPMAreaRectangle\" active=\"true\" complete=\"false\" minx=\"" + x +
+                   "\" miny=\"" + y + "\" maxx=\"" + x + "50\" maxy=\"" + y + "50\" name=\"area " +
+                   std::to_string(i) +
+                   "\"><property propgeo=\"true\" propcell=\"true\" geo=\"2\"><cell type=\"1\" setx=\"2.5\" "
+                   "sety=\"3\"/></property></d>";
+        }
         xml += "</container></project></data>";
         vx::TvxPMProject project;
         project.reset();
