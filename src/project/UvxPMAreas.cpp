@@ -93,6 +93,50 @@ void logUnreadable(const std::string& Afilename, int32_t Acode) {
 
 } // namespace
 
+// --- size settings ------------------------------------------------------------------------
+
+void saveCellProperty(TXMLTag& Aparent, const TvxPMCellProperty& Acell) {
+    TXMLTag* cell = Aparent.newChild("cell");
+    cell->setParamInt("type", Acell.typ);
+    if (Acell.typ == 1) {
+        cell->setParamFloat("setx", Acell.setX);
+        cell->setParamFloat("sety", Acell.setY);
+    }
+}
+
+void saveTexProperty(TXMLTag& Aparent, const TvxPMTexProperty& Atex) {
+    TXMLTag* tex = Aparent.newChild("tex");
+    tex->setParamInt("type", Atex.typ);
+    if (Atex.typ == 1) {
+        tex->setParamInt("setx", Atex.setX);
+        tex->setParamInt("sety", Atex.setY);
+    }
+}
+
+TvxPMCellProperty loadCellProperty(const TXMLTag* Acell) {
+    TvxPMCellProperty cell;
+    if (Acell) {
+        cell.typ = Acell->getParamInt("type", 0);
+        if (cell.typ == 1) {
+            cell.setX = Acell->getParamFloat("setx", 0.0);
+            cell.setY = Acell->getParamFloat("sety", 0.0);
+        }
+    }
+    return cell;
+}
+
+TvxPMTexProperty loadTexProperty(const TXMLTag* Atex) {
+    TvxPMTexProperty tex;
+    if (Atex) {
+        tex.typ = Atex->getParamInt("type", 0);
+        if (tex.typ == 1) {
+            tex.setX = Atex->getParamInt("setx", 0);
+            tex.setY = Atex->getParamInt("sety", 0);
+        }
+    }
+    return tex;
+}
+
 // --- TvxPMAreaAbstract ---------------------------------------------------------------------
 
 TvxPMAreaAbstract::TvxPMAreaAbstract() : m_id(newGuid()) {
@@ -143,18 +187,8 @@ void TvxPMAreaAbstract::save(TXMLTag& Axmltag) {
     prop->setParamBool("proptex", m_proptex);
     prop->setParamBool("propcomb", m_propcomb);
     prop->setParamInt("geo", m_geo);
-    TXMLTag* cell = prop->newChild("cell");
-    cell->setParamInt("type", m_cell.typ);
-    if (m_cell.typ == 1) {
-        cell->setParamFloat("setx", m_cell.setX);
-        cell->setParamFloat("sety", m_cell.setY);
-    }
-    TXMLTag* tex = prop->newChild("tex");
-    tex->setParamInt("type", m_tex.typ);
-    if (m_tex.typ == 1) {
-        tex->setParamInt("setx", m_tex.setX);
-        tex->setParamInt("sety", m_tex.setY);
-    }
+    saveCellProperty(*prop, m_cell);
+    saveTexProperty(*prop, m_tex);
     // Values at their "unset" state stay out of the file; 1 is what a missing
     // "constraints" reads as.
     TXMLTag* comb = prop->newChild("combine");
@@ -197,22 +231,8 @@ void TvxPMAreaAbstract::load(const TXMLTag& Axmltag) {
             m_propcomb = prop->getParamBool("propcomb", false);
             m_geo = prop->getParamInt("geo", AREA_GEO_KEEP);
         }
-        m_cell.typ = 0;
-        if (const TXMLTag* cell = prop->findChild("cell")) {
-            m_cell.typ = cell->getParamInt("type", 0);
-            if (m_cell.typ == 1) {
-                m_cell.setX = cell->getParamFloat("setx", 0.0);
-                m_cell.setY = cell->getParamFloat("sety", 0.0);
-            }
-        }
-        m_tex.typ = 0;
-        if (const TXMLTag* tex = prop->findChild("tex")) {
-            m_tex.typ = tex->getParamInt("type", 0);
-            if (m_tex.typ == 1) {
-                m_tex.setX = tex->getParamInt("setx", 0);
-                m_tex.setY = tex->getParamInt("sety", 0);
-            }
-        }
+        m_cell = loadCellProperty(prop->findChild("cell"));
+        m_tex = loadTexProperty(prop->findChild("tex"));
         if (const TXMLTag* comb = prop->findChild("combine")) {
             TvxPMCombProperty& c = m_combine;
             c.constraints = comb->getParamInt("constraints", 1);
@@ -533,9 +553,15 @@ TvxPMAreaForeign::TvxPMAreaForeign(const TXMLTag& Aelement) {
 }
 
 void TvxPMAreaForeign::save(TXMLTag& Axmltag) {
+    // Attributes go back verbatim, repeated names included: collapsing them could turn the
+    // element into another kind when it is read again.
+    const TXMLTag& element = *m_element.getElement();
     Axmltag.deleteParams();
     Axmltag.deleteChilds();
-    m_element.writeBack(Axmltag);
+    Axmltag.addParams(element);
+    Axmltag.m_plaintext = element.m_plaintext;
+    for (int32_t i = 0; i < element.getChildCount(); ++i)
+        Axmltag.copyChild(*element.getChildAt(i));
     setUnChanged();
 }
 

@@ -33,6 +33,13 @@ inline constexpr int32_t AREA_GEO_ADD = 3;
 // so that a rectangle test walks only the few segments near the rectangle.
 inline constexpr double AREA_SPLIT_SIZE = 5000.0;
 
+// The "cell" and "tex" children that areas and sectors write for their size settings: the
+// type, and the given sizes for type 1 only. Reading an absent element gives type 0.
+void saveCellProperty(TXMLTag& Aparent, const TvxPMCellProperty& Acell);
+void saveTexProperty(TXMLTag& Aparent, const TvxPMTexProperty& Atex);
+TvxPMCellProperty loadCellProperty(const TXMLTag* Acell);
+TvxPMTexProperty loadTexProperty(const TXMLTag* Atex);
+
 class TvxPMAreaAbstract : public TvxPMObject {
     VX_CLASS(TvxPMAreaAbstract)
 public:

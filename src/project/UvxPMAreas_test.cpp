@@ -525,3 +525,21 @@ TEST(AreasImported, SavedWithTheTransformationAndReadAgain) {
 }
 
 } // namespace vx
+
+namespace vx {
+
+TEST(Areas, AnUnknownKindReadsBackAsTheSameKind) {
+    // A damaged element naming its kind twice: it must not turn into a known kind on the
+    // next save.
+    auto areas = loadAreas("<areas><d type=\"TvxPMAreaRe#tangle\" n=\"1\" type=\"TvxPMAreaRectangle\" "
+                           "minx=\"0\" maxx=\"5\" miny=\"0\" maxy=\"5\"/></areas>");
+    ASSERT_EQ(areas->getAreasCount(), 1);
+    EXPECT_FALSE(areas->getArea(1)->getValid());
+    const std::string first = saveAreas(*areas);
+    auto again = loadAreas(first);
+    ASSERT_EQ(again->getAreasCount(), 1);
+    EXPECT_FALSE(again->getArea(1)->getValid());
+    EXPECT_EQ(saveAreas(*again), first);
+}
+
+} // namespace vx

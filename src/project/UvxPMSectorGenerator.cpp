@@ -30,6 +30,20 @@ int32_t countAcross(double Ad, double Ares) {
     return static_cast<int32_t>(std::min(n, double(std::numeric_limits<int32_t>::max())));
 }
 
+// Type 1 gives the set sizes; types 2, 3 and 4 the base times Astep, Astep^2 and Astep^3;
+// any other type the base.
+template <class T>
+void sizeByType(int32_t Atyp, T AsetX, T AsetY, T AbaseX, T AbaseY, double Astep, T& x, T& y) {
+    if (Atyp == 1) {
+        x = AsetX;
+        y = AsetY;
+        return;
+    }
+    const double factor = Atyp >= 2 && Atyp <= 4 ? std::pow(Astep, Atyp - 1) : 1.0;
+    x = static_cast<T>(AbaseX * factor);
+    y = static_cast<T>(AbaseY * factor);
+}
+
 // The smallest power of two not below Avalue, at least 1.
 int32_t powerOf2Above(int32_t Avalue) {
     return Avalue <= 1 ? 1 : int32_t(std::bit_ceil(uint32_t(Avalue)));
@@ -63,43 +77,11 @@ TvxPMSectorGenerator::TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* A
     : m_sectors(Asectors), m_areas(Aareas), m_vertices(Avertices) {}
 
 void TvxPMSectorGenerator::getCellSize(const TvxPMCellProperty& Acell, double& rx, double& ry) const {
-    switch (Acell.typ) {
-    case 1:
-        rx = Acell.setX, ry = Acell.setY;
-        break;
-    case 2:
-        rx = m_baseresx * 0.5, ry = m_baseresy * 0.5;
-        break;
-    case 3:
-        rx = m_baseresx * 0.25, ry = m_baseresy * 0.25;
-        break;
-    case 4:
-        rx = m_baseresx * 0.125, ry = m_baseresy * 0.125;
-        break;
-    default:
-        rx = m_baseresx, ry = m_baseresy;
-        break;
-    }
+    sizeByType(Acell.typ, Acell.setX, Acell.setY, m_baseresx, m_baseresy, 0.5, rx, ry);
 }
 
 void TvxPMSectorGenerator::getTexSize(const TvxPMTexProperty& Atex, int32_t& tx, int32_t& ty) const {
-    switch (Atex.typ) {
-    case 1:
-        tx = Atex.setX, ty = Atex.setY;
-        break;
-    case 2:
-        tx = m_basetexx * 2, ty = m_basetexy * 2;
-        break;
-    case 3:
-        tx = m_basetexx * 4, ty = m_basetexy * 4;
-        break;
-    case 4:
-        tx = m_basetexx * 8, ty = m_basetexy * 8;
-        break;
-    default:
-        tx = m_basetexx, ty = m_basetexy;
-        break;
-    }
+    sizeByType(Atex.typ, Atex.setX, Atex.setY, m_basetexx, m_basetexy, 2.0, tx, ty);
 }
 
 int32_t TvxPMSectorGenerator::getCountX(const TFloat2d& Amin, const TFloat2d& Amax, double Ares) {

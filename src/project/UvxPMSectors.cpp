@@ -12,6 +12,7 @@
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMSectorGenerator.h"
 #include "project/UvxPMVertexAbstract.h"
 #include "project/UvxPMVertices.h"
@@ -242,7 +243,8 @@ void TvxPMSectors::reset() {
 void TvxPMSectors::writeBIMObject(TBIMObject& AbimObject) {
     TvxPMObjectBIM::writeBIMObject(AbimObject);
     bimAddBaseFamily(AbimObject);
-    bimSetBaseAttributes(AbimObject, "Sektoren", "");
+    bimSetBaseAttributes(AbimObject, "Sektoren",
+                         vxPMProject ? vxPMProject->getResman().getInfo() : std::string());
     AbimObject.AddFamily(TBIM_FAMILY_SECTORS);
     AbimObject.SetOrReset_Table(TBIM_ATTRIBUTE_SECTORS_SECTORS, TBIM_ATTRIBUTE_SECTOR_SECTORS);
 }
@@ -335,18 +337,8 @@ void TvxPMSectors::save(TXMLTag& Axmltag) {
         sector->setParamFloat("sizex", m_basegrid.ssizex);
         sector->setParamFloat("sizey", m_basegrid.ssizey);
     }
-    TXMLTag* cell = basegrid->newChild("cell");
-    cell->setParamInt("type", m_cell.typ);
-    if (m_cell.typ == 1) {
-        cell->setParamFloat("setx", m_cell.setX);
-        cell->setParamFloat("sety", m_cell.setY);
-    }
-    TXMLTag* tex = basegrid->newChild("tex");
-    tex->setParamInt("type", m_tex.typ);
-    if (m_tex.typ == 1) {
-        tex->setParamInt("setx", m_tex.setX);
-        tex->setParamInt("sety", m_tex.setY);
-    }
+    saveCellProperty(*basegrid, m_cell);
+    saveTexProperty(*basegrid, m_tex);
     if (m_previews.hasElement())
         m_previews.writeBack(*Axmltag.newChild("previews"));
     setUnChanged();
@@ -386,17 +378,13 @@ void TvxPMSectors::load(const TXMLTag& Axmltag) {
             m_basegrid.ssizey = basegrid->getParamFloat("ssizey", 0.0);
         }
         if (const TXMLTag* cell = basegrid->findChild("cell")) {
-            m_cell.typ = cell->getParamInt("type", 0);
-            m_cell.setX = cell->getParamFloat("setx", 0.0);
-            m_cell.setY = cell->getParamFloat("sety", 0.0);
+            m_cell = loadCellProperty(cell);
         } else {
             m_cell = {basegrid->getParamInt("celltype", 0), basegrid->getParamFloat("cellx", 0.0),
                       basegrid->getParamFloat("celly", 0.0)};
         }
         if (const TXMLTag* tex = basegrid->findChild("tex")) {
-            m_tex.typ = tex->getParamInt("type", 0);
-            m_tex.setX = tex->getParamInt("setx", 0);
-            m_tex.setY = tex->getParamInt("sety", 0);
+            m_tex = loadTexProperty(tex);
         } else {
             m_tex = {basegrid->getParamInt("textype", 0), basegrid->getParamInt("texx", 0),
                      basegrid->getParamInt("texy", 0)};

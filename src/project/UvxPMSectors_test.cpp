@@ -13,6 +13,7 @@
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMProject.h"
 #include "project/UvxPMVertices.h"
 
 namespace vx {
@@ -325,6 +326,12 @@ struct TRunStorage {
 TEST(Sectors, BimObjectsOfSectorsAndTheirContainer) {
     TRunStorage run;
     ASSERT_TRUE(TBIMDatabaseManager::get()->hasDefaultStorage());
+    // The container's information is the project's resource information.
+    TvxPMProject project;
+    project.getResman().setInfo("Planung Nord");
+    vxPMProject = &project;
+    const std::unique_ptr<TvxPMProject, void (*)(TvxPMProject*)> uninstall(
+        &project, [](TvxPMProject*) { vxPMProject = nullptr; });
     TvxPMSectors sectors;
     auto s = std::make_unique<TvxPMDBSector>(3, 7, pt(-50, 100), pt(150, 400), 20, 30, 256, 512);
     const TFloat3d zero = makeFloat3d(1000, 2000, 0);
