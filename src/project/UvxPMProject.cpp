@@ -32,11 +32,6 @@ bool isOwnChild(const std::string& Atagid) {
     return false;
 }
 
-void keepChild(const TXMLTag& Aproject, const char* Aname, TvxPMKeptElement& Akept) {
-    if (const TXMLTag* child = Aproject.findChild(Aname))
-        Akept.keep(*child);
-}
-
 const TXMLTag* findContainer(const TXMLTag& Aproject, const char* Aname) {
     for (int32_t i = 0; i < Aproject.getChildCount(); ++i) {
         const TXMLTag& child = *Aproject.getChildAt(i);
@@ -44,11 +39,6 @@ const TXMLTag* findContainer(const TXMLTag& Aproject, const char* Aname) {
             return &child;
     }
     return nullptr;
-}
-
-void writeKept(TXMLTag& Aproject, const char* Aname, const TvxPMKeptElement& Akept) {
-    if (Akept.hasElement())
-        Akept.writeBack(*Aproject.newChild(Aname));
 }
 
 } // namespace
@@ -60,8 +50,8 @@ void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller) {
 VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
 
 TvxPMProject::TvxPMProject()
-    : m_sectors(std::make_unique<TKeptSectors>()), m_pictures(createProjectMember("pictures")),
-      m_vertices(std::make_unique<TvxPMVertices>()), m_areas(createProjectMember("areas")),
+    : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures")),
+      m_vertices(std::make_unique<TvxPMVertices>()), m_areas(std::make_unique<TvxPMAreas>()),
       m_trees(createProjectMember("treesgroups")), m_buildings(createProjectMember("buildingsgroups")),
       m_environments(createProjectMember("environments")) {}
 
@@ -140,7 +130,6 @@ bool TvxPMProject::getChanged() const {
 
 void TvxPMProject::reset() {
     TvxPMProjectInterface::reset();
-    m_sectors = std::make_unique<TKeptSectors>();
     for (TvxPMObject* member : members()) {
         TWriteGuard guard(*member);
         member->reset();
@@ -180,18 +169,45 @@ void TvxPMProject::resetBIMObject() {
 }
 
 const TFloat3d* TvxPMProject::getZero() const {
-    return &m_sectors->sectorZero;
+    return &m_sectors->getSectorZero();
 }
 
 bool TvxPMProject::hasData() const {
     for (TvxPMObject* member : members()) {
+        if (member == m_sectors.get())
+            continue;
         TReadGuard guard(*member);
-        const bool has = member == m_vertices.get() ? m_vertices->hasData()
-                                                    : static_cast<TvxPMProjectMember*>(member)->hasData();
+        bool has = false;
+        if (member == m_vertices.get())
+            has = m_vertices->hasData();
+        else if (member == m_areas.get())
+            has = m_areas->hasData();
+        else
+            has = static_cast<TvxPMProjectMember*>(member)->hasData();
         if (has)
             return true;
     }
     return false;
+}
+
+void TvxPMProject::calcSectors() {
+    const std::string text = TT::Get(TEXT_PROJECT_CALC_SECTORS);
+    TApplicationStatusbar::status(text, STATUS_PANEL);
+    logProjectLine(PROCESSLOG_DUMP, text);
+    {
+        TWriteGuard guard(*m_sectors);
+        m_sectors->createSectors(m_areas.get(), m_vertices.get());
+    }
+    TApplicationStatusbar::status("", STATUS_PANEL);
+}
+
+void TvxPMProject::forImportedAreas(const std::function<void(TvxPMAreaOutlineImport&)>& Aaction) {
+    TWriteGuard areas(*m_areas);
+    for (int32_t i = 1; i <= m_areas->getAreasCount(); ++i)
+        if (auto* import = dynamic_cast<TvxPMAreaOutlineImport*>(m_areas->getArea(i))) {
+            TWriteGuard guard(*import);
+            Aaction(*import);
+        }
 }
 
 void TvxPMProject::setTransform() {
@@ -205,11 +221,13 @@ void TvxPMProject::setTransform() {
         TWriteGuard guard(*m_vertices);
         m_vertices->setTransform(transform);
     }
-    for (TvxPMProjectMember* member :
-         {m_trees.get(), m_buildings.get(), m_areas.get(), m_environments.get()}) {
+    for (TvxPMProjectMember* member : {m_trees.get(), m_buildings.get()}) {
         TWriteGuard guard(*member);
         member->setTransform(transform);
     }
+    forImportedAreas([&](TvxPMAreaOutlineImport& Aarea) { Aarea.setTransform(transform); });
+    TWriteGuard guard(*m_environments);
+    m_environments->setTransform(transform);
 }
 
 void TvxPMProject::updateTransform() {
@@ -217,14 +235,15 @@ void TvxPMProject::updateTransform() {
     m_vertices->updateTransform();
     m_trees->updateTransform();
     m_buildings->updateTransform();
-    m_areas->updateTransform();
+    forImportedAreas([](TvxPMAreaOutlineImport& Aarea) { Aarea.updateTransform(); });
     m_environments->updateTransform();
 }
 
 bool TvxPMProject::load(const TXMLTag& Axmltag) {
-    keepChild(Axmltag, "zero", m_sectors->zero);
-    keepChild(Axmltag, "basegrid", m_sectors->basegrid);
-    keepChild(Axmltag, "previews", m_sectors->previews);
+    {
+        TWriteGuard guard(*m_sectors);
+        m_sectors->load(Axmltag);
+    }
     struct TContainer {
         const char* name;
         std::function<void(const TXMLTag&)> load;
@@ -252,9 +271,10 @@ bool TvxPMProject::load(const TXMLTag& Axmltag) {
 
 void TvxPMProject::save(TXMLTag& Axmltag) {
     TvxPMProjectInterface::save(Axmltag);
-    writeKept(Axmltag, "zero", m_sectors->zero);
-    writeKept(Axmltag, "basegrid", m_sectors->basegrid);
-    writeKept(Axmltag, "previews", m_sectors->previews);
+    {
+        TReadGuard guard(*m_sectors);
+        m_sectors->save(Axmltag);
+    }
     auto container = [&](const char* Aname) -> TXMLTag& {
         TXMLTag& element = *Axmltag.newChild("container");
         element.setParam("name", Aname);
@@ -277,7 +297,8 @@ void TvxPMProject::save(TXMLTag& Axmltag) {
     }
     saveOrReset("vertices", *m_vertices, m_vertices->getVertexCount() > 0,
                 [this](TXMLTag& Atag) { m_vertices->save(Atag); });
-    saveOrReset("areas", *m_areas, m_areas->hasData(), [this](TXMLTag& Atag) { m_areas->save(Atag); });
+    saveOrReset("areas", *m_areas, m_areas->getAreasCount() > 0,
+                [this](TXMLTag& Atag) { m_areas->save(Atag); });
     saveOrReset("treesgroups", *m_trees, m_trees->hasData(), [this](TXMLTag& Atag) { m_trees->save(Atag); });
     saveOrReset("buildingsgroups", *m_buildings, m_buildings->hasData(),
                 [this](TXMLTag& Atag) { m_buildings->save(Atag); });

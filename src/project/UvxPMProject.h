@@ -8,9 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "project/UvxPMKeptElement.h"
+#include "project/UvxPMAreas.h"
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMProjectMember.h"
+#include "project/UvxPMSectors.h"
 #include "project/UvxPMVertices.h"
 
 namespace vx {
@@ -53,41 +54,38 @@ public:
     void save(TXMLTag& Axmltag) override;
     const TFloat3d* getZero() const override;
 
+    TvxPMSectors& getSectors() const { return *m_sectors; }
     TvxPMProjectMember& getPictures() const { return *m_pictures; }
     TvxPMVertices& getVertices() const { return *m_vertices; }
-    TvxPMProjectMember& getAreas() const { return *m_areas; }
+    TvxPMAreas& getAreas() const { return *m_areas; }
     TvxPMProjectMember& getTrees() const { return *m_trees; }
     TvxPMProjectMember& getBuildings() const { return *m_buildings; }
     TvxPMProjectMember& getEnvironments() const { return *m_environments; }
 
     // Some member other than the sectors holds data.
     bool hasData() const;
+    // Cuts the extent into sectors anew, from the areas and the height points.
+    void calcSectors();
     // Hands the default import transformation to every member, and has them re-import.
     void setTransform();
     void updateTransform();
 
 private:
-    // The sectors' part of the "project" element, kept as read until the sectors are built.
-    struct TKeptSectors {
-        TvxPMKeptElement zero;
-        TvxPMKeptElement basegrid;
-        TvxPMKeptElement previews;
-        TFloat3d sectorZero{};
-    };
-    std::unique_ptr<TKeptSectors> m_sectors;
+    std::unique_ptr<TvxPMSectors> m_sectors;
     std::unique_ptr<TvxPMProjectMember> m_pictures;
     std::unique_ptr<TvxPMVertices> m_vertices;
-    std::unique_ptr<TvxPMProjectMember> m_areas;
+    std::unique_ptr<TvxPMAreas> m_areas;
     std::unique_ptr<TvxPMProjectMember> m_trees;
     std::unique_ptr<TvxPMProjectMember> m_buildings;
     std::unique_ptr<TvxPMProjectMember> m_environments;
     // Children of "project" that only the main window's tree reads, written back last.
     TXMLTag m_treeState;
 
-    // The members in their fixed order (sectors first while they are a member).
+    // The members in their fixed order: sectors, pictures, vertices, areas, trees, buildings,
+    // environments.
     std::vector<TvxPMObject*> members() const;
-    // The containers in the order of the file, with their names.
-    std::vector<std::pair<const char*, TvxPMObject*>> containers() const;
+    // Passes the operation to every imported outline area, under its write lock.
+    void forImportedAreas(const std::function<void(TvxPMAreaOutlineImport&)>& Aaction);
 };
 
 } // namespace vx

@@ -273,8 +273,11 @@ void TvxPMProjectInterface::loadTransform(const TXMLTag& Atransform) {
         setTargetSystem(server().getSystem("WGS84", 9.0, 0.0));
     if (const TXMLTag* helmert = Atransform.findChild("targethelmert"))
         setTargetHelmert(server().loadHelmert(*helmert));
+    // The writer records a cleared flag, so reading clears it again (else it would be lost).
     if (Atransform.getParamBool("defined", true))
         setTransformDefined();
+    else
+        m_state &= ~PROJECT_STATE_TRANSFORM_DEFINED;
     if (const TXMLTag* sourcedef = Atransform.findChild("sourcedef")) {
         TWriteGuard guard(*m_sourceDefTransform);
         m_sourceDefTransform->load(*sourcedef);

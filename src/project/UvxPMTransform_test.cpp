@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "GeoTestCatalogue.h"
-#include "RecordingProcessLog.h"
+#include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
@@ -218,7 +218,7 @@ TEST(ImportTransform, XmlRoundTripAndTheOlderForms) {
 
 TEST(ImportTransform, TheTransformerLogsAMissingDatumChange) {
     test::TGeoCatalogueScope catalogue;
-    test::TApplicationLogScope logScope;
+    test::TEngineLogScope logScope;
     TvxPMProject project;
     vxPMProject = &project;
     struct TCase {
@@ -243,7 +243,7 @@ TEST(ImportTransform, TheTransformerLogsAMissingDatumChange) {
         transform.setMode(c.mode);
         if (c.mode == TRANSFORM_MODE_HELMERT)
             transform.setSourceHelmert(someHelmert(598.1));
-        logScope.log.lines.clear();
+        logScope.log().lines.clear();
         std::unique_ptr<TTransformerInterface> transformer;
         transform.getTransformer(transformer);
         ASSERT_NE(transformer, nullptr) << c.source << " -> " << c.target;
@@ -251,7 +251,7 @@ TEST(ImportTransform, TheTransformerLogsAMissingDatumChange) {
         for (int32_t number : c.logged)
             expected.push_back(TT::Get(number));
         std::vector<std::string> errors;
-        for (const auto& line : logScope.log.lines)
+        for (const auto& line : logScope.log().lines)
             if (line.first == PROCESSLOG_ERROR)
                 errors.push_back(line.second);
         EXPECT_EQ(errors, expected) << c.source << " -> " << c.target << " mode " << c.mode;

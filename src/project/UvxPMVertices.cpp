@@ -40,10 +40,6 @@ std::unique_ptr<TvxPMVertexAbstract> createSource(const std::string& Akind) {
     return std::unique_ptr<TvxPMVertexAbstract>(static_cast<TvxPMVertexAbstract*>(made.release()));
 }
 
-bool overlaps(const TFloat2d& AminA, const TFloat2d& AmaxA, const TFloat2d& AminB, const TFloat2d& AmaxB) {
-    return AminA.x <= AmaxB.x && AminB.x <= AmaxA.x && AminA.y <= AmaxB.y && AminB.y <= AmaxA.y;
-}
-
 } // namespace
 
 VX_REGISTER_CLASS(TvxPMVertices, TvxPMObjectBIM)
@@ -245,7 +241,7 @@ bool TvxPMVerticesIterator::next() {
         TReadGuard guard(source);
         TFloat2d smin{};
         TFloat2d smax{};
-        if (source.getActive() && source.getMinMax(smin, smax) && overlaps(smin, smax, m_min, m_max))
+        if (source.getActive() && source.getMinMax(smin, smax) && isBoxOverlap2d(smin, smax, m_min, m_max))
             return true;
     }
     return false;
