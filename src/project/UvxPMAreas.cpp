@@ -26,6 +26,7 @@ VX_REGISTER_CLASS(TvxPMAreas, TvxPMObject)
 namespace {
 
 constexpr int32_t TEXT_AREA_LOADING = 201064555;
+constexpr int32_t TEXT_AREA_REREAD = 201064556;
 constexpr int32_t TEXT_AREA_UNREADABLE = 201064558;
 constexpr int32_t TEXT_AREA_UNKNOWN_KIND = 201064560;
 constexpr int32_t ERROR_NOT_READABLE = 13;
@@ -676,6 +677,26 @@ void TvxPMAreas::load(const TXMLTag& Axmltag) {
         m_areas.add(area.release());
     }
     setUnChanged();
+}
+
+template <class F>
+void TvxPMAreas::forImported(const F& Aaction) {
+    for (int32_t i = 1; i <= getAreasCount(); ++i)
+        if (auto* import = dynamic_cast<TvxPMAreaOutlineImport*>(getArea(i))) {
+            TWriteGuard guard(*import);
+            Aaction(*import);
+        }
+}
+
+void TvxPMAreas::setTransform(TvxPMTransform& Atransform) {
+    forImported([&](TvxPMAreaOutlineImport& Aarea) { Aarea.setTransform(Atransform); });
+}
+
+void TvxPMAreas::updateTransform() {
+    forImported([](TvxPMAreaOutlineImport& Aarea) {
+        Aarea.updateTransform();
+        logLine(PROCESSLOG_DUMP, TT::Get(TEXT_AREA_REREAD, Aarea.getName()));
+    });
 }
 
 void TvxPMAreas::getValidSector(const TFloat2d& Agmin, const TFloat2d& Agmax, bool& valid) const {

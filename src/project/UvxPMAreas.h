@@ -296,6 +296,10 @@ public:
 
     void save(TXMLTag& Axmltag);
     void load(const TXMLTag& Axmltag);
+    // Hands the transformation to every imported area, which keeps its outlines until
+    // updateTransform reads each file again.
+    void setTransform(TvxPMTransform& Atransform);
+    void updateTransform();
 
     // Every active, valid area applies its geometry action in list order.
     void getValidSector(const TFloat2d& Agmin, const TFloat2d& Agmax, bool& valid) const;
@@ -303,6 +307,10 @@ public:
     bool getInitialMinmax(TFloat2d& gmin, TFloat2d& gmax, bool Areset) const;
 
 private:
+    // Aaction(area) for every imported area, under the area's write lock.
+    template <class F>
+    void forImported(const F& Aaction);
+
     TGUID m_id;
     TDBObjectBase m_areas{64};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -540,6 +541,36 @@ TEST(Areas, AnUnknownKindReadsBackAsTheSameKind) {
     ASSERT_EQ(again->getAreasCount(), 1);
     EXPECT_FALSE(again->getArea(1)->getValid());
     EXPECT_EQ(saveAreas(*again), first);
+}
+
+} // namespace vx
+
+namespace vx {
+
+TEST(AreasImported, ANewTransformationReadsTheFilesAgainOnlyWhenAsked) {
+    test::TGeoCatalogueScope catalogue;
+    test::TApplicationLogScope scope;
+    test::TTempDir dir;
+    TvxPMAreas areas;
+    auto area = std::make_unique<TvxPMAreaOutlineImport>();
+    const std::string file = writeStar(dir, "t.txt", 0, 0, 100, 8);
+    ASSERT_EQ(area->load(file), 0);
+    TvxPMAreaOutlineImport* imported = area.get();
+    areas.addArea(std::move(area));
+    areas.addArea(std::make_unique<TvxPMAreaRectangle>("r"));
+    TvxPMTransform shifted;
+    shifted.setHeightdelta(3.5);
+    std::remove(file.c_str());
+    areas.setTransform(shifted);
+    EXPECT_EQ(imported->getTransform().getHeightdelta(), 3.5);
+    EXPECT_TRUE(imported->getValid()) << "the outlines stay until the files are read again";
+    scope.log.lines.clear();
+    areas.updateTransform();
+    EXPECT_FALSE(imported->getValid()) << "the file is gone now";
+    int32_t dumps = 0;
+    for (const auto& [flag, line] : scope.log.lines)
+        dumps += flag == PROCESSLOG_DUMP && line == TT::Get(201064556, file);
+    EXPECT_EQ(dumps, 1);
 }
 
 } // namespace vx
