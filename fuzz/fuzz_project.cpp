@@ -1,0 +1,43 @@
+// Reads arbitrary bytes as a project file. Whatever the file holds, reading must not fail
+// outside the project; a file that was read must save, and what was saved must read back and
+// save again to the same bytes (nothing read is lost or changed on the way through).
+
+#include <cstdint>
+#include <string>
+
+#include "FuzzInputFiles.h"
+#include "core/UFileUtils.h"
+#include "engine/UMorvexEvents.h"
+#include "project/UvxPMProject.h"
+
+namespace {
+
+std::string contents(const std::string& Apath) {
+    std::vector<uint8_t> bytes;
+    vx::fileLoad(Apath, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    vx::BindingStartup(2000, u"VireoModel");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
+    const std::string input = vx::fuzz::writeInput("input.vxpm", Adata, Asize);
+    vx::TvxPMProject project;
+    project.reset();
+    if (!project.load(input))
+        return 0;
+    const std::string first = vx::fuzz::inputFolder() + "/first.vxpm";
+    vx::fuzz::check(project.save(first));
+    vx::TvxPMProject again;
+    again.reset();
+    vx::fuzz::check(again.load(first));
+    const std::string second = vx::fuzz::inputFolder() + "/second.vxpm";
+    vx::fuzz::check(again.save(second));
+    vx::fuzz::check(contents(first) == contents(second));
+    return 0;
+}

@@ -1,0 +1,740 @@
+#include "project/UvxPMAreas.h"
+
+#include <algorithm>
+
+#include "core/UProcessLogInterface.h"
+#include "core/UStrUtils.h"
+#include "core/UUtils.h"
+#include "core/UXMLTag.h"
+#include "engine/UMorvexLog.h"
+#include "geodesy/transform/UTransformer.h"
+#include "geometry/UDBOutline2dmm.h"
+#include "project/UApplicationStatusbar.h"
+#include "project/UvxPMProjectInterface.h"
+#include "resources/UApplication.h"
+
+namespace vx {
+
+VX_REGISTER_ABSTRACT_CLASS(TvxPMAreaAbstract, TvxPMObject)
+VX_REGISTER_CLASS(TvxPMAreaRectangle, TvxPMAreaAbstract)
+VX_REGISTER_ABSTRACT_CLASS(TvxPMAreaOutlineAbstract, TvxPMAreaAbstract)
+VX_REGISTER_CLASS(TvxPMAreaOutline, TvxPMAreaOutlineAbstract)
+VX_REGISTER_CLASS(TvxPMAreaOutlineImport, TvxPMAreaOutlineAbstract)
+VX_REGISTER_ABSTRACT_CLASS(TvxPMAreaForeign, TvxPMAreaAbstract)
+VX_REGISTER_CLASS(TvxPMAreas, TvxPMObject)
+
+namespace {
+
+constexpr int32_t TEXT_AREA_LOADING = 201064555;
+constexpr int32_t TEXT_AREA_REREAD = 201064556;
+constexpr int32_t TEXT_AREA_UNREADABLE = 201064558;
+constexpr int32_t TEXT_AREA_UNKNOWN_KIND = 201064560;
+constexpr int32_t ERROR_NOT_READABLE = 13;
+// The status bar entry that shows what is being loaded.
+constexpr int32_t STATUS_ENTRY_LOADING = 2;
+constexpr int32_t ERROR_NO_TRANSFORMATION = 30;
+
+// A new area starts from the project's default import transformation.
+std::unique_ptr<TvxPMTransform> newSourceTransform() {
+    return vxPMProject ? vxPMProject->cloneSourceDefaultTransform() : std::make_unique<TvxPMTransform>();
+}
+
+// Kinds of areas by the class names the file gives; the older names of imported areas named
+// the file format.
+std::unique_ptr<TvxPMAreaAbstract> newArea(const std::string& Atype) {
+    if (Atype == "TvxPMAreaRectangle")
+        return std::make_unique<TvxPMAreaRectangle>();
+    if (Atype == "TvxPMAreaOutline")
+        return std::make_unique<TvxPMAreaOutline>();
+    for (const char* name : {"TvxPMAreaOutlineImport", "TvxPMAreaOutlineDXF", "TvxPMAreaOutlineLandXML",
+                             "TvxPMAreaOutlineTXT", "TvxPMAreaOutlineHLG"})
+        if (Atype == name)
+            return std::make_unique<TvxPMAreaOutlineImport>(true);
+    return nullptr;
+}
+
+// Codes of the single "type" attribute by which older files chose one action per area.
+void setOldPropertyType(int32_t Atype, bool& propgeo, int32_t& geo, bool& propcell, bool& proptex,
+                        bool& propcomb) {
+    switch (Atype) {
+    case 0:
+        propgeo = true, geo = AREA_GEO_KEEP;
+        break;
+    case 1:
+        propgeo = true, geo = AREA_GEO_REMOVE;
+        break;
+    case 2:
+        propcell = true;
+        break;
+    case 3:
+        proptex = true;
+        break;
+    case 4:
+        propgeo = true, geo = AREA_GEO_ADD;
+        break;
+    case 5:
+        propcomb = true;
+        break;
+    case -1:
+        propgeo = true, geo = AREA_GEO_EXTENT;
+        break;
+    default:
+        break;
+    }
+}
+
+void logLine(int32_t Aflag, const std::string& Aline) {
+    if (TProcessLogInterface* log = application().processLog)
+        log->addLine(Aflag, Aline);
+}
+
+void logUnreadable(const std::string& Afilename, int32_t Acode) {
+    logLine(PROCESSLOG_ERROR, TT::Get(TEXT_AREA_UNREADABLE, Afilename, getErrorText(Acode)));
+}
+
+} // namespace
+
+// --- size settings ------------------------------------------------------------------------
+
+void saveCellProperty(TXMLTag& Aparent, const TvxPMCellProperty& Acell) {
+    TXMLTag* cell = Aparent.newChild("cell");
+    cell->setParamInt("type", Acell.typ);
+    if (Acell.typ == 1) {
+        cell->setParamFloat("setx", Acell.setX);
+        cell->setParamFloat("sety", Acell.setY);
+    }
+}
+
+void saveTexProperty(TXMLTag& Aparent, const TvxPMTexProperty& Atex) {
+    TXMLTag* tex = Aparent.newChild("tex");
+    tex->setParamInt("type", Atex.typ);
+    if (Atex.typ == 1) {
+        tex->setParamInt("setx", Atex.setX);
+        tex->setParamInt("sety", Atex.setY);
+    }
+}
+
+TvxPMCellProperty loadCellProperty(const TXMLTag* Acell) {
+    TvxPMCellProperty cell;
+    if (Acell) {
+        cell.typ = Acell->getParamInt("type", 0);
+        if (cell.typ == 1) {
+            cell.setX = Acell->getParamFloat("setx", 0.0);
+            cell.setY = Acell->getParamFloat("sety", 0.0);
+        }
+    }
+    return cell;
+}
+
+TvxPMTexProperty loadTexProperty(const TXMLTag* Atex) {
+    TvxPMTexProperty tex;
+    if (Atex) {
+        tex.typ = Atex->getParamInt("type", 0);
+        if (tex.typ == 1) {
+            tex.setX = Atex->getParamInt("setx", 0);
+            tex.setY = Atex->getParamInt("sety", 0);
+        }
+    }
+    return tex;
+}
+
+// --- TvxPMAreaAbstract ---------------------------------------------------------------------
+
+TvxPMAreaAbstract::TvxPMAreaAbstract() : m_id(newGuid()) {
+    setDefaults();
+}
+
+void TvxPMAreaAbstract::setDefaults() {
+    m_active = true;
+    m_complete = true;
+    m_propgeo = false;
+    m_geo = AREA_GEO_KEEP;
+    m_propcell = false;
+    m_cell = {};
+    m_proptex = false;
+    m_tex = {};
+    m_propcomb = false;
+    m_combine = {};
+    m_combine.setDefault();
+    m_valid = true;
+}
+
+void TvxPMAreaAbstract::reset() {
+    TvxPMObject::reset();
+    setDefaults();
+}
+
+void TvxPMAreaAbstract::assign(const TvxPMAreaAbstract& Asource) {
+    m_active = Asource.m_active;
+    setComplete(Asource.m_complete);
+    m_propgeo = Asource.m_propgeo;
+    m_geo = Asource.m_geo;
+    m_propcell = Asource.m_propcell;
+    m_cell = Asource.m_cell;
+    m_proptex = Asource.m_proptex;
+    m_tex = Asource.m_tex;
+    m_propcomb = Asource.m_propcomb;
+    m_combine = Asource.m_combine;
+    setChanged();
+}
+
+void TvxPMAreaAbstract::save(TXMLTag& Axmltag) {
+    Axmltag.setParamGuid("id", m_id);
+    Axmltag.setParamBool("active", m_active);
+    Axmltag.setParamBool("complete", m_complete);
+    TXMLTag* prop = Axmltag.newChild("property");
+    prop->setParamBool("propgeo", m_propgeo);
+    prop->setParamBool("propcell", m_propcell);
+    prop->setParamBool("proptex", m_proptex);
+    prop->setParamBool("propcomb", m_propcomb);
+    prop->setParamInt("geo", m_geo);
+    saveCellProperty(*prop, m_cell);
+    saveTexProperty(*prop, m_tex);
+    // Values at their "unset" state stay out of the file; 1 is what a missing
+    // "constraints" reads as.
+    TXMLTag* comb = prop->newChild("combine");
+    const TvxPMCombProperty& c = m_combine;
+    const auto positive = [&](const char* Aname, int32_t Avalue) {
+        if (Avalue > 0)
+            comb->setParamInt(Aname, Avalue);
+    };
+    if (c.constraints != 1)
+        comb->setParamInt("constraints", c.constraints);
+    positive("cntx", c.constrcntx);
+    positive("cnty", c.constrcnty);
+    if (std::abs(c.constrsizex) > EPS)
+        comb->setParamFloat("sizex", c.constrsizex);
+    if (std::abs(c.constrsizey) > EPS)
+        comb->setParamFloat("sizey", c.constrsizey);
+    positive("texx", c.constrtexx);
+    positive("texy", c.constrtexy);
+    positive("geoaction", c.geoaction);
+    positive("texaction", c.texaction);
+    positive("texmode", c.texmode);
+    positive("texmax", c.texmax);
+    setUnChanged();
+}
+
+void TvxPMAreaAbstract::load(const TXMLTag& Axmltag) {
+    const TGUID id = Axmltag.getParamGuid("id");
+    if (id != TGUID{})
+        m_id = id;
+    m_active = Axmltag.getParamBool("active", false);
+    m_complete = Axmltag.getParamBool("complete", false);
+    if (const TXMLTag* prop = Axmltag.findChild("property")) {
+        if (prop->hasParam("type")) {
+            setOldPropertyType(prop->getParamInt("type", 0), m_propgeo, m_geo, m_propcell, m_proptex,
+                               m_propcomb);
+        } else {
+            m_propgeo = prop->getParamBool("propgeo", false);
+            m_propcell = prop->getParamBool("propcell", false);
+            m_proptex = prop->getParamBool("proptex", false);
+            m_propcomb = prop->getParamBool("propcomb", false);
+            m_geo = prop->getParamInt("geo", AREA_GEO_KEEP);
+        }
+        m_cell = loadCellProperty(prop->findChild("cell"));
+        m_tex = loadTexProperty(prop->findChild("tex"));
+        if (const TXMLTag* comb = prop->findChild("combine")) {
+            TvxPMCombProperty& c = m_combine;
+            c.constraints = comb->getParamInt("constraints", 1);
+            c.constrcntx = comb->getParamInt("cntx", 0);
+            c.constrcnty = comb->getParamInt("cnty", 0);
+            c.constrsizex = comb->getParamFloat("sizex", 0.0);
+            c.constrsizey = comb->getParamFloat("sizey", 0.0);
+            c.constrtexx = comb->getParamInt("texx", 0);
+            c.constrtexy = comb->getParamInt("texy", 0);
+            c.geoaction = comb->getParamInt("geoaction", 0);
+            c.texaction = comb->getParamInt("texaction", 0);
+            c.texmode = comb->getParamInt("texmode", 0);
+            c.texmax = comb->getParamInt("texmax", 0);
+        }
+    }
+    setUnChanged();
+}
+
+void TvxPMAreaAbstract::getValidSector(const TFloat2d& Agmin, const TFloat2d& Agmax, bool& valid) const {
+    if (!m_propgeo)
+        return;
+    switch (m_geo) {
+    case AREA_GEO_KEEP:
+        valid = valid && getCheck(Agmin, Agmax);
+        break;
+    case AREA_GEO_REMOVE:
+        valid = valid && !getCheck(Agmin, Agmax);
+        break;
+    case AREA_GEO_ADD:
+        valid = valid || getCheck(Agmin, Agmax);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- TvxPMAreaRectangle --------------------------------------------------------------------
+
+void TvxPMAreaRectangle::reset() {
+    TvxPMAreaAbstract::reset();
+    m_name.clear();
+    m_gmin = {};
+    m_gmax = {};
+}
+
+void TvxPMAreaRectangle::assign(const TvxPMAreaAbstract& Asource) {
+    TvxPMAreaAbstract::assign(Asource);
+    m_name = Asource.getName();
+    if (const auto* rect = dynamic_cast<const TvxPMAreaRectangle*>(&Asource)) {
+        m_gmin = rect->m_gmin;
+        m_gmax = rect->m_gmax;
+    }
+}
+
+void TvxPMAreaRectangle::setGmin(const TFloat2d& Avalue) {
+    if (!(getDistance2d(m_gmin, Avalue) <= EPS)) {
+        m_gmin = Avalue;
+        setChanged();
+    }
+}
+
+void TvxPMAreaRectangle::setGmax(const TFloat2d& Avalue) {
+    if (!(getDistance2d(m_gmax, Avalue) <= EPS)) {
+        m_gmax = Avalue;
+        setChanged();
+    }
+}
+
+void TvxPMAreaRectangle::save(TXMLTag& Axmltag) {
+    TvxPMAreaAbstract::save(Axmltag);
+    Axmltag.setParamFloat("minx", m_gmin.x);
+    Axmltag.setParamFloat("miny", m_gmin.y);
+    Axmltag.setParamFloat("maxx", m_gmax.x);
+    Axmltag.setParamFloat("maxy", m_gmax.y);
+    Axmltag.setParam("name", m_name);
+}
+
+void TvxPMAreaRectangle::load(const TXMLTag& Axmltag) {
+    TvxPMAreaAbstract::load(Axmltag);
+    m_gmin = makeFloat2d(Axmltag.getParamFloat("minx", 0.0), Axmltag.getParamFloat("miny", 0.0));
+    m_gmax = makeFloat2d(Axmltag.getParamFloat("maxx", 0.0), Axmltag.getParamFloat("maxy", 0.0));
+    m_name = Axmltag.getParam("name");
+}
+
+bool TvxPMAreaRectangle::getMinmax(TFloat2d& gmin, TFloat2d& gmax) const {
+    gmin = m_gmin;
+    gmax = m_gmax;
+    return true;
+}
+
+bool TvxPMAreaRectangle::getCheck(const TFloat2d& Agmin, const TFloat2d& Agmax) const {
+    if (m_complete)
+        return m_gmin.x <= Agmin.x && Agmax.x <= m_gmax.x && m_gmin.y <= Agmin.y && Agmax.y <= m_gmax.y;
+    return !(m_gmin.x > Agmax.x || Agmin.x > m_gmax.x || m_gmin.y > Agmax.y || Agmin.y > m_gmax.y);
+}
+
+// --- TvxPMAreaOutlineAbstract --------------------------------------------------------------
+
+void TvxPMAreaOutlineAbstract::clear() {
+    m_zero = {};
+}
+
+void TvxPMAreaOutlineAbstract::reset() {
+    TvxPMAreaAbstract::reset();
+    clear();
+    dropSplit();
+}
+
+void TvxPMAreaOutlineAbstract::setComplete(bool Avalue) {
+    TvxPMAreaAbstract::setComplete(Avalue);
+    dropSplit();
+}
+
+void TvxPMAreaOutlineAbstract::dropSplit() {
+    std::lock_guard lock(m_splitLock);
+    m_olsplit.reset();
+    m_splitBuilt = false;
+}
+
+const TDBOutlines* TvxPMAreaOutlineAbstract::getSplit() const {
+    // Several readers may test at once; the first one builds the cache.
+    std::lock_guard lock(m_splitLock);
+    if (!m_splitBuilt) {
+        m_olsplit = makeSplit();
+        m_splitBuilt = true;
+    }
+    return m_olsplit ? m_olsplit.get() : getOLs();
+}
+
+bool TvxPMAreaOutlineAbstract::getMinmax(TFloat2d& gmin, TFloat2d& gmax) const {
+    const TDBOutlines* ols = getOLs();
+    if (!ols || !ols->getMinMax(gmin, gmax))
+        return false;
+    gmin = makeFloat2d(gmin.x + m_zero.x, gmin.y + m_zero.y);
+    gmax = makeFloat2d(gmax.x + m_zero.x, gmax.y + m_zero.y);
+    return true;
+}
+
+bool TvxPMAreaOutlineAbstract::getCheck(const TFloat2d& Agmin, const TFloat2d& Agmax) const {
+    const TDBOutlines* split = getSplit();
+    if (!split)
+        return false;
+    const int32_t code = split->checkRect(makeFloat2d(Agmin.x - m_zero.x, Agmin.y - m_zero.y),
+                                          makeFloat2d(Agmax.x - m_zero.x, Agmax.y - m_zero.y));
+    return m_complete ? code == RECT_INSIDE_OUTLINE : code != RECT_APART;
+}
+
+bool TvxPMAreaOutlineAbstract::save(const std::string& Afilename) const {
+    const TDBOutlines* ols = getOLs();
+    return ols && ols->writeToTXT(Afilename, m_zero, true);
+}
+
+// --- TvxPMAreaOutline ----------------------------------------------------------------------
+
+TvxPMAreaOutline::TvxPMAreaOutline(const std::string& Aname) : m_name(Aname) {
+    m_ols.add(new TDBOutline2dmm(64));
+}
+
+void TvxPMAreaOutline::reset() {
+    TvxPMAreaOutlineAbstract::reset();
+    m_name.clear();
+    getOL()->clear();
+}
+
+void TvxPMAreaOutline::assign(const TvxPMAreaAbstract& Asource) {
+    TvxPMAreaAbstract::assign(Asource);
+    m_name = Asource.getName();
+    if (const auto* outline = dynamic_cast<const TvxPMAreaOutline*>(&Asource)) {
+        m_zero = outline->m_zero;
+        getOL()->assign(*outline->getOL());
+        dropSplit();
+    }
+}
+
+void TvxPMAreaOutline::addPoint(const TFloat2d& Apoint) {
+    TDBOutlineAbstract* ol = getOL();
+    if (ol->count() == 0)
+        m_zero = Apoint;
+    ol->add(makeFloat2d(Apoint.x - m_zero.x, Apoint.y - m_zero.y), 0);
+    dropSplit();
+    setChanged();
+}
+
+std::unique_ptr<TDBOutlines> TvxPMAreaOutline::makeSplit() const {
+    const TDBOutlineAbstract* ol = getOL();
+    if (ol->count() < 3 || ol->isClosed(OUTLINE_EPS))
+        return nullptr;
+    auto closed = std::make_unique<TDBOutlines>();
+    closed->copy(*ol);
+    closed->getOutline(1)->close();
+    return closed;
+}
+
+void TvxPMAreaOutline::save(TXMLTag& Axmltag) {
+    TvxPMAreaAbstract::save(Axmltag);
+    Axmltag.setParam("name", m_name);
+    if (getOL()->count() > 0) {
+        TXMLTag* outline = Axmltag.newChild("outline");
+        outline->setParamFloat2d("zero", m_zero);
+        getOL()->save(*outline);
+    }
+}
+
+void TvxPMAreaOutline::load(const TXMLTag& Axmltag) {
+    TvxPMAreaAbstract::load(Axmltag);
+    m_name = Axmltag.getParam("name");
+    getOL()->clear();
+    m_zero = {};
+    if (const TXMLTag* outline = Axmltag.findChild("outline")) {
+        m_zero = outline->getParamFloat2d("zero");
+        getOL()->load(*outline);
+    }
+    dropSplit();
+    setUnChanged();
+}
+
+// --- TvxPMAreaOutlineImport ---------------------------------------------------------------
+
+TvxPMAreaOutlineImport::TvxPMAreaOutlineImport(bool Acartesian)
+    : m_transform(newSourceTransform()), m_cartesian(Acartesian) {}
+
+TvxPMAreaOutlineImport::~TvxPMAreaOutlineImport() = default;
+
+void TvxPMAreaOutlineImport::reset() {
+    TvxPMAreaOutlineAbstract::reset();
+    m_filename.clear();
+    m_xy = true;
+    m_ols.clear();
+}
+
+bool TvxPMAreaOutlineImport::getChanged() const {
+    return TvxPMAreaOutlineAbstract::getChanged() || m_transform->getChanged();
+}
+
+int32_t TvxPMAreaOutlineImport::readOutlines() {
+    clear();
+    dropSplit();
+    m_ols.clear();
+    int32_t code = 0;
+    {
+        TReadGuard guard(*m_transform);
+        std::unique_ptr<TTransformerInterface> transformer;
+        if (!m_transform->getTransformer(transformer) || !transformer) {
+            code = ERROR_NO_TRANSFORMATION;
+        } else if (m_ols.load2d(m_filename, m_xy, true, true, TDBOutline2d::classInfo(), true)) {
+            logLine(PROCESSLOG_MESSAGE, TT::Get(TEXT_AREA_LOADING, m_filename));
+            m_ols.transform(transformer.get());
+            for (int32_t i = 1; i <= m_ols.maxind(); ++i)
+                if (m_ols.getOutline(i)->count() > 0) {
+                    m_zero = m_ols.getOutline(i)->item2d(1);
+                    break;
+                }
+            m_ols.minus(m_zero);
+        } else {
+            code = ERROR_NOT_READABLE;
+            logUnreadable(m_filename, code);
+        }
+    }
+    m_valid = code == 0;
+    return code;
+}
+
+int32_t TvxPMAreaOutlineImport::load(const std::string& Afilename) {
+    m_filename = Afilename;
+    const int32_t code = readOutlines();
+    if (code > 0)
+        logUnreadable(Afilename, code);
+    setChanged();
+    return code;
+}
+
+int32_t TvxPMAreaOutlineImport::reload() {
+    return readOutlines();
+}
+
+void TvxPMAreaOutlineImport::setTransform(TvxPMTransform& Atransform) {
+    TWriteGuard guard(*m_transform);
+    m_transform->assign(Atransform);
+}
+
+std::unique_ptr<TDBOutlines> TvxPMAreaOutlineImport::makeSplit() const {
+    if (m_complete)
+        return nullptr;
+    auto pieces = std::make_unique<TDBOutlines>();
+    for (int32_t i = 1; i <= m_ols.maxind(); ++i)
+        m_ols.getOutline(i)->split(AREA_SPLIT_SIZE, *pieces, TDBOutline2dmm::classInfo());
+    return pieces;
+}
+
+void TvxPMAreaOutlineImport::save(TXMLTag& Axmltag) {
+    TvxPMAreaAbstract::save(Axmltag);
+    Axmltag.setParam("name", m_filename);
+    if (!m_xy)
+        Axmltag.setParamBool("xy", false);
+    TReadGuard guard(*m_transform);
+    m_transform->save(*Axmltag.newChild("transform"));
+}
+
+void TvxPMAreaOutlineImport::load(const TXMLTag& Axmltag) {
+    TvxPMAreaAbstract::load(Axmltag);
+    {
+        TWriteGuard guard(*m_transform);
+        if (const TXMLTag* transform = Axmltag.findChild("transform"))
+            m_transform->load(*transform);
+        else
+            m_transform->reset();
+    }
+    m_filename = Axmltag.getParam("name");
+    m_xy = Axmltag.getParamBool("xy", true);
+    readOutlines();
+    setUnChanged();
+}
+
+// --- TvxPMAreaForeign ----------------------------------------------------------------------
+
+TvxPMAreaForeign::TvxPMAreaForeign(const TXMLTag& Aelement) {
+    load(Aelement);
+}
+
+void TvxPMAreaForeign::save(TXMLTag& Axmltag) {
+    // Attributes go back verbatim, repeated names included: collapsing them could turn the
+    // element into another kind when it is read again.
+    const TXMLTag& element = *m_element.getElement();
+    Axmltag.deleteParams();
+    Axmltag.deleteChilds();
+    Axmltag.addParams(element);
+    Axmltag.m_plaintext = element.m_plaintext;
+    for (int32_t i = 0; i < element.getChildCount(); ++i)
+        Axmltag.copyChild(*element.getChildAt(i));
+    setUnChanged();
+}
+
+void TvxPMAreaForeign::load(const TXMLTag& Axmltag) {
+    m_element.keep(Axmltag);
+    TvxPMAreaAbstract::load(Axmltag);
+    m_valid = false;
+}
+
+std::string TvxPMAreaForeign::getName() const {
+    return m_element.getElement()->getParam("name");
+}
+
+// --- TvxPMAreas ----------------------------------------------------------------------------
+
+TvxPMAreas::TvxPMAreas() : m_id(newGuid()) {}
+
+TvxPMAreas::~TvxPMAreas() = default;
+
+void TvxPMAreas::reset() {
+    TvxPMObject::reset();
+    m_areas.clear();
+}
+
+bool TvxPMAreas::getChanged() const {
+    if (TvxPMObject::getChanged())
+        return true;
+    for (int32_t i = 1; i <= getAreasCount(); ++i)
+        if (getArea(i)->getChanged())
+            return true;
+    return false;
+}
+
+int32_t TvxPMAreas::addArea(std::unique_ptr<TvxPMAreaAbstract> Aarea) {
+    setChanged();
+    return m_areas.add(Aarea.release());
+}
+
+void TvxPMAreas::deleteArea(int32_t Aind) {
+    if (!m_areas.checkIndex(Aind))
+        return;
+    m_areas.deleteObject(Aind);
+    setChanged();
+}
+
+void TvxPMAreas::moveArea(const TvxPMAreaAbstract* Aareafrom, const TvxPMAreaAbstract* Aareato,
+                          int32_t Adragmode) {
+    TWriteGuard guard(*this);
+    if (!Aareafrom || !Aareato || (Adragmode != 1 && Adragmode != 2))
+        return;
+    const int32_t from = search(Aareafrom->getId());
+    const int32_t to = search(Aareato->getId());
+    if (from == 0 || to == 0)
+        return;
+    const int32_t target = (Adragmode == 1 && from < to) ? to - 1 : to;
+    TObject* area = m_areas.getObject(from);
+    m_areas.deleteObject(from, false);
+    m_areas.insert(target - 1, area);
+    setChanged();
+}
+
+int32_t TvxPMAreas::search(const TGUID& Aid) const {
+    for (int32_t i = 1; i <= getAreasCount(); ++i)
+        if (getArea(i)->getId() == Aid)
+            return i;
+    return 0;
+}
+
+int32_t TvxPMAreas::search(const std::string& Aname) const {
+    const std::string name = upperCaseText(Aname);
+    for (int32_t i = 1; i <= getAreasCount(); ++i)
+        if (upperCaseText(getArea(i)->getName()) == name)
+            return i;
+    return 0;
+}
+
+void TvxPMAreas::save(TXMLTag& Axmltag) {
+    Axmltag.setParamGuid("id", m_id);
+    for (int32_t i = 1; i <= getAreasCount(); ++i) {
+        TvxPMAreaAbstract* area = getArea(i);
+        TReadGuard guard(*area);
+        TXMLTag* d = Axmltag.newChild("d");
+        if (!dynamic_cast<TvxPMAreaForeign*>(area))
+            d->setParam("type", area->className());
+        area->save(*d);
+    }
+    setUnChanged();
+}
+
+void TvxPMAreas::load(const TXMLTag& Axmltag) {
+    const TGUID id = Axmltag.getParamGuid("id");
+    if (id != TGUID{})
+        m_id = id;
+    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
+        const TXMLTag* d = Axmltag.getChildAt(i);
+        if (d->m_tagid != "d")
+            continue;
+        const std::string loading = TT::Get(TEXT_AREA_LOADING, d->getParam("name"));
+        TApplicationStatusbar::status(loading, STATUS_ENTRY_LOADING);
+        const std::string type = d->getParam("type");
+        std::unique_ptr<TvxPMAreaAbstract> area = newArea(type);
+        if (area) {
+            TWriteGuard guard(*area);
+            area->load(*d);
+        } else {
+            // Kept as read, so that the next save does not lose what this build cannot use.
+            logLine(PROCESSLOG_ERROR, TT::Get(TEXT_AREA_UNKNOWN_KIND, type));
+            area = std::make_unique<TvxPMAreaForeign>(*d);
+        }
+        if (area->getValid())
+            logLine(PROCESSLOG_MESSAGE, loading);
+        m_areas.add(area.release());
+    }
+    setUnChanged();
+}
+
+template <class F>
+void TvxPMAreas::forImported(const F& Aaction) {
+    for (int32_t i = 1; i <= getAreasCount(); ++i)
+        if (auto* import = dynamic_cast<TvxPMAreaOutlineImport*>(getArea(i))) {
+            TWriteGuard guard(*import);
+            Aaction(*import);
+        }
+}
+
+void TvxPMAreas::setTransform(TvxPMTransform& Atransform) {
+    forImported([&](TvxPMAreaOutlineImport& Aarea) { Aarea.setTransform(Atransform); });
+}
+
+void TvxPMAreas::updateTransform() {
+    forImported([](TvxPMAreaOutlineImport& Aarea) {
+        Aarea.updateTransform();
+        logLine(PROCESSLOG_DUMP, TT::Get(TEXT_AREA_REREAD, Aarea.getName()));
+    });
+}
+
+void TvxPMAreas::getValidSector(const TFloat2d& Agmin, const TFloat2d& Agmax, bool& valid) const {
+    for (int32_t i = 1; i <= getAreasCount(); ++i) {
+        TvxPMAreaAbstract* area = getArea(i);
+        TReadGuard guard(*area);
+        if (area->getActive() && area->getValid())
+            area->getValidSector(Agmin, Agmax, valid);
+    }
+}
+
+bool TvxPMAreas::getInitialMinmax(TFloat2d& gmin, TFloat2d& gmax, bool Areset) const {
+    bool first = true;
+    bool found = false;
+    for (int32_t i = 1; i <= getAreasCount(); ++i) {
+        TvxPMAreaAbstract* area = getArea(i);
+        TReadGuard guard(*area);
+        if (!area->getActive() || !area->getValid() || !area->getPropgeo() ||
+            area->getGeo() != AREA_GEO_EXTENT)
+            continue;
+        TFloat2d amin{}, amax{};
+        if (!area->getMinmax(amin, amax))
+            continue;
+        if (Areset && first) {
+            gmin = amin;
+            gmax = amax;
+        } else {
+            gmin = makeFloat2d(std::max(gmin.x, amin.x), std::max(gmin.y, amin.y));
+            gmax = makeFloat2d(std::min(gmax.x, amax.x), std::min(gmax.y, amax.y));
+        }
+        first = false;
+        found = true;
+    }
+    if (Areset && !found) {
+        gmin = {};
+        gmax = {};
+    }
+    return found;
+}
+
+} // namespace vx

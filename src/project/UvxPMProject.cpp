@@ -1,0 +1,313 @@
+#include "project/UvxPMProject.h"
+
+#include <chrono>
+#include <thread>
+
+#include "core/UProcessLogInterface.h"
+#include "core/UXMLTag.h"
+#include "engine/UMorvexLog.h"
+#include "project/UApplicationStatusbar.h"
+#include "project/UvxPMConfig.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int32_t STATUS_PANEL = 2;
+constexpr auto IDLE_SLEEP = std::chrono::milliseconds(5);
+constexpr const char* CONFIG_SAVE_FAILED_KEY = "vireo.xml";
+// Children of "project" the project and its sectors read themselves.
+constexpr const char* OWN_CHILDREN[] = {"resources", "create",   "transform", "zero",
+                                        "basegrid",  "previews", "container"};
+
+std::function<void(TvxPMIdleHandler)>& idleInstaller() {
+    static std::function<void(TvxPMIdleHandler)> installer;
+    return installer;
+}
+
+bool isOwnChild(const std::string& Atagid) {
+    for (const char* own : OWN_CHILDREN)
+        if (Atagid == own)
+            return true;
+    return false;
+}
+
+const TXMLTag* findContainer(const TXMLTag& Aproject, const char* Aname) {
+    for (int32_t i = 0; i < Aproject.getChildCount(); ++i) {
+        const TXMLTag& child = *Aproject.getChildAt(i);
+        if (child.m_tagid == "container" && child.getParam("name") == Aname)
+            return &child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller) {
+    idleInstaller() = std::move(Ainstaller);
+}
+
+VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
+
+TvxPMProject::TvxPMProject()
+    : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures")),
+      m_vertices(std::make_unique<TvxPMVertices>()), m_areas(std::make_unique<TvxPMAreas>()),
+      m_trees(createProjectMember("treesgroups")), m_buildings(createProjectMember("buildingsgroups")),
+      m_environments(createProjectMember("environments")) {}
+
+TvxPMProject::~TvxPMProject() {
+    // Members go in the reverse order of their making.
+    m_environments.reset();
+    m_buildings.reset();
+    m_trees.reset();
+    m_areas.reset();
+    m_vertices.reset();
+    m_pictures.reset();
+    m_sectors.reset();
+}
+
+std::vector<TvxPMObject*> TvxPMProject::members() const {
+    return {m_pictures.get(), m_vertices.get(),  m_areas.get(),
+            m_trees.get(),    m_buildings.get(), m_environments.get()};
+}
+
+void TvxPMProject::setup() {
+    auto project = std::make_unique<TvxPMProject>();
+    {
+        TWriteGuard guard(*project);
+        project->reset();
+    }
+    vxPMProject = project.release();
+    setProjectUpdateHook(&TvxPMProject::updateProject);
+    {
+        TvxPMConfig config(false);
+        config.load();
+    }
+    if (idleInstaller())
+        idleInstaller()(&TvxPMProject::onIdle);
+}
+
+void TvxPMProject::done() {
+    if (idleInstaller())
+        idleInstaller()(nullptr);
+    {
+        TvxPMConfig config(false);
+        config.save();
+        // The start mode is a small thing to lose, but the user hears of it.
+        if (!config.write())
+            logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_PROJECT_SAVE_FAILED, CONFIG_SAVE_FAILED_KEY));
+    }
+    setProjectUpdateHook(nullptr);
+    std::unique_ptr<TvxPMProjectInterface> project(vxPMProject);
+    vxPMProject = nullptr;
+}
+
+void TvxPMProject::onIdle(bool& Done) {
+    if (vxPMProject)
+        vxPMProject->lazy();
+    std::this_thread::sleep_for(IDLE_SLEEP);
+    Done = false;
+}
+
+void TvxPMProject::waitLazy() {
+    bool done = false;
+    while (vxPMProject && vxPMProject->isLazy())
+        onIdle(done);
+}
+
+void TvxPMProject::updateProject() {
+    TApplicationStatusbar::sendMessage(PROJECT_UPDATE_MESSAGE);
+}
+
+bool TvxPMProject::getChanged() const {
+    if (TvxPMProjectInterface::getChanged())
+        return true;
+    for (TvxPMObject* member : members())
+        if (member->getChanged())
+            return true;
+    return false;
+}
+
+void TvxPMProject::reset() {
+    TvxPMProjectInterface::reset();
+    for (TvxPMObject* member : members()) {
+        TWriteGuard guard(*member);
+        member->reset();
+    }
+    m_treeState.reset();
+}
+
+void TvxPMProject::lazy() {
+    TvxPMProjectInterface::lazy();
+    for (TvxPMObject* member : members())
+        member->lazy();
+}
+
+void TvxPMProject::lazycancel() {
+    TvxPMProjectInterface::lazycancel();
+    for (TvxPMObject* member : members())
+        member->lazycancel();
+}
+
+bool TvxPMProject::isLazy() const {
+    if (TvxPMProjectInterface::isLazy())
+        return true;
+    for (TvxPMObject* member : members())
+        if (member->isLazy())
+            return true;
+    return false;
+}
+
+void TvxPMProject::resetBIMObject() {
+    TvxPMProjectInterface::resetBIMObject();
+    for (TvxPMObjectBIM* member :
+         {static_cast<TvxPMObjectBIM*>(m_pictures.get()), static_cast<TvxPMObjectBIM*>(m_vertices.get()),
+          static_cast<TvxPMObjectBIM*>(m_buildings.get())}) {
+        TWriteGuard guard(*member);
+        member->resetBIMObject();
+    }
+}
+
+const TFloat3d* TvxPMProject::getZero() const {
+    return &m_sectors->getSectorZero();
+}
+
+bool TvxPMProject::hasData() const {
+    for (TvxPMObject* member : members()) {
+        if (member == m_sectors.get())
+            continue;
+        TReadGuard guard(*member);
+        bool has = false;
+        if (member == m_vertices.get())
+            has = m_vertices->hasData();
+        else if (member == m_areas.get())
+            has = m_areas->hasData();
+        else
+            has = static_cast<TvxPMProjectMember*>(member)->hasData();
+        if (has)
+            return true;
+    }
+    return false;
+}
+
+void TvxPMProject::calcSectors() {
+    const std::string text = TT::Get(TEXT_PROJECT_CALC_SECTORS);
+    TApplicationStatusbar::status(text, STATUS_PANEL);
+    logProjectLine(PROCESSLOG_DUMP, text);
+    {
+        TWriteGuard guard(*m_sectors);
+        m_sectors->createSectors(m_areas.get(), m_vertices.get());
+    }
+    TApplicationStatusbar::status("", STATUS_PANEL);
+}
+
+void TvxPMProject::forImportedAreas(const std::function<void(TvxPMAreaOutlineImport&)>& Aaction) {
+    TWriteGuard areas(*m_areas);
+    for (int32_t i = 1; i <= m_areas->getAreasCount(); ++i)
+        if (auto* import = dynamic_cast<TvxPMAreaOutlineImport*>(m_areas->getArea(i))) {
+            TWriteGuard guard(*import);
+            Aaction(*import);
+        }
+}
+
+void TvxPMProject::setTransform() {
+    TvxPMTransform& transform = getSourceDefTransform();
+    TReadGuard source(transform);
+    {
+        TWriteGuard guard(*m_pictures);
+        m_pictures->setTransform(transform);
+    }
+    {
+        TWriteGuard guard(*m_vertices);
+        m_vertices->setTransform(transform);
+    }
+    for (TvxPMProjectMember* member : {m_trees.get(), m_buildings.get()}) {
+        TWriteGuard guard(*member);
+        member->setTransform(transform);
+    }
+    forImportedAreas([&](TvxPMAreaOutlineImport& Aarea) { Aarea.setTransform(transform); });
+    TWriteGuard guard(*m_environments);
+    m_environments->setTransform(transform);
+}
+
+void TvxPMProject::updateTransform() {
+    m_pictures->updateTransform();
+    m_vertices->updateTransform();
+    m_trees->updateTransform();
+    m_buildings->updateTransform();
+    forImportedAreas([](TvxPMAreaOutlineImport& Aarea) { Aarea.updateTransform(); });
+    m_environments->updateTransform();
+}
+
+bool TvxPMProject::load(const TXMLTag& Axmltag) {
+    {
+        TWriteGuard guard(*m_sectors);
+        m_sectors->load(Axmltag);
+    }
+    struct TContainer {
+        const char* name;
+        std::function<void(const TXMLTag&)> load;
+        TvxPMObject* member;
+    };
+    const TContainer containers[] = {
+        {"pictures", [this](const TXMLTag& Atag) { m_pictures->load(Atag); }, m_pictures.get()},
+        {"vertices", [this](const TXMLTag& Atag) { m_vertices->load(Atag); }, m_vertices.get()},
+        {"areas", [this](const TXMLTag& Atag) { m_areas->load(Atag); }, m_areas.get()},
+        {"treesgroups", [this](const TXMLTag& Atag) { m_trees->load(Atag); }, m_trees.get()},
+        {"buildingsgroups", [this](const TXMLTag& Atag) { m_buildings->load(Atag); }, m_buildings.get()},
+        {"environments", [this](const TXMLTag& Atag) { m_environments->load(Atag); }, m_environments.get()},
+    };
+    for (const TContainer& container : containers)
+        if (const TXMLTag* element = findContainer(Axmltag, container.name)) {
+            TWriteGuard guard(*container.member);
+            container.load(*element);
+        }
+    m_treeState.reset();
+    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i)
+        if (!isOwnChild(Axmltag.getChildAt(i)->m_tagid))
+            m_treeState.copyChild(*Axmltag.getChildAt(i));
+    return TvxPMProjectInterface::load(Axmltag);
+}
+
+void TvxPMProject::save(TXMLTag& Axmltag) {
+    TvxPMProjectInterface::save(Axmltag);
+    {
+        TReadGuard guard(*m_sectors);
+        m_sectors->save(Axmltag);
+    }
+    auto container = [&](const char* Aname) -> TXMLTag& {
+        TXMLTag& element = *Axmltag.newChild("container");
+        element.setParam("name", Aname);
+        return element;
+    };
+    // An empty member writes no container; it is reset instead, so it counts as saved.
+    auto saveOrReset = [&](const char* Aname, TvxPMObject& Amember, bool Ahas,
+                           const std::function<void(TXMLTag&)>& Asave) {
+        if (Ahas) {
+            TReadGuard guard(Amember);
+            Asave(container(Aname));
+        } else {
+            TWriteGuard guard(Amember);
+            Amember.reset();
+        }
+    };
+    {
+        TReadGuard guard(*m_pictures);
+        m_pictures->save(container("pictures"));
+    }
+    saveOrReset("vertices", *m_vertices, m_vertices->getVertexCount() > 0,
+                [this](TXMLTag& Atag) { m_vertices->save(Atag); });
+    saveOrReset("areas", *m_areas, m_areas->getAreasCount() > 0,
+                [this](TXMLTag& Atag) { m_areas->save(Atag); });
+    saveOrReset("treesgroups", *m_trees, m_trees->hasData(), [this](TXMLTag& Atag) { m_trees->save(Atag); });
+    saveOrReset("buildingsgroups", *m_buildings, m_buildings->hasData(),
+                [this](TXMLTag& Atag) { m_buildings->save(Atag); });
+    {
+        TReadGuard guard(*m_environments);
+        m_environments->save(container("environments"));
+    }
+    for (int32_t i = 0; i < m_treeState.getChildCount(); ++i)
+        Axmltag.copyChild(*m_treeState.getChildAt(i));
+}
+
+} // namespace vx

@@ -1,0 +1,91 @@
+#pragma once
+
+// The one project of the process and its members: it resets, tests for changes, polls
+// background work and hands the default import transformation to every member, and it
+// frames the members' parts of the project file.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "project/UvxPMAreas.h"
+#include "project/UvxPMProjectInterface.h"
+#include "project/UvxPMProjectMember.h"
+#include "project/UvxPMSectors.h"
+#include "project/UvxPMVertices.h"
+
+namespace vx {
+
+inline constexpr int32_t TEXT_PROJECT_CALC_SECTORS = 201064550;
+
+// Runs once when the application is idle; Done false asks to be run again at once.
+using TvxPMIdleHandler = std::function<void(bool& Done)>;
+// How the application shell installs (or, with an empty handler, removes) the idle handler.
+void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller);
+
+class TvxPMProject : public TvxPMProjectInterface {
+    VX_CLASS(TvxPMProject)
+public:
+    TvxPMProject();
+    ~TvxPMProject() override;
+
+    // The process's project: made with the start mode of the configuration file, the idle
+    // handler installed; done writes the configuration and frees the project.
+    static void setup();
+    static void done();
+    // One round of the idle loop: background work, then a short sleep.
+    static void onIdle(bool& Done);
+    // Runs the idle loop while anything of the project still works in the background.
+    static void waitLazy();
+    // Tells the registered window that the project's data changed.
+    static void updateProject();
+
+    bool getChanged() const override;
+    void reset() override;
+    void lazy() override;
+    void lazycancel() override;
+    bool isLazy() const override;
+    void resetBIMObject() override;
+    void onNew() override {}
+    void onReset() override {}
+    using TvxPMProjectInterface::load;
+    using TvxPMProjectInterface::save;
+    bool load(const TXMLTag& Axmltag) override;
+    void save(TXMLTag& Axmltag) override;
+    const TFloat3d* getZero() const override;
+
+    TvxPMSectors& getSectors() const { return *m_sectors; }
+    TvxPMProjectMember& getPictures() const { return *m_pictures; }
+    TvxPMVertices& getVertices() const { return *m_vertices; }
+    TvxPMAreas& getAreas() const { return *m_areas; }
+    TvxPMProjectMember& getTrees() const { return *m_trees; }
+    TvxPMProjectMember& getBuildings() const { return *m_buildings; }
+    TvxPMProjectMember& getEnvironments() const { return *m_environments; }
+
+    // Some member other than the sectors holds data.
+    bool hasData() const;
+    // Cuts the extent into sectors anew, from the areas and the height points.
+    void calcSectors();
+    // Hands the default import transformation to every member, and has them re-import.
+    void setTransform();
+    void updateTransform();
+
+private:
+    std::unique_ptr<TvxPMSectors> m_sectors;
+    std::unique_ptr<TvxPMProjectMember> m_pictures;
+    std::unique_ptr<TvxPMVertices> m_vertices;
+    std::unique_ptr<TvxPMAreas> m_areas;
+    std::unique_ptr<TvxPMProjectMember> m_trees;
+    std::unique_ptr<TvxPMProjectMember> m_buildings;
+    std::unique_ptr<TvxPMProjectMember> m_environments;
+    // Children of "project" that only the main window's tree reads, written back last.
+    TXMLTag m_treeState;
+
+    // The members in their fixed order: sectors, pictures, vertices, areas, trees, buildings,
+    // environments.
+    std::vector<TvxPMObject*> members() const;
+    // Passes the operation to every imported outline area, under its write lock.
+    void forImportedAreas(const std::function<void(TvxPMAreaOutlineImport&)>& Aaction);
+};
+
+} // namespace vx

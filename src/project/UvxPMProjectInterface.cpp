@@ -1,0 +1,413 @@
+#include "project/UvxPMProjectInterface.h"
+
+#include <filesystem>
+
+#include "core/UEncodingEncoder.h"
+#include "core/UProcessLogInterface.h"
+#include "core/UStrUtils.h"
+#include "core/UUtils.h"
+#include "core/UVersion.h"
+#include "core/UXMLFile.h"
+#include "core/UXMLTag.h"
+#include "engine/UApplicationStartup.h"
+#include "engine/UMorvexLog.h"
+#include "engine/bimelements/UBIMDatabaseManager.h"
+#include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "geodesy/projections/UProjectionFactory.h"
+#include "geodesy/projections/UProjectionInterface.h"
+#include "project/UApplicationStatusbar.h"
+#include "resources/UApplication.h"
+#include "resources/UResourceManager.h"
+
+namespace vx {
+
+TvxPMProjectInterface* vxPMProject = nullptr;
+
+namespace {
+
+constexpr int32_t PROJECT_RESOURCE_TAG = 1;
+constexpr int32_t DEFAULT_COLDEF = 0x9900;
+constexpr int32_t DEFAULT_COLDGM = 0xFFFFFF;
+constexpr int32_t STATUS_PANEL = 2;
+constexpr int32_t TEXT_PROJECT_NO_PROJECT = 201064594;
+
+TvxPMVersionQuestion& versionQuestion() {
+    static TvxPMVersionQuestion question;
+    return question;
+}
+
+TvxPMTransformDataServer& server() {
+    return TvxPMTransformDataServer::global();
+}
+
+std::unique_ptr<TXMLFile> newDocument() {
+    return std::make_unique<TXMLFile>(PROJECT_APPLICATION, programVersion(false), programBuildId());
+}
+
+// A stored name of a project resource file: relative to the program folder when it lies
+// below it, else relative to the current folder.
+std::string storedResourceName(const std::string& Afilename) {
+    const std::string& program = application().programFolder;
+    if (!program.empty() && Afilename.rfind(program, 0) == 0)
+        return getRelativePath(Afilename, program);
+    return getRelativeFileName(Afilename);
+}
+
+} // namespace
+
+void setVersionQuestion(TvxPMVersionQuestion Aquestion) {
+    versionQuestion() = std::move(Aquestion);
+}
+
+VX_REGISTER_ABSTRACT_CLASS(TvxPMProjectInterface, TvxPMObjectBIM)
+
+TvxPMProjectInterface::TvxPMProjectInterface()
+    : m_resman(std::make_unique<TvxPMProjectResourceManager>()),
+      m_sourceDefTransform(std::make_unique<TvxPMTransform>()) {
+    TWriteGuard guard(*this);
+    setDefaults();
+    TvxPMProjectStorageInterface::setProject(this);
+}
+
+TvxPMProjectInterface::~TvxPMProjectInterface() {
+    if (TvxPMProjectStorageInterface::getProject() == this)
+        TvxPMProjectStorageInterface::setProject(nullptr);
+    m_sourceDefTransform.reset();
+    m_resman.reset();
+    TWriteGuard guard(*this);
+    setTargetHelmert(nullptr);
+    exchangeShared(m_targetSystem, static_cast<TvxPMSystem*>(nullptr));
+}
+
+void TvxPMProjectInterface::setDefaults() {
+    m_filename = PROJECT_DEFAULT_FILENAME;
+    m_trnsprnt = false;
+    m_coltrs = 0;
+    m_coltrstol = 0;
+    m_coldef = DEFAULT_COLDEF;
+    m_coldgm = DEFAULT_COLDGM;
+    m_alphablend = false;
+    m_alpha = 0;
+    m_defalpha = 0;
+    m_oversampling = false;
+    m_zwrite = true;
+    m_culling = true;
+    m_nomodel = false;
+    m_optimize = 0;
+    m_optimizeDeviation = 0.1;
+    m_heighterMode = 0;
+    m_idwR = 10.0;
+    m_idwP = 2;
+    setTargetSystem(server().getSystem("ETRS89", 9.0, 0.0));
+    setTargetHelmert(nullptr);
+    m_envgrid = false;
+    m_envdgm = false;
+    m_state = PROJECT_STATE_NEW | PROJECT_STATE_TRANSFORM_DEFINED;
+}
+
+bool TvxPMProjectInterface::getChanged() const {
+    return m_changed || m_resman->getChanged() || m_sourceDefTransform->getChanged();
+}
+
+void TvxPMProjectInterface::reset() {
+    {
+        TWriteGuard guard(*m_resman);
+        m_resman->reset();
+    }
+    {
+        TWriteGuard guard(*m_sourceDefTransform);
+        m_sourceDefTransform->reset();
+    }
+    if (TResourceManager* resources = getResourceManager())
+        resources->deleteResources(PROJECT_RESOURCE_TAG);
+    if (TProcessLogInterface* log = application().processLog)
+        log->clear();
+    onReset();
+    setDefaults();
+    TvxPMObjectBIM::reset();
+}
+
+void TvxPMProjectInterface::resetBIMObject() {
+    TvxPMObjectBIM::resetBIMObject();
+    server().resetBIMObject();
+}
+
+void TvxPMProjectInterface::writeBIMObject(TBIMObject& AbimObject) {
+    TvxPMObjectBIM::writeBIMObject(AbimObject);
+    TReadGuard guard(*m_resman);
+    bimAddBaseFamily(AbimObject);
+    bimSetBaseAttributes(AbimObject, "VireoModel project", m_resman->getInfo());
+    bimAddSourceFamily(AbimObject);
+    bimSetSourceAttributes(AbimObject, m_filename);
+}
+
+void TvxPMProjectInterface::newProject() {
+    setId(newGuid());
+    onNew();
+}
+
+void TvxPMProjectInterface::setTargetSystem(TvxPMSystem* Avalue) {
+    if (exchangeShared(m_targetSystem, Avalue))
+        setChanged();
+}
+
+void TvxPMProjectInterface::setTargetHelmert(TvxPMHelmert* Avalue) {
+    if (exchangeShared(m_targetHelmert, Avalue))
+        setChanged();
+}
+
+std::unique_ptr<TvxPMTransform> TvxPMProjectInterface::cloneSourceDefaultTransform() {
+    TReadGuard guard(*m_sourceDefTransform);
+    return m_sourceDefTransform->clone();
+}
+
+std::unique_ptr<TProjectionInterface> TvxPMProjectInterface::getTargetProjection() const {
+    std::unique_ptr<TProjectionInterface> projection =
+        m_targetSystem ? createProjection(*m_targetSystem) : nullptr;
+    return projection ? std::move(projection) : createProjection("WGS84", 9.0, 0.0, true);
+}
+
+TBIMStorageManager* TvxPMProjectInterface::createBIMStorage(const std::string& AtargetResource) {
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    TBIMDatabaseManager* manager = TBIMDatabaseManager::get();
+    const std::string name = changeFileExt(AtargetResource, "_bim.db");
+    manager->deleteStorage(name, true);
+    bool filexists = false;
+    TBIMStorageManager* storage = manager->add(name, filexists, true);
+    manager->setDefaultStorage(storage);
+    return storage;
+}
+
+void TvxPMProjectInterface::closeBIMStorage() {
+    TBIMDatabaseManager::closeBIMDatabaseManager();
+    resetBIMObject();
+}
+
+// --- the "project" element ---------------------------------------------------------------
+
+bool TvxPMProjectInterface::load(const TXMLTag& Axmltag) {
+    onNew();
+    TResourceManager* resources = getResourceManager();
+    if (const TXMLTag* list = Axmltag.findChild("resources"); list && resources)
+        for (int32_t i = 0; i < list->getChildCount(); ++i) {
+            const TXMLTag& entry = *list->getChildAt(i);
+            if (entry.m_tagid == "resource")
+                resources->add(entry.getParam("file"), 0, true, true,
+                               entry.getParamInt("tag", PROJECT_RESOURCE_TAG), -1);
+        }
+    if (resources)
+        resources->checkDoubleIdentifyers();
+    {
+        TWriteGuard guard(*m_resman);
+        m_resman->load(Axmltag);
+    }
+    if (Axmltag.hasParam("id"))
+        setId(Axmltag.getParamGuid("id"));
+    if (const TXMLTag* create = Axmltag.findChild("create"))
+        loadCreate(*create);
+    if (const TXMLTag* transform = Axmltag.findChild("transform"))
+        loadTransform(*transform);
+    setUnChanged();
+    m_state &= ~PROJECT_STATE_NEW;
+    return true;
+}
+
+void TvxPMProjectInterface::loadCreate(const TXMLTag& Acreate) {
+    m_trnsprnt = Acreate.getParamBool("trnsprnt", false);
+    m_coltrs = Acreate.getParamInt("coltrs", 0);
+    m_coltrstol = Acreate.getParamInt("coltrstol", 0);
+    m_coldef = Acreate.getParamInt("coldef", DEFAULT_COLDEF);
+    m_coldgm = Acreate.getParamInt("coldgm", DEFAULT_COLDGM);
+    m_alphablend = Acreate.getParamBool("alphablend", false);
+    m_alpha = Acreate.getParamInt("alpha", 0);
+    m_defalpha = Acreate.getParamInt("defalpha", m_alpha);
+    m_oversampling = Acreate.getParamBool("oversampling", false);
+    m_zwrite = Acreate.getParamBool("zwrite", true);
+    m_culling = Acreate.getParamBool("culling", true);
+    m_nomodel = Acreate.getParamBool("nomodel", false);
+    // Older files knew only on and off, where on meant the full optimisation.
+    if (Acreate.hasParam("optimize")) {
+        if (Acreate.getParamBool("optimize", false))
+            m_optimize = 2;
+    } else {
+        m_optimize = Acreate.getParamInt("optimizemode", 1);
+    }
+    m_optimizeDeviation = Acreate.getParamFloat("optimizeDeviation", 0.1);
+    m_heighterMode = Acreate.getParamInt("heighter", 0);
+    m_idwR = Acreate.getParamFloat("idwr", 0.0);
+    m_idwP = Acreate.getParamInt("idwp", 0);
+    m_envgrid = Acreate.getParamBool("gridenv", false);
+    m_envdgm = Acreate.getParamBool("dgmenv", false);
+}
+
+void TvxPMProjectInterface::saveCreate(TXMLTag& Acreate) const {
+    Acreate.setParamBool("trnsprnt", m_trnsprnt);
+    Acreate.setParamInt("coltrs", m_coltrs);
+    Acreate.setParamInt("coltrstol", m_coltrstol);
+    Acreate.setParamInt("coldef", m_coldef);
+    Acreate.setParamInt("coldgm", m_coldgm);
+    Acreate.setParamBool("alphablend", m_alphablend);
+    Acreate.setParamInt("alpha", m_alpha);
+    Acreate.setParamInt("defalpha", m_defalpha);
+    Acreate.setParamBool("oversampling", m_oversampling);
+    Acreate.setParamBool("zwrite", m_zwrite);
+    Acreate.setParamBool("culling", m_culling);
+    Acreate.setParamBool("nomodel", m_nomodel);
+    Acreate.setParamInt("optimizemode", m_optimize);
+    Acreate.setParamFloat("optimizeDeviation", m_optimizeDeviation);
+    Acreate.setParamInt("heighter", m_heighterMode);
+    Acreate.setParamFloat("idwr", m_idwR);
+    Acreate.setParamInt("idwp", m_idwP);
+    Acreate.setParamBool("gridenv", m_envgrid);
+    Acreate.setParamBool("dgmenv", m_envdgm);
+}
+
+void TvxPMProjectInterface::loadTransform(const TXMLTag& Atransform) {
+    if (Atransform.hasParam("targetlpsystem") || Atransform.hasParam("targetlh"))
+        setTargetSystem(server().getSystem(Atransform.getParam("targetlpsystem", "WGS84"),
+                                           Atransform.getParamFloat("targetlh", 9.0),
+                                           Atransform.getParamFloat("targetbh", 0.0)));
+    else if (const TXMLTag* system = Atransform.findChild("targetsystem"))
+        setTargetSystem(server().loadSystem(*system));
+    else
+        setTargetSystem(server().getSystem("WGS84", 9.0, 0.0));
+    if (const TXMLTag* helmert = Atransform.findChild("targethelmert"))
+        setTargetHelmert(server().loadHelmert(*helmert));
+    // The writer records a cleared flag, so reading clears it again (else it would be lost).
+    if (Atransform.getParamBool("defined", true))
+        setTransformDefined();
+    else
+        m_state &= ~PROJECT_STATE_TRANSFORM_DEFINED;
+    if (const TXMLTag* sourcedef = Atransform.findChild("sourcedef")) {
+        TWriteGuard guard(*m_sourceDefTransform);
+        m_sourceDefTransform->load(*sourcedef);
+    }
+}
+
+void TvxPMProjectInterface::saveTransform(TXMLTag& Atransform) {
+    if (m_targetSystem)
+        server().saveSystem(*Atransform.newChild("targetsystem"), *m_targetSystem);
+    if (m_targetHelmert)
+        server().saveHelmert(*Atransform.newChild("targethelmert"), *m_targetHelmert);
+    if (!getTransformDefined())
+        Atransform.setParamBool("defined", false);
+    TReadGuard guard(*m_sourceDefTransform);
+    m_sourceDefTransform->save(*Atransform.newChild("sourcedef"));
+}
+
+void TvxPMProjectInterface::save(TXMLTag& Axmltag) {
+    Axmltag.setParamGuid("id", m_id);
+    {
+        TReadGuard guard(*m_resman);
+        m_resman->save(Axmltag);
+    }
+    TXMLTag& list = *Axmltag.newChild("resources");
+    if (TResourceManager* resources = getResourceManager())
+        for (int32_t i = 1; i <= resources->getResourceCount(); ++i) {
+            TResourceManagerResource* entry = resources->getResource(i);
+            if (!entry || entry->tag() != PROJECT_RESOURCE_TAG)
+                continue;
+            TXMLTag& resource = *list.newChild("resource");
+            resource.setParam("file", storedResourceName(entry->resource().filename()));
+            resource.setParamInt("tag", PROJECT_RESOURCE_TAG);
+        }
+    saveCreate(*Axmltag.newChild("create"));
+    saveTransform(*Axmltag.newChild("transform"));
+    setUnChanged();
+    m_state &= ~PROJECT_STATE_NEW;
+}
+
+// --- the project file --------------------------------------------------------------------
+
+std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, const TXMLFile& Afxml) const {
+    if (!Afxml.hasRoot() || Afxml.getError() != 0) {
+        std::error_code error;
+        if (!std::filesystem::exists(Afilename, error))
+            return getErrorText(11);
+        if (std::filesystem::file_size(Afilename, error) == 0)
+            return getErrorText(32);
+        return getErrorText(Afxml.getError() != 0 ? Afxml.getError() : 13);
+    }
+    std::string fileVersion;
+    const std::string ownVersion = programVersion(true);
+    if (Afxml.getRoot()->getVersion(fileVersion) && isOlderVersion(fileVersion, ownVersion)) {
+        const TvxPMVersionQuestion& question = versionQuestion();
+        if (!question || !question(Afilename, fileVersion, ownVersion))
+            return TT::Get(TEXT_PROJECT_VERSION_DECLINED, fileVersion, ownVersion);
+    }
+    if (!Afxml.getRoot()->findChild("project"))
+        return TT::Get(TEXT_PROJECT_NO_PROJECT);
+    return std::string();
+}
+
+bool TvxPMProjectInterface::load(const std::string& Afilename) {
+    TXMLFile fxml;
+    fxml.load(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding());
+    const std::string reason = checkDocument(Afilename, fxml);
+    if (!reason.empty()) {
+        // The name stays the old one: a save after a failed load must not overwrite the
+        // file that could not be read.
+        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_PROJECT_LOAD_FAILED, Afilename, reason));
+        return false;
+    }
+    m_filename = Afilename;
+    return load(*fxml.getRoot()->findChild("project"));
+}
+
+bool TvxPMProjectInterface::save() {
+    TApplicationStatusbar::status(TT::Get(TEXT_PROJECT_SAVING), STATUS_PANEL);
+    const int32_t state = m_state;
+    std::unique_ptr<TXMLFile> fxml = newDocument();
+    save(*fxml->getRoot()->newChild("project"));
+    if (fxml->write(m_filename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) != 0) {
+        // Nothing reached the file, so the project still holds unsaved work.
+        m_state = state;
+        setChanged();
+        const std::string line = TT::Get(TEXT_PROJECT_SAVE_FAILED, m_filename);
+        logProjectLine(PROCESSLOG_ERROR, line);
+        TApplicationStatusbar::status(line, STATUS_PANEL);
+        return false;
+    }
+    const std::string line = TT::Get(TEXT_PROJECT_SAVED, m_filename);
+    logProjectLine(PROCESSLOG_MESSAGE, line);
+    TApplicationStatusbar::status(line, STATUS_PANEL);
+    return true;
+}
+
+bool TvxPMProjectInterface::save(const std::string& Afilename) {
+    m_filename = Afilename;
+    return save();
+}
+
+bool TvxPMProjectInterface::loadLastProjectfile(std::string& filename) {
+    TXMLFile fxml;
+    if (!fxml.load(LAST_PROJECT_FILENAME, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) ||
+        fxml.getError() != 0)
+        return false;
+    const TXMLTag* applications = fxml.getRoot()->findChild("applications");
+    if (!applications)
+        return false;
+    for (int32_t i = 0; i < applications->getChildCount(); ++i) {
+        const TXMLTag& app = *applications->getChildAt(i);
+        if (app.m_tagid == "app" && app.getParam("name") == PROJECT_APPLICATION) {
+            filename = app.getParam("lastproject");
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TvxPMProjectInterface::saveLastProjectfile() {
+    if (getNew())
+        return true;
+    TXMLFile fxml;
+    if (!fxml.load(LAST_PROJECT_FILENAME, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) ||
+        fxml.getError() != 0)
+        fxml.createRoot(PROJECT_APPLICATION, programVersion(false), programBuildId(), true);
+    TXMLTag& applications = *fxml.getRoot()->getChild("applications", true);
+    TXMLTag& app = *applications.getChildName("app", PROJECT_APPLICATION, true);
+    app.setParam("lastproject", m_filename);
+    return fxml.write(LAST_PROJECT_FILENAME, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) == 0;
+}
+
+} // namespace vx

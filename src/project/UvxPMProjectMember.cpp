@@ -1,0 +1,44 @@
+#include "project/UvxPMProjectMember.h"
+
+#include <map>
+
+namespace vx {
+
+namespace {
+std::map<std::string, TvxPMProjectMemberFactory>& factories() {
+    static std::map<std::string, TvxPMProjectMemberFactory> registered;
+    return registered;
+}
+} // namespace
+
+void registerProjectMember(const std::string& AcontainerName, TvxPMProjectMemberFactory Afactory) {
+    factories()[AcontainerName] = std::move(Afactory);
+}
+
+std::unique_ptr<TvxPMProjectMember> createProjectMember(const std::string& AcontainerName) {
+    auto found = factories().find(AcontainerName);
+    if (found != factories().end() && found->second)
+        if (auto member = found->second())
+            return member;
+    return std::make_unique<TvxPMKeptMember>();
+}
+
+VX_REGISTER_ABSTRACT_CLASS(TvxPMProjectMember, TvxPMObjectBIM)
+VX_REGISTER_CLASS(TvxPMKeptMember, TvxPMProjectMember)
+
+void TvxPMKeptMember::reset() {
+    TvxPMProjectMember::reset();
+    m_container.clear();
+}
+
+void TvxPMKeptMember::load(const TXMLTag& Acontainer) {
+    m_container.keep(Acontainer);
+    setUnChanged();
+}
+
+void TvxPMKeptMember::save(TXMLTag& Acontainer) {
+    m_container.writeBack(Acontainer);
+    setUnChanged();
+}
+
+} // namespace vx

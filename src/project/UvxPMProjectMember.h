@@ -1,0 +1,61 @@
+#pragma once
+
+// A member of the project that a later part of the program supplies (pictures, trees,
+// buildings, environments): it registers a maker under the name of its container in the
+// project file. Until one is registered, the project keeps that container exactly as it was
+// read and writes it back, so nothing in the file is lost.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/UUtils2d.h"
+#include "project/UvxPMKeptElement.h"
+#include "project/UvxPMObject.h"
+
+namespace vx {
+
+class TvxPMTransform;
+class TXMLTag;
+
+// The changed test, reset, lazy work and BIM reset come from the project object base.
+class TvxPMProjectMember : public TvxPMObjectBIM {
+    VX_CLASS(TvxPMProjectMember)
+public:
+    virtual bool hasData() const = 0;
+    // The member's "container" element.
+    virtual void load(const TXMLTag& Acontainer) = 0;
+    virtual void save(TXMLTag& Acontainer) = 0;
+    // The project's default import transformation, and a re-import after the target changed.
+    virtual void setTransform(TvxPMTransform& Atransform) = 0;
+    virtual void updateTransform() = 0;
+    // Pictures only: their extent, and whether one covers a sector's rectangle.
+    virtual bool getExtent(TFloat2d& gmin, TFloat2d& gmax) const = 0;
+    virtual bool checkSector(const TFloat2d& Amin, const TFloat2d& Amax) const = 0;
+};
+
+using TvxPMProjectMemberFactory = std::function<std::unique_ptr<TvxPMProjectMember>()>;
+// Makes every project made afterwards create its member of that container through Afactory.
+void registerProjectMember(const std::string& AcontainerName, TvxPMProjectMemberFactory Afactory);
+// The member of the container: the registered kind, else one that keeps the container.
+std::unique_ptr<TvxPMProjectMember> createProjectMember(const std::string& AcontainerName);
+
+// The stand-in of a member whose kind is not part of this build.
+class TvxPMKeptMember : public TvxPMProjectMember {
+    VX_CLASS(TvxPMKeptMember)
+public:
+    void reset() override;
+    bool hasData() const override { return m_container.hasElement(); }
+    void load(const TXMLTag& Acontainer) override;
+    void save(TXMLTag& Acontainer) override;
+    // It holds no sources: nothing to transform, nothing covered.
+    void setTransform(TvxPMTransform&) override {}
+    void updateTransform() override {}
+    bool getExtent(TFloat2d&, TFloat2d&) const override { return false; }
+    bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
+
+private:
+    TvxPMKeptElement m_container;
+};
+
+} // namespace vx

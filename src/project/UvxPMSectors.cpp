@@ -1,0 +1,404 @@
+#include "project/UvxPMSectors.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/UBBox.h"
+#include "core/UDBArrays.h"
+#include "core/UProcessLogInterface.h"
+#include "core/UUtils.h"
+#include "core/UXMLTag.h"
+#include "engine/UMorvexLog.h"
+#include "engine/bim/UMorvexBIM.h"
+#include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "project/UvxPMAreas.h"
+#include "project/UvxPMProjectInterface.h"
+#include "project/UvxPMSectorGenerator.h"
+#include "project/UvxPMVertexAbstract.h"
+#include "project/UvxPMVertices.h"
+#include "resources/UApplication.h"
+
+namespace vx {
+
+VX_REGISTER_ABSTRACT_CLASS(TvxPMDBSector, TObject)
+VX_REGISTER_CLASS(TvxPMDBSectorEdges, TDBAbstractSortFloat)
+VX_REGISTER_CLASS(TvxPMDBSectors, TDBObjectBase)
+VX_REGISTER_CLASS(TvxPMSectors, TvxPMObjectBIM)
+
+namespace {
+
+constexpr int32_t TEXT_ZERO_FAR_FROM_EXTENT = 201064612;
+
+double distance3d(const TFloat3d& Aa, const TFloat3d& Ab) {
+    return std::sqrt((Aa.x - Ab.x) * (Aa.x - Ab.x) + (Aa.y - Ab.y) * (Aa.y - Ab.y) +
+                     (Aa.z - Ab.z) * (Aa.z - Ab.z));
+}
+
+// Edge lines across x (AacrossX: lines at x, intervals along y) or across y. Every marked
+// sector adds its interval to the line at its lower edge (AaddAtMin) or upper edge and cuts it
+// from the line at the opposite edge, so that edges shared by two sectors cancel out.
+std::unique_ptr<TvxPMDBSectorEdges> collectEdges(const TvxPMDBSectors& Asectors, bool AacrossX,
+                                                 bool AaddAtMin) {
+    auto edges = std::make_unique<TvxPMDBSectorEdges>();
+    for (const bool adding : {true, false}) {
+        for (int32_t i = 1; i <= Asectors.getSectorCount(); ++i) {
+            const TvxPMDBSector* s = Asectors.getSector(i);
+            if ((s->m_status & SECTOR_STATUS_EDGES) == 0)
+                continue;
+            const double lower = AacrossX ? s->m_min.x : s->m_min.y;
+            const double upper = AacrossX ? s->m_max.x : s->m_max.y;
+            const double from = AacrossX ? s->m_min.y : s->m_min.x;
+            const double to = AacrossX ? s->m_max.y : s->m_max.x;
+            const double line = (adding == AaddAtMin) ? lower : upper;
+            if (adding)
+                edges->getIntervalls(line, true)->add(from, to, TIntervals2dTag(i));
+            else if (TIntervals2d* intervals = edges->getIntervalls(line, false))
+                intervals->deleteInterval(from, to);
+        }
+    }
+    return edges;
+}
+
+} // namespace
+
+// --- TvxPMDBSector -------------------------------------------------------------------------
+
+TvxPMDBSector::TvxPMDBSector(int32_t Aline, int32_t Acol, const TFloat2d& Amin, const TFloat2d& Amax,
+                             int32_t Acntx, int32_t Acnty, int32_t Atexx, int32_t Atexy)
+    : m_id(newGuid()), m_line(Aline), m_column(Acol), m_min(Amin), m_max(Amax), m_countx(Acntx),
+      m_county(Acnty), m_texx(Atexx), m_texy(Atexy) {}
+
+bool TvxPMDBSector::isValid() const {
+    return m_countx > 0 && m_county > 0 && m_max.x - m_min.x > 0.01 && m_max.y - m_min.y > 0.01;
+}
+
+std::unique_ptr<TBIMObject> TvxPMDBSector::writeToBIMObject(const TFloat3d& Azero,
+                                                            TvxPMVertices* Avertices) const {
+    auto bim = TvxPMBIMObjectRecord::createInDefaultStorage(m_id);
+    if (!bim)
+        return nullptr;
+    bimAddBaseFamily(*bim);
+    bimSetBaseAttributes(*bim, "Sektor " + std::to_string(m_line) + ", " + std::to_string(m_column), "");
+    bim->SetUString(TBIM_ATTRIBUTE_BASE_CLASSIFYER, "TvxPMDBSector");
+    bim->AddFamily(TBIM_FAMILY_SECTOR);
+    const double width = m_max.x - m_min.x;
+    const double height = m_max.y - m_min.y;
+    bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_MINX, m_min.x + Azero.x);
+    bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_MAXX, m_max.x + Azero.x);
+    bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_MINY, m_min.y + Azero.y);
+    bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_MAXY, m_max.y + Azero.y);
+    bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_SIZEX, width);
+    bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_SIZEY, height);
+    bim->SetInt32(TBIM_ATTRIBUTE_SECTOR_TEXX, m_texx);
+    bim->SetInt32(TBIM_ATTRIBUTE_SECTOR_TEXY, m_texy);
+    bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_RESX, width / m_texx);
+    bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_RESY, height / m_texy);
+    bim->SetInt32(TBIM_ATTRIBUTE_SECTOR_COUNTX, m_countx);
+    bim->SetInt32(TBIM_ATTRIBUTE_SECTOR_COUNTY, m_county);
+    if (Avertices) {
+        const TFloat2d amin = makeFloat2d(m_min.x + Azero.x, m_min.y + Azero.y);
+        const TFloat2d amax = makeFloat2d(m_max.x + Azero.x, m_max.y + Azero.y);
+        const std::string name = TBIMHelper::GetPredefinedAttributeID(TBIM_ATTRIBUTE_SECTOR_VERTEX) + " ";
+        int32_t n = 0;
+        for (int32_t v = 1; v <= Avertices->getVertexCount(); ++v) {
+            TvxPMVertexAbstract* source = Avertices->getVertex(v);
+            TReadGuard guard(*source);
+            TFloat2d smin{}, smax{};
+            if (!source->getActive() || !source->getMinMax(smin, smax) || smin.x > amax.x ||
+                amin.x > smax.x || smin.y > amax.y || amin.y > smax.y)
+                continue;
+            if (auto target = source->getBIMObject())
+                bim->SetReference(name + std::to_string(++n), target.get());
+        }
+    }
+    return bim;
+}
+
+// --- TvxPMDBSectorEdges --------------------------------------------------------------------
+
+TvxPMDBSectorEdges::TvxPMDBSectorEdges() : TDBAbstractSortFloat(sizeof(TvxPMDBSectorEdgesData), 64) {}
+
+TvxPMDBSectorEdges::~TvxPMDBSectorEdges() {
+    reset();
+}
+
+void TvxPMDBSectorEdges::resetItem(void* Aitem) {
+    auto* item = static_cast<TvxPMDBSectorEdgesData*>(Aitem);
+    delete item->intervalls;
+    item->intervalls = nullptr;
+}
+
+TIntervals2d* TvxPMDBSectorEdges::getIntervalls(double Ascanline, bool AcanAdd) {
+    const int32_t ind = searchIndexEps(Ascanline, EPS);
+    if (ind > 0)
+        return static_cast<TvxPMDBSectorEdgesData*>(getItem(ind))->intervalls;
+    if (!AcanAdd)
+        return nullptr;
+    TvxPMDBSectorEdgesData item{Ascanline, new TIntervals2d(64)};
+    addItem(&item);
+    return item.intervalls;
+}
+
+// --- TvxPMDBSectors ------------------------------------------------------------------------
+
+bool TvxPMDBSectors::getMinMax(TFloat2d& mmin, TFloat2d& mmax) const {
+    mmin = {};
+    mmax = {};
+    for (int32_t i = 1; i <= getSectorCount(); ++i) {
+        const TvxPMDBSector* s = getSector(i);
+        if (i == 1) {
+            mmin = s->m_min;
+            mmax = s->m_max;
+        } else {
+            mmin = makeFloat2d(std::min(mmin.x, s->m_min.x), std::min(mmin.y, s->m_min.y));
+            mmax = makeFloat2d(std::max(mmax.x, s->m_max.x), std::max(mmax.y, s->m_max.y));
+        }
+    }
+    return getSectorCount() > 0;
+}
+
+void TvxPMDBSectors::getInfo(int32_t& scnt, int64_t& ccnt, int64_t& tcnt, int64_t& vcnt) const {
+    scnt = getSectorCount();
+    ccnt = 0;
+    vcnt = 0;
+    for (int32_t i = 1; i <= scnt; ++i) {
+        const TvxPMDBSector* s = getSector(i);
+        ccnt += int64_t(s->m_countx) * s->m_county;
+        vcnt += int64_t(s->m_countx + 1) * (s->m_county + 1);
+    }
+    tcnt = 2 * ccnt;
+}
+
+void TvxPMDBSectors::getSectors(const TBBox2d& Abounding, TDBInt& Asectors, bool& fullIn) const {
+    fullIn = false;
+    for (int32_t i = 1; i <= getSectorCount(); ++i) {
+        const TvxPMDBSector* s = getSector(i);
+        if (Abounding.min.x > s->m_min.x - EPS && Abounding.max.x < s->m_max.x + EPS &&
+            Abounding.min.y > s->m_min.y - EPS && Abounding.max.y < s->m_max.y + EPS) {
+            Asectors.add(i);
+            fullIn = true;
+            return;
+        }
+        const double ox = std::min(Abounding.max.x, s->m_max.x) - std::max(Abounding.min.x, s->m_min.x);
+        const double oy = std::min(Abounding.max.y, s->m_max.y) - std::max(Abounding.min.y, s->m_min.y);
+        if (ox > EPS && oy > EPS)
+            Asectors.add(i);
+    }
+}
+
+std::unique_ptr<TvxPMDBSectorEdges> TvxPMDBSectors::getEdgesX(bool Aleft) const {
+    return collectEdges(*this, true, Aleft);
+}
+
+std::unique_ptr<TvxPMDBSectorEdges> TvxPMDBSectors::getEdgesY(bool Atop) const {
+    return collectEdges(*this, false, !Atop);
+}
+
+void TvxPMDBSectors::deleteEmptySectors() {
+    deleteSectorsIf([this](int32_t Aind) { return getSector(Aind)->m_pointCount == 0; });
+}
+
+void TvxPMDBSectors::deleteSectorsIf(const std::function<bool(int32_t Aind)>& Adelete) {
+    int32_t kept = 0;
+    const int32_t count = getSectorCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        if (Adelete(i)) {
+            setObject(i, nullptr, true);
+            continue;
+        }
+        if (++kept != i) {
+            setObject(kept, getObject(i), false);
+            setObject(i, nullptr, false);
+        }
+    }
+    deleteObjects(kept + 1, count - kept, false);
+}
+
+// --- TvxPMSectors --------------------------------------------------------------------------
+
+TvxPMSectors::TvxPMSectors() {
+    setDefaults();
+}
+
+TvxPMSectors::~TvxPMSectors() = default;
+
+void TvxPMSectors::setDefaults() {
+    m_autozero = true;
+    m_zero = {};
+    m_basegrid = {};
+    m_basegrid.typ = 2;
+    m_basegrid.ssizex = 500.0;
+    m_basegrid.ssizey = 500.0;
+    m_cell = {1, 10.0, 10.0};
+    m_tex = {1, 512, 512};
+}
+
+void TvxPMSectors::reset() {
+    TvxPMObjectBIM::reset();
+    setDefaults();
+    m_sectors.clear();
+    m_previews.clear();
+}
+
+void TvxPMSectors::writeBIMObject(TBIMObject& AbimObject) {
+    TvxPMObjectBIM::writeBIMObject(AbimObject);
+    bimAddBaseFamily(AbimObject);
+    bimSetBaseAttributes(AbimObject, "Sektoren",
+                         vxPMProject ? vxPMProject->getResman().getInfo() : std::string());
+    AbimObject.AddFamily(TBIM_FAMILY_SECTORS);
+    AbimObject.SetOrReset_Table(TBIM_ATTRIBUTE_SECTORS_SECTORS, TBIM_ATTRIBUTE_SECTOR_SECTORS);
+}
+
+bool TvxPMSectors::tryAddSector(std::unique_ptr<TvxPMDBSector>& sector) {
+    if (!sector || !sector->isValid()) {
+        sector.reset();
+        return false;
+    }
+    m_sectors.add(sector.release());
+    return true;
+}
+
+void TvxPMSectors::setZero(const TFloat3d& Avalue) {
+    if (!(distance3d(m_zero, Avalue) <= EPS)) {
+        m_zero = Avalue;
+        setChanged();
+    }
+}
+
+void TvxPMSectors::setSectorZero(const TFloat3d& Avalue) {
+    if (!(distance3d(m_sectorzero, Avalue) <= EPS)) {
+        m_sectorzero = Avalue;
+        deletePreviews();
+    }
+}
+
+void TvxPMSectors::deletePreviews() {
+    for (int32_t i = 1; i <= getSectorCount(); ++i)
+        getSector(i)->m_previewId = 0;
+    m_previews.clear();
+}
+
+std::unique_ptr<TDBSortIntIntMap> TvxPMSectors::getSectorIndices(int32_t AcountX,
+                                                                 const TvxPMAreaAbstract& Aarea) const {
+    auto indices = std::make_unique<TDBSortIntIntMap>(32768);
+    // Keys grow with the list order of a fresh cut, so most additions append.
+    for (int32_t i = 1; i <= getSectorCount(); ++i) {
+        const TvxPMDBSector* s = getSector(i);
+        const TFloat2d amin = makeFloat2d(s->m_min.x + m_sectorzero.x, s->m_min.y + m_sectorzero.y);
+        const TFloat2d amax = makeFloat2d(s->m_max.x + m_sectorzero.x, s->m_max.y + m_sectorzero.y);
+        if (Aarea.getCheck(amin, amax))
+            indices->add((s->m_line - 1) * AcountX + s->m_column, i);
+    }
+    return indices;
+}
+
+void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices) {
+    m_sectors.clear();
+    if (Avertices)
+        Avertices->getRead();
+    if (Aareas)
+        Aareas->getRead();
+    // The extent areas first; pictures are no member of this build, so the height points
+    // give the extent otherwise.
+    TFloat2d gmin{}, gmax{};
+    bool found = Aareas && Aareas->getInitialMinmax(gmin, gmax, true);
+    if (!found && Avertices)
+        found = Avertices->getMinmax(gmin, gmax, true);
+    const TFloat3d centre =
+        found ? makeFloat3d(std::trunc((gmin.x + gmax.x) / 2), std::trunc((gmin.y + gmax.y) / 2), 0.0)
+              : TFloat3d{};
+    setSectorZero(m_autozero ? centre : m_zero);
+    if (found) {
+        if (distance3d(centre, m_sectorzero) > 100000.0)
+            if (TProcessLogInterface* log = application().processLog)
+                log->addWarning(TT::Get(TEXT_ZERO_FAR_FROM_EXTENT));
+        TvxPMSectorGenerator generator(this, Aareas, Avertices);
+        generator.generate(gmin, gmax, m_basegrid, m_cell, m_tex);
+    }
+    if (Aareas)
+        Aareas->doneRead();
+    if (Avertices)
+        Avertices->doneRead();
+}
+
+void TvxPMSectors::save(TXMLTag& Axmltag) {
+    TXMLTag* zero = Axmltag.newChild("zero");
+    if (!m_autozero)
+        zero->setParamFloat3d("modelzero", m_zero);
+    zero->setParamFloat3d("sectorzero", m_sectorzero);
+    TXMLTag* basegrid = Axmltag.newChild("basegrid");
+    TXMLTag* sector = basegrid->newChild("sector");
+    sector->setParamInt("type", m_basegrid.typ);
+    sector->setParamBool("cuttopics", m_basegrid.cutToPics);
+    if (m_basegrid.typ == 1) {
+        sector->setParamInt("cntx", m_basegrid.scntx);
+        sector->setParamInt("cnty", m_basegrid.scnty);
+    } else if (m_basegrid.typ == 2) {
+        sector->setParamFloat("sizex", m_basegrid.ssizex);
+        sector->setParamFloat("sizey", m_basegrid.ssizey);
+    }
+    saveCellProperty(*basegrid, m_cell);
+    saveTexProperty(*basegrid, m_tex);
+    if (m_previews.hasElement())
+        m_previews.writeBack(*Axmltag.newChild("previews"));
+    setUnChanged();
+}
+
+void TvxPMSectors::load(const TXMLTag& Axmltag) {
+    if (const TXMLTag* zero = Axmltag.findChild("zero")) {
+        if (zero->hasParam("x") && zero->hasParam("y") && zero->hasParam("z")) {
+            m_autozero = false;
+            m_zero = makeFloat3d(zero->getParamFloat("x", 0.0), zero->getParamFloat("y", 0.0),
+                                 zero->getParamFloat("z", 0.0));
+        } else if (zero->hasParam("modelzero")) {
+            m_autozero = false;
+            m_zero = zero->getParamFloat3d("modelzero");
+        } else {
+            m_autozero = true;
+        }
+        m_sectorzero = zero->getParamFloat3d("sectorzero", m_sectorzero);
+    } else {
+        m_autozero = true;
+        m_zero = {};
+    }
+    if (const TXMLTag* basegrid = Axmltag.findChild("basegrid")) {
+        if (const TXMLTag* sector = basegrid->findChild("sector")) {
+            m_basegrid.typ = sector->getParamInt("type", 0);
+            m_basegrid.cutToPics =
+                sector->getParamInt("flags", 0) == 1 || sector->getParamBool("cuttopics", false);
+            m_basegrid.scntx = sector->getParamInt("cntx", 0);
+            m_basegrid.scnty = sector->getParamInt("cnty", 0);
+            m_basegrid.ssizex = sector->getParamFloat("sizex", 0.0);
+            m_basegrid.ssizey = sector->getParamFloat("sizey", 0.0);
+        } else {
+            m_basegrid.typ = basegrid->getParamInt("stype", 0);
+            m_basegrid.scntx = basegrid->getParamInt("scntx", 0);
+            m_basegrid.scnty = basegrid->getParamInt("scnty", 0);
+            m_basegrid.ssizex = basegrid->getParamFloat("ssizex", 0.0);
+            m_basegrid.ssizey = basegrid->getParamFloat("ssizey", 0.0);
+        }
+        if (const TXMLTag* cell = basegrid->findChild("cell")) {
+            m_cell = loadCellProperty(cell);
+        } else {
+            m_cell = {basegrid->getParamInt("celltype", 0), basegrid->getParamFloat("cellx", 0.0),
+                      basegrid->getParamFloat("celly", 0.0)};
+        }
+        if (const TXMLTag* tex = basegrid->findChild("tex")) {
+            m_tex = loadTexProperty(tex);
+        } else {
+            m_tex = {basegrid->getParamInt("textype", 0), basegrid->getParamInt("texx", 0),
+                     basegrid->getParamInt("texy", 0)};
+        }
+    } else {
+        // Files older than the base-grid settings were cut automatically.
+        m_basegrid = {};
+        m_cell = {1, 10.0, 10.0};
+        m_tex = {1, 128, 128};
+    }
+    m_previews.clear();
+    if (const TXMLTag* previews = Axmltag.findChild("previews"))
+        m_previews.keep(*previews);
+    setUnChanged();
+}
+
+} // namespace vx

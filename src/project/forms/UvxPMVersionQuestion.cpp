@@ -1,0 +1,26 @@
+#include "project/forms/UvxPMVersionQuestion.h"
+
+#include "engine/UMorvexLog.h"
+#include "project/UvxPMProjectInterface.h"
+#include "ui/UMsgDlgForm.h"
+
+namespace vx {
+
+namespace {
+// Question with Yes, No and Cancel; only Yes reads the file.
+constexpr int32_t DIALOG_QUESTION = 5;
+} // namespace
+
+void installProjectVersionQuestion(QWidget* Aowner) {
+    setVersionQuestion(
+        [Aowner](const std::string& Afilename, const std::string& AfileVersion, const std::string&) {
+            return showMessageDialog(Aowner, TT::Get(TEXT_PROJECT_NEWER_VERSION, Afilename, AfileVersion),
+                                     DIALOG_QUESTION) == mrYes;
+        });
+}
+
+void removeProjectVersionQuestion() {
+    setVersionQuestion(nullptr);
+}
+
+} // namespace vx

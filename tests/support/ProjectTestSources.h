@@ -1,0 +1,35 @@
+#pragma once
+
+// A height-point source for project tests: two points spanning a box, with the cell setting
+// the test gives. Header only, so the shared test-support library needs nothing of the project.
+
+#include <string>
+
+#include "project/UvxPMVertexAbstract.h"
+
+namespace vx::test {
+
+class TBoxSource : public TvxPMVertexAbstract {
+public:
+    TBoxSource(const TFloat2d& Amin, const TFloat2d& Amax, int32_t AcellTyp = 0) {
+        m_points[0] = makeFloat3d(Amin.x, Amin.y, 0);
+        m_points[1] = makeFloat3d(Amax.x, Amax.y, 0);
+        setCell({AcellTyp, 0, 0});
+    }
+    bool hasData() const override { return true; }
+    std::string getName() const override { return "box"; }
+    int32_t getVertexCount() const override { return 2; }
+    const TFloat3d* getVertex(int32_t Aind) const override { return &m_points[Aind - 1]; }
+    bool getMinMax(TFloat2d& gmin, TFloat2d& gmax) const override {
+        gmin = m_points[0].f2d;
+        gmax = m_points[1].f2d;
+        return true;
+    }
+    void getMinMaxZ(double& zgmin, double& zgmax) const override { zgmin = zgmax = 0; }
+    bool save(const TFloat2d&, const TFloat2d&, const std::string&) const override { return false; }
+
+private:
+    TFloat3d m_points[2];
+};
+
+} // namespace vx::test
