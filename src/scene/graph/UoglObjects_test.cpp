@@ -5,6 +5,7 @@
 #include <random>
 
 #include "OglRegistriesTest.h"
+#include "SceneTestObjects.h"
 #include "core/UCRC.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
@@ -15,22 +16,8 @@
 namespace vx {
 namespace {
 
-// A unit cube of triangles, offset by Ax so that objects can be told apart.
 std::unique_ptr<ToglObject> cube(float Ax = 0) {
-    auto object = std::make_unique<ToglObject>(8);
-    ToglColor color;
-    color.initi(0x3366CC, 1.0f, true);
-    const int32_t item = object->addAndUse(OGL_FACE_TRIANGLES, oglMaterials->addC(color, 0, 0, 1));
-    const float c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    for (const auto& p : c)
-        object->vertices().add(Ax + p[0], p[1], p[2], 0, 0);
-    const int32_t faces[6][4] = {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5},
-                                 {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}};
-    for (const auto& f : faces)
-        object->getItemIndices(item).addQuad(true, f[0], f[1], f[2], f[3]);
-    object->calcBounding();
-    return object;
+    return test::makeCube(Ax);
 }
 
 std::string bytesOf(const ToglObject& Aobject) {
@@ -337,6 +324,53 @@ TEST_F(oglObjects, ItemsRoundTripThroughTheStream) {
     EXPECT_TRUE(read.loadItemFromStream(shared, again));
     EXPECT_EQ(shared, got[2]);
     EXPECT_EQ(read.maxind(), 3);
+}
+
+// Items written by an independent script (tests/fixtures/scene/registry_items.py).
+std::string writeScriptSeeds(test::TTempDir& Adir) {
+    const std::string script = std::string(VX_FIXTURES_DIR) + "/scene/registry_items.py";
+    const std::string folder = Adir.file("seeds");
+    test::runCommand("/usr/bin/python3 " + test::shellQuote(script) + " corpus " + test::shellQuote(folder));
+    return folder + "/";
+}
+
+TEST_F(oglObjects, ReadsTheItemsOfEveryStreamFormAsTheScriptWroteThem) {
+    const std::string seeds = writeScriptSeeds(dir);
+    for (const char* seed : {"all", "all_ztrm", "all_strm", "flagged"}) {
+        SCOPED_TRACE(seed);
+        const std::string bytes = test::readFile(seeds + seed);
+        TDataStreamHeap stream(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+        ToglObjects read;
+        ToglObject* got[5] = {};
+        for (ToglObject*& object : got)
+            EXPECT_TRUE(read.loadItemFromStream(object, stream));
+        ASSERT_EQ(stream.error(), 0);
+        EXPECT_EQ(stream.getRemaining(), 0);
+        // Plain, generated, imported, the older import (shared) and the older generated.
+        EXPECT_FALSE(got[0]->hasMetadata());
+        EXPECT_EQ(got[1]->metadata()->getString(), "{tile 7}");
+        EXPECT_TRUE(got[1]->metadata()->isGenerated());
+        EXPECT_TRUE(got[2]->metadata()->isEqual(ToglMetadataImport(1, "ODGM_1")));
+        EXPECT_EQ(got[3], got[2]);
+        EXPECT_EQ(got[4]->metadata()->getString(), "{old tile}");
+        for (const ToglObject* object : got)
+            EXPECT_EQ(object->getCount(3), 12);
+        EXPECT_EQ(read.maxind(), 4);
+    }
+    // In the current form our writer gives the script's bytes.
+    for (const char* seed : {"plain", "generated", "imported"}) {
+        SCOPED_TRACE(seed);
+        const std::string bytes = test::readFile(seeds + seed);
+        TDataStreamHeap stream(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+        ToglObjects read;
+        ToglObject* object = nullptr;
+        ASSERT_TRUE(read.loadItemFromStream(object, stream));
+        TDataStreamHeap out(STREAM_FLAG_HEADER);
+        read.writeItemToStream(*object, out);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(out.stream()), static_cast<size_t>(out.getSize())),
+            bytes);
+    }
 }
 
 TEST_F(oglObjects, ReadsOlderAndDamagedItems) {
