@@ -660,13 +660,10 @@ bool ToglContents::getBIMProperty(int32_t Aproperty, double& value, bool) {
                 value += part;
         }
         return true;
-    case BIM_PROPERTY_AREAFUSION: {
-        TDBOutlines outlines;
-        addToOutlines(outlines, TDBOutline2d::classInfo());
-        outlines.fusionize();
-        value = outlines.getArea();
+    case BIM_PROPERTY_AREAFUSION:
+        value = getFusedOutlineArea(
+            [this](TDBOutlines& outlines) { addToOutlines(outlines, TDBOutline2d::classInfo()); });
         return true;
-    }
     case BIM_PROPERTY_GEOMETRYCHECKRESULTS:
         value = getGeometryCheckResults();
         return true;
