@@ -10,6 +10,7 @@
 #include "core/UDBSort.h"
 #include "core/UDataStream.h"
 #include "core/UUtilsMatrix.h"
+#include "core/UXMLTag.h"
 #include "geodesy/stationing/UIntervals2d.h"
 #include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglMetadata.h"
@@ -314,6 +315,36 @@ TEST_F(ContentsOfObjects, OptimizeReachesTheSharedObjects) {
     const int32_t vertices = a->vertices().maxind();
     list.optimize();
     EXPECT_LT(a->vertices().maxind(), vertices);
+}
+
+TEST_F(ContentsOfObjects, XmlElementsNamedAfterTheirKind) {
+    std::unique_ptr<ToglObject> imported = makeObject("unused");
+    imported->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, "OBJ_A"));
+    ToglObject* a = objects->add(std::move(imported));
+    ToglContents list;
+    list.addStaticIdent(a);
+    list.addStaticSingle(a, translation(1, 2, 3));
+    TXMLTag tag("node");
+    list.writeToXML(objects.get(), tag);
+    ASSERT_EQ(tag.getChildCount(), 2);
+    EXPECT_EQ(tag.getChildAt(0)->getParam("contenttype"), "ToglContentIdent");
+    EXPECT_EQ(tag.getChildAt(1)->getParam("contenttype"), "ToglContentSingle");
+
+    // Older files name the kind by the element instead; instance lists have no kind here.
+    tag.getChildAt(0)->m_tagid = "ident";
+    tag.getChildAt(1)->m_tagid = "single";
+    for (int32_t i = 0; i < 2; ++i)
+        tag.getChildAt(i)->deleteParam("contenttype");
+    tag.newChild("multi");
+    ToglContents back;
+    back.loadFromXML(objects.get(), tag);
+    ASSERT_EQ(back.getContentCount(), 2);
+    EXPECT_EQ(back.getContent(1)->classType(), ToglContentIdent::classInfo());
+    EXPECT_EQ(back.getContent(2)->classType(), ToglContentSingle::classInfo());
+    EXPECT_EQ(back.getContentObject(1), a);
+    EXPECT_EQ(back.getContentObject(2), a);
+    EXPECT_EQ(values(*back.getContent(2)->getMatrix()), values(translation(1, 2, 3)));
+    EXPECT_TRUE(back.getContent(1)->getId() == list.getContent(1)->getId());
 }
 
 // Old node records: growth step, count, flags (a word), a reserved integer, then items of a
