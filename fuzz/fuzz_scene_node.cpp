@@ -10,6 +10,7 @@
 #include "core/UDataStream.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglObjects.h"
+#include "scene/objects/UoglMaterials.h"
 
 namespace {
 
@@ -24,6 +25,12 @@ constexpr size_t MIN_CONTENT_RECORD = 5;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
+    // Objects read from the stream take their materials from the program's registries.
+    static const bool registries = [] {
+        vx::createOglRegistries();
+        return true;
+    }();
+    check(registries);
     vx::ToglObjects objects;
     vx::TDataStreamHeap in(Adata, static_cast<int64_t>(Asize), vx::STREAM_FLAG_HEADER);
     {
