@@ -69,10 +69,7 @@ ToglContents::ToglContents(int32_t Aautoinc) : TDBObject(true, Aautoinc) {
     resetBounds();
 }
 
-ToglContents::~ToglContents() {
-    // The base's destructor could no longer reach the contents' release.
-    TDBObject::reset();
-}
+ToglContents::~ToglContents() = default;
 
 std::unique_ptr<ToglContentInterface> ToglContents::createContent(std::string_view Aclasstype) {
     const TObjectClass kind = findContentClass(Aclasstype);
