@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "OglRegistriesTest.h"
 #include "RecordingOglCulling.h"
 #include "RecordingOglEngine.h"
+#include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
@@ -25,14 +25,8 @@ TMatrix translation(double Ax, double Ay, double Az) {
     return m;
 }
 
-class oglPlacedContents : public test::OglRegistriesTest {
+class oglPlacedContents : public test::SceneRegistryTest {
 protected:
-    void TearDown() override {
-        for (int32_t i = 1; i <= objects.maxind(); ++i)
-            EXPECT_EQ(objects.getObject(i)->usecount(), 0) << "object " << i;
-        objects.reset();
-        test::OglRegistriesTest::TearDown();
-    }
     // A registered unit cube that is found again by its record.
     ToglObject* sharedCube(float Ax = 0, const std::string& Asource = "ODGM_1") {
         auto cube = test::makeCube(Ax);
@@ -55,8 +49,6 @@ protected:
         EXPECT_EQ(in.getRemaining(), 0);
         return read;
     }
-
-    ToglObjects objects;
 };
 
 TEST_F(oglPlacedContents, ASinglePlacesTheCornersOfItsObject) {
