@@ -167,8 +167,15 @@ void ToglContentRefObjInterface::loadFromStream(ToglObjects* Aobjects, TDataStre
                                                 TVireoContainer* Acontainer) {
     ToglContentInterface::loadFromStream(Aobjects, Astream, Acontainer);
     ToglObject* object = nullptr;
-    if (Aobjects && Astream.error() == 0)
+    if (Aobjects) {
         Aobjects->loadItemFromStream(object, Astream);
+    } else {
+        // Without a registry to keep the object, the item is still read, so that the
+        // records after it are read in step; the content stays without object.
+        ToglObjects scratch;
+        scratch.loadItemFromStream(object, Astream);
+        object = nullptr;
+    }
     setRefObj(object);
 }
 

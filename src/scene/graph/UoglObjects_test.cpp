@@ -129,6 +129,24 @@ TEST_F(oglObjects, LoadsEachResourceOnceAndSharesIt) {
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
+TEST_F(oglObjects, LoadsEachStreamFileOnce) {
+    const std::string file = dir.file("mast.str");
+    {
+        TDataStreamFile out(file, STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
+        cube(4)->writeToStream(out);
+        ASSERT_EQ(out.error(), 0);
+    }
+    ToglObject* first = objects.loadItemFromStreamFile(file);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(objects.loadItemFromStreamFile(file), first);
+    EXPECT_EQ(first->getBoundBox().min.x, 4.0);
+    EXPECT_TRUE(first->metadata()->isEqual(ToglMetadataImport(2, file)));
+    // A file that is not there: nothing registered, one log line.
+    EXPECT_EQ(objects.loadItemFromStreamFile(dir.file("none.str")), nullptr);
+    EXPECT_EQ(objects.maxind(), 1);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
 TEST_F(oglObjects, TakesOverTheMetadataOnlyWhenItMakesTheObject) {
     struct TCase {
         const char* name;

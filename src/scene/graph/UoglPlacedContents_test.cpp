@@ -305,5 +305,21 @@ TEST_F(oglPlacedContents, DamagedRecordsLeaveContentsWithoutObjects) {
     EXPECT_EQ(objects.maxind(), 1);
 }
 
+TEST_F(oglPlacedContents, WithoutARegistryTheItemIsStillReadInStep) {
+    ToglContentSingle single(sharedCube(), translation(1, 2, 3));
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    ToglContents::saveContentToStream(&single, &objects, out, nullptr);
+    out.writeInt(4711);
+    TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
+    auto read = ToglContents::loadContentFromStream(nullptr, in, nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FALSE(read->hasData());
+    EXPECT_EQ(*read->getMatrix(), translation(1, 2, 3));
+    int32_t next = 0;
+    in.readInt(next);
+    EXPECT_EQ(next, 4711);
+    EXPECT_EQ(in.error(), 0);
+}
+
 } // namespace
 } // namespace vx
