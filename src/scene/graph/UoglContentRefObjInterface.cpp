@@ -8,6 +8,7 @@
 #include "engine/binding/meshes.h"
 #include "engine/binding/renderer.h"
 #include "engine/binding/values.h"
+#include "scene/graph/UoglMetadata.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglObject.h"
@@ -35,12 +36,7 @@ ToglContentRefObjInterface::~ToglContentRefObjInterface() {
 }
 
 void ToglContentRefObjInterface::setRefObj(ToglObject* Arefobj) {
-    // The new use first, so that referring to the same object again never passes 0.
-    if (Arefobj)
-        Arefobj->use();
-    if (m_refobj)
-        m_refobj->unuse();
-    m_refobj = Arefobj;
+    moveObjectUse(m_refobj, Arefobj);
 }
 
 void ToglContentRefObjInterface::setRefObjSource(ToglObjects*, ToglObjects* AtoObjects) {
@@ -171,8 +167,15 @@ void ToglContentRefObjInterface::loadFromStream(ToglObjects* Aobjects, TDataStre
                                                 TVireoContainer* Acontainer) {
     ToglContentInterface::loadFromStream(Aobjects, Astream, Acontainer);
     ToglObject* object = nullptr;
-    if (Aobjects && Astream.error() == 0)
+    if (Aobjects) {
         Aobjects->loadItemFromStream(object, Astream);
+    } else {
+        // Without a registry to keep the object, the item is still read, so that the
+        // records after it are read in step; the content stays without object.
+        ToglObjects scratch;
+        scratch.loadItemFromStream(object, Astream);
+        object = nullptr;
+    }
     setRefObj(object);
 }
 

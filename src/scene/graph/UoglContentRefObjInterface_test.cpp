@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OglRegistriesTest.h"
+#include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
 #include "core/UDBSort.h"
 #include "core/UDataStream.h"
@@ -16,18 +16,9 @@
 namespace vx {
 namespace {
 
-class oglContentRefObj : public test::OglRegistriesTest {
+class oglContentRefObj : public test::SceneRegistryTest {
 protected:
-    void TearDown() override {
-        // Every content of a test is gone: nothing holds a use any more.
-        for (int32_t i = 1; i <= objects.maxind(); ++i)
-            EXPECT_EQ(objects.getObject(i)->usecount(), 0) << "object " << i;
-        objects.reset();
-        test::OglRegistriesTest::TearDown();
-    }
     ToglObject* registered(std::unique_ptr<ToglObject> Aobject) { return objects.add(std::move(Aobject)); }
-
-    ToglObjects objects;
 };
 
 TEST_F(oglContentRefObj, HoldsExactlyOneUseOfItsCurrentObject) {

@@ -18,6 +18,14 @@ VX_REGISTER_CLASS(ToglMetadataGenerate, ToglMetadataDataInterface)
 VX_REGISTER_CLASS(ToglMetadataGenerateOriginal, ToglMetadataGenerate)
 VX_REGISTER_CLASS(ToglMetadataImport, ToglMetadataDataInterface)
 
+void moveObjectUse(ToglObject*& Aheld, ToglObject* Anew) {
+    if (Anew)
+        Anew->use();
+    if (Aheld)
+        Aheld->unuse();
+    Aheld = Anew;
+}
+
 // --- generated objects -------------------------------------------------------------------
 
 ToglMetadataGenerate::ToglMetadataGenerate(const std::string& Asource) {
@@ -62,12 +70,7 @@ ToglMetadataGenerateOriginal::~ToglMetadataGenerateOriginal() {
 }
 
 void ToglMetadataGenerateOriginal::setOriginal(ToglObject* Aoriginal) {
-    // The new use first, so that setting the same base again never lets it reach 0.
-    if (Aoriginal)
-        Aoriginal->use();
-    if (m_original)
-        m_original->unuse();
-    m_original = Aoriginal;
+    moveObjectUse(m_original, Aoriginal);
 }
 
 void ToglMetadataGenerateOriginal::assign(const ToglMetadataInterface& Ametadata) {

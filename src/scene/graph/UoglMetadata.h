@@ -11,6 +11,10 @@ namespace vx {
 class ToglObject;
 class ToglMetadataSourceInterface;
 
+// Moves one held use of a shared object from Aheld to Anew (either may be none). The new
+// use is taken first, so that holding the same object again never lets its count pass 0.
+void moveObjectUse(ToglObject*& Aheld, ToglObject* Anew);
+
 // The records that carry data of their own (as opposed to the bare interface).
 class ToglMetadataDataInterface : public ToglMetadataInterface {
     VX_CLASS(ToglMetadataDataInterface)

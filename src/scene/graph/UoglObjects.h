@@ -94,8 +94,9 @@ public:
     // The object of that id, or null.
     ToglObject* getObjectFromId(int32_t Aoid) const;
 
-    // For objects read from a model file, a registered copy that carries its mesh instead
-    // of a reference to a file the reader may not have; other objects themselves.
+    // For objects read from a model file, a registered copy whose mesh is stored with the
+    // scene, so that an exported scene does not depend on that file; other objects
+    // themselves.
     ToglObject* getObjectExportable(ToglObject* Aobject);
 
     // The material ids of the objects of these ids.

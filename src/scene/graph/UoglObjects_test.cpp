@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "OglRegistriesTest.h"
+#include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
 #include "core/UCRC.h"
 #include "core/UDataStream.h"
@@ -55,10 +55,10 @@ std::unique_ptr<ToglObject> withMetadata(std::unique_ptr<ToglObject> Aobject,
     return Aobject;
 }
 
-class oglObjects : public test::OglRegistriesTest {
+class oglObjects : public test::SceneRegistryTest {
 protected:
     void SetUp() override {
-        test::OglRegistriesTest::SetUp();
+        test::SceneRegistryTest::SetUp();
         const std::string path = dir.file("objects.res");
         TResourceWrite writer;
         writer.newFile(path, 0, 0);
@@ -72,15 +72,6 @@ protected:
         int32_t error = 0;
         ASSERT_GT(getResourceManager()->addWithError(path, 0, error, true, true, 0, -1), 0) << error;
     }
-    void TearDown() override {
-        // Every registry of a test is gone by now, so every material use is given back.
-        objects.reset();
-        EXPECT_EQ(objects.maxind(), 0);
-        EXPECT_EQ(objects.hashs().maxind(), 0);
-        test::OglRegistriesTest::TearDown();
-    }
-
-    ToglObjects objects;
 };
 
 TEST_F(oglObjects, IdsStartAt1AndOnlyGrowUntilReset) {
@@ -135,6 +126,24 @@ TEST_F(oglObjects, LoadsEachResourceOnceAndSharesIt) {
     // checker would say otherwise).
     EXPECT_EQ(objects.loadItemFromResource("ODGM_404"), nullptr);
     EXPECT_EQ(objects.maxind(), 2);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST_F(oglObjects, LoadsEachStreamFileOnce) {
+    const std::string file = dir.file("mast.str");
+    {
+        TDataStreamFile out(file, STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
+        cube(4)->writeToStream(out);
+        ASSERT_EQ(out.error(), 0);
+    }
+    ToglObject* first = objects.loadItemFromStreamFile(file);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(objects.loadItemFromStreamFile(file), first);
+    EXPECT_EQ(first->getBoundBox().min.x, 4.0);
+    EXPECT_TRUE(first->metadata()->isEqual(ToglMetadataImport(2, file)));
+    // A file that is not there: nothing registered, one log line.
+    EXPECT_EQ(objects.loadItemFromStreamFile(dir.file("none.str")), nullptr);
+    EXPECT_EQ(objects.maxind(), 1);
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
