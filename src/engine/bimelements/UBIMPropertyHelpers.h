@@ -23,10 +23,24 @@ inline constexpr int32_t BIM_PROPERTY_VOLUME_AUTO = 5;
 inline constexpr int32_t BIM_PROPERTY_LENGTH_DB = 6;
 inline constexpr int32_t BIM_PROPERTY_AREA_DB = 7;
 inline constexpr int32_t BIM_PROPERTY_VOLUME_DB = 8;
+inline constexpr int32_t BIM_PROPERTY_COUNT = 9;
 inline constexpr int32_t BIM_PROPERTY_LENGTH = 10;
+inline constexpr int32_t BIM_PROPERTY_COVERAGE = 14;
 inline constexpr int32_t BIM_PROPERTY_AREA = 15;
+inline constexpr int32_t BIM_PROPERTY_AREAFUSION = 18;
 inline constexpr int32_t BIM_PROPERTY_VOLUME = 19;
 inline constexpr int32_t BIM_PROPERTY_GEOMETRYCHECKRESULTS = 22;
+inline constexpr int32_t BIM_PROPERTY_BBOX_DX = 23;
+inline constexpr int32_t BIM_PROPERTY_BBOX_DY = 24;
+inline constexpr int32_t BIM_PROPERTY_BBOX_DZ = 25;
+inline constexpr int32_t BIM_PROPERTY_BBOX_MAXX = 26;
+inline constexpr int32_t BIM_PROPERTY_BBOX_MAXY = 27;
+inline constexpr int32_t BIM_PROPERTY_BBOX_MAXZ = 28;
+inline constexpr int32_t BIM_PROPERTY_BBOX_MINX = 29;
+inline constexpr int32_t BIM_PROPERTY_BBOX_MINY = 30;
+inline constexpr int32_t BIM_PROPERTY_BBOX_MINZ = 31;
+inline constexpr int32_t BIM_PROPERTY_STARTSTATION = 32;
+inline constexpr int32_t BIM_PROPERTY_ENDSTATION = 33;
 
 // Kinds of property values.
 inline constexpr int32_t BIM_PROPERTY_KIND_NUMBER = 1;

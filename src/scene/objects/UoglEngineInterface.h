@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/UUtilsMatrix.h"
 #include "scene/objects/types/UoglEngineFrustum.h"
 
 namespace vx {
@@ -30,6 +31,16 @@ public:
     virtual void event_deleteMaterial(ToglMaterial* Amaterial) = 0;
     virtual void event_deleteInstances(ToglInstanzStatic* Ainstances) = 0;
     virtual void event_deleteTexture(ToglTexture* Atexture) = 0;
+
+    // True while a drawing context exists; without one nothing may be drawn.
+    virtual bool hasContext() = 0;
+    // Draws Aobject in the layer: as it stands, placed by Amatrix, and with Amaterial in
+    // place of the object's own materials.
+    virtual void dObject(int32_t Alayer, ToglObject* Aobject) = 0;
+    virtual void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix) = 0;
+    virtual void dObject(int32_t Alayer, ToglObject* Aobject, ToglMaterial* Amaterial) = 0;
+    virtual void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix,
+                         ToglMaterial* Amaterial) = 0;
 
     // Makes Amaterial current for what is drawn next, with texture levels between the bounds
     // (-1 as the upper bound: the texture's last level).

@@ -1,0 +1,677 @@
+#include "scene/graph/UoglContents.h"
+
+#include <cmath>
+
+#include "core/UDBSort.h"
+#include "core/UDataStream.h"
+#include "core/UIntervals2dInterface.h"
+#include "core/UXMLTag.h"
+#include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "geometry/UBlockHeader.h"
+#include "geometry/UDBOutline2d.h"
+#include "geometry/UDBOutlines.h"
+#include "scene/objects/UoglEngineCullingInterface.h"
+#include "scene/objects/types/UoglEngineFrustum.h"
+
+namespace vx {
+
+VX_REGISTER_CLASS_IMPL(ToglContents, TDBObject, nullptr)
+
+namespace {
+
+// The smallest content record: the class name's length byte and the flags.
+constexpr int32_t MIN_CONTENT_RECORD = 5;
+// Stations closer than this are one.
+constexpr double STATION_EPS = 1e-8;
+
+bool isKind(const ToglContentInterface* Acontent, std::string_view Aname) {
+    const TObjectClass kind = findContentClass(Aname);
+    return kind && Acontent->isClass(kind);
+}
+
+// Contents that show their object where its coordinates say.
+bool isIdentKind(const ToglContentInterface* Acontent) {
+    return isKind(Acontent, "ToglContentIdent") || isKind(Acontent, "ToglContentSegmentIdent");
+}
+
+bool isSingleKind(const ToglContentInterface* Acontent) {
+    return isKind(Acontent, "ToglContentSingle");
+}
+
+// A single content of Aident's object placed by Amatrix, or null when that kind is unknown.
+std::unique_ptr<ToglContentInterface> placeIdent(ToglObjects* Aobjects, ToglContentInterface* Aident,
+                                                 bool AcopyId, int32_t Amode, const TMatrix& Amatrix) {
+    std::unique_ptr<ToglContentInterface> single = ToglContents::createContent("ToglContentSingle");
+    if (single && single->getMatrix()) {
+        single->assign(Aobjects, Aident, AcopyId, Amode);
+        *single->getMatrix() = Amatrix;
+        return single;
+    }
+    return nullptr;
+}
+
+// Element names of the XML that stand for a content kind of their own.
+std::string xmlContentClass(const TXMLTag& Atag) {
+    const std::string& name = Atag.m_tagid;
+    if (name == "ident")
+        return "ToglContentIdent";
+    if (name == "single")
+        return "ToglContentSingle";
+    if (name == "multi")
+        return "ToglContentMulti";
+    if (name == "content")
+        return Atag.getParam("contenttype");
+    return {};
+}
+
+} // namespace
+
+ToglContents::ToglContents(int32_t Aautoinc) : TDBObject(true, Aautoinc) {
+    resetBounds();
+}
+
+ToglContents::~ToglContents() {
+    // The base's destructor could no longer reach the contents' release.
+    TDBObject::reset();
+}
+
+std::unique_ptr<ToglContentInterface> ToglContents::createContent(std::string_view Aclasstype) {
+    const TObjectClass kind = findContentClass(Aclasstype);
+    if (!kind || !kind->factory)
+        return nullptr;
+    std::unique_ptr<TObject> object = kind->factory();
+    if (!dynamic_cast<ToglContentInterface*>(object.get()))
+        return nullptr;
+    return std::unique_ptr<ToglContentInterface>(static_cast<ToglContentInterface*>(object.release()));
+}
+
+bool ToglContents::canWriteContent(const ToglContentInterface* Acontent) {
+    return Acontent && isContentClassWritten(Acontent->classType());
+}
+
+std::unique_ptr<ToglContentInterface> ToglContents::clone(ToglObjects* Aobjects,
+                                                          ToglContentInterface* Acontent, bool AcopyId,
+                                                          int32_t Amode, const TMatrix* Amatrix) {
+    if (Amatrix && isIdentKind(Acontent)) {
+        if (auto single = placeIdent(Aobjects, Acontent, AcopyId, Amode, *Amatrix))
+            return single;
+    }
+    std::unique_ptr<ToglContentInterface> copy = Acontent->clone(Aobjects, Amode, AcopyId);
+    if (copy && Amatrix && isSingleKind(copy.get()) && copy->getMatrix())
+        *copy->getMatrix() = TMatrixHelper::multiply(*Amatrix, *copy->getMatrix());
+    return copy;
+}
+
+std::unique_ptr<ToglContentInterface> ToglContents::loadContentFromStream(ToglObjects* Aobjects,
+                                                                          TDataStreamInterface& Astream,
+                                                                          TVireoContainer* Acontainer) {
+    std::string name;
+    Astream.readShortStr(name);
+    if (Astream.error() != 0)
+        return nullptr;
+    std::unique_ptr<ToglContentInterface> content = createContent(name);
+    if (content)
+        content->loadFromStream(Aobjects, Astream, Acontainer);
+    return content;
+}
+
+void ToglContents::saveContentToStream(ToglContentInterface* Acontent, ToglObjects* Aobjects,
+                                       TDataStreamInterface& Astream, TVireoContainer* Acontainer) {
+    Astream.writeShortStr(Acontent->className());
+    Acontent->writeToStream(Aobjects, Astream, Acontainer);
+}
+
+void ToglContents::filter(TObject* Acontent, const TIntervals2dInterface& Aranges, bool Anot,
+                          TDBObject& contents) {
+    if (auto* list = dynamic_cast<TDBObjectBase*>(Acontent)) {
+        for (int32_t i = 1; i <= list->maxind(); ++i)
+            filter(list->getObject(i), Aranges, Anot, contents);
+        return;
+    }
+    auto* content = dynamic_cast<ToglContentInterface*>(Acontent);
+    TFloat2d r{};
+    // A station segment is a content that knows where it starts and ends.
+    if (!content || !content->getBIMProperty(BIM_PROPERTY_STARTSTATION, r.x) ||
+        !content->getBIMProperty(BIM_PROPERTY_ENDSTATION, r.y))
+        return;
+    bool covered = false;
+    if (Aranges.hasData()) {
+        double sum = 0;
+        // From the interval the start falls in, kept within the list.
+        const int32_t start = Aranges.trimIndex(Aranges.searchStartIndex(r.x - STATION_EPS));
+        for (int32_t i = start; i <= Aranges.maxind(); ++i) {
+            const TFloat2d& interval = Aranges.getItemData(i)->interval;
+            if (interval.x <= r.y && interval.y >= r.x) {
+                sum += std::min(interval.y, r.y) - std::max(interval.x, r.x);
+                if (std::fabs(sum - (r.y - r.x)) < STATION_EPS) {
+                    covered = true;
+                    break;
+                }
+            }
+            if (interval.x > r.y + STATION_EPS)
+                break;
+        }
+    }
+    if (covered != Anot)
+        contents.add(content);
+}
+
+void ToglContents::resetBounds() {
+    m_invalidBound = false;
+    m_boundbox.zero();
+    m_boundsphere.zero();
+    m_hasAPTranslateContent = false;
+}
+
+void ToglContents::reset() {
+    TDBObject::reset();
+    resetBounds();
+}
+
+void ToglContents::clear() {
+    TDBObject::clear();
+    resetBounds();
+}
+
+bool ToglContents::hasData() const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getContent(i)->hasData())
+            return true;
+    return false;
+}
+
+void ToglContents::assign(ToglObjects* Aobjects, const ToglContents& Asource, bool AcopyId, int32_t Amode) {
+    addContents(Aobjects, Asource, AcopyId, Amode);
+}
+
+void ToglContents::addContent(std::unique_ptr<ToglContentInterface> Acontent) {
+    Acontent->calcBound();
+    add(Acontent.release());
+    setInvalidBound();
+}
+
+ToglContentInterface* ToglContents::addContentCheck(std::unique_ptr<ToglContentInterface>& content) {
+    if (!content || !content->hasData()) {
+        content.reset();
+        return nullptr;
+    }
+    ToglContentInterface* added = content.get();
+    addContent(std::move(content));
+    return added;
+}
+
+void ToglContents::deleteContent(ToglContentInterface* Acontent) {
+    deleteObject(Acontent);
+    setInvalidBound();
+}
+
+void ToglContents::setContent(int32_t Aind, std::unique_ptr<ToglContentInterface> Acontent, bool Afree) {
+    Acontent->calcBound();
+    TDBObjectBase::setObject(Aind, Acontent.release(), Afree);
+    setInvalidBound();
+}
+
+void ToglContents::getContents(int32_t Atag, TDBObjectBase& contents) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getContent(i)->tag() == Atag)
+            contents.add(getContent(i));
+}
+
+ToglContentInterface* ToglContents::defineAndAddContent(std::unique_ptr<ToglContentInterface> Acontent,
+                                                        const TGUID& Ascope, int32_t Atag, int32_t Alayer) {
+    ToglContentInterface* content = Acontent.get();
+    content->setLayer(Alayer);
+    content->setTag(Atag);
+    content->setScope(Ascope);
+    addContent(std::move(Acontent));
+    return content;
+}
+
+void ToglContents::addContents(ToglObjects* Aobjects, const ToglContents& Acontents, bool AcopyId,
+                               int32_t Amode) {
+    // Counted first: Acontents may be this list.
+    const int32_t count = Acontents.maxind();
+    for (int32_t i = 1; i <= count; ++i)
+        if (auto copy = Acontents.getContent(i)->clone(Aobjects, Amode, AcopyId))
+            addContent(std::move(copy));
+}
+
+void ToglContents::addContents(const TMatrix* Amatrix, ToglObjects* Aobjects, const ToglContents& Acontents,
+                               bool AcopyId, int32_t Amode) {
+    copyFrom(Aobjects, Acontents, AcopyId, Amode, Amatrix);
+}
+
+void ToglContents::addContents(const TGUID& Ascope, ToglObjects* Aobjects, const ToglContents& Acontents,
+                               bool AcopyId, int32_t Amode) {
+    const int32_t count = Acontents.maxind();
+    for (int32_t i = 1; i <= count; ++i) {
+        ToglContentInterface* content = Acontents.getContent(i);
+        if (content->scope() == Ascope)
+            if (auto copy = content->clone(Aobjects, Amode, AcopyId))
+                addContent(std::move(copy));
+    }
+}
+
+void ToglContents::copyFrom(ToglObjects* Aobjects, const ToglContents& Acontents, bool AcopyId, int32_t Amode,
+                            const TMatrix* Amatrix) {
+    const int32_t count = Acontents.maxind();
+    for (int32_t i = 1; i <= count; ++i)
+        copyFrom(Aobjects, Acontents.getContent(i), AcopyId, Amode, Amatrix);
+}
+
+ToglContentInterface* ToglContents::copyFrom(ToglObjects* Aobjects, ToglContentInterface* Acontent,
+                                             bool AcopyId, int32_t Amode, const TMatrix* Amatrix) {
+    std::unique_ptr<ToglContentInterface> copy = clone(Aobjects, Acontent, AcopyId, Amode, Amatrix);
+    return addContentCheck(copy);
+}
+
+ToglContentInterface* ToglContents::search(const TGUID& Aid) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getContent(i)->getId() == Aid)
+            return getContent(i);
+    return nullptr;
+}
+
+ToglContentInterface* ToglContents::searchScope(const TGUID& Ascope) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getContent(i)->scope() == Ascope)
+            return getContent(i);
+    return nullptr;
+}
+
+ToglContentInterface* ToglContents::getRefObjContent(ToglObject* Arefobj) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (ToglContentInterface* found = getContent(i)->getRefObjContent(Arefobj))
+            return found;
+    return nullptr;
+}
+
+ToglContentInterface* ToglContents::getBIMContent(const std::string& Aattribute,
+                                                  const std::string& Avalue) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (ToglContentInterface* found = getContent(i)->getBIMContent(Aattribute, Avalue))
+            return found;
+    return nullptr;
+}
+
+bool ToglContents::containsContent(ToglContentInterface* Acontent) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getContent(i)->contains(Acontent))
+            return true;
+    return false;
+}
+
+bool ToglContents::validateBound() {
+    if (!m_invalidBound)
+        return false;
+    m_invalidBound = false;
+    m_hasAPTranslateContent = false;
+    bool first = true;
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        ToglContentInterface* content = getContent(i);
+        // Drawn at the eye wherever the eye is, so it bounds nothing.
+        if (content->isAPTranslate()) {
+            m_hasAPTranslateContent = true;
+            continue;
+        }
+        if (!content->hasData())
+            continue;
+        const TBBox3d& box = *content->getBoundBox();
+        if (first) {
+            m_boundbox = box;
+            first = false;
+        } else {
+            m_boundbox.add(box);
+        }
+    }
+    if (first)
+        m_boundbox.zero();
+    m_boundsphere.init(m_boundbox);
+    return true;
+}
+
+void ToglContents::checkBounding() {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->checkBounding();
+}
+
+void ToglContents::setLayer(int32_t Alayer) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->setLayer(Alayer);
+}
+
+void ToglContents::render(int32_t Alayer) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->render(Alayer);
+}
+
+void ToglContents::render(int32_t Alayer, ToglMaterial* Amaterial) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->render(Alayer, Amaterial);
+}
+
+void ToglContents::addToEngine(ToglEngineCullingInterface& Aculling) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->addToEngine(Aculling);
+}
+
+void ToglContents::copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->copyToObject(Aobject, Aboundbox);
+}
+
+void ToglContents::addToVertices(std::vector<TFloat3d>& vertices) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->addToVertices(vertices);
+}
+
+void ToglContents::project(TProjectorInterface* Aprojector) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->project(Aprojector);
+}
+
+void ToglContents::colorInValidGeometry(ToglObjects* Aobjects) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->colorInValidGeometry(Aobjects);
+}
+
+void ToglContents::setRecolor(ToglObjects* Aobjects, const ToglColor& Acolor) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->setRecolor(Aobjects, Acolor);
+}
+
+void ToglContents::setTransparency(ToglObjects* Aobjects, double Aalpha) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->setTransparency(Aobjects, Aalpha);
+}
+
+void ToglContents::resetMaterialInjection(ToglObjects* Aobjects) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->resetMaterialInjection(Aobjects);
+}
+
+void ToglContents::setReId() {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->setReId();
+}
+
+void ToglContents::addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->addToOutlines(outlines, AoutlineClass);
+}
+
+void ToglContents::addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->addToLines(lines, AoutlineClass);
+}
+
+void ToglContents::getRefObjsTo(TDBSortInt& oids) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->getRefObjsTo(oids);
+}
+
+void ToglContents::getRefObjsTo(TDBSortInt& oids, const ToglContentInterfaceValidatorFunc& Avalidator) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (Avalidator(getContent(i)))
+            getContent(i)->getRefObjsTo(oids);
+}
+
+void ToglContents::getMaterialsTo(TDBSortInt& mids) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        getContent(i)->getMaterialsTo(mids, true);
+}
+
+void ToglContents::getContentsRefObjsTo(TDBSortObjectBase& contents) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        contents.add(getContent(i));
+}
+
+void ToglContents::getContentsRefObjsTo(TDBSortObjectBase& contents,
+                                        const ToglContentInterfaceValidatorFunc& Avalidator) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (Avalidator(getContent(i)))
+            contents.add(getContent(i));
+}
+
+void ToglContents::getBIMIdsTo(TDBSortGuid& bimIds) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TGUID id = getContent(i)->getBIMId(false);
+        if (!(id == GUID_NULL))
+            bimIds.add(id);
+    }
+}
+
+void ToglContents::addToBIMObjects(std::vector<std::unique_ptr<TBIMObject>>& bimObjects) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (auto object = getContent(i)->getBIMObject(false))
+            bimObjects.push_back(std::move(object));
+}
+
+bool ToglContents::updateAnimation(uint32_t Adtime) {
+    bool moved = false;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getContent(i)->updateAnimation(Adtime))
+            moved = true;
+    if (moved)
+        setInvalidBound();
+    return moved;
+}
+
+void ToglContents::multiply(const TMatrix& Amatrix) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        ToglContentInterface* content = getContent(i);
+        if (isIdentKind(content)) {
+            if (auto single = placeIdent(nullptr, content, true, 0, Amatrix))
+                setContent(i, std::move(single), true);
+        } else if (isSingleKind(content) && content->getMatrix()) {
+            *content->getMatrix() = TMatrixHelper::multiply(Amatrix, *content->getMatrix());
+            content->calcBound();
+        }
+    }
+    setInvalidBound();
+}
+
+void ToglContents::cullContents(ToglEngineCullingInterface& Aculling, double Adz, bool Alayered,
+                                const ToglAllowContentFunc* Afilter) {
+    validateBound();
+    const ToglEngineFrustum& frustum = *Aculling.getFrustum();
+    if (!m_hasAPTranslateContent && !frustum.isVisible(m_boundsphere))
+        return;
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        ToglContentInterface* content = getContent(i);
+        if (Afilter && !(*Afilter)(content))
+            continue;
+        if (!content->isAPTranslate()) {
+            if (Alayered)
+                content->cullLayered(Aculling);
+            else
+                content->cull(Aculling);
+            continue;
+        }
+        // Such contents travel with the eye and are meaningless in a plan view.
+        if (frustum.getMode() != ToglEngineFrustumData::MODE_PERSPECTIVE)
+            continue;
+        // A content without a placement of its own is handed over where it stands: moving
+        // it would mean changing the shared object it shows.
+        if (TMatrix* matrix = content->getMatrix()) {
+            const TFloat3d& eye = frustum.getAP();
+            (*matrix)[12] = static_cast<float>(eye.x);
+            (*matrix)[13] = static_cast<float>(eye.y);
+            (*matrix)[14] = static_cast<float>(eye.z - Adz);
+        }
+        if (Alayered)
+            content->addToEngineLayered(Aculling);
+        else
+            content->addToEngine(Aculling);
+    }
+}
+
+void ToglContents::cull(ToglEngineCullingInterface& Aculling) {
+    cullContents(Aculling, 10.0, false, nullptr);
+}
+
+void ToglContents::cullLayered(ToglEngineCullingInterface& Aculling) {
+    cullContents(Aculling, 25.0, true, nullptr);
+}
+
+void ToglContents::cullLayered(ToglEngineCullingInterface& Aculling,
+                               const ToglAllowContentFunc& AcheckVisible) {
+    cullContents(Aculling, 25.0, true, &AcheckVisible);
+}
+
+void ToglContents::cullLayered(ToglEngineCullingInterface& Aculling, int32_t Avisuals) {
+    validateBound();
+    if (!Aculling.getFrustum()->isVisible(m_boundsphere))
+        return;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if ((getContent(i)->tag() & Avisuals) > 0)
+            getContent(i)->cullLayered(Aculling, Avisuals);
+}
+
+int32_t ToglContents::getGeometryCheckResults() {
+    if (!hasData())
+        return 1;
+    int32_t result = getContent(1)->getGeometryCheckResults();
+    for (int32_t i = 2; i <= maxind(); ++i)
+        result =
+            ToglContentInterface::addGeometryCheckResults(result, getContent(i)->getGeometryCheckResults());
+    return result;
+}
+
+bool ToglContents::getBIMProperty(int32_t Aproperty, double& value, bool) {
+    value = 0;
+    switch (Aproperty) {
+    case BIM_PROPERTY_LENGTH_DB:
+    case BIM_PROPERTY_AREA_DB:
+    case BIM_PROPERTY_VOLUME_DB:
+    case BIM_PROPERTY_COUNT:
+    case BIM_PROPERTY_LENGTH:
+    case BIM_PROPERTY_COVERAGE:
+    case BIM_PROPERTY_AREA:
+    case BIM_PROPERTY_VOLUME:
+        for (int32_t i = 1; i <= maxind(); ++i) {
+            double part = 0;
+            if (getContent(i)->getBIMProperty(Aproperty, part))
+                value += part;
+        }
+        return true;
+    case BIM_PROPERTY_AREAFUSION: {
+        TDBOutlines outlines;
+        addToOutlines(outlines, TDBOutline2d::classInfo());
+        outlines.fusionize();
+        value = outlines.getArea();
+        return true;
+    }
+    case BIM_PROPERTY_GEOMETRYCHECKRESULTS:
+        value = getGeometryCheckResults();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ToglContents::getBIMPropertySum(const TFloat2d& Adefb, int32_t Aproperty, double& value) {
+    value = 0;
+    bool found = false;
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        ToglContentInterface* content = getContent(i);
+        TFloat2d range{};
+        if (!content->getBIMProperty(BIM_PROPERTY_STARTSTATION, range.x) ||
+            !content->getBIMProperty(BIM_PROPERTY_ENDSTATION, range.y))
+            continue;
+        const double length = range.y - range.x;
+        if (length < STATION_EPS || range.y < Adefb.x || range.x > Adefb.y)
+            continue;
+        TFloat2d overlap{};
+        range.trimToValidRange(Adefb, overlap);
+        double property = 0;
+        if (!content->getBIMProperty(Aproperty, property) || overlap.y - overlap.x < STATION_EPS)
+            continue;
+        value += property * (overlap.y - overlap.x) / length;
+        found = true;
+    }
+    return found;
+}
+
+void ToglContents::getDefinitionXY(TIntervals2dInterface& Ax, TIntervals2dInterface& Ay) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TBBox3d& box = *getContent(i)->getBoundBox();
+        if (box.max.x > box.min.x)
+            Ax.add(box.min.x, box.max.x);
+        if (box.max.y > box.min.y)
+            Ay.add(box.min.y, box.max.y);
+    }
+}
+
+int32_t ToglContents::getCount(int32_t Ainfo, bool Aexpand) {
+    int32_t count = 0;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        count += getContent(i)->getCount(Ainfo, Aexpand);
+    return count;
+}
+
+void ToglContents::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                                  TVireoContainer* Acontainer) {
+    // Nothing is made from a stream that has already failed.
+    if (Astream.error() != 0)
+        return;
+    const int32_t count = loadCheckedBlockHeader(*this, Astream, MIN_CONTENT_RECORD);
+    for (int32_t i = 1; i <= count && Astream.error() == 0; ++i) {
+        std::string name;
+        Astream.readShortStr(name);
+        if (Astream.error() != 0)
+            break;
+        std::unique_ptr<ToglContentInterface> content = createContent(name);
+        if (!content) {
+            // The unknown record cannot be skipped: whatever follows would be read from
+            // inside it.
+            Astream.setError(STREAM_ERROR_HEADER);
+            break;
+        }
+        content->loadFromStream(Aobjects, Astream, Acontainer);
+        if (Astream.error() != 0)
+            break;
+        addContentCheck(content);
+    }
+}
+
+void ToglContents::writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                                 TVireoContainer* Acontainer) {
+    int32_t count = 0;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (canWriteContent(getContent(i)))
+            ++count;
+    Astream.writeInt(getAutoInc());
+    Astream.writeInt(count);
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (canWriteContent(getContent(i)))
+            saveContentToStream(getContent(i), Aobjects, Astream, Acontainer);
+}
+
+void ToglContents::loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
+    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
+        TXMLTag& child = *Axmltag.getChildAt(i);
+        const std::string kind = xmlContentClass(child);
+        if (kind.empty())
+            continue;
+        std::unique_ptr<ToglContentInterface> content = createContent(kind);
+        if (!content)
+            continue;
+        content->loadFromXML(Aobjects, child);
+        addContentCheck(content);
+    }
+    validateBound();
+}
+
+void ToglContents::writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        ToglContentInterface* content = getContent(i);
+        if (!canWriteContent(content))
+            continue;
+        TXMLTag* child = Axmltag.newChild("content");
+        child->setParam("contenttype", content->className());
+        content->writeToXML(Aobjects, *child);
+    }
+}
+
+} // namespace vx

@@ -1,0 +1,76 @@
+#pragma once
+
+// The data of one scene node: the object registry its contents refer to, its own contents
+// and its flags, with the node record of the scene stream.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/ClassRegistry.h"
+#include "core/UUtilsMatrix.h"
+#include "scene/graph/UoglContents.h"
+
+namespace vx {
+
+class ToglNode : public TObject {
+    VX_CLASS(ToglNode)
+public:
+    static constexpr int32_t FLAG_VISIBLE = 1;
+    // Only old node records use it: every content of such a node is drawn at the eye point.
+    static constexpr int32_t FLAG_APTRANSLATE = 2;
+    static constexpr int32_t FLAG_HIDE = 4;
+
+    // Aobjects stays owned by the caller and must outlive the node.
+    explicit ToglNode(ToglObjects* Aobjects);
+    ~ToglNode() override;
+    ToglNode(const ToglNode&) = delete;
+    ToglNode& operator=(const ToglNode&) = delete;
+
+    ToglObjects* objects() const { return m_objects; }
+    ToglContents* contents() const { return m_contents.get(); }
+
+    void reset();
+    // Takes Asource's registry and flags and appends copies of its contents.
+    void assign(const ToglNode& Asource, bool AcopyId);
+    std::unique_ptr<ToglNode> clone(bool AcopyId) const;
+
+    int32_t getFlags() const { return m_flags; }
+    void setFlags(int32_t Aflags) { m_flags = Aflags; }
+    void setVisible(bool Atoggle);
+    bool isVisible() const { return (m_flags & FLAG_VISIBLE) != 0; }
+    void setHide(bool Atoggle);
+    bool isHide() const { return (m_flags & FLAG_HIDE) != 0; }
+    bool hasHidedData() const { return isHide() && m_contents->hasData(); }
+
+    void setLayer(int32_t Alayer) { m_contents->setLayer(Alayer); }
+    void setReId() { m_contents->setReId(); }
+    // The node's own flags are the scene node's business, not tested here.
+    void cull(ToglEngineCullingInterface& Aculling) { m_contents->cull(Aculling); }
+    void cullLayered(ToglEngineCullingInterface& Aculling) { m_contents->cullLayered(Aculling); }
+    void cullLayered(ToglEngineCullingInterface& Aculling, const ToglAllowContentFunc& AcheckVisible) {
+        m_contents->cullLayered(Aculling, AcheckVisible);
+    }
+
+    // Appends copies of Anode's contents, placed by Amatrix when given.
+    void copyFrom(const ToglNode& Anode, bool AcopyId, int32_t Amode, const TMatrix* Amatrix);
+
+    void loadFromStream(TDataStreamInterface& Astream, TVireoContainer* Acontainer);
+    void writeToStream(TDataStreamInterface& Astream, TVireoContainer* Acontainer);
+    // Reads the node record from a data-stream file.
+    void loadFromStream(const std::string& Afilename, TVireoContainer* Acontainer);
+    // Reads the node from the resource entry of type 8 named AresourceId; false (and a
+    // logged error) when there is none or it is damaged.
+    bool loadFromResource(const std::string& AresourceId, TVireoContainer* Acontainer);
+    void loadFromXML(TXMLTag& Axmltag);
+    void writeToXML(TXMLTag& Axmltag);
+
+private:
+    void loadOldRecord(TDataStreamInterface& Astream, TVireoContainer* Acontainer);
+
+    ToglObjects* m_objects;
+    std::unique_ptr<ToglContents> m_contents;
+    int32_t m_flags = FLAG_VISIBLE;
+};
+
+} // namespace vx
