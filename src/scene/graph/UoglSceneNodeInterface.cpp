@@ -11,7 +11,7 @@
 namespace vx {
 
 VX_REGISTER_CLASS(TDBoglSceneNode, TDBObject)
-VX_REGISTER_ABSTRACT_CLASS(ToglSceneNodeInterface, TBIMElementParameterInterface)
+VX_REGISTER_ABSTRACT_CLASS(ToglSceneNodeInterface, TBIMElementParameterDelegateInterface)
 
 namespace {
 
@@ -150,10 +150,6 @@ int32_t ToglSceneNodeInterface::replaceAutoBIMProperty(int32_t Aproperty) {
     }
 }
 
-TBIMElementInterface* ToglSceneNodeInterface::getDelegate(bool) {
-    return nullptr;
-}
-
 void ToglSceneNodeInterface::reset() {
     resetBounds();
     m_invalidbound = false;
@@ -263,12 +259,12 @@ void ToglSceneNodeInterface::getRefObjsTo(TDBSortInt& oids,
             getChild(i)->getRefObjsTo(oids, Avalidator, true);
 }
 
-void ToglSceneNodeInterface::getContentsRefObjsTo(TDBSortObject& contents, bool Avisibleonly) {
+void ToglSceneNodeInterface::getContentsRefObjsTo(TDBSortObjectBase& contents, bool Avisibleonly) {
     for (int32_t i = 1; i <= getChildCount(); ++i)
         getChild(i)->getContentsRefObjsTo(contents, Avisibleonly);
 }
 
-void ToglSceneNodeInterface::getContentsRefObjsTo(TDBSortObject& contents, bool Avisibleonly,
+void ToglSceneNodeInterface::getContentsRefObjsTo(TDBSortObjectBase& contents, bool Avisibleonly,
                                                   const ToglContentInterfaceValidatorFunc& Avalidator) {
     for (int32_t i = 1; i <= getChildCount(); ++i)
         getChild(i)->getContentsRefObjsTo(contents, Avisibleonly, Avalidator);
@@ -332,7 +328,7 @@ void ToglSceneNodeInterface::writeToStream(TDataStreamInterface& Astream, TVireo
     Astream.writeInt(m_tag);
 }
 
-void ToglSceneNodeInterface::loadFromXML(const TXMLTag& Axmltag) {
+void ToglSceneNodeInterface::loadFromXML(TXMLTag& Axmltag) {
     if (Axmltag.hasParam("id"))
         setIdKeepPersistence(Axmltag.getParamGuid("id"));
     m_tag = Axmltag.getParamInt("tag", 0);

@@ -15,6 +15,7 @@
 #include "core/UUtilsMatrix.h"
 #include "engine/bimelements/UBIMElementParameterInterface.h"
 #include "platform/Guid.h"
+#include "scene/graph/UoglContentInterface.h"
 
 namespace vx {
 
@@ -28,10 +29,6 @@ class ToglObjects;
 class ToglSceneNodeInterface;
 class TVireoContainer;
 
-// Filters contents while culling: true lets the content through.
-using ToglAllowContentFunc = std::function<bool(TObject* Aobject)>;
-// Accepts or refuses a content when object ids are gathered.
-using ToglContentInterfaceValidatorFunc = std::function<bool(ToglContentInterface* Acontent)>;
 // Turns a node name into the form wanted in a path.
 using TClearNameFunc = std::function<std::string(const std::string& Aname)>;
 
@@ -69,7 +66,7 @@ private:
 };
 
 // The base of every scene node.
-class ToglSceneNodeInterface : public TBIMElementParameterInterface {
+class ToglSceneNodeInterface : public TBIMElementParameterDelegateInterface {
     VX_CLASS(ToglSceneNodeInterface)
 public:
     explicit ToglSceneNodeInterface(int32_t Atag = 0);
@@ -84,8 +81,6 @@ public:
     bool canChangeBIMObject(bool Aforce) override;
     // A node's automatic quantities are those stored with its BIM object.
     int32_t replaceAutoBIMProperty(int32_t Aproperty) override;
-    // The element whose BIM object stands for this node; none here.
-    virtual TBIMElementInterface* getDelegate(bool Aforce);
 
     // --- tree-wide operations ----------------------------------------------------------
     // Bounds as at creation, children freed.
@@ -118,8 +113,8 @@ public:
     virtual void getRefObjsTo(TDBSortInt& oids, bool Avisibleonly, bool Arecursive);
     virtual void getRefObjsTo(TDBSortInt& oids, const ToglContentInterfaceValidatorFunc& Avalidator,
                               bool Arecursive);
-    virtual void getContentsRefObjsTo(TDBSortObject& contents, bool Avisibleonly);
-    virtual void getContentsRefObjsTo(TDBSortObject& contents, bool Avisibleonly,
+    virtual void getContentsRefObjsTo(TDBSortObjectBase& contents, bool Avisibleonly);
+    virtual void getContentsRefObjsTo(TDBSortObjectBase& contents, bool Avisibleonly,
                                       const ToglContentInterfaceValidatorFunc& Avalidator);
     virtual void getSubSubjectsTo(TDBObject& subjects, bool Arecursive);
     virtual bool searchBIM(const std::string& Aattribute, const std::string& Avalue,
@@ -136,7 +131,7 @@ public:
     virtual void loadFromStream(TDataStreamInterface& Astream, TVireoContainer* Acontainer);
     virtual void writeToStream(TDataStreamInterface& Astream, TVireoContainer* Acontainer) const;
     // "id" (kept, but not persistent) and "tag".
-    virtual void loadFromXML(const TXMLTag& Axmltag);
+    virtual void loadFromXML(TXMLTag& Axmltag);
     virtual void writeToXML(TXMLTag& Axmltag) const;
 
     // --- identity ----------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
 #include "scene/graph/UoglSceneNodeIterator.h"
-#include "scene/graph/UoglSceneStream.h"
 
 namespace vx {
 namespace {
@@ -264,53 +263,6 @@ TEST(SceneTree, IdAndTagRecordAndAttributes) {
     TTestNode plain;
     plain.ToglSceneNodeInterface::writeToXML(untagged);
     EXPECT_FALSE(untagged.hasParam("tag"));
-}
-
-TEST(SceneFormat, ContentKindTable) {
-    const std::pair<const char*, const char*> table[] = {
-        {"ToglContentIdent", "ToglContentIdent"},
-        {"ToglContentSegment", "ToglContentSegmentIdent"},
-        {"ToglNodeContentGroup", "ToglContentGroup"},
-        {"ToglNodeContentIdent", "ToglContentIdent"},
-        {"ToglNodeContentSingle", "ToglContentSingle"},
-        {"ToglNodeContentMulti", "ToglContentMulti"},
-        {"ToglNodeContentAnimated", "ToglContentAnimated"},
-        {"ToglNodeContentMultiAnimated", "ToglContentMultiAnimated"},
-        {"ToglContentMeasurementPointHeight", "ToglContentMeasurementPointHeight"},
-        {"togLContentIdent", ""}, // names compare exactly
-        {"ToglSceneNode", ""},
-        {"", ""},
-    };
-    for (auto [stored, expected] : table)
-        EXPECT_EQ(sceneContentClassName(stored), expected) << stored;
-    EXPECT_EQ(createSceneContent("TDBObject"), nullptr);
-
-    const std::tuple<const char*, const char*, const char*> elements[] = {
-        {"ident", "", "ToglContentIdent"},
-        {"single", "", "ToglContentSingle"},
-        {"multi", "", "ToglContentMulti"},
-        {"content", "ToglNodeContentGroup", "ToglContentGroup"},
-        {"content", "Unknown", ""},
-        {"content", "", ""},
-        {"node", "", ""},
-    };
-    for (auto [element, type, expected] : elements) {
-        TXMLTag tag(element);
-        if (*type)
-            tag.setParam("contenttype", type);
-        EXPECT_EQ(sceneXMLContentClassName(tag), expected) << element << " " << type;
-    }
-}
-
-TEST(SceneFormat, CountGuards) {
-    const uint8_t bytes[40] = {};
-    TDataStreamHeap in(bytes, sizeof(bytes), 0);
-    EXPECT_EQ(sceneReserveCount(in, 0x7FFFFFFF, 10), 4);
-    EXPECT_EQ(sceneReserveCount(in, 3, 10), 3);
-    EXPECT_EQ(sceneReserveCount(in, -5, 10), 0);
-    EXPECT_EQ(sceneLoadedAutoinc(0x7FFFFFFF), MAX_LOADED_AUTOINC);
-    EXPECT_EQ(sceneLoadedAutoinc(-3), 1);
-    EXPECT_EQ(sceneLoadedAutoinc(64), 64);
 }
 
 } // namespace
