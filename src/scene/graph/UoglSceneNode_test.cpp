@@ -1,0 +1,492 @@
+#include "scene/graph/UoglSceneNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OglRegistriesTest.h"
+#include "RecordingOglCulling.h"
+#include "SceneTestContent.h"
+#include "TestSupport.h"
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UStrUtils.h"
+#include "core/UTextOutput.h"
+#include "core/UXMLFile.h"
+#include "core/UXMLTag.h"
+#include "engine/bimelements/UBIMDatabaseManager.h"
+#include "resources/UResource.h"
+#include "resources/UResourceWrite.h"
+
+namespace vx {
+namespace {
+
+using test::makeTestContent;
+using test::TTestContent;
+
+std::string number(double Av) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", Av);
+    return text;
+}
+
+// The tree as the fixture script describes it: one line per node and content, pre-order.
+void describe(ToglSceneNode& Anode, int32_t Adepth, std::ostringstream& out) {
+    out << "node " << Adepth << " id=" << (Anode.persistentId() ? guidToStr(Anode.id()) : "generated")
+        << " tag=" << Anode.tag() << " name=" << Anode.name() << " flags=" << Anode.getNode()->getFlags()
+        << "\n";
+    ToglContents* contents = Anode.getNode()->contents();
+    for (int32_t i = 1; i <= contents->getContentCount(); ++i) {
+        ToglContentInterface* content = contents->getContent(i);
+        out << "  content " << content->className()
+            << " id=" << (content->persistentId() ? guidToStr(content->getId()) : "generated")
+            << " flags=" << (content->getFlags() & ~ToglContentInterface::FLAG_APTRANSLATE)
+            << " layer=" << content->layer() << " tag=" << content->tag();
+        if (auto* box = dynamic_cast<TTestContent*>(content))
+            out << " box=" << number(box->box.min.x) << " " << number(box->box.min.y) << " "
+                << number(box->box.min.z) << " " << number(box->box.max.x) << " " << number(box->box.max.y)
+                << " " << number(box->box.max.z);
+        if (content->isAPTranslate())
+            out << " aptranslate";
+        out << "\n";
+    }
+    for (int32_t i = 1; i <= Anode.getChildCount(); ++i)
+        describe(*Anode.getSceneChild(i), Adepth + 1, out);
+}
+
+std::string describe(ToglSceneNode& Aroot) {
+    std::ostringstream out;
+    describe(Aroot, 0, out);
+    return out.str();
+}
+
+std::vector<std::string> lines(const std::string& Atext) {
+    std::vector<std::string> result;
+    std::istringstream in(Atext);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            result.push_back(line);
+    return result;
+}
+
+std::string bytesOf(const ToglSceneNode& Anode) {
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    Anode.writeToStream(out, nullptr);
+    EXPECT_EQ(out.error(), 0);
+    return std::string(reinterpret_cast<const char*>(out.stream()), static_cast<size_t>(out.getSize()));
+}
+
+// Reads a tree from stream bytes; the stream's error code is handed back.
+int32_t readTree(ToglSceneNode& Aroot, const std::string& Abytes) {
+    TDataStreamHeap in(Abytes.data(), static_cast<int64_t>(Abytes.size()), STREAM_FLAG_HEADER);
+    if (in.error() != 0)
+        return in.error();
+    Aroot.loadFromStream(in, nullptr);
+    return in.error();
+}
+
+TTestContent* addBox(ToglSceneNode& Anode, const TFloat3d& Amin, const TFloat3d& Amax) {
+    auto content = makeTestContent(Amin, Amax);
+    TTestContent* raw = content.get();
+    std::unique_ptr<ToglContentInterface> owned = std::move(content);
+    Anode.getNode()->contents()->addContentCheck(owned);
+    return raw;
+}
+
+ToglSceneNode* addNode(ToglSceneNode& Aparent, const std::string& Aname, int32_t Atag = 0) {
+    auto child = std::make_unique<ToglSceneNode>(Aparent.getObjects(), Aname, Atag);
+    ToglSceneNode* raw = child.get();
+    Aparent.addChild(std::move(child));
+    return raw;
+}
+
+class SceneNode : public test::OglRegistriesTest {
+protected:
+    // Runs the record script into a folder of its own and gives that folder.
+    std::string fixtures() {
+        const std::string folder = dir.file("fixtures");
+        test::runPython(test::readFile(std::string(VX_FIXTURES_DIR) + "/scene/scene_records.py"), {folder});
+        return folder;
+    }
+
+    void openEntries(const std::vector<std::pair<std::string, std::string>>& Aentries, uint16_t Atype) {
+        const std::string path = dir.file("scenes" + std::to_string(++m_files) + ".res");
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        for (const auto& [id, bytes] : Aentries)
+            ASSERT_EQ(writer.write(id, bytes.data(), static_cast<int32_t>(bytes.size()), Atype, 0, false), 0);
+        ASSERT_EQ(writer.close(), 0);
+        int32_t error = 0;
+        ASSERT_GT(getResourceManager()->addWithError(path, 0, error, true, true, 0, -1), 0) << error;
+    }
+
+    // A tree of every node feature: ids, tags, names, flags, order, empty and hidden nodes.
+    std::unique_ptr<ToglSceneNode> sampleTree() {
+        auto root = std::make_unique<ToglSceneNode>(nullptr, "Modell", 1);
+        addBox(*root, {-1, -2, -3}, {4, 5, 6})->setFlags(1);
+        ToglSceneNode* street = addNode(*root,
+                                        "Stra\xc3\x9f"
+                                        "e",
+                                        7);
+        TTestContent* lane = addBox(*street, {0, 0, 0}, {1, 1, 0});
+        lane->setLayer(3);
+        lane->setTag(11);
+        ToglSceneNode* leaf = addNode(*street, "leaf", 3);
+        addBox(*leaf, {10, 10, 2}, {12, 13, 5});
+        leaf->getNode()->setHide(true);
+        addNode(*root, "", 0)->getNode()->setVisible(false);
+        addNode(*root, "third", -4);
+        return root;
+    }
+
+private:
+    int m_files = 0;
+};
+
+TEST_F(SceneNode, ScriptWrittenRecordsOfEveryFormBuildTheDescribedTree) {
+    const std::string folder = fixtures();
+    for (const std::string& name : lines(test::readFile(folder + "/cases.txt"))) {
+        if (name.rfind("box_", 0) != 0)
+            continue; // the object kinds are read by the object registry's tests
+        SCOPED_TRACE(name);
+        ToglSceneNode root;
+        ASSERT_EQ(readTree(root, test::readFile(folder + "/" + name + ".bin")), 0);
+        EXPECT_EQ(lines(describe(root)), lines(test::readFile(folder + "/" + name + ".txt")));
+    }
+}
+
+TEST_F(SceneNode, OurWriterWritesTheScriptsCurrentBytes) {
+    const std::string folder = fixtures();
+    const std::string script = test::readFile(folder + "/box_current.bin");
+    ToglSceneNode root;
+    ASSERT_EQ(readTree(root, script), 0);
+    EXPECT_EQ(bytesOf(root), script);
+    // A flagged stream reads to the same tree, which is written in the plain form.
+    ToglSceneNode flagged;
+    ASSERT_EQ(readTree(flagged, test::readFile(folder + "/box_flagged.bin")), 0);
+    EXPECT_EQ(bytesOf(flagged), script);
+}
+
+TEST_F(SceneNode, DamagedStreamsFailWithoutBuildingFromStoredCounts) {
+    const std::string folder = fixtures();
+    for (const std::string& line : lines(test::readFile(folder + "/damaged.txt"))) {
+        const std::string name = line.substr(0, line.find(' '));
+        const std::string expected = line.substr(line.find(' ') + 1);
+        SCOPED_TRACE(name);
+        const std::string bytes = test::readFile(folder + "/" + name + ".bin");
+        ToglSceneNode root;
+        const int32_t error = readTree(root, bytes);
+        if (expected == "any")
+            EXPECT_NE(error, 0);
+        else
+            EXPECT_EQ(error, std::stoi(expected));
+        // Nothing is made after the error: at most the one child that was being read.
+        EXPECT_LE(root.getChildCount(), 1);
+        EXPECT_LE(root.getNode()->contents()->getDimension(), 64);
+    }
+
+    // Every cut of a valid stream is an error, never a hang or a half tree passed as whole.
+    const std::string whole = test::readFile(folder + "/box_current.bin");
+    for (size_t cut = 4; cut < whole.size(); ++cut) {
+        ToglSceneNode root;
+        EXPECT_NE(readTree(root, whole.substr(0, cut)), 0) << cut;
+    }
+}
+
+TEST_F(SceneNode, NestingIsBoundedInStreamsAndXml) {
+    // Exactly the deepest accepted tree reads; one level more fails.
+    for (int32_t depth : {ToglSceneNodeInterface::MAX_DEPTH, ToglSceneNodeInterface::MAX_DEPTH + 1}) {
+        ToglSceneNode root;
+        ToglSceneNode* node = &root;
+        for (int32_t i = 0; i < depth; ++i)
+            node = addNode(*node, "d");
+        ToglSceneNode read;
+        EXPECT_EQ(readTree(read, bytesOf(root)), depth > ToglSceneNodeInterface::MAX_DEPTH ? 13 : 0) << depth;
+
+        TXMLTag xml("scene");
+        root.writeToXML(xml);
+        ToglSceneNode fromXml;
+        fromXml.loadFromXML(xml);
+        int32_t levels = 0;
+        for (ToglSceneNodeInterface* n = &fromXml; n->hasChilds(); n = n->getChild(1))
+            ++levels;
+        EXPECT_EQ(levels, std::min(depth, ToglSceneNodeInterface::MAX_DEPTH));
+    }
+}
+
+TEST_F(SceneNode, TreeRoundTripsAsStreamAndAsXml) {
+    std::unique_ptr<ToglSceneNode> tree = sampleTree();
+    tree->getChild(1)->setId(TGUID{0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}});
+
+    ToglSceneNode fromStream;
+    ASSERT_EQ(readTree(fromStream, bytesOf(*tree)), 0);
+    // Ids, tags, names, flags, order and contents: the rewritten bytes are the same.
+    EXPECT_EQ(bytesOf(fromStream), bytesOf(*tree));
+    EXPECT_EQ(fromStream.getChild(1)->id(), tree->getChild(1)->id());
+    EXPECT_EQ(fromStream.getSceneChild(1)->getSceneChild(1)->name(), "leaf");
+    EXPECT_EQ(fromStream.getSceneChild(1)->getNode()->contents()->getContent(1)->layer(), 3);
+    EXPECT_TRUE(fromStream.persistentId());
+    EXPECT_EQ(fromStream.getSceneChild(2)->getNode()->getFlags(), 0);
+    EXPECT_TRUE(fromStream.getSceneChild(1)->getSceneChild(1)->isHide());
+
+    TXMLFile document;
+    document.setRoot(std::make_unique<TXMLTag>("scene"));
+    tree->writeToXML(*document.getRoot());
+    const std::string file = dir.file("scene.xml");
+    ASSERT_EQ(document.write(file, DECODING_UTF8, ENCODING_WESTERN), 0);
+    int exitCode = -1;
+    test::runCommand("xmllint --noout " + file + " 2>&1", &exitCode);
+    EXPECT_EQ(exitCode, 0);
+
+    TXMLFile reread;
+    ASSERT_TRUE(reread.load(file, DECODING_UTF8, ENCODING_WESTERN));
+    ToglSceneNode fromXml;
+    fromXml.loadFromXML(*reread.getRoot());
+    // XML ids are kept but not persistent; everything else is as written.
+    EXPECT_FALSE(fromXml.persistentId());
+    EXPECT_EQ(fromXml.id(), tree->id());
+    TXMLFile again;
+    again.setRoot(std::make_unique<TXMLTag>("scene"));
+    fromXml.writeToXML(*again.getRoot());
+    EXPECT_EQ(again.writeToString(), document.writeToString());
+    EXPECT_EQ(fromXml.getSceneChild(1)->name(), "Stra\xc3\x9f"
+                                                "e");
+    EXPECT_EQ(fromXml.getSceneChild(3)->tag(), -4);
+}
+
+TEST_F(SceneNode, XmlAttributesAndDefaults) {
+    ToglSceneNode node(nullptr, "n", 0);
+    TXMLTag xml("scene");
+    node.writeToXML(xml);
+    EXPECT_FALSE(xml.hasParam("flags"));
+    EXPECT_FALSE(xml.hasParam("tag"));
+    EXPECT_TRUE(xml.hasParam("id"));
+    EXPECT_EQ(xml.getParamIdAt(0), "id");
+    EXPECT_EQ(xml.getParam("name"), "n");
+
+    TXMLTag bare("scene");
+    bare.newChild("other")->newChild("node"); // elements of other names are skipped
+    bare.newChild("node")->setParam("name", "kid");
+    ToglSceneNode read;
+    read.loadFromXML(bare);
+    EXPECT_TRUE(read.isVisible());
+    EXPECT_EQ(read.tag(), 0);
+    ASSERT_EQ(read.getChildCount(), 1);
+    EXPECT_EQ(read.getSceneChild(1)->name(), "kid");
+
+    ToglSceneNode hidden(nullptr, "h", 2);
+    hidden.getNode()->setFlags(4);
+    TXMLTag written("scene");
+    hidden.writeToXML(written);
+    ASSERT_GE(written.getParamCount(), 4);
+    EXPECT_EQ(written.getParamIdAt(0), "flags");
+    EXPECT_EQ(written.getParamIdAt(1), "id");
+    EXPECT_EQ(written.getParamIdAt(2), "tag");
+    EXPECT_EQ(written.getParamIdAt(3), "name");
+}
+
+TEST_F(SceneNode, BoundsCoverContentsAndChildrenWithData) {
+    ToglSceneNode root;
+    EXPECT_EQ(root.getBoundBox()->m_state, BBOX_DEFINED);
+    ToglSceneNode* a = addNode(root, "a");
+    addBox(*a, {1, 2, 3}, {2, 3, 4});
+    addNode(root, "empty"); // no data: no say in the bounds
+    ToglSceneNode* b = addNode(root, "b");
+    ToglSceneNode* hiddenLeaf = addNode(*b, "hidden");
+    addBox(*hiddenLeaf, {-5, 0, 0}, {-4, 1, 1});
+    hiddenLeaf->getNode()->setVisible(false); // visibility does not change bounds
+    EXPECT_TRUE(root.validateBound());
+    EXPECT_DOUBLE_EQ(root.getBoundBox()->min.x, -5);
+    EXPECT_DOUBLE_EQ(root.getBoundBox()->max.z, 4);
+    EXPECT_DOUBLE_EQ(root.getBoundBox()->min.y, 0);
+    EXPECT_DOUBLE_EQ(root.getBoundSphere()->radius, std::sqrt(49.0 + 9 + 16) / 2);
+    EXPECT_FALSE(root.validateBound());
+
+    addBox(*root.getSceneChild(2), {0, 0, 10}, {0, 0, 10});
+    root.getSceneChild(2)->setInvalidBound();
+    EXPECT_TRUE(root.validateBound());
+    EXPECT_DOUBLE_EQ(root.getBoundBox()->max.z, 10);
+
+    ToglSceneNode lone;
+    addNode(lone, "nothing");
+    lone.calcBound();
+    EXPECT_EQ(lone.getBoundBox()->m_state, BBOX_DEFINED);
+    EXPECT_DOUBLE_EQ(lone.getBoundBox()->max.x, 0);
+}
+
+TEST_F(SceneNode, CullingPassesHiddenParentsAndSkipsUnseenSubtrees) {
+    ToglSceneNode root;
+    ToglSceneNode* invisible = addNode(root, "invisible");
+    TTestContent* parentBox = addBox(*invisible, {0, 0, 0}, {1, 1, 1});
+    invisible->getNode()->setVisible(false);
+    ToglSceneNode* child = addNode(*invisible, "child");
+    TTestContent* childBox = addBox(*child, {0, 0, 0}, {1, 1, 1});
+    ToglSceneNode* far = addNode(root, "far");
+    TTestContent* farBox = addBox(*far, {5000, 5000, 0}, {5001, 5001, 1});
+    root.validateBound();
+
+    test::TRecordingOglCulling culling;
+    culling.lookAt({0.5, -10, 0.5}, {0.5, 0.5, 0.5});
+    root.cull(culling);
+    EXPECT_EQ(culling.contents(), std::vector<ToglContentBaseInterface*>{childBox});
+
+    test::TRecordingOglCulling forced;
+    forced.lookAt({0.5, -10, 0.5}, {0.5, 0.5, 0.5});
+    root.cullForceVisible(forced);
+    EXPECT_EQ(forced.contents(), (std::vector<ToglContentBaseInterface*>{parentBox, childBox}));
+
+    test::TRecordingOglCulling checked;
+    checked.lookAt({0.5, -10, 0.5}, {0.5, 0.5, 0.5});
+    root.cullLayered(checked, [&](TObject* Anode) { return Anode != child; });
+    EXPECT_TRUE(checked.contents().empty());
+
+    // An eye-point content is culled even where its node's bounds are out of view.
+    farBox->setAPtranslate(true);
+    far->getNode()->contents()->setInvalidBound();
+    root.calcBound();
+    test::TRecordingOglCulling eye;
+    eye.lookAt({0.5, -10, 0.5}, {0.5, 0.5, 0.5});
+    root.cull(eye);
+    EXPECT_EQ(eye.contents().size(), 2u);
+}
+
+TEST_F(SceneNode, CopyNodesFromReusesOnlyEmptyNamesakes) {
+    ToglSceneNode target;
+    ToglSceneNode* group = addNode(target, "group", 2);
+    ToglSceneNode source(nullptr, "group", 2);
+    addBox(source, {0, 0, 0}, {1, 1, 1});
+    ToglSceneNode* sub = addNode(source, "sub", 5);
+    addBox(*sub, {2, 2, 2}, {3, 3, 3});
+
+    target.copyNodesFrom(source, false, nullptr);
+    ASSERT_EQ(target.getChildCount(), 1);
+    EXPECT_EQ(target.getSceneChild(1), group);
+    EXPECT_EQ(group->getNode()->contents()->getContentCount(), 1);
+    ASSERT_EQ(group->getChildCount(), 1);
+    EXPECT_EQ(group->getSceneChild(1)->name(), "sub");
+    EXPECT_FALSE(group->getSceneChild(1)->id() == sub->id());
+
+    // The namesake now holds contents, so a second copy becomes a sibling, with ids.
+    target.copyNodesFrom(source, true, nullptr);
+    ASSERT_EQ(target.getChildCount(), 2);
+    EXPECT_EQ(target.getSceneChild(2)->id(), source.id());
+    EXPECT_TRUE(target.getSceneChild(2)->persistentId());
+    EXPECT_EQ(target.getSceneChild(2)->getSceneChild(1)->id(), sub->id());
+
+    // Another tag or name is never a merge target.
+    ToglSceneNode other(nullptr, "group", 3);
+    addNode(target, "plain", 3);
+    target.copyNodesFrom(other, false, nullptr);
+    EXPECT_EQ(target.getChildCount(), 4);
+}
+
+TEST_F(SceneNode, OptimizeFoldsSmallLeavesOnlyWithTheBimManager) {
+    auto build = [] {
+        auto root = std::make_unique<ToglSceneNode>(nullptr, "root");
+        ToglSceneNode* a = addNode(*root, "a");
+        addBox(*addNode(*a, "a1"), {0, 0, 0}, {1, 1, 1});
+        addNode(*a, "a2");
+        ToglSceneNode* big = addNode(*root, "big");
+        addBox(*big, {0, 0, 0}, {1, 1, 1});
+        addBox(*big, {0, 0, 0}, {2, 2, 2});
+        return root;
+    };
+    std::unique_ptr<ToglSceneNode> without = build();
+    ASSERT_EQ(TBIMDatabaseManager::get(), nullptr);
+    without->optimize(1);
+    EXPECT_EQ(without->getChildCount(), 2);
+    EXPECT_EQ(without->getSceneChild(1)->getChildCount(), 2);
+
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    std::unique_ptr<ToglSceneNode> with = build();
+    with->optimize(1);
+    TBIMDatabaseManager::closeBIMDatabaseManager();
+    // "a" took in both of its leaves (one content, none) and then qualified itself; "big"
+    // holds two contents and stays.
+    ASSERT_EQ(with->getChildCount(), 1);
+    EXPECT_EQ(with->getSceneChild(1)->name(), "big");
+    EXPECT_EQ(with->getNode()->contents()->getContentCount(), 1);
+}
+
+TEST_F(SceneNode, CombinedFlagsOverTaggedNodesWithContents) {
+    ToglSceneNode root;
+    ToglSceneNode* five = addNode(root, "five", 9);
+    addBox(*five, {0, 0, 0}, {1, 1, 1});
+    five->getNode()->setFlags(5);
+    ToglSceneNode* one = addNode(*five, "one", 9);
+    addBox(*one, {0, 0, 0}, {1, 1, 1});
+    addNode(root, "empty", 9)->getNode()->setFlags(64); // no contents: not counted
+    const std::tuple<int32_t, bool, int32_t> cases[] = {{9, true, 1}, {9, false, 5}, {4, true, 0}};
+    for (auto [tag, conjunction, expected] : cases)
+        EXPECT_EQ(root.getFlags(tag, conjunction), expected) << tag << conjunction;
+}
+
+TEST_F(SceneNode, HidingCountsAndSearches) {
+    std::unique_ptr<ToglSceneNode> tree = sampleTree();
+    tree->setChildsHide(true);
+    EXPECT_FALSE(tree->isHide());
+    EXPECT_TRUE(tree->getSceneChild(1)->isHide());
+    EXPECT_TRUE(tree->getSceneChild(1)->getSceneChild(1)->isHide());
+    EXPECT_TRUE(tree->hasHidedData());
+    EXPECT_TRUE(tree->hasOnlyHidedChilds());
+    tree->getSceneChild(3)->getNode()->setHide(false);
+    EXPECT_FALSE(tree->hasOnlyHidedChilds());
+
+    EXPECT_EQ(tree->getCount(0, false, false), 3);
+    tree->getSceneChild(1)->setVisible(false, false);
+    EXPECT_EQ(tree->getCount(0, false, true), 2);
+
+    ToglContentInterface* leafContent =
+        tree->getSceneChild(1)->getSceneChild(1)->getNode()->contents()->getContent(1);
+    EXPECT_EQ(tree->search(leafContent, true), tree->getSceneChild(1)->getSceneChild(1));
+    EXPECT_EQ(tree->search(leafContent, false), nullptr);
+    ToglSceneNodeInterface* holder = nullptr;
+    EXPECT_EQ(tree->search(leafContent->getId(), holder, true), leafContent);
+    EXPECT_EQ(holder, tree->getSceneChild(1)->getSceneChild(1));
+
+    // Every node of the subtree below takes a new content id; node ids stay.
+    const TGUID nodeId = tree->getSceneChild(1)->id();
+    const TGUID before = leafContent->getId();
+    tree->setChildsReId();
+    EXPECT_FALSE(leafContent->getId() == before);
+    EXPECT_EQ(tree->getSceneChild(1)->id(), nodeId);
+}
+
+TEST_F(SceneNode, FusedAreaOfOverlappingSquares) {
+    ToglSceneNode root;
+    addBox(*addNode(root, "a"), {0, 0, 0}, {1, 1, 0})->squares = {TBBox2d{BBOX_DEFINED, {0, 0}, {1, 1}}};
+    addBox(*addNode(root, "b"), {0, 0, 0}, {1, 1, 0})->squares = {TBBox2d{BBOX_DEFINED, {0.5, 0}, {1.5, 1}}};
+    double area = 0;
+    EXPECT_TRUE(root.getBIMPropertySub(18, area));
+    EXPECT_NEAR(area, 1.5, 1e-6);
+}
+
+TEST_F(SceneNode, ResourceEntriesLoadAndFailuresAreLogged) {
+    std::unique_ptr<ToglSceneNode> tree = sampleTree();
+    const std::string good = bytesOf(*tree);
+    openEntries({{"SCENE_GOOD", good}, {"SCENE_CUT", good.substr(0, good.size() - 2)}}, RES_TYPE_SCENENODE);
+    openEntries({{"SCENE_OTHERTYPE", good}}, RES_TYPE_OBJECTNODE);
+    const std::tuple<const char*, bool, size_t> cases[] = {{"SCENE_GOOD", true, 0},
+                                                           {"SCENE_CUT", false, 1},
+                                                           {"SCENE_OTHERTYPE", false, 1},
+                                                           {"SCENE_NONE", false, 1},
+                                                           {"", false, 0}};
+    for (auto [id, loaded, logged] : cases) {
+        SCOPED_TRACE(id);
+        log.lines.clear();
+        ToglSceneNode root;
+        EXPECT_EQ(root.loadFromResource(id, nullptr), loaded);
+        EXPECT_EQ(log.lines.size(), logged);
+        if (logged)
+            EXPECT_NE(log.lines[0].second.find(id), std::string::npos);
+        if (loaded)
+            EXPECT_EQ(bytesOf(root), good);
+    }
+}
+
+} // namespace
+} // namespace vx
