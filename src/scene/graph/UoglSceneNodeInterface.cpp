@@ -7,6 +7,7 @@
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
+#include "scene/graph/UoglObjects.h"
 
 namespace vx {
 
@@ -123,6 +124,15 @@ ToglSceneNodeInterface::~ToglSceneNodeInterface() = default;
 void ToglSceneNodeInterface::resetBounds() {
     m_boundbox.zero();
     m_boundsphere.zero();
+}
+
+void ToglSceneNodeInterface::getMaterialsTo(TDBSortInt& mids, bool Avisibleonly) {
+    ToglObjects* objects = getObjects();
+    if (!objects)
+        return;
+    TDBSortInt oids;
+    getRefObjsTo(oids, Avisibleonly, true);
+    objects->getMaterials(mids, oids);
 }
 
 std::unique_ptr<TDBObject> ToglSceneNodeInterface::getSubSubjects(bool Arecursive) {
@@ -549,6 +559,16 @@ void ToglSceneNodeInterface::dump() {
     std::printf("ID: %s, Name: %s, %d\n", guidToStr(m_id).c_str(), getName().c_str(), getChildCount());
     for (int32_t i = 1; i <= getChildCount(); ++i)
         getChild(i)->dump();
+}
+
+void ToglSceneNodeInterface::trySetNameFromBIMObject() {
+    if (std::unique_ptr<TBIMObject> bim = getBIMObject(false)) {
+        const std::string name = bim->GetGenericName();
+        if (!name.empty())
+            setName(name);
+    }
+    for (int32_t i = 1; i <= getChildCount(); ++i)
+        getChild(i)->trySetNameFromBIMObject();
 }
 
 int32_t ToglSceneNodeInterface::getDepth() const {

@@ -77,6 +77,8 @@ public:
     // --- BIM element -------------------------------------------------------------------
     TGUID getId() override { return m_id; }
     bool isFolder() override { return !hasContentData(); }
+    // The materials of every object the subtree shows.
+    void getMaterialsTo(TDBSortInt& mids, bool Avisibleonly) override;
     std::unique_ptr<TDBObject> getSubSubjects(bool Arecursive) override;
     bool canChangeBIMObject(bool Aforce) override;
     // A node's automatic quantities are those stored with its BIM object.
@@ -195,6 +197,8 @@ public:
     void loadFromStream(const std::string& Afilename, TVireoContainer* Acontainer);
     // One line per node of the subtree to standard output.
     void dump();
+    // Every node of the subtree whose BIM object carries a name takes that name.
+    void trySetNameFromBIMObject();
 
     // How deep a tree may nest in stored form; a deeper record is refused.
     static constexpr int32_t MAX_DEPTH = 256;
