@@ -16,6 +16,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
+#include "core/UUtils.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
@@ -454,6 +455,43 @@ TEST_F(SceneNode, HidingCountsAndSearches) {
     tree->setChildsReId();
     EXPECT_FALSE(leafContent->getId() == before);
     EXPECT_EQ(tree->getSceneChild(1)->id(), nodeId);
+}
+
+TEST_F(SceneNode, BimPropertiesFoldOverDirectChildren) {
+    // A node with a single content of a given id answers through that content.
+    auto answering = [](ToglSceneNode& Anode, double Alength, double Acheck) {
+        TTestContent* content = addBox(Anode, {0, 0, 0}, {1, 1, 1});
+        content->setId(newGuid());
+        content->properties = {{10, Alength}, {22, Acheck}};
+    };
+    ToglSceneNode root;
+    answering(root, 2, 1);
+    answering(*addNode(root, "a"), 3, 3);
+    ToglSceneNode* b = addNode(root, "b");
+    answering(*b, 4, 5);
+    answering(*addNode(*b, "deep"), 100, 0); // grandchildren are not folded in
+    addNode(root, "silent");                 // answers nothing, adds nothing
+
+    const std::tuple<int32_t, bool, double> cases[] = {{10, true, 9}, {22, true, 7}, {11, false, 0}};
+    for (auto [property, answered, expected] : cases) {
+        double value = 0;
+        EXPECT_EQ(root.getBIMPropertySub(property, value), answered) << property;
+        if (answered)
+            EXPECT_DOUBLE_EQ(value, expected) << property;
+    }
+    // A fault-free check folded with an unchecked child is unchecked.
+    b->getNode()->contents()->getContent(1)->setId(newGuid());
+    static_cast<TTestContent*>(b->getNode()->contents()->getContent(1))->properties[22] = 0;
+    double check = -1;
+    EXPECT_TRUE(root.getBIMPropertySub(22, check));
+    EXPECT_DOUBLE_EQ(check, 0);
+
+    // Without a content of a given id the node has no delegate.
+    ToglSceneNode plain;
+    addBox(plain, {0, 0, 0}, {1, 1, 1});
+    EXPECT_EQ(plain.getDelegate(false), nullptr);
+    EXPECT_EQ(root.getDelegate(false), root.getNode()->contents()->getContent(1));
+    EXPECT_EQ(root.getDelegate(true), nullptr);
 }
 
 TEST_F(SceneNode, FusedAreaOfOverlappingSquares) {
