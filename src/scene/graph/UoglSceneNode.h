@@ -15,7 +15,6 @@
 namespace vx {
 
 class TIntervals2dInterface;
-class ToglColor;
 
 class ToglSceneNode : public ToglSceneNodeInterface {
     VX_CLASS(ToglSceneNode)
