@@ -137,6 +137,10 @@ public:
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
 
 private:
+    // The byte copy of the plain array makes no sense for a list of contents.
+    using TDBAbstract::loadFromStream;
+    using TDBAbstract::writeToStream;
+
     void resetBounds();
     // Culls every content Afilter accepts (all without one) once the list's sphere is seen;
     // AP-translate contents go over at the eye point, lowered by Adz, and never in plan views.

@@ -1,7 +1,7 @@
 #pragma once
 
-// The data of one scene node: the object registry its contents refer to, its own contents
-// and its flags, with the node record of the scene stream.
+// What a scene node holds besides its place in the tree: contents over a shared registry,
+// visibility flags, and the record that stores them alone (resource entries of type 8).
 
 #include <cstdint>
 #include <memory>
