@@ -339,6 +339,53 @@ TEST_F(oglObjects, ItemsRoundTripThroughTheStream) {
     EXPECT_EQ(read.maxind(), 3);
 }
 
+// Items written by an independent script (tests/fixtures/scene/registry_items.py).
+std::string writeScriptSeeds(test::TTempDir& Adir) {
+    const std::string script = std::string(VX_FIXTURES_DIR) + "/scene/registry_items.py";
+    const std::string folder = Adir.file("seeds");
+    test::runCommand("/usr/bin/python3 " + test::shellQuote(script) + " corpus " + test::shellQuote(folder));
+    return folder + "/";
+}
+
+TEST_F(oglObjects, ReadsTheItemsOfEveryStreamFormAsTheScriptWroteThem) {
+    const std::string seeds = writeScriptSeeds(dir);
+    for (const char* seed : {"all", "all_ztrm", "all_strm", "flagged"}) {
+        SCOPED_TRACE(seed);
+        const std::string bytes = test::readFile(seeds + seed);
+        TDataStreamHeap stream(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+        ToglObjects read;
+        ToglObject* got[5] = {};
+        for (ToglObject*& object : got)
+            EXPECT_TRUE(read.loadItemFromStream(object, stream));
+        ASSERT_EQ(stream.error(), 0);
+        EXPECT_EQ(stream.getRemaining(), 0);
+        // Plain, generated, imported, the older import (shared) and the older generated.
+        EXPECT_FALSE(got[0]->hasMetadata());
+        EXPECT_EQ(got[1]->metadata()->getString(), "{tile 7}");
+        EXPECT_TRUE(got[1]->metadata()->isGenerated());
+        EXPECT_TRUE(got[2]->metadata()->isEqual(ToglMetadataImport(1, "ODGM_1")));
+        EXPECT_EQ(got[3], got[2]);
+        EXPECT_EQ(got[4]->metadata()->getString(), "{old tile}");
+        for (const ToglObject* object : got)
+            EXPECT_EQ(object->getCount(3), 12);
+        EXPECT_EQ(read.maxind(), 4);
+    }
+    // In the current form our writer gives the script's bytes.
+    for (const char* seed : {"plain", "generated", "imported"}) {
+        SCOPED_TRACE(seed);
+        const std::string bytes = test::readFile(seeds + seed);
+        TDataStreamHeap stream(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+        ToglObjects read;
+        ToglObject* object = nullptr;
+        ASSERT_TRUE(read.loadItemFromStream(object, stream));
+        TDataStreamHeap out(STREAM_FLAG_HEADER);
+        read.writeItemToStream(*object, out);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(out.stream()), static_cast<size_t>(out.getSize())),
+            bytes);
+    }
+}
+
 TEST_F(oglObjects, ReadsOlderAndDamagedItems) {
     const std::string mesh = bytesOf(*cube(3)).substr(4); // the object record without the header
     struct TCase {
