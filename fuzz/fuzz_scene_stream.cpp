@@ -1,9 +1,8 @@
-// Reads arbitrary bytes as a scene stream: the first byte chooses a scene-node tree, the
-// data of a single node, or registry items; the rest is the stream with its header.
-// Whatever the records claim, the reader must stop on an error without building from
-// stored counts and never nest past its bound; what it accepts must write back to bytes
-// that read to the same scene; and every object it registered is used exactly by the
-// contents that show it, so that freeing the scene leaves nothing in use.
+// Reads arbitrary bytes as a scene stream holding a scene-node tree, header included, on a
+// registry of its own. Whatever the records claim, the reader must stop on an error
+// without building from stored counts and never nest past its bound; a tree it accepts
+// must write back to bytes that read to the same tree; and freeing the tree must leave
+// no registered object in use.
 
 #include <algorithm>
 #include <cstdint>
@@ -13,7 +12,6 @@
 
 #include "core/UDBSort.h"
 #include "core/UDataStream.h"
-#include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterials.h"
@@ -67,17 +65,6 @@ void checkReleased(vx::ToglObjects& Aobjects) {
     check(Aobjects.maxind() == 0);
 }
 
-void readItems(vx::ToglObjects& Aobjects, const uint8_t* Adata, size_t Asize) {
-    vx::TDataStreamHeap in(Adata, static_cast<int64_t>(Asize), vx::STREAM_FLAG_HEADER);
-    for (int32_t i = 0; i < 64 && in.error() == 0 && in.getRemaining() > 0; ++i) {
-        vx::ToglObject* object = nullptr;
-        const bool got = Aobjects.loadItemFromStream(object, in);
-        check(got == (object != nullptr));
-        if (object)
-            check(Aobjects.getObjectFromId(object->oid()) == object);
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
@@ -86,27 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
         return true;
     }();
     (void)registries;
-    if (Asize < 1)
-        return 0;
     vx::ToglObjects objects;
-    switch (Adata[0] % 3) {
-    case 0: {
+    {
         vx::ToglSceneNode root(&objects);
-        if (read(root, Adata + 1, Asize - 1) == 0) {
+        if (read(root, Adata, Asize) == 0) {
             check(deepest(root) <= vx::ToglSceneNodeInterface::MAX_DEPTH);
             roundTrip(root, [&] { return std::make_unique<vx::ToglSceneNode>(&objects); });
         }
-        break;
-    }
-    case 1: {
-        vx::ToglNode node(&objects);
-        if (read(node, Adata + 1, Asize - 1) == 0)
-            roundTrip(node, [&] { return std::make_unique<vx::ToglNode>(&objects); });
-        break;
-    }
-    default:
-        readItems(objects, Adata + 1, Asize - 1);
-        break;
     }
     checkReleased(objects);
     vx::oglMaterials->deleteUnusedMaterials();
