@@ -151,7 +151,7 @@ private:
 TEST_F(SceneNode, ScriptWrittenRecordsOfEveryFormBuildTheDescribedTree) {
     const std::string folder = fixtures();
     for (const std::string& name : lines(test::readFile(folder + "/cases.txt"))) {
-        if (name.rfind("box_", 0) != 0)
+        if (name.rfind("box_", 0) != 0 && name != "null_id")
             continue; // the object kinds are read by the object registry's tests
         SCOPED_TRACE(name);
         ToglSceneNode root;
@@ -326,6 +326,7 @@ TEST_F(SceneNode, CullingPassesHiddenParentsAndSkipsUnseenSubtrees) {
     invisible->getNode()->setVisible(false);
     ToglSceneNode* child = addNode(*invisible, "child");
     TTestContent* childBox = addBox(*child, {0, 0, 0}, {1, 1, 1});
+    child->getNode()->setHide(true); // hiding is for tree views; a visible node is drawn
     ToglSceneNode* far = addNode(root, "far");
     TTestContent* farBox = addBox(*far, {5000, 5000, 0}, {5001, 5001, 1});
     root.validateBound();
