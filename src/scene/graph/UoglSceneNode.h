@@ -23,7 +23,7 @@ public:
     ToglSceneNode(ToglObjects* Aobjects = nullptr, std::string Aname = {}, int32_t Atag = 0);
     // A node on the registry of Anode.
     ToglSceneNode(const ToglSceneNodeInterface& Anode, std::string Aname, int32_t Atag);
-    // A node on Anode's registry with Anode's name and tag; nothing else is copied.
+    // A fresh node named and tagged like Anode, on the same registry, without its contents.
     explicit ToglSceneNode(ToglSceneNodeInterface& Anode);
     ~ToglSceneNode() override;
 
