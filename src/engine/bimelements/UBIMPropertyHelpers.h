@@ -41,6 +41,7 @@ inline constexpr int32_t BIM_PROPERTY_BBOX_MINY = 30;
 inline constexpr int32_t BIM_PROPERTY_BBOX_MINZ = 31;
 inline constexpr int32_t BIM_PROPERTY_STARTSTATION = 32;
 inline constexpr int32_t BIM_PROPERTY_ENDSTATION = 33;
+inline constexpr int32_t BIM_PROPERTY_COLOR = 34;
 
 // Kinds of property values.
 inline constexpr int32_t BIM_PROPERTY_KIND_NUMBER = 1;

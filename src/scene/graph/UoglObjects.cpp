@@ -444,7 +444,7 @@ bool ToglObjects::loadItemFromStream(ToglObject*& obj, TDataStreamInterface& Ast
     return obj != nullptr;
 }
 
-void ToglObjects::writeItemToStream(const ToglObject& Aobj, TDataStreamInterface& Astream) const {
+void ToglObjects::writeItemToStream(const ToglObject& Aobj, TDataStreamInterface& Astream) {
     const ToglMetadataInterface* metadata = Aobj.metadata();
     Astream.writeShortStr(metadata ? metadata->className() : "");
     if (metadata)
@@ -473,7 +473,7 @@ bool ToglObjects::loadItemFromXML(ToglObject*& obj, const TXMLTag& Axmltag) {
     return obj != nullptr;
 }
 
-bool ToglObjects::writeItemToXML(const ToglObject& Aobj, TXMLTag& Axmltag) const {
+bool ToglObjects::writeItemToXML(const ToglObject& Aobj, TXMLTag& Axmltag) {
     const ToglMetadataInterface* metadata = Aobj.metadata();
     if (!metadata)
         return false;

@@ -123,11 +123,11 @@ public:
     // when it cannot be rebuilt from the record. Reading gives whether an object came of
     // it; nothing is made once the stream has failed.
     bool loadItemFromStream(ToglObject*& obj, TDataStreamInterface& Astream);
-    void writeItemToStream(const ToglObject& Aobj, TDataStreamInterface& Astream) const;
+    static void writeItemToStream(const ToglObject& Aobj, TDataStreamInterface& Astream);
     // The same as attributes of a scene XML element; objects without metadata are not
     // written (false).
     bool loadItemFromXML(ToglObject*& obj, const TXMLTag& Axmltag);
-    bool writeItemToXML(const ToglObject& Aobj, TXMLTag& Axmltag) const;
+    static bool writeItemToXML(const ToglObject& Aobj, TXMLTag& Axmltag);
 
     // An empty metadata record of a stored class name, null for a name that is not a
     // metadata kind or whose kind is not part of this program.

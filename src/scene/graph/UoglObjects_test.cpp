@@ -5,6 +5,7 @@
 #include <random>
 
 #include "OglRegistriesTest.h"
+#include "SceneTestObjects.h"
 #include "core/UCRC.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
@@ -15,22 +16,8 @@
 namespace vx {
 namespace {
 
-// A unit cube of triangles, offset by Ax so that objects can be told apart.
 std::unique_ptr<ToglObject> cube(float Ax = 0) {
-    auto object = std::make_unique<ToglObject>(8);
-    ToglColor color;
-    color.initi(0x3366CC, 1.0f, true);
-    const int32_t item = object->addAndUse(OGL_FACE_TRIANGLES, oglMaterials->addC(color, 0, 0, 1));
-    const float c[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-                           {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
-    for (const auto& p : c)
-        object->vertices().add(Ax + p[0], p[1], p[2], 0, 0);
-    const int32_t faces[6][4] = {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5},
-                                 {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}};
-    for (const auto& f : faces)
-        object->getItemIndices(item).addQuad(true, f[0], f[1], f[2], f[3]);
-    object->calcBounding();
-    return object;
+    return test::makeCube(Ax);
 }
 
 std::string bytesOf(const ToglObject& Aobject) {

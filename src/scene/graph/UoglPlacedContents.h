@@ -1,0 +1,195 @@
+#pragma once
+
+// Contents that show exactly one object: a shared one where its own coordinates put it
+// (ident, with or without a station range), a shared one placed by a matrix (single),
+// and one the content owns alone, unplaced or placed.
+
+#include <memory>
+
+#include "core/UUtilsMatrix.h"
+#include "scene/graph/UoglContentRefObjInterface.h"
+
+namespace vx {
+
+class ToglContentIdent : public ToglContentRefObjInterface {
+    VX_CLASS(ToglContentIdent)
+public:
+    using ToglContentRefObjInterface::ToglContentRefObjInterface;
+
+    TBBox3d* getBoundBox() override;
+    TBoundingSphere* getBoundSphere() override;
+    void render(int32_t Alayer) override;
+    void render(int32_t Alayer, ToglMaterial* Amaterial) override;
+    std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
+    void calcBound() override {}
+    void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
+    void addToVertices(std::vector<TFloat3d>& vertices) override;
+    void addToEngine(ToglEngineCullingInterface& Aculling) override;
+
+private:
+    // What an ident without object answers for its bounds.
+    TBBox3d m_nobox;
+    TBoundingSphere m_nosphere;
+};
+
+// Its vertices are not collected: the station range stands for it.
+class ToglContentSegmentIdent : public ToglContentRefObjSegmentInterface {
+    VX_CLASS(ToglContentSegmentIdent)
+public:
+    using ToglContentRefObjSegmentInterface::ToglContentRefObjSegmentInterface;
+
+    TBBox3d* getBoundBox() override;
+    TBoundingSphere* getBoundSphere() override;
+    void render(int32_t Alayer) override;
+    void render(int32_t Alayer, ToglMaterial* Amaterial) override;
+    std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
+    void calcBound() override {}
+    void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
+    void addToEngine(ToglEngineCullingInterface& Aculling) override;
+
+private:
+    TBBox3d m_nobox;
+    TBoundingSphere m_nosphere;
+};
+
+// The placement shared by the single kinds: a matrix with the bounds of the object it
+// places, valid after calcBound.
+struct ToglPlacement {
+    ToglPlacement();
+    explicit ToglPlacement(const TMatrix& Amatrix);
+
+    // The box over the eight placed corners of Abox, and the sphere around it.
+    void calcBound(const TBBox3d& Abox);
+    // Sets the height of the placement from the projector, when it has one there.
+    void project(const TProjectorInterface& Aprojector);
+
+    TMatrix m_matrix;
+    TBoundingSphere m_boundsphere;
+    TBBox3d m_boundbox;
+};
+
+class ToglContentSingle : public ToglContentRefObjInterface {
+    VX_CLASS(ToglContentSingle)
+public:
+    explicit ToglContentSingle(ToglObject* Arefobj = nullptr) : ToglContentRefObjInterface(Arefobj) {}
+    ToglContentSingle(ToglObject* Arefobj, const TMatrix& Amatrix)
+        : ToglContentRefObjInterface(Arefobj), m_placement(Amatrix) {}
+
+    // The bounds follow only with calcBound.
+    void setMatrix(const TMatrix& Amatrix) { m_placement.m_matrix = Amatrix; }
+    TMatrix* getMatrix() override { return &m_placement.m_matrix; }
+
+    bool getBIMProperty(int32_t Aproperty, double& value) override;
+    using ToglContentRefObjInterface::getBIMProperty;
+    TBBox3d* getBoundBox() override { return &m_placement.m_boundbox; }
+    TBoundingSphere* getBoundSphere() override { return &m_placement.m_boundsphere; }
+    void render(int32_t Alayer) override;
+    void render(int32_t Alayer, ToglMaterial* Amaterial) override;
+    // Takes the matrix of a single or an object single besides the referencing values.
+    void assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId, int32_t Amode) override;
+    std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
+    void calcBound() override;
+    using ToglContentRefObjInterface::addToOutlines;
+    void addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) override;
+    using ToglContentRefObjInterface::addToLines;
+    void addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) override;
+    void project(TProjectorInterface* Aprojector) override;
+    void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
+    void addToVertices(std::vector<TFloat3d>& vertices) override;
+    void loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                        TVireoContainer* Acontainer) override;
+    void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                       TVireoContainer* Acontainer) override;
+    void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void addToEngine(ToglEngineCullingInterface& Aculling) override;
+
+private:
+    ToglPlacement m_placement;
+};
+
+// A content with an object of its own, in no registry. Its mesh travels in the stream but
+// not in XML.
+class ToglContentObject : public ToglContentInterface {
+    VX_CLASS(ToglContentObject)
+public:
+    explicit ToglContentObject(std::unique_ptr<ToglObject> Aobject = nullptr);
+    ~ToglContentObject() override;
+
+    ToglObject* getObject() const { return m_object.get(); }
+    void setObject(std::unique_ptr<ToglObject> Aobject);
+
+    bool getBIMProperty(int32_t Aproperty, double& value) override;
+    using ToglContentInterface::getBIMProperty;
+    TBBox3d* getBoundBox() override;
+    TBoundingSphere* getBoundSphere() override;
+    void render(int32_t Alayer) override;
+    void render(int32_t Alayer, ToglMaterial* Amaterial) override;
+    // Copies the source's own object unless Amode is 4.
+    void assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId, int32_t Amode) override;
+    std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
+    void calcBound() override;
+    bool hasData() override;
+    using ToglContentInterface::addToOutlines;
+    void addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) override;
+    using ToglContentInterface::addToLines;
+    void addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) override;
+    std::string tryGetCaption(int32_t Alevel) override;
+    int32_t getCount(int32_t Acount, bool Aexpand) override;
+    void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
+    void addToVertices(std::vector<TFloat3d>& vertices) override;
+    void loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                        TVireoContainer* Acontainer) override;
+    void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                       TVireoContainer* Acontainer) override;
+    void addToEngine(ToglEngineCullingInterface& Aculling) override;
+
+protected:
+    std::unique_ptr<ToglObject> m_object;
+
+private:
+    TBBox3d m_nobox;
+    TBoundingSphere m_nosphere;
+};
+
+class ToglContentObjectSingle : public ToglContentObject {
+    VX_CLASS(ToglContentObjectSingle)
+public:
+    explicit ToglContentObjectSingle(std::unique_ptr<ToglObject> Aobject = nullptr)
+        : ToglContentObject(std::move(Aobject)) {}
+    ToglContentObjectSingle(std::unique_ptr<ToglObject> Aobject, const TMatrix& Amatrix)
+        : ToglContentObject(std::move(Aobject)), m_placement(Amatrix) {}
+
+    void setMatrix(const TMatrix& Amatrix) { m_placement.m_matrix = Amatrix; }
+    TMatrix* getMatrix() override { return &m_placement.m_matrix; }
+
+    bool getBIMProperty(int32_t Aproperty, double& value) override;
+    using ToglContentObject::getBIMProperty;
+    TBBox3d* getBoundBox() override { return &m_placement.m_boundbox; }
+    TBoundingSphere* getBoundSphere() override { return &m_placement.m_boundsphere; }
+    void render(int32_t Alayer) override;
+    void render(int32_t Alayer, ToglMaterial* Amaterial) override;
+    // Takes the matrix of an object single or a single besides the own-object values.
+    void assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId, int32_t Amode) override;
+    std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
+    void calcBound() override;
+    using ToglContentObject::addToOutlines;
+    void addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) override;
+    using ToglContentObject::addToLines;
+    void addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) override;
+    void project(TProjectorInterface* Aprojector) override;
+    void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
+    void addToVertices(std::vector<TFloat3d>& vertices) override;
+    void loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                        TVireoContainer* Acontainer) override;
+    void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                       TVireoContainer* Acontainer) override;
+    void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void addToEngine(ToglEngineCullingInterface& Aculling) override;
+
+private:
+    ToglPlacement m_placement;
+};
+
+} // namespace vx
