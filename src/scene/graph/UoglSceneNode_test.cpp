@@ -1,4 +1,9 @@
+#include "scene/graph/UoglContentRefObjInterface.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglPlacedContents.h"
 #include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglMaterials.h"
+#include "scene/objects/UoglObject.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,15 @@ void describe(ToglSceneNode& Anode, int32_t Adepth, std::ostringstream& out) {
             << " id=" << (content->persistentId() ? guidToStr(content->getId()) : "generated")
             << " flags=" << (content->getFlags() & ~ToglContentInterface::FLAG_APTRANSLATE)
             << " layer=" << content->layer() << " tag=" << content->tag();
+        if (auto* placed = dynamic_cast<ToglContentRefObjInterface*>(content)) {
+            out << " vertices=" << (placed->refobj() ? placed->refobj()->vertices().maxind() : 0)
+                << " matrix=";
+            if (const TMatrix* matrix = content->getMatrix())
+                for (size_t k = 0; k < matrix->size(); ++k)
+                    out << (k ? " " : "") << number((*matrix)[k]);
+            else
+                out << "-";
+        }
         if (auto* box = dynamic_cast<TTestContent*>(content))
             out << " box=" << number(box->box.min.x) << " " << number(box->box.min.y) << " "
                 << number(box->box.min.z) << " " << number(box->box.max.x) << " " << number(box->box.max.y)
@@ -151,10 +165,11 @@ private:
 TEST_F(SceneNode, ScriptWrittenRecordsOfEveryFormBuildTheDescribedTree) {
     const std::string folder = fixtures();
     for (const std::string& name : lines(test::readFile(folder + "/cases.txt"))) {
-        if (name.rfind("box_", 0) != 0 && name != "null_id")
-            continue; // the object kinds are read by the object registry's tests
+        if (name == "v_T" || name == "v_S")
+            continue; // old node records are refused as a whole
         SCOPED_TRACE(name);
-        ToglSceneNode root;
+        ToglObjects objects;
+        ToglSceneNode root(&objects);
         ASSERT_EQ(readTree(root, test::readFile(folder + "/" + name + ".bin")), 0);
         EXPECT_EQ(lines(describe(root)), lines(test::readFile(folder + "/" + name + ".txt")));
     }
@@ -162,14 +177,19 @@ TEST_F(SceneNode, ScriptWrittenRecordsOfEveryFormBuildTheDescribedTree) {
 
 TEST_F(SceneNode, OurWriterWritesTheScriptsCurrentBytes) {
     const std::string folder = fixtures();
-    const std::string script = test::readFile(folder + "/box_current.bin");
-    ToglSceneNode root;
-    ASSERT_EQ(readTree(root, script), 0);
-    EXPECT_EQ(bytesOf(root), script);
-    // A flagged stream reads to the same tree, which is written in the plain form.
-    ToglSceneNode flagged;
-    ASSERT_EQ(readTree(flagged, test::readFile(folder + "/box_flagged.bin")), 0);
-    EXPECT_EQ(bytesOf(flagged), script);
+    for (const char* name : {"box_current", "current"}) {
+        SCOPED_TRACE(name);
+        const std::string script = test::readFile(folder + "/" + name + ".bin");
+        ToglObjects objects;
+        ToglSceneNode root(&objects);
+        ASSERT_EQ(readTree(root, script), 0);
+        EXPECT_EQ(bytesOf(root), script);
+        // A flagged stream reads to the same tree, which is written in the plain form.
+        ToglSceneNode flagged(&objects);
+        const std::string flaggedName = name == std::string("current") ? "flagged" : "box_flagged";
+        ASSERT_EQ(readTree(flagged, test::readFile(folder + "/" + flaggedName + ".bin")), 0);
+        EXPECT_EQ(bytesOf(flagged), script);
+    }
 }
 
 TEST_F(SceneNode, DamagedStreamsFailWithoutBuildingFromStoredCounts) {
@@ -525,6 +545,109 @@ TEST_F(SceneNode, ResourceEntriesLoadAndFailuresAreLogged) {
         if (loaded)
             EXPECT_EQ(bytesOf(root), good);
     }
+}
+
+// The console's terrain export and the previews that open it: 100 objects in entries of
+// their own, a node of ident contents and a tree over them, each in its entry; reading
+// back through the resource manager loads each object once and keeps ids and bounds.
+TEST_F(SceneNode, TerrainEntriesReadBackThroughTheResourceManager) {
+    constexpr int32_t OBJECTS = 100;
+    std::vector<std::pair<std::string, std::string>> objectEntries;
+    std::vector<std::unique_ptr<ToglObject>> originals;
+    for (int32_t i = 0; i < OBJECTS; ++i) {
+        auto object = std::make_unique<ToglObject>(8);
+        const float s = 1.0f + static_cast<float>(i);
+        object->vertices().add(0, 0, 0, 0, 0);
+        object->vertices().add(s, 0, 0, 1, 0);
+        object->vertices().add(0, s, s / 2, 0, 1);
+        const int32_t item = object->addAndUse(1, oglMaterials->getDefaultMat());
+        object->getItemIndices(item).addTriangle(true, 1, 2, 3);
+        object->calcBounding();
+        TDataStreamHeap out(STREAM_FLAG_HEADER);
+        object->writeToStream(out);
+        objectEntries.emplace_back("ODGM_" + std::to_string(i),
+                                   std::string(reinterpret_cast<const char*>(out.stream()), out.getSize()));
+        originals.push_back(std::move(object));
+    }
+    openEntries(objectEntries, RES_TYPE_OBJECT);
+
+    ToglObjects written;
+    ToglNode node(&written);
+    ToglSceneNode tree(&written, "ONDGM_", 0);
+    for (int32_t i = 0; i < OBJECTS; ++i) {
+        ToglObject* object = written.loadItemFromResource("ODGM_" + std::to_string(i));
+        ASSERT_NE(object, nullptr) << (log.lines.empty() ? "" : log.lines[0].second);
+        std::unique_ptr<ToglContentInterface> ident = std::make_unique<ToglContentIdent>(object);
+        ident->setId(newGuid());
+        node.contents()->addContentCheck(ident);
+        // The tree shows every object twice, in two branches.
+        for (int32_t branch = 0; branch < 2; ++branch) {
+            if (tree.getChildCount() <= branch)
+                addNode(tree, "branch " + std::to_string(branch), branch);
+            std::unique_ptr<ToglContentInterface> again = std::make_unique<ToglContentIdent>(object);
+            tree.getSceneChild(branch + 1)->getNode()->contents()->addContentCheck(again);
+        }
+    }
+    ASSERT_EQ(written.maxind(), OBJECTS);
+    TDataStreamHeap nodeBytes(STREAM_FLAG_HEADER);
+    node.writeToStream(nodeBytes, nullptr);
+    openEntries(
+        {{"ONDGM_1", std::string(reinterpret_cast<const char*>(nodeBytes.stream()), nodeBytes.getSize())}},
+        RES_TYPE_OBJECTNODE);
+    openEntries({{"SCENE_DGM", bytesOf(tree)}}, RES_TYPE_SCENENODE);
+
+    ToglObjects objects;
+    {
+        ToglNode readNode(&objects);
+        ASSERT_TRUE(readNode.loadFromResource("ONDGM_1", nullptr));
+        ToglSceneNode readTree(&objects);
+        ASSERT_TRUE(readTree.loadFromResource("SCENE_DGM", nullptr));
+        // One object per entry, however many contents show it.
+        ASSERT_EQ(objects.maxind(), OBJECTS);
+        ASSERT_EQ(readNode.contents()->getContentCount(), OBJECTS);
+        for (int32_t i = 1; i <= OBJECTS; ++i) {
+            auto* ident = dynamic_cast<ToglContentIdent*>(readNode.contents()->getContent(i));
+            ASSERT_NE(ident, nullptr);
+            EXPECT_EQ(ident->getId(), node.contents()->getContent(i)->getId());
+            EXPECT_TRUE(ident->persistentId());
+            const ToglObject& original = *originals[i - 1];
+            EXPECT_EQ(ident->refobj()->usecount(), 3);
+            EXPECT_EQ(ident->refobj()->getBoundBox().max.x, original.getBoundBox().max.x);
+            EXPECT_EQ(ident->refobj()->getBoundBox().max.z, original.getBoundBox().max.z);
+            EXPECT_EQ(ident->refobj()->getBoundSphere().radius, original.getBoundSphere().radius);
+        }
+        EXPECT_TRUE(log.lines.empty());
+        readTree.validateBound();
+        EXPECT_FLOAT_EQ(readTree.getBoundBox()->max.x, OBJECTS);
+    }
+    // Everything released with the scene.
+    for (int32_t i = 1; i <= objects.maxind(); ++i)
+        EXPECT_EQ(objects.getObject(i)->usecount(), 0);
+    objects.deleteUnusedObjects();
+    EXPECT_EQ(objects.maxind(), 0);
+
+    // A tree whose object entry is gone loads without that content and says which.
+    ToglObjects other;
+    ToglObject* first = other.loadItemFromResource("ODGM_0");
+    ToglSceneNode broken(&other);
+    std::unique_ptr<ToglContentInterface> ident = std::make_unique<ToglContentIdent>(first);
+    broken.getNode()->contents()->addContentCheck(ident);
+    std::string bytes = bytesOf(broken);
+    // The item names its entry in UTF-16.
+    const std::string named("O\0D\0G\0M\0_\0"
+                            "0\0",
+                            12);
+    const size_t at = bytes.find(named);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 10] = 'X';
+    openEntries({{"SCENE_BROKEN", bytes}}, RES_TYPE_SCENENODE);
+    log.lines.clear();
+    ToglObjects fresh;
+    ToglSceneNode readBroken(&fresh);
+    readBroken.loadFromResource("SCENE_BROKEN", nullptr);
+    EXPECT_EQ(readBroken.getNode()->contents()->getContentCount(), 0);
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_NE(log.lines[0].second.find("ODGM_X"), std::string::npos);
 }
 
 } // namespace
