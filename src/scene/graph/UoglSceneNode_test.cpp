@@ -16,6 +16,7 @@
 #include "OglRegistriesTest.h"
 #include "RecordingOglCulling.h"
 #include "SceneTestContent.h"
+#include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
@@ -545,6 +546,82 @@ TEST_F(SceneNode, ResourceEntriesLoadAndFailuresAreLogged) {
         if (loaded)
             EXPECT_EQ(bytesOf(root), good);
     }
+}
+
+// Every placed kind in one tree, over objects read from resource entries (only objects
+// with an import record travel through XML).
+TEST_F(SceneNode, PlacedKindsRoundTripAsStreamAndXml) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int32_t i = 0; i < 3; ++i) {
+        std::unique_ptr<ToglObject> cube = test::makeCube(static_cast<float>(i));
+        TDataStreamHeap out(STREAM_FLAG_HEADER);
+        cube->writeToStream(out);
+        entries.emplace_back("KIND_" + std::to_string(i),
+                             std::string(reinterpret_cast<const char*>(out.stream()), out.getSize()));
+    }
+    openEntries(entries, RES_TYPE_OBJECT);
+
+    ToglObjects objects;
+    ToglSceneNode tree(&objects, "kinds", 4);
+    auto place = [&](ToglSceneNode& Anode, std::unique_ptr<ToglContentInterface> Acontent) {
+        Acontent->setId(newGuid());
+        Anode.getNode()->contents()->addContentCheck(Acontent);
+    };
+    place(tree, std::make_unique<ToglContentIdent>(objects.loadItemFromResource("KIND_0")));
+    ToglSceneNode* placed = addNode(tree, "placed", 8);
+    TMatrix matrix;
+    TMatrixHelper::ident(matrix);
+    matrix[12] = 100.5f;
+    matrix[14] = -3.25f;
+    place(*placed, std::make_unique<ToglContentSingle>(objects.loadItemFromResource("KIND_1"), matrix));
+    auto segment = std::make_unique<ToglContentSegmentIdent>(objects.loadItemFromResource("KIND_2"));
+    segment->setStations(120.5, 180);
+    place(*addNode(*placed, "segment", 9), std::move(segment));
+    addNode(tree, "last", 10)->getNode()->setFlags(5);
+
+    auto check = [&](ToglSceneNode& Aread, bool AidsPersistent) {
+        EXPECT_EQ(Aread.name(), "kinds");
+        ASSERT_EQ(Aread.getChildCount(), 2);
+        EXPECT_EQ(Aread.getSceneChild(2)->name(), "last");
+        EXPECT_EQ(Aread.getSceneChild(2)->getNode()->getFlags(), 5);
+        ToglSceneNode& readPlaced = *Aread.getSceneChild(1);
+        EXPECT_EQ(readPlaced.id(), placed->id());
+        EXPECT_EQ(readPlaced.persistentId(), AidsPersistent);
+        EXPECT_EQ(readPlaced.tag(), 8);
+        auto* single = dynamic_cast<ToglContentSingle*>(readPlaced.getNode()->contents()->getContent(1));
+        ASSERT_NE(single, nullptr);
+        EXPECT_EQ(*single->getMatrix(), matrix);
+        EXPECT_EQ(single->getId(), placed->getNode()->contents()->getContent(1)->getId());
+        ASSERT_EQ(readPlaced.getChildCount(), 1);
+        auto* readSegment = dynamic_cast<ToglContentSegmentIdent*>(
+            readPlaced.getSceneChild(1)->getNode()->contents()->getContent(1));
+        ASSERT_NE(readSegment, nullptr);
+        EXPECT_DOUBLE_EQ(readSegment->stationStart(), 120.5);
+        EXPECT_DOUBLE_EQ(readSegment->stationEnd(), 180);
+        EXPECT_EQ(Aread.getNode()->contents()->getContent(1)->className(), std::string("ToglContentIdent"));
+    };
+
+    ToglObjects streamObjects;
+    ToglSceneNode fromStream(&streamObjects);
+    ASSERT_EQ(readTree(fromStream, bytesOf(tree)), 0);
+    check(fromStream, true);
+    EXPECT_EQ(streamObjects.maxind(), 3);
+
+    TXMLFile document;
+    document.setRoot(std::make_unique<TXMLTag>("scene"));
+    tree.writeToXML(*document.getRoot());
+    const std::string file = dir.file("kinds.xml");
+    ASSERT_EQ(document.write(file, DECODING_UTF8, ENCODING_WESTERN), 0);
+    int exitCode = -1;
+    const std::string lint = test::runCommand("xmllint --noout " + file + " 2>&1", &exitCode);
+    EXPECT_EQ(exitCode, 0) << lint;
+    TXMLFile reread;
+    ASSERT_TRUE(reread.load(file, DECODING_UTF8, ENCODING_WESTERN));
+    ToglObjects xmlObjects;
+    ToglSceneNode fromXml(&xmlObjects);
+    fromXml.loadFromXML(*reread.getRoot());
+    check(fromXml, false);
+    EXPECT_EQ(xmlObjects.maxind(), 3);
 }
 
 // The console's terrain export and the previews that open it: 100 objects in entries of
