@@ -30,6 +30,13 @@ std::map<std::string, TContentClass, std::less<>>& contentClasses() {
 
 } // namespace
 
+double getFusedOutlineArea(const std::function<void(TDBOutlines& outlines)>& Aadd) {
+    TDBOutlines outlines;
+    Aadd(outlines);
+    outlines.fusionize();
+    return outlines.getArea();
+}
+
 uint8_t getSceneStreamVersion(const TDataStreamInterface& Astream) {
     return static_cast<uint8_t>(Astream.version() & 0xFF);
 }
@@ -69,13 +76,9 @@ bool ToglContentInterface::getBIMProperty(int32_t Aproperty, double& value) {
     case BIM_PROPERTY_COUNT:
         value = getCount(0, true);
         return true;
-    case BIM_PROPERTY_AREAFUSION: {
-        TDBOutlines outlines;
-        addToOutlines(outlines);
-        outlines.fusionize();
-        value = outlines.getArea();
+    case BIM_PROPERTY_AREAFUSION:
+        value = getFusedOutlineArea([this](TDBOutlines& outlines) { addToOutlines(outlines); });
         return true;
-    }
     case BIM_PROPERTY_GEOMETRYCHECKRESULTS:
         value = getGeometryCheckResults();
         return true;

@@ -25,7 +25,7 @@ class TDBOutlines;
 class TDBSortInt;
 class TProjectorInterface;
 class TXMLTag;
-class ToglColor;
+struct ToglColor;
 class ToglMaterial;
 class ToglObject;
 class ToglObjects;
@@ -140,6 +140,9 @@ protected:
     TGUID m_scope = GUID_NULL;
     int32_t m_tag = 0;
 };
+
+// The plan area covered by the outlines Aadd puts into a fresh list, overlaps counted once.
+double getFusedOutlineArea(const std::function<void(TDBOutlines& outlines)>& Aadd);
 
 // The version of a scene stream is the first byte of its header ('S' to 'f'); versions
 // compare by that byte.

@@ -10,7 +10,12 @@
 #include "geometry/UBlockHeader.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutlines.h"
+#include "scene/graph/UoglContentRefObjInterface.h"
+#include "scene/graph/UoglMetadata.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglPlacedContents.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
+#include "scene/objects/UoglObject.h"
 #include "scene/objects/types/UoglEngineFrustum.h"
 
 namespace vx {
@@ -24,30 +29,24 @@ constexpr int32_t MIN_CONTENT_RECORD = 5;
 // Stations closer than this are one.
 constexpr double STATION_EPS = 1e-8;
 
-bool isKind(const ToglContentInterface* Acontent, std::string_view Aname) {
-    const TObjectClass kind = findContentClass(Aname);
-    return kind && Acontent->isClass(kind);
-}
-
 // Contents that show their object where its coordinates say.
 bool isIdentKind(const ToglContentInterface* Acontent) {
-    return isKind(Acontent, "ToglContentIdent") || isKind(Acontent, "ToglContentSegmentIdent");
+    return Acontent->isClass(ToglContentIdent::classInfo()) ||
+           Acontent->isClass(ToglContentSegmentIdent::classInfo());
 }
 
-bool isSingleKind(const ToglContentInterface* Acontent) {
-    return isKind(Acontent, "ToglContentSingle");
-}
-
-// A single content of Aident's object placed by Amatrix, or null when that kind is unknown.
+// A single content of Aident's object placed by Amatrix.
 std::unique_ptr<ToglContentInterface> placeIdent(ToglObjects* Aobjects, ToglContentInterface* Aident,
                                                  bool AcopyId, int32_t Amode, const TMatrix& Amatrix) {
-    std::unique_ptr<ToglContentInterface> single = ToglContents::createContent("ToglContentSingle");
-    if (single && single->getMatrix()) {
-        single->assign(Aobjects, Aident, AcopyId, Amode);
-        *single->getMatrix() = Amatrix;
-        return single;
-    }
-    return nullptr;
+    auto single = std::make_unique<ToglContentSingle>();
+    single->assign(Aobjects, Aident, AcopyId, Amode);
+    single->setMatrix(Amatrix);
+    return single;
+}
+
+bool isGeneratedBy(const ToglObject* Aobject, const std::string& Asource) {
+    auto* generated = Aobject ? dynamic_cast<const ToglMetadataGenerate*>(Aobject->metadata()) : nullptr;
+    return generated && generated->source() == Asource;
 }
 
 // Element names of the XML that stand for a content kind of their own.
@@ -92,14 +91,42 @@ bool ToglContents::canWriteContent(const ToglContentInterface* Acontent) {
 std::unique_ptr<ToglContentInterface> ToglContents::clone(ToglObjects* Aobjects,
                                                           ToglContentInterface* Acontent, bool AcopyId,
                                                           int32_t Amode, const TMatrix* Amatrix) {
-    if (Amatrix && isIdentKind(Acontent)) {
-        if (auto single = placeIdent(Aobjects, Acontent, AcopyId, Amode, *Amatrix))
-            return single;
-    }
+    if (Amatrix && isIdentKind(Acontent))
+        return placeIdent(Aobjects, Acontent, AcopyId, Amode, *Amatrix);
     std::unique_ptr<ToglContentInterface> copy = Acontent->clone(Aobjects, Amode, AcopyId);
-    if (copy && Amatrix && isSingleKind(copy.get()) && copy->getMatrix())
-        *copy->getMatrix() = TMatrixHelper::multiply(*Amatrix, *copy->getMatrix());
+    if (auto* single = dynamic_cast<ToglContentSingle*>(copy.get()); single && Amatrix)
+        single->setMatrix(TMatrixHelper::multiply(*Amatrix, *single->getMatrix()));
     return copy;
+}
+
+ToglObject* ToglContents::getContentObject(ToglContentInterface* Acontent) {
+    if (auto* shared = dynamic_cast<ToglContentRefObjInterface*>(Acontent))
+        return shared->refobj();
+    if (auto* own = dynamic_cast<ToglContentObject*>(Acontent))
+        return own->getObject();
+    return nullptr;
+}
+
+std::unique_ptr<ToglContentInterface>
+ToglContents::tryCreateObjectSingle(ToglObjects* Aobjects, ToglContentInterface* Acontent,
+                                    std::unique_ptr<ToglObject>& Aobject, bool AcopyId, int32_t Amode) {
+    if (Acontent->isClass(ToglContentSegmentIdent::classInfo())) {
+        auto segment = std::make_unique<ToglContentSegmentIdent>();
+        segment->assign(Aobjects, Acontent, AcopyId, Amode);
+        // A segment shows shared objects only, so the object joins the registry.
+        segment->setRefObj(Aobjects->add(std::move(Aobject)));
+        return segment;
+    }
+    std::unique_ptr<ToglContentObject> own;
+    if (Acontent->isClass(ToglContentIdent::classInfo()))
+        own = std::make_unique<ToglContentObject>();
+    else if (Acontent->isClass(ToglContentSingle::classInfo()))
+        own = std::make_unique<ToglContentObjectSingle>();
+    else
+        return nullptr;
+    own->assign(Aobjects, Acontent, AcopyId, Amode);
+    own->setObject(std::move(Aobject));
+    return own;
 }
 
 std::unique_ptr<ToglContentInterface> ToglContents::loadContentFromStream(ToglObjects* Aobjects,
@@ -128,12 +155,10 @@ void ToglContents::filter(TObject* Acontent, const TIntervals2dInterface& Arange
             filter(list->getObject(i), Aranges, Anot, contents);
         return;
     }
-    auto* content = dynamic_cast<ToglContentInterface*>(Acontent);
-    TFloat2d r{};
-    // A station segment is a content that knows where it starts and ends.
-    if (!content || !content->getBIMProperty(BIM_PROPERTY_STARTSTATION, r.x) ||
-        !content->getBIMProperty(BIM_PROPERTY_ENDSTATION, r.y))
+    auto* content = dynamic_cast<ToglContentRefObjSegmentInterface*>(Acontent);
+    if (!content)
         return;
+    const TFloat2d r = makeFloat2d(content->stationStart(), content->stationEnd());
     bool covered = false;
     if (Aranges.hasData()) {
         double sum = 0;
@@ -215,6 +240,46 @@ void ToglContents::getContents(int32_t Atag, TDBObjectBase& contents) const {
     for (int32_t i = 1; i <= maxind(); ++i)
         if (getContent(i)->tag() == Atag)
             contents.add(getContent(i));
+}
+
+ToglContentInterface* ToglContents::addStaticIdent(ToglObject* Arefobj) {
+    auto content = std::make_unique<ToglContentIdent>(Arefobj);
+    ToglContentInterface* added = content.get();
+    addContent(std::move(content));
+    return added;
+}
+
+ToglContentInterface* ToglContents::addStaticObject(std::unique_ptr<ToglObject> Aobject) {
+    auto content = std::make_unique<ToglContentObject>(std::move(Aobject));
+    ToglContentInterface* added = content.get();
+    addContent(std::move(content));
+    return added;
+}
+
+ToglContentInterface* ToglContents::addStaticObjectSingle(std::unique_ptr<ToglObject> Aobject,
+                                                          const TMatrix& Amatrix) {
+    auto content = std::make_unique<ToglContentObjectSingle>(std::move(Aobject), Amatrix);
+    ToglContentInterface* added = content.get();
+    addContent(std::move(content));
+    return added;
+}
+
+ToglContentInterface* ToglContents::addStaticSingle(ToglObject* Arefobj, const TMatrix& Amatrix) {
+    auto content = std::make_unique<ToglContentSingle>(Arefobj, Amatrix);
+    ToglContentInterface* added = content.get();
+    addContent(std::move(content));
+    return added;
+}
+
+ToglContentInterface* ToglContents::defineAndAddIdentContent(ToglObject* Aobject, const TGUID& Ascope,
+                                                             int32_t Atag, int32_t Alayer) {
+    return defineAndAddContent(std::make_unique<ToglContentIdent>(Aobject), Ascope, Atag, Alayer);
+}
+
+ToglContentInterface* ToglContents::defineAndAddSingleContent(ToglObject* Arefobj, const TMatrix& Amatrix,
+                                                              const TGUID& Ascope, int32_t Atag,
+                                                              int32_t Alayer) {
+    return defineAndAddContent(std::make_unique<ToglContentSingle>(Arefobj, Amatrix), Ascope, Atag, Alayer);
 }
 
 ToglContentInterface* ToglContents::defineAndAddContent(std::unique_ptr<ToglContentInterface> Acontent,
@@ -299,6 +364,20 @@ bool ToglContents::containsContent(ToglContentInterface* Acontent) const {
         if (getContent(i)->contains(Acontent))
             return true;
     return false;
+}
+
+ToglObject* ToglContents::searchGeneratedObject(const std::string& Asource) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (isGeneratedBy(getContentObject(i), Asource))
+            return getContentObject(i);
+    return nullptr;
+}
+
+ToglObject* ToglContents::searchGeneratedObject(const TGUID& Ascope, const std::string& Asource) const {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (getContent(i)->scope() == Ascope && isGeneratedBy(getContentObject(i), Asource))
+            return getContentObject(i);
+    return nullptr;
 }
 
 bool ToglContents::validateBound() {
@@ -433,6 +512,33 @@ void ToglContents::getContentsRefObjsTo(TDBSortObjectBase& contents,
             contents.add(getContent(i));
 }
 
+void ToglContents::getRefObjsMaterialsTo(const ToglObjects& Aobjects, TDBSortInt& mids) {
+    TDBSortInt oids;
+    getRefObjsTo(oids);
+    Aobjects.getMaterials(mids, oids);
+}
+
+int32_t ToglContents::getRefObjCount(ToglObject* Arefobj, bool AcountMultisAs1) {
+    int32_t count = 0;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (auto* shared = dynamic_cast<ToglContentRefObjInterface*>(getContent(i)))
+            shared->getRefObjCount(Arefobj, AcountMultisAs1, count);
+    return count;
+}
+
+void ToglContents::setRefObjsSource(ToglObjects* AfromObjects, ToglObjects* AtoObjects) {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (auto* shared = dynamic_cast<ToglContentRefObjInterface*>(getContent(i)))
+            shared->setRefObjSource(AfromObjects, AtoObjects);
+}
+
+void ToglContents::optimize() {
+    for (int32_t i = 1; i <= maxind(); ++i)
+        if (auto* shared = dynamic_cast<ToglContentRefObjInterface*>(getContent(i));
+            shared && shared->refobj())
+            shared->refobj()->optimize();
+}
+
 void ToglContents::getBIMIdsTo(TDBSortGuid& bimIds) {
     for (int32_t i = 1; i <= maxind(); ++i) {
         const TGUID id = getContent(i)->getBIMId(false);
@@ -461,11 +567,10 @@ void ToglContents::multiply(const TMatrix& Amatrix) {
     for (int32_t i = 1; i <= maxind(); ++i) {
         ToglContentInterface* content = getContent(i);
         if (isIdentKind(content)) {
-            if (auto single = placeIdent(nullptr, content, true, 0, Amatrix))
-                setContent(i, std::move(single), true);
-        } else if (isSingleKind(content) && content->getMatrix()) {
-            *content->getMatrix() = TMatrixHelper::multiply(Amatrix, *content->getMatrix());
-            content->calcBound();
+            setContent(i, placeIdent(nullptr, content, true, 0, Amatrix), true);
+        } else if (auto* single = dynamic_cast<ToglContentSingle*>(content)) {
+            single->setMatrix(TMatrixHelper::multiply(Amatrix, *single->getMatrix()));
+            single->calcBound();
         }
     }
     setInvalidBound();
@@ -555,13 +660,10 @@ bool ToglContents::getBIMProperty(int32_t Aproperty, double& value, bool) {
                 value += part;
         }
         return true;
-    case BIM_PROPERTY_AREAFUSION: {
-        TDBOutlines outlines;
-        addToOutlines(outlines, TDBOutline2d::classInfo());
-        outlines.fusionize();
-        value = outlines.getArea();
+    case BIM_PROPERTY_AREAFUSION:
+        value = getFusedOutlineArea(
+            [this](TDBOutlines& outlines) { addToOutlines(outlines, TDBOutline2d::classInfo()); });
         return true;
-    }
     case BIM_PROPERTY_GEOMETRYCHECKRESULTS:
         value = getGeometryCheckResults();
         return true;

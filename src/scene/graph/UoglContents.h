@@ -40,6 +40,16 @@ public:
     loadContentFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream, TVireoContainer* Acontainer);
     static void saveContentToStream(ToglContentInterface* Acontent, ToglObjects* Aobjects,
                                     TDataStreamInterface& Astream, TVireoContainer* Acontainer);
+    // The object a content shows: the shared one it refers to or the one it owns; null for
+    // other kinds.
+    static ToglObject* getContentObject(ToglContentInterface* Acontent);
+    // The form of an object-referencing content that shows Aobject instead: an own-object
+    // content for an ident or single, a segment ident (Aobject going to Aobjects) for a
+    // segment ident; null, leaving Aobject with the caller, for other kinds.
+    static std::unique_ptr<ToglContentInterface> tryCreateObjectSingle(ToglObjects* Aobjects,
+                                                                       ToglContentInterface* Acontent,
+                                                                       std::unique_ptr<ToglObject>& Aobject,
+                                                                       bool AcopyId, int32_t Amode);
     // Appends to `contents` the station segments in Acontent (a content, a group or any
     // object list) that the intervals cover completely, or, with Anot, those they do not.
     static void filter(TObject* Acontent, const TIntervals2dInterface& Aranges, bool Anot,
@@ -66,9 +76,20 @@ public:
     bool hasAPTranslateContent() const { return m_hasAPTranslateContent; }
     bool invalidBound() const { return m_invalidBound; }
     void getContents(int32_t Atag, TDBObjectBase& contents) const;
+    ToglObject* getContentObject(int32_t Aind) const { return getContentObject(getContent(Aind)); }
+
+    // New contents of shared objects (Arefobj) or of objects the content takes over.
+    ToglContentInterface* addStaticIdent(ToglObject* Arefobj);
+    ToglContentInterface* addStaticObject(std::unique_ptr<ToglObject> Aobject);
+    ToglContentInterface* addStaticObjectSingle(std::unique_ptr<ToglObject> Aobject, const TMatrix& Amatrix);
+    ToglContentInterface* addStaticSingle(ToglObject* Arefobj, const TMatrix& Amatrix);
 
     ToglContentInterface* defineAndAddContent(std::unique_ptr<ToglContentInterface> Acontent,
                                               const TGUID& Ascope, int32_t Atag, int32_t Alayer);
+    ToglContentInterface* defineAndAddIdentContent(ToglObject* Aobject, const TGUID& Ascope, int32_t Atag,
+                                                   int32_t Alayer);
+    ToglContentInterface* defineAndAddSingleContent(ToglObject* Arefobj, const TMatrix& Amatrix,
+                                                    const TGUID& Ascope, int32_t Atag, int32_t Alayer);
 
     void addContents(ToglObjects* Aobjects, const ToglContents& Acontents, bool AcopyId, int32_t Amode);
     void addContents(const TMatrix* Amatrix, ToglObjects* Aobjects, const ToglContents& Acontents,
@@ -85,6 +106,9 @@ public:
     ToglContentInterface* getRefObjContent(ToglObject* Arefobj) const;
     ToglContentInterface* getBIMContent(const std::string& Aattribute, const std::string& Avalue) const;
     bool containsContent(ToglContentInterface* Acontent) const;
+    // The first generated object (by its metadata's source name) among the contents' objects.
+    ToglObject* searchGeneratedObject(const std::string& Asource) const;
+    ToglObject* searchGeneratedObject(const TGUID& Ascope, const std::string& Asource) const;
 
     void setInvalidBound() { m_invalidBound = true; }
     // Recomputes stale bounds; true when it did.
@@ -113,6 +137,13 @@ public:
     virtual void getContentsRefObjsTo(TDBSortObjectBase& contents);
     virtual void getContentsRefObjsTo(TDBSortObjectBase& contents,
                                       const ToglContentInterfaceValidatorFunc& Avalidator);
+    void getRefObjsMaterialsTo(const ToglObjects& Aobjects, TDBSortInt& mids);
+    // How often the contents show Arefobj (instances counted).
+    int32_t getRefObjCount(ToglObject* Arefobj, bool AcountMultisAs1);
+    // Every shared object the contents show is taken from AtoObjects instead.
+    void setRefObjsSource(ToglObjects* AfromObjects, ToglObjects* AtoObjects);
+    // The shown shared objects optimise their meshes.
+    void optimize();
     void getBIMIdsTo(TDBSortGuid& bimIds);
     void addToBIMObjects(std::vector<std::unique_ptr<TBIMObject>>& bimObjects);
     // True when a content moved (the bounds are then stale).

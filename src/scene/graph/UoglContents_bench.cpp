@@ -2,10 +2,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/UDataStream.h"
+#include "core/UoglColor.h"
+#include "scene/graph/UoglMetadata.h"
 #include "scene/graph/UoglNode.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglPlacedContents.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
+#include "scene/objects/UoglMaterials.h"
+#include "scene/objects/UoglObject.h"
 #include "scene/objects/types/UoglEngineFrustum.h"
 
 namespace vx {
@@ -120,6 +127,81 @@ void BM_ValidateBounds(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * CONTENTS);
 }
 BENCHMARK(BM_ValidateBounds)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t SHARED_OBJECTS = 1000;
+
+// 1,000 shared objects found again by their import records, and a node placing them
+// 100,000 times on the same grid.
+struct TSharedScene {
+    TSharedScene() {
+        createOglRegistries();
+        objects = std::make_unique<ToglObjects>();
+        ToglColor color;
+        color.initi(0x808080, 1.0f, false);
+        ToglMaterial* material = oglMaterials->addC(color, 0, 0, 1);
+        for (int32_t i = 0; i < SHARED_OBJECTS; ++i) {
+            auto object = std::make_unique<ToglObject>(8);
+            const int32_t item = object->addTypedAndUse(OGL_FACE_TRIANGLES, material);
+            object->vertices().add(0, 0, 0, 0, 0);
+            object->vertices().add(1, 0, 0, 0, 0);
+            object->vertices().add(0, 1, 1, 0, 0);
+            object->getItemIndices(item).addTriangle(true, 1, 2, 3);
+            object->setMetadata(
+                std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, "OBJ_" + std::to_string(i)));
+            object->calcBounding();
+            shared.push_back(objects->add(std::move(object)));
+        }
+        node = std::make_unique<ToglNode>(objects.get());
+        for (int32_t i = 0; i < CONTENTS; ++i) {
+            TMatrix matrix;
+            TMatrixHelper::translate((i % 316) * 3.0, (i / 316) * 3.0, 0, matrix);
+            node->addStaticSingle(shared[static_cast<size_t>(i % SHARED_OBJECTS)], matrix);
+        }
+    }
+    ~TSharedScene() {
+        node.reset();
+        objects.reset();
+        freeOglRegistries();
+    }
+
+    std::unique_ptr<ToglObjects> objects;
+    std::vector<ToglObject*> shared;
+    std::unique_ptr<ToglNode> node;
+};
+
+// One culling pass over 100,000 single contents of 1,000 shared objects.
+void BM_CullSingles(benchmark::State& state) {
+    TSharedScene scene;
+    TCountingCulling culling;
+    culling.m_frustum.setAspect(1000, 1000);
+    culling.m_frustum.setZ(1, 5000);
+    culling.m_frustum.set3d(60, makeFloat3d(474, -200, 50), makeFloat3d(474, 474, 0));
+    for (auto _ : state) {
+        culling.m_count = 0;
+        scene.node->cull(culling);
+        benchmark::DoNotOptimize(culling.m_count);
+    }
+    state.counters["handed over"] = static_cast<double>(culling.m_count);
+    state.SetItemsProcessed(state.iterations() * CONTENTS);
+}
+BENCHMARK(BM_CullSingles)->Unit(benchmark::kMillisecond);
+
+// Reading node data of 100,000 singles whose objects are found in the registry by their
+// import records.
+void BM_LoadSingles(benchmark::State& state) {
+    TSharedScene scene;
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    scene.node->writeToStream(out, nullptr);
+    for (auto _ : state) {
+        TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
+        ToglNode back(scene.objects.get());
+        back.loadFromStream(in, nullptr);
+        benchmark::DoNotOptimize(back.contents()->getContentCount());
+    }
+    state.counters["bytes"] = static_cast<double>(out.getSize());
+    state.SetItemsProcessed(state.iterations() * CONTENTS);
+}
+BENCHMARK(BM_LoadSingles)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vx

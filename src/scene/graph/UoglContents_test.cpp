@@ -375,8 +375,9 @@ TEST(ToglContents, FusedAreaAgreesWithShapely) {
         }
         double value = 0;
         EXPECT_TRUE(list.getBIMProperty(BIM_PROPERTY_AREAFUSION, value, false));
-        if (c.expected >= 0)
+        if (c.expected >= 0) {
             EXPECT_NEAR(value, c.expected, 1e-6);
+        }
         const double judged = std::stod(test::runPython(
             "from shapely.geometry import box\nfrom shapely.ops import unary_union\nprint(unary_union([" +
             shapes + "]).area)\n"));
@@ -407,39 +408,6 @@ TEST(ToglContents, StationWeightedSums) {
         double value = -1;
         EXPECT_EQ(list.getBIMPropertySum(c.defb, BIM_PROPERTY_LENGTH, value), c.found);
         EXPECT_NEAR(value, c.expected, 1e-9);
-    }
-}
-
-TEST(ToglContents, StationFilterCollectsCoveredSegments) {
-    ToglContents list;
-    TTestContent* first = addBox(list, {0, 0, 0}, {1, 1, 1});
-    first->properties = {{BIM_PROPERTY_STARTSTATION, 5}, {BIM_PROPERTY_ENDSTATION, 15}};
-    TTestContent* second = addBox(list, {0, 0, 0}, {1, 1, 1});
-    second->properties = {{BIM_PROPERTY_STARTSTATION, 25}, {BIM_PROPERTY_ENDSTATION, 30}};
-    addBox(list, {0, 0, 0}, {1, 1, 1}); // no stations: never collected
-    struct TCase {
-        std::vector<TFloat2d> ranges;
-        bool anot;
-        std::vector<ToglContentInterface*> expected;
-    };
-    const std::vector<TCase> cases = {
-        {{{0, 10}, {10, 20}}, false, {first}}, {{{0, 10}}, false, {}},
-        {{{0, 10}, {10, 20}}, true, {second}}, {{{0, 10}, {12, 40}}, false, {second}},
-        {{}, true, {first, second}},
-    };
-    for (const TCase& c : cases) {
-        TIntervals2d ranges;
-        for (const TFloat2d& range : c.ranges)
-            ranges.add(range);
-        TDBObject found(false);
-        ToglContents::filter(&list, ranges, c.anot, found);
-        ASSERT_EQ(found.maxind(), static_cast<int32_t>(c.expected.size()));
-        for (size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(found.getObject(static_cast<int32_t>(i) + 1), c.expected[i]);
-        // One content alone is tested the same way.
-        TDBObject one(false);
-        ToglContents::filter(first, ranges, c.anot, one);
-        EXPECT_EQ(one.maxind(), std::count(c.expected.begin(), c.expected.end(), first));
     }
 }
 

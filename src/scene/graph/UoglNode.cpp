@@ -4,9 +4,14 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
+#include "geometry/UBlockHeader.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglPlacedContents.h"
+#include "scene/objects/UoglInstanzStatic.h"
+#include "scene/objects/UoglObject.h"
 
 namespace vx {
 
@@ -16,6 +21,13 @@ namespace {
 
 // Growth step of a node's content list.
 constexpr int32_t NODE_CONTENTS_AUTOINC = 64;
+
+// Item kinds of old node records, and the least an item takes: its kind and the shortest
+// object item.
+constexpr int32_t OLD_ITEM_IDENT = 0;
+constexpr int32_t OLD_ITEM_SINGLE = 1;
+constexpr int32_t OLD_ITEM_MULTI = 2;
+constexpr int32_t MIN_OLD_ITEM = 5;
 
 } // namespace
 
@@ -54,8 +66,33 @@ void ToglNode::setHide(bool Atoggle) {
         m_flags &= ~FLAG_HIDE;
 }
 
+ToglContentInterface* ToglNode::addStaticIdent(ToglObject* Aobject) {
+    std::unique_ptr<ToglContentInterface> content = std::make_unique<ToglContentIdent>(Aobject);
+    return m_contents->addContentCheck(content);
+}
+
+ToglContentInterface* ToglNode::addObjectStaticIdent(std::unique_ptr<ToglObject> Aobject) {
+    ToglObject* object = m_objects->add(std::move(Aobject));
+    ToglContentInterface* content = addStaticIdent(object);
+    if (!content)
+        m_objects->deleteObject(object);
+    return content;
+}
+
+ToglContentInterface* ToglNode::addStaticSingle(ToglObject* Aobject, const TMatrix& Amatrix) {
+    std::unique_ptr<ToglContentInterface> content = std::make_unique<ToglContentSingle>(Aobject, Amatrix);
+    return m_contents->addContentCheck(content);
+}
+
+ToglContentInterface* ToglNode::addObjectStaticSingle(std::unique_ptr<ToglObject> Aobject,
+                                                      const TMatrix& Amatrix) {
+    return addStaticSingle(m_objects->add(std::move(Aobject)), Amatrix);
+}
+
 void ToglNode::copyFrom(const ToglNode& Anode, bool AcopyId, int32_t Amode, const TMatrix* Amatrix) {
     m_contents->copyFrom(m_objects, *Anode.m_contents, AcopyId, Amode, Amatrix);
+    if (m_objects && Anode.m_objects != m_objects)
+        m_contents->setRefObjsSource(Anode.m_objects, m_objects);
 }
 
 void ToglNode::loadFromStream(TDataStreamInterface& Astream, TVireoContainer* Acontainer) {
@@ -76,9 +113,42 @@ void ToglNode::loadFromStream(TDataStreamInterface& Astream, TVireoContainer* Ac
 }
 
 void ToglNode::loadOldRecord(TDataStreamInterface& Astream, TVireoContainer*) {
-    // Old records hold their contents as object items of the registry, which this node
-    // cannot read: the record is refused as a whole.
-    Astream.setError(STREAM_ERROR_HEADER);
+    const int32_t count = loadCheckedBlockHeader(*m_contents, Astream, MIN_OLD_ITEM);
+    uint16_t flags = 0;
+    int32_t reserved = 0;
+    Astream.readWord(flags);
+    Astream.readInt(reserved);
+    if (Astream.error() != 0)
+        return;
+    m_flags = flags;
+    for (int32_t i = 1; i <= count && Astream.error() == 0; ++i) {
+        int32_t kind = 0;
+        Astream.readInt(kind);
+        // An item whose object cannot be found still has its payload read, to stay in step.
+        ToglObject* object = nullptr;
+        if (Astream.error() == 0)
+            m_objects->loadItemFromStream(object, Astream);
+        if (Astream.error() != 0)
+            break;
+        std::unique_ptr<ToglContentInterface> content;
+        if (kind == OLD_ITEM_IDENT) {
+            content = std::make_unique<ToglContentIdent>(object);
+        } else if (kind == OLD_ITEM_SINGLE) {
+            TMatrix matrix;
+            TMatrixHelper::loadFromStream(Astream, matrix);
+            content = std::make_unique<ToglContentSingle>(object, matrix);
+        } else if (kind == OLD_ITEM_MULTI) {
+            // Instance lists have no content kind here yet; the list is read past so that
+            // the items after it stay in step.
+            ToglInstanzStatic instances;
+            instances.loadFromStream(Astream);
+        }
+        if (!content || Astream.error() != 0)
+            continue;
+        if ((flags & FLAG_APTRANSLATE) != 0)
+            content->setAPtranslate(true);
+        m_contents->addContentCheck(content);
+    }
 }
 
 void ToglNode::writeToStream(TDataStreamInterface& Astream, TVireoContainer* Acontainer) {

@@ -52,7 +52,15 @@ public:
         m_contents->cullLayered(Aculling, AcheckVisible);
     }
 
-    // Appends copies of Anode's contents, placed by Amatrix when given.
+    // New contents of a shared object, or of one the node's registry takes over first; null
+    // when refused for lack of data (an ident's object then leaves the registry again).
+    ToglContentInterface* addStaticIdent(ToglObject* Aobject);
+    ToglContentInterface* addObjectStaticIdent(std::unique_ptr<ToglObject> Aobject);
+    ToglContentInterface* addStaticSingle(ToglObject* Aobject, const TMatrix& Amatrix);
+    ToglContentInterface* addObjectStaticSingle(std::unique_ptr<ToglObject> Aobject, const TMatrix& Amatrix);
+
+    // Appends copies of Anode's contents, placed by Amatrix when given; from another
+    // registry, every content then shows the equal object of this node's registry.
     void copyFrom(const ToglNode& Anode, bool AcopyId, int32_t Amode, const TMatrix* Amatrix);
 
     void loadFromStream(TDataStreamInterface& Astream, TVireoContainer* Acontainer);
