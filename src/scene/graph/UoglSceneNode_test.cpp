@@ -166,8 +166,6 @@ private:
 TEST_F(SceneNode, ScriptWrittenRecordsOfEveryFormBuildTheDescribedTree) {
     const std::string folder = fixtures();
     for (const std::string& name : lines(test::readFile(folder + "/cases.txt"))) {
-        if (name == "v_T" || name == "v_S")
-            continue; // old node records are refused as a whole
         SCOPED_TRACE(name);
         ToglObjects objects;
         ToglSceneNode root(&objects);
@@ -622,6 +620,51 @@ TEST_F(SceneNode, PlacedKindsRoundTripAsStreamAndXml) {
     fromXml.loadFromXML(*reread.getRoot());
     check(fromXml, false);
     EXPECT_EQ(xmlObjects.maxind(), 3);
+}
+
+TEST_F(SceneNode, ObjectsMaterialsAndCopiesOverTheSubtree) {
+    ToglObjects objects;
+    ToglObject* first = objects.add(test::makeCube(0));
+    ToglObject* second = objects.add(test::makeCube(5));
+    ToglSceneNode root(&objects);
+    auto show = [](ToglSceneNode& Anode, ToglObject* Aobject) {
+        std::unique_ptr<ToglContentInterface> ident = std::make_unique<ToglContentIdent>(Aobject);
+        Anode.getNode()->contents()->addContentCheck(ident);
+    };
+    show(root, first);
+    ToglSceneNode* hidden = addNode(root, "hidden");
+    show(*hidden, second);
+    show(*addNode(*hidden, "again"), first);
+    hidden->setVisible(false, false);
+
+    EXPECT_EQ(root.getPrototypCountInfo(false), 2);
+    EXPECT_EQ(root.getPrototypCountInfo(true), 1);
+    TDBSortInt mids;
+    root.getMaterialsTo(mids, false);
+    TDBSortInt expected;
+    first->getMaterialsTo(expected);
+    second->getMaterialsTo(expected);
+    ASSERT_GT(expected.maxind(), 0);
+    EXPECT_EQ(mids.maxind(), expected.maxind());
+
+    // Contents of every node, in pre-order and whatever their visibility, placed by the matrix.
+    ToglContents copies;
+    TMatrix shift;
+    TMatrixHelper::ident(shift);
+    shift[12] = 10;
+    root.copyChildsTo(copies, false, &shift);
+    ASSERT_EQ(copies.getContentCount(), 3);
+    EXPECT_EQ(first->usecount(), 4);
+    EXPECT_EQ(second->usecount(), 2);
+    copies.reset();
+    EXPECT_EQ(first->usecount(), 2);
+
+    // Moving the whole tree moves every node's bounds.
+    root.validateBound();
+    const double before = root.getBoundBox()->max.x;
+    root.multiply(shift, true);
+    root.validateBound();
+    EXPECT_DOUBLE_EQ(root.getBoundBox()->max.x, before + 10);
 }
 
 // The console's terrain export and the previews that open it: 100 objects in entries of
