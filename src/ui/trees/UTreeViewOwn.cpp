@@ -113,7 +113,7 @@ void TTreeViewOwn::updateMetrics() {
 }
 
 int32_t TTreeViewOwn::clientWidth() const {
-    return width() - (m_scrollbarv->isVisible() ? m_scrollbarv->width() : 0);
+    return width() - (m_scrollbarv->isHidden() ? 0 : m_scrollbarv->width());
 }
 
 int32_t TTreeViewOwn::origin() const {
@@ -210,7 +210,7 @@ void TTreeViewOwn::Paint() {
         m_scrollbarv->setMinMax(0, std::max(content, 0), true);
         m_scrollbarv->setGeometry(width() - m_scrollbarv->width(), 0, m_scrollbarv->width(), height());
     }
-    if (needed != m_scrollbarv->isVisible()) {
+    if (needed == m_scrollbarv->isHidden()) {
         m_scrollbarv->setVisible(needed);
         update();
     }
