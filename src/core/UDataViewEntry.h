@@ -115,4 +115,12 @@ private:
     uint32_t m_fontstyles = 0;
 };
 
+// What a parameter set that can show itself in the data tree implements: it appends its
+// rows below Aroot.
+class TDataViewEntryGeneratorInterface {
+public:
+    virtual ~TDataViewEntryGeneratorInterface() = default;
+    virtual void generateDataViewEntry(TDataViewEntry& Aroot) const = 0;
+};
+
 } // namespace vx
