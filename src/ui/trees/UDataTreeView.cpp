@@ -25,30 +25,10 @@ namespace {
 constexpr int32_t minValueWidth = 80;
 constexpr int32_t spaceGap = 4;
 
-TColor colouredText(int32_t Acolor) {
-    switch (Acolor) {
-    case -2:
-        return schemeTextRed;
-    case -3:
-        return schemeTextGreen;
-    case -4:
-        return schemeTextBlue;
-    case -5:
-        return schemeTextCyan;
-    default:
-        return schemeTextYellow;
-    }
-}
-
 } // namespace
 
 TColor getTextColor(const TDataViewEntry& Aentry, bool Adark, TColor Adefault) {
-    const int32_t color = Aentry.textcolor();
-    if (color < -6 || color > -1)
-        return color;
-    if (!Adark)
-        return clBlack;
-    return color == -1 ? Adefault : colouredText(color);
+    return getSchemeTextColor(Aentry.textcolor(), Adark, Adefault);
 }
 
 TColor getTextColor(const TDataViewEntry& Aentry, bool Adark) {
@@ -101,14 +81,11 @@ void TDataTreeView::reset() {
 }
 
 void TDataTreeView::updateMetrics() {
-    const int32_t h = QFontMetrics(font()).height();
-    m_lineheight = h + 4;
-    m_expandHeight = (h + 4) / 2;
-    if (m_expandHeight % 2 == 0)
-        ++m_expandHeight;
-    m_ident = h;
-    m_scrollbarv->setSmallChange(m_lineheight);
-    m_scrollbarv->setLargeChange(10.0 * m_lineheight);
+    const TRowMetrics metrics = getRowMetrics(font());
+    m_lineheight = metrics.lineheight;
+    m_expandHeight = metrics.expandHeight;
+    m_ident = metrics.ident;
+    m_scrollbarv->setRowSteps(m_lineheight);
 }
 
 int32_t TDataTreeView::clientWidth() const {
@@ -153,15 +130,8 @@ void TDataTreeView::Paint() {
     paintBackground(1);
     drawEntry(y, m_root.get(), -1);
     const int32_t content = y + m_scrollbarv->getPosition();
-    const bool needed = m_scrollbarv->position() > 0 || height() < content;
-    if (needed) {
-        m_scrollbarv->setMinMax(0, std::max(content, 0), true);
-        m_scrollbarv->setGeometry(width() - m_scrollbarv->width(), 0, m_scrollbarv->width(), height());
-    }
-    if (needed == m_scrollbarv->isHidden()) {
-        m_scrollbarv->setVisible(needed);
+    if (m_scrollbarv->fitContent(content))
         update();
-    }
     --m_inhibitpaint;
 }
 
@@ -262,9 +232,7 @@ void TDataTreeView::mousePressEvent(QMouseEvent* Aevent) {
 }
 
 void TDataTreeView::wheelEvent(QWheelEvent* Aevent) {
-    // Up to the last position the bar itself reaches, never a page of empty rows.
-    const double target = m_scrollbarv->position() - Aevent->angleDelta().y() / 3.0;
-    m_scrollbarv->setPosition(std::clamp(target, 0.0, std::max(0.0, m_scrollbarv->getEffectiveMax())), true);
+    m_scrollbarv->wheelScroll(Aevent->angleDelta().y());
     Aevent->accept();
 }
 

@@ -99,17 +99,13 @@ bool TTreeViewOwn::getRangeSelectionState() {
 // --- metrics and walking ------------------------------------------------------------------
 
 void TTreeViewOwn::updateMetrics() {
-    const QFontMetrics metrics(font());
-    const int32_t h = metrics.height();
-    m_lineheight = h + 4;
-    m_lineSymbolDelta = (h - 4) / 2;
-    m_expandHeight = (h + 4) / 2;
-    if (m_expandHeight % 2 == 0)
-        ++m_expandHeight;
-    m_space = 2 * metrics.horizontalAdvance(' ');
-    m_ident = h;
-    m_scrollbarv->setSmallChange(m_lineheight);
-    m_scrollbarv->setLargeChange(10.0 * m_lineheight);
+    const TRowMetrics metrics = getRowMetrics(font());
+    m_lineheight = metrics.lineheight;
+    m_lineSymbolDelta = (metrics.ident - 4) / 2;
+    m_expandHeight = metrics.expandHeight;
+    m_space = 2 * QFontMetrics(font()).horizontalAdvance(' ');
+    m_ident = metrics.ident;
+    m_scrollbarv->setRowSteps(m_lineheight);
 }
 
 int32_t TTreeViewOwn::clientWidth() const {
@@ -169,29 +165,9 @@ void TTreeViewOwn::setEntryFont(TTreeViewEntry* Aentry) {
         canvas.m_fontColor = schemeTextDisabled;
         return;
     }
-    switch (Aentry->color) {
-    case -1:
-        canvas.m_fontColor = schemeText;
-        break;
-    case -2:
-        canvas.m_fontColor = dark() ? schemeTextRed : clBlack;
-        break;
-    case -3:
-        canvas.m_fontColor = dark() ? schemeTextGreen : clBlack;
-        break;
-    case -4:
-        canvas.m_fontColor = dark() ? schemeTextBlue : clBlack;
-        break;
-    case -5:
-        canvas.m_fontColor = dark() ? schemeTextCyan : clBlack;
-        break;
-    case -6:
-        canvas.m_fontColor = dark() ? schemeTextYellow : clBlack;
-        break;
-    default:
-        canvas.m_fontColor = Aentry->color;
-        break;
-    }
+    // The default colour is the scheme's text in both schemes.
+    canvas.m_fontColor =
+        Aentry->color == -1 ? schemeText : getSchemeTextColor(Aentry->color, dark(), schemeText);
 }
 
 void TTreeViewOwn::Paint() {
@@ -205,15 +181,8 @@ void TTreeViewOwn::Paint() {
     int32_t row = 0;
     drawEntry(y, row, m_root.get(), -1, 0);
     const int32_t content = y + m_scrollbarv->getPosition();
-    const bool needed = m_scrollbarv->position() > 0 || height() < content;
-    if (needed) {
-        m_scrollbarv->setMinMax(0, std::max(content, 0), true);
-        m_scrollbarv->setGeometry(width() - m_scrollbarv->width(), 0, m_scrollbarv->width(), height());
-    }
-    if (needed == m_scrollbarv->isHidden()) {
-        m_scrollbarv->setVisible(needed);
+    if (m_scrollbarv->fitContent(content))
         update();
-    }
 }
 
 void TTreeViewOwn::drawEntry(int32_t& Ay, int32_t& Arow, TTreeViewEntry* Aentry, int32_t Alevel,
@@ -788,9 +757,7 @@ void TTreeViewOwn::leaveEvent(QEvent* Aevent) {
 }
 
 void TTreeViewOwn::wheelEvent(QWheelEvent* Aevent) {
-    // Up to the last position the bar itself reaches, never a page of empty rows.
-    const double target = m_scrollbarv->position() - Aevent->angleDelta().y() / 3.0;
-    m_scrollbarv->setPosition(std::clamp(target, 0.0, std::max(0.0, m_scrollbarv->getEffectiveMax())), true);
+    m_scrollbarv->wheelScroll(Aevent->angleDelta().y());
     Aevent->accept();
 }
 
