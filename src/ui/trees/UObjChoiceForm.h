@@ -1,8 +1,7 @@
 #pragma once
 
-// The object choice dialog: the user picks a 3-D object, object group, object node or
-// scene node from the inventories of the opened resource files, optionally with a 3-D
-// preview and a table of the object's library parameters.
+// Where users choose one resource out of all opened libraries: a tree of the inventories,
+// and beside it, on request, a live look at the object and its parameter table.
 
 #include "core/UBBox.h"
 #include "resources/UResource.h"

@@ -56,11 +56,10 @@ using TTreeViewOwnHintEvent =
     std::function<std::string(QObject* Asender, TTreeViewEntry* Aentry, int32_t Aelement)>;
 using TTreeViewOwnFilterPredicate = std::function<bool(TTreeViewEntry* Aentry, void* Aparameter)>;
 
-// The program's owner-drawn tree: folders with expanders, an image and an optional state
-// symbol per row, the caption, and at the right edge columns of check boxes and buttons.
-// Two independent selections (the alternative one is reached with Alt), multi-selection,
-// keyboard navigation, hover hints on the symbol columns and drag and drop inside the
-// control and between the program's views.
+// The owner-drawn tree of the project, scene and choice windows. Rows show their image,
+// state and caption and, right-aligned, symbol columns that switch flag bits or report
+// clicks. Alt works on a second, independent selection, so one tree can mark two sets at
+// once; drags go through the shared drag state so they can cross into other views.
 class TTreeViewOwn : public TEmptyPanelDoubleBuffered {
 public:
     explicit TTreeViewOwn(QWidget* Aowner);
@@ -79,7 +78,7 @@ public:
     TTreeViewOwnDragEnableMode DragEnableMode = TTreeViewOwnDragEnableMode::tvoDragEnableModeDisabled;
     // Drops from other views are accepted.
     bool DragEnableExtern = false;
-    // Per symbol column: the image of a set check box (or of a button), of a clear one.
+    // Two images per symbol column: checked (or button) first, then unchecked.
     std::vector<int32_t>& symbolsindex() { return m_symbolsindex; }
     // The image of an "into" drop target.
     int32_t symbolindexhot = 2;
