@@ -81,11 +81,8 @@ TTreeViewEntry* TTreeViewEntry::adopt(int32_t Aind, std::unique_ptr<TTreeViewEnt
         return nullptr;
     child->m_owner = this;
     m_childs.insert(m_childs.begin() + std::clamp(Aind, 0, childCount()), std::move(Achild));
-    if (m_idmap) {
-        // Appended unsorted: a wide folder is built without sorting after every entry.
-        m_idmap->add(child->m_tagid, child);
-        m_idmapSorted = false;
-    }
+    if (m_idmap)
+        m_idpending.push_back(child);
     return child;
 }
 
@@ -102,8 +99,10 @@ std::unique_ptr<TTreeViewEntry> TTreeViewEntry::deleteChild(int32_t Aind, bool A
         return nullptr;
     std::unique_ptr<TTreeViewEntry> child = std::move(m_childs[static_cast<size_t>(Aind)]);
     m_childs.erase(m_childs.begin() + Aind);
-    if (m_idmap)
+    if (m_idmap) {
+        std::erase(m_idpending, child.get());
         m_idmap->deleteData(child.get());
+    }
     child->m_owner = nullptr;
     if (Afreechild)
         child.reset();
@@ -344,7 +343,7 @@ bool TTreeViewEntry::hasMultiselect() const {
 
 void TTreeViewEntry::dropIdMap() {
     m_idmap.reset();
-    m_idmapSorted = false;
+    m_idpending.clear();
 }
 
 TTreeViewEntry* TTreeViewEntry::search(const TGUID& Aid, bool Arecursive) {
@@ -354,13 +353,21 @@ TTreeViewEntry* TTreeViewEntry::search(const TGUID& Aid, bool Arecursive) {
         m_idmap->setManualsort(true);
         for (auto& child : m_childs)
             m_idmap->add(child->m_tagid, child.get());
-    }
-    if (!m_idmapSorted) {
         m_idmap->sort();
-        m_idmapSorted = true;
+    }
+    // Few waiting children are cheaper to compare than to sort in; many are sorted in at
+    // once, which keeps the comparisons per search small and the sorts few.
+    if (m_idpending.size() > 32 + static_cast<size_t>(m_idmap->maxind()) / 8) {
+        for (TTreeViewEntry* child : m_idpending)
+            m_idmap->add(child->m_tagid, child);
+        m_idpending.clear();
+        m_idmap->sort();
     }
     if (auto* found = static_cast<TTreeViewEntry*>(m_idmap->get(Aid)))
         return found;
+    for (TTreeViewEntry* child : m_idpending)
+        if (child->m_tagid == Aid)
+            return child;
     if (Arecursive)
         for (auto& child : m_childs)
             if (child->hasChildren())

@@ -177,9 +177,11 @@ private:
     TTreeViewEntry* m_owner = nullptr;
     TGUID m_tagid{};
     TTreeViewEntryArray m_childs;
-    // GUID tag -> direct child; appended to unsorted and sorted on the next look-up.
+    // GUID tag -> direct child, made on the first search. Children added later wait in
+    // m_idpending, searched one by one, until there are enough of them to be sorted in, so
+    // that adding and searching by turns costs no sort per child.
     std::unique_ptr<TDBSortGuidObjectMap> m_idmap;
-    bool m_idmapSorted = false;
+    std::vector<TTreeViewEntry*> m_idpending;
 };
 
 // Pre-order over a subtree, hidden and collapsed entries included.

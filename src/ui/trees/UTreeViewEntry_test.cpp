@@ -100,6 +100,15 @@ TEST(TTreeViewEntry, GuidSearchFollowsTagIdsInsertionsAndDeletions) {
     EXPECT_EQ(root->getChildIndex(inserted), 3);
     EXPECT_EQ(root->search(inserted->tagid(), false), inserted);
     EXPECT_TRUE(root->contains(inserted->tagid()));
+    // Many children after the index exists: each found while they wait and after they
+    // were sorted in.
+    std::vector<TTreeViewEntry*> later;
+    for (int i = 0; i < 200; ++i) {
+        later.push_back(root->addChild(entry(1, "later")));
+        ASSERT_EQ(root->search(later.front()->tagid(), false), later.front()) << i;
+        ASSERT_EQ(root->search(later.back()->tagid(), false), later.back()) << i;
+    }
+    EXPECT_EQ(root->search(kids[49]->tagid(), false), kids[49]);
 
     // Deleted: gone from the index, the handed-back child keeps its id and has no owner.
     const TGUID gone = kids[10]->tagid();

@@ -188,7 +188,8 @@ void TTreeViewOwn::Paint() {
 void TTreeViewOwn::drawEntry(int32_t& Ay, int32_t& Arow, TTreeViewEntry* Aentry, int32_t Alevel,
                              int32_t AlastMask) {
     if (!Aentry->hide) {
-        if (Ay < height() + 1) {
+        // Rows scrolled out above or below only advance the position.
+        if (Ay < height() + 1 && Ay + m_lineheight > 0) {
             TCanvas& canvas = Canvas();
             int32_t x = Alevel * m_ident + 8;
             setEntryFont(Aentry);
