@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/UStrUtils.h"
+#include "core/UTextOutput.h"
 
 namespace vx {
 
@@ -151,6 +152,50 @@ TDataViewEntry* TDataViewEntry::makePathNameChild(std::string& name) {
     TDataViewEntry* folder = makePathChild(name.substr(0, slash));
     name = std::string(trimView(std::string_view(name).substr(slash + 1)));
     return folder;
+}
+
+std::string TDataViewEntry::AsText(bool AparamText) const {
+    std::string text;
+    if (m_typ == DATAVIEW_HEADING || m_typ == DATAVIEW_TEXT)
+        text = m_text;
+    else if (m_typ == DATAVIEW_VALUE)
+        text = AparamText ? m_text + "=" + m_data : m_text;
+    for (const auto& c : m_childs) {
+        if (!text.empty())
+            text += "\r\n";
+        text += c->AsText(AparamText);
+    }
+    return text;
+}
+
+namespace {
+
+// One CSV field: quotes inside are doubled, so a reader gets the text back unchanged.
+std::string csvField(const std::string& Aindent, const std::string& Atext) {
+    std::string field = "\"" + Aindent;
+    for (char ch : Atext) {
+        if (ch == '"')
+            field += '"';
+        field += ch;
+    }
+    return field + "\"";
+}
+
+} // namespace
+
+void TDataViewEntry::save(TTextOutput& Atopf, char Aspacer, int32_t Alevel) const {
+    const std::string indent(static_cast<size_t>(std::max(Alevel - 1, 0) * 2), ' ');
+    for (const auto& c : m_childs) {
+        if (c->isVisible()) {
+            if (c->m_typ == DATAVIEW_HEADING || c->m_typ == DATAVIEW_TEXT)
+                Atopf.writeln(csvField(indent, c->m_text));
+            else if (c->m_typ == DATAVIEW_VALUE)
+                Atopf.writeln(csvField(indent, c->m_text) + Aspacer + csvField("", c->m_data));
+        }
+        c->save(Atopf, Aspacer, Alevel + 1);
+    }
+    if (Alevel == 1)
+        Atopf.writeln();
 }
 
 } // namespace vx

@@ -18,6 +18,8 @@ inline constexpr int32_t DATAVIEW_HEADING = 1;
 inline constexpr int32_t DATAVIEW_TEXT = 2;
 inline constexpr int32_t DATAVIEW_VALUE = 3;
 
+class TTextOutput;
+
 class TDataViewEntry : public TObject {
     VX_CLASS(TDataViewEntry)
 public:
@@ -37,6 +39,14 @@ public:
     TObject* tag() const { return m_tag; }
     bool expanded() const { return m_expanded; }
     int32_t hide() const { return m_hide; }
+    // Colours with red in the low byte; -1 the default, for text also -2 to -6 the
+    // palette's coloured texts.
+    int32_t backcolor() const { return m_backcolor; }
+    int32_t textcolor() const { return m_textcolor; }
+    // The font style bits of the stored style (the widget kit's bold, italic, underline).
+    uint32_t ownFontstyles() const { return m_fontstyles; }
+    // A small gap follows the entry and its shown rows.
+    bool space = false;
 
     // Frees the children and lets go of the tag.
     void reset();
@@ -56,6 +66,10 @@ public:
     void setHide(bool Ahide, int32_t Aflag, bool Arecursive, int32_t AhideExceptTyp);
     void setHide(int32_t Aid, bool Ahide, int32_t Aflag);
     void setTag(TObject* Atag, bool AownTag);
+    void setBackColor(int32_t Acolor) { m_backcolor = Acolor; }
+    void setTextColor(int32_t Acolor) { m_textcolor = Acolor; }
+    void setFontStyle(uint32_t Astyles) { m_fontstyles = Astyles; }
+    void setExpanded(bool Aexpanded) { m_expanded = Aexpanded; }
 
     bool isVisible() const { return m_hide == 0; }
     bool hasChildren() const { return !m_childs.empty(); }
@@ -74,6 +88,15 @@ public:
     // The same for every part but the last, which is left in name.
     TDataViewEntry* makePathNameChild(std::string& name);
 
+    // The entry's text (a value row as name, with AparamText "=" and the value) and then
+    // each child's, joined by CR LF; hidden entries included.
+    std::string AsText(bool AparamText) const;
+    // The visible rows below this entry as CSV lines: fields in double quotes (quotes
+    // inside doubled), a value row's value as second field after Aspacer, rows deeper than
+    // the second level indented by two blanks per level inside the first field. Alevel is
+    // this entry's depth (the root 0); each top-level entry's rows end with an empty line.
+    void save(TTextOutput& Atopf, char Aspacer, int32_t Alevel) const;
+
 private:
     TDataViewEntry* searchIf(const std::function<bool(const TDataViewEntry&)>& Amatch, bool Arecursive) const;
 
@@ -87,6 +110,17 @@ private:
     bool m_ownTag = false;
     bool m_expanded = false;
     int32_t m_hide = 0;
+    int32_t m_backcolor = -1;
+    int32_t m_textcolor = -1;
+    uint32_t m_fontstyles = 0;
+};
+
+// What a parameter set that can show itself in the data tree implements: it appends its
+// rows below Aroot.
+class TDataViewEntryGeneratorInterface {
+public:
+    virtual ~TDataViewEntryGeneratorInterface() = default;
+    virtual void generateDataViewEntry(TDataViewEntry& Aroot) const = 0;
 };
 
 } // namespace vx

@@ -1,5 +1,7 @@
 #include "ui/UCanvasHelper.h"
 
+#include <QFontMetrics>
+
 #include <cmath>
 
 namespace vx {
@@ -256,6 +258,17 @@ void TCanvasHelper::drawTextRight(TCanvas& Acanvas, const TRect& Arect, int32_t 
                                   const std::string& Atext, TColor Acolor) {
     Acanvas.m_fontColor = Acolor;
     drawTextRight(Acanvas, Arect, Ax, Ay, Atext);
+}
+
+TRowMetrics getRowMetrics(const QFont& Afont) {
+    const int32_t h = QFontMetrics(Afont).height();
+    TRowMetrics metrics;
+    metrics.lineheight = h + 4;
+    metrics.expandHeight = (h + 4) / 2;
+    if (metrics.expandHeight % 2 == 0)
+        ++metrics.expandHeight;
+    metrics.ident = h;
+    return metrics;
 }
 
 } // namespace vx

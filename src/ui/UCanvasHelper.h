@@ -4,6 +4,8 @@
 
 #include <QPoint>
 
+class QFont;
+
 #include <string>
 #include <vector>
 
@@ -14,6 +16,16 @@ using TCanvasPolygon = std::vector<QPoint>;
 // The drawing operations every owner-drawn control shares. They keep no state: each
 // takes the canvas and leaves on it the attributes it set. Most exist twice, once setting
 // the colour given and once drawing with the canvas's current pen, brush or font.
+// Row measures of the kit's trees and grids for a font: rows are the text height and 4
+// pixels high, the expander square is half a row (made odd, so its bar has a middle) and
+// each level is indented by the text height.
+struct TRowMetrics {
+    int32_t lineheight = 0;
+    int32_t expandHeight = 0;
+    int32_t ident = 0;
+};
+TRowMetrics getRowMetrics(const QFont& Afont);
+
 class TCanvasHelper {
 public:
     TCanvasHelper() = delete;

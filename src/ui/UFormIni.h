@@ -71,13 +71,13 @@ protected:
     // Reads (1) or writes (2) the form's element; forms keeping more values override it
     // and call this one.
     virtual void iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflags);
-
-private:
     // Loads the file; with AcanCreate a missing or damaged file gives a fresh document.
     bool iniOpenFile(TXMLFile& Axml, bool AcanCreate);
+    static TXMLTag* iniGetFormTag(TXMLTag& Aroot, const std::string& Aname, bool AcanCreate);
+
+private:
     // Checks the mode, takes the lock for a save (Alock) and loads the file.
     bool iniBegin(int32_t Amode, TXMLFile& Axml, std::unique_ptr<TFileLock>& Alock);
-    static TXMLTag* iniGetFormTag(TXMLTag& Aroot, const std::string& Aname, bool AcanCreate);
     bool iniWriteFile(TXMLFile& Axml);
     void iniWriteComponents(TXMLTag& Atag, QObject* Acomponent);
     void iniReadComponents(TXMLTag& Atag, QObject* Acomponent, char Aseparator, const std::string& AcharSet);

@@ -306,4 +306,25 @@ void addSymbol(TImageList& AimageList, const std::string& Aname, int32_t Asize, 
     }
 }
 
+TColor getSchemeTextColor(TColor Acolor, bool Adark, TColor Adefault) {
+    if (Acolor < -6 || Acolor > -1)
+        return Acolor;
+    if (!Adark)
+        return clBlack;
+    switch (Acolor) {
+    case -2:
+        return schemeTextRed;
+    case -3:
+        return schemeTextGreen;
+    case -4:
+        return schemeTextBlue;
+    case -5:
+        return schemeTextCyan;
+    case -6:
+        return schemeTextYellow;
+    default:
+        return Adefault;
+    }
+}
+
 } // namespace vx

@@ -85,6 +85,10 @@ TColor greyColor(TColor Acolor);
 TColor pickTextColor(TColor Acolor, TColor AonLight, TColor AonDark);
 // The text colour to write on the background Acolor.
 TColor getTextColorFor(TColor Acolor);
+// A row's own text colour: -2 to -6 are the palette's red, green, blue, cyan and yellow
+// texts and -1 is Adefault in the dark scheme; in the light one all of them are black.
+// Any other value is the colour itself.
+TColor getSchemeTextColor(TColor Acolor, bool Adark, TColor Adefault);
 
 // Draws Abitmap in grey at (Ax, Ay), leaving the canvas unchanged where the bitmap has
 // the colour Atransparent. For small symbols.

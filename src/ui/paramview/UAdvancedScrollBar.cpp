@@ -290,4 +290,23 @@ void TAdvancedScrollBar::leaveEvent(QEvent*) {
         stopTracking();
 }
 
+void TAdvancedScrollBar::wheelScroll(int32_t AangleDelta) {
+    setPosition(std::clamp(m_position - AangleDelta / 3.0, 0.0, std::max(0.0, getEffectiveMax())), true);
+}
+
+bool TAdvancedScrollBar::fitContent(int32_t Acontent) {
+    QWidget* owner = parentWidget();
+    if (!owner)
+        return false;
+    const bool needed = m_position > 0 || owner->height() < Acontent;
+    if (needed) {
+        setMinMax(0, std::max(Acontent, 0), true);
+        setGeometry(owner->width() - width(), 0, width(), owner->height());
+    }
+    if (needed != isHidden())
+        return false;
+    setVisible(needed);
+    return true;
+}
+
 } // namespace vx

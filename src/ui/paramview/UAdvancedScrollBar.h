@@ -43,6 +43,19 @@ public:
 
     std::function<void(QObject* Asender)> onScroll;
 
+    // Steps of rows Alineheight pixels high: one row, ten rows for a page.
+    void setRowSteps(int32_t Alineheight) {
+        m_smallChange = Alineheight;
+        m_largeChange = 10.0 * Alineheight;
+    }
+    // A wheel turn of AangleDelta eighths of a degree over the owner: a third of it in
+    // pixels, never beyond the last position the bar reaches (no page of empty rows).
+    void wheelScroll(int32_t AangleDelta);
+    // After the owner painted Acontent pixels of rows: the bar's range and place at the
+    // owner's right edge, shown while the content does not fit or is scrolled. True when
+    // it was shown or hidden, so the owner paints again.
+    bool fitContent(int32_t Acontent);
+
     // Scales the glyph and button sizes on a change of resolution from AD to AM pixels
     // per inch.
     void changeScale(int32_t AM, int32_t AD, bool AisDpiChange);

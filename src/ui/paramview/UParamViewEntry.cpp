@@ -864,25 +864,7 @@ void TParamViewEntry::setAssigned() {
 }
 
 TColor TParamViewEntry::getTextColor(bool Adark, TColor Adefault) const {
-    if (m_textcolor >= -6 && m_textcolor <= -1) {
-        if (!Adark)
-            return clBlack;
-        switch (m_textcolor) {
-        case -2:
-            return schemeTextRed;
-        case -3:
-            return schemeTextGreen;
-        case -4:
-            return schemeTextBlue;
-        case -5:
-            return schemeTextCyan;
-        case -6:
-            return schemeTextYellow;
-        default:
-            return Adefault;
-        }
-    }
-    return m_textcolor;
+    return getSchemeTextColor(m_textcolor, Adark, Adefault);
 }
 
 TColor TParamViewEntry::getTextColor(bool Adark) const {

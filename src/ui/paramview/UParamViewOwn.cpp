@@ -304,14 +304,11 @@ void TParamViewOwn::deleteHint() {
 // --- layout and painting ------------------------------------------------------------------
 
 void TParamViewOwn::updateMetrics() {
-    const int32_t h = QFontMetrics(font()).height();
-    m_lineheight = h + 4;
-    m_expandHeight = (h + 4) / 2;
-    if (m_expandHeight % 2 == 0)
-        ++m_expandHeight;
-    m_ident = h;
-    m_scrollbarv->setSmallChange(m_lineheight);
-    m_scrollbarv->setLargeChange(10.0 * m_lineheight);
+    const TRowMetrics metrics = getRowMetrics(font());
+    m_lineheight = metrics.lineheight;
+    m_expandHeight = metrics.expandHeight;
+    m_ident = metrics.ident;
+    m_scrollbarv->setRowSteps(m_lineheight);
 }
 
 bool TParamViewOwn::isShown(const TParamViewEntry* Aentry) {
@@ -401,7 +398,6 @@ void TParamViewOwn::Paint() {
     updateMetrics();
     if (m_scrollbarv->getPosition() != m_position)
         hideControl();
-    const bool barVisible = m_scrollbarv->isVisible();
     m_position = m_scrollbarv->getPosition();
     updateSplit();
     paintBackground(1);
@@ -415,14 +411,8 @@ void TParamViewOwn::Paint() {
             paintRow(Arow, Alevel, Ay, Ah);
         return true;
     });
-    const bool needed = m_scrollbarv->position() > 0 || height() < contentHeight;
-    if (needed) {
-        m_scrollbarv->setMinMax(0, std::max(contentHeight, 0), true);
-        m_scrollbarv->setGeometry(width() - m_scrollbarv->width(), 0, m_scrollbarv->width(), height());
-    }
-    if (needed != barVisible) {
+    if (m_scrollbarv->fitContent(contentHeight)) {
         hideControl();
-        m_scrollbarv->setVisible(needed);
         update();
     }
     --m_inhibitpaint;
@@ -920,10 +910,7 @@ void TParamViewOwn::openFile(const std::string& Afilename) {
 }
 
 void TParamViewOwn::wheelEvent(QWheelEvent* Aevent) {
-    // Limited to the last position the bar itself reaches, so that the wheel never
-    // scrolls a page of empty rows into view.
-    const double target = m_scrollbarv->position() - Aevent->angleDelta().y() / 3.0;
-    m_scrollbarv->setPosition(std::clamp(target, 0.0, std::max(0.0, m_scrollbarv->getEffectiveMax())), true);
+    m_scrollbarv->wheelScroll(Aevent->angleDelta().y());
     Aevent->accept();
 }
 

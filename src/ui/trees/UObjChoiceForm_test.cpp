@@ -1,0 +1,332 @@
+#include "ui/trees/UObjChoiceForm.h"
+
+#include "core/UDBSort.h"
+#include "core/UDataViewEntry.h"
+#include "core/UEncodingEncoder.h"
+#include "resources/UApplication.h"
+#include "resources/UResforgeInventory.h"
+#include "resources/UResourceManager.h"
+#include "resources/UResourceWrite.h"
+#include "ui/UButtonOwn.h"
+#include "ui/UPalette.h"
+#include "ui/trees/UDataTreeView.h"
+#include "ui/trees/UTreeViewOwn.h"
+
+#include "RecordingProcessLog.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace vx {
+namespace {
+
+struct TRes {
+    std::string id;
+    uint16_t typ;
+    int32_t tag;
+    std::string path; // inventory path; empty: no inventory entry
+};
+
+std::string writeRes(const test::TTempDir& Adir, const std::string& Aname, const std::vector<TRes>& Aentries,
+                     const std::string& Ainfo = "") {
+    const std::string path = Adir.file(Aname);
+    TResourceWrite writer;
+    writer.newFile(path, 0, 0);
+    TResforgeInventory inv;
+    inv.newInventory(Aname, Ainfo);
+    for (const TRes& e : Aentries) {
+        EXPECT_EQ(writer.write(e.id, e.id.data(), static_cast<int32_t>(e.id.size()), e.typ, e.tag, false), 0);
+        if (!e.path.empty())
+            inv.addEntry(e.id, e.path, e.typ);
+    }
+    EXPECT_EQ(inv.write(writer, TEncodingEncoder::getDefaultEncoding()), 0);
+    return path;
+}
+
+// Two files: "lib.res" with objects, nodes and a group in folders, "other.res" with one
+// object of tag 2.
+class ResourceTreeTest : public ::testing::Test {
+protected:
+    test::TTempDir m_dir;
+    TResourceManager m_manager;
+    std::string m_savedFolder;
+
+    void SetUp() override {
+        initColors(true);
+        m_savedFolder = application().userDataFolder;
+        application().userDataFolder = m_dir.path() + "/";
+        writeRes(m_dir, "lib.res",
+                 {{"OBJ_A", RES_TYPE_OBJECT, 1, "Objects\\Trees\\Oak"},
+                  {"OBJ_B", RES_TYPE_OBJECT, 1, "Objects\\Trees\\Birch"},
+                  {"NODE_C", RES_TYPE_OBJECTNODE, 1, "Objects\\Node C"},
+                  {"SCENE_D", RES_TYPE_SCENENODE, 1, "Scenes\\Scene D"},
+                  {"GROUP_E", RES_TYPE_OBJECTGROUP, 1, "Groups\\Group E"},
+                  {"HIDDEN", RES_TYPE_OBJECT, 1, ""}},
+                 "Library");
+        writeRes(m_dir, "other.res", {{"OBJ_F", RES_TYPE_OBJECT, 2, "Misc\\Fir"}});
+        ASSERT_EQ(m_manager.add(m_dir.file("lib.res"), 0, true, true, 0, -1), 1);
+        ASSERT_EQ(m_manager.add(m_dir.file("other.res"), 0, true, true, 0, -1), 2);
+    }
+    void TearDown() override { application().userDataFolder = m_savedFolder; }
+};
+
+std::vector<std::string> texts(const TTreeViewEntry* Aentry) {
+    std::vector<std::string> out;
+    TTreeViewEntryIterator it(const_cast<TTreeViewEntry*>(Aentry));
+    for (bool ok = it.setFirst() && it.getNext(); ok; ok = it.getNext())
+        out.push_back(std::string(it.current()->typ == 0 ? "+" : "") + it.current()->text);
+    return out;
+}
+
+TEST_F(ResourceTreeTest, BuildsTheInventoriesFilteredByTagsAndTypes) {
+    TTreeViewOwn tv(nullptr);
+    TTreeViewResource resources(&tv, false, &m_manager);
+    resources.createTree(nullptr, nullptr);
+    EXPECT_EQ(texts(tv.root()),
+              (std::vector<std::string>{"+Library", "+Objects", "+Trees", "Oak", "Birch", "Node C", "+Scenes",
+                                        "Scene D", "+Groups", "Group E", "+other.res", "+Misc", "Fir"}));
+    const TTreeViewEntry* file = tv.root()->child(0);
+    EXPECT_EQ(file->imageindex, 1);
+    EXPECT_TRUE(file->expanded);
+    EXPECT_EQ(file->style, fsBold);
+    const TTreeViewEntry* oak = tv.root()->search(std::string("Oak"), tveMatchText, true);
+    ASSERT_NE(oak, nullptr);
+    EXPECT_EQ(oak->typ, 1);
+    EXPECT_EQ(oak->imageindex, 3);
+    EXPECT_EQ(oak->tagid(), m_manager.getResource(1)->id());
+    EXPECT_TRUE(TTreeViewResource::isResourceObject(oak));
+    EXPECT_FALSE(TTreeViewResource::isResourceObject(file));
+    EXPECT_EQ(resources.getResourceId(oak), "OBJ_A");
+    EXPECT_EQ(resources.getResourceIdRId(file), "");
+    const struct {
+        const char* text;
+        int32_t typ;
+    } kinds[] = {{"Node C", 2}, {"Scene D", 4}, {"Group E", 3}};
+    for (const auto& k : kinds)
+        EXPECT_EQ(tv.root()->search(std::string(k.text), tveMatchText, true)->typ, k.typ) << k.text;
+
+    // Types: only scene nodes; the empty folders and the other file go.
+    tv.reset();
+    resources.createTree(TResource::makeTypes({RES_TYPE_SCENENODE}).get());
+    EXPECT_EQ(texts(tv.root()), (std::vector<std::string>{"+Library", "+Scenes", "Scene D"}));
+    // Tags: only the other file's object.
+    tv.reset();
+    resources.createTree(TResource::makeTags({2}).get(), nullptr);
+    EXPECT_EQ(texts(tv.root()), (std::vector<std::string>{"+other.res", "+Misc", "Fir"}));
+
+    // select finds the entry by id and scrolls it into view; an unknown id clears.
+    tv.reset();
+    resources.createTree(nullptr, nullptr);
+    resources.select("GROUP_E");
+    ASSERT_NE(tv.selected(), nullptr);
+    EXPECT_EQ(tv.selected()->text, "Group E");
+    resources.select("NOPE");
+    EXPECT_EQ(tv.selected(), nullptr);
+    resources.deleteResource(m_manager.getResource(1)->id());
+    EXPECT_EQ(tv.root()->childCount(), 1);
+}
+
+TEST_F(ResourceTreeTest, AWideFolderShowsAThousandEntriesAndWarnsOnce) {
+    std::vector<TRes> many;
+    for (int i = 0; i < 1500; ++i)
+        many.push_back({"W" + std::to_string(10000 + i), RES_TYPE_OBJECT, 1, "Wide\\e" + std::to_string(i)});
+    many.push_back({"W_SECOND", RES_TYPE_OBJECT, 1, "Wide2\\x"});
+    for (int i = 0; i < 1001; ++i)
+        many.push_back({"V" + std::to_string(10000 + i), RES_TYPE_OBJECT, 1, "Wide2\\v" + std::to_string(i)});
+    writeRes(m_dir, "wide.res", many);
+    TResourceManager manager;
+    ASSERT_EQ(manager.add(m_dir.file("wide.res"), 0, true, true, 0, -1), 1);
+    for (bool complete : {false, true}) {
+        test::TApplicationLogScope log;
+        TTreeViewOwn tv(nullptr);
+        TTreeViewResource resources(&tv, complete, &manager);
+        resources.createTree(nullptr, nullptr);
+        const TTreeViewEntry* file = tv.root()->child(0);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->child(0)->childCount(), complete ? 1500 : 1000);
+        EXPECT_EQ(file->child(1)->childCount(), complete ? 1002 : 1000);
+        EXPECT_EQ(log.log.getCount(PROCESSLOG_WARNING), complete ? 0 : 1);
+        if (!complete) {
+            EXPECT_NE(log.log.lines.at(0).second.find("wide.res"), std::string::npos);
+        }
+    }
+}
+
+// A preview that records what the form asks of it.
+class TRecordingPreview : public TObjChoicePreviewInterface {
+public:
+    QWidget* host;
+    QWidget view;
+    TBoundingSphere sphere;
+    std::vector<TGUID> nodes;
+    std::vector<std::pair<TFloat3d, double>> orbits;
+    int clears = 0;
+    int contexts = 0;
+
+    explicit TRecordingPreview(QWidget* Ahost) : host(Ahost) {}
+    QWidget* widget() override { return &view; }
+    void initContext() override { ++contexts; }
+    void doneContext() override { --contexts; }
+    void clearScene() override { ++clears; }
+    void addNode(std::unique_ptr<TObject>, const TGUID& Aid) override { nodes.push_back(Aid); }
+    TBoundingSphere validateBounds(const TGUID&) override { return sphere; }
+    bool hasOrbitCamera() override { return true; }
+    void setOrbit(const TFloat3d& Aposition, double Adistance) override {
+        orbits.emplace_back(Aposition, Adistance);
+    }
+    void updateAnimation(uint32_t) override {}
+    void repaint() override {}
+};
+
+// A dialog whose every leaf has a preview node.
+class TPreviewForm : public TObjChoiceForm {
+public:
+    using TObjChoiceForm::TObjChoiceForm;
+
+protected:
+    std::unique_ptr<TObject> createPreviewNode(TTreeViewEntry*) override {
+        return std::make_unique<TObject>();
+    }
+};
+
+TEST_F(ResourceTreeTest, DialogAllowsOkOnlyOnResourcesSearchesAndListsIds) {
+    TObjChoiceForm form(nullptr, false, true, false, &m_manager);
+    form.setResource(nullptr, nullptr);
+    EXPECT_FALSE(form.BOK->isEnabled());
+    form.TV->resetSelected(form.TV->root()->child(0), false, true, false);
+    EXPECT_FALSE(form.BOK->isEnabled()) << "a folder";
+    form.setSelection("OBJ_B");
+    EXPECT_TRUE(form.BOK->isEnabled());
+    EXPECT_EQ(form.getResourceId(), "OBJ_B");
+
+    // Search: Enter in the field finds the next match after the focus, wrapping around.
+    form.SProjectSearch->setText("sCeNe");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.SProjectSearch, &enter);
+    EXPECT_EQ(form.TV->selected()->text, "Scenes");
+    QApplication::sendEvent(form.SProjectSearch, &enter);
+    EXPECT_EQ(form.TV->selected()->text, "Scene D");
+    QApplication::sendEvent(form.SProjectSearch, &enter);
+    EXPECT_EQ(form.TV->selected()->text, "Scenes");
+
+    // Three selected resources give their ids joined by "|", folders give none.
+    for (const char* text : {"Oak", "Fir", "Objects", "Group E"})
+        form.TV->resetSelected(form.TV->root()->search(std::string(text), tveMatchText, true), true, false,
+                               false);
+    EXPECT_EQ(form.getResourceIds(), "OBJ_A|GROUP_E|OBJ_F");
+    EXPECT_FALSE(form.DV->isVisible()) << "no parameter sets registered";
+}
+
+TEST_F(ResourceTreeTest, ViewToggleWidthsAndTreeStateAreKeptInTheFormStateFile) {
+    QWidget owner;
+    owner.setObjectName("mainwindow");
+    const std::string file = m_dir.file("dlgparam.xml");
+    {
+        TObjChoiceForm form(&owner, true, false, false, &m_manager);
+        form.setWindowFlag(Qt::Window);
+        form.setResource(nullptr, nullptr);
+        form.show();
+        EXPECT_FALSE(form.Pview->isVisible());
+        form.Bview->event();
+        EXPECT_EQ(form.state(), 1);
+        EXPECT_TRUE(form.Pview->isVisible());
+        form.TV->root()->search(std::string("Scenes"), tveMatchText, true)->expanded = true;
+        form.TV->root()->search(std::string("Groups"), tveMatchText, true)->expanded = true;
+        form.TV->root()->search(std::string("Groups"), tveMatchText, true)->text = "Renamed";
+        QApplication::processEvents();
+    }
+    auto xpath = [&](const std::string& Aexpression) {
+        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
+                                           test::shellQuote(file));
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    };
+    const std::string element = "//form[@name='ObjChoiceAbstractForm']";
+    EXPECT_EQ(xpath("string(" + element + "/@state)"), "1");
+    EXPECT_NE(xpath("string(" + element + "/@tvwidth)"), "");
+    EXPECT_NE(xpath("string(" + element + "/@dvwidth)"), "");
+    EXPECT_EQ(xpath("count(" + element + "/treeview[@name='mainwindow']/folder[@name='Library']/folder)"),
+              "3");
+    EXPECT_EQ(xpath("count(" + element + "//folder[@name='Objects']/@expanded)"), "0");
+    EXPECT_EQ(xpath("string(" + element + "//folder[@name='Scenes']/@expanded)"), "true");
+
+    TObjChoiceForm again(&owner, true, false, false, &m_manager);
+    again.setResource(nullptr, nullptr);
+    EXPECT_EQ(again.state(), 1) << "the view part opens again";
+    const TTreeViewEntry* objects = again.TV->root()->search(std::string("Objects"), tveMatchText, true);
+    EXPECT_FALSE(objects->expanded) << "restored by name";
+    EXPECT_TRUE(again.TV->root()->search(std::string("Scenes"), tveMatchText, true)->expanded);
+    EXPECT_FALSE(again.TV->root()->search(std::string("Groups"), tveMatchText, true)->expanded)
+        << "saved under another name";
+}
+
+TEST_F(ResourceTreeTest, PreviewGetsTheFixedNodeIdAndAClampedDistance) {
+    TRecordingPreview* preview = nullptr;
+    setObjChoicePreviewFactory([&](QWidget* Ahost) {
+        auto made = std::make_unique<TRecordingPreview>(Ahost);
+        preview = made.get();
+        return made;
+    });
+    {
+        TPreviewForm form(nullptr, false, false, false, &m_manager);
+        setObjChoicePreviewFactory({});
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->contexts, 1);
+        form.setResource(nullptr, nullptr);
+        form.Bview->event();
+        const struct { double radius, distance; } cases[] = {{1.0, 5.0}, {100.0, 200.0}, {10000.0, 7500.0}};
+        for (const auto& c : cases) {
+            preview->sphere.center = {1, 2, 3};
+            preview->sphere.radius = c.radius;
+            form.setSelection("OBJ_A");
+            form.frmChanged();
+            ASSERT_FALSE(preview->orbits.empty());
+            EXPECT_DOUBLE_EQ(preview->orbits.back().second, c.distance) << c.radius;
+            EXPECT_EQ(preview->orbits.back().first.z, 3.0);
+            EXPECT_EQ(preview->nodes.back(), objChoicePreviewNodeId);
+        }
+        const size_t nodes = preview->nodes.size();
+        form.TV->resetSelected(form.TV->root()->child(0), false, true, false);
+        EXPECT_EQ(preview->nodes.size(), nodes) << "a folder has no node";
+    }
+
+    // Without a registered preview the view part opens empty.
+    TObjChoiceForm plain(nullptr, false, false, false, &m_manager);
+    plain.setResource(nullptr, nullptr);
+    plain.Bview->event();
+    EXPECT_EQ(plain.preview(), nullptr);
+    plain.setSelection("OBJ_A");
+    EXPECT_TRUE(plain.BOK->isEnabled());
+}
+
+TEST_F(ResourceTreeTest, ChooseObjectResourceAnsweredByATimer) {
+    TResourceId id = "SCENE_D";
+    bool chosen = false;
+    uitest::answerModal<TObjChoiceForm>(
+        [](TObjChoiceForm& Aform) {
+            EXPECT_EQ(Aform.getResourceId(), "SCENE_D") << "starts at the given id";
+            Aform.setSelection("NODE_C");
+            Aform.BOK->event();
+        },
+        [&] { chosen = chooseObjectResourceOfTypes(nullptr, {}, id, false, &m_manager); });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(id, "NODE_C");
+
+    uitest::answerModal<TObjChoiceForm>(
+        [](TObjChoiceForm& Aform) {
+            EXPECT_EQ(Aform.TV->root()->search(std::string("Group E"), tveMatchText, true), nullptr)
+                << "groups are not among the types";
+            Aform.setSelection("OBJ_A");
+            Aform.BCancel->event();
+        },
+        [&] { chosen = chooseObjectResourceOfTypes(nullptr, {}, id, false, &m_manager); });
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(id, "NODE_C") << "cancel keeps the id";
+}
+
+} // namespace
+} // namespace vx
