@@ -66,12 +66,9 @@ TvxPMProjectInterface::TvxPMProjectInterface()
       m_sourceDefTransform(std::make_unique<TvxPMTransform>()) {
     TWriteGuard guard(*this);
     setDefaults();
-    TvxPMProjectStorageInterface::setProject(this);
 }
 
 TvxPMProjectInterface::~TvxPMProjectInterface() {
-    if (TvxPMProjectStorageInterface::getProject() == this)
-        TvxPMProjectStorageInterface::setProject(nullptr);
     m_sourceDefTransform.reset();
     m_resman.reset();
     TWriteGuard guard(*this);
