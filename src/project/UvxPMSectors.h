@@ -1,9 +1,9 @@
 #pragma once
 
-// Sectors are the tiles into which the project extent is cut: each becomes one terrain grid
-// tile with its own cell counts and one texture with its own pixel size. Their corners are
-// relative to the sector zero point; the settings of the cut and the zero points are saved
-// with the project, the sectors themselves are computed again.
+// The project extent is divided into sectors; each one later yields a terrain tile and a
+// texture sized to its own cells; corners are kept relative to the sector zero point. Only
+// the settings of the cut and the zero points are stored: the sectors are recomputed from
+// them whenever the project is loaded or changed.
 
 #include <cstdint>
 #include <functional>
