@@ -136,7 +136,9 @@ TDXFReaderHelper::~TDXFReaderHelper() = default;
 
 int32_t TDXFReaderHelper::init(const std::string& Afilename, bool Axy) {
     m_stream = std::make_unique<TDataStreamFile>(Afilename, STREAM_MODE_READ, 0);
-    m_buffer.resize(BUFFER_SIZE);
+    // Small drawings get a buffer of their own size.
+    const int64_t size = m_stream->error() == 0 ? m_stream->getSize() : 0;
+    m_buffer.resize(static_cast<size_t>(std::clamp<int64_t>(size, 1, BUFFER_SIZE)));
     m_bufpos = m_bufcnt = 0;
     m_streamEnd = false;
     m_xy = Axy;
@@ -358,6 +360,28 @@ void TDXFReaderHelper::readLINE(TDXFReader& Adxf) {
     lines.add(p2);
 }
 
+void TDXFReaderHelper::readPolylinePoint(TDXFLayerPolyline& Apolyline, double Aelevation) {
+    TFloat3d p;
+    if (!readPoint(p, Aelevation))
+        return;
+    // A bulge belongs to the point only when it follows its coordinates directly.
+    double bulge = 0.0;
+    if (m_id == 42) {
+        bulge = strToFloat(m_data);
+        readPair();
+    }
+    Apolyline.add(p, bulge, 0);
+}
+
+void TDXFReaderHelper::keepPolyline(TDXFReader& Adxf, std::unique_ptr<TDXFLayerPolyline> Apolyline,
+                                    int32_t Aflags, double Awidth, int32_t Acolor) {
+    if (Apolyline->count() < 2)
+        return;
+    if (Aflags & POLYLINE_CLOSED)
+        Apolyline->close();
+    layer(Adxf).polylines->add(Awidth, Acolor, Apolyline.release());
+}
+
 void TDXFReaderHelper::readLWPOLYLINE(TDXFReader& Adxf) {
     double width = 0.0;
     double elevation = 0.0;
@@ -365,7 +389,6 @@ void TDXFReaderHelper::readLWPOLYLINE(TDXFReader& Adxf) {
     int32_t flags = 0;
     auto polyline = std::make_unique<TDXFLayerPolyline>(64);
     while (m_id != 0) {
-        TFloat3d p;
         switch (m_id) {
         case 38:
             elevation = strToFloat(m_data);
@@ -383,25 +406,14 @@ void TDXFReaderHelper::readLWPOLYLINE(TDXFReader& Adxf) {
         case 11:
         case 12:
         case 13:
-            if (readPoint(p, elevation)) {
-                double bulge = 0.0;
-                if (m_id == 42) {
-                    bulge = strToFloat(m_data);
-                    readPair();
-                }
-                polyline->add(p, bulge, 0);
-            }
+            readPolylinePoint(*polyline, elevation);
             continue;
         default:
             break;
         }
         readPair();
     }
-    if (polyline->count() < 2)
-        return;
-    if (flags & POLYLINE_CLOSED)
-        polyline->close();
-    layer(Adxf).polylines->add(width, color, polyline.release());
+    keepPolyline(Adxf, std::move(polyline), flags, width, color);
 }
 
 void TDXFReaderHelper::readPOLYLINE(TDXFReader& Adxf) {
@@ -462,24 +474,12 @@ void TDXFReaderHelper::readPolylineVertices(TDXFReader& Adxf, double Aelevation,
     while (m_id == 0 && entityKind(m_data) == ENTITY_VERTEX) {
         readPair();
         skipTo(10, 13);
-        TFloat3d p;
-        if (readPoint(p, Aelevation)) {
-            double bulge = 0.0;
-            if (m_id == 42) {
-                bulge = strToFloat(m_data);
-                readPair();
-            }
-            polyline->add(p, bulge, 0);
-        }
+        readPolylinePoint(*polyline, Aelevation);
         skipTo(0, 0);
     }
     if (m_ended)
         throw EDXFEnd{};
-    if (polyline->count() < 2)
-        return;
-    if (Aflags & POLYLINE_CLOSED)
-        polyline->close();
-    layer(Adxf).polylines->add(0.0, Acolor, polyline.release());
+    keepPolyline(Adxf, std::move(polyline), Aflags, 0.0, Acolor);
 }
 
 void TDXFReaderHelper::readMeshVertices(TDXFReader& Adxf, double Aelevation) {

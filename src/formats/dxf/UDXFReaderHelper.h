@@ -14,6 +14,7 @@ class TCodePage;
 class TDataStreamFile;
 class TDBFloat3d;
 class TDXFReader;
+class TDXFLayerPolyline;
 struct TDXFReaderData;
 
 // Reads the group pairs of one ASCII DXF file into a TDXFReader. A pair is exactly one
@@ -59,6 +60,12 @@ private:
     bool readPoint(TFloat3d& p, double Azoffset);
     bool readFace(TFace& f);
     TDXFReaderData& layer(TDXFReader& Adxf);
+    // A polyline point at the current pair with the bulge of a group 42 right after it.
+    void readPolylinePoint(TDXFLayerPolyline& Apolyline, double Aelevation);
+    // Appends a polyline of at least two points to the current layer, closed when the
+    // flags say so; shorter ones are dropped.
+    void keepPolyline(TDXFReader& Adxf, std::unique_ptr<TDXFLayerPolyline> Apolyline, int32_t Aflags,
+                      double Awidth, int32_t Acolor);
 
     void readPOINT(TDXFReader& Adxf);
     void readLINE(TDXFReader& Adxf);

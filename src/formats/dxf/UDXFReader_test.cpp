@@ -379,6 +379,27 @@ TEST(DXFReader, DamagedFilesKeepWhatWasRead) {
     EXPECT_EQ(dxf.filename(), dir.file("missing.dxf"));
 }
 
+TEST(DXFReader, PairsAcrossTheReadBuffer) {
+    // Far more than one buffer of reading, with line ends and lines falling on every offset.
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += "0\r\nPOINT\r\n8\r\nL" + std::to_string(i % 3) + "\r\n10\r\n" + std::to_string(i) +
+                "\r\n20\r\n" + std::to_string(-i) + "\r\n";
+    test::TTempDir dir;
+    TDXFReader dxf;
+    ASSERT_EQ(dxf.loadScript(dir.write("many.dxf", text), true), 0);
+    ASSERT_EQ(dxf.maxind(), 3);
+    for (int32_t l = 1; l <= 3; ++l) {
+        const TDBFloat3d& points = *dxf.getItemData(l)->vertices;
+        ASSERT_EQ(points.maxind(), 10000);
+        for (int32_t i = 1; i <= points.maxind(); ++i) {
+            const TFloat3d& p = *points.getItemData(i);
+            ASSERT_EQ(p.x, (i - 1) * 3 + l - 1);
+            ASSERT_EQ(p.y, -p.x);
+        }
+    }
+}
+
 TEST(DXFReader, RepeatedLoadsAddAndExtentsCoverTheChosenContents) {
     test::TTempDir dir;
     const std::string path = dir.write("x.dxf", pairs({{0, "POINT"},
