@@ -80,6 +80,14 @@ bool sameCorner(const TFloat3d& Aa, const TFloat3d& Ab) {
            std::fabs(Aa.z - Ab.z) <= FACE_CORNER_EPS;
 }
 
+// Makes room for Aitems more in a list that a drawing may fill with millions of entries:
+// doubling instead of the list's fixed steps keeps appending linear.
+TDBAbstract& roomFor(TDBAbstract& Alist, int32_t Aitems) {
+    if (Alist.maxind() + Aitems > Alist.getDimension())
+        Alist.checkIncDimension(std::max(Alist.maxind(), Aitems));
+    return Alist;
+}
+
 int hexDigit(char Ach) {
     if (Ach >= '0' && Ach <= '9')
         return Ach - '0';
@@ -258,6 +266,8 @@ TDXFReaderData& TDXFReaderHelper::layer(TDXFReader& Adxf) {
 }
 
 std::string TDXFReaderHelper::decodeText(std::string_view Avalue) const {
+    // Names and texts are kept as zero-terminated texts: a zero byte ends them.
+    Avalue = Avalue.substr(0, Avalue.find('\0'));
     bool plain = true;
     for (const char ch : Avalue)
         plain = plain && static_cast<uint8_t>(ch) < 0x80 && ch != '\\';
@@ -286,9 +296,9 @@ void TDXFReaderHelper::gotoEntities() {
                     version = trimView(m_data);
                 else
                     codepage = codePageNumber(m_data);
-            } else if (m_id == 0 && m_data == "SECTION") {
+            } else if (m_id == 0 && trimView(m_data) == "SECTION") {
                 readPair();
-                if (m_id == 2 && m_data == "ENTITIES")
+                if (m_id == 2 && trimView(m_data) == "ENTITIES")
                     break;
             }
         }
@@ -306,7 +316,7 @@ int32_t TDXFReaderHelper::load(TDXFReader& Adxf) {
     try {
         while (!atEnd()) {
             const TEntityKind kind = m_id == 0 ? entityKind(m_data) : ENTITY_OTHER;
-            if (m_id == 0 && m_data == "EOF")
+            if (m_id == 0 && trimView(m_data) == "EOF")
                 break;
             readPair();
             switch (kind) {
@@ -342,8 +352,11 @@ int32_t TDXFReaderHelper::load(TDXFReader& Adxf) {
 void TDXFReaderHelper::readPOINT(TDXFReader& Adxf) {
     skipTo(10, 13);
     TFloat3d p;
-    if (readPoint(p, 0.0))
-        layer(Adxf).vertices->add(p);
+    if (!readPoint(p, 0.0))
+        return;
+    TDBFloat3d& vertices = *layer(Adxf).vertices;
+    roomFor(vertices, 1);
+    vertices.add(p);
 }
 
 void TDXFReaderHelper::readLINE(TDXFReader& Adxf) {
@@ -356,11 +369,12 @@ void TDXFReaderHelper::readLINE(TDXFReader& Adxf) {
     if (!readPoint(p2, 0.0))
         return;
     TDBFloat3d& lines = *layer(Adxf).lines;
+    roomFor(lines, 2);
     lines.add(p1);
     lines.add(p2);
 }
 
-void TDXFReaderHelper::readPolylinePoint(TDXFLayerPolyline& Apolyline, double Aelevation) {
+void TDXFReaderHelper::readPolylinePoint(double Aelevation) {
     TFloat3d p;
     if (!readPoint(p, Aelevation))
         return;
@@ -370,16 +384,22 @@ void TDXFReaderHelper::readPolylinePoint(TDXFLayerPolyline& Apolyline, double Ae
         bulge = strToFloat(m_data);
         readPair();
     }
-    Apolyline.add(p, bulge, 0);
+    m_polylinePoints.push_back(TDXFLayerPolylineData{p, bulge, 0, 0});
 }
 
-void TDXFReaderHelper::keepPolyline(TDXFReader& Adxf, std::unique_ptr<TDXFLayerPolyline> Apolyline,
-                                    int32_t Aflags, double Awidth, int32_t Acolor) {
-    if (Apolyline->count() < 2)
+void TDXFReaderHelper::keepPolyline(TDXFReader& Adxf, int32_t Aflags, double Awidth, int32_t Acolor) {
+    const auto count = static_cast<int32_t>(m_polylinePoints.size());
+    if (count < 2)
         return;
+    // Sized for its points (and a closing one): drawings hold many short polylines.
+    auto polyline = std::make_unique<TDXFLayerPolyline>(64);
+    polyline->setDimension(count + 1);
+    polyline->addItems(m_polylinePoints.data(), count);
     if (Aflags & POLYLINE_CLOSED)
-        Apolyline->close();
-    layer(Adxf).polylines->add(Awidth, Acolor, Apolyline.release());
+        polyline->close();
+    TDXFLayerPolylines& polylines = *layer(Adxf).polylines;
+    roomFor(polylines, 1);
+    polylines.add(Awidth, Acolor, polyline.release());
 }
 
 void TDXFReaderHelper::readLWPOLYLINE(TDXFReader& Adxf) {
@@ -387,7 +407,7 @@ void TDXFReaderHelper::readLWPOLYLINE(TDXFReader& Adxf) {
     double elevation = 0.0;
     int32_t color = 0;
     int32_t flags = 0;
-    auto polyline = std::make_unique<TDXFLayerPolyline>(64);
+    m_polylinePoints.clear();
     while (m_id != 0) {
         switch (m_id) {
         case 38:
@@ -406,14 +426,14 @@ void TDXFReaderHelper::readLWPOLYLINE(TDXFReader& Adxf) {
         case 11:
         case 12:
         case 13:
-            readPolylinePoint(*polyline, elevation);
+            readPolylinePoint(elevation);
             continue;
         default:
             break;
         }
         readPair();
     }
-    keepPolyline(Adxf, std::move(polyline), flags, width, color);
+    keepPolyline(Adxf, flags, width, color);
 }
 
 void TDXFReaderHelper::readPOLYLINE(TDXFReader& Adxf) {
@@ -470,16 +490,16 @@ void TDXFReaderHelper::readPOLYLINE(TDXFReader& Adxf) {
 
 void TDXFReaderHelper::readPolylineVertices(TDXFReader& Adxf, double Aelevation, int32_t Aflags,
                                             int32_t Acolor) {
-    auto polyline = std::make_unique<TDXFLayerPolyline>(64);
+    m_polylinePoints.clear();
     while (m_id == 0 && entityKind(m_data) == ENTITY_VERTEX) {
         readPair();
         skipTo(10, 13);
-        readPolylinePoint(*polyline, Aelevation);
+        readPolylinePoint(Aelevation);
         skipTo(0, 0);
     }
     if (m_ended)
         throw EDXFEnd{};
-    keepPolyline(Adxf, std::move(polyline), Aflags, 0.0, Acolor);
+    keepPolyline(Adxf, Aflags, 0.0, Acolor);
 }
 
 void TDXFReaderHelper::readMeshVertices(TDXFReader& Adxf, double Aelevation) {
@@ -499,6 +519,7 @@ void TDXFReaderHelper::readMeshVertices(TDXFReader& Adxf, double Aelevation) {
                 face = true;
                 TFace f;
                 if (readFace(f)) {
+                    roomFor(*mesh, 6);
                     mesh->add(f.f[0], f.f[1], f.f[2]);
                     if (f.f[3] > 0)
                         mesh->add(f.f[0], f.f[2], f.f[3]);
@@ -509,14 +530,18 @@ void TDXFReaderHelper::readMeshVertices(TDXFReader& Adxf, double Aelevation) {
                 readPair();
             }
         }
-        if (point && !face)
+        if (point && !face) {
+            roomFor(*vertices, 1);
             vertices->add(p);
+        }
     }
     if (m_ended)
         throw EDXFEnd{};
     if (!vertices->hasData() || !mesh->hasData())
         return;
-    layer(Adxf).meshs->add(vertices.release(), mesh.release());
+    TDXFLayerMeshs& meshs = *layer(Adxf).meshs;
+    roomFor(meshs, 1);
+    meshs.add(vertices.release(), mesh.release());
 }
 
 void TDXFReaderHelper::readTEXT(TDXFReader& Adxf) {
@@ -575,7 +600,9 @@ void TDXFReaderHelper::readTEXT(TDXFReader& Adxf) {
     }
     if (text.empty())
         return;
-    layer(Adxf).texts->add(justify, size, position.f2d, text);
+    TDXFLayerTexts& texts = *layer(Adxf).texts;
+    roomFor(texts, 1);
+    texts.add(justify, size, position.f2d, text);
 }
 
 void TDXFReaderHelper::read3DFACE(TDXFReader& Adxf) {
@@ -603,6 +630,8 @@ void TDXFReaderHelper::read3DFACE(TDXFReader& Adxf) {
     TDXFLayerMeshsData& face = layer(Adxf).face;
     if (!face.isInit())
         face.init();
+    roomFor(*face.m_vertices, n);
+    roomFor(*face.m_mesh, 6);
     const int32_t b = face.m_vertices->maxind() + 1;
     for (int32_t i = 1; i <= n; ++i)
         face.m_vertices->add(*corners.getItemData(i));

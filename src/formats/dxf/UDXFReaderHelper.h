@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "core/UUtils3d.h"
+#include "formats/dxf/UDXFReader.h"
 
 namespace vx {
 
 class TCodePage;
 class TDataStreamFile;
 class TDBFloat3d;
-class TDXFReader;
-class TDXFLayerPolyline;
-struct TDXFReaderData;
 
 // Reads the group pairs of one ASCII DXF file into a TDXFReader. A pair is exactly one
 // code line and one value line, ended by CR LF, LF or CR alone, so an empty value is read
@@ -60,12 +58,12 @@ private:
     bool readPoint(TFloat3d& p, double Azoffset);
     bool readFace(TFace& f);
     TDXFReaderData& layer(TDXFReader& Adxf);
-    // A polyline point at the current pair with the bulge of a group 42 right after it.
-    void readPolylinePoint(TDXFLayerPolyline& Apolyline, double Aelevation);
-    // Appends a polyline of at least two points to the current layer, closed when the
-    // flags say so; shorter ones are dropped.
-    void keepPolyline(TDXFReader& Adxf, std::unique_ptr<TDXFLayerPolyline> Apolyline, int32_t Aflags,
-                      double Awidth, int32_t Acolor);
+    // A polyline point at the current pair, with the bulge of a group 42 right after it,
+    // into m_polylinePoints.
+    void readPolylinePoint(double Aelevation);
+    // The points collected as a polyline of the current layer, closed when the flags say
+    // so; fewer than two are dropped.
+    void keepPolyline(TDXFReader& Adxf, int32_t Aflags, double Awidth, int32_t Acolor);
 
     void readPOINT(TDXFReader& Adxf);
     void readLINE(TDXFReader& Adxf);
@@ -92,6 +90,8 @@ private:
     // Code page of the texts; null for UTF-8.
     const TCodePage* m_codepage = nullptr;
     std::unique_ptr<TDBFloat3d> m_float3dbuffer;
+    // Points of the polyline being read, reused from one polyline to the next.
+    std::vector<TDXFLayerPolylineData> m_polylinePoints;
 };
 
 } // namespace vx

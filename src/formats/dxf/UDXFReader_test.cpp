@@ -349,6 +349,16 @@ TEST(DXFReader, TextsInTheCodePageTheHeaderNames) {
     }
 }
 
+TEST(DXFReader, ZeroBytesEndNamesAndTexts) {
+    using namespace std::string_literals;
+    const std::string text =
+        "0\nTEXT\n8\nA\0x\n1\n\0abc\n10\n1\n20\n2\n0\nTEXT\n8\nA\0y\n1\nok\0no\n10\n3\n20\n4\n"s;
+    test::TTempDir dir;
+    TDXFReader dxf;
+    ASSERT_EQ(dxf.loadScript(dir.write("zero.dxf", text), true), 0);
+    EXPECT_EQ(dump(dxf), "layer A\ntext 0 0.000000 3.000000 4.000000 ok\n");
+}
+
 TEST(DXFReader, DamagedFilesKeepWhatWasRead) {
     const std::string point = "0\nPOINT\n8\nA\n10\n1\n20\n2\n";
     struct TCase {
