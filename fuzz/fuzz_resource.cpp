@@ -36,8 +36,11 @@ public:
         m_pixels.assign(static_cast<size_t>(getDataSize()), 0);
     }
     void setByteOrder(int32_t) override {}
+    bool getFlip() const override { return m_flip; }
+    void setFlip(bool Aflip) override { m_flip = Aflip; }
 
 private:
+    bool m_flip = false;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_bpp = 4;

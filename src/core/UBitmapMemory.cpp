@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "core/UUtils.h"
+
 namespace vx {
 
 VX_REGISTER_CLASS(TBitmapMemory, TBitmapAbstract)
@@ -15,10 +17,12 @@ void TBitmapBufferFree::operator()(uint8_t* Adata) const {
 }
 
 TBitmapBuffer allocBitmapBuffer(size_t Asize) {
-    // calloc: large blocks come as fresh zero pages from the system, so clearing is free.
+    // calloc: large blocks come as fresh zero pages from the system, so clearing is free;
+    // they are filled page by page, which huge pages make a few hundred faults.
     auto* data = static_cast<uint8_t*>(std::calloc(Asize > 0 ? Asize : 1, 1));
     if (!data)
         throw std::bad_alloc();
+    adviseHugePages(data, Asize);
     return TBitmapBuffer(data);
 }
 
@@ -70,6 +74,7 @@ void TBitmapMemory::setSize(int32_t Awidth, int32_t Aheight) {
         auto* data = static_cast<uint8_t*>(std::realloc(m_data, size));
         if (!data)
             throw std::bad_alloc();
+        adviseHugePages(data, size);
         if (size > m_size)
             std::memset(data + m_size, 0, size - m_size);
         m_data = data;

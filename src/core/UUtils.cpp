@@ -1,5 +1,7 @@
 #include "core/UUtils.h"
 
+#include <sys/mman.h>
+
 namespace vx {
 
 double power(double Ax, int32_t An) {
@@ -14,6 +16,18 @@ double power(double Ax, int32_t An) {
         return Ax * power(Ax, An - 1);
     const double half = power(Ax, An / 2);
     return half * half;
+}
+
+void adviseHugePages(void* Ablock, size_t Asize) {
+    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
+    if (Asize < 4 * hugePage)
+        return;
+    // Only whole huge pages inside the block: the advice must not reach a neighbour.
+    const auto start = reinterpret_cast<uintptr_t>(Ablock);
+    const uintptr_t first = (start + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t last = (start + Asize) & ~(hugePage - 1);
+    if (last > first)
+        (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 int32_t getBitMask(std::span<const bool> Abools) {

@@ -130,6 +130,10 @@ using TObjectProc = std::function<void()>;
 // An gives 1 / Ax^|An|, the usual extension.
 double power(double Ax, int32_t An);
 
+// Asks the system to back a large, freshly allocated block with huge pages, so that filling
+// it takes a fault per 2 MB instead of per 4 KB; small blocks and refusals change nothing.
+void adviseHugePages(void* Ablock, size_t Asize);
+
 // Sum of 2^i over the true elements (i from 0); the shift count wraps at 32, so only the
 // first 32 elements are meaningful.
 int32_t getBitMask(std::span<const bool> Abools);

@@ -52,13 +52,15 @@ int32_t TEngineResourceImageServices::loadBMP(const std::string& Afilename, bool
     const int32_t result = file.load(Afilename, Aforce32bit);
     if (result != 0)
         return result;
-    // Rows without the file's padding, top-down.
+    // Rows without the file's padding, bottom-up: the order bitmap entries keep.
     auto bitmap = std::make_unique<TOwnedResourceBitmap>();
-    bitmap->bitmap().setBpp(file.getBpp());
-    bitmap->bitmap().setByteOrder(Abyteorder);
-    bitmap->bitmap().setSize(file.getWidth(), file.getHeight());
+    TBitmapMemory& rows = bitmap->bitmap();
+    rows.setBpp(file.getBpp());
+    rows.setByteOrder(Abyteorder);
+    rows.setFlip(true);
+    rows.setSize(file.getWidth(), file.getHeight());
     for (int32_t y = 0; y < file.getHeight(); ++y)
-        file.getDataLineNormalized(y, bitmap->bitmap().getDataLine(y), file.getBpp());
+        file.getDataLineNormalized(y, rows.getDataLineNormalized(y), file.getBpp());
     Abitmap = std::move(bitmap);
     return 0;
 }
@@ -91,8 +93,8 @@ TDDSResult TEngineResourceImageServices::compressBitmapToDDS(TResourceBitmapInte
         }
         pixels = wide.getData();
     }
-    auto image =
-        TMorvexImage::Factory::TryGetFromRAWPixels(width, height, 1, reinterpret_cast<int64_t>(pixels), 0);
+    auto image = TMorvexImage::Factory::TryGetFromRAWPixels(
+        width, height, 1, reinterpret_cast<int64_t>(pixels), Abitmap.getFlip() ? 1 : 0);
     return compress(image.get(), Adds);
 }
 

@@ -58,8 +58,10 @@ TEST_F(ResourceImageServices, BitmapsAndTexturesGoIntoResourceFilesAndComeBack) 
     std::unique_ptr<TBitmapMemory> read = manager.getBmp("PICTURE");
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->getWidth(), 7);
+    // Rows bottom-up, as the BMP file has them; top row first here.
+    ASSERT_TRUE(read->getFlip());
     std::string rgb;
-    for (int32_t y = 0; y < read->getHeight(); ++y)
+    for (int32_t y = read->getHeight() - 1; y >= 0; --y)
         for (int32_t x = 0; x < read->getWidth(); ++x) {
             const uint32_t pixel = read->getPixel(x, y);
             rgb += {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};

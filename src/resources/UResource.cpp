@@ -452,6 +452,7 @@ uint16_t TResource::loadBmp(int32_t Aind, TResourceBitmapInterface& Abitmap) {
     Abitmap.setBpp(bpp);
     Abitmap.setSize(width, height);
     Abitmap.setByteOrder(record.typ == RES_TYPE_BMP ? 1 : 0);
+    Abitmap.setFlip(true);
     const int64_t capacity = Abitmap.getDataSize();
     const int32_t pixels = record.size - RES_BITMAP_FOOTER_SIZE;
     if (record.flags & RES_FLAG_PACKED) {

@@ -29,6 +29,9 @@ public:
     virtual void setSize(int32_t Awidth, int32_t Aheight) = 0;
     // 0 or 1: the order of the colour bytes within a pixel.
     virtual void setByteOrder(int32_t Abyteorder) = 0;
+    // Whether the rows run bottom-up, as bitmap entries store them.
+    virtual bool getFlip() const = 0;
+    virtual void setFlip(bool Aflip) = 0;
 
     // Bytes of pixel memory: height × line size, 0 for a bitmap without pixels.
     int64_t getDataSize() const {
@@ -51,6 +54,8 @@ public:
     void setBpp(int32_t Abpp) override { m_bitmap.setBpp(Abpp); }
     void setSize(int32_t Awidth, int32_t Aheight) override { m_bitmap.setSize(Awidth, Aheight); }
     void setByteOrder(int32_t Abyteorder) override { m_bitmap.setByteOrder(Abyteorder); }
+    bool getFlip() const override { return m_bitmap.getFlip(); }
+    void setFlip(bool Aflip) override { m_bitmap.setFlip(Aflip); }
 
 private:
     TBitmapMemory& m_bitmap;
@@ -68,8 +73,8 @@ class TResourceImageServices {
 public:
     virtual ~TResourceImageServices() = default;
 
-    // Loads a BMP file into a new memory bitmap in the byte order Abyteorder, rows flipped
-    // to the bitmap's own order; with Aforce32bit the bitmap has 4 bytes per pixel.
+    // Loads a BMP file into a new memory bitmap in the byte order Abyteorder, rows
+    // bottom-up as entries keep them; with Aforce32bit the bitmap has 4 bytes per pixel.
     // 0 on success, else the loader's error code.
     virtual int32_t loadBMP(const std::string& Afilename, bool Aforce32bit, int32_t Abyteorder,
                             std::unique_ptr<TResourceBitmapInterface>& Abitmap) = 0;

@@ -293,10 +293,16 @@ TEST(ResourceManager, BitmapEntriesComeBackAsMemoryBitmaps) {
         EXPECT_EQ(read->getHeight(), c.written.getHeight());
         EXPECT_EQ(read->getBpp(), c.written.getBpp());
         EXPECT_EQ(read->getByteOrder(), c.byteorder);
-        const auto size = static_cast<size_t>(c.written.getHeight() * c.written.getLineSize());
         ASSERT_TRUE(read->hasData());
-        EXPECT_EQ(test::hex(std::string(reinterpret_cast<const char*>(read->getData()), size)),
-                  test::hex(std::string(reinterpret_cast<const char*>(c.written.getData()), size)));
+        // Entries keep rows bottom-up: the picture is the same, row by row from the top.
+        EXPECT_TRUE(read->getFlip());
+        const auto line = static_cast<size_t>(c.written.getLineSize());
+        for (int32_t y = 0; y < c.written.getHeight(); ++y)
+            EXPECT_EQ(
+                test::hex(std::string(reinterpret_cast<const char*>(read->getDataLineNormalized(y)), line)),
+                test::hex(
+                    std::string(reinterpret_cast<const char*>(c.written.getDataLineNormalized(y)), line)))
+                << "row " << y;
     }
 
     std::unique_ptr<TBitmapMemory> notABitmap = manager.getBmp("TEXT");

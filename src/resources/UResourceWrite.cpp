@@ -198,8 +198,16 @@ int32_t TResourceWrite::writeBMP(std::string_view Arid, TResourceBitmapInterface
         Abitmap.getHeight() > INT16_MAX)
         return RES_ERROR_UNSUPPORTED;
     std::vector<uint8_t> entry(static_cast<size_t>(pixels) + RES_BITMAP_FOOTER_SIZE);
-    if (pixels > 0)
+    // Entries keep their rows bottom-up; a bitmap held top-down is turned over on the way.
+    if (pixels > 0 && Abitmap.getFlip()) {
         std::memcpy(entry.data(), Abitmap.getData(), static_cast<size_t>(pixels));
+    } else if (pixels > 0) {
+        const auto line = static_cast<size_t>(Abitmap.getLineSize());
+        const int32_t height = Abitmap.getHeight();
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(entry.data() + static_cast<size_t>(height - 1 - y) * line,
+                        Abitmap.getData() + static_cast<size_t>(y) * line, line);
+    }
     const auto height = static_cast<int16_t>(Abitmap.getHeight());
     const auto width = static_cast<int16_t>(Abitmap.getWidth());
     uint8_t* footer = entry.data() + pixels;

@@ -42,11 +42,14 @@ public:
         m_pixels.assign(static_cast<size_t>(getDataSize()), 0);
     }
     void setByteOrder(int32_t Abyteorder) override { m_byteorder = Abyteorder; }
+    bool getFlip() const override { return m_flip; }
+    void setFlip(bool Aflip) override { m_flip = Aflip; }
 
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_bpp = 4;
     int32_t m_byteorder = 1;
+    bool m_flip = false;
     std::vector<uint8_t> m_pixels;
 };
 
@@ -464,7 +467,14 @@ TEST(ResourceFile, BitmapEntries) {
     EXPECT_EQ(back.m_width, 3);
     EXPECT_EQ(back.m_height, 2);
     EXPECT_EQ(back.m_byteorder, 0);
-    EXPECT_EQ(back.m_pixels, bitmap.m_pixels);
+    // The entry keeps the rows bottom-up: the top-down test bitmap comes back turned over
+    // and marked so.
+    EXPECT_TRUE(back.m_flip);
+    std::vector<uint8_t> bottomUp(bitmap.m_pixels.begin() + 12, bitmap.m_pixels.end());
+    bottomUp.insert(bottomUp.end(), bitmap.m_pixels.begin(), bitmap.m_pixels.begin() + 12);
+    EXPECT_EQ(back.m_pixels, bottomUp);
+    EXPECT_EQ(hex(std::string(reinterpret_cast<char*>(block.get()), 24)),
+              hex(std::string(bottomUp.begin(), bottomUp.end())));
     // Another type leaves the bitmap as it was.
     EXPECT_EQ(reader.loadBmp(reader.searchIndex("S"), back), 0);
     EXPECT_EQ(back.m_width, 3);

@@ -5,6 +5,7 @@
 #include "core/UDBArrays.h"
 #include "core/UDBFloat2d.h"
 #include "core/UDBSort.h"
+#include "core/UoglPlane.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/polygons.h"
 #include "engine/binding/values.h"
@@ -16,53 +17,32 @@ namespace vx {
 
 namespace {
 
-// The frame of a vertical wall: through the polygon's first point, "right" along the wall
+// The plane of a vertical wall: through the polygon's first point, "right" along the wall
 // in plan, "up" straight up or down. Invalid when the points neither leave the first one in
 // plan nor in height.
-struct TWallFrame {
-    bool valid = false;
-    TFloat3d zero{}, right{}, up{}, normal{};
-};
-
-TWallFrame verticalFrame(const TPolygon3D& Apolygon) {
-    TWallFrame frame;
+ToglPlane verticalPlane(const TPolygon3D& Apolygon) {
+    ToglPlane plane;
     const int32_t n = Apolygon.GetNumPoints();
     if (n < 1)
-        return frame;
-    frame.zero = Apolygon.GetPointAt(0);
+        return plane;
+    const TFloat3d zero = Apolygon.GetPointAt(0);
+    TFloat3d right{}, up{};
     bool haveRight = false, haveUp = false;
-    double upSign = 0.0;
     for (int32_t i = 1; i < n && !(haveRight && haveUp); ++i) {
         const TFloat3d p = Apolygon.GetPointAt(i);
-        const double dx = p.x - frame.zero.x, dy = p.y - frame.zero.y, dz = p.z - frame.zero.z;
+        const double dx = p.x - zero.x, dy = p.y - zero.y, dz = p.z - zero.z;
         if (!haveRight && std::hypot(dx, dy) > 1e-8) {
             const double length = std::hypot(dx, dy);
-            frame.right = makeFloat3d(dx / length, dy / length, 0.0);
+            right = makeFloat3d(dx / length, dy / length, 0.0);
             haveRight = true;
         } else if (!haveUp && std::fabs(dz) > 1e-8) {
-            upSign = dz > 0 ? 1.0 : -1.0;
+            up = makeFloat3d(0.0, 0.0, dz > 0 ? 1.0 : -1.0);
             haveUp = true;
         }
     }
-    if (!haveRight || !haveUp)
-        return frame;
-    frame.up = makeFloat3d(0.0, 0.0, upSign);
-    // right x up; both are unit vectors at right angles, so the normal is one too.
-    frame.normal = makeFloat3d(frame.right.y * upSign, -frame.right.x * upSign, 0.0);
-    frame.valid = true;
-    return frame;
-}
-
-// The point's coordinates (right, up) in the wall's frame; false when the point lies off
-// the wall's plane (the same tolerance as a plane's own test of a point on it).
-bool wallLocal(const TWallFrame& Aframe, const TFloat3d& Ap, double& Aright, double& Aup) {
-    const double dx = Ap.x - Aframe.zero.x, dy = Ap.y - Aframe.zero.y, dz = Ap.z - Aframe.zero.z;
-    const double off = dx * Aframe.normal.x + dy * Aframe.normal.y + dz * Aframe.normal.z;
-    if (!(std::fabs(off) < 2e-8))
-        return false;
-    Aright = dx * Aframe.right.x + dy * Aframe.right.y;
-    Aup = dz * Aframe.up.z;
-    return true;
+    if (haveRight && haveUp)
+        plane.initNormally(zero, right, up);
+    return plane;
 }
 
 // Maps the engine's 0-based point numbers to vertex numbers, making each point a vertex the
@@ -125,14 +105,15 @@ bool polygon3DTriangulateIntoItem(const TPolygon3D& Apolygon, ToglObject& Aobjec
         return false;
     if (tesselator->GetNumTriangles() <= 0)
         return true;
-    const TWallFrame frame = Amode == TRIANGULATE_WALL_MAPPING ? verticalFrame(Apolygon) : TWallFrame{};
+    const ToglPlane wall = Amode == TRIANGULATE_WALL_MAPPING ? verticalPlane(Apolygon) : ToglPlane{};
     ToglVertices& vertices = Aobject.vertices();
     vertices.checkIncDimension(tesselator->GetNumPoints());
     addTesselatedTriangles(*tesselator, Aindices, Adir, [&](int32_t Apoint) {
         const TFloat3d p = tesselator->GetPointAt(Apoint);
-        double right = 0.0, up = 0.0;
-        if (frame.valid && wallLocal(frame, p, right, up))
-            return vertices.add(p.x, p.y, p.z, up * AscaleU, right * AscaleV);
+        // Points off the wall's plane are mapped in plan like every point of other modes.
+        TFloat2d local;
+        if (wall.isValid() && wall.getLocal(p, local))
+            return vertices.add(p.x, p.y, p.z, local.y * AscaleU, local.x * AscaleV);
         return vertices.add(p.x, p.y, p.z, p.x * AscaleU, p.y * AscaleV);
     });
     return true;

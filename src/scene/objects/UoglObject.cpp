@@ -10,6 +10,7 @@
 #include "core/UProcessLogInterface.h"
 #include "engine/UApplicationStartup.h"
 #include "engine/binding/meshes.h"
+#include "formats/dgm/UDBDGM.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
@@ -695,6 +696,42 @@ void ToglObject::calcNormals(bool AnormalNegation, bool AextendedMode, double Aa
         if (used[v])
             vertices.normalize(v + 1);
     releaseMesh();
+}
+
+bool ToglObject::writeToDGM(TDBDGM& Adgm, const TMatrix* Amatrix) const {
+    // The distinct vertices of one item in ascending order; reused for every item.
+    std::vector<int32_t> distinct;
+    forTriangleItems(*this, [&](const ToglObjectIndices& Aindices) {
+        const int32_t* entries = Aindices.getItems();
+        const int32_t whole = Aindices.maxind() / 3 * 3;
+        distinct.assign(entries, entries + whole);
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        std::unique_ptr<TDBDGMMesh> mesh = TDBDGM::createMesh(DGM_MESH_TRIANGLES);
+        TDBDGMVertices& table = Adgm.vertices();
+        const int32_t base = table.maxind();
+        table.checkDimension(base + static_cast<int32_t>(distinct.size()));
+        for (size_t i = 0; i < distinct.size(); ++i) {
+            TFloat3d position;
+            if (Amatrix)
+                m_vertices->getVertex(distinct[i] + 1, *Amatrix, position);
+            else
+                m_vertices->getVertex(distinct[i] + 1, position);
+            table.add(base + static_cast<int32_t>(i) + 1, position);
+        }
+        const auto idOf = [&](int32_t Aentry) {
+            return base + 1 +
+                   static_cast<int32_t>(std::lower_bound(distinct.begin(), distinct.end(), Aentry) -
+                                        distinct.begin());
+        };
+        mesh->checkDimension(whole);
+        forTriangles(Aindices, [&](const int32_t* Acorners) {
+            mesh->add(idOf(Acorners[0]), idOf(Acorners[1]), idOf(Acorners[2]));
+        });
+        // An item without a whole triangle leaves no empty mesh behind.
+        Adgm.addMeshIfFilled(std::move(mesh));
+    });
+    return true;
 }
 
 void ToglObject::negation() {

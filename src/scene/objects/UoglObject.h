@@ -15,6 +15,7 @@
 
 namespace vx {
 
+class TDBDGM;
 class TDBOutlines;
 class TDBSortInt;
 class TMesh;
@@ -195,6 +196,11 @@ public:
     // Signed volume of the triangles, positive for a closed mesh facing outwards.
     double getVolume() const;
     double getVolume(const TMatrix& Amatrix) const;
+
+    // Adds each triangle item as a mesh of Adgm, its vertices (moved by Amatrix when given)
+    // appended under the ids that follow the ground model's present vertex count, once per
+    // item that uses them.
+    bool writeToDGM(TDBDGM& Adgm, const TMatrix* Amatrix) const;
 
     // The engine mesh of the triangles, built on first need and kept until the next change;
     // null for an object without data.

@@ -1,5 +1,12 @@
 // Welding and smoothing at a terrain tile's sizes, at two sizes a factor of four apart, so
 // that the figures show whether the time grows with the mesh.
+//
+// The C library keeps freed blocks below its mapping threshold for reuse but returns larger
+// ones to the system, so at the larger size every run touches fresh pages, which on a
+// virtual machine can cost more than the work. To compare the algorithm alone, run once
+// more with freed memory kept:
+//   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4294967295:glibc.malloc.trim_threshold=4294967295 \
+//     vx_scene_objects_bench --benchmark_filter='BM_Optimize|BM_CalcNormals' --benchmark_min_time=4
 
 #include <benchmark/benchmark.h>
 

@@ -64,12 +64,19 @@ void ToglImportTextureGeneratorResAbstract::writePixels(ToglTexture& Atexture, b
     if (TResourceWrite* writer = getResWriter()) {
         TBitmapBMP bitmap;
         bitmap.setBpp(4);
-        bitmap.assignData(m_data.get(), m_width, m_height, 1, false);
-        TResourceBitmapMemory view(bitmap);
-        if (Adds)
+        if (Adds) {
+            bitmap.assignData(m_data.get(), m_width, m_height, 1, false);
+            TResourceBitmapMemory view(bitmap);
             writer->writeBMPtoDDS(m_resId, view, RES_TYPE_DDS, 0);
-        else
+        } else {
+            // A 32-bit entry is read back as a bitmap texture, red first and bottom-up; the
+            // generator's own image stays as it is.
+            bitmap.setByteOrder(0);
+            bitmap.setFlip(true);
+            bitmap.setDataCopy(m_data.get(), m_width, m_height, 1, false);
+            TResourceBitmapMemory view(bitmap);
             writer->writeBMP(m_resId, view, RES_TYPE_BMP32, 0);
+        }
     }
     Atexture.define(&m_resId);
 }

@@ -225,6 +225,11 @@ TEST_F(ResourceTextureGenerators, BitmapEntriesWithoutDDSOutput) {
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->getWidth(), 5);
     EXPECT_EQ(bitmap->getHeight(), 3);
+    // Read back in the bitmap textures' layout (red first, bottom-up), the picture is the
+    // file's, not turned over nor with red and blue swapped.
+    EXPECT_EQ(bitmap->getByteOrder(), 0);
+    EXPECT_TRUE(bitmap->getFlip());
+    bitmap->setTargetFormat(1, false);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap->getData()), bitmap->getDataSize()),
               test::magickPixels(png));
 }

@@ -4,7 +4,8 @@
 //   quality, with alpha (DXT5) beside nvcompress -bc3 and ImageMagick's cluster-fit DDS
 //   writer, opaque (DXT1) beside nvcompress -bc1; megapixels per second and the PSNR of
 //   the top level (decoded by ImageMagick) against the source;
-// - a BMP file of 256 MB saved and loaded beside cp of that file.
+// - a BMP file of 256 MB saved and loaded beside cp of that file, the copy synced to disk
+//   as our save does.
 // The external tools run through the shell; their time includes reading the PNG source.
 
 #include <benchmark/benchmark.h>
@@ -168,7 +169,8 @@ BENCHMARK(BM_CompressTool)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-// 8192 x 8192 pixels of 4 bytes: 256 MB. Arg 0 saves, 1 loads, 2 copies the file with cp.
+// 8192 x 8192 pixels of 4 bytes: 256 MB. Arg 0 saves, 1 loads, 2 copies the file with cp
+// and syncs the copy (a save is durable when it returns).
 void BM_BitmapFile256MB(benchmark::State& Astate) {
     constexpr int32_t edge = 8192;
     const std::string file = workFolder() + "big.bmp";
@@ -196,7 +198,7 @@ void BM_BitmapFile256MB(benchmark::State& Astate) {
             break;
         }
         default:
-            seconds = timed([&] { run("cp " + file + " " + file + ".copy"); });
+            seconds = timed([&] { run("cp " + file + " " + file + ".copy && sync " + file + ".copy"); });
             break;
         }
         Astate.SetIterationTime(seconds);

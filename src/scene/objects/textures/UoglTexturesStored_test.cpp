@@ -11,6 +11,7 @@
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
 #include "core/UXMLTag.h"
+#include "engine/UResourceImageServices.h"
 #include "resources/UResourceBitmap.h"
 #include "scene/objects/textures/UDDS.h"
 
@@ -525,6 +526,26 @@ TEST_F(StoredTextureImages, BmpFileLoadsInTheTextureLayout) {
     loaded = false;
     EXPECT_NE(texture.get(loaded, 0), nullptr);
     EXPECT_TRUE(loaded);
+
+    // The same file packed as a 32-bit entry gives the resource texture the same pixels:
+    // neither turned over nor with red and blue swapped.
+    TEngineResourceImageServices services;
+    setResourceImageServices(&services);
+    const std::string packed = dir.file("rows.res");
+    {
+        TResourceWrite writer;
+        writer.newFile(packed, 0, 0);
+        ASSERT_EQ(writer.writeBMPFile("ROWS", file, RES_TYPE_BMP32, 0), 0);
+        ASSERT_EQ(writer.close(), 0);
+    }
+    setResourceImageServices(nullptr);
+    int32_t error = 0;
+    ASSERT_GT(getResourceManager()->addWithError(packed, 0, error, true, true, 0, -1), 0) << error;
+    ToglTextureRes fromEntry("ROWS");
+    loaded = false;
+    const auto* entryPixels = static_cast<const uint8_t*>(fromEntry.get(loaded, 0));
+    ASSERT_NE(entryPixels, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(entryPixels, entryPixels + 16), expected);
 
     for (const std::string& bad : {dir.write("short.bmp", "BM"), dir.file("missing.bmp")}) {
         ToglTextureBmp none(bad);
