@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vx {
 
@@ -9,6 +10,10 @@ class TDBOutlineAbstract;
 
 // A source with several outlines of which the first one is taken.
 inline constexpr int32_t TEXT_OUTLINE_FIRST_TAKEN = 197591450;
+
+// Warns, in the process log when there is one, that Asource holds more than one line and
+// the first was taken.
+void logFirstOutlineTaken(const std::string& Asource);
 
 // The first boundary of a ground model that holds points into Aoutline (3-D points for a
 // 3-D outline, else plan points); ids without a vertex are skipped. A further boundary is

@@ -7,6 +7,7 @@
 #include "geometry/UDBFloat3d.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
+#include "geometry/UDBOutlines.h"
 #include "resources/UApplication.h"
 
 namespace vx {
@@ -100,6 +101,51 @@ TEST(FormatsLoaders, FirstFilledBoundaryAsOutline) {
     EXPECT_EQ(
         TDBOutline3d::load(dir.write("bad.landxml", "<x"), true, TDBOutline3d::classInfo(), outline, false),
         10);
+}
+
+TEST(FormatsLoaders, DrawingsAndPolCardsAsPointsAndOutlines) {
+    test::TTempDir dir;
+    const std::string dxf = dir.file("plan.dxf");
+    test::runPython(R"(
+import sys, ezdxf
+doc = ezdxf.new("R12")
+msp = doc.modelspace()
+msp.add_point((1, 2, 3))
+msp.add_line((4, 5, 6), (7, 8, 9), dxfattribs={"layer": "L"})
+msp.add_polyline3d([(0, 0, 1), (2, 0, 1), (2, 2, 1)], close=True, dxfattribs={"layer": "P"})
+msp.add_polyline2d([(5, 5), (6, 6)], dxfattribs={"layer": "Q", "elevation": (0, 0, 4)})
+doc.saveas(sys.argv[1])
+)",
+                    {dxf});
+    TDBFloat3d points;
+    ASSERT_EQ(points.load(dxf, true), 0);
+    // The point, both line ends and the polylines' points (the closed one with its first
+    // point again).
+    ASSERT_EQ(points.maxind(), 1 + 2 + 4 + 2);
+    EXPECT_TRUE(points.getItemData(1)->isEqual(makeFloat3d(1, 2, 3), 1e-12));
+    EXPECT_TRUE(points.getItemData(3)->isEqual(makeFloat3d(7, 8, 9), 1e-12));
+    EXPECT_TRUE(points.getItemData(9)->isEqual(makeFloat3d(6, 6, 4), 1e-12));
+
+    TDBOutlines outlines;
+    ASSERT_TRUE(outlines.load3d(dxf, false, false, TDBOutline3d::classInfo(), false));
+    ASSERT_EQ(outlines.maxind(), 2);
+    EXPECT_EQ(outlines.getOutline(1)->count(), 4);
+    EXPECT_TRUE(
+        static_cast<TDBOutline3d*>(outlines.getOutline(2))->item3d(1).isEqual(makeFloat3d(5, 5, 4), 1e-12));
+    // Asked for closed outlines, the open one is left out.
+    TDBOutlines closed;
+    ASSERT_TRUE(closed.load2d(dxf, true, false, false, TDBOutline2d::classInfo(), true));
+    EXPECT_EQ(closed.maxind(), 1);
+
+    const std::string pol =
+        dir.write("two.pol", "1\n" + std::string(43, ' ') + "           1            2            3\n" +
+                                 std::string(43, ' ') + "           4            5            6\n\n2\n" +
+                                 std::string(43, ' ') + "           7            8            9\n");
+    TDBOutlines cards;
+    ASSERT_TRUE(cards.load2d(pol, true, false, false, TDBOutline2d::classInfo(), false));
+    ASSERT_EQ(cards.maxind(), 2);
+    EXPECT_EQ(cards.getOutline(1)->count(), 2);
+    EXPECT_EQ(cards.getOutline(2)->item2d(1).x, 7);
 }
 
 } // namespace
