@@ -254,8 +254,9 @@ TEST_F(ToglNodeResources, LoadsEntriesAndReportsMissingOrDamagedOnes) {
             EXPECT_EQ(log.lines[0].first, PROCESSLOG_ERROR);
             EXPECT_NE(log.lines[0].second.find(c.id), std::string::npos) << log.lines[0].second;
         }
-        if (c.loaded)
+        if (c.loaded) {
             EXPECT_EQ(loaded.getFlags(), 5);
+        }
     }
 }
 
