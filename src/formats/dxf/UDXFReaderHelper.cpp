@@ -509,26 +509,36 @@ void TDXFReaderHelper::readMeshVertices(TDXFReader& Adxf, double Aelevation) {
         readPair();
         TFloat3d p;
         bool point = false;
-        bool face = false;
+        bool indexed = false;
+        bool complete = false;
+        int32_t vertexFlags = -1;
+        TFace f;
         while (m_id != 0) {
             if (m_id >= 10 && m_id <= 13) {
                 point = readPoint(p, Aelevation) || point;
+            } else if (m_id == 70) {
+                vertexFlags = readInt(m_data);
+                readPair();
             } else if (m_id >= 71 && m_id <= 74) {
-                // Any index makes the record a face record, even an incomplete one, so
-                // that it never shifts the ids of the vertices after it.
-                face = true;
-                TFace f;
-                if (readFace(f)) {
-                    roomFor(*mesh, 6);
-                    mesh->add(f.f[0], f.f[1], f.f[2]);
-                    if (f.f[3] > 0)
-                        mesh->add(f.f[0], f.f[2], f.f[3]);
-                } else if (m_id >= 71 && m_id <= 74) {
+                indexed = true;
+                if (readFace(f))
+                    complete = true;
+                else if (m_id >= 71 && m_id <= 74)
                     readPair();
-                }
             } else {
                 readPair();
             }
+        }
+        // The vertex flags tell a mesh vertex (64) from a face record (128 alone); some
+        // writers give mesh vertices zero indices too. Without flags any index makes a face
+        // record, even an incomplete one, so that it never shifts the ids of the vertices
+        // after it.
+        const bool face = vertexFlags >= 0 ? (vertexFlags & 128) != 0 && (vertexFlags & 64) == 0 : indexed;
+        if (face && complete) {
+            roomFor(*mesh, 6);
+            mesh->add(f.f[0], f.f[1], f.f[2]);
+            if (f.f[3] > 0)
+                mesh->add(f.f[0], f.f[2], f.f[3]);
         }
         if (point && !face) {
             roomFor(*vertices, 1);

@@ -6,9 +6,15 @@
 #include <cstdio>
 #include <map>
 
+#include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UStrUtils.h"
+#include "engine/UApplicationStartup.h"
+#include "formats/dxf/UDXFFile.h"
+#include "geometry/UDBOutline2d.h"
+#include "geometry/UDBOutline3d.h"
 #include "platform/CodePage.h"
+#include "resources/UResourceManager.h"
 
 namespace vx {
 namespace {
@@ -166,6 +172,66 @@ std::string face3d(std::initializer_list<const char*> Acorners) {
         ++k;
     }
     return text;
+}
+
+// Our own drawings, in plan and in 3-D, read back as written: the reader gives what ezdxf
+// reads from the same files, and the geometry put in.
+TEST(DXFReader, OwnDrawingsReadBackAsWritten) {
+    test::TTempDir dir;
+    test::TStartedProgram program{dir};
+    int32_t error = 0;
+    ASSERT_GT(getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;
+    for (const bool mode3d : {false, true}) {
+        SCOPED_TRACE(mode3d ? "3-D" : "plan");
+        const std::string path = dir.file(mode3d ? "own3d.dxf" : "own2d.dxf");
+        {
+            TDXFFile dxf(path, mode3d);
+            dxf.makeDefault();
+            dxf.setLayer("lines");
+            dxf.line(0, 0, 1, 10, 10, 2, -1, -1);
+            dxf.setLayer("poly");
+            TDBOutline2d square;
+            for (const auto& [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}})
+                square.add(x, y, 0);
+            dxf.polyLine(square, 0, -1, -1);
+            TDBOutline3d rising;
+            rising.add(0, 0, 1, 0);
+            rising.add(5, 0, 2, 0);
+            rising.add(5, 5, 3, 0);
+            dxf.polyLine(rising, 0, -1, -1);
+            dxf.setLayer("mesh");
+            TBBox3d box;
+            box.init(0, 0, 0, 2, 2, 2);
+            ASSERT_TRUE(dxf.meshEnter(box, 4, 2));
+            dxf.meshVertex(makeFloat3d(0, 0, 0));
+            dxf.meshVertex(makeFloat3d(2, 0, 0.5));
+            dxf.meshVertex(makeFloat3d(2, 2, 1));
+            dxf.meshVertex(makeFloat3d(0, 2, 1.5));
+            dxf.meshTriangle(1, 2, 3);
+            dxf.meshTriangle(1, 3, 4);
+            dxf.meshEnd();
+            dxf.setLayer("text");
+            dxf.text(6, 6,
+                     "Stra\xC3\x9F"
+                     "e 12",
+                     1, 4, 0, -1);
+            ASSERT_EQ(dxf.close(), 0);
+        }
+        TDXFReader reader;
+        ASSERT_EQ(reader.load(path, true), 0);
+        const std::string ours = dump(reader);
+        EXPECT_EQ(ours, ezdxfReading(path));
+        const double z0 = mode3d ? 1 : 0, z1 = mode3d ? 2 : 0, z2 = mode3d ? 3 : 0;
+        EXPECT_NE(ours.find("line " + fmt({0, 0, z0, 10, 10, z1})), std::string::npos) << ours;
+        EXPECT_NE(ours.find(fmt({0, 0, z0, 0}) + "; " + fmt({5, 0, z1, 0}) + "; " + fmt({5, 5, z2, 0})),
+                  std::string::npos)
+            << ours;
+        EXPECT_NE(ours.find("Stra\xC3\x9F"
+                            "e 12"),
+                  std::string::npos)
+            << ours;
+        EXPECT_NE(ours.find("mesh"), std::string::npos) << ours;
+    }
 }
 
 TEST(DXFReader, EntityCases) {
