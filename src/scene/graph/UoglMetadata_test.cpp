@@ -86,8 +86,9 @@ TEST(oglMetadata, ImportRecordsEqualOnlyInClassKindAndExactSource) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.stored->isEqual(*c.searched), c.equal);
-        if (c.equal)
+        if (c.equal) {
             EXPECT_EQ(c.stored->getHash(), c.searched->getHash());
+        }
     }
 }
 

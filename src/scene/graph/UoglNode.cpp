@@ -164,19 +164,9 @@ void ToglNode::loadFromStream(const std::string& Afilename, TVireoContainer* Aco
 }
 
 bool ToglNode::loadFromResource(const std::string& AresourceId, TVireoContainer* Acontainer) {
-    TResourceManager* manager = getResourceManager();
-    std::unique_ptr<TResourceDataStream> stream =
-        manager ? manager->getDataStream(AresourceId, RES_TYPE_OBJECTNODE, STREAM_FLAG_HEADER) : nullptr;
-    if (stream) {
-        loadFromStream(*stream, Acontainer);
-        // A damaged entry is as good as a missing one to the caller.
-        if (stream->error() == 0)
-            return true;
-    }
-    if (!AresourceId.empty())
-        if (TProcessLogInterface* log = resourceProcessLog())
-            log->addError(resourceText("IDS_app_streamload_obj_res", {AresourceId}));
-    return false;
+    return loadFromResourceEntry(
+        AresourceId, RES_TYPE_OBJECTNODE,
+        [this, Acontainer](TDataStreamInterface& Astream) { loadFromStream(Astream, Acontainer); });
 }
 
 void ToglNode::loadFromXML(TXMLTag& Axmltag) {

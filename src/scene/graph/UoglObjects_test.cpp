@@ -515,8 +515,9 @@ TEST_F(oglObjects, MakesMetadataOnlyOfItsOwnKindNames) {
         SCOPED_TRACE(c.name);
         auto metadata = ToglObjects::createMetadata(c.name);
         EXPECT_EQ(metadata != nullptr, c.made);
-        if (metadata)
+        if (metadata) {
             EXPECT_STREQ(metadata->className(), c.name);
+        }
     }
 }
 

@@ -162,11 +162,12 @@ TEST_F(oglPlacedContents, CollectVerticesAndCopyTheirObjectPlaced) {
         std::vector<TFloat3d> vertices;
         c.content->addToVertices(vertices);
         ASSERT_EQ(vertices.size(), c.vertices);
-        if (!vertices.empty())
+        if (!vertices.empty()) {
             EXPECT_EQ(std::min_element(vertices.begin(), vertices.end(),
                                        [](auto& Aa, auto& Ab) { return Aa.x < Ab.x; })
                           ->x,
                       c.minX);
+        }
         ToglObject target(8);
         c.content->copyToObject(&target, nullptr);
         target.calcBounding();
@@ -226,12 +227,14 @@ TEST_F(oglPlacedContents, EveryKindRoundTripsThroughTheStream) {
         EXPECT_EQ(read->tag(), 17);
         EXPECT_TRUE(read->hasData());
         EXPECT_EQ(read->getCount(3, false), 12);
-        if (content->getMatrix())
+        if (content->getMatrix()) {
             EXPECT_EQ(*read->getMatrix(), *content->getMatrix());
-        if (auto* shared = dynamic_cast<ToglContentRefObjInterface*>(read.get()))
+        }
+        if (auto* shared = dynamic_cast<ToglContentRefObjInterface*>(read.get())) {
             EXPECT_EQ(shared->refobj(), cube); // found again by its record, not loaded again
+        }
+        EXPECT_EQ(objects.maxind(), 1);
     }
-    EXPECT_EQ(objects.maxind(), 1);
     auto readSegment = roundTrip(segment);
     EXPECT_EQ(readSegment->tryGetCaption(0), "segment 12.5 - 40");
     // Older stored names read as today's kinds.
@@ -298,8 +301,9 @@ TEST_F(oglPlacedContents, DamagedRecordsLeaveContentsWithoutObjects) {
             auto read = ToglContents::loadContentFromStream(&objects, in, nullptr);
             EXPECT_NE(in.error(), 0) << cut;
             // The own mesh comes last: any cut leaves it out.
-            if (read && content == &own)
+            if (read && content == &own) {
                 EXPECT_FALSE(read->hasData()) << cut;
+            }
         }
     }
     EXPECT_EQ(objects.maxind(), 1);

@@ -17,6 +17,7 @@
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/graph/UoglSceneNodeIterator.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
+#include "scene/objects/UoglObject.h"
 #include "scene/objects/types/UoglEngineFrustum.h"
 
 namespace vx {
@@ -546,19 +547,9 @@ int32_t ToglSceneNode::getFlags(int32_t Atag, bool Aoperator) {
 }
 
 bool ToglSceneNode::loadFromResource(const std::string& AresourceId, TVireoContainer* Acontainer) {
-    TResourceManager* manager = getResourceManager();
-    std::unique_ptr<TResourceDataStream> stream =
-        manager ? manager->getDataStream(AresourceId, RES_TYPE_SCENENODE, STREAM_FLAG_HEADER) : nullptr;
-    if (stream) {
-        loadFromStream(*stream, Acontainer);
-        // A damaged entry is a failed load, not a partial tree passed off as the scene.
-        if (stream->error() == 0)
-            return true;
-    }
-    if (!AresourceId.empty())
-        if (TProcessLogInterface* log = resourceProcessLog())
-            log->addError(resourceText("IDS_app_streamload_obj_res", {AresourceId}));
-    return false;
+    return loadFromResourceEntry(
+        AresourceId, RES_TYPE_SCENENODE,
+        [this, Acontainer](TDataStreamInterface& Astream) { loadFromStream(Astream, Acontainer); });
 }
 
 } // namespace vx

@@ -496,8 +496,9 @@ TEST_F(SceneNode, BimPropertiesFoldOverDirectChildren) {
     for (auto [property, answered, expected] : cases) {
         double value = 0;
         EXPECT_EQ(root.getBIMPropertySub(property, value), answered) << property;
-        if (answered)
+        if (answered) {
             EXPECT_DOUBLE_EQ(value, expected) << property;
+        }
     }
     // A fault-free check folded with an unchecked child is unchecked.
     b->getNode()->contents()->getContent(1)->setId(newGuid());
@@ -539,10 +540,12 @@ TEST_F(SceneNode, ResourceEntriesLoadAndFailuresAreLogged) {
         ToglSceneNode root;
         EXPECT_EQ(root.loadFromResource(id, nullptr), loaded);
         EXPECT_EQ(log.lines.size(), logged);
-        if (logged)
+        if (logged) {
             EXPECT_NE(log.lines[0].second.find(id), std::string::npos);
-        if (loaded)
+        }
+        if (loaded) {
             EXPECT_EQ(bytesOf(root), good);
+        }
     }
 }
 

@@ -946,12 +946,17 @@ void ToglObject::loadFromStream(TDataStreamInterface& Astream) {
 }
 
 bool ToglObject::loadFromResource(const std::string& AresourceId) {
+    return loadFromResourceEntry(AresourceId, RES_TYPE_OBJECT,
+                                 [this](TDataStreamInterface& Astream) { loadFromStream(Astream); });
+}
+
+bool loadFromResourceEntry(const std::string& AresourceId, uint16_t Atype,
+                           const std::function<void(TDataStreamInterface&)>& Aload) {
     TResourceManager* manager = getResourceManager();
     std::unique_ptr<TResourceDataStream> stream =
-        manager ? manager->getDataStream(AresourceId, RES_TYPE_OBJECT, STREAM_FLAG_HEADER) : nullptr;
+        manager ? manager->getDataStream(AresourceId, Atype, STREAM_FLAG_HEADER) : nullptr;
     if (stream) {
-        loadFromStream(*stream);
-        // The stream goes with this call, so a damaged entry is reported here.
+        Aload(*stream);
         if (stream->error() == 0)
             return true;
     }

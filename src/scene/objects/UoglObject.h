@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -253,5 +254,12 @@ private:
     std::unique_ptr<TMesh> m_mesh;
     std::unique_ptr<ToglMetadataInterface> m_metadata;
 };
+
+// Reads the entry AresourceId of type Atype from the opened resource files through Aload,
+// in the stream form with header. A missing or damaged entry gives false and logs
+// "IDS_app_streamload_obj_res" with the id (nothing for an empty id): what was read of a
+// damaged one is never passed off as a load.
+bool loadFromResourceEntry(const std::string& AresourceId, uint16_t Atype,
+                           const std::function<void(TDataStreamInterface&)>& Aload);
 
 } // namespace vx
