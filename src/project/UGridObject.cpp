@@ -70,12 +70,12 @@ int32_t TGridObject::getRow(double Ay) const {
 
 int32_t TGridObject::getColumn(double Ax, bool Aright) const {
     const int32_t c = getColumn(Ax);
-    return Aright && c + 1 < m_cntCol - 1 && Ax > (c + 1) * m_dCol ? c + 1 : c;
+    return Aright && c + 1 < m_cntCol - 1 && Ax > c * m_dCol ? c + 1 : c;
 }
 
 int32_t TGridObject::getRow(double Ay, bool Abottom) const {
     const int32_t r = getRow(Ay);
-    return Abottom && r + 1 < m_cntRow - 1 && Ay > (r + 1) * m_dRow ? r + 1 : r;
+    return Abottom && r + 1 < m_cntRow - 1 && Ay > r * m_dRow ? r + 1 : r;
 }
 
 namespace {

@@ -49,8 +49,8 @@ public:
     // The cell holding the coordinate; the last node belongs to the cell before it.
     int32_t getColumn(double Ax) const;
     int32_t getRow(double Ay) const;
-    // The same, one node further when the flag is set, the coordinate lies beyond that node
-    // and it is not the last one.
+    // With the flag the node after the cell's first one when the coordinate lies beyond
+    // the first one and the node after it is not the last.
     int32_t getColumn(double Ax, bool Aright) const;
     int32_t getRow(double Ay, bool Abottom) const;
     // The nodes of column Aind (0-based) inside Ayy as (x, y, height) in row order; bit 0
