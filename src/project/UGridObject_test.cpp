@@ -23,7 +23,8 @@ constexpr double X = GRID_UNDEFINED;
 
 // A tile with unit cells from rows of heights, the bottom row first.
 TGridObject tileOf(const std::vector<std::vector<double>>& Arows, double Aundefined = GRID_UNDEFINED) {
-    TGridObject tile(1.0, 1.0, static_cast<int32_t>(Arows[0].size()), static_cast<int32_t>(Arows.size()), Aundefined);
+    TGridObject tile(1.0, 1.0, static_cast<int32_t>(Arows[0].size()), static_cast<int32_t>(Arows.size()),
+                     Aundefined);
     for (size_t r = 0; r < Arows.size(); ++r)
         for (size_t c = 0; c < Arows[r].size(); ++c)
             tile.setNode(static_cast<int32_t>(r), static_cast<int32_t>(c), Arows[r][c]);
@@ -56,9 +57,7 @@ TEST(GridObject, GapFillingFollowsRowsAndColumnsInVisitingOrder) {
         {"row and column: the mean of both interpolations",
          {{0, 10, 0}, {0, X, 4}, {0, 2, 0}},
          {{0, 10, 0}, {0, 4, 4}, {0, 2, 0}}},
-        {"one side only in both directions stays undefined",
-         {{1, X}, {X, X}},
-         {{1, X}, {X, X}}},
+        {"one side only in both directions stays undefined", {{1, X}, {X, X}}, {{1, X}, {X, X}}},
         {"nodes above are not filled yet when a node is visited",
          {{1, X, 3}, {X, X, X}, {5, X, 7}},
          {{1, 2, 3}, {3, X, 5}, {5, 6, 7}}},
@@ -90,7 +89,8 @@ TEST(GridObject, QueriesAreBilinearAndNeedAllFourCorners) {
     struct TPoint {
         double x, y;
     };
-    for (const TPoint p : {TPoint{0, 0}, TPoint{1, 0.25}, TPoint{5.5, 0.9}, TPoint{6, 1}, TPoint{6, 0.3}, TPoint{2, 1}}) {
+    for (const TPoint p :
+         {TPoint{0, 0}, TPoint{1, 0.25}, TPoint{5.5, 0.9}, TPoint{6, 1}, TPoint{6, 0.3}, TPoint{2, 1}}) {
         EXPECT_NEAR(tile.getHeight(p.x, p.y), 5.0 * p.x + 2.0 * p.y, 1e-12) << p.x << "," << p.y;
         EXPECT_TRUE(tile.isDefined(p.x, p.y));
     }
@@ -118,12 +118,12 @@ TEST(GridObject, QueriesAreBilinearAndNeedAllFourCorners) {
     EXPECT_EQ(open->maxind(), 0);
     auto closed = tile.getColumn(1, TFloat2d{0.5, 1.0}, 3);
     ASSERT_EQ(closed->maxind(), 2);
-    EXPECT_EQ(closed->getItemData(1).z, GRID_UNDEFINED);
-    EXPECT_EQ(closed->getItemData(2).y, 1.0);
+    EXPECT_EQ(closed->getItemData(1)->z, GRID_UNDEFINED);
+    EXPECT_EQ(closed->getItemData(2)->y, 1.0);
     auto row = tile.getRow(2, TFloat2d{1.0, 6.0}, 1);
     ASSERT_EQ(row->maxind(), 2);
-    EXPECT_EQ(row->getItemData(1).x, 2.0);
-    EXPECT_EQ(row->getItemData(2).z, 22.0);
+    EXPECT_EQ(row->getItemData(1)->x, 2.0);
+    EXPECT_EQ(row->getItemData(2)->z, 22.0);
 
     TGridObject none = tileOf({{X, X}, {X, X}});
     EXPECT_FALSE(none.getMinMaxZ(range));
@@ -188,7 +188,8 @@ TEST(GridObject, DamagedTileEntriesAreRefused) {
         stream.writeInt(Arows);
         for (int32_t i = 0; i < Aheights; ++i)
             stream.writeFloat(i);
-        return std::string(reinterpret_cast<const char*>(stream.stream()), static_cast<size_t>(stream.getSize()));
+        return std::string(reinterpret_cast<const char*>(stream.stream()),
+                           static_cast<size_t>(stream.getSize()));
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct TCase {
