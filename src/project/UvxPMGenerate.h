@@ -20,12 +20,14 @@ class TGridBase;
 class TGridInterface;
 class TResourceWrite;
 class ToglContentInterface;
+class ToglMaterial;
 class ToglObjects;
 class TvxPMDBSector;
 
 // Process-log texts of a run.
 inline constexpr int32_t TEXT_GENERATE_PROGRESS = 197591203;
 inline constexpr int32_t TEXT_GENERATE_CANCELLED_CLEANED = 197591478;
+inline constexpr int32_t TEXT_GENERATE_UNDEFINED_NODES = 201064562;
 inline constexpr int32_t TEXT_GENERATE_TEXTURES = 201064563;
 inline constexpr int32_t TEXT_GENERATE_TERRAIN = 201064564;
 inline constexpr int32_t TEXT_GENERATE_CANCELLED = 201064567;
@@ -102,7 +104,11 @@ private:
     void generateDGM(const TIndex2d& Arange);
     // Builds, writes and registers the terrain object of one sector; the content placing it.
     std::unique_ptr<ToglContentInterface> generateSectorObject(TGridBase& Atable, TvxPMDBSector& Asector);
+    // The material of a sector's terrain object, from the project's settings.
+    ToglMaterial* getTerrainMaterial(const TvxPMDBSector& Asector);
     void writeResDefinition();
+    // True for 0; otherwise the run fails, naming the current output file and the reason.
+    bool checkWrite(int32_t Aerror);
     void resetSectorStatus();
     // Logs the first failed output (later ones follow from it) and marks the run failed.
     void fail(const std::string& Afilename, const std::string& Areason);

@@ -32,4 +32,21 @@ private:
     TFloat3d m_points[2];
 };
 
+// A source holding the points a test gives it, in target coordinates.
+class TPointSource : public TvxPMVertexAbstract {
+public:
+    TvxPMVertexDB3d m_points{65536};
+
+    bool hasData() const override { return m_points.hasData(); }
+    std::string getName() const override { return "points"; }
+    int32_t getVertexCount() const override { return m_points.maxind(); }
+    const TFloat3d* getVertex(int32_t Aind) const override { return m_points.getItemData(Aind); }
+    bool getMinMax(TFloat2d& gmin, TFloat2d& gmax) const override { return m_points.getMinMax(gmin, gmax); }
+    void getMinMaxZ(double& zgmin, double& zgmax) const override {
+        zgmin = m_points.getGmin().z;
+        zgmax = m_points.getGmax().z;
+    }
+    bool save(const TFloat2d&, const TFloat2d&, const std::string&) const override { return false; }
+};
+
 } // namespace vx::test
