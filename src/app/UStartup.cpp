@@ -20,6 +20,7 @@
 #include "project/UvxPMProjectResourceManager.h"
 #include "resources/UApplication.h"
 #include "resources/UProcessLog.h"
+#include "scene/objects/UoglMaterials.h"
 
 namespace vx {
 
@@ -120,6 +121,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     initApplication(true, "work/vireomodel/", "Vireo47/", "projectBuilder", "vireo");
     TProjectPositionSystem::install();
     TvxPMProjectResourceManager::initApplicationResources();
+    createOglRegistries();
 
     TConsoleProcessLog log;
     application().processLog = &log;
@@ -140,6 +142,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     TvxPMProject::done();
     TApplicationStatusbar::setForm(nullptr);
     application().processLog = nullptr;
+    freeOglRegistries();
     finalizeApplication();
     return exitCode;
 }

@@ -16,6 +16,7 @@
 #include "project/UvxPMProject.h"
 #include "resources/UResource.h"
 #include "resources/UResourceWriterManager.h"
+#include "scene/objects/UoglMaterials.h"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -27,10 +28,12 @@ class GeneratorTest : public ::testing::Test {
 protected:
     GeneratorTest() : m_cwd(fs::current_path()), m_program(m_dir) {
         fs::current_path(m_dir.path());
+        createOglRegistries();
         TvxPMProject::setup();
     }
     ~GeneratorTest() override {
         TvxPMProject::done();
+        freeOglRegistries();
         fs::current_path(m_cwd);
     }
 
