@@ -6,10 +6,14 @@
 #include <csignal>
 #include <cstdio>
 
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UXMLFile.h"
 #include "engine/UApplicationStartup.h"
 #include "engine/UMorvexLog.h"
+#include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/transform/UProjectPositionSystem.h"
 #include "platform/SpecialFolders.h"
 #include "platform/UFileLock.h"
@@ -20,11 +24,16 @@
 #include "project/UvxPMProjectResourceManager.h"
 #include "resources/UApplication.h"
 #include "resources/UProcessLog.h"
+#include "resources/UResourceManager.h"
 #include "scene/objects/UoglMaterials.h"
 
 namespace vx {
 
 namespace {
+
+// The program's own resources (texts, geodetic catalogue), beside the executable.
+constexpr const char* PROGRAM_RESOURCES = "vireo.res";
+constexpr const char* GEOKOORDS_RID = "XML_GEOKOORDS";
 
 // Set by SIGINT and SIGTERM; the only thing the handler touches.
 std::atomic<bool> g_interrupted{false};
@@ -82,6 +91,26 @@ private:
     std::string m_firstError;
 };
 
+// The geodetic catalogue comes from the program's own resource file, read when first asked.
+void installGeoCatalogue() {
+    TGeoKoordsServer::shutDown();
+    TGeoKoordsServer::setLoader([]() -> std::unique_ptr<TXMLFile> {
+        TResourceManager* resources = getResourceManager();
+        TResourceManagerResource* entry = resources ? resources->getResource(GEOKOORDS_RID) : nullptr;
+        if (!entry)
+            return nullptr;
+        TResource& file = entry->resource();
+        const int32_t index = file.searchIndex(GEOKOORDS_RID);
+        TResourceBlock block;
+        if (index <= 0 || file.loadRes(index, block) == 0)
+            return nullptr;
+        const int64_t size = file.getItemData(index)->sizeUnPack;
+        TDataStreamHeap stream(block.get(), size, 0);
+        auto xml = std::make_unique<TXMLFile>();
+        return xml->load(stream, DECODING_UTF8, 0) ? std::move(xml) : nullptr;
+    });
+}
+
 } // namespace
 
 bool isConsoleMode(const std::vector<std::string>& Aargs) {
@@ -121,6 +150,8 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     initApplication(true, "work/vireomodel/", "Vireo47/", "projectBuilder", "vireo");
     TProjectPositionSystem::install();
     TvxPMProjectResourceManager::initApplicationResources();
+    getResourceManager()->add(PROGRAM_RESOURCES, 1, true, true, 0, -1);
+    installGeoCatalogue();
     createOglRegistries();
 
     TConsoleProcessLog log;
@@ -143,6 +174,8 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     TApplicationStatusbar::setForm(nullptr);
     application().processLog = nullptr;
     freeOglRegistries();
+    TGeoKoordsServer::shutDown();
+    TGeoKoordsServer::setLoader(nullptr);
     finalizeApplication();
     return exitCode;
 }
