@@ -142,9 +142,13 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     const std::string lockName = lockFolder + CONSOLE_LOCK_NAME;
     TFileLock lock(lockName, false);
     if (!lock.locked()) {
-        std::fprintf(stderr, "vireomodel: %s\n",
-                     ("another console is running (it holds \"" + lockName + "\")").c_str());
-        return BATCH_EXIT_RUNNING;
+        if (lock.busy()) {
+            std::fprintf(stderr, "vireomodel: another console is running (it holds \"%s\")\n",
+                         lockName.c_str());
+            return BATCH_EXIT_RUNNING;
+        }
+        std::fprintf(stderr, "vireomodel: \"%s\" cannot be opened to lock it\n", lockName.c_str());
+        return BATCH_EXIT_WRITE;
     }
     TInterruptScope interrupts;
     initApplication(true, "work/vireomodel/", "Vireo47/", "projectBuilder", "vireo");

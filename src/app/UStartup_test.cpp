@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "FaultInjection.h"
@@ -113,6 +114,152 @@ TEST_F(ConsoleTest, OneConsoleAtATimeAndALockOfAKilledOneIsFree) {
     holder.release();
     const test::TChildResult third = run("CONSOLE EXPORT p.vxpm DGM");
     EXPECT_EQ(third.exitCode, BATCH_EXIT_DONE) << third.output;
+}
+
+// Writes a project of seeded height points into the project folder.
+void makeProject(const test::TTempDir& Adir, const std::string& Aoptions) {
+    test::runCommand("/usr/bin/python3 " +
+                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/make_project.py") + " " +
+                     test::shellQuote(Adir.file("project")) + " " + Aoptions);
+}
+
+// The bytes of every file of the folder by name (hidden folders show as empty entries).
+std::map<std::string, std::string> contents(const std::string& Afolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(Afolder))
+        files[entry.path().filename().string()] =
+            entry.is_regular_file() ? test::readFile(entry.path().string()) : std::string();
+    return files;
+}
+
+TEST_F(ConsoleTest, ExportWritesTheDataSetAndShowsItsProgress) {
+    makeProject(m_dir, "--points 3000 --width 1000 --height 500 --sector 250 --inactive");
+    const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm dgm");
+    ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+    // Not a terminal: the progress comes as lines, one per sector of each stage.
+    for (const char* text : {"Computing the sectors", "(stage 2: 12.5 %)", "(stage 2: 100 %)",
+                             "(stage 3: 100 %)", "The generation is complete."})
+        EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+    const std::set<std::string> outputs = {"modell.res", "modell.rsp", "modell_bim.db", "VireoModellog.txt"};
+    for (const std::string& name : outputs)
+        EXPECT_TRUE(fs::is_regular_file(m_dir.file("project/" + name))) << name;
+    for (const std::string& name : listing())
+        EXPECT_NE(name.front(), '.') << name; // the run's own folder is gone
+    int exit = -1;
+    test::runCommand("xmllint --noout " + test::shellQuote(m_dir.file("project/modell.rsp")), &exit);
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(test::runCommand("xmllint --xpath 'string(//model/@grid)' " +
+                               test::shellQuote(m_dir.file("project/modell.rsp"))),
+              "SNDGMGRID_DEMO\n");
+    // The storage holds a BIM object per sector; sqlite judges the file.
+    const std::string check = test::runCommand(
+        "sqlite3 " + test::shellQuote(m_dir.file("project/modell_bim.db")) + " 'pragma integrity_check'");
+    EXPECT_EQ(check, "ok\n");
+    const std::string log = test::readFile(m_dir.file("project/VireoModellog.txt"));
+    EXPECT_NE(log.find("The generation is complete."), std::string::npos) << log;
+}
+
+TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
+    // Enough sectors that a signal lands while the terrain is sampled.
+    makeProject(m_dir, "--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
+    const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
+    ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
+    const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
+    const std::string points = test::readFile(m_dir.file("project/demo.xyz"));
+    auto expectEarlier = [&](const std::string& Awhat) {
+        // The log is every run's own; the point cache is rewritten when the points change.
+        std::map<std::string, std::string> now = contents(m_dir.file("project"));
+        std::map<std::string, std::string> before = earlier;
+        for (const char* own : {"VireoModellog.txt", "demo.xyz.vstream"}) {
+            now.erase(own);
+            before.erase(own);
+        }
+        EXPECT_EQ(now.size(), before.size()) << Awhat;
+        for (const auto& [name, bytes] : before)
+            EXPECT_TRUE(now.count(name) && now[name] == bytes) << Awhat << ": " << name << " changed";
+    };
+
+    // A source file that cannot be read stops the export before anything is written.
+    struct TInput {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } inputs[] = {
+        {"missing source", "", "\"demo.xyz\" cannot be read"},
+    };
+    for (const TInput& c : inputs) {
+        fs::remove(m_dir.file("project/demo.xyz.vstream"));
+        if (c.bytes.empty())
+            fs::remove(m_dir.file("project/demo.xyz"));
+        else
+            m_dir.write("project/demo.xyz", c.bytes);
+        const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_INPUT) << c.what << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.what << "\n" << result.output;
+        m_dir.write("project/demo.xyz", points);
+        expectEarlier(c.what);
+    }
+
+    // Outputs that outgrow a file-size limit fail the run.
+    const test::TChildResult limited = test::runWithFileSizeLimit(200000, [&] {
+        int exit = -1;
+        const std::string out = test::runCommand(command("CONSOLE EXPORT demo.vxpm DGM"), &exit);
+        return std::to_string(exit) + "|" + out;
+    });
+    EXPECT_EQ(limited.output.substr(0, 2), std::to_string(BATCH_EXIT_WRITE) + "|") << limited.output;
+    EXPECT_NE(limited.output.find("modell.res\" could not be written"), std::string::npos) << limited.output;
+    EXPECT_EQ(limited.output.find(".staging"), std::string::npos) << limited.output;
+    expectEarlier("file-size limit");
+
+    // Interrupted while the terrain is sampled: cancelled.
+    {
+        test::TRunningCommand running(command("CONSOLE EXPORT demo.vxpm DGM"));
+        ASSERT_TRUE(running.waitFor("(stage 2: ")) << running.output();
+        running.signal(SIGINT);
+        const test::TChildResult interrupted = running.wait();
+        EXPECT_EQ(interrupted.exitCode, BATCH_EXIT_CANCELLED) << interrupted.output;
+        EXPECT_NE(interrupted.output.find("vireomodel: The generation was cancelled."), std::string::npos)
+            << interrupted.output;
+        expectEarlier("interrupted");
+    }
+    // Killed: its lock goes with it, and the next run clears what it left.
+    {
+        test::TRunningCommand running(command("CONSOLE EXPORT demo.vxpm DGM"));
+        ASSERT_TRUE(running.waitFor("(stage 2: ")) << running.output();
+        running.signal(SIGKILL);
+        EXPECT_EQ(running.wait().signal, SIGKILL);
+    }
+    const test::TChildResult after = run("CONSOLE EXPORT demo.vxpm DGM");
+    EXPECT_EQ(after.exitCode, BATCH_EXIT_DONE) << after.output;
+    for (const std::string& name : listing())
+        EXPECT_NE(name.front(), '.') << name;
+}
+
+TEST_F(ConsoleTest, ReadOnlyOutputFolderFailsNamingTheFolder) {
+    makeProject(m_dir, "--points 500 --width 200 --height 200 --sector 100");
+    const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
+    ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
+    const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
+    test::setMode(m_dir.path(), 0777);
+    test::setMode(m_dir.file("run"), 0777);
+    test::setMode(lockFile(), 0666);
+    for (const auto& [name, bytes] : earlier)
+        test::setMode(m_dir.file("project/" + name), 0644);
+    test::setMode(m_dir.file("project"), 0555);
+    const test::TChildResult child = test::runAsNobody([&] {
+        int exit = -1;
+        const std::string out = test::runCommand(command("CONSOLE EXPORT demo.vxpm DGM"), &exit);
+        return std::to_string(exit) + "|" + out;
+    });
+    if (child.output == test::NOBODY_REFUSED)
+        GTEST_SKIP() << "the unprivileged user is not available";
+    EXPECT_EQ(child.output.substr(0, 2), std::to_string(BATCH_EXIT_WRITE) + "|") << child.output;
+    EXPECT_NE(child.output.find(m_dir.file("project")), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("not writable"), std::string::npos) << child.output;
+    const std::map<std::string, std::string> now = contents(m_dir.file("project"));
+    EXPECT_EQ(now.size(), earlier.size());
+    for (const auto& [name, bytes] : earlier)
+        EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " changed";
 }
 
 } // namespace

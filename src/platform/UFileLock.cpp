@@ -20,6 +20,7 @@ TFileLock::TFileLock(const std::string& Apath, bool Await) {
         result = ::flock(m_fd, Await ? LOCK_EX : LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     m_locked = result == 0;
+    m_busy = !m_locked && errno == EWOULDBLOCK;
 }
 
 TFileLock::~TFileLock() {

@@ -21,10 +21,13 @@ public:
     // a folder without write permission), or the lock was refused: whoever needs the lock
     // must then not write.
     bool locked() const { return m_locked; }
+    // Not locked because another process holds the lock (only when not waiting).
+    bool busy() const { return m_busy; }
 
 private:
     int m_fd = -1;
     bool m_locked = false;
+    bool m_busy = false;
 };
 
 } // namespace vx

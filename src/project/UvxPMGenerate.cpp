@@ -175,8 +175,12 @@ void TvxPMGenerator::resetSectorStatus() {
 }
 
 void TvxPMGenerator::fail(const std::string& Afilename, const std::string& Areason) {
+    // The user knows the outputs by the names they will have, not by the run's own folder.
+    std::string name = Afilename;
+    if (!m_stagingPath.empty() && name.rfind(m_stagingPath, 0) == 0)
+        name = m_outputPath + name.substr(m_stagingPath.size());
     if (m_result != TvxPMGenerateResult::writeFailed)
-        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_WRITE_FAILED, Afilename, Areason));
+        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_WRITE_FAILED, name, Areason));
     m_result = TvxPMGenerateResult::writeFailed;
 }
 
