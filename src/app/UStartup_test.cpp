@@ -159,6 +159,39 @@ TEST_F(ConsoleTest, ExportWritesTheDataSetAndShowsItsProgress) {
     EXPECT_NE(log.find("The generation is complete."), std::string::npos) << log;
 }
 
+TEST_F(ConsoleTest, TerrainNodesAreTheHeightsOfTheChosenMethod) {
+    // Six sectors of 25, 20 and 12 cells across, two sources of which one is off, and a zero
+    // with a height: the tiles hold heights local to it.
+    const std::string layout =
+        "--width 620 --height 450 --sector 250 --cell 10 --inactive --zero 500400,5400300,295.5";
+    struct TCase {
+        const char* options;
+        const char* judge;
+        bool someUndefined;
+    } cases[] = {
+        {"--heighter idw --power 2 --radius 50", "idw 2 50", false},
+        {"--heighter idw --power 3 --radius 9 --points 600", "idw 3 9", true},
+        {"--heighter delaunay", "delaunay", true},
+    };
+    for (const TCase& c : cases) {
+        makeProject(m_dir, layout + " " + c.options);
+        const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
+        ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << c.options << "\n" << result.output;
+        EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//model/@nz[.=\"295.5\"])' " +
+                                   test::shellQuote(m_dir.file("project/modell.rsp"))),
+                  "1\n");
+        int exit = -1;
+        const std::string judged = test::runCommand(
+            "/usr/bin/python3 " +
+                test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_terrain.py") + " " +
+                test::shellQuote(m_dir.file("project")) + " demo.vxpm modell.res " + c.judge,
+            &exit);
+        EXPECT_EQ(exit, 0) << c.options << ": " << judged;
+        EXPECT_EQ(judged.find("undefined 0 ") == std::string::npos, c.someUndefined)
+            << c.options << ": " << judged;
+    }
+}
+
 TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
     // Enough sectors that a signal lands while the terrain is sampled.
     makeProject(m_dir, "--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
