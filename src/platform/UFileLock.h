@@ -10,8 +10,9 @@ namespace vx {
 // it from reading the old content to the rename of the new one.
 class TFileLock {
 public:
-    // Waits for the lock on Apath, creating the file where it is missing.
-    explicit TFileLock(const std::string& Apath);
+    // Takes the lock on Apath, creating the file where it is missing. With Await false a
+    // lock held by another process is not waited for: locked() is then false at once.
+    explicit TFileLock(const std::string& Apath, bool Await = true);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;

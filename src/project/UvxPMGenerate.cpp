@@ -33,7 +33,8 @@ TResourceWriterManager& writer() {
     return project().getResman().getWriter();
 }
 
-void logText(int32_t Aflag, int32_t Atext) {
+template <class Text>
+void logText(int32_t Aflag, Text Atext) {
     logProjectLine(Aflag, TT::Get(Atext));
 }
 

@@ -30,13 +30,12 @@ inline constexpr int32_t TEXT_GENERATE_CANCELLED_CLEANED = 197591478;
 inline constexpr int32_t TEXT_GENERATE_UNDEFINED_NODES = 201064562;
 inline constexpr int32_t TEXT_GENERATE_TEXTURES = 201064563;
 inline constexpr int32_t TEXT_GENERATE_TERRAIN = 201064564;
-inline constexpr int32_t TEXT_GENERATE_TEXTURE_FAILED = 201064566;
 inline constexpr int32_t TEXT_GENERATE_CANCELLED = 201064567;
 inline constexpr int32_t TEXT_GENERATE_DONE = 201064568;
-inline constexpr int32_t TEXT_GENERATE_WRITE_FAILED = 201064569;
-inline constexpr int32_t TEXT_GENERATE_NO_TEXTURES = 201064570;
-inline constexpr int32_t TEXT_GENERATE_ID_TOO_LONG = 201064571;
-inline constexpr int32_t TEXT_GENERATE_NO_CUT_TO_PICTURES = 201064572;
+inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_failed";
+inline constexpr const char* TEXT_GENERATE_NO_TEXTURES = "IDS_generate_no_textures";
+inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";
+inline constexpr const char* TEXT_GENERATE_NO_CUT_TO_PICTURES = "IDS_generate_no_cut_to_pictures";
 
 // Progress stages.
 inline constexpr int32_t GENERATE_STAGE_TEXTURES = 1;

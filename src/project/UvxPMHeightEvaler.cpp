@@ -6,6 +6,7 @@
 
 #include "engine/binding/meshes.h"
 #include "project/UDBKdFloat3d.h"
+#include "project/UvxPMVertexImport.h"
 #include "project/UvxPMVertices.h"
 
 namespace vx {
@@ -17,7 +18,7 @@ constexpr double SNAP_DISTANCE = 0.001;
 // Points this far beyond the radius still count, against rounding of the distance.
 constexpr double RADIUS_TOLERANCE = 1e-8;
 
-// The tree over a source's own point access, for sources of any kind.
+// The tree over a source's own point access, for kinds that keep no point list.
 class TvxPMVertexKdTree : public TDBKdFloat3dAbstract {
 public:
     explicit TvxPMVertexKdTree(const TvxPMVertexAbstract& Asource) : m_source(&Asource) {
@@ -70,7 +71,11 @@ void TvxPMHeightEvalerIDW::setSector(const TFloat2d& Amin, const TFloat2d& Amax)
 const TDBKdFloat3dAbstract& TvxPMHeightEvalerIDW::treeOf(const TvxPMVertexAbstract& Asource) {
     if (TObject* tree = m_verticesTreeMap.get(&Asource))
         return *static_cast<TDBKdFloat3dAbstract*>(tree);
-    auto* tree = new TvxPMVertexKdTree(Asource);
+    TDBKdFloat3dAbstract* tree = nullptr;
+    if (auto* import = dynamic_cast<const TvxPMVertexImport*>(&Asource))
+        tree = new TDBFloat3dKdTree(import->getVertices());
+    else
+        tree = new TvxPMVertexKdTree(Asource);
     // The key only identifies the source; the map never touches it.
     m_verticesTreeMap.add(const_cast<TvxPMVertexAbstract*>(&Asource), tree);
     return *tree;

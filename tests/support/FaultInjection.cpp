@@ -161,4 +161,87 @@ TChildResult TSecondProcess::release() {
     return m_result;
 }
 
+TRunningCommand::TRunningCommand(const std::string& Acommand) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        ADD_FAILURE() << "no pipe for " << Acommand;
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(liveEndsLock);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const int fd : liveEnds)
+            ::close(fd);
+        ::setpgid(0, 0);
+        ::close(channel[0]);
+        ::dup2(channel[1], STDOUT_FILENO);
+        ::dup2(channel[1], STDERR_FILENO);
+        ::close(channel[1]);
+        ::execl("/bin/sh", "sh", "-c", Acommand.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    m_fromChild = channel[0];
+    liveEnds.insert(m_fromChild);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot fork for " << Acommand;
+        return;
+    }
+    // Set here too, so that a signal sent at once reaches the group.
+    ::setpgid(pid, pid);
+    m_pid = pid;
+}
+
+TRunningCommand::~TRunningCommand() {
+    if (!m_waited && m_pid > 0)
+        signal(SIGKILL);
+    wait();
+}
+
+bool TRunningCommand::readSome() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fromChild, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        m_output.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+}
+
+bool TRunningCommand::waitFor(const std::string& Atext) {
+    while (m_output.find(Atext) == std::string::npos)
+        if (m_fromChild < 0 || !readSome())
+            return false;
+    return true;
+}
+
+void TRunningCommand::signal(int Asignal) {
+    if (m_pid > 0 && !m_waited)
+        ::kill(-m_pid, Asignal);
+}
+
+TChildResult TRunningCommand::wait() {
+    if (m_waited || m_pid <= 0)
+        return m_result;
+    while (m_fromChild >= 0 && readSome()) {
+    }
+    {
+        const std::lock_guard<std::mutex> guard(liveEndsLock);
+        liveEnds.erase(m_fromChild);
+    }
+    ::close(m_fromChild);
+    m_fromChild = -1;
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_waited = true;
+    m_result.output = m_output;
+    m_result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return m_result;
+}
+
 } // namespace vx::test

@@ -36,9 +36,10 @@ private:
 class TPointSource : public TvxPMVertexAbstract {
 public:
     TvxPMVertexDB3d m_points{65536};
+    std::string m_name = "points";
 
     bool hasData() const override { return m_points.hasData(); }
-    std::string getName() const override { return "points"; }
+    std::string getName() const override { return m_name; }
     int32_t getVertexCount() const override { return m_points.maxind(); }
     const TFloat3d* getVertex(int32_t Aind) const override { return m_points.getItemData(Aind); }
     bool getMinMax(TFloat2d& gmin, TFloat2d& gmax) const override { return m_points.getMinMax(gmin, gmax); }
