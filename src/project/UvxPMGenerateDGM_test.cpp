@@ -471,11 +471,20 @@ TEST_F(GenerateDGMTest, AFailedWriteFailsTheRunAndKeepsTheEarlierOutput) {
     ASSERT_TRUE(generate());
     const std::string before = test::readFile(output());
     project->heights = [](double Ax, double Ay, double& Ah) { return Ah = Ax - Ay, true; };
-    const test::TChildResult child = test::runWithFileSizeLimit(20000, [&] {
+    // The storage of the sector objects fits below the limit, the resource file does not.
+    ASSERT_LT(std::filesystem::file_size(dir.file("out/modell_bim.db")), 80000u);
+    ASSERT_GT(before.size(), 80000u);
+    const test::TChildResult child = test::runWithFileSizeLimit(80000, [&] {
         TvxPMGenerateResult failed = TvxPMGenerateResult::done;
         const bool done = project->generate(nullptr, nullptr, &failed);
-        return std::to_string(done) + " " + std::to_string(static_cast<int32_t>(failed));
+        std::string errors;
+        for (const std::string& line : m_log.lines(PROCESSLOG_ERROR))
+            errors += "\n" + line;
+        return std::to_string(done) + " " + std::to_string(static_cast<int32_t>(failed)) + errors;
     });
-    EXPECT_EQ(child.output, "0 " + std::to_string(static_cast<int32_t>(TvxPMGenerateResult::writeFailed)));
+    EXPECT_EQ(child.output.substr(0, child.output.find('\n')),
+              "0 " + std::to_string(static_cast<int32_t>(TvxPMGenerateResult::writeFailed)));
+    // One line names the output file that could not be written.
+    EXPECT_NE(child.output.find("modell.res\" could not be written"), std::string::npos) << child.output;
     EXPECT_EQ(test::readFile(output()), before);
 }
