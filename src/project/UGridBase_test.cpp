@@ -191,10 +191,10 @@ print(typ, tag, data[:4].decode(), *struct.unpack_from('<III', data, 4), len(dat
 // Records of version 1 carry no class name; damaged tables keep the records that arrived
 // whole and never allocate for counts the bytes cannot hold.
 TEST_F(GridBaseTest, OlderAndDamagedTables) {
-    auto stream = [](int32_t Aversion, int32_t Acount, int32_t Arecords, bool Anames) {
+    auto stream = [](int32_t Aversion, int32_t Acount, int32_t Arecords, bool Anames, int32_t Aautoinc = 16) {
         TDataStreamHeap out(STREAM_FLAG_HEADER);
         out.writeInt(Aversion);
-        out.writeInt(16);
+        out.writeInt(Aautoinc);
         out.writeInt(Acount);
         for (int32_t i = 0; i < Arecords; ++i) {
             for (double v : {0.0 + i, 1.0 + i, 0.0, 1.0})
@@ -214,6 +214,7 @@ TEST_F(GridBaseTest, OlderAndDamagedTables) {
     } cases[] = {
         {"version 1", stream(1, 2, 2, false), 2, 0, "TGridObject"},
         {"version 2", stream(2, 2, 2, true), 2, 0, "TGridObjectMesh"},
+        {"a huge growth step", stream(2, 2, 2, true, 0x40000000), 2, 0, "TGridObjectMesh"},
         {"a count beyond the bytes", stream(2, 100000000, 2, true), 0, STREAM_ERROR_READ, ""},
         {"a negative count", stream(2, -1, 0, true), 0, STREAM_ERROR_READ, ""},
         {"an unknown version", stream(3, 2, 2, true), 0, STREAM_ERROR_HEADER, ""},
@@ -227,7 +228,8 @@ TEST_F(GridBaseTest, OlderAndDamagedTables) {
         table.loadFromStream(in);
         EXPECT_EQ(in.error(), c.error);
         ASSERT_EQ(table.maxind(), c.records);
-        EXPECT_LE(table.getDimension(), 64); // one growth step at most
+        EXPECT_LE(table.getDimension(), 64); // room for what arrived, no stored growth step
+        EXPECT_LE(table.getAutoInc(), 1024);
         if (c.records > 0) {
             EXPECT_EQ(table.getItemData(1)->gridObjectType.view(), c.kind);
             EXPECT_EQ(table.getItemData(1)->rid.view(), "R0");
