@@ -12,6 +12,12 @@ namespace vx {
 
 VX_REGISTER_CLASS(TGridBase, TDBAbstract)
 
+namespace {
+
+constexpr int32_t MAX_TABLE_AUTOINC = 1024;
+
+} // namespace
+
 TGridBase::TGridBase(int32_t Aautoinc)
     : TDBAbstract(sizeof(TGridBaseData), Aautoinc), m_undefined(GRID_UNDEFINED) {}
 
@@ -192,8 +198,12 @@ void TGridBase::loadFromStream(TDataStreamInterface& Astream) {
         Astream.setError(STREAM_ERROR_READ);
         return;
     }
-    setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));
-    checkIncDimension(count);
+    // A stored growth step only steers later additions; it is kept small, as one step of
+    // these large records could otherwise ask for gigabytes. Room is made for exactly the
+    // stored records.
+    setAutoInc(std::min(autoinc, MAX_TABLE_AUTOINC));
+    if (maxind() + count > getDimension())
+        setDimension(maxind() + count);
     for (int32_t i = 0; i < count; ++i) {
         TGridBaseData item{};
         std::string text;
