@@ -46,6 +46,16 @@ bool readAll(int Afd, void* Adata, size_t Asize) {
 std::mutex liveEndsLock;
 std::set<int> liveEnds;
 
+// Forks while the caller holds liveEndsLock; the child closes the pipe ends of every other
+// child, so that none of them waits on an end this child keeps open.
+pid_t forkChild() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        for (const int fd : liveEnds)
+            ::close(fd);
+    return pid;
+}
+
 void forgetEnd(int& Afd) {
     if (Afd < 0)
         return;
@@ -96,10 +106,8 @@ TSecondProcess::TSecondProcess(const std::function<std::string()>& Abody) {
         return;
     }
     const std::lock_guard<std::mutex> guard(liveEndsLock);
-    const pid_t pid = ::fork();
+    const pid_t pid = forkChild();
     if (pid == 0) {
-        for (const int fd : liveEnds)
-            ::close(fd);
         ::close(fromChild[0]);
         ::close(toChild[1]);
         const std::string output = Abody();
@@ -168,10 +176,8 @@ TRunningCommand::TRunningCommand(const std::string& Acommand) {
         return;
     }
     const std::lock_guard<std::mutex> guard(liveEndsLock);
-    const pid_t pid = ::fork();
+    const pid_t pid = forkChild();
     if (pid == 0) {
-        for (const int fd : liveEnds)
-            ::close(fd);
         ::setpgid(0, 0);
         ::close(channel[0]);
         ::dup2(channel[1], STDOUT_FILENO);
@@ -228,12 +234,7 @@ TChildResult TRunningCommand::wait() {
         return m_result;
     while (m_fromChild >= 0 && readSome()) {
     }
-    {
-        const std::lock_guard<std::mutex> guard(liveEndsLock);
-        liveEnds.erase(m_fromChild);
-    }
-    ::close(m_fromChild);
-    m_fromChild = -1;
+    forgetEnd(m_fromChild);
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
