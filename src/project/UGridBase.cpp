@@ -7,6 +7,7 @@
 #include "core/UIntervals2dInterface.h"
 #include "project/UGridObject.h"
 #include "project/UGridObjectMesh.h"
+#include "project/UvxPMProjectResourceManager.h"
 
 namespace vx {
 
@@ -61,7 +62,7 @@ TGridObjectInterface* TGridBase::addMesh(const TFloat2d& Amin, const TFloat2d& A
     TWriteGuard guard(m_writing);
     TBBox2d box;
     box.init(Amin, Amax);
-    auto* tile = new TGridObjectMesh(std::string(Arid), box, Amesh);
+    auto* tile = new TGridObjectMesh(cutResourceId(Arid), box, Amesh);
     return append(Amin, Amax, tile, Arid);
 }
 

@@ -38,7 +38,7 @@ struct TGridShortString {
 
 struct TGridBaseData {
     TGridDefinition definition;
-    TGridShortString<128> rid;
+    TGridShortString<RESOURCE_ID_MAX> rid;
     TGridShortString<255> gridObjectType;
     TGridObjectInterface* gridObject; // owned
     bool canUnload;
