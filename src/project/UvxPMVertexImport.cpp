@@ -119,7 +119,8 @@ bool TvxPMVertexImportBase::readCache(const TDBFilesStamp& Astamp, TDBFloat3d& A
     int32_t count = 0;
     stream.readInt(autoinc);
     stream.readInt(count);
-    if (stream.error() != 0 || count < 0 || count > stream.getRemaining() / STORED_POINT_SIZE ||
+    // A cache without points is never written: such a file is damaged.
+    if (stream.error() != 0 || count <= 0 || count > stream.getRemaining() / STORED_POINT_SIZE ||
         !stream.setPosition(start))
         return false;
     const int32_t before = Avertices.maxind();
