@@ -31,12 +31,10 @@ constexpr int32_t SECTOR_NODES = 50; // 500 m of 10 m cells
 constexpr double CELL = 10.0;
 const TFloat3d ZERO = makeFloat3d(600000.0, 5300000.0, 400.0);
 
+// Made again when a benchmark before removed it.
 std::filesystem::path workFolder() {
-    static const auto dir = [] {
-        auto made = std::filesystem::temp_directory_path() / ("vx_height_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(made);
-        return made;
-    }();
+    const auto dir = std::filesystem::temp_directory_path() / ("vx_height_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
     return dir;
 }
 
