@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "FaultInjection.h"
 #include "GeoTestCatalogue.h"
+#include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "core/UXMLTag.h"
@@ -23,6 +25,12 @@ using namespace vx;
 namespace {
 
 using test::setFileTime;
+
+const bool g_cutReader = test::registerCutOutlineReader();
+
+TvxPMTransformDataServer& server() {
+    return TvxPMTransformDataServer::global();
+}
 
 // Reads a cache file on its own and prints the stamp and every point ("x y z" per line,
 // full precision), with "ok" when the bytes end where the points do.
@@ -130,6 +138,7 @@ TEST_F(VertexImportTest, DamagedCachesAreIgnoredAndRewritten) {
         {"a point count of two billion", patched(points + 4, 2000000000)},
         {"a point count one too many", patched(points + 4, 4)},
         {"a negative point count", patched(points + 4, -7)},
+        {"no points", patched(points + 4, 0)},
         {"a stamp count of a million", patched(8, 1000000)},
         {"two stamps", patched(8, 2)},
     };
@@ -169,12 +178,14 @@ TEST_F(VertexImportTest, ACacheThatCannotBeWrittenWholeLeavesNoneBehind) {
     for (int i = 0; i < 4000; ++i)
         many += std::to_string(i) + " " + std::to_string(2 * i) + " 1.5\n";
     const std::string file = m_dir.write("many.xyz", many);
-    {
-        test::TFileSizeLimit limit(32 * 1024); // the cache needs about 96 KiB
+    // The cache needs about 96 KiB.
+    const test::TChildResult child = test::runWithFileSizeLimit(32 * 1024, [&] {
         int32_t code = -1;
         firstX(file, &code);
-        EXPECT_EQ(code, 0);
-    }
+        return std::to_string(code);
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.output, "0");
     EXPECT_FALSE(std::filesystem::exists(file + ".vstream"));
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
         EXPECT_EQ(entry.path().filename().string().find("vstream"), std::string::npos) << entry.path();
@@ -217,6 +228,75 @@ TEST_F(VertexImportTest, XmlKeepsTheAxisOrderAndTheTransformation) {
     TXMLTag plainSaved("d");
     plain.save(plainSaved);
     EXPECT_FALSE(plainSaved.hasParam("xy")); // only written when false
+}
+
+} // namespace
+
+namespace {
+
+// Points of UTM zone 33 taken into the zone 32 of the project by PROJ; an outline around
+// one raw point (tested in the file's coordinates) and one around another transformed point
+// (tested in the target's) drop those two.
+TEST_F(VertexImportTest, PointsAreTransformedAndExceptionsCutBeforeAndAfter) {
+    std::ostringstream file;
+    file.precision(12);
+    std::vector<TFloat3d> raw;
+    for (int i = 0; i < 6; ++i) {
+        raw.push_back(makeFloat3d(300000.0 + 1000.0 * i, 5300000.0 + 777.0 * i, 10.0 * i));
+        file << raw.back().x << ' ' << raw.back().y << ' ' << raw.back().z << '\n';
+    }
+    const std::string points = m_dir.write("zone33.xyz", file.str());
+    auto sourceIn33 = [&] {
+        auto source = std::make_unique<TvxPMVertexImportBase>();
+        TWriteGuard guard(source->getTransform());
+        source->getTransform().setSourceSystem(server().getSystem("WGS84", 15, 0));
+        return source;
+    };
+    auto plain = sourceIn33();
+    ASSERT_EQ(plain->load(points), 0);
+    ASSERT_EQ(plain->getVertexCount(), 6);
+    std::ostringstream input;
+    input.precision(12);
+    for (const TFloat3d& p : raw)
+        input << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    std::istringstream expected(test::runCommand(
+        "cct -d 6 +proj=pipeline +step +inv +proj=utm +zone=33 +ellps=WGS84 +step +proj=utm +zone=32 "
+        "+ellps=WGS84 " +
+        m_dir.write("in.txt", input.str())));
+    std::vector<TFloat3d> moved;
+    double e = 0, n = 0, z = 0;
+    std::string time;
+    while (expected >> e >> n >> z >> time)
+        moved.push_back(makeFloat3d(e, n, z));
+    ASSERT_EQ(moved.size(), 6u);
+    for (int32_t i = 1; i <= 6; ++i) {
+        EXPECT_NEAR(plain->getVertex(i)->x, moved[i - 1].x, 0.001);
+        EXPECT_NEAR(plain->getVertex(i)->y, moved[i - 1].y, 0.001);
+        EXPECT_EQ(plain->getVertex(i)->z, raw[i - 1].z);
+    }
+
+    // A square of 10 m around a point, as an outline file.
+    auto square = [&](const std::string& Aname, const TFloat3d& Ap) {
+        std::ostringstream text;
+        text.precision(12);
+        for (const auto& [dx, dy] : {std::pair{-5, -5}, {5, -5}, {5, 5}, {-5, 5}, {-5, -5}})
+            text << Ap.x + dx << ' ' << Ap.y + dy << '\n';
+        return m_dir.write(Aname, text.str());
+    };
+    auto cut = sourceIn33();
+    for (const auto& [file, mode] : {std::pair{square("raw.cut", raw[1]), 0},
+                                     {square("target.cut", moved[3]), 1},
+                                     {square("raw_in_target.cut", raw[4]), 1}}) {
+        auto exception = std::make_unique<TvxPMVertexException>();
+        exception->setKsmode(mode);
+        ASSERT_EQ(exception->load(file), 0) << file;
+        cut->getExceptions().addException(std::move(exception));
+    }
+    ASSERT_EQ(cut->load(points), 0);
+    std::vector<double> heights;
+    for (int32_t i = 1; i <= cut->getVertexCount(); ++i)
+        heights.push_back(cut->getVertex(i)->z);
+    EXPECT_EQ(heights, (std::vector<double>{0, 20, 40, 50}));
 }
 
 } // namespace
