@@ -19,7 +19,8 @@ void check(bool Acondition) {
 }
 
 std::string bytesOf(vx::TDataStreamHeap& Astream) {
-    return std::string(reinterpret_cast<const char*>(Astream.stream()), static_cast<size_t>(Astream.getSize()));
+    return std::string(reinterpret_cast<const char*>(Astream.stream()),
+                       static_cast<size_t>(Astream.getSize()));
 }
 
 void fuzzTile(const uint8_t* Adata, size_t Asize) {
