@@ -200,6 +200,30 @@ bool TvxPMProject::hasData() const {
     return false;
 }
 
+bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel,
+                            TvxPMGenerateResult* Aresult) {
+    TvxPMGenerateResult result = TvxPMGenerateResult::refused;
+    bool cutToPictures;
+    {
+        TReadGuard guard(*m_sectors);
+        cutToPictures = m_sectors->getBaseGrid().cutToPics;
+    }
+    if (cutToPictures) {
+        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_NO_CUT_TO_PICTURES));
+    } else if (const std::string longest = TvxPMGenerator::getLongestRId();
+               longest.size() > RESOURCE_ID_LENGTH) {
+        logProjectLine(PROCESSLOG_ERROR,
+                       TT::Get(TEXT_GENERATE_ID_TOO_LONG, longest, std::to_string(RESOURCE_ID_LENGTH)));
+    } else {
+        TvxPMGenerator generator(std::move(AstatusCallback), std::move(Acancel));
+        generator.generate();
+        result = generator.result();
+    }
+    if (Aresult)
+        *Aresult = result;
+    return result == TvxPMGenerateResult::done;
+}
+
 void TvxPMProject::calcSectors() {
     const std::string text = TT::Get(TEXT_PROJECT_CALC_SECTORS);
     TApplicationStatusbar::status(text, STATUS_PANEL);
