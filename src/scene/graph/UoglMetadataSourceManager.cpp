@@ -56,9 +56,11 @@ ToglMetadataSourceManager::ToglMetadataSourceManager() : TDBObjectBase(64) {}
 ToglMetadataSourceManager::~ToglMetadataSourceManager() = default;
 
 int32_t ToglMetadataSourceManager::add(TObject* Aobject) {
-    if (auto* source = dynamic_cast<ToglMetadataSourceInterface*>(Aobject))
-        source->setOwner(this);
-    return TDBObjectBase::add(Aobject);
+    auto* source = dynamic_cast<ToglMetadataSourceInterface*>(Aobject);
+    if (!source)
+        return 0;
+    source->setOwner(this);
+    return TDBObjectBase::add(source);
 }
 
 ToglMetadataSourceInterface* ToglMetadataSourceManager::getDataSource(int32_t Aind) const {

@@ -277,6 +277,10 @@ TEST_F(MetadataSourceManager, ALookupHitIsRememberedForTheNext) {
     EXPECT_EQ(manager.trySearchDataSource(ToglMetadataImport(OGL_SOURCE_RESOURCE, "D")), nullptr);
     EXPECT_EQ(manager.trySearchDataSource(ToglMetadataImport(OGL_SOURCE_STREAMFILE, "B")), nullptr);
     EXPECT_EQ(manager.mru(), 2);
+    // Only sources enter the list.
+    ToglMetadataImport notASource;
+    EXPECT_EQ(manager.add(&notASource), 0);
+    EXPECT_EQ(manager.maxind(), 4);
 }
 
 TEST_F(MetadataSourceManager, EnvironmentSourcesAreLoadedOnce) {
