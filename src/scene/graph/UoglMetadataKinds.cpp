@@ -8,6 +8,7 @@
 #include "core/UDataStream.h"
 #include "core/UDBSort.h"
 #include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/binding/polygons.h"
 #include "geometry/UDBOutlineAbstract.h"
