@@ -72,6 +72,9 @@ private:
     ToglMetadataSourceInterface* loadDataSourceFromMetadata(std::unique_ptr<ToglMetadataInterface>& metadata,
                                                             TDataStreamInterface* Astream);
     std::unique_ptr<ToglMetadataSourceInterface> loadDataSourceFromStream(TDataStreamInterface& Astream);
+    // The record of a source of class AclassName; an unknown class stops the stream.
+    std::unique_ptr<ToglMetadataSourceInterface> loadDataSourceRecord(const std::string& AclassName,
+                                                                      TDataStreamInterface& Astream);
     std::unique_ptr<ToglMetadataSourceInterface> loadDataSourceFromResource(const std::string& AresourceId);
     std::unique_ptr<ToglMetadataSourceInterface> loadDataSourceFromStreamFile(const std::string& Afilename);
 
