@@ -51,12 +51,15 @@ protected:
         return source;
     }
 
-    // A ring or line of a shape; a ring with Ahole is a hole of the shape's area.
+    // A ring (closed here) or a line of a shape; a ring with Ahole is a hole of the shape's
+    // area.
     static void addShapePart(ToglMetadataSourceShapes& Asource, int32_t AshapeId, const std::vector<TFloat2d>& Apoints,
                              bool Aarea, bool Ahole = false) {
         std::unique_ptr<TDBPolygonAbstract> polygon = Asource.source().polygons().createPolygon2d(Aarea);
         for (const TFloat2d& p : Apoints)
             polygon->add(p, 0);
+        if (Aarea)
+            polygon->add(Apoints.front(), 0);
         polygon->setSwaped(Ahole);
         Asource.source().polygons().add(polygon.release());
         Asource.shapes().add(AshapeId, Asource.source().polygons().lastid());

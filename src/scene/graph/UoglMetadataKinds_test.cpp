@@ -11,11 +11,13 @@
 #include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
 #include "core/UDBSort.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "engine/binding/polygons.h"
 #include "geometry/UDBOutlines.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
@@ -365,12 +367,8 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughTheStream) {
         const bool readable = !written.isGenerated() || dynamic_cast<const ToglMetadataGenerateBuilding*>(&written);
         const bool obtained = objects.loadItemFromStream(read, stream);
         ASSERT_EQ(stream.error(), 0);
-        // Records that compare equal find their own object again; the task result has no
-        // mesh to load, the other generated kinds carry theirs and make a new object.
-        if (dynamic_cast<const ToglMetadataTaskResult*>(&written)) {
-            EXPECT_FALSE(obtained);
-            continue;
-        }
+        // Records that compare equal find their own object again; the other generated kinds
+        // carry their mesh and make a new object.
         ASSERT_TRUE(obtained);
         if (readable) {
             EXPECT_EQ(read, object);
@@ -421,12 +419,12 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
         const char* expected;
     } rules[] = {
         {"count(//object[@type='ToglMetadataImportShape'][@shapeId='4'][datasource/@type='ToglMetadataImport'])", "1"},
-        {"count(//object[@sourcetype])", "1"}, // only the building source's stream file
+        {"count(//@sourcetype)", "2"}, // only the two items of the building source's stream file
         {"string(//object[@type='ToglMetadataImportShapeColor']/@r)", "1"},
         {"count(//object[@type='ToglMetadataImportShapeColor'][@g or @b or @a or @usetexture])", "0"},
         {"count(//object[@type='ToglMetadataImportColor'][@g and @a and @usetexture and not(@r) and not(@b)])", "1"},
         {"string(//object[@type='ToglMetadataImportShapeTransparency']/@transparency)", "0.25"},
-        {"string(//object[@type='ToglMetadataImportEye']/@eye)", "101, 205, 2"},
+        {"string(//object[@type='ToglMetadataImportEye']/@eye)", "101; 205; 2"},
         {"count(//object[@type='ToglMetadataImportBuilding'][@buildingId][datasource/@sourcetype='2'])", "1"},
         {"count(//object[@type='ToglMetadataGenerateBIMIds'][count(@*)=1][not(*)])", "1"},
         {"count(//object[@type='ToglMetadataGeneratedPolygon2d'][count(@*)=1][not(*)])", "1"},
@@ -440,7 +438,7 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
         const std::string judged = test::runCommand(
             "xmllint --xpath " + test::shellQuote(rule.xpath) + " " + test::shellQuote(path) + " 2>&1", &exitCode);
         EXPECT_EQ(exitCode, 0) << judged;
-        EXPECT_EQ(judged, rule.expected);
+        EXPECT_EQ(judged, std::string(rule.expected) + "\n");
     }
 
     // Reading back: every record is made again from its element; the import kinds and the
@@ -448,7 +446,7 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
     TXMLFile reread;
     ASSERT_TRUE(reread.load(path, DECODING_UTF8, ENCODING_WESTERN));
     for (size_t i = 0; i < made.size(); ++i) {
-        const TXMLTag& element = *reread.getRoot()->getChildAt(static_cast<int32_t>(i) + 1);
+        const TXMLTag& element = *reread.getRoot()->getChildAt(static_cast<int32_t>(i));
         const ToglMetadataInterface& written = *made[i]->metadata();
         SCOPED_TRACE(written.className());
         std::unique_ptr<ToglMetadataInterface> read = ToglObjects::createMetadata(element.getParam("type"));
@@ -463,10 +461,8 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
         EXPECT_EQ(read->getHash(), written.getHash());
         ToglObject* object = nullptr;
         const bool obtained = objects.loadItemFromXML(object, element);
-        if (!written.isGenerated() && !dynamic_cast<const ToglMetadataTaskResult*>(&written)) {
+        if (!written.isGenerated() || dynamic_cast<const ToglMetadataGenerateBuilding*>(&written)) {
             EXPECT_TRUE(obtained);
-            EXPECT_EQ(object, made[i]);
-        } else if (dynamic_cast<const ToglMetadataGenerateBuilding*>(&written)) {
             EXPECT_EQ(object, made[i]);
         } else {
             EXPECT_FALSE(obtained);
@@ -533,7 +529,9 @@ TEST_F(oglMetadataKinds, RecordsWithoutADataSetReadBackWithoutOne) {
 TEST_F(oglMetadataKinds, StreamFieldsFollowTheBaseRecordInTheirOrder) {
     // Generated BIM ids without a set: the source, then false and nothing else.
     TDataStreamHeap none;
-    ToglMetadataGenerateBIMIds("S").writeToStream(none);
+    ToglMetadataGenerateBIMIds bimIds;
+    bimIds.setSource("S");
+    bimIds.writeToStream(none);
     TDataStreamHeap expected;
     expected.writeWideStr("S");
     expected.writeBool(false);
@@ -599,8 +597,9 @@ TEST_F(oglMetadataKinds, InfoTextsNameTheDataSetAndTheShapeOnce) {
         {std::make_unique<ToglMetadataImportEye>(2, "/l.str", makeFloat3d(1, 2, 3)),
          "/l.str; Lichtpunkt: 1.00000000, 2.00000000, 3.00000000"},
         {std::make_unique<ToglMetadataImportBuilding>(2, "/h.str", BUILDING, buildings), "/h.str, city.bld"},
-        {std::make_unique<ToglMetadataGenerateBuilding>("", BUILDING, buildings),
-         "buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}, city.bld"},
+        {std::make_unique<ToglMetadataGenerateBuilding>("B", BUILDING, buildings),
+         "B, buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}, city.bld"},
+        {std::make_unique<ToglMetadataImportBuilding>(1, "", BUILDING, nullptr), ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.info);
