@@ -21,6 +21,7 @@
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 #include "scene/graph/UoglMetadata.h"
+#include "scene/graph/UoglMetadataKinds.h"
 #include "scene/graph/UoglMetadataSource.h"
 #include "scene/graph/UoglMetadataSourceManager.h"
 
@@ -400,6 +401,39 @@ TEST_F(MetadataSourceManager, GlobalIdsOfShapesByAttributeValue) {
     };
     for (const auto& c : cases)
         EXPECT_TRUE(manager.searchGISGlobalId(c.field, c.value) == c.id) << c.field << " " << c.value;
+}
+
+// The process's manager over the fixture's resources, for the records of metadata kinds.
+class MetadataSourceManagerOfKinds : public MetadataSourceManager {
+protected:
+    MetadataSourceManagerOfKinds() { createMetadataSourceManager().setResourceManager(&resources); }
+    ~MetadataSourceManagerOfKinds() override { freeMetadataSourceManager(); }
+};
+
+TEST_F(MetadataSourceManagerOfKinds, TwoRecordsNamingOneResourceHoldOneSourceTwice) {
+    auto original = stored("Lärm", OGL_SOURCE_RESOURCE, "MD_RESULTS");
+    store("MD_RESULTS", *original);
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    ToglMetadataTaskResult(guidOf(1), original.get()).writeToStream(out);
+    ToglMetadataTaskResult(guidOf(2), original.get()).writeToStream(out);
+    TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
+    ToglMetadataSourceManager& shared = *metadataSourceManager();
+    {
+        ToglMetadataTaskResult first;
+        first.loadFromStream(in);
+        ToglMetadataTaskResult second;
+        second.loadFromStream(in);
+        ASSERT_EQ(in.error(), 0);
+        ASSERT_NE(first.getResultsSource(), nullptr);
+        EXPECT_EQ(first.getResultsSource(), second.getResultsSource());
+        EXPECT_NE(first.getResultsSource(), original.get());
+        EXPECT_EQ(first.getResultsSource()->name(), "Lärm");
+        EXPECT_EQ(first.getResultsSource()->useCount(), 2);
+        EXPECT_EQ(shared.maxind(), 1);
+    }
+    // Both records gone, so is the source.
+    EXPECT_EQ(shared.maxind(), 0);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST(MetadataSourceManagerOfTheProcess, MadeAndFreedByStartUpAndShutdown) {
