@@ -165,6 +165,17 @@ TEST_F(MetadataSourceManager, SourcesOfGeneratedMetadataTravelInlineWithIt) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST_F(MetadataSourceManager, MetadataNoReaderCanMakeIsLeftOutAndTheSourceTravelsInline) {
+    ToglMetadataSourceTaskResults source("Leuchten");
+    source.setMetadata(
+        std::make_unique<ToglMetadataImportEye>(OGL_SOURCE_RESOURCE, "LAMPS", makeFloat3d(1, 2, 3)));
+    auto in = items({&source});
+    ToglMetadataSourceInterface* read = readItem(*in, true);
+    EXPECT_FALSE(read->hasMetadata());
+    EXPECT_EQ(dynamic_cast<ToglMetadataSourceTaskResults*>(read)->name(), "Leuchten");
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(MetadataSourceManager, NoSourceReadsBackAsNoneWithoutComplaint) {
     auto in = items({nullptr});
     EXPECT_EQ(readItem(*in, false), nullptr);
