@@ -253,8 +253,11 @@ TEST_F(MetadataSourceManager, CutItemsGiveNoSource) {
         for (int64_t size = 4; size < out.getSize(); ++size) {
             TDataStreamHeap in(out.stream(), size, STREAM_FLAG_HEADER);
             ToglMetadataSourceInterface* read = nullptr;
+            log.clear();
             EXPECT_FALSE(manager.loadItemFromStream(read, in)) << size;
             EXPECT_NE(in.error(), 0) << size;
+            ASSERT_FALSE(log.lines.empty()) << size;
+            EXPECT_EQ(log.lines.back().second, "IDS_app_streamload_md") << size;
         }
     }
     EXPECT_EQ(manager.maxind(), 0);
