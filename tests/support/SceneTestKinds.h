@@ -10,11 +10,15 @@
 
 #include "SceneRegistryTest.h"
 #include "SceneTestBuildings.h"
+#include "SceneTestObjects.h"
+#include "core/UDataStream.h"
 #include "core/UUtils2d.h"
 #include "geometry/UDBOutlineAbstract.h"
 #include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
 #include "geometry/UDBSortOutlines.h"
+#include "resources/UResourceManager.h"
+#include "resources/UResourceWrite.h"
 #include "scene/graph/UoglMetadataSource.h"
 #include "scene/graph/UoglMetadataSourceManager.h"
 
@@ -40,6 +44,22 @@ protected:
     }
 
     ToglMetadataSourceManager& manager() { return *metadataSourceManager(); }
+
+    // A resource file of unit cubes under the given ids, opened in the resource manager.
+    void addCubeResources(const std::vector<const char*>& Aids) {
+        const std::string path = dir.file("cubes.res");
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        TDataStreamHeap mesh(STREAM_FLAG_HEADER);
+        makeCube()->writeToStream(mesh);
+        const std::string bytes(reinterpret_cast<const char*>(mesh.stream()), static_cast<size_t>(mesh.getSize()));
+        for (const char* id : Aids)
+            ASSERT_EQ(writer.write(id, bytes.data(), static_cast<int32_t>(bytes.size()), RES_TYPE_OBJECT, 0, false),
+                      0);
+        ASSERT_EQ(writer.close(), 0);
+        int32_t error = 0;
+        ASSERT_GT(getResourceManager()->addWithError(path, 0, error, true, true, 0, -1), 0) << error;
+    }
 
     // A source added to the manager and kept alive by one use until the test ends.
     template <class T>

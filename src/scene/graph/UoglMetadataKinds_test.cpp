@@ -19,8 +19,6 @@
 #include "core/UXMLTag.h"
 #include "engine/binding/polygons.h"
 #include "geometry/UDBOutlines.h"
-#include "resources/UResourceManager.h"
-#include "resources/UResourceWrite.h"
 #include "scene/graph/UoglObjects.h"
 
 namespace vx {
@@ -294,18 +292,7 @@ class oglMetadataKindItems : public test::SceneKindsTest {
 protected:
     void SetUp() override {
         test::SceneKindsTest::SetUp();
-        const std::string path = dir.file("kinds.res");
-        TResourceWrite writer;
-        writer.newFile(path, 0, 0);
-        TDataStreamHeap mesh;
-        test::makeCube()->writeToStream(mesh);
-        const std::string bytes(reinterpret_cast<const char*>(mesh.stream()), mesh.getSize());
-        for (const char* id : {"OBJ_SHAPE", "OBJ_LAMP", "OBJ_HOUSE"})
-            ASSERT_EQ(writer.write(id, bytes.data(), static_cast<int32_t>(bytes.size()), RES_TYPE_OBJECT, 0, false),
-                      0);
-        ASSERT_EQ(writer.close(), 0);
-        int32_t error = 0;
-        ASSERT_GT(getResourceManager()->addWithError(path, 0, error, true, true, 0, -1), 0) << error;
+        addCubeResources({"OBJ_SHAPE", "OBJ_LAMP", "OBJ_HOUSE"});
 
         shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
         shapes->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_SHAPES"));
