@@ -1,9 +1,10 @@
 #pragma once
 
 // A registry test with the program's data-source manager and small data sources for the
-// metadata kinds: shapes, buildings (through the small building tables of
-// SceneTestBuildings.h) and task results. Only for test programs that link the scene
-// graph library.
+// metadata kinds: shapes, buildings and task results. Building sources have parts only
+// where a test registers the small building tables of SceneTestBuildings.h (in a child of
+// runForked, so that the rest of the test program never sees them). Only for test programs
+// that link the scene graph library.
 
 #include <memory>
 #include <vector>
@@ -28,7 +29,6 @@ class SceneKindsTest : public SceneRegistryTest {
 protected:
     void SetUp() override {
         SceneRegistryTest::SetUp();
-        registerTestBuildings();
         if (!metadataSourceManager()) {
             createMetadataSourceManager();
             m_ownManager = true;

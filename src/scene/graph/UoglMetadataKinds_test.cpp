@@ -569,8 +569,6 @@ TEST_F(oglMetadataKinds, StreamFieldsFollowTheBaseRecordInTheirOrder) {
 TEST_F(oglMetadataKinds, InfoTextsNameTheDataSetAndTheShapeOnce) {
     auto* shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
     shapes->source().setInfo("roads.shp");
-    auto* buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
-    dynamic_cast<test::TTestBuildingsSource&>(*buildings->source()).m_info = "city.bld";
     struct TCase {
         std::unique_ptr<ToglMetadataInterface> metadata;
         const char* info;
@@ -583,15 +581,23 @@ TEST_F(oglMetadataKinds, InfoTextsNameTheDataSetAndTheShapeOnce) {
         {std::make_unique<ToglMetadataGenerateShape>("g", 5, nullptr), "g, shapeId 5"},
         {std::make_unique<ToglMetadataImportEye>(2, "/l.str", makeFloat3d(1, 2, 3)),
          "/l.str; Lichtpunkt: 1.00000000, 2.00000000, 3.00000000"},
-        {std::make_unique<ToglMetadataImportBuilding>(2, "/h.str", BUILDING, buildings), "/h.str, city.bld"},
-        {std::make_unique<ToglMetadataGenerateBuilding>("B", BUILDING, buildings),
-         "B, buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}, city.bld"},
         {std::make_unique<ToglMetadataImportBuilding>(1, "", BUILDING, nullptr), ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.info);
         EXPECT_EQ(c.metadata->getInfo(0), c.info);
     }
+    // Buildings name their table's info text; the tables exist only where registered.
+    const test::TChildResult child = test::runForked([&] {
+        test::registerTestBuildings();
+        ToglMetadataSourceBuildings buildings;
+        dynamic_cast<test::TTestBuildingsSource&>(*buildings.source()).m_info = "city.bld";
+        buildings.use(); // never given back: the source is not in a manager
+        return ToglMetadataImportBuilding(2, "/h.str", BUILDING, &buildings).getInfo(0) + "\n" +
+               ToglMetadataGenerateBuilding("B", BUILDING, &buildings).getInfo(0);
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.output, "/h.str, city.bld\nB, buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}, city.bld");
 }
 
 // --- point tests against GEOS ---------------------------------------------------------------
@@ -672,21 +678,31 @@ print(''.join('1' if (area.contains(Point(p)) or line.distance(Point(p)) <= 25) 
 
 TEST_F(oglMetadataKinds, BuildingPointTestsAgreeWithGeosForClosedAndOpenPolygons) {
     std::mt19937 random(1436);
-    auto* buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
-    auto& polygons = dynamic_cast<test::TTestBuildingsSource&>(*buildings->source());
-    auto& table = dynamic_cast<test::TTestBuildings&>(*buildings->buildings());
     const TGUID closedId = BUILDING;
     const TGUID openId = MESH;
     const std::vector<TFloat2d> footprint = {makeFloat2d(0, 0), makeFloat2d(60, 0), makeFloat2d(60, 40),
                                              makeFloat2d(30, 70), makeFloat2d(0, 40), makeFloat2d(0, 0)};
     const std::vector<TFloat2d> wall = {makeFloat2d(100, 0), makeFloat2d(180, 10), makeFloat2d(170, 90),
                                         makeFloat2d(100, 80)};
-    table.add(closedId, polygons.addPolygon(footprint));
-    table.add(openId, polygons.addPolygon(wall));
-    const ToglMetadataImportBuilding closed(1, "H", closedId, buildings);
-    const ToglMetadataGenerateBuilding open("g", openId, buildings);
-
-    const std::vector<TFloat2d> points = randomPoints(random, -40, 220, 500);
+    std::vector<TFloat2d> points = randomPoints(random, -40, 220, 500);
+    // The middle of the open polygon's would-be area lies more than 25 units from it.
+    points.push_back(makeFloat2d(140, 45));
+    // The building tables are registered in a child only, which answers for every point.
+    const test::TChildResult child = test::runForked([&] {
+        test::registerTestBuildings();
+        auto owned = std::make_unique<ToglMetadataSourceBuildings>();
+        ToglMetadataSourceBuildings* buildings = owned.get();
+        manager().add(owned.release());
+        auto& polygons = dynamic_cast<test::TTestBuildingsSource&>(*buildings->source());
+        auto& table = dynamic_cast<test::TTestBuildings&>(*buildings->buildings());
+        table.add(closedId, polygons.addPolygon(footprint));
+        table.add(openId, polygons.addPolygon(wall));
+        const ToglMetadataImportBuilding closed(1, "H", closedId, buildings);
+        const ToglMetadataGenerateBuilding open("g", openId, buildings);
+        return answers(points, [&](const TFloat2d& p) { return closed.isPointIn(p); }) + "\n" +
+               answers(points, [&](const TFloat2d& p) { return open.isPointIn(p); }) + "\n";
+    });
+    EXPECT_EQ(child.exitCode, 0);
     const std::string expected = test::runPython(
         std::string(SHAPELY_PRELUDE) + R"(area = Polygon(pts(sys.argv[1])); wall = LineString(pts(sys.argv[2]))
 ps = [Point(p) for p in pts(sys.argv[3])]
@@ -694,11 +710,8 @@ print(''.join('1' if area.contains(p) else '0' for p in ps))
 print(''.join('1' if wall.distance(p) <= 25 else '0' for p in ps))
 )",
         {pointsText(footprint), pointsText(wall), pointsText(points)});
-    EXPECT_EQ(answers(points, [&](const TFloat2d& p) { return closed.isPointIn(p); }) + "\n" +
-                  answers(points, [&](const TFloat2d& p) { return open.isPointIn(p); }) + "\n",
-              expected);
-    // The middle of the open polygon's would-be area lies more than 25 units from it.
-    EXPECT_FALSE(open.isPointIn(makeFloat2d(140, 45)));
+    EXPECT_EQ(child.output, expected);
+    EXPECT_EQ(child.output[points.size() * 2], '0'); // the point in the middle of the open one
 }
 
 TEST_F(oglMetadataKinds, TaskResultsAgreeWithGeosOnAreaLengthPartsHolesAndPoints) {
