@@ -52,10 +52,12 @@ protected:
         writer.newFile(path, 0, 0);
         TDataStreamHeap mesh(STREAM_FLAG_HEADER);
         makeCube()->writeToStream(mesh);
-        const std::string bytes(reinterpret_cast<const char*>(mesh.stream()), static_cast<size_t>(mesh.getSize()));
+        const std::string bytes(reinterpret_cast<const char*>(mesh.stream()),
+                                static_cast<size_t>(mesh.getSize()));
         for (const char* id : Aids)
-            ASSERT_EQ(writer.write(id, bytes.data(), static_cast<int32_t>(bytes.size()), RES_TYPE_OBJECT, 0, false),
-                      0);
+            ASSERT_EQ(
+                writer.write(id, bytes.data(), static_cast<int32_t>(bytes.size()), RES_TYPE_OBJECT, 0, false),
+                0);
         ASSERT_EQ(writer.close(), 0);
         int32_t error = 0;
         ASSERT_GT(getResourceManager()->addWithError(path, 0, error, true, true, 0, -1), 0) << error;
@@ -73,8 +75,8 @@ protected:
 
     // A ring (closed here) or a line of a shape; a ring with Ahole is a hole of the shape's
     // area.
-    static void addShapePart(ToglMetadataSourceShapes& Asource, int32_t AshapeId, const std::vector<TFloat2d>& Apoints,
-                             bool Aarea, bool Ahole = false) {
+    static void addShapePart(ToglMetadataSourceShapes& Asource, int32_t AshapeId,
+                             const std::vector<TFloat2d>& Apoints, bool Aarea, bool Ahole = false) {
         std::unique_ptr<TDBPolygonAbstract> polygon = Asource.source().polygons().createPolygon2d(Aarea);
         for (const TFloat2d& p : Apoints)
             polygon->add(p, 0);
@@ -86,8 +88,8 @@ protected:
     }
 
     // A closed outline of a task result's mesh.
-    static void addResultOutline(ToglMetadataSourceTaskResults& Asource, const TGUID& AmeshId, int32_t AoutlineId,
-                                 const std::vector<TFloat2d>& Apoints, bool Ahole) {
+    static void addResultOutline(ToglMetadataSourceTaskResults& Asource, const TGUID& AmeshId,
+                                 int32_t AoutlineId, const std::vector<TFloat2d>& Apoints, bool Ahole) {
         std::unique_ptr<TDBOutlineAbstract> outline = Asource.outlines().createOutline("TDBOutline2d");
         for (const TFloat2d& p : Apoints)
             outline->add(p, 0);

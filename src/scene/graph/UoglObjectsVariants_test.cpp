@@ -75,8 +75,8 @@ TEST_F(oglObjectVariants, RecolouringSharesVariantsOfLoadableObjectsAndCopiesThe
     ToglObject* bare = plain();
     ToglObject* result = nullptr;
     {
-        auto metadata = std::make_unique<ToglMetadataTaskResult>(strToGuid("{11111111-2222-4333-8444-555555555555}"),
-                                                                 nullptr);
+        auto metadata = std::make_unique<ToglMetadataTaskResult>(
+            strToGuid("{11111111-2222-4333-8444-555555555555}"), nullptr);
         auto object = test::makeCube();
         object->setMetadata(std::move(metadata));
         result = objects.add(std::move(object));
@@ -209,14 +209,16 @@ TEST_F(oglObjectVariants, GeneratedRecordsKeepWhatIdentifiesTheImport) {
          "ToglMetadataGenerateColor", " colored 0|1|0|1"},
         {"transparency", ToglMetadataImportTransparency::make(ToglMetadataImport(1, "R"), 0.3),
          "ToglMetadataGenerateTransparency", " transparent 0.30000000"},
-        {"eye", std::make_unique<ToglMetadataImportEye>(1, "L", makeFloat3d(1, 2, 3)), "ToglMetadataGenerate", ""},
+        {"eye", std::make_unique<ToglMetadataImportEye>(1, "L", makeFloat3d(1, 2, 3)), "ToglMetadataGenerate",
+         ""},
         {"plain", std::make_unique<ToglMetadataImport>(3, "m.obj"), "ToglMetadataGenerate", ""},
         {"generated", std::make_unique<ToglMetadataGenerate>("g"), nullptr, ""},
         {"task result", std::make_unique<ToglMetadataTaskResult>(house, nullptr), nullptr, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<ToglMetadataInterface> generated = ToglObjects::createGeneratedMetadata(*c.import);
+        const std::unique_ptr<ToglMetadataInterface> generated =
+            ToglObjects::createGeneratedMetadata(*c.import);
         if (!c.generatedClass) {
             EXPECT_EQ(generated, nullptr);
             continue;
@@ -241,7 +243,8 @@ TEST_F(oglObjectVariants, ShapesAreFoundByTheirGlobalIdAndAttributes) {
         field->addData(value);
     shapes->source().fields().addField(std::move(field));
 
-    std::unique_ptr<ToglMetadataInterface> noSet = std::make_unique<ToglMetadataImportShape>(1, "OBJ_TREE", 3, nullptr);
+    std::unique_ptr<ToglMetadataInterface> noSet =
+        std::make_unique<ToglMetadataImportShape>(1, "OBJ_TREE", 3, nullptr);
     ToglObject* withoutSet = objects.loadItemFromMetadata(noSet, nullptr);
     ToglObject* field3 = shape();
     ASSERT_NE(withoutSet, nullptr);
@@ -264,8 +267,8 @@ TEST_F(oglObjectVariants, ShapesAreFoundByTheirGlobalIdAndAttributes) {
         bool recursive;
         bool found;
     } cases[] = {
-        {"NAME", "Bridge", true, true},  {"name", "bridge", true, true}, {"NAME", "Bridge", false, false},
-        {"NAME", "Pond", true, false},   {"KIND", "Bridge", true, false},
+        {"NAME", "Bridge", true, true}, {"name", "bridge", true, true},  {"NAME", "Bridge", false, false},
+        {"NAME", "Pond", true, false},  {"KIND", "Bridge", true, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.field) + "=" + c.value);
@@ -345,7 +348,8 @@ TEST_F(oglObjectVariants, SingleContentsAreRecolouredByKind) {
 // what it showed.
 TEST_F(oglObjectVariants, AContentKeepsItsObjectWhenNoVariantCanBeMade) {
     std::unique_ptr<ToglObject> orphan = test::makeCube();
-    orphan->setMetadata(ToglMetadataImportColor::make(ToglMetadataImport(1, "OBJ_GONE"), colorOf(0xFF0000), false));
+    orphan->setMetadata(
+        ToglMetadataImportColor::make(ToglMetadataImport(1, "OBJ_GONE"), colorOf(0xFF0000), false));
     ToglObject* object = objects.add(std::move(orphan));
     ToglContentIdent content(object);
     content.setRecolor(&objects, colorOf(0x00FF00));
