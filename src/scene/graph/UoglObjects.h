@@ -140,7 +140,8 @@ public:
     // that can be loaded again are shared through their records like the objects they
     // come from; other variants are new copies that hold their base. With managed false
     // the recoloured copy is not registered yet and the caller adds it.
-    ToglObject* getObjectRecolored(ToglObject* Aobject, const ToglColor& Acolor, bool AuseTexture, bool& managed);
+    ToglObject* getObjectRecolored(ToglObject* Aobject, const ToglColor& Acolor, bool AuseTexture,
+                                   bool& managed);
     ToglObject* getObjectRecolored(ToglObject* Aobject, const ToglColor& Acolor, bool AuseTexture);
     ToglObject* getObjectTransparency(ToglObject* Aobject, double Aalpha);
     // The object without the colour or transparency given to it above.

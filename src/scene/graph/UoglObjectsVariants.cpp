@@ -11,7 +11,8 @@ namespace vx {
 namespace {
 
 // A copy of Aobject carrying Ametadata in place of the copied record.
-std::unique_ptr<ToglObject> copyWith(const ToglObject& Aobject, std::unique_ptr<ToglMetadataInterface> Ametadata) {
+std::unique_ptr<ToglObject> copyWith(const ToglObject& Aobject,
+                                     std::unique_ptr<ToglMetadataInterface> Ametadata) {
     std::unique_ptr<ToglObject> copy = Aobject.clone();
     copy->setMetadata(std::move(Ametadata));
     return copy;
@@ -149,7 +150,8 @@ ToglObject* ToglObjects::searchGISObject(const TGUID& AglobalId) const {
     return nullptr;
 }
 
-std::unique_ptr<ToglMetadataInterface> ToglObjects::createGeneratedMetadata(const ToglMetadataInterface& Amd) {
+std::unique_ptr<ToglMetadataInterface>
+ToglObjects::createGeneratedMetadata(const ToglMetadataInterface& Amd) {
     std::unique_ptr<ToglMetadataInterface> generated;
     if (dynamic_cast<const ToglMetadataImportShape*>(&Amd))
         generated = std::make_unique<ToglMetadataGenerateShape>();
