@@ -7,11 +7,13 @@
 #include <sstream>
 #include <vector>
 
+#include "GeoTestCatalogue.h"
 #include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "project/UDBKdFloat3d.h"
 #include "project/UvxPMProject.h"
+#include "project/UvxPMVertexImport.h"
 #include "project/UvxPMVertices.h"
 
 using namespace vx;
@@ -362,6 +364,48 @@ TEST_F(HeightEvalerTest, TheProjectChoosesTheMethodAndItsSettings) {
         ASSERT_TRUE(evaler->getHeight(0.0, 0.0, height));
         EXPECT_NEAR(height, c.height, 1e-9) << c.mode << " " << c.power << " " << c.radius;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Point-file sources are indexed over their own point list; the heights are the same as
+// over any other source of the same points.
+TEST_F(HeightEvalerTest, FileSourcesGiveTheSameHeightsAsOtherSources) {
+    test::TGeoCatalogueScope catalogue;
+    test::TTempDir dir;
+    std::ostringstream text;
+    text.precision(17);
+    auto plain = std::make_unique<test::TPointSource>();
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> plan(0.0, 100.0);
+    for (int32_t i = 0; i < 500; ++i) {
+        const double x = ZERO.x + plan(random), y = ZERO.y + plan(random), z = 300.0 + plan(random);
+        text << x << ' ' << y << ' ' << z << '\n';
+    }
+    auto file = std::make_unique<TvxPMVertexImportBase>();
+    ASSERT_EQ(file->load(dir.write("points.xyz", text.str())), 0);
+    ASSERT_EQ(file->getVertexCount(), 500);
+    plain->m_points.add(file->getVertices());
+    TvxPMVertices fromFile, fromPlain;
+    fromFile.addVertex(std::move(file));
+    fromPlain.addVertex(std::move(plain));
+    TvxPMHeightEvalerIDW a(fromFile, ZERO, 2, 8.0), b(fromPlain, ZERO, 2, 8.0);
+    a.setSector(makeFloat2d(0, 0), makeFloat2d(100, 100));
+    b.setSector(makeFloat2d(0, 0), makeFloat2d(100, 100));
+    int32_t defined = 0;
+    for (double x = -5; x <= 105; x += 3.7)
+        for (double y = -5; y <= 105; y += 3.7) {
+            double ha = 0, hb = 0;
+            const bool ga = a.getHeight(x, y, ha), gb = b.getHeight(x, y, hb);
+            ASSERT_EQ(ga, gb) << x << " " << y;
+            if (ga) {
+                EXPECT_EQ(ha, hb) << x << " " << y;
+                ++defined;
+            }
+        }
+    EXPECT_GT(defined, 500);
 }
 
 } // namespace

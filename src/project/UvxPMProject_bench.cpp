@@ -34,6 +34,8 @@ public:
         TvxPMVertexImportAbstract::load(Axmltag);
         m_name = Axmltag.getParam("name");
     }
+
+protected:
     int32_t readVertices() override { return 0; }
 };
 VX_REGISTER_CLASS(TBenchSource, vx::TvxPMVertexImportAbstract)

@@ -1,5 +1,8 @@
 #include "project/UvxPMVertexImport.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
 #include "core/UXMLTag.h"
@@ -13,6 +16,37 @@ namespace {
 
 // A stored point takes at least three 8-byte floats.
 constexpr int64_t STORED_POINT_SIZE = 3 * 8;
+// Points read at once from a cache.
+constexpr int32_t CACHE_CHUNK = 1 << 18;
+
+// Appends the point block at the stream's position, whose count Acount was checked. Where the
+// stream stores doubles without flag bytes, the stored bytes are the points' own, and the
+// block is read in large pieces: value by value, a large cache would take many times longer
+// to read than its size on disk needs.
+bool readPoints(TDataStreamInterface& Astream, TDBFloat3d& Avertices, int32_t Acount) {
+    if (Astream.version() == STREAM_VERSION_STRM || (Astream.flags() & STREAM_FLAG_VALUEFLAGS) != 0) {
+        Avertices.loadFromStream(Astream);
+        return true;
+    }
+    int32_t autoinc = 0;
+    int32_t count = 0;
+    Astream.readInt(autoinc);
+    Astream.readInt(count);
+    if (Astream.error() != 0 || count != Acount)
+        return false;
+    Avertices.setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));
+    Avertices.checkIncDimension(count);
+    std::vector<TFloat3d> chunk(static_cast<size_t>(std::min(count, CACHE_CHUNK)));
+    for (int32_t left = count; left > 0;) {
+        const int32_t n = std::min(left, CACHE_CHUNK);
+        const int32_t bytes = n * static_cast<int32_t>(sizeof(TFloat3d));
+        if (Astream.read(bytes, chunk.data()) != bytes)
+            return false;
+        Avertices.addItems(chunk.data(), n);
+        left -= n;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -119,12 +153,13 @@ bool TvxPMVertexImportBase::readCache(const TDBFilesStamp& Astamp, TDBFloat3d& A
     int32_t count = 0;
     stream.readInt(autoinc);
     stream.readInt(count);
-    if (stream.error() != 0 || count < 0 || count > stream.getRemaining() / STORED_POINT_SIZE ||
+    // A cache without points is never written: such a file is damaged.
+    if (stream.error() != 0 || count <= 0 || count > stream.getRemaining() / STORED_POINT_SIZE ||
         !stream.setPosition(start))
         return false;
     const int32_t before = Avertices.maxind();
-    Avertices.loadFromStream(stream);
-    if (stream.error() != 0 || Avertices.maxind() - before != count) {
+    if (!readPoints(stream, Avertices, count) || stream.error() != 0 ||
+        Avertices.maxind() - before != count) {
         Avertices.deleteItems(before + 1, Avertices.maxind());
         return false;
     }

@@ -60,19 +60,12 @@ void TvxPMVertexImportAbstract::writeBIMObject(TBIMObject& AbimObject) {
 
 void TvxPMVertexImportAbstract::save(TXMLTag& Axmltag) {
     TvxPMVertexAbstract::save(Axmltag);
-    TReadGuard guard(*m_transform);
-    m_transform->save(*Axmltag.newChild("transform"));
+    saveTransformChild(Axmltag, *m_transform);
 }
 
 void TvxPMVertexImportAbstract::load(const TXMLTag& Axmltag) {
     TvxPMVertexAbstract::load(Axmltag);
-    {
-        TWriteGuard guard(*m_transform);
-        if (const TXMLTag* transform = Axmltag.findChild("transform"))
-            m_transform->load(*transform);
-        else
-            m_transform->reset();
-    }
+    loadTransformChild(Axmltag, *m_transform);
     load(Axmltag.getParam("name"));
     setUnChanged();
 }

@@ -35,20 +35,7 @@ inline std::ostream& operator<<(std::ostream& Aout, const TFloat3d& Ap) {
 
 namespace {
 
-// Outline files of the tests (".cut"): one "x y" pair per line. The real outline kinds plug
-// in from the format libraries, which this test program does not link.
-const bool g_cutReader = [] {
-    registerOutlineFileReader(".CUT", 2, [](const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
-        std::ifstream in(Afilename);
-        if (!in)
-            return int32_t(11);
-        double x, y;
-        while (in >> x >> y)
-            outline.add(x, y, 0);
-        return outline.maxind() > 0 ? int32_t(0) : int32_t(13);
-    });
-    return true;
-}();
+const bool g_cutReader = test::registerCutOutlineReader();
 
 std::unique_ptr<TXMLTag> element(const std::string& Atext) {
     TXMLFile fxml;

@@ -1,14 +1,17 @@
 #pragma once
 
-// A height-point source for project tests: two points spanning a box, with the cell setting
-// the test gives. Header only, so the shared test-support library needs nothing of the project.
+// Height-point sources and outline files for project tests. Header only, so the shared
+// test-support library needs nothing of the project.
 
+#include <fstream>
 #include <string>
 
+#include "geometry/UDBOutlineLoaders.h"
 #include "project/UvxPMVertexAbstract.h"
 
 namespace vx::test {
 
+// Two points spanning a box, with the cell setting the test gives.
 class TBoxSource : public TvxPMVertexAbstract {
 public:
     TBoxSource(const TFloat2d& Amin, const TFloat2d& Amax, int32_t AcellTyp = 0) {
@@ -49,5 +52,20 @@ public:
     }
     bool save(const TFloat2d&, const TFloat2d&, const std::string&) const override { return false; }
 };
+
+// Outline files of the tests (".cut"): one "x y" pair per line. The real outline kinds plug
+// in from the format libraries, which the project's tests do not link. Gives true.
+inline bool registerCutOutlineReader() {
+    registerOutlineFileReader(".CUT", 2, [](const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
+        std::ifstream in(Afilename);
+        if (!in)
+            return int32_t(11);
+        double x, y;
+        while (in >> x >> y)
+            outline.add(x, y, 0);
+        return outline.maxind() > 0 ? int32_t(0) : int32_t(13);
+    });
+    return true;
+}
 
 } // namespace vx::test
