@@ -22,6 +22,8 @@ class TDBSortObjectBase;
 class TIntervals2dInterface;
 class ToglContentMulti;
 class ToglContentMultiAnimated;
+class ToglObjectGroupEntities;
+class ToglObjectGroupConnectorInterface;
 
 class ToglContents : public TDBObject {
     VX_CLASS(ToglContents)
@@ -54,7 +56,8 @@ public:
                                                                        bool AcopyId, int32_t Amode);
     // Shows an object-referencing content's object in Acolor through a variant of the
     // registry, or recolours an own-object content's object itself; other kinds stay.
-    static void tryCreateColorContent(ToglObjects* Aobjects, const ToglColor& Acolor, ToglContentInterface* content);
+    static void tryCreateColorContent(ToglObjects* Aobjects, const ToglColor& Acolor,
+                                      ToglContentInterface* content);
     // Appends to `contents` the station segments in Acontent (a content, a group or any
     // object list) that the intervals cover completely, or, with Anot, those they do not.
     static void filter(TObject* Acontent, const TIntervals2dInterface& Aranges, bool Anot,
@@ -185,6 +188,14 @@ public:
     ToglContentMulti* defineAndAddMultiContent(ToglObject* Arefobj, const TGUID& Ascope, int32_t Atag,
                                                int32_t Alayer);
     ToglContentMulti* getMultiContent(ToglObject* Arefobj, const TGUID& Ascope, int32_t Atag, int32_t Alayer);
+
+    // Object groups (UoglObjectGroup.h): one content per visible component of the group and
+    // of the groups it references through Agroups (none when null), placed by Amatrix;
+    // with Asingles one single content per component, else instances of one multi content
+    // per shared object. The XML form reads the document through its own connector.
+    void loadFromGroup(ToglObjects* Aobjects, const ToglObjectGroupEntities& Aentities,
+                       const TMatrix& Amatrix, ToglObjectGroupConnectorInterface* Agroups, bool Asingles);
+    void loadFromGroup(ToglObjects* Aobjects, TXMLTag& Axmltag, const TMatrix& Amatrix, bool Asingles);
 
 private:
     // The byte copy of the plain array makes no sense for a list of contents.
