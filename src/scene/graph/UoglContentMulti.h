@@ -14,7 +14,6 @@
 
 namespace vx {
 
-class TDXFFile;
 class ToglInstanzStatic;
 
 // The instances of a multi content and the bounds over all of them, hidden ones too.
@@ -42,8 +41,6 @@ struct ToglContentMultiData {
     // Only an object that may be exported has its instances written.
     void writeToXML(const TGUID& Aid, const ToglObject* ArefObj, ToglObjects* Aobjects,
                     TXMLTag& Axmltag) const;
-    // The object as a mesh at every visible instance, when it may be exported.
-    void writeToDXF(const TGUID& Aid, const ToglObject* ArefObj, TDXFFile& Adxf) const;
 
     std::unique_ptr<ToglInstanzStatic> m_instances;
     TBoundingSphere m_boundsphere;
