@@ -85,9 +85,9 @@ private:
 
 // A seeded random document of Agroups groups: random zero points; entities with random
 // turns, positions, scales (some negative) and visibility, naming the resources "R1" to
-// "R3", some with light points; every group but the last references the next ones, so
-// references reach Agroups - 1 levels deep, and the last group references the first (a
-// cycle).
+// "R3", some with light points; every group but the last references the next ones (its
+// first entity the very next), so references reach Agroups - 1 levels deep, and the last
+// group references the first (a cycle).
 inline TGroupDocument randomGroupDocument(uint32_t Aseed, int Agroups, int Aentities) {
     std::mt19937 random(Aseed);
     std::uniform_real_distribution<double> coordinate(-20, 20);
@@ -102,7 +102,9 @@ inline TGroupDocument randomGroupDocument(uint32_t Aseed, int Agroups, int Aenti
         for (int e = 0; e < Aentities; ++e) {
             const int kind = pick(random);
             ToglObjectGroupEntityInterface* entity;
-            if (kind < 25 && g + 1 < Agroups)
+            if (e == 0 && g + 1 < Agroups)
+                entity = &document.addReference(g, g + 1);
+            else if (kind < 25 && g + 1 < Agroups)
                 entity = &document.addReference(g, g + 1 + pick(random) % (Agroups - g - 1));
             else if (kind < 45)
                 entity = &document.addEye(g, "R" + std::to_string(1 + pick(random) % 3), {}, point());
@@ -112,7 +114,7 @@ inline TGroupDocument randomGroupDocument(uint32_t Aseed, int Agroups, int Aenti
             entity->setPos(point());
             const double sign = pick(random) < 15 ? -1.0 : 1.0;
             entity->setScale({{{factor(random) * sign, factor(random), factor(random)}}});
-            entity->setVisible(pick(random) < 90);
+            entity->setVisible(e == 0 || pick(random) < 90);
         }
     }
     document.addReference(Agroups - 1, 0);

@@ -1,5 +1,6 @@
 #include "scene/graph/UoglObjectGroupEyes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/graph/UoglObjectGroup.h"
@@ -9,8 +10,19 @@ namespace vx {
 VX_REGISTER_CLASS(ToglObjectGroupEyes, TDBAbstract)
 VX_REGISTER_CLASS(ToglObjectGroupMatrices, TDBAbstract)
 
+namespace {
+
+// Walks of large groups append many rows: grow geometrically rather than by the fixed step.
+void makeRoom(TDBAbstract& Alist) {
+    if (Alist.maxind() == Alist.getDimension())
+        Alist.setDimension(std::max(Alist.getAutoInc(), 2 * Alist.maxind()));
+}
+
+} // namespace
+
 void ToglObjectGroupEyes::add(const TGUID& AeyeId, const TFloat3d& Aeye,
                               ToglObjectGroupEntityInterface* Aentity) {
+    makeRoom(*this);
     const ToglObjectGroupEyesData data{AeyeId, Aeye, Aentity};
     addItem(&data);
 }
@@ -25,6 +37,7 @@ bool ToglObjectGroupEyes::containsEye(const TGUID& AeyeId) const {
 void ToglObjectGroupMatrices::add(const TMatrix& Amatrix, const TFloat3d& Apos, const TFloat3d& Ascale,
                                   double AalphaXY, ToglObjectGroupEntityInterface* Aentity, uint32_t Acolor,
                                   double Apointsize) {
+    makeRoom(*this);
     const ToglObjectGroupMatricesData data{Amatrix, Apos, Ascale, AalphaXY, Acolor, Apointsize, Aentity};
     addItem(&data);
 }

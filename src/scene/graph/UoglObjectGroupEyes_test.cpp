@@ -24,7 +24,8 @@ TEST(ToglObjectGroupEyes, LightPointsArePlacedAroundTheLocationAndMirrored) {
     } cases[] = {{false, {{{101, 205, 2}}}}, {true, {{{99, 205, -2}}}}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.negative);
-        std::unique_ptr<ToglObjectGroupEyes> eyes = document.group(lamp).getEyes({100, 200}, c.negative, nullptr);
+        std::unique_ptr<ToglObjectGroupEyes> eyes =
+            document.group(lamp).getEyes({100, 200}, c.negative, nullptr);
         ASSERT_EQ(eyes->maxind(), 1);
         EXPECT_EQ(eyes->getItemData(1)->eyeId, eyeId);
         EXPECT_EQ(eyes->getItemData(1)->entity, document.group(lamp).getEntity(1));

@@ -29,15 +29,23 @@ TEST(ToglObjectGroupEntities, SavingLeavesOutEveryValueAtItsDefault) {
     } cases[] = {
         {"info", [](ToglObjectGroupEntityResource& e) { e.setInfo("arm"); }, "info"},
         {"alpha", [](ToglObjectGroupEntityResource& e) { e.setAlpha(0.25); }, "alpha"},
-        {"pos", [](ToglObjectGroupEntityResource& e) { e.setPos({{{0, 0, 2}}}); }, "pos"},
-        {"scale", [](ToglObjectGroupEntityResource& e) { e.setScale({{{1, 1, 1.5}}}); }, "scale"},
+        {"pos",
+         [](ToglObjectGroupEntityResource& e) {
+             e.setPos({{{0, 0, 2}}});
+         },
+         "pos"},
+        {"scale",
+         [](ToglObjectGroupEntityResource& e) {
+             e.setScale({{{1, 1, 1.5}}});
+         },
+         "scale"},
         {"visible", [](ToglObjectGroupEntityResource& e) { e.setVisible(false); }, "visible"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         ToglObjectGroupEntities group("post");
-        auto* entity =
-            static_cast<ToglObjectGroupEntityResource*>(group.addEntity(std::make_unique<ToglObjectGroupEntityResource>(&group)));
+        auto* entity = static_cast<ToglObjectGroupEntityResource*>(
+            group.addEntity(std::make_unique<ToglObjectGroupEntityResource>(&group)));
         entity->setRid("LAMP");
         TXMLTag plain("model");
         group.save(plain);
@@ -65,14 +73,20 @@ TEST(ToglObjectGroupEntities, SavingLeavesOutEveryValueAtItsDefault) {
 TEST(ToglObjectGroupEntities, ReadingTellsKindsByTypeOrByTheirAttributes) {
     const std::string id = "{11111111-2222-3333-4444-555555555555}";
     const std::string ref = "{AAAAAAAA-2222-3333-4444-555555555555}";
-    auto root = parseXml("<model id=\"" + ref + "\" name=\"mast\" np=\"1; 2; 3\"><list type=\"entity\">"
-                         "<entity refrid=\"LAMP\" eye=\"0; 0; 5\" id=\"" + id + "\" x=\"4\" sz=\"2\"/>"
+    auto root = parseXml("<model id=\"" + ref +
+                         "\" name=\"mast\" np=\"1; 2; 3\"><list type=\"entity\">"
+                         "<entity refrid=\"LAMP\" eye=\"0; 0; 5\" id=\"" +
+                         id +
+                         "\" x=\"4\" sz=\"2\"/>"
                          "<entity refrid=\"ARM\" alpha=\"0.5\" visible=\"false\"><color r=\"1\"/></entity>"
-                         "<entity refgrp=\"" + ref + "\"/>"
+                         "<entity refgrp=\"" +
+                         ref +
+                         "\"/>"
                          "<entity type=\"ToglObjectGroupEntityNone\" refrid=\"X\"/>"
                          "<entity info=\"nothing to place\"/>"
                          "<other refrid=\"SKIPPED\"/>"
-                         "<entity type=\"ToglObjectGroupEntityResource\" refrid=\"" + std::string(200, 'R') +
+                         "<entity type=\"ToglObjectGroupEntityResource\" refrid=\"" +
+                         std::string(200, 'R') +
                          "\" pos=\"1; 1; 1\" x=\"9\"/>"
                          "</list></model>");
     ToglObjectGroupEntities group;
@@ -153,8 +167,9 @@ TEST(ToglObjectGroupEntities, SavedGroupsReadBackEqualAndPassXmllint) {
     // Light point id replaces the entity id in the file, the colour is a child element.
     const auto* eye = static_cast<ToglObjectGroupEntityEyeResource*>(group->getEntity(1));
     EXPECT_EQ(test::runCommand("xmllint --xpath 'string(//entity[1]/@id)' " + test::shellQuote(file)),
-              guidToStr(eye->getEyeId()));
-    EXPECT_EQ(test::runCommand("xmllint --xpath 'string(//entity[1]/color/@a)' " + test::shellQuote(file)), "0.5");
+              guidToStr(eye->getEyeId()) + "\n");
+    EXPECT_EQ(test::runCommand("xmllint --xpath 'string(//entity[1]/color/@a)' " + test::shellQuote(file)),
+              "0.5\n");
 
     TXMLFile reread;
     ASSERT_TRUE(reread.load(file, DECODING_UTF8, ENCODING_WESTERN));
@@ -173,16 +188,53 @@ TEST(ToglObjectGroupEntities, EqualityToleratesOnlyTinyDifferences) {
     } cases[] = {
         {"alpha below 1e-8", [](auto& e) { e.setAlpha(e.getAlpha() + 5e-9); }, true},
         {"alpha", [](auto& e) { e.setAlpha(e.getAlpha() + 2e-8); }, false},
-        {"pos", [](auto& e) { e.setPos({{{3, 4, 5 + 2e-8}}}); }, false},
-        {"scale", [](auto& e) { e.setScale({{{2, 1, 0.6}}}); }, false},
-        {"eye", [](auto& e) { e.setEye({{{0, 0.25, 5.1}}}); }, false},
+        {"pos",
+         [](auto& e) {
+             e.setPos({{{3, 4, 5 + 2e-8}}});
+         },
+         false},
+        {"scale",
+         [](auto& e) {
+             e.setScale({{{2, 1, 0.6}}});
+         },
+         false},
+        {"eye",
+         [](auto& e) {
+             e.setEye({{{0, 0.25, 5.1}}});
+         },
+         false},
         {"no eye", [](auto& e) { e.setIsEye(false); }, false},
         {"rid", [](auto& e) { e.setRid("LAMP2"); }, false},
         {"visible", [](auto& e) { e.setVisible(false); }, false},
-        {"colour within 0.001", [](auto& e) { ToglColor c = e.getColor(); c.g += 0.0005f; e.setColor(c); }, true},
-        {"colour", [](auto& e) { ToglColor c = e.getColor(); c.g += 0.002f; e.setColor(c); }, false},
-        {"alpha of colour", [](auto& e) { ToglColor c = e.getColor(); c.a = 1; e.setColor(c); }, true},
-        {"ids", [](auto& e) { TGUID id{}; createGuid(id); e.setId(id); e.setEyeId(id); }, true},
+        {"colour within 0.001",
+         [](auto& e) {
+             ToglColor c = e.getColor();
+             c.g += 0.0005f;
+             e.setColor(c);
+         },
+         true},
+        {"colour",
+         [](auto& e) {
+             ToglColor c = e.getColor();
+             c.g += 0.002f;
+             e.setColor(c);
+         },
+         false},
+        {"alpha of colour",
+         [](auto& e) {
+             ToglColor c = e.getColor();
+             c.a = 1;
+             e.setColor(c);
+         },
+         true},
+        {"ids",
+         [](auto& e) {
+             TGUID id{};
+             createGuid(id);
+             e.setId(id);
+             e.setEyeId(id);
+         },
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +268,8 @@ TEST(ToglObjectGroupEntities, ClonesCopyValuesAndAnimatorButNeverIds) {
         EXPECT_EQ(copy.getEntity(i)->classType(), source->getEntity(i)->classType());
     }
     const auto* eye = static_cast<ToglObjectGroupEntityEyeResource*>(copy.getEntity(1));
-    EXPECT_NE(eye->getEyeId(), static_cast<ToglObjectGroupEntityEyeResource*>(source->getEntity(1))->getEyeId());
+    EXPECT_NE(eye->getEyeId(),
+              static_cast<ToglObjectGroupEntityEyeResource*>(source->getEntity(1))->getEyeId());
     ASSERT_NE(eye->getAnimator(), nullptr);
     EXPECT_NE(eye->getAnimator(), source->getEntity(1)->getAnimator());
     EXPECT_EQ(copy.getEntity(2)->getAnimator(), nullptr);
@@ -270,7 +323,8 @@ TEST(ToglObjectGroupXML, LoadsGroupsOnceBySearchAndTheModelOnEveryCall) {
     const std::string b = "{B0000000-0000-0000-0000-000000000002}";
     for (const bool wrapped : {false, true}) {
         SCOPED_TRACE(wrapped ? "inside a list of models" : "models at the root");
-        const std::string models = "<model id=\"" + a + "\" name=\"main\"/><model id=\"" + b + "\" name=\"sub\"/>";
+        const std::string models =
+            "<model id=\"" + a + "\" name=\"main\"/><model id=\"" + b + "\" name=\"sub\"/>";
         auto root = parseXml(wrapped ? "<doc><list type=\"model\">" + models + "</list></doc>"
                                      : "<doc>" + models + "</doc>");
         ToglObjectGroupXML connector(root.get());
