@@ -122,7 +122,8 @@ inline TGroupDocument randomGroupDocument(uint32_t Aseed, int Agroups, int Aenti
 }
 
 // Reads an object-group document the way the program's reading rules describe and walks
-// its main group with numpy in single precision: one line per visible entity reached
+// its main group with numpy in single precision (argument 2: "zero" starts at the main
+// group's zero point): one line per visible entity reached
 // ("ref" or "obj", then the 16 matrix elements in OpenGL order), references followed and a
 // group that is already on the current path skipped.
 inline const char* const OBJECT_GROUP_NUMPY_WALK = R"(
@@ -175,7 +176,8 @@ def walk(model, m, path):
                     walk(by_id[target], add_zero(placed, by_id[target]), path)
         break
 
-walk(models[0], add_zero(np.identity(4, dtype=np.float32), models[0]), [])
+start = np.identity(4, dtype=np.float32)
+walk(models[0], add_zero(start, models[0]) if sys.argv[2] == 'zero' else start, [])
 print('\n'.join(out))
 )";
 
@@ -184,9 +186,11 @@ struct TPlacedRow {
     TMatrix matrix;
 };
 
-inline std::vector<TPlacedRow> numpyPlacements(const std::string& Afile) {
+// AtopZero: the walk starts at the main group's zero point (the placement table does; the
+// expansion into contents starts at the matrix it is given).
+inline std::vector<TPlacedRow> numpyPlacements(const std::string& Afile, bool AtopZero) {
     std::vector<TPlacedRow> rows;
-    std::istringstream lines(runPython(OBJECT_GROUP_NUMPY_WALK, {Afile}));
+    std::istringstream lines(runPython(OBJECT_GROUP_NUMPY_WALK, {Afile, AtopZero ? "zero" : "plain"}));
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);

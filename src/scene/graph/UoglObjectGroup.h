@@ -34,7 +34,7 @@ class ToglObjectGroupWalk;
 // included. References fan out: a group that references another twice, n levels deep,
 // places 2^n copies, so a small document can ask for more placements than memory and time
 // allow. A walk stops at this bound and logs the cut once.
-inline constexpr int64_t OBJECTGROUP_MAX_PLACEMENTS = 1000000;
+inline constexpr int64_t OBJECTGROUP_MAX_PLACEMENTS = 100000;
 
 // The placement of an entity in its group's frame: scale, turn about z by Aalpha, move.
 TMatrix objectGroupLocalMatrix(double Aalpha, const TFloat3d& Apos, const TFloat3d& Ascale);

@@ -130,7 +130,7 @@ TEST(ToglObjectGroupMatrices, RandomGroupsArePlacedAsNumpyPlacesThem) {
         const test::TGroupDocument document = test::randomGroupDocument(seed, 5, 6);
         test::TTempDir dir;
         const std::string file = document.write(dir, "random.xml");
-        const std::vector<test::TPlacedRow> expected = test::numpyPlacements(file);
+        const std::vector<test::TPlacedRow> expected = test::numpyPlacements(file, true);
         TXMLFile reread;
         ASSERT_TRUE(reread.load(file, DECODING_UTF8, ENCODING_WESTERN));
         ToglObjectGroupXML connector(reread.getRoot());
