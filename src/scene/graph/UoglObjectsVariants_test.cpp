@@ -154,6 +154,34 @@ TEST_F(oglObjectVariants, TransparencyAlwaysGivesARegisteredObject) {
     objects.deleteUnusedObjects();
 }
 
+// Copies are stored as they are shown; reading them back must not apply their colour or
+// alpha a second time.
+TEST_F(oglObjectVariants, StoredVariantsReadBackAsTheyWereShown) {
+    shapes->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_FIELDS")); // stored elsewhere
+    ToglObject* gen = generated();
+    ToglObject* faint = objects.getObjectTransparency(gen, 0.75);
+    ToglObject* red = objects.getObjectRecolored(plain(), colorOf(0xFF0000, 0.5f), false);
+    ToglObject* field = objects.getObjectTransparency(shape(), 0.5);
+    // Written, read, written again from what was read and read once more.
+    std::vector<ToglObject*> current = {faint, red, field};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TDataStreamHeap stream;
+        for (const ToglObject* object : current)
+            ToglObjects::writeItemToStream(*object, stream);
+        stream.setPosition(0);
+        current.clear();
+        for (const char* expected : {"204/102/51/0.75", "255/0/0/0.5", "204/102/51/0.5"}) {
+            SCOPED_TRACE(expected);
+            ToglObject* read = nullptr;
+            ASSERT_TRUE(objects.loadItemFromStream(read, stream));
+            EXPECT_EQ(paint(read), expected);
+            current.push_back(read);
+        }
+    }
+    objects.deleteUnusedObjects();
+}
+
 TEST_F(oglObjectVariants, ResettingGivesTheUncolouredBase) {
     const ToglColor blue = colorOf(0x0000FF);
     ToglObject* tree = imported();
