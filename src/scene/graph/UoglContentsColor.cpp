@@ -8,7 +8,8 @@
 
 namespace vx {
 
-void ToglContents::tryCreateColorContent(ToglObjects* Aobjects, const ToglColor& Acolor, ToglContentInterface* content) {
+void ToglContents::tryCreateColorContent(ToglObjects* Aobjects, const ToglColor& Acolor,
+                                         ToglContentInterface* content) {
     if (auto* referencing = dynamic_cast<ToglContentRefObjInterface*>(content)) {
         if (referencing->hasData())
             referencing->setRecolor(Aobjects, Acolor);

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/UCRC.h"
-#include "core/UDataStream.h"
 #include "core/UDBSort.h"
+#include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
@@ -528,11 +528,13 @@ void ToglMetadataImportEye::writeToXML(TXMLTag& Axmltag) const {
 
 ToglMetadataImportColor::ToglMetadataImportColor() : m_color(defaultColor()) {}
 
-ToglMetadataImportColor::ToglMetadataImportColor(int32_t AsourceType, const std::string& Asource, bool AuseTexture)
+ToglMetadataImportColor::ToglMetadataImportColor(int32_t AsourceType, const std::string& Asource,
+                                                 bool AuseTexture)
     : ToglMetadataImport(AsourceType, Asource), m_color(defaultColor()), m_useTexture(AuseTexture) {}
 
 std::unique_ptr<ToglMetadataImportColor> ToglMetadataImportColor::make(const ToglMetadataInterface& Asource,
-                                                                       const ToglColor& Acolor, bool AuseTexture) {
+                                                                       const ToglColor& Acolor,
+                                                                       bool AuseTexture) {
     auto metadata = std::make_unique<ToglMetadataImportColor>();
     metadata->assign(Asource);
     metadata->m_color = Acolor;
@@ -875,7 +877,8 @@ void ToglMetadataGenerateBIMIds::writeToStream(TDataStreamInterface& Astream) co
 
 // --- generated building meshes ------------------------------------------------------------
 
-ToglMetadataGenerateBuilding::ToglMetadataGenerateBuilding(const std::string& Asource, const TGUID& AbuildingId,
+ToglMetadataGenerateBuilding::ToglMetadataGenerateBuilding(const std::string& Asource,
+                                                           const TGUID& AbuildingId,
                                                            ToglMetadataSourceBuildings* AbuildingSource)
     : ToglMetadataGenerate(Asource), m_buildingId(AbuildingId) {
     setBuildingSource(AbuildingSource);
@@ -963,9 +966,9 @@ ToglMetadataGenerateColor::ToglMetadataGenerateColor() : m_color(defaultColor())
 ToglMetadataGenerateColor::ToglMetadataGenerateColor(const std::string& Asource, bool AuseTexture)
     : ToglMetadataGenerateOriginal(Asource), m_color(defaultColor()), m_useTexture(AuseTexture) {}
 
-std::unique_ptr<ToglMetadataGenerateColor> ToglMetadataGenerateColor::make(const ToglMetadataInterface& Asource,
-                                                                           const ToglColor& Acolor,
-                                                                           bool AuseTexture) {
+std::unique_ptr<ToglMetadataGenerateColor>
+ToglMetadataGenerateColor::make(const ToglMetadataInterface& Asource, const ToglColor& Acolor,
+                                bool AuseTexture) {
     auto metadata = std::make_unique<ToglMetadataGenerateColor>();
     metadata->assign(Asource);
     metadata->m_color = Acolor;

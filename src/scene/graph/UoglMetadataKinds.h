@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "core/UoglColor.h"
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
+#include "core/UoglColor.h"
 #include "platform/Guid.h"
 #include "scene/graph/UoglMetadata.h"
 
@@ -259,7 +259,8 @@ class ToglMetadataGenerateShape : public ToglMetadataGenerate {
     VX_CLASS(ToglMetadataGenerateShape)
 public:
     ToglMetadataGenerateShape() = default;
-    ToglMetadataGenerateShape(const std::string& Asource, int32_t AshapeId, ToglMetadataSourceShapes* AshapeSource);
+    ToglMetadataGenerateShape(const std::string& Asource, int32_t AshapeId,
+                              ToglMetadataSourceShapes* AshapeSource);
     ~ToglMetadataGenerateShape() override;
     ToglMetadataGenerateShape(const ToglMetadataGenerateShape&) = delete;
     ToglMetadataGenerateShape& operator=(const ToglMetadataGenerateShape&) = delete;

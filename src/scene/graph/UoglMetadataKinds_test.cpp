@@ -10,15 +10,15 @@
 #include "SceneTestKinds.h"
 #include "SceneTestObjects.h"
 #include "TestSupport.h"
-#include "core/UDataStream.h"
 #include "core/UDBSort.h"
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "engine/binding/polygons.h"
 #include "geometry/UDBOutlines.h"
-#include "resources/UResourceManager.h"
-#include "resources/UResourceWrite.h"
 #include "scene/graph/UoglObjects.h"
 
 namespace vx {
@@ -55,8 +55,8 @@ std::vector<uint32_t> zlibCrcs(const std::vector<std::string>& Abytes) {
     std::vector<std::string> arguments;
     for (const std::string& bytes : Abytes)
         arguments.push_back(test::hex(bytes));
-    std::istringstream lines(
-        test::runPython("import sys, zlib\nfor h in sys.argv[1:]: print(zlib.crc32(bytes.fromhex(h)))", arguments));
+    std::istringstream lines(test::runPython(
+        "import sys, zlib\nfor h in sys.argv[1:]: print(zlib.crc32(bytes.fromhex(h)))", arguments));
     std::vector<uint32_t> crcs;
     for (std::string line; std::getline(lines, line);)
         crcs.push_back(static_cast<uint32_t>(std::stoul(line)));
@@ -113,8 +113,8 @@ TEST_F(oglMetadataKinds, KindsCompareHashAndNameThemselvesAsTheirValuesSay) {
     const ToglMetadataImportShape shape(1, "SH", 7, shapes);
     cases.push_back({shape.clone(), shapePart, "SH, shapeId 7", true, false});
     cases.push_back({ToglMetadataImportShapeColor::make(shape, color, true),
-                     shapePart + colorBytes(0.2f, 0.4f, 0.6f, 0.8f, true), "SH, shapeId 7 colored 0.2|0.4|0.6|0.8",
-                     true, false});
+                     shapePart + colorBytes(0.2f, 0.4f, 0.6f, 0.8f, true),
+                     "SH, shapeId 7 colored 0.2|0.4|0.6|0.8", true, false});
     cases.push_back({ToglMetadataImportShapeTransparency::make(shape, 0.25), shapePart + raw(0.25),
                      "SH, shapeId 7 transparent 0.25000000", true, false});
     cases.push_back({std::make_unique<ToglMetadataImportEye>(1, "LAMP", makeFloat3d(101, 205, -2)),
@@ -124,18 +124,19 @@ TEST_F(oglMetadataKinds, KindsCompareHashAndNameThemselvesAsTheirValuesSay) {
                      raw(int32_t(2)) + utf16("m.str") + colorBytes(0.2f, 0.4f, 0.6f, 0.8f, false),
                      "m.str colored 0.2|0.4|0.6|0.8", true, false});
     cases.push_back({ToglMetadataImportTransparency::make(ToglMetadataImport(3, "a.obj"), 0.5),
-                     raw(int32_t(3)) + utf16("a.obj") + raw(0.5), "a.obj transparent 0.50000000", true, false});
+                     raw(int32_t(3)) + utf16("a.obj") + raw(0.5), "a.obj transparent 0.50000000", true,
+                     false});
     cases.push_back({std::make_unique<ToglMetadataImportBuilding>(1, "", BUILDING, buildings),
                      raw(int32_t(1)) + address(buildings) + raw(BUILDING),
                      "buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", true, false});
-    cases.push_back({std::make_unique<ToglMetadataGenerateShape>("G", 3, shapes), address(shapes) + raw(int32_t(3)),
-                     "G, shapeId 3", false, true});
-    cases.push_back({std::make_unique<ToglMetadataGenerateBIMIds>(std::move(bimIds)), "", "(BIMIds, 2 Ids)", false,
-                     true});
+    cases.push_back({std::make_unique<ToglMetadataGenerateShape>("G", 3, shapes),
+                     address(shapes) + raw(int32_t(3)), "G, shapeId 3", false, true});
+    cases.push_back({std::make_unique<ToglMetadataGenerateBIMIds>(std::move(bimIds)), "", "(BIMIds, 2 Ids)",
+                     false, true});
     cases.push_back({std::make_unique<ToglMetadataGenerateBIMIds>(), "", "()", false, true});
     cases.push_back({std::make_unique<ToglMetadataGenerateBuilding>("B", BUILDING, buildings),
-                     address(buildings) + raw(BUILDING), "B, buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}",
-                     true, true});
+                     address(buildings) + raw(BUILDING),
+                     "B, buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", true, true});
     cases.push_back({ToglMetadataGenerateColor::make(ToglMetadataGenerate("C"), color, true),
                      colorBytes(0.2f, 0.4f, 0.6f, 0.8f, true), "C colored 0.2|0.4|0.6|0.8", false, true});
     cases.push_back({ToglMetadataGenerateTransparency::make(ToglMetadataGenerate("T"), 0.75), raw(0.75),
@@ -151,6 +152,9 @@ TEST_F(oglMetadataKinds, KindsCompareHashAndNameThemselvesAsTheirValuesSay) {
                      "Flood 2026", true, false});
     cases.push_back({std::make_unique<ToglMetadataTaskResult>(MESH, unnamed), address(unnamed) + raw(MESH),
                      "{11111111-2222-4333-8444-555555555555}", true, false});
+    // Without a data set, eight zero bytes stand for it.
+    cases.push_back({std::make_unique<ToglMetadataTaskResult>(MESH, nullptr),
+                     std::string(8, '\0') + raw(MESH), "?", true, false});
 
     std::vector<std::string> hashed;
     for (const TCase& c : cases)
@@ -201,11 +205,14 @@ TEST_F(oglMetadataKinds, EqualityNeedsTheSameDataSetAndValuesWithinTheirToleranc
         bool equal;
     };
     TCase cases[] = {
-        {"shape, same data set", shape.clone(), std::make_unique<ToglMetadataImportShape>(1, "SH", 7, shapes), true},
-        {"shape, other data set", shape.clone(), std::make_unique<ToglMetadataImportShape>(1, "SH", 7, otherShapes),
+        {"shape, same data set", shape.clone(), std::make_unique<ToglMetadataImportShape>(1, "SH", 7, shapes),
+         true},
+        {"shape, other data set", shape.clone(),
+         std::make_unique<ToglMetadataImportShape>(1, "SH", 7, otherShapes), false},
+        {"shape, no data set", shape.clone(), std::make_unique<ToglMetadataImportShape>(1, "SH", 7, nullptr),
          false},
-        {"shape, no data set", shape.clone(), std::make_unique<ToglMetadataImportShape>(1, "SH", 7, nullptr), false},
-        {"shape, other id", shape.clone(), std::make_unique<ToglMetadataImportShape>(1, "SH", 8, shapes), false},
+        {"shape, other id", shape.clone(), std::make_unique<ToglMetadataImportShape>(1, "SH", 8, shapes),
+         false},
         {"shape colour 0.0005 apart", ToglMetadataImportShapeColor::make(shape, base, false),
          ToglMetadataImportShapeColor::make(shape, near, false), true},
         {"shape alpha 0.0005 apart", ToglMetadataImportShapeColor::make(shape, base, false),
@@ -218,8 +225,8 @@ TEST_F(oglMetadataKinds, EqualityNeedsTheSameDataSetAndValuesWithinTheirToleranc
          ToglMetadataImportColor::make(ToglMetadataImport(1, "R"), near, false), true},
         {"colour 0.002 apart", ToglMetadataImportColor::make(ToglMetadataImport(1, "R"), base, false),
          ToglMetadataImportColor::make(ToglMetadataImport(1, "R"), far, false), false},
-        {"shape colour is no plain shape", shape.clone(), ToglMetadataImportShapeColor::make(shape, base, false),
-         false},
+        {"shape colour is no plain shape", shape.clone(),
+         ToglMetadataImportShapeColor::make(shape, base, false), false},
         {"alpha 1e-9 apart", ToglMetadataImportTransparency::make(ToglMetadataImport(1, "R"), 0.5),
          ToglMetadataImportTransparency::make(ToglMetadataImport(1, "R"), 0.5 + 1e-9), true},
         {"alpha 1e-7 apart", ToglMetadataImportTransparency::make(ToglMetadataImport(1, "R"), 0.5),
@@ -236,7 +243,8 @@ TEST_F(oglMetadataKinds, EqualityNeedsTheSameDataSetAndValuesWithinTheirToleranc
          std::make_unique<ToglMetadataImportBuilding>(1, "R", MESH, buildings), false},
         {"generated building, same", std::make_unique<ToglMetadataGenerateBuilding>("a", BUILDING, buildings),
          std::make_unique<ToglMetadataGenerateBuilding>("b", BUILDING, buildings), true},
-        {"generated building, imported one", std::make_unique<ToglMetadataGenerateBuilding>("a", BUILDING, buildings),
+        {"generated building, imported one",
+         std::make_unique<ToglMetadataGenerateBuilding>("a", BUILDING, buildings),
          std::make_unique<ToglMetadataImportBuilding>(1, "a", BUILDING, buildings), false},
         {"generated shape, same", std::make_unique<ToglMetadataGenerateShape>("a", 7, shapes),
          std::make_unique<ToglMetadataGenerateShape>("a", 7, shapes), false},
@@ -292,18 +300,7 @@ class oglMetadataKindItems : public test::SceneKindsTest {
 protected:
     void SetUp() override {
         test::SceneKindsTest::SetUp();
-        const std::string path = dir.file("kinds.res");
-        TResourceWrite writer;
-        writer.newFile(path, 0, 0);
-        TDataStreamHeap mesh;
-        test::makeCube()->writeToStream(mesh);
-        const std::string bytes(reinterpret_cast<const char*>(mesh.stream()), mesh.getSize());
-        for (const char* id : {"OBJ_SHAPE", "OBJ_LAMP", "OBJ_HOUSE"})
-            ASSERT_EQ(writer.write(id, bytes.data(), static_cast<int32_t>(bytes.size()), RES_TYPE_OBJECT, 0, false),
-                      0);
-        ASSERT_EQ(writer.close(), 0);
-        int32_t error = 0;
-        ASSERT_GT(getResourceManager()->addWithError(path, 0, error, true, true, 0, -1), 0) << error;
+        addCubeResources({"OBJ_SHAPE", "OBJ_LAMP", "OBJ_HOUSE"});
 
         shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
         shapes->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_SHAPES"));
@@ -321,7 +318,8 @@ protected:
         kinds.push_back(ToglMetadataImportShapeColor::make(shape, rgba(1, 0, 0, 0), false));
         kinds.push_back(ToglMetadataImportShapeTransparency::make(shape, 0.25));
         kinds.push_back(std::make_unique<ToglMetadataImportEye>(1, "OBJ_LAMP", makeFloat3d(101, 205, 2)));
-        kinds.push_back(ToglMetadataImportColor::make(ToglMetadataImport(1, "OBJ_LAMP"), rgba(0, 0.6f, 0, 0.5f), true));
+        kinds.push_back(
+            ToglMetadataImportColor::make(ToglMetadataImport(1, "OBJ_LAMP"), rgba(0, 0.6f, 0, 0.5f), true));
         kinds.push_back(ToglMetadataImportTransparency::make(ToglMetadataImport(1, "OBJ_LAMP"), 0.5));
         kinds.push_back(std::make_unique<ToglMetadataImportBuilding>(1, "OBJ_HOUSE", BUILDING, buildings));
         kinds.push_back(std::make_unique<ToglMetadataGenerateShape>("gs", 4, shapes));
@@ -362,15 +360,12 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughTheStream) {
         const ToglMetadataInterface& written = *object->metadata();
         SCOPED_TRACE(written.className());
         ToglObject* read = nullptr;
-        const bool readable = !written.isGenerated() || dynamic_cast<const ToglMetadataGenerateBuilding*>(&written);
+        const bool readable =
+            !written.isGenerated() || dynamic_cast<const ToglMetadataGenerateBuilding*>(&written);
         const bool obtained = objects.loadItemFromStream(read, stream);
         ASSERT_EQ(stream.error(), 0);
-        // Records that compare equal find their own object again; the task result has no
-        // mesh to load, the other generated kinds carry theirs and make a new object.
-        if (dynamic_cast<const ToglMetadataTaskResult*>(&written)) {
-            EXPECT_FALSE(obtained);
-            continue;
-        }
+        // Records that compare equal find their own object again; the other generated kinds
+        // carry their mesh and make a new object.
         ASSERT_TRUE(obtained);
         if (readable) {
             EXPECT_EQ(read, object);
@@ -420,27 +415,33 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
         const char* xpath;
         const char* expected;
     } rules[] = {
-        {"count(//object[@type='ToglMetadataImportShape'][@shapeId='4'][datasource/@type='ToglMetadataImport'])", "1"},
-        {"count(//object[@sourcetype])", "1"}, // only the building source's stream file
+        {"count(//object[@type='ToglMetadataImportShape'][@shapeId='4'][datasource/"
+         "@type='ToglMetadataImport'])",
+         "1"},
+        {"count(//@sourcetype)", "2"}, // only the two items of the building source's stream file
         {"string(//object[@type='ToglMetadataImportShapeColor']/@r)", "1"},
         {"count(//object[@type='ToglMetadataImportShapeColor'][@g or @b or @a or @usetexture])", "0"},
-        {"count(//object[@type='ToglMetadataImportColor'][@g and @a and @usetexture and not(@r) and not(@b)])", "1"},
+        {"count(//object[@type='ToglMetadataImportColor'][@g and @a and @usetexture and not(@r) and "
+         "not(@b)])",
+         "1"},
         {"string(//object[@type='ToglMetadataImportShapeTransparency']/@transparency)", "0.25"},
-        {"string(//object[@type='ToglMetadataImportEye']/@eye)", "101, 205, 2"},
+        {"string(//object[@type='ToglMetadataImportEye']/@eye)", "101; 205; 2"},
         {"count(//object[@type='ToglMetadataImportBuilding'][@buildingId][datasource/@sourcetype='2'])", "1"},
         {"count(//object[@type='ToglMetadataGenerateBIMIds'][count(@*)=1][not(*)])", "1"},
         {"count(//object[@type='ToglMetadataGeneratedPolygon2d'][count(@*)=1][not(*)])", "1"},
         {"count(//object[@type='ToglMetadataGeneratedPolygons2d'][count(@*)=1][not(*)])", "1"},
         {"count(//object[@type='ToglMetadataTaskResult'][@meshId][not(@source)][datasource])", "1"},
-        {"count(//object[@type='ToglMetadataGenerateTransparency'][@transparency='0.75'][@source='gt'])", "1"},
+        {"count(//object[@type='ToglMetadataGenerateTransparency'][@transparency='0.75'][@source='gt'])",
+         "1"},
     };
     for (const TRule& rule : rules) {
         SCOPED_TRACE(rule.xpath);
         int exitCode = -1;
-        const std::string judged = test::runCommand(
-            "xmllint --xpath " + test::shellQuote(rule.xpath) + " " + test::shellQuote(path) + " 2>&1", &exitCode);
+        const std::string judged = test::runCommand("xmllint --xpath " + test::shellQuote(rule.xpath) + " " +
+                                                        test::shellQuote(path) + " 2>&1",
+                                                    &exitCode);
         EXPECT_EQ(exitCode, 0) << judged;
-        EXPECT_EQ(judged, rule.expected);
+        EXPECT_EQ(judged, std::string(rule.expected) + "\n");
     }
 
     // Reading back: every record is made again from its element; the import kinds and the
@@ -448,7 +449,7 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
     TXMLFile reread;
     ASSERT_TRUE(reread.load(path, DECODING_UTF8, ENCODING_WESTERN));
     for (size_t i = 0; i < made.size(); ++i) {
-        const TXMLTag& element = *reread.getRoot()->getChildAt(static_cast<int32_t>(i) + 1);
+        const TXMLTag& element = *reread.getRoot()->getChildAt(static_cast<int32_t>(i));
         const ToglMetadataInterface& written = *made[i]->metadata();
         SCOPED_TRACE(written.className());
         std::unique_ptr<ToglMetadataInterface> read = ToglObjects::createMetadata(element.getParam("type"));
@@ -463,10 +464,8 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
         EXPECT_EQ(read->getHash(), written.getHash());
         ToglObject* object = nullptr;
         const bool obtained = objects.loadItemFromXML(object, element);
-        if (!written.isGenerated() && !dynamic_cast<const ToglMetadataTaskResult*>(&written)) {
+        if (!written.isGenerated() || dynamic_cast<const ToglMetadataGenerateBuilding*>(&written)) {
             EXPECT_TRUE(obtained);
-            EXPECT_EQ(object, made[i]);
-        } else if (dynamic_cast<const ToglMetadataGenerateBuilding*>(&written)) {
             EXPECT_EQ(object, made[i]);
         } else {
             EXPECT_FALSE(obtained);
@@ -482,7 +481,8 @@ TEST_F(oglMetadataKinds, RecordsWithoutADataSetReadBackWithoutOne) {
     kinds.push_back(std::make_unique<ToglMetadataImportShape>(1, "SH", 3, nullptr));
     kinds.push_back(ToglMetadataImportShapeColor::make(ToglMetadataImportShape(1, "SH", 3, nullptr),
                                                        rgba(1, 0, 0, 0), false));
-    kinds.push_back(ToglMetadataImportShapeTransparency::make(ToglMetadataImportShape(1, "SH", 3, nullptr), 0.5));
+    kinds.push_back(
+        ToglMetadataImportShapeTransparency::make(ToglMetadataImportShape(1, "SH", 3, nullptr), 0.5));
     kinds.push_back(std::make_unique<ToglMetadataImportBuilding>(1, "H", BUILDING, nullptr));
     kinds.push_back(std::make_unique<ToglMetadataGenerateShape>("g", 3, nullptr));
     kinds.push_back(std::make_unique<ToglMetadataGenerateBuilding>("g", BUILDING, nullptr));
@@ -533,18 +533,22 @@ TEST_F(oglMetadataKinds, RecordsWithoutADataSetReadBackWithoutOne) {
 TEST_F(oglMetadataKinds, StreamFieldsFollowTheBaseRecordInTheirOrder) {
     // Generated BIM ids without a set: the source, then false and nothing else.
     TDataStreamHeap none;
-    ToglMetadataGenerateBIMIds("S").writeToStream(none);
+    ToglMetadataGenerateBIMIds bimIds;
+    bimIds.setSource("S");
+    bimIds.writeToStream(none);
     TDataStreamHeap expected;
     expected.writeWideStr("S");
     expected.writeBool(false);
-    EXPECT_EQ(test::hex(std::string_view(reinterpret_cast<const char*>(none.stream()), none.getSize())),
-              test::hex(std::string_view(reinterpret_cast<const char*>(expected.stream()), expected.getSize())));
+    EXPECT_EQ(
+        test::hex(std::string_view(reinterpret_cast<const char*>(none.stream()), none.getSize())),
+        test::hex(std::string_view(reinterpret_cast<const char*>(expected.stream()), expected.getSize())));
 
     // Eye and transparency values go as the stream's float values; colours as singles.
     TDataStreamHeap stream;
     const ToglMetadataImportEye eye(3, "lamp.obj", makeFloat3d(99, 205, -2));
     eye.writeToStream(stream);
-    auto color = ToglMetadataGenerateColor::make(ToglMetadataGenerate("c"), rgba(0.1f, 0.2f, 0.3f, 0.4f), true);
+    auto color =
+        ToglMetadataGenerateColor::make(ToglMetadataGenerate("c"), rgba(0.1f, 0.2f, 0.3f, 0.4f), true);
     color->writeToStream(stream);
     stream.setPosition(0);
     int32_t kind = 0;
@@ -584,8 +588,6 @@ TEST_F(oglMetadataKinds, StreamFieldsFollowTheBaseRecordInTheirOrder) {
 TEST_F(oglMetadataKinds, InfoTextsNameTheDataSetAndTheShapeOnce) {
     auto* shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
     shapes->source().setInfo("roads.shp");
-    auto* buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
-    dynamic_cast<test::TTestBuildingsSource&>(*buildings->source()).m_info = "city.bld";
     struct TCase {
         std::unique_ptr<ToglMetadataInterface> metadata;
         const char* info;
@@ -598,14 +600,24 @@ TEST_F(oglMetadataKinds, InfoTextsNameTheDataSetAndTheShapeOnce) {
         {std::make_unique<ToglMetadataGenerateShape>("g", 5, nullptr), "g, shapeId 5"},
         {std::make_unique<ToglMetadataImportEye>(2, "/l.str", makeFloat3d(1, 2, 3)),
          "/l.str; Lichtpunkt: 1.00000000, 2.00000000, 3.00000000"},
-        {std::make_unique<ToglMetadataImportBuilding>(2, "/h.str", BUILDING, buildings), "/h.str, city.bld"},
-        {std::make_unique<ToglMetadataGenerateBuilding>("", BUILDING, buildings),
-         "buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}, city.bld"},
+        {std::make_unique<ToglMetadataImportBuilding>(1, "", BUILDING, nullptr), ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.info);
         EXPECT_EQ(c.metadata->getInfo(0), c.info);
     }
+    // Buildings name their table's info text; the tables exist only where registered.
+    const test::TChildResult child = test::runForked([&] {
+        test::registerTestBuildings();
+        ToglMetadataSourceBuildings buildings;
+        dynamic_cast<test::TTestBuildingsSource&>(*buildings.source()).m_info = "city.bld";
+        buildings.use(); // never given back: the source is not in a manager
+        return ToglMetadataImportBuilding(2, "/h.str", BUILDING, &buildings).getInfo(0) + "\n" +
+               ToglMetadataGenerateBuilding("B", BUILDING, &buildings).getInfo(0);
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.output,
+              "/h.str, city.bld\nB, buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}, city.bld");
 }
 
 // --- point tests against GEOS ---------------------------------------------------------------
@@ -663,15 +675,17 @@ TEST_F(oglMetadataKinds, ShapePointTestsAgreeWithGeosOnRandomPoints) {
         const ToglMetadataImportShape other(1, "S", 1, shapes);
 
         const std::vector<TFloat2d> points = randomPoints(random, -40, 240, 400);
-        const std::string expected = test::runPython(
-            std::string(SHAPELY_PRELUDE) + R"(area = Polygon(pts(sys.argv[1])); hole = Polygon(pts(sys.argv[2]))
+        const std::string expected =
+            test::runPython(std::string(SHAPELY_PRELUDE) +
+                                R"(area = Polygon(pts(sys.argv[1])); hole = Polygon(pts(sys.argv[2]))
 line = LineString(pts(sys.argv[3]))
 print(''.join('1' if (area.contains(Point(p)) or line.distance(Point(p)) <= 25) and not hole.contains(Point(p)) else '0'
               for p in pts(sys.argv[4])))
 )",
-            {pointsText(outer), pointsText(hole), pointsText(line), pointsText(points)});
+                            {pointsText(outer), pointsText(hole), pointsText(line), pointsText(points)});
         EXPECT_EQ(answers(points, [&](const TFloat2d& p) { return shape.isPointIn(p); }) + "\n", expected);
-        EXPECT_EQ(answers(points, [&](const TFloat2d& p) { return generated.isPointIn(p); }) + "\n", expected);
+        EXPECT_EQ(answers(points, [&](const TFloat2d& p) { return generated.isPointIn(p); }) + "\n",
+                  expected);
         // A shape the set does not hold contains nothing.
         EXPECT_EQ(answers(points, [&](const TFloat2d& p) { return other.isPointIn(p); }),
                   std::string(points.size(), '0'));
@@ -686,33 +700,41 @@ print(''.join('1' if (area.contains(Point(p)) or line.distance(Point(p)) <= 25) 
 
 TEST_F(oglMetadataKinds, BuildingPointTestsAgreeWithGeosForClosedAndOpenPolygons) {
     std::mt19937 random(1436);
-    auto* buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
-    auto& polygons = dynamic_cast<test::TTestBuildingsSource&>(*buildings->source());
-    auto& table = dynamic_cast<test::TTestBuildings&>(*buildings->buildings());
     const TGUID closedId = BUILDING;
     const TGUID openId = MESH;
-    const std::vector<TFloat2d> footprint = {makeFloat2d(0, 0), makeFloat2d(60, 0), makeFloat2d(60, 40),
+    const std::vector<TFloat2d> footprint = {makeFloat2d(0, 0),   makeFloat2d(60, 0), makeFloat2d(60, 40),
                                              makeFloat2d(30, 70), makeFloat2d(0, 40), makeFloat2d(0, 0)};
     const std::vector<TFloat2d> wall = {makeFloat2d(100, 0), makeFloat2d(180, 10), makeFloat2d(170, 90),
                                         makeFloat2d(100, 80)};
-    table.add(closedId, polygons.addPolygon(footprint));
-    table.add(openId, polygons.addPolygon(wall));
-    const ToglMetadataImportBuilding closed(1, "H", closedId, buildings);
-    const ToglMetadataGenerateBuilding open("g", openId, buildings);
-
-    const std::vector<TFloat2d> points = randomPoints(random, -40, 220, 500);
-    const std::string expected = test::runPython(
-        std::string(SHAPELY_PRELUDE) + R"(area = Polygon(pts(sys.argv[1])); wall = LineString(pts(sys.argv[2]))
+    std::vector<TFloat2d> points = randomPoints(random, -40, 220, 500);
+    // The middle of the open polygon's would-be area lies more than 25 units from it.
+    points.push_back(makeFloat2d(140, 45));
+    // The building tables are registered in a child only, which answers for every point.
+    const test::TChildResult child = test::runForked([&] {
+        test::registerTestBuildings();
+        auto owned = std::make_unique<ToglMetadataSourceBuildings>();
+        ToglMetadataSourceBuildings* buildings = owned.get();
+        manager().add(owned.release());
+        auto& polygons = dynamic_cast<test::TTestBuildingsSource&>(*buildings->source());
+        auto& table = dynamic_cast<test::TTestBuildings&>(*buildings->buildings());
+        table.add(closedId, polygons.addPolygon(footprint));
+        table.add(openId, polygons.addPolygon(wall));
+        const ToglMetadataImportBuilding closed(1, "H", closedId, buildings);
+        const ToglMetadataGenerateBuilding open("g", openId, buildings);
+        return answers(points, [&](const TFloat2d& p) { return closed.isPointIn(p); }) + "\n" +
+               answers(points, [&](const TFloat2d& p) { return open.isPointIn(p); }) + "\n";
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    const std::string expected =
+        test::runPython(std::string(SHAPELY_PRELUDE) +
+                            R"(area = Polygon(pts(sys.argv[1])); wall = LineString(pts(sys.argv[2]))
 ps = [Point(p) for p in pts(sys.argv[3])]
 print(''.join('1' if area.contains(p) else '0' for p in ps))
 print(''.join('1' if wall.distance(p) <= 25 else '0' for p in ps))
 )",
-        {pointsText(footprint), pointsText(wall), pointsText(points)});
-    EXPECT_EQ(answers(points, [&](const TFloat2d& p) { return closed.isPointIn(p); }) + "\n" +
-                  answers(points, [&](const TFloat2d& p) { return open.isPointIn(p); }) + "\n",
-              expected);
-    // The middle of the open polygon's would-be area lies more than 25 units from it.
-    EXPECT_FALSE(open.isPointIn(makeFloat2d(140, 45)));
+                        {pointsText(footprint), pointsText(wall), pointsText(points)});
+    EXPECT_EQ(child.output, expected);
+    EXPECT_EQ(child.output[points.size() * 2], '0'); // the point in the middle of the open one
 }
 
 TEST_F(oglMetadataKinds, TaskResultsAgreeWithGeosOnAreaLengthPartsHolesAndPoints) {
@@ -722,7 +744,8 @@ TEST_F(oglMetadataKinds, TaskResultsAgreeWithGeosOnAreaLengthPartsHolesAndPoints
                                          makeFloat2d(0, 100), makeFloat2d(0, 0)};
     // A triangle with its apex somewhere above its base, counter-clockwise.
     const TFloat2d apex = randomPoints(random, 160, 240, 1).front();
-    const std::vector<TFloat2d> island = {makeFloat2d(150, 0), makeFloat2d(250, 0), apex, makeFloat2d(150, 0)};
+    const std::vector<TFloat2d> island = {makeFloat2d(150, 0), makeFloat2d(250, 0), apex,
+                                          makeFloat2d(150, 0)};
     const std::vector<TFloat2d> hole = {makeFloat2d(20, 20), makeFloat2d(40, 20), makeFloat2d(40, 40),
                                         makeFloat2d(20, 40), makeFloat2d(20, 20)};
     addResultOutline(*results, MESH, 1, outer, false);

@@ -56,9 +56,11 @@ ToglMetadataSourceManager::ToglMetadataSourceManager() : TDBObjectBase(64) {}
 ToglMetadataSourceManager::~ToglMetadataSourceManager() = default;
 
 int32_t ToglMetadataSourceManager::add(TObject* Aobject) {
-    if (auto* source = dynamic_cast<ToglMetadataSourceInterface*>(Aobject))
-        source->setOwner(this);
-    return TDBObjectBase::add(Aobject);
+    auto* source = dynamic_cast<ToglMetadataSourceInterface*>(Aobject);
+    if (!source)
+        return 0;
+    source->setOwner(this);
+    return TDBObjectBase::add(source);
 }
 
 ToglMetadataSourceInterface* ToglMetadataSourceManager::getDataSource(int32_t Aind) const {
@@ -236,28 +238,28 @@ bool ToglMetadataSourceManager::loadItemFromStream(ToglMetadataSourceInterface*&
     datasource = nullptr;
     std::string metadataClass;
     Astream.readShortStr(metadataClass);
-    if (Astream.error() != 0)
-        return false;
-    if (metadataClass.empty()) {
+    const bool named = Astream.error() == 0;
+    if (named && metadataClass.empty()) {
         std::string sourceClass;
         Astream.readShortStr(sourceClass);
-        if (Astream.error() != 0)
-            return false;
-        if (sourceClass.empty())
+        if (Astream.error() == 0 && sourceClass.empty())
             return false; // written for no source
         // Inline sources are never looked up: each item read gives a source of its own.
-        if (std::unique_ptr<ToglMetadataSourceInterface> source =
-                loadDataSourceRecord(sourceClass, Astream)) {
+        std::unique_ptr<ToglMetadataSourceInterface> source =
+            Astream.error() == 0 ? loadDataSourceRecord(sourceClass, Astream) : nullptr;
+        if (source) {
             datasource = source.release();
             add(datasource);
         }
-    } else if (std::unique_ptr<ToglMetadataInterface> metadata = createMetadata(metadataClass)) {
-        metadata->loadFromStream(Astream);
-        if (Astream.error() == 0)
-            datasource = loadDataSourceFromMetadata(metadata, &Astream);
-    } else {
-        // The metadata's record has a length only its class knows: nothing after it can be read.
-        Astream.setError(LOAD_ERROR_FORM);
+    } else if (named) {
+        if (std::unique_ptr<ToglMetadataInterface> metadata = createMetadata(metadataClass)) {
+            metadata->loadFromStream(Astream);
+            if (Astream.error() == 0)
+                datasource = loadDataSourceFromMetadata(metadata, &Astream);
+        } else {
+            // The metadata's record has a length only its class knows: nothing after it can be read.
+            Astream.setError(LOAD_ERROR_FORM);
+        }
     }
     if (!datasource)
         logError(resourceText("IDS_app_streamload_md"));

@@ -29,7 +29,8 @@ public:
     // sources in list order; the null GUID when none does.
     TGUID searchGISGlobalId(const std::string& Afield, const std::string& Avalue) const;
 
-    // Takes the source over and becomes its owner; returns its index.
+    // Takes the source over and becomes its owner; returns its index. Anything but a
+    // source is refused (0) and stays the caller's.
     int32_t add(TObject* Aobject) override;
     int32_t add(ToglMetadataSourceInterface* Adatasource) { return add(static_cast<TObject*>(Adatasource)); }
     // Frees every source that has no use.

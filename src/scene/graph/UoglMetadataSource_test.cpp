@@ -430,21 +430,6 @@ TEST(MetadataSourceTaskResults, KeysOfAMeshInTableOrderAndTheirOrdering) {
 
 // ---- buildings
 
-std::string toHex(const uint8_t* Abytes, int64_t Asize) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (int64_t i = 0; i < Asize; ++i)
-        text += {digits[Abytes[i] >> 4], digits[Abytes[i] & 15]};
-    return text;
-}
-
-std::string fromHex(const std::string& Atext) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < Atext.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(Atext.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
 TEST(MetadataSourceBuildings, PointTestsAgreeWithGeosThroughARegisteredImport) {
     std::mt19937 random(36125);
     struct TBuilding {
@@ -481,7 +466,7 @@ TEST(MetadataSourceBuildings, PointTestsAgreeWithGeosThroughARegisteredImport) {
         if (!reader.loadItemFromStream(read, in))
             return std::string("not read");
         const auto* loaded = dynamic_cast<ToglMetadataSourceBuildings*>(read);
-        std::string answers = loaded->source()->info() + "\n" + toHex(item.stream(), item.getSize()) + "\n";
+        std::string answers = loaded->source()->info() + "\n";
         for (const TBuilding& b : buildings)
             for (const TFloat2d& p : points)
                 answers += loaded->isPointIn(b.id, p) ? '1' : '0';
@@ -489,9 +474,8 @@ TEST(MetadataSourceBuildings, PointTestsAgreeWithGeosThroughARegisteredImport) {
         return answers;
     });
     std::istringstream output(child.output);
-    std::string info, hex, answers;
+    std::string info, answers;
     std::getline(output, info);
-    std::getline(output, hex);
     std::getline(output, answers);
     ASSERT_EQ(info, "Gebäude") << child.output;
 
@@ -508,12 +492,35 @@ TEST(MetadataSourceBuildings, PointTestsAgreeWithGeosThroughARegisteredImport) {
     std::string expected = judge(lines);
     expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
     EXPECT_EQ(answers, expected + "0");
+}
 
-    // Here no import is registered: the same item stops the stream and says why.
+TEST(MetadataSourceBuildings, WithoutPartsNothingIsInsideAndNothingWritten) {
+    ToglMetadataSourceBuildings source(nullptr, nullptr, false, false);
+    EXPECT_FALSE(source.isPointIn(guidOf(1), TFloat2d{0, 0}));
+    EXPECT_FALSE(source.isDB(nullptr));
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    source.writeToStream(out);
+    EXPECT_EQ(out.error(), STREAM_ERROR_WRITE);
+}
+
+TEST(MetadataSourceBuildings, WithoutAnImportAnInlineItemStopsTheStream) {
+    // The registry keeps a registration for the rest of the process; under CTest every test
+    // runs in a process of its own, where nothing registered the small import.
+    if (TClassRegistry::instance().find(BUILDINGS_SOURCE_CLASS))
+        GTEST_SKIP() << "a test of this process registered a building import";
+    ToglMetadataSourceBuildings made;
+    EXPECT_EQ(made.source(), nullptr);
+    EXPECT_EQ(made.buildings(), nullptr);
+
     test::TRecordingProcessLog log;
     setResourceProcessLog(&log);
-    const std::string bytes = fromHex(hex);
-    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    out.writeShortStr({});
+    out.writeShortStr("ToglMetadataSourceBuildings");
+    out.writeWideStr("Gebäude");
+    out.writeInt(64);
+    out.writeInt(0);
+    TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
     ToglMetadataSourceManager reader;
     ToglMetadataSourceInterface* read = nullptr;
     EXPECT_FALSE(reader.loadItemFromStream(read, in));
@@ -524,17 +531,6 @@ TEST(MetadataSourceBuildings, PointTestsAgreeWithGeosThroughARegisteredImport) {
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].second, "IDS_app_streamload_md_buildings");
     EXPECT_EQ(log.lines[1].second, "IDS_app_streamload_md");
-}
-
-TEST(MetadataSourceBuildings, WithoutAnImportThereAreNoPartsAndNothingInside) {
-    ToglMetadataSourceBuildings source;
-    EXPECT_EQ(source.source(), nullptr);
-    EXPECT_EQ(source.buildings(), nullptr);
-    EXPECT_FALSE(source.isPointIn(guidOf(1), TFloat2d{0, 0}));
-    EXPECT_FALSE(source.isDB(nullptr));
-    TDataStreamHeap out(STREAM_FLAG_HEADER);
-    source.writeToStream(out);
-    EXPECT_EQ(out.error(), STREAM_ERROR_WRITE);
 }
 
 } // namespace

@@ -140,7 +140,8 @@ public:
     // that can be loaded again are shared through their records like the objects they
     // come from; other variants are new copies that hold their base. With managed false
     // the recoloured copy is not registered yet and the caller adds it.
-    ToglObject* getObjectRecolored(ToglObject* Aobject, const ToglColor& Acolor, bool AuseTexture, bool& managed);
+    ToglObject* getObjectRecolored(ToglObject* Aobject, const ToglColor& Acolor, bool AuseTexture,
+                                   bool& managed);
     ToglObject* getObjectRecolored(ToglObject* Aobject, const ToglColor& Acolor, bool AuseTexture);
     ToglObject* getObjectTransparency(ToglObject* Aobject, double Aalpha);
     // The object without the colour or transparency given to it above.
@@ -165,8 +166,6 @@ private:
     // A copy of the registered base of a coloured or see-through import record with that
     // colour or alpha applied, not yet registered; null when the base cannot be had.
     std::unique_ptr<ToglObject> makeImportVariant(const ToglMetadataInterface& Avariant);
-    // Applies the colour or alpha of a variant record to an object's materials.
-    static void applyMaterialInjection(ToglObject& Aobject, const ToglMetadataInterface& Avariant);
 
     bool m_ownobjects;
     int32_t m_lastoid = 0;
