@@ -330,8 +330,9 @@ TEST_F(oglContentMulti, DamagedRecordsFailAndLeaveNoData) {
         TDataStreamHeap in(bytes.data(), static_cast<int64_t>(cut), STREAM_FLAG_HEADER);
         auto read = ToglContents::loadContentFromStream(&objects, in, nullptr);
         EXPECT_NE(in.error(), 0) << cut;
-        if (auto* data = getContentMultiData(read.get()))
+        if (auto* data = getContentMultiData(read.get())) {
             EXPECT_LT(data->m_instances->maxind(), 3) << cut;
+        }
     }
 }
 
