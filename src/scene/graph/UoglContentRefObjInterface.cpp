@@ -4,11 +4,14 @@
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
 #include "core/UXMLTag.h"
+#include "core/UoglColor.h"
+#include "geometry/UDBOutlines.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/renderer.h"
 #include "engine/binding/values.h"
 #include "scene/graph/UoglMetadata.h"
+#include "scene/graph/UoglMetadataKinds.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglObject.h"
@@ -119,8 +122,23 @@ ToglContentInterface* ToglContentRefObjInterface::getBIMContent(const std::strin
 }
 
 void ToglContentRefObjInterface::addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) {
-    if (m_refobj)
-        m_refobj->addToOutlines(outlines, AoutlineClass);
+    if (!m_refobj)
+        return;
+    // Meshes made from plan outlines give those outlines, in their own class, rather than
+    // outlines traced from the mesh.
+    const ToglMetadataInterface* metadata = m_refobj->metadata();
+    if (const auto* shape = dynamic_cast<const ToglMetadataImportShape*>(metadata)) {
+        if (shape->addToOutlines(outlines))
+            return;
+    } else if (const auto* polygons = dynamic_cast<const ToglMetadataGeneratedPolygons2d*>(metadata)) {
+        outlines.copyFrom(polygons->outlines());
+        return;
+    } else if (const auto* polygon = dynamic_cast<const ToglMetadataGeneratedPolygon2d*>(metadata)) {
+        if (polygon->polygon())
+            outlines.copy(*polygon->polygon());
+        return;
+    }
+    m_refobj->addToOutlines(outlines, AoutlineClass);
 }
 
 void ToglContentRefObjInterface::addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) {
@@ -161,6 +179,40 @@ int32_t ToglContentRefObjInterface::getGeometryCheckResults() {
     if (mesh->GetVolume() < 0)
         result |= CHECK_INVERTED;
     return result;
+}
+
+void ToglContentRefObjInterface::colorInValidGeometry(ToglObjects* Aobjects) {
+    const int32_t result = getGeometryCheckResults();
+    ToglColor color;
+    if ((result & CHECK_CLOSED) == 0)
+        color.initi(0xFF0000, 0, false);
+    else if (result & CHECK_SELFINTERSECTING)
+        color.initi(0xFF9900, 0, false);
+    else if (result & CHECK_INVERTED)
+        color.initi(0x0099FF, 0, false);
+    else
+        color.initi(0x99FF99, 0.5f, false);
+    setRecolor(Aobjects, color);
+}
+
+// A variant that cannot be had (its base is gone from the registry and cannot be loaded
+// again) leaves the content showing what it showed: it is never left without its object.
+void ToglContentRefObjInterface::setRecolor(ToglObjects* Aobjects, const ToglColor& Acolor) {
+    if (Aobjects && m_refobj)
+        if (ToglObject* variant = Aobjects->getObjectRecolored(m_refobj, Acolor, false))
+            setRefObj(variant);
+}
+
+void ToglContentRefObjInterface::setTransparency(ToglObjects* Aobjects, double Aalpha) {
+    if (Aobjects && m_refobj)
+        if (ToglObject* variant = Aobjects->getObjectTransparency(m_refobj, Aalpha))
+            setRefObj(variant);
+}
+
+void ToglContentRefObjInterface::resetMaterialInjection(ToglObjects* Aobjects) {
+    if (Aobjects && m_refobj)
+        if (ToglObject* base = Aobjects->resetMaterialInjection(m_refobj))
+            setRefObj(base);
 }
 
 void ToglContentRefObjInterface::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,

@@ -46,6 +46,13 @@ public:
     // The object checked as a solid: bit 0 closed, bit 1 cutting itself, bit 2 turned
     // inside out; 0 for an object without triangles.
     int32_t getGeometryCheckResults() override;
+    // Refers to a variant of the object marked by its check: red when it is not closed,
+    // orange when it cuts itself, light blue when turned inside out, else half see-through
+    // light green.
+    void colorInValidGeometry(ToglObjects* Aobjects) override;
+    void setRecolor(ToglObjects* Aobjects, const ToglColor& Acolor) override;
+    void setTransparency(ToglObjects* Aobjects, double Aalpha) override;
+    void resetMaterialInjection(ToglObjects* Aobjects) override;
     void loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                         TVireoContainer* Acontainer) override;
     void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;

@@ -52,6 +52,9 @@ public:
                                                                        ToglContentInterface* Acontent,
                                                                        std::unique_ptr<ToglObject>& Aobject,
                                                                        bool AcopyId, int32_t Amode);
+    // Shows an object-referencing content's object in Acolor through a variant of the
+    // registry, or recolours an own-object content's object itself; other kinds stay.
+    static void tryCreateColorContent(ToglObjects* Aobjects, const ToglColor& Acolor, ToglContentInterface* content);
     // Appends to `contents` the station segments in Acontent (a content, a group or any
     // object list) that the intervals cover completely, or, with Anot, those they do not.
     static void filter(TObject* Acontent, const TIntervals2dInterface& Aranges, bool Anot,

@@ -12,6 +12,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "scene/graph/UoglMetadata.h"
+#include "scene/graph/UoglMetadataKinds.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/textures/UoglImportTextureGenerator.h"
 
@@ -56,6 +57,14 @@ bool isMetadataKind(std::string_view Aname) {
         "ToglMetadataTaskResult",
     };
     return std::find(kinds.begin(), kinds.end(), Aname) != kinds.end();
+}
+
+// Colour and transparency records of imports: their mesh is a variant of a base object.
+bool isImportVariant(const ToglMetadataInterface& Ametadata) {
+    return dynamic_cast<const ToglMetadataImportShapeColor*>(&Ametadata) ||
+           dynamic_cast<const ToglMetadataImportShapeTransparency*>(&Ametadata) ||
+           dynamic_cast<const ToglMetadataImportColor*>(&Ametadata) ||
+           dynamic_cast<const ToglMetadataImportTransparency*>(&Ametadata);
 }
 
 ToglObject* objectOf(TObject* Adata) {
@@ -331,6 +340,11 @@ ToglObject* ToglObjects::loadNew(std::unique_ptr<ToglMetadataInterface>& metadat
         object->loadFromStream(*Astream);
         if (Astream->error() != 0)
             return nullptr;
+        applyMaterialInjection(*object, *metadata);
+    } else if (isImportVariant(*metadata)) {
+        object = makeImportVariant(*metadata);
+        if (!object)
+            return nullptr;
     } else if (const auto* import = dynamic_cast<const ToglMetadataImport*>(metadata.get())) {
         bool loaded = false;
         switch (import->sourcetype()) {
@@ -426,8 +440,15 @@ bool ToglObjects::loadItemFromStream(ToglObject*& obj, TDataStreamInterface& Ast
             return false;
         }
         metadata->loadFromStream(Astream);
-        if (Astream.error() == 0)
-            obj = loadItemFromMetadata(metadata, &Astream);
+        if (Astream.error() != 0)
+            return false;
+        obj = loadItemFromMetadata(metadata, &Astream);
+        // A generated object found again by its record (a building mesh, say) still has
+        // its mesh on the stream; it is passed over so that what follows is read in step.
+        if (obj && metadata && metadata->isGenerated()) {
+            ToglObject passed(8);
+            passed.loadFromStream(Astream);
+        }
     } else {
         // An older record: the name is the source itself.
         int32_t kind = 0;

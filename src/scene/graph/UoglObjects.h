@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/UDBSort.h"
+#include "platform/Guid.h"
 
 namespace vx {
 
@@ -13,6 +14,7 @@ class TXMLTag;
 class ToglImportTextureGeneratorInterface;
 class ToglMetadataInterface;
 class ToglObject;
+struct ToglColor;
 
 // Registered objects by the hash of their metadata, so that an object imported or derived
 // once is found again from an equal record. Equal hashes stand side by side in the order
@@ -134,6 +136,21 @@ public:
     // metadata kind or whose kind is not part of this program.
     static std::unique_ptr<ToglMetadataInterface> createMetadata(const std::string& Aclassname);
 
+    // Colour and transparency variants of an object, and the way back. Variants of objects
+    // that can be loaded again are shared through their records like the objects they
+    // come from; other variants are new copies that hold their base. With managed false
+    // the recoloured copy is not registered yet and the caller adds it.
+    ToglObject* getObjectRecolored(ToglObject* Aobject, const ToglColor& Acolor, bool AuseTexture, bool& managed);
+    ToglObject* getObjectRecolored(ToglObject* Aobject, const ToglColor& Acolor, bool AuseTexture);
+    ToglObject* getObjectTransparency(ToglObject* Aobject, double Aalpha);
+    // The object without the colour or transparency given to it above.
+    ToglObject* resetMaterialInjection(ToglObject* Aobject);
+    // The object made from the shape of that global id, or null.
+    ToglObject* searchGISObject(const TGUID& AglobalId) const;
+    // The generated record for a mesh derived from an imported one (cut out of it, say),
+    // keeping what identifies the import; null for records that are not imports.
+    static std::unique_ptr<ToglMetadataInterface> createGeneratedMetadata(const ToglMetadataInterface& Amd);
+
 private:
     struct TItem {
         int32_t oid;
@@ -145,6 +162,11 @@ private:
     // Frees an owned object, after which its slot holds null.
     void release(TItem& Aitem);
     ToglObject* loadNew(std::unique_ptr<ToglMetadataInterface>& metadata, TDataStreamInterface* Astream);
+    // A copy of the registered base of a coloured or see-through import record with that
+    // colour or alpha applied, not yet registered; null when the base cannot be had.
+    std::unique_ptr<ToglObject> makeImportVariant(const ToglMetadataInterface& Avariant);
+    // Applies the colour or alpha of a variant record to an object's materials.
+    static void applyMaterialInjection(ToglObject& Aobject, const ToglMetadataInterface& Avariant);
 
     bool m_ownobjects;
     int32_t m_lastoid = 0;

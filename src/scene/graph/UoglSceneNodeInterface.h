@@ -180,6 +180,10 @@ public:
     ToglSceneNodeInterface* getChildNameContains(const std::string& Aname, bool Arecursive);
     ToglSceneNodeInterface* getChildTag(int32_t Atag, bool Arecursive) const;
     ToglSceneNodeInterface* search(const TGUID& Aid, bool Arecursive);
+    // The content showing the mesh of the imported GIS shape whose attribute Afield has the
+    // text Avalue, with the node that holds it; false when no shape or content matches.
+    bool searchGIS(const std::string& Afield, const std::string& Avalue, ToglSceneNodeInterface*& child,
+                   ToglContentInterface*& content, bool Arecursive);
     bool hasData() const;
     bool hasVisibleChild() const;
     bool hasUpdated() const;

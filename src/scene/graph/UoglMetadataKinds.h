@@ -1,0 +1,493 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/UoglColor.h"
+#include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
+#include "platform/Guid.h"
+#include "scene/graph/UoglMetadata.h"
+
+namespace vx {
+
+class TClipperMesh;
+class TDBOutlineAbstract;
+class TDBOutlines;
+class TDBSortGuid;
+class TMICMesh;
+class ToglMetadataSourceBuildings;
+class ToglMetadataSourceShapes;
+class ToglMetadataSourceTaskResults;
+
+// The records below that refer to a shared data set (a shape file, a building table, a task
+// result) hold one use of it while they refer to it, so the set lives as long as any mesh
+// made from it. Without a data set their point tests answer false, their meshes and
+// outlines nothing, and texts that only the data set could give "?".
+
+// --- imported objects --------------------------------------------------------------------
+
+// The mesh made for one shape of an imported shape file, stored as a resource.
+class ToglMetadataImportShape : public ToglMetadataImport {
+    VX_CLASS(ToglMetadataImportShape)
+public:
+    ToglMetadataImportShape() : ToglMetadataImport(0, {}) {}
+    ToglMetadataImportShape(int32_t AsourceType, const std::string& Asource, int32_t AshapeId,
+                            ToglMetadataSourceShapes* AshapeSource);
+    ~ToglMetadataImportShape() override;
+    ToglMetadataImportShape(const ToglMetadataImportShape&) = delete;
+    ToglMetadataImportShape& operator=(const ToglMetadataImportShape&) = delete;
+
+    // A plain shape record assigned from Asource.
+    static std::unique_ptr<ToglMetadataImportShape> make(const ToglMetadataInterface& Asource);
+
+    int32_t shapeId() const { return m_shapeId; }
+    void setShapeId(int32_t AshapeId) { m_shapeId = AshapeId; }
+    ToglMetadataSourceShapes* getShapeSource() const { return m_shapeSource; }
+    // Moves the held use from the current data set to AshapeSource (either may be none).
+    void setShapeSource(ToglMetadataSourceShapes* AshapeSource);
+
+    // The shape's global id in its data set; all zero without one.
+    TGUID getGlobalId() const;
+    bool isPointIn(const TFloat2d& Apoint) const;
+    // New engine meshes of the shape, owned by the caller; null without a data set.
+    std::unique_ptr<TClipperMesh> getClipperMesh() const;
+    std::unique_ptr<TMICMesh> getMICMesh() const;
+    // Adds the shape's rings and lines; false when it added none.
+    bool addToOutlines(TDBOutlines& outlines) const;
+
+    ToglMetadataSourceInterface* getDataSource() const override;
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    std::string getInfo(int32_t Alevel) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+protected:
+    int32_t m_shapeId = 0;
+    ToglMetadataSourceShapes* m_shapeSource = nullptr;
+};
+
+// A shape mesh in another colour.
+class ToglMetadataImportShapeColor : public ToglMetadataImportShape {
+    VX_CLASS(ToglMetadataImportShapeColor)
+public:
+    ToglMetadataImportShapeColor();
+    ToglMetadataImportShapeColor(int32_t AsourceType, const std::string& Asource, bool AuseTexture);
+
+    static std::unique_ptr<ToglMetadataImportShapeColor> make(const ToglMetadataInterface& Asource,
+                                                              const ToglColor& Acolor, bool AuseTexture);
+
+    const ToglColor& color() const { return m_color; }
+    bool useTexture() const { return m_useTexture; }
+    void setColor(const ToglColor& Acolor) { m_color = Acolor; }
+    void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    ToglColor m_color;
+    bool m_useTexture = false;
+};
+
+// A shape mesh made see-through.
+class ToglMetadataImportShapeTransparency : public ToglMetadataImportShape {
+    VX_CLASS(ToglMetadataImportShapeTransparency)
+public:
+    ToglMetadataImportShapeTransparency() = default;
+    ToglMetadataImportShapeTransparency(int32_t AsourceType, const std::string& Asource, int32_t AshapeId,
+                                        ToglMetadataSourceShapes* AshapeSource)
+        : ToglMetadataImportShape(AsourceType, Asource, AshapeId, AshapeSource) {}
+
+    static std::unique_ptr<ToglMetadataImportShapeTransparency> make(const ToglMetadataInterface& Asource,
+                                                                     double Aalpha);
+
+    double alpha() const { return m_alpha; }
+    void setAlpha(double Aalpha) { m_alpha = Aalpha; }
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    double m_alpha = 0.5;
+};
+
+// An imported object placed as a light at a point of its own: each light point is an
+// object of its own, all loaded from the one resource.
+class ToglMetadataImportEye : public ToglMetadataImport {
+    VX_CLASS(ToglMetadataImportEye)
+public:
+    ToglMetadataImportEye() : ToglMetadataImport(0, {}) {}
+    ToglMetadataImportEye(int32_t AsourceType, const std::string& Asource, const TFloat3d& Aeye)
+        : ToglMetadataImport(AsourceType, Asource), m_eye(Aeye) {}
+
+    const TFloat3d& eye() const { return m_eye; }
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    std::string getInfo(int32_t Alevel) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    TFloat3d m_eye{};
+};
+
+// An imported object in another colour.
+class ToglMetadataImportColor : public ToglMetadataImport {
+    VX_CLASS(ToglMetadataImportColor)
+public:
+    ToglMetadataImportColor();
+    ToglMetadataImportColor(int32_t AsourceType, const std::string& Asource, bool AuseTexture);
+
+    static std::unique_ptr<ToglMetadataImportColor> make(const ToglMetadataInterface& Asource,
+                                                         const ToglColor& Acolor, bool AuseTexture);
+
+    const ToglColor& color() const { return m_color; }
+    bool useTexture() const { return m_useTexture; }
+    void setColor(const ToglColor& Acolor) { m_color = Acolor; }
+    void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    ToglColor m_color;
+    bool m_useTexture = false;
+};
+
+// An imported object made see-through.
+class ToglMetadataImportTransparency : public ToglMetadataImport {
+    VX_CLASS(ToglMetadataImportTransparency)
+public:
+    ToglMetadataImportTransparency() = default;
+    ToglMetadataImportTransparency(int32_t AsourceType, const std::string& Asource)
+        : ToglMetadataImport(AsourceType, Asource) {}
+
+    static std::unique_ptr<ToglMetadataImportTransparency> make(const ToglMetadataInterface& Asource,
+                                                                double Aalpha);
+
+    double alpha() const { return m_alpha; }
+    void setAlpha(double Aalpha) { m_alpha = Aalpha; }
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    double m_alpha = 0.5;
+};
+
+// The mesh of one building of a building table, stored as a resource.
+class ToglMetadataImportBuilding : public ToglMetadataImport {
+    VX_CLASS(ToglMetadataImportBuilding)
+public:
+    ToglMetadataImportBuilding() = default;
+    ToglMetadataImportBuilding(int32_t AsourceType, const std::string& Asource)
+        : ToglMetadataImport(AsourceType, Asource) {}
+    ToglMetadataImportBuilding(int32_t AsourceType, const std::string& Asource, const TGUID& AbuildingId,
+                               ToglMetadataSourceBuildings* AbuildingSource);
+    ~ToglMetadataImportBuilding() override;
+    ToglMetadataImportBuilding(const ToglMetadataImportBuilding&) = delete;
+    ToglMetadataImportBuilding& operator=(const ToglMetadataImportBuilding&) = delete;
+
+    const TGUID& buildingId() const { return m_buildingId; }
+    ToglMetadataSourceBuildings* getBuildingSource() const { return m_buildingSource; }
+    void setBuildingSource(ToglMetadataSourceBuildings* AbuildingSource);
+    bool isPointIn(const TFloat2d& Apoint) const;
+
+    ToglMetadataSourceInterface* getDataSource() const override;
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    std::string getInfo(int32_t Alevel) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    TGUID m_buildingId{};
+    ToglMetadataSourceBuildings* m_buildingSource = nullptr;
+};
+
+// --- generated objects -------------------------------------------------------------------
+
+// A mesh the program made for one shape of a shape file.
+class ToglMetadataGenerateShape : public ToglMetadataGenerate {
+    VX_CLASS(ToglMetadataGenerateShape)
+public:
+    ToglMetadataGenerateShape() = default;
+    ToglMetadataGenerateShape(const std::string& Asource, int32_t AshapeId, ToglMetadataSourceShapes* AshapeSource);
+    ~ToglMetadataGenerateShape() override;
+    ToglMetadataGenerateShape(const ToglMetadataGenerateShape&) = delete;
+    ToglMetadataGenerateShape& operator=(const ToglMetadataGenerateShape&) = delete;
+
+    int32_t shapeId() const { return m_shapeId; }
+    ToglMetadataSourceShapes* getShapeSource() const { return m_shapeSource; }
+    void setShapeSource(ToglMetadataSourceShapes* AshapeSource);
+    bool isPointIn(const TFloat2d& Apoint) const;
+
+    ToglMetadataSourceInterface* getDataSource() const override;
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    std::string getInfo(int32_t Alevel) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    int32_t m_shapeId = 0;
+    ToglMetadataSourceShapes* m_shapeSource = nullptr;
+};
+
+// A mesh merged from BIM elements that keeps their ids.
+class ToglMetadataGenerateBIMIds : public ToglMetadataGenerate {
+    VX_CLASS(ToglMetadataGenerateBIMIds)
+public:
+    ToglMetadataGenerateBIMIds();
+    // Takes AbimIds over.
+    explicit ToglMetadataGenerateBIMIds(std::unique_ptr<TDBSortGuid> AbimIds);
+    ~ToglMetadataGenerateBIMIds() override;
+
+    TDBSortGuid* bimIds() const { return m_bimIds.get(); }
+    // Frees the set held before.
+    void SetbimIds(std::unique_ptr<TDBSortGuid> AbimIds);
+    // A set is held and it is not empty.
+    bool hasData() const;
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag&) override {}
+    void writeToXML(TXMLTag&) const override {}
+
+private:
+    std::unique_ptr<TDBSortGuid> m_bimIds;
+};
+
+// A mesh the program made for one building of a building table. Unlike the other
+// generated kinds it is found again: the same building of the same table is one mesh.
+class ToglMetadataGenerateBuilding : public ToglMetadataGenerate {
+    VX_CLASS(ToglMetadataGenerateBuilding)
+public:
+    explicit ToglMetadataGenerateBuilding(const std::string& Asource = {}) : ToglMetadataGenerate(Asource) {}
+    ToglMetadataGenerateBuilding(const std::string& Asource, const TGUID& AbuildingId,
+                                 ToglMetadataSourceBuildings* AbuildingSource);
+    ~ToglMetadataGenerateBuilding() override;
+    ToglMetadataGenerateBuilding(const ToglMetadataGenerateBuilding&) = delete;
+    ToglMetadataGenerateBuilding& operator=(const ToglMetadataGenerateBuilding&) = delete;
+
+    const TGUID& buildingId() const { return m_buildingId; }
+    ToglMetadataSourceBuildings* getBuildingSource() const { return m_buildingSource; }
+    void setBuildingSource(ToglMetadataSourceBuildings* AbuildingSource);
+    bool isPointIn(const TFloat2d& Apoint) const;
+
+    ToglMetadataSourceInterface* getDataSource() const override;
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    std::string getInfo(int32_t Alevel) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    TGUID m_buildingId{};
+    ToglMetadataSourceBuildings* m_buildingSource = nullptr;
+};
+
+// A generated mesh, or a copy of any mesh, in another colour.
+class ToglMetadataGenerateColor : public ToglMetadataGenerateOriginal {
+    VX_CLASS(ToglMetadataGenerateColor)
+public:
+    ToglMetadataGenerateColor();
+    ToglMetadataGenerateColor(const std::string& Asource, bool AuseTexture);
+
+    static std::unique_ptr<ToglMetadataGenerateColor> make(const ToglMetadataInterface& Asource,
+                                                           const ToglColor& Acolor, bool AuseTexture);
+
+    const ToglColor& color() const { return m_color; }
+    bool useTexture() const { return m_useTexture; }
+    void setColor(const ToglColor& Acolor) { m_color = Acolor; }
+    void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    ToglColor m_color;
+    bool m_useTexture = false;
+};
+
+// A generated mesh, or a copy of any mesh, made see-through.
+class ToglMetadataGenerateTransparency : public ToglMetadataGenerateOriginal {
+    VX_CLASS(ToglMetadataGenerateTransparency)
+public:
+    explicit ToglMetadataGenerateTransparency(const std::string& Asource = {})
+        : ToglMetadataGenerateOriginal(Asource) {}
+
+    static std::unique_ptr<ToglMetadataGenerateTransparency> make(const ToglMetadataInterface& Asource,
+                                                                  double Aalpha);
+
+    double alpha() const { return m_alpha; }
+    void setAlpha(double Aalpha) { m_alpha = Aalpha; }
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    double m_alpha = 0.5;
+};
+
+// A mesh made from one 2-D polygon, which it keeps.
+class ToglMetadataGeneratedPolygon2d : public ToglMetadataGenerate {
+    VX_CLASS(ToglMetadataGeneratedPolygon2d)
+public:
+    ToglMetadataGeneratedPolygon2d();
+    // Takes Apolygon over.
+    ToglMetadataGeneratedPolygon2d(const TGUID& Aid, std::unique_ptr<TDBOutlineAbstract> Apolygon);
+    ~ToglMetadataGeneratedPolygon2d() override;
+
+    const TGUID& id() const { return m_id; }
+    TDBOutlineAbstract* polygon() const { return m_polygon.get(); }
+    // Frees the outline held before.
+    void Setpolygon(std::unique_ptr<TDBOutlineAbstract> Apolygon);
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag&) override {}
+    void writeToXML(TXMLTag&) const override {}
+
+private:
+    TGUID m_id{};
+    std::unique_ptr<TDBOutlineAbstract> m_polygon;
+};
+
+// A mesh made from several 2-D outlines, which it keeps.
+class ToglMetadataGeneratedPolygons2d : public ToglMetadataGenerate {
+    VX_CLASS(ToglMetadataGeneratedPolygons2d)
+public:
+    // All-zero id, no outlines yet.
+    ToglMetadataGeneratedPolygons2d();
+    explicit ToglMetadataGeneratedPolygons2d(const TGUID& Aid);
+    // All-zero id; takes Aoutlines over.
+    explicit ToglMetadataGeneratedPolygons2d(std::unique_ptr<TDBOutlines> Aoutlines);
+    ~ToglMetadataGeneratedPolygons2d() override;
+
+    const TGUID& id() const { return m_id; }
+    TDBOutlines& outlines() const { return *m_outlines; }
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    // The copy gets a new id of its own.
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    std::string getString() const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag&) override {}
+    void writeToXML(TXMLTag&) const override {}
+
+private:
+    TGUID m_id{};
+    std::unique_ptr<TDBOutlines> m_outlines;
+};
+
+// --- task results ------------------------------------------------------------------------
+
+// One mesh of a task result; the result's data set says what the mesh covers.
+class ToglMetadataTaskResult : public ToglMetadataDataInterface {
+    VX_CLASS(ToglMetadataTaskResult)
+public:
+    ToglMetadataTaskResult() = default;
+    ToglMetadataTaskResult(const TGUID& AmeshId, ToglMetadataSourceTaskResults* Asource);
+    ~ToglMetadataTaskResult() override;
+    ToglMetadataTaskResult(const ToglMetadataTaskResult&) = delete;
+    ToglMetadataTaskResult& operator=(const ToglMetadataTaskResult&) = delete;
+
+    const TGUID& meshId() const { return m_meshId; }
+    ToglMetadataSourceTaskResults* getResultsSource() const { return m_source; }
+    void setResultsSource(ToglMetadataSourceTaskResults* Asource);
+    bool isPointIn(const TFloat2d& Apoint) const;
+
+    ToglMetadataSourceInterface* getDataSource() const override;
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    std::string getString() const override;
+    std::string getInfo(int32_t) const override { return getString(); }
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+
+private:
+    TGUID m_meshId{};
+    ToglMetadataSourceTaskResults* m_source = nullptr;
+};
+
+} // namespace vx

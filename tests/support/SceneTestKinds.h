@@ -1,0 +1,82 @@
+#pragma once
+
+// A registry test with the program's data-source manager and small data sources for the
+// metadata kinds: shapes, buildings (through the small building tables of
+// SceneTestBuildings.h) and task results. Only for test programs that link the scene
+// graph library.
+
+#include <memory>
+#include <vector>
+
+#include "SceneRegistryTest.h"
+#include "SceneTestBuildings.h"
+#include "core/UUtils2d.h"
+#include "geometry/UDBOutlineAbstract.h"
+#include "geometry/UDBShapeSource.h"
+#include "geometry/UDBShapes.h"
+#include "geometry/UDBSortOutlines.h"
+#include "scene/graph/UoglMetadataSource.h"
+#include "scene/graph/UoglMetadataSourceManager.h"
+
+namespace vx::test {
+
+class SceneKindsTest : public SceneRegistryTest {
+protected:
+    void SetUp() override {
+        SceneRegistryTest::SetUp();
+        registerTestBuildings();
+        if (!metadataSourceManager()) {
+            createMetadataSourceManager();
+            m_ownManager = true;
+        }
+    }
+    void TearDown() override {
+        // The fixture's uses go first; sources that objects still use go with the objects.
+        for (ToglMetadataSourceInterface* source : m_held)
+            source->unuse();
+        SceneRegistryTest::TearDown();
+        if (m_ownManager)
+            freeMetadataSourceManager();
+    }
+
+    ToglMetadataSourceManager& manager() { return *metadataSourceManager(); }
+
+    // A source added to the manager and kept alive by one use until the test ends.
+    template <class T>
+    T* hold(std::unique_ptr<T> Asource) {
+        T* source = Asource.get();
+        manager().add(Asource.release());
+        source->use();
+        m_held.push_back(source);
+        return source;
+    }
+
+    // A ring or line of a shape; a ring with Ahole is a hole of the shape's area.
+    static void addShapePart(ToglMetadataSourceShapes& Asource, int32_t AshapeId, const std::vector<TFloat2d>& Apoints,
+                             bool Aarea, bool Ahole = false) {
+        std::unique_ptr<TDBPolygonAbstract> polygon = Asource.source().polygons().createPolygon2d(Aarea);
+        for (const TFloat2d& p : Apoints)
+            polygon->add(p, 0);
+        polygon->setSwaped(Ahole);
+        Asource.source().polygons().add(polygon.release());
+        Asource.shapes().add(AshapeId, Asource.source().polygons().lastid());
+    }
+
+    // A closed outline of a task result's mesh.
+    static void addResultOutline(ToglMetadataSourceTaskResults& Asource, const TGUID& AmeshId, int32_t AoutlineId,
+                                 const std::vector<TFloat2d>& Apoints, bool Ahole) {
+        std::unique_ptr<TDBOutlineAbstract> outline = Asource.outlines().createOutline("TDBOutline2d");
+        for (const TFloat2d& p : Apoints)
+            outline->add(p, 0);
+        outline->setSwaped(Ahole);
+        outline->setId(AoutlineId);
+        Asource.outlines().add(outline.release());
+        Asource.meshOutlinesMap().add(AmeshId, AoutlineId);
+    }
+
+private:
+    std::vector<ToglMetadataSourceInterface*> m_held;
+    bool m_ownManager = false;
+};
+
+} // namespace vx::test
