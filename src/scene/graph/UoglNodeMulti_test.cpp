@@ -189,5 +189,42 @@ TEST_F(oglNodeMulti, ListsFindAndPlaceTheirMultis) {
     EXPECT_TRUE(list.invalidBound());
 }
 
+TEST_F(oglNodeMulti, MergingMakesOneObjectOfAllContents) {
+    ToglObject* cube = sharedCube("ODGM_merge");
+    // One content showing a shared object is left alone, whatever its kind.
+    for (bool multi : {false, true}) {
+        ToglNode alone(&objects);
+        if (multi)
+            alone.addSearchStaticMulti(cube, translation(1, 1, 1));
+        else
+            alone.addStaticIdent(cube);
+        ToglContentInterface* before = alone.contents()->getContent(1);
+        const int32_t registered = objects.maxind();
+        alone.merge();
+        EXPECT_EQ(alone.contents()->getContent(1), before);
+        EXPECT_EQ(objects.maxind(), registered);
+    }
+
+    ToglNode node(&objects);
+    node.addStaticIdent(cube);
+    node.addStaticSingle(cube, translation(3, 0, 0));
+    node.addSearchStaticMulti(cube, translation(0, 5, 0));
+    node.addSearchStaticMulti(cube, translation(0, 8, 0));
+    const int32_t registered = objects.maxind();
+    node.merge();
+    ASSERT_EQ(node.contents()->getContentCount(), 1);
+    ToglContentInterface* merged = node.contents()->getContent(1);
+    EXPECT_EQ(merged->classType(), ToglContentIdent::classInfo());
+    ToglObject* object = ToglContents::getContentObject(merged);
+    EXPECT_EQ(objects.maxind(), registered + 1);
+    EXPECT_EQ(objects.getObjectFromId(object->oid()), object);
+    EXPECT_EQ(object->vertices().maxind(), 4 * 8);
+    EXPECT_EQ(object->getBoundBox().max.x, 4);
+    EXPECT_EQ(object->getBoundBox().max.y, 9);
+    // Without a BIM database the contents have no BIM ids, so nothing is recorded.
+    EXPECT_FALSE(object->hasMetadata());
+    EXPECT_EQ(cube->usecount(), 0);
+}
+
 } // namespace
 } // namespace vx
