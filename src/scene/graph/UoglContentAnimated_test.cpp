@@ -10,6 +10,7 @@
 #include "RecordingOglEngine.h"
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
+#include "SceneTestPlacements.h"
 #include "core/UDataStream.h"
 #include "core/URandom.h"
 #include "core/UXMLTag.h"
@@ -21,13 +22,9 @@
 namespace vx {
 namespace {
 
-constexpr double PI = std::numbers::pi;
+using test::translation;
 
-TMatrix translation(double Ax, double Ay, double Az) {
-    TMatrix m{};
-    TMatrixHelper::translate(Ax, Ay, Az, m);
-    return m;
-}
+constexpr double PI = std::numbers::pi;
 
 std::unique_ptr<ToglAnimatorRotateYZ> rotation(double Aangle, const TMatrix& Amatrix) {
     auto animator = std::make_unique<ToglAnimatorRotateYZ>();
@@ -194,9 +191,7 @@ TEST(ToglAnimatorRotateYZ, OnlyItsOwnNameCreatesAnAnimator) {
 class oglContentAnimated : public test::SceneRegistryTest {
 protected:
     ToglObject* sharedCube(const std::string& Asource = "ODGM_1") {
-        auto cube = test::makeCube();
-        cube->setMetadata(std::make_unique<ToglMetadataImport>(2, Asource));
-        return objects.add(std::move(cube));
+        return test::addSharedCube(objects, Asource);
     }
     // A set of three placements along x, with the given visibility.
     static std::unique_ptr<TRisingInstances> three(bool Afirst, bool Asecond, bool Athird) {
@@ -256,12 +251,7 @@ TEST_F(oglContentAnimated, StreamsCarryTheAnimatorAndXmlDoesNot) {
     ToglObject* cube = sharedCube();
     ToglContentAnimated content(cube, rotation(2.5, translation(3, 0, 0)));
     content.updateAnimation(700);
-    TDataStreamHeap out(STREAM_FLAG_HEADER);
-    ToglContents::saveContentToStream(&content, &objects, out, nullptr);
-    TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
-    auto read = ToglContents::loadContentFromStream(&objects, in, nullptr);
-    EXPECT_EQ(in.error(), 0);
-    EXPECT_EQ(in.getRemaining(), 0);
+    auto read = test::streamRoundTrip(objects, content);
     auto* animated = dynamic_cast<ToglContentAnimated*>(read.get());
     ASSERT_NE(animated, nullptr);
     auto* animator = dynamic_cast<ToglAnimatorRotateYZ*>(animated->animator());

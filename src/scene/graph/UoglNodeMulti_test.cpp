@@ -6,6 +6,7 @@
 
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
+#include "SceneTestPlacements.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "scene/graph/UoglContentAnimated.h"
@@ -18,20 +19,7 @@
 namespace vx {
 namespace {
 
-TMatrix translation(double Ax, double Ay, double Az) {
-    TMatrix m{};
-    TMatrixHelper::translate(Ax, Ay, Az, m);
-    return m;
-}
-
-std::vector<std::string> lines(const std::string& Atext) {
-    std::vector<std::string> result;
-    std::istringstream in(Atext);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty())
-            result.push_back(line);
-    return result;
-}
+using test::translation;
 
 // The contents as the fixture script describes them.
 std::vector<std::string> describe(const ToglContents& Acontents) {
@@ -60,11 +48,7 @@ std::vector<std::string> describe(const ToglContents& Acontents) {
 
 class oglNodeMulti : public test::SceneRegistryTest {
 protected:
-    ToglObject* sharedCube(const std::string& Asource) {
-        auto cube = test::makeCube();
-        cube->setMetadata(std::make_unique<ToglMetadataImport>(2, Asource));
-        return objects.add(std::move(cube));
-    }
+    ToglObject* sharedCube(const std::string& Asource) { return test::addSharedCube(objects, Asource); }
 };
 
 TEST_F(oglNodeMulti, OldRecordsReadTheirInstanceItems) {
@@ -80,7 +64,7 @@ TEST_F(oglNodeMulti, OldRecordsReadTheirInstanceItems) {
         node.loadFromStream(in, nullptr);
         EXPECT_EQ(in.error(), 0);
         EXPECT_EQ(in.getRemaining(), 0);
-        EXPECT_EQ(describe(*node.contents()), lines(test::readFile(folder + "/" + name + ".txt")));
+        EXPECT_EQ(describe(*node.contents()), test::textLines(test::readFile(folder + "/" + name + ".txt")));
         // The instances, the hidden one too, are in the bounds.
         const TBBox3d& box = *node.contents()->getContent(2)->getBoundBox();
         EXPECT_NEAR(box.max.x, 10 + 0.2 * std::cos(0.5), 1e-6);
