@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
 #include "SceneTestPlacements.h"
+#include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/URandom.h"
 #include "core/UXMLTag.h"
@@ -177,6 +180,36 @@ TEST(ToglAnimatorRotateYZ, StreamKeepsAngleAndOriginOnly) {
     EXPECT_EQ(*read.getMatrix(), origin);
     read.update(0);
     EXPECT_EQ(*read.getMatrix(), *animator->getMatrix());
+}
+
+TEST(ToglAnimatorRotateYZ, StoredAnglesOfAnySizeTurnAtOnce) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct {
+        double stored;
+        double expected;
+    } cases[] = {{-1e18, std::fmod(-1e18, 2 * PI) + 2 * PI},
+                 {1e18, std::fmod(1e18, 2 * PI)},
+                 {std::nan(""), 0},
+                 {-inf, 0},
+                 {inf, 0}};
+    for (const auto& c : cases) {
+        auto source = rotation(c.stored, translation(1, 2, 3));
+        TDataStreamHeap out(STREAM_FLAG_HEADER);
+        source->writeToStream(out);
+        TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
+        ToglAnimatorRotateYZ read;
+        read.loadFromStream(in);
+        // Turning down a huge negative angle one full turn at a time would never end.
+        auto turned = test::runDetached([&read] {
+            read.update(0);
+            return read.angle();
+        });
+        ASSERT_TRUE(test::mustFinish(turned, std::chrono::seconds(60)));
+        const double angle = turned.get();
+        EXPECT_NEAR(angle, c.expected, 1e-6) << c.stored;
+        for (float v : *read.getMatrix())
+            EXPECT_TRUE(std::isfinite(v)) << c.stored;
+    }
 }
 
 TEST(ToglAnimatorRotateYZ, OnlyItsOwnNameCreatesAnAnimator) {
