@@ -2,13 +2,15 @@
 // contents of a scene carry them. Every object obtained must be registered and found
 // again by its id and, when its record hashes, by its record; an item that fails leaves
 // nothing behind; an obtained object writes and reads back as an item; and once the
-// registry has dropped its unused objects, no object, index entry or material use is left.
+// registry has dropped its unused objects, no object, index entry or material use is left,
+// and no data source read on the way is left in the program's source manager.
 
 #include <cstdint>
 #include <cstdlib>
 
 #include "core/UDataStream.h"
 #include "scene/graph/UoglMetadata.h"
+#include "scene/graph/UoglMetadataSourceManager.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
@@ -29,6 +31,7 @@ constexpr int kMaxItems = 64;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     static const bool registries = [] {
         vx::createOglRegistries();
+        vx::createMetadataSourceManager();
         return true;
     }();
     check(registries);
@@ -63,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
         objects.deleteUnusedObjects();
         check(objects.maxind() == 0 && objects.hashs().maxind() == 0);
     }
+    // Sources that no record kept (read inline for a record that failed, say) go here.
+    vx::metadataSourceManager()->deleteUnused();
+    check(vx::metadataSourceManager()->maxind() == 0);
     vx::oglMaterials->deleteUnusedMaterials();
     check(vx::oglMaterials->maxind() == 0);
     vx::oglTextures->deleteUnusedTextures();

@@ -11,14 +11,14 @@
 #include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
 #include "core/UDBSort.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "engine/binding/polygons.h"
 #include "geometry/UDBOutlines.h"
-#include "resources/UResourceManager.h"
-#include "resources/UResourceWrite.h"
 #include "scene/graph/UoglObjects.h"
 
 namespace vx {
@@ -292,18 +292,7 @@ class oglMetadataKindItems : public test::SceneKindsTest {
 protected:
     void SetUp() override {
         test::SceneKindsTest::SetUp();
-        const std::string path = dir.file("kinds.res");
-        TResourceWrite writer;
-        writer.newFile(path, 0, 0);
-        TDataStreamHeap mesh;
-        test::makeCube()->writeToStream(mesh);
-        const std::string bytes(reinterpret_cast<const char*>(mesh.stream()), mesh.getSize());
-        for (const char* id : {"OBJ_SHAPE", "OBJ_LAMP", "OBJ_HOUSE"})
-            ASSERT_EQ(writer.write(id, bytes.data(), static_cast<int32_t>(bytes.size()), RES_TYPE_OBJECT, 0, false),
-                      0);
-        ASSERT_EQ(writer.close(), 0);
-        int32_t error = 0;
-        ASSERT_GT(getResourceManager()->addWithError(path, 0, error, true, true, 0, -1), 0) << error;
+        addCubeResources({"OBJ_SHAPE", "OBJ_LAMP", "OBJ_HOUSE"});
 
         shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
         shapes->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_SHAPES"));
@@ -365,12 +354,8 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughTheStream) {
         const bool readable = !written.isGenerated() || dynamic_cast<const ToglMetadataGenerateBuilding*>(&written);
         const bool obtained = objects.loadItemFromStream(read, stream);
         ASSERT_EQ(stream.error(), 0);
-        // Records that compare equal find their own object again; the task result has no
-        // mesh to load, the other generated kinds carry theirs and make a new object.
-        if (dynamic_cast<const ToglMetadataTaskResult*>(&written)) {
-            EXPECT_FALSE(obtained);
-            continue;
-        }
+        // Records that compare equal find their own object again; the other generated kinds
+        // carry their mesh and make a new object.
         ASSERT_TRUE(obtained);
         if (readable) {
             EXPECT_EQ(read, object);
@@ -421,12 +406,12 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
         const char* expected;
     } rules[] = {
         {"count(//object[@type='ToglMetadataImportShape'][@shapeId='4'][datasource/@type='ToglMetadataImport'])", "1"},
-        {"count(//object[@sourcetype])", "1"}, // only the building source's stream file
+        {"count(//@sourcetype)", "2"}, // only the two items of the building source's stream file
         {"string(//object[@type='ToglMetadataImportShapeColor']/@r)", "1"},
         {"count(//object[@type='ToglMetadataImportShapeColor'][@g or @b or @a or @usetexture])", "0"},
         {"count(//object[@type='ToglMetadataImportColor'][@g and @a and @usetexture and not(@r) and not(@b)])", "1"},
         {"string(//object[@type='ToglMetadataImportShapeTransparency']/@transparency)", "0.25"},
-        {"string(//object[@type='ToglMetadataImportEye']/@eye)", "101, 205, 2"},
+        {"string(//object[@type='ToglMetadataImportEye']/@eye)", "101; 205; 2"},
         {"count(//object[@type='ToglMetadataImportBuilding'][@buildingId][datasource/@sourcetype='2'])", "1"},
         {"count(//object[@type='ToglMetadataGenerateBIMIds'][count(@*)=1][not(*)])", "1"},
         {"count(//object[@type='ToglMetadataGeneratedPolygon2d'][count(@*)=1][not(*)])", "1"},
@@ -440,7 +425,7 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
         const std::string judged = test::runCommand(
             "xmllint --xpath " + test::shellQuote(rule.xpath) + " " + test::shellQuote(path) + " 2>&1", &exitCode);
         EXPECT_EQ(exitCode, 0) << judged;
-        EXPECT_EQ(judged, rule.expected);
+        EXPECT_EQ(judged, std::string(rule.expected) + "\n");
     }
 
     // Reading back: every record is made again from its element; the import kinds and the
@@ -448,7 +433,7 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
     TXMLFile reread;
     ASSERT_TRUE(reread.load(path, DECODING_UTF8, ENCODING_WESTERN));
     for (size_t i = 0; i < made.size(); ++i) {
-        const TXMLTag& element = *reread.getRoot()->getChildAt(static_cast<int32_t>(i) + 1);
+        const TXMLTag& element = *reread.getRoot()->getChildAt(static_cast<int32_t>(i));
         const ToglMetadataInterface& written = *made[i]->metadata();
         SCOPED_TRACE(written.className());
         std::unique_ptr<ToglMetadataInterface> read = ToglObjects::createMetadata(element.getParam("type"));
@@ -463,10 +448,8 @@ TEST_F(oglMetadataKindItems, EveryKindRoundTripsThroughXmlAsXmllintReadsIt) {
         EXPECT_EQ(read->getHash(), written.getHash());
         ToglObject* object = nullptr;
         const bool obtained = objects.loadItemFromXML(object, element);
-        if (!written.isGenerated() && !dynamic_cast<const ToglMetadataTaskResult*>(&written)) {
+        if (!written.isGenerated() || dynamic_cast<const ToglMetadataGenerateBuilding*>(&written)) {
             EXPECT_TRUE(obtained);
-            EXPECT_EQ(object, made[i]);
-        } else if (dynamic_cast<const ToglMetadataGenerateBuilding*>(&written)) {
             EXPECT_EQ(object, made[i]);
         } else {
             EXPECT_FALSE(obtained);
@@ -533,7 +516,9 @@ TEST_F(oglMetadataKinds, RecordsWithoutADataSetReadBackWithoutOne) {
 TEST_F(oglMetadataKinds, StreamFieldsFollowTheBaseRecordInTheirOrder) {
     // Generated BIM ids without a set: the source, then false and nothing else.
     TDataStreamHeap none;
-    ToglMetadataGenerateBIMIds("S").writeToStream(none);
+    ToglMetadataGenerateBIMIds bimIds;
+    bimIds.setSource("S");
+    bimIds.writeToStream(none);
     TDataStreamHeap expected;
     expected.writeWideStr("S");
     expected.writeBool(false);
@@ -584,8 +569,6 @@ TEST_F(oglMetadataKinds, StreamFieldsFollowTheBaseRecordInTheirOrder) {
 TEST_F(oglMetadataKinds, InfoTextsNameTheDataSetAndTheShapeOnce) {
     auto* shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
     shapes->source().setInfo("roads.shp");
-    auto* buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
-    dynamic_cast<test::TTestBuildingsSource&>(*buildings->source()).m_info = "city.bld";
     struct TCase {
         std::unique_ptr<ToglMetadataInterface> metadata;
         const char* info;
@@ -598,14 +581,23 @@ TEST_F(oglMetadataKinds, InfoTextsNameTheDataSetAndTheShapeOnce) {
         {std::make_unique<ToglMetadataGenerateShape>("g", 5, nullptr), "g, shapeId 5"},
         {std::make_unique<ToglMetadataImportEye>(2, "/l.str", makeFloat3d(1, 2, 3)),
          "/l.str; Lichtpunkt: 1.00000000, 2.00000000, 3.00000000"},
-        {std::make_unique<ToglMetadataImportBuilding>(2, "/h.str", BUILDING, buildings), "/h.str, city.bld"},
-        {std::make_unique<ToglMetadataGenerateBuilding>("", BUILDING, buildings),
-         "buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}, city.bld"},
+        {std::make_unique<ToglMetadataImportBuilding>(1, "", BUILDING, nullptr), ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.info);
         EXPECT_EQ(c.metadata->getInfo(0), c.info);
     }
+    // Buildings name their table's info text; the tables exist only where registered.
+    const test::TChildResult child = test::runForked([&] {
+        test::registerTestBuildings();
+        ToglMetadataSourceBuildings buildings;
+        dynamic_cast<test::TTestBuildingsSource&>(*buildings.source()).m_info = "city.bld";
+        buildings.use(); // never given back: the source is not in a manager
+        return ToglMetadataImportBuilding(2, "/h.str", BUILDING, &buildings).getInfo(0) + "\n" +
+               ToglMetadataGenerateBuilding("B", BUILDING, &buildings).getInfo(0);
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.output, "/h.str, city.bld\nB, buildingId {0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}, city.bld");
 }
 
 // --- point tests against GEOS ---------------------------------------------------------------
@@ -686,21 +678,31 @@ print(''.join('1' if (area.contains(Point(p)) or line.distance(Point(p)) <= 25) 
 
 TEST_F(oglMetadataKinds, BuildingPointTestsAgreeWithGeosForClosedAndOpenPolygons) {
     std::mt19937 random(1436);
-    auto* buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
-    auto& polygons = dynamic_cast<test::TTestBuildingsSource&>(*buildings->source());
-    auto& table = dynamic_cast<test::TTestBuildings&>(*buildings->buildings());
     const TGUID closedId = BUILDING;
     const TGUID openId = MESH;
     const std::vector<TFloat2d> footprint = {makeFloat2d(0, 0), makeFloat2d(60, 0), makeFloat2d(60, 40),
                                              makeFloat2d(30, 70), makeFloat2d(0, 40), makeFloat2d(0, 0)};
     const std::vector<TFloat2d> wall = {makeFloat2d(100, 0), makeFloat2d(180, 10), makeFloat2d(170, 90),
                                         makeFloat2d(100, 80)};
-    table.add(closedId, polygons.addPolygon(footprint));
-    table.add(openId, polygons.addPolygon(wall));
-    const ToglMetadataImportBuilding closed(1, "H", closedId, buildings);
-    const ToglMetadataGenerateBuilding open("g", openId, buildings);
-
-    const std::vector<TFloat2d> points = randomPoints(random, -40, 220, 500);
+    std::vector<TFloat2d> points = randomPoints(random, -40, 220, 500);
+    // The middle of the open polygon's would-be area lies more than 25 units from it.
+    points.push_back(makeFloat2d(140, 45));
+    // The building tables are registered in a child only, which answers for every point.
+    const test::TChildResult child = test::runForked([&] {
+        test::registerTestBuildings();
+        auto owned = std::make_unique<ToglMetadataSourceBuildings>();
+        ToglMetadataSourceBuildings* buildings = owned.get();
+        manager().add(owned.release());
+        auto& polygons = dynamic_cast<test::TTestBuildingsSource&>(*buildings->source());
+        auto& table = dynamic_cast<test::TTestBuildings&>(*buildings->buildings());
+        table.add(closedId, polygons.addPolygon(footprint));
+        table.add(openId, polygons.addPolygon(wall));
+        const ToglMetadataImportBuilding closed(1, "H", closedId, buildings);
+        const ToglMetadataGenerateBuilding open("g", openId, buildings);
+        return answers(points, [&](const TFloat2d& p) { return closed.isPointIn(p); }) + "\n" +
+               answers(points, [&](const TFloat2d& p) { return open.isPointIn(p); }) + "\n";
+    });
+    EXPECT_EQ(child.exitCode, 0);
     const std::string expected = test::runPython(
         std::string(SHAPELY_PRELUDE) + R"(area = Polygon(pts(sys.argv[1])); wall = LineString(pts(sys.argv[2]))
 ps = [Point(p) for p in pts(sys.argv[3])]
@@ -708,11 +710,8 @@ print(''.join('1' if area.contains(p) else '0' for p in ps))
 print(''.join('1' if wall.distance(p) <= 25 else '0' for p in ps))
 )",
         {pointsText(footprint), pointsText(wall), pointsText(points)});
-    EXPECT_EQ(answers(points, [&](const TFloat2d& p) { return closed.isPointIn(p); }) + "\n" +
-                  answers(points, [&](const TFloat2d& p) { return open.isPointIn(p); }) + "\n",
-              expected);
-    // The middle of the open polygon's would-be area lies more than 25 units from it.
-    EXPECT_FALSE(open.isPointIn(makeFloat2d(140, 45)));
+    EXPECT_EQ(child.output, expected);
+    EXPECT_EQ(child.output[points.size() * 2], '0'); // the point in the middle of the open one
 }
 
 TEST_F(oglMetadataKinds, TaskResultsAgreeWithGeosOnAreaLengthPartsHolesAndPoints) {

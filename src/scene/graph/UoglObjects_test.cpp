@@ -417,12 +417,12 @@ TEST_F(oglObjects, ReadsOlderAndDamagedItems) {
              As.writeBuffer(20, mesh.data());
          },
          false, 21, 0},
-        {"a kind this program lacks",
+        {"task result cut short",
          [](TDataStreamInterface& As) {
              As.writeShortStr("ToglMetadataTaskResult");
              As.writeInt(1);
          },
-         false, 13, 0},
+         false, 21, 0},
         {"nothing at all", [](TDataStreamInterface&) {}, false, 21, 0},
     };
     for (const TCase& c : cases) {
