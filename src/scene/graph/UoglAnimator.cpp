@@ -73,7 +73,8 @@ void ToglAnimatorRotateYZ::loadFromStream(TDataStreamInterface& Astream) {
     TMatrixHelper::loadFromStream(Astream, origin);
     if (Astream.error() != 0)
         return;
-    m_angle = angle;
+    // A damaged value would turn every later placement into NaNs.
+    m_angle = std::isfinite(angle) ? angle : 0;
     setMatrix(origin);
 }
 

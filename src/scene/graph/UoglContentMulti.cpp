@@ -168,20 +168,23 @@ bool ToglContentMultiOf<Base>::hasData() {
 
 template <class Base>
 void ToglContentMultiOf<Base>::addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) {
-    if (!this->m_refobj)
-        return;
-    const ToglInstanzStatic& instances = *m_data.m_instances;
-    for (int32_t i = 1; i <= instances.maxind(); ++i)
-        this->m_refobj->addToOutlines(instances.getItemData(i)->m_matrix, outlines, AoutlineClass);
+    addPlaced(outlines, AoutlineClass, &ToglObject::addToOutlines);
 }
 
 template <class Base>
 void ToglContentMultiOf<Base>::addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) {
+    addPlaced(lines, AoutlineClass, &ToglObject::addToLines);
+}
+
+template <class Base>
+void ToglContentMultiOf<Base>::addPlaced(TDBOutlines& outlines, TDBOutlineClass AoutlineClass,
+                                         TAddPlaced Aadd) const {
+    // Hidden instances are part of the plan as they are of the drawing.
     if (!this->m_refobj)
         return;
     const ToglInstanzStatic& instances = *m_data.m_instances;
     for (int32_t i = 1; i <= instances.maxind(); ++i)
-        this->m_refobj->addToLines(instances.getItemData(i)->m_matrix, lines, AoutlineClass);
+        (this->m_refobj->*Aadd)(instances.getItemData(i)->m_matrix, outlines, AoutlineClass);
 }
 
 template <class Base>

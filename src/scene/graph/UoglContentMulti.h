@@ -92,6 +92,11 @@ public:
 
 protected:
     ToglContentMultiData m_data;
+
+private:
+    using TAddPlaced = void (ToglObject::*)(const TMatrix&, TDBOutlines&, TDBOutlineClass) const;
+    // The object's outlines or lines at every instance.
+    void addPlaced(TDBOutlines& outlines, TDBOutlineClass AoutlineClass, TAddPlaced Aadd) const;
 };
 
 class ToglContentMulti : public ToglContentMultiOf<ToglContentRefObjInterface> {

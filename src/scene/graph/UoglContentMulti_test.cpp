@@ -10,6 +10,7 @@
 #include "RecordingOglEngine.h"
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
+#include "SceneTestPlacements.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
@@ -23,11 +24,7 @@
 namespace vx {
 namespace {
 
-TMatrix translation(double Ax, double Ay, double Az) {
-    TMatrix m{};
-    TMatrixHelper::translate(Ax, Ay, Az, m);
-    return m;
-}
+using test::translation;
 
 // Turned about z by Aangle, scaled by Ascale, then moved.
 TMatrix placement(double Aangle, double Ascale, double Ax, double Ay, double Az) {
@@ -59,19 +56,10 @@ bool sameBox(const TBBox3d& Aa, const TBBox3d& Ab) {
 class oglContentMulti : public test::SceneRegistryTest {
 protected:
     ToglObject* sharedCube(const std::string& Asource = "ODGM_1") {
-        auto cube = test::makeCube();
-        cube->setMetadata(std::make_unique<ToglMetadataImport>(2, Asource));
-        return objects.add(std::move(cube));
+        return test::addSharedCube(objects, Asource);
     }
-    template <class T>
-    std::unique_ptr<ToglContentInterface> roundTrip(T& Acontent) {
-        TDataStreamHeap out(STREAM_FLAG_HEADER);
-        ToglContents::saveContentToStream(&Acontent, &objects, out, nullptr);
-        TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
-        auto read = ToglContents::loadContentFromStream(&objects, in, nullptr);
-        EXPECT_EQ(in.error(), 0);
-        EXPECT_EQ(in.getRemaining(), 0);
-        return read;
+    std::unique_ptr<ToglContentInterface> roundTrip(ToglContentInterface& Acontent) {
+        return test::streamRoundTrip(objects, Acontent);
     }
 };
 
@@ -330,8 +318,9 @@ TEST_F(oglContentMulti, DamagedRecordsFailAndLeaveNoData) {
         TDataStreamHeap in(bytes.data(), static_cast<int64_t>(cut), STREAM_FLAG_HEADER);
         auto read = ToglContents::loadContentFromStream(&objects, in, nullptr);
         EXPECT_NE(in.error(), 0) << cut;
-        if (auto* data = getContentMultiData(read.get()))
+        if (auto* data = getContentMultiData(read.get())) {
             EXPECT_LT(data->m_instances->maxind(), 3) << cut;
+        }
     }
 }
 
