@@ -13,27 +13,19 @@ namespace {
 void expandGroup(ToglContents& Acontents, ToglObjects* Aobjects,
                  const ToglObjectGroupEntitiesInterface& Agroup, const TMatrix& Amatrix,
                  ToglObjectGroupConnectorInterface* Agroups, bool Asingles, ToglObjectGroupWalk& Awalk) {
-    Awalk.enter(Agroup.getId());
-    for (int32_t i = 1; i <= Agroup.maxind(); ++i) {
-        auto* entity = static_cast<ToglObjectGroupEntityInterface*>(Agroup.getObject(i));
-        if (!entity->getVisible())
-            continue;
-        if (!Awalk.place())
-            break;
-        TMatrix matrix = entity->getMatrix(Amatrix);
-        if (auto* reference = dynamic_cast<ToglObjectGroupEntityReference*>(entity)) {
-            if (!Agroups || Awalk.onPath(reference->getRef()))
-                continue;
-            if (ToglObjectGroupEntitiesInterface* group = Agroups->search(reference->getRef())) {
+    Awalk.visit(Agroup, [&](ToglObjectGroupEntityInterface& Aentity) {
+        TMatrix matrix = Aentity.getMatrix(Amatrix);
+        if (dynamic_cast<ToglObjectGroupEntityReference*>(&Aentity)) {
+            if (ToglObjectGroupEntitiesInterface* group = Awalk.follow(Aentity, Agroups)) {
                 group->addZero(matrix);
                 expandGroup(Acontents, Aobjects, *group, matrix, Agroups, Asingles, Awalk);
             }
-            continue;
+            return;
         }
         ToglObject* obj = nullptr;
-        if (!entity->getModel(Aobjects, obj))
-            continue;
-        if (ToglAnimatorInterface* animator = entity->getAnimator()) {
+        if (!Aentity.getModel(Aobjects, obj))
+            return;
+        if (ToglAnimatorInterface* animator = Aentity.getAnimator()) {
             std::unique_ptr<ToglAnimatorInterface> copy = animator->clone();
             copy->setMatrix(matrix);
             std::unique_ptr<ToglContentInterface> content =
@@ -41,12 +33,11 @@ void expandGroup(ToglContents& Acontents, ToglObjects* Aobjects,
             Acontents.addContentCheck(content);
         } else if (Asingles) {
             if (ToglContentInterface* single = Acontents.addStaticSingle(obj, matrix))
-                single->setId(entity->getId());
+                single->setId(Aentity.getId());
         } else {
             Acontents.addSearchStaticMulti(obj, matrix);
         }
-    }
-    Awalk.leave();
+    });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
+#include "core/UUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
 #include "resources/UResourceHooks.h"
@@ -30,12 +31,6 @@ constexpr double GROUP_EPS = 1e-8;
 constexpr double COLOR_EPS = 0.001;
 // The name of an entity that has neither info nor anything else to be called by.
 constexpr int32_t TEXT_ENTITY_NAME = 197591396;
-
-TGUID newId() {
-    TGUID id{};
-    createGuid(id);
-    return id;
-}
 
 double length(const TFloat3d& Ap) {
     return std::sqrt(Ap.x * Ap.x + Ap.y * Ap.y + Ap.z * Ap.z);
@@ -83,7 +78,7 @@ TMatrix objectGroupMultiply(const TMatrix& Aa, const TMatrix& Ab) {
 // --- ToglObjectGroupEntitiesInterface ---
 
 ToglObjectGroupEntitiesInterface::ToglObjectGroupEntitiesInterface(const std::string& Aname)
-    : TDBObjectBase(4), m_id(newId()), m_name(Aname) {}
+    : TDBObjectBase(4), m_id(newGuid()), m_name(Aname) {}
 
 void ToglObjectGroupEntitiesInterface::assign(const ToglObjectGroupEntitiesInterface& Asource) {
     m_name = Asource.m_name;
@@ -219,7 +214,7 @@ void ToglObjectGroupEntities::renameReference(const TGUID& Aold, const TGUID& An
 // --- ToglObjectGroupEntityInterface ---
 
 ToglObjectGroupEntityInterface::ToglObjectGroupEntityInterface(ToglObjectGroupEntitiesInterface* Aowner)
-    : m_id(newId()), m_owner(Aowner), m_scale{{{1.0, 1.0, 1.0}}} {
+    : m_id(newGuid()), m_owner(Aowner), m_scale{{{1.0, 1.0, 1.0}}} {
     m_color.white(0.0f);
 }
 
@@ -390,7 +385,7 @@ void ToglObjectGroupEntityResource::load(const TXMLTag& Axmltag) {
 // --- ToglObjectGroupEntityEyeResource ---
 
 ToglObjectGroupEntityEyeResource::ToglObjectGroupEntityEyeResource(ToglObjectGroupEntitiesInterface* Aowner)
-    : ToglObjectGroupEntityResource(Aowner), m_eyeId(newId()) {}
+    : ToglObjectGroupEntityResource(Aowner), m_eyeId(newGuid()) {}
 
 void ToglObjectGroupEntityEyeResource::assign(const ToglObjectGroupEntityInterface& Asource) {
     ToglObjectGroupEntityResource::assign(Asource);
@@ -469,20 +464,12 @@ namespace {
 void addReferencesOf(ToglObjectGroupConnectorInterface& Aconnector,
                      const ToglObjectGroupEntitiesInterface& Agroup, TDBObjectBase& objects,
                      ToglObjectGroupWalk& Awalk) {
-    Awalk.enter(Agroup.getId());
-    for (int32_t i = 1; i <= Agroup.maxind(); ++i) {
-        auto* reference = dynamic_cast<ToglObjectGroupEntityReference*>(Agroup.getObject(i));
-        if (!reference || !reference->getVisible() || Awalk.onPath(reference->getRef()))
-            continue;
-        if (!Awalk.place())
-            break;
-        ToglObjectGroupEntitiesInterface* group = Aconnector.search(reference->getRef());
-        if (!group)
-            continue;
-        objects.addUnique(group);
-        addReferencesOf(Aconnector, *group, objects, Awalk);
-    }
-    Awalk.leave();
+    Awalk.visit(Agroup, [&](ToglObjectGroupEntityInterface& Aentity) {
+        if (ToglObjectGroupEntitiesInterface* group = Awalk.follow(Aentity, &Aconnector)) {
+            objects.addUnique(group);
+            addReferencesOf(Aconnector, *group, objects, Awalk);
+        }
+    });
 }
 
 } // namespace
@@ -535,6 +522,14 @@ bool ToglObjectGroupWalk::place() {
             log->addWarning(resourceText("IDS_objectgroup_placements_cut", {std::to_string(m_limit)}));
     }
     return false;
+}
+
+ToglObjectGroupEntitiesInterface*
+ToglObjectGroupWalk::follow(const ToglObjectGroupEntityInterface& Aentity,
+                            ToglObjectGroupConnectorInterface* Agroups) const {
+    auto* reference = dynamic_cast<const ToglObjectGroupEntityReference*>(&Aentity);
+    return reference && Agroups && !onPath(reference->getRef()) ? Agroups->search(reference->getRef())
+                                                                : nullptr;
 }
 
 bool ToglObjectGroupWalk::onPath(const TGUID& Aid) const {

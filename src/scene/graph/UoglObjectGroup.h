@@ -328,6 +328,26 @@ public:
     void enter(const TGUID& Aid) { m_path.push_back(Aid); }
     void leave() { m_path.pop_back(); }
 
+    // Calls Avisit(entity) for each visible entity of Agroup in order, with Agroup on the
+    // path meanwhile, as long as the bound allows.
+    template <class TVisit>
+    void visit(const ToglObjectGroupEntitiesInterface& Agroup, TVisit&& Avisit) {
+        enter(Agroup.getId());
+        for (int32_t i = 1; i <= Agroup.maxind(); ++i) {
+            auto* entity = static_cast<ToglObjectGroupEntityInterface*>(Agroup.getObject(i));
+            if (!entity->getVisible())
+                continue;
+            if (!place())
+                break;
+            Avisit(*entity);
+        }
+        leave();
+    }
+    // The group Aentity places when it is a reference that Agroups resolves and that group
+    // is not on the path already; null otherwise.
+    ToglObjectGroupEntitiesInterface* follow(const ToglObjectGroupEntityInterface& Aentity,
+                                             ToglObjectGroupConnectorInterface* Agroups) const;
+
 private:
     int64_t m_limit;
     int64_t m_placed = 0;

@@ -77,33 +77,18 @@ struct TEyeWalk {
     ToglObjectGroupWalk walk;
 
     void run(const ToglObjectGroupEntitiesInterface& Agroup, const TMatrix& Amatrix) {
-        walk.enter(Agroup.getId());
-        for (int32_t i = 1; i <= Agroup.maxind(); ++i) {
-            auto* entity = static_cast<ToglObjectGroupEntityInterface*>(Agroup.getObject(i));
-            if (!entity->getVisible())
-                continue;
-            if (!walk.place())
-                break;
-            const TMatrix matrix = entity->getMatrix(Amatrix);
-            if (auto* eye = dynamic_cast<ToglObjectGroupEntityEyeResource*>(entity)) {
-                if (eye->isEye()) {
-                    TFloat3d placed;
-                    TMatrixHelper::multiply(matrix, eye->getEye(), placed);
-                    eyes.add(eye->getEyeId(), TFloat3d{{{placed.x + loc.x, placed.z + loc.y, placed.y}}},
-                             eye);
-                }
-            } else if (auto* reference = dynamic_cast<ToglObjectGroupEntityReference*>(entity)) {
-                ToglObjectGroupEntitiesInterface* group = groups && !walk.onPath(reference->getRef())
-                                                              ? groups->search(reference->getRef())
-                                                              : nullptr;
-                if (group) {
-                    TMatrix shifted = matrix;
-                    group->addZero(shifted);
-                    run(*group, shifted);
-                }
+        walk.visit(Agroup, [&](ToglObjectGroupEntityInterface& Aentity) {
+            TMatrix matrix = Aentity.getMatrix(Amatrix);
+            auto* eye = dynamic_cast<ToglObjectGroupEntityEyeResource*>(&Aentity);
+            if (eye && eye->isEye()) {
+                TFloat3d placed;
+                TMatrixHelper::multiply(matrix, eye->getEye(), placed);
+                eyes.add(eye->getEyeId(), TFloat3d{{{placed.x + loc.x, placed.z + loc.y, placed.y}}}, eye);
+            } else if (ToglObjectGroupEntitiesInterface* group = walk.follow(Aentity, groups)) {
+                group->addZero(matrix);
+                run(*group, matrix);
             }
-        }
-        walk.leave();
+        });
     }
 };
 
@@ -114,33 +99,22 @@ struct TMatrixWalk {
 
     void run(const ToglObjectGroupEntitiesInterface& Agroup, const TMatrix& Amatrix, const TFloat3d& Apos,
              const TFloat3d& Ascale, double Aalpha) {
-        walk.enter(Agroup.getId());
-        for (int32_t i = 1; i <= Agroup.maxind(); ++i) {
-            auto* entity = static_cast<ToglObjectGroupEntityInterface*>(Agroup.getObject(i));
-            if (!entity->getVisible())
-                continue;
-            if (!walk.place())
-                break;
-            TMatrix matrix = entity->getMatrix(Amatrix);
-            const TFloat3d& pos = entity->getPos();
-            const TFloat3d& scale = entity->getScale();
+        walk.visit(Agroup, [&](ToglObjectGroupEntityInterface& Aentity) {
+            TMatrix matrix = Aentity.getMatrix(Amatrix);
+            const TFloat3d& pos = Aentity.getPos();
+            const TFloat3d& scale = Aentity.getScale();
             TFloat3d rowPos{{{Apos.x + pos.x, Apos.y + pos.y, Apos.z + pos.z}}};
             const TFloat3d rowScale{{{Ascale.x * scale.x, Ascale.y * scale.y, Ascale.z * scale.z}}};
-            const double rowAlpha = Aalpha + entity->getAlpha();
-            table.add(matrix, rowPos, rowScale, rowAlpha, entity, ToglObjectGroupMatrices::ROW_COLOR,
+            const double rowAlpha = Aalpha + Aentity.getAlpha();
+            table.add(matrix, rowPos, rowScale, rowAlpha, &Aentity, ToglObjectGroupMatrices::ROW_COLOR,
                       ToglObjectGroupMatrices::ROW_POINTSIZE);
-            auto* reference = dynamic_cast<ToglObjectGroupEntityReference*>(entity);
-            ToglObjectGroupEntitiesInterface* group = reference && groups && !walk.onPath(reference->getRef())
-                                                          ? groups->search(reference->getRef())
-                                                          : nullptr;
-            if (!group)
-                continue;
-            group->addZero(matrix);
-            const TFloat3d& zero = group->getZero();
-            rowPos = TFloat3d{{{rowPos.x + zero.x, rowPos.y + zero.y, rowPos.z + zero.z}}};
-            run(*group, matrix, rowPos, rowScale, rowAlpha);
-        }
-        walk.leave();
+            if (ToglObjectGroupEntitiesInterface* group = walk.follow(Aentity, groups)) {
+                group->addZero(matrix);
+                const TFloat3d& zero = group->getZero();
+                rowPos = TFloat3d{{{rowPos.x + zero.x, rowPos.y + zero.y, rowPos.z + zero.z}}};
+                run(*group, matrix, rowPos, rowScale, rowAlpha);
+            }
+        });
     }
 };
 
