@@ -1,9 +1,9 @@
 #pragma once
 
-// Object groups: assemblies of library components placed relative to each other (a lamp
-// post with its arms and heads), stored as XML and expanded into scene contents. A group
-// holds an ordered list of entities; each places a component from a resource, such a
-// component with a light point, or another group found through a connector.
+// Object groups: components that are always set up together (a mast with its arms and
+// lamps) kept once as an XML document and placed as a whole. A group lists entities, each
+// placing a component from a resource, a lamp component with its light point, or another
+// group of the document reached through a connector.
 
 #include <cstdint>
 #include <memory>
