@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a data stream (header included) of registry items, as the
 // contents of a scene carry them. Every object obtained must be registered and found
-// again by its id and, when its record hashes, by its record; an item that fails leaves
-// nothing behind; an obtained object writes and reads back as an item; and once the
+// again by its id and, when its record hashes and equals itself, by its record; an item
+// that fails leaves nothing behind; an obtained object writes and reads back as an item; and once the
 // registry has dropped its unused objects, no object, index entry or material use is left,
 // and no data source read on the way is left in the program's source manager.
 
@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
             }
             check(objects.getObjectFromId(object->oid()) == object);
             check(object->usecount() == 0);
-            if (object->hasMetadata() && object->metadata()->getHash() != 0)
-                check(objects.searchObject(*object->metadata()) != nullptr);
+            // Generated records may hash without ever comparing equal: those are not found.
+            const vx::ToglMetadataInterface* metadata = object->metadata();
+            if (metadata && metadata->getHash() != 0 && metadata->isEqual(*metadata))
+                check(objects.searchObject(*metadata) != nullptr);
             vx::TDataStreamHeap out(vx::STREAM_FLAG_HEADER);
             objects.writeItemToStream(*object, out);
             check(out.error() == 0);

@@ -10,11 +10,14 @@
 #include "geometry/UBlockHeader.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutlines.h"
+#include "scene/graph/UoglContentAnimated.h"
+#include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglContentRefObjInterface.h"
 #include "scene/graph/UoglMetadata.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglPlacedContents.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
+#include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/types/UoglEngineFrustum.h"
 
@@ -82,7 +85,13 @@ std::unique_ptr<ToglContentInterface> ToglContents::createContent(std::string_vi
 }
 
 bool ToglContents::canWriteContent(const ToglContentInterface* Acontent) {
-    return Acontent && isContentClassWritten(Acontent->classType());
+    if (!Acontent || !isContentClassWritten(Acontent->classType()))
+        return false;
+    // The animator's parameters go with the content; one that cannot store them keeps it
+    // out of the stream.
+    if (auto* animated = dynamic_cast<const ToglContentAnimated*>(Acontent))
+        return animated->animator() && animated->animator()->canWriteToStream();
+    return true;
 }
 
 std::unique_ptr<ToglContentInterface> ToglContents::clone(ToglObjects* Aobjects,
@@ -91,8 +100,12 @@ std::unique_ptr<ToglContentInterface> ToglContents::clone(ToglObjects* Aobjects,
     if (Amatrix && isIdentKind(Acontent))
         return placeIdent(Aobjects, Acontent, AcopyId, Amode, *Amatrix);
     std::unique_ptr<ToglContentInterface> copy = Acontent->clone(Aobjects, Amode, AcopyId);
-    if (auto* single = dynamic_cast<ToglContentSingle*>(copy.get()); single && Amatrix)
+    if (!Amatrix)
+        return copy;
+    if (auto* single = dynamic_cast<ToglContentSingle*>(copy.get()))
         single->setMatrix(TMatrixHelper::multiply(*Amatrix, *single->getMatrix()));
+    else if (PoglContentMultiData multi = getContentMultiData(copy.get()))
+        multi->m_instances->multiply(*Amatrix);
     return copy;
 }
 
@@ -568,6 +581,9 @@ void ToglContents::multiply(const TMatrix& Amatrix) {
         } else if (auto* single = dynamic_cast<ToglContentSingle*>(content)) {
             single->setMatrix(TMatrixHelper::multiply(Amatrix, *single->getMatrix()));
             single->calcBound();
+        } else if (PoglContentMultiData multi = getContentMultiData(content)) {
+            multi->m_instances->multiply(Amatrix);
+            content->calcBound();
         }
     }
     setInvalidBound();

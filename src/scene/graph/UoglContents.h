@@ -20,6 +20,10 @@ namespace vx {
 class TDBSortGuid;
 class TDBSortObjectBase;
 class TIntervals2dInterface;
+class ToglContentMulti;
+class ToglContentMultiAnimated;
+class ToglObjectGroupEntities;
+class ToglObjectGroupConnectorInterface;
 
 class ToglContents : public TDBObject {
     VX_CLASS(ToglContents)
@@ -170,6 +174,28 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream, TVireoContainer* Acontainer);
     void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
+
+    // Instanced contents. The search compares objects by registry id, so a multi found
+    // for one object serves every equal object of the registry.
+    ToglContentMulti* searchStaticMulti(ToglObject* Arefobj) const;
+    ToglContentMulti* searchStaticMulti(int32_t Atag, ToglObject* Arefobj) const;
+    ToglContentMulti* searchStaticMulti(const TGUID& Ascope, int32_t Atag, ToglObject* Arefobj) const;
+    ToglContentMultiAnimated* searchAnimatedMulti(ToglObject* Arefobj) const;
+    // The list's multi content for Arefobj, made (and added unchecked) when there is none;
+    // with a matrix, that matrix is appended to it as a visible instance.
+    ToglContentMulti* addSearchStaticMulti(ToglObject* Arefobj);
+    ToglContentMulti* addSearchStaticMulti(ToglObject* Arefobj, const TMatrix& Amatrix);
+    ToglContentMulti* defineAndAddMultiContent(ToglObject* Arefobj, const TGUID& Ascope, int32_t Atag,
+                                               int32_t Alayer);
+    ToglContentMulti* getMultiContent(ToglObject* Arefobj, const TGUID& Ascope, int32_t Atag, int32_t Alayer);
+
+    // Object groups (UoglObjectGroup.h): one content per visible component of the group and
+    // of the groups it references through Agroups (none when null), placed by Amatrix;
+    // with Asingles one single content per component, else instances of one multi content
+    // per shared object. The XML form reads the document through its own connector.
+    void loadFromGroup(ToglObjects* Aobjects, const ToglObjectGroupEntities& Aentities,
+                       const TMatrix& Amatrix, ToglObjectGroupConnectorInterface* Agroups, bool Asingles);
+    void loadFromGroup(ToglObjects* Aobjects, TXMLTag& Axmltag, const TMatrix& Amatrix, bool Asingles);
 
 private:
     // The byte copy of the plain array makes no sense for a list of contents.

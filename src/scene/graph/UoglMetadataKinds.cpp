@@ -62,30 +62,32 @@ void moveSourceUse(T*& Aheld, T* Anew) {
 
 // Data-set items go through the program's source manager, which shares sets between the
 // records that name the same one. Without a manager (a tool that never started the
-// program) the item is still read, so that the fields after it are read in step, but no
-// set is kept.
-ToglMetadataSourceInterface* readSourceItem(TDataStreamInterface& Astream) {
-    ToglMetadataSourceInterface* source = nullptr;
+// program) a passing one stands in: items are still read, so that the fields after them
+// are read in step, but no set is kept.
+template <class Use>
+void withManager(const Use& Ause) {
     if (ToglMetadataSourceManager* manager = metadataSourceManager()) {
-        manager->loadItemFromStream(source, Astream);
-        return source;
+        Ause(*manager, true);
+        return;
     }
-    ToglMetadataSourceManager scratch;
-    scratch.loadItemFromStream(source, Astream);
-    return nullptr;
+    ToglMetadataSourceManager passing;
+    Ause(passing, false);
 }
 
 template <class T>
 T* readSource(TDataStreamInterface& Astream) {
-    return dynamic_cast<T*>(readSourceItem(Astream));
+    ToglMetadataSourceInterface* source = nullptr;
+    withManager([&](ToglMetadataSourceManager& Amanager, bool Akept) {
+        Amanager.loadItemFromStream(source, Astream);
+        if (!Akept)
+            source = nullptr;
+    });
+    return dynamic_cast<T*>(source);
 }
 
 void writeSource(const ToglMetadataSourceInterface* Asource, TDataStreamInterface& Astream) {
-    if (ToglMetadataSourceManager* manager = metadataSourceManager()) {
-        manager->writeItemToStream(Asource, Astream);
-        return;
-    }
-    ToglMetadataSourceManager().writeItemToStream(Asource, Astream);
+    withManager(
+        [&](ToglMetadataSourceManager& Amanager, bool) { Amanager.writeItemToStream(Asource, Astream); });
 }
 
 const char* const DATASOURCE_TAG = "datasource";
@@ -96,10 +98,10 @@ void writeSourceXML(const ToglMetadataSourceInterface* Asource, TXMLTag& Axmltag
     if (!Asource)
         return;
     TXMLTag* child = Axmltag.newChild(DATASOURCE_TAG);
-    ToglMetadataSourceManager scratch;
-    ToglMetadataSourceManager* manager = metadataSourceManager();
-    if (!(manager ? manager : &scratch)->writeItemToXML(Asource, *child))
-        Axmltag.deleteChild(child);
+    withManager([&](ToglMetadataSourceManager& Amanager, bool) {
+        if (!Amanager.writeItemToXML(Asource, *child))
+            Axmltag.deleteChild(child);
+    });
 }
 
 template <class T>

@@ -530,6 +530,34 @@ TEST_F(oglMetadataKinds, RecordsWithoutADataSetReadBackWithoutOne) {
     EXPECT_EQ(result.getInfo(0), "?");
 }
 
+// A tool that never started the program has no source manager: records still read in
+// step, without their data set.
+TEST(oglMetadataKindsAlone, ReadInStepWithoutTheProgramsSourceManager) {
+    ASSERT_EQ(metadataSourceManager(), nullptr);
+    TDataStreamHeap stream;
+    {
+        ToglMetadataSourceManager local;
+        auto results = std::make_unique<ToglMetadataSourceTaskResults>("inline");
+        ToglMetadataSourceTaskResults* source = results.get();
+        local.add(results.release());
+        ToglMetadataTaskResult(MESH, source).writeToStream(stream);
+        ToglMetadataGenerateShape("g", 4, nullptr).writeToStream(stream);
+        stream.writeInt(77);
+    }
+    stream.setPosition(0);
+    ToglMetadataTaskResult result;
+    result.loadFromStream(stream);
+    ToglMetadataGenerateShape shape;
+    shape.loadFromStream(stream);
+    int32_t tail = 0;
+    stream.readInt(tail);
+    EXPECT_EQ(stream.error(), 0);
+    EXPECT_EQ(tail, 77);
+    EXPECT_EQ(result.meshId(), MESH);
+    EXPECT_FALSE(result.hasDataSource());
+    EXPECT_EQ(shape.getString(), "g, shapeId 4");
+}
+
 TEST_F(oglMetadataKinds, StreamFieldsFollowTheBaseRecordInTheirOrder) {
     // Generated BIM ids without a set: the source, then false and nothing else.
     TDataStreamHeap none;

@@ -8,9 +8,9 @@
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglPlacedContents.h"
-#include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglObject.h"
 
 namespace vx {
@@ -138,10 +138,9 @@ void ToglNode::loadOldRecord(TDataStreamInterface& Astream, TVireoContainer*) {
             TMatrixHelper::loadFromStream(Astream, matrix);
             content = std::make_unique<ToglContentSingle>(object, matrix);
         } else if (kind == OLD_ITEM_MULTI) {
-            // Instance lists have no content kind here yet; the list is read past so that
-            // the items after it stay in step.
-            ToglInstanzStatic instances;
-            instances.loadFromStream(Astream);
+            auto multi = std::make_unique<ToglContentMulti>(object);
+            multi->data()->loadFromStream(m_objects, Astream);
+            content = std::move(multi);
         }
         if (!content || Astream.error() != 0)
             continue;

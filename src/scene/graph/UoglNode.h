@@ -13,6 +13,9 @@
 
 namespace vx {
 
+class ToglAnimatorInterface;
+class ToglInstanzAnimatedInterface;
+
 class ToglNode : public TObject {
     VX_CLASS(ToglNode)
 public:
@@ -72,6 +75,25 @@ public:
     bool loadFromResource(const std::string& AresourceId, TVireoContainer* Acontainer);
     void loadFromXML(TXMLTag& Axmltag);
     void writeToXML(TXMLTag& Axmltag);
+
+    // Contents that place an object many times or move it. The animated ones take the
+    // animator (or the set of animated instances) over; null when refused for lack of data.
+    ToglContentInterface* addAnimated(ToglObject* Aobject, std::unique_ptr<ToglAnimatorInterface> Aanimator);
+    ToglContentInterface* addAnimatedMulti(ToglObject* Aobject,
+                                           std::unique_ptr<ToglInstanzAnimatedInterface> Aanimators);
+    ToglContentMulti* addSearchStaticMulti(ToglObject* Arefobj) {
+        return m_contents->addSearchStaticMulti(Arefobj);
+    }
+    ToglContentMulti* addSearchStaticMulti(ToglObject* Arefobj, const TMatrix& Amatrix) {
+        return m_contents->addSearchStaticMulti(Arefobj, Amatrix);
+    }
+    // The plain multi content at Aind (at every index) becomes an ident content of one new
+    // registered object holding all its visible instances; other kinds stay.
+    void expandInstances(int32_t Aind);
+    void expandInstances();
+    // Turns all contents into one ident content of a new registered object, unless the
+    // node already shows a single shared object.
+    void merge();
 
 private:
     void loadOldRecord(TDataStreamInterface& Astream, TVireoContainer* Acontainer);

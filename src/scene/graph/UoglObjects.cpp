@@ -340,7 +340,8 @@ ToglObject* ToglObjects::loadNew(std::unique_ptr<ToglMetadataInterface>& metadat
         object->loadFromStream(*Astream);
         if (Astream->error() != 0)
             return nullptr;
-        applyMaterialInjection(*object, *metadata);
+        // A coloured or see-through copy was stored as it is shown: applying its alpha
+        // again would make it fainter with every reading.
     } else if (isImportVariant(*metadata)) {
         object = makeImportVariant(*metadata);
         if (!object)

@@ -166,8 +166,6 @@ private:
     // A copy of the registered base of a coloured or see-through import record with that
     // colour or alpha applied, not yet registered; null when the base cannot be had.
     std::unique_ptr<ToglObject> makeImportVariant(const ToglMetadataInterface& Avariant);
-    // Applies the colour or alpha of a variant record to an object's materials.
-    static void applyMaterialInjection(ToglObject& Aobject, const ToglMetadataInterface& Avariant);
 
     bool m_ownobjects;
     int32_t m_lastoid = 0;

@@ -38,21 +38,6 @@ void keepBase(ToglMetadataGenerateOriginal& Avariant, ToglObject* Aobject) {
 
 } // namespace
 
-void ToglObjects::applyMaterialInjection(ToglObject& Aobject, const ToglMetadataInterface& Avariant) {
-    if (const auto* c = dynamic_cast<const ToglMetadataImportShapeColor*>(&Avariant))
-        Aobject.recolor(c->color(), c->useTexture());
-    else if (const auto* c = dynamic_cast<const ToglMetadataImportColor*>(&Avariant))
-        Aobject.recolor(c->color(), c->useTexture());
-    else if (const auto* c = dynamic_cast<const ToglMetadataGenerateColor*>(&Avariant))
-        Aobject.recolor(c->color(), c->useTexture());
-    else if (const auto* t = dynamic_cast<const ToglMetadataImportShapeTransparency*>(&Avariant))
-        Aobject.retransparency(t->alpha());
-    else if (const auto* t = dynamic_cast<const ToglMetadataImportTransparency*>(&Avariant))
-        Aobject.retransparency(t->alpha());
-    else if (const auto* t = dynamic_cast<const ToglMetadataGenerateTransparency*>(&Avariant))
-        Aobject.retransparency(t->alpha());
-}
-
 std::unique_ptr<ToglObject> ToglObjects::makeImportVariant(const ToglMetadataInterface& Avariant) {
     const auto* import = dynamic_cast<const ToglMetadataImport*>(&Avariant);
     if (!import)
@@ -62,7 +47,14 @@ std::unique_ptr<ToglObject> ToglObjects::makeImportVariant(const ToglMetadataInt
     if (!base)
         return nullptr;
     std::unique_ptr<ToglObject> copy = base->clone();
-    applyMaterialInjection(*copy, Avariant);
+    if (const auto* c = dynamic_cast<const ToglMetadataImportShapeColor*>(&Avariant))
+        copy->recolor(c->color(), c->useTexture());
+    else if (const auto* c = dynamic_cast<const ToglMetadataImportColor*>(&Avariant))
+        copy->recolor(c->color(), c->useTexture());
+    else if (const auto* t = dynamic_cast<const ToglMetadataImportShapeTransparency*>(&Avariant))
+        copy->retransparency(t->alpha());
+    else if (const auto* t = dynamic_cast<const ToglMetadataImportTransparency*>(&Avariant))
+        copy->retransparency(t->alpha());
     return copy;
 }
 

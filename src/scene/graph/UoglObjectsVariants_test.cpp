@@ -8,6 +8,8 @@
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "geometry/UDBOutline2dmm.h"
+#include "geometry/UDBOutlines.h"
 #include "geometry/UDBShapeFields.h"
 #include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglMetadataKinds.h"
@@ -150,6 +152,34 @@ TEST_F(oglObjectVariants, TransparencyAlwaysGivesARegisteredObject) {
         EXPECT_EQ(objects.getObjectTransparency(c.object, 0.25) == first, c.shared);
         EXPECT_EQ(paint(first), "204/102/51/0.25");
         EXPECT_NE(objects.getObjectTransparency(c.object, 0.5), first);
+    }
+    objects.deleteUnusedObjects();
+}
+
+// Copies are stored as they are shown; reading them back must not apply their colour or
+// alpha a second time.
+TEST_F(oglObjectVariants, StoredVariantsReadBackAsTheyWereShown) {
+    shapes->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_FIELDS")); // stored elsewhere
+    ToglObject* gen = generated();
+    ToglObject* faint = objects.getObjectTransparency(gen, 0.75);
+    ToglObject* red = objects.getObjectRecolored(plain(), colorOf(0xFF0000, 0.5f), false);
+    ToglObject* field = objects.getObjectTransparency(shape(), 0.5);
+    // Written, read, written again from what was read and read once more.
+    std::vector<ToglObject*> current = {faint, red, field};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TDataStreamHeap stream;
+        for (const ToglObject* object : current)
+            ToglObjects::writeItemToStream(*object, stream);
+        stream.setPosition(0);
+        current.clear();
+        for (const char* expected : {"204/102/51/0.75", "255/0/0/0.5", "204/102/51/0.5"}) {
+            SCOPED_TRACE(expected);
+            ToglObject* read = nullptr;
+            ASSERT_TRUE(objects.loadItemFromStream(read, stream));
+            EXPECT_EQ(paint(read), expected);
+            current.push_back(read);
+        }
     }
     objects.deleteUnusedObjects();
 }
@@ -325,6 +355,61 @@ TEST_F(oglObjectVariants, CheckedContentsShowTheirFaultsInColour) {
         EXPECT_EQ(paint(content->refobj()), "255/255/255/1");
     node.getNode()->contents()->reset();
     objects.deleteUnusedObjects();
+}
+
+// Meshes made from plan outlines give those outlines, in their own class; other meshes
+// give outlines traced from the mesh, in the class asked for.
+TEST_F(oglObjectVariants, ContentsGiveTheOutlinesTheirMeshesWereMadeFrom) {
+    const std::vector<TFloat2d> square = {makeFloat2d(0, 0), makeFloat2d(4, 0), makeFloat2d(4, 4),
+                                          makeFloat2d(0, 4)};
+    addShapePart(*shapes, 3, square, true);
+    auto triangle = [] {
+        auto outline = TDBOutlines::createOutlineFromType("TDBOutline2d");
+        outline->add(0, 0, 0);
+        outline->add(10, 0, 0);
+        outline->add(0, 10, 0);
+        return outline;
+    };
+    auto made = [&](std::unique_ptr<ToglMetadataInterface> Ametadata) {
+        std::unique_ptr<ToglObject> object = test::makeCube();
+        object->setMetadata(std::move(Ametadata));
+        return objects.add(std::move(object));
+    };
+    auto list = std::make_unique<TDBOutlines>();
+    list->add(triangle().release());
+    list->add(triangle().release());
+    struct TCase {
+        const char* name;
+        ToglObject* object;
+        int32_t count;
+        const char* outlineClass;
+    };
+    const TCase cases[] = {
+        {"one polygon", made(std::make_unique<ToglMetadataGeneratedPolygon2d>(GUID_NULL, triangle())), 1,
+         "TDBOutline2d"},
+        {"no polygon", made(std::make_unique<ToglMetadataGeneratedPolygon2d>()), 0, nullptr},
+        {"outlines", made(std::make_unique<ToglMetadataGeneratedPolygons2d>(std::move(list))), 2,
+         "TDBOutline2d"},
+        {"shape", shape(), 1, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToglContentIdent content(c.object);
+        TDBOutlines outlines;
+        content.addToOutlines(outlines, TDBOutline2dmm::classInfo());
+        ASSERT_EQ(outlines.maxind(), c.count);
+        if (c.outlineClass) {
+            EXPECT_STREQ(outlines.getOutline(1)->className(), c.outlineClass);
+        }
+    }
+    // A shape the data set does not hold falls back to the mesh's own plan outline.
+    std::unique_ptr<ToglMetadataInterface> other =
+        std::make_unique<ToglMetadataImportShape>(1, "OBJ_FIELD", 9, shapes);
+    ToglContentIdent traced(objects.loadItemFromMetadata(other, nullptr));
+    TDBOutlines outlines;
+    traced.addToOutlines(outlines, TDBOutline2dmm::classInfo());
+    ASSERT_GT(outlines.maxind(), 0);
+    EXPECT_STREQ(outlines.getOutline(1)->className(), "TDBOutline2dmm");
 }
 
 TEST_F(oglObjectVariants, SingleContentsAreRecolouredByKind) {

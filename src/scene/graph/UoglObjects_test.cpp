@@ -422,7 +422,7 @@ TEST_F(oglObjects, ReadsOlderAndDamagedItems) {
              As.writeShortStr("ToglMetadataTaskResult");
              As.writeInt(1);
          },
-         false, 21, 0},
+         false, 21, 1},
         {"nothing at all", [](TDataStreamInterface&) {}, false, 21, 0},
     };
     for (const TCase& c : cases) {

@@ -31,21 +31,6 @@ const detail::TContentClassRegistrar kinds[] = {
     {"ToglContentSegment", ToglContentSegmentIdent::classInfo()},
 };
 
-// Draws on the program's current engine, when there is one.
-void draw(int32_t Alayer, ToglObject* Aobject, const TMatrix* Amatrix, ToglMaterial* Amaterial) {
-    ToglEngineInterface* engine = getOglEngine();
-    if (!engine || !Aobject)
-        return;
-    if (Amatrix && Amaterial)
-        engine->dObject(Alayer, Aobject, *Amatrix, Amaterial);
-    else if (Amatrix)
-        engine->dObject(Alayer, Aobject, *Amatrix);
-    else if (Amaterial)
-        engine->dObject(Alayer, Aobject, Amaterial);
-    else
-        engine->dObject(Alayer, Aobject);
-}
-
 void copyObject(ToglObject* Atarget, const ToglObject* Aobject, const TMatrix* Amatrix,
                 const TBBox3d* Aboundbox) {
     if (!Atarget || !Aobject)
@@ -74,25 +59,6 @@ void addVertices(std::vector<TFloat3d>& vertices, const ToglObject* Aobject, con
     }
 }
 
-// Coverage, area and volume of an object, placed when a matrix is given.
-bool objectProperty(const ToglObject* Aobject, const TMatrix* Amatrix, int32_t Aproperty, double& value) {
-    if (!Aobject)
-        return false;
-    switch (Aproperty) {
-    case BIM_PROPERTY_COVERAGE:
-        value = Amatrix ? Aobject->getCoverage(*Amatrix) : Aobject->getCoverage();
-        return true;
-    case BIM_PROPERTY_AREA:
-        value = Amatrix ? Aobject->getArea(*Amatrix) : Aobject->getArea();
-        return true;
-    case BIM_PROPERTY_VOLUME:
-        value = Amatrix ? Aobject->getVolume(*Amatrix) : Aobject->getVolume();
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The placement as a child "matrix" of the content's element.
 void writeMatrix(TXMLTag& Axmltag, const TMatrix& Amatrix) {
     Axmltag.getChild("matrix", true)->m_plaintext = TMatrixHelper::makeString(Amatrix);
@@ -113,6 +79,38 @@ std::unique_ptr<ToglContentInterface> cloneOf(T& Asource, ToglObjects* Aobjects,
 
 } // namespace
 
+void drawObject(int32_t Alayer, ToglObject* Aobject, const TMatrix* Amatrix, ToglMaterial* Amaterial) {
+    ToglEngineInterface* engine = getOglEngine();
+    if (!engine || !Aobject)
+        return;
+    if (Amatrix && Amaterial)
+        engine->dObject(Alayer, Aobject, *Amatrix, Amaterial);
+    else if (Amatrix)
+        engine->dObject(Alayer, Aobject, *Amatrix);
+    else if (Amaterial)
+        engine->dObject(Alayer, Aobject, Amaterial);
+    else
+        engine->dObject(Alayer, Aobject);
+}
+
+bool getObjectProperty(const ToglObject* Aobject, const TMatrix* Amatrix, int32_t Aproperty, double& value) {
+    if (!Aobject)
+        return false;
+    switch (Aproperty) {
+    case BIM_PROPERTY_COVERAGE:
+        value = Amatrix ? Aobject->getCoverage(*Amatrix) : Aobject->getCoverage();
+        return true;
+    case BIM_PROPERTY_AREA:
+        value = Amatrix ? Aobject->getArea(*Amatrix) : Aobject->getArea();
+        return true;
+    case BIM_PROPERTY_VOLUME:
+        value = Amatrix ? Aobject->getVolume(*Amatrix) : Aobject->getVolume();
+        return true;
+    default:
+        return false;
+    }
+}
+
 // --- ident -------------------------------------------------------------------------------
 
 TBBox3d* ToglContentIdent::getBoundBox() {
@@ -124,11 +122,11 @@ TBoundingSphere* ToglContentIdent::getBoundSphere() {
 }
 
 void ToglContentIdent::render(int32_t Alayer) {
-    draw(Alayer, m_refobj, nullptr, nullptr);
+    drawObject(Alayer, m_refobj, nullptr, nullptr);
 }
 
 void ToglContentIdent::render(int32_t Alayer, ToglMaterial* Amaterial) {
-    draw(Alayer, m_refobj, nullptr, Amaterial);
+    drawObject(Alayer, m_refobj, nullptr, Amaterial);
 }
 
 std::unique_ptr<ToglContentInterface> ToglContentIdent::clone(ToglObjects* Aobjects, int32_t Amode,
@@ -160,11 +158,11 @@ TBoundingSphere* ToglContentSegmentIdent::getBoundSphere() {
 }
 
 void ToglContentSegmentIdent::render(int32_t Alayer) {
-    draw(Alayer, m_refobj, nullptr, nullptr);
+    drawObject(Alayer, m_refobj, nullptr, nullptr);
 }
 
 void ToglContentSegmentIdent::render(int32_t Alayer, ToglMaterial* Amaterial) {
-    draw(Alayer, m_refobj, nullptr, Amaterial);
+    drawObject(Alayer, m_refobj, nullptr, Amaterial);
 }
 
 std::unique_ptr<ToglContentInterface> ToglContentSegmentIdent::clone(ToglObjects* Aobjects, int32_t Amode,
@@ -207,16 +205,16 @@ void ToglPlacement::project(const TProjectorInterface& Aprojector) {
 // --- single ------------------------------------------------------------------------------
 
 bool ToglContentSingle::getBIMProperty(int32_t Aproperty, double& value) {
-    return objectProperty(m_refobj, &m_placement.m_matrix, Aproperty, value) ||
+    return getObjectProperty(m_refobj, &m_placement.m_matrix, Aproperty, value) ||
            ToglContentRefObjInterface::getBIMProperty(Aproperty, value);
 }
 
 void ToglContentSingle::render(int32_t Alayer) {
-    draw(Alayer, m_refobj, &m_placement.m_matrix, nullptr);
+    drawObject(Alayer, m_refobj, &m_placement.m_matrix, nullptr);
 }
 
 void ToglContentSingle::render(int32_t Alayer, ToglMaterial* Amaterial) {
-    draw(Alayer, m_refobj, &m_placement.m_matrix, Amaterial);
+    drawObject(Alayer, m_refobj, &m_placement.m_matrix, Amaterial);
 }
 
 void ToglContentSingle::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,
@@ -298,7 +296,7 @@ void ToglContentObject::setObject(std::unique_ptr<ToglObject> Aobject) {
 }
 
 bool ToglContentObject::getBIMProperty(int32_t Aproperty, double& value) {
-    return objectProperty(m_object.get(), nullptr, Aproperty, value) ||
+    return getObjectProperty(m_object.get(), nullptr, Aproperty, value) ||
            ToglContentInterface::getBIMProperty(Aproperty, value);
 }
 
@@ -311,11 +309,11 @@ TBoundingSphere* ToglContentObject::getBoundSphere() {
 }
 
 void ToglContentObject::render(int32_t Alayer) {
-    draw(Alayer, m_object.get(), nullptr, nullptr);
+    drawObject(Alayer, m_object.get(), nullptr, nullptr);
 }
 
 void ToglContentObject::render(int32_t Alayer, ToglMaterial* Amaterial) {
-    draw(Alayer, m_object.get(), nullptr, Amaterial);
+    drawObject(Alayer, m_object.get(), nullptr, Amaterial);
 }
 
 void ToglContentObject::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,
@@ -400,16 +398,16 @@ void ToglContentObject::addToEngine(ToglEngineCullingInterface& Aculling) {
 // --- own object, placed ------------------------------------------------------------------
 
 bool ToglContentObjectSingle::getBIMProperty(int32_t Aproperty, double& value) {
-    return objectProperty(m_object.get(), &m_placement.m_matrix, Aproperty, value) ||
+    return getObjectProperty(m_object.get(), &m_placement.m_matrix, Aproperty, value) ||
            ToglContentInterface::getBIMProperty(Aproperty, value);
 }
 
 void ToglContentObjectSingle::render(int32_t Alayer) {
-    draw(Alayer, m_object.get(), &m_placement.m_matrix, nullptr);
+    drawObject(Alayer, m_object.get(), &m_placement.m_matrix, nullptr);
 }
 
 void ToglContentObjectSingle::render(int32_t Alayer, ToglMaterial* Amaterial) {
-    draw(Alayer, m_object.get(), &m_placement.m_matrix, Amaterial);
+    drawObject(Alayer, m_object.get(), &m_placement.m_matrix, Amaterial);
 }
 
 void ToglContentObjectSingle::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,

@@ -11,6 +11,13 @@
 
 namespace vx {
 
+// Draws Aobject on the program's current render engine (nothing without one), placed by
+// Amatrix and in Amaterial when given.
+void drawObject(int32_t Alayer, ToglObject* Aobject, const TMatrix* Amatrix, ToglMaterial* Amaterial);
+// Coverage, area or volume of Aobject, placed by Amatrix when given; false for any other
+// property.
+bool getObjectProperty(const ToglObject* Aobject, const TMatrix* Amatrix, int32_t Aproperty, double& value);
+
 class ToglContentIdent : public ToglContentRefObjInterface {
     VX_CLASS(ToglContentIdent)
 public:
