@@ -26,13 +26,15 @@ constexpr int entriesPerFolder = 100;
 constexpr int pageWidth = 400;
 constexpr int pageHeight = 600;
 
-QApplication& application() {
+// Other benchmarks of this program may have made the application object already.
+void application() {
+    if (QApplication::instance())
+        return;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "vx_ui_bench";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
-    return app;
 }
 
 std::string folderName(int Ai) {
