@@ -72,6 +72,13 @@ std::string readFile(const std::string& Apath) {
     return all.str();
 }
 
+std::string xmlXPath(const std::string& Afile, const std::string& Aexpression) {
+    std::string out = runCommand("xmllint --xpath " + shellQuote(Aexpression) + " " + shellQuote(Afile));
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
 std::string shellQuote(std::string_view Atext) {
     std::string out = "'";
     for (char c : Atext)

@@ -7,8 +7,10 @@
 #include "core/UXMLTag.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceManager.h"
+#include "scene/graph/UModeller.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglObject.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UPages.h"
@@ -253,6 +255,9 @@ void TObjChoiceAbstractForm::frmChanged() {
                 shown = node.get();
                 m_previewRoot->addChild(std::move(node));
             }
+        std::unique_ptr<ToglObject> axes;
+        TModeller::ks(axes, true);
+        m_previewRoot->getNode()->addObjectStaticIdent(std::move(axes));
         m_previewRoot->validateBound();
         const TBoundingSphere& sphere = *shown->getBoundSphere();
         if (m_preview->hasOrbitCamera())

@@ -267,13 +267,7 @@ TEST_F(ResourceTreeTest, ViewToggleWidthsAndTreeStateAreKeptInTheFormStateFile) 
         form.TV->root()->search(std::string("Groups"), tveMatchText, true)->text = "Renamed";
         QApplication::processEvents();
     }
-    auto xpath = [&](const std::string& Aexpression) {
-        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
-                                           test::shellQuote(file));
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
-    };
+    auto xpath = [&](const std::string& Aexpression) { return test::xmlXPath(file, Aexpression); };
     const std::string element = "//form[@name='ObjChoiceAbstractForm']";
     EXPECT_EQ(xpath("string(" + element + "/@state)"), "1");
     EXPECT_NE(xpath("string(" + element + "/@tvwidth)"), "");
@@ -321,10 +315,16 @@ TEST_F(ResourceTreeTest, PreviewGetsTheFixedNodeIdAndAClampedDistance) {
             ASSERT_EQ(form.previewRoot()->getChildCount(), 1) << "the old node is cleared";
             EXPECT_EQ(form.previewRoot()->getChild(1)->id(), objChoicePreviewNodeId);
         }
-        EXPECT_EQ(form.previewObjects()->maxind(), 1) << "objects of earlier nodes are released";
+        EXPECT_EQ(form.previewObjects()->maxind(), 2)
+            << "the cube and the axes; earlier objects are released";
         form.TV->resetSelected(form.TV->root()->child(0), false, true, false);
         EXPECT_EQ(form.previewRoot()->getChildCount(), 0) << "a folder has no node";
-        EXPECT_EQ(preview->orbits.back().second, 5.0);
+        // Without a node the camera takes in the axes with their ground grid of ±50 m.
+        ASSERT_EQ(form.previewRoot()->getNode()->contents()->getContentCount(), 1);
+        const ToglObject* axes = form.previewRoot()->getNode()->contents()->getContentObject(1);
+        EXPECT_EQ(axes->metadata()->getString(), "modeller.ks");
+        EXPECT_DOUBLE_EQ(preview->orbits.back().second, 2 * form.previewRoot()->getBoundSphere()->radius);
+        EXPECT_GT(preview->orbits.back().second, 100.0);
     }
 
     // Without a registered preview the view part opens empty.
@@ -452,7 +452,7 @@ TEST_F(PreviewNodeTest, ObjectsNodesAndScenesArePreviewedAsLoaded) {
     ASSERT_EQ(shown()->getChildCount(), 1);
     EXPECT_EQ(shown()->getSceneChild(1)->name(), "Part");
     EXPECT_EQ(shown()->getSceneChild(1)->getNode()->contents()->getContentCount(), 2);
-    EXPECT_EQ(form.previewObjects()->maxind(), 1) << "one shared cube, loaded once";
+    EXPECT_EQ(form.previewObjects()->maxind(), 2) << "one shared cube, loaded once, and the axes";
 
     // Groups wait for their content kind; a damaged object gives no node and an error.
     for (const char* id : {"GROUP_G", "BROKEN"}) {
@@ -460,7 +460,7 @@ TEST_F(PreviewNodeTest, ObjectsNodesAndScenesArePreviewedAsLoaded) {
         form.setSelection(id);
         EXPECT_TRUE(form.BOK->isEnabled()) << id;
         EXPECT_EQ(shown(), nullptr) << id;
-        EXPECT_EQ(form.previewObjects()->maxind(), 0) << id;
+        EXPECT_EQ(form.previewObjects()->maxind(), 1) << id << ": only the axes";
     }
     EXPECT_FALSE(log.lines.empty()) << "the damaged object is reported";
 }

@@ -283,13 +283,7 @@ TEST_F(SceneTreeTest, WorldViewFilesRoundTrip) {
     int exit = -1;
     test::runCommand("xmllint --noout " + test::shellQuote(file) + " 2>&1", &exit);
     EXPECT_EQ(exit, 0);
-    auto xpath = [&](const std::string& Aexpression) {
-        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
-                                           test::shellQuote(file));
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
-    };
+    auto xpath = [&](const std::string& Aexpression) { return test::xmlXPath(file, Aexpression); };
     EXPECT_EQ(xpath("string(/zvdatafile/description/content[@type='application']/@name)"),
               "TTreeViewSceneScene");
     const std::string roadA = "//worldtreeview//*[@id='" + guidToStr(node("Road A")->id()) + "']";
