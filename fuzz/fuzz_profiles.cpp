@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as XML and makes a circle or ring profile of every element, as the
 // object libraries' profile elements are read. Whatever the attributes say, a profile is
 // one outline of a bounded number of points: a circle of n + 1 points or a ring of
-// 2 (n + 1) + 1, with n between 3 and the builder's bound.
+// 2 (n + 1) + 1 (one fewer when its ends meet), with n between 3 and the builder's bound.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +30,11 @@ void checkProfile(const TXMLTag& Atag) {
     check(profile && profile->maxind() == 1);
     const int32_t points = static_cast<const TDBOutlineAbstract*>(profile->getObject(1))->count();
     const bool circle = points <= TModeller::MAX_PROFILE_SEGMENTS + 1;
-    const int32_t n = circle ? points - 1 : (points - 1) / 2 - 1;
+    // A ring whose inner end already meets the outer start (a wall lost in the rounding of
+    // a huge radius) is closed without a repeated point.
+    const int32_t n = circle ? points - 1 : points / 2 - 1;
     check(n >= 3 && n <= TModeller::MAX_PROFILE_SEGMENTS);
-    check(circle ? points == n + 1 : points == 2 * (n + 1) + 1);
+    check(circle ? points == n + 1 : points == 2 * (n + 1) || points == 2 * (n + 1) + 1);
 }
 
 } // namespace
