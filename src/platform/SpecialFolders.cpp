@@ -61,6 +61,13 @@ std::string specialFolderPath(int Afolder) {
     }
 }
 
+std::string runtimeFolder() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (value != nullptr && value[0] == '/')
+        return withSlash(value);
+    return specialFolderPath(FOLDER_CACHE);
+}
+
 std::string executablePath() {
     std::vector<char> buffer(4096);
     for (;;) {

@@ -26,6 +26,10 @@ std::string specialFolderPath(int Afolder);
 // $HOME, or the password database's entry when HOME is unset; empty when neither is known.
 std::string homeFolder();
 
+// The user's folder for files that live as long as a session ($XDG_RUNTIME_DIR), the
+// cache folder where the session has none; with a trailing "/".
+std::string runtimeFolder();
+
 // The absolute path of the running program; empty when the system does not tell.
 std::string executablePath();
 // The folder of the running program with a trailing "/".

@@ -58,6 +58,23 @@ TEST_F(SpecialFolders, XdgVariablesAndTheirDefaults) {
     EXPECT_EQ(specialFolderPath(-1), "");
 }
 
+TEST_F(SpecialFolders, RuntimeFolderFallsBackToTheCache) {
+    set("HOME", "/home/tester");
+    set("XDG_CACHE_HOME", nullptr);
+    struct TCase {
+        const char* runtime;
+        const char* expected;
+    } cases[] = {
+        {"/run/user/1000", "/run/user/1000/"},
+        {"relative/run", "/home/tester/.cache/"},
+        {nullptr, "/home/tester/.cache/"},
+    };
+    for (const TCase& c : cases) {
+        set("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(runtimeFolder(), c.expected) << (c.runtime ? c.runtime : "unset");
+    }
+}
+
 TEST_F(SpecialFolders, HomeFallsBackToThePasswordDatabase) {
     const passwd* entry = getpwuid(getuid());
     if (entry == nullptr || entry->pw_dir == nullptr)

@@ -10,8 +10,9 @@ namespace vx {
 // it from reading the old content to the rename of the new one.
 class TFileLock {
 public:
-    // Waits for the lock on Apath, creating the file where it is missing.
-    explicit TFileLock(const std::string& Apath);
+    // Takes the lock on Apath, creating the file where it is missing. With Await false a
+    // lock held by another process is not waited for: locked() is then false at once.
+    explicit TFileLock(const std::string& Apath, bool Await = true);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
@@ -20,10 +21,13 @@ public:
     // a folder without write permission), or the lock was refused: whoever needs the lock
     // must then not write.
     bool locked() const { return m_locked; }
+    // Not locked because another process holds the lock (only when not waiting).
+    bool busy() const { return m_busy; }
 
 private:
     int m_fd = -1;
     bool m_locked = false;
+    bool m_busy = false;
 };
 
 } // namespace vx

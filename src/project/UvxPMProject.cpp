@@ -8,6 +8,7 @@
 #include "engine/UMorvexLog.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMConfig.h"
+#include "project/UvxPMHeightEvaler.h"
 
 namespace vx {
 
@@ -175,6 +176,12 @@ const TFloat3d* TvxPMProject::getZero() const {
     return &m_sectors->getSectorZero();
 }
 
+std::unique_ptr<TvxPMHeightEvalerInterface> TvxPMProject::getHeighter() {
+    if (m_heighterMode == 1)
+        return std::make_unique<TvxPMHeightEvalerDelauny>(*m_vertices, *getZero());
+    return std::make_unique<TvxPMHeightEvalerIDW>(*m_vertices, *getZero(), m_idwP, m_idwR);
+}
+
 bool TvxPMProject::hasData() const {
     for (TvxPMObject* member : members()) {
         if (member == m_sectors.get())
@@ -191,6 +198,30 @@ bool TvxPMProject::hasData() const {
             return true;
     }
     return false;
+}
+
+bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel,
+                            TvxPMGenerateResult* Aresult) {
+    TvxPMGenerateResult result = TvxPMGenerateResult::refused;
+    bool cutToPictures;
+    {
+        TReadGuard guard(*m_sectors);
+        cutToPictures = m_sectors->getBaseGrid().cutToPics;
+    }
+    if (cutToPictures) {
+        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_NO_CUT_TO_PICTURES));
+    } else if (const std::string longest = TvxPMGenerator::getLongestRId();
+               longest.size() > RESOURCE_ID_LENGTH) {
+        logProjectLine(PROCESSLOG_ERROR,
+                       TT::Get(TEXT_GENERATE_ID_TOO_LONG, longest, std::to_string(RESOURCE_ID_LENGTH)));
+    } else {
+        TvxPMGenerator generator(std::move(AstatusCallback), std::move(Acancel));
+        generator.generate();
+        result = generator.result();
+    }
+    if (Aresult)
+        *Aresult = result;
+    return result == TvxPMGenerateResult::done;
 }
 
 void TvxPMProject::calcSectors() {

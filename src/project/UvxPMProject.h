@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "project/UCancelThread.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMGenerate.h"
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMProjectMember.h"
 #include "project/UvxPMSectors.h"
@@ -53,6 +55,7 @@ public:
     bool load(const TXMLTag& Axmltag) override;
     void save(TXMLTag& Axmltag) override;
     const TFloat3d* getZero() const override;
+    std::unique_ptr<TvxPMHeightEvalerInterface> getHeighter() override;
 
     TvxPMSectors& getSectors() const { return *m_sectors; }
     TvxPMProjectMember& getPictures() const { return *m_pictures; }
@@ -66,6 +69,12 @@ public:
     bool hasData() const;
     // Cuts the extent into sectors anew, from the areas and the height points.
     void calcSectors();
+    // Writes the viewer's data set of the sectors (a run of TvxPMGenerator); true when it ran
+    // to its end. Projects whose data set cannot be made are refused before anything is
+    // written (Aresult refused, with the reason in the process log). Without Acancel the run
+    // cannot be stopped from outside.
+    bool generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel = nullptr,
+                  TvxPMGenerateResult* Aresult = nullptr);
     // Hands the default import transformation to every member, and has them re-import.
     void setTransform();
     void updateTransform();

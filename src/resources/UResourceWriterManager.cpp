@@ -118,8 +118,18 @@ bool TResourceWriterManager::continueOrSetAside(TResourceWrite& Awriter, const s
     return false;
 }
 
-void TResourceWriterManager::closeResourceWriter() {
+int32_t TResourceWriterManager::closeResourceWriter() {
+    int32_t result = 0;
+    for (int32_t i = 1; i <= m_manager->getResourceCount(); ++i) {
+        TResourceManagerResource* item = m_manager->getResource(i);
+        if (item->tag() != RES_TAG_PROJECTDATA)
+            continue;
+        if (auto* out = dynamic_cast<TResourceWrite*>(&item->resource()))
+            if (const int32_t error = out->close(); error != 0 && result == 0)
+                result = error;
+    }
     m_manager->deleteResources(RES_TAG_PROJECTDATA);
+    return result;
 }
 
 void TResourceWriterManager::initResources() {

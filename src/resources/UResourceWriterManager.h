@@ -60,8 +60,9 @@ public:
     // group of entries.
     void getResourceWriter(TResourceWrite*& Ares);
     // Finishes every output file: the manager drops the writers, which write index and
-    // trailer. Callers' writer pointers are stale afterwards.
-    void closeResourceWriter();
+    // trailer. Callers' writer pointers are stale afterwards. 0, or the first error of a
+    // file that could not be written completely.
+    int32_t closeResourceWriter();
     // Registers the existing output files for reading, up to the first gap in the numbering.
     void initResources();
     void deinitResources();

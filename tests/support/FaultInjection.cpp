@@ -46,6 +46,16 @@ bool readAll(int Afd, void* Adata, size_t Asize) {
 std::mutex liveEndsLock;
 std::set<int> liveEnds;
 
+// Forks while the caller holds liveEndsLock; the child closes the pipe ends of every other
+// child, so that none of them waits on an end this child keeps open.
+pid_t forkChild() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        for (const int fd : liveEnds)
+            ::close(fd);
+    return pid;
+}
+
 void forgetEnd(int& Afd) {
     if (Afd < 0)
         return;
@@ -96,10 +106,8 @@ TSecondProcess::TSecondProcess(const std::function<std::string()>& Abody) {
         return;
     }
     const std::lock_guard<std::mutex> guard(liveEndsLock);
-    const pid_t pid = ::fork();
+    const pid_t pid = forkChild();
     if (pid == 0) {
-        for (const int fd : liveEnds)
-            ::close(fd);
         ::close(fromChild[0]);
         ::close(toChild[1]);
         const std::string output = Abody();
@@ -158,6 +166,82 @@ TChildResult TSecondProcess::release() {
         else if (WIFSIGNALED(status))
             m_result.signal = WTERMSIG(status);
     }
+    return m_result;
+}
+
+TRunningCommand::TRunningCommand(const std::string& Acommand) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        ADD_FAILURE() << "no pipe for " << Acommand;
+        return;
+    }
+    const std::lock_guard<std::mutex> guard(liveEndsLock);
+    const pid_t pid = forkChild();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::close(channel[0]);
+        ::dup2(channel[1], STDOUT_FILENO);
+        ::dup2(channel[1], STDERR_FILENO);
+        ::close(channel[1]);
+        ::execl("/bin/sh", "sh", "-c", Acommand.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    m_fromChild = channel[0];
+    liveEnds.insert(m_fromChild);
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot fork for " << Acommand;
+        return;
+    }
+    // Set here too, so that a signal sent at once reaches the group.
+    ::setpgid(pid, pid);
+    m_pid = pid;
+}
+
+TRunningCommand::~TRunningCommand() {
+    if (!m_waited && m_pid > 0)
+        signal(SIGKILL);
+    wait();
+}
+
+bool TRunningCommand::readSome() {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_fromChild, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        m_output.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+}
+
+bool TRunningCommand::waitFor(const std::string& Atext) {
+    while (m_output.find(Atext) == std::string::npos)
+        if (m_fromChild < 0 || !readSome())
+            return false;
+    return true;
+}
+
+void TRunningCommand::signal(int Asignal) {
+    if (m_pid > 0 && !m_waited)
+        ::kill(-m_pid, Asignal);
+}
+
+TChildResult TRunningCommand::wait() {
+    if (m_waited || m_pid <= 0)
+        return m_result;
+    while (m_fromChild >= 0 && readSome()) {
+    }
+    forgetEnd(m_fromChild);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_waited = true;
+    m_result.output = m_output;
+    m_result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return m_result;
 }
 

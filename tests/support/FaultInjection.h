@@ -58,4 +58,33 @@ private:
     TChildResult m_result;
 };
 
+// A shell command running beside the test, its standard output and error merged into one
+// pipe, to be interrupted or killed part-way: the test waits for a text to appear (a
+// progress line), then signals it. The command is killed when the object ends unwaited.
+class TRunningCommand {
+public:
+    explicit TRunningCommand(const std::string& Acommand);
+    ~TRunningCommand();
+    TRunningCommand(const TRunningCommand&) = delete;
+    TRunningCommand& operator=(const TRunningCommand&) = delete;
+
+    // Reads the output until it holds Atext; false when the command ended first.
+    bool waitFor(const std::string& Atext);
+    // Sends Asignal to the command's process group (the shell and what it started).
+    void signal(int Asignal);
+    // Reads the rest of the output and waits for the end; how it ended.
+    TChildResult wait();
+    const std::string& output() const { return m_output; }
+
+private:
+    int m_pid = -1;
+    int m_fromChild = -1;
+    std::string m_output;
+    bool m_waited = false;
+    TChildResult m_result;
+
+    // One read of the pipe; false at its end.
+    bool readSome();
+};
+
 } // namespace vx::test

@@ -1,0 +1,187 @@
+#include "app/UStartup.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UFileUtils.h"
+#include "core/UProcessLogInterface.h"
+#include "core/UXMLFile.h"
+#include "engine/UApplicationStartup.h"
+#include "engine/UMorvexLog.h"
+#include "geodesy/projections/UGeoKoordsServer.h"
+#include "geodesy/transform/UProjectPositionSystem.h"
+#include "platform/SpecialFolders.h"
+#include "platform/UFileLock.h"
+#include "project/UApplicationStatusbar.h"
+#include "project/UvxPMConsoleStatus.h"
+#include "project/UvxPMGenerate.h"
+#include "project/UvxPMProject.h"
+#include "project/UvxPMProjectResourceManager.h"
+#include "resources/UApplication.h"
+#include "resources/UProcessLog.h"
+#include "resources/UResourceManager.h"
+#include "scene/objects/UoglMaterials.h"
+
+namespace vx {
+
+namespace {
+
+// The program's own resources (texts, geodetic catalogue), beside the executable.
+constexpr const char* PROGRAM_RESOURCES = "vireo.res";
+constexpr const char* GEOKOORDS_RID = "XML_GEOKOORDS";
+
+// Set by SIGINT and SIGTERM; the only thing the handler touches.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) {
+    g_interrupted.store(true, std::memory_order_relaxed);
+}
+
+// The generation's cancel flag, also set by an interrupt of the process.
+class TConsoleCancelThread : public TCancelThread {
+public:
+    bool cancel() const override {
+        return TCancelThread::cancel() || g_interrupted.load(std::memory_order_relaxed);
+    }
+};
+
+// Installs the interrupt handlers for its life and restores the earlier ones.
+class TInterruptScope {
+public:
+    TInterruptScope() {
+        g_interrupted.store(false);
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_int);
+        sigaction(SIGTERM, &action, &m_term);
+    }
+    ~TInterruptScope() {
+        sigaction(SIGINT, &m_int, nullptr);
+        sigaction(SIGTERM, &m_term, nullptr);
+    }
+    TInterruptScope(const TInterruptScope&) = delete;
+    TInterruptScope& operator=(const TInterruptScope&) = delete;
+
+private:
+    struct sigaction m_int {};
+    struct sigaction m_term {};
+};
+
+// The process log of the console; it keeps the text of the first error apart, which names
+// the file and the reason of a failed export for the console's last line.
+class TConsoleProcessLog : public TProcessLogStringsDB {
+public:
+    using TProcessLogStringsDB::addLine;
+    void addLine(int32_t Aflag, const std::string& Aline) override {
+        if (Aflag == PROCESSLOG_ERROR && m_firstError.empty())
+            m_firstError = Aline;
+        TProcessLogStringsDB::addLine(Aflag, Aline);
+    }
+    const std::string& firstError() const { return m_firstError; }
+    void forgetErrors() { m_firstError.clear(); }
+
+private:
+    std::string m_firstError;
+};
+
+// The geodetic catalogue comes from the program's own resource file, read when first asked.
+void installGeoCatalogue() {
+    TGeoKoordsServer::shutDown();
+    TGeoKoordsServer::setLoader([]() -> std::unique_ptr<TXMLFile> {
+        TResourceManager* resources = getResourceManager();
+        TResourceManagerResource* entry = resources ? resources->getResource(GEOKOORDS_RID) : nullptr;
+        if (!entry)
+            return nullptr;
+        TResource& file = entry->resource();
+        const int32_t index = file.searchIndex(GEOKOORDS_RID);
+        TResourceBlock block;
+        if (index <= 0 || file.loadRes(index, block) == 0)
+            return nullptr;
+        const int64_t size = file.getItemData(index)->sizeUnPack;
+        TDataStreamHeap stream(block.get(), size, 0);
+        auto xml = std::make_unique<TXMLFile>();
+        return xml->load(stream, DECODING_UTF8, 0) ? std::move(xml) : nullptr;
+    });
+}
+
+} // namespace
+
+bool isConsoleMode(const std::vector<std::string>& Aargs) {
+    return !Aargs.empty() && Aargs[0] == "CONSOLE";
+}
+
+bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode) {
+    bool ran;
+    {
+        TvxPMApplicationBatch batch(Aargs, std::move(Acancel));
+        ran = batch.doAction();
+        AexitCode = batch.getExitCode();
+    }
+    auto* log = dynamic_cast<TProcessLogStringsDB*>(application().processLog);
+    if (log && !log->trySave(CONSOLE_LOG_NAME)) {
+        const std::string line = TT::Get(TEXT_CONSOLE_LOG_FAILED, CONSOLE_LOG_NAME);
+        log->addError(line);
+        if (AexitCode == BATCH_EXIT_DONE)
+            AexitCode = BATCH_EXIT_WRITE;
+    }
+    // Contracts are not served by the console yet, so it ends after the export in any case.
+    (void)ran;
+    return true;
+}
+
+int32_t runConsole(const std::vector<std::string>& Aargs) {
+    const std::string lockFolder = runtimeFolder();
+    forceDirectories(lockFolder);
+    const std::string lockName = lockFolder + CONSOLE_LOCK_NAME;
+    TFileLock lock(lockName, false);
+    if (!lock.locked()) {
+        if (lock.busy()) {
+            std::fprintf(stderr, "vireomodel: another console is running (it holds \"%s\")\n",
+                         lockName.c_str());
+            return BATCH_EXIT_RUNNING;
+        }
+        std::fprintf(stderr, "vireomodel: \"%s\" cannot be opened to lock it\n", lockName.c_str());
+        return BATCH_EXIT_WRITE;
+    }
+    TInterruptScope interrupts;
+    initApplication(true, "work/vireomodel/", "Vireo47/", "projectBuilder", "vireo");
+    TProjectPositionSystem::install();
+    TvxPMProjectResourceManager::initApplicationResources();
+    getResourceManager()->add(PROGRAM_RESOURCES, 1, true, true, 0, -1);
+    installGeoCatalogue();
+    createOglRegistries();
+
+    TConsoleProcessLog log;
+    application().processLog = &log;
+    TvxPMConsoleStatus status(stderr, isatty(STDERR_FILENO) == 1);
+    TApplicationStatusbar::setForm(&status);
+    TvxPMProject::setup();
+
+    log.forgetErrors();
+    int32_t exitCode = BATCH_EXIT_DONE;
+    runConsoleBatch(
+        Aargs, [] { return std::make_unique<TConsoleCancelThread>(); }, exitCode);
+    status.endLine();
+    if (exitCode == BATCH_EXIT_DONE)
+        std::printf("%s\n", TT::Get(TEXT_GENERATE_DONE).c_str());
+    else
+        std::fprintf(stderr, "vireomodel: %s\n", log.firstError().c_str());
+
+    TvxPMProject::done();
+    TApplicationStatusbar::setForm(nullptr);
+    application().processLog = nullptr;
+    freeOglRegistries();
+    TGeoKoordsServer::shutDown();
+    TGeoKoordsServer::setLoader(nullptr);
+    finalizeApplication();
+    return exitCode;
+}
+
+} // namespace vx

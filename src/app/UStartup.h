@@ -1,0 +1,34 @@
+#pragma once
+
+// The console path of the program's start: one console at a time, the application services
+// with the engine, the project, the export of the command line and the process log file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "project/UvxPMApplicationBatch.h"
+
+namespace vx {
+
+// The lock file of the running console, in the user's runtime folder.
+inline constexpr const char* CONSOLE_LOCK_NAME = "APP_QTN_VXPM_CONSOLE";
+// The process log, saved in the folder the export ran in.
+inline constexpr const char* CONSOLE_LOG_NAME = "VireoModellog.txt";
+inline constexpr const char* TEXT_CONSOLE_LOG_FAILED = "IDS_console_log_failed";
+
+// The first argument is exactly "CONSOLE".
+bool isConsoleMode(const std::vector<std::string>& Aargs);
+
+// The console mode with the arguments after the program's name; the process's exit code.
+// Progress goes to the standard error stream (one rewritten line on a terminal), and a run
+// that fails prints one line saying which file failed and why. SIGINT and SIGTERM stop a
+// generation run between two sectors, leaving the earlier outputs.
+int32_t runConsole(const std::vector<std::string>& Aargs);
+
+// Runs the export of the command line and saves the process log as CONSOLE_LOG_NAME in
+// the current folder (also when no export ran); true when the program is to end. AexitCode
+// receives the outcome; a log that cannot be saved turns success into a write failure.
+bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode);
+
+} // namespace vx

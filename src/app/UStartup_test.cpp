@@ -1,0 +1,298 @@
+#include "app/UStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "FaultInjection.h"
+#include "TestSupport.h"
+#include "platform/UFileLock.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program run in a private folder: its settings, its runtime folder (and so its
+// single-instance lock) and its home are the test's own.
+class ConsoleTest : public ::testing::Test {
+protected:
+    ConsoleTest() {
+        fs::create_directories(m_dir.file("project"));
+        fs::create_directories(m_dir.file("run"));
+    }
+
+    std::string command(const std::string& Aargs) const {
+        return "cd " + test::shellQuote(m_dir.file("project")) +
+               " && exec env HOME=" + test::shellQuote(m_dir.path()) +
+               " XDG_CONFIG_HOME=" + test::shellQuote(m_dir.file("config")) +
+               " XDG_RUNTIME_DIR=" + test::shellQuote(m_dir.file("run")) + " " + VX_VIREOMODEL + " " + Aargs +
+               " 2>&1";
+    }
+    test::TChildResult run(const std::string& Aargs) const {
+        test::TChildResult result;
+        result.output = test::runCommand(command(Aargs), &result.exitCode);
+        return result;
+    }
+    std::string lockFile() const { return m_dir.file("run/") + CONSOLE_LOCK_NAME; }
+    std::set<std::string> listing(const std::string& Afolder = "project") const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir.file(Afolder)))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    test::TTempDir m_dir;
+};
+
+// An empty project as the program's project files begin.
+constexpr const char* EMPTY_PROJECT = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project/></data>";
+
+TEST_F(ConsoleTest, EveryFailureGivesItsExitCodeAndOneLineNamingFileAndReason) {
+    m_dir.write("project/p.vxpm", EMPTY_PROJECT);
+    m_dir.write("project/damaged.vxpm", "<?xml version=\"1.0\"?><data><project><unclosed></data>");
+    m_dir.write("project/newer.vxpm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><description>"
+                                      "<content name=\"VireoModel\" version=\"999.0.0.0\"/></description>"
+                                      "<project/></data>");
+    struct TCase {
+        const char* args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"CONSOLE", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
+        {"CONSOLE EXPORT p.vxpm", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
+        {"CONSOLE export p.vxpm DGM", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
+        {"CONSOLE EXPORT '' DGM", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
+        {"CONSOLE EXPORT p.vxpm DGM contours", BATCH_EXIT_USAGE, "\"contours\" is not a step of the export"},
+        {"CONSOLE EXPORT p.vxpm dgm trees", BATCH_EXIT_USAGE, "The step \"trees\" cannot be exported"},
+        {"CONSOLE EXPORT p.vxpm BUILDINGS", BATCH_EXIT_USAGE, "The step \"BUILDINGS\" cannot be exported"},
+        {"CONSOLE EXPORT p.vxpm Environments", BATCH_EXIT_USAGE,
+         "The step \"Environments\" cannot be exported"},
+        {"CONSOLE EXPORT missing.vxpm DGM", BATCH_EXIT_PROJECT,
+         "missing.vxpm\" cannot be read: the file cannot be opened"},
+        {"CONSOLE EXPORT damaged.vxpm DGM", BATCH_EXIT_PROJECT,
+         "damaged.vxpm\" cannot be read: the file does not fit"},
+        {"CONSOLE EXPORT newer.vxpm DGM", BATCH_EXIT_PROJECT, "newer program version 999.0.0.0"},
+    };
+    const std::set<std::string> inputs = {"p.vxpm", "damaged.vxpm", "newer.vxpm"};
+    for (const TCase& c : cases) {
+        fs::remove(m_dir.file("project/VireoModellog.txt"));
+        const test::TChildResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.args << "\n" << result.output;
+        // One line, from the program, with the reason.
+        ASSERT_FALSE(result.output.empty()) << c.args;
+        EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << c.args << "\n" << result.output;
+        EXPECT_EQ(result.output.rfind("vireomodel: ", 0), 0u) << c.args << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.args << "\n" << result.output;
+        // Nothing but the log beside the inputs; the log holds the same reason.
+        std::set<std::string> expected = inputs;
+        expected.insert("VireoModellog.txt");
+        EXPECT_EQ(listing(), expected) << c.args;
+        EXPECT_NE(test::readFile(m_dir.file("project/VireoModellog.txt")).find(c.message), std::string::npos)
+            << c.args;
+    }
+}
+
+TEST_F(ConsoleTest, OneConsoleAtATimeAndALockOfAKilledOneIsFree) {
+    m_dir.write("project/p.vxpm", EMPTY_PROJECT);
+    const std::string lock = lockFile();
+    test::TSecondProcess holder([lock] {
+        // Kept until the child ends: the lock must outlive the body.
+        static TFileLock held(lock);
+        return std::string(held.locked() ? "held" : "refused");
+    });
+    ASSERT_EQ(holder.ready(), "held");
+    const test::TChildResult second = run("CONSOLE EXPORT p.vxpm DGM");
+    EXPECT_EQ(second.exitCode, BATCH_EXIT_RUNNING) << second.output;
+    EXPECT_NE(second.output.find("another console is running"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find(lock), std::string::npos) << second.output;
+    EXPECT_EQ(listing(), std::set<std::string>{"p.vxpm"}); // the running one's folder is left alone
+    // The holder ends without letting go: the system frees its lock.
+    holder.release();
+    const test::TChildResult third = run("CONSOLE EXPORT p.vxpm DGM");
+    EXPECT_EQ(third.exitCode, BATCH_EXIT_DONE) << third.output;
+}
+
+// Writes a project of seeded height points into the project folder.
+void makeProject(const test::TTempDir& Adir, const std::string& Aoptions) {
+    test::runCommand("/usr/bin/python3 " +
+                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/make_project.py") + " " +
+                     test::shellQuote(Adir.file("project")) + " " + Aoptions);
+}
+
+// The bytes of every file of the folder by name (hidden folders show as empty entries).
+std::map<std::string, std::string> contents(const std::string& Afolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(Afolder))
+        files[entry.path().filename().string()] =
+            entry.is_regular_file() ? test::readFile(entry.path().string()) : std::string();
+    return files;
+}
+
+TEST_F(ConsoleTest, ExportWritesTheDataSetAndShowsItsProgress) {
+    makeProject(m_dir, "--points 3000 --width 1000 --height 500 --sector 250 --inactive");
+    const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm dgm");
+    ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+    // Not a terminal: the progress comes as lines, one per sector of each stage.
+    for (const char* text : {"Computing the sectors", "(stage 2: 12.5 %)", "(stage 2: 100 %)",
+                             "(stage 3: 100 %)", "The generation is complete."})
+        EXPECT_NE(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+    const std::set<std::string> outputs = {"modell.res", "modell.rsp", "modell_bim.db", "VireoModellog.txt"};
+    for (const std::string& name : outputs)
+        EXPECT_TRUE(fs::is_regular_file(m_dir.file("project/" + name))) << name;
+    for (const std::string& name : listing())
+        EXPECT_NE(name.front(), '.') << name; // the run's own folder is gone
+    int exit = -1;
+    test::runCommand("xmllint --noout " + test::shellQuote(m_dir.file("project/modell.rsp")), &exit);
+    EXPECT_EQ(exit, 0);
+    EXPECT_EQ(test::runCommand("xmllint --xpath 'string(//model/@grid)' " +
+                               test::shellQuote(m_dir.file("project/modell.rsp"))),
+              "SNDGMGRID_DEMO\n");
+    // The storage holds a BIM object per sector; sqlite judges the file.
+    const std::string check = test::runCommand(
+        "sqlite3 " + test::shellQuote(m_dir.file("project/modell_bim.db")) + " 'pragma integrity_check'");
+    EXPECT_EQ(check, "ok\n");
+    const std::string log = test::readFile(m_dir.file("project/VireoModellog.txt"));
+    EXPECT_NE(log.find("The generation is complete."), std::string::npos) << log;
+}
+
+TEST_F(ConsoleTest, TerrainNodesAreTheHeightsOfTheChosenMethod) {
+    // Six sectors of 25, 20 and 12 cells across, two sources of which one is off, and a zero
+    // with a height: the tiles hold heights local to it.
+    const std::string layout =
+        "--width 620 --height 450 --sector 250 --cell 10 --inactive --zero 500400,5400300,295.5";
+    struct TCase {
+        const char* options;
+        const char* judge;
+        bool someUndefined;
+    } cases[] = {
+        {"--heighter idw --power 2 --radius 50", "idw 2 50", false},
+        {"--heighter idw --power 3 --radius 9 --points 600", "idw 3 9", true},
+        {"--heighter delaunay", "delaunay", true},
+    };
+    for (const TCase& c : cases) {
+        makeProject(m_dir, layout + " " + c.options);
+        const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
+        ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << c.options << "\n" << result.output;
+        EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//model/@nz[.=\"295.5\"])' " +
+                                   test::shellQuote(m_dir.file("project/modell.rsp"))),
+                  "1\n");
+        int exit = -1;
+        const std::string judged = test::runCommand(
+            "/usr/bin/python3 " +
+                test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_terrain.py") + " " +
+                test::shellQuote(m_dir.file("project")) + " demo.vxpm modell.res " + c.judge,
+            &exit);
+        EXPECT_EQ(exit, 0) << c.options << ": " << judged;
+        EXPECT_EQ(judged.find("undefined 0 ") == std::string::npos, c.someUndefined)
+            << c.options << ": " << judged;
+    }
+}
+
+TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
+    // Enough sectors that a signal lands while the terrain is sampled.
+    makeProject(m_dir, "--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
+    const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
+    ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
+    const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
+    const std::string points = test::readFile(m_dir.file("project/demo.xyz"));
+    auto expectEarlier = [&](const std::string& Awhat) {
+        // The log is every run's own; the point cache is rewritten when the points change.
+        std::map<std::string, std::string> now = contents(m_dir.file("project"));
+        std::map<std::string, std::string> before = earlier;
+        for (const char* own : {"VireoModellog.txt", "demo.xyz.vstream"}) {
+            now.erase(own);
+            before.erase(own);
+        }
+        EXPECT_EQ(now.size(), before.size()) << Awhat;
+        for (const auto& [name, bytes] : before)
+            EXPECT_TRUE(now.count(name) && now[name] == bytes) << Awhat << ": " << name << " changed";
+    };
+
+    // A source file that cannot be read stops the export before anything is written.
+    struct TInput {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } inputs[] = {
+        {"missing source", "", "\"demo.xyz\" cannot be read"},
+    };
+    for (const TInput& c : inputs) {
+        fs::remove(m_dir.file("project/demo.xyz.vstream"));
+        if (c.bytes.empty())
+            fs::remove(m_dir.file("project/demo.xyz"));
+        else
+            m_dir.write("project/demo.xyz", c.bytes);
+        const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_INPUT) << c.what << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.what << "\n" << result.output;
+        m_dir.write("project/demo.xyz", points);
+        expectEarlier(c.what);
+    }
+
+    // Outputs that outgrow a file-size limit fail the run.
+    const test::TChildResult limited = test::runWithFileSizeLimit(200000, [&] {
+        int exit = -1;
+        const std::string out = test::runCommand(command("CONSOLE EXPORT demo.vxpm DGM"), &exit);
+        return std::to_string(exit) + "|" + out;
+    });
+    EXPECT_EQ(limited.output.substr(0, 2), std::to_string(BATCH_EXIT_WRITE) + "|") << limited.output;
+    EXPECT_NE(limited.output.find("modell.res\" could not be written"), std::string::npos) << limited.output;
+    EXPECT_EQ(limited.output.find(".staging"), std::string::npos) << limited.output;
+    expectEarlier("file-size limit");
+
+    // Interrupted while the terrain is sampled: cancelled.
+    {
+        test::TRunningCommand running(command("CONSOLE EXPORT demo.vxpm DGM"));
+        ASSERT_TRUE(running.waitFor("(stage 2: ")) << running.output();
+        running.signal(SIGINT);
+        const test::TChildResult interrupted = running.wait();
+        EXPECT_EQ(interrupted.exitCode, BATCH_EXIT_CANCELLED) << interrupted.output;
+        EXPECT_NE(interrupted.output.find("vireomodel: The generation was cancelled."), std::string::npos)
+            << interrupted.output;
+        expectEarlier("interrupted");
+    }
+    // Killed: its lock goes with it, and the next run clears what it left.
+    {
+        test::TRunningCommand running(command("CONSOLE EXPORT demo.vxpm DGM"));
+        ASSERT_TRUE(running.waitFor("(stage 2: ")) << running.output();
+        running.signal(SIGKILL);
+        EXPECT_EQ(running.wait().signal, SIGKILL);
+    }
+    const test::TChildResult after = run("CONSOLE EXPORT demo.vxpm DGM");
+    EXPECT_EQ(after.exitCode, BATCH_EXIT_DONE) << after.output;
+    for (const std::string& name : listing())
+        EXPECT_NE(name.front(), '.') << name;
+}
+
+TEST_F(ConsoleTest, ReadOnlyOutputFolderFailsNamingTheFolder) {
+    makeProject(m_dir, "--points 500 --width 200 --height 200 --sector 100");
+    const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
+    ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
+    const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
+    test::setMode(m_dir.path(), 0777);
+    test::setMode(m_dir.file("run"), 0777);
+    test::setMode(lockFile(), 0666);
+    for (const auto& [name, bytes] : earlier)
+        test::setMode(m_dir.file("project/" + name), 0644);
+    test::setMode(m_dir.file("project"), 0555);
+    const test::TChildResult child = test::runAsNobody([&] {
+        int exit = -1;
+        const std::string out = test::runCommand(command("CONSOLE EXPORT demo.vxpm DGM"), &exit);
+        return std::to_string(exit) + "|" + out;
+    });
+    if (child.output == test::NOBODY_REFUSED)
+        GTEST_SKIP() << "the unprivileged user is not available";
+    EXPECT_EQ(child.output.substr(0, 2), std::to_string(BATCH_EXIT_WRITE) + "|") << child.output;
+    EXPECT_NE(child.output.find(m_dir.file("project")), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("not writable"), std::string::npos) << child.output;
+    const std::map<std::string, std::string> now = contents(m_dir.file("project"));
+    EXPECT_EQ(now.size(), earlier.size());
+    for (const auto& [name, bytes] : earlier)
+        EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " changed";
+}
+
+} // namespace

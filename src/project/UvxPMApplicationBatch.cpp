@@ -1,0 +1,121 @@
+#include "project/UvxPMApplicationBatch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/UProcessLogInterface.h"
+#include "core/UTrustee.h"
+#include "engine/UMorvexLog.h"
+#include "project/UvxPMProject.h"
+#include "resources/UApplication.h"
+
+namespace vx {
+
+namespace {
+
+constexpr const char* WORK_DIRECTORY_VALUE = "projectBuilder";
+
+int32_t errorCount() {
+    TProcessLogInterface* log = application().processLog;
+    return log ? log->getCount(PROCESSLOG_ERROR) : 0;
+}
+
+void logError(const std::string& Aline) {
+    logProjectLine(PROCESSLOG_ERROR, Aline);
+}
+
+} // namespace
+
+TvxPMApplicationBatch::TvxPMApplicationBatch(std::vector<std::string> Aargs, TvxPMCancelFactory Acancel)
+    : m_action(Aargs.size() >= 2 && Aargs[1] == "EXPORT" ? 1 : 0), m_args(std::move(Aargs)),
+      m_cancel(std::move(Acancel)) {}
+
+bool TvxPMApplicationBatch::checkSteps(std::vector<std::string>& Asteps) const {
+    for (size_t i = 3; i < m_args.size(); ++i) {
+        std::string step = m_args[i];
+        std::transform(step.begin(), step.end(), step.begin(),
+                       [](unsigned char c) { return std::toupper(c); });
+        if (step == "TREES" || step == "BUILDINGS" || step == "ENVIRONMENTS") {
+            logError(TT::Get(TEXT_BATCH_WAITING_STEP, m_args[i]));
+            return false;
+        }
+        if (step != "DGM") {
+            logError(TT::Get(TEXT_BATCH_UNKNOWN_STEP, m_args[i]));
+            return false;
+        }
+        Asteps.push_back(step);
+    }
+    return true;
+}
+
+bool TvxPMApplicationBatch::doAction() {
+    m_exitCode = BATCH_EXIT_USAGE;
+    std::vector<std::string> steps;
+    if (m_action != 1 || m_args.size() < 4 || m_args[2].empty()) {
+        logError(TT::Get(TEXT_BATCH_USAGE));
+        return false;
+    }
+    // Every step is checked before anything is loaded, so that a typing error does not
+    // cost a long run.
+    if (!checkSteps(steps))
+        return false;
+    std::error_code error;
+    const std::filesystem::path project = std::filesystem::absolute(m_args[2], error);
+    setWorkDirectory(WORK_DIRECTORY_VALUE, project.parent_path().string());
+    if (!loadProject(project.string()))
+        return true;
+    m_exitCode = BATCH_EXIT_DONE;
+    for (const std::string& step : steps)
+        if (step == "DGM" && !exportDGM())
+            break;
+    return true;
+}
+
+bool TvxPMApplicationBatch::loadProject(const std::string& Afilename) {
+    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
+    const int32_t errors = errorCount();
+    bool loaded;
+    {
+        TWriteGuard guard(project);
+        loaded = project.load(Afilename);
+    }
+    TvxPMProject::waitLazy();
+    if (!loaded) {
+        m_exitCode = BATCH_EXIT_PROJECT;
+        return false;
+    }
+    // Members report the source and area files they cannot read to the log and go on
+    // without them; an export without them would silently lack their terrain.
+    if (errorCount() > errors) {
+        logError(TT::Get(TEXT_BATCH_INPUT_FAILED, Afilename));
+        m_exitCode = BATCH_EXIT_INPUT;
+        return false;
+    }
+    return true;
+}
+
+bool TvxPMApplicationBatch::exportDGM() {
+    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
+    project.calcSectors();
+    TvxPMGenerateResult result = TvxPMGenerateResult::done;
+    project.generate([this](int32_t Astage, int32_t Apercent) { onStatus(Astage, Apercent); },
+                     m_cancel ? m_cancel() : nullptr, &result);
+    switch (result) {
+    case TvxPMGenerateResult::done:
+        return true;
+    case TvxPMGenerateResult::cancelled:
+        m_exitCode = BATCH_EXIT_CANCELLED;
+        break;
+    case TvxPMGenerateResult::writeFailed:
+        m_exitCode = BATCH_EXIT_WRITE;
+        break;
+    case TvxPMGenerateResult::refused:
+        m_exitCode = BATCH_EXIT_PROJECT;
+        break;
+    }
+    return false;
+}
+
+} // namespace vx

@@ -1,0 +1,65 @@
+#pragma once
+
+// The unattended export of the console mode: "CONSOLE EXPORT projectfile step [step ...]"
+// loads the project in its own folder and runs the steps, which write their outputs there.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "project/UCancelThread.h"
+
+namespace vx {
+
+// The process's exit code for each way an export can end.
+inline constexpr int32_t BATCH_EXIT_DONE = 0;
+inline constexpr int32_t BATCH_EXIT_USAGE = 1;
+inline constexpr int32_t BATCH_EXIT_PROJECT = 2;
+inline constexpr int32_t BATCH_EXIT_INPUT = 3;
+inline constexpr int32_t BATCH_EXIT_WRITE = 4;
+inline constexpr int32_t BATCH_EXIT_CANCELLED = 5;
+inline constexpr int32_t BATCH_EXIT_RUNNING = 6;
+
+inline constexpr const char* TEXT_BATCH_USAGE = "IDS_batch_usage";
+inline constexpr const char* TEXT_BATCH_UNKNOWN_STEP = "IDS_batch_unknown_step";
+inline constexpr const char* TEXT_BATCH_WAITING_STEP = "IDS_batch_waiting_step";
+inline constexpr const char* TEXT_BATCH_NO_PROJECT = "IDS_batch_no_project";
+inline constexpr const char* TEXT_BATCH_INPUT_FAILED = "IDS_batch_input_failed";
+
+// Makes the flag that stops a generation run of the export.
+using TvxPMCancelFactory = std::function<std::unique_ptr<TCancelThread>()>;
+
+class TvxPMApplicationBatch {
+public:
+    // Aargs: the command-line arguments after the program's name. Acancel (may be empty)
+    // gives every generation run its cancel flag.
+    explicit TvxPMApplicationBatch(std::vector<std::string> Aargs, TvxPMCancelFactory Acancel = {});
+
+    // Runs the export; true when the command line asked for one and it was tried, whatever
+    // its outcome (getExitCode tells). Arguments that ask for nothing runnable give false
+    // with the usage code, before anything is loaded.
+    bool doAction();
+    int32_t getExitCode() const { return m_exitCode; }
+
+    // Computes the sectors and generates the data set; true when the run completed.
+    bool exportDGM();
+
+    // The export's progress callback; the status line already shows the progress.
+    void onStatus(int32_t, int32_t) {}
+
+private:
+    int32_t m_action;
+    std::vector<std::string> m_args;
+    TvxPMCancelFactory m_cancel;
+    int32_t m_exitCode = BATCH_EXIT_USAGE;
+
+    // The upper-cased steps when all of them can run; else logs why not and gives false.
+    bool checkSteps(std::vector<std::string>& Asteps) const;
+    // Loads the project file; false, with the exit code set, when it or one of its input
+    // files cannot be read.
+    bool loadProject(const std::string& Afilename);
+};
+
+} // namespace vx

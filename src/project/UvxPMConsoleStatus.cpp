@@ -1,0 +1,36 @@
+#include "project/UvxPMConsoleStatus.h"
+
+namespace vx {
+
+namespace {
+// Back to the start of the line and clear it.
+constexpr const char* REWRITE = "\r\x1b[K";
+} // namespace
+
+TvxPMConsoleStatus::TvxPMConsoleStatus(std::FILE* Aout, bool Aterminal)
+    : m_out(Aout), m_terminal(Aterminal) {}
+
+TvxPMConsoleStatus::~TvxPMConsoleStatus() {
+    endLine();
+}
+
+void TvxPMConsoleStatus::frmStatusMessage(const std::string& Astr, int32_t) {
+    if (Astr == m_shown)
+        return;
+    m_shown = Astr;
+    if (m_terminal)
+        std::fprintf(m_out, "%s%s", REWRITE, Astr.c_str());
+    else if (!Astr.empty())
+        std::fprintf(m_out, "%s\n", Astr.c_str());
+    std::fflush(m_out);
+}
+
+void TvxPMConsoleStatus::endLine() {
+    if (m_terminal && !m_shown.empty()) {
+        std::fputs("\n", m_out);
+        std::fflush(m_out);
+    }
+    m_shown.clear();
+}
+
+} // namespace vx

@@ -1,0 +1,122 @@
+#pragma once
+
+// One generation run: turns the project into the viewer's data set. The frame takes the
+// locks, numbers the sectors' resources, reports progress, polls the cancel flag and writes
+// the sector textures; the terrain step and the model definition file are separate units of
+// the same class.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/UUtils.h"
+#include "project/UCancelThread.h"
+#include "project/UvxPMObject.h"
+#include "resources/UResource.h"
+
+namespace vx {
+
+class TGridBase;
+class TGridInterface;
+class TResourceWrite;
+class ToglContentInterface;
+class ToglMaterial;
+class ToglObjects;
+class TvxPMDBSector;
+
+// Process-log texts of a run.
+inline constexpr int32_t TEXT_GENERATE_PROGRESS = 197591203;
+inline constexpr int32_t TEXT_GENERATE_CANCELLED_CLEANED = 197591478;
+inline constexpr int32_t TEXT_GENERATE_UNDEFINED_NODES = 201064562;
+inline constexpr int32_t TEXT_GENERATE_TEXTURES = 201064563;
+inline constexpr int32_t TEXT_GENERATE_TERRAIN = 201064564;
+inline constexpr int32_t TEXT_GENERATE_CANCELLED = 201064567;
+inline constexpr int32_t TEXT_GENERATE_DONE = 201064568;
+inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_failed";
+inline constexpr const char* TEXT_GENERATE_NO_TEXTURES = "IDS_generate_no_textures";
+inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";
+inline constexpr const char* TEXT_GENERATE_NO_CUT_TO_PICTURES = "IDS_generate_no_cut_to_pictures";
+
+// Progress stages.
+inline constexpr int32_t GENERATE_STAGE_TEXTURES = 1;
+inline constexpr int32_t GENERATE_STAGE_GRIDS = 2;
+inline constexpr int32_t GENERATE_STAGE_OBJECTS = 3;
+
+// Generation states of a sector during a run.
+inline constexpr int32_t SECTOR_STATUS_IDLE = 0;
+inline constexpr int32_t SECTOR_STATUS_TEXTURE = 1;
+inline constexpr int32_t SECTOR_STATUS_GRID = 2;
+inline constexpr int32_t SECTOR_STATUS_OBJECT = 4;
+
+// How a run ended.
+enum class TvxPMGenerateResult : int32_t {
+    done,
+    cancelled,
+    // An output could not be written; the process log names the file and the reason.
+    writeFailed,
+    // The project's settings ask for what cannot be made; nothing was written.
+    refused,
+};
+
+class TvxPMGenerator {
+public:
+    // Takes the project's and its resource manager's read locks for the generator's life,
+    // opens the run's BIM storage and resets the sector states. Without Acancel the run makes
+    // its own flag.
+    TvxPMGenerator(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel = nullptr);
+    ~TvxPMGenerator();
+    TvxPMGenerator(const TvxPMGenerator&) = delete;
+    TvxPMGenerator& operator=(const TvxPMGenerator&) = delete;
+
+    const std::string& statustxt() const { return m_statustxt; }
+    bool canceled() const { return m_cancel->cancel(); }
+    void cancel() { m_cancel->setCancel(); }
+
+    // The whole run; true when it ran to its end and its outputs replaced those of an
+    // earlier run. Otherwise the earlier outputs stay as they were and result() tells why.
+    bool generate();
+    TvxPMGenerateResult result() const { return m_result; }
+    // Compares every active height-point source with Agrid and writes the error list.
+    void analyze(const TGridInterface& Agrid);
+
+    // The stem of every resource of the sector at base-grid line Aline, column Acolumn.
+    TResourceId getSectorRId(int32_t Aline, int32_t Acolumn) const;
+    // The longest resource id the project's run would generate, uncut. Ids are cut to 128
+    // characters, so a run whose ids are longer would give different sectors one name.
+    static std::string getLongestRId();
+
+private:
+    std::unique_ptr<TCancelThread> m_cancel;
+    std::string m_statustxt;
+    TvxPMStatusCallBack m_statusCallback;
+    TResourceWrite* m_res = nullptr; // not owned: the writer manager's current output file
+    std::unique_ptr<ToglObjects> m_objects;
+    TvxPMGenerateResult m_result = TvxPMGenerateResult::done;
+    // The writer manager's own output folder, and the folder the run writes into instead
+    // until it is complete (empty when it could not be made).
+    std::string m_outputPath;
+    std::string m_stagingPath;
+    bool m_finished = false;
+
+    void setStatus(int32_t Astage, double Apercent);
+    // Arange: first and last 1-based sector index of the run.
+    void generateTextures(const TIndex2d& Arange);
+    void generateDGM(const TIndex2d& Arange);
+    // Builds, writes and registers the terrain object of one sector; the content placing it.
+    std::unique_ptr<ToglContentInterface> generateSectorObject(TGridBase& Atable, TvxPMDBSector& Asector);
+    // The material of a sector's terrain object, from the project's settings.
+    ToglMaterial* getTerrainMaterial(const TvxPMDBSector& Asector);
+    void writeResDefinition();
+    // True for 0; otherwise the run fails, naming the current output file and the reason.
+    bool checkWrite(int32_t Aerror);
+    void resetSectorStatus();
+    // Logs the first failed output (later ones follow from it) and marks the run failed.
+    void fail(const std::string& Afilename, const std::string& Areason);
+    // Closes the output files and the BIM storage; with Apublish (and no failure) moves the
+    // run's files over the earlier ones, the model definition file last. The run's folder
+    // is removed either way.
+    void finishRun(bool Apublish);
+    void publish();
+};
+
+} // namespace vx

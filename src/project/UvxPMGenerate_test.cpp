@@ -1,0 +1,206 @@
+#include "project/UvxPMGenerate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "FaultInjection.h"
+#include "ProjectTestSupport.h"
+#include "StartedProgram.h"
+#include "TestSupport.h"
+#include "core/UDataStream.h"
+#include "core/UXMLFile.h"
+#include "engine/UMorvexLog.h"
+#include "project/UApplicationStatusbar.h"
+#include "project/UvxPMProject.h"
+#include "resources/UResource.h"
+#include "resources/UResourceWriterManager.h"
+#include "scene/objects/UoglMaterials.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A started program with the process's project, in a private folder that is the current one.
+class GeneratorTest : public ::testing::Test {
+protected:
+    GeneratorTest() : m_cwd(fs::current_path()), m_program(m_dir) {
+        fs::current_path(m_dir.path());
+        createOglRegistries();
+        TvxPMProject::setup();
+    }
+    ~GeneratorTest() override {
+        TvxPMProject::done();
+        freeOglRegistries();
+        fs::current_path(m_cwd);
+    }
+
+    TvxPMProject& project() { return *static_cast<TvxPMProject*>(vxPMProject); }
+    // Sectors of 2 x 1 cells in a row, 10 m wide, at base-grid line 1.
+    void addSectors(int32_t Acount) {
+        TWriteGuard guard(project().getSectors());
+        for (int32_t i = 0; i < Acount; ++i)
+            project().getSectors().addSector(std::make_unique<TvxPMDBSector>(
+                1, i + 1, makeFloat2d(10.0 * i, 0), makeFloat2d(10.0 * (i + 1), 10), 2, 1, 8, 8));
+    }
+    // The names in the folder, sorted; the run's own folder would show up here too.
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_dir.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    // Earlier outputs with known bytes.
+    void writeEarlierOutputs() {
+        for (const char* name : {"modell.res", "modell_1.res", "modell.rsp", "modell_bim.db"})
+            m_dir.write(name, std::string("earlier ") + name);
+    }
+    void expectEarlierOutputs() {
+        for (const char* name : {"modell.res", "modell_1.res", "modell.rsp", "modell_bim.db"})
+            EXPECT_EQ(test::readFile(m_dir.file(name)), std::string("earlier ") + name) << name;
+    }
+
+    test::TEngineLogScope m_log;
+    test::TTempDir m_dir;
+
+private:
+    fs::path m_cwd;
+    test::TStartedProgram m_program;
+};
+
+TEST_F(GeneratorTest, SectorIdsNameLineAndColumnInHexadecimal) {
+    project().getResman().setRid("MODELL");
+    addSectors(1);
+    TvxPMGenerator generator(nullptr);
+    EXPECT_EQ(generator.getSectorRId(1, 10), "MODELL0001000A");
+    EXPECT_EQ(generator.getSectorRId(0x12345, 0), "MODELL123450000");
+}
+
+TEST_F(GeneratorTest, ProjectsWhoseRunCannotBeMadeAreRefusedBeforeAnythingIsWritten) {
+    addSectors(3);
+    writeEarlierOutputs();
+    const std::set<std::string> before = listing();
+    struct TCase {
+        const char* what;
+        std::function<void(TvxPMProject&)> setUp;
+        std::string error;
+    } cases[] = {
+        // 119 characters of rid fit the model's table id ("SNDGMGRID_" + rid = 129 is too
+        // long already); the sectors' ids would all be cut to the same name.
+        {"rid too long for the sector ids",
+         [](TvxPMProject& p) { p.getResman().setRid(std::string(115, 'R')); },
+         "SDGMGRID_" + std::string(115, 'R') + "00010001"},
+        {"sectors cut to pictures",
+         [](TvxPMProject& p) {
+             TvxPMSectorBaseGridProperty grid = p.getSectors().getBaseGrid();
+             grid.cutToPics = true;
+             p.getSectors().setBaseGrid(grid);
+         },
+         TT::Get(TEXT_GENERATE_NO_CUT_TO_PICTURES)},
+    };
+    for (const TCase& c : cases) {
+        project().getResman().setRid("MODELL");
+        {
+            TWriteGuard guard(project().getSectors());
+            TvxPMSectorBaseGridProperty grid = project().getSectors().getBaseGrid();
+            grid.cutToPics = false;
+            project().getSectors().setBaseGrid(grid);
+        }
+        c.setUp(project());
+        m_log.log().lines.clear();
+        TvxPMGenerateResult result = TvxPMGenerateResult::done;
+        EXPECT_FALSE(project().generate(nullptr, nullptr, &result)) << c.what;
+        EXPECT_EQ(result, TvxPMGenerateResult::refused) << c.what;
+        const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
+        ASSERT_EQ(errors.size(), 1u) << c.what;
+        EXPECT_NE(errors[0].find(c.error), std::string::npos) << c.what << ": " << errors[0];
+        EXPECT_EQ(listing(), before) << c.what;
+        expectEarlierOutputs();
+    }
+    // The longest rid whose ids all fit runs.
+    project().getResman().setRid(std::string(RESOURCE_ID_LENGTH - 17, 'R'));
+    EXPECT_EQ(TvxPMGenerator::getLongestRId().size(), RESOURCE_ID_LENGTH);
+}
+
+TEST_F(GeneratorTest, CancelledRunLeavesTheEarlierOutputsAndNothingOfItsOwn) {
+    addSectors(2);
+    writeEarlierOutputs();
+    const std::set<std::string> before = listing();
+    auto cancel = std::make_unique<TCancelThread>();
+    cancel->setCancel();
+    TvxPMGenerateResult result = TvxPMGenerateResult::done;
+    EXPECT_FALSE(project().generate(nullptr, std::move(cancel), &result));
+    EXPECT_EQ(result, TvxPMGenerateResult::cancelled);
+    EXPECT_EQ(listing(), before);
+    expectEarlierOutputs();
+    const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(TT::Get(TEXT_GENERATE_CANCELLED)), std::string::npos);
+    const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings.back().find(TT::Get(TEXT_GENERATE_CANCELLED_CLEANED)), std::string::npos);
+    // The sectors are idle again.
+    for (int32_t i = 1; i <= project().getSectors().getSectorCount(); ++i)
+        EXPECT_EQ(project().getSectors().getSector(i)->m_status, SECTOR_STATUS_IDLE);
+}
+
+TEST_F(GeneratorTest, UnwritableOutputFolderFailsTheRunNamingTheFolder) {
+    addSectors(2);
+    fs::create_directories(m_dir.file("out"));
+    m_dir.write("out/modell.res", "earlier");
+    test::setMode(m_dir.path(), 0755);
+    test::setMode(m_dir.file("out"), 0555);
+    project().getResman().getWriter().setPath(m_dir.file("out"));
+    const test::TChildResult child = test::runAsNobody([&] {
+        TvxPMGenerateResult result = TvxPMGenerateResult::done;
+        const bool done = project().generate(nullptr, nullptr, &result);
+        const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
+        return std::to_string(done) + "|" + std::to_string(static_cast<int>(result)) + "|" +
+               (errors.empty() ? std::string() : errors[0]);
+    });
+    if (child.output == test::NOBODY_REFUSED)
+        GTEST_SKIP() << "the unprivileged user is not available";
+    EXPECT_EQ(child.output.substr(0, 4),
+              "0|" + std::to_string(static_cast<int>(TvxPMGenerateResult::writeFailed)) + "|")
+        << child.output;
+    EXPECT_NE(child.output.find(m_dir.file("out")), std::string::npos) << child.output;
+    EXPECT_EQ(test::readFile(m_dir.file("out/modell.res")), "earlier");
+    EXPECT_EQ(fs::directory_iterator(m_dir.file("out"))->path().filename(), "modell.res");
+}
+
+TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsWarned) {
+    // A project whose pictures hold data; the pictures themselves are not rendered.
+    TXMLFile parts;
+    ASSERT_TRUE(parts.loadFromString("<project><container name=\"pictures\"><d type=\"TvxPMPicture\" "
+                                     "name=\"ortho.tif\" active=\"true\"/></container></project>"));
+    project().load(*parts.getRoot());
+    ASSERT_TRUE(project().getPictures().hasData());
+    project().getResman().setRid("M");
+    addSectors(3);
+    const std::string dds = std::string("DDS ") + std::string(124, '\x01') + "texture bytes";
+    m_dir.write("TDGM_M00010002.dds", dds);
+    std::vector<std::pair<int32_t, int32_t>> progress;
+    TvxPMGenerator generator(
+        [&](int32_t Astage, int32_t Apercent) { progress.emplace_back(Astage, Apercent); });
+    EXPECT_TRUE(generator.generate());
+    // Three sectors: a report after each of them.
+    const std::vector<std::pair<int32_t, int32_t>> textures = {{1, 33}, {1, 66}, {1, 100}};
+    ASSERT_GE(progress.size(), textures.size());
+    EXPECT_EQ(std::vector(progress.begin(), progress.begin() + 3), textures);
+    const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(TT::Get(TEXT_GENERATE_NO_TEXTURES)), std::string::npos);
+    TResource out;
+    ASSERT_EQ(out.loadResourceFile(m_dir.file("modell.res"), STREAM_MODE_READ), 0);
+    const int32_t entry = out.searchIndex("TDGM_M00010002");
+    ASSERT_GT(entry, 0);
+    TResourceBlock block;
+    ASSERT_EQ(out.loadRes(entry, block), 14);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.get()), dds.size()), dds);
+    EXPECT_EQ(out.searchIndex("TDGM_M00010001"), 0);
+    EXPECT_EQ(out.searchIndex("TDGM_M00010003"), 0);
+}
+
+} // namespace
