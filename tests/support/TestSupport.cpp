@@ -74,6 +74,13 @@ std::string readFile(const std::string& Apath) {
     return all.str();
 }
 
+std::string xmlXPath(const std::string& Afile, const std::string& Aexpression) {
+    std::string out = runCommand("xmllint --xpath " + shellQuote(Aexpression) + " " + shellQuote(Afile));
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
 void setFileTime(const std::string& Apath, time_t Aseconds, long Ananoseconds) {
     const struct timespec times[2] = {{Aseconds, Ananoseconds}, {Aseconds, Ananoseconds}};
     EXPECT_EQ(::utimensat(AT_FDCWD, Apath.c_str(), times, 0), 0) << Apath;

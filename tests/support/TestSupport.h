@@ -106,6 +106,10 @@ bool mustFinish(std::future<T>& Acall, std::chrono::milliseconds Alimit = std::c
 // Quotes Atext for a POSIX shell.
 std::string shellQuote(std::string_view Atext);
 
+// What xmllint's XPath evaluation of Aexpression over the file Afile prints, without the
+// trailing line end.
+std::string xmlXPath(const std::string& Afile, const std::string& Aexpression);
+
 // The bytes of the UTF-8 text Autf8 in Python's codec Acodec, as hex; a character the
 // codec lacks becomes "?".
 std::string pythonEncodeHex(const std::string& Autf8, const std::string& Acodec);

@@ -7,6 +7,10 @@
 #include "core/UXMLTag.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceManager.h"
+#include "scene/graph/UModeller.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglObject.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UPages.h"
@@ -59,7 +63,9 @@ void setObjChoicePreviewFactory(TObjChoicePreviewFactory Afactory) {
 }
 
 TObjChoiceAbstractForm::TObjChoiceAbstractForm(QWidget* Aowner, bool AinitTreeStates, bool AallowMultiSelect)
-    : TFormIni(Aowner), m_initTreeStates(AinitTreeStates), m_IL1(std::make_unique<TImageList>()) {
+    : TFormIni(Aowner), m_initTreeStates(AinitTreeStates), m_IL1(std::make_unique<TImageList>()),
+      m_previewObjects(std::make_unique<ToglObjects>()),
+      m_previewRoot(std::make_unique<ToglSceneNode>(m_previewObjects.get())) {
     setObjectName("ObjChoiceAbstractForm");
     m_inifile = application().userDataFolder + "dlgparam.xml";
     setWindowTitle(QString::fromStdString(getUiServices().getString("IDS_FObjChoice_C")));
@@ -131,6 +137,7 @@ TObjChoiceAbstractForm::TObjChoiceAbstractForm(QWidget* Aowner, bool AinitTreeSt
         m_preview = previewFactory()(m_previewHost);
         if (m_preview) {
             m_previewHost->layout()->addWidget(m_preview->widget());
+            m_preview->setRoot(m_previewRoot.get());
             m_preview->initContext();
         }
     }
@@ -147,10 +154,16 @@ TObjChoiceAbstractForm::TObjChoiceAbstractForm(QWidget* Aowner, bool AinitTreeSt
 TObjChoiceAbstractForm::~TObjChoiceAbstractForm() {
     iniFormAction(INI_SAVE, INI_POSITION | INI_SIZE);
     anitimer->stop();
+    clearPreview();
     if (m_preview) {
-        m_preview->clearScene();
         m_preview->doneContext();
+        m_preview->setRoot(nullptr);
     }
+}
+
+void TObjChoiceAbstractForm::clearPreview() {
+    m_previewRoot->reset();
+    m_previewObjects->deleteUnusedObjects();
 }
 
 int32_t TObjChoiceAbstractForm::groupLeft() const {
@@ -173,8 +186,7 @@ void TObjChoiceAbstractForm::applyLayout(bool Aresize) {
         if (Aresize)
             resize(2 * left + m_tvwidth, height());
         anitimer->stop();
-        if (m_preview)
-            m_preview->clearScene();
+        clearPreview();
         Bview->caption = paramViewText(197984258);
     } else {
         const int32_t viewWidth = std::max(Pview->width(), Pview->minimumWidth());
@@ -235,14 +247,19 @@ void TObjChoiceAbstractForm::frmChanged() {
     if (!entry || !(m_state & 1))
         return;
     if (m_preview) {
-        m_preview->clearScene();
-        TGUID id = GUID_NULL;
+        clearPreview();
+        const ToglSceneNodeInterface* shown = m_previewRoot.get();
         if (entry->typ != 0)
-            if (std::unique_ptr<TObject> node = createPreviewNode(entry)) {
-                id = objChoicePreviewNodeId;
-                m_preview->addNode(std::move(node), id);
+            if (std::unique_ptr<ToglSceneNode> node = createPreviewNode(entry)) {
+                node->setId(objChoicePreviewNodeId);
+                shown = node.get();
+                m_previewRoot->addChild(std::move(node));
             }
-        const TBoundingSphere sphere = m_preview->validateBounds(id);
+        std::unique_ptr<ToglObject> axes;
+        TModeller::ks(axes, true);
+        m_previewRoot->getNode()->addObjectStaticIdent(std::move(axes));
+        m_previewRoot->validateBound();
+        const TBoundingSphere& sphere = *shown->getBoundSphere();
         if (m_preview->hasOrbitCamera())
             m_preview->setOrbit(sphere.center, std::clamp(2.0 * sphere.radius, 5.0, 7500.0));
     }
@@ -256,10 +273,9 @@ void TObjChoiceAbstractForm::frmChanged() {
 
 void TObjChoiceAbstractForm::frmAnimation() {
     const uint64_t now = tickCount();
-    if (m_preview) {
-        m_preview->updateAnimation(static_cast<uint32_t>(now - m_otime));
+    m_previewRoot->fullyUpdateAnimation(static_cast<uint32_t>(now - m_otime));
+    if (m_preview)
         m_preview->repaint();
-    }
     m_otime = now;
 }
 
@@ -327,10 +343,26 @@ std::string TObjChoiceForm::getResourceIds() const {
     return ids;
 }
 
-std::unique_ptr<TObject> TObjChoiceForm::createPreviewNode(TTreeViewEntry*) {
-    // Scene nodes of objects, object nodes, scene nodes and object groups come with the
-    // scene model; until it is there no entry has a preview node.
-    return nullptr;
+std::unique_ptr<ToglSceneNode> TObjChoiceForm::createPreviewNode(TTreeViewEntry* Aentry) {
+    const TResourceId rid = m_tvrhelper->getResourceIdRId(Aentry);
+    if (rid.empty() || !m_tvrhelper->manager())
+        return nullptr;
+    auto node = std::make_unique<ToglSceneNode>(previewObjects());
+    switch (m_tvrhelper->manager()->getTyp(rid)) {
+    case RES_TYPE_OBJECT: {
+        ToglObject* object = previewObjects()->loadItemFromResource(rid);
+        if (!object || !node->getNode()->addStaticIdent(object))
+            return nullptr;
+        return node;
+    }
+    case RES_TYPE_OBJECTNODE:
+        return node->getNode()->loadFromResource(rid, nullptr) ? std::move(node) : nullptr;
+    case RES_TYPE_SCENENODE:
+        return node->loadFromResource(rid, nullptr) ? std::move(node) : nullptr;
+    default:
+        // Object groups need the group content, which is not part of the scene model yet.
+        return nullptr;
+    }
 }
 
 bool TObjChoiceForm::fillDataView(TTreeViewEntry* Aentry, TDataViewEntry* Aroot) {

@@ -26,10 +26,12 @@ class TImageList;
 class TResourceManager;
 class TSplitterC;
 class TTreeViewOwn;
+class ToglObjects;
+class ToglSceneNode;
 
 // The 3-D preview of the dialog. The viewport lies above the widget kit, so it registers
-// a factory; without one the dialog's view part stays empty. The preview keeps its own
-// scene: a root node with an object registry, shown by an orbit camera.
+// a factory; without one the dialog's view part stays empty. The dialog keeps the scene:
+// a root node over an object registry of its own, which the preview shows.
 class TObjChoicePreviewInterface {
 public:
     virtual ~TObjChoicePreviewInterface() = default;
@@ -37,17 +39,10 @@ public:
     virtual QWidget* widget() = 0;
     virtual void initContext() = 0;
     virtual void doneContext() = 0;
-    // Removes every node and object of the preview scene.
-    virtual void clearScene() = 0;
-    // Gives Anode the id Aid and makes it a child of the root node.
-    virtual void addNode(std::unique_ptr<TObject> Anode, const TGUID& Aid) = 0;
-    // Validates the root node's bounds and answers the bounding sphere of the node with id
-    // Aid, or of the root node for the null id.
-    virtual TBoundingSphere validateBounds(const TGUID& Aid) = 0;
+    // The node to show from now on; it stays the dialog's and outlives the preview's use.
+    virtual void setRoot(ToglSceneNode* Aroot) = 0;
     virtual bool hasOrbitCamera() = 0;
     virtual void setOrbit(const TFloat3d& Aposition, double Adistance) = 0;
-    // Advances the animations of the root node by Ams milliseconds.
-    virtual void updateAnimation(uint32_t Ams) = 0;
     virtual void repaint() = 0;
 };
 
@@ -82,6 +77,9 @@ public:
     int32_t state() const { return m_state; }
     int32_t tvwidth() const { return m_tvwidth; }
     TObjChoicePreviewInterface* preview() const { return m_preview.get(); }
+    // The preview scene: its root node and the registry of the objects it shows.
+    ToglSceneNode* previewRoot() const { return m_previewRoot.get(); }
+    ToglObjects* previewObjects() const { return m_previewObjects.get(); }
 
     void frmAction(QObject* Asender);
     void frmButtonAction(int32_t Acommand);
@@ -90,7 +88,7 @@ public:
 
 protected:
     // The preview node of the entry; null for none.
-    virtual std::unique_ptr<TObject> createPreviewNode(TTreeViewEntry* Aentry) = 0;
+    virtual std::unique_ptr<ToglSceneNode> createPreviewNode(TTreeViewEntry* Aentry) = 0;
     // Fills Aroot with the entry's parameter table; false when there is none.
     virtual bool fillDataView(TTreeViewEntry* Aentry, TDataViewEntry* Aroot) = 0;
     void iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflags) override;
@@ -106,9 +104,13 @@ private:
     std::unique_ptr<TImageList> m_IL1;
     QWidget* m_previewHost = nullptr;
     std::unique_ptr<TObjChoicePreviewInterface> m_preview;
+    // The registry outlives the nodes, whose contents hold uses of its objects.
+    std::unique_ptr<ToglObjects> m_previewObjects;
+    std::unique_ptr<ToglSceneNode> m_previewRoot;
     uint64_t m_otime = 0;
 
     void applyLayout(bool Aresize);
+    void clearPreview();
     int32_t groupLeft() const;
 };
 
@@ -128,7 +130,7 @@ public:
     std::string getResourceIds() const;
 
 protected:
-    std::unique_ptr<TObject> createPreviewNode(TTreeViewEntry* Aentry) override;
+    std::unique_ptr<ToglSceneNode> createPreviewNode(TTreeViewEntry* Aentry) override;
     bool fillDataView(TTreeViewEntry* Aentry, TDataViewEntry* Aroot) override;
 
 private:

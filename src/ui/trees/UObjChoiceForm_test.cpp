@@ -1,24 +1,33 @@
 #include "ui/trees/UObjChoiceForm.h"
 
 #include "core/UDBSort.h"
+#include "core/UDataStream.h"
 #include "core/UDataViewEntry.h"
 #include "core/UEncodingEncoder.h"
+#include "core/UUtilsMatrix.h"
 #include "resources/UApplication.h"
 #include "resources/UResforgeInventory.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UPalette.h"
 #include "ui/trees/UDataTreeView.h"
 #include "ui/trees/UTreeViewOwn.h"
 
 #include "RecordingProcessLog.h"
+#include "SceneRegistryTest.h"
+#include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <cmath>
 
 namespace vx {
 namespace {
@@ -27,7 +36,8 @@ struct TRes {
     std::string id;
     uint16_t typ;
     int32_t tag;
-    std::string path; // inventory path; empty: no inventory entry
+    std::string path;       // inventory path; empty: no inventory entry
+    std::string bytes = {}; // the entry's content; empty: its id
 };
 
 std::string writeRes(const test::TTempDir& Adir, const std::string& Aname, const std::vector<TRes>& Aentries,
@@ -38,7 +48,9 @@ std::string writeRes(const test::TTempDir& Adir, const std::string& Aname, const
     TResforgeInventory inv;
     inv.newInventory(Aname, Ainfo);
     for (const TRes& e : Aentries) {
-        EXPECT_EQ(writer.write(e.id, e.id.data(), static_cast<int32_t>(e.id.size()), e.typ, e.tag, false), 0);
+        const std::string& bytes = e.bytes.empty() ? e.id : e.bytes;
+        EXPECT_EQ(writer.write(e.id, bytes.data(), static_cast<int32_t>(bytes.size()), e.typ, e.tag, false),
+                  0);
         if (!e.path.empty())
             inv.addEntry(e.id, e.path, e.typ);
     }
@@ -160,35 +172,52 @@ class TRecordingPreview : public TObjChoicePreviewInterface {
 public:
     QWidget* host;
     QWidget view;
-    TBoundingSphere sphere;
-    std::vector<TGUID> nodes;
+    ToglSceneNode* root = nullptr;
     std::vector<std::pair<TFloat3d, double>> orbits;
-    int clears = 0;
     int contexts = 0;
+    int repaints = 0;
 
     explicit TRecordingPreview(QWidget* Ahost) : host(Ahost) {}
     QWidget* widget() override { return &view; }
     void initContext() override { ++contexts; }
     void doneContext() override { --contexts; }
-    void clearScene() override { ++clears; }
-    void addNode(std::unique_ptr<TObject>, const TGUID& Aid) override { nodes.push_back(Aid); }
-    TBoundingSphere validateBounds(const TGUID&) override { return sphere; }
+    void setRoot(ToglSceneNode* Aroot) override { root = Aroot; }
     bool hasOrbitCamera() override { return true; }
     void setOrbit(const TFloat3d& Aposition, double Adistance) override {
         orbits.emplace_back(Aposition, Adistance);
     }
-    void updateAnimation(uint32_t) override {}
-    void repaint() override {}
+    void repaint() override { ++repaints; }
 };
 
-// A dialog whose every leaf has a preview node.
+// Registers a recording preview for the dialogs made while it lives.
+class TScopedRecordingPreview {
+public:
+    TRecordingPreview* preview = nullptr;
+    TScopedRecordingPreview() {
+        setObjChoicePreviewFactory([this](QWidget* Ahost) {
+            auto made = std::make_unique<TRecordingPreview>(Ahost);
+            preview = made.get();
+            return made;
+        });
+    }
+    ~TScopedRecordingPreview() { setObjChoicePreviewFactory({}); }
+};
+
+// A dialog whose every leaf shows a cube of edge `edge` with its lower corner at `corner`.
 class TPreviewForm : public TObjChoiceForm {
 public:
     using TObjChoiceForm::TObjChoiceForm;
+    float edge = 1;
+    TFloat3d corner{0, 0, 0};
 
 protected:
-    std::unique_ptr<TObject> createPreviewNode(TTreeViewEntry*) override {
-        return std::make_unique<TObject>();
+    std::unique_ptr<ToglSceneNode> createPreviewNode(TTreeViewEntry*) override {
+        auto node = std::make_unique<ToglSceneNode>(previewObjects());
+        auto cube = std::make_unique<ToglObject>(8);
+        test::addCube(*cube, static_cast<float>(corner.x), static_cast<float>(corner.y),
+                      static_cast<float>(corner.z), edge);
+        node->getNode()->addObjectStaticIdent(std::move(cube));
+        return node;
     }
 };
 
@@ -238,13 +267,7 @@ TEST_F(ResourceTreeTest, ViewToggleWidthsAndTreeStateAreKeptInTheFormStateFile) 
         form.TV->root()->search(std::string("Groups"), tveMatchText, true)->text = "Renamed";
         QApplication::processEvents();
     }
-    auto xpath = [&](const std::string& Aexpression) {
-        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
-                                           test::shellQuote(file));
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
-    };
+    auto xpath = [&](const std::string& Aexpression) { return test::xmlXPath(file, Aexpression); };
     const std::string element = "//form[@name='ObjChoiceAbstractForm']";
     EXPECT_EQ(xpath("string(" + element + "/@state)"), "1");
     EXPECT_NE(xpath("string(" + element + "/@tvwidth)"), "");
@@ -265,42 +288,56 @@ TEST_F(ResourceTreeTest, ViewToggleWidthsAndTreeStateAreKeptInTheFormStateFile) 
 }
 
 TEST_F(ResourceTreeTest, PreviewGetsTheFixedNodeIdAndAClampedDistance) {
-    TRecordingPreview* preview = nullptr;
-    setObjChoicePreviewFactory([&](QWidget* Ahost) {
-        auto made = std::make_unique<TRecordingPreview>(Ahost);
-        preview = made.get();
-        return made;
-    });
+    createOglRegistries();
     {
+        TScopedRecordingPreview recording;
         TPreviewForm form(nullptr, false, false, false, &m_manager);
-        setObjChoicePreviewFactory({});
+        TRecordingPreview* preview = recording.preview;
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->contexts, 1);
+        EXPECT_EQ(preview->root, form.previewRoot());
         form.setResource(nullptr, nullptr);
         form.Bview->event();
-        const struct { double radius, distance; } cases[] = {{1.0, 5.0}, {100.0, 200.0}, {10000.0, 7500.0}};
+        // Edges whose doubled sphere radius (edge times the square root of 3) falls below,
+        // inside and above the allowed distances.
+        const struct {
+            float edge;
+            double distance;
+        } cases[] = {{1.0f, 5.0}, {100.0f, 100.0 * std::sqrt(3.0)}, {10000.0f, 7500.0}};
         for (const auto& c : cases) {
-            preview->sphere.center = {1, 2, 3};
-            preview->sphere.radius = c.radius;
+            form.edge = c.edge;
+            form.corner = {1, 2, 3};
             form.setSelection("OBJ_A");
             form.frmChanged();
             ASSERT_FALSE(preview->orbits.empty());
-            EXPECT_DOUBLE_EQ(preview->orbits.back().second, c.distance) << c.radius;
-            EXPECT_EQ(preview->orbits.back().first.z, 3.0);
-            EXPECT_EQ(preview->nodes.back(), objChoicePreviewNodeId);
+            EXPECT_NEAR(preview->orbits.back().second, c.distance, 1e-3 * c.distance) << c.edge;
+            EXPECT_NEAR(preview->orbits.back().first.z, 3.0 + c.edge / 2.0, 1e-3 * c.edge);
+            ASSERT_EQ(form.previewRoot()->getChildCount(), 1) << "the old node is cleared";
+            EXPECT_EQ(form.previewRoot()->getChild(1)->id(), objChoicePreviewNodeId);
         }
-        const size_t nodes = preview->nodes.size();
+        EXPECT_EQ(form.previewObjects()->maxind(), 2)
+            << "the cube and the axes; earlier objects are released";
         form.TV->resetSelected(form.TV->root()->child(0), false, true, false);
-        EXPECT_EQ(preview->nodes.size(), nodes) << "a folder has no node";
+        EXPECT_EQ(form.previewRoot()->getChildCount(), 0) << "a folder has no node";
+        // Without a node the camera takes in the axes with their ground grid of ±50 m.
+        ASSERT_EQ(form.previewRoot()->getNode()->contents()->getContentCount(), 1);
+        const ToglObject* axes = form.previewRoot()->getNode()->contents()->getContentObject(1);
+        EXPECT_EQ(axes->metadata()->getString(), "modeller.ks");
+        EXPECT_DOUBLE_EQ(preview->orbits.back().second, 2 * form.previewRoot()->getBoundSphere()->radius);
+        EXPECT_GT(preview->orbits.back().second, 100.0);
     }
 
     // Without a registered preview the view part opens empty.
-    TObjChoiceForm plain(nullptr, false, false, false, &m_manager);
-    plain.setResource(nullptr, nullptr);
-    plain.Bview->event();
-    EXPECT_EQ(plain.preview(), nullptr);
-    plain.setSelection("OBJ_A");
-    EXPECT_TRUE(plain.BOK->isEnabled());
+    {
+        TObjChoiceForm plain(nullptr, false, false, false, &m_manager);
+        plain.setResource(nullptr, nullptr);
+        plain.Bview->event();
+        EXPECT_EQ(plain.preview(), nullptr);
+        plain.setSelection("OBJ_A");
+        EXPECT_TRUE(plain.BOK->isEnabled());
+        EXPECT_EQ(plain.previewRoot()->getChildCount(), 0);
+    }
+    freeOglRegistries();
 }
 
 TEST_F(ResourceTreeTest, ChooseObjectResourceAnsweredByATimer) {
@@ -326,6 +363,106 @@ TEST_F(ResourceTreeTest, ChooseObjectResourceAnsweredByATimer) {
         [&] { chosen = chooseObjectResourceOfTypes(nullptr, {}, id, false, &m_manager); });
     EXPECT_FALSE(chosen);
     EXPECT_EQ(id, "NODE_C") << "cancel keeps the id";
+}
+
+template <class T>
+std::string streamBytes(const T& Awrite) {
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    Awrite(out);
+    EXPECT_EQ(out.error(), 0);
+    return std::string(reinterpret_cast<const char*>(out.stream()), static_cast<size_t>(out.getSize()));
+}
+
+// Resources of every previewed kind in the program's resource manager: a cube object
+// "OBJ_CUBE" in one file; in a second, a node "NODE_N" placing it at the origin and 10 m
+// east, a scene "SCENE_S" with the node as child "Part", a group "GROUP_G" and a damaged
+// object "BROKEN".
+class PreviewNodeTest : public test::SceneRegistryTest {
+protected:
+    void SetUp() override {
+        test::SceneRegistryTest::SetUp();
+        initColors(true);
+        m_savedFolder = application().userDataFolder;
+        application().userDataFolder = dir.path() + "/";
+        std::unique_ptr<ToglObject> cube = test::makeCube();
+        const std::string cubeBytes =
+            streamBytes([&](TDataStreamInterface& Aout) { cube->writeToStream(Aout); });
+        open(writeRes(dir, "objects.res", {{"OBJ_CUBE", RES_TYPE_OBJECT, 1, "Cube", cubeBytes}}));
+
+        ToglObject* shared = objects.loadItemFromResource("OBJ_CUBE");
+        ASSERT_NE(shared, nullptr);
+        ToglNode node(&objects);
+        TMatrix east;
+        TMatrixHelper::ident(east);
+        TMatrixHelper::translate(10, 0, 0, east);
+        ASSERT_NE(node.addStaticIdent(shared), nullptr);
+        ASSERT_NE(node.addStaticSingle(shared, east), nullptr);
+        const std::string nodeBytes =
+            streamBytes([&](TDataStreamInterface& Aout) { node.writeToStream(Aout, nullptr); });
+        ToglSceneNode scene(&objects, "Scene");
+        auto part = std::make_unique<ToglSceneNode>(&objects, "Part");
+        part->getNode()->copyFrom(node, false, 0, nullptr);
+        scene.addChild(std::move(part));
+        const std::string sceneBytes =
+            streamBytes([&](TDataStreamInterface& Aout) { scene.writeToStream(Aout, nullptr); });
+        open(writeRes(dir, "lib.res",
+                      {{"NODE_N", RES_TYPE_OBJECTNODE, 1, "Node", nodeBytes},
+                       {"SCENE_S", RES_TYPE_SCENENODE, 1, "Scene", sceneBytes},
+                       {"GROUP_G", RES_TYPE_OBJECTGROUP, 1, "Group", "<model/>"},
+                       {"BROKEN", RES_TYPE_OBJECT, 1, "Broken", "not an object"}}));
+    }
+    void TearDown() override {
+        application().userDataFolder = m_savedFolder;
+        test::SceneRegistryTest::TearDown();
+    }
+    void open(const std::string& Afile) {
+        int32_t error = 0;
+        ASSERT_GT(getResourceManager()->addWithError(Afile, 0, error, true, true, 0, -1), 0) << error;
+    }
+
+    std::string m_savedFolder;
+};
+
+TEST_F(PreviewNodeTest, ObjectsNodesAndScenesArePreviewedAsLoaded) {
+    TScopedRecordingPreview recording;
+    TObjChoiceForm form(nullptr, false, false, false);
+    form.setResource(nullptr, nullptr);
+    form.Bview->event();
+    ToglSceneNode& root = *form.previewRoot();
+    auto shown = [&]() {
+        return root.getChildCount() ? static_cast<ToglSceneNode*>(root.getChild(1)) : nullptr;
+    };
+
+    form.setSelection("OBJ_CUBE");
+    ASSERT_NE(shown(), nullptr);
+    ASSERT_EQ(shown()->getNode()->contents()->getContentCount(), 1);
+    const ToglObject* object = shown()->getNode()->contents()->getContentObject(1);
+    EXPECT_EQ(object->metadata()->getString(), "OBJ_CUBE");
+    EXPECT_NEAR(recording.preview->orbits.back().first.x, 0.5, 1e-6) << "centred on the cube";
+
+    form.setSelection("NODE_N");
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->getNode()->contents()->getContentCount(), 2);
+    EXPECT_NEAR(shown()->getBoundBox()->max.x, 11.0, 1e-6) << "the second cube stands 10 m east";
+    EXPECT_NEAR(recording.preview->orbits.back().first.x, 5.5, 1e-6);
+
+    form.setSelection("SCENE_S");
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->id(), objChoicePreviewNodeId);
+    ASSERT_EQ(shown()->getChildCount(), 1);
+    EXPECT_EQ(shown()->getSceneChild(1)->name(), "Part");
+    EXPECT_EQ(shown()->getSceneChild(1)->getNode()->contents()->getContentCount(), 2);
+    EXPECT_EQ(form.previewObjects()->maxind(), 2) << "one shared cube, loaded once, and the axes";
+
+    // Groups wait for their content kind; a damaged object gives no node and an error.
+    for (const char* id : {"GROUP_G", "BROKEN"}) {
+        log.lines.clear();
+        form.setSelection(id);
+        EXPECT_TRUE(form.BOK->isEnabled()) << id;
+        EXPECT_EQ(shown(), nullptr) << id;
+        EXPECT_EQ(form.previewObjects()->maxind(), 1) << id << ": only the axes";
+    }
+    EXPECT_FALSE(log.lines.empty()) << "the damaged object is reported";
 }
 
 } // namespace

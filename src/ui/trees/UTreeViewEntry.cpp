@@ -489,7 +489,7 @@ TTreeViewEntry* TTreeViewEntry::search(const std::string& Atext, const TTreeView
     return searchIf(hit, true);
 }
 
-std::string TTreeViewEntry::getPath(TClearNameFunc Aclearer, int32_t Aseparator) const {
+std::string TTreeViewEntry::getPath(const TClearNameFunc& Aclearer, int32_t Aseparator) const {
     if (!m_owner)
         return Aclearer(text);
     std::string path = m_owner->getPath(Aclearer, Aseparator);
@@ -498,7 +498,7 @@ std::string TTreeViewEntry::getPath(TClearNameFunc Aclearer, int32_t Aseparator)
     return path + Aclearer(text);
 }
 
-std::string TTreeViewEntry::getPathName(TClearNameFunc Aclearer, int32_t Aseparator) const {
+std::string TTreeViewEntry::getPathName(const TClearNameFunc& Aclearer, int32_t Aseparator) const {
     return m_owner ? m_owner->getPath(Aclearer, Aseparator) : std::string();
 }
 

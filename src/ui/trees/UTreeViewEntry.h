@@ -23,8 +23,8 @@ class TTreeViewEntry;
 using TTreeViewEntryArray = std::vector<std::unique_ptr<TTreeViewEntry>>;
 // An entry's user id as its owner of the tree defines it.
 using TTreeViewEntryGetUserIdFunc = std::function<std::string(const TTreeViewEntry* Aentry)>;
-// Cleans one name of a path.
-using TClearNameFunc = std::string (*)(const std::string& Aname);
+// Cleans one name of a path; the same type as the scene tree's, so both can be seen at once.
+using TClearNameFunc = std::function<std::string(const std::string& Aname)>;
 
 // What a search by mode compares with: an entry (mode 0), a text (1, 2, 7), an integer
 // (3, 6), a GUID (4) or an object (5). A value of the wrong kind for the mode never matches.
@@ -160,9 +160,9 @@ public:
                  const TTreeViewEntryGetUserIdFunc& AgetUserId) const;
 
     // Aseparator is a delimiter code (9 is the backslash).
-    std::string getPath(TClearNameFunc Aclearer, int32_t Aseparator) const;
+    std::string getPath(const TClearNameFunc& Aclearer, int32_t Aseparator) const;
     // The path of the folder above the entry.
-    std::string getPathName(TClearNameFunc Aclearer, int32_t Aseparator) const;
+    std::string getPathName(const TClearNameFunc& Aclearer, int32_t Aseparator) const;
     std::string getPathName() const;
     static std::string clearPathName(const std::string& Aname);
     static std::string clearNoPathName(const std::string& Aname);

@@ -1,9 +1,13 @@
 // A tree of 100,000 entries (1,000 folders of 100): building it, painting a page in the
 // middle of the fully expanded tree, hit-testing the page's bottom row and finding an entry
-// by GUID. Beside it a Qt tree view over an item model of the same tree.
+// by GUID. Beside it a Qt tree view over an item model of the same tree. Then a scene of
+// as many nodes shown in a scene tree: the first build, a rebuild over the unchanged scene
+// (which finds every entry again) and the update of every entry from its node.
 
+#include "scene/graph/UoglSceneNode.h"
 #include "ui/paramview/UAdvancedScrollBar.h"
 #include "ui/trees/UTreeViewOwn.h"
+#include "ui/trees/UTreeViewScene.h"
 
 #include <QApplication>
 #include <QImage>
@@ -179,5 +183,47 @@ void BM_QTreeViewBuildAndExpand(benchmark::State& Astate) {
     }
 }
 BENCHMARK(BM_QTreeViewBuildAndExpand)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+struct TSceneTreeFixture {
+    // The control below needs the application object first.
+    QApplication& app = application();
+    std::unique_ptr<ToglSceneNode> scene = std::make_unique<ToglSceneNode>(nullptr, "Scene");
+    TTreeViewOwn tv{nullptr};
+    TTreeViewSceneScene tree{&tv, scene.get()};
+
+    explicit TSceneTreeFixture(bool Abuild) {
+        for (int i = 0; i < folderCount; ++i) {
+            auto folder = std::make_unique<ToglSceneNode>(nullptr, folderName(i));
+            for (int j = 0; j < entriesPerFolder; ++j)
+                folder->addChild(std::make_unique<ToglSceneNode>(nullptr, entryName(i, j)));
+            scene->addChild(std::move(folder));
+        }
+        if (Abuild)
+            tree.createTree();
+    }
+};
+
+void BM_SceneTreeBuild(benchmark::State& Astate) {
+    TSceneTreeFixture fixture(false);
+    for (auto _ : Astate)
+        fixture.tree.createTree();
+    Astate.counters["entries"] = fixture.tv.root()->getAllChildCount();
+}
+BENCHMARK(BM_SceneTreeBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SceneTreeRebuildOverTheSameScene(benchmark::State& Astate) {
+    TSceneTreeFixture fixture(true);
+    for (auto _ : Astate)
+        fixture.tree.addById(fixture.scene.get());
+    Astate.counters["entries"] = fixture.tv.root()->getAllChildCount();
+}
+BENCHMARK(BM_SceneTreeRebuildOverTheSameScene)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SceneTreeUpdateTree(benchmark::State& Astate) {
+    TSceneTreeFixture fixture(true);
+    for (auto _ : Astate)
+        fixture.tree.updateTree();
+}
+BENCHMARK(BM_SceneTreeUpdateTree)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
