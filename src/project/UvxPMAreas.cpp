@@ -528,19 +528,12 @@ void TvxPMAreaOutlineImport::save(TXMLTag& Axmltag) {
     Axmltag.setParam("name", m_filename);
     if (!m_xy)
         Axmltag.setParamBool("xy", false);
-    TReadGuard guard(*m_transform);
-    m_transform->save(*Axmltag.newChild("transform"));
+    saveTransformChild(Axmltag, *m_transform);
 }
 
 void TvxPMAreaOutlineImport::load(const TXMLTag& Axmltag) {
     TvxPMAreaAbstract::load(Axmltag);
-    {
-        TWriteGuard guard(*m_transform);
-        if (const TXMLTag* transform = Axmltag.findChild("transform"))
-            m_transform->load(*transform);
-        else
-            m_transform->reset();
-    }
+    loadTransformChild(Axmltag, *m_transform);
     m_filename = Axmltag.getParam("name");
     m_xy = Axmltag.getParamBool("xy", true);
     readOutlines();

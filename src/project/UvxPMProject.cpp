@@ -8,6 +8,7 @@
 #include "engine/UMorvexLog.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMConfig.h"
+#include "project/UvxPMHeightEvaler.h"
 
 namespace vx {
 
@@ -173,6 +174,12 @@ void TvxPMProject::resetBIMObject() {
 
 const TFloat3d* TvxPMProject::getZero() const {
     return &m_sectors->getSectorZero();
+}
+
+std::unique_ptr<TvxPMHeightEvalerInterface> TvxPMProject::getHeighter() {
+    if (m_heighterMode == 1)
+        return std::make_unique<TvxPMHeightEvalerDelauny>(*m_vertices, *getZero());
+    return std::make_unique<TvxPMHeightEvalerIDW>(*m_vertices, *getZero(), m_idwP, m_idwR);
 }
 
 bool TvxPMProject::hasData() const {

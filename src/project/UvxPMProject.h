@@ -53,6 +53,7 @@ public:
     bool load(const TXMLTag& Axmltag) override;
     void save(TXMLTag& Axmltag) override;
     const TFloat3d* getZero() const override;
+    std::unique_ptr<TvxPMHeightEvalerInterface> getHeighter() override;
 
     TvxPMSectors& getSectors() const { return *m_sectors; }
     TvxPMProjectMember& getPictures() const { return *m_pictures; }

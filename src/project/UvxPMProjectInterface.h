@@ -17,6 +17,7 @@
 namespace vx {
 
 class TBIMStorageManager;
+class TvxPMHeightEvalerInterface;
 class TProjectionInterface;
 class TXMLTag;
 
@@ -59,6 +60,10 @@ public:
     virtual void save(TXMLTag& Axmltag);
     // Model coordinates are relative to this point.
     virtual const TFloat3d* getZero() const = 0;
+    // A new terrain height evaluator: the network of all points when heighterMode is 1,
+    // else inverse distance weighting with idwP and idwR. The caller owns it and holds the
+    // read lock over all height-point sources while it uses it.
+    virtual std::unique_ptr<TvxPMHeightEvalerInterface> getHeighter() = 0;
 
     // A new identity, for a project the user starts afresh.
     void newProject();

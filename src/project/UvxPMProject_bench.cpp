@@ -21,6 +21,7 @@ constexpr int32_t AREAS = 10000;
 class TBenchSource : public vx::TvxPMVertexImportAbstract {
     VX_CLASS(TBenchSource)
 public:
+    TBenchSource() : TvxPMVertexImportAbstract(true) {}
     std::string m_name;
     bool hasData() const override { return false; }
     std::string getName() const override { return m_name; }
@@ -33,8 +34,9 @@ public:
         TvxPMVertexImportAbstract::load(Axmltag);
         m_name = Axmltag.getParam("name");
     }
-    void setTransform(vx::TvxPMTransform&) override {}
-    void updateTransform() override {}
+
+protected:
+    int32_t readVertices() override { return 0; }
 };
 VX_REGISTER_CLASS(TBenchSource, vx::TvxPMVertexImportAbstract)
 

@@ -267,4 +267,17 @@ void TvxPMTransform::writeToBIM(TBIMObject& AbimObject) const {
     setReference(TBIM_ATTRIBUTE_TRANSFORMATION_AFFINMAP, m_map);
 }
 
+void saveTransformChild(TXMLTag& Aparent, TvxPMTransform& Atransform) {
+    TReadGuard guard(Atransform);
+    Atransform.save(*Aparent.newChild("transform"));
+}
+
+void loadTransformChild(const TXMLTag& Aparent, TvxPMTransform& Atransform) {
+    TWriteGuard guard(Atransform);
+    if (const TXMLTag* transform = Aparent.findChild("transform"))
+        Atransform.load(*transform);
+    else
+        Atransform.reset();
+}
+
 } // namespace vx

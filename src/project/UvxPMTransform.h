@@ -97,6 +97,12 @@ private:
     void releaseReferences();
 };
 
+// A source's transformation as its child "transform", under the transformation's read lock.
+void saveTransformChild(TXMLTag& Aparent, TvxPMTransform& Atransform);
+// Reads the child "transform" into Atransform under its write lock; without the child the
+// transformation is reset.
+void loadTransformChild(const TXMLTag& Aparent, TvxPMTransform& Atransform);
+
 // Exchanges a use-counted reference: the old one loses its use, the new one gains one.
 // False when Avalue is the one already held.
 template <class T>

@@ -5,13 +5,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "GeoTestCatalogue.h"
+#include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "geometry/UDBOutlineLoaders.h"
 #include "project/UvxPMTransform.h"
-#include "project/UvxPMVertexImportAbstract.h"
+#include "project/UvxPMVertexImport.h"
 
 using namespace vx;
 
@@ -33,61 +35,7 @@ inline std::ostream& operator<<(std::ostream& Aout, const TFloat3d& Ap) {
 
 namespace {
 
-// The point-file kind as the tests need it: the file named by "name" holds "x y z" lines;
-// a file that cannot be read leaves the source without points.
-class TvxPMVertexImportBase : public TvxPMVertexImportAbstract {
-    VX_CLASS(TvxPMVertexImportBase)
-public:
-    std::string m_filename;
-    TvxPMVertexDB3d m_points;
-    int32_t m_transforms = 0;
-    int32_t m_reads = 0;
-
-    bool hasData() const override { return m_points.hasData(); }
-    std::string getName() const override { return m_filename; }
-    int32_t getVertexCount() const override { return m_points.maxind(); }
-    const TFloat3d* getVertex(int32_t Aind) const override { return m_points.getItemData(Aind); }
-    bool getMinMax(TFloat2d& gmin, TFloat2d& gmax) const override { return m_points.getMinMax(gmin, gmax); }
-    void getMinMaxZ(double& zgmin, double& zgmax) const override {
-        zgmin = m_points.getGmin().z;
-        zgmax = m_points.getGmax().z;
-    }
-    bool save(const TFloat2d& Amin, const TFloat2d& Amax, const std::string& Afilename) const override {
-        return m_points.save(Amin, Amax, Afilename);
-    }
-    void load(const TXMLTag& Axmltag) override {
-        TvxPMVertexImportAbstract::load(Axmltag);
-        m_filename = Axmltag.getParam("name");
-        read();
-    }
-    void setTransform(TvxPMTransform&) override { ++m_transforms; }
-    void updateTransform() override { read(); }
-
-    void read() {
-        ++m_reads;
-        m_points.clear();
-        std::ifstream in(m_filename);
-        double x, y, z;
-        while (in >> x >> y >> z)
-            m_points.add(x, y, z);
-    }
-};
-VX_REGISTER_CLASS(TvxPMVertexImportBase, TvxPMVertexImportAbstract)
-
-// Outline files of the tests (".cut"): one "x y" pair per line. The real outline kinds plug
-// in from the format libraries, which this test program does not link.
-const bool g_cutReader = [] {
-    registerOutlineFileReader(".CUT", 2, [](const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
-        std::ifstream in(Afilename);
-        if (!in)
-            return int32_t(11);
-        double x, y;
-        while (in >> x >> y)
-            outline.add(x, y, 0);
-        return outline.maxind() > 0 ? int32_t(0) : int32_t(13);
-    });
-    return true;
-}();
+const bool g_cutReader = test::registerCutOutlineReader();
 
 std::unique_ptr<TXMLTag> element(const std::string& Atext) {
     TXMLFile fxml;
@@ -103,11 +51,11 @@ std::string written(TvxPMVertices& Avertices) {
     return fxml.writeToString();
 }
 
-// A source of the test kind over the points given, active or not.
-std::unique_ptr<TvxPMVertexImportBase> source(const std::string& Aname, std::vector<TFloat3d> Apoints,
-                                              bool Aactive = true) {
-    auto made = std::make_unique<TvxPMVertexImportBase>();
-    made->m_filename = Aname;
+// A source over the points given, active or not.
+std::unique_ptr<test::TPointSource> source(const std::string& Aname, std::vector<TFloat3d> Apoints,
+                                           bool Aactive = true) {
+    auto made = std::make_unique<test::TPointSource>();
+    made->m_name = Aname;
     for (const TFloat3d& p : Apoints)
         made->m_points.add(p);
     made->setActive(Aactive);
@@ -198,6 +146,7 @@ TEST(VertexExceptions, OutlinesCutOnlyInTheirOwnCoordinateMode) {
 }
 
 TEST(VertexSources, XmlKeepsCellsExceptionsAndTheActiveFlag) {
+    test::TGeoCatalogueScope catalogue;
     test::TTempDir dir;
     test::TEngineLogScope logScope;
     const std::string points = dir.write("points.txt", "1 2 3\n4 6 5\n");
@@ -235,6 +184,7 @@ TEST(VertexSources, XmlKeepsCellsExceptionsAndTheActiveFlag) {
 }
 
 TEST(VertexSources, SourcesThatCannotBeReadStayInTheFileUnchanged) {
+    test::TGeoCatalogueScope catalogue;
     test::TTempDir dir;
     test::TEngineLogScope logScope;
     const std::string points = dir.write("points.txt", "1 2 3\n");
@@ -356,17 +306,31 @@ TEST(VertexSources, ExtentHeightsAndTheIteratorSkipInactiveSources) {
 }
 
 TEST(VertexSources, TheContainerPassesTheTransformationOnAndReadsAgain) {
+    test::TGeoCatalogueScope catalogue;
+    test::TTempDir dir;
     test::TEngineLogScope logScope;
     TvxPMVertices vertices;
-    vertices.addVertex(source("a", {}));
-    vertices.addVertex(source("b", {}));
+    for (const char* name : {"a.txt", "b.txt"}) {
+        auto made = std::make_unique<TvxPMVertexImportBase>();
+        ASSERT_EQ(made->load(dir.write(name, "1 2 3\n4 5 6\n")), 0);
+        vertices.addVertex(std::move(made));
+    }
+    // A source of another kind is passed over.
+    vertices.addVertex(source("other", {makeFloat3d(0, 0, 1)}));
     TvxPMTransform transform;
+    transform.setHeightmode(1);
+    transform.setHeightdelta(5.0);
     vertices.setTransform(transform);
+    for (int32_t i = 1; i <= 2; ++i) // taken over, but not read yet
+        EXPECT_EQ(vertices.getVertex(i)->getVertex(1)->z, 3.0);
     vertices.updateTransform();
     for (int32_t i = 1; i <= 2; ++i) {
-        auto* s = static_cast<TvxPMVertexImportBase*>(vertices.getVertex(i));
-        EXPECT_EQ(s->m_transforms, 1);
-        EXPECT_EQ(s->m_reads, 1);
+        auto& s = static_cast<TvxPMVertexImportBase&>(*vertices.getVertex(i));
+        EXPECT_EQ(s.getTransform().getHeightdelta(), 5.0);
+        ASSERT_EQ(s.getVertexCount(), 2);
+        EXPECT_EQ(s.getVertex(1)->z, 8.0);
+        EXPECT_EQ(s.getVertex(2)->z, 11.0);
     }
+    EXPECT_EQ(vertices.getVertex(3)->getVertex(1)->z, 1.0);
     EXPECT_EQ(logScope.log().getCount(PROCESSLOG_DUMP), 2);
 }

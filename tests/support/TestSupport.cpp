@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +72,11 @@ std::string readFile(const std::string& Apath) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+void setFileTime(const std::string& Apath, time_t Aseconds, long Ananoseconds) {
+    const struct timespec times[2] = {{Aseconds, Ananoseconds}, {Aseconds, Ananoseconds}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, Apath.c_str(), times, 0), 0) << Apath;
 }
 
 std::string shellQuote(std::string_view Atext) {

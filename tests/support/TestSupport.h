@@ -50,6 +50,8 @@ private:
 
 // Reads a whole file; an unreadable file fails the test and gives "".
 std::string readFile(const std::string& Apath);
+// Sets a file's modification (and access) time, in seconds and nanoseconds since the epoch.
+void setFileTime(const std::string& Apath, time_t Aseconds, long Ananoseconds = 0);
 
 // Runs Aprogram under Debian's Python (/usr/bin/python3) with Aarguments as sys.argv[1:]
 // and returns what it prints. The program goes through a unique temporary file, so it

@@ -1,0 +1,82 @@
+#pragma once
+
+// Terrain heights at project-local points, sampled from the project's height-point sources:
+// by inverse distance weighting of the points within a radius, or linearly in a triangulated
+// network of all points. Heights come back local too, relative to the project's zero point.
+//
+// A generation run holds the read lock over all sources (TvxPMVertices::getGlobalRead) for
+// an evaluator's whole life: the sources must not change while it exists.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/UBBox.h"
+#include "core/UDBArrays.h"
+#include "core/UDBSort.h"
+#include "core/UUtils3d.h"
+
+namespace vx {
+
+class TTinGenerator;
+class TvxPMVertices;
+
+class TvxPMHeightEvalerInterface : public TObject {
+    VX_CLASS(TvxPMHeightEvalerInterface)
+public:
+    // The sector whose nodes are asked next, in project-local coordinates.
+    virtual void setSector(const TFloat2d& Amin, const TFloat2d& Amax) = 0;
+    // False where the method has no height (height then means nothing).
+    virtual bool getHeight(double Ax, double Ay, double& height) = 0;
+    bool getHeight(const TFloat2d& Aposition, double& height) {
+        return getHeight(Aposition.x, Aposition.y, height);
+    }
+};
+
+// Weights every point of the active sources within m_radius by 1 / d^m_p. A query closer
+// than a millimetre to a point takes that point's height alone.
+class TvxPMHeightEvalerIDW : public TvxPMHeightEvalerInterface {
+    VX_CLASS(TvxPMHeightEvalerIDW)
+public:
+    // Avertices must outlive the evaluator; Azero is the project's zero point.
+    TvxPMHeightEvalerIDW(const TvxPMVertices& Avertices, const TFloat3d& Azero, int32_t Ap, double Aradius);
+    ~TvxPMHeightEvalerIDW() override;
+
+    void setSector(const TFloat2d& Amin, const TFloat2d& Amax) override;
+    bool getHeight(double Ax, double Ay, double& height) override;
+    using TvxPMHeightEvalerInterface::getHeight;
+
+private:
+    const TvxPMVertices* m_verticesSource;
+    int32_t m_p;
+    double m_radius;
+    TFloat3d m_zero;
+    // The sector grown by the radius, and the box of the current query; both global.
+    TBBox2d m_sectorRange;
+    TBBox2d m_workingRange;
+    TDBInt m_workingSet;
+    // A source's points to the kd-tree over them (owned), built the first time the source
+    // lies near a sector.
+    TDBSortObjectObjectMap m_verticesTreeMap;
+
+    const class TDBKdFloat3dAbstract& treeOf(const class TvxPMVertexAbstract& Asource);
+};
+
+// Linear interpolation in the Delaunay network of all sources' points, active or not;
+// no height outside the network.
+class TvxPMHeightEvalerDelauny : public TvxPMHeightEvalerInterface {
+    VX_CLASS(TvxPMHeightEvalerDelauny)
+public:
+    // Builds the whole network; takes the read locks of the container and of every source
+    // while it reads their points.
+    TvxPMHeightEvalerDelauny(TvxPMVertices& Avertices, const TFloat3d& Azero);
+    ~TvxPMHeightEvalerDelauny() override;
+
+    void setSector(const TFloat2d&, const TFloat2d&) override {}
+    bool getHeight(double Ax, double Ay, double& height) override;
+    using TvxPMHeightEvalerInterface::getHeight;
+
+private:
+    std::unique_ptr<TTinGenerator> m_TIN;
+};
+
+} // namespace vx
