@@ -25,14 +25,6 @@ constexpr const char* STAGING_SUFFIX = ".staging";
 constexpr const char* DEFINITION_EXT = ".rsp";
 constexpr uint16_t TEXTURE_TYPE = 14;
 
-TvxPMProject& project() {
-    return *static_cast<TvxPMProject*>(vxPMProject);
-}
-
-TResourceWriterManager& writer() {
-    return project().getResman().getWriter();
-}
-
 template <class Text>
 void logText(int32_t Aflag, Text Atext) {
     logProjectLine(Aflag, TT::Get(Atext));
@@ -40,15 +32,23 @@ void logText(int32_t Aflag, Text Atext) {
 
 } // namespace
 
+TvxPMProject& generatedProject() {
+    return *static_cast<TvxPMProject*>(vxPMProject);
+}
+
+TResourceWriterManager& generatedWriter() {
+    return generatedProject().getResman().getWriter();
+}
+
 TvxPMGenerator::TvxPMGenerator(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel)
     : m_cancel(Acancel ? std::move(Acancel) : std::make_unique<TCancelThread>()),
       m_statusCallback(std::move(AstatusCallback)) {
-    project().getRead();
-    project().getResman().getRead();
+    generatedProject().getRead();
+    generatedProject().getResman().getRead();
     // The run writes into a folder of its own beside the outputs; only a complete run moves
     // its files into place, so the data set of an earlier run survives a failed, cancelled
     // or killed one. A killed run's folder is cleared by the next run.
-    TResourceWriterManager& manager = writer();
+    TResourceWriterManager& manager = generatedWriter();
     m_outputPath = manager.path();
     const std::string staging =
         includeBackslash(m_outputPath + "." + removeFileExt(manager.getComposedFilename()) + STAGING_SUFFIX);
@@ -61,7 +61,7 @@ TvxPMGenerator::TvxPMGenerator(TvxPMStatusCallBack AstatusCallback, std::unique_
         m_stagingPath = staging;
         manager.setPath(m_stagingPath);
         manager.cleanResources();
-        if (!project().createBIMStorage(manager.getResFilename(0)))
+        if (!generatedProject().createBIMStorage(manager.getResFilename(0)))
             fail(changeFileExt(manager.getResFilename(0), "_bim.db"), "the BIM storage cannot be created");
     }
     m_objects = std::make_unique<ToglObjects>(true);
@@ -73,18 +73,19 @@ TvxPMGenerator::~TvxPMGenerator() {
     if (canceled())
         logText(PROCESSLOG_WARNING, TEXT_GENERATE_CANCELLED_CLEANED);
     resetSectorStatus();
-    project().getResman().doneRead();
-    project().doneRead();
+    generatedProject().getResman().doneRead();
+    generatedProject().doneRead();
     m_objects.reset();
 }
 
 TResourceId TvxPMGenerator::getSectorRId(int32_t Aline, int32_t Acolumn) const {
-    return cutResourceId(project().getResman().getRid() + TResourceWriterManager::generateRId(Aline) +
+    return cutResourceId(generatedProject().getResman().getRid() +
+                         TResourceWriterManager::generateRId(Aline) +
                          TResourceWriterManager::generateRId(Acolumn));
 }
 
 std::string TvxPMGenerator::getLongestRId() {
-    TvxPMProject& proj = project();
+    TvxPMProject& proj = generatedProject();
     const TResourceId& rid = proj.getResman().getRid();
     std::string longest = "SNDGMGRID_" + proj.getResman().getComposedRID();
     TvxPMSectors& sectors = proj.getSectors();
@@ -111,12 +112,12 @@ bool TvxPMGenerator::generate() {
         finishRun(false);
         return false;
     }
-    TvxPMProject& proj = project();
+    TvxPMProject& proj = generatedProject();
     {
         TReadGuard vertices(proj.getVertices());
         TReadGuard pictures(proj.getPictures());
         TReadGuard sectors(proj.getSectors());
-        const TIndex2d range = writer().getPartial(proj.getSectors().getSectorCount());
+        const TIndex2d range = generatedWriter().getPartial(proj.getSectors().getSectorCount());
         if (proj.getPictures().hasData()) {
             m_statustxt = TT::Get(TEXT_GENERATE_TEXTURES);
             logProjectLine(PROCESSLOG_DUMP, m_statustxt);
@@ -141,19 +142,19 @@ bool TvxPMGenerator::generate() {
 }
 
 void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
-    if (canceled() || project().getNomodel())
+    if (canceled() || generatedProject().getNomodel())
         return;
     // Sector textures are rendered from the pictures, which this program cannot read yet:
     // only textures prepared beside the project as "TDGM_<sector id>.dds" are taken; the
     // other sectors get the plain material of the terrain.
     bool missing = false;
-    TvxPMSectors& sectors = project().getSectors();
+    TvxPMSectors& sectors = generatedProject().getSectors();
     for (int32_t i = Arange.a; i <= Arange.b && !canceled(); ++i) {
         TvxPMDBSector* sector = sectors.getSector(i);
         const TResourceId rid = cutResourceId("TDGM_" + getSectorRId(sector->m_line, sector->m_column));
         const std::string prepared = rid + ".dds";
         if (fileExists(prepared)) {
-            writer().getResourceWriter(m_res);
+            generatedWriter().getResourceWriter(m_res);
             if (const int32_t error = m_res->writeDDS(rid, prepared, TEXTURE_TYPE, 0); error != 0)
                 fail(prepared, getErrorText(error));
             sector->m_status = SECTOR_STATUS_TEXTURE;
@@ -168,7 +169,7 @@ void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
 }
 
 void TvxPMGenerator::resetSectorStatus() {
-    TvxPMSectors& sectors = project().getSectors();
+    TvxPMSectors& sectors = generatedProject().getSectors();
     TWriteGuard guard(sectors);
     for (int32_t i = 1; i <= sectors.getSectorCount(); ++i)
         sectors.getSector(i)->m_status = SECTOR_STATUS_IDLE;
@@ -188,18 +189,18 @@ void TvxPMGenerator::finishRun(bool Apublish) {
     if (m_finished)
         return;
     m_finished = true;
-    TResourceWriterManager& manager = writer();
+    TResourceWriterManager& manager = generatedWriter();
     if (const int32_t error = manager.closeResourceWriter(); error != 0)
         fail(manager.getResFilename(0), getErrorText(error));
     m_res = nullptr;
     // The storage is closed under the project's write lock, which needs our read lock
     // given back for the while.
-    project().doneRead();
+    generatedProject().doneRead();
     {
-        TWriteGuard guard(project());
-        project().closeBIMStorage();
+        TWriteGuard guard(generatedProject());
+        generatedProject().closeBIMStorage();
     }
-    project().getRead();
+    generatedProject().getRead();
     manager.setPath(m_outputPath);
     if (m_stagingPath.empty())
         return;
@@ -223,7 +224,7 @@ void TvxPMGenerator::publish() {
     if (!definition.empty())
         files.push_back(definition);
     const fs::path target = m_outputPath.empty() ? fs::path(".") : fs::path(m_outputPath);
-    TResourceWriterManager& manager = writer();
+    TResourceWriterManager& manager = generatedWriter();
     const int32_t count = manager.getCount();
     for (const fs::path& file : files) {
         // Numbered files an earlier, larger run left behind would be read as part of this

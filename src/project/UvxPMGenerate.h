@@ -23,6 +23,8 @@ class ToglContentInterface;
 class ToglMaterial;
 class ToglObjects;
 class TvxPMDBSector;
+class TvxPMProject;
+class TResourceWriterManager;
 
 // Process-log texts of a run.
 inline constexpr int32_t TEXT_GENERATE_PROGRESS = 197591203;
@@ -57,6 +59,10 @@ enum class TvxPMGenerateResult : int32_t {
     // The project's settings ask for what cannot be made; nothing was written.
     refused,
 };
+
+// The open project a run generates, and the manager of its output resource files.
+TvxPMProject& generatedProject();
+TResourceWriterManager& generatedWriter();
 
 class TvxPMGenerator {
 public:

@@ -47,14 +47,6 @@ constexpr int32_t TABLE_TAG = 20;
 // Source kind of import metadata naming a resource entry.
 constexpr int32_t METADATA_SOURCE_RESOURCE = 1;
 
-TvxPMProject& project() {
-    return *static_cast<TvxPMProject*>(vxPMProject);
-}
-
-TResourceWriterManager& writer() {
-    return project().getResman().getWriter();
-}
-
 // The global read lock over all height-point sources, for one scope.
 class TGlobalReadGuard {
 public:
@@ -78,14 +70,14 @@ double percentOf(const TIndex2d& Arange, int32_t Aind) {
 bool TvxPMGenerator::checkWrite(int32_t Aerror) {
     if (Aerror == 0)
         return true;
-    fail(m_res ? m_res->filename() : writer().getResFilename(0), getErrorText(Aerror));
+    fail(m_res ? m_res->filename() : generatedWriter().getResFilename(0), getErrorText(Aerror));
     return false;
 }
 
 void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
     if (canceled())
         return;
-    TvxPMProject& proj = project();
+    TvxPMProject& proj = generatedProject();
     TvxPMSectors& sectors = proj.getSectors();
     const int32_t count = std::max(Arange.b - Arange.a + 1, 0);
     TGridBase table(64);
@@ -130,7 +122,7 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
     TvxPMProjectResourceManager& names = proj.getResman();
     const TResourceId modelId = names.getComposedRID();
     TResforgeInventory inventory;
-    inventory.newInventory(writer().getComposedFilename(), names.getComposedInfo() + " resource");
+    inventory.newInventory(generatedWriter().getComposedFilename(), names.getComposedInfo() + " resource");
     std::unique_ptr<ToglNode> node;
     if (!proj.getNomodel()) {
         node = std::make_unique<ToglNode>(m_objects.get());
@@ -152,7 +144,7 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
         const TGridObjectInterface* tile = sectors.getSector(i)->m_gridobject;
         if (!tile)
             continue;
-        writer().getResourceWriter(m_res);
+        generatedWriter().getResourceWriter(m_res);
         checkWrite(tile->write(*m_res, table.getRID(tile)));
     }
 
@@ -160,12 +152,12 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
     {
         TDataStreamHeap stream(STREAM_FLAG_HEADER);
         table.writeToStream(stream);
-        writer().getResourceWriter(m_res);
+        generatedWriter().getResourceWriter(m_res);
         checkWrite(stream.error());
         checkWrite(m_res->write(tableId, stream, RES_TYPE_STREAMNODE, TABLE_TAG, false));
         TXMLTag* entry =
             inventory.addEntry(tableId, names.getComposedInfo() + " (grid)", RES_TYPE_STREAMNODE);
-        if (writer().isPartial()) {
+        if (generatedWriter().isPartial()) {
             entry->setParamBool("partial", true);
             entry->setParam("group", names.getRid());
         }
@@ -174,7 +166,7 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
         const TResourceId nodeId = cutResourceId("ONDGM_" + modelId);
         TDataStreamHeap stream(STREAM_FLAG_HEADER);
         node->writeToStream(stream, nullptr);
-        writer().getResourceWriter(m_res);
+        generatedWriter().getResourceWriter(m_res);
         checkWrite(stream.error());
         checkWrite(m_res->write(nodeId, stream, RES_TYPE_OBJECTNODE, OBJECT_TAG, false));
         inventory.addEntry(nodeId, names.getComposedInfo(), RES_TYPE_OBJECTNODE);
@@ -189,7 +181,7 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
 }
 
 ToglMaterial* TvxPMGenerator::getTerrainMaterial(const TvxPMDBSector& Asector) {
-    TvxPMProject& proj = project();
+    TvxPMProject& proj = generatedProject();
     uint16_t flags = proj.getAlphablend() ? TERRAIN_FLAGS_BLENDED : TERRAIN_FLAGS;
     if (proj.getZwrite())
         flags |= TERRAIN_FLAG_ZWRITE;
@@ -213,7 +205,7 @@ ToglMaterial* TvxPMGenerator::getTerrainMaterial(const TvxPMDBSector& Asector) {
 
 std::unique_ptr<ToglContentInterface> TvxPMGenerator::generateSectorObject(TGridBase& Atable,
                                                                            TvxPMDBSector& Asector) {
-    TvxPMProject& proj = project();
+    TvxPMProject& proj = generatedProject();
     const int32_t countx = Asector.m_countx, county = Asector.m_county;
     const int32_t cols = countx + 1;
     auto* tile = static_cast<TGridObject*>(Asector.m_gridobject);
@@ -271,7 +263,7 @@ std::unique_ptr<ToglContentInterface> TvxPMGenerator::generateSectorObject(TGrid
     {
         TDataStreamHeap stream(STREAM_FLAG_HEADER);
         object->writeToStream(stream);
-        writer().getResourceWriter(m_res);
+        generatedWriter().getResourceWriter(m_res);
         checkWrite(stream.error());
         checkWrite(
             m_res->write(cutResourceId("ODGM_" + sectorId), stream, RES_TYPE_OBJECT, OBJECT_TAG, false));

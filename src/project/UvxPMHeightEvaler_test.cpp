@@ -212,8 +212,9 @@ TEST_F(HeightEvalerTest, IdwEdgeCases) {
         evaler.setSector(makeFloat2d(-1, -1), makeFloat2d(1, 1));
         double height = -1.0;
         ASSERT_EQ(evaler.getHeight(0.0, 0.0, height), c.defined);
-        if (c.defined)
+        if (c.defined) {
             EXPECT_NEAR(height, c.height, 1e-9);
+        }
     }
 }
 
@@ -284,8 +285,9 @@ TEST(KdTree, SplitsAndFindsWhatAPlainScanFinds) {
         else
             EXPECT_GE(tree.maxind(), 3);
         for (int32_t n = 1; n <= tree.maxind(); ++n)
-            if (tree.getNode(n)->leaf && tree.maxind() > 3)
+            if (tree.getNode(n)->leaf && tree.maxind() > 3) {
                 EXPECT_LT(tree.getNode(n)->indices->maxind(), 64);
+            }
         std::uniform_real_distribution<double> corner(-60.0, 60.0);
         for (int32_t q = 0; q < 200; ++q) {
             TBBox2d box;

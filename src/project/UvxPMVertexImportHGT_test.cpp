@@ -184,8 +184,9 @@ TEST_F(HgtTest, BordersSizesAndVoids) {
         EXPECT_EQ(source.load(file), c.code);
         EXPECT_EQ(source.getVertexCount(), c.points);
         EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR).size(), c.code ? 1u : 0u);
-        if (c.points > 0)
+        if (c.points > 0) {
             EXPECT_EQ(source.getVertex(1)->z, c.firstHeight);
+        }
         EXPECT_FALSE(std::filesystem::exists(file + ".vstream")); // tiles are not cached
     }
 }
