@@ -10,12 +10,12 @@
 #include "core/UDBSort.h"
 #include "core/UUtilsMatrix.h"
 #include "core/UoglColor.h"
+#include "geometry/UDBParameters.h"
 #include "platform/Guid.h"
 
 namespace vx {
 
 class TBIMElementInterface;
-class TDBParameters;
 class ToglInstanzStatic;
 class ToglObject;
 
