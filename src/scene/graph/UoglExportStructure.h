@@ -203,6 +203,10 @@ public:
     }
 
 private:
+    // Every record that names an object, structures and records in order.
+    template <class Visit>
+    void forEachRecord(const Visit& Avisit);
+
     bool m_combineNameWithId;
     int64_t m_lastId = 0;
 };

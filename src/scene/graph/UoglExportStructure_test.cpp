@@ -448,6 +448,15 @@ TEST_F(oglExportStructure, PrototypeIdsFollowFirstAppearanceNotAddresses) {
         const std::vector<int64_t> expected = {p + 1, p + 2, 0, p + 2, p + 3, p + 4, p + 1, 0, p + 4, p + 3};
         EXPECT_EQ(got, expected) << (reversed ? "reversed" : "ascending");
         EXPECT_EQ(s.lastId(), p + 4);
+        // The returned map marks other lists the same way.
+        ToglExportStructureContent other;
+        for (int logical : uses[2])
+            other.add(object(logical), GUID_NULL, BIM_A, false);
+        other.setPrototype(*map);
+        for (int32_t j = 1; j <= other.maxind(); ++j) {
+            EXPECT_EQ(other.getItemData(j)->m_prototypeId, got[static_cast<size_t>(5 + j)]);
+            EXPECT_EQ(other.getItemData(j)->hasBIMId(), got[static_cast<size_t>(5 + j)] == 0);
+        }
         runs.push_back(got);
     }
     EXPECT_EQ(runs[0], runs[1]);
