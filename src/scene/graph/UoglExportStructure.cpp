@@ -414,6 +414,11 @@ void ToglExportStructure::checkCombines() {
 }
 
 void ToglExportStructure::makeFoldersParents() {
+    // Children by parent id, kept up to date as folders come in, so that moving the
+    // children of one parent never scans the whole table.
+    std::unordered_map<int64_t, std::vector<int32_t>> children;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        children[getItemData(i)->m_parent].push_back(i);
     for (int32_t i = 1; i <= maxind(); ++i) {
         const ToglExportStructureData* structure = getItemData(i);
         if (structure->m_content->maxind() != 1 || structure->m_parent <= 0)
@@ -422,7 +427,13 @@ void ToglExportStructure::makeFoldersParents() {
         const ToglExportStructureData* parent = getStructure(parentId);
         if (!parent || parent->isFolder())
             continue;
-        setParent(parentId, createFolder(parent));
+        const int64_t folderId = createFolder(parent);
+        children[getItemData(maxind())->m_parent].push_back(maxind());
+        std::vector<int32_t> moved = std::move(children[parentId]);
+        children.erase(parentId);
+        for (const int32_t child : moved)
+            getItemData(child)->m_parent = folderId;
+        children[folderId] = std::move(moved);
     }
 }
 

@@ -215,6 +215,20 @@ TEST_F(oglExportStructure, EdgeCasesOfStructuresRecordsAndPreparationSteps) {
              return tree(s);
          },
          "root/<- p<root/ c1<p/ c2<p/ p/<root/"},
+        {"a chain of single objects gets a chain of folders",
+         [&] {
+             ToglExportStructure s;
+             const int64_t root = folder(s, "root", 0);
+             const int64_t p = objectStructure(s, "p", root, cube());
+             const int64_t q = objectStructure(s, "q", p, cube());
+             objectStructure(s, "r", q, cube());
+             s.makeFoldersParents();
+             const int64_t folderP = s.searchFolderParent("p");
+             const int64_t folderQ = s.searchFolderParent("q");
+             return tree(s) + " " + yesNo(s.getStructure(folderQ)->m_parent == folderP) + " " +
+                    s.getPathName(s.getItemData(4)->m_id);
+         },
+         "root/<- p<root/ q<p/ r<q/ p/<root/ q/<p/ 1 \"root\" \"p\" \"q\" \"r\""},
         {"top-level objects of one name share one new folder",
          [&] {
              ToglExportStructure s;
