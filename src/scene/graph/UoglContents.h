@@ -176,6 +176,8 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream, TVireoContainer* Acontainer);
     void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
+    // Every content the stream would hold writes itself to Adxf.
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder, const TStyleFillParams& Afill);
 
     // Instanced contents. The search compares objects by registry id, so a multi found
     // for one object serves every equal object of the registry.
