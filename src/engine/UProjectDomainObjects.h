@@ -1,8 +1,7 @@
 #pragma once
 
-// The domain objects the program has taken from an engine container, kept for the whole
-// process so that every later request for the same GUID gets the same engine object
-// without asking the container again.
+// Domain objects once found in an engine container stay with the process: a later look-up
+// of the same GUID is answered here and hands out the very same engine object.
 
 #include <memory>
 #include <vector>
