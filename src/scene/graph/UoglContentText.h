@@ -91,6 +91,10 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    // The label as a drawing text at its drawn size: along its two points when it runs
+    // along a line or a direction, else centred on the anchor.
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
 
 private:
     bool isTwoPoint() const;
