@@ -15,6 +15,8 @@ namespace vx {
 
 class ToglAnimatorInterface;
 class ToglInstanzAnimatedInterface;
+class ToglObjectGroupConnectorInterface;
+class ToglObjectGroupEntities;
 
 class ToglNode : public TObject {
     VX_CLASS(ToglNode)
@@ -87,6 +89,12 @@ public:
     ToglContentMulti* addSearchStaticMulti(ToglObject* Arefobj, const TMatrix& Amatrix) {
         return m_contents->addSearchStaticMulti(Arefobj, Amatrix);
     }
+    // A group content of the object group's visible components placed by Amatrix (see
+    // ToglContents::loadFromGroup); null when the group shows nothing.
+    ToglContentInterface* addGroup(const ToglObjectGroupEntities& Aentities, const TMatrix& Amatrix,
+                                   ToglObjectGroupConnectorInterface* Agroups, bool Asingles);
+    ToglContentInterface* addGroup(TXMLTag& Axmltag, const TMatrix& Amatrix, bool Asingles);
+    ToglContentInterface* addGroup(TXMLTag& Axmltag, bool Asingles);
     // The plain multi content at Aind (at every index) becomes an ident content of one new
     // registered object holding all its visible instances; other kinds stay.
     void expandInstances(int32_t Aind);
