@@ -101,8 +101,12 @@ void ToglContentGroup::render(int32_t Alayer, ToglMaterial* Amaterial) {
 void ToglContentGroup::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,
                               int32_t Amode) {
     ToglContentInterface::assign(Aobjects, Asource, AcopyId, Amode);
-    if (auto* source = dynamic_cast<ToglContentGroup*>(Asource))
+    if (auto* source = dynamic_cast<ToglContentGroup*>(Asource)) {
+        // A copied group must cull and export as the original does.
+        m_expand = source->m_expand;
+        m_combine = source->m_combine;
         m_group->assign(Aobjects, *source->m_group, AcopyId, Amode);
+    }
 }
 
 std::unique_ptr<ToglContentInterface> ToglContentGroup::clone(ToglObjects* Aobjects, int32_t Amode,

@@ -41,7 +41,7 @@ public:
     // The nested contents drawn in the group's own layer.
     void render(int32_t Alayer) override;
     void render(int32_t Alayer, ToglMaterial* Amaterial) override;
-    // Copies the nested contents as well.
+    // Copies the nested contents and both flags as well.
     void assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId, int32_t Amode) override;
     std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
     void setLayer(int32_t Alayer) override;
