@@ -42,6 +42,10 @@ public:
                         TVireoContainer* Acontainer) override;
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
+    // The pose of the moment: the animator's current matrix.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -74,6 +78,10 @@ public:
     bool hasData() override;
     bool updateAnimation(uint32_t Adtime) override;
     int32_t getCount(int32_t Acount, bool Aexpand) override;
+    // One record with the visible instances at their current placements.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     // The visible instances the frustum sees.
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
     void getRefObjCount(ToglObject* Arefobj, bool AcountMultisAs1, int32_t& count) override;

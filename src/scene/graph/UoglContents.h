@@ -174,6 +174,11 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream, TVireoContainer* Acontainer);
     void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
+    // Every content a list writes adds itself to structure Aparent, unless AcheckBounding
+    // refuses the list's box.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent);
 
     // Instanced contents. The search compares objects by registry id, so a multi found
     // for one object serves every equal object of the registry.

@@ -77,6 +77,9 @@ public:
     bool loadFromResource(const std::string& AresourceId, TVireoContainer* Acontainer);
     void loadFromXML(TXMLTag& Axmltag);
     void writeToXML(TXMLTag& Axmltag);
+    // The contents add themselves to structure Aparent.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding);
 
     // Contents that place an object many times or move it. The animated ones take the
     // animator (or the set of animated instances) over; null when refused for lack of data.

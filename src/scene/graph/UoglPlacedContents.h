@@ -31,6 +31,9 @@ public:
     void calcBound() override {}
     void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
     void addToVertices(std::vector<TFloat3d>& vertices) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -52,6 +55,9 @@ public:
     std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
     void calcBound() override {}
     void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -109,6 +115,9 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -149,6 +158,9 @@ public:
                         TVireoContainer* Acontainer) override;
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 protected:
@@ -193,6 +205,9 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:

@@ -135,6 +135,11 @@ public:
     // "id" (kept, but not persistent) and "tag".
     virtual void loadFromXML(TXMLTag& Axmltag);
     virtual void writeToXML(TXMLTag& Axmltag) const;
+    // Writes the subtree into the export structure: below Aparent in a structure of its
+    // own, or with Aplain straight into Aparent. The parent's id, or 0 when AcheckBounding
+    // refused the subtree's box.
+    virtual int64_t writeToFile(ToglExportStructure& Astructure, int64_t Aparent, bool Arecursive,
+                                const ToglContentInterfaceCheckBoundingFunc& AcheckBounding, bool Aplain) = 0;
 
     // --- identity ----------------------------------------------------------------------
     std::unique_ptr<ToglSceneNodeInterface> clone(bool AcopyId) const;
