@@ -179,6 +179,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent);
+    // Every content the stream would hold writes itself to Adxf.
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder, const TStyleFillParams& Afill);
 
     // Instanced contents. The search compares objects by registry id, so a multi found
     // for one object serves every equal object of the registry.
