@@ -54,7 +54,7 @@ struct ToglExportStructureContentData {
               const TMatrix& Amatrix);
     void done();
 
-    // A record written as a use of a prototype carries no BIM id of its own.
+    // Clears the BIM id: the BIM element belongs to the shared prototype, not to this use.
     void setPrototype(int64_t Aid);
     // Frees the old object when owned; AclearMatrix also resets the matrix and drops the
     // instances.
@@ -87,7 +87,7 @@ public:
     // shape-imported object stems from; else white with alpha 0.
     ToglColor alternativeColor() const;
 
-    // Every record whose object is a key of Aprototyps gets its value as prototype id.
+    // Marks the records of the objects in the map as uses of their prototypes.
     void setPrototype(const TDBSortObjectInt64Map& Aprototyps);
     void mergeInstances();
     // Fuses all records into one owned, combined record (see the source for the ids kept).
