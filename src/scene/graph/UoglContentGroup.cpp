@@ -2,6 +2,11 @@
 
 #include "core/UDataStream.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "formats/dxf/UDXFFile.h"
+#include "formats/dxf/UDXFFileOutlineHelper.h"
+#include "geometry/UDBOutlines.h"
+#include "geometry/UStyleParams.h"
+#include "scene/graph/UoglExportStructure.h"
 #include "scene/graph/UoglSceneNodeInterface.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
 #include "scene/objects/types/UoglEngineFrustum.h"
@@ -142,7 +147,8 @@ ToglContentInterface* ToglContentGroup::getRefObjContent(ToglObject* Arefobj) {
     return m_group->getRefObjContent(Arefobj);
 }
 
-ToglContentInterface* ToglContentGroup::getBIMContent(const std::string& Aattribute, const std::string& Avalue) {
+ToglContentInterface* ToglContentGroup::getBIMContent(const std::string& Aattribute,
+                                                      const std::string& Avalue) {
     return m_group->getBIMContent(Aattribute, Avalue);
 }
 
@@ -217,6 +223,31 @@ void ToglContentGroup::loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
 void ToglContentGroup::writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
     ToglContentInterface::writeToXML(Aobjects, Axmltag);
     m_group->writeToXML(Aobjects, Axmltag);
+}
+
+void ToglContentGroup::writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                                   const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                                   const ToglContentInterfaceValidatorFunc& AcheckContent) {
+    m_group->writeToFile(Astructure, Aparent, AcheckBounding, AcheckContent);
+    // Only a combining group decides: a plain one beside it in the same structure must not
+    // undo its request.
+    if (m_combine)
+        if (ToglExportStructureData* structure = Astructure.getStructure(Aparent))
+            structure->m_combine = true;
+}
+
+void ToglContentGroup::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                                  const TStyleFillParams& Afill) {
+    if (!m_combine || Adxf.mode3d()) {
+        m_group->writeToDXF(Adxf, Aborder, Afill);
+        return;
+    }
+    std::unique_ptr<TDBOutlines> outlines = getOutlines();
+    outlines->fusionize();
+    if (Aborder.m_defined && Afill.m_defined)
+        outlines->writeToDXF(Adxf.polyhelper(), Aborder, Afill);
+    else
+        outlines->writeToDXF(Adxf.polyhelper(), true, -1);
 }
 
 void ToglContentGroup::cullLayered(ToglEngineCullingInterface& Aculling) {

@@ -74,6 +74,15 @@ public:
     // leaves the nested contents unread.
     void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    // The nested contents add themselves to structure Aparent; a combining group makes
+    // that structure one object.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    // Each nested content writes itself, except that a combining group writes one fused
+    // outline set into a 2-D file.
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void cullLayered(ToglEngineCullingInterface& Aculling) override;
     void cullLayered(ToglEngineCullingInterface& Aculling, int32_t Avisuals) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -16,17 +17,23 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "formats/dxf/UDXFFile.h"
+#include "geometry/UDBParameters.h"
+#include "geometry/UStyleParams.h"
+#include "resources/UResourceManager.h"
 #include "scene/graph/UoglContentMulti.h"
+#include "scene/graph/UoglExportStructure.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglPlacedContents.h"
 #include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglInstanzStatic.h"
 
 namespace vx {
 namespace {
 
 using test::makeTestContent;
-using test::TRecordingOglCulling;
 using test::translation;
+using test::TRecordingOglCulling;
 using test::TTestContent;
 
 // A box content that rises by one unit with every animation step.
@@ -81,8 +88,9 @@ std::unique_ptr<ToglContentGroup> nestedGroups(int Agroups) {
 int nesting(ToglContentInterface* Acontent) {
     int levels = 0;
     for (auto* group = dynamic_cast<ToglContentGroup*>(Acontent); group;
-         group = group->group()->getContentCount() ? dynamic_cast<ToglContentGroup*>(group->group()->getContent(1))
-                                                   : nullptr)
+         group = group->group()->getContentCount()
+                     ? dynamic_cast<ToglContentGroup*>(group->group()->getContent(1))
+                     : nullptr)
         ++levels;
     return levels;
 }
@@ -291,7 +299,8 @@ TEST_F(ToglContentGroupShared, ListsPlaceAGroupByMovingItsContents) {
 
     // A copy through a placement matrix moves the copied contents, not the original ones.
     const TMatrix east = translation(10, 0, 0);
-    std::unique_ptr<ToglContentInterface> copy = ToglContents::clone(nullptr, list.getContent(1), false, 0, &east);
+    std::unique_ptr<ToglContentInterface> copy =
+        ToglContents::clone(nullptr, list.getContent(1), false, 0, &east);
     ASSERT_NE(copy, nullptr);
     copy->calcBound();
     expectBox(*copy->getBoundBox(), {10, 0, 0}, {11, 1, 1});
@@ -317,10 +326,9 @@ TEST(ToglContentGroup, ContainsSeesThroughNestedGroups) {
     ASSERT_NE(group, nullptr);
     std::unique_ptr<TTestContent> outside = makeTestContent({0, 0, 0}, {1, 1, 1});
 
-    for (ToglContentInterface* content : {static_cast<ToglContentInterface*>(group),
-                                          static_cast<ToglContentInterface*>(innerRaw),
-                                          static_cast<ToglContentInterface*>(deep),
-                                          static_cast<ToglContentInterface*>(near)}) {
+    for (ToglContentInterface* content :
+         {static_cast<ToglContentInterface*>(group), static_cast<ToglContentInterface*>(innerRaw),
+          static_cast<ToglContentInterface*>(deep), static_cast<ToglContentInterface*>(near)}) {
         EXPECT_TRUE(group->contains(content));
         EXPECT_TRUE(list.containsContent(content));
     }
@@ -333,7 +341,8 @@ TEST(ToglContentGroup, MeasuresComeFromTheNestedContents) {
     ToglContentGroup group;
     TTestContent* a = addBox(*group.group(), {0, 0, 0}, {2, 2, 1});
     TTestContent* b = addBox(*group.group(), {1, 0, 0}, {3, 2, 1});
-    a->properties = {{BIM_PROPERTY_LENGTH, 4.5}, {BIM_PROPERTY_STARTSTATION, 0}, {BIM_PROPERTY_ENDSTATION, 10}};
+    a->properties = {
+        {BIM_PROPERTY_LENGTH, 4.5}, {BIM_PROPERTY_STARTSTATION, 0}, {BIM_PROPERTY_ENDSTATION, 10}};
     b->properties = {{BIM_PROPERTY_LENGTH, 1.5}, {BIM_PROPERTY_VOLUME, 7}};
     // Two overlapping squares: 4 + 4 - 2 in plan.
     a->squares = {square(0, 0, 2, 2)};
@@ -346,9 +355,9 @@ TEST(ToglContentGroup, MeasuresComeFromTheNestedContents) {
         double value;
     };
     const TCase cases[] = {
-        {BIM_PROPERTY_LENGTH, true, 6.0},       {BIM_PROPERTY_VOLUME, true, 7.0},
-        {BIM_PROPERTY_COUNT, true, 2.0},        {BIM_PROPERTY_AREAFUSION, true, 6.0},
-        {BIM_PROPERTY_BBOX_DX, true, 3.0},      {BIM_PROPERTY_STARTSTATION, false, 0.0},
+        {BIM_PROPERTY_LENGTH, true, 6.0},      {BIM_PROPERTY_VOLUME, true, 7.0},
+        {BIM_PROPERTY_COUNT, true, 2.0},       {BIM_PROPERTY_AREAFUSION, true, 6.0},
+        {BIM_PROPERTY_BBOX_DX, true, 3.0},     {BIM_PROPERTY_STARTSTATION, false, 0.0},
         {BIM_PROPERTY_ENDSTATION, false, 0.0},
     };
     for (const TCase& c : cases) {
@@ -439,7 +448,8 @@ TEST(ToglContentGroup, NestingDeeperThanATreeStopsTheReader) {
         TDataStreamHeap out(STREAM_FLAG_HEADER);
         ToglContents::saveContentToStream(chain.get(), nullptr, out, nullptr);
         TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
-        std::unique_ptr<ToglContentInterface> read = ToglContents::loadContentFromStream(nullptr, in, nullptr);
+        std::unique_ptr<ToglContentInterface> read =
+            ToglContents::loadContentFromStream(nullptr, in, nullptr);
         EXPECT_EQ(in.error(), c.complete ? 0 : STREAM_ERROR_HEADER);
         if (c.complete)
             EXPECT_EQ(nesting(read.get()), c.groups);
@@ -536,6 +546,190 @@ TEST_F(ToglContentGroupShared, ListsReachIntoGroupsForSharedObjectsAndScopes) {
     list.reset();
     scoped.reset();
     other.reset();
+}
+
+} // namespace
+} // namespace vx
+
+// --- export and DXF -----------------------------------------------------------------------
+
+namespace vx {
+namespace {
+
+class ToglContentGroupOutput : public test::SceneRegistryTest {
+protected:
+    // A group of the cube placed alone at x = 0 and x = 5 and twice by one multi content at
+    // x = 10 and x = 20.
+    std::unique_ptr<ToglContentGroup> cubes(bool Acombine) {
+        ToglObject* cube = cubeObject();
+        auto group = std::make_unique<ToglContentGroup>();
+        group->setCombine(Acombine);
+        group->group()->addStaticSingle(cube, translation(0, 0, 0));
+        group->group()->addStaticSingle(cube, translation(5, 0, 0));
+        group->group()->addSearchStaticMulti(cube, translation(10, 0, 0));
+        group->group()->addSearchStaticMulti(cube, translation(20, 0, 0));
+        group->calcBound();
+        return group;
+    }
+    ToglObject* cubeObject() {
+        if (!m_cube)
+            m_cube = test::addSharedCube(objects, "cube");
+        return m_cube;
+    }
+
+private:
+    ToglObject* m_cube = nullptr;
+};
+
+TEST_F(ToglContentGroupOutput, ACombiningGroupEndsAsOneExportedObject) {
+    struct TCase {
+        const char* name;
+        bool combine;
+        bool plainAfter;
+        int32_t records;
+    };
+    const TCase cases[] = {
+        {"plain", false, false, 3},
+        {"combining", true, false, 1},
+        // A plain group written after it into the same structure keeps the request.
+        {"combining, then plain", true, true, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToglContents list;
+        ASSERT_NE(offer(list, cubes(c.combine)), nullptr);
+        if (c.plainAfter) {
+            auto plain = std::make_unique<ToglContentGroup>();
+            plain->group()->addStaticSingle(cubeObject(), translation(0, 30, 0));
+            ASSERT_NE(offer(list, std::move(plain)), nullptr);
+        }
+        ToglExportStructure structure;
+        const int64_t id = structure.beginStructure("node", newGuid(), GUID_NULL, 0, true, nullptr, nullptr);
+        list.writeToFile(structure, id, nullptr, nullptr);
+        EXPECT_EQ(structure.getStructure(id)->m_combine, c.combine);
+        EXPECT_EQ(structure.getContent(id)->maxind(), c.plainAfter ? 4 : 3);
+
+        structure.checkCombines();
+        ToglExportStructureContent* content = structure.getContent(id);
+        ASSERT_EQ(content->maxind(), c.records);
+        if (c.combine) {
+            // The one object holds every placement: the five cubes' span.
+            const ToglExportStructureContentData* record = content->getItemData(1);
+            EXPECT_TRUE(record->m_combined);
+            ASSERT_NE(record->m_refobj, nullptr);
+            const TBBox3d* box = &record->m_refobj->getBoundBox();
+            EXPECT_FLOAT_EQ(box->min.x, 0);
+            EXPECT_FLOAT_EQ(box->max.x, 21);
+            EXPECT_FLOAT_EQ(box->max.y, c.plainAfter ? 31 : 1);
+        }
+        structure.reset();
+        list.reset();
+    }
+}
+
+TEST_F(ToglContentGroupOutput, ExportRespectsTheBoundCheckOfTheNestedContents) {
+    ToglContents list;
+    ASSERT_NE(offer(list, cubes(false)), nullptr);
+    struct TCase {
+        const char* name;
+        double minXBelow;
+        int32_t records;
+        int32_t instances;
+    };
+    const TCase cases[] = {
+        {"everything", 100, 3, 2},
+        // The nested list as a whole stays; the multi's instance at x = 20 does not.
+        {"left of 15", 15, 3, 1},
+        // Refusing the nested list's box writes nothing of it.
+        {"nothing", -1, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToglExportStructure structure;
+        const int64_t id = structure.beginStructure("node", newGuid(), GUID_NULL, 0, true, nullptr, nullptr);
+        const ToglContentInterfaceCheckBoundingFunc check = [&](TBBox3d& Abox, bool, bool) {
+            return Abox.min.x < c.minXBelow;
+        };
+        list.getContent(1)->writeToFile(structure, id, check, nullptr);
+        ToglExportStructureContent* content = structure.getContent(id);
+        ASSERT_EQ(content->maxind(), c.records);
+        if (c.records > 0) {
+            EXPECT_FLOAT_EQ(content->getItemData(2)->m_matrix[12], 5);
+            ASSERT_NE(content->getItemData(3)->m_instances, nullptr);
+            EXPECT_EQ(content->getItemData(3)->m_instances->maxind(), c.instances);
+        }
+        structure.reset();
+    }
+    list.reset();
+}
+
+// What a 2-D drawing holds: the number of closed outlines, the sum of their areas, the area
+// shapely's union of them covers, and the area of shapely's union of the squares given.
+constexpr const char* OUTLINE_AREAS = R"(import sys, ezdxf
+from shapely.geometry import Polygon, box
+from shapely.ops import unary_union
+doc = ezdxf.readfile(sys.argv[1])
+aud = doc.audit()
+assert not aud.errors and not aud.fixes, [e.message for e in aud.errors + aud.fixes]
+rings = []
+for e in doc.modelspace():
+    if e.dxftype() == 'POLYLINE' and e.is_closed:
+        rings.append(Polygon([(v.dxf.location[0], v.dxf.location[1]) for v in e.vertices]))
+    elif e.dxftype() == 'LWPOLYLINE' and e.closed:
+        rings.append(Polygon(list(e.get_points('xy'))))
+squares = [box(*map(float, s.split(','))) for s in sys.argv[2:]]
+print('%d %.4f %.4f %.4f' % (len(rings), sum(r.area for r in rings), unary_union(rings).area,
+                             unary_union(squares).area))
+)";
+
+TEST_F(ToglContentGroupOutput, ACombiningGroupWritesOneFusedOutlineSetInPlan) {
+    int32_t error = 0;
+    ASSERT_GT(getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;
+    const std::vector<std::string> squares = {"0,0,2,2", "1,0,3,2", "1,1,4,4", "10,10,11,11"};
+    struct TCase {
+        bool combine;
+        bool mode3d;
+        int rings;
+    };
+    for (const TCase c : {TCase{true, false, 2}, TCase{false, false, 4}, TCase{true, true, 4}}) {
+        SCOPED_TRACE(testing::Message() << "combine " << c.combine << " 3-D " << c.mode3d);
+        ToglContentGroup group;
+        group.setCombine(c.combine);
+        for (const std::string& square : squares) {
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            ASSERT_EQ(std::sscanf(square.c_str(), "%lf,%lf,%lf,%lf", &x0, &y0, &x1, &y1), 4);
+            TTestContent* content = addBox(*group.group(), {x0, y0, 0}, {x1, y1, 1});
+            content->squares = {vx::square(x0, y0, x1, y1)};
+        }
+        group.calcBound();
+        const std::string path = dir.file("group.dxf");
+        {
+            TDXFFile dxf(path, c.mode3d);
+            dxf.makeDefault();
+            dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
+            dxf.setLayer("group");
+            TStyleBorderParams border;
+            border.init();
+            TStyleFillParams fill;
+            fill.init();
+            group.writeToDXF(dxf, border, fill);
+            ASSERT_EQ(dxf.close(), 0);
+        }
+        std::vector<std::string> arguments = {path};
+        arguments.insert(arguments.end(), squares.begin(), squares.end());
+        int rings = 0;
+        double sum = 0, covered = 0, expected = 0;
+        const std::string answer = test::runPython(OUTLINE_AREAS, arguments);
+        ASSERT_EQ(std::sscanf(answer.c_str(), "%d %lf %lf %lf", &rings, &sum, &covered, &expected), 4)
+            << answer;
+        EXPECT_EQ(rings, c.rings);
+        // Fused or not, the outlines cover what the squares cover; fused ones do not overlap.
+        EXPECT_NEAR(covered, expected, 1e-3);
+        if (c.rings == 2)
+            EXPECT_NEAR(sum, expected, 1e-3);
+        else
+            EXPECT_GT(sum, expected + 1);
+    }
 }
 
 } // namespace
