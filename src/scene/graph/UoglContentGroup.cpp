@@ -38,10 +38,6 @@ ToglSceneReadDepth::~ToglSceneReadDepth() {
     readDepth = m_previous;
 }
 
-int32_t ToglSceneReadDepth::depth() const {
-    return readDepth;
-}
-
 bool ToglSceneReadDepth::exceeded() const {
     return readDepth > ToglSceneNodeInterface::MAX_DEPTH;
 }
