@@ -169,9 +169,7 @@ void ToglContentComment::assign(ToglObjects* Aobjects, ToglContentInterface* Aso
 
 std::unique_ptr<ToglContentInterface> ToglContentComment::clone(ToglObjects* Aobjects, int32_t Amode,
                                                                 bool AcopyId) {
-    auto copy = std::make_unique<ToglContentComment>();
-    copy->assign(Aobjects, this, AcopyId, Amode);
-    return copy;
+    return cloneOf(*this, Aobjects, Amode, AcopyId);
 }
 
 void ToglContentComment::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,

@@ -113,14 +113,6 @@ double drawPointsAndLine(TDrawing& Adrawing, int32_t Alayer, const ToglColor& Ac
     return Adrawing.engine->getTextSize(middle(Aa, Ab));
 }
 
-template <class T>
-std::unique_ptr<ToglContentInterface> cloneOf(T& Asource, ToglObjects* Aobjects, int32_t Amode,
-                                              bool AcopyId) {
-    auto copy = std::make_unique<T>();
-    copy->assign(Aobjects, &Asource, AcopyId, Amode);
-    return copy;
-}
-
 } // namespace
 
 // --- common ------------------------------------------------------------------------------
