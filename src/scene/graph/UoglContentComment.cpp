@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/UDataStream.h"
+#include "scene/graph/UoglPlacedContents.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/drawing/UoglEnginePrimitiveTextInterface.h"
@@ -123,7 +124,7 @@ void ToglContentComment::render(int32_t Alayer) {
     TMatrix m = m_matrix;
     if (m_refobj) {
         ToglMaterial* symbol = m_refobj->maxind() >= 1 ? m_refobj->getItemData(1)->material : nullptr;
-        engine->dObject(Alayer, m_refobj, m, engine->getReColoredMaterial(symbol, m_color));
+        drawObject(Alayer, m_refobj, &m, engine->getReColoredMaterial(symbol, m_color));
     }
     if (m_text.empty())
         return;
@@ -153,8 +154,7 @@ void ToglContentComment::render(int32_t Alayer) {
 
 void ToglContentComment::render(int32_t Alayer, ToglMaterial* Amaterial) {
     place();
-    if (ToglEngineInterface* engine = getOglEngine(); engine && m_refobj)
-        engine->dObject(Alayer, m_refobj, m_matrix, Amaterial);
+    drawObject(Alayer, m_refobj, &m_matrix, Amaterial);
 }
 
 void ToglContentComment::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,
