@@ -154,6 +154,15 @@ protected:
     int32_t m_tag = 0;
 };
 
+// What the kinds' clone does: a new content of Asource's own kind, assigned from it.
+template <class T>
+std::unique_ptr<ToglContentInterface> cloneOf(T& Asource, ToglObjects* Aobjects, int32_t Amode,
+                                              bool AcopyId) {
+    auto copy = std::make_unique<T>();
+    copy->assign(Aobjects, &Asource, AcopyId, Amode);
+    return copy;
+}
+
 // The plan area covered by the outlines Aadd puts into a fresh list, overlaps counted once.
 double getFusedOutlineArea(const std::function<void(TDBOutlines& outlines)>& Aadd);
 

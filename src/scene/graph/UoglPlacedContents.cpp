@@ -69,14 +69,6 @@ void loadMatrix(const TXMLTag& Axmltag, TMatrix& matrix) {
         TMatrixHelper::makeMatrix(matrix, child->m_plaintext);
 }
 
-template <class T>
-std::unique_ptr<ToglContentInterface> cloneOf(T& Asource, ToglObjects* Aobjects, int32_t Amode,
-                                              bool AcopyId) {
-    auto copy = std::make_unique<T>();
-    copy->assign(Aobjects, &Asource, AcopyId, Amode);
-    return copy;
-}
-
 } // namespace
 
 void drawObject(int32_t Alayer, ToglObject* Aobject, const TMatrix* Amatrix, ToglMaterial* Amaterial) {
