@@ -42,6 +42,8 @@ public:
                         TVireoContainer* Acontainer) override;
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -74,6 +76,9 @@ public:
     bool hasData() override;
     bool updateAnimation(uint32_t Adtime) override;
     int32_t getCount(int32_t Acount, bool Aexpand) override;
+    // A mesh per visible instance in 2-D and 3-D files alike: it has no outline form.
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     // The visible instances the frustum sees.
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
     void getRefObjCount(ToglObject* Arefobj, bool AcountMultisAs1, int32_t& count) override;

@@ -41,6 +41,8 @@ struct ToglContentMultiData {
     // Only an object that may be exported has its instances written.
     void writeToXML(const TGUID& Aid, const ToglObject* ArefObj, ToglObjects* Aobjects,
                     TXMLTag& Axmltag) const;
+    // A mesh per visible instance, only of an object that may be exported.
+    void writeToDXF(const ToglObject* ArefObj, TDXFFile& Adxf) const;
 
     std::unique_ptr<ToglInstanzStatic> m_instances;
     TBoundingSphere m_boundsphere;
@@ -87,6 +89,8 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
     void getRefObjCount(ToglObject* Arefobj, bool AcountMultisAs1, int32_t& count) override;
 

@@ -75,6 +75,8 @@ public:
     bool loadFromResource(const std::string& AresourceId, TVireoContainer* Acontainer);
     void loadFromXML(TXMLTag& Axmltag);
     void writeToXML(TXMLTag& Axmltag);
+    // The contents' plain outlines and, in 3-D files, their meshes.
+    void writeToDXF(TDXFFile& Adxf);
 
     // Contents that place an object many times or move it. The animated ones take the
     // animator (or the set of animated instances) over; null when refused for lack of data.

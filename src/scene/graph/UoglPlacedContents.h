@@ -31,6 +31,8 @@ public:
     void calcBound() override {}
     void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
     void addToVertices(std::vector<TFloat3d>& vertices) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -52,6 +54,8 @@ public:
     std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
     void calcBound() override {}
     void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -109,6 +113,8 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -149,6 +155,8 @@ public:
                         TVireoContainer* Acontainer) override;
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 protected:
@@ -193,6 +201,8 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:

@@ -84,6 +84,7 @@ public:
     using ToglSceneNodeInterface::loadFromStream;
     void loadFromXML(TXMLTag& Axmltag) override;
     void writeToXML(TXMLTag& Axmltag) const override;
+    void writeToDXF(TDXFFile& Adxf, bool Arecursive) override;
 
     // Merges the tree Ascene into this one: a child without contents of the same registry,
     // name and tag is reused, anything else becomes a new child.

@@ -20,6 +20,7 @@
 namespace vx {
 
 class TDataStreamInterface;
+class TDXFFile;
 class TDBOutlines;
 class TXMLTag;
 class ToglContentInterface;
@@ -135,6 +136,8 @@ public:
     // "id" (kept, but not persistent) and "tag".
     virtual void loadFromXML(TXMLTag& Axmltag);
     virtual void writeToXML(TXMLTag& Axmltag) const;
+    // The node's own data, then with Arecursive the children's, shown or hidden alike.
+    virtual void writeToDXF(TDXFFile& Adxf, bool Arecursive) = 0;
 
     // --- identity ----------------------------------------------------------------------
     std::unique_ptr<ToglSceneNodeInterface> clone(bool AcopyId) const;

@@ -40,6 +40,7 @@ public:
     double getAreaFusion() override { return 0; }
     void addToOutlines(TDBOutlines&, TObjectClass, bool) override {}
     int32_t getCount(int32_t, bool, bool) override { return 0; }
+    void writeToDXF(TDXFFile&, bool) override {}
 
     std::string m_name;
     bool m_content;
