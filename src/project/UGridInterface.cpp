@@ -4,8 +4,6 @@
 
 namespace vx {
 
-VX_REGISTER_ABSTRACT_CLASS(TGridInterface, TObject)
-
 void TGridDefinition::init(const TFloat2d& Amin, const TFloat2d& Amax) {
     x.init(Amin.x, Amax.x);
     y.init(Amin.y, Amax.y);
@@ -32,11 +30,6 @@ void TGridDefinition::writeToStream(TDataStreamInterface& Astream) const {
     Astream.writeFloat(x.max);
     Astream.writeFloat(y.min);
     Astream.writeFloat(y.max);
-}
-
-bool TGridInterface::TryCreateIntersectionPolyline(TDBFloat3d& /*polyline*/, const TFloat2d& /*Astart*/,
-                                                   const TFloat2d& /*Aend*/) const {
-    return false;
 }
 
 } // namespace vx

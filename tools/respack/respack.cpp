@@ -3,8 +3,9 @@
 //   vx_respack OUTPUT.res ID=KIND:FILE ...
 //
 // KIND is XML (the file as it stands, as an XML entry), TEXT (the file as it stands, as a
-// stream entry), NTV2 (a converted grid shift table stream, as it stands) or STRINGS (a
-// "key;text" file in UTF-8, stored as a string table). The
+// stream entry), NTV2 (a converted grid shift table stream, as it stands), DDS (a DDS
+// picture as it stands, as a texture entry) or STRINGS (a "key;text" file in UTF-8, stored
+// as a string table). The
 // output is written to a temporary name and renamed, so a failed run never leaves a
 // half-written file that the build would take as up to date.
 
@@ -55,6 +56,15 @@ int32_t packOne(vx::TResourceWrite& Awriter, const std::string& Aspec, std::stri
                               : kind == "NTV2" ? vx::RES_TYPE_NTV2TABLE
                                                : vx::RES_TYPE_STREAM;
         return Awriter.writePacked(id, bytes.data(), static_cast<int32_t>(bytes.size()), type, 0);
+    }
+    if (kind == "DDS") {
+        // A texture entry that is no picture would only fail when a scene first shows it.
+        constexpr size_t headerSize = 4 + 124;
+        if (bytes.size() < headerSize || bytes.compare(0, 4, "DDS ") != 0) {
+            Aproblem = "\"" + filename + "\" is no DDS picture";
+            return -1;
+        }
+        return Awriter.writePacked(id, bytes.data(), static_cast<int32_t>(bytes.size()), vx::RES_TYPE_DDS, 0);
     }
     if (kind == "STRINGS") {
         vx::TDBStringResource table;

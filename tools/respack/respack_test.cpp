@@ -25,12 +25,14 @@ TEST(Respack, PacksEachKindReadablyAndTheManagerFindsIt) {
     const std::string xml = "<?xml version=\"1.0\"?>\n<root><a b=\"1\"/></root>\n";
     const std::string text = std::string(3000, 'x') + "\nend\n";
     const std::string strings = "# texts\nHELLO;Hello #world\nBAR;a||b\n";
+    const std::string dds = vx::test::readFile(std::string(VX_SOURCE_DIR) + "/data/textures/skybox_up.dds");
     const std::string output = dir.file("out.res");
     int exitCode = -1;
     vx::test::runCommand(std::string(VX_RESPACK) + " " + vx::test::shellQuote(output) + " " +
                              vx::test::shellQuote("XML_A=XML:" + dir.write("a.xml", xml)) + " " +
                              vx::test::shellQuote("TEXT_B=TEXT:" + dir.write("b.txt", text)) + " " +
-                             vx::test::shellQuote("STR_C=STRINGS:" + dir.write("c.txt", strings)),
+                             vx::test::shellQuote("STR_C=STRINGS:" + dir.write("c.txt", strings)) + " " +
+                             vx::test::shellQuote("DDS_D=DDS:" + dir.write("d.dds", dds)),
                          &exitCode);
     ASSERT_EQ(exitCode, 0);
 
@@ -42,6 +44,8 @@ TEST(Respack, PacksEachKindReadablyAndTheManagerFindsIt) {
     EXPECT_EQ(type, RES_TYPE_XML);
     EXPECT_EQ(entryBytes(manager, "TEXT_B", type), text);
     EXPECT_EQ(type, RES_TYPE_STREAM);
+    EXPECT_EQ(entryBytes(manager, "DDS_D", type), dds);
+    EXPECT_EQ(type, RES_TYPE_DDS);
 
     auto stream = manager.getDataStream("STR_C", RES_TYPE_STRING, 0);
     ASSERT_NE(stream, nullptr);
@@ -56,7 +60,9 @@ TEST(Respack, FailsWithoutLeavingAFile) {
     const std::string output = dir.file("out.res");
     for (const std::string& spec : std::vector<std::string>{
              "NOEQUALS", "X=XML:" + dir.path() + "/missing.xml", "X=PNG:" + dir.write("p", "p"),
-             "X=STRINGS:" + dir.write("empty.txt", "# nothing\n")}) {
+             "X=STRINGS:" + dir.write("empty.txt", "# nothing\n"),
+             "X=DDS:" + dir.write("not.dds", std::string(200, 'x')),
+             "X=DDS:" + dir.write("short.dds", "DDS ")}) {
         int exitCode = 0;
         vx::test::runCommand(std::string(VX_RESPACK) + " " + vx::test::shellQuote(output) + " " +
                                  vx::test::shellQuote(spec) + " 2>&1",
@@ -89,4 +95,16 @@ TEST(Respack, BuildPacksTheProgramsData) {
     // The grid shift table travels as the converted stream the geodesy tests check.
     EXPECT_EQ(entryBytes(manager, "BETA2007", type), vx::test::readFile(VX_BETA2007_TABLE));
     EXPECT_EQ(type, RES_TYPE_NTV2TABLE);
+
+    // The sky box's six pictures, as ImageMagick reads them.
+    for (const char* id :
+         {"T_SKYBOXLT", "T_SKYBOXBK", "T_SKYBOXRT", "T_SKYBOXFT", "T_SKYBOXUP", "T_SKYBOXBM"}) {
+        SCOPED_TRACE(id);
+        const std::string picture = dir.write(std::string(id) + ".dds", entryBytes(manager, id, type));
+        EXPECT_EQ(type, RES_TYPE_DDS);
+        const std::string described = vx::test::runCommand(
+            "identify -format '%m %w %h' " + vx::test::shellQuote(picture) + " 2>&1", &exitCode);
+        EXPECT_EQ(exitCode, 0) << described;
+        EXPECT_EQ(described.substr(0, 9), "DDS 64 64") << described;
+    }
 }

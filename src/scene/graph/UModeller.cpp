@@ -13,7 +13,10 @@
 #include "geometry/UDBOutlineEngine.h"
 #include "geometry/UDBOutlines.h"
 #include "resources/UResourceHooks.h"
+#include "scene/graph/UGridInterface.h"
+#include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglMetadata.h"
+#include "scene/graph/UoglNode.h"
 #include "scene/objects/UoglEngineConversions.h"
 #include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglMaterials.h"
@@ -263,6 +266,33 @@ void TModeller::normalsArrow(ToglObject& Aobject) {
     Aobject.calcBounding();
 }
 
+void TModeller::normals(const ToglVertices& Avertices, ToglObject* Aarrow, ToglObject& Aobject,
+                        ToglNode& Aarrows) {
+    const int32_t item = Aobject.addTypedAndUse(FACE_LINES, oglMaterials->addC(0xAAFF0000u, 256, 1, 1.0f));
+    std::unique_ptr<ToglContentInterface> arrows = std::make_unique<ToglContentMulti>(Aarrow);
+    auto& multi = static_cast<ToglContentMulti&>(*arrows);
+    // Counted and copied first: the vertices may be the object's own, which grow below.
+    const int32_t count = Avertices.maxind();
+    for (int32_t i = 1; i <= count; ++i) {
+        const ToglVertexData vertex = *Avertices.getItemData(i);
+        const TFloat3d n = vertex.getNX();
+        if (std::fabs(n.x) <= EPS && std::fabs(n.y) <= EPS && std::fabs(n.z) <= EPS)
+            continue;
+        const TFloat3d e = normalized(n);
+        const TFloat3d q = cross(e, referenceAxis(e));
+        const TFloat3d along = (1.0 / 3) * e;
+        const TFloat3d across = (1.0 / 3) * q;
+        const TFloat3d p = vertex.getVertex3d();
+        const TFloat3d end = p + along;
+        addLine(Aobject, item, p, end);
+        TMatrix placement;
+        TMatrixHelper::orthoPQU(end, along, across, cross(along, across), 1.0 / 3, 1.0 / 3, 1.0, 0,
+                                placement);
+        multi.addInstance(placement);
+    }
+    Aarrows.contents()->addContentCheck(arrows);
+}
+
 // --- boxes, sphere, pyramid ---------------------------------------------------------------
 
 void TModeller::addBox(const TBBox3d& Abox, const TMatrix& Amatrix, ToglMaterial* Amaterial,
@@ -477,7 +507,7 @@ void TModeller::prepareLines(const TDBOutlines& Aoutlines, ToglMaterial* Amateri
             prepareLine(*outline, Amaterial, lines);
 }
 
-void TModeller::prepareProjection(const TDBOutline3dAbstract& Aoutline, TGridHeightInterface& Agrid,
+void TModeller::prepareProjection(const TDBOutline3dAbstract& Aoutline, const TGridInterface& Agrid,
                                   ToglMaterial* Amaterial, std::unique_ptr<ToglObject>& projection) {
     if (Aoutline.count() == 0)
         return;
@@ -502,7 +532,7 @@ void TModeller::prepareProjection(const TDBOutline3dAbstract& Aoutline, TGridHei
     }
 }
 
-void TModeller::prepareProjections(const TDBOutlines& Aoutlines, TGridHeightInterface& Agrid,
+void TModeller::prepareProjections(const TDBOutlines& Aoutlines, const TGridInterface& Agrid,
                                    ToglMaterial* Amaterial, std::unique_ptr<ToglObject>& projection) {
     for (int32_t i = 1; i <= Aoutlines.maxind(); ++i)
         if (const auto* outline = dynamic_cast<const TDBOutline3dAbstract*>(Aoutlines.getObject(i)))

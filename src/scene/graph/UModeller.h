@@ -15,6 +15,7 @@
 namespace vx {
 
 class TDBAbstractSortFloat2d;
+class TGridInterface;
 class TDBOutline3dAbstract;
 class TDBOutlineAbstract;
 class TDBOutlines;
@@ -23,15 +24,9 @@ class TKMInterface;
 class TXMLTag;
 class ToglInstanzStatic;
 class ToglMaterial;
+class ToglNode;
 class ToglObject;
-
-// The terrain height the curtains reach down to. The project's terrain grid implements it;
-// the scene graph lies below the project, so it asks only this much.
-class TGridHeightInterface {
-public:
-    virtual ~TGridHeightInterface() = default;
-    virtual double getHeight(const TFloat2d& Apoint) = 0;
-};
+class ToglVertices;
 
 // Every operation is static. Operations that make their mesh put a new object into the
 // given reference (freeing what it held); those that add to a mesh need one there.
@@ -54,6 +49,11 @@ public:
                         double Apos, double Alength, double AwidthX, double AwidthZ, bool Aline);
     // The unit arrow along x that normal displays place.
     static void normalsArrow(ToglObject& Aobject);
+    // For each vertex with a normal, a line a third of a metre along it in Aobject and an
+    // instance of Aarrow at the line's end in a new multi content of Aarrows, which keeps
+    // the content only when it got an instance.
+    static void normals(const ToglVertices& Avertices, ToglObject* Aarrow, ToglObject& Aobject,
+                        ToglNode& Aarrows);
 
     static void addBox(const TBBox3d& Abox, const TMatrix& Amatrix, ToglMaterial* Amaterial,
                        ToglObject& Aobject);
@@ -97,9 +97,9 @@ public:
     static void prepareLines(const TDBOutlines& Aoutlines, ToglMaterial* Amaterial,
                              std::unique_ptr<ToglObject>& lines);
     // A curtain from the 3-D outline down to the grid's heights.
-    static void prepareProjection(const TDBOutline3dAbstract& Aoutline, TGridHeightInterface& Agrid,
+    static void prepareProjection(const TDBOutline3dAbstract& Aoutline, const TGridInterface& Agrid,
                                   ToglMaterial* Amaterial, std::unique_ptr<ToglObject>& projection);
-    static void prepareProjections(const TDBOutlines& Aoutlines, TGridHeightInterface& Agrid,
+    static void prepareProjections(const TDBOutlines& Aoutlines, const TGridInterface& Agrid,
                                    ToglMaterial* Amaterial, std::unique_ptr<ToglObject>& projection);
     // A cube of edge Alen around the origin, its inside textured by the six sky pictures.
     static void skybox(double Alen, std::unique_ptr<ToglObject>& obj);

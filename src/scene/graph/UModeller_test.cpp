@@ -8,11 +8,18 @@
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
 #include "geometry/UDBOutlines.h"
+#include "resources/UResourceManager.h"
+#include "scene/graph/UGridInterface.h"
+#include "scene/graph/UoglContentMulti.h"
+#include "scene/graph/UoglNode.h"
 #include "scene/objects/UoglInstanzStatic.h"
+#include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
+#include "scene/objects/textures/UoglTexture.h"
 
 #include "OglRegistriesTest.h"
+#include "SceneRegistryTest.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +29,7 @@
 #include <fstream>
 #include <numbers>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -372,10 +380,22 @@ TEST_F(Modeller, StripStationsFollowTheCentreLine) {
     }
 }
 
-// Heights of a tilted plane.
-class TPlaneGrid : public TGridHeightInterface {
+// A terrain grid whose heights form a tilted plane over the square 0..10.
+class TPlaneGrid : public TGridInterface {
 public:
-    double getHeight(const TFloat2d& Ap) override { return 0.5 * Ap.x - 0.25 * Ap.y + 3; }
+    bool isDefined(double Ax, double Ay) const override { return Ax >= 0 && Ax <= 10 && Ay >= 0 && Ay <= 10; }
+    bool isDefined(const TFloat2d& Ap) const override { return isDefined(Ap.x, Ap.y); }
+    double getHeight(double Ax, double Ay) const override { return 0.5 * Ax - 0.25 * Ay + 3; }
+    double getHeight(const TFloat2d& Ap) const override { return getHeight(Ap.x, Ap.y); }
+    bool getMinMax(TBBox2d& bounding) const override {
+        bounding.init(makeFloat2d(0, 0), makeFloat2d(10, 10));
+        return true;
+    }
+    bool getMinMaxZ(TFloat2d& p) const override {
+        p = makeFloat2d(0.5, 8);
+        return true;
+    }
+    bool getRegionId(TResourceId&, const TFloat2d&, int32_t) const override { return false; }
 };
 
 TEST_F(Modeller, CurtainsReachDownToTheGrid) {
@@ -520,6 +540,136 @@ TEST_F(Modeller, SkyBoxRectangleAndTheirRecords) {
     EXPECT_FLOAT_EQ(corner.tx, 1);
     EXPECT_FLOAT_EQ(corner.ty, 1);
     EXPECT_EQ(rect->getBoundBox().max.y, 0);
+}
+
+using ModellerScene = test::SceneRegistryTest;
+
+// The normal display: lines from the vertices along their normals and arrow instances at
+// their ends, compared with numpy's evaluation of the same construction.
+TEST_F(ModellerScene, NormalsDrawLinesAndPlaceArrows) {
+    ToglObject arrow(8);
+    TModeller::normalsArrow(arrow);
+
+    ToglVertices zeros;
+    zeros.add(makeFloat3d(1, 2, 3), makeFloat3d(0, 0, 0), 0, 0);
+    zeros.add(makeFloat3d(4, 5, 6), makeFloat3d(1e-9, -1e-9, 0), 0, 0);
+    ToglObject none(8);
+    ToglNode empty(&objects);
+    TModeller::normals(zeros, &arrow, none, empty);
+    EXPECT_EQ(none.vertices().maxind(), 0) << "no line";
+    EXPECT_EQ(empty.contents()->getContentCount(), 0) << "the multi content is freed";
+    EXPECT_EQ(arrow.usecount(), 0);
+
+    // Level, steep (the y axis turns it), sloped, downward, unnormalised, and two skipped.
+    ToglVertices vertices;
+    const double input[][6] = {{0, 0, 0, 1, 0, 0},    {1, 2, 3, 0, 0, 2},    {-1, 0.5, 2, 1, 2, 3},
+                               {5, 5, 5, 0, 0, 0},    {3, 1, 0, 0.1, 0, -4}, {2, 2, 2, 1e-9, 0, 0},
+                               {7, -3, 1, 0, -0.5, 0}};
+    std::vector<std::string> arguments;
+    for (const auto& v : input) {
+        const int32_t k = vertices.add(makeFloat3d(v[0], v[1], v[2]), makeFloat3d(v[3], v[4], v[5]), 0, 0);
+        const ToglVertexData& stored = *vertices.getItemData(k);
+        for (float f : {stored.x, stored.y, stored.z, stored.nx, stored.ny, stored.nz}) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.9g", f);
+            arguments.push_back(number);
+        }
+    }
+    ToglObject lines(8);
+    ToglNode arrows(&objects);
+    TModeller::normals(vertices, &arrow, lines, arrows);
+
+    const std::string expected = test::runPython(R"(
+import sys
+import numpy as np
+rows = np.array([float(a) for a in sys.argv[1:]]).reshape(-1, 6)
+for row in rows:
+    p, n = row[:3], row[3:]
+    if np.all(np.abs(n) <= 1e-8):
+        continue
+    e = n / np.linalg.norm(n)
+    h = np.array([0.0, 1.0, 0.0]) if abs(e[2]) > 10 * np.hypot(e[0], e[1]) else np.array([0.0, 0.0, 1.0])
+    q = np.cross(e, h)
+    e3, q3 = e / 3, q / 3
+    m = np.identity(4)
+    m[:3, 0] = e3 / 3
+    m[:3, 1] = q3 / 3
+    m[:3, 2] = np.cross(e3, q3)
+    m[:3, 3] = p + e3
+    print(' '.join(repr(v) for v in list(p) + list(p + e3) + list(m.flatten(order='F'))))
+)",
+                                                 arguments);
+    std::istringstream rows(expected);
+    std::string row;
+    std::vector<std::vector<double>> wanted;
+    while (std::getline(rows, row)) {
+        std::istringstream numbers(row);
+        std::vector<double> values;
+        for (double v; numbers >> v;)
+            values.push_back(v);
+        ASSERT_EQ(values.size(), 22u) << row;
+        wanted.push_back(values);
+    }
+    ASSERT_EQ(wanted.size(), 5u);
+
+    ASSERT_EQ(lines.maxind(), 1);
+    EXPECT_EQ(item(lines, 1).typ, OGL_FACE_LINES);
+    ASSERT_EQ(entries(lines, 1), 2 * 5);
+    ASSERT_EQ(arrows.contents()->getContentCount(), 1);
+    auto* multi = dynamic_cast<ToglContentMulti*>(arrows.contents()->getContent(1));
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(multi->refobj(), &arrow);
+    const ToglInstanzStatic& instances = *multi->data()->m_instances;
+    ASSERT_EQ(instances.maxind(), 5);
+    for (size_t k = 0; k < wanted.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<double>& w = wanted[k];
+        const int32_t entry = 2 * static_cast<int32_t>(k) + 1;
+        for (int c = 0; c < 3; ++c) {
+            const ToglVertexData& from = vertexOf(lines, 1, entry);
+            const ToglVertexData& to = vertexOf(lines, 1, entry + 1);
+            EXPECT_NEAR((&from.x)[c], w[c], 1e-6);
+            EXPECT_NEAR((&to.x)[c], w[3 + c], 1e-6);
+        }
+        const ToglInstanzStaticData& placed = *instances.getItemData(static_cast<int32_t>(k) + 1);
+        EXPECT_TRUE(placed.isVisible());
+        for (int e = 0; e < 16; ++e)
+            EXPECT_NEAR(placed.m_matrix[e], w[6 + e], 1e-6) << "element " << e;
+    }
+    EXPECT_EQ(arrow.usecount(), 1) << "the multi content holds the arrow";
+
+    // Over the object's own vertices: only those there before are visited.
+    ToglObject own(8);
+    own.vertices().add(makeFloat3d(0, 0, 0), makeFloat3d(0, 0, 1), 0, 0);
+    ToglNode ownArrows(&objects);
+    TModeller::normals(own.vertices(), &arrow, own, ownArrows);
+    EXPECT_EQ(own.vertices().maxind(), 3);
+    arrows.contents()->clear();
+    ownArrows.contents()->clear();
+    EXPECT_EQ(arrow.usecount(), 0);
+}
+
+// The sky box's six faces find their pictures in the program's own resource file.
+TEST_F(Modeller, SkyBoxTexturesComeFromTheProgramsResources) {
+    int32_t error = 0;
+    ASSERT_GT(getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;
+    std::unique_ptr<ToglObject> sky;
+    TModeller::skybox(10, sky);
+    ASSERT_EQ(sky->maxind(), 6);
+    for (int32_t i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(item(*sky, i).typ, OGL_FACE_TRIANGLES);
+        EXPECT_EQ(entries(*sky, i), 6);
+        ToglTexture* texture = item(*sky, i).material->texture();
+        ASSERT_NE(texture, nullptr);
+        bool loaded = false;
+        EXPECT_NE(texture->get(loaded, 0), nullptr);
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(texture->valid()) << "a DXT picture";
+        EXPECT_EQ(texture->width(), 64);
+    }
+    EXPECT_NE(item(*sky, 1).material, item(*sky, 5).material) << "the top face has its own picture";
+    EXPECT_EQ(warnings(), 0);
 }
 
 } // namespace

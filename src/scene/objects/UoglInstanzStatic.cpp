@@ -5,6 +5,8 @@
 #include "geometry/UProjectorInterface.h"
 #include "scene/objects/UoglEngineInterface.h"
 
+#include <algorithm>
+
 namespace vx {
 
 VX_REGISTER_CLASS(ToglInstanzStatic, TDBAbstract)
@@ -50,6 +52,13 @@ ToglInstanzStatic::~ToglInstanzStatic() {
 }
 
 int32_t ToglInstanzStatic::add(const TMatrix& Amatrix, int32_t Aflags) {
+    // A full list grows by half its size (at least the step): forests and rails append
+    // hundreds of thousands of instances one at a time, and fixed steps would copy the
+    // whole list again every few dozen. The stored step is left as it is.
+    if (maxind() == getDimension()) {
+        const int64_t wanted = static_cast<int64_t>(maxind()) + std::max(getAutoInc(), maxind() / 2);
+        checkDimension(static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)));
+    }
     ToglInstanzStaticData item;
     item.init(Amatrix, Aflags);
     return addItem(&item);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -229,6 +230,39 @@ TEST(oglInstanzStatic, AStoredGrowthStepOfZeroStillLetsTheListGrow) {
     });
     ASSERT_TRUE(test::mustFinish(done, std::chrono::seconds(60)));
     EXPECT_EQ(done.get(), 1201);
+}
+
+TEST(oglInstanzStatic, GrowsGeometricallyAndStoresItsOwnStep) {
+    // Appending one at a time: a fixed step of 64 would resize the block 1563 times for
+    // 100,000 instances; growing by half the size needs a few dozen.
+    constexpr int32_t count = 100000;
+    ToglInstanzStatic list(64);
+    int32_t resizes = 0;
+    int32_t dimension = list.getDimension();
+    for (int32_t i = 0; i < count; ++i) {
+        list.add(translation(i, 0, 0), 1);
+        if (list.getDimension() != dimension) {
+            ++resizes;
+            EXPECT_GE(list.getDimension() - dimension, std::min(64, dimension / 2 + 1)) << i;
+            dimension = list.getDimension();
+        }
+    }
+    EXPECT_LT(resizes, 40);
+    EXPECT_LE(list.getDimension(), count + count / 2 + 64) << "no more than half again kept in reserve";
+    ASSERT_EQ(list.maxind(), count);
+    for (int32_t i : {1, 64, 65, 4097, count})
+        EXPECT_EQ(list.getItemData(i)->m_matrix[12], static_cast<float>(i - 1)) << i;
+
+    // The stream keeps the step the list was made with, not its reserve.
+    EXPECT_EQ(list.getAutoInc(), 64);
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    list.writeToStream(out);
+    ASSERT_EQ(out.error(), 0);
+    int32_t head[2] = {};
+    std::memcpy(head, out.stream() + 4, sizeof head);
+    EXPECT_EQ(head[0], 64);
+    EXPECT_EQ(head[1], count);
+    EXPECT_EQ(out.getSize(), 4 + 8 + static_cast<int64_t>(count) * 68);
 }
 
 TEST(oglInstanzStatic, XmlWritesFlagsOnlyWhenNotPlainVisible) {
