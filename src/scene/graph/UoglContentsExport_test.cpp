@@ -11,7 +11,10 @@
 #include "SceneTestAnimatedInstances.h"
 #include "SceneTestObjects.h"
 #include "SceneTestPlacements.h"
+#include "TestSupport.h"
 #include "core/URandom.h"
+#include "engine/bim/UMorvexBIM.h"
+#include "engine/bimelements/UBIMDatabaseManager.h"
 #include "geometry/UDBParameters.h"
 #include "scene/graph/UoglContentAnimated.h"
 #include "scene/graph/UoglContentMulti.h"
@@ -514,6 +517,52 @@ TEST_F(SceneExportTest, ListsWriteWhatTheyStoreOnceTheirBoxPasses) {
     list.writeToFile(structure, parent, nullptr, notTheSingle);
     ASSERT_EQ(structure.getContent(parent)->maxind(), 2);
     EXPECT_EQ(structure.getContent(parent)->getItemData(2)->m_matrix, translation(7, 0, 0));
+}
+
+// With a BIM storage, records carry the BIM objects of their contents and structures those
+// of their nodes, until the objects become prototypes.
+TEST_F(SceneExportTest, RecordsCarryBimIdsUntilTheirObjectsBecomePrototypes) {
+    test::TTempDir bimDir;
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    TBIMDatabaseManager& manager = *TBIMDatabaseManager::get();
+    bool existed = false;
+    TBIMStorageManager* storage = manager.add(bimDir.file("export_bim.db"), existed, false);
+    ASSERT_NE(storage, nullptr);
+    {
+        ToglObject* shared = addSharedCube(objects, "cube");
+        ToglObject* once = addSharedCube(objects, "once");
+        ToglSceneNode node(&objects, "node");
+        ToglContentInterface* single = node.getNode()->addStaticSingle(shared, translation(3, 0, 0));
+        ToglContentMulti* multi = node.getNode()->addSearchStaticMulti(shared, translation(6, 0, 0));
+        node.getNode()->addStaticIdent(shared); // no BIM object of its own
+        ToglContentInterface* alone = node.getNode()->addStaticSingle(once, translation(9, 0, 0));
+        const auto bimIdOf = [&](const TGUID& Aid) {
+            std::unique_ptr<TBIMObject> object = manager.TryGetOrCreateBIMObject(Aid, storage, false);
+            EXPECT_TRUE(object);
+            return object ? object->GetID() : GUID_NULL;
+        };
+        const TGUID nodeBim = bimIdOf(node.id());
+        const std::vector<TGUID> expected = {bimIdOf(single->getId()), bimIdOf(multi->getId()), GUID_NULL,
+                                             bimIdOf(alone->getId())};
+
+        ToglExportStructure target;
+        node.writeToFile(target, 0, true, nullptr, false);
+        ASSERT_EQ(target.maxind(), 1);
+        EXPECT_EQ(target.getItemData(1)->m_bimId, nodeBim);
+        ToglExportStructureContent& records = *target.getContent(target.getItemData(1)->m_id);
+        ASSERT_EQ(records.maxind(), 4);
+        for (int32_t i = 1; i <= 4; ++i) {
+            EXPECT_EQ(records.getItemData(i)->m_bimId, expected[i - 1]) << "record " << i;
+            EXPECT_EQ(records.getItemData(i)->m_ifcId, node.getNode()->contents()->getContent(i)->getId());
+        }
+        EXPECT_NE(expected[0], GUID_NULL);
+
+        target.makePrototypes(2);
+        for (int32_t i = 1; i <= 3; ++i)
+            EXPECT_FALSE(records.getItemData(i)->hasBIMId()) << "record " << i;
+        EXPECT_EQ(records.getItemData(4)->m_bimId, expected[3]) << "an object placed once stays itself";
+    }
+    TBIMDatabaseManager::closeBIMDatabaseManager();
 }
 
 } // namespace
