@@ -8,6 +8,7 @@
 
 #include "engine/binding/domain_objects.h"
 #include "engine/binding/object_model.h"
+#include "engine/binding/point_clouds.h"
 #include "engine/binding/point_sets_surfaces.h"
 #include "engine/binding/projects.h"
 #include "engine/binding/referenced.h"

@@ -2,6 +2,7 @@
 
 #include "engine/UMorvexFrame.h"
 #include "engine/UMorvexObjectEvents.h"
+#include "engine/UProjectDomainObjects.h"
 #include "morvex/morvex.h"
 
 namespace vx {
@@ -85,6 +86,8 @@ int64_t BindingStartup(int32_t Aversion, const char16_t* Aproduct) {
 }
 
 void BindingShutdown() {
+    // Kept wrappers give their references back while the engine still runs.
+    TProjectDomainObjects::finalize();
     // The other event kinds' maps join here, in the order of their kinds, as their engine
     // classes arrive.
     TLogMessageMap::Shutdown();

@@ -2,8 +2,11 @@
 // update succeeded and until they are invalidated; invalidating tells the handlers.
 
 #include "morvex/catalogue/object_model_services.h"
+#include "morvex/catalogue/point_clouds_services.h"
+#include "morvex/catalogue/point_clouds_tags.h"
 #include "morvex/catalogue/point_sets_surfaces_services.h"
 #include "morvex/catalogue/point_sets_surfaces_tags.h"
+#include "morvex/generic/PointClouds.h"
 
 namespace vx::morvex {
 
@@ -17,6 +20,8 @@ const char* sourceKey(int32_t AclassTag) {
     case MVX_CLASS_TInterpolatedSurfaceObject:
     case MVX_CLASS_TIsoGeneratorObject:
         return "SourceSurface";
+    case MVX_CLASS_TCloudAccess:
+        return CLOUD_VIEWED;
     default:
         return nullptr;
     }

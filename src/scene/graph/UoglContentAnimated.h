@@ -46,6 +46,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -82,6 +84,9 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    // A mesh per visible instance in 2-D and 3-D files alike: it has no outline form.
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     // The visible instances the frustum sees.
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
     void getRefObjCount(ToglObject* Arefobj, bool AcountMultisAs1, int32_t& count) override;

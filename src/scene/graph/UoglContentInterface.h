@@ -21,10 +21,13 @@
 namespace vx {
 
 class TDataStreamInterface;
+class TDXFFile;
 class TDBOutlines;
 class TDBSortInt;
 class TProjectorInterface;
 class TXMLTag;
+struct TStyleBorderParams;
+struct TStyleFillParams;
 struct ToglColor;
 class ToglMaterial;
 class ToglObject;
@@ -112,6 +115,9 @@ public:
     virtual void cullLayered(ToglEngineCullingInterface& Aculling);
     virtual void cullLayered(ToglEngineCullingInterface& Aculling, int32_t Avisuals);
     virtual void addToEngine(ToglEngineCullingInterface& Aculling);
+    // Writes the content's plan outlines: styled when both styles are defined, else
+    // hatched in the layer colour. Kinds with a mesh write it in 3-D files.
+    virtual void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder, const TStyleFillParams& Afill);
     // The placement matrix of a kind that places its object by one; null for the others.
     // Lists move and combine placements through it.
     virtual TMatrix* getMatrix() { return nullptr; }

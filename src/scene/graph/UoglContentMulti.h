@@ -45,6 +45,8 @@ struct ToglContentMultiData {
     // instance whose placed box AcheckBounding accepts; the record stays when none does.
     void writeToFile(const TGUID& Aid, ToglObject* ArefObj, ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding) const;
+    // A mesh per visible instance, only of an object that may be exported.
+    void writeToDXF(const ToglObject* ArefObj, TDXFFile& Adxf) const;
 
     std::unique_ptr<ToglInstanzStatic> m_instances;
     TBoundingSphere m_boundsphere;
@@ -94,6 +96,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
     void getRefObjCount(ToglObject* Arefobj, bool AcountMultisAs1, int32_t& count) override;
 

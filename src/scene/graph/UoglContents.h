@@ -91,6 +91,8 @@ public:
     ToglContentInterface* addStaticObject(std::unique_ptr<ToglObject> Aobject);
     ToglContentInterface* addStaticObjectSingle(std::unique_ptr<ToglObject> Aobject, const TMatrix& Amatrix);
     ToglContentInterface* addStaticSingle(ToglObject* Arefobj, const TMatrix& Amatrix);
+    // A new text label at the position.
+    ToglContentInterface* addText(const TFloat3d& Aposition, const std::string& Atext);
 
     ToglContentInterface* defineAndAddContent(std::unique_ptr<ToglContentInterface> Acontent,
                                               const TGUID& Ascope, int32_t Atag, int32_t Alayer);
@@ -179,6 +181,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent);
+    // Every content the stream would hold writes itself to Adxf.
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder, const TStyleFillParams& Afill);
 
     // Instanced contents. The search compares objects by registry id, so a multi found
     // for one object serves every equal object of the registry.

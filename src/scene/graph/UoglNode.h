@@ -78,6 +78,8 @@ public:
     // The contents add themselves to structure Aparent.
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding);
+    // The contents' plain outlines and, in 3-D files, their meshes.
+    void writeToDXF(TDXFFile& Adxf);
 
     // Contents that place an object many times or move it. The animated ones take the
     // animator (or the set of animated instances) over; null when refused for lack of data.

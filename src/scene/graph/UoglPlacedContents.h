@@ -34,6 +34,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -58,6 +60,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -118,6 +122,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:
@@ -161,6 +167,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 protected:
@@ -208,6 +216,8 @@ public:
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
+    void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                    const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
 
 private:

@@ -86,6 +86,7 @@ public:
     void writeToXML(TXMLTag& Axmltag) const override;
     int64_t writeToFile(ToglExportStructure& Astructure, int64_t Aparent, bool Arecursive,
                         const ToglContentInterfaceCheckBoundingFunc& AcheckBounding, bool Aplain) override;
+    void writeToDXF(TDXFFile& Adxf, bool Arecursive) override;
 
     // Merges the tree Ascene into this one: a child without contents of the same registry,
     // name and tag is reused, anything else becomes a new child.

@@ -20,6 +20,7 @@
 namespace vx {
 
 class TDataStreamInterface;
+class TDXFFile;
 class TDBOutlines;
 class TXMLTag;
 class ToglContentInterface;
@@ -140,6 +141,8 @@ public:
     // refused the subtree's box.
     virtual int64_t writeToFile(ToglExportStructure& Astructure, int64_t Aparent, bool Arecursive,
                                 const ToglContentInterfaceCheckBoundingFunc& AcheckBounding, bool Aplain) = 0;
+    // The node's own data, then with Arecursive the children's, shown or hidden alike.
+    virtual void writeToDXF(TDXFFile& Adxf, bool Arecursive) = 0;
 
     // --- identity ----------------------------------------------------------------------
     std::unique_ptr<ToglSceneNodeInterface> clone(bool AcopyId) const;

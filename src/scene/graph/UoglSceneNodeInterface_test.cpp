@@ -44,6 +44,7 @@ public:
                         const ToglContentInterfaceCheckBoundingFunc&, bool) override {
         return Aparent;
     }
+    void writeToDXF(TDXFFile&, bool) override {}
 
     std::string m_name;
     bool m_content;
