@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "SceneRegistryTest.h"
+#include "SceneTestObjects.h"
+#include "SceneTestPlacements.h"
+#include "TestSupport.h"
+#include "formats/dxf/UDXFFile.h"
+#include "geometry/UStyleParams.h"
+#include "resources/UResourceManager.h"
+#include "scene/graph/UoglAnimator.h"
+#include "scene/graph/UoglContentAnimated.h"
+#include "scene/graph/UoglContentMulti.h"
+#include "scene/graph/UoglContents.h"
+#include "scene/graph/UoglPlacedContents.h"
+#include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglInstanzStatic.h"
+
+namespace vx {
+namespace {
+
+using test::translation;
+
+// What ezdxf finds in a drawing, one sorted line per entity: "mesh" with the box of its
+// vertices, "outline" with the plan area and extent of a closed polyline, "hatch" with its
+// pattern and colour. The audit must find nothing to fix.
+constexpr const char* DESCRIBE_DXF = R"(import sys, ezdxf
+from shapely.geometry import Polygon
+doc = ezdxf.readfile(sys.argv[1])
+aud = doc.audit()
+assert not aud.errors and not aud.fixes, [e.message for e in aud.errors + aud.fixes]
+lines = []
+def box(points, dims=3):
+    lo = [min(p[k] for p in points) for k in range(dims)]
+    hi = [max(p[k] for p in points) for k in range(dims)]
+    return ' '.join('%.3f' % (v + 0.0) for v in lo + hi)
+def outline(points):
+    return 'outline %.3f %s' % (Polygon(points).area, box(points, 2))
+for e in doc.modelspace():
+    t = e.dxftype()
+    if t == 'POLYLINE' and e.get_mode() == 'AcDbPolyFaceMesh':
+        lines.append('mesh ' + box([v.dxf.location for v in e.vertices if v.is_poly_face_mesh_vertex]))
+    elif t == 'POLYLINE':
+        assert e.is_closed
+        lines.append(outline([(v.dxf.location[0], v.dxf.location[1]) for v in e.vertices]))
+    elif t == 'LWPOLYLINE':
+        assert e.closed
+        lines.append(outline(list(e.get_points('xy'))))
+    elif t == 'HATCH':
+        lines.append('hatch %s %d' % (e.dxf.pattern_name, e.dxf.color))
+    else:
+        lines.append(t)
+print('\n'.join(sorted(lines)))
+)";
+
+std::string meshLine(const TBBox3d& Abox) {
+    char text[160];
+    std::snprintf(text, sizeof text, "mesh %.3f %.3f %.3f %.3f %.3f %.3f", Abox.min.x + 0.0, Abox.min.y + 0.0,
+                  Abox.min.z + 0.0, Abox.max.x + 0.0, Abox.max.y + 0.0, Abox.max.z + 0.0);
+    return text;
+}
+
+// The plan rectangle of a box.
+std::string outlineLine(const TBBox3d& Abox) {
+    char text[160];
+    std::snprintf(text, sizeof text, "outline %.3f %.3f %.3f %.3f %.3f",
+                  (Abox.max.x - Abox.min.x) * (Abox.max.y - Abox.min.y), Abox.min.x + 0.0, Abox.min.y + 0.0,
+                  Abox.max.x + 0.0, Abox.max.y + 0.0);
+    return text;
+}
+
+std::string sortedLines(std::vector<std::string> Alines) {
+    std::sort(Alines.begin(), Alines.end());
+    std::string text;
+    for (const std::string& line : Alines)
+        text += line + "\n";
+    return text;
+}
+
+TBBox3d placedBox(const ToglObject& Aobject, const TMatrix& Amatrix) {
+    ToglPlacement placement(Amatrix);
+    placement.calcBound(Aobject.getBoundBox());
+    return placement.m_boundbox;
+}
+
+class SceneDXF : public test::SceneRegistryTest {
+protected:
+    void SetUp() override {
+        SceneRegistryTest::SetUp();
+        int32_t error = 0;
+        ASSERT_GT(getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;
+    }
+    // Runs Awrite on a fresh drawing and answers the file's path.
+    template <class F>
+    std::string draw(bool Amode3d, F Awrite) {
+        const std::string path = dir.file(Amode3d ? "scene3d.dxf" : "scene2d.dxf");
+        TDXFFile dxf(path, Amode3d);
+        dxf.makeDefault();
+        dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
+        dxf.setLayer("scene");
+        Awrite(dxf);
+        EXPECT_EQ(dxf.close(), 0);
+        return path;
+    }
+    static std::string describe(const std::string& Apath) { return test::runPython(DESCRIBE_DXF, {Apath}); }
+};
+
+// A scene of every object kind over a tree whose nodes are partly hidden: the 3-D file has
+// one mesh per visible placement, the 2-D file the plan outlines of every placement.
+TEST_F(SceneDXF, SceneAsMeshesAndAsPlanOutlines) {
+    ToglObject* cube = test::addSharedCube(objects, "cube");
+    ToglSceneNode root(&objects, "scene");
+    ASSERT_NE(root.getNode()->addStaticIdent(cube), nullptr);
+
+    auto* single = new ToglSceneNode(&objects, "single");
+    root.addChild(std::unique_ptr<ToglSceneNodeInterface>(single));
+    ASSERT_NE(single->getNode()->addStaticSingle(cube, translation(10, 0, 0)), nullptr);
+
+    auto* multiNode = new ToglSceneNode(&objects, "multi");
+    single->addChild(std::unique_ptr<ToglSceneNodeInterface>(multiNode));
+    ToglContentMulti* multi = multiNode->getNode()->addSearchStaticMulti(cube, translation(20, 0, 0));
+    multi->addInstance(translation(22, 0, 0));
+    multi->addInstance(translation(24, 0, 0));
+    multi->data()->m_instances->setVisibleInd(2, false);
+
+    // A hidden node is written all the same, with the pose its animator has at the moment.
+    auto* animatedNode = new ToglSceneNode(&objects, "animated");
+    root.addChild(std::unique_ptr<ToglSceneNodeInterface>(animatedNode));
+    auto animator = std::make_unique<ToglAnimatorRotateYZ>();
+    animator->setAngle(0);
+    animator->setMatrix(translation(30, 0, 0));
+    ToglContentInterface* animated = animatedNode->getNode()->addAnimated(cube, std::move(animator));
+    ASSERT_NE(animated, nullptr);
+    animated->updateAnimation(ToglAnimatorRotateYZ::ROTATION_PERIOD / 8);
+    animatedNode->setVisible(false, false);
+    const TBBox3d pose = *animated->getBoundBox();
+    ASSERT_GT(pose.max.x - pose.min.x, 1.4) << "turned by an eighth";
+
+    // A mesh its maker keeps back shows as its plan outline even in a 3-D file.
+    auto kept = test::makeCube(40);
+    kept->setExportAllowed(false);
+    const TBBox3d keptBox = placedBox(*kept, translation(0, 5, 0));
+    ASSERT_NE(root.getNode()->addObjectStaticSingle(std::move(kept), translation(0, 5, 0)), nullptr);
+
+    const std::vector<TBBox3d> visible = {cube->getBoundBox(), placedBox(*cube, translation(10, 0, 0)),
+                                          placedBox(*cube, translation(20, 0, 0)),
+                                          placedBox(*cube, translation(24, 0, 0)), pose};
+    std::vector<std::string> lines3d = {outlineLine(keptBox), "hatch SOLID 256"};
+    for (const TBBox3d& box : visible)
+        lines3d.push_back(meshLine(box));
+    const std::string path3d = draw(true, [&](TDXFFile& Adxf) { root.writeToDXF(Adxf, true); });
+    EXPECT_EQ(describe(path3d), sortedLines(lines3d));
+    // GDAL reads each mesh as one polyhedral surface.
+    EXPECT_EQ(test::runCommand("ogrinfo -ro -q -al '" + path3d + "' | grep -c '^  POLYHEDRALSURFACE Z'"),
+              std::to_string(visible.size()) + "\n");
+
+    // In plan every placement of the multi counts, the hidden one too.
+    std::vector<TBBox3d> placed = visible;
+    placed.push_back(placedBox(*cube, translation(22, 0, 0)));
+    placed.push_back(keptBox);
+    std::vector<std::string> lines2d;
+    for (const TBBox3d& box : placed) {
+        lines2d.push_back(outlineLine(box));
+        lines2d.push_back("hatch SOLID 256");
+    }
+    EXPECT_EQ(describe(draw(false, [&](TDXFFile& Adxf) { root.writeToDXF(Adxf, true); })),
+              sortedLines(lines2d));
+
+    // Without recursion only the root's own contents.
+    EXPECT_EQ(describe(draw(true, [&](TDXFFile& Adxf) { root.writeToDXF(Adxf, false); })),
+              sortedLines({meshLine(visible[0]), outlineLine(keptBox), "hatch SOLID 256"}));
+}
+
+} // namespace
+} // namespace vx
