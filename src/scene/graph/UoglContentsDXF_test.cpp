@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -27,36 +28,39 @@ namespace {
 
 using test::translation;
 
-// What ezdxf finds in a drawing, one sorted line per entity: "mesh" with the box of its
-// vertices, "outline" with the plan area and extent of a closed polyline, "hatch" with its
-// pattern and colour. The audit must find nothing to fix.
+// What ezdxf finds in drawings (one after the other, apart by a line "====="), one sorted
+// line per entity: "mesh" with the box of its vertices, "outline" with the plan area and
+// extent of a closed polyline, "hatch" with its pattern and colour. The audit of each
+// drawing must find nothing to fix.
 constexpr const char* DESCRIBE_DXF = R"(import sys, ezdxf
 from shapely.geometry import Polygon
-doc = ezdxf.readfile(sys.argv[1])
-aud = doc.audit()
-assert not aud.errors and not aud.fixes, [e.message for e in aud.errors + aud.fixes]
-lines = []
 def box(points, dims=3):
     lo = [min(p[k] for p in points) for k in range(dims)]
     hi = [max(p[k] for p in points) for k in range(dims)]
     return ' '.join('%.3f' % (v + 0.0) for v in lo + hi)
 def outline(points):
     return 'outline %.3f %s' % (Polygon(points).area, box(points, 2))
-for e in doc.modelspace():
-    t = e.dxftype()
-    if t == 'POLYLINE' and e.get_mode() == 'AcDbPolyFaceMesh':
-        lines.append('mesh ' + box([v.dxf.location for v in e.vertices if v.is_poly_face_mesh_vertex]))
-    elif t == 'POLYLINE':
-        assert e.is_closed
-        lines.append(outline([(v.dxf.location[0], v.dxf.location[1]) for v in e.vertices]))
-    elif t == 'LWPOLYLINE':
-        assert e.closed
-        lines.append(outline(list(e.get_points('xy'))))
-    elif t == 'HATCH':
-        lines.append('hatch %s %d' % (e.dxf.pattern_name, e.dxf.color))
-    else:
-        lines.append(t)
-print('\n'.join(sorted(lines)))
+def describe(path):
+    doc = ezdxf.readfile(path)
+    aud = doc.audit()
+    assert not aud.errors and not aud.fixes, [e.message for e in aud.errors + aud.fixes]
+    lines = []
+    for e in doc.modelspace():
+        t = e.dxftype()
+        if t == 'POLYLINE' and e.get_mode() == 'AcDbPolyFaceMesh':
+            lines.append('mesh ' + box([v.dxf.location for v in e.vertices if v.is_poly_face_mesh_vertex]))
+        elif t == 'POLYLINE':
+            assert e.is_closed
+            lines.append(outline([(v.dxf.location[0], v.dxf.location[1]) for v in e.vertices]))
+        elif t == 'LWPOLYLINE':
+            assert e.closed
+            lines.append(outline(list(e.get_points('xy'))))
+        elif t == 'HATCH':
+            lines.append('hatch %s %d' % (e.dxf.pattern_name, e.dxf.color))
+        else:
+            lines.append(t)
+    return ''.join(line + '\n' for line in sorted(lines))
+sys.stdout.write('=====\n'.join(describe(path) for path in sys.argv[1:]))
 )";
 
 std::string meshLine(const TBBox3d& Abox) {
@@ -89,6 +93,29 @@ TBBox3d placedBox(const ToglObject& Aobject, const TMatrix& Amatrix) {
     return placement.m_boundbox;
 }
 
+// Fixed placements of one object; the content fills their bounds.
+class TStandingInstances : public ToglInstanzAnimatedInterface {
+    VX_CLASS(TStandingInstances)
+public:
+    struct TItem {
+        bool visible;
+        TMatrix matrix;
+        TBBox3d box{};
+        TBoundingSphere sphere{};
+    };
+    std::unique_ptr<ToglInstanzAnimatedInterface> clone() const override {
+        return std::make_unique<TStandingInstances>(*this);
+    }
+    int32_t getCount() const override { return static_cast<int32_t>(items.size()); }
+    bool getVisible(int32_t Aind) const override { return items[Aind - 1].visible; }
+    TBoundingSphere* getBoundSphere(int32_t Aind) override { return &items[Aind - 1].sphere; }
+    TBBox3d* getBoundBox(int32_t Aind) override { return &items[Aind - 1].box; }
+    TMatrix* getMatrix(int32_t Aind) override { return &items[Aind - 1].matrix; }
+    void update(uint32_t) override {}
+    std::vector<TItem> items;
+};
+VX_REGISTER_ABSTRACT_CLASS(TStandingInstances, ToglInstanzAnimatedInterface)
+
 class SceneDXF : public test::SceneRegistryTest {
 protected:
     void SetUp() override {
@@ -98,8 +125,8 @@ protected:
     }
     // Runs Awrite on a fresh drawing and answers the file's path.
     template <class F>
-    std::string draw(bool Amode3d, F Awrite) {
-        const std::string path = dir.file(Amode3d ? "scene3d.dxf" : "scene2d.dxf");
+    std::string draw(bool Amode3d, F Awrite, const std::string& Aname = "scene.dxf") {
+        const std::string path = dir.file(Aname);
         TDXFFile dxf(path, Amode3d);
         dxf.makeDefault();
         dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
@@ -109,6 +136,16 @@ protected:
         return path;
     }
     static std::string describe(const std::string& Apath) { return test::runPython(DESCRIBE_DXF, {Apath}); }
+    // One description per drawing, read in one run.
+    static std::vector<std::string> describe(const std::vector<std::string>& Apaths) {
+        const std::string text = test::runPython(DESCRIBE_DXF, Apaths);
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t end; (end = text.find("=====\n", start)) != std::string::npos; start = end + 6)
+            parts.push_back(text.substr(start, end - start));
+        parts.push_back(text.substr(start));
+        return parts;
+    }
 };
 
 // A scene of every object kind over a tree whose nodes are partly hidden: the 3-D file has
@@ -175,6 +212,145 @@ TEST_F(SceneDXF, SceneAsMeshesAndAsPlanOutlines) {
     // Without recursion only the root's own contents.
     EXPECT_EQ(describe(draw(true, [&](TDXFFile& Adxf) { root.writeToDXF(Adxf, false); })),
               sortedLines({meshLine(visible[0]), outlineLine(keptBox), "hatch SOLID 256"}));
+}
+
+// Each kind alone, by the kind of drawing and whether its object may leave the program.
+TEST_F(SceneDXF, KindsByDrawingAndExportPermission) {
+    ToglObject* cube = test::addSharedCube(objects, "cube");
+    auto keptCube = test::makeCube(5);
+    keptCube->setExportAllowed(false);
+    ToglObject* kept = objects.add(std::move(keptCube));
+    ASSERT_FALSE(kept->isExportAllowed());
+
+    const auto multi = [](ToglObject* Aobject) {
+        auto content = std::make_unique<ToglContentMulti>(Aobject);
+        content->addInstance(translation(0, 0, 0));
+        content->addInstance(translation(0, 10, 0));
+        content->addInstance(translation(0, 20, 0));
+        content->data()->m_instances->setVisibleInd(3, false);
+        return content;
+    };
+    const auto multiAnimated = [](ToglObject* Aobject) {
+        auto set = std::make_unique<TStandingInstances>();
+        for (const double y : {0.0, 10.0, 20.0})
+            set->items.push_back({y < 20, translation(0, y, 0)});
+        return std::make_unique<ToglContentMultiAnimated>(Aobject, std::move(set));
+    };
+    const auto at = [](ToglObject* Aobject, double Ay) { return placedBox(*Aobject, translation(0, Ay, 0)); };
+    const auto outlines = [](std::vector<TBBox3d> Aboxes) {
+        std::vector<std::string> lines;
+        for (const TBBox3d& box : Aboxes) {
+            lines.push_back(outlineLine(box));
+            lines.push_back("hatch SOLID 256");
+        }
+        return lines;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ToglContentInterface>()> make;
+        bool mode3d;
+        bool viaList;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        // No outline stands in for instances whose object stays in the program.
+        {"multi kept 3-D", [&] { return multi(kept); }, true, false, {}},
+        {"multi kept 2-D", [&] { return multi(kept); }, false, false,
+         outlines({at(kept, 0), at(kept, 10), at(kept, 20)})},
+        // Animated instances have no plan form: meshes in either drawing.
+        {"multi animated 2-D",
+         [&] { return multiAnimated(cube); },
+         false,
+         false,
+         {meshLine(at(cube, 0)), meshLine(at(cube, 10))}},
+        {"multi animated 3-D",
+         [&] { return multiAnimated(cube); },
+         true,
+         false,
+         {meshLine(at(cube, 0)), meshLine(at(cube, 10))}},
+        {"multi animated kept", [&] { return multiAnimated(kept); }, true, false, {}},
+        // Lists leave out what their stream leaves out.
+        {"multi animated in a list", [&] { return multiAnimated(cube); }, true, true, {}},
+        {"own object missing 2-D", [] { return std::make_unique<ToglContentObject>(); }, false, true, {}},
+        {"own object missing 3-D",
+         [] { return std::make_unique<ToglContentObjectSingle>(); },
+         true,
+         false,
+         {}},
+        {"own object 3-D",
+         [] { return std::make_unique<ToglContentObject>(test::makeCube(3)); },
+         true,
+         true,
+         {meshLine(placedBox(*test::makeCube(3), translation(0, 0, 0)))}},
+        {"ident kept 3-D", [&] { return std::make_unique<ToglContentIdent>(kept); }, true, true,
+         outlines({at(kept, 0)})},
+        {"segment ident 3-D",
+         [&] { return std::make_unique<ToglContentSegmentIdent>(cube); },
+         true,
+         true,
+         {meshLine(at(cube, 0))}},
+        {"segment ident 2-D", [&] { return std::make_unique<ToglContentSegmentIdent>(cube); }, false, true,
+         outlines({at(cube, 0)})},
+    };
+    TStyleBorderParams border;
+    TStyleFillParams fill;
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        auto content = c.make();
+        content->calcBound();
+        ToglContents list(8);
+        ToglContentInterface* raw = content.get();
+        list.addContent(std::move(content));
+        paths.push_back(draw(
+            c.mode3d,
+            [&](TDXFFile& Adxf) {
+                if (c.viaList)
+                    list.writeToDXF(Adxf, border, fill);
+                else
+                    raw->writeToDXF(Adxf, border, fill);
+            },
+            std::to_string(paths.size()) + ".dxf"));
+    }
+    const std::vector<std::string> found = describe(paths);
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_EQ(found[i], sortedLines(cases[i].expected)) << cases[i].name;
+}
+
+// The styles apply only as a pair; one of them alone leaves the plain form.
+TEST_F(SceneDXF, StylesApplyOnlyWhenBothAreDefined) {
+    ToglObject* cube = test::addSharedCube(objects, "cube");
+    ToglContentSingle single(cube, translation(3, 4, 0));
+    single.calcBound();
+    const TBBox3d box = *single.getBoundBox();
+    struct Case {
+        bool border;
+        bool fill;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, false, {outlineLine(box), "hatch SOLID 256"}},
+        {true, false, {outlineLine(box), "hatch SOLID 256"}},
+        {false, true, {outlineLine(box), "hatch SOLID 256"}},
+        // A defined fill without a style draws no hatch at all.
+        {true, true, {outlineLine(box)}},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        TStyleBorderParams border;
+        border.m_defined = c.border;
+        border.m_style = 1;
+        TStyleFillParams fill;
+        fill.m_defined = c.fill;
+        paths.push_back(draw(
+            false, [&](TDXFFile& Adxf) { single.writeToDXF(Adxf, border, fill); },
+            std::to_string(paths.size()) + ".dxf"));
+    }
+    const std::vector<std::string> found = describe(paths);
+    ASSERT_EQ(found.size(), std::size(cases));
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_EQ(found[i], sortedLines(cases[i].expected)) << cases[i].border << cases[i].fill;
 }
 
 } // namespace
