@@ -91,6 +91,8 @@ public:
     ToglContentInterface* addStaticObject(std::unique_ptr<ToglObject> Aobject);
     ToglContentInterface* addStaticObjectSingle(std::unique_ptr<ToglObject> Aobject, const TMatrix& Amatrix);
     ToglContentInterface* addStaticSingle(ToglObject* Arefobj, const TMatrix& Amatrix);
+    // A new text label at the position.
+    ToglContentInterface* addText(const TFloat3d& Aposition, const std::string& Atext);
 
     ToglContentInterface* defineAndAddContent(std::unique_ptr<ToglContentInterface> Acontent,
                                               const TGUID& Ascope, int32_t Atag, int32_t Alayer);

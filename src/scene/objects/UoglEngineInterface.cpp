@@ -14,6 +14,14 @@ ToglMaterial* ToglEngineInterface::getColorMaterial(const ToglColor& Acolor, uin
     return oglMaterials ? oglMaterials->addC(Acolor, Aflags, 1, Alinewidth) : nullptr;
 }
 
+ToglMaterial* ToglEngineInterface::getTextMaterial(const ToglColor& Acolor, uint16_t Aflags) {
+    return getColorMaterial(Acolor, Aflags, 1.0f);
+}
+
+ToglMaterial* ToglEngineInterface::getReColoredMaterial(ToglMaterial* Amaterial, const ToglColor& Acolor) {
+    return Amaterial && oglMaterials ? oglMaterials->add(*Amaterial, Acolor) : nullptr;
+}
+
 ToglEngineInterface* getOglEngine() {
     return g_oglEngine;
 }

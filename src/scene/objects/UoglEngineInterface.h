@@ -15,6 +15,11 @@ class ToglObject;
 class ToglMaterial;
 class ToglInstanzStatic;
 class ToglTexture;
+class ToglCameraInterface;
+class ToglEnginePrimitiveInterface3D;
+class ToglEnginePrimitiveTextInterface3D;
+class TPolygon3D;
+class TCloudAccess;
 
 // What a render engine must hear from the 3-D model, and what the model's drawing code
 // asks of it. Before a vertex list, index list, mesh, material, instance list or texture
@@ -52,8 +57,24 @@ public:
     // How large a text is drawn at a point, in world units, for the current camera.
     virtual double getTextSize(const TFloat3d& Aposition) = 0;
 
+    // Annotations: the builders of immediate geometry and text of the current drawing
+    // context, null while there is none.
+    virtual ToglEnginePrimitiveInterface3D* getPrimitive3D() = 0;
+    virtual ToglEnginePrimitiveTextInterface3D* getPrimitiveText() = 0;
+    // The registered untextured material of a text colour (line width 1).
+    ToglMaterial* getTextMaterial(const ToglColor& Acolor, uint16_t Aflags);
+    // The registered copy of Amaterial in another colour; null for no material.
+    ToglMaterial* getReColoredMaterial(ToglMaterial* Amaterial, const ToglColor& Acolor);
+    // Fills the polygon, or draws its closed border, with the material.
+    virtual void dPolygon(int32_t Alayer, const TPolygon3D& Apolygon, ToglMaterial* Amaterial) = 0;
+    virtual void dPolyline(int32_t Alayer, const TPolygon3D& Apolygon, ToglMaterial* Amaterial) = 0;
+    // Draws the engine library's point cloud behind the view; nothing for none.
+    virtual void dCloud(int32_t Alayer, TCloudAccess* Acloud) = 0;
+
     // The viewing volume of the current render pass.
     ToglEngineFrustum m_frustum;
+    // The camera of the view being drawn; not owned, null without one.
+    ToglCameraInterface* m_camera = nullptr;
 };
 
 // The current render engine: none until one registers itself, and none again after it

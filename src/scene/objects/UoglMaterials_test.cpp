@@ -252,3 +252,35 @@ TEST(MaterialRegistryWithoutEngine, EmptySlotHearsNothing) {
 
 } // namespace
 } // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(MaterialRegistry, EngineTextAndRecolouredMaterialsAreRegisteredOnce) {
+    test::TRecordingOglEngine engine;
+    const ToglColor red = color(1, 0, 0, 0.25f);
+    ToglMaterial* text = engine.getTextMaterial(red, 2432);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text, engine.getColorMaterial(red, 2432, 1.0f));
+    EXPECT_EQ(text, engine.getTextMaterial(red, 2432));
+    EXPECT_NE(text, engine.getTextMaterial(red, 2048));
+    EXPECT_EQ(text->linewidth(), 1.0f);
+
+    // The copy keeps everything but the colour, and asking twice finds the first copy.
+    ToglMaterial* textured = oglMaterials->addR("TEX_A", 300, 2, 3.0f);
+    ASSERT_NE(textured->texture(), nullptr);
+    const ToglColor green = color(0, 1, 0, 1);
+    ToglMaterial* copy = engine.getReColoredMaterial(textured, green);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, textured);
+    EXPECT_EQ(copy, engine.getReColoredMaterial(textured, green));
+    EXPECT_EQ(copy->texture(), textured->texture());
+    EXPECT_EQ(copy->flags(), 300);
+    EXPECT_EQ(copy->blendmode(), 2);
+    EXPECT_EQ(copy->linewidth(), 3.0f);
+    EXPECT_TRUE(copy->color().isColorRGBA(green, 1e-6));
+    EXPECT_EQ(engine.getReColoredMaterial(nullptr, green), nullptr);
+}
+
+} // namespace
+} // namespace vx
