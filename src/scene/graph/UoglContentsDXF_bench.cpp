@@ -80,7 +80,8 @@ struct TPlacedScene {
             auto node = std::make_unique<ToglSceneNode>(&objects, "part " + std::to_string(n));
             for (int32_t i = n * (PLACED / NODES); i < (n + 1) * (PLACED / NODES); ++i) {
                 TMatrix matrix;
-                TMatrixHelper::translate(4500000.0 + (i % 316) * 3.0, 5600000.0 + (i / 316) * 3.0, 100, matrix);
+                TMatrixHelper::translate(4500000.0 + (i % 316) * 3.0, 5600000.0 + (i / 316) * 3.0, 100,
+                                         matrix);
                 node->getNode()->addStaticSingle(shared[static_cast<size_t>(i % SHARED_OBJECTS)], matrix);
             }
             root->addChild(std::move(node));
@@ -123,7 +124,8 @@ void BM_EzdxfReadsScene(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const int status = std::system(command.c_str());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (status != 0)
             state.SkipWithError("ezdxf could not read the drawing");
     }

@@ -18,6 +18,7 @@
 #include "scene/graph/UoglAnimator.h"
 #include "scene/graph/UoglContentAnimated.h"
 #include "scene/graph/UoglContentMulti.h"
+#include "scene/graph/UoglContentText.h"
 #include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglPlacedContents.h"
 #include "scene/graph/UoglSceneNode.h"
@@ -30,7 +31,8 @@ using test::translation;
 
 // What ezdxf finds in drawings (one after the other, apart by a line "====="), one sorted
 // line per entity: "mesh" with the box of its vertices, "outline" with the plan area and
-// extent of a closed polyline, "hatch" with its pattern and colour. The audit of each
+// extent of a closed polyline, "hatch" with its pattern and colour, "text" with its
+// string, horizontal alignment (0 left, 1 centre, 2 right) and alignment point. The audit of each
 // drawing must find nothing to fix.
 constexpr const char* DESCRIBE_DXF = R"(import sys, ezdxf
 from shapely.geometry import Polygon
@@ -57,6 +59,9 @@ def describe(path):
             lines.append(outline(list(e.get_points('xy'))))
         elif t == 'HATCH':
             lines.append('hatch %s %d' % (e.dxf.pattern_name, e.dxf.color))
+        elif t == 'TEXT':
+            at = e.dxf.align_point if e.dxf.hasattr('align_point') else e.dxf.insert
+            lines.append('text %s %d %.3f %.3f' % (e.dxf.text, e.dxf.halign, at[0], at[1]))
         else:
             lines.append(t)
     return ''.join(line + '\n' for line in sorted(lines))
@@ -76,6 +81,12 @@ std::string outlineLine(const TBBox3d& Abox) {
     std::snprintf(text, sizeof text, "outline %.3f %.3f %.3f %.3f %.3f",
                   (Abox.max.x - Abox.min.x) * (Abox.max.y - Abox.min.y), Abox.min.x + 0.0, Abox.min.y + 0.0,
                   Abox.max.x + 0.0, Abox.max.y + 0.0);
+    return text;
+}
+
+std::string textLine(const std::string& Atext, int32_t Ahalign, double Ax, double Ay) {
+    char text[160];
+    std::snprintf(text, sizeof text, "text %s %d %.3f %.3f", Atext.c_str(), Ahalign, Ax + 0.0, Ay + 0.0);
     return text;
 }
 
@@ -158,6 +169,7 @@ TEST_F(SceneDXF, SceneAsMeshesAndAsPlanOutlines) {
     auto* single = new ToglSceneNode(&objects, "single");
     root.addChild(std::unique_ptr<ToglSceneNodeInterface>(single));
     ASSERT_NE(single->getNode()->addStaticSingle(cube, translation(10, 0, 0)), nullptr);
+    ASSERT_NE(single->getNode()->contents()->addText(TFloat3d{50, 2, 0}, "label"), nullptr);
 
     auto* multiNode = new ToglSceneNode(&objects, "multi");
     single->addChild(std::unique_ptr<ToglSceneNodeInterface>(multiNode));
@@ -188,7 +200,8 @@ TEST_F(SceneDXF, SceneAsMeshesAndAsPlanOutlines) {
     const std::vector<TBBox3d> visible = {cube->getBoundBox(), placedBox(*cube, translation(10, 0, 0)),
                                           placedBox(*cube, translation(20, 0, 0)),
                                           placedBox(*cube, translation(24, 0, 0)), pose};
-    std::vector<std::string> lines3d = {outlineLine(keptBox), "hatch SOLID 256"};
+    const std::string label = textLine("label", 1, 50, 2);
+    std::vector<std::string> lines3d = {outlineLine(keptBox), "hatch SOLID 256", label};
     for (const TBBox3d& box : visible)
         lines3d.push_back(meshLine(box));
     const std::string path3d = draw(true, [&](TDXFFile& Adxf) { root.writeToDXF(Adxf, true); });
@@ -201,7 +214,7 @@ TEST_F(SceneDXF, SceneAsMeshesAndAsPlanOutlines) {
     std::vector<TBBox3d> placed = visible;
     placed.push_back(placedBox(*cube, translation(22, 0, 0)));
     placed.push_back(keptBox);
-    std::vector<std::string> lines2d;
+    std::vector<std::string> lines2d = {label};
     for (const TBBox3d& box : placed) {
         lines2d.push_back(outlineLine(box));
         lines2d.push_back("hatch SOLID 256");
@@ -351,6 +364,52 @@ TEST_F(SceneDXF, StylesApplyOnlyWhenBothAreDefined) {
     ASSERT_EQ(found.size(), std::size(cases));
     for (size_t i = 0; i < found.size(); ++i)
         EXPECT_EQ(found[i], sortedLines(cases[i].expected)) << cases[i].border << cases[i].fill;
+}
+
+// A label keeps its end only when its flags name one placement and nothing else: at the
+// first point for 8 and 64, at the second for 16 and 128, centred otherwise; an anchored
+// label is centred on its anchor.
+TEST_F(SceneDXF, TextsKeepTheirJustification) {
+    const TFloat3d a{2, 3, 0};
+    const TFloat3d b{12, 3, 0};
+    enum { LEFT = 0, CENTRE = 1, RIGHT = 2 };
+    struct Case {
+        int32_t flags;
+        int32_t halign;
+    };
+    const Case cases[] = {
+        {TEXT_FLAG_DIR_END, LEFT},
+        {TEXT_FLAG_LINE_START, LEFT},
+        {TEXT_FLAG_DIR_START, RIGHT},
+        {TEXT_FLAG_LINE_END, RIGHT},
+        {TEXT_FLAG_LINE_CENTER, CENTRE},
+        {TEXT_FLAG_DIR_END | TEXT_FLAG_LINE_START, CENTRE},
+        {TEXT_FLAG_DIR_END | TEXT_FLAG_READABLE, CENTRE},
+        {TEXT_FLAG_LINE_END | TEXT_FLAG_BELOW, CENTRE},
+    };
+    ToglSceneNode node(&objects, "labels");
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        const std::string name = "t" + std::to_string(c.flags);
+        auto text = std::make_unique<ToglContentText>(name, a, b);
+        text->setFlags(c.flags);
+        node.getNode()->contents()->addContent(std::move(text));
+        const double x = c.halign == LEFT ? a.x : c.halign == RIGHT ? b.x : (a.x + b.x) / 2;
+        expected.push_back(textLine(name, c.halign, x, a.y));
+    }
+    auto anchored = std::make_unique<ToglContentText>("anchored", TFloat3d{5, 7, 1});
+    anchored->setFlags(TEXT_FLAG_BILLBOARD);
+    node.getNode()->contents()->addContent(std::move(anchored));
+    expected.push_back(textLine("anchored", CENTRE, 5, 7));
+
+    const std::vector<std::string> found =
+        describe({draw(
+                      true, [&](TDXFFile& Adxf) { node.writeToDXF(Adxf, false); }, "3d.dxf"),
+                  draw(
+                      false, [&](TDXFFile& Adxf) { node.writeToDXF(Adxf, false); }, "2d.dxf")});
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], sortedLines(expected));
+    EXPECT_EQ(found[1], sortedLines(expected));
 }
 
 } // namespace
