@@ -42,6 +42,10 @@ public:
                         TVireoContainer* Acontainer) override;
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
+    // The pose of the moment: the animator's current matrix.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
@@ -76,6 +80,10 @@ public:
     bool hasData() override;
     bool updateAnimation(uint32_t Adtime) override;
     int32_t getCount(int32_t Acount, bool Aexpand) override;
+    // One record with the visible instances at their current placements.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     // A mesh per visible instance in 2-D and 3-D files alike: it has no outline form.
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;

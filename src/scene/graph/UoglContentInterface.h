@@ -34,6 +34,7 @@ class ToglObject;
 class ToglObjects;
 class ToglEngineCullingInterface;
 class ToglContentInterface;
+class ToglExportStructure;
 class TVireoContainer;
 
 // Filters with which callers pick the contents (or nodes) to cull, collect or export.
@@ -104,6 +105,12 @@ public:
     virtual void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                                TVireoContainer* Acontainer);
     virtual void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
+    // Adds what the content shows to the content list of structure Aparent, unless
+    // AcheckContent refuses the content or AcheckBounding its box (either may be empty).
+    // A content without objects of its own adds nothing.
+    virtual void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                             const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                             const ToglContentInterfaceValidatorFunc& AcheckContent);
     virtual void cull(ToglEngineCullingInterface& Aculling);
     virtual void cullLayered(ToglEngineCullingInterface& Aculling);
     virtual void cullLayered(ToglEngineCullingInterface& Aculling, int32_t Avisuals);

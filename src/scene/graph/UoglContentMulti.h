@@ -41,6 +41,10 @@ struct ToglContentMultiData {
     // Only an object that may be exported has its instances written.
     void writeToXML(const TGUID& Aid, const ToglObject* ArefObj, ToglObjects* Aobjects,
                     TXMLTag& Axmltag) const;
+    // One record of ArefObj under the IFC id Aid in structure Aparent, with every visible
+    // instance whose placed box AcheckBounding accepts; the record stays when none does.
+    void writeToFile(const TGUID& Aid, ToglObject* ArefObj, ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding) const;
     // A mesh per visible instance, only of an object that may be exported.
     void writeToDXF(const ToglObject* ArefObj, TDXFFile& Adxf) const;
 
@@ -89,6 +93,9 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;

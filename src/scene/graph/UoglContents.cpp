@@ -11,6 +11,7 @@
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutlines.h"
 #include "scene/graph/UoglContentAnimated.h"
+#include "scene/graph/UoglContentGroup.h"
 #include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglContentRefObjInterface.h"
 #include "scene/graph/UoglMetadata.h"
@@ -106,6 +107,8 @@ std::unique_ptr<ToglContentInterface> ToglContents::clone(ToglObjects* Aobjects,
         single->setMatrix(TMatrixHelper::multiply(*Amatrix, *single->getMatrix()));
     else if (PoglContentMultiData multi = getContentMultiData(copy.get()))
         multi->m_instances->multiply(*Amatrix);
+    else if (auto* group = dynamic_cast<ToglContentGroup*>(copy.get()))
+        group->multiply(*Amatrix);
     return copy;
 }
 
@@ -160,6 +163,8 @@ void ToglContents::saveContentToStream(ToglContentInterface* Acontent, ToglObjec
 
 void ToglContents::filter(TObject* Acontent, const TIntervals2dInterface& Aranges, bool Anot,
                           TDBObject& contents) {
+    if (auto* group = dynamic_cast<ToglContentGroup*>(Acontent))
+        Acontent = group->group();
     if (auto* list = dynamic_cast<TDBObjectBase*>(Acontent)) {
         for (int32_t i = 1; i <= list->maxind(); ++i)
             filter(list->getObject(i), Aranges, Anot, contents);
@@ -321,9 +326,13 @@ void ToglContents::addContents(const TGUID& Ascope, ToglObjects* Aobjects, const
     const int32_t count = Acontents.maxind();
     for (int32_t i = 1; i <= count; ++i) {
         ToglContentInterface* content = Acontents.getContent(i);
-        if (content->scope() == Ascope)
+        if (content->scope() == Ascope) {
             if (auto copy = content->clone(Aobjects, Amode, AcopyId))
                 addContent(std::move(copy));
+        } else if (auto* group = dynamic_cast<ToglContentGroup*>(content)) {
+            // Matching contents are lifted out of groups of another scope.
+            addContents(Ascope, Aobjects, *group->group(), AcopyId, Amode);
+        }
     }
 }
 
@@ -533,6 +542,8 @@ int32_t ToglContents::getRefObjCount(ToglObject* Arefobj, bool AcountMultisAs1) 
     for (int32_t i = 1; i <= maxind(); ++i)
         if (auto* shared = dynamic_cast<ToglContentRefObjInterface*>(getContent(i)))
             shared->getRefObjCount(Arefobj, AcountMultisAs1, count);
+        else if (auto* group = dynamic_cast<ToglContentGroup*>(getContent(i)))
+            group->getRefObjCount(Arefobj, AcountMultisAs1, count);
     return count;
 }
 
@@ -540,6 +551,8 @@ void ToglContents::setRefObjsSource(ToglObjects* AfromObjects, ToglObjects* AtoO
     for (int32_t i = 1; i <= maxind(); ++i)
         if (auto* shared = dynamic_cast<ToglContentRefObjInterface*>(getContent(i)))
             shared->setRefObjSource(AfromObjects, AtoObjects);
+        else if (auto* group = dynamic_cast<ToglContentGroup*>(getContent(i)))
+            group->setRefObjsSource(AfromObjects, AtoObjects);
 }
 
 void ToglContents::optimize() {
@@ -584,6 +597,9 @@ void ToglContents::multiply(const TMatrix& Amatrix) {
         } else if (PoglContentMultiData multi = getContentMultiData(content)) {
             multi->m_instances->multiply(Amatrix);
             content->calcBound();
+        } else if (auto* group = dynamic_cast<ToglContentGroup*>(content)) {
+            group->multiply(Amatrix);
+            group->calcBound();
         }
     }
     setInvalidBound();

@@ -176,6 +176,11 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream, TVireoContainer* Acontainer);
     void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag);
+    // Every content a list writes adds itself to structure Aparent, unless AcheckBounding
+    // refuses the list's box.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent);
     // Every content the stream would hold writes itself to Adxf.
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder, const TStyleFillParams& Afill);
 

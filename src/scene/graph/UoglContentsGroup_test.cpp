@@ -8,6 +8,7 @@
 #include "RecordingProcessLog.h"
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
+#include "SceneTestPlacements.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
 #include "resources/UResourceHooks.h"
@@ -15,9 +16,11 @@
 #include "resources/UResourceWrite.h"
 #include "scene/graph/UoglAnimator.h"
 #include "scene/graph/UoglContentAnimated.h"
+#include "scene/graph/UoglContentGroup.h"
 #include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglMetadataKinds.h"
+#include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglObjectGroup.h"
 #include "scene/graph/UoglPlacedContents.h"
 #include "scene/objects/UoglInstanzStatic.h"
@@ -216,6 +219,54 @@ TEST_F(ObjectGroupExpansion, FanOutIsCutAtTheBound) {
     EXPECT_LT(placed, OBJECTGROUP_MAX_PLACEMENTS);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].first, PROCESSLOG_WARNING);
+}
+
+TEST_F(ObjectGroupExpansion, NodeDataAddsAGroupAsOneGroupContent) {
+    test::TGroupDocument document;
+    const int post = document.addGroup("post");
+    document.addResource(post, "POST", {{{1, 0, 0}}});
+    document.addResource(post, "R1", {{{2, 0, 0}}});
+    auto root = document.xml();
+    const TMatrix up = test::translation(0, 0, 10);
+
+    enum TForm { ENTITIES, XML_PLACED, XML };
+    struct TCase {
+        TForm form;
+        bool singles;
+        int32_t contents;
+        float z;
+    };
+    for (const TCase& c : {TCase{ENTITIES, true, 2, 10}, TCase{ENTITIES, false, 2, 10},
+                           TCase{XML_PLACED, true, 2, 10}, TCase{XML, false, 2, 0}}) {
+        SCOPED_TRACE(testing::Message() << "form " << c.form << " singles " << c.singles);
+        ToglNode node(&objects);
+        ToglContentInterface* added = c.form == ENTITIES
+                                          ? node.addGroup(document.group(post), up, nullptr, c.singles)
+                                      : c.form == XML_PLACED ? node.addGroup(*root, up, c.singles)
+                                                             : node.addGroup(*root, c.singles);
+        ASSERT_NE(added, nullptr);
+        ASSERT_EQ(node.contents()->getContentCount(), 1);
+        auto* group = dynamic_cast<ToglContentGroup*>(node.contents()->getContent(1));
+        ASSERT_EQ(group, added);
+        ASSERT_EQ(group->group()->getContentCount(), c.contents);
+        const TClassInfo* kind = c.singles ? ToglContentSingle::classInfo() : ToglContentMulti::classInfo();
+        EXPECT_EQ(group->group()->getContent(1)->classType(), kind);
+        // Placed by the matrix given: the components' boxes start at its height.
+        EXPECT_FLOAT_EQ(group->getBoundBox()->min.z, c.z);
+        // "R1" is the cube at x = 0, moved 2 east; "POST" the cube at x = 4, moved 1 east.
+        EXPECT_FLOAT_EQ(group->getBoundBox()->min.x, 2);
+        EXPECT_FLOAT_EQ(group->getBoundBox()->max.x, 6);
+    }
+
+    // A group that places nothing is refused and leaves the node empty.
+    test::TGroupDocument hidden;
+    const int only = hidden.addGroup("hidden");
+    hidden.addResource(only, "POST").setVisible(false);
+    auto hiddenRoot = hidden.xml();
+    ToglNode node(&objects);
+    EXPECT_EQ(node.addGroup(*hiddenRoot, true), nullptr);
+    EXPECT_EQ(node.addGroup(hidden.group(only), identity(), nullptr, false), nullptr);
+    EXPECT_EQ(node.contents()->getContentCount(), 0);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ namespace vx {
 
 class ToglAnimatorInterface;
 class ToglInstanzAnimatedInterface;
+class ToglObjectGroupConnectorInterface;
+class ToglObjectGroupEntities;
 
 class ToglNode : public TObject {
     VX_CLASS(ToglNode)
@@ -75,6 +77,9 @@ public:
     bool loadFromResource(const std::string& AresourceId, TVireoContainer* Acontainer);
     void loadFromXML(TXMLTag& Axmltag);
     void writeToXML(TXMLTag& Axmltag);
+    // The contents add themselves to structure Aparent.
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding);
     // The contents' plain outlines and, in 3-D files, their meshes.
     void writeToDXF(TDXFFile& Adxf);
 
@@ -89,6 +94,12 @@ public:
     ToglContentMulti* addSearchStaticMulti(ToglObject* Arefobj, const TMatrix& Amatrix) {
         return m_contents->addSearchStaticMulti(Arefobj, Amatrix);
     }
+    // A group content of the object group's visible components placed by Amatrix (see
+    // ToglContents::loadFromGroup); null when the group shows nothing.
+    ToglContentInterface* addGroup(const ToglObjectGroupEntities& Aentities, const TMatrix& Amatrix,
+                                   ToglObjectGroupConnectorInterface* Agroups, bool Asingles);
+    ToglContentInterface* addGroup(TXMLTag& Axmltag, const TMatrix& Amatrix, bool Asingles);
+    ToglContentInterface* addGroup(TXMLTag& Axmltag, bool Asingles);
     // The plain multi content at Aind (at every index) becomes an ident content of one new
     // registered object holding all its visible instances; other kinds stay.
     void expandInstances(int32_t Aind);

@@ -31,6 +31,9 @@ public:
     void calcBound() override {}
     void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
     void addToVertices(std::vector<TFloat3d>& vertices) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
@@ -54,6 +57,9 @@ public:
     std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
     void calcBound() override {}
     void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
@@ -113,6 +119,9 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
@@ -155,6 +164,9 @@ public:
                         TVireoContainer* Acontainer) override;
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;
@@ -201,6 +213,9 @@ public:
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
+                     const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
+                     const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
     void addToEngine(ToglEngineCullingInterface& Aculling) override;

@@ -14,6 +14,7 @@
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "scene/graph/UoglContentGroup.h"
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/graph/UoglSceneNodeIterator.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
@@ -337,7 +338,11 @@ void ToglSceneNode::loadFromStream(TDataStreamInterface& Astream, TVireoContaine
         Astream.setError(STREAM_ERROR_HEADER);
         return;
     }
-    m_node->loadFromStream(Astream, Acontainer);
+    {
+        // Groups among the contents nest below this node and count on from its depth.
+        const ToglSceneReadDepth depth(getDepth());
+        m_node->loadFromStream(Astream, Acontainer);
+    }
     const char version = static_cast<char>(getSceneStreamVersion(Astream));
     if (version >= '[') {
         ToglSceneNodeInterface::loadFromStream(Astream, Acontainer);
@@ -390,7 +395,10 @@ void ToglSceneNode::writeToStream(TDataStreamInterface& Astream, TVireoContainer
 }
 
 void ToglSceneNode::loadFromXML(TXMLTag& Axmltag) {
-    m_node->loadFromXML(Axmltag);
+    {
+        const ToglSceneReadDepth depth(getDepth());
+        m_node->loadFromXML(Axmltag);
+    }
     ToglSceneNodeInterface::loadFromXML(Axmltag);
     m_name = Axmltag.getParam("name", "");
     if (getDepth() >= MAX_DEPTH)

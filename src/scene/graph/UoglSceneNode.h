@@ -84,6 +84,8 @@ public:
     using ToglSceneNodeInterface::loadFromStream;
     void loadFromXML(TXMLTag& Axmltag) override;
     void writeToXML(TXMLTag& Axmltag) const override;
+    int64_t writeToFile(ToglExportStructure& Astructure, int64_t Aparent, bool Arecursive,
+                        const ToglContentInterfaceCheckBoundingFunc& AcheckBounding, bool Aplain) override;
     void writeToDXF(TDXFFile& Adxf, bool Arecursive) override;
 
     // Merges the tree Ascene into this one: a child without contents of the same registry,

@@ -136,6 +136,11 @@ public:
     // "id" (kept, but not persistent) and "tag".
     virtual void loadFromXML(TXMLTag& Axmltag);
     virtual void writeToXML(TXMLTag& Axmltag) const;
+    // Writes the subtree into the export structure: below Aparent in a structure of its
+    // own, or with Aplain straight into Aparent. The parent's id, or 0 when AcheckBounding
+    // refused the subtree's box.
+    virtual int64_t writeToFile(ToglExportStructure& Astructure, int64_t Aparent, bool Arecursive,
+                                const ToglContentInterfaceCheckBoundingFunc& AcheckBounding, bool Aplain) = 0;
     // The node's own data, then with Arecursive the children's, shown or hidden alike.
     virtual void writeToDXF(TDXFFile& Adxf, bool Arecursive) = 0;
 

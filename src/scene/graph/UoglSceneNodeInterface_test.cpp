@@ -40,6 +40,10 @@ public:
     double getAreaFusion() override { return 0; }
     void addToOutlines(TDBOutlines&, TObjectClass, bool) override {}
     int32_t getCount(int32_t, bool, bool) override { return 0; }
+    int64_t writeToFile(ToglExportStructure&, int64_t Aparent, bool,
+                        const ToglContentInterfaceCheckBoundingFunc&, bool) override {
+        return Aparent;
+    }
     void writeToDXF(TDXFFile&, bool) override {}
 
     std::string m_name;

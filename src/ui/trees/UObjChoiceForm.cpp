@@ -359,8 +359,16 @@ std::unique_ptr<ToglSceneNode> TObjChoiceForm::createPreviewNode(TTreeViewEntry*
         return node->getNode()->loadFromResource(rid, nullptr) ? std::move(node) : nullptr;
     case RES_TYPE_SCENENODE:
         return node->loadFromResource(rid, nullptr) ? std::move(node) : nullptr;
+    case RES_TYPE_OBJECTGROUP: {
+        const std::unique_ptr<TResourceXML> document = m_tvrhelper->manager()->getObjectGroup(rid);
+        TXMLTag* root = document ? document->getRoot() : nullptr;
+        if (!root)
+            return nullptr;
+        // A group that places nothing leaves the node empty.
+        node->getNode()->addGroup(*root, false);
+        return node;
+    }
     default:
-        // Object groups need the group content, which is not part of the scene model yet.
         return nullptr;
     }
 }

@@ -9,14 +9,18 @@
 #include "resources/UResforgeInventory.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
+#include "scene/graph/UoglContentGroup.h"
+#include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UPalette.h"
 #include "ui/trees/UDataTreeView.h"
 #include "ui/trees/UTreeViewOwn.h"
 
+#include "ObjectGroupTestDocuments.h"
 #include "RecordingProcessLog.h"
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
@@ -375,8 +379,9 @@ std::string streamBytes(const T& Awrite) {
 
 // Resources of every previewed kind in the program's resource manager: a cube object
 // "OBJ_CUBE" in one file; in a second, a node "NODE_N" placing it at the origin and 10 m
-// east, a scene "SCENE_S" with the node as child "Part", a group "GROUP_G" and a damaged
-// object "BROKEN".
+// east, a scene "SCENE_S" with the node as child "Part", a group "GROUP_G" placing the
+// cube at the origin and 20 m east, a group entry "GROUP_X" holding no document and a
+// damaged object "BROKEN".
 class PreviewNodeTest : public test::SceneRegistryTest {
 protected:
     void SetUp() override {
@@ -405,10 +410,16 @@ protected:
         scene.addChild(std::move(part));
         const std::string sceneBytes =
             streamBytes([&](TDataStreamInterface& Aout) { scene.writeToStream(Aout, nullptr); });
+        test::TGroupDocument group;
+        const int lamp = group.addGroup("lamp");
+        group.addResource(lamp, "OBJ_CUBE");
+        group.addResource(lamp, "OBJ_CUBE", {{{20, 0, 0}}});
+        const std::string groupBytes = test::readFile(group.write(dir, "group.xml"));
         open(writeRes(dir, "lib.res",
                       {{"NODE_N", RES_TYPE_OBJECTNODE, 1, "Node", nodeBytes},
                        {"SCENE_S", RES_TYPE_SCENENODE, 1, "Scene", sceneBytes},
-                       {"GROUP_G", RES_TYPE_OBJECTGROUP, 1, "Group", "<model/>"},
+                       {"GROUP_G", RES_TYPE_OBJECTGROUP, 1, "Group", groupBytes},
+                       {"GROUP_X", RES_TYPE_OBJECTGROUP, 1, "No group", ""},
                        {"BROKEN", RES_TYPE_OBJECT, 1, "Broken", "not an object"}}));
     }
     void TearDown() override {
@@ -454,8 +465,22 @@ TEST_F(PreviewNodeTest, ObjectsNodesAndScenesArePreviewedAsLoaded) {
     EXPECT_EQ(shown()->getSceneChild(1)->getNode()->contents()->getContentCount(), 2);
     EXPECT_EQ(form.previewObjects()->maxind(), 2) << "one shared cube, loaded once, and the axes";
 
-    // Groups wait for their content kind; a damaged object gives no node and an error.
-    for (const char* id : {"GROUP_G", "BROKEN"}) {
+    // An object group becomes one group content holding both placements of the cube.
+    form.setSelection("GROUP_G");
+    ASSERT_NE(shown(), nullptr);
+    ASSERT_EQ(shown()->getNode()->contents()->getContentCount(), 1);
+    auto* placed = dynamic_cast<ToglContentGroup*>(shown()->getNode()->contents()->getContent(1));
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(placed->group()->getContentCount(), 1);
+    auto* multi = dynamic_cast<ToglContentMulti*>(placed->group()->getContent(1));
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(multi->data()->m_instances->maxind(), 2);
+    EXPECT_NEAR(shown()->getBoundBox()->max.x, 21.0, 1e-6) << "the second cube stands 20 m east";
+    EXPECT_NEAR(recording.preview->orbits.back().first.x, 10.5, 1e-6);
+
+    // A group entry without a document, like a damaged object, gives no node; the damaged
+    // object is reported.
+    for (const char* id : {"GROUP_X", "BROKEN"}) {
         log.lines.clear();
         form.setSelection(id);
         EXPECT_TRUE(form.BOK->isEnabled()) << id;
