@@ -13,10 +13,12 @@
 #include "SceneTestPlacements.h"
 #include "TestSupport.h"
 #include "formats/dxf/UDXFFile.h"
+#include "geometry/UDBOutlines.h"
 #include "geometry/UStyleParams.h"
 #include "resources/UResourceManager.h"
 #include "scene/graph/UoglAnimator.h"
 #include "scene/graph/UoglContentAnimated.h"
+#include "scene/graph/UoglContentGroup.h"
 #include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglContentText.h"
 #include "scene/graph/UoglContents.h"
@@ -75,13 +77,17 @@ std::string meshLine(const TBBox3d& Abox) {
     return text;
 }
 
+// An outline of area Aarea over the plan extent of a box.
+std::string outlineLine(double Aarea, const TBBox3d& Abox) {
+    char text[160];
+    std::snprintf(text, sizeof text, "outline %.3f %.3f %.3f %.3f %.3f", Aarea, Abox.min.x + 0.0,
+                  Abox.min.y + 0.0, Abox.max.x + 0.0, Abox.max.y + 0.0);
+    return text;
+}
+
 // The plan rectangle of a box.
 std::string outlineLine(const TBBox3d& Abox) {
-    char text[160];
-    std::snprintf(text, sizeof text, "outline %.3f %.3f %.3f %.3f %.3f",
-                  (Abox.max.x - Abox.min.x) * (Abox.max.y - Abox.min.y), Abox.min.x + 0.0, Abox.min.y + 0.0,
-                  Abox.max.x + 0.0, Abox.max.y + 0.0);
-    return text;
+    return outlineLine((Abox.max.x - Abox.min.x) * (Abox.max.y - Abox.min.y), Abox);
 }
 
 std::string textLine(const std::string& Atext, int32_t Ahalign, double Ax, double Ay) {
@@ -197,9 +203,31 @@ TEST_F(SceneDXF, SceneAsMeshesAndAsPlanOutlines) {
     const TBBox3d keptBox = placedBox(*kept, translation(0, 5, 0));
     ASSERT_NE(root.getNode()->addObjectStaticSingle(std::move(kept), translation(0, 5, 0)), nullptr);
 
-    const std::vector<TBBox3d> visible = {cube->getBoundBox(), placedBox(*cube, translation(10, 0, 0)),
+    // A combining group is one fused plan, but each of its contents a mesh of its own; a
+    // plain group is just its contents.
+    auto* groups = new ToglSceneNode(&objects, "groups");
+    multiNode->addChild(std::unique_ptr<ToglSceneNodeInterface>(groups));
+    auto combining = std::make_unique<ToglContentGroup>();
+    combining->setCombine(true);
+    combining->group()->addStaticSingle(cube, translation(60, 0, 0));
+    combining->group()->addStaticSingle(cube, translation(60.5, 0.5, 0));
+    combining->calcBound();
+    groups->getNode()->contents()->addContent(std::move(combining));
+    auto plain = std::make_unique<ToglContentGroup>();
+    plain->group()->addStaticSingle(cube, translation(70, 0, 0));
+    plain->group()->addStaticSingle(cube, translation(70.5, 0.5, 0));
+    plain->calcBound();
+    groups->getNode()->contents()->addContent(std::move(plain));
+
+    const std::vector<TBBox3d> visible = {cube->getBoundBox(),
+                                          placedBox(*cube, translation(10, 0, 0)),
                                           placedBox(*cube, translation(20, 0, 0)),
-                                          placedBox(*cube, translation(24, 0, 0)), pose};
+                                          placedBox(*cube, translation(24, 0, 0)),
+                                          pose,
+                                          placedBox(*cube, translation(60, 0, 0)),
+                                          placedBox(*cube, translation(60.5, 0.5, 0)),
+                                          placedBox(*cube, translation(70, 0, 0)),
+                                          placedBox(*cube, translation(70.5, 0.5, 0))};
     const std::string label = textLine("label", 1, 50, 2);
     std::vector<std::string> lines3d = {outlineLine(keptBox), "hatch SOLID 256", label};
     for (const TBBox3d& box : visible)
@@ -210,11 +238,15 @@ TEST_F(SceneDXF, SceneAsMeshesAndAsPlanOutlines) {
     EXPECT_EQ(test::runCommand("ogrinfo -ro -q -al '" + path3d + "' | grep -c '^  POLYHEDRALSURFACE Z'"),
               std::to_string(visible.size()) + "\n");
 
-    // In plan every placement of the multi counts, the hidden one too.
-    std::vector<TBBox3d> placed = visible;
+    // In plan every placement of the multi counts, the hidden one too, and the combining
+    // group's two overlapping boxes are one outline.
+    std::vector<TBBox3d> placed(visible.begin(), visible.begin() + 5);
+    placed.insert(placed.end(), visible.begin() + 7, visible.end());
     placed.push_back(placedBox(*cube, translation(22, 0, 0)));
     placed.push_back(keptBox);
-    std::vector<std::string> lines2d = {label};
+    TBBox3d fused;
+    fused.init(60, 0, 0, 61.5, 1.5, 1);
+    std::vector<std::string> lines2d = {label, outlineLine(2 - 0.25, fused), "hatch SOLID 256"};
     for (const TBBox3d& box : placed) {
         lines2d.push_back(outlineLine(box));
         lines2d.push_back("hatch SOLID 256");
@@ -410,6 +442,65 @@ TEST_F(SceneDXF, TextsKeepTheirJustification) {
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0], sortedLines(expected));
     EXPECT_EQ(found[1], sortedLines(expected));
+}
+
+// What a combining group leaves in a plan drawing is the union of its contents' plans:
+// one outline whose shape shapely finds equal to the union of the outlines it was made of.
+TEST_F(SceneDXF, CombiningGroupLeavesOneFusedOutline) {
+    ToglObject* cube = test::addSharedCube(objects, "cube");
+    TMatrix turned{};
+    TMatrixHelper::rotate(std::numbers::pi / 4, 0, 0, 1, turned);
+    turned[12] = 1.5f;
+    ToglContentGroup group;
+    group.setCombine(true);
+    for (const TMatrix& matrix : {translation(0, 0, 0), translation(0.5, 0.5, 0), turned})
+        group.group()->addStaticSingle(cube, matrix);
+    group.calcBound();
+
+    // The rings of the nested contents' own outlines, for shapely to unite.
+    std::string rings;
+    for (int32_t i = 1; i <= group.group()->getContentCount(); ++i) {
+        std::unique_ptr<TDBOutlines> outlines = group.group()->getContent(i)->getOutlines();
+        for (int32_t k = 1; k <= outlines->maxind(); ++k) {
+            TDBOutlineAbstract* outline = outlines->getOutline(k);
+            rings += rings.empty() ? "" : ";";
+            for (int32_t p = 1; p <= outline->count(); ++p) {
+                const TFloat2d* point = outline->getItemFloat2dData(p);
+                rings += (p > 1 ? " " : "") + std::to_string(point->x) + "," + std::to_string(point->y);
+            }
+        }
+    }
+    ASSERT_EQ(std::count(rings.begin(), rings.end(), ';'), 2) << "one outline per box";
+
+    const std::string path = draw(false, [&](TDXFFile& Adxf) {
+        TStyleBorderParams border;
+        TStyleFillParams fill;
+        group.writeToDXF(Adxf, border, fill);
+    });
+    const std::string report = test::runPython(R"(import sys, ezdxf
+from shapely.geometry import Polygon
+from shapely.ops import unary_union
+doc = ezdxf.readfile(sys.argv[1])
+aud = doc.audit()
+assert not aud.errors and not aud.fixes
+drawn = [Polygon(list(e.get_points('xy'))) for e in doc.modelspace() if e.dxftype() == 'LWPOLYLINE']
+drawn += [Polygon([(v.dxf.location[0], v.dxf.location[1]) for v in e.vertices])
+          for e in doc.modelspace() if e.dxftype() == 'POLYLINE']
+hatches = [e for e in doc.modelspace() if e.dxftype() == 'HATCH']
+union = unary_union([Polygon([tuple(map(float, p.split(','))) for p in ring.split()])
+                     for ring in sys.argv[2].split(';')])
+print('outlines %d hatches %d' % (len(drawn), len(hatches)))
+print('union area %.3f' % union.area)
+print('difference %.4f' % drawn[0].symmetric_difference(union).area)
+)",
+                                               {path, rings});
+    EXPECT_EQ(report.substr(0, report.find("union")), "outlines 1 hatches 1\n");
+    // Three unit squares: the second overlaps the first by 1/4, the turned one overlaps
+    // the second by 3/8 and takes nothing of the first that the second has not taken.
+    double area = 0;
+    ASSERT_EQ(std::sscanf(report.c_str() + report.find("union area"), "union area %lf", &area), 1) << report;
+    EXPECT_NEAR(area, 3 - 0.25 - 0.375, 1e-3);
+    EXPECT_NE(report.find("difference 0.0000"), std::string::npos) << report;
 }
 
 } // namespace
