@@ -53,6 +53,8 @@ function(vx_add_library name)
     add_executable(${name}_bench ${_benches})
     vx_link_whole(${name}_bench ${name})
     target_link_libraries(${name}_bench PRIVATE benchmark::benchmark benchmark::benchmark_main)
+    # Header-only helpers of benchmarks live beside the test helpers.
+    target_include_directories(${name}_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
   endif()
 endfunction()
 

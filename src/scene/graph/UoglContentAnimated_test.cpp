@@ -11,6 +11,7 @@
 #include "RecordingOglCulling.h"
 #include "RecordingOglEngine.h"
 #include "SceneRegistryTest.h"
+#include "SceneTestAnimatedInstances.h"
 #include "SceneTestObjects.h"
 #include "SceneTestPlacements.h"
 #include "TestSupport.h"
@@ -36,32 +37,7 @@ std::unique_ptr<ToglAnimatorRotateYZ> rotation(double Aangle, const TMatrix& Ama
     return animator;
 }
 
-// A set of placements that each move up by one unit per update call; the bounds are the
-// content's to fill.
-class TRisingInstances : public ToglInstanzAnimatedInterface {
-    VX_CLASS(TRisingInstances)
-public:
-    struct TItem {
-        bool visible;
-        TMatrix matrix;
-        TBBox3d box{};
-        TBoundingSphere sphere{};
-    };
-    std::unique_ptr<ToglInstanzAnimatedInterface> clone() const override {
-        return std::make_unique<TRisingInstances>(*this);
-    }
-    int32_t getCount() const override { return static_cast<int32_t>(items.size()); }
-    bool getVisible(int32_t Aind) const override { return items[Aind - 1].visible; }
-    TBoundingSphere* getBoundSphere(int32_t Aind) override { return &items[Aind - 1].sphere; }
-    TBBox3d* getBoundBox(int32_t Aind) override { return &items[Aind - 1].box; }
-    TMatrix* getMatrix(int32_t Aind) override { return &items[Aind - 1].matrix; }
-    void update(uint32_t) override {
-        for (TItem& item : items)
-            item.matrix[14] += 1;
-    }
-    std::vector<TItem> items;
-};
-VX_REGISTER_ABSTRACT_CLASS(TRisingInstances, ToglInstanzAnimatedInterface)
+using test::TRisingInstances;
 
 // An animator of a kind that readers do not know, with parameters of its own.
 class TForeignAnimator : public ToglAnimatorInterface {

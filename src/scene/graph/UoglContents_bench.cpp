@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SceneBenchObjects.h"
 #include "core/UDataStream.h"
 #include "core/UoglColor.h"
 #include "scene/graph/UoglMetadata.h"
@@ -133,39 +134,13 @@ constexpr int32_t SHARED_OBJECTS = 1000;
 // 1,000 shared objects found again by their import records, and a node placing them
 // 100,000 times on the same grid.
 struct TSharedScene {
-    TSharedScene() {
-        createOglRegistries();
-        objects = std::make_unique<ToglObjects>();
-        ToglColor color;
-        color.initi(0x808080, 1.0f, false);
-        ToglMaterial* material = oglMaterials->addC(color, 0, 0, 1);
-        for (int32_t i = 0; i < SHARED_OBJECTS; ++i) {
-            auto object = std::make_unique<ToglObject>(8);
-            const int32_t item = object->addTypedAndUse(OGL_FACE_TRIANGLES, material);
-            object->vertices().add(0, 0, 0, 0, 0);
-            object->vertices().add(1, 0, 0, 0, 0);
-            object->vertices().add(0, 1, 1, 0, 0);
-            object->getItemIndices(item).addTriangle(true, 1, 2, 3);
-            object->setMetadata(
-                std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, "OBJ_" + std::to_string(i)));
-            object->calcBounding();
-            shared.push_back(objects->add(std::move(object)));
-        }
-        node = std::make_unique<ToglNode>(objects.get());
-        for (int32_t i = 0; i < CONTENTS; ++i) {
-            TMatrix matrix;
-            TMatrixHelper::translate((i % 316) * 3.0, (i / 316) * 3.0, 0, matrix);
-            node->addStaticSingle(shared[static_cast<size_t>(i % SHARED_OBJECTS)], matrix);
-        }
-    }
-    ~TSharedScene() {
-        node.reset();
-        objects.reset();
-        freeOglRegistries();
+    TSharedScene() : registry(SHARED_OBJECTS) {
+        node = std::make_unique<ToglNode>(registry.objects.get());
+        for (int32_t i = 0; i < CONTENTS; ++i)
+            node->addStaticSingle(registry.at(i), test::benchGridPlacement(i));
     }
 
-    std::unique_ptr<ToglObjects> objects;
-    std::vector<ToglObject*> shared;
+    test::TBenchSharedObjects registry;
     std::unique_ptr<ToglNode> node;
 };
 
@@ -194,7 +169,7 @@ void BM_LoadSingles(benchmark::State& state) {
     scene.node->writeToStream(out, nullptr);
     for (auto _ : state) {
         TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
-        ToglNode back(scene.objects.get());
+        ToglNode back(scene.registry.objects.get());
         back.loadFromStream(in, nullptr);
         benchmark::DoNotOptimize(back.contents()->getContentCount());
     }
