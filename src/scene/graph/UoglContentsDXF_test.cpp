@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SceneRegistryTest.h"
+#include "SceneTestAnimatedInstances.h"
 #include "SceneTestObjects.h"
 #include "SceneTestPlacements.h"
 #include "TestSupport.h"
@@ -109,29 +110,6 @@ TBBox3d placedBox(const ToglObject& Aobject, const TMatrix& Amatrix) {
     placement.calcBound(Aobject.getBoundBox());
     return placement.m_boundbox;
 }
-
-// Fixed placements of one object; the content fills their bounds.
-class TStandingInstances : public ToglInstanzAnimatedInterface {
-    VX_CLASS(TStandingInstances)
-public:
-    struct TItem {
-        bool visible;
-        TMatrix matrix;
-        TBBox3d box{};
-        TBoundingSphere sphere{};
-    };
-    std::unique_ptr<ToglInstanzAnimatedInterface> clone() const override {
-        return std::make_unique<TStandingInstances>(*this);
-    }
-    int32_t getCount() const override { return static_cast<int32_t>(items.size()); }
-    bool getVisible(int32_t Aind) const override { return items[Aind - 1].visible; }
-    TBoundingSphere* getBoundSphere(int32_t Aind) override { return &items[Aind - 1].sphere; }
-    TBBox3d* getBoundBox(int32_t Aind) override { return &items[Aind - 1].box; }
-    TMatrix* getMatrix(int32_t Aind) override { return &items[Aind - 1].matrix; }
-    void update(uint32_t) override {}
-    std::vector<TItem> items;
-};
-VX_REGISTER_ABSTRACT_CLASS(TStandingInstances, ToglInstanzAnimatedInterface)
 
 class SceneDXF : public test::SceneRegistryTest {
 protected:
@@ -276,7 +254,7 @@ TEST_F(SceneDXF, KindsByDrawingAndExportPermission) {
         return content;
     };
     const auto multiAnimated = [](ToglObject* Aobject) {
-        auto set = std::make_unique<TStandingInstances>();
+        auto set = std::make_unique<test::TRisingInstances>();
         for (const double y : {0.0, 10.0, 20.0})
             set->items.push_back({y < 20, translation(0, y, 0)});
         return std::make_unique<ToglContentMultiAnimated>(Aobject, std::move(set));
