@@ -414,6 +414,11 @@ void ToglExportStructure::checkCombines() {
 }
 
 void ToglExportStructure::makeFoldersParents() {
+    // Children by parent id, kept up to date as folders come in, so that moving the
+    // children of one parent never scans the whole table.
+    std::unordered_map<int64_t, std::vector<int32_t>> children;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        children[getItemData(i)->m_parent].push_back(i);
     for (int32_t i = 1; i <= maxind(); ++i) {
         const ToglExportStructureData* structure = getItemData(i);
         if (structure->m_content->maxind() != 1 || structure->m_parent <= 0)
@@ -422,7 +427,13 @@ void ToglExportStructure::makeFoldersParents() {
         const ToglExportStructureData* parent = getStructure(parentId);
         if (!parent || parent->isFolder())
             continue;
-        setParent(parentId, createFolder(parent));
+        const int64_t folderId = createFolder(parent);
+        children[getItemData(maxind())->m_parent].push_back(maxind());
+        std::vector<int32_t> moved = std::move(children[parentId]);
+        children.erase(parentId);
+        for (const int32_t child : moved)
+            getItemData(child)->m_parent = folderId;
+        children[folderId] = std::move(moved);
     }
 }
 
@@ -439,34 +450,50 @@ void ToglExportStructure::inhibitRootObjects() {
     }
 }
 
+template <class Visit>
+void ToglExportStructure::forEachRecord(const Visit& Avisit) {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        ToglExportStructureContent& content = *getItemData(i)->m_content;
+        for (int32_t j = 1; j <= content.maxind(); ++j)
+            if (content.getItemData(j)->m_refobj)
+                Avisit(*content.getItemData(j));
+    }
+}
+
 std::unique_ptr<TDBSortObjectInt64Map> ToglExportStructure::makePrototypes(int32_t AminUseCount) {
     // Counted in a hash map, numbered by first appearance: the ids then depend on the scene
     // alone, never on where its objects happen to lie in memory.
-    std::unordered_map<const ToglObject*, int32_t> counts;
+    struct TUse {
+        int32_t count = 0;
+        int64_t prototype = 0;
+    };
+    std::unordered_map<const ToglObject*, TUse> uses;
     std::vector<ToglObject*> order;
-    for (int32_t i = 1; i <= maxind(); ++i) {
-        const ToglExportStructureContent& content = *getItemData(i)->m_content;
-        for (int32_t j = 1; j <= content.maxind(); ++j) {
-            ToglObject* object = content.getItemData(j)->m_refobj;
-            if (!object)
-                continue;
-            auto [it, first] = counts.try_emplace(object, 0);
-            if (first)
-                order.push_back(object);
-            ++it->second;
+    forEachRecord([&](ToglExportStructureContentData& Arecord) {
+        auto [it, first] = uses.try_emplace(Arecord.m_refobj);
+        if (first)
+            order.push_back(Arecord.m_refobj);
+        ++it->second.count;
+    });
+    std::vector<TDBSortObjectInt64MapData> entries;
+    for (ToglObject* object : order) {
+        TUse& use = uses[object];
+        if (use.count >= AminUseCount) {
+            use.prototype = getNewStructureId();
+            entries.push_back({object, use.prototype});
         }
     }
-    std::vector<TDBSortObjectInt64MapData> entries;
-    for (ToglObject* object : order)
-        if (counts[object] >= AminUseCount)
-            entries.push_back({object, getNewStructureId()});
+    // The records take their ids from the hash map, which is what setPrototype with the
+    // returned map would give them, without a binary search per record.
+    forEachRecord([&](ToglExportStructureContentData& Arecord) {
+        if (const int64_t prototype = uses[Arecord.m_refobj].prototype)
+            Arecord.setPrototype(prototype);
+    });
     std::sort(entries.begin(), entries.end(), [](const auto& Aa, const auto& Ab) {
         return reinterpret_cast<intptr_t>(Aa.id) < reinterpret_cast<intptr_t>(Ab.id);
     });
     auto prototypes = std::make_unique<TDBSortObjectInt64Map>(256);
     prototypes->addItems(entries.data(), static_cast<int32_t>(entries.size()));
-    for (int32_t i = 1; i <= maxind(); ++i)
-        getItemData(i)->m_content->setPrototype(*prototypes);
     return prototypes;
 }
 

@@ -10,12 +10,12 @@
 #include "core/UDBSort.h"
 #include "core/UUtilsMatrix.h"
 #include "core/UoglColor.h"
+#include "geometry/UDBParameters.h"
 #include "platform/Guid.h"
 
 namespace vx {
 
 class TBIMElementInterface;
-class TDBParameters;
 class ToglInstanzStatic;
 class ToglObject;
 
@@ -203,6 +203,10 @@ public:
     }
 
 private:
+    // Every record that names an object, structures and records in order.
+    template <class Visit>
+    void forEachRecord(const Visit& Avisit);
+
     bool m_combineNameWithId;
     int64_t m_lastId = 0;
 };

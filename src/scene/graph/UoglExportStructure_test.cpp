@@ -215,6 +215,20 @@ TEST_F(oglExportStructure, EdgeCasesOfStructuresRecordsAndPreparationSteps) {
              return tree(s);
          },
          "root/<- p<root/ c1<p/ c2<p/ p/<root/"},
+        {"a chain of single objects gets a chain of folders",
+         [&] {
+             ToglExportStructure s;
+             const int64_t root = folder(s, "root", 0);
+             const int64_t p = objectStructure(s, "p", root, cube());
+             const int64_t q = objectStructure(s, "q", p, cube());
+             objectStructure(s, "r", q, cube());
+             s.makeFoldersParents();
+             const int64_t folderP = s.searchFolderParent("p");
+             const int64_t folderQ = s.searchFolderParent("q");
+             return tree(s) + " " + yesNo(s.getStructure(folderQ)->m_parent == folderP) + " " +
+                    s.getPathName(s.getItemData(4)->m_id);
+         },
+         "root/<- p<root/ q<p/ r<q/ p/<root/ q/<p/ 1 \"root\" \"p\" \"q\" \"r\""},
         {"top-level objects of one name share one new folder",
          [&] {
              ToglExportStructure s;
@@ -448,6 +462,15 @@ TEST_F(oglExportStructure, PrototypeIdsFollowFirstAppearanceNotAddresses) {
         const std::vector<int64_t> expected = {p + 1, p + 2, 0, p + 2, p + 3, p + 4, p + 1, 0, p + 4, p + 3};
         EXPECT_EQ(got, expected) << (reversed ? "reversed" : "ascending");
         EXPECT_EQ(s.lastId(), p + 4);
+        // The returned map marks other lists the same way.
+        ToglExportStructureContent other;
+        for (int logical : uses[2])
+            other.add(object(logical), GUID_NULL, BIM_A, false);
+        other.setPrototype(*map);
+        for (int32_t j = 1; j <= other.maxind(); ++j) {
+            EXPECT_EQ(other.getItemData(j)->m_prototypeId, got[static_cast<size_t>(5 + j)]);
+            EXPECT_EQ(other.getItemData(j)->hasBIMId(), got[static_cast<size_t>(5 + j)] == 0);
+        }
         runs.push_back(got);
     }
     EXPECT_EQ(runs[0], runs[1]);
