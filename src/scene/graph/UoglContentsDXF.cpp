@@ -52,11 +52,9 @@ void ToglContents::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
 }
 
 void ToglNode::writeToDXF(TDXFFile& Adxf) {
-    // Undefined styles: every content writes its plain outlines.
-    TStyleBorderParams border;
-    border.init();
-    TStyleFillParams fill;
-    fill.init();
+    // Styles left undefined: every content writes its plain outlines.
+    const TStyleBorderParams border;
+    const TStyleFillParams fill;
     m_contents->writeToDXF(Adxf, border, fill);
 }
 
