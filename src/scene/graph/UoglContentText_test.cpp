@@ -17,6 +17,8 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "formats/dxf/UDXFFile.h"
+#include "geometry/UStyleParams.h"
 #include "scene/graph/UoglContents.h"
 
 namespace vx {
@@ -582,6 +584,61 @@ TEST_F(oglContentText, XmlWritesOnlyWhatDiffersFromNew) {
     ToglContentText expected = fullText();
     expectSameLabel(expected, *full, false);
     EXPECT_EQ(full->cullAtDistance(), 0);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// Only a label placed by exactly one end bit keeps that end in the drawing; every other
+// label is centred. The drawing text takes the label's size for its own height.
+TEST_F(oglContentText, DxfTextsKeepTheirJustification) {
+    struct Case {
+        int32_t flags;
+        const char* expected; // horizontal alignment and the x of its point
+    };
+    const Case cases[] = {
+        {TEXT_FLAG_DIR_END, "0 0"},
+        {TEXT_FLAG_LINE_START, "0 0"},
+        {TEXT_FLAG_DIR_START, "2 10"},
+        {TEXT_FLAG_LINE_END, "2 10"},
+        {TEXT_FLAG_LINE_END | TEXT_FLAG_READABLE, "1 5"},
+        {TEXT_FLAG_LINE_CENTER, "1 5"},
+        {TEXT_FLAG_DIR_END | TEXT_FLAG_CAMERASIZE, "1 5"},
+        {TEXT_FLAG_BILLBOARD, "1 0"},
+        {0, "1 0"},
+    };
+    test::TTempDir dir;
+    const std::string path = dir.file("texts.dxf");
+    {
+        TDXFFile dxf(path, false);
+        dxf.setScale(1000);
+        dxf.sectionEnter(DXF_SECTION_ENTITIES);
+        for (const Case& test : cases) {
+            ToglContentText text("Pier", {0, 0, 0}, {10, 0, 0});
+            text.setFlags(test.flags);
+            text.setSize(1.5);
+            text.writeToDXF(dxf, TStyleBorderParams{}, TStyleFillParams{});
+            EXPECT_EQ(dxf.txtsize(), 1.0);
+        }
+        dxf.sectionEnd();
+        ASSERT_EQ(dxf.close(), 0);
+    }
+    const std::string judged = test::runPython(R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for t in doc.modelspace().query("TEXT"):
+    point = t.dxf.align_point if t.dxf.halign else t.dxf.insert
+    print(t.dxf.halign, "%g" % round(point[0], 6), "%g" % round(t.dxf.height, 6))
+)",
+                                               {path});
+    std::string expected;
+    for (const Case& test : cases) {
+        // Model-sized labels are 2 x 1.5 high; the camera-sized one has no engine here.
+        expected += std::string(test.expected) + ((test.flags & TEXT_FLAG_CAMERASIZE) ? " 1.5\n" : " 3\n");
+    }
+    EXPECT_EQ(judged, expected);
 }
 
 } // namespace
