@@ -38,10 +38,6 @@ ToglSceneReadDepth::~ToglSceneReadDepth() {
     readDepth = m_previous;
 }
 
-int32_t ToglSceneReadDepth::depth() const {
-    return readDepth;
-}
-
 bool ToglSceneReadDepth::exceeded() const {
     return readDepth > ToglSceneNodeInterface::MAX_DEPTH;
 }
@@ -77,22 +73,11 @@ void ToglContentGroup::getMaterialsTo(TDBSortInt& mids, bool) {
 }
 
 bool ToglContentGroup::getBIMProperty(int32_t Aproperty, double& value) {
-    switch (Aproperty) {
-    case BIM_PROPERTY_LENGTH_DB:
-    case BIM_PROPERTY_AREA_DB:
-    case BIM_PROPERTY_VOLUME_DB:
-    case BIM_PROPERTY_COUNT:
-    case BIM_PROPERTY_LENGTH:
-    case BIM_PROPERTY_COVERAGE:
-    case BIM_PROPERTY_AREA:
-    case BIM_PROPERTY_VOLUME:
+    if (ToglContents::isSummedBIMProperty(Aproperty))
         return m_group->getBIMProperty(Aproperty, value, false);
-    case BIM_PROPERTY_STARTSTATION:
-    case BIM_PROPERTY_ENDSTATION:
+    if (Aproperty == BIM_PROPERTY_STARTSTATION || Aproperty == BIM_PROPERTY_ENDSTATION)
         return false;
-    default:
-        return ToglContentInterface::getBIMProperty(Aproperty, value);
-    }
+    return ToglContentInterface::getBIMProperty(Aproperty, value);
 }
 
 void ToglContentGroup::render(int32_t) {

@@ -106,7 +106,6 @@ public:
     ToglSceneReadDepth(const ToglSceneReadDepth&) = delete;
     ToglSceneReadDepth& operator=(const ToglSceneReadDepth&) = delete;
 
-    int32_t depth() const;
     // Deeper than a stored scene tree may nest.
     bool exceeded() const;
 

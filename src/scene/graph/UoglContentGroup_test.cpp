@@ -168,6 +168,18 @@ TEST(ToglContentGroup, CullingHandsOnTheWholeGroupOrItsVisibleContents) {
     }
 }
 
+TEST(ToglContentGroup, DrawsItsContentsInItsOwnLayer) {
+    ToglContentGroup group;
+    TTestContent* box = addBox(*group.group(), {0, 0, 0}, {1, 1, 1}, 3);
+    group.ToglContentInterface::setLayer(7);
+    group.render(99);
+    group.render(12, nullptr);
+    EXPECT_EQ(box->renders, (std::vector<int32_t>{7, 12}));
+    // Setting the group's layer sets its contents' layers too.
+    group.setLayer(8);
+    EXPECT_EQ(box->layer(), 8);
+}
+
 TEST(ToglContentGroup, BoundsFollowTheNestedContents) {
     ToglContents list;
     auto made = std::make_unique<ToglContentGroup>();

@@ -672,8 +672,7 @@ int32_t ToglContents::getGeometryCheckResults() {
     return result;
 }
 
-bool ToglContents::getBIMProperty(int32_t Aproperty, double& value, bool) {
-    value = 0;
+bool ToglContents::isSummedBIMProperty(int32_t Aproperty) {
     switch (Aproperty) {
     case BIM_PROPERTY_LENGTH_DB:
     case BIM_PROPERTY_AREA_DB:
@@ -683,12 +682,23 @@ bool ToglContents::getBIMProperty(int32_t Aproperty, double& value, bool) {
     case BIM_PROPERTY_COVERAGE:
     case BIM_PROPERTY_AREA:
     case BIM_PROPERTY_VOLUME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ToglContents::getBIMProperty(int32_t Aproperty, double& value, bool) {
+    value = 0;
+    if (isSummedBIMProperty(Aproperty)) {
         for (int32_t i = 1; i <= maxind(); ++i) {
             double part = 0;
             if (getContent(i)->getBIMProperty(Aproperty, part))
                 value += part;
         }
         return true;
+    }
+    switch (Aproperty) {
     case BIM_PROPERTY_AREAFUSION:
         value = getFusedOutlineArea(
             [this](TDBOutlines& outlines) { addToOutlines(outlines, TDBOutline2d::classInfo()); });

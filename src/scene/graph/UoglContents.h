@@ -167,6 +167,8 @@ public:
     void cullLayered(ToglEngineCullingInterface& Aculling, int32_t Avisuals);
     int32_t getGeometryCheckResults();
     bool getBIMProperty(int32_t Aproperty, double& value, bool Asubs);
+    // The measures a list answers as the sum over its contents.
+    static bool isSummedBIMProperty(int32_t Aproperty);
     // The property weighted by how much of each content's station range lies in Adefb.
     bool getBIMPropertySum(const TFloat2d& Adefb, int32_t Aproperty, double& value);
     void getDefinitionXY(TIntervals2dInterface& Ax, TIntervals2dInterface& Ay);
