@@ -3,6 +3,7 @@
 
 #include "formats/dxf/UDXFFile.h"
 #include "formats/dxf/UDXFFileOutlineHelper.h"
+#include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutlines.h"
 #include "geometry/UStyleParams.h"
 #include "scene/graph/UoglAnimator.h"
@@ -25,15 +26,20 @@ bool writesMesh(const TDXFFile& Adxf, const ToglObject* Aobject) {
     return Adxf.mode3d() && Aobject && Aobject->isExportAllowed();
 }
 
+// Styled only when both styles are given, else hatched in the layer's colour.
+void writeOutlines(const TDBOutlines& Aoutlines, TDXFFile& Adxf, const TStyleBorderParams& Aborder,
+                   const TStyleFillParams& Afill) {
+    if (Aborder.m_defined && Afill.m_defined)
+        Aoutlines.writeToDXF(Adxf.polyhelper(), Aborder, Afill);
+    else
+        Aoutlines.writeToDXF(Adxf.polyhelper(), true, -1);
+}
+
 } // namespace
 
 void ToglContentInterface::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                                       const TStyleFillParams& Afill) {
-    std::unique_ptr<TDBOutlines> outlines = getOutlines();
-    if (Aborder.m_defined && Afill.m_defined)
-        outlines->writeToDXF(Adxf.polyhelper(), Aborder, Afill);
-    else
-        outlines->writeToDXF(Adxf.polyhelper(), true, -1);
+    writeOutlines(*getOutlines(), Adxf, Aborder, Afill);
 }
 
 void ToglContents::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
@@ -46,11 +52,9 @@ void ToglContents::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
 }
 
 void ToglNode::writeToDXF(TDXFFile& Adxf) {
-    // Undefined styles: every content writes its plain outlines.
-    TStyleBorderParams border;
-    border.init();
-    TStyleFillParams fill;
-    fill.init();
+    // Styles left undefined: every content writes its plain outlines.
+    const TStyleBorderParams border;
+    const TStyleFillParams fill;
     m_contents->writeToDXF(Adxf, border, fill);
 }
 
@@ -138,11 +142,18 @@ template void ToglContentMultiOf<ToglContentRefObjSegmentInterface>::writeToDXF(
 
 void ToglContentAnimated::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                                      const TStyleFillParams& Afill) {
-    // The pose of the moment, as the view shows it.
-    if (m_animator && writesMesh(Adxf, m_refobj))
-        m_refobj->writeToDXF(Adxf, m_animator->getMatrix(), false, "");
-    else
+    // The pose of the moment, as the view shows it. The content's own outlines are those
+    // of the unplaced object, which would put the plan at the object's local origin, so
+    // the plan is drawn in the pose as well.
+    if (!m_animator) {
         ToglContentRefObjInterface::writeToDXF(Adxf, Aborder, Afill);
+    } else if (writesMesh(Adxf, m_refobj)) {
+        m_refobj->writeToDXF(Adxf, m_animator->getMatrix(), false, "");
+    } else if (m_refobj) {
+        TDBOutlines outlines(64);
+        m_refobj->addToOutlines(*m_animator->getMatrix(), outlines, TDBOutline2d::classInfo());
+        writeOutlines(outlines, Adxf, Aborder, Afill);
+    }
 }
 
 void ToglContentMultiAnimated::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams&,
