@@ -229,10 +229,7 @@ void ToglContentGroup::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Abor
     }
     std::unique_ptr<TDBOutlines> outlines = getOutlines();
     outlines->fusionize();
-    if (Aborder.m_defined && Afill.m_defined)
-        outlines->writeToDXF(Adxf.polyhelper(), Aborder, Afill);
-    else
-        outlines->writeToDXF(Adxf.polyhelper(), true, -1);
+    writeOutlinesToDXF(*outlines, Adxf, Aborder, Afill);
 }
 
 void ToglContentGroup::cullLayered(ToglEngineCullingInterface& Aculling) {

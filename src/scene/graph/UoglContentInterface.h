@@ -118,6 +118,9 @@ public:
     // Writes the content's plan outlines: styled when both styles are defined, else
     // hatched in the layer colour. Kinds with a mesh write it in 3-D files.
     virtual void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder, const TStyleFillParams& Afill);
+    // The outline rule of the above for any outline list.
+    static void writeOutlinesToDXF(const TDBOutlines& Aoutlines, TDXFFile& Adxf,
+                                   const TStyleBorderParams& Aborder, const TStyleFillParams& Afill);
     // The placement matrix of a kind that places its object by one; null for the others.
     // Lists move and combine placements through it.
     virtual TMatrix* getMatrix() { return nullptr; }

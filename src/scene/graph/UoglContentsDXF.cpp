@@ -26,20 +26,20 @@ bool writesMesh(const TDXFFile& Adxf, const ToglObject* Aobject) {
     return Adxf.mode3d() && Aobject && Aobject->isExportAllowed();
 }
 
-// Styled only when both styles are given, else hatched in the layer's colour.
-void writeOutlines(const TDBOutlines& Aoutlines, TDXFFile& Adxf, const TStyleBorderParams& Aborder,
-                   const TStyleFillParams& Afill) {
-    if (Aborder.m_defined && Afill.m_defined)
-        Aoutlines.writeToDXF(Adxf.polyhelper(), Aborder, Afill);
-    else
-        Aoutlines.writeToDXF(Adxf.polyhelper(), true, -1);
-}
-
 } // namespace
 
 void ToglContentInterface::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                                       const TStyleFillParams& Afill) {
-    writeOutlines(*getOutlines(), Adxf, Aborder, Afill);
+    writeOutlinesToDXF(*getOutlines(), Adxf, Aborder, Afill);
+}
+
+void ToglContentInterface::writeOutlinesToDXF(const TDBOutlines& Aoutlines, TDXFFile& Adxf,
+                                              const TStyleBorderParams& Aborder,
+                                              const TStyleFillParams& Afill) {
+    if (Aborder.m_defined && Afill.m_defined)
+        Aoutlines.writeToDXF(Adxf.polyhelper(), Aborder, Afill);
+    else
+        Aoutlines.writeToDXF(Adxf.polyhelper(), true, -1);
 }
 
 void ToglContents::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
@@ -152,7 +152,7 @@ void ToglContentAnimated::writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& A
     } else if (m_refobj) {
         TDBOutlines outlines(64);
         m_refobj->addToOutlines(*m_animator->getMatrix(), outlines, TDBOutline2d::classInfo());
-        writeOutlines(outlines, Adxf, Aborder, Afill);
+        writeOutlinesToDXF(outlines, Adxf, Aborder, Afill);
     }
 }
 
