@@ -34,10 +34,13 @@ void TProjectDomainObjects::finalize() {
 }
 
 void TProjectDomainObjects::reset() {
+    std::lock_guard guard(m_lock);
     m_objects.clear();
 }
 
 std::unique_ptr<TCloud> TProjectDomainObjects::getCloudOwn(const TGUID& Aid, TVireoContainer* Acontainer) {
+    // Scenes are read on worker threads too.
+    std::lock_guard guard(m_lock);
     TDomainObject* object = nullptr;
     for (const auto& kept : m_objects)
         if (kept->GetGuid() == Aid) {

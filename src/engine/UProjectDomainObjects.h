@@ -4,6 +4,7 @@
 // of the same GUID is answered here and hands out the very same engine object.
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/Guid.h"
@@ -32,9 +33,13 @@ public:
     // The cloud of the domain object Aid: a kept one first, else the container's (which is
     // kept from then on); a new wrapper, null when there is no such object or it is no cloud.
     std::unique_ptr<TCloud> getCloudOwn(const TGUID& Aid, TVireoContainer* Acontainer);
-    int32_t count() const { return static_cast<int32_t>(m_objects.size()); }
+    int32_t count() const {
+        std::lock_guard guard(m_lock);
+        return static_cast<int32_t>(m_objects.size());
+    }
 
 private:
+    mutable std::mutex m_lock;
     // Unsorted, in the order the objects were first asked for.
     std::vector<std::unique_ptr<TDomainObject>> m_objects;
 };

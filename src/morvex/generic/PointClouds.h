@@ -8,8 +8,7 @@
 
 namespace vx::morvex {
 
-// The property through which a cloud access names the cloud it views.
-inline constexpr uint32_t CLOUD_PROPERTY_VIEWED = 24;
+// The attribute of property 24, through which a cloud access names the cloud it views.
 inline constexpr const char* CLOUD_VIEWED = "Cloud24";
 
 inline std::string cloudPropertyKey(uint32_t Aproperty) {

@@ -101,9 +101,7 @@ void ToglContentGroup::assign(ToglObjects* Aobjects, ToglContentInterface* Asour
 
 std::unique_ptr<ToglContentInterface> ToglContentGroup::clone(ToglObjects* Aobjects, int32_t Amode,
                                                               bool AcopyId) {
-    auto copy = std::make_unique<ToglContentGroup>();
-    copy->assign(Aobjects, this, AcopyId, Amode);
-    return copy;
+    return cloneOf(*this, Aobjects, Amode, AcopyId);
 }
 
 void ToglContentGroup::setLayer(int32_t Alayer) {

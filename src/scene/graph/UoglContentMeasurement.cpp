@@ -515,8 +515,14 @@ void ToglContentMeasurementArea::loadFromStream(ToglObjects* Aobjects, TDataStre
     ToglContentMeasurementInterface::loadFromStream(Aobjects, Astream, Acontainer);
     uint8_t present = 0;
     Astream.readByte(present);
-    if (present != 0)
-        m_outline = TDBOutlines::loadOutlineFromStream(Astream);
+    if (present == 0) {
+        m_outline.reset();
+        return;
+    }
+    m_outline = TDBOutlines::loadOutlineFromStream(Astream);
+    // An outline of a kind this program cannot make leaves its points unread.
+    if (!m_outline && Astream.error() == 0)
+        Astream.setError(STREAM_ERROR_READ);
 }
 
 void ToglContentMeasurementArea::writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,

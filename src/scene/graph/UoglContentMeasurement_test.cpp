@@ -557,6 +557,35 @@ TEST_F(oglContentMeasurement, DistanceRecordLayout) {
     EXPECT_FALSE(back.show3d());
 }
 
+TEST_F(oglContentMeasurement, AreaRecordWithoutOrWithUnknownOutline) {
+    ToglContentMeasurementArea empty;
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    empty.writeToStream(nullptr, out, nullptr);
+    const std::vector<uint8_t> record(out.stream(), out.stream() + out.getSize());
+    ASSERT_EQ(record.back(), 0);
+
+    // A record without outline leaves none behind from before.
+    ToglContentMeasurementArea area(planOutline({{0, 0}, {2, 0}, {2, 2}}));
+    TDataStreamHeap none(record.data(), static_cast<int64_t>(record.size()), STREAM_FLAG_HEADER);
+    area.loadFromStream(nullptr, none, nullptr);
+    EXPECT_EQ(none.error(), 0);
+    EXPECT_EQ(area.outline(), nullptr);
+
+    // An outline of a kind nobody can make stops the reading instead of leaving the stream
+    // out of step.
+    TDataStreamHeap tail(0);
+    tail.writeByte(0xFF);
+    tail.writeWideStr("TDBNoSuchOutline");
+    tail.writeInt(3);
+    std::vector<uint8_t> edited(record.begin(), record.end() - 1);
+    edited.insert(edited.end(), tail.stream(), tail.stream() + tail.getSize());
+    TDataStreamHeap in(edited.data(), static_cast<int64_t>(edited.size()), STREAM_FLAG_HEADER);
+    ToglContentMeasurementArea back;
+    back.loadFromStream(nullptr, in, nullptr);
+    EXPECT_NE(in.error(), 0);
+    EXPECT_EQ(back.outline(), nullptr);
+}
+
 TEST_F(oglContentMeasurement, XmlAreaWithoutTypeKeepsItsOutline) {
     ToglContentMeasurementArea area(planOutline({{0, 0}, {2, 0}, {2, 2}}));
     TXMLTag element("content");

@@ -317,9 +317,7 @@ void ToglContentText::assign(ToglObjects* Aobjects, ToglContentInterface* Asourc
 
 std::unique_ptr<ToglContentInterface> ToglContentText::clone(ToglObjects* Aobjects, int32_t Amode,
                                                              bool AcopyId) {
-    auto copy = std::make_unique<ToglContentText>();
-    copy->assign(Aobjects, this, AcopyId, Amode);
-    return copy;
+    return cloneOf(*this, Aobjects, Amode, AcopyId);
 }
 
 void ToglContentText::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,

@@ -1,5 +1,6 @@
 // Scenes into DXF: nodes walk their contents, contents with a mesh write it in 3-D files
-// and everything else (and every 2-D file) gets the contents' plan outlines.
+// and everything else gets the contents' plan outlines; instances of animated multis are
+// meshes in both kinds of file.
 
 #include "formats/dxf/UDXFFile.h"
 #include "formats/dxf/UDXFFileOutlineHelper.h"
