@@ -9,6 +9,7 @@
 #include "core/UDataStream.h"
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
+#include "core/UoglColor.h"
 #include "platform/CodePage.h"
 
 namespace vx {
@@ -124,6 +125,13 @@ void TCRC::add(const TFloat3d& Avalue) {
 
 void TCRC::add(const TGUID& Avalue) {
     addValue(*this, Avalue);
+}
+
+void TCRC::add(const ToglColor& Avalue) {
+    add(Avalue.r);
+    add(Avalue.g);
+    add(Avalue.b);
+    add(Avalue.a);
 }
 
 void TCRC::add(const TObject* Aobject) {

@@ -13,6 +13,7 @@ class TDataStreamInterface;
 class TObject;
 struct TFloat2d;
 struct TFloat3d;
+struct ToglColor;
 
 // The standard CRC-32 (reflected, polynomial 0xEDB88320, initial value and final XOR all
 // ones: the checksum of zlib, PNG and Ethernet), used to fingerprint metadata, parameter
@@ -47,9 +48,10 @@ public:
     void add(int64_t Avalue);
     void add(float Avalue);
     void add(double Avalue);
-    void add(const TFloat2d& Avalue); // x, y
-    void add(const TFloat3d& Avalue); // x, y, z
-    void add(const TGUID& Avalue);    // its 16 bytes in the Windows layout
+    void add(const TFloat2d& Avalue);  // x, y
+    void add(const TFloat3d& Avalue);  // x, y, z
+    void add(const TGUID& Avalue);     // its 16 bytes in the Windows layout
+    void add(const ToglColor& Avalue); // red, green, blue, alpha as single floats
     // The address of the object: identifies it only within one run.
     void add(const TObject* Aobject);
     // The text's UTF-16 code units, two bytes each, no terminator; nothing for "".

@@ -16,6 +16,7 @@
 #include "core/UDataStream.h"
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
+#include "core/UoglColor.h"
 
 namespace vx {
 namespace {
@@ -117,6 +118,11 @@ TEST(TCRC, TypedValuesFeedTheirLittleEndianBytes) {
     appendBytes(expected, 7.0);
     appendBytes(expected, 1e-300);
     appendBytes(expected, -0.0);
+    // A colour: red, green, blue and alpha as single floats, in that order (distinct values,
+    // so a swapped pair or a widening to double shows).
+    crc.add(ToglColor{0.25f, -1.0f, 0.1f, 1.0f});
+    expected.insert(expected.end(), {0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x80, 0xBF, 0xCD, 0xCC, 0xCC, 0x3D,
+                                     0x00, 0x00, 0x80, 0x3F});
     crc.add(guid);
     expected.insert(expected.end(), {0x44, 0x33, 0x22, 0x11, 0x66, 0x55, 0x88, 0x77, 1, 2, 3, 4, 5, 6, 7, 8});
     crc.addShortStr("ab\xE4");

@@ -1,6 +1,7 @@
 #include "core/UDataStream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -30,7 +31,12 @@ constexpr int32_t EXTENDED_SIZE = 10;
 constexpr size_t MAX_LENGTH16 = 0xFFFF;
 constexpr int64_t HEAP_GROWTH = 0x8000;
 constexpr int64_t HEAP_LIMIT = std::numeric_limits<int32_t>::max();
+std::atomic<TRawMemoryLookup> g_rawMemoryLookup{nullptr};
 } // namespace
+
+void setRawMemoryLookup(TRawMemoryLookup Alookup) {
+    g_rawMemoryLookup.store(Alookup);
+}
 
 // --- TDataStreamInterface ------------------------------------------------------------
 
@@ -411,6 +417,15 @@ TDataStreamHeap::TDataStreamHeap(std::unique_ptr<uint8_t[]> Adata, int64_t Asize
 TDataStreamHeap::TDataStreamHeap(const void* Adata, int64_t Asize, uint32_t Aflags)
     : TDataStreamInterface(STREAM_MODE_READ, Aflags | STREAM_FLAG_NOTOWNED),
       m_stream(static_cast<const uint8_t*>(Adata)), m_size(m_stream ? std::max<int64_t>(Asize, 0) : 0) {
+    startStream();
+}
+
+TDataStreamHeap::TDataStreamHeap(const TStream& Astream)
+    : TDataStreamInterface(STREAM_MODE_READ, STREAM_FLAG_NOTOWNED) {
+    const TRawMemoryLookup lookup = g_rawMemoryLookup.load();
+    int64_t size = 0;
+    m_stream = lookup ? lookup(Astream, size) : nullptr;
+    m_size = m_stream ? std::max<int64_t>(size, 0) : 0;
     startStream();
 }
 

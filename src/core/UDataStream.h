@@ -10,6 +10,7 @@
 namespace vx {
 
 class TBufferedFileStream;
+class TStream;
 struct TFloat2d;
 struct TFloat3d;
 struct TIndex2d;
@@ -194,6 +195,12 @@ private:
     bool readHeader();
 };
 
+// The memory block behind one of the engine's memory streams: its address, with its size
+// in Asize; null for a stream that holds no memory block. Core cannot reach the engine, so
+// the engine layer registers the lookup.
+using TRawMemoryLookup = const uint8_t* (*)(const TStream& Astream, int64_t& Asize);
+void setRawMemoryLookup(TRawMemoryLookup Alookup);
+
 // A stream in memory. A read stream works over a given block; a write stream (mode 2)
 // grows its own buffer.
 class TDataStreamHeap : public TDataStreamInterface {
@@ -206,6 +213,10 @@ public:
     // A read stream (mode 0) over the caller's block, which must outlive the stream;
     // STREAM_FLAG_NOTOWNED is set.
     TDataStreamHeap(const void* Adata, int64_t Asize, uint32_t Aflags);
+    // A read stream (mode 0, no header) over the memory of an engine memory stream, which
+    // must outlive the stream unchanged; STREAM_FLAG_NOTOWNED is set. Any other stream gives
+    // an empty stream, whose first read records STREAM_ERROR_READ.
+    explicit TDataStreamHeap(const TStream& Astream);
 
     // The buffer (null while a write stream holds nothing).
     const uint8_t* stream() const { return m_stream; }

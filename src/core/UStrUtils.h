@@ -133,6 +133,8 @@ TGUID nameToGuid(std::string_view Aname);
 // 8-bit strings in the system's ANSI code page and UTF-8 texts.
 std::string ansiToString(std::string_view Aansi);
 std::string stringToAnsi(std::string_view Atext);
+// A resource id: 8-bit text in the system code page, at most this many bytes.
+inline constexpr size_t RESOURCE_ID_MAX = 128;
 // Short strings are 8-bit strings of at most 255 bytes.
 std::string shortToString(std::string_view Ashort);
 std::string stringToShort(std::string_view Atext);

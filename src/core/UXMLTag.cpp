@@ -289,6 +289,21 @@ TGUID TXMLTag::getParamGuid(std::string_view AparamId) const {
     return strToGuid(getParam(AparamId));
 }
 
+bool TXMLTag::setParamRid(const std::string& AparamId, const std::string& Arid) {
+    if (Arid.size() > RESOURCE_ID_MAX)
+        return false;
+    setParam(AparamId, ansiToString(Arid));
+    return true;
+}
+
+std::string TXMLTag::getParamRid(std::string_view AparamId, const std::string& Adefault) const {
+    const std::string& v = getParam(AparamId);
+    if (v.empty())
+        return Adefault;
+    std::string rid = stringToAnsi(v);
+    return rid.size() <= RESOURCE_ID_MAX ? rid : Adefault;
+}
+
 // --- children ------------------------------------------------------------------------
 
 TXMLTag* TXMLTag::getChildAt(int32_t Aind) const {

@@ -100,6 +100,12 @@ public:
     bool getParamBool(std::string_view AparamId, bool Adefault) const;
     void setParamGuid(const std::string& AparamId, const TGUID& Aguid);
     TGUID getParamGuid(std::string_view AparamId) const;
+    // Resource ids (8-bit text in the system code page) are stored as text. One longer than
+    // RESOURCE_ID_MAX is refused rather than cut, since a cut id names another resource:
+    // setParamRid then leaves the attribute as it was and answers false, getParamRid answers
+    // the default.
+    bool setParamRid(const std::string& AparamId, const std::string& Arid);
+    std::string getParamRid(std::string_view AparamId, const std::string& Adefault) const;
 
     // Children.
     TXMLTag* getOwner() const { return m_owner; }

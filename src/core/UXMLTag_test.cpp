@@ -228,6 +228,41 @@ TEST(TXMLTagParams, GuidTextForms) {
     EXPECT_EQ(root.getChildCount(), 2);
 }
 
+TEST(TXMLTagParams, ResourceIdsAreStoredAsTextAndNeverCut) {
+    // Ids are 8-bit text in the system code page: "\xE4" is a-umlaut there, stored as UTF-8.
+    TXMLTag t;
+    EXPECT_TRUE(t.setParamRid("rid", "T_GRAS\xE4"));
+    EXPECT_EQ(t.getParam("rid"), "T_GRAS\xC3\xA4");
+    EXPECT_EQ(t.getParamRid("RID", "default"), "T_GRAS\xE4");
+    EXPECT_EQ(t.getParamRid("absent", "default"), "default");
+
+    // The limit counts the id's 8-bit characters, not the bytes of its stored text.
+    const std::string longest = std::string(127, 'A') + "\xE4";
+    const std::string tooLong = std::string(129, 'A');
+    struct Case {
+        const char* what;
+        std::string rid;
+        bool taken;
+    } cases[] = {{"empty", "", true},
+                 {"128 characters", longest, true},
+                 {"129 characters", tooLong, false},
+                 {"129 characters, one of two bytes", longest + "B", false}};
+    for (const Case& c : cases) {
+        TXMLTag p;
+        p.setParam("rid", "OLD");
+        EXPECT_EQ(p.setParamRid("rid", c.rid), c.taken) << c.what;
+        // A refused id leaves the attribute as it was; an empty one removes it.
+        EXPECT_EQ(p.getParamRid("rid", "default"), c.taken ? (c.rid.empty() ? "default" : c.rid) : "OLD")
+            << c.what;
+    }
+    // A stored text that is too long reads as the default, not as a cut id.
+    TXMLTag read;
+    read.addParam("rid", tooLong);
+    EXPECT_EQ(read.getParamRid("rid", "default"), "default");
+    read.setParam("rid", std::string(127, 'A') + "\xC3\xA4");
+    EXPECT_EQ(read.getParamRid("rid", "default"), longest);
+}
+
 TEST(TXMLTagParams, ScriptValuesQuoteFileNames) {
     struct Case {
         const char* value;

@@ -1,6 +1,20 @@
 #include "engine/UMorvexStreams.h"
 
+#include "core/UDataStream.h"
+
 namespace vx {
+
+namespace {
+
+// Core's memory streams read the engine's memory streams in place. Every engine stream comes
+// from this unit, so the lookup is registered wherever such a stream can exist.
+const uint8_t* rawMemoryOf(const TStream& Astream, int64_t& Asize) {
+    return reinterpret_cast<const uint8_t*>(TLocationUtil::TryGetRawMemoryPointer(Asize, &Astream));
+}
+
+const bool g_rawMemoryLookupSet = (setRawMemoryLookup(&rawMemoryOf), true);
+
+} // namespace
 
 std::unique_ptr<TStream> TLocationUtil::CreateStream(const TLocation* AfileLocation,
                                                      TStreamAccessMode AaccessMode) {

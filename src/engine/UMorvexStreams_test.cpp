@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "core/UDataStream.h"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -78,6 +79,65 @@ TEST(MemoryStream, NoRawPointerForAFileStreamOrNil) {
     EXPECT_EQ(TLocationUtil::TryGetRawMemoryPointer(size, stream.get()), 0);
     EXPECT_EQ(size, 0);
     EXPECT_EQ(TLocationUtil::TryGetRawMemoryPointer(size, nullptr), 0);
+}
+
+TEST(MemoryStream, CoreStreamsReadTheEngineMemoryInPlace) {
+    // Typed values written by a core stream with a header and value flag bytes, handed to
+    // the engine, read back through a core stream over the engine's memory.
+    TDataStreamHeap writer(STREAM_FLAG_HEADER);
+    writer.writeInt(-7);
+    writer.writeDouble(2.5);
+    writer.writeWideStr("Stra\xC3\x9F"
+                        "e");
+    auto stream = TLocationUtil::CreateMemoryStream();
+    ASSERT_TRUE(stream->Open());
+    stream->Write(addressOf(writer.stream()), static_cast<int32_t>(writer.getSize()));
+    int64_t size = 0;
+    const int64_t address = TLocationUtil::TryGetRawMemoryPointer(size, stream.get());
+    {
+        TDataStreamHeap reader(*stream);
+        EXPECT_EQ(reader.mode(), STREAM_MODE_READ);
+        EXPECT_EQ(reader.flags(), STREAM_FLAG_NOTOWNED) << "no header, the memory is the engine's";
+        EXPECT_EQ(reader.stream(), reinterpret_cast<const uint8_t*>(address)) << "read in place, not copied";
+        EXPECT_EQ(reader.getSize(), writer.getSize());
+        // Without a header of its own the stream starts at the written header.
+        uint32_t tag = 0;
+        reader.readLongword(tag);
+        EXPECT_EQ(tag, STREAM_VERSION_FTRM);
+        int32_t i = 0;
+        double d = 0;
+        std::string text;
+        reader.readInt(i);
+        reader.readDouble(d);
+        reader.readWideStr(text);
+        EXPECT_EQ(reader.error(), 0);
+        EXPECT_EQ(i, -7);
+        EXPECT_EQ(d, 2.5);
+        EXPECT_EQ(text, "Stra\xC3\x9F"
+                        "e");
+        reader.readInt(i);
+        EXPECT_EQ(reader.error(), STREAM_ERROR_READ) << "past the end";
+    }
+    // The core stream leaves the memory to the engine: it is still there, unchanged.
+    EXPECT_EQ(TLocationUtil::TryGetRawMemoryPointer(size, stream.get()), address);
+    ASSERT_EQ(size, writer.getSize());
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const void*>(address), writer.stream(), size), 0);
+
+    // A file stream or an empty memory stream give an empty stream that reads nothing.
+    test::TTempDir dir;
+    TLocation file(dir.write("a.bin", "abcd"));
+    auto fileStream = TLocationUtil::TryOpenLocation(&file, TStreamAccessMode_Read);
+    ASSERT_TRUE(fileStream);
+    auto empty = TLocationUtil::CreateMemoryStream();
+    for (const TStream* source : {fileStream.get(), empty.get()}) {
+        TDataStreamHeap reader(*source);
+        EXPECT_EQ(reader.getSize(), 0);
+        EXPECT_EQ(reader.error(), 0);
+        int32_t value = 5;
+        reader.readInt(value);
+        EXPECT_EQ(reader.error(), STREAM_ERROR_READ);
+        EXPECT_EQ(value, 5);
+    }
 }
 
 TEST(FileStream, ModesReadWriteAppendAndBoth) {

@@ -207,4 +207,8 @@ const bool registered = [] {
 
 } // namespace
 
+bool formatsLoadersRegistered() {
+    return registered;
+}
+
 } // namespace vx

@@ -8,6 +8,12 @@ namespace vx {
 class TDBDGM;
 class TDBOutlineAbstract;
 
+// The ground models, survey cards, drawings and outline files of this library join
+// geometry's point and outline loaders when the program starts. A static library's unit is
+// linked only when something refers to it: a program that reads files through those loaders
+// alone calls this (it answers true) so that the readers are there.
+bool formatsLoadersRegistered();
+
 // A source with several outlines of which the first one is taken.
 inline constexpr int32_t TEXT_OUTLINE_FIRST_TAKEN = 197591450;
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/UTrustee.h"
+#include "engine/binding/meshes.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMSectors.h"
 #include "project/UvxPMVertices.h"
@@ -214,6 +215,36 @@ void TvxPMSectorGenerator::refineByVertices() {
             s->m_county = std::max(s->m_county, getCountY(s->m_min, s->m_max, ry));
         }
     }
+}
+
+void TvxPMSectorGenerator::deleteEmptySectors() {
+    const int32_t count = m_sectors->getSectorCount();
+    if (count == 0)
+        return;
+    // The sectors' absolute rectangles in the engine's box tree, each keyed by a GUID that
+    // holds its index; where rectangles share an edge the tree answers the one added first.
+    const TFloat3d& z = m_sectors->getSectorZero();
+    auto tree = TBBox2DTree::Factory::Get();
+    for (int32_t i = 1; i <= count; ++i) {
+        TvxPMDBSector* s = m_sectors->getSector(i);
+        s->m_pointCount = 0;
+        TBBox2d box;
+        box.init(s->m_min.x + z.x, s->m_min.y + z.y, s->m_max.x + z.x, s->m_max.y + z.y);
+        tree->Add(TGUID{static_cast<uint32_t>(i), 0, 0, {}}, box);
+    }
+    for (int32_t v = 1; m_vertices && v <= m_vertices->getVertexCount(); ++v) {
+        TvxPMVertexAbstract* source = m_vertices->getVertex(v);
+        TReadGuard guard(*source);
+        if (!source->getActive())
+            continue;
+        for (int32_t p = 1; p <= source->getVertexCount(); ++p) {
+            TGUID id = GUID_NULL;
+            if (tree->TryGetFirst(id, source->getVertex(p)->f2d))
+                m_sectors->getSector(static_cast<int32_t>(id.D1))->incPoint();
+        }
+    }
+    tree.reset();
+    m_sectors->getSectors().deleteEmptySectors();
 }
 
 void TvxPMSectorGenerator::applyAreas() {

@@ -31,6 +31,10 @@ public:
 
     void generate(const TFloat2d& Agmin, const TFloat2d& Agmax, const TvxPMSectorBaseGridProperty& Abasegrid,
                   const TvxPMCellProperty& Acell, const TvxPMTexProperty& Atex);
+    // Counts the points of the active height-point sources per sector (m_pointCount) and
+    // deletes the sectors that get none. A point on an edge that sectors share counts for
+    // the first of them only. generate does not call it.
+    void deleteEmptySectors();
 
     // Sizes relative to the current base.
     void getCellSize(const TvxPMCellProperty& Acell, double& rx, double& ry) const;

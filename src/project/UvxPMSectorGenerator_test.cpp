@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <random>
@@ -464,6 +465,113 @@ TEST(SectorGenerator, HeightPointsGiveTheExtentAndFinerCells) {
 } // namespace vx
 
 namespace vx {
+
+// Seeded projects: sectors of a cut (some removed by an area), points of two active sources
+// and an inactive one, many of them on shared edges and corners. shapely counts every
+// point once, for the first sector in list order whose rectangle covers it; the sectors
+// left after deleteEmptySectors are exactly those with a count, in order, with that count.
+TEST(SectorGenerator, EmptySectorsAreThoseShapelyFindsNoPointIn) {
+    const std::string program = R"(
+import sys
+from shapely.geometry import box, Point
+sectors, points = [], []
+for line in open(sys.argv[1]):
+    p = line.split()
+    if p[0] == 's':
+        sectors.append(box(*map(float, p[1:])))
+    elif p[1] == '1':
+        points.append(Point(float(p[2]), float(p[3])))
+counts = [0] * len(sectors)
+for point in points:
+    for i, sector in enumerate(sectors):
+        if sector.covers(point):
+            counts[i] += 1
+            break
+print(' '.join('%d:%d' % (i + 1, c) for i, c in enumerate(counts) if c > 0))
+)";
+    std::mt19937 random(5151);
+    std::uniform_real_distribution<double> unit(0, 1);
+    test::TTempDir dir;
+    for (int round = 0; round < 4; ++round) {
+        const double x0 = 3.2e6 + unit(random) * 1000, y0 = 5.4e6 + unit(random) * 1000;
+        const double w = 600 + unit(random) * 900, h = 400 + unit(random) * 900;
+        const double sx = 60 + unit(random) * 120, sy = 60 + unit(random) * 120;
+        TvxPMSectors sectors;
+        sectors.setAutozero(true);
+        sectors.setBaseGrid(grid(2, sx, sy));
+        sectors.setCell({1, 10, 10});
+        TvxPMAreas areas;
+        auto extent = extentArea(x0, y0, x0 + w, y0 + h);
+        areas.addArea(std::move(extent));
+        // A hole without sectors, whose points count for none.
+        auto hole = rectangle(x0 + w * 0.6, y0 + h * 0.1, x0 + w * 0.9, y0 + h * 0.4);
+        hole->setPropgeo(true);
+        hole->setGeo(2);
+        hole->setComplete(false);
+        areas.addArea(std::move(hole));
+
+        TvxPMVertices vertices;
+        std::vector<test::TPointSource*> sources;
+        for (int v = 0; v < 3; ++v) {
+            auto source = std::make_unique<test::TPointSource>();
+            source->setActive(v != 1);
+            sources.push_back(source.get());
+            vertices.addVertex(std::move(source));
+        }
+        // The points must be known before the cut, which takes the extent from the areas.
+        sectors.createSectors(&areas, nullptr);
+        const int32_t cut = sectors.getSectorCount();
+        ASSERT_GT(cut, 8) << "round " << round;
+        const TFloat3d& z = sectors.getSectorZero();
+        std::vector<std::array<double, 4>> rectangles;
+        std::ostringstream input;
+        input.precision(17);
+        for (int32_t i = 1; i <= cut; ++i) {
+            const TvxPMDBSector& s = *sectors.getSector(i);
+            rectangles.push_back({s.m_min.x + z.x, s.m_min.y + z.y, s.m_max.x + z.x, s.m_max.y + z.y});
+            const auto& r = rectangles.back();
+            input << "s " << r[0] << ' ' << r[1] << ' ' << r[2] << ' ' << r[3] << '\n';
+        }
+        // Points clustered in part of the extent, so that many sectors stay empty; every third
+        // one moved onto an edge of a sector, every tenth onto a corner.
+        const double cx = x0 + unit(random) * w / 2, cy = y0 + unit(random) * h / 2;
+        for (int n = 0; n < 1500; ++n) {
+            double x = cx + unit(random) * w / 2, y = cy + unit(random) * h / 2;
+            const auto r = std::find_if(rectangles.begin(), rectangles.end(), [&](const auto& Ar) {
+                return Ar[0] <= x && x <= Ar[2] && Ar[1] <= y && y <= Ar[3];
+            });
+            if (r != rectangles.end() && n % 10 == 0)
+                x = (*r)[2], y = (*r)[3];
+            else if (r != rectangles.end() && n % 3 == 0)
+                x = (*r)[0];
+            // Points outside the extent too: they count for no sector.
+            if (n % 50 == 1)
+                x = x0 - 10;
+            test::TPointSource& source = *sources[size_t(n % 3)];
+            source.m_points.addPoint(makeFloat3d(x, y, 0));
+            input << "p " << (source.getActive() ? 1 : 0) << ' ' << x << ' ' << y << '\n';
+        }
+        std::istringstream answer(test::runPython(program, {dir.write("points.txt", input.str())}));
+        std::vector<std::pair<int32_t, int32_t>> want;
+        std::string entry;
+        while (answer >> entry)
+            want.emplace_back(std::stoi(entry.substr(0, entry.find(':'))),
+                              std::stoi(entry.substr(entry.find(':') + 1)));
+        ASSERT_FALSE(want.empty()) << "round " << round;
+        ASSERT_LT(want.size(), size_t(cut)) << "round " << round << ": no empty sector to delete";
+
+        TvxPMSectorGenerator(&sectors, &areas, &vertices).deleteEmptySectors();
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (int32_t i = 1; i <= sectors.getSectorCount(); ++i) {
+            const TvxPMDBSector& s = *sectors.getSector(i);
+            const std::array<double, 4> r = {s.m_min.x + z.x, s.m_min.y + z.y, s.m_max.x + z.x,
+                                             s.m_max.y + z.y};
+            const auto at = std::find(rectangles.begin(), rectangles.end(), r);
+            got.emplace_back(int32_t(at - rectangles.begin()) + 1, s.m_pointCount);
+        }
+        EXPECT_EQ(got, want) << "round " << round;
+    }
+}
 
 TEST(SectorGenerator, CombiningFarApartKeysGivesTheSameBlocks) {
     // One column of 40 sectors under the area; on a grid 2000 columns wide its keys lie so far

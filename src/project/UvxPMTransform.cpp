@@ -19,6 +19,11 @@ namespace {
 
 constexpr double HEIGHT_EPSILON = 1e-8;
 
+TvxPMHeightTransformerMaker& heightTransformerMaker() {
+    static TvxPMHeightTransformerMaker maker;
+    return maker;
+}
+
 TvxPMTransformDataServer& server() {
     return TvxPMTransformDataServer::global();
 }
@@ -28,6 +33,10 @@ std::unique_ptr<TProjectionInterface> projectionOr84(std::unique_ptr<TProjection
 }
 
 } // namespace
+
+void setHeightTransformerMaker(TvxPMHeightTransformerMaker Amaker) {
+    heightTransformerMaker() = std::move(Amaker);
+}
 
 VX_REGISTER_CLASS(TvxPMTransform, TvxPMObject)
 
@@ -207,8 +216,10 @@ bool TvxPMTransform::getTransformer(std::unique_ptr<TTransformerInterface>& tran
 }
 
 bool TvxPMTransform::getHeightTransformer(std::unique_ptr<THeightTransformerInterface>& transformer) const {
-    transformer = std::make_unique<THeightTransformer>(m_heightmode == 1 ? m_heightdelta : 0.0);
-    return transformer->getValid();
+    const double delta = m_heightmode == 1 ? m_heightdelta : 0.0;
+    const TvxPMHeightTransformerMaker& maker = heightTransformerMaker();
+    transformer = maker ? maker(delta) : std::make_unique<THeightTransformer>(delta);
+    return transformer && transformer->getValid();
 }
 
 void TvxPMTransform::save(TXMLTag& Axmltag) {

@@ -6,6 +6,7 @@
 // transformation data server; each reference held here counts as one use.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "geodesy/transform/UvxPMTransformDataServer.h"
@@ -26,6 +27,13 @@ inline constexpr int32_t TRANSFORM_MODE_HELMERT = 2;
 // Text numbers of the two ways a transformer can lack a datum step.
 inline constexpr int32_t TEXT_TRANSFORM_NO_SOURCE_DATUM = 197591476;
 inline constexpr int32_t TEXT_TRANSFORM_NO_TARGET_HELMERT = 197591477;
+
+// Makes the height transformer for a height difference. A plain difference never fails,
+// so tests install one that refuses chosen heights to see how imports take a failed point;
+// an empty one restores THeightTransformer.
+using TvxPMHeightTransformerMaker =
+    std::function<std::unique_ptr<THeightTransformerInterface>(double Adelta)>;
+void setHeightTransformerMaker(TvxPMHeightTransformerMaker Amaker);
 
 class TvxPMTransform : public TvxPMObject {
     VX_CLASS(TvxPMTransform)

@@ -9,15 +9,15 @@
 #include <unordered_set>
 
 #include "core/UDBSort.h"
+#include "core/UStrUtils.h"
 
 namespace vx {
 
 class TDataStreamFile;
 class TResourceBitmapInterface;
 
-// A resource id: 8-bit text in the system code page, at most 128 bytes.
+// A resource id: 8-bit text in the system code page, at most RESOURCE_ID_MAX bytes.
 using TResourceId = std::string;
-inline constexpr size_t RESOURCE_ID_MAX = 128;
 
 // Type codes of entries.
 inline constexpr uint16_t RES_TYPE_UNKNOWN = 0;

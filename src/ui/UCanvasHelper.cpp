@@ -1,8 +1,11 @@
 #include "ui/UCanvasHelper.h"
 
 #include <QFontMetrics>
+#include <QImage>
 
 #include <cmath>
+
+#include "ui/UBitmapImage.h"
 
 namespace vx {
 
@@ -258,6 +261,14 @@ void TCanvasHelper::drawTextRight(TCanvas& Acanvas, const TRect& Arect, int32_t 
                                   const std::string& Atext, TColor Acolor) {
     Acanvas.m_fontColor = Acolor;
     drawTextRight(Acanvas, Arect, Ax, Ay, Atext);
+}
+
+void TCanvasHelper::drawBitmap(TCanvas& Acanvas, const TRect& Arect, const TBitmapMemory& Abitmap) {
+    QImage image;
+    assignBitmap(Abitmap, image);
+    if (image.isNull())
+        return;
+    Acanvas.stretchDraw(Arect, image.convertToFormat(QImage::Format_RGB32));
 }
 
 TRowMetrics getRowMetrics(const QFont& Afont) {

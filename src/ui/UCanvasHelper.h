@@ -11,6 +11,8 @@ class QFont;
 
 namespace vx {
 
+class TBitmapMemory;
+
 using TCanvasPolygon = std::vector<QPoint>;
 
 // The drawing operations every owner-drawn control shares. They keep no state: each
@@ -109,6 +111,12 @@ public:
                               const std::string& Atext);
     static void drawTextRight(TCanvas& Acanvas, const TRect& Arect, int32_t Ax, int32_t Ay,
                               const std::string& Atext, TColor Acolor);
+
+    // A memory bitmap stretched into Arect, read by its own marks (byte order, three or four
+    // bytes per pixel, row order). It is drawn opaque: a fourth byte is not taken as
+    // coverage, so a picture whose alpha was never set still shows. A bitmap without pixels
+    // draws nothing.
+    static void drawBitmap(TCanvas& Acanvas, const TRect& Arect, const TBitmapMemory& Abitmap);
 
 private:
     static void drawTriangle(TCanvas& Acanvas, QPoint Atop, QPoint Asecond, QPoint Athird, TColor Acolor);

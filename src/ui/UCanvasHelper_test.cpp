@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "core/UBitmapMemory.h"
+
 namespace vx {
 namespace {
 
@@ -237,6 +239,86 @@ TEST(CanvasHelper, XorPenDrawsTwiceToRemoveItself) {
     });
     EXPECT_EQ(image.pixel(1, 1), qRgb(0x30, 0x40, 0x50));
     EXPECT_EQ(image.pixel(4, 1), qRgb(0xCF, 0x4F, 0x50));
+}
+
+// A picture of 3 x 2 distinct colours, rows from the top.
+const QRgb PICTURE[2][3] = {{qRgb(200, 10, 20), qRgb(30, 210, 40), qRgb(50, 60, 220)},
+                            {qRgb(250, 250, 0), qRgb(0, 240, 250), qRgb(128, 64, 32)}};
+
+// The picture as a memory bitmap with the given marks: byte order 1 stores blue first, a
+// flipped bitmap its bottom row first; a fourth byte (alpha) is 0, as in pictures whose
+// alpha nobody set.
+std::unique_ptr<TBitmapMemory> pictureBitmap(int32_t Abpp, int32_t AbyteOrder, bool Aflip) {
+    auto bitmap = std::make_unique<TBitmapMemory>();
+    bitmap->setBpp(Abpp);
+    bitmap->setByteOrder(AbyteOrder);
+    bitmap->setFlip(Aflip);
+    bitmap->setSize(3, 2);
+    for (int y = 0; y < 2; ++y) {
+        uint8_t* row = bitmap->getDataLine(Aflip ? 1 - y : y);
+        for (int x = 0; x < 3; ++x) {
+            const QRgb c = PICTURE[y][x];
+            uint8_t* p = row + x * Abpp;
+            p[0] = static_cast<uint8_t>(AbyteOrder == 1 ? qBlue(c) : qRed(c));
+            p[1] = static_cast<uint8_t>(qGreen(c));
+            p[2] = static_cast<uint8_t>(AbyteOrder == 1 ? qRed(c) : qBlue(c));
+            if (Abpp == 4)
+                p[3] = 0;
+        }
+    }
+    return bitmap;
+}
+
+TEST(CanvasHelper, MemoryBitmapsShowTheirPictureInEveryLayout) {
+    for (const int32_t bpp : {3, 4})
+        for (const int32_t order : {0, 1})
+            for (const bool flip : {false, true}) {
+                const std::string layout = std::to_string(bpp) + " bytes, order " + std::to_string(order) +
+                                           (flip ? ", bottom-up" : ", top-down");
+                const auto bitmap = pictureBitmap(bpp, order, flip);
+                // At its own size, placed at (2, 1).
+                const QImage placed = paint(7, 4, [&](TCanvas& Acanvas) {
+                    TCanvasHelper::drawBitmap(Acanvas, TRect{2, 1, 5, 3}, *bitmap);
+                });
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 7; ++x) {
+                        const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+                        ASSERT_EQ(placed.pixel(x, y), inside ? PICTURE[y - 1][x - 2] : BACK)
+                            << layout << " at " << x << "," << y;
+                    }
+                // Stretched to twice its size: every pixel becomes a 2 x 2 block.
+                const QImage stretched = paint(6, 4, [&](TCanvas& Acanvas) {
+                    TCanvasHelper::drawBitmap(Acanvas, TRect{0, 0, 6, 4}, *bitmap);
+                });
+                for (int y = 0; y < 4; ++y)
+                    for (int x = 0; x < 6; ++x)
+                        ASSERT_EQ(stretched.pixel(x, y), PICTURE[y / 2][x / 2])
+                            << layout << " at " << x << "," << y;
+            }
+}
+
+TEST(CanvasHelper, MemoryBitmapsStayInsideTheClipAndEmptyOnesDrawNothing) {
+    const auto bitmap = pictureBitmap(4, 1, true);
+    const QImage clipped = paint(6, 4, [&](TCanvas& Acanvas) {
+        Acanvas.painter().setClipRect(QRect(2, 1, 3, 2));
+        TCanvasHelper::drawBitmap(Acanvas, TRect{0, 0, 6, 4}, *bitmap);
+    });
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+            ASSERT_EQ(clipped.pixel(x, y), inside ? PICTURE[y / 2][x / 2] : BACK) << x << "," << y;
+        }
+
+    TBitmapMemory empty;
+    TBitmapMemory twoBytes;
+    twoBytes.setBpp(2);
+    twoBytes.setSize(3, 2);
+    for (const TBitmapMemory* nothing : {&empty, &twoBytes}) {
+        const QImage image = paint(4, 4, [&](TCanvas& Acanvas) {
+            TCanvasHelper::drawBitmap(Acanvas, TRect{0, 0, 4, 4}, *nothing);
+        });
+        EXPECT_EQ(sketch(image, 0), "....\n....\n....\n....\n");
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <numbers>
+#include <sstream>
 #include <vector>
 
 #include "ObjectGroupTestDocuments.h"
@@ -11,6 +13,8 @@
 #include "SceneTestPlacements.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
+#include "engine/bim/UMorvexBIM.h"
+#include "engine/bimelements/UBIMDatabaseManager.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
@@ -267,6 +271,89 @@ TEST_F(ObjectGroupExpansion, NodeDataAddsAGroupAsOneGroupContent) {
     EXPECT_EQ(node.addGroup(*hiddenRoot, true), nullptr);
     EXPECT_EQ(node.addGroup(hidden.group(only), identity(), nullptr, false), nullptr);
     EXPECT_EQ(node.contents()->getContentCount(), 0);
+}
+
+// The 32 hexadecimal digits of a GUID's 16 bytes in memory order, as sqlite3's hex() shows a
+// stored GUID.
+std::string guidBytesHex(const TGUID& Aid) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&Aid);
+    for (size_t i = 0; i < sizeof(TGUID); ++i)
+        text += {digits[bytes[i] >> 4], digits[bytes[i] & 15]};
+    return text;
+}
+
+// Object groups in a node, some of them with BIM objects in a real storage: merging keeps
+// exactly the ids of those objects, as sqlite3 finds them in the saved file.
+TEST_F(ObjectGroupExpansion, MergedGroupsKeepTheBimIdsOfTheStorage) {
+    test::TGroupDocument document;
+    const int post = document.addGroup("post");
+    document.addResource(post, "POST", {{{1, 0, 0}}});
+    document.addResource(post, "R1", {{{2, 0, 0}}});
+    const int lamp = document.addGroup("lamp");
+    document.addResource(lamp, "LAMP", {{{0, 5, 0}}});
+
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    TBIMDatabaseManager& manager = *TBIMDatabaseManager::get();
+    bool existed = true;
+    const std::string path = dir.file("groups_bim.db");
+    TBIMStorageManager* storage = manager.add(path, existed, false);
+    ASSERT_NE(storage, nullptr);
+    ASSERT_FALSE(existed);
+    std::vector<TGUID> withObject; // the program ids of the contents that have a BIM object
+    {
+        ToglNode node(&objects);
+        std::vector<ToglContentInterface*> contents;
+        for (int group : {post, lamp, post})
+            contents.push_back(node.addGroup(document.group(group), identity(), nullptr, true));
+        contents.push_back(node.addStaticSingle(objects.getObject(1), test::translation(0, 0, 20)));
+        for (ToglContentInterface* content : contents)
+            ASSERT_NE(content, nullptr);
+        // The second group stays without a BIM object.
+        for (size_t i : {0u, 2u, 3u}) {
+            withObject.push_back(contents[i]->getId());
+            ASSERT_TRUE(manager.TryGetOrCreateBIMObject(contents[i]->getId(), storage, false));
+        }
+        const int32_t vertices = [&] {
+            int32_t sum = 0;
+            for (int32_t i = 1; i <= node.contents()->getContentCount(); ++i)
+                sum += node.contents()->getContent(i)->getCount(1, true);
+            return sum;
+        }();
+        node.merge();
+        ASSERT_EQ(node.contents()->getContentCount(), 1);
+        ToglObject* merged = ToglContents::getContentObject(node.contents()->getContent(1));
+        ASSERT_NE(merged, nullptr);
+        EXPECT_EQ(merged->vertices().maxind(), vertices) << "every group's geometry is in the merged object";
+        auto* metadata = dynamic_cast<const ToglMetadataGenerateBIMIds*>(merged->metadata());
+        ASSERT_NE(metadata, nullptr);
+        std::vector<std::string> kept;
+        for (int32_t i = 1; i <= metadata->bimIds()->maxind(); ++i)
+            kept.push_back(guidBytesHex(*metadata->bimIds()->getItemData(i)));
+        std::sort(kept.begin(), kept.end());
+
+        // The storage as saved: the BIM objects of exactly those contents, and no other.
+        ASSERT_TRUE(storage->TrySave());
+        std::istringstream rows(test::runCommand("sqlite3 -separator ' ' " + test::shellQuote(path) +
+                                                 " 'select hex(foreign_id), hex(guid) from object'"));
+        std::vector<std::string> stored;
+        std::vector<std::string> owners;
+        std::string owner, id;
+        while (rows >> owner >> id) {
+            owners.push_back(owner);
+            stored.push_back(id);
+        }
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(kept, stored);
+        std::vector<std::string> expectedOwners;
+        for (const TGUID& content : withObject)
+            expectedOwners.push_back(guidBytesHex(content));
+        std::sort(owners.begin(), owners.end());
+        std::sort(expectedOwners.begin(), expectedOwners.end());
+        EXPECT_EQ(owners, expectedOwners);
+    }
+    TBIMDatabaseManager::closeBIMDatabaseManager();
 }
 
 } // namespace
