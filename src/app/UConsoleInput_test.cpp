@@ -181,8 +181,9 @@ TEST_F(ConsoleInputTest, AReaderOfTheProgressThatGoesAwayDoesNotEndTheExport) {
     test::makeProject(m_dir, "--points 3000 --width 1000 --height 500 --sector 50");
     // The first line reaches "head", which then ends; every later line meets a closed pipe.
     const std::string status = m_dir.file("status");
-    const std::string first = test::runCommand("( " + command("CONSOLE EXPORT demo.vxpm DGM") +
-                                               "; echo $? > " + test::shellQuote(status) + " ) | head -n 1");
+    const std::string first =
+        test::runCommand("( sh -c " + test::shellQuote(command("CONSOLE EXPORT demo.vxpm DGM")) +
+                         "; echo $? > " + test::shellQuote(status) + " ) | head -n 1");
     EXPECT_FALSE(first.empty());
     EXPECT_EQ(first.find('\n'), first.size() - 1) << first;
     EXPECT_EQ(test::readFile(status), "0\n");
