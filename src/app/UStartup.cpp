@@ -52,7 +52,9 @@ public:
     }
 };
 
-// Installs the interrupt handlers for its life and restores the earlier ones.
+// Installs the interrupt handlers for its life and restores the earlier ones. A reader of
+// the progress that goes away (a pipe into "head") does not end the run either: SIGPIPE is
+// ignored, the lost progress lines fail quietly and the export goes on.
 class TInterruptScope {
 public:
     TInterruptScope() {
@@ -62,10 +64,15 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &m_int);
         sigaction(SIGTERM, &action, &m_term);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &m_pipe);
     }
     ~TInterruptScope() {
         sigaction(SIGINT, &m_int, nullptr);
         sigaction(SIGTERM, &m_term, nullptr);
+        sigaction(SIGPIPE, &m_pipe, nullptr);
     }
     TInterruptScope(const TInterruptScope&) = delete;
     TInterruptScope& operator=(const TInterruptScope&) = delete;
@@ -73,6 +80,7 @@ public:
 private:
     struct sigaction m_int {};
     struct sigaction m_term {};
+    struct sigaction m_pipe {};
 };
 
 // The process log of the console; it keeps the text of the first error apart, which names
@@ -118,12 +126,15 @@ bool isConsoleMode(const std::vector<std::string>& Aargs) {
     return !Aargs.empty() && Aargs[0] == "CONSOLE";
 }
 
-bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode) {
+bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode,
+                     std::string* Awarning) {
     bool ran;
     {
         TvxPMApplicationBatch batch(Aargs, std::move(Acancel));
         ran = batch.doAction();
         AexitCode = batch.getExitCode();
+        if (Awarning)
+            *Awarning = batch.getWarning();
     }
     auto* log = dynamic_cast<TProcessLogStringsDB*>(application().processLog);
     if (log && !log->trySave(CONSOLE_LOG_NAME)) {
@@ -169,13 +180,19 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
 
     log.forgetErrors();
     int32_t exitCode = BATCH_EXIT_DONE;
+    std::string warning;
     runConsoleBatch(
-        Aargs, [] { return std::make_unique<TConsoleCancelThread>(); }, exitCode);
+        Aargs, [] { return std::make_unique<TConsoleCancelThread>(); }, exitCode, &warning);
     status.endLine();
+    if (exitCode == BATCH_EXIT_DONE && !warning.empty())
+        std::fprintf(stderr, "vireomodel: warning: %s\n", warning.c_str());
     if (exitCode == BATCH_EXIT_DONE)
         std::printf("%s\n", TT::Get(TEXT_GENERATE_DONE).c_str());
     else
         std::fprintf(stderr, "vireomodel: %s\n", log.firstError().c_str());
+    // While SIGPIPE is still ignored: a buffered line into a closed pipe must not end the
+    // process when it exits.
+    std::fflush(stdout);
 
     TvxPMProject::done();
     TApplicationStatusbar::setForm(nullptr);

@@ -29,6 +29,8 @@ int32_t runConsole(const std::vector<std::string>& Aargs);
 // Runs the export of the command line and saves the process log as CONSOLE_LOG_NAME in
 // the current folder (also when no export ran); true when the program is to end. AexitCode
 // receives the outcome; a log that cannot be saved turns success into a write failure.
-bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode);
+// Awarning, when given, receives what a completed export has to tell (an empty model).
+bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode,
+                     std::string* Awarning = nullptr);
 
 } // namespace vx

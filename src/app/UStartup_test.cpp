@@ -7,8 +7,7 @@
 #include <map>
 #include <set>
 
-#include "FaultInjection.h"
-#include "TestSupport.h"
+#include "ConsoleTestSupport.h"
 #include "platform/UFileLock.h"
 
 using namespace vx;
@@ -16,37 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program run in a private folder: its settings, its runtime folder (and so its
-// single-instance lock) and its home are the test's own.
-class ConsoleTest : public ::testing::Test {
-protected:
-    ConsoleTest() {
-        fs::create_directories(m_dir.file("project"));
-        fs::create_directories(m_dir.file("run"));
-    }
-
-    std::string command(const std::string& Aargs) const {
-        return "cd " + test::shellQuote(m_dir.file("project")) +
-               " && exec env HOME=" + test::shellQuote(m_dir.path()) +
-               " XDG_CONFIG_HOME=" + test::shellQuote(m_dir.file("config")) +
-               " XDG_RUNTIME_DIR=" + test::shellQuote(m_dir.file("run")) + " " + VX_VIREOMODEL + " " + Aargs +
-               " 2>&1";
-    }
-    test::TChildResult run(const std::string& Aargs) const {
-        test::TChildResult result;
-        result.output = test::runCommand(command(Aargs), &result.exitCode);
-        return result;
-    }
-    std::string lockFile() const { return m_dir.file("run/") + CONSOLE_LOCK_NAME; }
-    std::set<std::string> listing(const std::string& Afolder = "project") const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir.file(Afolder)))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    test::TTempDir m_dir;
-};
+using test::ConsoleTest;
+using test::contents;
+using test::makeProject;
 
 // An empty project as the program's project files begin.
 constexpr const char* EMPTY_PROJECT = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project/></data>";
@@ -114,22 +85,6 @@ TEST_F(ConsoleTest, OneConsoleAtATimeAndALockOfAKilledOneIsFree) {
     holder.release();
     const test::TChildResult third = run("CONSOLE EXPORT p.vxpm DGM");
     EXPECT_EQ(third.exitCode, BATCH_EXIT_DONE) << third.output;
-}
-
-// Writes a project of seeded height points into the project folder.
-void makeProject(const test::TTempDir& Adir, const std::string& Aoptions) {
-    test::runCommand("/usr/bin/python3 " +
-                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/make_project.py") + " " +
-                     test::shellQuote(Adir.file("project")) + " " + Aoptions);
-}
-
-// The bytes of every file of the folder by name (hidden folders show as empty entries).
-std::map<std::string, std::string> contents(const std::string& Afolder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(Afolder))
-        files[entry.path().filename().string()] =
-            entry.is_regular_file() ? test::readFile(entry.path().string()) : std::string();
-    return files;
 }
 
 TEST_F(ConsoleTest, ExportWritesTheDataSetAndShowsItsProgress) {

@@ -37,12 +37,18 @@ bool retry(F&& Aattempt) {
     return false;
 }
 
+// What openHandle gives for a file opened to read that is no regular file.
+constexpr TFileHandle NOT_REGULAR = -2;
+
 // A valid handle is greater than 0, so a descriptor 0 (when standard input was closed)
-// is moved to a higher number.
+// is moved to a higher number. Only regular files are read: opening a pipe or a device to
+// read may wait for ever for a writer, deaf to signals, so the open does not wait and such
+// a file gives NOT_REGULAR.
 TFileHandle openHandle(const std::string& Afilename, int Aflags, mode_t Amode = 0666) {
+    const bool reading = (Aflags & O_ACCMODE) == O_RDONLY;
     int fd;
     do
-        fd = ::open(Afilename.c_str(), Aflags | O_CLOEXEC, Amode);
+        fd = ::open(Afilename.c_str(), Aflags | O_CLOEXEC | (reading ? O_NONBLOCK : 0), Amode);
     while (fd < 0 && errno == EINTR);
     if (fd == 0) {
         const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
@@ -57,13 +63,25 @@ TFileHandle openHandle(const std::string& Afilename, int Aflags, mode_t Amode = 
         ::close(fd);
         return -1;
     }
+    if (reading && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return NOT_REGULAR;
+    }
+    if (reading && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
+// A file that is no regular one will not turn into one: it is not tried again.
 TFileHandle openRetry(const std::string& Afilename, int Aflags) {
     TFileHandle handle = -1;
-    retry([&] { return (handle = openHandle(Afilename, Aflags)) > 0; });
-    return handle;
+    retry([&] {
+        handle = openHandle(Afilename, Aflags);
+        return handle > 0 || handle == NOT_REGULAR;
+    });
+    return handle > 0 ? handle : -1;
 }
 
 // Writes all Asize bytes at Aoffset, or at the handle's position when Aoffset is negative.

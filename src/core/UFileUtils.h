@@ -91,7 +91,8 @@ bool directoryExists(const std::string& Apath);
 bool forceDirectories(const std::string& Apath);
 bool makeDirectory(const std::string& Apath);
 
-// Opens an existing file for reading; -1 at once when it does not exist. Retried.
+// Opens an existing file for reading; -1 at once when it does not exist or is no regular
+// file (a pipe or a device, which could keep the open waiting). Retried.
 TFileHandle fileOpenRetry(const std::string& Afilename);
 // Creates or truncates a file for writing. Retried.
 TFileHandle fileCreateRetry(const std::string& Afilename);
@@ -102,7 +103,7 @@ bool fileDeleteRetry(const std::string& Afilename);
 bool fileMoveRetry(const std::string& Aoldname, const std::string& Anewname);
 
 // Buffered streams: null when the file does not exist (reading, reading and writing) or
-// cannot be opened after the retries.
+// cannot be opened after the retries; one to read only reads regular files.
 std::unique_ptr<TBufferedFileStream> openReadStreamRetry(const std::string& Afilename);
 std::unique_ptr<TBufferedFileStream> openWriteStreamRetry(const std::string& Afilename);
 std::unique_ptr<TBufferedFileStream> createStreamRetry(const std::string& Afilename);

@@ -1,5 +1,6 @@
 #include "core/UFileUtils.h"
 
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
@@ -85,6 +86,31 @@ TEST_F(FileUtils, MissingFilesFailOrSucceedAtOnceWithoutPauses) {
     EXPECT_FALSE(fileCopy(path("missing"), path("target")));
     EXPECT_FALSE(fs::exists(path("target")));
     EXPECT_EQ(g_pauses, 0);
+}
+
+// A pipe without a writer would keep an open to read waiting for ever, deaf to signals; a
+// device is no file either. Neither is read, and neither is tried again.
+TEST_F(FileUtils, OnlyRegularFilesAreReadAndOthersFailAtOnce) {
+    const std::string pipe = path("pipe");
+    test::makeFifo(pipe);
+    for (const std::string& name : {pipe, std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        auto opened = test::runDetached([name] {
+            TDataStreamFile stream(name, STREAM_MODE_READ, 0);
+            return fileOpenRetry(name) == -1 && openReadStreamRetry(name) == nullptr &&
+                   stream.error() == STREAM_ERROR_OPEN;
+        });
+        ASSERT_TRUE(test::mustFinish(opened));
+        EXPECT_TRUE(opened.get());
+    }
+    EXPECT_EQ(g_pauses, 0);
+    // A regular file reads as before, through a descriptor that waits for its data.
+    writeText(path("plain.txt"), "plain");
+    TFileHandle handle = fileOpenRetry(path("plain.txt"));
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0);
+    fileClose(handle);
+    EXPECT_EQ(readText(path("plain.txt")), "plain");
 }
 
 // No descriptor is free until the given pause; the last pause lets the last attempt

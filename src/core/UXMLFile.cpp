@@ -76,7 +76,8 @@ struct TSyntaxError {};
 // and carries on from there.
 class TXMLReader {
 public:
-    TXMLReader(TParser& Aparser, int32_t& Aerror) : m_parser(Aparser), m_error(Aerror) {}
+    TXMLReader(TParser& Aparser, int32_t& Aerror, bool& Aunclosed)
+        : m_parser(Aparser), m_error(Aerror), m_unclosed(Aunclosed) {}
 
     // One element from the next "<" on (or, with AafterLt, from just after a consumed
     // "<"). Null at the end of the input, and on a syntax error, which is recorded.
@@ -114,6 +115,7 @@ public:
 private:
     TParser& m_parser;
     int32_t& m_error;
+    bool& m_unclosed;
 
     void readBody(TXMLTag& Atag, int32_t Adepth) {
         for (;;) {
@@ -218,6 +220,9 @@ private:
                 Atag.addChild(std::move(child));
             m_parser.skiptoChars("<");
         }
+        // Without an error the input ended here, before the end tag.
+        if (m_error == 0)
+            m_unclosed = true;
     }
 
     // At the "/" of an end tag; its ">" is passed over by whoever reads next.
@@ -430,6 +435,7 @@ std::unique_ptr<TXMLTag> TXMLFile::ownRoot() {
 void TXMLFile::reset() {
     m_root.reset();
     m_error = 0;
+    m_unclosed = false;
 }
 
 bool TXMLFile::load(TParser& Aparser) {
@@ -451,7 +457,7 @@ bool TXMLFile::load(TParser& Aparser) {
                 Aparser.setDecoding(decoding);
             }
         }
-        m_root = TXMLReader(Aparser, m_error).parseElement(afterLt, 0);
+        m_root = TXMLReader(Aparser, m_error, m_unclosed).parseElement(afterLt, 0);
     } catch (const std::exception&) {
         // A damaged input keeps what was read of it.
     }

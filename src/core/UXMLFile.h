@@ -43,6 +43,10 @@ public:
     TXMLTag* getRoot() const { return m_root.get(); }
     int32_t getError() const { return m_error; }
     bool hasRoot() const { return m_root != nullptr; }
+    // The input ended among the children of an element, so the root element was never
+    // closed. Reading keeps such a tree without an error; a reader that must not take a
+    // file cut short as complete asks here.
+    bool getUnclosed() const { return m_unclosed; }
 
     // Replaces the root by a data-file root without an editor, the creator being the
     // current user with today's date.
@@ -58,7 +62,7 @@ public:
     void ownRoot(TXMLFile& Afxml);
     // Hands the root to the caller; the document is left without one.
     std::unique_ptr<TXMLTag> ownRoot();
-    // Frees the root and clears the error.
+    // Frees the root and clears the error and the unclosed mark.
     void reset();
 
     // Writes the declaration and the tree through Atextoutput, converting texts with
@@ -92,6 +96,7 @@ public:
 private:
     std::unique_ptr<TXMLTag> m_root;
     int32_t m_error = 0;
+    bool m_unclosed = false;
 
     bool isNewerFile(std::string& Aversion) const;
 };

@@ -159,6 +159,39 @@ TEST(TXMLFileParse, SyntaxErrorDeepInsideKeepsWhatCameBefore) {
     EXPECT_EQ(t->doc.getRoot()->getChildCount(), 2);
 }
 
+// Reading keeps what came before the end of a cut input without an error, but tells that the
+// root was never closed, so that a reader may refuse the file.
+TEST(TXMLFileParse, InputCutBeforeTheRootEndsIsMarkedUnclosed) {
+    struct Case {
+        const char* bytes;
+        bool unclosed;
+    };
+    const Case cases[] = {
+        {"<a><b/><c>x</c>", true},
+        {"<a><b/><c>x</c></a", false},
+        {"<?xml version=\"1.0\"?><data><project><zero x=\"1\"/></project>", true},
+        {"<data><project><zero x=\"1\"/>", true},
+        {"<data><project><zero x=\"1\"/></project></data>", false},
+        {"<data/>", false},
+        {"<a>\n\t<b/>\n", true},
+    };
+    for (const Case& c : cases) {
+        auto p = parse(c.bytes);
+        ASSERT_TRUE(p->loaded) << c.bytes;
+        EXPECT_EQ(p->doc.getError(), 0) << c.bytes;
+        EXPECT_EQ(p->doc.getUnclosed(), c.unclosed) << c.bytes;
+    }
+    // A syntax error is an error, not a cut; a new load starts without the mark.
+    auto broken = parse("<a><b></c>");
+    EXPECT_EQ(broken->doc.getError(), TXMLFile::ERROR_SYNTAX);
+    EXPECT_FALSE(broken->doc.getUnclosed());
+    TXMLFile doc;
+    ASSERT_TRUE(doc.loadFromString("<a><b/>"));
+    EXPECT_TRUE(doc.getUnclosed());
+    ASSERT_TRUE(doc.loadFromString("<a><b/></a>"));
+    EXPECT_FALSE(doc.getUnclosed());
+}
+
 TEST(TXMLFileParse, NestingLimit) {
     auto ok = parse(nested(TXMLFile::MAX_DEPTH + 1));
     ASSERT_TRUE(ok->loaded);

@@ -1,6 +1,7 @@
 #include "geometry/UDBFloat3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -9,12 +10,15 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UParser.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
+#include "engine/UMorvexLog.h"
 #include "engine/binding/exports.h"
 #include "engine/binding/values.h"
 #include "geometry/UPointRowReader.h"
+#include "resources/UApplication.h"
 
 namespace vx {
 
@@ -31,6 +35,19 @@ bool patternsHold(std::string_view AupperPatterns, std::string_view AupperExt) {
 
 // What a line of a card file is.
 enum class TCardLine { point, noNumber, other };
+
+constexpr const char* TEXT_POINTS_HEIGHT = "IDS_app_points_height";
+
+// True when the height of the point read from line Aline can make a terrain node; otherwise
+// the row is logged as an error naming the file and the line.
+bool isUsableHeight(const std::string& Afilename, int64_t Aline, double Az) {
+    if (std::abs(Az) <= POINT_HEIGHT_LIMIT)
+        return true;
+    if (TProcessLogInterface* log = application().processLog)
+        log->addError(TT::Get(TEXT_POINTS_HEIGHT, Afilename, std::to_string(Aline), floatToStr(Az),
+                              floatToStr(POINT_HEIGHT_LIMIT, 0)));
+    return false;
+}
 
 struct TRegisteredPointReader {
     std::string patterns; // upper-cased
@@ -84,6 +101,8 @@ int32_t loadCardFile(TDBFloat3d& Apoints, const std::string& Afilename, const Li
             TFloat3d p{};
             switch (ApointOf(std::string_view(line), p)) {
             case TCardLine::point:
+                if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
+                    return POINTS_LOAD_DAMAGED;
                 Apoints.add(p);
                 break;
             case TCardLine::noNumber:
@@ -228,6 +247,8 @@ int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
         while (!parser.atEnd()) {
             TFloat3d p;
             if (rows.readRow(3, p)) {
+                if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
+                    return POINTS_LOAD_DAMAGED;
                 if (!Axy)
                     std::swap(p.x, p.y);
                 add(p);

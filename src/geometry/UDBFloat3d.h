@@ -20,6 +20,13 @@ inline constexpr int32_t POINTS_LOAD_OK = 0;
 inline constexpr int32_t POINTS_LOAD_UNKNOWN = 13;
 // A card file read to its end without a single point.
 inline constexpr int32_t POINTS_LOAD_NO_DATA = 32;
+// A row whose height lies beyond POINT_HEIGHT_LIMIT: the file is damaged.
+inline constexpr int32_t POINTS_LOAD_DAMAGED = 14;
+
+// The largest height (in either direction) a text row of a height-point file may carry.
+// Relief on Earth spans some 20 km; a value beyond a thousand kilometres is a damaged one,
+// and one near the largest number would make terrain nodes overflow to infinity.
+inline constexpr double POINT_HEIGHT_LIMIT = 1.0e6;
 
 // Reads the points of a file whose format lives above the geometry (DXF, REB, ground
 // models) and appends them to points; 0 or the reader's error code.
@@ -66,7 +73,9 @@ public:
     virtual bool getMinMax(TFloat2d& gmin, TFloat2d& gmax) const;
 
     // Reads a height-point file chosen by its extension and appends its points. With Axy
-    // false the first two columns of text rows are y and x.
+    // false the first two columns of text rows are y and x. The text readers stop at a row
+    // whose height lies beyond POINT_HEIGHT_LIMIT, log it with the file and the line and
+    // give POINTS_LOAD_DAMAGED.
     int32_t load(const std::string& Afilename, bool Axy);
     // Rows of x y z separated by blanks, tabs or the column separator.
     int32_t loadTXT(const std::string& Afilename, bool Axy);

@@ -28,6 +28,7 @@ TGridBase::~TGridBase() {
 
 void TGridBase::resetItem(void* Aitem) {
     auto* item = static_cast<TGridBaseData*>(Aitem);
+    m_rids.erase(item->gridObject);
     delete item->gridObject;
     item->gridObject = nullptr;
 }
@@ -46,6 +47,7 @@ TGridObjectInterface* TGridBase::append(const TFloat2d& Amin, const TFloat2d& Am
     item.gridObject = Atile;
     item.canUnload = true;
     addItem(&item);
+    m_rids.emplace(Atile, item.rid.view());
     return Atile;
 }
 
@@ -123,8 +125,8 @@ double TGridBase::getHeight(int32_t Aind, double Ax, double Ay) const {
 }
 
 TResourceId TGridBase::getRID(const TGridObjectInterface* Agridobject) const {
-    const int32_t ind = indexOf(Agridobject);
-    return ind == 0 ? TResourceId() : TResourceId(getItemData(ind)->rid.view());
+    const auto found = m_rids.find(Agridobject);
+    return found == m_rids.end() ? TResourceId() : found->second;
 }
 
 void TGridBase::getDefinition(TIntervals2dInterface& Axx, TIntervals2dInterface& Ayy) const {
@@ -220,6 +222,7 @@ void TGridBase::loadFromStream(TDataStreamInterface& Astream) {
         item.gridObject = new TGridObject();
         item.canUnload = true;
         addItem(&item);
+        m_rids.emplace(item.gridObject, item.rid.view());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/UDBAbstract.h"
 #include "core/UTrustee.h"
@@ -87,7 +88,8 @@ public:
     bool isDefined(int32_t Aind, double Ax, double Ay) const;
     double getHeight(int32_t Aind, double Ax, double Ay) const;
 
-    // The record's id; empty for a tile not in the table.
+    // The record's id; empty for a tile not in the table. Found by the tile in constant
+    // time, as a run asks it once for each of many thousand tiles.
     TResourceId getRID(const TGridObjectInterface* Agridobject) const;
     // Every record's x range into Axx and y range into Ayy, in index order.
     void getDefinition(TIntervals2dInterface& Axx, TIntervals2dInterface& Ayy) const;
@@ -113,6 +115,8 @@ private:
 
     double m_undefined;
     mutable TSignal m_writing;
+    // Every tile of the table to its record's id.
+    std::unordered_map<const TGridObjectInterface*, TResourceId> m_rids;
 };
 
 } // namespace vx

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "ProjectTestSupport.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
@@ -237,4 +241,40 @@ TEST_F(GridBaseTest, OlderAndDamagedTables) {
             EXPECT_TRUE(table.getItemData(1)->canUnload);
         }
     }
+}
+
+// The ids a run asks once per tile: right through every change of the table, and found without
+// a walk over the records, so that many thousand tiles cost no more each than a few.
+TEST_F(GridBaseTest, EveryTileFindsItsIdThroughChangesOfTheTable) {
+    TGridBase table(64);
+    constexpr int32_t COUNT = 60000;
+    std::vector<TGridObjectInterface*> tiles;
+    for (int32_t i = 0; i < COUNT; ++i)
+        tiles.push_back(table.addGrid(p2(i, 0), p2(i + 1, 1), 2, 2, "T" + std::to_string(i)));
+    // Once a walk over the records each, these lookups would take minutes.
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t i = COUNT - 1; i >= 0; --i)
+        ASSERT_EQ(table.getRID(tiles[size_t(i)]), "T" + std::to_string(i));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    // The others keep their ids when a tile goes.
+    table.deleteGrid(tiles[0]);
+    auto mesh = planeMesh(p2(0, 0));
+    const TGridObjectInterface* meshTile =
+        table.addMesh(p2(0, 0), p2(10, 10), mesh.get(), std::string(200, 'M'));
+    EXPECT_EQ(table.getRID(meshTile), std::string(128, 'M'));
+    EXPECT_EQ(table.getRID(tiles[1]), "T1");
+    EXPECT_EQ(table.getRID(tiles[COUNT - 1]), "T" + std::to_string(COUNT - 1));
+
+    // Tiles read from a stream have their ids; a reset table has none.
+    TGridBase back(1);
+    const std::string bytes = bytesOf(table);
+    TDataStreamHeap stream(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+    back.loadFromStream(stream);
+    ASSERT_EQ(back.maxind(), COUNT);
+    EXPECT_EQ(back.getRID(back.getItemData(COUNT)->gridObject), std::string(128, 'M'));
+    EXPECT_EQ(back.getRID(back.getItemData(1)->gridObject), "T1");
+    const TGridObjectInterface* kept = table.getItemData(5)->gridObject;
+    table.reset();
+    EXPECT_EQ(table.getRID(kept), "");
 }

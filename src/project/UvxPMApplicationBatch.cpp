@@ -6,9 +6,11 @@
 #include <system_error>
 
 #include "core/UProcessLogInterface.h"
+#include "core/UStrNumbers.h"
 #include "core/UTrustee.h"
 #include "engine/UMorvexLog.h"
 #include "project/UvxPMProject.h"
+#include "project/UvxPMSectorGenerator.h"
 #include "resources/UApplication.h"
 
 namespace vx {
@@ -98,7 +100,30 @@ bool TvxPMApplicationBatch::loadProject(const std::string& Afilename) {
 
 bool TvxPMApplicationBatch::exportDGM() {
     TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
+    TvxPMSectors& sectors = project.getSectors();
+    TFloat2d gmin{}, gmax{};
+    double count = 0.0;
+    {
+        TReadGuard guard(sectors);
+        TReadGuard vertices(project.getVertices());
+        TReadGuard areas(project.getAreas());
+        if (TvxPMSectors::getExtent(&project.getAreas(), &project.getVertices(), gmin, gmax))
+            count = TvxPMSectorGenerator::countBaseGrid(gmin, gmax, sectors.getBaseGrid());
+    }
+    if (count > BATCH_MAX_SECTORS) {
+        logError(TT::Get(TEXT_BATCH_TOO_MANY_SECTORS, project.getFilename(), floatToStr(gmax.x - gmin.x, 0),
+                         floatToStr(gmax.y - gmin.y, 0), floatToStr(BATCH_MAX_SECTORS, 0)));
+        m_exitCode = BATCH_EXIT_PROJECT;
+        return false;
+    }
     project.calcSectors();
+    {
+        TReadGuard guard(sectors);
+        if (sectors.getSectorCount() == 0) {
+            m_warning = TT::Get(TEXT_BATCH_EMPTY_MODEL, project.getFilename());
+            logProjectLine(PROCESSLOG_WARNING, m_warning);
+        }
+    }
     TvxPMGenerateResult result = TvxPMGenerateResult::done;
     project.generate([this](int32_t Astage, int32_t Apercent) { onStatus(Astage, Apercent); },
                      m_cancel ? m_cancel() : nullptr, &result);

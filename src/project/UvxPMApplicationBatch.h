@@ -27,6 +27,14 @@ inline constexpr const char* TEXT_BATCH_UNKNOWN_STEP = "IDS_batch_unknown_step";
 inline constexpr const char* TEXT_BATCH_WAITING_STEP = "IDS_batch_waiting_step";
 inline constexpr const char* TEXT_BATCH_NO_PROJECT = "IDS_batch_no_project";
 inline constexpr const char* TEXT_BATCH_INPUT_FAILED = "IDS_batch_input_failed";
+inline constexpr const char* TEXT_BATCH_TOO_MANY_SECTORS = "IDS_batch_too_many_sectors";
+inline constexpr const char* TEXT_BATCH_EMPTY_MODEL = "IDS_batch_empty_model";
+
+// The export refuses an extent that would be cut into more sectors than this, before it is
+// cut. It lies far beyond any corridor (a line of 1000 km, 2 km wide, makes 32,000 sectors
+// of 250 m; the desktop program warns beyond 15,000), while one height point far off the
+// others makes millions, which would take gigabytes and a long time to cut and write.
+inline constexpr double BATCH_MAX_SECTORS = 1000000;
 
 // Makes the flag that stops a generation run of the export.
 using TvxPMCancelFactory = std::function<std::unique_ptr<TCancelThread>()>;
@@ -42,8 +50,12 @@ public:
     // with the usage code, before anything is loaded.
     bool doAction();
     int32_t getExitCode() const { return m_exitCode; }
+    // What a completed export has to tell although nothing failed (an empty model); empty
+    // when it has nothing.
+    const std::string& getWarning() const { return m_warning; }
 
-    // Computes the sectors and generates the data set; true when the run completed.
+    // Computes the sectors and generates the data set; true when the run completed. An extent
+    // beyond BATCH_MAX_SECTORS is refused before it is cut.
     bool exportDGM();
 
     // The export's progress callback; the status line already shows the progress.
@@ -54,6 +66,7 @@ private:
     std::vector<std::string> m_args;
     TvxPMCancelFactory m_cancel;
     int32_t m_exitCode = BATCH_EXIT_USAGE;
+    std::string m_warning;
 
     // The upper-cased steps when all of them can run; else logs why not and gives false.
     bool checkSteps(std::vector<std::string>& Asteps) const;

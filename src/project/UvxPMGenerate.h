@@ -38,6 +38,12 @@ inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_fa
 inline constexpr const char* TEXT_GENERATE_NO_TEXTURES = "IDS_generate_no_textures";
 inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";
 inline constexpr const char* TEXT_GENERATE_NO_CUT_TO_PICTURES = "IDS_generate_no_cut_to_pictures";
+inline constexpr const char* TEXT_GENERATE_CELL_SIZE = "IDS_generate_cell_size";
+inline constexpr const char* TEXT_GENERATE_GRID_TOO_LARGE = "IDS_generate_grid_too_large";
+
+// The nodes of one sector's terrain grid at most (4096 × 4096, 128 MB of heights): a cell
+// size far too small for its sectors is refused before any grid is made.
+inline constexpr int64_t SECTOR_MAX_NODES = int64_t(4096) * 4096;
 
 // Progress stages.
 inline constexpr int32_t GENERATE_STAGE_TEXTURES = 1;

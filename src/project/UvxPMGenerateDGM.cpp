@@ -82,6 +82,16 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
     const int32_t count = std::max(Arange.b - Arange.a + 1, 0);
     TGridBase table(64);
     table.checkDimension(count);
+    std::unique_ptr<ToglNode> node;
+    // The tiles go with the table: no sector may keep pointing at one. A cancelled step ends
+    // at once, between two sectors, writing nothing more.
+    const auto endStep = [&] {
+        node.reset();
+        oglMaterials->deleteUnusedMaterials();
+        oglTextures->deleteUnusedTextures();
+        for (int32_t i = Arange.a; i <= Arange.b; ++i)
+            sectors.getSector(i)->m_gridobject = nullptr;
+    };
     bool allDefined = true;
     {
         TGlobalReadGuard heights(proj.getVertices());
@@ -113,6 +123,8 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
                 break;
         }
     }
+    if (canceled())
+        return endStep();
     if (!allDefined) {
         table.tryFillGaps();
         if (table.hasUndefinedHeight())
@@ -123,7 +135,6 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
     const TResourceId modelId = names.getComposedRID();
     TResforgeInventory inventory;
     inventory.newInventory(generatedWriter().getComposedFilename(), names.getComposedInfo() + " resource");
-    std::unique_ptr<ToglNode> node;
     if (!proj.getNomodel()) {
         node = std::make_unique<ToglNode>(m_objects.get());
         node->contents()->checkDimension(count);
@@ -136,7 +147,7 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
             if (count > 1)
                 setStatus(GENERATE_STAGE_OBJECTS, percentOf(Arange, i));
             if (canceled())
-                break;
+                return endStep();
         }
     }
 
@@ -144,6 +155,8 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
         const TGridObjectInterface* tile = sectors.getSector(i)->m_gridobject;
         if (!tile)
             continue;
+        if (canceled())
+            return endStep();
         generatedWriter().getResourceWriter(m_res);
         checkWrite(tile->write(*m_res, table.getRID(tile)));
     }
@@ -172,12 +185,7 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
         inventory.addEntry(nodeId, names.getComposedInfo(), RES_TYPE_OBJECTNODE);
     }
     checkWrite(inventory.write(*m_res, TEncodingEncoder::getDefaultEncoding()));
-    node.reset();
-    oglMaterials->deleteUnusedMaterials();
-    oglTextures->deleteUnusedTextures();
-    // The tiles go with the table: no sector may keep pointing at one.
-    for (int32_t i = Arange.a; i <= Arange.b; ++i)
-        sectors.getSector(i)->m_gridobject = nullptr;
+    endStep();
 }
 
 ToglMaterial* TvxPMGenerator::getTerrainMaterial(const TvxPMDBSector& Asector) {

@@ -1,9 +1,11 @@
 #include "project/UvxPMProject.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "core/UProcessLogInterface.h"
+#include "core/UStrNumbers.h"
 #include "core/UXMLTag.h"
 #include "engine/UMorvexLog.h"
 #include "project/UApplicationStatusbar.h"
@@ -24,6 +26,25 @@ constexpr const char* OWN_CHILDREN[] = {"resources", "create",   "transform", "z
 std::function<void(TvxPMIdleHandler)>& idleInstaller() {
     static std::function<void(TvxPMIdleHandler)> installer;
     return installer;
+}
+
+// Why the sectors' terrain grids cannot be made, before any is: a set cell size that is no
+// positive number, or a sector whose grid would outgrow SECTOR_MAX_NODES; empty when they
+// can. The reason names the project file.
+std::string gridRefusal(const TvxPMSectors& Asectors, const std::string& Afilename) {
+    const TvxPMCellProperty& cell = Asectors.getCell();
+    for (const double size : {cell.setX, cell.setY})
+        if (cell.typ == 1 && !(size > 0.0 && std::isfinite(size)))
+            return TT::Get(TEXT_GENERATE_CELL_SIZE, Afilename, floatToStr(size));
+    for (int32_t i = 1; i <= Asectors.getSectorCount(); ++i) {
+        const TvxPMDBSector& sector = *Asectors.getSector(i);
+        const int64_t cols = int64_t(sector.m_countx) + 1, rows = int64_t(sector.m_county) + 1;
+        if (cols * rows > SECTOR_MAX_NODES)
+            return TT::Get(TEXT_GENERATE_GRID_TOO_LARGE, Afilename,
+                           std::to_string(cols) + " x " + std::to_string(rows),
+                           floatToStr(sector.getCellSizeX()), std::to_string(SECTOR_MAX_NODES));
+    }
+    return {};
 }
 
 bool isOwnChild(const std::string& Atagid) {
@@ -204,12 +225,16 @@ bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr
                             TvxPMGenerateResult* Aresult) {
     TvxPMGenerateResult result = TvxPMGenerateResult::refused;
     bool cutToPictures;
+    std::string gridReason;
     {
         TReadGuard guard(*m_sectors);
         cutToPictures = m_sectors->getBaseGrid().cutToPics;
+        gridReason = gridRefusal(*m_sectors, getFilename());
     }
     if (cutToPictures) {
         logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_NO_CUT_TO_PICTURES));
+    } else if (!gridReason.empty()) {
+        logProjectLine(PROCESSLOG_ERROR, gridReason);
     } else if (const std::string longest = TvxPMGenerator::getLongestRId();
                longest.size() > RESOURCE_ID_LENGTH) {
         logProjectLine(PROCESSLOG_ERROR,

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
@@ -317,13 +318,18 @@ void TvxPMProjectInterface::save(TXMLTag& Axmltag) {
 // --- the project file --------------------------------------------------------------------
 
 std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, const TXMLFile& Afxml) const {
-    if (!Afxml.hasRoot() || Afxml.getError() != 0) {
+    // A file cut short keeps its complete elements, but their root was never closed: what
+    // is missing cannot be told, so the file is as damaged as one with a syntax error.
+    if (!Afxml.hasRoot() || Afxml.getError() != 0 || Afxml.getUnclosed()) {
         std::error_code error;
-        if (!std::filesystem::exists(Afilename, error))
-            return getErrorText(11);
+        // A missing file, or one that is not read as it is no regular file (a pipe, a device).
+        if (!std::filesystem::is_regular_file(Afilename, error))
+            return getErrorText(STREAM_ERROR_OPEN);
         if (std::filesystem::file_size(Afilename, error) == 0)
             return getErrorText(32);
-        return getErrorText(Afxml.getError() != 0 ? Afxml.getError() : 13);
+        if (Afxml.getError() != 0)
+            return getErrorText(Afxml.getError());
+        return getErrorText(Afxml.hasRoot() ? STREAM_ERROR_READ : STREAM_ERROR_HEADER);
     }
     std::string fileVersion;
     const std::string ownVersion = programVersion(true);

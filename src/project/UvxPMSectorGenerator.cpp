@@ -45,6 +45,32 @@ void sizeByType(int32_t Atyp, T AsetX, T AsetY, T AbaseX, T AbaseY, double Astep
     y = static_cast<T>(AbaseY * factor);
 }
 
+// Columns and lines of the automatic (type 0) and the given (type 1) base grid of an
+// Adx × Ady extent.
+void countedGrid(double Adx, double Ady, const TvxPMSectorBaseGridProperty& Abasegrid, int32_t& columns,
+                 int32_t& lines) {
+    if (Abasegrid.typ == 1) {
+        columns = std::min(Abasegrid.scntx, MAX_GIVEN_COUNT);
+        lines = std::min(Abasegrid.scnty, MAX_GIVEN_COUNT);
+        return;
+    }
+    // Coarser steps until the grid stays within the sector limit; lines follow columns.
+    double e = 50.0;
+    double a = 0.0;
+    double b = 0.0;
+    do {
+        a = std::max(Adx / e, 1.0);
+        b = std::max(Ady / (e * Ady / Adx), 1.0);
+        e *= 2.0;
+    } while (a * b > SECTOR_MAX_COUNT);
+    columns = lines = int32_t(std::trunc(a));
+}
+
+// The side of a sector of the fixed-size base grid (type 2): at least 1 m.
+double sectorSide(double Asize) {
+    return Asize > 1.0 ? Asize : 1.0;
+}
+
 // The smallest power of two not below Avalue, at least 1.
 int32_t powerOf2Above(int32_t Avalue) {
     return Avalue <= 1 ? 1 : int32_t(std::bit_ceil(uint32_t(Avalue)));
@@ -106,6 +132,25 @@ void TvxPMSectorGenerator::generate(const TFloat2d& Agmin, const TFloat2d& Agmax
     }
 }
 
+double TvxPMSectorGenerator::countBaseGrid(const TFloat2d& Agmin, const TFloat2d& Agmax,
+                                           const TvxPMSectorBaseGridProperty& Abasegrid) {
+    const double dx = Agmax.x - Agmin.x;
+    const double dy = Agmax.y - Agmin.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return std::numeric_limits<double>::infinity();
+    if (!(std::abs(dx) > EPS && std::abs(dy) > EPS))
+        return 0.0;
+    if (Abasegrid.typ == 0 || Abasegrid.typ == 1) {
+        int32_t columns = 0;
+        int32_t lines = 0;
+        countedGrid(dx, dy, Abasegrid, columns, lines);
+        return columns < 1 || lines < 1 ? 0.0 : double(columns) * lines;
+    }
+    if (Abasegrid.typ != 2)
+        return 0.0;
+    return std::ceil(dx / sectorSide(Abasegrid.ssizex)) * std::ceil(dy / sectorSide(Abasegrid.ssizey));
+}
+
 bool TvxPMSectorGenerator::addCell(int32_t Aline, int32_t Acolumn, const TFloat2d& Amin,
                                    const TFloat2d& Amax) {
     // Pictures are not part of this build's project, so a cut kept to pictures finds none
@@ -137,21 +182,7 @@ bool TvxPMSectorGenerator::cutBaseGrid(const TFloat2d& Agmin, const TFloat2d& Ag
     if (Abasegrid.typ == 0 || Abasegrid.typ == 1) {
         int32_t columns = 0;
         int32_t lines = 0;
-        if (Abasegrid.typ == 1) {
-            columns = std::min(Abasegrid.scntx, MAX_GIVEN_COUNT);
-            lines = std::min(Abasegrid.scnty, MAX_GIVEN_COUNT);
-        } else {
-            // Coarser steps until the grid stays within the sector limit; lines follow columns.
-            double e = 50.0;
-            double a = 0.0;
-            double b = 0.0;
-            do {
-                a = std::max(dx / e, 1.0);
-                b = std::max(dy / (e * dy / dx), 1.0);
-                e *= 2.0;
-            } while (a * b > SECTOR_MAX_COUNT);
-            columns = lines = int32_t(std::trunc(a));
-        }
+        countedGrid(dx, dy, Abasegrid, columns, lines);
         if (columns < 1 || lines < 1)
             return false;
         bool open = true;
@@ -167,8 +198,8 @@ bool TvxPMSectorGenerator::cutBaseGrid(const TFloat2d& Agmin, const TFloat2d& Ag
     }
     if (Abasegrid.typ != 2)
         return false;
-    const double sx = Abasegrid.ssizex > 1.0 ? Abasegrid.ssizex : 1.0;
-    const double sy = Abasegrid.ssizey > 1.0 ? Abasegrid.ssizey : 1.0;
+    const double sx = sectorSide(Abasegrid.ssizex);
+    const double sy = sectorSide(Abasegrid.ssizey);
     int32_t columns = 0;
     int32_t lines = 0;
     bool open = true;

@@ -39,6 +39,11 @@ public:
     // Sizes relative to the current base.
     void getCellSize(const TvxPMCellProperty& Acell, double& rx, double& ry) const;
     void getTexSize(const TvxPMTexProperty& Atex, int32_t& tx, int32_t& ty) const;
+    // The sectors the base grid over the extent holds before areas keep, drop or combine
+    // any: the most a cut of it can make. Counted without making them, so that an extent
+    // far too large can be refused first; infinite where the extent is no finite one.
+    static double countBaseGrid(const TFloat2d& Agmin, const TFloat2d& Agmax,
+                                const TvxPMSectorBaseGridProperty& Abasegrid);
     // Cells at most Ares wide across the rectangle; one for a rectangle narrower than Ares.
     static int32_t getCountX(const TFloat2d& Amin, const TFloat2d& Amax, double Ares);
     static int32_t getCountY(const TFloat2d& Amin, const TFloat2d& Amax, double Ares);

@@ -164,7 +164,7 @@ void TvxPMDBSectors::getInfo(int32_t& scnt, int64_t& ccnt, int64_t& tcnt, int64_
     for (int32_t i = 1; i <= scnt; ++i) {
         const TvxPMDBSector* s = getSector(i);
         ccnt += int64_t(s->m_countx) * s->m_county;
-        vcnt += int64_t(s->m_countx + 1) * (s->m_county + 1);
+        vcnt += (int64_t(s->m_countx) + 1) * (int64_t(s->m_county) + 1);
     }
     tcnt = 2 * ccnt;
 }
@@ -292,18 +292,23 @@ std::unique_ptr<TDBSortIntIntMap> TvxPMSectors::getSectorIndices(int32_t AcountX
     return indices;
 }
 
+bool TvxPMSectors::getExtent(const TvxPMAreas* Aareas, const TvxPMVertices* Avertices, TFloat2d& gmin,
+                             TFloat2d& gmax) {
+    // The extent areas first; pictures are no member of this build, so the height points
+    // give the extent otherwise.
+    gmin = gmax = {};
+    const bool found = Aareas && Aareas->getInitialMinmax(gmin, gmax, true);
+    return found || (Avertices && Avertices->getMinmax(gmin, gmax, true));
+}
+
 void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices) {
     m_sectors.clear();
     if (Avertices)
         Avertices->getRead();
     if (Aareas)
         Aareas->getRead();
-    // The extent areas first; pictures are no member of this build, so the height points
-    // give the extent otherwise.
     TFloat2d gmin{}, gmax{};
-    bool found = Aareas && Aareas->getInitialMinmax(gmin, gmax, true);
-    if (!found && Avertices)
-        found = Avertices->getMinmax(gmin, gmax, true);
+    const bool found = getExtent(Aareas, Avertices, gmin, gmax);
     const TFloat3d centre =
         found ? makeFloat3d(std::trunc((gmin.x + gmax.x) / 2), std::trunc((gmin.y + gmax.y) / 2), 0.0)
               : TFloat3d{};

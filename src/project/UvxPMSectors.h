@@ -155,6 +155,10 @@ public:
     // Cuts the extent anew from the areas and the height points (either may be null). Takes
     // their read locks; the caller holds the sectors' write lock.
     void createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices);
+    // The extent the sectors cover: the extent areas', else the height points'; false when
+    // neither has one (either may be null). The caller holds their read locks.
+    static bool getExtent(const TvxPMAreas* Aareas, const TvxPMVertices* Avertices, TFloat2d& gmin,
+                          TFloat2d& gmax);
 
     void getSectorInfo(int32_t& scnt, int64_t& ccnt, int64_t& tcnt, int64_t& vcnt) const {
         m_sectors.getInfo(scnt, ccnt, tcnt, vcnt);

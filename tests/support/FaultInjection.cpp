@@ -94,6 +94,11 @@ TChildResult runAsNobody(const std::function<std::string()>& Abody) {
     return runForked([&]() -> std::string { return becomeNobody() ? Abody() : NOBODY_REFUSED; });
 }
 
+void makeFifo(const std::string& Apath) {
+    ::unlink(Apath.c_str());
+    EXPECT_EQ(::mkfifo(Apath.c_str(), 0600), 0) << Apath << ": " << std::strerror(errno);
+}
+
 void setMode(const std::string& Apath, unsigned Amode) {
     EXPECT_EQ(::chmod(Apath.c_str(), static_cast<mode_t>(Amode)), 0) << Apath << ": " << std::strerror(errno);
 }

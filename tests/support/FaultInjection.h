@@ -30,6 +30,10 @@ TChildResult runKilledAtStep(int Akill, const std::function<std::string(const TS
 inline constexpr const char* NOBODY_REFUSED = "<cannot become nobody>";
 TChildResult runAsNobody(const std::function<std::string()>& Abody);
 
+// Puts a named pipe (FIFO) at Apath, in place of any file there: a reader that opens it
+// waits for a writer, which never comes.
+void makeFifo(const std::string& Apath);
+
 // Opens Apath (a folder or file) to every user with the permission bits Amode (e.g. 0777
 // for a folder the unprivileged user may write in); the folders of a TTempDir are private.
 void setMode(const std::string& Apath, unsigned Amode);
