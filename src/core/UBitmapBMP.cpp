@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -42,7 +43,135 @@ struct TFileCloser {
     ~TFileCloser() { fileClose(handle); }
 };
 
+constexpr uint16_t BMP_SIGNATURE = 0x4D42; // "BM"
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+// A channel's mask is one run of set bits within the pixel.
+bool contiguousMask(uint32_t Amask, int32_t AbitCount) {
+    if (Amask == 0)
+        return false;
+    const uint32_t run = Amask >> std::countr_zero(Amask);
+    return (run & (run + 1)) == 0 && (AbitCount == 32 || Amask >> AbitCount == 0);
+}
+
+// Reads and checks the headers; false for anything the row reader cannot decode, and for
+// a file too short for the rows its headers promise.
+bool readLayout(TFileHandle Ahandle, TBitmapBMPLayout& Alayout) {
+    TBitmapFileHeader fileHeader;
+    TBitmapInfoHeader info;
+    if (!readAt(Ahandle, 0, &fileHeader, sizeof fileHeader) ||
+        !readAt(Ahandle, sizeof fileHeader, &info, sizeof info) || fileHeader.bfType != BMP_SIGNATURE)
+        return false;
+    const uint32_t size = info.biSize;
+    const bool fields = info.biCompression == BI_BITFIELDS;
+    if ((size != 40 && size != 52 && size != 56 && size != 108 && size != 124) ||
+        (info.biCompression != BI_RGB && !fields) || info.biWidth <= 0 || info.biHeight == 0 ||
+        info.biHeight == INT32_MIN)
+        return false;
+    const int32_t bits = info.biBitCount;
+    if (bits != 16 && bits != 32 && (bits != 24 || fields))
+        return false;
+    TBitmapBMPLayout layout;
+    layout.bitFields = fields;
+    layout.width = info.biWidth;
+    layout.height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+    layout.topDown = info.biHeight < 0;
+    layout.bitCount = bits;
+    // Longer headers hold the masks right after the first 40 bytes (the 52-byte one without
+    // alpha); a 40-byte header with bit fields is followed by three of them.
+    int64_t headersEnd = int64_t{sizeof fileHeader} + size;
+    if (fields) {
+        const size_t count = size == 40 || size == 52 ? 3 : 4;
+        if (!readAt(Ahandle, sizeof fileHeader + sizeof info, layout.masks, count * sizeof(uint32_t)))
+            return false;
+        if (size == 40)
+            headersEnd += 3 * sizeof(uint32_t);
+        uint32_t seen = 0;
+        for (size_t c = 0; c < count; ++c) {
+            const uint32_t mask = layout.masks[c];
+            if (c == 3 && mask == 0)
+                continue; // no alpha
+            if (!contiguousMask(mask, bits) || (seen & mask) != 0)
+                return false;
+            seen |= mask;
+        }
+    } else if (bits == 16) {
+        layout.masks[0] = 0x7C00;
+        layout.masks[1] = 0x03E0;
+        layout.masks[2] = 0x001F;
+    } else {
+        // Blue, green, red; a plain 32-bit pixel leaves its fourth byte unused.
+        layout.masks[0] = 0xFF0000;
+        layout.masks[1] = 0x00FF00;
+        layout.masks[2] = 0x0000FF;
+    }
+    // Every row must be in the file, compared by division so that no product overflows.
+    layout.offset = fileHeader.bfOffBits;
+    layout.lineSize = (int64_t{layout.width} * bits + 31) / 32 * 4;
+    const int64_t available = fileHandleSize(Ahandle) - layout.offset;
+    if (layout.offset < headersEnd || available < 0 || layout.height > available / layout.lineSize)
+        return false;
+    Alayout = layout;
+    return true;
+}
+
 } // namespace
+
+TBitmapBMPRows::~TBitmapBMPRows() {
+    fileClose(m_handle);
+}
+
+bool TBitmapBMPRows::open(const std::string& Afilename) {
+    fileClose(m_handle);
+    m_layout = {};
+    TFileCloser file{fileOpenRetry(Afilename)};
+    TBitmapBMPLayout layout;
+    if (file.handle <= 0 || !readLayout(file.handle, layout))
+        return false;
+    m_layout = layout;
+    for (int32_t c = 0; c < 4; ++c) {
+        const uint32_t mask = layout.masks[c];
+        const int32_t shift = mask == 0 ? 0 : std::countr_zero(mask);
+        m_channels[c] = {mask, shift, mask >> shift};
+    }
+    std::swap(m_handle, file.handle);
+    return true;
+}
+
+bool TBitmapBMPRows::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout) const {
+    if (m_handle <= 0 || Ax < 0 || Ay < 0 || Aw <= 0 || Ah <= 0 || Ax + int64_t{Aw} > m_layout.width ||
+        Ay + int64_t{Ah} > m_layout.height)
+        return false;
+    const int32_t bytes = m_layout.bitCount / 8;
+    std::vector<uint8_t> stored(static_cast<size_t>(Aw) * bytes);
+    // A channel's value scaled to 0..255, rounded; a missing alpha is opaque.
+    const auto scaled = [this](uint32_t Apixel, int32_t Achannel) -> uint8_t {
+        const TChannel& c = m_channels[Achannel];
+        if (c.max == 0)
+            return 255;
+        const uint64_t value = (Apixel & c.mask) >> c.shift;
+        return static_cast<uint8_t>((value * 255 + c.max / 2) / c.max);
+    };
+    for (int32_t y = 0; y < Ah; ++y) {
+        const int64_t row = m_layout.topDown ? Ay + y : m_layout.height - 1 - (Ay + int64_t{y});
+        if (!readAt(m_handle, m_layout.offset + row * m_layout.lineSize + int64_t{Ax} * bytes, stored.data(),
+                    stored.size()))
+            return false;
+        const uint8_t* source = stored.data();
+        uint8_t* target = Aout + static_cast<size_t>(y) * Aw * 4;
+        for (int32_t x = 0; x < Aw; ++x, source += bytes, target += 4) {
+            uint32_t pixel = 0;
+            for (int32_t b = 0; b < bytes; ++b)
+                pixel |= uint32_t{source[b]} << (8 * b);
+            target[0] = scaled(pixel, 2);
+            target[1] = scaled(pixel, 1);
+            target[2] = scaled(pixel, 0);
+            target[3] = scaled(pixel, 3);
+        }
+    }
+    return true;
+}
 
 int32_t TBitmapBMP::getLineSize(int32_t Abpp) const {
     return static_cast<int32_t>(paddedLine(getWidth(), Abpp));

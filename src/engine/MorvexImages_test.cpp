@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,233 @@ print(' '.join(repr(v) for v in gdal.Open(sys.argv[1]).GetGeoTransform()))
     auto withWorld = open(plain);
     ASSERT_NE(withWorld, nullptr);
     EXPECT_FALSE(withWorld->TryGetEmbeddedGeoReference(xx, xy, yx, yy, ox, oy));
+}
+
+// Little-endian fields of a BMP file.
+uint32_t field32(const std::string& Abytes, size_t Aat) {
+    uint32_t value = 0;
+    for (size_t b = 0; b < 4; ++b)
+        value |= uint32_t{static_cast<uint8_t>(Abytes[Aat + b])} << (8 * b);
+    return value;
+}
+
+void put(std::string& Abytes, size_t Aat, uint32_t Avalue, size_t Asize = 4) {
+    for (size_t b = 0; b < Asize; ++b)
+        Abytes[Aat + b] = static_cast<char>(Avalue >> (8 * b));
+}
+
+std::string patched(std::string Abytes, size_t Aat, uint32_t Avalue, size_t Asize = 4) {
+    put(Abytes, Aat, Avalue, Asize);
+    return Abytes;
+}
+
+size_t storedLine(const std::string& Abmp) {
+    const uint32_t bits = field32(Abmp, 28) & 0xFFFF;
+    return (size_t{field32(Abmp, 18)} * bits + 31) / 32 * 4;
+}
+
+// The same picture with its rows stored top row first, which a negative height says.
+std::string storedTopDown(const std::string& Abmp) {
+    const uint32_t offset = field32(Abmp, 10);
+    const auto height = static_cast<int32_t>(field32(Abmp, 22));
+    const size_t line = storedLine(Abmp);
+    std::string out = Abmp;
+    for (int32_t y = 0; y < height; ++y)
+        out.replace(offset + y * line, line, Abmp, offset + (height - 1 - y) * line, line);
+    put(out, 22, static_cast<uint32_t>(-height));
+    return out;
+}
+
+// A BMP file with bit-field masks made by hand, for layouts ImageMagick does not write:
+// each channel of Argba (red, green, blue, alpha bytes, top row first) scaled into its
+// mask. A 40-byte header is followed by three masks, a 52-byte one holds three.
+std::string handMadeBMP(uint32_t AinfoSize, uint32_t AbitCount, const uint32_t (&Amasks)[4], uint32_t Awidth,
+                        uint32_t Aheight, const std::string& Argba) {
+    const size_t headers = 14 + AinfoSize + (AinfoSize == 40 ? 12 : 0);
+    const size_t line = (size_t{Awidth} * AbitCount + 31) / 32 * 4;
+    std::string out(headers + line * Aheight, '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    put(out, 2, static_cast<uint32_t>(out.size()));
+    put(out, 10, static_cast<uint32_t>(headers));
+    put(out, 14, AinfoSize);
+    put(out, 18, Awidth);
+    put(out, 22, Aheight);
+    put(out, 26, 1, 2);
+    put(out, 28, AbitCount, 2);
+    put(out, 30, 3); // bit fields
+    for (size_t c = 0; c < (AinfoSize == 40 || AinfoSize == 52 ? 3u : 4u); ++c)
+        put(out, 54 + 4 * c, Amasks[c]);
+    for (uint32_t y = 0; y < Aheight; ++y)
+        for (uint32_t x = 0; x < Awidth; ++x) {
+            uint32_t pixel = 0;
+            for (size_t c = 0; c < 4; ++c) {
+                if (Amasks[c] == 0)
+                    continue;
+                const int shift = std::countr_zero(Amasks[c]);
+                const uint32_t max = Amasks[c] >> shift;
+                const auto byte = static_cast<uint8_t>(Argba[(size_t{y} * Awidth + x) * 4 + c]);
+                pixel |= (byte * max + 127) / 255 << shift;
+            }
+            put(out, headers + (Aheight - 1 - y) * line + x * AbitCount / 8, pixel, AbitCount / 8);
+        }
+    return out;
+}
+
+// ImageMagick's pixels as blue, green, red, alpha bytes, taken from its red-first output:
+// its blue-first output gives alpha 0 for a 32-bit BMP without an alpha mask.
+std::string magickPixelsByRGBA(const std::string& Apath) {
+    std::string pixels = test::runCommand("/usr/bin/convert " + Apath + " -depth 8 rgba:-");
+    for (size_t i = 0; i + 2 < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
+    return pixels;
+}
+
+TEST(MorvexImage, BMPFilesOfEveryHeaderKindGiveImageMagicksPixelsEitherWayUp) {
+    test::TTempDir dir;
+    // 13 pixels a row, so that 24- and 16-bit rows are padded; colour and alpha vary.
+    const std::string source = dir.file("source.png");
+    test::runCommand("/usr/bin/convert -size 13x7 gradient:'#ff2000-#0030c0' \\( -size 13x7 "
+                     "gradient:white-'rgba(0,0,0,0.2)' -rotate 90 -resize 13x7! \\) "
+                     "-compose copy_opacity -composite PNG32:" +
+                     source);
+    const std::string rgba = test::runCommand("/usr/bin/convert " + source + " -depth 8 rgba:-");
+    const auto written = [&](const char* Aname, const std::string& Aoptions) {
+        test::runCommand("/usr/bin/convert " + source + " " + Aoptions + dir.file(Aname));
+        return test::readFile(dir.file(Aname));
+    };
+    const std::string v4Options = "-intent undefined -define bmp:format=bmp4 BMP:";
+    const std::string v5Alpha = written("v5a.bmp", "-alpha on BMP:");
+    const std::string v3Alpha = patched(v5Alpha, 14, 56);
+    struct Case {
+        const char* name;
+        std::string bytes; // stored bottom-up
+        uint32_t infoSize; // what the file must hold, so that the table covers what it says
+        uint32_t bitCount;
+        uint32_t compression;
+        std::string judge; // the file ImageMagick decodes to judge it; empty: the file itself
+        int32_t tolerance; // ImageMagick widens fields narrower or wider than 8 bits its own way
+    } cases[] = {
+        {"v5-24", written("v5.bmp", "-alpha off -type truecolor BMP:"), 124, 24, 0, "", 0},
+        {"v4-24", written("v4.bmp", "-alpha off -type truecolor " + v4Options), 108, 24, 0, "", 0},
+        {"v5-32-alpha", v5Alpha, 124, 32, 3, "", 0},
+        {"v4-32-alpha", written("v4a.bmp", "-alpha on " + v4Options), 108, 32, 3, "", 0},
+        {"v3-32-alpha", v3Alpha, 56, 32, 3, "", 0},
+        // The 52-byte header has no alpha mask, which ImageMagick reads anyway: judged by the
+        // 56-byte file whose alpha mask is empty.
+        {"v2-32", patched(v5Alpha, 14, 52), 52, 32, 3, patched(v3Alpha, 66, 0), 0},
+        {"v5-16-565", written("565.bmp", "-alpha off -define bmp:subtype=RGB565 BMP:"), 124, 16, 3, "", 1},
+        {"v5-16-555", written("555.bmp", "-alpha off -define bmp:subtype=RGB555 BMP:"), 124, 16, 3, "", 1},
+        {"40-24", written("v3.bmp", "-alpha off -type truecolor BMP3:"), 40, 24, 0, "", 0},
+        // Masks in another order than the usual one, and channels of 10 bits.
+        {"40-32-rgbx", handMadeBMP(40, 32, {0xFF000000, 0xFF0000, 0xFF00, 0}, 13, 7, rgba), 40, 32, 3, "", 0},
+        {"v5-32-rgba", handMadeBMP(124, 32, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, 13, 7, rgba), 124, 32, 3,
+         "", 0},
+        {"v5-32-10bit", handMadeBMP(124, 32, {0x3FF00000, 0xFFC00, 0x3FF, 0}, 13, 7, rgba), 124, 32, 3, "",
+         1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(field32(c.bytes, 14), c.infoSize) << c.name;
+        ASSERT_EQ(field32(c.bytes, 28) & 0xFFFF, c.bitCount) << c.name;
+        ASSERT_EQ(field32(c.bytes, 30), c.compression) << c.name;
+        for (const bool topDown : {false, true}) {
+            const std::string name = std::string(c.name) + (topDown ? "-down" : "-up");
+            const std::string path = dir.write(name + ".bmp", topDown ? storedTopDown(c.bytes) : c.bytes);
+            const std::string judged = c.judge.empty() ? c.bytes : c.judge;
+            const std::string judge =
+                dir.write(name + ".judge.bmp", topDown ? storedTopDown(judged) : judged);
+            auto image = open(path);
+            ASSERT_NE(image, nullptr) << name;
+            uint32_t width = 0;
+            uint32_t height = 0;
+            EXPECT_TRUE(image->TryGetDimensionInPixel(width, height));
+            EXPECT_EQ(width, 13u) << name;
+            EXPECT_EQ(height, 7u) << name;
+            EXPECT_LE(largestStep(pixelsOf(*image), magickPixelsByRGBA(judge)), c.tolerance) << name;
+        }
+    }
+}
+
+TEST(MorvexImage, BMPRegionsAreReadFromTheFileWhenAskedFor) {
+    test::TTempDir dir;
+    const std::string path = dir.file("v5.bmp");
+    test::runCommand("/usr/bin/convert -size 9x7 plasma:fractal -seed 4 -alpha on BMP:" + path);
+    auto image = open(path);
+    ASSERT_NE(image, nullptr);
+    const std::string whole = pixelsOf(*image);
+    ASSERT_EQ(largestStep(whole, magickPixels(path)), 0);
+    const auto region = [&](uint32_t Atop, uint32_t Aleft, uint32_t Abottom, uint32_t Aright) {
+        std::string pixels(size_t{Abottom - Atop + 1} * (Aright - Aleft + 1) * 4, 'x');
+        TPixelRegion r(Atop, Aleft, Abottom, Aright);
+        int32_t format = 11;
+        const bool read = image->TryGetPixelsOfRegionInto(reinterpret_cast<int64_t>(pixels.data()), format,
+                                                          &r, static_cast<int32_t>(Aright - Aleft + 1),
+                                                          static_cast<int32_t>(Abottom - Atop + 1), 0);
+        return read ? pixels : std::string();
+    };
+    const auto cut = [&](uint32_t Atop, uint32_t Aleft, uint32_t Abottom, uint32_t Aright) {
+        std::string pixels;
+        for (uint32_t y = Atop; y <= Abottom; ++y)
+            pixels += whole.substr((y * 9 + Aleft) * 4, (Aright - Aleft + 1) * 4);
+        return pixels;
+    };
+    EXPECT_EQ(region(2, 3, 5, 7), cut(2, 3, 5, 7));
+    EXPECT_EQ(region(0, 8, 6, 8), cut(0, 8, 6, 8));
+    EXPECT_EQ(region(6, 0, 6, 8), cut(6, 0, 6, 8));
+    EXPECT_EQ(region(6, 0, 7, 8), "") << "past the last row";
+
+    // The file loses its last stored rows, the picture's top two, after opening: the rows
+    // still there keep being read, the others fail and write nothing.
+    const std::string bytes = test::readFile(path);
+    const size_t line = storedLine(bytes);
+    std::filesystem::resize_file(path, field32(bytes, 10) + 5 * line);
+    EXPECT_EQ(region(2, 0, 6, 8), cut(2, 0, 6, 8));
+    EXPECT_EQ(region(1, 0, 2, 8), "");
+    std::string untouched(whole.size(), 'x');
+    int32_t format = 11;
+    EXPECT_FALSE(image->TryGetPixelsInto(reinterpret_cast<int64_t>(untouched.data()), format, 9, 7, 0));
+    EXPECT_EQ(untouched, std::string(whole.size(), 'x'));
+}
+
+TEST(MorvexImage, DamagedBMPHeadersOpenNoImage) {
+    test::TTempDir dir;
+    test::runCommand("/usr/bin/convert -size 5x3 gradient:red-blue -alpha on BMP:" + dir.file("a.bmp"));
+    test::runCommand(
+        "/usr/bin/convert -size 5x3 gradient:red-blue -alpha off -define bmp:subtype=RGB565 BMP:" +
+        dir.file("b.bmp"));
+    const std::string good = test::readFile(dir.file("a.bmp"));
+    const std::string good16 = test::readFile(dir.file("b.bmp"));
+    ASSERT_NE(open(dir.write("good.bmp", good)), nullptr);
+    ASSERT_NE(open(dir.write("good16.bmp", good16)), nullptr);
+    // Offsets in the headers: pixel offset 10, header size 14, width 18, height 22, bits 28,
+    // compression 30, masks 54, 58, 62 and 66.
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"red mask zero", patched(good, 54, 0)},
+        {"blue mask zero", patched(good, 62, 0)},
+        {"masks overlap", patched(good, 58, 0x00FFFF00)},
+        {"alpha over blue", patched(good, 66, 0xFF0000FF)},
+        {"mask with a gap", patched(good, 54, 0x00FF00F0)},
+        {"mask past 16 bits", patched(good16, 62, 0x1F0000)},
+        {"offset past the file", patched(good, 10, 0xFFFFFFF0)},
+        {"offset inside the headers", patched(good, 10, 40)},
+        {"width x height overflow", patched(patched(good, 18, 0x7FFFFFFF), 22, 0x7FFFFFFF)},
+        {"row size overflow", patched(good, 18, 0xFFFFFFF)},
+        {"lowest height", patched(good, 22, 0x80000000)},
+        {"height zero", patched(good, 22, 0)},
+        {"width negative", patched(good, 18, 0xFFFFFFFB)},
+        {"pixels cut", good.substr(0, good.size() - 1)},
+        {"cut in the masks", good.substr(0, 60)},
+        {"24 bits with masks", patched(good, 28, 24, 2)},
+        {"8 bits with masks", patched(good, 28, 8, 2)},
+        {"run-length", patched(good, 30, 1)},
+        {"unknown header size", patched(good, 14, 100)},
+        {"not BM", patched(good, 0, 'X', 1)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(open(dir.write("bad.bmp", c.bytes)), nullptr) << c.name;
 }
 
 // A test picture of 4 bytes per pixel, blue first, as textures are: detail at every scale

@@ -1,5 +1,6 @@
 // Engine images over GDAL's raster readers (read window by window, never a whole picture
-// at once when only a part is asked for), pixel regions, and the DXT compressor.
+// at once when only a part is asked for), the BMP files GDAL's driver cannot read, pixel
+// regions, and the DXT compressor.
 
 #include <gdal_priv.h>
 #include <squish.h>
@@ -39,19 +40,24 @@ bool knownFormat(int32_t Acode) {
     return Acode == 1 || Acode == 11;
 }
 
-// One picture: a GDAL data set, or pixels in memory (raw pixels handed over, or a decoded
-// DDS file, which GDAL cannot read here).
+// One picture: a GDAL data set, a BMP file read by rows, or pixels in memory (raw pixels
+// handed over, or a decoded DDS file, which GDAL cannot read here).
 class TMvxImage : public TMvxGenericObject {
 public:
     TMvxImage() : TMvxGenericObject(MVX_CLASS_TMorvexImage) {}
 
     std::string m_file;
     std::unique_ptr<GDALDataset> m_dataset;
-    TRgbaPicture m_memory; // red first, used without a data set
+    std::unique_ptr<TBitmapBMPRows> m_bmp;
+    TRgbaPicture m_memory; // red first, used without a data set or BMP file
     std::mutex m_reading;  // a GDAL data set serves one reader at a time
 
-    int32_t width() const { return m_dataset ? m_dataset->GetRasterXSize() : m_memory.width; }
-    int32_t height() const { return m_dataset ? m_dataset->GetRasterYSize() : m_memory.height; }
+    int32_t width() const {
+        return m_dataset ? m_dataset->GetRasterXSize() : m_bmp ? m_bmp->layout().width : m_memory.width;
+    }
+    int32_t height() const {
+        return m_dataset ? m_dataset->GetRasterYSize() : m_bmp ? m_bmp->layout().height : m_memory.height;
+    }
     // Copies the rectangle into Aout (blue, green, red, alpha; Aw × Ah pixels, top-down).
     bool read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout);
 
@@ -115,11 +121,13 @@ bool TMvxImage::readBands(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_
 bool TMvxImage::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout) {
     if (Ax < 0 || Ay < 0 || Aw <= 0 || Ah <= 0 || Ax + int64_t{Aw} > width() || Ay + int64_t{Ah} > height())
         return false;
-    if (m_dataset) {
+    if (m_dataset || m_bmp) {
         // Into a buffer of our own first, so that a read failing part-way writes nothing.
         std::vector<uint8_t> pixels(static_cast<size_t>(Aw) * Ah * 4);
         std::lock_guard guard(m_reading);
-        if (!readBands(Ax, Ay, Aw, Ah, pixels.data()))
+        const bool done =
+            m_dataset ? readBands(Ax, Ay, Aw, Ah, pixels.data()) : m_bmp->read(Ax, Ay, Aw, Ah, pixels.data());
+        if (!done)
             return false;
         std::memcpy(Aout, pixels.data(), pixels.size());
         return true;
@@ -193,9 +201,19 @@ MvxRef morvexImageTryGet(MvxRef AimageLocation) {
         return 0;
     auto image = std::make_shared<TMvxImage>();
     image->m_file = path;
-    image->m_dataset = openDataset(path);
-    if (!image->m_dataset || image->width() <= 0 || image->height() <= 0) {
-        image->m_dataset.reset();
+    // GDAL's BMP driver knows the 40-byte header only and takes 32-bit pixels as blue,
+    // green, red whatever the masks say: a BMP with bit-field masks, or one GDAL refuses,
+    // is read by rows here.
+    auto bmp = std::make_unique<TBitmapBMPRows>();
+    const bool isBMP = bmp->open(path);
+    if (!isBMP || !bmp->layout().bitFields) {
+        image->m_dataset = openDataset(path);
+        if (image->m_dataset && (image->width() <= 0 || image->height() <= 0))
+            image->m_dataset.reset();
+    }
+    if (!image->m_dataset && isBMP) {
+        image->m_bmp = std::move(bmp);
+    } else if (!image->m_dataset) {
         std::vector<uint8_t> bytes;
         if (!fileLoad(path, bytes) || !readDDS(bytes.data(), bytes.size(), image->m_memory))
             return 0;

@@ -35,5 +35,23 @@ TEST(TBitmapImport, PicturesLoadAsImageMagickDecodesThem) {
     }
 }
 
+// What current image tools write: BMP files with the 124-byte header, 24-bit and 32-bit
+// with bit-field masks and alpha. Such a texture used to fail with 13.
+TEST(TBitmapImport, CurrentBMPFilesLoadAsTextures) {
+    test::TTempDir dir;
+    const test::TStartedProgram program(dir);
+    for (const char* options :
+         {"-alpha off -type truecolor", "-alpha set -channel A -evaluate set 40% +channel"}) {
+        const std::string bmp = dir.file("texture.bmp");
+        test::runCommand(std::string("/usr/bin/convert -size 6x5 gradient:'#ff2000-#0030c0' ") + options +
+                         " BMP:" + bmp);
+        ASSERT_EQ(test::readFile(bmp)[14], '\x7c') << "a 124-byte header";
+        TBitmapImport bitmap;
+        ASSERT_EQ(bitmap.load(bmp, true), 0) << options;
+        const std::string pixels(reinterpret_cast<const char*>(bitmap.getData()), bitmap.getDataSize());
+        EXPECT_EQ(test::largestStep(pixels, test::magickPixels(bmp)), 0) << options;
+    }
+}
+
 } // namespace
 } // namespace vx
