@@ -11,11 +11,16 @@
 
 namespace vx::fuzz {
 
+// In shared memory where the machine has it: a file rewritten on disk for every input is
+// flushed on close and slows every input down.
 inline const std::string& inputFolder() {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/fuzz_input_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        for (const char* root : {"/dev/shm", "/tmp"}) {
+            std::string pattern = std::string(root) + "/fuzz_input_XXXXXX";
+            if (mkdtemp(pattern.data()))
+                return pattern;
+        }
+        return std::string("/tmp");
     }();
     return folder;
 }

@@ -8,6 +8,15 @@
 
 #include "morvex/generic/DDS.h"
 
+// The block decoder spreads every picture over an OpenMP team; for the small pictures of
+// fuzzing, starting and spinning the team costs far more than the decoding. One thread.
+extern "C" void omp_set_num_threads(int);
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    omp_set_num_threads(1);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     // A copy of exactly the input's size, so that a read past its end is reported.
     std::vector<uint8_t> bytes(Adata, Adata + Asize);

@@ -4,8 +4,6 @@
 // or the cached ones, a cache that is not taken is written anew, and nothing is reserved for
 // counts the bytes cannot hold.
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,17 +25,6 @@ public:
     int32_t read(vx::TDBFloat3d& Avertices) { return readFile(m_filename, Avertices); }
 };
 
-// Writing a cache makes it durable (synced), which on a disk would slow every input down:
-// the files live in memory where the machine has such a folder.
-const std::string& folder() {
-    static const std::string path = [] {
-        char pattern[] = "/dev/shm/fuzz_vertex_cache_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return made ? std::string(made) : vx::fuzz::inputFolder();
-    }();
-    return path;
-}
-
 void writeFile(const std::string& Apath, const void* Adata, size_t Asize) {
     if (FILE* file = std::fopen(Apath.c_str(), "wb")) {
         std::fwrite(Adata, 1, Asize, file);
@@ -47,7 +34,7 @@ void writeFile(const std::string& Apath, const void* Adata, size_t Asize) {
 
 const std::string& pointFile() {
     static const std::string name = [] {
-        const std::string path = folder() + "/pts.xyz";
+        const std::string path = vx::fuzz::inputFolder() + "/pts.xyz";
         writeFile(path, "1 2 3\n", 6);
         return path;
     }();

@@ -268,10 +268,22 @@ bool TBufferedFileStream::commit() {
     return ok;
 }
 
-bool TBufferedFileStream::ensureBuffer() {
-    if (!m_buffer)
-        m_buffer.reset(new (std::nothrow) uint8_t[FILE_BUFFER_SIZE]);
-    return m_buffer != nullptr;
+bool TBufferedFileStream::ensureBuffer(int64_t Asize) {
+    // The buffer grows with what a stream needs instead of taking the full size at once: a
+    // small file read or written whole costs no more than its own size.
+    constexpr int64_t SMALLEST = 64 * 1024;
+    if (m_bufferSize >= Asize && m_buffer)
+        return true;
+    const auto size = static_cast<int32_t>(
+        std::min<int64_t>(std::max({Asize, 2 * int64_t{m_bufferSize}, SMALLEST}), FILE_BUFFER_SIZE));
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
+    if (!grown)
+        return false;
+    if (m_bufferLength > 0)
+        std::memcpy(grown.get(), m_buffer.get(), m_bufferLength);
+    m_buffer = std::move(grown);
+    m_bufferSize = size;
+    return true;
 }
 
 bool TBufferedFileStream::flush() {
@@ -303,7 +315,8 @@ int32_t TBufferedFileStream::read(void* Abuffer, int32_t Asize) {
         ssize_t n;
         // Large reads, and a first read that takes the rest of the file, go straight to
         // the caller's memory: a buffer would only cost an allocation and a copy.
-        if (wanted >= FILE_BUFFER_SIZE || (!m_buffer && wanted >= size() - m_position) || !ensureBuffer()) {
+        if (wanted >= FILE_BUFFER_SIZE || (!m_buffer && wanted >= size() - m_position) ||
+            !ensureBuffer(std::max<int64_t>(wanted, size() - m_position))) {
             do
                 n = ::pread(m_handle, out + done, wanted, m_position);
             while (n < 0 && errno == EINTR);
@@ -313,7 +326,7 @@ int32_t TBufferedFileStream::read(void* Abuffer, int32_t Asize) {
             }
         } else {
             do
-                n = ::pread(m_handle, m_buffer.get(), FILE_BUFFER_SIZE, m_position);
+                n = ::pread(m_handle, m_buffer.get(), m_bufferSize, m_position);
             while (n < 0 && errno == EINTR);
             m_bufferOffset = m_position;
             m_bufferLength = n > 0 ? static_cast<int32_t>(n) : 0;
@@ -339,7 +352,7 @@ int32_t TBufferedFileStream::write(const void* Abuffer, int32_t Asize) {
         m_bufferOffset = m_position;
         m_bufferLength = 0;
     }
-    if (Asize >= FILE_BUFFER_SIZE || !ensureBuffer()) {
+    if (Asize >= FILE_BUFFER_SIZE || !ensureBuffer(m_bufferLength + int64_t{Asize})) {
         if (!writeAll(m_handle, in, Asize, m_position)) {
             m_writeFailed = true;
             return -1;

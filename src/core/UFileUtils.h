@@ -72,11 +72,13 @@ public:
     bool commit();
 
 private:
-    bool ensureBuffer();
+    // Room for Asize bytes (at most FILE_BUFFER_SIZE) in the buffer, keeping what it holds.
+    bool ensureBuffer(int64_t Asize);
 
     std::unique_ptr<TReplacementFile> m_replacement;
     TFileHandle m_handle;
     std::unique_ptr<uint8_t[]> m_buffer;
+    int32_t m_bufferSize = 0; // bytes allocated for m_buffer
     int64_t m_position = 0;
     int64_t m_bufferOffset = 0; // file position of m_buffer[0]
     int32_t m_bufferLength = 0; // valid bytes in the buffer

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "core/UDataStream.h"
@@ -14,6 +15,15 @@ namespace vx {
 namespace {
 
 TRALColorLookup g_ralLookup = nullptr;
+
+// A component that a float cannot hold (or no number at all) keeps Adefault: cast, it would
+// be infinite, and an infinite component does not write to a value that reads back.
+float componentOf(const TXMLTag& Axmltag, std::string_view Aname, float Adefault) {
+    const double value = Axmltag.getParamFloat(Aname, Adefault);
+    return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max()
+               ? static_cast<float>(value)
+               : Adefault;
+}
 
 float byteToComponent(int32_t Avalue) {
     return static_cast<float>((Avalue & 0xFF) / 255.0);
@@ -230,10 +240,10 @@ void ToglColor::setDefinition(const std::string& Adefinition) {
 }
 
 void ToglColor::load(const TXMLTag& Axmltag, const ToglColor& Adefault) {
-    r = static_cast<float>(Axmltag.getParamFloat("r", Adefault.r));
-    g = static_cast<float>(Axmltag.getParamFloat("g", Adefault.g));
-    b = static_cast<float>(Axmltag.getParamFloat("b", Adefault.b));
-    a = static_cast<float>(Axmltag.getParamFloat("a", Adefault.a));
+    r = componentOf(Axmltag, "r", Adefault.r);
+    g = componentOf(Axmltag, "g", Adefault.g);
+    b = componentOf(Axmltag, "b", Adefault.b);
+    a = componentOf(Axmltag, "a", Adefault.a);
 }
 
 void ToglColor::load(const TXMLTag& Axmltag, float AdefaultAlpha) {

@@ -67,7 +67,8 @@ struct ToglColor {
     // "r|g|b|a" with at most two decimals; setDefinition reads it back (missing parts 0).
     std::string getDefinition() const;
     void setDefinition(const std::string& Adefinition);
-    // Attributes "r", "g", "b", "a"; a missing one takes Adefault's component.
+    // Attributes "r", "g", "b", "a"; a missing one, or one beyond the range of a float, takes
+    // Adefault's component.
     void load(const TXMLTag& Axmltag, const ToglColor& Adefault);
     // Missing "r", "g", "b" give 0, a missing "a" gives AdefaultAlpha.
     void load(const TXMLTag& Axmltag, float AdefaultAlpha);

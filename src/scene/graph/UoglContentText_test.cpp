@@ -586,6 +586,42 @@ TEST_F(oglContentText, XmlWritesOnlyWhatDiffersFromNew) {
     EXPECT_EQ(full->cullAtDistance(), 0);
 }
 
+// A colour component a float cannot hold once made the label write a value that read back as
+// something else: a scene saved and reopened changed. Such a component keeps its default.
+TEST_F(oglContentText, ColourBeyondFloatRangeKeepsItsDefault) {
+    struct TCase {
+        const char* attributes;
+        ToglColor expected;
+    };
+    const TCase cases[] = {
+        {R"(r="1" g="1" b="1e39")", {1, 1, 0, 0}},
+        {R"(r="-1e300" g="0.5")", {0, 0.5f, 0, 0}},
+        {R"(a="1e309")", {0, 0, 0, 0}},
+        {R"(r="3e38" g="0.25")", {3e38f, 0.25f, 0, 0}},
+    };
+    const auto xmlOf = [&](ToglContentText& Alabel) {
+        TXMLFile file;
+        file.setRoot(std::make_unique<TXMLTag>("content"));
+        Alabel.writeToXML(&objects, *file.getRoot());
+        return file.writeToString();
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.attributes);
+        TXMLFile input;
+        ASSERT_TRUE(input.loadFromString(std::string(R"(<content text="A"><textcolor )") + test.attributes +
+                                         "/></content>"));
+        ToglContentText label;
+        label.loadFromXML(&objects, *input.getRoot());
+        EXPECT_TRUE(label.textcolor().isColorRGBA(test.expected, 1e-6));
+        const std::string first = xmlOf(label);
+        TXMLFile reread;
+        ASSERT_TRUE(reread.loadFromString(first));
+        ToglContentText again;
+        again.loadFromXML(&objects, *reread.getRoot());
+        EXPECT_EQ(xmlOf(again), first);
+    }
+}
+
 } // namespace
 } // namespace vx
 
