@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "ConsoleTest.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "platform/UFileLock.h"
@@ -16,40 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program run in a private folder: its settings, its runtime folder (and so its
-// single-instance lock) and its home are the test's own.
-class ConsoleTest : public ::testing::Test {
-protected:
-    ConsoleTest() {
-        fs::create_directories(m_dir.file("project"));
-        fs::create_directories(m_dir.file("run"));
-    }
-
-    std::string command(const std::string& Aargs) const {
-        return "cd " + test::shellQuote(m_dir.file("project")) +
-               " && exec env HOME=" + test::shellQuote(m_dir.path()) +
-               " XDG_CONFIG_HOME=" + test::shellQuote(m_dir.file("config")) +
-               " XDG_RUNTIME_DIR=" + test::shellQuote(m_dir.file("run")) + " " + VX_VIREOMODEL + " " + Aargs +
-               " 2>&1";
-    }
-    test::TChildResult run(const std::string& Aargs) const {
-        test::TChildResult result;
-        result.output = test::runCommand(command(Aargs), &result.exitCode);
-        return result;
-    }
-    std::string lockFile() const { return m_dir.file("run/") + CONSOLE_LOCK_NAME; }
-    std::set<std::string> listing(const std::string& Afolder = "project") const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir.file(Afolder)))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    test::TTempDir m_dir;
-};
-
-// An empty project as the program's project files begin.
-constexpr const char* EMPTY_PROJECT = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project/></data>";
+using test::ConsoleTest;
+using test::contents;
+using test::EMPTY_PROJECT;
 
 TEST_F(ConsoleTest, EveryFailureGivesItsExitCodeAndOneLineNamingFileAndReason) {
     m_dir.write("project/p.vxpm", EMPTY_PROJECT);
@@ -116,24 +86,8 @@ TEST_F(ConsoleTest, OneConsoleAtATimeAndALockOfAKilledOneIsFree) {
     EXPECT_EQ(third.exitCode, BATCH_EXIT_DONE) << third.output;
 }
 
-// Writes a project of seeded height points into the project folder.
-void makeProject(const test::TTempDir& Adir, const std::string& Aoptions) {
-    test::runCommand("/usr/bin/python3 " +
-                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/make_project.py") + " " +
-                     test::shellQuote(Adir.file("project")) + " " + Aoptions);
-}
-
-// The bytes of every file of the folder by name (hidden folders show as empty entries).
-std::map<std::string, std::string> contents(const std::string& Afolder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(Afolder))
-        files[entry.path().filename().string()] =
-            entry.is_regular_file() ? test::readFile(entry.path().string()) : std::string();
-    return files;
-}
-
 TEST_F(ConsoleTest, ExportWritesTheDataSetAndShowsItsProgress) {
-    makeProject(m_dir, "--points 3000 --width 1000 --height 500 --sector 250 --inactive");
+    makeProject("--points 3000 --width 1000 --height 500 --sector 250 --inactive");
     const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm dgm");
     ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
     // Not a terminal: the progress comes as lines, one per sector of each stage.
@@ -174,7 +128,7 @@ TEST_F(ConsoleTest, TerrainNodesAreTheHeightsOfTheChosenMethod) {
         {"--heighter delaunay", "delaunay", true},
     };
     for (const TCase& c : cases) {
-        makeProject(m_dir, layout + " " + c.options);
+        makeProject(layout + " " + c.options);
         const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
         ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << c.options << "\n" << result.output;
         EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//model/@nz[.=\"295.5\"])' " +
@@ -194,7 +148,7 @@ TEST_F(ConsoleTest, TerrainNodesAreTheHeightsOfTheChosenMethod) {
 
 TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
     // Enough sectors that a signal lands while the terrain is sampled.
-    makeProject(m_dir, "--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
+    makeProject("--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
     const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
     ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
     const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
@@ -269,7 +223,7 @@ TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
 }
 
 TEST_F(ConsoleTest, ReadOnlyOutputFolderFailsNamingTheFolder) {
-    makeProject(m_dir, "--points 500 --width 200 --height 200 --sector 100");
+    makeProject("--points 500 --width 200 --height 200 --sector 100");
     const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
     ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
     const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
