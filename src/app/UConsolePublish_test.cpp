@@ -111,7 +111,7 @@ TEST_F(ConsoleTest, AnOutputThatWouldReplaceAnInputIsRefused) {
         const size_t last = result.output.rfind('\n', result.output.size() - 2) + 1;
         EXPECT_EQ(result.output.compare(last, 12, "vireomodel: "), 0) << c.what << "\n" << result.output;
         EXPECT_NE(result.output.find("is an input of the project", last), std::string::npos) << c.what << "\n"
-                                                                                              << result.output;
+                                                                                             << result.output;
         // The inputs are as they were; nothing but the log and the point cache is new.
         std::map<std::string, std::string> now = contents(m_dir.file(folder));
         now.erase("VireoModellog.txt");

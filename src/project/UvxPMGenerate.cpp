@@ -138,10 +138,12 @@ TvxPMGenerator::TvxPMGenerator(TvxPMStatusCallBack AstatusCallback, std::unique_
         manager.setPath(m_stagingPath);
         manager.cleanResources();
         m_stagingFolder.reset(::opendir(m_stagingPath.c_str()));
-        const std::string held =
-            m_stagingFolder ? "/proc/self/fd/" + std::to_string(::dirfd(m_stagingFolder.get())) + "/" : std::string();
+        const std::string held = m_stagingFolder
+                                     ? "/proc/self/fd/" + std::to_string(::dirfd(m_stagingFolder.get())) + "/"
+                                     : std::string();
         // Where the system offers no such names the storage is opened by its path.
-        const std::string storageFolder = !held.empty() && ::access(held.c_str(), W_OK) == 0 ? held : m_stagingPath;
+        const std::string storageFolder =
+            !held.empty() && ::access(held.c_str(), W_OK) == 0 ? held : m_stagingPath;
         if (!generatedProject().createBIMStorage(storageFolder + fileName(manager.getResFilename(0))))
             fail(storageFilename(manager), "the BIM storage cannot be created");
     }
