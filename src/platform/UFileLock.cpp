@@ -15,9 +15,9 @@ TFileLock::TFileLock(const std::string& Apath, bool Await, bool AremoveOnRelease
 }
 
 bool TFileLock::tryLock(bool Await) {
-    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    // A lock file made by another user may still be readable (it is made readable to all),
-    // and reading is all a lock needs.
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A lock file made by another user may still be readable, and reading is all a lock
+    // needs.
     if (m_fd < 0 && errno == EACCES)
         m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (m_fd < 0)

@@ -302,6 +302,8 @@ std::string TvxPMGenerator::findReplacedInput() const {
 bool TvxPMGenerator::prepareOutputFolder(const std::string& Astaging) {
     std::error_code error;
     const std::string folder = m_outputPath.empty() ? fs::current_path(error).string() : m_outputPath;
+    if (!m_outputPath.empty())
+        forceDirectories(m_outputPath);
     m_folderLock = std::make_unique<TFileLock>(m_outputPath + FOLDER_LOCK_NAME, false, true);
     if (m_folderLock->busy()) {
         logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_FOLDER_BUSY, folder,
