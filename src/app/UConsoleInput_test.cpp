@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "ConsoleTestSupport.h"
+#include "ConsoleTest.h"
 #include "app/UStartup.h"
 
 using namespace vx;
@@ -53,7 +53,7 @@ std::string replaced(std::string Atext, const std::string& Afrom, const std::str
 }
 
 TEST_F(ConsoleInputTest, RefusedInputsGiveTheirCodeAndOneLineAndLeaveTheEarlierOutputs) {
-    test::makeProject(m_dir, "--points 500 --width 200 --height 200 --sector 100");
+    makeProject("--points 500 --width 200 --height 200 --sector 100");
     const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
     ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
     const std::map<std::string, std::string> earlier = outputs();
@@ -132,7 +132,7 @@ TEST_F(ConsoleInputTest, RefusedInputsGiveTheirCodeAndOneLineAndLeaveTheEarlierO
 }
 
 TEST_F(ConsoleInputTest, ProjectWithoutSectorsExportsAnEmptyModelAndSaysSo) {
-    test::makeProject(m_dir, "--points 50 --width 200 --height 200 --sector 100");
+    makeProject("--points 50 --width 200 --height 200 --sector 100");
     struct TCase {
         const char* what;
         const char* points;
@@ -161,7 +161,7 @@ TEST_F(ConsoleInputTest, ProjectWithoutSectorsExportsAnEmptyModelAndSaysSo) {
 
 TEST_F(ConsoleInputTest, CancellingManySectorsEndsBetweenTwoSectors) {
     // 400 x 200 sectors of 10 m: far more than a cancel may take time for.
-    test::makeProject(m_dir, "--points 2000 --width 4000 --height 2000 --sector 10 --cell 10");
+    makeProject("--points 2000 --width 4000 --height 2000 --sector 10 --cell 10");
     test::TRunningCommand running(command("CONSOLE EXPORT demo.vxpm DGM"));
     // Late in the terrain's grids, when most tiles exist that a slow cancel would still write.
     ASSERT_TRUE(running.waitFor("(stage 2: 60")) << running.output();
@@ -178,7 +178,7 @@ TEST_F(ConsoleInputTest, CancellingManySectorsEndsBetweenTwoSectors) {
 }
 
 TEST_F(ConsoleInputTest, AReaderOfTheProgressThatGoesAwayDoesNotEndTheExport) {
-    test::makeProject(m_dir, "--points 3000 --width 1000 --height 500 --sector 50");
+    makeProject("--points 3000 --width 1000 --height 500 --sector 50");
     // The first line reaches "head", which then ends; every later line meets a closed pipe.
     const std::string status = m_dir.file("status");
     const std::string first =

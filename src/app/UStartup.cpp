@@ -1,5 +1,6 @@
 #include "app/UStartup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -137,11 +138,21 @@ bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory A
             *Awarning = batch.getWarning();
     }
     auto* log = dynamic_cast<TProcessLogStringsDB*>(application().processLog);
+    // The log replaces a link of its name, as every other output does, rather than the
+    // file the link points to.
+    struct stat found {};
+    if (::lstat(CONSOLE_LOG_NAME, &found) == 0 && S_ISLNK(found.st_mode))
+        ::unlink(CONSOLE_LOG_NAME);
     if (log && !log->trySave(CONSOLE_LOG_NAME)) {
         const std::string line = TT::Get(TEXT_CONSOLE_LOG_FAILED, CONSOLE_LOG_NAME);
-        log->addError(line);
-        if (AexitCode == BATCH_EXIT_DONE)
-            AexitCode = BATCH_EXIT_WRITE;
+        // After a complete run every output is in place already: the run stands, and says
+        // what it could not keep.
+        if (AexitCode == BATCH_EXIT_DONE) {
+            log->addWarning(line);
+            std::fprintf(stderr, "vireomodel: warning: %s\n", line.c_str());
+        } else {
+            log->addError(line);
+        }
     }
     // Contracts are not served by the console yet, so it ends after the export in any case.
     (void)ran;
@@ -149,6 +160,9 @@ bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory A
 }
 
 int32_t runConsole(const std::vector<std::string>& Aargs) {
+    // A file-size limit ends the process without a word unless the signal is ignored; then
+    // the write fails and the run names the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string lockFolder = runtimeFolder();
     forceDirectories(lockFolder);
     const std::string lockName = lockFolder + CONSOLE_LOCK_NAME;

@@ -7,7 +7,9 @@
 #include <map>
 #include <set>
 
-#include "ConsoleTestSupport.h"
+#include "ConsoleTest.h"
+#include "FaultInjection.h"
+#include "TestSupport.h"
 #include "platform/UFileLock.h"
 
 using namespace vx;
@@ -17,10 +19,7 @@ namespace {
 
 using test::ConsoleTest;
 using test::contents;
-using test::makeProject;
-
-// An empty project as the program's project files begin.
-constexpr const char* EMPTY_PROJECT = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project/></data>";
+using test::EMPTY_PROJECT;
 
 TEST_F(ConsoleTest, EveryFailureGivesItsExitCodeAndOneLineNamingFileAndReason) {
     m_dir.write("project/p.vxpm", EMPTY_PROJECT);
@@ -88,7 +87,7 @@ TEST_F(ConsoleTest, OneConsoleAtATimeAndALockOfAKilledOneIsFree) {
 }
 
 TEST_F(ConsoleTest, ExportWritesTheDataSetAndShowsItsProgress) {
-    makeProject(m_dir, "--points 3000 --width 1000 --height 500 --sector 250 --inactive");
+    makeProject("--points 3000 --width 1000 --height 500 --sector 250 --inactive");
     const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm dgm");
     ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
     // Not a terminal: the progress comes as lines, one per sector of each stage.
@@ -129,7 +128,7 @@ TEST_F(ConsoleTest, TerrainNodesAreTheHeightsOfTheChosenMethod) {
         {"--heighter delaunay", "delaunay", true},
     };
     for (const TCase& c : cases) {
-        makeProject(m_dir, layout + " " + c.options);
+        makeProject(layout + " " + c.options);
         const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
         ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << c.options << "\n" << result.output;
         EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//model/@nz[.=\"295.5\"])' " +
@@ -149,7 +148,7 @@ TEST_F(ConsoleTest, TerrainNodesAreTheHeightsOfTheChosenMethod) {
 
 TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
     // Enough sectors that a signal lands while the terrain is sampled.
-    makeProject(m_dir, "--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
+    makeProject("--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
     const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
     ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
     const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
@@ -224,7 +223,7 @@ TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
 }
 
 TEST_F(ConsoleTest, ReadOnlyOutputFolderFailsNamingTheFolder) {
-    makeProject(m_dir, "--points 500 --width 200 --height 200 --sector 100");
+    makeProject("--points 500 --width 200 --height 200 --sector 100");
     const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
     ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
     const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -143,7 +145,43 @@ bool folderRefuses(int Areason) {
     return Areason == EACCES || Areason == EPERM || Areason == EROFS;
 }
 
+// The temporary file of a replacing save is ".vx<process id>.<count>.tmp".
+constexpr const char* REPLACEMENT_PREFIX = ".vx";
+constexpr const char* REPLACEMENT_EXT = ".tmp";
+
+// The process id in the name of a replacing save's temporary file; 0 for any other name.
+pid_t replacementOwner(const std::string& Aname) {
+    const size_t prefix = std::strlen(REPLACEMENT_PREFIX);
+    const size_t ext = std::strlen(REPLACEMENT_EXT);
+    if (Aname.size() <= prefix + ext || Aname.compare(0, prefix, REPLACEMENT_PREFIX) != 0 ||
+        Aname.compare(Aname.size() - ext, ext, REPLACEMENT_EXT) != 0)
+        return 0;
+    const std::string middle = Aname.substr(prefix, Aname.size() - prefix - ext);
+    const size_t dot = middle.find('.');
+    const auto digits = [](const std::string& Atext) {
+        return !Atext.empty() && Atext.size() < 10 &&
+               Atext.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dot == std::string::npos || !digits(middle.substr(0, dot)) || !digits(middle.substr(dot + 1)))
+        return 0;
+    return static_cast<pid_t>(std::stol(middle.substr(0, dot)));
+}
+
 } // namespace
+
+int32_t removeStaleReplacements(const std::string& Afolder) {
+    int32_t removed = 0;
+    const std::string folder = Afolder.empty() ? std::string(".") : Afolder;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const pid_t owner = replacementOwner(entry.path().filename().string());
+        // A process that is gone answers ESRCH; one of another user, EPERM, is alive.
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH &&
+            entry.is_regular_file(error) && ::unlink(entry.path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 // A file that replaces its target only when commit() succeeds; otherwise it is removed
 // and the target stays as it was. It lives in the target's folder so the rename is
@@ -159,7 +197,8 @@ public:
         bool refused = false;
         retry([&] {
             // A short name, so that it fits wherever the target's name fits.
-            m_name = m_folder + ".vx" + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+            m_name = m_folder + REPLACEMENT_PREFIX + std::to_string(::getpid()) + "." +
+                     std::to_string(counter++) + REPLACEMENT_EXT;
             m_handle = openHandle(m_name, O_RDWR | O_CREAT | O_EXCL);
             refused = m_handle < 0 && folderRefuses(errno);
             return m_handle > 0 || refused;

@@ -100,6 +100,9 @@ TFileHandle fileOpenRetry(const std::string& Afilename);
 TFileHandle fileCreateRetry(const std::string& Afilename);
 // True at once when the file does not exist; else deleted with retries.
 bool fileDeleteRetry(const std::string& Afilename);
+// Removes from Afolder the temporary files of replacing saves whose process is gone (one
+// killed part-way through a save); those of live processes stay. The number removed.
+int32_t removeStaleReplacements(const std::string& Afolder);
 // Moves or renames a file; the target must not exist. The rename is retried; a move to
 // another file system is a copy (retried by its own steps) and a delete.
 bool fileMoveRetry(const std::string& Aoldname, const std::string& Anewname);

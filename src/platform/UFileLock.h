@@ -11,8 +11,10 @@ namespace vx {
 class TFileLock {
 public:
     // Takes the lock on Apath, creating the file where it is missing. With Await false a
-    // lock held by another process is not waited for: locked() is then false at once.
-    explicit TFileLock(const std::string& Apath, bool Await = true);
+    // lock held by another process is not waited for: locked() is then false at once. With
+    // AremoveOnRelease the holder removes the file when it lets go, so that no lock file
+    // stays behind in a folder of the user's.
+    explicit TFileLock(const std::string& Apath, bool Await = true, bool AremoveOnRelease = false);
     ~TFileLock();
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
@@ -25,9 +27,15 @@ public:
     bool busy() const { return m_busy; }
 
 private:
+    std::string m_path;
     int m_fd = -1;
     bool m_locked = false;
     bool m_busy = false;
+    bool m_removeOnRelease = false;
+
+    // One try: opens the file and locks it; false when the file locked is no longer the one
+    // the name stands for (its holder removed it meanwhile), so that the caller tries again.
+    bool tryLock(bool Await);
 };
 
 } // namespace vx

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
+#include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
 #include "core/UTrustee.h"
 #include "engine/UMorvexLog.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMSectorGenerator.h"
+#include "project/UvxPMVertexImportAbstract.h"
+#include "project/UvxPMVertices.h"
 #include "resources/UApplication.h"
 
 namespace vx {
@@ -26,6 +31,19 @@ int32_t errorCount() {
 
 void logError(const std::string& Aline) {
     logProjectLine(PROCESSLOG_ERROR, Aline);
+}
+
+// A run killed part-way through saving the log or a point cache leaves the temporary file of
+// that save beside the project or the source; the next run clears them.
+void removeStaleSaves(TvxPMProject& Aproject, const std::string& Afilename) {
+    std::set<std::string> folders{getFilePath(Afilename)};
+    TvxPMVertices& vertices = Aproject.getVertices();
+    TReadGuard guard(vertices);
+    for (int32_t i = 1; i <= vertices.getVertexCount(); ++i)
+        if (const auto* source = dynamic_cast<const TvxPMVertexImportAbstract*>(vertices.getVertex(i)))
+            folders.insert(getFilePath(source->getFilename()));
+    for (const std::string& folder : folders)
+        removeStaleReplacements(folder);
 }
 
 } // namespace
@@ -84,6 +102,7 @@ bool TvxPMApplicationBatch::loadProject(const std::string& Afilename) {
         loaded = project.load(Afilename);
     }
     TvxPMProject::waitLazy();
+    removeStaleSaves(project, Afilename);
     if (!loaded) {
         m_exitCode = BATCH_EXIT_PROJECT;
         return false;
@@ -138,6 +157,9 @@ bool TvxPMApplicationBatch::exportDGM() {
         break;
     case TvxPMGenerateResult::refused:
         m_exitCode = BATCH_EXIT_PROJECT;
+        break;
+    case TvxPMGenerateResult::busy:
+        m_exitCode = BATCH_EXIT_RUNNING;
         break;
     }
     return false;

@@ -1,5 +1,9 @@
 #include "project/UvxPMGenerate.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -9,8 +13,11 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "engine/UMorvexLog.h"
+#include "engine/bimelements/UBIMDatabaseManager.h"
+#include "platform/UFileLock.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
+#include "project/UvxPMVertexImportAbstract.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceWrite.h"
 #include "resources/UResourceWriterManager.h"
@@ -20,17 +27,89 @@ namespace vx {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int32_t STATUS_PANEL = 2;
 constexpr const char* STAGING_SUFFIX = ".staging";
-constexpr const char* DEFINITION_EXT = ".rsp";
 constexpr uint16_t TEXTURE_TYPE = 14;
+constexpr const char* FOLDER_LOCK_NAME = ".vireomodel.lock";
+constexpr const char* STORAGE_JOURNALS[] = {"-wal", "-shm", "-journal"};
+
+// Publishing in the run's folder goes through three subfolders, each made by one rename,
+// so that a run killed at any point leaves a state the next run can undo: while ASIDE
+// exists the earlier outputs are being moved into it; once it is renamed REPLACED all of
+// them are in it and the new ones move in; DONE means the new set is complete.
+constexpr const char* ASIDE_FOLDER = "earlier";
+constexpr const char* REPLACED_FOLDER = "replaced";
+constexpr const char* DONE_FOLDER = "done";
 
 template <class Text>
 void logText(int32_t Aflag, Text Atext) {
     logProjectLine(Aflag, TT::Get(Atext));
 }
 
+std::string fileName(const std::string& Apath) {
+    return fs::path(Apath).filename().string();
+}
+
+std::string storageFilename(const TResourceWriterManager& Amanager) {
+    return changeFileExt(Amanager.getResFilename(0), "_bim.db");
+}
+
+// Whether something, a link included, has the name.
+bool present(const fs::path& Apath) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(Apath, error));
+}
+
+std::atomic<TvxPMPublishHook> g_publishHook{nullptr};
+
+// Renames Afrom to Ato; otherwise the reason, with Afailed naming the file.
+bool moveFile(const fs::path& Afrom, const fs::path& Ato, std::string& Afailed, std::string& Areason) {
+    if (const TvxPMPublishHook hook = g_publishHook.load())
+        hook();
+    std::error_code error;
+    fs::rename(Afrom, Ato, error);
+    if (!error)
+        return true;
+    Afailed = (present(Ato) ? Ato : Afrom).string();
+    Areason = error.message();
+    return false;
+}
+
+// Undoes a publishing the run in Astaging began: the earlier outputs it moved aside go back
+// and the new ones it moved in go. False, naming the file, when something cannot be moved
+// back; what was aside then stays there.
+bool restoreEarlier(const fs::path& Afolder, const fs::path& Astaging, const TResourceWriterManager& Amanager,
+                    std::string& Afailed, std::string& Areason) {
+    fs::path aside = Astaging / ASIDE_FOLDER;
+    std::error_code error;
+    if (present(Astaging / REPLACED_FOLDER)) {
+        aside = Astaging / REPLACED_FOLDER;
+        // Every earlier output went aside before the first new one came, and the new ones
+        // came storage first, then the resource files by number: what of them is here is new.
+        fs::remove(Afolder / fileName(storageFilename(Amanager)), error);
+        for (int32_t n = 0; fs::remove(Afolder / fileName(Amanager.getResFilename(n)), error); ++n) {
+        }
+        fs::remove(Afolder / fileName(Amanager.getResDefinitionFilename()), error);
+    }
+    if (!present(aside))
+        return true;
+    std::vector<fs::path> earlier;
+    for (const auto& entry : fs::directory_iterator(aside, error))
+        earlier.push_back(entry.path());
+    for (const fs::path& file : earlier)
+        if (!moveFile(file, Afolder / file.filename(), Afailed, Areason))
+            return false;
+    fs::remove(aside, error);
+    return true;
+}
+
 } // namespace
+
+TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook) {
+    return g_publishHook.exchange(Ahook);
+}
 
 TvxPMProject& generatedProject() {
     return *static_cast<TvxPMProject*>(vxPMProject);
@@ -51,18 +130,22 @@ TvxPMGenerator::TvxPMGenerator(TvxPMStatusCallBack AstatusCallback, std::unique_
     TResourceWriterManager& manager = generatedWriter();
     m_outputPath = manager.path();
     const std::string staging =
-        includeBackslash(m_outputPath + "." + removeFileExt(manager.getComposedFilename()) + STAGING_SUFFIX);
-    std::error_code error;
-    std::filesystem::remove_all(staging, error);
-    if (!forceDirectories(staging) || !directoryExists(staging)) {
-        fail(m_outputPath.empty() ? std::filesystem::current_path(error).string() : m_outputPath,
-             "the output folder is not writable");
-    } else {
-        m_stagingPath = staging;
+        m_outputPath + "." + removeFileExt(manager.getComposedFilename()) + STAGING_SUFFIX;
+    if (const std::string input = findReplacedInput(); !input.empty()) {
+        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_OUTPUT_IS_INPUT, input));
+        m_result = TvxPMGenerateResult::refused;
+    } else if (prepareOutputFolder(staging)) {
         manager.setPath(m_stagingPath);
         manager.cleanResources();
-        if (!generatedProject().createBIMStorage(manager.getResFilename(0)))
-            fail(changeFileExt(manager.getResFilename(0), "_bim.db"), "the BIM storage cannot be created");
+        m_stagingFolder.reset(::opendir(m_stagingPath.c_str()));
+        const std::string held = m_stagingFolder
+                                     ? "/proc/self/fd/" + std::to_string(::dirfd(m_stagingFolder.get())) + "/"
+                                     : std::string();
+        // Where the system offers no such names the storage is opened by its path.
+        const std::string storageFolder =
+            !held.empty() && ::access(held.c_str(), W_OK) == 0 ? held : m_stagingPath;
+        if (!generatedProject().createBIMStorage(storageFolder + fileName(manager.getResFilename(0))))
+            fail(storageFilename(manager), "the BIM storage cannot be created");
     }
     m_objects = std::make_unique<ToglObjects>(true);
     resetSectorStatus();
@@ -108,7 +191,7 @@ void TvxPMGenerator::setStatus(int32_t Astage, double Apercent) {
 }
 
 bool TvxPMGenerator::generate() {
-    if (m_result == TvxPMGenerateResult::writeFailed) {
+    if (m_result != TvxPMGenerateResult::done) {
         finishRun(false);
         return false;
     }
@@ -175,6 +258,81 @@ void TvxPMGenerator::resetSectorStatus() {
         sectors.getSector(i)->m_status = SECTOR_STATUS_IDLE;
 }
 
+std::string TvxPMGenerator::findReplacedInput() const {
+    TResourceWriterManager& manager = generatedWriter();
+    const std::string storage = fileName(storageFilename(manager));
+    const std::string numbered = fileName(removeFileExt(manager.getResFilename(0))) + "_";
+    auto isOutput = [&](const std::string& Aname) {
+        if (Aname == fileName(manager.getResDefinitionFilename()) ||
+            Aname == fileName(manager.getResFilename(0)) || Aname == storage)
+            return true;
+        for (const char* journal : STORAGE_JOURNALS)
+            if (Aname == storage + journal)
+                return true;
+        // A numbered resource file: a later run of a larger set may write any number.
+        const std::string number = Aname.rfind(numbered, 0) == 0 && getFileExt(Aname) == ".res"
+                                       ? Aname.substr(numbered.size(), Aname.size() - numbered.size() - 4)
+                                       : std::string();
+        return !number.empty() && number.size() < 10 &&
+               number.find_first_not_of("0123456789") == std::string::npos &&
+               fileName(manager.getResFilename(std::stoi(number))) == Aname;
+    };
+    std::error_code error;
+    const fs::path folder =
+        fs::weakly_canonical(m_outputPath.empty() ? fs::path(".") : fs::path(m_outputPath), error);
+    std::vector<std::string> inputs{generatedProject().getFilename()};
+    TvxPMVertices& vertices = generatedProject().getVertices();
+    TReadGuard guard(vertices);
+    for (int32_t i = 1; i <= vertices.getVertexCount(); ++i)
+        if (const auto* source = dynamic_cast<const TvxPMVertexImportAbstract*>(vertices.getVertex(i))) {
+            inputs.push_back(source->getFilename());
+            inputs.push_back(source->getStreamName());
+        }
+    for (const std::string& input : inputs) {
+        // The folder is compared as the file system resolves it; the name itself is what an
+        // output would replace, link or not.
+        const fs::path path = fs::absolute(input, error);
+        if (!input.empty() && isOutput(path.filename().string()) &&
+            fs::weakly_canonical(path.parent_path(), error) == folder)
+            return input;
+    }
+    return {};
+}
+
+bool TvxPMGenerator::prepareOutputFolder(const std::string& Astaging) {
+    std::error_code error;
+    const std::string folder = m_outputPath.empty() ? fs::current_path(error).string() : m_outputPath;
+    if (!m_outputPath.empty())
+        forceDirectories(m_outputPath);
+    m_folderLock = std::make_unique<TFileLock>(m_outputPath + FOLDER_LOCK_NAME, false, true);
+    if (m_folderLock->busy()) {
+        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_FOLDER_BUSY, folder,
+                                                 includeBackslash(folder) + FOLDER_LOCK_NAME));
+        m_result = TvxPMGenerateResult::busy;
+        return false;
+    }
+    struct stat found {};
+    if (m_folderLock->locked() && ::lstat(Astaging.c_str(), &found) == 0) {
+        // A killed run's folder: what it moved aside goes back first. Only our own folder is
+        // trusted with that; anything else under the name (a link, a file, another user's
+        // folder) is removed as it is, never followed.
+        std::string failed;
+        std::string reason;
+        if (S_ISDIR(found.st_mode) && found.st_uid == ::geteuid() &&
+            !restoreEarlier(fs::path(m_outputPath), Astaging, generatedWriter(), failed, reason)) {
+            fail(failed, reason);
+            return false;
+        }
+        fs::remove_all(Astaging, error);
+    }
+    if (!m_folderLock->locked() || ::mkdir(Astaging.c_str(), 0700) != 0) {
+        fail(folder, "the output folder is not writable");
+        return false;
+    }
+    m_stagingPath = includeBackslash(Astaging);
+    return true;
+}
+
 void TvxPMGenerator::fail(const std::string& Afilename, const std::string& Areason) {
     // The user knows the outputs by the names they will have, not by the run's own folder.
     std::string name = Afilename;
@@ -198,45 +356,76 @@ void TvxPMGenerator::finishRun(bool Apublish) {
     generatedProject().doneRead();
     {
         TWriteGuard guard(generatedProject());
+        // Published, the file must be the whole storage: data left in a log beside it would
+        // be lost with the next run, or read into the wrong file.
+        TBIMDatabaseManager* storages = TBIMDatabaseManager::get();
+        TBIMStorageManager* storage = storages ? storages->getDefaultStorage() : nullptr;
+        if (Apublish && m_result == TvxPMGenerateResult::done && storage && !storage->TrySaveWhole())
+            fail(storageFilename(manager), "the storage cannot be written whole into its file");
         generatedProject().closeBIMStorage();
     }
+    m_stagingFolder.reset();
     generatedProject().getRead();
     manager.setPath(m_outputPath);
     if (m_stagingPath.empty())
         return;
     if (Apublish && m_result == TvxPMGenerateResult::done)
         publish();
-    std::error_code error;
-    std::filesystem::remove_all(m_stagingPath, error);
+    // Earlier outputs that could not be moved back stay in the run's folder for the next run.
+    if (!present(fs::path(m_stagingPath) / ASIDE_FOLDER) &&
+        !present(fs::path(m_stagingPath) / REPLACED_FOLDER)) {
+        std::error_code error;
+        fs::remove_all(m_stagingPath, error);
+    }
 }
 
 void TvxPMGenerator::publish() {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    std::vector<fs::path> files;
-    fs::path definition;
-    for (const auto& entry : fs::directory_iterator(m_stagingPath, error)) {
-        if (entry.path().extension() == DEFINITION_EXT)
-            definition = entry.path();
-        else
-            files.push_back(entry.path());
-    }
-    if (!definition.empty())
-        files.push_back(definition);
-    const fs::path target = m_outputPath.empty() ? fs::path(".") : fs::path(m_outputPath);
     TResourceWriterManager& manager = generatedWriter();
+    const fs::path folder = fs::path(m_outputPath);
+    const fs::path staging(m_stagingPath);
     const int32_t count = manager.getCount();
-    for (const fs::path& file : files) {
-        // Numbered files an earlier, larger run left behind would be read as part of this
-        // data set; they go before the definition file names the new set.
-        if (file == definition)
-            for (int32_t n = count; fileExists(manager.getResFilename(n)); ++n)
-                if (!fileDeleteRetry(manager.getResFilename(n)))
-                    return fail(manager.getResFilename(n), "the file cannot be removed");
-        fs::rename(file, target / file.filename(), error);
-        if (error)
-            return fail((target / file.filename()).string(), error.message());
+    const std::string storage = fileName(storageFilename(manager));
+    const std::string definition = fileName(manager.getResDefinitionFilename());
+    // The earlier outputs go aside first, the model definition first of all, so that no
+    // definition names a half set: every file a new one replaces, the journals of the old
+    // storage, and numbered resource files after the new set's last, which would be read as
+    // part of it.
+    std::vector<std::string> outgoing{definition, storage};
+    for (const char* journal : STORAGE_JOURNALS)
+        outgoing.push_back(storage + journal);
+    for (int32_t n = 0; n < count || present(folder / fileName(manager.getResFilename(n))); ++n)
+        outgoing.push_back(fileName(manager.getResFilename(n)));
+    // The new set comes in the order restoreEarlier relies on, the definition last.
+    std::vector<std::string> incoming{storage};
+    for (int32_t n = 0; n < count; ++n)
+        incoming.push_back(fileName(manager.getResFilename(n)));
+    incoming.push_back(definition);
+
+    std::string failed;
+    std::string reason;
+    auto undo = [&] {
+        std::string notRestored;
+        std::string why;
+        fail(failed, reason);
+        if (!restoreEarlier(folder, staging, manager, notRestored, why))
+            logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_WRITE_FAILED, notRestored, why));
+    };
+    std::error_code error;
+    if (!fs::create_directory(staging / ASIDE_FOLDER, error)) {
+        failed = m_stagingPath;
+        reason = error.message();
+        return fail(failed, reason);
     }
+    for (const std::string& name : outgoing)
+        if (present(folder / name) && !moveFile(folder / name, staging / ASIDE_FOLDER / name, failed, reason))
+            return undo();
+    if (!moveFile(staging / ASIDE_FOLDER, staging / REPLACED_FOLDER, failed, reason))
+        return undo();
+    for (const std::string& name : incoming)
+        if (present(staging / name) && !moveFile(staging / name, folder / name, failed, reason))
+            return undo();
+    if (!moveFile(staging / REPLACED_FOLDER, staging / DONE_FOLDER, failed, reason))
+        return undo();
 }
 
 } // namespace vx

@@ -5,6 +5,8 @@
 // the sector textures; the terrain step and the model definition file are separate units of
 // the same class.
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 
 namespace vx {
 
+class TFileLock;
 class TGridBase;
 class TGridInterface;
 class TResourceWrite;
@@ -44,6 +47,8 @@ inline constexpr const char* TEXT_GENERATE_GRID_TOO_LARGE = "IDS_generate_grid_t
 // The nodes of one sector's terrain grid at most (4096 × 4096, 128 MB of heights): a cell
 // size far too small for its sectors is refused before any grid is made.
 inline constexpr int64_t SECTOR_MAX_NODES = int64_t(4096) * 4096;
+inline constexpr const char* TEXT_GENERATE_OUTPUT_IS_INPUT = "IDS_generate_output_is_input";
+inline constexpr const char* TEXT_GENERATE_FOLDER_BUSY = "IDS_generate_folder_busy";
 
 // Progress stages.
 inline constexpr int32_t GENERATE_STAGE_TEXTURES = 1;
@@ -64,7 +69,14 @@ enum class TvxPMGenerateResult : int32_t {
     writeFailed,
     // The project's settings ask for what cannot be made; nothing was written.
     refused,
+    // Another run writes into the output folder; nothing was written.
+    busy,
 };
+
+// Called before each rename of a run's publishing, so that tests can stop a run between two
+// of them. Sets the hook (null for none) and returns the previous one.
+using TvxPMPublishHook = void (*)();
+TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook);
 
 // The open project a run generates, and the manager of its output resource files.
 TvxPMProject& generatedProject();
@@ -109,6 +121,12 @@ private:
     std::string m_outputPath;
     std::string m_stagingPath;
     bool m_finished = false;
+    // Held for the run's life: one run at a time writes into an output folder, whichever
+    // program or user session started it.
+    std::unique_ptr<TFileLock> m_folderLock;
+    // The run's folder, held open while the BIM storage in it is open: the storage reaches
+    // its file through it, by a short name of plain characters, whatever the folder's path.
+    std::unique_ptr<DIR, int (*)(DIR*)> m_stagingFolder{nullptr, &::closedir};
 
     void setStatus(int32_t Astage, double Apercent);
     // Arange: first and last 1-based sector index of the run.
@@ -122,11 +140,18 @@ private:
     // True for 0; otherwise the run fails, naming the current output file and the reason.
     bool checkWrite(int32_t Aerror);
     void resetSectorStatus();
+    // Locks the output folder, undoes the publishing of a killed run and makes the run's
+    // own folder; false, with the reason logged and the result set, when the run cannot
+    // write.
+    bool prepareOutputFolder(const std::string& Astaging);
+    // The name of an input of the project that an output of the run would replace; empty
+    // when there is none.
+    std::string findReplacedInput() const;
     // Logs the first failed output (later ones follow from it) and marks the run failed.
     void fail(const std::string& Afilename, const std::string& Areason);
-    // Closes the output files and the BIM storage; with Apublish (and no failure) moves the
-    // run's files over the earlier ones, the model definition file last. The run's folder
-    // is removed either way.
+    // Closes the output files and the BIM storage; with Apublish (and no failure) the storage
+    // is written whole into its file and checked, and the run's files replace the earlier
+    // ones as one set (see publish). The run's folder is removed either way.
     void finishRun(bool Apublish);
     void publish();
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -201,6 +202,61 @@ TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsWarned) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.get()), dds.size()), dds);
     EXPECT_EQ(out.searchIndex("TDGM_M00010001"), 0);
     EXPECT_EQ(out.searchIndex("TDGM_M00010003"), 0);
+}
+
+// The kill of the child that publishes, called before each of its renames.
+const test::TStep* g_publishStep = nullptr;
+
+TEST_F(GeneratorTest, APublishingKilledBetweenTwoRenamesIsUndoneByTheNextRun) {
+    project().getResman().setRid("M");
+    addSectors(2);
+    writeEarlierOutputs();
+    const std::set<std::string> before = listing();
+    const test::TChildResult counted = test::runForked([&] {
+        static int renames = 0;
+        setPublishHook(+[] { ++renames; });
+        TvxPMGenerator generator(nullptr);
+        return std::to_string(generator.generate() ? renames : -1);
+    });
+    // Four earlier outputs aside, the new resource file, storage and definition in, and the
+    // run's own subfolders renamed between.
+    const int renames = std::stoi(counted.output);
+    ASSERT_GE(renames, 7) << counted.output;
+    for (int kill = 1; kill <= renames; ++kill) {
+        SCOPED_TRACE("killed before rename " + std::to_string(kill));
+        for (const std::string& name : listing())
+            if (!before.count(name))
+                fs::remove_all(m_dir.file(name));
+        writeEarlierOutputs();
+        const test::TChildResult child = test::runKilledAtStep(kill, [&](const test::TStep& Astep) {
+            g_publishStep = &Astep;
+            setPublishHook(+[] { (*g_publishStep)(); });
+            TvxPMGenerator generator(nullptr);
+            generator.generate();
+            return std::string("not killed");
+        });
+        ASSERT_EQ(child.signal, SIGKILL) << child.output;
+        // Until the next run no model definition names a mixed set: there is none, or it
+        // is the earlier one with every earlier output, or a new one with none of them.
+        if (fs::exists(m_dir.file("modell.rsp"))) {
+            const bool earlierDefinition = test::readFile(m_dir.file("modell.rsp")) == "earlier modell.rsp";
+            for (const char* name : {"modell.res", "modell_1.res", "modell_bim.db"})
+                EXPECT_EQ(fs::exists(m_dir.file(name)) &&
+                              test::readFile(m_dir.file(name)) == std::string("earlier ") + name,
+                          earlierDefinition)
+                    << name;
+        }
+        // The next run undoes it before anything else.
+        { TvxPMGenerator next(nullptr); }
+        EXPECT_EQ(listing(), before);
+        expectEarlierOutputs();
+    }
+    // Run to its end, the new set replaces the earlier one whole.
+    TvxPMGenerator generator(nullptr);
+    EXPECT_TRUE(generator.generate());
+    EXPECT_NE(test::readFile(m_dir.file("modell.rsp")), "earlier modell.rsp");
+    EXPECT_NE(test::readFile(m_dir.file("modell_bim.db")), "earlier modell_bim.db");
+    EXPECT_FALSE(fs::exists(m_dir.file("modell_1.res")));
 }
 
 } // namespace

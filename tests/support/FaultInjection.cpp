@@ -1,13 +1,17 @@
 #include "FaultInjection.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <type_traits>
@@ -69,9 +73,10 @@ void forgetEnd(int& Afd) {
 
 } // namespace
 
-TChildResult runWithFileSizeLimit(int64_t Abytes, const std::function<std::string()>& Abody) {
+TChildResult runWithFileSizeLimit(int64_t Abytes, const std::function<std::string()>& Abody,
+                                  bool AkeepSignal) {
     return runForked([&]() -> std::string {
-        ::signal(SIGXFSZ, SIG_IGN);
+        ::signal(SIGXFSZ, AkeepSignal ? SIG_DFL : SIG_IGN);
         const rlimit limit{static_cast<rlim_t>(Abytes), static_cast<rlim_t>(Abytes)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return "<cannot limit the file size>";
@@ -97,6 +102,36 @@ TChildResult runAsNobody(const std::function<std::string()>& Abody) {
 void makeFifo(const std::string& Apath) {
     ::unlink(Apath.c_str());
     EXPECT_EQ(::mkfifo(Apath.c_str(), 0600), 0) << Apath << ": " << std::strerror(errno);
+}
+
+TSmallDisk::TSmallDisk(const std::string& Apath, int64_t Abytes) : m_path(Apath) {
+    std::error_code error;
+    std::filesystem::create_directories(Apath, error);
+    const std::string options = "size=" + std::to_string(Abytes) + ",mode=0755";
+    m_mounted = ::mount("vx-small-disk", Apath.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+TSmallDisk::~TSmallDisk() {
+    if (m_mounted && ::umount2(m_path.c_str(), MNT_DETACH) != 0)
+        ADD_FAILURE() << "cannot unmount " << m_path << ": " << std::strerror(errno);
+}
+
+int64_t TSmallDisk::freeBytes() const {
+    struct statvfs disk {};
+    if (::statvfs(m_path.c_str(), &disk) != 0)
+        return -1;
+    return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+}
+
+void TSmallDisk::fill(const std::string& Aname, int64_t Afree) const {
+    const std::string name = m_path + "/" + Aname;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name << ": " << std::strerror(errno);
+    const std::string block(4096, 'f');
+    while (freeBytes() - static_cast<int64_t>(block.size()) >= Afree)
+        if (!writeAll(fd, block.data(), block.size()))
+            break;
+    ::close(fd);
 }
 
 void setMode(const std::string& Apath, unsigned Amode) {

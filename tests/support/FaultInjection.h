@@ -16,8 +16,31 @@ namespace vx::test {
 
 // Runs Abody in a child whose files cannot grow beyond Abytes: a write past the limit fails
 // with EFBIG (the signal that would end the process is ignored), so the code under test sees
-// a failed write part-way through, as on a full disk.
-TChildResult runWithFileSizeLimit(int64_t Abytes, const std::function<std::string()>& Abody);
+// a failed write part-way through, as on a full disk. With AkeepSignal the signal keeps its
+// default action, as under a shell's "ulimit -f": a program that does not ignore it is
+// ended by it.
+TChildResult runWithFileSizeLimit(int64_t Abytes, const std::function<std::string()>& Abody,
+                                  bool AkeepSignal = false);
+
+// A full disk: a file system of Abytes mounted on the folder Apath (made if missing) for the
+// object's life, empty at first. Mounting needs a privileged user; mounted() tells whether
+// it worked. fill() writes a file that leaves only about Afree bytes free.
+class TSmallDisk {
+public:
+    TSmallDisk(const std::string& Apath, int64_t Abytes);
+    ~TSmallDisk();
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    int64_t freeBytes() const;
+    // Adds to the filler file Aname (in the disk's folder) until about Afree bytes are free.
+    void fill(const std::string& Aname, int64_t Afree) const;
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
 
 // Runs Abody in a child that is killed with SIGKILL at the Akill-th call (from 1) of the step
 // function it receives: the body calls it wherever a crash may hit. A body that makes fewer

@@ -39,6 +39,10 @@ bool TBIMStorageManager::TrySave() {
     return asBool(mvx_BIMStorageManager_TrySave(m_classID));
 }
 
+bool TBIMStorageManager::TrySaveWhole() {
+    return asBool(mvx_BIMStorageManager_TrySaveWhole(m_classID));
+}
+
 bool TBIMStorageManager::TrySaveExternal(const TLocation* AexternalFile) {
     return asBool(mvx_BIMStorageManager_TrySaveExternal(m_classID, refOf(AexternalFile)));
 }

@@ -80,6 +80,9 @@ public:
     std::unique_ptr<TLocation> GetLocation() const;
     std::unique_ptr<TBIMStorage> GetStorage() const;
     bool TrySave();
+    // Saves and writes the whole storage into its file, so that the file alone is the
+    // storage (no journal beside it); the file is read back to check it.
+    bool TrySaveWhole();
     bool TrySaveExternal(const TLocation* AexternalFile);
     bool TrySaveAsXML(const TLocation* Afile);
     bool TryMap(const TLocation* AmapFile);

@@ -303,6 +303,17 @@ int32_t mvx_BIMStorageManager_TrySave(MvxRef Amanager) {
     });
 }
 
+int32_t mvx_BIMStorageManager_TrySaveWhole(MvxRef Amanager) {
+    return onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, 0, [](const TShared& Ashared, const TMvxBim&) {
+        if (Ashared->store->saveWhole()) {
+            return 1;
+        }
+        reportFailure("BIM storage \"" + Ashared->store->path() + "\" not written whole into its file",
+                      *Ashared->store);
+        return 0;
+    });
+}
+
 int32_t mvx_BIMStorageManager_TrySaveExternal(MvxRef Amanager, MvxRef AexternalFile) {
     return saveTo<&BimStore::saveExternal>(Amanager, AexternalFile);
 }

@@ -1,11 +1,14 @@
 #include "morvex/bim/BimSqlite.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 
 #include <cstring>
+#include <filesystem>
 
 namespace vx::morvex {
 
@@ -35,6 +38,35 @@ std::string readOnlyUri(const std::string& Apath) {
     return uri + (::stat((Apath + "-wal").c_str(), &wal) == 0 ? "?mode=ro" : "?mode=ro&immutable=1");
 }
 
+// SQLite's own file layer makes every name absolute, follows its links and refuses a result
+// longer than its path limit (512 bytes), although the system takes far longer paths. A file
+// in a deeper folder is opened as "/proc/self/fd/<folder>/<name>", through its folder held
+// open; this layer keeps such a name as it is, so that the link is followed by the system
+// at each open (of the file and of its journals) instead.
+constexpr int SQLITE_PATH_LIMIT = 512;
+constexpr const char* SHORT_NAME_VFS = "vx-short-names";
+
+int keepName(sqlite3_vfs*, const char* Aname, int Asize, char* aimOut) {
+    const size_t length = std::strlen(Aname);
+    if (length >= static_cast<size_t>(Asize)) {
+        return SQLITE_CANTOPEN;
+    }
+    std::memcpy(aimOut, Aname, length + 1);
+    return SQLITE_OK;
+}
+
+const char* shortNameVfs() {
+    static sqlite3_vfs vfs = [] {
+        sqlite3_vfs own = *sqlite3_vfs_find(nullptr);
+        own.zName = SHORT_NAME_VFS;
+        own.xFullPathname = keepName;
+        own.pNext = nullptr;
+        return own;
+    }();
+    static const bool registered = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    return registered ? SHORT_NAME_VFS : nullptr;
+}
+
 } // namespace
 
 bool SqlDatabase::open(const std::string& Apath, bool Acreate, bool AreadOnly) {
@@ -45,8 +77,21 @@ bool SqlDatabase::open(const std::string& Apath, bool Acreate, bool AreadOnly) {
     } else {
         flags |= SQLITE_OPEN_READWRITE | (Acreate ? SQLITE_OPEN_CREATE : 0);
     }
-    const std::string name = AreadOnly ? readOnlyUri(Apath) : Apath;
-    if (sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+    std::string path = Apath;
+    const char* vfs = nullptr;
+    std::error_code error;
+    // The path as SQLite would make it, links followed, with room for the longest journal
+    // suffix it adds.
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(Apath, error);
+    if (!error && absolute.string().size() + std::strlen("-journal") >= SQLITE_PATH_LIMIT) {
+        m_folder = ::open(absolute.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        vfs = m_folder >= 0 ? shortNameVfs() : nullptr;
+        if (vfs != nullptr) {
+            path = "/proc/self/fd/" + std::to_string(m_folder) + "/" + absolute.filename().string();
+        }
+    }
+    const std::string name = AreadOnly ? readOnlyUri(path) : path;
+    if (sqlite3_open_v2(name.c_str(), &m_db, flags, vfs) != SQLITE_OK) {
         fail("cannot open");
         close();
         return false;
@@ -67,6 +112,10 @@ void SqlDatabase::close() {
     if (m_db != nullptr) {
         sqlite3_close(m_db);
         m_db = nullptr;
+    }
+    if (m_folder >= 0) {
+        ::close(m_folder);
+        m_folder = -1;
     }
 }
 

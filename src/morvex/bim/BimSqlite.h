@@ -56,6 +56,8 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    // The file's folder, held open while a file in a deep folder is reached through it.
+    int m_folder = -1;
     std::unordered_map<const char*, std::unique_ptr<SqlStatement>> m_statements;
     std::string m_lastError;
     FailureHandler m_onFailure;

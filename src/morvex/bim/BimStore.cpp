@@ -495,6 +495,64 @@ bool BimStore::save() {
     return true;
 }
 
+bool BimStore::saveWhole() {
+    if (!save()) {
+        return false;
+    }
+    // Out of the transaction save() begins anew: a checkpoint and a change of journal mode
+    // need the file to themselves.
+    m_working = false;
+    const bool whole = m_db.exec("COMMIT") && checkpointWhole();
+    if (sqlite3_get_autocommit(m_db.handle()) != 0 && !begin()) {
+        return false;
+    }
+    m_working = true;
+    return whole && checkFile();
+}
+
+bool BimStore::checkpointWhole() {
+    {
+        // The log goes into the file; "busy" (another reader) leaves part of it in the log.
+        SqlQuery checkpoint(m_db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        if (!checkpoint.next() || checkpoint.failed()) {
+            return m_db.fail("the write-ahead log cannot be written into the file");
+        }
+        if (checkpoint.getInt(0) != 0) {
+            return m_db.failWith(
+                "the write-ahead log cannot be written into the file: another process reads it");
+        }
+    }
+    // Without the log mode SQLite removes the log and its index; the next open returns to it.
+    SqlQuery mode(m_db, "PRAGMA journal_mode=DELETE");
+    if (!mode.next() || mode.failed() || mode.getText(0) != "delete") {
+        return m_db.fail("the write-ahead log cannot be ended");
+    }
+    return true;
+}
+
+bool BimStore::checkFile() {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        std::error_code error;
+        if (std::filesystem::exists(m_path + suffix, error)) {
+            return m_db.failWith(std::string("a journal file (\"") + suffix + "\") is left beside the file");
+        }
+    }
+    SqlDatabase reader;
+    if (!reader.open(m_path, false, true)) {
+        return m_db.failWith("the file cannot be read back: " + reader.lastError());
+    }
+    SqlQuery check(reader, "PRAGMA quick_check");
+    std::string verdict;
+    while (check.next()) {
+        verdict += (verdict.empty() ? "" : "; ") + check.getText(0);
+    }
+    if (check.failed() || verdict != "ok") {
+        return m_db.failWith("the file read back is damaged: " +
+                             (check.failed() ? reader.lastError() : verdict));
+    }
+    return true;
+}
+
 bool BimStore::isOwnFile(const std::string& Apath) const {
     struct stat own {};
     struct stat other {};

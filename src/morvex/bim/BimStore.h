@@ -112,6 +112,11 @@ public:
     // read-only storage. Also false, after writing what it has, when changes were refused
     // since the last save (another process held the file): lastError() says how many.
     bool save();
+    // save, then writes the whole storage into its own file, with no write-ahead log or
+    // journal left beside it, and reads the file back to check it: what a copy or a move of
+    // the file alone may take. False (lastError() says why) where any of it fails, as when
+    // the disk has room for the log but not for the file's growth. The storage goes on.
+    bool saveWhole();
     // Writes the current state (saved or not) to another file, replacing it. A name that
     // reaches this storage's own file (another spelling, a link) is a plain save.
     bool saveExternal(const std::string& Apath);
@@ -209,6 +214,9 @@ private:
     BimStore() = default;
     bool init(const std::string& Apath, bool Acreate, bool& aimFileExisted);
     bool checkSchema();
+    // The two halves of saveWhole: the log into the file, then the file read back.
+    bool checkpointWhole();
+    bool checkFile();
     bool createSchema();
     bool begin();
     bool isOwnFile(const std::string& Apath) const;

@@ -973,5 +973,60 @@ for o in root.iter('object'):
     EXPECT_EQ(log->count("8 character(s) that XML cannot hold"), 1) << ::testing::PrintToString(log->lines);
 }
 
+// The file alone is the whole storage after saveWhole, in any folder SQLite's own limit on
+// paths would refuse too, and the storage goes on being used.
+TEST(BimStore, SaveWholeLeavesTheFileAloneTheWholeStorage) {
+    test::TTempDir dir;
+    const std::string deep = dir.file(std::string(150, 'a') + "/" + std::string(150, 'b') + "/" +
+                                      std::string(150, 'c') + "/" + std::string(150, 'd'));
+    std::filesystem::create_directories(deep);
+    for (const std::string& path : {dir.file("whole_bim.db"), deep + "/whole_bim.db"}) {
+        SCOPED_TRACE(path.size());
+        {
+            auto store = openStore(path);
+            ASSERT_NE(store, nullptr);
+            for (int i = 0; i < 200; ++i)
+                store->createObject("object " + std::to_string(i));
+            ASSERT_TRUE(store->saveWhole()) << store->lastError();
+            for (const char* journal : {"-wal", "-shm", "-journal"})
+                EXPECT_FALSE(std::filesystem::exists(path + journal)) << journal;
+            // A copy of the file alone holds every object.
+            const std::string copy = dir.file("copy.db");
+            std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+            expectIntact(copy);
+            EXPECT_EQ(sqlite(copy, "SELECT count(*) FROM object"), "200\n");
+            store->createObject("after");
+            ASSERT_TRUE(store->save()) << store->lastError();
+        }
+        // Closed, the later change is in the file too (judged through a copy again).
+        const std::string copy = dir.file("closed.db");
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(sqlite(copy, "SELECT count(*) FROM object"), "201\n");
+    }
+}
+
+// A reader holding the log keeps part of it out of the file: saveWhole says so.
+TEST(BimStore, SaveWholeFailsWhileAnotherProcessReadsTheLog) {
+    test::TTempDir dir;
+    const std::string path = dir.file("read_bim.db");
+    auto store = openStore(path);
+    ASSERT_NE(store, nullptr);
+    store->createObject("first");
+    ASSERT_TRUE(store->save()) << store->lastError();
+    test::TSecondProcess reader([path] {
+        static SqlDatabase held;
+        return std::string(held.open(path, false, true) && held.exec("BEGIN; SELECT count(*) FROM object")
+                               ? "reading"
+                               : held.lastError());
+    });
+    ASSERT_EQ(reader.ready(), "reading");
+    store->createObject("second");
+    EXPECT_FALSE(store->saveWhole());
+    EXPECT_NE(store->lastError().find("another process reads it"), std::string::npos) << store->lastError();
+    reader.release();
+    EXPECT_TRUE(store->saveWhole()) << store->lastError();
+    EXPECT_EQ(sqlite(path, "SELECT count(*) FROM object"), "2\n");
+}
+
 } // namespace
 } // namespace vx::morvex

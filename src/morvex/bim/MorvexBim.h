@@ -42,6 +42,8 @@ MvxRef mvx_BIMStorageManager_Get(int32_t* AaimFileExists, MvxRef Afile);
 MvxRef mvx_BIMStorageManager_GetLocation(MvxRef Amanager); /* 0 for a temporary storage */
 MvxRef mvx_BIMStorageManager_GetStorage(MvxRef Amanager);
 int32_t mvx_BIMStorageManager_TrySave(MvxRef Amanager);
+/* Saves and writes the whole storage into its file, no journal beside it; checked by reading it back. */
+int32_t mvx_BIMStorageManager_TrySaveWhole(MvxRef Amanager);
 int32_t mvx_BIMStorageManager_TrySaveExternal(MvxRef Amanager, MvxRef AexternalFile);
 int32_t mvx_BIMStorageManager_TrySaveAsXML(MvxRef Amanager, MvxRef Afile);
 int32_t mvx_BIMStorageManager_TryMap(MvxRef Amanager, MvxRef AmapFile);

@@ -1,0 +1,322 @@
+// The console export's outputs under a hostile user and a failing machine: links among the
+// output names, outputs that would replace inputs, publishing that cannot finish, a second
+// session on the same folder, full disks and file-size limits, an unwritable log, leftovers
+// of killed saves, and folder names the storage must cope with.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "ConsoleTest.h"
+#include "FaultInjection.h"
+#include "TestSupport.h"
+#include "core/UFileUtils.h"
+#include "core/UStrUtils.h"
+#include "platform/UFileLock.h"
+#include "project/UvxPMApplicationBatch.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::ConsoleTest;
+using test::contents;
+
+constexpr const char* SMALL_PROJECT = "--points 500 --width 200 --height 200 --sector 100";
+constexpr const char* EXPORT = "CONSOLE EXPORT demo.vxpm DGM";
+constexpr const char* STAGING = ".modell.staging";
+constexpr const char* FOLDER_LOCK = ".vireomodel.lock";
+
+// The outputs of a data set in Afolder, without what every run rewrites (the log) and the
+// inputs with their caches.
+std::map<std::string, std::string> outputs(const std::string& Afolder) {
+    std::map<std::string, std::string> files = contents(Afolder);
+    for (auto it = files.begin(); it != files.end();)
+        it = it->first.rfind("modell", 0) == 0 ? std::next(it) : files.erase(it);
+    return files;
+}
+
+void expectSameOutputs(const std::map<std::string, std::string>& Aearlier, const std::string& Afolder,
+                       const std::string& Awhat) {
+    const std::map<std::string, std::string> now = outputs(Afolder);
+    EXPECT_EQ(now.size(), Aearlier.size()) << Awhat;
+    for (const auto& [name, bytes] : Aearlier)
+        EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << Awhat << ": " << name << " changed";
+}
+
+bool isLink(const std::string& Apath) {
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(Apath, error));
+}
+
+TEST_F(ConsoleTest, LinksAmongTheOutputNamesAreReplacedNeverFollowed) {
+    makeProject(SMALL_PROJECT);
+    ASSERT_EQ(run(EXPORT).exitCode, BATCH_EXIT_DONE);
+    fs::create_directories(m_dir.file("outside"));
+    struct TCase {
+        const char* name;
+        const char* target; // below the test's folder; empty: a link to nowhere
+    } cases[] = {
+        {STAGING, "outside"},
+        {STAGING, "outside/keep.txt"},
+        {STAGING, ""},
+        {"VireoModellog.txt", "outside/keep.txt"},
+        {"modell.rsp", "outside/keep.txt"},
+        {"modell_bim.db", "outside/keep.txt"},
+    };
+    for (const TCase& c : cases) {
+        const std::string what = std::string(c.name) + " -> " + c.target;
+        m_dir.write("outside/keep.txt", "kept");
+        const std::string link = m_dir.file(std::string("project/") + c.name);
+        std::error_code error;
+        fs::remove(link, error);
+        fs::create_symlink(*c.target ? m_dir.file(c.target) : m_dir.file("nowhere"), link);
+        const test::TChildResult result = run(EXPORT);
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << what << "\n" << result.output;
+        // Nothing outside the project folder is touched.
+        EXPECT_EQ(listing("outside"), std::set<std::string>{"keep.txt"}) << what;
+        EXPECT_EQ(test::readFile(m_dir.file("outside/keep.txt")), "kept") << what;
+        EXPECT_FALSE(isLink(link)) << what;
+        EXPECT_FALSE(fs::exists(m_dir.file("nowhere"))) << what;
+    }
+    EXPECT_NE(test::readFile(m_dir.file("project/VireoModellog.txt")).find("The generation is complete."),
+              std::string::npos);
+    for (const std::string& name : listing())
+        EXPECT_NE(name.front(), '.') << name;
+}
+
+TEST_F(ConsoleTest, AnOutputThatWouldReplaceAnInputIsRefused) {
+    struct TCase {
+        const char* what;
+        const char* project; // the project file's name
+    } cases[] = {
+        {"project file named like the model definition", "modell.rsp"},
+        {"project file named like a numbered resource file", "modell_4.res"},
+        {"project file named like the BIM storage", "modell_bim.db"},
+    };
+    int number = 0;
+    for (const TCase& c : cases) {
+        const std::string folder = "case" + std::to_string(++number);
+        makeProject(SMALL_PROJECT, folder);
+        fs::rename(m_dir.file(folder + "/demo.vxpm"), m_dir.file(folder + "/" + c.project));
+        const std::map<std::string, std::string> inputs = contents(m_dir.file(folder));
+
+        const test::TChildResult result = run(std::string("CONSOLE EXPORT ") + c.project + " DGM", folder);
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_PROJECT) << c.what << "\n" << result.output;
+        // Its last line says why, after the progress of loading.
+        const size_t last = result.output.rfind('\n', result.output.size() - 2) + 1;
+        EXPECT_EQ(result.output.compare(last, 12, "vireomodel: "), 0) << c.what << "\n" << result.output;
+        EXPECT_NE(result.output.find("is an input of the project", last), std::string::npos) << c.what << "\n"
+                                                                                             << result.output;
+        // The inputs are as they were; nothing but the log and the point cache is new.
+        std::map<std::string, std::string> now = contents(m_dir.file(folder));
+        now.erase("VireoModellog.txt");
+        now.erase("demo.xyz.vstream");
+        EXPECT_EQ(now, inputs) << c.what;
+    }
+}
+
+TEST_F(ConsoleTest, PublishingThatCannotFinishLeavesTheWholeEarlierSet) {
+    // A shared folder (sticky, like /tmp) where another user left a numbered resource file
+    // the new set would have to remove: publishing fails part-way.
+    makeProject(SMALL_PROJECT);
+    test::setMode(m_dir.path(), 0777);
+    test::setMode(m_dir.file("run"), 0777);
+    test::setMode(m_dir.file("project"), 01777);
+    for (const std::string& name : listing())
+        test::setMode(m_dir.file("project/" + name), 0666);
+    const auto asNobody = [&] {
+        return test::runAsNobody([&] {
+            int exit = -1;
+            const std::string out = test::runCommand(command(EXPORT), &exit);
+            return std::to_string(exit) + "|" + out;
+        });
+    };
+    const test::TChildResult first = asNobody();
+    if (first.output == test::NOBODY_REFUSED)
+        GTEST_SKIP() << "the unprivileged user is not available";
+    ASSERT_EQ(first.output.substr(0, 2), "0|") << first.output;
+    m_dir.write("project/modell_1.res", "another user's stale resource file");
+    const std::map<std::string, std::string> earlier = outputs(m_dir.file("project"));
+    // Other points, so that every output of the new set differs from the earlier one.
+    makeProject(std::string(SMALL_PROJECT) + " --seed 7");
+    for (const char* name : {"demo.vxpm", "demo.xyz"})
+        test::setMode(m_dir.file(std::string("project/") + name), 0666);
+
+    const test::TChildResult failed = asNobody();
+    EXPECT_EQ(failed.output.substr(0, 2), std::to_string(BATCH_EXIT_WRITE) + "|") << failed.output;
+    EXPECT_NE(failed.output.find("modell_1.res"), std::string::npos) << failed.output;
+    expectSameOutputs(earlier, m_dir.file("project"), "failed publishing");
+    for (const std::string& name : listing())
+        EXPECT_NE(name.front(), '.') << name;
+}
+
+TEST_F(ConsoleTest, ARunOfAnotherSessionInTheSameFolderIsLeftAlone) {
+    // A console of another login or a scheduler has a runtime folder of its own: the lock
+    // in the output folder is what keeps it from the folder of a running one.
+    makeProject(SMALL_PROJECT);
+    fs::create_directories(m_dir.file(std::string("project/") + STAGING));
+    m_dir.write(std::string("project/") + STAGING + "/modell.res", "the running one's");
+    const std::string lock = m_dir.file(std::string("project/") + FOLDER_LOCK);
+    test::TSecondProcess holder([lock] {
+        static TFileLock held(lock);
+        return std::string(held.locked() ? "held" : "refused");
+    });
+    ASSERT_EQ(holder.ready(), "held");
+    const test::TChildResult second = run(EXPORT);
+    EXPECT_EQ(second.exitCode, BATCH_EXIT_RUNNING) << second.output;
+    EXPECT_NE(second.output.find(lock), std::string::npos) << second.output;
+    EXPECT_EQ(test::readFile(m_dir.file(std::string("project/") + STAGING + "/modell.res")),
+              "the running one's");
+    EXPECT_TRUE(outputs(m_dir.file("project")).empty());
+    holder.release();
+    // Its holder gone, the lock is free; a run removes the lock file when it ends.
+    const test::TChildResult third = run(EXPORT);
+    EXPECT_EQ(third.exitCode, BATCH_EXIT_DONE) << third.output;
+    for (const std::string& name : listing())
+        EXPECT_NE(name.front(), '.') << name;
+}
+
+TEST_F(ConsoleTest, AFileSizeLimitFailsTheWriteNamingTheFile) {
+    makeProject("--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
+    ASSERT_EQ(run(EXPORT).exitCode, BATCH_EXIT_DONE);
+    const std::map<std::string, std::string> earlier = outputs(m_dir.file("project"));
+    // As under "ulimit -f": the signal of the limit keeps its default action.
+    const test::TChildResult limited = test::runWithFileSizeLimit(
+        200000,
+        [&] {
+            int exit = -1;
+            const std::string out = test::runCommand(command(EXPORT), &exit);
+            return std::to_string(exit) + "|" + out;
+        },
+        true);
+    EXPECT_EQ(limited.output.substr(0, 2), std::to_string(BATCH_EXIT_WRITE) + "|") << limited.output;
+    EXPECT_NE(limited.output.find("modell.res\" could not be written"), std::string::npos) << limited.output;
+    expectSameOutputs(earlier, m_dir.file("project"), "file-size limit");
+}
+
+TEST_F(ConsoleTest, AStorageThatCannotBeWrittenWholeFailsAndKeepsTheEarlierOutputs) {
+    // The project on a small disk: room for the resource file and the storage's log, not for
+    // writing the log into the storage's file.
+    const test::TSmallDisk disk(m_dir.file("project"), 24 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system can be mounted";
+    makeProject("--points 3000 --width 1500 --height 1500 --sector 50 --cell 10");
+    ASSERT_EQ(run(EXPORT).exitCode, BATCH_EXIT_DONE);
+    const std::map<std::string, std::string> earlier = outputs(m_dir.file("project"));
+    const int64_t resources = static_cast<int64_t>(earlier.at("modell.res").size());
+    const int64_t storage = static_cast<int64_t>(earlier.at("modell_bim.db").size());
+    ASSERT_GT(storage, 256 << 10) << "too few objects for the storage to outgrow its log";
+    // The log of the run's storage is about as large as the storage; writing it into the
+    // file needs as much again.
+    disk.fill("filler", resources + earlier.at("modell.rsp").size() + storage * 3 / 2 + (256 << 10));
+    const test::TChildResult full = run(EXPORT);
+    EXPECT_EQ(full.exitCode, BATCH_EXIT_WRITE) << full.output;
+    EXPECT_NE(full.output.find("modell_bim.db"), std::string::npos) << full.output;
+    expectSameOutputs(earlier, m_dir.file("project"), "full disk");
+    for (const std::string& name : listing())
+        EXPECT_NE(name.front(), '.') << name;
+    // With room again the storage published is whole: no journal beside it, sound to sqlite.
+    fs::remove(m_dir.file("project/filler"));
+    ASSERT_EQ(run(EXPORT).exitCode, BATCH_EXIT_DONE);
+    for (const char* journal : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(fs::exists(m_dir.file(std::string("project/modell_bim.db") + journal))) << journal;
+    EXPECT_EQ(test::runCommand("sqlite3 " + test::shellQuote(m_dir.file("project/modell_bim.db")) +
+                               " 'pragma integrity_check'"),
+              "ok\n");
+}
+
+TEST_F(ConsoleTest, AnUnwritableLogAfterACompleteRunIsAWarning) {
+    makeProject(SMALL_PROJECT);
+    ASSERT_EQ(run(EXPORT).exitCode, BATCH_EXIT_DONE);
+    const std::string log = m_dir.file("project/VireoModellog.txt");
+    const std::string earlierLog = test::readFile(log);
+    const std::map<std::string, std::string> earlier = outputs(m_dir.file("project"));
+    makeProject(std::string(SMALL_PROJECT) + " --seed 7");
+    test::setMode(log, 0444);
+    const test::TChildResult result = run(EXPORT);
+    EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+    EXPECT_NE(result.output.find("warning: The process log \"VireoModellog.txt\" could not be written"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(test::readFile(log), earlierLog);
+    // The new set is in place.
+    const std::map<std::string, std::string> now = outputs(m_dir.file("project"));
+    EXPECT_EQ(now.size(), earlier.size());
+    for (const auto& [name, bytes] : earlier)
+        EXPECT_NE(now.count(name) ? now.at(name) : bytes, bytes) << name << " was not replaced";
+}
+
+TEST_F(ConsoleTest, TemporaryFilesOfKilledSavesAreClearedByTheNextRun) {
+    makeProject(SMALL_PROJECT);
+    // The points in a folder of their own, whose point cache is saved beside them.
+    fs::create_directories(m_dir.file("project/points"));
+    fs::rename(m_dir.file("project/demo.xyz"), m_dir.file("project/points/demo.xyz"));
+    std::string project = test::readFile(m_dir.file("project/demo.vxpm"));
+    project.replace(project.find("\"demo.xyz\""), 10, "\"points/demo.xyz\"");
+    m_dir.write("project/demo.vxpm", project);
+    // Saves of the log and of a point cache killed after writing, before the rename.
+    for (const char* name : {"project/VireoModellog.txt", "project/points/demo.xyz.vstream"}) {
+        const std::string target = m_dir.file(name);
+        const test::TChildResult killed = test::runForked([&] {
+            setFileSaveHook(+[](int Astep) {
+                if (Astep == FILE_SAVE_WRITTEN)
+                    ::raise(SIGKILL);
+            });
+            std::unique_ptr<TBufferedFileStream> stream = createReplacingStreamRetry(target);
+            stream->write("half a save", 11);
+            stream->commit();
+            return std::string("not killed");
+        });
+        ASSERT_EQ(killed.signal, SIGKILL) << killed.output;
+    }
+    const auto leftovers = [&](const std::string& Afolder) {
+        std::set<std::string> names;
+        for (const std::string& name : listing(Afolder))
+            if (name.rfind(".vx", 0) == 0 && getFileExt(name) == ".tmp")
+                names.insert(name);
+        return names;
+    };
+    ASSERT_EQ(leftovers("project").size(), 1u);
+    ASSERT_EQ(leftovers("project/points").size(), 1u);
+    // A save of a process that is still running is its own.
+    const std::string live = ".vx" + std::to_string(::getpid()) + ".0.tmp";
+    m_dir.write("project/" + live, "a save going on");
+
+    const test::TChildResult result = run(EXPORT);
+    EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+    EXPECT_EQ(leftovers("project"), std::set<std::string>{live});
+    EXPECT_TRUE(leftovers("project/points").empty());
+}
+
+TEST_F(ConsoleTest, TheStorageIsMadeInFoldersOfAnyNameAndLength) {
+    struct TCase {
+        const char* what;
+        std::string folder;
+    } cases[] = {
+        {"a folder name that is not UTF-8", "project/Vermessung \xC4nderung \xFF"},
+        {"a folder path over 600 bytes", "project/" + std::string(120, 'a') + "/" + std::string(120, 'b') +
+                                             "/" + std::string(120, 'c') + "/" + std::string(120, 'd') + "/" +
+                                             std::string(120, 'e')},
+    };
+    for (const TCase& c : cases) {
+        makeProject(SMALL_PROJECT, c.folder);
+        const test::TChildResult result = run(EXPORT, c.folder);
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << c.what << "\n" << result.output;
+        const std::string storage = m_dir.file(c.folder + "/modell_bim.db");
+        ASSERT_TRUE(fs::is_regular_file(storage)) << c.what;
+        // The file alone is the storage (sqlite3 itself cannot open it that deep: it judges a copy).
+        const std::string copy = m_dir.file("judged.db");
+        fs::copy_file(storage, copy, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(test::runCommand("sqlite3 " + test::shellQuote(copy) +
+                                   " 'pragma integrity_check; select count(*) > 0 from sqlite_schema'"),
+                  "ok\n1\n")
+            << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+
+// The program's console run as a user would run it, for the tests of the console export: in
+// a private folder whose settings, runtime folder (and so single-instance lock) and home are
+// the test's own. Only the test executable of src/app, which knows the program's path as
+// VX_VIREOMODEL, includes it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "TestSupport.h"
+#include "app/UStartup.h"
+
+namespace vx::test {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    ConsoleTest() {
+        std::filesystem::create_directories(m_dir.file("project"));
+        std::filesystem::create_directories(m_dir.file("run"));
+    }
+
+    // Runs the program with Aargs in Afolder (below the test's folder), output and errors merged.
+    std::string command(const std::string& Aargs, const std::string& Afolder = "project") const {
+        return "cd " + shellQuote(m_dir.file(Afolder)) + " && exec env HOME=" + shellQuote(m_dir.path()) +
+               " XDG_CONFIG_HOME=" + shellQuote(m_dir.file("config")) +
+               " XDG_RUNTIME_DIR=" + shellQuote(m_dir.file("run")) + " " + VX_VIREOMODEL + " " + Aargs +
+               " 2>&1";
+    }
+    TChildResult run(const std::string& Aargs, const std::string& Afolder = "project") const {
+        TChildResult result;
+        result.output = runCommand(command(Aargs, Afolder), &result.exitCode);
+        return result;
+    }
+    std::string lockFile() const { return m_dir.file("run/") + CONSOLE_LOCK_NAME; }
+    std::set<std::string> listing(const std::string& Afolder = "project") const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.file(Afolder)))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    // Writes a project of seeded height points into Afolder.
+    void makeProject(const std::string& Aoptions, const std::string& Afolder = "project") const {
+        runCommand("/usr/bin/python3 " +
+                   shellQuote(std::string(VX_FIXTURES_DIR) + "/project/make_project.py") + " " +
+                   shellQuote(m_dir.file(Afolder)) + " " + Aoptions);
+    }
+
+    TTempDir m_dir;
+};
+
+// An empty project as the program's project files begin.
+inline constexpr const char* EMPTY_PROJECT =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project/></data>";
+
+// The bytes of every file of the folder by name (folders and links show as empty entries).
+inline std::map<std::string, std::string> contents(const std::string& Afolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Afolder))
+        files[entry.path().filename().string()] =
+            entry.is_regular_file() && !entry.is_symlink() ? readFile(entry.path().string()) : std::string();
+    return files;
+}
+
+} // namespace vx::test
