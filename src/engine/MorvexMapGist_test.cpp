@@ -261,6 +261,30 @@ for px, py in ((0, 0), (d.RasterXSize, 0), (0, d.RasterYSize)):
     EXPECT_NEAR(plain->GetTileAt(1)->GetTopLeft().y, 5700000, 1e-6);
 }
 
+TEST(MapGist, PicturesOwnGeoReferenceComesFirstAndTheWorldFileOnRequest) {
+    test::TTempDir dir;
+    const std::string source = dir.file("both.tif");
+    test::runPython(PICTURE_WRITER, {source, "GTiff", "40", "30", "1000", "0.5", "0", "2000", "0", "-0.5"});
+    auto gist = newGist(source);
+    ASSERT_TRUE(gist->TryPrepareSource());
+    std::unique_ptr<TLocation> world;
+    EXPECT_FALSE(gist->TryLoadGeoReference(world)) << "no world file yet";
+    expectPoint(gist->GetTopRight(), 1020, 2000);
+
+    // A world file of 2 units a pixel whose top-left pixel centre is (3001, 3999).
+    dir.write("both.tfw", "2\n0\n0\n-2\n3001\n3999\n");
+    ASSERT_TRUE(gist->TryPrepareSource());
+    expectPoint(gist->GetTopLeft(), 1000, 2000);
+    EXPECT_EQ(gist->GetSourceResolution(), 0.5);
+    ASSERT_TRUE(gist->TryLoadGeoReference(world));
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->GetResolved(), dir.file("both.tfw"));
+    expectPoint(gist->GetTopLeft(), 3000, 4000);
+    expectPoint(gist->GetTopRight(), 3080, 4000);
+    expectPoint(gist->GetBottomLeft(), 3000, 3940);
+    EXPECT_EQ(gist->GetSourceResolution(), 2.0);
+}
+
 TEST(MapGist, TransparentColourWithinToleranceAndOpacity) {
     test::TTempDir dir;
     // Four pixels: the key, two steps off it, ten off it, and black.
