@@ -35,14 +35,6 @@ namespace vx {
 namespace {
 using test::TTempDir;
 
-std::vector<std::string> filesIn(const std::string& Adir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Adir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TFloat3d p3(double Ax, double Ay, double Az) {
     return makeFloat3d(Ax, Ay, Az);
 }
@@ -165,7 +157,7 @@ TEST(ObjectExports, ShapeFileHoldsTheOutlinesAndNamesAsAdded) {
     local->AddToShapeExport(exporter.get(), false);
     TLocation target(dir.file("areas.shp"));
     ASSERT_TRUE(exporter->TryExport(&target));
-    EXPECT_EQ(filesIn(dir.path()),
+    EXPECT_EQ(test::fileNamesIn(dir.path()),
               (std::vector<std::string>{"areas.cpg", "areas.dbf", "areas.shp", "areas.shx"}));
 
     std::string type;
@@ -277,7 +269,7 @@ TEST(ObjectExports, ObjFileHoldsBodiesFilledOutlinesAndLines) {
     hedge->AddToOBJExport(exporter.get(), false);
     TLocation target(dir.file("model.obj"));
     ASSERT_TRUE(exporter->TryExport(&target));
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"model.obj"});
+    EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"model.obj"});
 
     const TAssimpInfo info = assimpInfo(dir.file("model.obj"));
     // The square with a square hole is eight triangles over its eight corners; the line of
@@ -314,7 +306,7 @@ TEST(ObjectExports, VegetationXmlIsValidAndReadsBackExactly) {
     hedge->AddToBewuchsXMLExport(exporter.get());
     TLocation target(dir.file("vegetation.xml"));
     ASSERT_TRUE(exporter->TryExport(&target));
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"vegetation.xml"});
+    EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"vegetation.xml"});
 
     int exit = -1;
     const std::string verdict =
@@ -456,7 +448,7 @@ TEST(ObjectExports, FailedExportsWriteNothingAndSaySo) {
             std::filesystem::create_directory(dir.file("sub"));
             auto log = test::TLogLines::start();
             EXPECT_FALSE(exportOne(kind, c.object, dir.file(c.target)));
-            EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"sub"});
+            EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"sub"});
             EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
             for (const std::string& part : c.logged)
                 EXPECT_EQ(log->count(part), 1) << part;
@@ -480,7 +472,7 @@ TEST(ObjectExports, ShapeFileRefusesMixedKinds) {
     TLocation target(dir.file("mixed.shp"));
     EXPECT_FALSE(exporter->TryExport(&target));
     EXPECT_EQ(log->count("mix outlines, lines and points"), 1);
-    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_TRUE(test::fileNamesIn(dir.path()).empty());
 }
 
 // A disk that fills up part-way: the files the target held before stay as they were, no
@@ -510,7 +502,7 @@ TEST(ObjectExports, FullDiskKeepsTheEarlierFiles) {
         EXPECT_EQ(child.output, "failed logged=1");
         for (const std::string& ending : endings)
             EXPECT_EQ(test::readFile(dir.file("old" + ending)), "earlier " + ending);
-        EXPECT_EQ(filesIn(dir.path()).size(), endings.size());
+        EXPECT_EQ(test::fileNamesIn(dir.path()).size(), endings.size());
     }
 }
 
