@@ -31,6 +31,7 @@ VALUES = {
     "box3": ("const TBBox3d&", "box3", "takeBox3", "TOutBox3", "TBBox3d"),
     "matrix": ("const TMatrix&", "matrix", "takeMatrix", "TOutMatrix", "TMatrix"),
     "datetime": ("const TSystemTime&", "dateTime", "takeDateTime", None, "TSystemTime"),
+    "vertex": ("const ToglVertexData&", "vertex", "takeVertex", None, "ToglVertexData"),
 }
 # Plain kinds: C++ type, C type, attribute-bag kind (None: no attribute can hold it).
 PLAIN = {

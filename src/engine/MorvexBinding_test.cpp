@@ -89,6 +89,22 @@ TEST(MorvexBinding, BoxesKeepStateAndCornersAndMatricesTheirOrder) {
     EXPECT_EQ(read, values);
 }
 
+// A vertex crosses as eight doubles and comes back narrowed into the program's record in its
+// field order; an unset one reads as the zero record.
+TEST(MorvexBinding, VerticesKeepEveryFieldInItsPlace) {
+    auto probe = newProbe();
+    const ToglVertexData unset = probe->GetVertex();
+    EXPECT_EQ(unset.x, 0.0f);
+    EXPECT_EQ(unset.ty, 0.0f);
+
+    ToglVertexData vertex;
+    vertex.init(TDouble8{1.5, -2.25, 3, 0, 0.6, 0.8, 0.125, 0.875});
+    probe->SetVertex(vertex);
+    TDouble8 back;
+    probe->GetVertex().copy(back);
+    EXPECT_EQ(back, (TDouble8{1.5, -2.25, 3, 0, 0.6f, 0.8f, 0.125, 0.875}));
+}
+
 TEST(MorvexBinding, PlainValuesBooleansAndEnumerationsPassUnchanged) {
     auto probe = newProbe();
     struct TCase {

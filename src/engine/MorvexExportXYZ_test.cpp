@@ -19,14 +19,6 @@ namespace vx {
 namespace {
 using test::TTempDir;
 
-std::vector<std::string> filesIn(const std::string& Adir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Adir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string readFile(const std::string& Apath) {
     std::ifstream in(Apath, std::ios::binary);
     std::ostringstream text;
@@ -78,7 +70,7 @@ TEST(ExportXYZ, NumpyReadsThePointsInOrderOnceTheLastReferenceGoes) {
     EXPECT_FALSE(std::filesystem::exists(path));
     second.reset();
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"terrain.xyz"});
+    EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"terrain.xyz"});
 
     // One group break, between the array and the mesh.
     const std::string text = readFile(path);
@@ -108,7 +100,7 @@ TEST(ExportXYZ, NoExporterWithoutAWritableFile) {
         EXPECT_EQ(TExportXYZ::Factory::TryGet(&location), nullptr);
     }
     EXPECT_EQ(TExportXYZ::Factory::TryGet(nullptr), nullptr);
-    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_TRUE(test::fileNamesIn(dir.path()).empty());
 }
 
 // A disk that fills up part-way: the file the target held before stays as it was, no
@@ -131,7 +123,7 @@ TEST(ExportXYZ, FailedWriteKeepsTheEarlierFileAndSaysSo) {
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.output, "logged=1");
     EXPECT_EQ(readFile(path), "1 2 3\n");
-    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"terrain.xyz"});
+    EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"terrain.xyz"});
 }
 
 } // namespace

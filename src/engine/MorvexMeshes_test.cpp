@@ -647,6 +647,14 @@ TEST(Geometry3D, VerticesAndFacesReadBackByIndex) {
     v[0] = 42;
     geometry.GetVertexAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], 4);
     EXPECT_EQ(v[0], 42);
+    // The record form narrows the same vertex field by field; out of range it is zero.
+    TDouble8 record;
+    geometry.GetVertexAt(3).copy(record);
+    EXPECT_EQ(record, (TDouble8{0, 1, 0.5, 0, 0, 1, 0, 1}));
+    geometry.GetVertexAt(4).copy(record);
+    EXPECT_EQ(record, TDouble8{});
+    geometry.GetVertexAt(-1).copy(record);
+    EXPECT_EQ(record, TDouble8{});
 
     ASSERT_EQ(geometry.GetNumFaces(), 1);
     EXPECT_EQ(geometry.GetFaceAt(1), nullptr);

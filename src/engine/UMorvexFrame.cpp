@@ -118,6 +118,13 @@ int64_t TValueArgs::dateTime(const TSystemTime& Atime) {
     return keep(mvx_DateTime_Create(&Atime));
 }
 
+int64_t TValueArgs::vertex(const ToglVertexData& Avertex) {
+    TDouble8 wide;
+    Avertex.copy(wide);
+    const MvxVertex record{wide[0], wide[1], wide[2], wide[3], wide[4], wide[5], wide[6], wide[7]};
+    return keep(mvx_Vertex_Create(&record));
+}
+
 namespace {
 
 // Reads a handle through Aread and releases it, whatever the handle was.
@@ -213,6 +220,15 @@ TSystemTime takeDateTime(int64_t Ahandle) {
         TSystemTime time{};
         mvx_DateTime_Read(Ah, &time);
         return time;
+    });
+}
+
+ToglVertexData takeVertex(int64_t Ahandle) {
+    return takeAndRelease(Ahandle, [](int64_t Ah) {
+        ToglVertexData vertex{};
+        if (const MvxVertex* v = mvx_Vertex_Read(Ah))
+            vertex.init(TDouble8{v->x, v->y, v->z, v->nx, v->ny, v->nz, v->u, v->v});
+        return vertex;
     });
 }
 

@@ -15,6 +15,7 @@
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
 #include "core/UUtilsMatrix.h"
+#include "core/UoglVertexData.h"
 #include "morvex/morvex.h"
 #include "platform/Guid.h"
 
@@ -116,6 +117,7 @@ public:
     int64_t box3(const TBBox3d& Abox);
     int64_t matrix(const TMatrix& Amatrix);
     int64_t dateTime(const TSystemTime& Atime);
+    int64_t vertex(const ToglVertexData& Avertex);
 
 private:
     int64_t keep(int64_t Ahandle);
@@ -135,6 +137,8 @@ TBBox2d takeBox2(int64_t Ahandle);
 TBBox3d takeBox3(int64_t Ahandle);
 TMatrix takeMatrix(int64_t Ahandle);
 TSystemTime takeDateTime(int64_t Ahandle);
+// The engine's vertex of eight doubles narrowed into the program's record.
+ToglVertexData takeVertex(int64_t Ahandle);
 
 // Placeholders of out value parameters: made empty before the call; afterwards whatever
 // handle the slot holds (the engine may have put another one there) is read and released.

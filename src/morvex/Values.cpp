@@ -174,4 +174,12 @@ void mvx_DateTime_Read(MvxRef Adatetime, MvxSystemTime* Atarget) {
         *Atarget = value->value;
 }
 
+MvxRef mvx_Vertex_Create(const MvxVertex* Avalue) {
+    return newRef<TMvxVertexValue>(Avalue ? *Avalue : MvxVertex{});
+}
+
+const MvxVertex* mvx_Vertex_Read(MvxRef Avertex) {
+    return readRecord<TMvxVertexValue>(Avertex);
+}
+
 } // extern "C"

@@ -34,6 +34,7 @@ struct TMvxMatrixValues {
 };
 using TMvxMatrix = TMvxValue<TMvxMatrixValues, MVX_CLASS_MATRIX>;
 using TMvxDateTime = TMvxValue<MvxSystemTime, MVX_CLASS_DATETIME>;
+using TMvxVertexValue = TMvxValue<MvxVertex, MVX_CLASS_VERTEX>;
 
 // The value of a live handle of class V, or null.
 template <class V>

@@ -80,5 +80,11 @@ TEST(ValueHandles, RecordsRoundTripAndKindsStayApart) {
     MvxSystemTime back{};
     mvx_DateTime_Read(dt, &back);
     EXPECT_EQ(std::memcmp(&back, &time, sizeof(time)), 0);
+
+    const MvxVertex vertex{1.5, -2, 3, 0, 0.6, 0.8, 0.25, 0.75};
+    const MvxRef v = mvx_Vertex_Create(&vertex);
+    EXPECT_EQ(std::memcmp(mvx_Vertex_Read(v), &vertex, sizeof(vertex)), 0);
+    EXPECT_EQ(mvx_Vertex_Read(dt), nullptr); // a handle of another class
+    mvx_Release(v);
     mvx_Release(dt);
 }

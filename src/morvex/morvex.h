@@ -43,6 +43,7 @@ enum {
     MVX_CLASS_BOX3 = 9,
     MVX_CLASS_MATRIX = 10,
     MVX_CLASS_DATETIME = 11,
+    MVX_CLASS_VERTEX = 12,
     MVX_CLASS_CALLBACK = 20,
     MVX_CLASS_EVENT_LOG_HANDLER = 21,
     MVX_CLASS_MESSAGE_LOG_HANDLER = 22,
@@ -76,6 +77,10 @@ typedef struct MvxBox3 {
     double minX, maxX, minY, maxY, minZ, maxZ;
     int32_t state;
 } MvxBox3;
+/* A vertex of a 3-D geometry: position, normal, texture coordinates. */
+typedef struct MvxVertex {
+    double x, y, z, nx, ny, nz, u, v;
+} MvxVertex;
 /* The Windows SYSTEMTIME record. */
 typedef struct MvxSystemTime {
     uint16_t year, month, dayOfWeek, day, hour, minute, second, milliseconds;
@@ -137,6 +142,8 @@ const double* mvx_Matrix_Read(MvxRef Amatrix);
 
 MvxRef mvx_DateTime_Create(const MvxSystemTime* Avalue);
 void mvx_DateTime_Read(MvxRef Adatetime, MvxSystemTime* Atarget);
+MvxRef mvx_Vertex_Create(const MvxVertex* Avalue); /* null gives the zero vertex */
+const MvxVertex* mvx_Vertex_Read(MvxRef Avertex);
 
 /* Event callbacks. The program registers a pair of functions per event kind and gets a
  * callback reference; attaching it to an event makes the library keep a reference of its

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +73,14 @@ std::string readFile(const std::string& Apath) {
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+std::vector<std::string> fileNamesIn(const std::string& Adir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Adir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string xmlXPath(const std::string& Afile, const std::string& Aexpression) {

@@ -50,6 +50,8 @@ private:
 
 // Reads a whole file; an unreadable file fails the test and gives "".
 std::string readFile(const std::string& Apath);
+// The names of the entries of a folder, sorted.
+std::vector<std::string> fileNamesIn(const std::string& Adir);
 // Sets a file's modification (and access) time, in seconds and nanoseconds since the epoch.
 void setFileTime(const std::string& Apath, time_t Aseconds, long Ananoseconds = 0);
 

@@ -3,9 +3,6 @@
 // the target's name when the exporter's last reference goes; a failed write removes it and
 // leaves whatever the target held before.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdio>
 #include <mutex>
@@ -17,7 +14,9 @@
 #include "morvex/Values.h"
 #include "morvex/catalogue/exports_services.h"
 #include "morvex/catalogue/exports_tags.h"
+#include "morvex/generic/ExportFiles.h"
 #include "morvex/generic/Mesh.h"
+#include "morvex/generic/PartFiles.h"
 
 namespace vx::morvex {
 
@@ -32,31 +31,18 @@ public:
     ~TMvxExportXYZ() override {
         if (!m_file)
             return;
-        bool ok = !m_failed && std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
-        ok = std::fclose(m_file) == 0 && ok;
-        if (ok && std::rename(m_partPath.c_str(), m_target.c_str()) == 0)
-            return;
-        std::remove(m_partPath.c_str());
-        logMessage(kErrorLevel, "XYZ file \"" + m_target + "\" could not be written");
+        const bool ok = std::fclose(m_file) == 0 && !m_failed;
+        if (!ok || !m_parts.commit({""}))
+            logMessage(kErrorLevel, "XYZ file \"" + m_target + "\" could not be written");
     }
 
     // Opens the temporary file beside Atarget; false when that is not possible.
     bool open(const std::string& Atarget) {
         m_target = Atarget;
-        std::string pattern = Atarget + ".XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0)
+        if (!m_parts.open(Atarget))
             return false;
-        // A temporary file is private; the finished file is readable like any other export.
-        fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-        m_file = fdopen(fd, "w");
-        if (!m_file) {
-            ::close(fd);
-            std::remove(pattern.c_str());
-            return false;
-        }
-        m_partPath = pattern;
-        return true;
+        m_file = std::fopen(m_parts.partPath("").c_str(), "w");
+        return m_file != nullptr;
     }
 
     void write(const MvxPoint3* Apoints, size_t Acount) {
@@ -86,9 +72,9 @@ public:
 
 private:
     std::mutex m_lock;
+    TPartFiles m_parts;
     std::FILE* m_file = nullptr;
     std::string m_target;
-    std::string m_partPath;
     size_t m_pointsSinceBreak = 0;
     bool m_failed = false;
 };
@@ -139,6 +125,15 @@ void exportXYZWriteMesh(MvxRef Aself, MvxRef Amesh) {
 void exportXYZStartNewPointArray(MvxRef Aself) {
     if (auto exporter = exporterOf(Aself))
         exporter->startGroup();
+}
+
+bool exportXYZWriteGroup(MvxRef Aexporter, const std::vector<MvxPoint3>& Apoints) {
+    auto exporter = exporterOf(Aexporter);
+    if (!exporter)
+        return false;
+    exporter->startGroup();
+    exporter->write(Apoints.data(), Apoints.size());
+    return true;
 }
 
 } // namespace vx::morvex

@@ -46,7 +46,7 @@ private:
 };
 
 bool isValueHandle(int32_t AclassTag) {
-    return AclassTag >= MVX_CLASS_TEXT16 && AclassTag <= MVX_CLASS_DATETIME;
+    return AclassTag >= MVX_CLASS_TEXT16 && AclassTag <= MVX_CLASS_VERTEX;
 }
 
 int64_t copyValue(int64_t Aref) {
@@ -92,6 +92,8 @@ int64_t copyValue(int64_t Aref) {
         mvx_DateTime_Read(Aref, &time);
         return mvx_DateTime_Create(&time);
     }
+    case MVX_CLASS_VERTEX:
+        return mvx_Vertex_Create(mvx_Vertex_Read(Aref));
     default:
         return 0;
     }

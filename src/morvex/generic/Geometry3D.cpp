@@ -56,6 +56,14 @@ int32_t geometry3DNumVertices(MvxRef Aself) {
     return geometry ? static_cast<int32_t>(geometry->m_vertices.size()) : 0;
 }
 
+// An index outside the vertices gives no handle (the binding reads the zero vertex).
+MvxRef geometry3DVertex(MvxRef Aself, int32_t AvertexIndex) {
+    auto geometry = geometry3DOf(Aself);
+    if (!geometry || AvertexIndex < 0 || AvertexIndex >= static_cast<int32_t>(geometry->m_vertices.size()))
+        return 0;
+    return mvx_Vertex_Create(&geometry->m_vertices[AvertexIndex]);
+}
+
 // An index outside the vertices leaves the out values as they were.
 void geometry3DVertexAt(MvxRef Aself, double* aimX, double* aimY, double* aimZ, double* aimNX, double* aimNY,
                         double* aimNZ, double* aimU, double* aimV, int32_t AvertexIndex) {

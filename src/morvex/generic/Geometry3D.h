@@ -13,9 +13,7 @@
 namespace vx::morvex {
 
 // A vertex as the geometry keeps it: position, normal, texture coordinates.
-struct TMvxVertex8 {
-    double x, y, z, nx, ny, nz, u, v;
-};
+using TMvxVertex8 = MvxVertex;
 
 class TMvxFace3D : public TMvxGenericObject {
 public:

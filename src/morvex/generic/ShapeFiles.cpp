@@ -19,6 +19,7 @@
 #include "morvex/catalogue/shapes_services.h"
 #include "morvex/catalogue/shapes_tags.h"
 #include "morvex/catalogue/transformers_services.h"
+#include "morvex/generic/ExportFiles.h"
 #include "morvex/generic/ShapeGeometry.h"
 #include "morvex/polygons/PolygonObjects.h"
 #include "platform/CodePage.h"
@@ -1077,9 +1078,13 @@ int32_t shapeWriterType(MvxRef Aself) {
 }
 
 int32_t shapeWriterAppend(MvxRef Aself, MvxRef Aobject) {
-    auto self = writerOf(Aself);
     auto object = shapeObjectOf(Aobject);
-    return self && object ? self->append(*object->m_geometry) : -1;
+    return object ? shapeWriterAppendGeometry(Aself, *object->m_geometry) : -1;
+}
+
+int32_t shapeWriterAppendGeometry(MvxRef Awriter, const TMvxShapeGeometry& Ageometry) {
+    auto self = writerOf(Awriter);
+    return self ? self->append(Ageometry) : -1;
 }
 
 int32_t shapeWriterHasField(MvxRef Aself, MvxRef Aname, int32_t AfieldType) {

@@ -136,14 +136,6 @@ MvxRef newGeoSystem(int32_t Acode, const MvxPoint3& Aorigin) {
     return system;
 }
 
-MvxPoint3 originOf(MvxRef Asystem) {
-    const MvxRef origin = getAttrRef(Asystem, "LocalOrigin");
-    const MvxPoint3* point = mvx_Point3_Read(origin);
-    const MvxPoint3 result = point ? *point : MvxPoint3{0, 0, 0};
-    mvx_Release(origin);
-    return result;
-}
-
 MvxPoint3 pointOf(MvxRef Apoint) {
     const MvxPoint3* point = mvx_Point3_Read(Apoint);
     return point ? *point : MvxPoint3{0, 0, 0};
@@ -161,6 +153,14 @@ void putTranslation(MvxRef Asystem, double Asign, MvxRef* aimMatrix) {
 }
 
 } // namespace
+
+MvxPoint3 originOf(MvxRef Asystem) {
+    const MvxRef origin = getAttrRef(Asystem, "LocalOrigin");
+    const MvxPoint3* point = mvx_Point3_Read(origin);
+    const MvxPoint3 result = point ? *point : MvxPoint3{0, 0, 0};
+    mvx_Release(origin);
+    return result;
+}
 
 std::shared_ptr<TMvxGenericObject> makeMatrixTransformer() {
     return std::make_shared<TMvxMatrixTransformer>();

@@ -29,5 +29,8 @@ namespace vx::morvex {
 // Moves AnumPoints x, y, z triples at Axyz in place through the transformer behind
 // Atransformer; false (nothing moved) when it is no transformer.
 bool transformPoints(MvxRef Atransformer, int32_t AnumPoints, double* Axyz);
+// The local origin of a geo system (0, 0, 0 for none): where its local coordinates are zero
+// in the world.
+MvxPoint3 originOf(MvxRef Asystem);
 
 } // namespace vx::morvex

@@ -17,18 +17,11 @@
 #include "morvex/catalogue/polygons_services.h"
 #include "morvex/catalogue/polygons_tags.h"
 #include "morvex/polygons/PolygonObjects.h"
+#include "morvex/polygons/Tessellation.h"
 
 namespace vx::morvex {
 
 namespace {
-
-using TTriangle = std::array<int32_t, 3>;
-using TContour = std::vector<MvxPoint3>;
-
-struct TTessellation {
-    std::vector<MvxPoint3> points;
-    std::vector<TTriangle> triangles;
-};
 
 // What the callbacks of one run write to.
 struct TRun {
@@ -64,8 +57,8 @@ bool usable(const MvxPoint3& Ap) {
     return isUsableCoordinate(Ap.x) && isUsableCoordinate(Ap.y) && isUsableCoordinate(Ap.z);
 }
 
-// Triangles of the contours about Anormal (no triangles for unusable input). The point
-// list holds every contour's points in order, then the points made at crossings.
+} // namespace
+
 TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3& Anormal) {
     TTessellation out;
     for (const TContour& contour : Acontours) {
@@ -111,6 +104,8 @@ TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3
         out.triangles.push_back(TTriangle{run.corners[i], run.corners[i + 1], run.corners[i + 2]});
     return out;
 }
+
+namespace {
 
 class TMvxTesselator : public TMvxGenericObject {
 public:
