@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ConsoleTest.h"
+#include "FaultInjection.h"
 #include "app/UStartup.h"
 
 using namespace vx;
