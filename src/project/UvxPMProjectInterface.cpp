@@ -91,7 +91,7 @@ void TvxPMProjectInterface::setDefaults() {
     m_zwrite = true;
     m_culling = true;
     m_nomodel = false;
-    m_optimize = 0;
+    m_optimize = PROJECT_OPTIMIZE_NONE;
     m_optimizeDeviation = 0.1;
     m_heighterMode = 0;
     m_idwR = 10.0;
@@ -226,9 +226,9 @@ void TvxPMProjectInterface::loadCreate(const TXMLTag& Acreate) {
     // Older files knew only on and off, where on meant the full optimisation.
     if (Acreate.hasParam("optimize")) {
         if (Acreate.getParamBool("optimize", false))
-            m_optimize = 2;
+            m_optimize = PROJECT_OPTIMIZE_MESH;
     } else {
-        m_optimize = Acreate.getParamInt("optimizemode", 1);
+        m_optimize = Acreate.getParamInt("optimizemode", PROJECT_OPTIMIZE_DIAGONALS);
     }
     m_optimizeDeviation = Acreate.getParamFloat("optimizeDeviation", 0.1);
     m_heighterMode = Acreate.getParamInt("heighter", 0);
