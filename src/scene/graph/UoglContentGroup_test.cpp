@@ -716,7 +716,7 @@ TEST_F(ToglContentGroupOutput, ACombiningGroupWritesOneFusedOutlineSetInPlan) {
         group.calcBound();
         const std::string path = dir.file("group.dxf");
         {
-            TDXFFile dxf(path, c.mode3d);
+            TDXFFile dxf(path, c.mode3d, *getResourceManager());
             dxf.makeDefault();
             dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
             dxf.setLayer("group");
