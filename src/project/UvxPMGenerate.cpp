@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t STATUS_PANEL = 2;
 constexpr const char* STAGING_SUFFIX = ".staging";
-constexpr uint16_t TEXTURE_TYPE = 14;
 constexpr const char* FOLDER_LOCK_NAME = ".vireomodel.lock";
 constexpr const char* STORAGE_JOURNALS[] = {"-wal", "-shm", "-journal"};
 
@@ -233,7 +232,7 @@ void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
         const std::string prepared = rid + ".dds";
         if (fileExists(prepared)) {
             m_writer.getResourceWriter(m_res);
-            if (const int32_t error = m_res->writeDDS(rid, prepared, TEXTURE_TYPE, 0); error != 0)
+            if (const int32_t error = m_res->writeDDS(rid, prepared, RES_TYPE_DDS, 0); error != 0)
                 fail(prepared, getErrorText(error));
             sector->m_status = SECTOR_STATUS_TEXTURE;
         } else {

@@ -50,8 +50,8 @@ static_assert(TERRAIN_FLAGS == 1121 && TERRAIN_FLAGS_BLENDED == 1124 && TERRAIN_
 // Growth steps of the tile table and of a terrain object's lists.
 constexpr int32_t TABLE_GROWTH = 64;
 constexpr int32_t OBJECT_GROWTH = 8;
-// Faces meeting at a sharper angle (degrees) keep their own normals.
-constexpr double NORMALS_CREASE_ANGLE = 60;
+// The smoothing angle (degrees) of the normals; only their extended mode reads it.
+constexpr double NORMALS_SMOOTHING_ANGLE = 60;
 // Resource tags of the entries the step writes.
 constexpr int32_t OBJECT_TAG = 9;
 constexpr int32_t TABLE_TAG = 20;
@@ -286,7 +286,7 @@ std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(TGridBase& Atable,
     if (m_project.getOptimize() == PROJECT_OPTIMIZE_MESH)
         replaceTileByMesh(Atable, Asector, *object);
     Asector.m_status = SECTOR_STATUS_OBJECT;
-    object->calcNormals(false, false, NORMALS_CREASE_ANGLE);
+    object->calcNormals(false, false, NORMALS_SMOOTHING_ANGLE);
     object->calcBounding();
     const std::string source = "ODGM_" + getSectorRId(Asector.m_line, Asector.m_column);
     object->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, source));
