@@ -186,9 +186,13 @@ TEST(FormatRegistry, SingleOutlineFormatsAndLandXMLFillLists) {
         int warnings;
     };
     const std::vector<TCase> cases = {
-        {closedHLG, 2, 1, 0}, {openHLG, 2, 0, 2}, // open although closed is asked for: warned, then left out
-                                                  // by the list
-        {noi, 2, 1, 0},       {noi, 3, 1, 0},     {landxml, 2, 2, 0}, {landxml, 3, 2, 0},
+        {closedHLG, 2, 1, 0},
+        {openHLG, 2, 0, 2}, // open although closed is asked for: warned, then left out
+                            // by the list
+        {noi, 2, 1, 0},
+        {noi, 3, 1, 0},
+        {landxml, 2, 2, 0},
+        {landxml, 3, 2, 0},
     };
     for (const TCase& c : cases) {
         test::TApplicationLogScope logged;
