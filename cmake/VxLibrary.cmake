@@ -65,23 +65,22 @@ endfunction()
 
 # vx_link_whole(<executable> <libraries...>): links every object of the libraries, and of the
 # REGISTERS libraries they depend on, so that their registrations run even for classes and
-# formats the executable never names. A library that also arrives as an ordinary dependency
-# of another is taken whole there too.
+# formats the executable never names.
 function(vx_link_whole target)
   get_property(_registering GLOBAL PROPERTY VX_REGISTERING_LIBRARIES)
-  set(_whole ${ARGN})
+  set(_below)
   foreach(_lib IN LISTS ARGN)
-    _vx_dependencies(_deps ${_lib})
-    foreach(_dep IN LISTS _deps)
-      if(_dep IN_LIST _registering)
-        list(APPEND _whole ${_dep})
-      endif()
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES _whole)
-  foreach(_lib IN LISTS _whole)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_lib}>")
-    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${_lib} WHOLE_ARCHIVE)
+    _vx_dependencies(_deps ${_lib})
+    list(APPEND _below ${_deps})
+  endforeach()
+  list(REMOVE_DUPLICATES _below)
+  foreach(_dep IN LISTS _below)
+    # By file and flags: the library arrives as an ordinary dependency as well, which CMake's
+    # whole-archive feature refuses to mix (and an override would take it whole twice).
+    if(_dep IN_LIST _registering AND NOT _dep IN_LIST ARGN)
+      target_link_libraries(${target} PRIVATE -Wl,--whole-archive "$<TARGET_FILE:${_dep}>" -Wl,--no-whole-archive)
+    endif()
   endforeach()
 endfunction()
 
