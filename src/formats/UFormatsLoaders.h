@@ -2,17 +2,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "geometry/UDBOutline3dAbstract.h"
+#include "geometry/UDBOutlineLoaders.h"
 
 namespace vx {
 
 class TDBDGM;
-class TDBOutlineAbstract;
+class TDBDGMMesh;
 
-// The ground models, survey cards, drawings and outline files of this library join
-// geometry's point and outline loaders when the program starts. A static library's unit is
-// linked only when something refers to it: a program that reads files through those loaders
-// alone calls this (it answers true) so that the readers are there.
-bool formatsLoadersRegistered();
+// What the format units of this library share when they register their readers in the
+// format registry (each unit registers its own, at its end).
 
 // A source with several outlines of which the first one is taken.
 inline constexpr int32_t TEXT_OUTLINE_FIRST_TAKEN = 197591450;
@@ -21,9 +22,30 @@ inline constexpr int32_t TEXT_OUTLINE_FIRST_TAKEN = 197591450;
 // the first was taken.
 void logFirstOutlineTaken(const std::string& Asource);
 
+// The points of a ground model's boundary Amesh, appended to Aoutline (3-D points for a 3-D
+// outline, else plan points); ids without a vertex are skipped.
+void addBoundaryPoints(const TDBDGM& Adgm, const TDBDGMMesh& Amesh, TDBOutlineAbstract& Aoutline);
 // The first boundary of a ground model that holds points into Aoutline (3-D points for a
 // 3-D outline, else plan points); ids without a vertex are skipped. A further boundary is
 // reported as a warning naming the model. Always 0.
 int32_t importOutlineDGM(const TDBDGM& Adgm, TDBOutlineAbstract& Aoutline);
+
+// A single 3-D outline reader as a reader of the caller's outline: 13 when the caller's
+// class is a plan one.
+template <class Import>
+TOutlineFileReader single3d(Import Aimport) {
+    return [Aimport](const std::string& Afilename, bool Axy, TDBOutlineAbstract& outline) -> int32_t {
+        auto* outline3d = dynamic_cast<TDBOutline3dAbstract*>(&outline);
+        return outline3d ? Aimport(Afilename, Axy, *outline3d) : OUTLINE_LOAD_UNKNOWN;
+    };
+}
+
+// The list reader of a format whose files hold one outline: the outline read by Aread,
+// checked as a closed one (an open one is warned about), goes to the list. The reader's
+// error, else 0 when the outline was added and 30 when it was not.
+TOutlinesFileReader singleAsList(TOutlineFileReader Aread);
+
+// The content check of XML files: after an optional byte-order mark and white space, a "<".
+bool isXMLFile(std::string_view Ahead);
 
 } // namespace vx

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/UDBAbstract.h"
 #include "core/UUtils3d.h"
@@ -28,19 +26,10 @@ inline constexpr int32_t POINTS_LOAD_DAMAGED = 14;
 // and one near the largest number would make terrain nodes overflow to infinity.
 inline constexpr double POINT_HEIGHT_LIMIT = 1.0e6;
 
-// Reads the points of a file whose format lives above the geometry (DXF, REB, ground
-// models) and appends them to points; 0 or the reader's error code.
-using TPointFileReader = std::function<int32_t(const std::string& Afilename, bool Axy, TDBFloat3d& points)>;
-
-// Makes load() hand files matching Apatterns ("*.reb;*.gel", compared without regard to
-// case) to Areader once its own readers have passed them by. Readers are asked in the
-// order they were registered; registering the same pattern text again replaces its
-// reader, and an empty reader removes it.
-void registerPointFileReader(std::string_view Apatterns, TPointFileReader Areader);
-
 // A growable list of 3-D points that also reads height-point files: the engine's point
-// importer for the formats it announces, its own readers of free-format rows and of the
-// fixed-column ASC and POL card files, and the registered readers of other formats.
+// importer for the formats it announces, then the format registry's height-point reader
+// of the extension (its own readers of free-format rows and of the fixed-column ASC and
+// POL card files among them).
 class TDBFloat3d : public TDBAbstract {
     VX_CLASS(TDBFloat3d)
 public:
@@ -75,7 +64,8 @@ public:
     // Reads a height-point file chosen by its extension and appends its points. With Axy
     // false the first two columns of text rows are y and x. The text readers stop at a row
     // whose height lies beyond POINT_HEIGHT_LIMIT, log it with the file and the line and
-    // give POINTS_LOAD_DAMAGED.
+    // give POINTS_LOAD_DAMAGED. A file whose content fails its format's check is refused
+    // with an error naming the format (POINTS_LOAD_UNKNOWN).
     int32_t load(const std::string& Afilename, bool Axy);
     // Rows of x y z separated by blanks, tabs or the column separator.
     int32_t loadTXT(const std::string& Afilename, bool Axy);

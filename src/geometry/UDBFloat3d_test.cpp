@@ -19,6 +19,7 @@
 #include "geometry/UDBPolygonPoints.h"
 #include "geometry/UDBPolygons.h"
 #include "resources/UApplication.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 namespace {
@@ -307,11 +308,13 @@ TEST(Float3dFiles, ReaderChosenByExtension) {
     const std::string rows = "1 2 3\n";
     const std::string asc = ascLine(false, "7", "8", "9");
     int32_t registeredCalls = 0;
-    registerPointFileReader("*.reb;*.gel;*.d45", [&](const std::string&, bool Axy, TDBFloat3d& points) {
-        ++registeredCalls;
-        points.add(Axy ? 100 : -100, 0, 0);
-        return 0;
-    });
+    TFormatRegistry::instance().add({"REB", "*.reb;*.gel;*.d45", TFormatKind::heightPoints, nullptr,
+                                     [&](const std::string&, bool Axy, TDBFloat3d& points) {
+                                         ++registeredCalls;
+                                         points.add(Axy ? 100 : -100, 0, 0);
+                                         return 0;
+                                     },
+                                     20});
     struct TCase {
         std::string name, text;
         bool xy;
@@ -341,7 +344,7 @@ TEST(Float3dFiles, ReaderChosenByExtension) {
     EXPECT_EQ(registeredCalls, 2);
 
     // Removing the registration makes the extension unknown again.
-    registerPointFileReader("*.reb;*.gel;*.d45", {});
+    TFormatRegistry::instance().remove("REB", TFormatKind::heightPoints);
     TDBFloat3d list;
     EXPECT_EQ(list.load(dir.write("b.reb", rows), true), POINTS_LOAD_UNKNOWN);
 }
@@ -384,10 +387,12 @@ TEST(Float3dFiles, AnnouncedFormatsGoToTheEngineFirst) {
         EXPECT_TRUE(messages.protocol->HasMessages());
         EXPECT_EQ(none.loadPoints(dir.file("rows.las")), POINTS_LOAD_UNKNOWN);
     }
-    registerPointFileReader("*.landxml;*.xml", [](const std::string&, bool, TDBFloat3d& points) {
-        points.add(5, 5, 5);
-        return 0;
-    });
+    TFormatRegistry::instance().add({"LandXML", "*.landxml;*.xml", TFormatKind::heightPoints, nullptr,
+                                     [](const std::string&, bool, TDBFloat3d& points) {
+                                         points.add(5, 5, 5);
+                                         return 0;
+                                     },
+                                     10});
     {
         TEngineMessages messages;
         TDBFloat3d fallback;
@@ -395,7 +400,7 @@ TEST(Float3dFiles, AnnouncedFormatsGoToTheEngineFirst) {
         expectPoints(fallback, {makeFloat3d(5, 5, 5)});
         EXPECT_TRUE(messages.protocol->HasMessages()); // the engine was asked first
     }
-    registerPointFileReader("*.landxml;*.xml", {});
+    TFormatRegistry::instance().remove("LandXML", TFormatKind::heightPoints);
 
     // An extension the engine does not announce never reaches it.
     TEngineMessages messages;

@@ -136,19 +136,23 @@ TEST(OutlineFiles, SingleOutlinesByExtension) {
     test::TTempDir dir;
     test::TApplicationLogScope logged;
     // Small readers of the kind the format readers register: a closed square, an open line.
-    registerOutlineFileReader(".noi", 2, [](const std::string&, bool Axy, TDBOutlineAbstract& outline) {
-        outline.add(0, 0, 0);
-        outline.add(Axy ? 1 : 0, Axy ? 0 : 1, 0);
-        outline.add(1, 1, 0);
-        outline.add(0, 0, 0);
-        return 0;
-    });
-    registerOutlineFileReader(".HLG", 2, [](const std::string&, bool, TDBOutlineAbstract& outline) {
-        outline.add(0, 0, 0);
-        outline.add(3, 4, 0);
-        return 0;
-    });
-    registerOutlineFileReader(".Dxf", 3, [](const std::string&, bool, TDBOutlineAbstract&) { return 21; });
+    TFormatRegistry& formats = TFormatRegistry::instance();
+    formats.add({"NOI", "*.noi", TFormatKind::outline2d, nullptr,
+                 [](const std::string&, bool Axy, TDBOutlineAbstract& outline) {
+                     outline.add(0, 0, 0);
+                     outline.add(Axy ? 1 : 0, Axy ? 0 : 1, 0);
+                     outline.add(1, 1, 0);
+                     outline.add(0, 0, 0);
+                     return 0;
+                 }});
+    formats.add({"HLG", "*.HLG", TFormatKind::outline2d, nullptr,
+                 [](const std::string&, bool, TDBOutlineAbstract& outline) {
+                     outline.add(0, 0, 0);
+                     outline.add(3, 4, 0);
+                     return 0;
+                 }});
+    formats.add({"DXF", "*.Dxf", TFormatKind::outline3d, nullptr,
+                 [](const std::string&, bool, TDBOutlineAbstract&) { return 21; }});
     struct TCase {
         std::string name;
         int dims;
@@ -196,14 +200,15 @@ TEST(OutlineFiles, ListsByExtension) {
     test::TTempDir dir;
     test::TApplicationLogScope logged;
     int32_t polCalls = 0;
-    registerOutlinesFileReader(
-        ".pol", 3, [&](const std::string&, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
-            ++polCalls;
-            std::unique_ptr<TDBOutlineAbstract> o = newOutline(Aoptions.outlineClass);
-            o->add(1, 1, 0);
-            outlines.addCheckedOrFree(o, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
-            return OUTLINE_LOAD_NOT_CLOSED;
-        });
+    TFormatRegistry::instance().add(
+        {"POL card", "*.pol", TFormatKind::outlines3d, nullptr,
+         [&](const std::string&, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
+             ++polCalls;
+             std::unique_ptr<TDBOutlineAbstract> o = newOutline(Aoptions.outlineClass);
+             o->add(1, 1, 0);
+             outlines.addCheckedOrFree(o, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
+             return OUTLINE_LOAD_NOT_CLOSED;
+         }});
     const std::string rows = "1 2 3\n4 5 6\n";
     struct TCase {
         std::string name;

@@ -193,4 +193,8 @@ private:
     int32_t read(const std::string& Afilename, bool Axy, bool Asections);
 };
 
+// The content check of drawings: a binary drawing's sentinel, or a text drawing's first group
+// code (0 or 999).
+bool isDXFFile(std::string_view Ahead);
+
 } // namespace vx

@@ -12,6 +12,8 @@
 #include "core/UParser.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "geometry/UDBFloat3d.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
@@ -394,5 +396,25 @@ int32_t TDBREB::load(const std::string& Afilename, std::unique_ptr<TDBREB>& reb,
     reb = std::make_unique<TDBREB>();
     return ext == ".REB" ? reb->loadREB(Afilename, Axy) : reb->loadGEL(Afilename, Axy);
 }
+
+// --- survey cards in the format registry ---------------------------------------------------------
+
+namespace {
+
+int32_t loadSurveyPoints(const std::string& Afilename, bool Axy, TDBFloat3d& points) {
+    std::unique_ptr<TDBREB> reb;
+    const int32_t result = TDBREB::load(Afilename, reb, Axy);
+    if (!reb)
+        return result;
+    points.checkIncDimension(reb->getPoints().maxind());
+    for (int32_t i = 1; i <= reb->getPoints().maxind(); ++i)
+        points.add(*reb->getPoints().getItemPoint(i));
+    return result;
+}
+
+} // namespace
+
+VX_REGISTER_FORMAT(rebPoints,
+                   {"REB", "*.reb;*.gel;*.d45", TFormatKind::heightPoints, nullptr, loadSurveyPoints, 20})
 
 } // namespace vx
