@@ -7,36 +7,24 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "FuzzInputFiles.h"
 #include "morvex/bim/BimStore.h"
 
 namespace {
 
-void check(bool Acondition) {
-    if (!Acondition)
-        abort();
-}
+using vx::fuzz::check;
 
 std::string readAll(const std::string& Apath) {
     std::ifstream in(Apath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-const std::string& folder() {
-    static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("vx_fuzz_bim_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        return dir.string();
-    }();
-    return path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     using namespace vx::morvex;
-    const std::string path = folder() + "/input_bim.db";
+    const std::string path = vx::fuzz::inputFolder() + "/input_bim.db";
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::filesystem::remove(path + suffix);
     }
