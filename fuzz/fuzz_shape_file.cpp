@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     vx::fuzz::writeInput("f.dbf", dbf, dbfSize);
     // The rows the table's header announces, and one past them.
     const int64_t rows =
-        dbfSize < 8 ? 0 : int64_t{dbf[4]} | int64_t{dbf[5]} << 8 | int64_t{dbf[6]} << 16 | int64_t{dbf[7]} << 24;
+        dbfSize < 8 ? 0
+                    : int64_t{dbf[4]} | int64_t{dbf[5]} << 8 | int64_t{dbf[6]} << 16 | int64_t{dbf[7]} << 24;
     const auto rowsRead = static_cast<int32_t>(std::min<int64_t>(rows + 1, MAX_RECORDS));
 
     const int64_t before = mvx_LiveReferences();
