@@ -5,22 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "FuzzInputFiles.h"
 #include "morvex/bim/BimStore.h"
 
-namespace {
-
 using vx::fuzz::check;
-
-std::string readAll(const std::string& Apath) {
-    std::ifstream in(Apath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     using namespace vx::morvex;
@@ -28,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::filesystem::remove(path + suffix);
     }
-    const std::string bytes(reinterpret_cast<const char*>(Adata), Asize);
-    std::ofstream(path, std::ios::binary) << bytes;
+    vx::fuzz::writeInput("input_bim.db", Adata, Asize);
 
     bool existed = false;
     std::string error;
@@ -37,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     check(existed);
     if (!store) {
         check(!error.empty());
-        check(readAll(path) == bytes);
+        std::vector<uint8_t> after;
+        check(vx::fileLoad(path, after) && after == std::vector<uint8_t>(Adata, Adata + Asize));
         return 0;
     }
     for (int64_t family : store->allFamilies()) {
