@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/UCRC.h"
@@ -164,6 +165,16 @@ inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<std::string>& Af
     Axmltag.setParam(Afield.xml, Avalue);
 }
 
+// Assign copies a value; an owned object is copied by its own clone.
+template <class T>
+void copyStored(T& value, const T& Asource) {
+    value = Asource;
+}
+template <class T>
+void copyStored(std::unique_ptr<T>& value, const std::unique_ptr<T>& Asource) {
+    value = Asource ? Asource->clone() : nullptr;
+}
+
 template <class T>
 bool nearStored(const T& Aa, const T& Ab, double) {
     return Aa == Ab;
@@ -268,12 +279,12 @@ struct TStoredAssign {
 
     template <class C, class T>
     void operator()(T C::*Amember, const TStoredField<T>&) {
-        object.*Amember = source.*Amember;
+        copyStored(object.*Amember, source.*Amember);
     }
     template <class C, class T, class S>
     void operator()(T C::*Aid, S C::*Aset, const TStoredField<T>& Afield) {
         (*this)(Aid, Afield);
-        object.*Aset = source.*Aset;
+        copyStored(object.*Aset, source.*Aset);
     }
 };
 
