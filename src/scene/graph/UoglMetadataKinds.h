@@ -70,7 +70,6 @@ public:
 class ToglMetadataImportShape : public ToglMetadataFields<ToglMetadataImportShape, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportShape)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -114,7 +113,6 @@ class ToglMetadataImportShapeColor
     : public ToglMetadataFields<ToglMetadataImportShapeColor, ToglMetadataImportShape> {
     VX_CLASS(ToglMetadataImportShapeColor)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -142,7 +140,6 @@ class ToglMetadataImportShapeTransparency
     : public ToglMetadataFields<ToglMetadataImportShapeTransparency, ToglMetadataImportShape> {
     VX_CLASS(ToglMetadataImportShapeTransparency)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -169,7 +166,6 @@ private:
 class ToglMetadataImportEye : public ToglMetadataFields<ToglMetadataImportEye, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportEye)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -191,7 +187,6 @@ private:
 class ToglMetadataImportColor : public ToglMetadataFields<ToglMetadataImportColor, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportColor)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -219,7 +214,6 @@ class ToglMetadataImportTransparency
     : public ToglMetadataFields<ToglMetadataImportTransparency, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportTransparency)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -244,7 +238,6 @@ private:
 class ToglMetadataImportBuilding : public ToglMetadataFields<ToglMetadataImportBuilding, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportBuilding)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -278,7 +271,6 @@ private:
 class ToglMetadataGenerateShape : public ToglMetadataFields<ToglMetadataGenerateShape, ToglMetadataGenerate> {
     VX_CLASS(ToglMetadataGenerateShape)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -338,7 +330,6 @@ class ToglMetadataGenerateBuilding
     : public ToglMetadataFields<ToglMetadataGenerateBuilding, ToglMetadataGenerate> {
     VX_CLASS(ToglMetadataGenerateBuilding)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -371,7 +362,6 @@ class ToglMetadataGenerateColor
     : public ToglMetadataFields<ToglMetadataGenerateColor, ToglMetadataGenerateOriginal> {
     VX_CLASS(ToglMetadataGenerateColor)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -400,7 +390,6 @@ class ToglMetadataGenerateTransparency
     : public ToglMetadataFields<ToglMetadataGenerateTransparency, ToglMetadataGenerateOriginal> {
     VX_CLASS(ToglMetadataGenerateTransparency)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 
@@ -482,7 +471,6 @@ private:
 class ToglMetadataTaskResult : public ToglMetadataFields<ToglMetadataTaskResult, ToglMetadataDataInterface> {
     VX_CLASS(ToglMetadataTaskResult)
 public:
-    // The stored fields of this kind (see ToglMetadataFields).
     template <class V>
     static void fields(V& Av);
 

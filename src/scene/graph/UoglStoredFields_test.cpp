@@ -53,24 +53,19 @@ class oglStoredFields : public test::SceneKindsTest {
 protected:
     void SetUp() override {
         test::SceneKindsTest::SetUp();
-        // Data sets that XML can name, as a project's are.
-        shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
-        shapes->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_SHAPES"));
-        buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
-        buildings->setMetadata(std::make_unique<ToglMetadataImport>(2, "buildings.md"));
-        results = hold(std::make_unique<ToglMetadataSourceTaskResults>("Noise"));
-        results->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_RESULTS"));
+        sources = holdNamedSources();
     }
 
-    ToglMetadataSourceShapes* shapes = nullptr;
-    ToglMetadataSourceBuildings* buildings = nullptr;
-    ToglMetadataSourceTaskResults* results = nullptr;
+    TNamedSources sources;
 };
 
 // Every kind whose fields are listed. A row makes a record with its compared field moved by
 // Ashift; that field is equal within the row's tolerance (0: exactly). Generated kinds never
 // compare equal, except the generated building, which is found again.
 TEST_F(oglStoredFields, EveryListedKindRoundTripsCopiesHashesAndComparesWithinItsTolerance) {
+    auto* shapes = sources.shapes;
+    auto* buildings = sources.buildings;
+    auto* results = sources.results;
     struct TRow {
         const char* name;
         std::function<std::unique_ptr<ToglMetadataInterface>(double Ashift)> make;

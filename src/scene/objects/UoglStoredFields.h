@@ -14,7 +14,8 @@
 // data set is one entry of two members (the id and the data set, see keyed fields below).
 //
 // How a value of one type is stored, compared and hashed is one overload set per type:
-// readStored/writeStored (stream), readStoredXML/writeStoredXML, nearStored and hashStored.
+// readStored/writeStored (stream), readStoredXML/writeStoredXML, copyStored (assign),
+// nearStored and hashStored.
 // A type of a higher layer adds its overloads in its own namespace, where the visitors find
 // them by argument-dependent lookup.
 
@@ -39,8 +40,8 @@ enum class TStreamForm { Standard, ShortString };
 // What the visitors need of one field besides its type.
 template <class T>
 struct TStoredField {
-    // The XML attribute; null when the field is not stored in XML. A colour is stored as
-    // its components' attributes and a matrix as a child element, both under fixed names.
+    // The XML attribute; null when the field is not stored in XML. A matrix is a child
+    // element of this name instead, and a colour its components' attributes "r" to "a".
     const char* xml = nullptr;
     // The value read when the attribute is missing.
     T fallback{};
@@ -128,9 +129,9 @@ inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TGUID>& Afi
 inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<ToglColor>& Afield, ToglColor& value) {
     value.load(Axmltag, Afield.fallback.a);
 }
-// The child "matrix"; without one the matrix stays as it is.
-inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TMatrix>&, TMatrix& value) {
-    if (const TXMLTag* child = Axmltag.findChild("matrix"))
+// Without the child element the matrix stays as it is.
+inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TMatrix>& Afield, TMatrix& value) {
+    if (const TXMLTag* child = Axmltag.findChild(Afield.xml))
         TMatrixHelper::makeMatrix(value, child->m_plaintext);
 }
 inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<std::string>& Afield,
@@ -157,8 +158,8 @@ inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TGUID>& Afield, 
 inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<ToglColor>& Afield, const ToglColor& Avalue) {
     Avalue.save(Axmltag, Afield.fallback.a);
 }
-inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TMatrix>&, const TMatrix& Avalue) {
-    Axmltag.getChild("matrix", true)->m_plaintext = TMatrixHelper::makeString(Avalue);
+inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TMatrix>& Afield, const TMatrix& Avalue) {
+    Axmltag.getChild(Afield.xml, true)->m_plaintext = TMatrixHelper::makeString(Avalue);
 }
 inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<std::string>& Afield,
                            const std::string& Avalue) {

@@ -20,7 +20,6 @@ class TBitmapBMP;
 class ToglTextureDDSInternalInterface : public ToglTextureDDS {
     VX_CLASS(ToglTextureDDSInternalInterface)
 public:
-    // The stored fields: the definition alone, in streams only (see scene/objects/UoglStoredFields.h).
     template <class V>
     static void fields(V& Av);
 
@@ -119,7 +118,6 @@ public:
 class ToglTextureBMPInternalInterface : public ToglTexture {
     VX_CLASS(ToglTextureBMPInternalInterface)
 public:
-    // The stored fields: the definition alone, in streams only (see scene/objects/UoglStoredFields.h).
     template <class V>
     static void fields(V& Av);
 

@@ -22,7 +22,6 @@ bool saveTexturePixels(const std::string& Afilename, int32_t Awidth, int32_t Ahe
 class ToglTextureRes : public ToglTexture {
     VX_CLASS(ToglTextureRes)
 public:
-    // The stored fields (see scene/objects/UoglStoredFields.h).
     template <class V>
     static void fields(V& Av);
 
@@ -100,7 +99,6 @@ protected:
 class ToglTextureDDSRes : public ToglTextureDDS {
     VX_CLASS(ToglTextureDDSRes)
 public:
-    // The stored fields (see scene/objects/UoglStoredFields.h).
     template <class V>
     static void fields(V& Av);
 
@@ -183,7 +181,6 @@ private:
 class ToglTextureBmp : public ToglTexture {
     VX_CLASS(ToglTextureBmp)
 public:
-    // The stored fields (see scene/objects/UoglStoredFields.h).
     template <class V>
     static void fields(V& Av);
 
