@@ -9,6 +9,7 @@
 #include "core/UStrUtils.h"
 #include "engine/UResourceImageServices.h"
 #include "resources/UResourceHooks.h"
+#include "scene/objects/UoglStoredFields.h"
 #include "scene/objects/textures/UoglImportTextureGenerator.h"
 
 namespace vx {
@@ -78,12 +79,17 @@ void ToglTextureDDSInternalInterface::unload(int32_t, bool Aforce) {
         freeImage();
 }
 
+template <class V>
+void ToglTextureDDSInternalInterface::fields(V& Av) {
+    Av(&ToglTextureDDSInternalInterface::m_definition, TStoredField<std::string>{});
+}
+
 void ToglTextureDDSInternalInterface::loadFromStream(TDataStreamInterface& Astream) {
-    Astream.readWideStr(m_definition);
+    readFields(*this, Astream);
 }
 
 void ToglTextureDDSInternalInterface::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeWideStr(m_definition);
+    writeFields(*this, Astream);
 }
 
 void ToglTextureDDSInternalInterface::loadImageFromStream(TDataStreamInterface& Astream) {
@@ -208,12 +214,17 @@ void ToglTextureBMPInternalInterface::unload(int32_t, bool Aforce) {
         m_data.reset();
 }
 
+template <class V>
+void ToglTextureBMPInternalInterface::fields(V& Av) {
+    Av(&ToglTextureBMPInternalInterface::m_definition, TStoredField<std::string>{});
+}
+
 void ToglTextureBMPInternalInterface::loadFromStream(TDataStreamInterface& Astream) {
-    Astream.readWideStr(m_definition);
+    readFields(*this, Astream);
 }
 
 void ToglTextureBMPInternalInterface::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeWideStr(m_definition);
+    writeFields(*this, Astream);
 }
 
 bool ToglTextureBMPInternalInterface::load(const TXMLTag&) {
