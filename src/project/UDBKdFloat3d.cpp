@@ -128,6 +128,9 @@ void TDBKdFloat3dAbstract::layOut(int32_t Anode, int32_t Adepth, TKdEnter Aenter
 
 template <class F>
 void TDBKdFloat3dAbstract::filterNode(const TBBox2d& Abound, F&& Afound) const {
+    // A tree whose records were cleared finds nothing, as before it was built.
+    if (!hasData())
+        return;
     // The left side of a split holds the points below its value, the right side the others:
     // a side is skipped when the bound lies wholly on the other.
     const auto steps = static_cast<int32_t>(m_steps.size());
