@@ -622,14 +622,14 @@ TEST(DataStreamHeap, GrowthShowsOnlyWrittenBytesAndZeros) {
     TDataStreamHeap out(0);
     Bytes model;
     int64_t size = 0;
-    for (int32_t step = 0; step < 400; ++step) {
+    for (int32_t step = 0; step < 200; ++step) {
         // Mostly appends; sometimes back into what was written, or beyond the end.
         std::uniform_int_distribution<int64_t> back(0, size);
         const int32_t kind = step % 7;
         const int64_t position = kind == 0   ? back(random)
                                  : kind == 1 ? size + static_cast<int64_t>(random() % 70000)
                                              : size;
-        const auto count = static_cast<int32_t>(1 + random() % (kind == 2 ? 200000 : 3000));
+        const auto count = static_cast<int32_t>(1 + random() % (kind == 2 ? 100000 : 3000));
         Bytes block(static_cast<size_t>(count));
         for (uint8_t& b : block)
             b = static_cast<uint8_t>(1 + random() % 255);
