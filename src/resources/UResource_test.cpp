@@ -435,7 +435,7 @@ TEST(ResourceFile, EntriesWrittenInPlaceEqualThoseOfAMemoryStream) {
         ASSERT_EQ(inPlace.write(c.id, size, c.flags, RES_TYPE_OBJECT, 9, c.write), 0);
         expected.emplace_back(reinterpret_cast<const char*>(stream.stream()), static_cast<size_t>(size));
         // While the file is open it reads back what was written in place.
-        EXPECT_EQ(loaded(inPlace, c.id), size > 0 ? expected.back() : "<none>");
+        EXPECT_TRUE(loaded(inPlace, c.id) == expected.back());
     }
     ASSERT_EQ(viaMemory.close(), 0);
     ASSERT_EQ(inPlace.close(), 0);
@@ -443,9 +443,9 @@ TEST(ResourceFile, EntriesWrittenInPlaceEqualThoseOfAMemoryStream) {
     TResource reader;
     ASSERT_EQ(reader.loadResourceFile(dir.file("inplace.res"), 0), 0);
     ASSERT_EQ(reader.getCount(), 4);
-    EXPECT_EQ(loaded(reader, "PATCHED").substr(0, 8), hex("66 54 52 4D E8 03 00 00"));
+    EXPECT_EQ(loaded(reader, "PATCHED").substr(0, 8), fromHex("6654524DE8030000"));
     EXPECT_EQ(loaded(reader, "PATCHED").substr(8 + 8000, 10), std::string(9, '\0') + "\xEE");
-    for (size_t i = 0; i + 1 < expected.size(); ++i)
+    for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_TRUE(loaded(reader, inPlaceCases()[i].id) == expected[i]) << inPlaceCases()[i].id;
 }
 
