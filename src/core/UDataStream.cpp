@@ -454,22 +454,27 @@ int32_t TDataStreamHeap::writeBuffer(int32_t Asize, const void* Abuffer) {
     const int64_t needed = m_position + Asize;
     if (needed > m_size) {
         // Grow in whole 32 KiB steps, but at least by half, so that long streams are not
-        // copied over and over. New bytes are zero, also those of a gap left by a
-        // position beyond the end.
+        // copied over and over. The new memory is left as it comes: only the bytes written
+        // so far are carried over, and nothing beyond them is ever read before it is
+        // written or zeroed below.
         const int64_t wanted = std::max(needed, m_size + m_size / 2);
         const int64_t capacity = std::min((wanted + HEAP_GROWTH - 1) / HEAP_GROWTH * HEAP_GROWTH, HEAP_LIMIT);
-        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]());
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
         if (!grown)
             return -1;
-        if (m_size > 0)
-            std::memcpy(grown.get(), m_buffer.get(), m_size);
+        if (m_filled > 0)
+            std::memcpy(grown.get(), m_buffer.get(), m_filled);
         m_buffer = std::move(grown);
         m_stream = m_buffer.get();
         m_size = capacity;
     }
+    // A gap left by a position beyond everything written reads as zeros.
+    if (m_position > m_filled)
+        std::memset(m_buffer.get() + m_filled, 0, m_position - m_filled);
     std::memcpy(m_buffer.get() + m_position, Abuffer, Asize);
     m_position = needed;
     m_writesize = m_position;
+    m_filled = std::max(m_filled, needed);
     return Asize;
 }
 

@@ -243,6 +243,7 @@ private:
     int64_t m_position = 0;
     int64_t m_size = 0;      // the bytes held (read) or allocated (write)
     int64_t m_writesize = 0; // the logical size while writing
+    int64_t m_filled = 0;    // while writing: the bytes ever written or zeroed, from the start
 };
 
 // A stream on a file, read and written through an 8 MiB buffer.

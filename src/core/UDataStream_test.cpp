@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -611,6 +612,36 @@ TEST(DataStreamHeap, GrowsAcrossManyStepsAndFillsGapsWithZeros) {
     EXPECT_EQ(*out.getBufferPosition(), 2);
     out.setPosition(500000);
     EXPECT_EQ(out.getBufferPosition(), nullptr);
+}
+
+// Growth leaves new memory as it comes, so every byte a stream shows must still be one it
+// was given or a zero of a gap: random writes, before and beyond the end, across many growth
+// steps, beside a plain model of the stream (zeros wherever nothing was written).
+TEST(DataStreamHeap, GrowthShowsOnlyWrittenBytesAndZeros) {
+    std::mt19937 random(21);
+    TDataStreamHeap out(0);
+    Bytes model;
+    int64_t size = 0;
+    for (int32_t step = 0; step < 200; ++step) {
+        // Mostly appends; sometimes back into what was written, or beyond the end.
+        std::uniform_int_distribution<int64_t> back(0, size);
+        const int32_t kind = step % 7;
+        const int64_t position = kind == 0   ? back(random)
+                                 : kind == 1 ? size + static_cast<int64_t>(random() % 70000)
+                                             : size;
+        const auto count = static_cast<int32_t>(1 + random() % (kind == 2 ? 100000 : 3000));
+        Bytes block(static_cast<size_t>(count));
+        for (uint8_t& b : block)
+            b = static_cast<uint8_t>(1 + random() % 255);
+        out.setPosition(position);
+        ASSERT_EQ(out.writeBuffer(count, block.data()), count);
+        if (model.size() < static_cast<size_t>(position + count))
+            model.resize(static_cast<size_t>(position + count), 0);
+        std::copy(block.begin(), block.end(), model.begin() + position);
+        size = position + count;
+        ASSERT_EQ(out.getSize(), size);
+        ASSERT_TRUE(std::equal(out.stream(), out.stream() + size, model.begin())) << "step " << step;
+    }
 }
 
 TEST(DataStreamHeap, WritesBeyondTwoGibibytesAreRefused) {

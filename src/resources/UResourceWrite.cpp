@@ -27,6 +27,45 @@ void logWarning(const std::string& Aline) {
         log->addWarning(Aline);
 }
 
+// The write stream of an entry written in place: every byte goes on to the resource file at
+// the entry's place. Its size follows the rule of memory streams: the position after the
+// last write.
+class TEntryStream : public TDataStreamInterface {
+public:
+    TEntryStream(TDataStreamFile& Afile, uint32_t Aflags)
+        : TDataStreamInterface(STREAM_MODE_CREATE, Aflags & ~STREAM_FLAG_NOTOWNED), m_file(&Afile),
+          m_start(Afile.getPosition()) {
+        startStream();
+    }
+
+    int64_t getSize() override { return m_size; }
+    int32_t readBuffer(int32_t, void*) override { return -1; }
+    int32_t writeBuffer(int32_t Asize, const void* Abuffer) override {
+        if (m_error != 0 || Asize <= 0 || m_position < 0)
+            return -1;
+        if (m_file->getPosition() != m_start + m_position)
+            m_file->setPosition(m_start + m_position);
+        if (m_file->writeBuffer(Asize, Abuffer) != Asize) {
+            setError(STREAM_ERROR_WRITE);
+            return -1;
+        }
+        m_position += Asize;
+        m_size = m_position;
+        return Asize;
+    }
+    int64_t getPosition() override { return m_position; }
+    bool setPosition(int64_t Aposition) override {
+        m_position = Aposition;
+        return true;
+    }
+
+private:
+    TDataStreamFile* m_file;
+    int64_t m_start;
+    int64_t m_position = 0;
+    int64_t m_size = 0;
+};
+
 } // namespace
 
 TResourceWrite::~TResourceWrite() {
@@ -78,8 +117,7 @@ int32_t TResourceWrite::continueFile(const std::string& Afilename) {
     return 0;
 }
 
-int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_t Atag, const uint8_t* Abytes,
-                                    int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble) {
+int32_t TResourceWrite::beginEntry(std::string_view Arid, int32_t& Aposition) {
     TDataStreamFile* out = stream();
     if (!out)
         return STREAM_ERROR_CREATE;
@@ -91,11 +129,20 @@ int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_
     // The end of the file is asked once; after that every append moves it.
     if (m_end < 0)
         m_end = out->getSize();
-    const int64_t position = m_end;
-    if (position > INT32_MAX)
+    if (m_end > INT32_MAX)
         return RES_ERROR_TOO_LARGE;
-    if (out->getPosition() != position)
-        out->setPosition(position);
+    if (out->getPosition() != m_end)
+        out->setPosition(m_end);
+    Aposition = static_cast<int32_t>(m_end);
+    return 0;
+}
+
+int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_t Atag, const uint8_t* Abytes,
+                                    int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble) {
+    int32_t position = 0;
+    if (const int32_t refused = beginEntry(Arid, position); refused != 0)
+        return refused;
+    TDataStreamFile* out = stream();
     int32_t written;
     if (Ascramble) {
         std::vector<uint8_t> copy(Abytes, Abytes + Asize);
@@ -110,7 +157,7 @@ int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_
         return out->error();
     }
     m_end += Asize;
-    addIndexEntry(Arid, Atyp, Aflags, static_cast<int32_t>(position), Asize, AsizeUnPack, Atag);
+    addIndexEntry(Arid, Atyp, Aflags, position, Asize, AsizeUnPack, Atag);
     return 0;
 }
 
@@ -153,6 +200,25 @@ int32_t TResourceWrite::write(std::string_view Arid, TDataStreamInterface& Astre
         return write(Arid, block.data(), static_cast<int32_t>(size), Atyp, Atag, Acrypt);
     }
     return RES_ERROR_UNSUPPORTED;
+}
+
+int32_t TResourceWrite::write(std::string_view Arid, int32_t Asize, uint32_t Aflags, uint16_t Atyp,
+                              int32_t Atag, const std::function<void(TDataStreamInterface&)>& Awrite) {
+    if (Asize < 0)
+        return RES_ERROR_UNSUPPORTED;
+    int32_t position = 0;
+    if (const int32_t refused = beginEntry(Arid, position); refused != 0)
+        return refused;
+    TDataStreamFile* out = stream();
+    TEntryStream entry(*out, Aflags);
+    Awrite(entry);
+    if (entry.error() != 0 || entry.getSize() != Asize) {
+        out->setError(STREAM_ERROR_WRITE);
+        return out->error();
+    }
+    m_end += Asize;
+    addIndexEntry(Arid, Atyp, 0, position, Asize, Asize, Atag);
+    return 0;
 }
 
 int32_t TResourceWrite::writeStrings(std::string_view Arid, const std::string& Afilename, int32_t Aencoding,

@@ -52,6 +52,15 @@ public:
     // kind of stream.
     int32_t write(std::string_view Arid, TDataStreamInterface& Astream, uint16_t Atyp, int32_t Atag,
                   bool Acrypt);
+    // An entry of Asize bytes that Awrite writes straight into the file, with no copy of it
+    // made on the way: Awrite gets a write stream (with the stream header first when Aflags
+    // holds STREAM_FLAG_HEADER) that passes every byte to the entry's place, and the entry
+    // holds what a memory stream with the same flags and writes would hold. Asize counts
+    // everything written, the header included. A stream error, or a size other than Asize,
+    // fails the writer with STREAM_ERROR_WRITE, since the file then holds bytes that belong
+    // to no entry; nothing is scrambled.
+    int32_t write(std::string_view Arid, int32_t Asize, uint32_t Aflags, uint16_t Atyp, int32_t Atag,
+                  const std::function<void(TDataStreamInterface&)>& Awrite);
     // A "key;text" file (read in encoding Aencoding) stored as a string table, scrambled; the
     // table is written with a stream header. RES_ERROR_NO_STRINGS when the file gives no text.
     int32_t writeStrings(std::string_view Arid, const std::string& Afilename, int32_t Aencoding,
@@ -85,6 +94,9 @@ public:
     void reset() override;
 
 private:
+    // The checks before an entry Arid and the move to the end of the file, where it goes:
+    // 0 with the entry's offset in Aposition, or the code that refuses it.
+    int32_t beginEntry(std::string_view Arid, int32_t& Aposition);
     int32_t appendEntry(std::string_view Arid, uint16_t Atyp, int32_t Atag, const uint8_t* Abytes,
                         int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble);
     int32_t writeDDSBytes(std::string_view Arid, TDDSResult Aresult, const std::vector<uint8_t>& Adds,
