@@ -114,7 +114,7 @@ int32_t loadDXFOutlines(const std::string& Afilename, const TOutlineLoadOptions&
         for (int32_t i = 1; i <= polylines.maxind(); ++i) {
             std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
             if (!outline)
-                return OUTLINE_LOAD_UNKNOWN;
+                return RESULT_BAD_FORM;
             outline->copyFrom(*polylines.getItemData(i)->polyline);
             outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
         }
@@ -129,7 +129,7 @@ int32_t loadPOLOutlines(const std::string& Afilename, const TOutlineLoadOptions&
     for (int32_t k = 1; k <= pol.maxind(); ++k) {
         std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
         if (!outline)
-            return OUTLINE_LOAD_UNKNOWN;
+            return RESULT_BAD_FORM;
         outline->copyFrom(*pol.getPolygon(k));
         outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
     }
@@ -141,7 +141,7 @@ template <class Import>
 TOutlineFileReader single3d(Import Aimport) {
     return [Aimport](const std::string& Afilename, bool Axy, TDBOutlineAbstract& outline) -> int32_t {
         auto* outline3d = dynamic_cast<TDBOutline3dAbstract*>(&outline);
-        return outline3d ? Aimport(Afilename, Axy, *outline3d) : OUTLINE_LOAD_UNKNOWN;
+        return outline3d ? Aimport(Afilename, Axy, *outline3d) : RESULT_BAD_FORM;
     };
 }
 

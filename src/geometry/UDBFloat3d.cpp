@@ -102,7 +102,7 @@ int32_t loadCardFile(TDBFloat3d& Apoints, const std::string& Afilename, const Li
             switch (ApointOf(std::string_view(line), p)) {
             case TCardLine::point:
                 if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
-                    return POINTS_LOAD_DAMAGED;
+                    return RESULT_DAMAGED;
                 Apoints.add(p);
                 break;
             case TCardLine::noNumber:
@@ -115,11 +115,11 @@ int32_t loadCardFile(TDBFloat3d& Apoints, const std::string& Afilename, const Li
             parser.skipComment();
         }
     } catch (const std::exception&) {
-        return POINTS_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     if (file.error() != 0)
         return file.error();
-    return Apoints.maxind() == before ? POINTS_LOAD_NO_DATA : POINTS_LOAD_OK;
+    return Apoints.maxind() == before ? RESULT_NO_DATA : RESULT_OK;
 }
 
 // The three fields of a card line as a point; noNumber when none of them holds one.
@@ -222,8 +222,8 @@ int32_t TDBFloat3d::load(const std::string& Afilename, bool Axy) {
     // The engine reads what it announces first; its own readers take over when it delivers
     // nothing.
     if (patternsHold(upperCaseText(TImportPoints::GetFileExtensions()), ext) &&
-        loadPoints(Afilename) == POINTS_LOAD_OK)
-        return POINTS_LOAD_OK;
+        loadPoints(Afilename) == RESULT_OK)
+        return RESULT_OK;
     if (patternsHold("*.RAS;*.TXT;*.XYZ;*.1M;*.5M;*.10M", ext))
         return loadTXT(Afilename, Axy);
     if (ext == ".ASC")
@@ -232,7 +232,7 @@ int32_t TDBFloat3d::load(const std::string& Afilename, bool Axy) {
         return loadPOL(Afilename);
     if (TPointFileReader reader = registeredReaderFor(ext))
         return reader(Afilename, Axy, *this);
-    return POINTS_LOAD_UNKNOWN;
+    return RESULT_BAD_FORM;
 }
 
 int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
@@ -248,7 +248,7 @@ int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
             TFloat3d p;
             if (rows.readRow(3, p)) {
                 if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
-                    return POINTS_LOAD_DAMAGED;
+                    return RESULT_DAMAGED;
                 if (!Axy)
                     std::swap(p.x, p.y);
                 add(p);
@@ -259,7 +259,7 @@ int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
             parser.skipComment();
         }
     } catch (const std::exception&) {
-        return POINTS_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }
@@ -351,7 +351,7 @@ void TDBFloat3dImporter::handlePoints(const TPointD3Array& Apoints) {
 int32_t TDBFloat3dImporter::tryImport() {
     m_added = false;
     m_importer->TryParse();
-    return m_added ? POINTS_LOAD_OK : POINTS_LOAD_UNKNOWN;
+    return m_added ? RESULT_OK : RESULT_BAD_FORM;
 }
 
 } // namespace vx

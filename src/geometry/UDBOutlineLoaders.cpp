@@ -51,7 +51,7 @@ struct TReaderTable {
 
 // A C4DTXT file holds a list of outlines; asked for a single one the loader refuses.
 int32_t refuseSingleC4DTXT(const std::string&, bool, TDBOutlineAbstract&) {
-    return OUTLINE_LOAD_NOT_CLOSED;
+    return RESULT_UNSUPPORTED;
 }
 
 TReaderTable<TOutlineFileReader>& singleReaders() {
@@ -109,7 +109,7 @@ int32_t loadTextOutlines(const std::string& Afilename, int Adimensions, const TO
     TRowsWithoutNumber skipped(Afilename);
     std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
     if (!outline)
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     auto* outline3d = dynamic_cast<TDBOutline3dAbstract*>(outline.get());
     const auto flush = [&] {
         outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
@@ -148,7 +148,7 @@ int32_t loadTextOutlines(const std::string& Afilename, int Adimensions, const TO
                 parser.skipChar();
         }
     } catch (const std::exception&) {
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     flush();
     return file.error();
@@ -183,7 +183,7 @@ int32_t loadOutlinesSHP(const std::string& Afilename, int Adimensions, const TOu
     const TLocation location(Afilename);
     const std::unique_ptr<TShapeFile> file = TShapeFile::Factory::TryGet(&location);
     if (!file)
-        return OUTLINE_LOAD_SHAPE_NOT_OPENED;
+        return RESULT_NO_DOCUMENT;
     const TDBOutlineClass kind = Aoptions.outlineClass;
     // Shape files carry no open areas: polygons are never closed by the gate here.
     const auto add = [&](std::unique_ptr<TDBOutlineAbstract> Aoutline) {
@@ -240,15 +240,15 @@ int32_t loadOutlineByExtension(const std::string& Afilename, int Adimensions, bo
     outline.reset();
     const TOutlineFileReader reader = singleReaders().get(upperExtension(Afilename), Adimensions);
     if (!reader)
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     outline = newOutline(AoutlineClass);
     if (!outline)
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     const int32_t result = reader(Afilename, Axy, *outline);
     if (result == 0 && Aclosed && !outline->isClosed(OUTLINE_EPS)) {
         if (TProcessLogInterface* log = application().processLog)
             log->addWarning(text(TEXT_OUTLINE_NOT_CLOSED));
-        return OUTLINE_LOAD_NOT_CLOSED;
+        return RESULT_UNSUPPORTED;
     }
     return result;
 }
@@ -260,7 +260,7 @@ bool loadOutlinesByExtension(const std::string& Afilename, int Adimensions,
         return false;
     const int32_t result = reader(Afilename, Aoptions, outlines);
     // 30: the file was read, an open outline was left out with its own warning.
-    if (result == 0 || result == OUTLINE_LOAD_NOT_CLOSED)
+    if (result == 0 || result == RESULT_UNSUPPORTED)
         return true;
     if (TProcessLogInterface* log = application().processLog)
         log->addError(text("IDS_app_outlines_unreadable", Afilename, std::to_string(result)));

@@ -5,17 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/UResultCodes.h"
 #include "geometry/UDBOutlineAbstract.h"
 
 namespace vx {
 
 class TDBOutlines;
-
-// Result codes of the outline loaders besides 0 and the stream's error codes.
-inline constexpr int32_t OUTLINE_LOAD_SHAPE_NOT_OPENED = 10;
-inline constexpr int32_t OUTLINE_LOAD_UNKNOWN = 13;
-// The outline read is open although a closed one was asked for (a warning is logged).
-inline constexpr int32_t OUTLINE_LOAD_NOT_CLOSED = 30;
 
 // The text of the warning about an outline that came out open.
 inline constexpr int32_t TEXT_OUTLINE_NOT_CLOSED = 197591451;
@@ -45,9 +40,9 @@ void registerOutlineFileReader(std::string_view Aextension, int Adimensions, TOu
 void registerOutlinesFileReader(std::string_view Aextension, int Adimensions, TOutlinesFileReader Areader);
 
 // One outline of a file chosen by its extension, of class AoutlineClass, handed out in
-// outline whatever the result (null with 13 for an extension without a reader). A result
-// 0 that is open although Aclosed asks for a closed one gives 30 and a warning, the
-// outline keeping what was read.
+// outline whatever the result (null with RESULT_BAD_FORM for an extension without a
+// reader). A result 0 that is open although Aclosed asks for a closed one gives
+// RESULT_UNSUPPORTED and a warning, the outline keeping what was read.
 int32_t loadOutlineByExtension(const std::string& Afilename, int Adimensions, bool Axy,
                                TDBOutlineClass AoutlineClass, std::unique_ptr<TDBOutlineAbstract>& outline,
                                bool Aclosed);

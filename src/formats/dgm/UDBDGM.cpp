@@ -166,7 +166,7 @@ int32_t TDBDGM::load(const std::string& Afilename, bool Aboundaries, std::unique
         reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadCPIXML(Aname); };
     if (!reader) {
         dgm.reset();
-        return DGM_RESULT_BAD_CONTENT;
+        return RESULT_BAD_FORM;
     }
     dgm = std::make_unique<TDBDGM>();
     return reader(*dgm, Afilename, Aboundaries, Axy);

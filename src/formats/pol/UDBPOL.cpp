@@ -6,6 +6,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UParser.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "geometry/UDBPolygon.h"
@@ -17,8 +18,6 @@ VX_REGISTER_CLASS(TDBPOLPoints, TDBPolygonPoints3dAbstract)
 VX_REGISTER_CLASS(TDBPOL, TDBPolygons)
 
 namespace {
-
-constexpr int32_t POL_RESULT_BAD = 13;
 
 // Fixed columns of a point line (1-based, inclusive).
 struct TColumns {
@@ -174,7 +173,7 @@ int32_t TDBPOL::load(const std::string& Afilename) {
                 more = readLine(parser, line);
         }
     } catch (const std::exception&) {
-        return POL_RESULT_BAD;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }

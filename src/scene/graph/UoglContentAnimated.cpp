@@ -83,7 +83,7 @@ void ToglContentAnimated::loadFromStream(ToglObjects* Aobjects, TDataStreamInter
     m_animator = ToglAnimatorInterface::createAnimator(name);
     if (!m_animator) {
         // Its parameters have a length only their own class knows.
-        Astream.setError(STREAM_ERROR_HEADER);
+        Astream.setError(RESULT_BAD_FORM);
         return;
     }
     m_animator->loadFromStream(Astream);
