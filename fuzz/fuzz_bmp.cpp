@@ -11,6 +11,7 @@
 
 #include "FuzzInputFiles.h"
 #include "core/UBitmapBMP.h"
+#include "core/UResultCodes.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     for (const bool force : {false, true}) {
         vx::TBitmapBMP& bitmap = loaded[force ? 1 : 0];
         const int32_t result = bitmap.load(input, force);
-        check(result == 0 || result == 13);
+        check(result == 0 || result == vx::RESULT_BAD_FORM);
         if (result != 0) {
             check(!bitmap.hasData());
             continue;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzInputFiles.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
 
@@ -28,10 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     vx::setColumnSeparator('\t');
     vx::TDBSortFloat2d curve;
     const int32_t result = curve.loadASCII(ids[Adata[0] % 4], 1.5, file);
-    check(result == 0 || result == 13 || result == 32 || result == 21);
+    check(result == 0 || result == vx::RESULT_BAD_FORM || result == vx::RESULT_NO_DATA ||
+          result == vx::RESULT_READ_SHORT);
     check(curve.m_name == file);
     check(vx::getDecimalSeparator() == '.' && vx::getColumnSeparator() == '\t');
     check(curve.isSorted());
-    check((result == 32) == !curve.hasData() || result == 13 || result == 21);
+    check((result == vx::RESULT_NO_DATA) == !curve.hasData() || result == vx::RESULT_BAD_FORM ||
+          result == vx::RESULT_READ_SHORT);
     return 0;
 }

@@ -60,7 +60,7 @@ void TDataStreamInterface::setVersion(uint32_t Aversion) {
 
 void TDataStreamInterface::startStream() {
     if (!processHeader())
-        setError(STREAM_ERROR_HEADER);
+        setError(RESULT_BAD_FORM);
 }
 
 bool TDataStreamInterface::readHeader() {
@@ -136,14 +136,14 @@ bool TDataStreamInterface::readValue(int32_t Asize, void* Adata) {
     if (m_flags & STREAM_FLAG_VALUEFLAGS) {
         uint8_t flag = 0;
         if (readBuffer(1, &flag) != 1 || flag != 0) {
-            setError(STREAM_ERROR_READ);
+            setError(RESULT_READ_SHORT);
             return false;
         }
     }
     if (Asize <= 0)
         return true;
     if (readBuffer(Asize, Adata) < Asize) {
-        setError(STREAM_ERROR_READ);
+        setError(RESULT_READ_SHORT);
         return false;
     }
     return true;
@@ -151,7 +151,7 @@ bool TDataStreamInterface::readValue(int32_t Asize, void* Adata) {
 
 void TDataStreamInterface::writeValue(int32_t Asize, const void* Adata) {
     if (Asize > 0 && writeBuffer(Asize, Adata) < Asize)
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
 }
 
 void TDataStreamInterface::readBool(bool& Adata) {
@@ -322,7 +322,7 @@ void TDataStreamInterface::writeCounted(const TChar* Adata, size_t Acount, size_
     writeValue(sizeof(TLength), &length);
     writeValue(static_cast<int32_t>(Acount * sizeof(TChar)), Adata);
     if (Acount < Atotal)
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
 }
 
 void TDataStreamInterface::writeShortStr(const std::string& Adata) {
@@ -367,7 +367,7 @@ int32_t TDataStreamInterface::read(int32_t Asize, void* Adata) {
         if (readBuffer(1, &flag) != 1)
             return 0;
         if (flag != 0) {
-            setError(STREAM_ERROR_READ);
+            setError(RESULT_READ_SHORT);
             return 0;
         }
     }
@@ -524,7 +524,7 @@ bool TDataStreamFile::close() {
         (m_mode != STREAM_MODE_CREATE || m_error == 0) && m_stream->commit() && !m_stream->writeFailed();
     m_stream.reset();
     if (!ok)
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
     return ok;
 }
 
@@ -535,24 +535,24 @@ bool TDataStreamFile::processHeader() {
         m_stream =
             m_mode == STREAM_MODE_READ ? openReadStreamRetry(m_filename) : openWriteStreamRetry(m_filename);
         if (!m_stream)
-            setError(STREAM_ERROR_OPEN);
+            setError(RESULT_CANNOT_OPEN);
         break;
     case STREAM_MODE_CREATE:
         m_stream = createReplacingStreamRetry(m_filename);
         if (!m_stream)
-            setError(STREAM_ERROR_CREATE);
+            setError(RESULT_CANNOT_CREATE);
         break;
     case STREAM_MODE_APPEND:
         m_stream = openWriteStreamRetry(m_filename);
         if (!m_stream) {
-            setError(STREAM_ERROR_CREATE);
+            setError(RESULT_CANNOT_CREATE);
             break;
         }
         m_positionStart = streamSize(m_stream.get());
         m_stream->seek(m_positionStart);
         break;
     default:
-        setError(STREAM_ERROR_MODE);
+        setError(RESULT_UNSUPPORTED);
         break;
     }
     m_size = streamSize(m_stream.get());
@@ -574,7 +574,7 @@ int32_t TDataStreamFile::readBuffer(int32_t Asize, void* Abuffer) {
     const int32_t n = m_stream->read(Abuffer, Asize);
     if (n < 0)
         // A read first writes out what was collected, which may be what failed.
-        setError(m_stream->writeFailed() ? STREAM_ERROR_WRITE : STREAM_ERROR_READ);
+        setError(m_stream->writeFailed() ? RESULT_WRITE_SHORT : RESULT_READ_SHORT);
     return n;
 }
 
@@ -584,13 +584,13 @@ int32_t TDataStreamFile::writeBuffer(int32_t Asize, const void* Abuffer) {
     // The file is open for reading only: the write would fail, but only once the buffer
     // is written out, too late for the writer to learn of it.
     if (m_mode == STREAM_MODE_READ) {
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
         return -1;
     }
     m_validsize = false;
     const int32_t n = m_stream->write(Abuffer, Asize);
     if (n < 0)
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
     return n;
 }
 
@@ -604,7 +604,7 @@ bool TDataStreamFile::setPosition(int64_t Aposition) {
 
 bool TDataStreamFile::flush() {
     if (m_stream && !m_stream->flush()) {
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
         return false;
     }
     return true;

@@ -141,10 +141,10 @@ TEST(FormatRegistry, LoadersRefuseContentOfAnotherForm) {
 
     std::unique_ptr<TDBOutlineAbstract> outline = std::make_unique<TDBOutline2d>();
     EXPECT_EQ(TDBOutline2d::load(notDXF, true, TDBOutline2d::classInfo(), outline, false),
-              OUTLINE_LOAD_UNKNOWN);
+              RESULT_BAD_FORM);
     EXPECT_EQ(outline, nullptr);
     EXPECT_EQ(TDBOutline3d::load(dir.write("a.shp", "abcd"), true, TDBOutline3d::classInfo(), outline, false),
-              OUTLINE_LOAD_UNKNOWN);
+              RESULT_BAD_FORM);
     EXPECT_EQ(outline, nullptr);
 
     TDBOutlines outlines;

@@ -54,11 +54,11 @@ TOutlinesFileReader singleAsList(TOutlineFileReader Aread) {
         std::unique_ptr<TDBOutlineAbstract> outline;
         const int32_t result =
             loadOutlineWith(Aread, Afilename, Aoptions.xy, Aoptions.outlineClass, outline, true);
-        if (result != 0 && result != OUTLINE_LOAD_NOT_CLOSED)
+        if (result != 0 && result != RESULT_UNSUPPORTED)
             return result;
         return outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose)
                    ? 0
-                   : OUTLINE_LOAD_NOT_CLOSED;
+                   : RESULT_UNSUPPORTED;
     };
 }
 

@@ -36,7 +36,7 @@ template <class Import>
 TOutlineFileReader single3d(Import Aimport) {
     return [Aimport](const std::string& Afilename, bool Axy, TDBOutlineAbstract& outline) -> int32_t {
         auto* outline3d = dynamic_cast<TDBOutline3dAbstract*>(&outline);
-        return outline3d ? Aimport(Afilename, Axy, *outline3d) : OUTLINE_LOAD_UNKNOWN;
+        return outline3d ? Aimport(Afilename, Axy, *outline3d) : RESULT_BAD_FORM;
     };
 }
 

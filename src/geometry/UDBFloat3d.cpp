@@ -95,7 +95,7 @@ int32_t loadCardFile(TDBFloat3d& Apoints, const std::string& Afilename, const Li
             switch (ApointOf(std::string_view(line), p)) {
             case TCardLine::point:
                 if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
-                    return POINTS_LOAD_DAMAGED;
+                    return RESULT_DAMAGED;
                 Apoints.add(p);
                 break;
             case TCardLine::noNumber:
@@ -108,11 +108,11 @@ int32_t loadCardFile(TDBFloat3d& Apoints, const std::string& Afilename, const Li
             parser.skipComment();
         }
     } catch (const std::exception&) {
-        return POINTS_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     if (file.error() != 0)
         return file.error();
-    return Apoints.maxind() == before ? POINTS_LOAD_NO_DATA : POINTS_LOAD_OK;
+    return Apoints.maxind() == before ? RESULT_NO_DATA : RESULT_OK;
 }
 
 // The three fields of a card line as a point; noNumber when none of them holds one.
@@ -203,12 +203,12 @@ int32_t TDBFloat3d::load(const std::string& Afilename, bool Axy) {
     // The engine reads what it announces first; the registered reader of the extension takes
     // over when it delivers nothing.
     if (patternsHold(upperCaseText(TImportPoints::GetFileExtensions()), ext) &&
-        loadPoints(Afilename) == POINTS_LOAD_OK)
-        return POINTS_LOAD_OK;
+        loadPoints(Afilename) == RESULT_OK)
+        return RESULT_OK;
     const std::optional<TFormatReader> reader =
         TFormatRegistry::instance().find(Afilename, TFormatKind::heightPoints);
     if (!reader)
-        return POINTS_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     if (!reader->acceptsContent(Afilename))
         return FORMAT_CONTENT_REFUSED;
     return std::get<TPointFileReader>(reader->read)(Afilename, Axy, *this);
@@ -227,7 +227,7 @@ int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
             TFloat3d p;
             if (rows.readRow(3, p)) {
                 if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
-                    return POINTS_LOAD_DAMAGED;
+                    return RESULT_DAMAGED;
                 if (!Axy)
                     std::swap(p.x, p.y);
                 add(p);
@@ -238,7 +238,7 @@ int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
             parser.skipComment();
         }
     } catch (const std::exception&) {
-        return POINTS_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }
@@ -330,7 +330,7 @@ void TDBFloat3dImporter::handlePoints(const TPointD3Array& Apoints) {
 int32_t TDBFloat3dImporter::tryImport() {
     m_added = false;
     m_importer->TryParse();
-    return m_added ? POINTS_LOAD_OK : POINTS_LOAD_UNKNOWN;
+    return m_added ? RESULT_OK : RESULT_BAD_FORM;
 }
 
 } // namespace vx

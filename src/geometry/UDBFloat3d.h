@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/UDBAbstract.h"
+#include "core/UResultCodes.h"
 #include "core/UUtils3d.h"
 
 namespace vx {
@@ -11,15 +12,6 @@ namespace vx {
 class TDBFloat3d;
 class TImportPoints;
 class TPointD3Array;
-
-// Result codes of the point-file readers.
-inline constexpr int32_t POINTS_LOAD_OK = 0;
-// Unknown extension, a reader that failed on the text, or an engine import without points.
-inline constexpr int32_t POINTS_LOAD_UNKNOWN = 13;
-// A card file read to its end without a single point.
-inline constexpr int32_t POINTS_LOAD_NO_DATA = 32;
-// A row whose height lies beyond POINT_HEIGHT_LIMIT: the file is damaged.
-inline constexpr int32_t POINTS_LOAD_DAMAGED = 14;
 
 // The largest height (in either direction) a text row of a height-point file may carry.
 // Relief on Earth spans some 20 km; a value beyond a thousand kilometres is a damaged one,
@@ -64,8 +56,8 @@ public:
     // Reads a height-point file chosen by its extension and appends its points. With Axy
     // false the first two columns of text rows are y and x. The text readers stop at a row
     // whose height lies beyond POINT_HEIGHT_LIMIT, log it with the file and the line and
-    // give POINTS_LOAD_DAMAGED. A file whose content fails its format's check is refused
-    // with an error naming the format (POINTS_LOAD_UNKNOWN).
+    // give RESULT_DAMAGED. A file whose content fails its format's check is refused
+    // with an error naming the format (RESULT_BAD_FORM).
     int32_t load(const std::string& Afilename, bool Axy);
     // Rows of x y z separated by blanks, tabs or the column separator.
     int32_t loadTXT(const std::string& Afilename, bool Axy);

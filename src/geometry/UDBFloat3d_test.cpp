@@ -265,7 +265,7 @@ TEST(Float3dFiles, AscCardsInBothLayouts) {
     // Header only, or nothing at all: no data lines.
     for (const std::string& empty : {std::string("VERSION 7000\r\n# nothing\r\n"), std::string()}) {
         TDBFloat3d none;
-        EXPECT_EQ(none.loadASC(dir.write("empty.asc", empty)), POINTS_LOAD_NO_DATA) << empty;
+        EXPECT_EQ(none.loadASC(dir.write("empty.asc", empty)), RESULT_NO_DATA) << empty;
         EXPECT_EQ(none.maxind(), 0);
     }
 }
@@ -298,7 +298,7 @@ TEST(Float3dFiles, PolCardsWrittenByThePolygonListReadBack) {
 
     TDBFloat3d none;
     EXPECT_EQ(none.loadPOL(dir.write("heads.pol", "DATEIHEADER-ANFANG\r\nDATEIHEADER-ENDE\r\n0,0\r\n\r\n")),
-              POINTS_LOAD_NO_DATA);
+              RESULT_NO_DATA);
 }
 
 // --- choice by extension ---------------------------------------------------------------------
@@ -333,8 +333,8 @@ TEST(Float3dFiles, ReaderChosenByExtension) {
         {"a.ASC", asc, true, 0, {makeFloat3d(7, 8, 9)}},
         {"a.gel", rows, false, 0, {makeFloat3d(-100, 0, 0)}},
         {"a.REB", rows, true, 0, {makeFloat3d(100, 0, 0)}},
-        {"a.abc", rows, true, POINTS_LOAD_UNKNOWN, {}},
-        {"noextension", rows, true, POINTS_LOAD_UNKNOWN, {}},
+        {"a.abc", rows, true, RESULT_BAD_FORM, {}},
+        {"noextension", rows, true, RESULT_BAD_FORM, {}},
     };
     for (const TCase& c : cases) {
         TDBFloat3d list;
@@ -346,7 +346,7 @@ TEST(Float3dFiles, ReaderChosenByExtension) {
     // Removing the registration makes the extension unknown again.
     TFormatRegistry::instance().remove("REB", TFormatKind::heightPoints);
     TDBFloat3d list;
-    EXPECT_EQ(list.load(dir.write("b.reb", rows), true), POINTS_LOAD_UNKNOWN);
+    EXPECT_EQ(list.load(dir.write("b.reb", rows), true), RESULT_BAD_FORM);
 }
 
 // --- through the engine's importer ------------------------------------------------------------
@@ -382,10 +382,10 @@ TEST(Float3dFiles, AnnouncedFormatsGoToTheEngineFirst) {
     {
         TEngineMessages messages;
         TDBFloat3d none;
-        EXPECT_EQ(none.load(dir.write("rows.las", "1 2 3\n"), true), POINTS_LOAD_UNKNOWN);
+        EXPECT_EQ(none.load(dir.write("rows.las", "1 2 3\n"), true), RESULT_BAD_FORM);
         EXPECT_EQ(none.maxind(), 0);
         EXPECT_TRUE(messages.protocol->HasMessages());
-        EXPECT_EQ(none.loadPoints(dir.file("rows.las")), POINTS_LOAD_UNKNOWN);
+        EXPECT_EQ(none.loadPoints(dir.file("rows.las")), RESULT_BAD_FORM);
     }
     TFormatRegistry::instance().add({"LandXML", "*.landxml;*.xml", TFormatKind::heightPoints, nullptr,
                                      [](const std::string&, bool, TDBFloat3d& points) {

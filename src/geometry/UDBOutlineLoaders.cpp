@@ -45,7 +45,7 @@ int32_t loadTextOutlines(const std::string& Afilename, int Adimensions, const TO
     TRowsWithoutNumber skipped(Afilename);
     std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
     if (!outline)
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     auto* outline3d = dynamic_cast<TDBOutline3dAbstract*>(outline.get());
     const auto flush = [&] {
         outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
@@ -84,7 +84,7 @@ int32_t loadTextOutlines(const std::string& Afilename, int Adimensions, const TO
                 parser.skipChar();
         }
     } catch (const std::exception&) {
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     flush();
     return file.error();
@@ -92,7 +92,7 @@ int32_t loadTextOutlines(const std::string& Afilename, int Adimensions, const TO
 
 // A C4DTXT file holds a list of outlines; asked for a single one the loader refuses.
 int32_t refuseSingleC4DTXT(const std::string&, bool, TDBOutlineAbstract&) {
-    return OUTLINE_LOAD_NOT_CLOSED;
+    return RESULT_UNSUPPORTED;
 }
 
 // The list reader Aload of plan (Adimensions 2) or 3-D outlines.
@@ -146,7 +146,7 @@ int32_t loadOutlinesSHP(const std::string& Afilename, int Adimensions, const TOu
     const TLocation location(Afilename);
     const std::unique_ptr<TShapeFile> file = TShapeFile::Factory::TryGet(&location);
     if (!file)
-        return OUTLINE_LOAD_SHAPE_NOT_OPENED;
+        return RESULT_NO_DOCUMENT;
     const TDBOutlineClass kind = Aoptions.outlineClass;
     // Shape files carry no open areas: polygons are never closed by the gate here.
     const auto add = [&](std::unique_ptr<TDBOutlineAbstract> Aoutline) {
@@ -204,7 +204,7 @@ int32_t loadOutlineByExtension(const std::string& Afilename, int Adimensions, bo
     const std::optional<TFormatReader> reader = TFormatRegistry::instance().find(
         Afilename, Adimensions == 3 ? TFormatKind::outline3d : TFormatKind::outline2d);
     if (!reader || !reader->acceptsContent(Afilename))
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     return loadOutlineWith(std::get<TOutlineFileReader>(reader->read), Afilename, Axy, AoutlineClass, outline,
                            Aclosed);
 }
@@ -214,12 +214,12 @@ int32_t loadOutlineWith(const TOutlineFileReader& Aread, const std::string& Afil
                         bool Aclosed) {
     outline = newOutline(AoutlineClass);
     if (!outline)
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     const int32_t result = Aread(Afilename, Axy, *outline);
     if (result == 0 && Aclosed && !outline->isClosed(OUTLINE_EPS)) {
         if (TProcessLogInterface* log = application().processLog)
             log->addWarning(text(TEXT_OUTLINE_NOT_CLOSED));
-        return OUTLINE_LOAD_NOT_CLOSED;
+        return RESULT_UNSUPPORTED;
     }
     return result;
 }
@@ -232,7 +232,7 @@ bool loadOutlinesByExtension(const std::string& Afilename, int Adimensions,
         return false;
     const int32_t result = std::get<TOutlinesFileReader>(reader->read)(Afilename, Aoptions, outlines);
     // 30: the file was read, an open outline was left out with its own warning.
-    if (result == 0 || result == OUTLINE_LOAD_NOT_CLOSED)
+    if (result == 0 || result == RESULT_UNSUPPORTED)
         return true;
     if (TProcessLogInterface* log = application().processLog)
         log->addError(text("IDS_app_outlines_unreadable", Afilename, std::to_string(result)));

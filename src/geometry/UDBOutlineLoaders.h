@@ -4,18 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/UResultCodes.h"
 #include "geometry/UDBOutlineAbstract.h"
 #include "resources/UFormatRegistry.h"
 
 namespace vx {
 
 class TDBOutlines;
-
-// Result codes of the outline loaders besides 0 and the stream's error codes.
-inline constexpr int32_t OUTLINE_LOAD_SHAPE_NOT_OPENED = 10;
-inline constexpr int32_t OUTLINE_LOAD_UNKNOWN = 13;
-// The outline read is open although a closed one was asked for (a warning is logged).
-inline constexpr int32_t OUTLINE_LOAD_NOT_CLOSED = 30;
 
 // The text of the warning about an outline that came out open.
 inline constexpr int32_t TEXT_OUTLINE_NOT_CLOSED = 197591451;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
@@ -29,10 +30,8 @@ constexpr int32_t TEXT_AREA_LOADING = 201064555;
 constexpr int32_t TEXT_AREA_REREAD = 201064556;
 constexpr int32_t TEXT_AREA_UNREADABLE = 201064558;
 constexpr int32_t TEXT_AREA_UNKNOWN_KIND = 201064560;
-constexpr int32_t ERROR_NOT_READABLE = 13;
 // The status bar entry that shows what is being loaded.
 constexpr int32_t STATUS_ENTRY_LOADING = 2;
-constexpr int32_t ERROR_NO_TRANSFORMATION = 30;
 
 // A new area starts from the project's default import transformation.
 std::unique_ptr<TvxPMTransform> newSourceTransform() {
@@ -477,7 +476,7 @@ int32_t TvxPMAreaOutlineImport::readOutlines() {
         TReadGuard guard(*m_transform);
         std::unique_ptr<TTransformerInterface> transformer;
         if (!m_transform->getTransformer(transformer) || !transformer) {
-            code = ERROR_NO_TRANSFORMATION;
+            code = RESULT_UNSUPPORTED;
         } else if (m_ols.load2d(m_filename, m_xy, true, true, TDBOutline2d::classInfo(), true)) {
             logLine(PROCESSLOG_MESSAGE, TT::Get(TEXT_AREA_LOADING, m_filename));
             m_ols.transform(transformer.get());
@@ -488,7 +487,7 @@ int32_t TvxPMAreaOutlineImport::readOutlines() {
                 }
             m_ols.minus(m_zero);
         } else {
-            code = ERROR_NOT_READABLE;
+            code = RESULT_BAD_FORM;
             logUnreadable(m_filename, code);
         }
     }

@@ -5,6 +5,7 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UVersion.h"
@@ -324,12 +325,12 @@ std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, c
         std::error_code error;
         // A missing file, or one that is not read as it is no regular file (a pipe, a device).
         if (!std::filesystem::is_regular_file(Afilename, error))
-            return getErrorText(STREAM_ERROR_OPEN);
+            return getErrorText(RESULT_CANNOT_OPEN);
         if (std::filesystem::file_size(Afilename, error) == 0)
-            return getErrorText(32);
+            return getErrorText(RESULT_NO_DATA);
         if (Afxml.getError() != 0)
             return getErrorText(Afxml.getError());
-        return getErrorText(Afxml.hasRoot() ? STREAM_ERROR_READ : STREAM_ERROR_HEADER);
+        return getErrorText(Afxml.hasRoot() ? RESULT_READ_SHORT : RESULT_BAD_FORM);
     }
     std::string fileVersion;
     const std::string ownVersion = programVersion(true);

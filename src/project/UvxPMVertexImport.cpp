@@ -79,7 +79,7 @@ int32_t TvxPMVertexImport::readVertices() {
     const bool planValid = m_transform->getTransformer(transformer);
     const bool heightValid = m_transform->getHeightTransformer(heightTransformer);
     if (!planValid || !heightValid || !transformer || !heightTransformer)
-        return VERTEX_IMPORT_TRANSFORM_FAILED;
+        return RESULT_TRANSFORM_FAILED;
     int32_t code = 0;
     {
         TDBFloat3d raw(65536);
@@ -97,14 +97,14 @@ int32_t TvxPMVertexImport::readVertices() {
             const bool moved = m_cartesian ? transformer->transformxyxy(p.x, p.y, plan)
                                            : transformer->transformblxy(p.x, p.y, plan);
             if (!moved) {
-                code = VERTEX_IMPORT_TRANSFORM_FAILED;
+                code = RESULT_TRANSFORM_FAILED;
                 continue;
             }
             if (anyException && m_exceptions->check(plan, 1))
                 continue;
             double z = 0.0;
             if (!heightTransformer->transform(p.z, z)) {
-                code = VERTEX_IMPORT_TRANSFORM_FAILED;
+                code = RESULT_TRANSFORM_FAILED;
                 continue;
             }
             m_vertices.add(plan, z);

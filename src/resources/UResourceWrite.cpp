@@ -46,7 +46,7 @@ public:
         if (m_file->getPosition() != m_start + m_position)
             m_file->setPosition(m_start + m_position);
         if (m_file->writeBuffer(Asize, Abuffer) != Asize) {
-            setError(STREAM_ERROR_WRITE);
+            setError(RESULT_WRITE_SHORT);
             return -1;
         }
         m_position += Asize;
@@ -106,7 +106,7 @@ int32_t TResourceWrite::continueFile(const std::string& Afilename) {
     for (int64_t done = 0; done < dataEnd && out->error() == 0;) {
         const auto n = static_cast<int32_t>(std::min<int64_t>(dataEnd - done, COPY_CHUNK));
         if (source.readBuffer(n, chunk.data()) != n || out->writeBuffer(n, chunk.data()) != n)
-            out->setError(STREAM_ERROR_WRITE);
+            out->setError(RESULT_WRITE_SHORT);
         done += n;
     }
     if (out->error() != 0)
@@ -120,12 +120,12 @@ int32_t TResourceWrite::continueFile(const std::string& Afilename) {
 int32_t TResourceWrite::beginEntry(std::string_view Arid, int32_t& Aposition) {
     TDataStreamFile* out = stream();
     if (!out)
-        return STREAM_ERROR_CREATE;
+        return RESULT_CANNOT_CREATE;
     if (out->error() > 0)
         return out->error();
     // A second entry of an id would lie in the file where no read can reach it.
     if (isIndexed(Arid))
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     // The end of the file is asked once; after that every append moves it.
     if (m_end < 0)
         m_end = out->getSize();
@@ -153,7 +153,7 @@ int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_
         written = Asize > 0 ? out->writeBuffer(Asize, Abytes) : 0;
     }
     if (written != Asize) {
-        out->setError(STREAM_ERROR_WRITE);
+        out->setError(RESULT_WRITE_SHORT);
         return out->error();
     }
     m_end += Asize;
@@ -164,14 +164,14 @@ int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_
 int32_t TResourceWrite::write(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp,
                               int32_t Atag, bool Acrypt) {
     if (Asize < 0)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     return appendEntry(Arid, Atyp, Atag, static_cast<const uint8_t*>(Asource), Asize, Asize, 0, Acrypt);
 }
 
 int32_t TResourceWrite::writePacked(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp,
                                     int32_t Atag) {
     if (Asize < 0 || Asize > INT32_MAX - 2)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     std::vector<uint8_t> packed(static_cast<size_t>(Asize) + 2);
     TResourcePacker packer;
     const int32_t size =
@@ -194,18 +194,18 @@ int32_t TResourceWrite::write(std::string_view Arid, TDataStreamInterface& Astre
         std::vector<uint8_t> block(static_cast<size_t>(size));
         file->setPosition(0);
         if (size > 0 && file->read(static_cast<int32_t>(size), block.data()) != size)
-            file->setError(STREAM_ERROR_READ);
+            file->setError(RESULT_READ_SHORT);
         if (file->error() != 0)
             return file->error();
         return write(Arid, block.data(), static_cast<int32_t>(size), Atyp, Atag, Acrypt);
     }
-    return RES_ERROR_UNSUPPORTED;
+    return RESULT_UNSUPPORTED;
 }
 
 int32_t TResourceWrite::write(std::string_view Arid, int32_t Asize, uint32_t Aflags, uint16_t Atyp,
                               int32_t Atag, const std::function<void(TDataStreamInterface&)>& Awrite) {
     if (Asize < 0)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     int32_t position = 0;
     if (const int32_t refused = beginEntry(Arid, position); refused != 0)
         return refused;
@@ -213,7 +213,7 @@ int32_t TResourceWrite::write(std::string_view Arid, int32_t Asize, uint32_t Afl
     TEntryStream entry(*out, Aflags);
     Awrite(entry);
     if (entry.error() != 0 || entry.getSize() != Asize) {
-        out->setError(STREAM_ERROR_WRITE);
+        out->setError(RESULT_WRITE_SHORT);
         return out->error();
     }
     m_end += Asize;
@@ -226,7 +226,7 @@ int32_t TResourceWrite::writeStrings(std::string_view Arid, const std::string& A
     TDBStringResource table(64);
     table.add(Afilename, Aencoding, Aautoline);
     if (table.maxind() == 0)
-        return RES_ERROR_NO_STRINGS;
+        return RESULT_NO_DATA;
     TDataStreamHeap stream(STREAM_FLAG_HEADER);
     table.writeToStream(stream);
     return write(Arid, stream, Atyp, Atag, true);
@@ -243,17 +243,17 @@ int32_t TResourceWrite::writeFile(std::string_view Arid, const std::string& Afil
 int32_t TResourceWrite::writeBMPFile(std::string_view Arid, const std::string& Afilename, uint16_t Atyp,
                                      int32_t Atag) {
     if (contains(Arid))
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     TResourceImageServices* services = resourceImageServices();
     if (!services)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     const bool bmp32 = Atyp == RES_TYPE_BMP32;
     std::unique_ptr<TResourceBitmapInterface> bitmap;
     const int32_t result = services->loadBMP(Afilename, bmp32, bmp32 ? 0 : 1, bitmap);
     if (result != 0)
         return result;
     if (!bitmap)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     return writeBMP(Arid, *bitmap, Atyp, Atag);
 }
 
@@ -262,7 +262,7 @@ int32_t TResourceWrite::writeBMP(std::string_view Arid, TResourceBitmapInterface
     const int64_t pixels = Abitmap.getDataSize();
     if (pixels + RES_BITMAP_FOOTER_SIZE > INT32_MAX || Abitmap.getWidth() > INT16_MAX ||
         Abitmap.getHeight() > INT16_MAX)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     std::vector<uint8_t> entry(static_cast<size_t>(pixels) + RES_BITMAP_FOOTER_SIZE);
     // Entries keep their rows bottom-up; a bitmap held top-down is turned over on the way.
     if (pixels > 0 && Abitmap.getFlip()) {
@@ -294,7 +294,7 @@ int32_t TResourceWrite::writeDDSBytes(std::string_view Arid, TDDSResult Aresult,
     if (Aresult == TDDSResult::compressionFailed)
         logWarning("DDS compression failed.");
     if (Aresult != TDDSResult::ok)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     if (Adds.size() > INT32_MAX)
         return RES_ERROR_TOO_LARGE;
     const auto size = static_cast<int32_t>(Adds.size());
@@ -305,7 +305,7 @@ int32_t TResourceWrite::writeBMPtoDDSFile(std::string_view Arid, const std::stri
                                           int32_t Atag) {
     TResourceImageServices* services = resourceImageServices();
     if (!services)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     std::vector<uint8_t> dds;
     const TDDSResult result = services->compressFileToDDS(Afilename, dds);
     return writeDDSBytes(Arid, result, dds, Atyp, Atag);
@@ -315,7 +315,7 @@ int32_t TResourceWrite::writeBMPtoDDS(std::string_view Arid, TResourceBitmapInte
                                       int32_t Atag) {
     TResourceImageServices* services = resourceImageServices();
     if (!services)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     std::vector<uint8_t> dds;
     const TDDSResult result = services->compressBitmapToDDS(Abitmap, dds);
     if (result == TDDSResult::noImage)

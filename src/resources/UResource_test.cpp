@@ -167,7 +167,7 @@ TEST(ResourceFile, WrittenFileReadsBackWithPython) {
             const std::string data = "data of " + id;
             EXPECT_EQ(writer.write(id, data.data(), static_cast<int32_t>(data.size()), RES_TYPE_OBJECT, 7,
                                    i % 3 == 0),
-                      fresh ? 0 : RES_ERROR_UNSUPPORTED);
+                      fresh ? 0 : RESULT_UNSUPPORTED);
         }
     }
     const std::string out = test::runPython(R"(
@@ -290,7 +290,7 @@ TEST(ResourceFile, WriterOrderDuplicatesAndSearches) {
         writer.newFile(path, 0, 0);
         EXPECT_EQ(writer.write("b", "B", 1, RES_TYPE_STREAM, 0, false), 0);
         EXPECT_EQ(writer.write("a", "A", 1, RES_TYPE_STREAM, 0, false), 0);
-        EXPECT_EQ(writer.write("a", "X", 1, RES_TYPE_STREAM, 0, false), RES_ERROR_UNSUPPORTED);
+        EXPECT_EQ(writer.write("a", "X", 1, RES_TYPE_STREAM, 0, false), RESULT_UNSUPPORTED);
         EXPECT_EQ(writer.write("ABC", "C", 1, RES_TYPE_STREAM, 0, false), 0);
     }
     const std::string bytes = readFile(path);
@@ -362,7 +362,7 @@ TEST(ResourceFile, DuplicateIdsAreRefusedWithoutDeadBytes) {
                 const std::string data = "<" + std::to_string(i) + ">";
                 const bool last = i + 1 == c.ids.size();
                 EXPECT_EQ(writer.write(c.ids[i], data.data(), 3, RES_TYPE_STREAM, 0, false),
-                          last ? RES_ERROR_UNSUPPORTED : 0);
+                          last ? RESULT_UNSUPPORTED : 0);
                 if (!last)
                     expectedData += data;
             }
@@ -471,10 +471,10 @@ TEST(ResourceFile, AnEntryWrittenInPlaceThatBreaksItsSizeFailsTheFile) {
         TResourceWrite writer;
         writer.newFile(path, 0, 0);
         ASSERT_EQ(writer.write("FIRST", "abc", 3, RES_TYPE_STREAM, 0, false), 0);
-        EXPECT_EQ(writer.write("OBJ", c.size, 0, RES_TYPE_OBJECT, 0, c.write), STREAM_ERROR_WRITE);
-        EXPECT_EQ(writer.write("LATER", 8, 0, RES_TYPE_OBJECT, 0, eight), STREAM_ERROR_WRITE);
-        EXPECT_EQ(writer.write("PLAIN", "abc", 3, RES_TYPE_STREAM, 0, false), STREAM_ERROR_WRITE);
-        EXPECT_EQ(writer.close(), STREAM_ERROR_WRITE);
+        EXPECT_EQ(writer.write("OBJ", c.size, 0, RES_TYPE_OBJECT, 0, c.write), RESULT_WRITE_SHORT);
+        EXPECT_EQ(writer.write("LATER", 8, 0, RES_TYPE_OBJECT, 0, eight), RESULT_WRITE_SHORT);
+        EXPECT_EQ(writer.write("PLAIN", "abc", 3, RES_TYPE_STREAM, 0, false), RESULT_WRITE_SHORT);
+        EXPECT_EQ(writer.close(), RESULT_WRITE_SHORT);
         EXPECT_EQ(readFile(path), "earlier");
         EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"out.res"});
     }
@@ -485,7 +485,7 @@ TEST(ResourceFile, AnEntryWrittenInPlaceThatBreaksItsSizeFailsTheFile) {
     ASSERT_EQ(writer.write("A", 8, 0, RES_TYPE_OBJECT, 0, eight), 0);
     bool called = false;
     EXPECT_EQ(writer.write("A", 8, 0, RES_TYPE_OBJECT, 0, [&](TDataStreamInterface&) { called = true; }),
-              RES_ERROR_UNSUPPORTED);
+              RESULT_UNSUPPORTED);
     EXPECT_FALSE(called);
     EXPECT_EQ(writer.close(), 0);
 }
@@ -554,7 +554,7 @@ TEST(ResourceFile, AFullDiskFailsBlockWritesAndLeavesNoHalfFile) {
             return std::to_string(result != 0 ? result : closed);
         });
         EXPECT_EQ(child.exitCode, 0);
-        EXPECT_EQ(child.output, std::to_string(STREAM_ERROR_WRITE));
+        EXPECT_EQ(child.output, std::to_string(RESULT_WRITE_SHORT));
         EXPECT_EQ(readFile(path), "earlier");
         EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"modell.res"});
     }
@@ -766,7 +766,7 @@ TEST(ResourceFile, CloseReportsAFailedReplace) {
     TResourceWrite writer;
     writer.newFile(folder, 0, 0);
     writer.write("A", "abc", 3, RES_TYPE_STREAM, 0, false);
-    EXPECT_EQ(writer.close(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(writer.close(), RESULT_WRITE_SHORT);
     setFileRetryPause(saved);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     // Nothing else is left in the folder.
@@ -810,22 +810,22 @@ TEST(ResourceFile, PictureEntriesGoThroughTheImageServices) {
     TResourceWrite writer;
     writer.newFile(dir.file("pictures.res"), 0, 0);
     TTestBitmap empty;
-    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP, 0), RES_ERROR_UNSUPPORTED);
-    EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP, 0), RESULT_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), RESULT_UNSUPPORTED);
 
     TFakeImageServices services;
     setResourceImageServices(&services);
     EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), 0);
-    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), RESULT_UNSUPPORTED);
     EXPECT_EQ(writer.writeBMPFile("M", dir.file("missing.bmp"), RES_TYPE_BMP, 0), 11);
     EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), 0);
-    EXPECT_EQ(writer.writeBMPtoDDSFile("U", dir.file("broken.png"), RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
-    EXPECT_EQ(writer.writeBMPtoDDS("V", empty, RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("U", dir.file("broken.png"), RES_TYPE_DDS, 0), RESULT_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDS("V", empty, RES_TYPE_DDS, 0), RESULT_UNSUPPORTED);
     TTestBitmap three;
     three.setSize(3, 1);
     EXPECT_EQ(writer.writeBMPtoDDS("W", three, RES_TYPE_DDS, 0), 0);
     EXPECT_EQ(writer.writeDDS("F", dir.write("f.dds", "DDS file"), RES_TYPE_DDS, 0), 0);
-    EXPECT_EQ(writer.writeDDS("G", dir.file("absent.dds"), RES_TYPE_DDS, 0), STREAM_ERROR_OPEN);
+    EXPECT_EQ(writer.writeDDS("G", dir.file("absent.dds"), RES_TYPE_DDS, 0), RESULT_CANNOT_OPEN);
     setResourceImageServices(nullptr);
     setResourceProcessLog(nullptr);
 
@@ -861,19 +861,19 @@ TEST(ResourceFile, DamagedFilesAreRefused) {
         int32_t result;
     };
     const TCase cases[] = {
-        {"zero length", "", RES_ERROR_MAGIC},
-        {"truncated trailer", good.substr(0, good.size() - 1), RES_ERROR_MAGIC},
-        {"trailer alone, cut", good.substr(good.size() - 20), RES_ERROR_MAGIC},
+        {"zero length", "", RESULT_BAD_FORM},
+        {"truncated trailer", good.substr(0, good.size() - 1), RESULT_BAD_FORM},
+        {"trailer alone, cut", good.substr(good.size() - 20), RESULT_BAD_FORM},
         {"wrong magic",
          "x" + good.substr(1, good.size() - 28) + "\x0a//ZQ.RES/_" + good.substr(good.size() - 16),
-         RES_ERROR_MAGIC},
-        {"index past the data", pastEnd, RES_ERROR_FORMAT},
-        {"id longer than 128", longId, RES_ERROR_FORMAT},
-        {"count beyond the file", tooMany, RES_ERROR_FORMAT},
-        {"negative count", negative, RES_ERROR_FORMAT},
-        {"unknown format", format5, RES_ERROR_FORMAT},
-        {"negative size", negativeSize, RES_ERROR_FORMAT},
-        {"huge count", good.substr(0, good.size() - 4) + le32(INT32_MAX), RES_ERROR_FORMAT},
+         RESULT_BAD_FORM},
+        {"index past the data", pastEnd, RESULT_DAMAGED},
+        {"id longer than 128", longId, RESULT_DAMAGED},
+        {"count beyond the file", tooMany, RESULT_DAMAGED},
+        {"negative count", negative, RESULT_DAMAGED},
+        {"unknown format", format5, RESULT_DAMAGED},
+        {"negative size", negativeSize, RESULT_DAMAGED},
+        {"huge count", good.substr(0, good.size() - 4) + le32(INT32_MAX), RESULT_DAMAGED},
     };
     TTempDir dir;
     for (const TCase& c : cases) {
@@ -884,7 +884,7 @@ TEST(ResourceFile, DamagedFilesAreRefused) {
         EXPECT_EQ(reader.searchIndex("A"), 0);
     }
     TResource missing;
-    EXPECT_EQ(missing.loadResourceFile(dir.file("none.res"), 0), RES_ERROR_OPEN);
+    EXPECT_EQ(missing.loadResourceFile(dir.file("none.res"), 0), RESULT_CANNOT_OPEN);
 
     // Entries that lie about their unpacked size, or whose packed bytes are cut.
     const std::string text(500, 'q');
@@ -1073,10 +1073,10 @@ TEST(ResourceFile, StringTablesAreStoredScrambledWithAHeader) {
         writer.newFile(file, 4, 0);
         EXPECT_EQ(writer.writeStrings("TEXTS", texts, STRING_FILE_UTF8, RES_TYPE_STRING, 7, true), 0);
         EXPECT_EQ(writer.writeStrings("NONE", empty, STRING_FILE_UTF8, RES_TYPE_STRING, 0, true),
-                  RES_ERROR_NO_STRINGS);
+                  RESULT_NO_DATA);
         EXPECT_EQ(writer.writeStrings("MISSING", dir.file("absent.txt"), STRING_FILE_UTF8, RES_TYPE_STRING, 0,
                                       true),
-                  RES_ERROR_NO_STRINGS);
+                  RESULT_NO_DATA);
         EXPECT_EQ(writer.close(), 0);
     }
     TResource reader;

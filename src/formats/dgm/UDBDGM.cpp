@@ -170,7 +170,7 @@ int32_t TDBDGM::load(const std::string& Afilename, bool Aboundaries, std::unique
         reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadCPIXML(Aname); };
     if (!reader) {
         dgm.reset();
-        return DGM_RESULT_BAD_CONTENT;
+        return RESULT_BAD_FORM;
     }
     dgm = std::make_unique<TDBDGM>();
     return reader(*dgm, Afilename, Aboundaries, Axy);
@@ -209,7 +209,7 @@ int32_t loadLandXMLBoundaries(const std::string& Afilename, const TOutlineLoadOp
             continue;
         std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
         if (!outline)
-            return OUTLINE_LOAD_UNKNOWN;
+            return RESULT_BAD_FORM;
         addBoundaryPoints(dgm, mesh, *outline);
         outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
     }

@@ -7,6 +7,7 @@
 
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
@@ -435,7 +436,7 @@ void TDXFFile::sectionAdd(std::string_view AresID) {
 void TDXFFile::addContentFromFile(const std::string& Afilename, const TDBParameters* Aparameters) {
     std::ifstream file(Afilename, std::ios::binary);
     if (!file) {
-        logError(11, Afilename);
+        logError(RESULT_CANNOT_OPEN, Afilename);
         return;
     }
     // One code line and one value line per group; a CR before the line feed is dropped, so
@@ -477,7 +478,7 @@ void TDXFFile::addContentFromFile(const std::string& Afilename, const TDBParamet
         }
     }
     if (file.bad())
-        logError(13, Afilename);
+        logError(RESULT_BAD_FORM, Afilename);
 }
 
 void TDXFFile::tablesLayersEnter() {
@@ -532,7 +533,7 @@ void TDXFFile::tablesBlock(const std::string& Ablockname) {
 bool TDXFFile::blockEnter(const std::string& Ablockname) {
     PDXFBlocksData entry = m_blocks->getBlock(Ablockname);
     if (!entry) {
-        logError(30, Ablockname);
+        logError(RESULT_UNSUPPORTED, Ablockname);
         return false;
     }
     const int32_t h = newHandle();

@@ -286,7 +286,7 @@ int32_t loadDXFOutlines(const std::string& Afilename, const TOutlineLoadOptions&
         for (int32_t i = 1; i <= polylines.maxind(); ++i) {
             std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
             if (!outline)
-                return OUTLINE_LOAD_UNKNOWN;
+                return RESULT_BAD_FORM;
             outline->copyFrom(*polylines.getItemData(i)->polyline);
             outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
         }

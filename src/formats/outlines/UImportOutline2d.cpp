@@ -4,6 +4,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UParser.h"
+#include "core/UResultCodes.h"
 #include "formats/UFormatsLoaders.h"
 #include "formats/outlines/UImportOutlineShared.h"
 #include "geometry/UDBOutlineAbstract.h"
@@ -50,7 +51,7 @@ int32_t importOutline2dHLG(const std::string& Afilename, TDBOutlineAbstract& Aou
             parser.skipChars("\r\n");
         }
     } catch (const std::exception&) {
-        return 13;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }

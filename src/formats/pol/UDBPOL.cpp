@@ -6,6 +6,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UParser.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "formats/UFormatsLoaders.h"
@@ -22,8 +23,6 @@ VX_REGISTER_CLASS(TDBPOLPoints, TDBPolygonPoints3dAbstract)
 VX_REGISTER_CLASS(TDBPOL, TDBPolygons)
 
 namespace {
-
-constexpr int32_t POL_RESULT_BAD = 13;
 
 // Fixed columns of a point line (1-based, inclusive).
 struct TColumns {
@@ -179,7 +178,7 @@ int32_t TDBPOL::load(const std::string& Afilename) {
                 more = readLine(parser, line);
         }
     } catch (const std::exception&) {
-        return POL_RESULT_BAD;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }
@@ -209,7 +208,7 @@ int32_t loadPOLOutlines(const std::string& Afilename, const TOutlineLoadOptions&
     for (int32_t k = 1; k <= pol.maxind(); ++k) {
         std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
         if (!outline)
-            return OUTLINE_LOAD_UNKNOWN;
+            return RESULT_BAD_FORM;
         outline->copyFrom(*pol.getPolygon(k));
         outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
     }

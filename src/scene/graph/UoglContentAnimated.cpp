@@ -34,7 +34,7 @@ void readStored(TDataStreamInterface& Astream, std::unique_ptr<ToglAnimatorInter
     animator = ToglAnimatorInterface::createAnimator(name);
     if (!animator) {
         // Its parameters have a length only their own class knows.
-        Astream.setError(STREAM_ERROR_HEADER);
+        Astream.setError(RESULT_BAD_FORM);
         return;
     }
     animator->loadFromStream(Astream);

@@ -462,7 +462,7 @@ TEST(ToglContentGroup, NestingDeeperThanATreeStopsTheReader) {
         TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
         std::unique_ptr<ToglContentInterface> read =
             ToglContents::loadContentFromStream(nullptr, in, nullptr);
-        EXPECT_EQ(in.error(), c.complete ? 0 : STREAM_ERROR_HEADER);
+        EXPECT_EQ(in.error(), c.complete ? 0 : RESULT_BAD_FORM);
         if (c.complete)
             EXPECT_EQ(nesting(read.get()), c.groups);
 
@@ -507,7 +507,7 @@ TEST_F(ToglContentGroupShared, SceneNodesAndTheirGroupsShareTheDepthBound) {
         TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
         ToglSceneNode stream(&objects, "");
         stream.loadFromStream(in, nullptr);
-        EXPECT_EQ(in.error(), c.complete ? 0 : STREAM_ERROR_HEADER);
+        EXPECT_EQ(in.error(), c.complete ? 0 : RESULT_BAD_FORM);
 
         TXMLTag xml("node");
         root.writeToXML(xml);

@@ -6,6 +6,7 @@
 #include "core/UCRC.h"
 #include "core/UDBSort.h"
 #include "core/UDataStream.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
@@ -40,7 +41,6 @@ VX_REGISTER_CLASS(ToglMetadataTaskResult, ToglMetadataDataInterface)
 namespace {
 
 // Readers refuse records of the wrong form with the common code of the streams.
-constexpr int32_t LOAD_ERROR_FORM = 13;
 // Colours of two records within this per channel are the same colour.
 constexpr double COLOR_TOLERANCE = 0.001;
 // Alphas and light points closer than this are the same.
@@ -806,7 +806,7 @@ void ToglMetadataGeneratedPolygon2d::loadFromStream(TDataStreamInterface& Astrea
         polygon = TDBOutlines::loadOutlineFromStream(Astream);
         // An outline of a kind this program cannot make leaves its points unread.
         if (!polygon && Astream.error() == 0)
-            Astream.setError(LOAD_ERROR_FORM);
+            Astream.setError(RESULT_BAD_FORM);
     }
     Setpolygon(std::move(polygon));
 }

@@ -330,7 +330,7 @@ TEST_F(oglObjectStream, StoredCountsSizeNothingAndCutStreamsKeepWholeItems) {
         std::string bytes = good;
         putInt(bytes, at, 0x7fffffff);
         const TLoad result = load(bytes);
-        EXPECT_EQ(result.error, STREAM_ERROR_READ);
+        EXPECT_EQ(result.error, RESULT_READ_SHORT);
         EXPECT_LT(result.object->vertices().getDimension(), 1000);
         EXPECT_LT(result.object->getDimension(), 1000);
     }

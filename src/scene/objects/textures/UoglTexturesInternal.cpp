@@ -101,7 +101,7 @@ void ToglTextureDDSInternalInterface::loadImageFromStream(TDataStreamInterface& 
     readDDS(Astream);
     // Without an image its length is unknown, so nothing after it can be found.
     if (!m_data)
-        Astream.setError(STREAM_ERROR_HEADER);
+        Astream.setError(RESULT_BAD_FORM);
 }
 
 void ToglTextureDDSInternalInterface::writeImageToStream(TDataStreamInterface& Astream) const {
