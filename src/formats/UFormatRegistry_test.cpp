@@ -140,8 +140,7 @@ TEST(FormatRegistry, LoadersRefuseContentOfAnotherForm) {
     EXPECT_EQ(points.maxind(), 0);
 
     std::unique_ptr<TDBOutlineAbstract> outline = std::make_unique<TDBOutline2d>();
-    EXPECT_EQ(TDBOutline2d::load(notDXF, true, TDBOutline2d::classInfo(), outline, false),
-              RESULT_BAD_FORM);
+    EXPECT_EQ(TDBOutline2d::load(notDXF, true, TDBOutline2d::classInfo(), outline, false), RESULT_BAD_FORM);
     EXPECT_EQ(outline, nullptr);
     EXPECT_EQ(TDBOutline3d::load(dir.write("a.shp", "abcd"), true, TDBOutline3d::classInfo(), outline, false),
               RESULT_BAD_FORM);
