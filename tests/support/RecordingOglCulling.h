@@ -26,7 +26,7 @@ public:
         TBBox3d bounding;
     };
 
-    ToglEngineFrustum* getFrustum() override { return &frustum; }
+    TRecordingOglCulling() { setFrustum(&frustum); }
     void setLayer(int32_t Alayer) override {
         layer = Alayer;
         layerCalls.push_back(Alayer);

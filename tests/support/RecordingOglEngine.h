@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,22 +13,51 @@
 #include "scene/objects/UoglCameraInterface.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/UoglMaterials.h"
+#include "scene/objects/drawing/UoglContextInterface.h"
+#include "scene/objects/drawing/UoglEnginePrimitiveInterface.h"
 #include "scene/objects/drawing/UoglEnginePrimitiveTextInterface.h"
+#include "scene/objects/types/UoglPerspective.h"
 
 namespace vx::test {
 
-// A camera at an eye point of the test's choosing, of the kind the test sets.
+// A camera at an eye point of the test's choosing, of the kind the test sets. Its labels are
+// textSize large everywhere. apply makes an orbit camera a perspective view from eye to
+// target (fov degrees high, depth range near to far) and the plan kinds a plan window from
+// planMin to planMax; it counts its calls.
 class TRecordingCamera : public ToglCameraInterface {
 public:
+    TRecordingCamera() { m_textscale = 1; }
     int32_t getTyp() const override { return typ; }
+    double getTextSize(const TFloat3d&) const override { return textSize; }
     double getDistance(const TFloat3d& Acenter) const override {
         return std::sqrt((Acenter.x - eye.x) * (Acenter.x - eye.x) +
                          (Acenter.y - eye.y) * (Acenter.y - eye.y) +
                          (Acenter.z - eye.z) * (Acenter.z - eye.z));
     }
+    void apply(ToglPerspective& Aperspective, ToglEngineFrustum& Afrustum) override {
+        ++applied;
+        Afrustum.setZ(znear, zfar);
+        if (typ == CAMERA_ORBIT) {
+            TMatrixHelper::perspective(fov, Afrustum.getAspect(), znear, zfar, *Aperspective.setProjection());
+            TMatrixHelper::lookAt(eye, target, *Aperspective.setModelView());
+            Afrustum.set3d(fov, eye, target);
+        } else {
+            Afrustum.setOrtho(planMin, planMax);
+        }
+    }
+    double getMulz() const override { return mulz; }
 
     int32_t typ = CAMERA_ORBIT;
     TFloat3d eye{0, 0, 0};
+    TFloat3d target{0, 1, 0};
+    double fov = 60;
+    double znear = 0.1;
+    double zfar = 10000;
+    TFloat2d planMin{-1, -1};
+    TFloat2d planMax{1, 1};
+    double textSize = 1;
+    double mulz = 1;
+    int applied = 0;
 };
 
 // Writes down every finished primitive: its layer, kind, the material made current last and
@@ -57,6 +87,40 @@ public:
     void addPoint(double Ax, double Ay, double Az, double Asize) override { vertex({Ax, Ay, Az}, Asize); }
     using ToglEnginePrimitiveInterface3D::add;
     using ToglEnginePrimitiveInterface3D::addPoint;
+
+    std::vector<TShape> shapes;
+
+private:
+    void vertex(const TFloat3d& Apoint, double Asize) {
+        m_current.vertices.push_back(Apoint);
+        m_current.sizes.push_back(Asize);
+    }
+    int32_t m_layer = 0;
+    ToglMaterial* m_material = nullptr;
+    TShape m_current{0, 0, nullptr, {}, {}};
+};
+
+// The same in the plane of the view: every vertex has z 0.
+class TRecordingPrimitive2D : public ToglEnginePrimitiveInterface2D {
+public:
+    void setMaterial(ToglMaterial* Amaterial) override {
+        m_material = Amaterial;
+        ToglEnginePrimitiveInterface2D::setMaterial(Amaterial);
+    }
+    void setLayer(int32_t Alayer) override { m_layer = Alayer; }
+    void start(int32_t Aprimitive) override { m_current = TShape{m_layer, Aprimitive, m_material, {}, {}}; }
+    void finish() override { shapes.push_back(m_current); }
+    void add(double Aax, double Aay) override { vertex({Aax, Aay, 0}, 0); }
+    void add(double Aax, double Aay, double Abx, double Aby) override {
+        vertex({Aax, Aay, 0}, 0);
+        vertex({Abx, Aby, 0}, 0);
+    }
+    void addUV(double Aax, double Aay, double, double) override { vertex({Aax, Aay, 0}, 0); }
+    void addPoint(double Ax, double Ay, double Asize) override { vertex({Ax, Ay, 0}, Asize); }
+    using ToglEnginePrimitiveInterface2D::add;
+    using ToglEnginePrimitiveInterface2D::addPoint;
+    using ToglEnginePrimitiveInterface2D::addUV;
+    using TShape = TRecordingPrimitive3D::TShape;
 
     std::vector<TShape> shapes;
 
@@ -114,24 +178,68 @@ public:
     std::vector<TTextDraw> draws;
 };
 
+// A drawing context that writes its calls into a log shared with other contexts, each line
+// its name and the call ("A.init B" for init with context B as the main one, "A.init -"
+// without one). beginDraw answers canDraw. Its builders record what they are given.
+class TRecordingContext : public ToglContextInterface {
+public:
+    TRecordingContext(std::string Aname, std::vector<std::string>* Alog) : name(std::move(Aname)), log(Alog) {}
+
+    bool init(ToglContextInterface* AmainContext) override {
+        auto* main = dynamic_cast<TRecordingContext*>(AmainContext);
+        note("init " + (main ? main->name : std::string("-")));
+        return true;
+    }
+    void release() override { note("release"); }
+    bool beginDraw() override {
+        note("beginDraw");
+        return canDraw;
+    }
+    void endDraw() override { note("endDraw"); }
+    void setTarget() override { note("setTarget"); }
+    void unsetTarget() override { note("unsetTarget"); }
+    ToglEnginePrimitiveInterface2D* getPrimitive2D() override { return &primitive2D; }
+    ToglEnginePrimitiveInterface3D* getPrimitive3D() override { return &primitive3D; }
+    ToglEnginePrimitiveInterface2D* getPrimitiveClient() override { return &primitiveClient; }
+    ToglEnginePrimitiveTextInterface3D* getPrimitiveText() override { return &primitiveText; }
+    bool getBitmap(TBitmapMemory&) override { return false; }
+
+    std::string name;
+    std::vector<std::string>* log;
+    bool canDraw = true;
+    TRecordingPrimitive2D primitive2D;
+    TRecordingPrimitive3D primitive3D;
+    TRecordingPrimitive2D primitiveClient;
+    TRecordingPrimitiveText primitiveText;
+
+private:
+    void note(const std::string& Acall) {
+        if (log)
+            log->push_back(name + "." + Acall);
+    }
+};
+
 // A render engine that only writes down what it is told: the deletion notices, in order,
 // with the address of the object named, and the materials made current. It takes the
 // current-engine slot for its lifetime and empties it again. onNotice, when set, runs
 // inside each notice, so a test can look at the object while it must still be whole
 // (under ASan a freed object would be caught there). Point materials are the registry's
-// colour materials with the symbol flags; text sizes are textSize everywhere. Drawn objects
-// are written down with their layer, placement (identity when none was given) and
-// material; hasContext answers context, and without a context there are no primitives.
-// Filled and outlined polygons are written down with their points, clouds with their view.
+// colour materials with the symbol flags; text sizes are textSize everywhere (the camera's).
+// Drawn objects are written down with their layer, placement (identity when none was given)
+// and material. The engine stands inside a frame of its recording context from the start;
+// setContext(false) leaves it, and without a context there are no primitives. Filled and
+// outlined polygons are written down with their points, clouds with their view, and the
+// frame and scene operations a scene never calls by their names in `calls`.
 class TRecordingOglEngine : public ToglEngineInterface {
 public:
     TRecordingOglEngine() {
         m_camera = &camera;
+        m_context = &recordingContext;
         setOglEngine(this);
     }
     ~TRecordingOglEngine() override { setOglEngine(nullptr); }
-    TRecordingOglEngine(const TRecordingOglEngine&) = delete;
-    TRecordingOglEngine& operator=(const TRecordingOglEngine&) = delete;
+
+    void setContext(bool Ahas) { m_context = Ahas ? &recordingContext : nullptr; }
 
     void event_deleteVertices(ToglVertices* Avertices) override { note("vertices", Avertices); }
     void event_deleteIndices(ToglObjectIndices* Aindices) override { note("indices", Aindices); }
@@ -140,7 +248,26 @@ public:
     void event_deleteInstances(ToglInstanzStatic* Ainstances) override { note("instances", Ainstances); }
     void event_deleteTexture(ToglTexture* Atexture) override { note("texture", Atexture); }
 
-    bool hasContext() override { return context; }
+    std::unique_ptr<ToglContextInterface> createVPControlContext(ToglEngineClientInterface*) override {
+        called("vpcontext");
+        return nullptr;
+    }
+    std::unique_ptr<ToglContextInterface> createOffscreenContext(int32_t, int32_t) override {
+        called("offscreencontext");
+        return nullptr;
+    }
+    void draw(ToglEngineClientInterface*) override { called("drawClient"); }
+    void draw(ToglEngineTargetInterface*) override { called("drawTarget"); }
+    int32_t getMaxClipPlanes() override { return 0; }
+    void setClipPlane(int32_t, const TglClipPlane&) override { called("setClipPlane"); }
+    void unsetClipPlane(int32_t) override { called("unsetClipPlane"); }
+    void dScene(ToglSceneNodeInterface*) override { called("dScene"); }
+    void dBoundingSceneNode(ToglSceneNodeInterface*, ToglMaterial*) override { called("dBoundingSceneNode"); }
+    void dBoundingNode(ToglSceneNodeInterface*, ToglMaterial*) override { called("dBoundingNode"); }
+    void dBoundingActiveScene() override { called("dBoundingActiveScene"); }
+    void dSelection(ToglSceneNodeInterface*) override { called("dSelection"); }
+    void dAxes() override { called("dAxes"); }
+
     void dObject(int32_t Alayer, ToglObject* Aobject) override { drawn(Alayer, Aobject, nullptr, nullptr); }
     void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix) override {
         drawn(Alayer, Aobject, &Amatrix, nullptr);
@@ -160,12 +287,7 @@ public:
         pointTypes.push_back(Atype);
         return oglMaterials ? oglMaterials->addC(Acolor, 44, 1, 1.0f) : nullptr;
     }
-    double getTextSize(const TFloat3d&) override { return textSize; }
 
-    ToglEnginePrimitiveInterface3D* getPrimitive3D() override { return context ? &primitive3D : nullptr; }
-    ToglEnginePrimitiveTextInterface3D* getPrimitiveText() override {
-        return context ? &primitiveText : nullptr;
-    }
     void dPolygon(int32_t Alayer, const TPolygon3D& Apolygon, ToglMaterial* Amaterial) override {
         polygons.push_back({Alayer, true, Amaterial, points(Apolygon)});
     }
@@ -206,19 +328,24 @@ public:
     };
     std::vector<std::pair<std::string, const void*>> notices;
     std::vector<TDrawCall> draws;
-    bool context = true;
     std::vector<TMaterialCall> materials;
     std::vector<int32_t> pointTypes;
-    double textSize = 1;
     std::function<void(const std::string& Akind, const void* Aobject)> onNotice;
     // The camera is the engine's from the start; a test takes it away by clearing m_camera.
     TRecordingCamera camera;
-    TRecordingPrimitive3D primitive3D;
-    TRecordingPrimitiveText primitiveText;
+    double& textSize = camera.textSize;
+    TRecordingContext recordingContext{"engine", nullptr};
+    TRecordingPrimitive3D& primitive3D = recordingContext.primitive3D;
+    TRecordingPrimitiveText& primitiveText = recordingContext.primitiveText;
     std::vector<TPolygonCall> polygons;
     std::vector<TCloudCall> clouds;
+    std::vector<std::string> calls;
+
+protected:
+    void applyLineWidth(double) override { called("applyLineWidth"); }
 
 private:
+    void called(const std::string& Aname) { calls.push_back(Aname); }
     static std::vector<TFloat3d> points(const TPolygon3D& Apolygon) {
         std::vector<TFloat3d> result;
         for (int32_t i = 0; i < Apolygon.GetNumPoints(); ++i)

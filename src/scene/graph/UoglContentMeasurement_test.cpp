@@ -413,7 +413,7 @@ TEST_F(oglContentMeasurement, AreaWithoutOutline) {
 }
 
 TEST_F(oglContentMeasurement, NothingIsDrawnWithoutAContext) {
-    engine.context = false;
+    engine.setContext(false);
     ToglContentMeasurement3d distance({0, 0, 0}, {10, 0, 0}, true);
     ToglContentMeasurementPoint point({1, 1, 1});
     ToglContentMeasurementArea area(planOutline({{0, 0}, {1, 0}, {1, 1}}));

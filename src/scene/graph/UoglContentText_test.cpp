@@ -373,7 +373,7 @@ TEST_F(oglContentText, DrawingStateLeaderAndCulling) {
     EXPECT_EQ(engine.primitiveText.draws.size(), drawn + 2);
 
     // Without a context the engine has no primitives and nothing is drawn.
-    engine.context = false;
+    engine.setContext(false);
     label.render(1);
     EXPECT_EQ(engine.primitiveText.draws.size(), drawn + 2);
 }
@@ -412,10 +412,10 @@ TEST_F(oglContentText, BoundsFollowModeAndDrawnSize) {
     EXPECT_EQ(xyz(box.max), xyz({10, 20, 30}));
 
     // Without a primitive the extent is assumed and measured again next time.
-    engine.context = false;
+    engine.setContext(false);
     ToglContentText unmeasured("x", {0, 0, 0});
     EXPECT_EQ(unmeasured.getBoundBox()->max.x, 100 * 100 / 2);
-    engine.context = true;
+    engine.setContext(true);
     unmeasured.render(1);
     EXPECT_EQ(unmeasured.getBoundBox()->max.x, 0.25 * 3);
 }

@@ -60,14 +60,14 @@ const detail::TContentClassRegistrar boxKind{"TBoxContent", TBoxContent::classIn
 // Counts what it is handed.
 class TCountingCulling : public ToglEngineCullingInterface {
 public:
-    ToglEngineFrustum* getFrustum() override { return &m_frustum; }
+    TCountingCulling() { setFrustum(&frustum); }
     void setLayer(int32_t) override {}
     void add(ToglContentBaseInterface*, const TBBox3d&) override { ++m_count; }
     void add(ToglObject*) override { ++m_count; }
     void add(ToglObject*, const TMatrix&) override { ++m_count; }
     void add(ToglObject*, ToglInstanzStatic*, const TBBox3d&) override { ++m_count; }
 
-    ToglEngineFrustum m_frustum;
+    ToglEngineFrustum frustum;
     int64_t m_count = 0;
 };
 
@@ -87,9 +87,9 @@ void BM_CullContents(benchmark::State& state) {
     ToglNode node(nullptr);
     fill(node);
     TCountingCulling culling;
-    culling.m_frustum.setAspect(1000, 1000);
-    culling.m_frustum.setZ(1, 5000);
-    culling.m_frustum.set3d(60, makeFloat3d(474, -200, 50), makeFloat3d(474, 474, 0));
+    culling.frustum.setAspect(1000, 1000);
+    culling.frustum.setZ(1, 5000);
+    culling.frustum.set3d(60, makeFloat3d(474, -200, 50), makeFloat3d(474, 474, 0));
     for (auto _ : state) {
         culling.m_count = 0;
         node.cull(culling);
@@ -148,9 +148,9 @@ struct TSharedScene {
 void BM_CullSingles(benchmark::State& state) {
     TSharedScene scene;
     TCountingCulling culling;
-    culling.m_frustum.setAspect(1000, 1000);
-    culling.m_frustum.setZ(1, 5000);
-    culling.m_frustum.set3d(60, makeFloat3d(474, -200, 50), makeFloat3d(474, 474, 0));
+    culling.frustum.setAspect(1000, 1000);
+    culling.frustum.setZ(1, 5000);
+    culling.frustum.set3d(60, makeFloat3d(474, -200, 50), makeFloat3d(474, 474, 0));
     for (auto _ : state) {
         culling.m_count = 0;
         scene.node->cull(culling);

@@ -39,7 +39,7 @@ constexpr int32_t GROUPS = 100;
 // Counts what a frame would draw.
 class TCountingCulling : public vx::ToglEngineCullingInterface {
 public:
-    vx::ToglEngineFrustum* getFrustum() override { return &frustum; }
+    TCountingCulling() { setFrustum(&frustum); }
     void setLayer(int32_t) override {}
     void add(vx::ToglContentBaseInterface*, const vx::TBBox3d&) override { ++count; }
     void add(vx::ToglObject*) override { ++count; }

@@ -19,7 +19,9 @@ class ToglEngineCullingInterface {
 public:
     virtual ~ToglEngineCullingInterface() = default;
 
-    virtual ToglEngineFrustum* getFrustum() = 0;
+    // The frustum belongs to the engine; the list only refers to it.
+    void setFrustum(ToglEngineFrustum* Afrustum) { m_frustum = Afrustum; }
+    ToglEngineFrustum* getFrustum() const { return m_frustum; }
     // The layer of everything added from now on.
     virtual void setLayer(int32_t Alayer) = 0;
     // A content with its bound box; the engine calls its render when the frame is drawn.
@@ -28,6 +30,9 @@ public:
     virtual void add(ToglObject* Arefobj) = 0;
     virtual void add(ToglObject* Arefobj, const TMatrix& Amatrix) = 0;
     virtual void add(ToglObject* Arefobj, ToglInstanzStatic* Ainstances, const TBBox3d& Abounding) = 0;
+
+protected:
+    ToglEngineFrustum* m_frustum = nullptr;
 };
 
 } // namespace vx
