@@ -123,8 +123,9 @@ void ToglEngineAbstract::draw(ToglEngineClientInterface* Aclient) {
 }
 
 void ToglEngineAbstract::draw(ToglEngineTargetInterface* Atarget) {
-    if (initDraw(Atarget->getSetup(), Atarget->getContext(), Atarget->getPerspective(), Atarget->getGlobalWidth(),
-                 Atarget->getGlobalHeight(), Atarget->getRenderWidth(), Atarget->getRenderHeight())) {
+    if (initDraw(Atarget->getSetup(), Atarget->getContext(), Atarget->getPerspective(),
+                 Atarget->getGlobalWidth(), Atarget->getGlobalHeight(), Atarget->getRenderWidth(),
+                 Atarget->getRenderHeight())) {
         setCamera(Atarget->getCamera());
         drawPass(*Atarget, false);
         beginOverlay();
@@ -192,8 +193,9 @@ void ToglEngineAbstract::dSelection(ToglSceneNodeInterface* Ascene) {
 ToglObject* ToglEngineAbstract::getArrowObject() {
     if (!m_arrow) {
         m_arrow = std::make_unique<ToglObject>();
-        TModeller::arrow(TFloat3d{0, 0, 0}, TFloat3d{1, 0, 0}, oglMaterials ? oglMaterials->getDefaultMat() : nullptr,
-                         *m_arrow, 1.0, 1.0, 0.3, 0.3);
+        TModeller::arrow(TFloat3d{0, 0, 0}, TFloat3d{1, 0, 0},
+                         oglMaterials ? oglMaterials->getDefaultMat() : nullptr, *m_arrow, 1.0, 1.0, 0.3,
+                         0.3);
         m_arrow->calcNormals(false, true, 1.0);
         m_arrow->calcBounding();
     }

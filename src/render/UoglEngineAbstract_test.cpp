@@ -12,16 +12,20 @@
 #include <vector>
 
 #include "RecordingRenderEngine.h"
+#include "SceneTestObjects.h"
+#include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UoglColor.h"
 #include "core/UoglPlane.h"
 #include "engine/binding/polygons.h"
 #include "resources/UResourceManager.h"
-#include "resources/UResourceWrite.h"
+#include "scene/graph/UoglContents.h"
+#include "scene/graph/UoglNode.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/textures/UoglTexture.h"
-#include "StartedProgram.h"
 
 namespace vx {
 namespace {
@@ -60,8 +64,10 @@ TEST_F(RenderEngine, FlagSettersSetAndClearTheirBitOnly) {
         {2, [&](bool v) { engine.setFullRender(v); }, [&] { return engine.isFullRender(); }},
         {4, [&](bool v) { engine.setAllowCulling(v); }, [&] { return engine.isAllowCulling(); }},
         {8, [&](bool v) { engine.setAllowZManage(v); }, [&] { return engine.isAllowZManaged(); }},
-        {16, [&](bool v) { engine.setAllowMaterialChange(v); }, [&] { return engine.isAllowMaterialChange(); }},
-        {32, [&](bool v) { engine.setAllowLineWidthChange(v); }, [&] { return engine.isAllowLineWidthChange(); }},
+        {16, [&](bool v) { engine.setAllowMaterialChange(v); },
+         [&] { return engine.isAllowMaterialChange(); }},
+        {32, [&](bool v) { engine.setAllowLineWidthChange(v); },
+         [&] { return engine.isAllowLineWidthChange(); }},
     };
     EXPECT_EQ(engine.getState(), 0);
     for (const TFlag& flag : flags) {
@@ -120,7 +126,8 @@ TEST_F(RenderEngine, ContextsShareTheMainOneAndResetInOrder) {
 
     log.clear();
     engine.reset();
-    EXPECT_EQ(log, (TLog{"releaseResources", "B.release", "A.release", "A.init -", "createResources", "B.init A"}));
+    EXPECT_EQ(
+        log, (TLog{"releaseResources", "B.release", "A.release", "A.init -", "createResources", "B.init A"}));
 
     log.clear();
     engine.doneContext(&b);
@@ -250,8 +257,8 @@ TEST_F(RenderEngine, FocusedViewportGetsAFrame) {
         if (!focused)
             continue;
         EXPECT_EQ(shapes[0].kind, PRIMITIVE_LINE_STRIP);
-        const std::vector<TFloat3d> expected{{0.5, 0.5, 0}, {0.5, 99.5, 0}, {199.5, 99.5, 0}, {199.5, 0.5, 0},
-                                             {0.5, 0.5, 0}};
+        const std::vector<TFloat3d> expected{
+            {0.5, 0.5, 0}, {0.5, 99.5, 0}, {199.5, 99.5, 0}, {199.5, 0.5, 0}, {0.5, 0.5, 0}};
         ASSERT_EQ(shapes[0].vertices.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(shapes[0].vertices[i].x, expected[i].x);
@@ -303,34 +310,85 @@ TEST_F(RenderEngine, MaterialGettersAnswerOneRegisteredMaterialEach) {
         {"subject", [&] { return engine.getSubjectMaterial(); }, {1, 0, 0, 0.5f}, 135, 1},
         {"target", [&] { return engine.getTargetMaterial(); }, {0, 1, 1, 0.5f}, 135, 1},
         {"buildPart", [&] { return engine.getBuildPartMaterial(); }, {0, 1, 0, 0.1f}, 135, 1},
-        {"hotBuildPart", [&] { return engine.getHotBuildPartMaterial(); }, {1, 0xAA / 255.0f, 0, 0.35f}, 135, 1},
-        {"doubleBuildPart", [&] { return engine.getDoubleBuildPartMaterial(); },
-         {1, 0x33 / 255.0f, 0x22 / 255.0f, 0.5f}, 135, 1},
-        {"lateBuildPart", [&] { return engine.getLateBuildPartMaterial(); },
-         {1, 0x55 / 255.0f, 0x33 / 255.0f, 0.4f}, 135, 1},
-        {"builtBuildPart", [&] { return engine.getBuiltBuildPartMaterial(); },
-         {0x55 / 255.0f, 1, 0x55 / 255.0f, 0.3f}, 135, 1},
-        {"futureBuildPart", [&] { return engine.getFutureBuildPartMaterial(); },
-         {1, 1, 0x33 / 255.0f, 0.3f}, 135, 1},
-        {"lineOverlay", [&] { return engine.getLineOverlayMaterial(); }, {0.5f, 0.5f, 0.5f, 0.5f}, 645, 1.25f},
+        {"hotBuildPart",
+         [&] { return engine.getHotBuildPartMaterial(); },
+         {1, 0xAA / 255.0f, 0, 0.35f},
+         135,
+         1},
+        {"doubleBuildPart",
+         [&] { return engine.getDoubleBuildPartMaterial(); },
+         {1, 0x33 / 255.0f, 0x22 / 255.0f, 0.5f},
+         135,
+         1},
+        {"lateBuildPart",
+         [&] { return engine.getLateBuildPartMaterial(); },
+         {1, 0x55 / 255.0f, 0x33 / 255.0f, 0.4f},
+         135,
+         1},
+        {"builtBuildPart",
+         [&] { return engine.getBuiltBuildPartMaterial(); },
+         {0x55 / 255.0f, 1, 0x55 / 255.0f, 0.3f},
+         135,
+         1},
+        {"futureBuildPart",
+         [&] { return engine.getFutureBuildPartMaterial(); },
+         {1, 1, 0x33 / 255.0f, 0.3f},
+         135,
+         1},
+        {"lineOverlay",
+         [&] { return engine.getLineOverlayMaterial(); },
+         {0.5f, 0.5f, 0.5f, 0.5f},
+         645,
+         1.25f},
         {"boundingbox", [&] { return engine.getBoundingboxMaterial(0x0000FF); }, {1, 0, 0, 0.5f}, 4, 1},
-        {"color int", [&] { return engine.getColorMaterial(0x102030, false, 7, 3); },
-         {0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 0}, 7, 3},
-        {"color int reversed", [&] { return engine.getColorMaterial(0x102030, true, 7, 3); },
-         {0x30 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 0}, 7, 3},
-        {"color rgb", [&] { return engine.getColorMaterial(0.25f, 0.5f, 0.75f, 9); }, {0.25f, 0.5f, 0.75f, 0}, 9, 1},
-        {"color alpha int", [&] { return engine.getColorMaterialAlpha(0x0000FF, 0.3f, true, 9); },
-         {1, 0, 0, 0.3f}, 9, 1},
-        {"color alpha rgb", [&] { return engine.getColorMaterialAlpha(0.1f, 0.2f, 0.3f, 0.4f, 9); },
-         {0.1f, 0.2f, 0.3f, 0.4f}, 9, 1},
-        {"color", [&] { return engine.getColorMaterial(ToglColor{0.1f, 0.2f, 0.3f, 0.6f}, 11); },
-         {0.1f, 0.2f, 0.3f, 0.6f}, 11, 1},
-        {"color width", [&] { return engine.getColorMaterial(ToglColor{0.1f, 0.2f, 0.3f, 0.6f}, 11, 4); },
-         {0.1f, 0.2f, 0.3f, 0.6f}, 11, 4},
+        {"color int",
+         [&] { return engine.getColorMaterial(0x102030, false, 7, 3); },
+         {0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 0},
+         7,
+         3},
+        {"color int reversed",
+         [&] { return engine.getColorMaterial(0x102030, true, 7, 3); },
+         {0x30 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f, 0},
+         7,
+         3},
+        {"color rgb",
+         [&] { return engine.getColorMaterial(0.25f, 0.5f, 0.75f, 9); },
+         {0.25f, 0.5f, 0.75f, 0},
+         9,
+         1},
+        {"color alpha int",
+         [&] { return engine.getColorMaterialAlpha(0x0000FF, 0.3f, true, 9); },
+         {1, 0, 0, 0.3f},
+         9,
+         1},
+        {"color alpha rgb",
+         [&] { return engine.getColorMaterialAlpha(0.1f, 0.2f, 0.3f, 0.4f, 9); },
+         {0.1f, 0.2f, 0.3f, 0.4f},
+         9,
+         1},
+        {"color",
+         [&] {
+             return engine.getColorMaterial(ToglColor{0.1f, 0.2f, 0.3f, 0.6f}, 11);
+         },
+         {0.1f, 0.2f, 0.3f, 0.6f},
+         11,
+         1},
+        {"color width",
+         [&] {
+             return engine.getColorMaterial(ToglColor{0.1f, 0.2f, 0.3f, 0.6f}, 11, 4);
+         },
+         {0.1f, 0.2f, 0.3f, 0.6f},
+         11,
+         4},
         {"text int", [&] { return engine.getTextMaterial(0x0000FF, true, 5); }, {1, 0, 0, 0}, 5, 1},
         {"text rgb", [&] { return engine.getTextMaterial(0.5f, 0.25f, 1.0f, 5); }, {0.5f, 0.25f, 1, 0}, 5, 1},
-        {"text", [&] { return engine.getTextMaterial(ToglColor{0.5f, 0.25f, 1.0f, 0.5f}, 5); },
-         {0.5f, 0.25f, 1, 0.5f}, 5, 1},
+        {"text",
+         [&] {
+             return engine.getTextMaterial(ToglColor{0.5f, 0.25f, 1.0f, 0.5f}, 5);
+         },
+         {0.5f, 0.25f, 1, 0.5f},
+         5,
+         1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,25 +410,17 @@ TEST_F(RenderEngine, MaterialGettersAnswerOneRegisteredMaterialEach) {
     EXPECT_EQ(engine.getReColoredMaterial(nullptr, ToglColor{}), nullptr);
 }
 
-// The point symbols come from the resources, one texture per type held until the resources
-// go; types outside 1 to 5 take the first symbol.
-TEST(RenderEngineSymbols, PointMaterialsTakeTheirSymbolTexture) {
+// The overlay pictures and point symbols come from the program's own resources, one
+// texture per symbol held until the resources go; types outside 1 to 5 take the first symbol.
+TEST(RenderEngineSymbols, OverlaysAndPointSymbolsAreTheProgramsPictures) {
     test::TTempDir dir;
     test::TStartedProgram program(dir);
     createOglRegistries();
     struct TRegistries {
         ~TRegistries() { freeOglRegistries(); }
     } registries;
-    const std::string file = dir.file("symbols.res");
-    TResourceWrite writer;
-    writer.newFile(file, 0, 0);
-    for (int32_t i = 1; i <= 5; ++i) {
-        const std::string id = "T_POINT" + std::to_string(i);
-        ASSERT_EQ(writer.write(id, id.data(), static_cast<int32_t>(id.size()), RES_TYPE_BMP32, 0, false), 0);
-    }
-    ASSERT_EQ(writer.close(), 0);
     int32_t error = 0;
-    ASSERT_GT(getResourceManager()->addWithError(file, 0, error, true, true, 0, -1), 0) << error;
+    ASSERT_GT(getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;
 
     TLog log;
     TRecordingRenderEngine engine(&log);
@@ -385,6 +435,15 @@ TEST(RenderEngineSymbols, PointMaterialsTakeTheirSymbolTexture) {
     }
     for (size_t i = 1; i < textures.size(); ++i)
         EXPECT_NE(textures[i], textures[0]);
+    TRecordingContext main("main", &log);
+    engine.initContext(&main);
+    ToglMaterial* logo = oglMaterials->addR("T_OVERLAY_QTN3D", 36, 1, 1.0f);
+    ToglMaterial* arrow = oglMaterials->addR("T_NORDPFEIL", 36, 1, 1.0f);
+    ASSERT_NE(logo->texture(), nullptr);
+    ASSERT_NE(arrow->texture(), nullptr);
+    EXPECT_NE(logo->texture(), arrow->texture());
+    EXPECT_EQ(logo->usecount(), 1);
+    EXPECT_EQ(arrow->usecount(), 1);
     std::vector<int32_t> uses;
     for (ToglTexture* texture : textures)
         uses.push_back(texture->usecount());
@@ -395,6 +454,9 @@ TEST(RenderEngineSymbols, PointMaterialsTakeTheirSymbolTexture) {
     engine.reset();
     for (size_t i = 0; i < textures.size(); ++i)
         EXPECT_EQ(textures[i]->usecount(), uses[i] - 1) << i;
+    engine.doneContext(&main);
+    EXPECT_EQ(logo->usecount(), 0);
+    EXPECT_EQ(arrow->usecount(), 0);
 }
 
 // --- immediate drawing ---------------------------------------------------------------------
@@ -432,7 +494,9 @@ protected:
         engine.reset();
         RenderEngine::TearDown();
     }
-    std::vector<test::TRecordingPrimitive3D::TShape>& shapes() { return view->recordingContext.primitive3D.shapes; }
+    std::vector<test::TRecordingPrimitive3D::TShape>& shapes() {
+        return view->recordingContext.primitive3D.shapes;
+    }
 
     TFloat3d randomPoint(std::mt19937& Arandom) {
         std::uniform_real_distribution<double> u(-100, 100);
@@ -538,18 +602,20 @@ TEST_F(ImmediateDrawing, MarksPlanesAndBoxesAgreeWithNumpy) {
         std::string got;
         for (size_t s = first; s < shapes().size(); ++s)
             got += std::string(s > first ? "," : "") + points(shapes()[s].vertices);
-        cases += std::string(i ? "," : "") + "{\"ka\":" + point(ka) + ",\"kb\":" + point(kb) + ",\"m\":" + point(m) +
-                 ",\"r\":" + number(radius) + ",\"zero\":" + point(zero) + ",\"right\":" + point(right) +
-                 ",\"up\":" + point(up) + ",\"w\":" + number(w) + ",\"h\":" + number(h) + ",\"min\":" +
-                 point(box.min) + ",\"max\":" + point(box.max) + ",\"got\":[" + got + "]}";
+        cases += std::string(i ? "," : "") + "{\"ka\":" + point(ka) + ",\"kb\":" + point(kb) +
+                 ",\"m\":" + point(m) + ",\"r\":" + number(radius) + ",\"zero\":" + point(zero) +
+                 ",\"right\":" + point(right) + ",\"up\":" + point(up) + ",\"w\":" + number(w) +
+                 ",\"h\":" + number(h) + ",\"min\":" + point(box.min) + ",\"max\":" + point(box.max) +
+                 ",\"got\":[" + got + "]}";
         // Kinds and layers: line and head of the mark; quad and centre lines; quad and
         // brackets; corner legs on the bounding layer.
         const int32_t kinds[7] = {PRIMITIVE_LINES, PRIMITIVE_TRIANGLES, PRIMITIVE_QUADS, PRIMITIVE_LINES,
-                                  PRIMITIVE_QUADS, PRIMITIVE_LINES, PRIMITIVE_LINES};
+                                  PRIMITIVE_QUADS, PRIMITIVE_LINES,     PRIMITIVE_LINES};
         for (size_t s = 0; s < 7; ++s)
             EXPECT_EQ(shapes()[first + s].kind, kinds[s]) << s;
         EXPECT_EQ(shapes()[first + 6].layer, ToglEngineInterface::LAYER_BOUNDING);
-        EXPECT_EQ(shapes()[first + 2].material, engine->getColorMaterial(ToglColor{0.3f, 0.6f, 0.9f, 0.2f}, 132));
+        EXPECT_EQ(shapes()[first + 2].material,
+                  engine->getColorMaterial(ToglColor{0.3f, 0.6f, 0.9f, 0.2f}, 132));
         EXPECT_EQ(shapes()[first + 3].material, engine->getColorMaterial(color, 384));
         EXPECT_EQ(shapes()[first + 4].material, engine->getColorMaterial(ToglColor{1, 1, 1, 0.2f}, 132));
     }
@@ -645,7 +711,8 @@ TEST_F(ImmediateDrawing, PolygonTrianglesCoverShapelysArea) {
         EXPECT_EQ(shapes().back().material, material);
         for (const TFloat3d& p : shapes().back().vertices)
             EXPECT_NEAR(p.z, z, 1e-9);
-        cases += std::string(i ? "," : "") + "[" + points(outline) + "," + points(shapes().back().vertices) + "]";
+        cases +=
+            std::string(i ? "," : "") + "[" + points(outline) + "," + points(shapes().back().vertices) + "]";
     }
     cases += "]";
     test::TTempDir dir;
@@ -719,6 +786,129 @@ TEST_F(ImmediateDrawing, AxesStandAtTheTarget) {
     EXPECT_EQ(engine->draws[0].material, engine->getColorMaterial(ToglColor{1, 0, 0, 0}, 385));
     EXPECT_EQ(engine->draws[1].material, engine->getColorMaterial(ToglColor{0, 0, 1, 0}, 385));
     EXPECT_EQ(engine->draws[2].material, engine->getColorMaterial(ToglColor{0, 1, 0, 0}, 385));
+}
+
+// The box a set of corner marks outlines: the extremes of its vertices.
+TBBox3d outlined(const test::TRecordingPrimitive3D::TShape& Ashape) {
+    TBBox3d box;
+    box.init(Ashape.vertices.front());
+    for (const TFloat3d& p : Ashape.vertices)
+        box.add(p);
+    return box;
+}
+
+bool sameBox(const TBBox3d& Aa, const TBBox3d& Ab) {
+    return getDistance3d(Aa.min, Ab.min) < 1e-9 && getDistance3d(Aa.max, Ab.max) < 1e-9;
+}
+
+// A root with two cubes of its own and three children: one cube at x 10, a hidden one at
+// x 20, and two cubes far beyond the view at x 5000. Outlines go to the visible nodes the
+// view sees, selections pick the outline their node calls for, and a scene draws its own
+// contents only.
+TEST_F(ImmediateDrawing, OutlinesFollowVisibleNodesInView) {
+    ToglObjects objects(true);
+    ToglSceneNode root(&objects, "root");
+    auto cube = [&](ToglSceneNode& Anode, float Ax) {
+        auto object = std::make_unique<ToglObject>(8);
+        test::addCube(*object, Ax, 0, 0, 2);
+        Anode.getNode()->addObjectStaticIdent(std::move(object));
+    };
+    cube(root, 0);
+    cube(root, 4);
+    auto shown = std::make_unique<ToglSceneNode>(&objects, "shown");
+    cube(*shown, 10);
+    auto hidden = std::make_unique<ToglSceneNode>(&objects, "hidden");
+    cube(*hidden, 20);
+    hidden->setVisible(false, false);
+    auto far = std::make_unique<ToglSceneNode>(&objects, "far");
+    cube(*far, 5000);
+    cube(*far, 5003);
+    ToglSceneNode* shownNode = shown.get();
+    ToglSceneNode* farNode = far.get();
+    root.addChild(std::move(shown));
+    root.addChild(std::move(hidden));
+    root.addChild(std::move(far));
+    root.validateBound();
+    engine->m_frustum.setOrtho({-50, -50}, {50, 50});
+    ToglMaterial* material = engine->getBoundingboxMaterial(0xFF0000);
+
+    TBBox3d ownBox, shownBox;
+    ownBox.init(0, 0, 0, 6, 2, 2);
+    shownBox.init(10, 0, 0, 12, 2, 2);
+    // The whole tree's box reaches the far cubes, and its sphere the view.
+    const TBBox3d rootBox = *root.getBoundBox();
+    struct TCase {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<TBBox3d> boxes;
+    };
+    const std::vector<TCase> cases = {
+        {"scene nodes", [&] { engine->dBoundingSceneNode(&root, material); }, {rootBox, shownBox}},
+        {"own contents", [&] { engine->dBoundingNode(&root, material); }, {ownBox, shownBox}},
+        {"no selection", [&] { engine->dSelection(nullptr); }, {}},
+        {"selected parent", [&] { engine->dSelection(&root); }, {rootBox, shownBox}},
+        {"selected single content", [&] { engine->dSelection(shownNode); }, {shownBox}},
+        {"selected contents", [&] { engine->dSelection(farNode); }, {}},
+        {"no active scene", [&] { engine->dBoundingActiveScene(); }, {}},
+        {"active scene",
+         [&] {
+             engine->setActiveScene(shownNode);
+             engine->dBoundingActiveScene();
+         },
+         {shownBox}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        shapes().clear();
+        c.draw();
+        ASSERT_EQ(shapes().size(), c.boxes.size());
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(shapes()[i].layer, ToglEngineInterface::LAYER_BOUNDING);
+            EXPECT_EQ(shapes()[i].vertices.size(), 48u);
+            EXPECT_TRUE(sameBox(outlined(shapes()[i]), c.boxes[i])) << i;
+        }
+    }
+    // A selection's outline is the accent colour, half transparent.
+    shapes().clear();
+    engine->dSelection(shownNode);
+    EXPECT_EQ(shapes()[0].material, engine->getColorMaterialAlpha(0xCC7A00, 0.5f, true, 4));
+
+    engine->draws.clear();
+    engine->dScene(&root);
+    ASSERT_EQ(engine->draws.size(), 2u);
+    EXPECT_EQ(engine->draws[0].layer, 0);
+}
+
+// A station line spans the plan view's height at width 2; a bounding sphere is a wire of
+// meridians and circles of latitude on the sphere.
+TEST_F(ImmediateDrawing, StationLineAndSphere) {
+    engine->m_frustum.setOrtho({100, -20}, {300, 80});
+    engine->dStation1d(5, 150);
+    const auto& lines = view->recordingContext.primitive2D.shapes;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].kind, PRIMITIVE_LINES);
+    EXPECT_EQ(lines[0].layer, 5);
+    ASSERT_EQ(lines[0].vertices.size(), 2u);
+    EXPECT_EQ(lines[0].vertices[0].x, 150);
+    EXPECT_EQ(lines[0].vertices[0].y, -20);
+    EXPECT_EQ(lines[0].vertices[1].y, 80);
+    EXPECT_EQ(engine->lineWidths, (std::vector<double>{2, 1}));
+
+    TBoundingSphere sphere;
+    sphere.center = {1, 2, 3};
+    sphere.radius = 4;
+    engine->dBoundingSphere(sphere, nullptr);
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(shapes()[0].layer, ToglEngineInterface::LAYER_BOUNDING);
+    EXPECT_EQ(shapes()[0].vertices.size(), 2u * (6 * 6 + 5 * 6));
+    double lowest = 10, highest = -10;
+    for (const TFloat3d& p : shapes()[0].vertices) {
+        EXPECT_NEAR(getDistance3d(p, sphere.center), 4, 1e-9);
+        lowest = std::min(lowest, p.z);
+        highest = std::max(highest, p.z);
+    }
+    EXPECT_NEAR(lowest, -1, 1e-9);
+    EXPECT_NEAR(highest, 7, 1e-9);
 }
 
 } // namespace

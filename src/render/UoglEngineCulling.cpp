@@ -29,7 +29,8 @@ void ToglEngineCullingData::setObject(ToglContentBaseInterface* Acontent) {
     m_object = Acontent;
 }
 
-ToglEngineCulling::ToglEngineCulling(int32_t Aautoinc) : TDBAbstract(sizeof(ToglEngineCullingData), Aautoinc) {
+ToglEngineCulling::ToglEngineCulling(int32_t Aautoinc)
+    : TDBAbstract(sizeof(ToglEngineCullingData), Aautoinc) {
     m_bounding.zero();
 }
 

@@ -155,7 +155,8 @@ public:
             ToglSceneNode* node = m_leaves[leaf];
             ToglContents* contents = node->getNode()->contents();
             if (!Afrustum.isVisible(*m_groups[leaf / 100]->getBoundSphere()) ||
-                !Afrustum.isVisible(*node->getBoundSphere()) || !Afrustum.isVisible(*contents->getBoundSphere()))
+                !Afrustum.isVisible(*node->getBoundSphere()) ||
+                !Afrustum.isVisible(*contents->getBoundSphere()))
                 continue;
             for (int32_t i = 1; i <= contents->getContentCount(); ++i) {
                 ToglContentInterface* content = contents->getContent(i);
@@ -183,11 +184,15 @@ public:
     ToglSceneNode root{&m_objects, "root"};
 
 private:
-    double uniform(double Alow, double Ahigh) { return std::uniform_real_distribution<double>(Alow, Ahigh)(m_random); }
+    double uniform(double Alow, double Ahigh) {
+        return std::uniform_real_distribution<double>(Alow, Ahigh)(m_random);
+    }
 
     void addContent(ToglSceneNode& Anode, const TFloat3d& Acentre, int32_t Akind) {
-        const TFloat3d at{Acentre.x + uniform(-50, 50), Acentre.y + uniform(-50, 50), Acentre.z + uniform(0, 20)};
-        ToglObject* shared = m_shared[std::uniform_int_distribution<size_t>(0, m_shared.size() - 1)(m_random)];
+        const TFloat3d at{Acentre.x + uniform(-50, 50), Acentre.y + uniform(-50, 50),
+                          Acentre.z + uniform(0, 20)};
+        ToglObject* shared =
+            m_shared[std::uniform_int_distribution<size_t>(0, m_shared.size() - 1)(m_random)];
         std::unique_ptr<ToglContentInterface> content;
         if (Akind == 0) {
             const double s = uniform(0.5, 4);
@@ -215,7 +220,8 @@ private:
     static TEntryKey keyOf(ToglContentInterface* Acontent) {
         const int32_t layer = Acontent->layer();
         if (auto* multi = dynamic_cast<ToglContentMulti*>(Acontent))
-            return {ToglEngineCullingData::TYP_INSTANCES, layer, multi->refobj(), multi->data()->m_instances.get()};
+            return {ToglEngineCullingData::TYP_INSTANCES, layer, multi->refobj(),
+                    multi->data()->m_instances.get()};
         if (auto* single = dynamic_cast<ToglContentSingle*>(Acontent))
             return {ToglEngineCullingData::TYP_PLACED, layer, single->refobj(), single->getMatrix()};
         return {ToglEngineCullingData::TYP_OBJECT, layer, static_cast<ToglContentIdent*>(Acontent)->refobj(),
@@ -266,7 +272,8 @@ TEST_F(CullingList, SeededScenesGiveTheBruteForceList) {
             if (entry.m_typ == ToglEngineCullingData::TYP_PLACED)
                 box.init(entry.getRefObj()->getBoundBox(), *entry.getMatrix());
             if (entry.m_typ != ToglEngineCullingData::TYP_INSTANCES)
-                ASSERT_TRUE(list.getBounding().isPointIn(box.min) && list.getBounding().isPointIn(box.max)) << i;
+                ASSERT_TRUE(list.getBounding().isPointIn(box.min) && list.getBounding().isPointIn(box.max))
+                    << i;
         }
     }
 }

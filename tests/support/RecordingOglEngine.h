@@ -183,7 +183,8 @@ public:
 // without one). beginDraw answers canDraw. Its builders record what they are given.
 class TRecordingContext : public ToglContextInterface {
 public:
-    TRecordingContext(std::string Aname, std::vector<std::string>* Alog) : name(std::move(Aname)), log(Alog) {}
+    TRecordingContext(std::string Aname, std::vector<std::string>* Alog)
+        : name(std::move(Aname)), log(Alog) {}
 
     bool init(ToglContextInterface* AmainContext) override {
         auto* main = dynamic_cast<TRecordingContext*>(AmainContext);

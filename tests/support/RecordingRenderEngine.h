@@ -53,7 +53,8 @@ public:
     void dObject(int32_t Alayer, ToglObject* Aobject, ToglMaterial* Amaterial) override {
         drawn(Alayer, Aobject, nullptr, Amaterial);
     }
-    void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix, ToglMaterial* Amaterial) override {
+    void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix,
+                 ToglMaterial* Amaterial) override {
         drawn(Alayer, Aobject, &Amatrix, Amaterial);
     }
     void dCloud(int32_t, TCloudAccess*) override { note("dCloud"); }

@@ -104,7 +104,8 @@ void ToglEngineInterface::doneContext(ToglContextInterface* Acontext) {
 }
 
 ToglContextInterface* ToglEngineInterface::getContextAt(int32_t Aind) const {
-    return m_contexts.checkIndex(Aind) ? static_cast<ToglContextInterface*>(m_contexts.getObject(Aind)) : nullptr;
+    return m_contexts.checkIndex(Aind) ? static_cast<ToglContextInterface*>(m_contexts.getObject(Aind))
+                                       : nullptr;
 }
 
 void ToglEngineInterface::reset() {
@@ -140,8 +141,8 @@ void ToglEngineInterface::releaseResources() {
 // --- frames --------------------------------------------------------------------------------
 
 bool ToglEngineInterface::initDraw(ToglSetup* Asetup, ToglContextInterface* Acontext,
-                                   ToglPerspectiveProject* Aperspective, int32_t Aglobwidth, int32_t Aglobheight,
-                                   int32_t Alocwidth, int32_t Alocheight) {
+                                   ToglPerspectiveProject* Aperspective, int32_t Aglobwidth,
+                                   int32_t Aglobheight, int32_t Alocwidth, int32_t Alocheight) {
     setState(STATE_RENDERING, true);
     m_setup = Asetup;
     m_perspective = Aperspective;
@@ -227,7 +228,8 @@ void ToglEngineInterface::setLineWidth(bool Astart, double AoriginalLineWidth) {
 
 // --- materials -----------------------------------------------------------------------------
 
-ToglMaterial* ToglEngineInterface::getColorMaterial(const ToglColor& Acolor, uint16_t Aflags, float Alinewidth) {
+ToglMaterial* ToglEngineInterface::getColorMaterial(const ToglColor& Acolor, uint16_t Aflags,
+                                                    float Alinewidth) {
     return oglMaterials ? oglMaterials->addC(Acolor, Aflags, MATERIAL_BLEND_ALPHA, Alinewidth) : nullptr;
 }
 
@@ -339,8 +341,8 @@ ToglMaterial* ToglEngineInterface::getPointMaterial(const ToglColor& Acolor, int
 
 // --- immediate drawing ---------------------------------------------------------------------
 
-void ToglEngineInterface::dSector(int32_t Alayer, const TFloat3d& Aka, const TFloat3d& Akb, const TFloat3d& Am,
-                                  double Aradius, ToglMaterial* Amaterial) {
+void ToglEngineInterface::dSector(int32_t Alayer, const TFloat3d& Aka, const TFloat3d& Akb,
+                                  const TFloat3d& Am, double Aradius, ToglMaterial* Amaterial) {
     ToglEnginePrimitiveInterface3D* primitive = getPrimitive3D();
     if (!primitive)
         return;
@@ -366,8 +368,8 @@ void ToglEngineInterface::dArc(int32_t Alayer, const TFloat3d& Aka, const TFloat
     primitive->finish();
 }
 
-void ToglEngineInterface::dRadius(int32_t Alayer, const TFloat3d& Aka, const TFloat3d& Akb, const TFloat3d& Am,
-                                  double Aradius, ToglMaterial* Amaterial) {
+void ToglEngineInterface::dRadius(int32_t Alayer, const TFloat3d& Aka, const TFloat3d& Akb,
+                                  const TFloat3d& Am, double Aradius, ToglMaterial* Amaterial) {
     ToglEnginePrimitiveInterface3D* primitive = getPrimitive3D();
     if (!primitive)
         return;
@@ -401,7 +403,8 @@ std::array<TFloat3d, 4> planeCorners(const TFloat3d& Azero, const TFloat3d& Arig
 } // namespace
 
 void ToglEngineInterface::dPlane(int32_t Alayer, const TFloat3d& Azero, const TFloat3d& Aright,
-                                 const TFloat3d& Aup, const ToglColor& Acolor, double Awidth, double Aheight) {
+                                 const TFloat3d& Aup, const ToglColor& Acolor, double Awidth,
+                                 double Aheight) {
     ToglEnginePrimitiveInterface3D* primitive = getPrimitive3D();
     if (!primitive)
         return;
@@ -420,13 +423,14 @@ void ToglEngineInterface::dPlane(int32_t Alayer, const TFloat3d& Azero, const TF
     setLineWidth(false, 1);
 }
 
-void ToglEngineInterface::dPlane(int32_t Alayer, const ToglPlane& Aplane, const ToglColor& Acolor, double Awidth,
-                                 double Aheight) {
+void ToglEngineInterface::dPlane(int32_t Alayer, const ToglPlane& Aplane, const ToglColor& Acolor,
+                                 double Awidth, double Aheight) {
     dPlane(Alayer, Aplane.m_zero, Aplane.m_right, Aplane.m_up, Acolor, Awidth, Aheight);
 }
 
 void ToglEngineInterface::dCutPlane(int32_t Alayer, const TFloat3d& Azero, const TFloat3d& Aright,
-                                    const TFloat3d& Aup, const ToglColor& Acolor, double Awidth, double Aheight) {
+                                    const TFloat3d& Aup, const ToglColor& Acolor, double Awidth,
+                                    double Aheight) {
     ToglEnginePrimitiveInterface3D* primitive = getPrimitive3D();
     if (!primitive)
         return;

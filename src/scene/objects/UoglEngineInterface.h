@@ -82,7 +82,8 @@ public:
 
     // Contexts. The caller owns them; the engine only knows them, in the order they came.
     // The first one is set up with the shared resources, every later one shares them.
-    virtual std::unique_ptr<ToglContextInterface> createVPControlContext(ToglEngineClientInterface* Acontrol) = 0;
+    virtual std::unique_ptr<ToglContextInterface>
+    createVPControlContext(ToglEngineClientInterface* Acontrol) = 0;
     virtual std::unique_ptr<ToglContextInterface> createOffscreenContext(int32_t ArenderWidth,
                                                                          int32_t ArenderHeight) = 0;
     void initContext(ToglContextInterface* Acontext);
@@ -205,7 +206,8 @@ public:
     // A translucent rectangle around Azero spanned by Aright and Aup, with its centre lines.
     void dPlane(int32_t Alayer, const TFloat3d& Azero, const TFloat3d& Aright, const TFloat3d& Aup,
                 const ToglColor& Acolor, double Awidth, double Aheight);
-    void dPlane(int32_t Alayer, const ToglPlane& Aplane, const ToglColor& Acolor, double Awidth, double Aheight);
+    void dPlane(int32_t Alayer, const ToglPlane& Aplane, const ToglColor& Acolor, double Awidth,
+                double Aheight);
     // The same rectangle in white with corner brackets in Acolor.
     void dCutPlane(int32_t Alayer, const TFloat3d& Azero, const TFloat3d& Aright, const TFloat3d& Aup,
                    const ToglColor& Acolor, double Awidth, double Aheight);
@@ -252,8 +254,9 @@ protected:
     virtual void beginScene();
     // Begins a frame into Acontext; false when the context cannot be drawn into, and then
     // nothing is drawn until doneDraw, which ends every frame begun.
-    virtual bool initDraw(ToglSetup* Asetup, ToglContextInterface* Acontext, ToglPerspectiveProject* Aperspective,
-                          int32_t Aglobwidth, int32_t Aglobheight, int32_t Alocwidth, int32_t Alocheight);
+    virtual bool initDraw(ToglSetup* Asetup, ToglContextInterface* Acontext,
+                          ToglPerspectiveProject* Aperspective, int32_t Aglobwidth, int32_t Aglobheight,
+                          int32_t Alocwidth, int32_t Alocheight);
     virtual void doneDraw();
     void setState(int32_t Abit, bool Avalue);
     bool isState(int32_t Abit) const { return (m_state.getValue() & Abit) != 0; }
