@@ -9,6 +9,7 @@
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglPlacedContents.h"
 #include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/types/UoglEngineFrustum.h"
 
 namespace vx {
 namespace {

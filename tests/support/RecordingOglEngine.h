@@ -60,25 +60,46 @@ public:
     int applied = 0;
 };
 
-// Writes down every finished primitive: its layer, kind, the material made current last and
-// its vertices (points with their sizes, other vertices with size 0).
-class TRecordingPrimitive3D : public ToglEnginePrimitiveInterface3D {
+// One finished primitive: its layer, kind, the material made current last and its vertices
+// (points with their sizes, other vertices with size 0).
+struct TRecordedShape {
+    int32_t layer;
+    int32_t kind;
+    ToglMaterial* material;
+    std::vector<TFloat3d> vertices;
+    std::vector<double> sizes;
+};
+
+// Writes down every finished primitive of a builder kind.
+template <class Base>
+class TRecordingPrimitive : public Base {
 public:
-    struct TShape {
-        int32_t layer;
-        int32_t kind;
-        ToglMaterial* material;
-        std::vector<TFloat3d> vertices;
-        std::vector<double> sizes;
-    };
+    using TShape = TRecordedShape;
 
     void setMaterial(ToglMaterial* Amaterial) override {
         m_material = Amaterial;
-        ToglEnginePrimitiveInterface3D::setMaterial(Amaterial);
+        Base::setMaterial(Amaterial);
     }
     void setLayer(int32_t Alayer) override { m_layer = Alayer; }
     void start(int32_t Aprimitive) override { m_current = TShape{m_layer, Aprimitive, m_material, {}, {}}; }
     void finish() override { shapes.push_back(m_current); }
+
+    std::vector<TShape> shapes;
+
+protected:
+    void vertex(const TFloat3d& Apoint, double Asize) {
+        m_current.vertices.push_back(Apoint);
+        m_current.sizes.push_back(Asize);
+    }
+
+private:
+    int32_t m_layer = 0;
+    ToglMaterial* m_material = nullptr;
+    TShape m_current{0, 0, nullptr, {}, {}};
+};
+
+class TRecordingPrimitive3D : public TRecordingPrimitive<ToglEnginePrimitiveInterface3D> {
+public:
     void add(double Aax, double Aay, double Aaz) override { vertex({Aax, Aay, Aaz}, 0); }
     void add(double Aax, double Aay, double Aaz, double Abx, double Aby, double Abz) override {
         vertex({Aax, Aay, Aaz}, 0);
@@ -87,29 +108,11 @@ public:
     void addPoint(double Ax, double Ay, double Az, double Asize) override { vertex({Ax, Ay, Az}, Asize); }
     using ToglEnginePrimitiveInterface3D::add;
     using ToglEnginePrimitiveInterface3D::addPoint;
-
-    std::vector<TShape> shapes;
-
-private:
-    void vertex(const TFloat3d& Apoint, double Asize) {
-        m_current.vertices.push_back(Apoint);
-        m_current.sizes.push_back(Asize);
-    }
-    int32_t m_layer = 0;
-    ToglMaterial* m_material = nullptr;
-    TShape m_current{0, 0, nullptr, {}, {}};
 };
 
 // The same in the plane of the view: every vertex has z 0.
-class TRecordingPrimitive2D : public ToglEnginePrimitiveInterface2D {
+class TRecordingPrimitive2D : public TRecordingPrimitive<ToglEnginePrimitiveInterface2D> {
 public:
-    void setMaterial(ToglMaterial* Amaterial) override {
-        m_material = Amaterial;
-        ToglEnginePrimitiveInterface2D::setMaterial(Amaterial);
-    }
-    void setLayer(int32_t Alayer) override { m_layer = Alayer; }
-    void start(int32_t Aprimitive) override { m_current = TShape{m_layer, Aprimitive, m_material, {}, {}}; }
-    void finish() override { shapes.push_back(m_current); }
     void add(double Aax, double Aay) override { vertex({Aax, Aay, 0}, 0); }
     void add(double Aax, double Aay, double Abx, double Aby) override {
         vertex({Aax, Aay, 0}, 0);
@@ -120,18 +123,6 @@ public:
     using ToglEnginePrimitiveInterface2D::add;
     using ToglEnginePrimitiveInterface2D::addPoint;
     using ToglEnginePrimitiveInterface2D::addUV;
-    using TShape = TRecordingPrimitive3D::TShape;
-
-    std::vector<TShape> shapes;
-
-private:
-    void vertex(const TFloat3d& Apoint, double Asize) {
-        m_current.vertices.push_back(Apoint);
-        m_current.sizes.push_back(Asize);
-    }
-    int32_t m_layer = 0;
-    ToglMaterial* m_material = nullptr;
-    TShape m_current{0, 0, nullptr, {}, {}};
 };
 
 // A fixed-width font: charWidth units a character of the widest line, one unit a line. Each
@@ -220,6 +211,46 @@ private:
     }
 };
 
+// Writes down the meshes an engine is asked to draw: layer, placement (identity when none
+// was given), material and the render flags at that moment.
+template <class Base>
+class TRecordingDraws : public Base {
+public:
+    using Base::Base;
+
+    void dObject(int32_t Alayer, ToglObject* Aobject) override { drawn(Alayer, Aobject, nullptr, nullptr); }
+    void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix) override {
+        drawn(Alayer, Aobject, &Amatrix, nullptr);
+    }
+    void dObject(int32_t Alayer, ToglObject* Aobject, ToglMaterial* Amaterial) override {
+        drawn(Alayer, Aobject, nullptr, Amaterial);
+    }
+    void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix,
+                 ToglMaterial* Amaterial) override {
+        drawn(Alayer, Aobject, &Amatrix, Amaterial);
+    }
+
+    struct TDrawCall {
+        int32_t layer;
+        ToglObject* object;
+        TMatrix matrix;
+        bool placed;
+        ToglMaterial* material;
+        int32_t state;
+    };
+    std::vector<TDrawCall> draws;
+
+private:
+    void drawn(int32_t Alayer, ToglObject* Aobject, const TMatrix* Amatrix, ToglMaterial* Amaterial) {
+        TDrawCall call{Alayer, Aobject, {}, Amatrix != nullptr, Amaterial, this->getState()};
+        if (Amatrix)
+            call.matrix = *Amatrix;
+        else
+            TMatrixHelper::ident(call.matrix);
+        draws.push_back(call);
+    }
+};
+
 // A render engine that only writes down what it is told: the deletion notices, in order,
 // with the address of the object named, and the materials made current. It takes the
 // current-engine slot for its lifetime and empties it again. onNotice, when set, runs
@@ -231,7 +262,7 @@ private:
 // setContext(false) leaves it, and without a context there are no primitives. Filled and
 // outlined polygons are written down with their points, clouds with their view, and the
 // frame and scene operations a scene never calls by their names in `calls`.
-class TRecordingOglEngine : public ToglEngineInterface {
+class TRecordingOglEngine : public TRecordingDraws<ToglEngineInterface> {
 public:
     TRecordingOglEngine() {
         m_camera = &camera;
@@ -269,18 +300,6 @@ public:
     void dSelection(ToglSceneNodeInterface*) override { called("dSelection"); }
     void dAxes() override { called("dAxes"); }
 
-    void dObject(int32_t Alayer, ToglObject* Aobject) override { drawn(Alayer, Aobject, nullptr, nullptr); }
-    void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix) override {
-        drawn(Alayer, Aobject, &Amatrix, nullptr);
-    }
-    void dObject(int32_t Alayer, ToglObject* Aobject, ToglMaterial* Amaterial) override {
-        drawn(Alayer, Aobject, nullptr, Amaterial);
-    }
-    void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix,
-                 ToglMaterial* Amaterial) override {
-        drawn(Alayer, Aobject, &Amatrix, Amaterial);
-    }
-
     void setMaterial(ToglMaterial* Amaterial, int32_t Alevelmin, int32_t Alevelmax) override {
         materials.push_back({Amaterial, Alevelmin, Alevelmax});
     }
@@ -310,13 +329,6 @@ public:
         ToglMaterial* material;
         int32_t levelmin, levelmax;
     };
-    struct TDrawCall {
-        int32_t layer;
-        ToglObject* object;
-        TMatrix matrix;
-        bool placed;
-        ToglMaterial* material;
-    };
     struct TPolygonCall {
         int32_t layer;
         bool filled; // dPolygon, else dPolyline
@@ -328,7 +340,6 @@ public:
         TCloudAccess* cloud;
     };
     std::vector<std::pair<std::string, const void*>> notices;
-    std::vector<TDrawCall> draws;
     std::vector<TMaterialCall> materials;
     std::vector<int32_t> pointTypes;
     std::function<void(const std::string& Akind, const void* Aobject)> onNotice;
@@ -352,14 +363,6 @@ private:
         for (int32_t i = 0; i < Apolygon.GetNumPoints(); ++i)
             result.push_back(Apolygon.GetPointAt(i));
         return result;
-    }
-    void drawn(int32_t Alayer, ToglObject* Aobject, const TMatrix* Amatrix, ToglMaterial* Amaterial) {
-        TDrawCall call{Alayer, Aobject, {}, Amatrix != nullptr, Amaterial};
-        if (Amatrix)
-            call.matrix = *Amatrix;
-        else
-            TMatrixHelper::ident(call.matrix);
-        draws.push_back(call);
     }
     void note(const std::string& Akind, const void* Aobject) {
         notices.emplace_back(Akind, Aobject);

@@ -19,10 +19,10 @@ namespace vx::test {
 // applied); meshes drawn with their layer, placement and material; materials made current.
 // The scene procedures of both passes write "drawScene3d" and "drawSceneHP"; a test sets the
 // client overlay procedures itself. The engine takes the current-engine slot for its lifetime.
-class TRecordingRenderEngine : public ToglEngineAbstract {
+class TRecordingRenderEngine : public TRecordingDraws<ToglEngineAbstract> {
 public:
     explicit TRecordingRenderEngine(std::vector<std::string>* Alog, double Atextscale = 1)
-        : ToglEngineAbstract(Atextscale), log(Alog) {
+        : TRecordingDraws(Atextscale), log(Alog) {
         m_drawScene3d = [this](bool) { note("drawScene3d"); };
         m_drawSceneHP = [this](bool) { note("drawSceneHP"); };
         setOglEngine(this);
@@ -46,17 +46,6 @@ public:
     void setClipPlane(int32_t, const TglClipPlane&) override { note("setClipPlane"); }
     void unsetClipPlane(int32_t) override { note("unsetClipPlane"); }
     void setMaterial(ToglMaterial* Amaterial, int32_t, int32_t) override { materials.push_back(Amaterial); }
-    void dObject(int32_t Alayer, ToglObject* Aobject) override { drawn(Alayer, Aobject, nullptr, nullptr); }
-    void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix) override {
-        drawn(Alayer, Aobject, &Amatrix, nullptr);
-    }
-    void dObject(int32_t Alayer, ToglObject* Aobject, ToglMaterial* Amaterial) override {
-        drawn(Alayer, Aobject, nullptr, Amaterial);
-    }
-    void dObject(int32_t Alayer, ToglObject* Aobject, const TMatrix& Amatrix,
-                 ToglMaterial* Amaterial) override {
-        drawn(Alayer, Aobject, &Amatrix, Amaterial);
-    }
     void dCloud(int32_t, TCloudAccess*) override { note("dCloud"); }
 
     // The frame steps, public for tests that drive them one by one.
@@ -69,18 +58,9 @@ public:
     using ToglEngineAbstract::m_drawClient3d;
     using ToglEngineAbstract::m_drawClientHP;
 
-    struct TDrawCall {
-        int32_t layer;
-        ToglObject* object;
-        TMatrix matrix;
-        bool placed;
-        ToglMaterial* material;
-        int32_t state; // the render flags while it was drawn
-    };
     std::vector<std::string>* log;
     std::vector<double> lineWidths;
     std::vector<ToglMaterial*> materials;
-    std::vector<TDrawCall> draws;
 
 protected:
     void applyLineWidth(double Awidth) override { lineWidths.push_back(Awidth * m_lineWidthMultiplyer); }
@@ -105,14 +85,6 @@ private:
     void note(const std::string& Acall) {
         if (log)
             log->push_back(Acall);
-    }
-    void drawn(int32_t Alayer, ToglObject* Aobject, const TMatrix* Amatrix, ToglMaterial* Amaterial) {
-        TDrawCall call{Alayer, Aobject, {}, Amatrix != nullptr, Amaterial, getState()};
-        if (Amatrix)
-            call.matrix = *Amatrix;
-        else
-            TMatrixHelper::ident(call.matrix);
-        draws.push_back(call);
     }
 };
 
