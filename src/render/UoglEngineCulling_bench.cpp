@@ -19,7 +19,9 @@ constexpr int32_t BOXES = 100000;
 // 100,000 placed boxes of 1,000 shared objects on a grid of 3-unit steps, in 1,000 nodes of
 // 100 neighbours each under one root, or all in the root's own list.
 struct TCullScene {
-    explicit TCullScene(int32_t AperNode) : registry(1000) {
+    // Anarrow: a view into one corner of the grid that sees about a tenth of it; otherwise
+    // one across the whole grid from its edge.
+    TCullScene(int32_t AperNode, bool Anarrow) : registry(1000) {
         root = std::make_unique<ToglSceneNode>(registry.objects.get(), "root");
         ToglSceneNode* node = root.get();
         for (int32_t i = 0; i < BOXES; ++i) {
@@ -35,8 +37,11 @@ struct TCullScene {
         }
         root->validateBound();
         frustum.setAspect(1000, 1000);
-        frustum.setZ(1, 5000);
-        frustum.set3d(60, makeFloat3d(474, -200, 50), makeFloat3d(474, 474, 0));
+        frustum.setZ(1, Anarrow ? 400 : 5000);
+        if (Anarrow)
+            frustum.set3d(60, makeFloat3d(-20, -20, 30), makeFloat3d(200, 200, 0));
+        else
+            frustum.set3d(60, makeFloat3d(474, -200, 50), makeFloat3d(474, 474, 0));
     }
 
     test::TBenchSharedObjects registry;
@@ -46,7 +51,7 @@ struct TCullScene {
 };
 
 void cullPass(benchmark::State& state, int32_t AperNode) {
-    TCullScene scene(AperNode);
+    TCullScene scene(AperNode, state.range(0) != 0);
     ToglEngineCulling list;
     for (auto _ : state) {
         list.init(&scene.frustum);
@@ -57,21 +62,21 @@ void cullPass(benchmark::State& state, int32_t AperNode) {
     state.SetItemsProcessed(state.iterations() * BOXES);
 }
 
-// A culling pass of the tree of 1,000 nodes of 100 boxes.
+// A culling pass of the tree of 1,000 nodes of 100 boxes; argument 1 for the narrow view.
 void BM_CullTree(benchmark::State& state) {
     cullPass(state, 100);
 }
-BENCHMARK(BM_CullTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CullTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A culling pass of one node holding all 100,000 boxes.
 void BM_CullFlat(benchmark::State& state) {
     cullPass(state, BOXES);
 }
-BENCHMARK(BM_CullFlat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CullFlat)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Beside them: the sphere test of every box, one after the other.
 void BM_BruteForceIsVisible(benchmark::State& state) {
-    TCullScene scene(100);
+    TCullScene scene(100, state.range(0) != 0);
     int32_t visible = 0;
     for (auto _ : state) {
         visible = 0;
@@ -82,7 +87,7 @@ void BM_BruteForceIsVisible(benchmark::State& state) {
     state.counters["visible"] = visible;
     state.SetItemsProcessed(state.iterations() * BOXES);
 }
-BENCHMARK(BM_BruteForceIsVisible)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BruteForceIsVisible)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vx
