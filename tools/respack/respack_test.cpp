@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -96,15 +98,20 @@ TEST(Respack, BuildPacksTheProgramsData) {
     EXPECT_EQ(entryBytes(manager, "BETA2007", type), vx::test::readFile(VX_BETA2007_TABLE));
     EXPECT_EQ(type, RES_TYPE_NTV2TABLE);
 
-    // The sky box's six pictures, as ImageMagick reads them.
-    for (const char* id :
-         {"T_SKYBOXLT", "T_SKYBOXBK", "T_SKYBOXRT", "T_SKYBOXFT", "T_SKYBOXUP", "T_SKYBOXBM"}) {
+    // The sky box's six pictures and the 3-D views' symbols, as ImageMagick reads them.
+    const std::pair<const char*, std::string> pictures[] = {
+        {"T_SKYBOXLT", "DDS 64 64"},       {"T_SKYBOXBK", "DDS 64 64"},  {"T_SKYBOXRT", "DDS 64 64"},
+        {"T_SKYBOXFT", "DDS 64 64"},       {"T_SKYBOXUP", "DDS 64 64"},  {"T_SKYBOXBM", "DDS 64 64"},
+        {"T_OVERLAY_QTN3D", "DDS 128 32"}, {"T_NORDPFEIL", "DDS 64 64"}, {"T_POINT1", "DDS 32 32"},
+        {"T_POINT2", "DDS 32 32"},         {"T_POINT3", "DDS 32 32"},    {"T_POINT4", "DDS 32 32"},
+        {"T_POINT5", "DDS 32 32"}};
+    for (const auto& [id, size] : pictures) {
         SCOPED_TRACE(id);
         const std::string picture = dir.write(std::string(id) + ".dds", entryBytes(manager, id, type));
         EXPECT_EQ(type, RES_TYPE_DDS);
         const std::string described = vx::test::runCommand(
             "identify -format '%m %w %h' " + vx::test::shellQuote(picture) + " 2>&1", &exitCode);
         EXPECT_EQ(exitCode, 0) << described;
-        EXPECT_EQ(described.substr(0, 9), "DDS 64 64") << described;
+        EXPECT_EQ(described.substr(0, size.size()), size) << described;
     }
 }
