@@ -59,7 +59,8 @@ bool allowedBy(const ToglAllowContentFunc& Aallow, TObject* Aobject) {
 // --- results ---------------------------------------------------------------------------
 
 void ToglPickersResultDBData::render() const {
-    if (ToglContentInterface* content = first ? first : second)
+    ToglContentInterface* content = first ? first : second;
+    if (content && picker)
         picker->render(content);
 }
 

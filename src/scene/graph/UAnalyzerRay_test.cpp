@@ -292,6 +292,17 @@ TEST_F(AnalyzerRay, BarrierDescribesTheHit) {
     EXPECT_EQ(barrier.getBarrierInfo(), "root\\bridge");
     EXPECT_EQ(barrier.getBarrierObjectInfo(INT32_MAX), cube->metadata()->getInfo(INT32_MAX));
     EXPECT_EQ(barrier.getBarrier(), "root\\bridge [" + cube->metadata()->getInfo(INT32_MAX) + "]");
+    // Any element of the scene can be asked for by itself; anything else is no hit.
+    auto* bridge = static_cast<ToglSceneNode*>(root.getChild(1));
+    TObject* const elements[] = {&root, bridge->getNode(), bridge->getNode()->contents(),
+                                 bridge->getNode()->contents()->getContent(1), cube};
+    for (TObject* element : elements) {
+        analyzer.reset(makeFloat3d(0.5, 0.5, 10), makeFloat3d(0.5, 0.5, 0));
+        EXPECT_TRUE(analyzer.analyze(element)) << element->className();
+        EXPECT_DOUBLE_EQ(analyzer.getIntersection().z, 1.0) << element->className();
+    }
+    TAnalyzerTransform unrelated;
+    EXPECT_FALSE(analyzer.analyze(static_cast<TObject*>(&unrelated)));
     TAnalyzerRayBarrier empty;
     empty.init(1);
     EXPECT_EQ(empty.getBarrier(), "");
