@@ -3,18 +3,15 @@
 in front of 64 rays among a million triangles (1,000 nodes of 1,000), every triangle tested
 (Moeller and Trumbore, vectorised). Same generator, same triangles, same rays."""
 
+import os
+import sys
 import time
 
 import numpy as np
 
-
-class Sequence:
-    def __init__(self):
-        self.state = 42
-
-    def next(self):
-        self.state = (self.state * 6364136223846793005 + 1442695040888963407) % 2**64
-        return (self.state >> 11) * 2.0**-53
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'support', 'python'))
+from benchsequence import Sequence  # noqa: E402
+from raytriangles import hits  # noqa: E402
 
 
 def main():
@@ -35,22 +32,11 @@ def main():
     e1 = corners[:, 1] - a
     e2 = corners[:, 2] - a
     start = time.perf_counter()
-    hits = 0
+    hits_found = 0
     for o, d in rays:
-        o = np.array(o); d = np.array(d)
-        p = np.cross(d, e2)
-        det = np.einsum('ij,ij->i', e1, p)
-        ok = np.abs(det) > 1e-12
-        inv = np.where(ok, 1 / np.where(ok, det, 1), 0)
-        s = o - a
-        u = np.einsum('ij,ij->i', s, p) * inv
-        q = np.cross(s, e1)
-        v = (q @ d) * inv
-        t = np.einsum('ij,ij->i', e2, q) * inv
-        t = np.where(ok & (u > -1e-8) & (v > -1e-8) & (u + v < 1 + 1e-8) & (t > 0), t, np.inf)
-        hits += int(np.isfinite(t.min()))
+        hits_found += int(np.isfinite(hits(o, d, a, e1, e2).min()))
     elapsed = time.perf_counter() - start
-    print(f"numpy brute force: {elapsed / 64 * 1000:.1f} ms per ray, {hits} of 64 rays hit")
+    print(f"numpy brute force: {elapsed / 64 * 1000:.1f} ms per ray, {hits_found} of 64 rays hit")
 
 
 main()

@@ -7,6 +7,7 @@
 #include "core/UoglColor.h"
 #include "render/UoglPickers.h"
 #include "scene/graph/UoglNode.h"
+#include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"

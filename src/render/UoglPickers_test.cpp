@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingOglEngine.h"
 #include "SceneTestKinds.h"
 #include "SceneTestObjects.h"
 #include "SceneTestPlacements.h"
@@ -311,6 +312,8 @@ private:
 // per ray "candidate t next t2" (-1 for none), then the hit triangle's corners in the world.
 const char* const NEAREST_HITS = R"(import sys
 import numpy as np
+sys.path.insert(0, sys.argv[2])
+from raytriangles import hits
 lines = open(sys.argv[1]).read().split('\n')
 pos = 0
 def section():
@@ -331,16 +334,7 @@ A, Bc, C = world(0), world(1), world(2)
 shown = np.concatenate([P[place, 16] > 0, B[:, 6] > 0])
 e1 = Bc - A; e2 = C - A
 for o, d in zip(R[:, :3], R[:, 3:]):
-    p = np.cross(d, e2); det = np.einsum('ij,ij->i', e1, p)
-    ok = np.abs(det) > 1e-12
-    inv = np.where(ok, 1 / np.where(ok, det, 1), 0)
-    s = o - A
-    u = np.einsum('ij,ij->i', s, p) * inv
-    q = np.cross(s, e1)
-    v = (q @ d) * inv
-    t = np.einsum('ij,ij->i', e2, q) * inv
-    hit = ok & (u > -1e-8) & (v > -1e-8) & (u + v < 1 + 1e-8) & (t > 0)
-    tt = np.where(hit, t, np.inf)
+    tt = hits(o, d, A, e1, e2)
     with np.errstate(divide='ignore', invalid='ignore'):
         lo = np.full(len(B), -1.7e308); hi = np.full(len(B), 1.7e308); box = np.ones(len(B), bool)
         for a in range(3):
@@ -374,7 +368,7 @@ struct TExpectedHit {
 std::vector<TExpectedHit> nearestHits(const test::TTempDir& Adir, const TSeededScene& Ascene,
                                       const std::vector<ToglRay>& Arays) {
     const std::string file = Adir.write("scene.txt", Ascene.describe(Arays));
-    std::istringstream lines(test::runPython(NEAREST_HITS, {file}));
+    std::istringstream lines(test::runPython(NEAREST_HITS, {file, VX_SOURCE_DIR "/tests/support/python"}));
     std::vector<TExpectedHit> hits;
     TExpectedHit hit;
     while (lines >> hit.candidate >> hit.t >> hit.next >> hit.t2) {
@@ -593,6 +587,36 @@ TEST_F(PickersSmall, ContentRequestsUseTheFirstPickerActiveOrNot) {
     EXPECT_FALSE(pickers.hasData());
     pickers.pick(upper);
     EXPECT_FALSE(pickers.hasData());
+}
+
+TEST_F(PickersSmall, ResultsDrawTheirMarkerInTheAccentColour) {
+    test::TRecordingOglEngine engine;
+    ToglPickersResult& results = *pickers.results();
+    pickers.pick(upper);
+    // A result of a group member alone draws the member.
+    results.add(TFloat3d{}, ToglTriangle{}, GUID_NULL, nullptr, lower, nullptr, results.getData(1)->picker);
+    results.add(TFloat3d{}, ToglTriangle{}, GUID_NULL, nullptr, nullptr, nullptr, results.getData(1)->picker);
+    for (int32_t i = 1; i <= results.getCount(); ++i)
+        results.getData(i)->render();
+    ASSERT_EQ(engine.draws.size(), 2u);
+    const float expected[] = {0.0f, 0x7A / 255.0f, 0xCC / 255.0f, 0.5f};
+    for (size_t i = 0; i < engine.draws.size(); ++i) {
+        const auto& draw = engine.draws[i];
+        EXPECT_EQ(draw.layer, 10000);
+        EXPECT_EQ(draw.object, cube);
+        EXPECT_TRUE(draw.placed);
+        EXPECT_EQ(draw.matrix, translation(0, 0, i == 0 ? 3 : 0));
+        ASSERT_NE(draw.material, nullptr);
+        const ToglColor& color = draw.material->color();
+        EXPECT_FLOAT_EQ(color.r, expected[0]);
+        EXPECT_FLOAT_EQ(color.g, expected[1]);
+        EXPECT_FLOAT_EQ(color.b, expected[2]);
+        EXPECT_FLOAT_EQ(color.a, expected[3]);
+        EXPECT_EQ(draw.material->flags(), 135);
+        EXPECT_EQ(draw.material->blendmode(), 1);
+        EXPECT_EQ(draw.material->linewidth(), 2.0f);
+    }
+    pickers.resetResults();
 }
 
 TEST_F(PickersSmall, ResettingResultsDoesNotWaitForARunningRequest) {
