@@ -4,19 +4,15 @@ of 10,000 building-size rectangles and the triangulation of a 100,000-corner pol
 100 holes. Same generator, same seed, same polygons."""
 
 import math
+import os
+import sys
 import time
 
 from shapely.geometry import Polygon, box
 from shapely.ops import triangulate, unary_union
 
-
-class Sequence:
-    def __init__(self):
-        self.state = 42
-
-    def next(self):
-        self.state = (self.state * 6364136223846793005 + 1442695040888963407) % 2**64
-        return (self.state >> 11) * 2.0**-53
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'support', 'python'))
+from benchsequence import Sequence  # noqa: E402
 
 
 def best_of(runs, work):

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "BenchSequence.h"
 #include "morvex/Arrays.h"
 #include "morvex/catalogue/polygons_services.h"
 #include "morvex/catalogue/polygons_tags.h"
@@ -14,16 +15,7 @@ namespace {
 
 namespace mv = vx::morvex;
 
-class TSequence {
-public:
-    double next() {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<double>(m_state >> 11) * 0x1.0p-53;
-    }
-
-private:
-    uint64_t m_state = 42;
-};
+using vx::test::TSequence;
 
 int64_t ringOf(const std::vector<MvxPoint2>& Apoints) {
     const int64_t polygon = mv::polygon2DGet(static_cast<int32_t>(Apoints.size()));
