@@ -25,12 +25,8 @@ VX_REGISTER_CLASS(ToglPickers, ToglPickersAbstract)
 
 namespace {
 
-// The interface's accent colour, low byte red: picked contents are marked in it.
-constexpr int32_t ACCENT_COLOR = 0xCC7A00;
 // Markers lie over everything the scene draws.
 constexpr int32_t MARKER_LAYER = 10000;
-// Lit on both sides, blended, depth-tested.
-constexpr uint16_t MARKER_FLAGS = 135;
 
 // The metadata kinds whose objects stand for a plan shape.
 const ToglMetadataInterface* shapeMetadata(const ToglObject* Aobject) {
@@ -121,9 +117,7 @@ void ToglPickerInterfacePick::render(ToglContentInterface* Acontent) {
     ToglEngineInterface* engine = getOglEngine();
     if (!engine)
         return;
-    ToglColor color;
-    color.initi(ACCENT_COLOR, 0.5f, true);
-    Acontent->render(MARKER_LAYER, engine->getColorMaterial(color, MARKER_FLAGS, 2.0f));
+    Acontent->render(MARKER_LAYER, engine->getPickedMaterial());
 }
 
 bool ToglPickerInterfacePick::allowScene(ToglSceneNodeInterface* Ascene) const {
