@@ -11,6 +11,11 @@
 
 namespace vx {
 
+namespace {
+// The first block of a list whose step is larger, in items.
+constexpr int64_t SMALL_START = 16;
+} // namespace
+
 VX_REGISTER_ABSTRACT_CLASS(TDBAbstract, TObject)
 VX_REGISTER_ABSTRACT_CLASS(TDBAbstractSort, TDBAbstract)
 
@@ -124,9 +129,20 @@ void TDBAbstract::checkDimension(int32_t Adim) {
 void TDBAbstract::grow(int64_t Aneed) {
     if (m_dim >= Aneed)
         return;
-    // Whole steps, computed in 64 bits so that a huge request cannot wrap.
-    const int64_t steps = (Aneed - m_dim + m_autoinc - 1) / m_autoinc;
-    const int64_t dim = m_dim + steps * m_autoinc;
+    int64_t dim = 0;
+    if (Aneed <= m_autoinc) {
+        // Within the first step the block doubles from a small start: a short list of a
+        // class with a large step (point and vertex lists step by 65,536) must not pay for
+        // a whole step, and appending one by one stays amortised constant.
+        dim = std::max<int64_t>(SMALL_START, 2 * static_cast<int64_t>(m_dim));
+        while (dim < Aneed)
+            dim *= 2;
+        dim = std::min<int64_t>(dim, m_autoinc);
+    } else {
+        // Whole steps, computed in 64 bits so that a huge request cannot wrap.
+        const int64_t steps = (Aneed - m_dim + m_autoinc - 1) / m_autoinc;
+        dim = m_dim + steps * m_autoinc;
+    }
     if (dim > INT32_MAX || dim * m_itemSize > static_cast<int64_t>(PTRDIFF_MAX))
         throw std::bad_alloc();
     setDimension(static_cast<int32_t>(dim));

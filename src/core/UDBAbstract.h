@@ -24,7 +24,8 @@ inline constexpr int32_t SEARCH_ABOVE_LAST = 64000000;
 inline constexpr int32_t MAX_LOADED_AUTOINC = 1 << 20;
 
 // Growable array of fixed-size records addressed from 1, kept in one raw block that grows
-// by a fixed step. Items are plain bytes to it: they are moved and copied with memcpy,
+// by a fixed step (up to the first step it doubles from a few items, so that small lists
+// stay small). Items are plain bytes to it: they are moved and copied with memcpy,
 // so only resetItem may release what an item refers to.
 //
 // A subclass passes its item size to the constructor. A subclass that overrides resetItem
@@ -87,7 +88,7 @@ public:
     void setDimension(int32_t Adim);
     // Sets the count directly (0 <= Amaxind <= capacity).
     void setMaxind(int32_t Amaxind);
-    // Ensures capacity >= Adim, growing in whole steps.
+    // Ensures capacity >= Adim (growth as grow() says).
     void checkDimension(int32_t Adim);
     // Ensures capacity >= count + Adim.
     void checkIncDimension(int32_t Adim) { grow(static_cast<int64_t>(m_maxind) + Adim); }
@@ -155,8 +156,9 @@ private:
     };
     using TLessFn = bool (*)(const void* Actx, const void* AitemA, const void* AitemB);
     void heapSortImpl(TLessFn Aless, const void* Actx);
-    // Ensures capacity >= Aneed, growing in whole steps; bad_alloc beyond what 32-bit
-    // indices can address.
+    // Ensures capacity >= Aneed: a need within the first step doubles the capacity (from
+    // a small start, at most to the step), a larger one adds whole steps; bad_alloc beyond
+    // what 32-bit indices can address.
     void grow(int64_t Aneed);
     // Aaddress lies inside the block, which growing or shifting may move or overwrite.
     bool inBlock(const void* Aaddress) const;

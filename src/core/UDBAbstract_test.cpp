@@ -143,6 +143,64 @@ TEST(DBAbstractTest, GrowsInWholeSteps) {
     EXPECT_EQ(c.getAutoInc(), 1);
 }
 
+TEST(DBAbstractTest, SmallArraysOfALargeStepStaySmall) {
+    // Every capacity an array takes while items are appended one at a time: within the
+    // first step it doubles from 16 items (never past the step), after that whole steps.
+    struct Case {
+        int32_t step;
+        int32_t items;
+        std::vector<int32_t> capacities;
+    };
+    const Case cases[] = {
+        {65536,
+         200000,
+         {16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 196608, 262144}},
+        {100, 250, {16, 32, 64, 100, 200, 300}},
+        {16, 40, {16, 32, 48}},
+        {10, 25, {10, 20, 30}},
+        {1, 3, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        TRecArray a(c.step);
+        std::vector<int32_t> capacities;
+        for (int32_t i = 1; i <= c.items; ++i) {
+            a.add(i);
+            if (capacities.empty() || capacities.back() != a.getDimension())
+                capacities.push_back(a.getDimension());
+        }
+        EXPECT_EQ(capacities, c.capacities) << "step " << c.step;
+        // Every move of the block kept the items.
+        ASSERT_EQ(a.maxind(), c.items);
+        for (int32_t i = 1; i <= c.items; ++i)
+            ASSERT_EQ(a.at(i).key, i) << "step " << c.step;
+    }
+}
+
+TEST(DBAbstractTest, RoomAskedForAtOnceFollowsTheSameRule) {
+    struct Case {
+        const char* what;
+        int32_t step;
+        int32_t before; // capacity set exactly beforehand (as loading does)
+        int32_t need;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"within the step, from empty", 65536, 0, 40, 64},
+        {"within the step, from an exact size", 65536, 3, 4, 16},
+        {"doubling an exact size", 65536, 100, 101, 200},
+        {"doubling stops at the step", 100, 60, 70, 100},
+        {"exactly the step", 100, 0, 100, 100},
+        {"beyond the step: whole steps from the capacity", 100, 0, 250, 300},
+        {"beyond the step from an exact size", 100, 30, 150, 230},
+    };
+    for (const Case& c : cases) {
+        TRecArray a(c.step);
+        a.setDimension(c.before);
+        a.checkDimension(c.need);
+        EXPECT_EQ(a.getDimension(), c.expected) << c.what;
+    }
+}
+
 #ifndef NDEBUG
 // Debug builds catch an index outside the block at the access itself.
 TEST(DBAbstractDeathTest, DebugBuildsStopOnAnIndexOutsideTheBlock) {
@@ -669,10 +727,11 @@ TEST(DBAbstractStreamTest, AHugeStoredGrowthStepIsCut) {
     EXPECT_EQ(in.error(), 0);
     EXPECT_EQ(target.keys(), (Keys{1, 3}));
     EXPECT_EQ(target.getAutoInc(), MAX_LOADED_AUTOINC);
-    // Room for what the stream held; the stored step applies only once items are added.
+    // Room for what the stream held; the stored step steers only later additions, and a
+    // few of them take a small block, not a whole step.
     EXPECT_EQ(target.getDimension(), 2);
     target.add(5);
-    EXPECT_EQ(target.getDimension(), 2 + MAX_LOADED_AUTOINC);
+    EXPECT_EQ(target.getDimension(), 16);
     EXPECT_EQ(target.keys(), (Keys{1, 3, 5}));
 }
 
