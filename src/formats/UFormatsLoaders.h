@@ -14,9 +14,6 @@ class TDBOutlineAbstract;
 // alone calls this (it answers true) so that the readers are there.
 bool formatsLoadersRegistered();
 
-// A source with several outlines of which the first one is taken.
-inline constexpr int32_t TEXT_OUTLINE_FIRST_TAKEN = 197591450;
-
 // Warns, in the process log when there is one, that Asource holds more than one line and
 // the first was taken.
 void logFirstOutlineTaken(const std::string& Asource);

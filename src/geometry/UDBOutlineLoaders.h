@@ -17,9 +17,6 @@ inline constexpr int32_t OUTLINE_LOAD_UNKNOWN = 13;
 // The outline read is open although a closed one was asked for (a warning is logged).
 inline constexpr int32_t OUTLINE_LOAD_NOT_CLOSED = 30;
 
-// The text of the warning about an outline that came out open.
-inline constexpr int32_t TEXT_OUTLINE_NOT_CLOSED = 197591451;
-
 // What the list loaders pass to every outline they hand to TDBOutlines::addCheckedOrFree.
 struct TOutlineLoadOptions {
     bool xy = true; // text columns in the order x, y (false: y, x)

@@ -19,8 +19,6 @@ class TDataStreamInterface;
 class TParser;
 class TXMLTag;
 
-// Text number of the error logged when a table's resource is missing.
-inline constexpr int32_t TEXT_NTV2_MISSING = 197591483;
 // Result of a malformed table.
 inline constexpr int32_t NTV2_ERROR_FORMAT = 13;
 
