@@ -7,9 +7,11 @@
 #
 # Classes register themselves by name from static initialisers in their own source files;
 # the linker would drop a file that nothing else references, so executables take each
-# library whole (vx_link_whole).
+# library whole (vx_link_whole). A library marked REGISTERS holds units that nothing but
+# their registration names (file formats, classes made from data by name): every executable
+# that links it, directly or through other libraries, takes it whole as well.
 function(vx_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "REGISTERS" "" "DEPS;TEST_DEPS" ${ARGN})
   # Topic subfolders belong to the folder's library, unless they are a library of their own
   # (they have a CMakeLists.txt, as forms/ folders do).
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -32,6 +34,9 @@ function(vx_add_library name)
 
   add_library(${name} STATIC ${_sources})
   set_property(GLOBAL APPEND PROPERTY VX_LIBRARIES ${name})
+  if(ARG_REGISTERS)
+    set_property(GLOBAL APPEND PROPERTY VX_REGISTERING_LIBRARIES ${name})
+  endif()
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 
@@ -58,12 +63,42 @@ function(vx_add_library name)
   endif()
 endfunction()
 
-# vx_link_whole(<executable> <libraries...>): links every object of the libraries, so that
-# their class registrations run even for classes the executable never names.
+# vx_link_whole(<executable> <libraries...>): links every object of the libraries, and of the
+# REGISTERS libraries they depend on, so that their registrations run even for classes and
+# formats the executable never names.
 function(vx_link_whole target)
+  get_property(_registering GLOBAL PROPERTY VX_REGISTERING_LIBRARIES)
+  set(_below)
   foreach(_lib IN LISTS ARGN)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${_lib}>")
+    _vx_dependencies(_deps ${_lib})
+    list(APPEND _below ${_deps})
   endforeach()
+  list(REMOVE_DUPLICATES _below)
+  foreach(_dep IN LISTS _below)
+    # By file and flags: the library arrives as an ordinary dependency as well, which CMake's
+    # whole-archive feature refuses to mix (and an override would take it whole twice).
+    if(_dep IN_LIST _registering AND NOT _dep IN_LIST ARGN)
+      target_link_libraries(${target} PRIVATE -Wl,--whole-archive "$<TARGET_FILE:${_dep}>" -Wl,--no-whole-archive)
+    endif()
+  endforeach()
+endfunction()
+
+# _vx_dependencies(<out-var> <target>): the project's libraries <target> links, directly or
+# through others.
+function(_vx_dependencies out target)
+  set(_found)
+  if(TARGET ${target})
+    get_target_property(_deps ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(_dep IN LISTS _deps)
+      if(_dep MATCHES "^vx_" AND NOT _dep IN_LIST _found)
+        _vx_dependencies(_below ${_dep})
+        list(APPEND _found ${_dep} ${_below})
+      endif()
+    endforeach()
+  endif()
+  list(REMOVE_DUPLICATES _found)
+  set(${out} ${_found} PARENT_SCOPE)
 endfunction()
 
 # _vx_uses_engine(<out-var> <target>): whether <target> is the engine library or links it,

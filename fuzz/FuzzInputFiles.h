@@ -9,7 +9,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/UFileUtils.h"
+
 namespace vx::fuzz {
+
+// Nothing else holds the files of a fuzzing process, so a file that cannot be opened, moved
+// or removed stays so: the pause between tries, which waits for another program to let go
+// of a user's file, would only stall every input naming a missing file for seconds.
+inline const TFileRetryPause noFileRetryPause = setFileRetryPause([](int) {});
 
 // In shared memory where the machine has it: a file rewritten on disk for every input is
 // flushed on close and slows every input down.

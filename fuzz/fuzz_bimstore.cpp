@@ -5,43 +5,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
+#include "FuzzInputFiles.h"
 #include "morvex/bim/BimStore.h"
 
-namespace {
-
-void check(bool Acondition) {
-    if (!Acondition)
-        abort();
-}
-
-std::string readAll(const std::string& Apath) {
-    std::ifstream in(Apath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-const std::string& folder() {
-    static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("vx_fuzz_bim_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        return dir.string();
-    }();
-    return path;
-}
-
-} // namespace
+using vx::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     using namespace vx::morvex;
-    const std::string path = folder() + "/input_bim.db";
+    const std::string path = vx::fuzz::inputFolder() + "/input_bim.db";
     for (const char* suffix : {"", "-wal", "-shm"}) {
         std::filesystem::remove(path + suffix);
     }
-    const std::string bytes(reinterpret_cast<const char*>(Adata), Asize);
-    std::ofstream(path, std::ios::binary) << bytes;
+    vx::fuzz::writeInput("input_bim.db", Adata, Asize);
 
     bool existed = false;
     std::string error;
@@ -49,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     check(existed);
     if (!store) {
         check(!error.empty());
-        check(readAll(path) == bytes);
+        std::vector<uint8_t> after;
+        check(vx::fileLoad(path, after) && after == std::vector<uint8_t>(Adata, Adata + Asize));
         return 0;
     }
     for (int64_t family : store->allFamilies()) {

@@ -4,31 +4,18 @@
 // what it opens whole and by windows alike, with the loader's colours where both take
 // the file.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "FuzzInputFiles.h"
 #include "core/UBitmapBMP.h"
+#include "core/UResultCodes.h"
 
 namespace {
 
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
-
-std::string tempFile(const char* Apattern) {
-    std::string pattern = Apattern;
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0)
-        close(fd);
-    return pattern;
-}
+using vx::fuzz::check;
 
 void checkRows(const std::string& Ainput, size_t Asize, const vx::TBitmapBMP& Aloaded) {
     vx::TBitmapBMPRows rows;
@@ -65,19 +52,13 @@ void checkRows(const std::string& Ainput, size_t Asize, const vx::TBitmapBMP& Al
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
-    static const std::string input = tempFile("/tmp/fuzz_bmp_in_XXXXXX");
-    static const std::string output = tempFile("/tmp/fuzz_bmp_out_XXXXXX");
-    FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file)
-        return 0;
-    std::fwrite(Adata, 1, Asize, file);
-    std::fclose(file);
-
+    const std::string input = vx::fuzz::writeInput("input.bmp", Adata, Asize);
+    const std::string output = vx::fuzz::inputFolder() + "/output.bmp";
     vx::TBitmapBMP loaded[2]; // plain, widened to 32 bits
     for (const bool force : {false, true}) {
         vx::TBitmapBMP& bitmap = loaded[force ? 1 : 0];
         const int32_t result = bitmap.load(input, force);
-        check(result == 0 || result == 13);
+        check(result == 0 || result == vx::RESULT_BAD_FORM);
         if (result != 0) {
             check(!bitmap.hasData());
             continue;

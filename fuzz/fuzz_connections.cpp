@@ -9,8 +9,8 @@
 
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
-#include "resources/forms/UConnectConfigs.h"
-#include "resources/forms/USecretStore.h"
+#include "forms/resources/UConnectConfigs.h"
+#include "forms/resources/USecretStore.h"
 
 namespace {
 

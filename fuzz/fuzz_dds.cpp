@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "morvex/generic/DDS.h"
+#include "morvex/images/DDS.h"
 
 // The block decoder spreads every picture over an OpenMP team; for the small pictures of
 // fuzzing, starting and spinning the team costs far more than the decoding. One thread.

@@ -11,6 +11,7 @@
 #include "core/UTextOutput.h"
 #include "formats/dxf/UDXFFile.h"
 #include "geometry/UDBParameters.h"
+#include "resources/UResourceManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     static vx::TDBParameters* parameters = [] {
@@ -18,10 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
         p->addSetParameterText("name", "value", 0, true, true, 0);
         return p;
     }();
+    // The drawing's fixed parts do not matter here: no resources.
+    static vx::TResourceManager resources;
     const std::string path = vx::fuzz::writeInput("fragment.dxf", Adata, Asize);
     vx::TDataStreamHeap stream;
     {
-        vx::TDXFFile dxf(std::make_unique<vx::TTextOutput>(&stream, vx::DECODING_CODEPAGE, false), false);
+        vx::TDXFFile dxf(std::make_unique<vx::TTextOutput>(&stream, vx::DECODING_CODEPAGE, false), false,
+                         resources);
         dxf.sectionEnter(vx::DXF_SECTION_ENTITIES);
         dxf.addContentFromFile(path, parameters);
         dxf.close();

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     const std::string path = vx::fuzz::writeInput("drawing.dxf", Adata + 1, Asize - 1);
     vx::TDXFReader dxf;
     const int32_t result = script ? dxf.loadScript(path, xy) : dxf.load(path, xy);
-    check(result == 0 || result == vx::DXF_RESULT_BAD);
+    check(result == 0 || result == vx::RESULT_BAD_FORM);
     for (int32_t l = 1; l <= dxf.maxind(); ++l) {
         const vx::TDXFReaderData& layer = *dxf.getItemData(l);
         check(layer.layer != nullptr && layer.lines->maxind() % 2 == 0);

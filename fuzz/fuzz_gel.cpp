@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     vx::fuzz::writeInput("triangles.d58", parts[2].data(), parts[2].size());
     std::unique_ptr<vx::TDBREB> reb;
     const int32_t result = vx::TDBREB::load(gel, reb, true);
-    vx::fuzz::check(result == 0 || result == vx::DGM_RESULT_BAD_CONTENT || result == vx::STREAM_ERROR_OPEN);
+    vx::fuzz::check(result == 0 || result == vx::RESULT_BAD_FORM || result == vx::RESULT_CANNOT_OPEN);
     for (int32_t i = 1; i <= reb->getMesh().maxind(); ++i)
         vx::fuzz::check(reb->getPoints().checkIndex(reb->getMesh().getItemData(i)));
     return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FuzzInputFiles.h"
+#include "core/UResultCodes.h"
 #include "geometry/UDBFloat3d.h"
 #include "project/UvxPMVertexImportHGT.h"
 
@@ -30,7 +31,7 @@ constexpr double EXTENTS[] = {1, 0.5, 2, 0, -1, std::numeric_limits<double>::qui
 void checkRead(TTileReader& Areader, const std::string& Apath, size_t Abytes) {
     vx::TDBFloat3d points(64);
     const int32_t code = Areader.read(Apath, points);
-    check(code == 0 || code == 13 || code == 32);
+    check(code == 0 || code == vx::RESULT_BAD_FORM || code == vx::RESULT_NO_DATA);
     check((code == 0) == (points.maxind() > 0));
     check(static_cast<size_t>(points.maxind()) * 2 <= Abytes);
     const vx::TFloat2d zero = Areader.getZero();

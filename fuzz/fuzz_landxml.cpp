@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     for (const bool xy : {true, false}) {
         std::unique_ptr<vx::TDBDGM> dgm;
         const int32_t result = vx::TDBDGM::load(path, true, dgm, xy);
-        vx::fuzz::check(result == 0 || result == vx::DGM_RESULT_NO_DOCUMENT);
+        vx::fuzz::check(result == 0 || result == vx::RESULT_NO_DOCUMENT);
         checkTriangles(*dgm);
     }
     return 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "morvex/generic/LasReader.h"
+#include "morvex/points/LasReader.h"
 
 namespace {
 

@@ -2,13 +2,12 @@
 // read must be a usable material: a registered material made from it has the record's
 // colour and blend mode, and reading never fails past the records it already holds.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "FuzzInputFiles.h"
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglMatlib.h"
@@ -23,14 +22,6 @@ void checkAt(bool Acondition, int Aline) {
         std::fprintf(stderr, "check failed at line %d\n", Aline);
         std::abort();
     }
-}
-
-std::string tempFile() {
-    std::string pattern = "/tmp/fuzz_mtl_XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0)
-        close(fd);
-    return pattern;
 }
 
 void checkRecords(vx::ToglMatlib& Alibrary) {
@@ -52,13 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
-    static const std::string input = tempFile();
-    FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file)
-        return 0;
-    std::fwrite(Adata, 1, Asize, file);
-    std::fclose(file);
-
+    const std::string input = vx::fuzz::writeInput("input.mtl", Adata, Asize);
     vx::ToglMatlib library;
     library.load(input);
     checkRecords(library);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "FuzzInputFiles.h"
+#include "core/UResultCodes.h"
 #include "formats/outlines/UImportOutline2d.h"
 #include "formats/outlines/UImportOutline3d.h"
 #include "geometry/UDBOutline2d.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
         result = vx::importOutline2dHLG(vx::fuzz::writeInput("a.hlg", Adata + 1, Asize - 1), outline2d);
         break;
     }
-    check(result == 0 || result == 13);
+    check(result == 0 || result == vx::RESULT_BAD_FORM);
     // A row or key gives at most one point.
     check(static_cast<size_t>(outline3d.count() + outline2d.count()) <= Asize);
     return 0;

@@ -101,11 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
         if (exactText(kind))
             check(!row->setAsText(row->ValueAsText()));
     }
-    TParamViewOwn grid(nullptr);
+    // One grid for the run: what is pasted is a fresh group of fresh rows.
+    static TParamViewOwn grid(nullptr);
     TParamViewEntry* group =
         grid.root()->addChild(std::make_unique<TParamViewEntry>(0, pveGroup, "g", nullptr));
     for (int32_t kind : kinds)
         group->addChild(makeRow(kind));
     grid.pasteValues(group, text);
+    grid.root()->deleteChilds();
     return 0;
 }

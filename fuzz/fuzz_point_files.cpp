@@ -3,15 +3,12 @@
 // lists. Whatever the text, a reader ends with a result, a row gives at most one point and
 // every coordinate it produces is a finite number.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzInputFiles.h"
 #include "geometry/UDBFloat3d.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
@@ -20,21 +17,7 @@
 
 namespace {
 
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
-
-const std::string& inputFile() {
-    static const std::string name = [] {
-        char pattern[] = "/tmp/fuzz_point_files_XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
-    return name;
-}
+using vx::fuzz::check;
 
 void checkPoint(const vx::TFloat3d& Ap) {
     check(std::isfinite(Ap.x) && std::isfinite(Ap.y) && std::isfinite(Ap.z));
@@ -46,12 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     if (Asize < 1)
         return 0;
     const uint8_t selector = Adata[0];
-    const std::string& path = inputFile();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return 0;
-    std::fwrite(Adata + 1, 1, Asize - 1, file);
-    std::fclose(file);
+    const std::string path = vx::fuzz::writeInput("points.txt", Adata + 1, Asize - 1);
     // Line feeds and carriage returns both may end a row: no reader gives more points.
     const auto rows = static_cast<int64_t>(std::count_if(
                           Adata + 1, Adata + Asize, [](uint8_t Ac) { return Ac == '\n' || Ac == '\r'; })) +
@@ -93,6 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
         break;
     }
     }
-    std::remove(path.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "FuzzInputFiles.h"
+#include "core/UResultCodes.h"
 #include "formats/outlines/UImportOutline3d.h"
 #include "formats/pol/UDBPOL.h"
 #include "geometry/UDBOutline3d.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     const std::string path = vx::fuzz::writeInput("cards.pol", Adata, Asize);
     vx::TDBPOL pol;
     const int32_t result = pol.load(path);
-    check(result == 0 || result == 13);
+    check(result == 0 || result == vx::RESULT_BAD_FORM);
     check(pol.filename() == path);
     const vx::TDBPOLPoints& points = pol.polPoints();
     for (int32_t k = 1; k <= pol.maxind(); ++k) {

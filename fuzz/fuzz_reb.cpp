@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     for (const bool xy : {true, false}) {
         std::unique_ptr<vx::TDBREB> reb;
         const int32_t result = vx::TDBREB::load(path, reb, xy);
-        vx::fuzz::check(result == 0 || result == vx::DGM_RESULT_BAD_CONTENT);
+        vx::fuzz::check(result == 0 || result == vx::RESULT_BAD_FORM);
         const vx::TDBREBPoints& points = reb->getPoints();
         vx::fuzz::check(!points.needResort() && points.isSorted());
         for (int32_t i = 1; i <= reb->getMesh().maxind(); ++i)

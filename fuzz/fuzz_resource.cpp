@@ -3,24 +3,19 @@
 // outside the file or written outside a buffer, and every loaded entry must have exactly
 // the size its record gives.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FuzzInputFiles.h"
 #include "core/UDataStream.h"
 #include "resources/UResource.h"
 #include "resources/UResourceBitmap.h"
 
 namespace {
 
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
+using vx::fuzz::check;
 
 class TFuzzBitmap : public vx::TResourceBitmapInterface {
 public:
@@ -54,27 +49,10 @@ void touch(const uint8_t* Ablock, int32_t Asize) {
         sink = sink ^ Ablock[k];
 }
 
-const std::string& inputFile() {
-    static const std::string name = [] {
-        char pattern[] = "/tmp/fuzz_resource_XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0)
-            close(fd);
-        return std::string(pattern);
-    }();
-    return name;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
-    const std::string& path = inputFile();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return 0;
-    std::fwrite(Adata, 1, Asize, file);
-    std::fclose(file);
-
+    const std::string path = vx::fuzz::writeInput("input.res", Adata, Asize);
     vx::TResource reader;
     const int32_t result = reader.loadResourceFile(path, vx::STREAM_MODE_READ);
     // The reader keeps its own handles open; the name is not needed any more, and libFuzzer

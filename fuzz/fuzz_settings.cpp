@@ -4,34 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "FuzzInputFiles.h"
 #include "platform/USettingsStore.h"
 
 namespace {
 
-void check(bool Acondition) {
-    if (!Acondition)
-        abort();
-}
-
-// The run's own folder, removed when the process ends. A plain buffer, so that it is still
-// there when the exit handler runs.
-char folderName[] = "/tmp/fuzz_settings.XXXXXX";
-
-const char* folder() {
-    static const bool made = [] {
-        check(mkdtemp(folderName) != nullptr);
-        std::atexit([] { std::filesystem::remove_all(folderName); });
-        return true;
-    }();
-    (void)made;
-    return folderName;
-}
+using vx::fuzz::check;
 
 struct TValue {
     std::string key, name;
@@ -55,7 +37,7 @@ std::vector<TValue> allValues(const vx::TSettingsStore& Astore, const std::strin
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
-    vx::TSettingsStore store(folder());
+    vx::TSettingsStore store(vx::fuzz::inputFolder());
     {
         std::ofstream out(store.getFilename(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(Adata), static_cast<std::streamsize>(Asize));

@@ -1,29 +1,15 @@
 // Reads arbitrary bytes as an attribute table in CSV. Every column must end with the same
 // number of records, and the table written back must read as the same table again.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzInputFiles.h"
 #include "geometry/UDBShapeFields.h"
 
 namespace {
 
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
-
-std::string tempName() {
-    char pattern[] = "/tmp/fuzz_shape_csv_XXXXXX";
-    const int fd = mkstemp(pattern);
-    if (fd >= 0)
-        close(fd);
-    return pattern;
-}
+using vx::fuzz::check;
 
 bool sameTable(const vx::TDBShapeFields& Aa, const vx::TDBShapeFields& Ab) {
     if (Aa.getFieldsCount() != Ab.getFieldsCount() || Aa.getRecordsCount() != Ab.getRecordsCount())
@@ -41,14 +27,8 @@ bool sameTable(const vx::TDBShapeFields& Aa, const vx::TDBShapeFields& Ab) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
-    static const std::string input = tempName();
-    static const std::string output = tempName();
-    FILE* file = std::fopen(input.c_str(), "wb");
-    if (!file)
-        return 0;
-    std::fwrite(Adata, 1, Asize, file);
-    std::fclose(file);
-
+    const std::string input = vx::fuzz::writeInput("input.csv", Adata, Asize);
+    const std::string output = vx::fuzz::inputFolder() + "/output.csv";
     vx::TDBShapeFields table;
     const int32_t result = table.loadCSV(input);
     check((result == 0) == (table.getFieldsCount() > 0));

@@ -3,13 +3,11 @@
 // every record with its geometry and box, and every value of the table must neither crash
 // nor leave an engine reference behind, and every text must come out as valid UTF-8.
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzInputFiles.h"
 #include "morvex/Location.h"
 #include "morvex/Values.h"
 #include "morvex/catalogue/polygons_services.h"
@@ -21,31 +19,11 @@ namespace {
 
 namespace mv = vx::morvex;
 
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
+using vx::fuzz::check;
 
 // Records, table rows and fields looked at per input: enough for every seed, bounded for
 // speed.
 constexpr int32_t MAX_RECORDS = 200;
-
-// Shared memory where the machine has it: the three parts are written for every input.
-std::string tempFolder() {
-    for (const char* root : {"/dev/shm", "/tmp"}) {
-        std::string pattern = std::string(root) + "/fuzz_shape_file_XXXXXX";
-        if (mkdtemp(pattern.data()))
-            return pattern;
-    }
-    return "/tmp";
-}
-
-void writePart(const std::string& Apath, const uint8_t* Adata, size_t Asize) {
-    if (FILE* file = std::fopen(Apath.c_str(), "wb")) {
-        std::fwrite(Adata, 1, Asize, file);
-        std::fclose(file);
-    }
-}
 
 void walkGeometry(int64_t Ageometry) {
     using TCount = int32_t (*)(MvxRef);
@@ -70,18 +48,24 @@ void walkGeometry(int64_t Ageometry) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
-    static const std::string folder = tempFolder();
     if (Asize < 4)
         return 0;
     const size_t shpSize = std::min<size_t>(Adata[0] | (Adata[1] << 8), Asize - 4);
     const size_t shxSize = std::min<size_t>(Adata[2] | (Adata[3] << 8), Asize - 4 - shpSize);
     const uint8_t* shp = Adata + 4;
-    writePart(folder + "/f.shp", shp, shpSize);
-    writePart(folder + "/f.shx", shp + shpSize, shxSize);
-    writePart(folder + "/f.dbf", shp + shpSize + shxSize, Asize - 4 - shpSize - shxSize);
+    const uint8_t* dbf = shp + shpSize + shxSize;
+    const size_t dbfSize = Asize - 4 - shpSize - shxSize;
+    const std::string path = vx::fuzz::writeInput("f.shp", shp, shpSize);
+    vx::fuzz::writeInput("f.shx", shp + shpSize, shxSize);
+    vx::fuzz::writeInput("f.dbf", dbf, dbfSize);
+    // The rows the table's header announces, and one past them.
+    const int64_t rows =
+        dbfSize < 8 ? 0
+                    : int64_t{dbf[4]} | int64_t{dbf[5]} << 8 | int64_t{dbf[6]} << 16 | int64_t{dbf[7]} << 24;
+    const auto rowsRead = static_cast<int32_t>(std::min<int64_t>(rows + 1, MAX_RECORDS));
 
     const int64_t before = mvx_LiveReferences();
-    const int64_t location = mv::newRef<mv::TMvxLocation>(folder + "/f.shp");
+    const int64_t location = mv::newRef<mv::TMvxLocation>(path);
     mv::shapeFileGuessUtf8(location);
     const int64_t file = mv::shapeFileTryGet(location);
     if (file != 0) {
@@ -108,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
             for (int32_t f = -1; f <= fields; ++f) {
                 mvx_Release(mv::shapeDBFieldName(db, f));
                 mv::shapeDBFieldType(db, f);
-                for (int32_t r = 0; r < MAX_RECORDS; ++r) {
+                for (int32_t r = 0; r < rowsRead; ++r) {
                     const int64_t text = mv::shapeDBUString(db, f, r);
                     check(vx::isValidUtf8(mv::text16Utf8(text)));
                     mvx_Release(text);

@@ -5,36 +5,18 @@
 // Input: byte 0 chooses the line identifiers (none, or one of a few sets); the rest is the
 // file.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzInputFiles.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
 
 namespace {
 
-void check(bool Acondition) {
-    if (!Acondition)
-        abort();
-}
-
-std::string writeTemporary(const uint8_t* Adata, size_t Asize) {
-    char name[] = "/tmp/fuzz_stations_card_XXXXXX";
-    const int fd = mkstemp(name);
-    check(fd >= 0);
-    size_t done = 0;
-    while (done < Asize) {
-        const ssize_t n = write(fd, Adata + done, Asize - done);
-        check(n > 0);
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-    return name;
-}
+using vx::fuzz::check;
 
 } // namespace
 
@@ -42,16 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     if (Asize < 1)
         return 0;
     const char* const ids[] = {"", "A", "#AZ", "0123456789"};
-    const std::string file = writeTemporary(Adata + 1, Asize - 1);
+    const std::string file = vx::fuzz::writeInput("curve.txt", Adata + 1, Asize - 1);
     vx::setDecimalSeparator('.');
     vx::setColumnSeparator('\t');
     vx::TDBSortFloat2d curve;
     const int32_t result = curve.loadASCII(ids[Adata[0] % 4], 1.5, file);
-    unlink(file.c_str());
-    check(result == 0 || result == 13 || result == 32 || result == 21);
+    check(result == 0 || result == vx::RESULT_BAD_FORM || result == vx::RESULT_NO_DATA ||
+          result == vx::RESULT_READ_SHORT);
     check(curve.m_name == file);
     check(vx::getDecimalSeparator() == '.' && vx::getColumnSeparator() == '\t');
     check(curve.isSorted());
-    check((result == 32) == !curve.hasData() || result == 13 || result == 21);
+    check((result == vx::RESULT_NO_DATA) == !curve.hasData() || result == vx::RESULT_BAD_FORM ||
+          result == vx::RESULT_READ_SHORT);
     return 0;
 }

@@ -56,13 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     } else {
         writeFile(reader.getStreamName(), Adata + 1, Asize - 1);
     }
-    vx::TDBFloat3d points(65536);
+    vx::TDBFloat3d points;
     check(reader.read(points) == 0);
     // Every cached point took 24 bytes; the file gives one point.
     check(static_cast<size_t>(points.maxind()) * 24 <= Asize || points.maxind() == 1);
     if (points.maxind() == 1 && points.getItemData(1)->x == 1 && points.getItemData(1)->z == 3) {
         // Read from the file, or from a cache holding the same point: the cache now holds it.
-        vx::TDBFloat3d again(65536);
+        vx::TDBFloat3d again;
         check(reader.read(again) == 0 && again.maxind() == 1 && again.getItemData(1)->z == 3);
     }
     return 0;

@@ -153,11 +153,19 @@ class Family:
         self.file = os.path.basename(path)
         self.stem = re.sub(r"\W", "_", os.path.splitext(self.file)[0])
         self.classes, self.enums, self.kinds, self.records, self.externs = [], [], [], [], []
+        # Classes written wholly by hand (library and binding) that take only their tag from here.
+        self.tagged = []
 
 
 class EventKind:
     def __init__(self, name, args, where, family):
         self.name, self.args, self.where, self.family = name, args, where, family
+        self.tag = 0
+
+
+class Tagged:
+    def __init__(self, name, where):
+        self.name, self.where = name, where
         self.tag = 0
 
 
@@ -183,6 +191,8 @@ def parse_family(path, test):
                     family.records.append((words[1], words[2]))
                 elif words[0] == "extern" and len(words) == 3:
                     family.externs.append((words[1], words[2]))
+                elif words[0] == "tag" and len(words) == 2:
+                    family.tagged.append(Tagged(words[1], where))
                 elif words[0] == "eventkind" and len(words) in (3, 4):
                     family.kinds.append(EventKind(words[1], words[2:], where, family))
                 elif words[0] == "class" and len(words) >= 3 and words[2] in KINDS:
@@ -238,11 +248,12 @@ class Model:
         self.families = [parse_family(p, False) for p in sorted(paths)]
         self.families += [parse_family(p, True) for p in sorted(test_paths)]
         self.classes = [c for f in self.families for c in f.classes]
-        self.by_name = {}
-        for c in self.classes:
-            if c.name in self.by_name:
+        listed = set()
+        for c in self.classes + [t for f in self.families for t in f.tagged]:
+            if c.name in listed:
                 raise CatalogueError(f"{c.where}: class '{c.name}' is listed twice")
-            self.by_name[c.name] = c
+            listed.add(c.name)
+        self.by_name = {c.name: c for c in self.classes}
         self.enum_family = {e[0]: f for f in self.families for e in f.enums}
         self.enum_names = set(self.enum_family)
         if set(self.by_name) & self.enum_names:
@@ -294,7 +305,7 @@ class Model:
         next_tag = max(numbers, default=999) + 1
         for f in self.families:
             path = tables[os.path.dirname(os.path.abspath(f.path))][0]
-            for named in f.classes + f.kinds:
+            for named in f.classes + f.kinds + f.tagged:
                 if named.name not in names:
                     raise CatalogueError(f"{named.where}: '{named.name}' has no tag; append the line "
                                          f"'{next_tag} {named.name}' to {path}")
@@ -497,7 +508,7 @@ def family_types(model, f):
 def write_morvex_family(model, f, out):
     generated = f"// Generated from {f.file}; do not edit."
     t = ["#pragma once", generated, "", "#ifdef __cplusplus", 'extern "C" {', "#endif", "", "enum {"]
-    for c in f.classes:
+    for c in f.classes + f.tagged:
         t.append(f"    MVX_CLASS_{c.name} = {c.tag}, /* {c.where} */")
     for k in f.kinds:
         t.append(f"    MVX_EVENT_{k.name} = {k.tag}, /* {k.where} */")
@@ -561,7 +572,18 @@ def write_morvex_family(model, f, out):
         h.append("")
     h += ["#ifdef __cplusplus", "}", "#endif", ""]
     s += ["} // namespace vx::morvex", ""]
-    d += ['} // extern "C"', "", "namespace {", "", "// What the library knows of each class of the family."]
+    d += ['} // extern "C"', ""]
+    # A family of tags only has no classes for the library to know.
+    if f.classes:
+        d += class_table(model, f)
+    emit(out, morvex_header(f), h)
+    emit(out, services_header(f), s)
+    emit(out, f"morvex/catalogue/{f.stem}.cpp", d)
+
+
+def class_table(model, f):
+    """What the library knows of each class of the family, and the family's registration."""
+    d = ["namespace {", "", "// What the library knows of each class of the family."]
     for c in f.classes:
         facets = ", ".join(f"MVX_CLASS_{cls}" for _, cls in c.facets)
         d.append(f"const int32_t facets{c.tag}[] = {{{facets + ', ' if facets else ''}0}};")
@@ -587,9 +609,7 @@ def write_morvex_family(model, f, out):
               f"void registerFamily_{f.stem}() {{",
               "    registerClasses(classes, sizeof(classes) / sizeof(classes[0]));", "}", "",
               "} // namespace vx::morvex", ""]
-    emit(out, morvex_header(f), h)
-    emit(out, services_header(f), s)
-    emit(out, f"morvex/catalogue/{f.stem}.cpp", d)
+    return d
 
 
 def write_morvex(model, out):
@@ -600,8 +620,9 @@ def write_morvex(model, out):
     u += includes([morvex_header(f) for f in production]) + [""]
     r = ["// Generated from the binding catalogue; do not edit.", "",
          '#include "morvex/generic/GenericObject.h"', "", "namespace vx::morvex {", ""]
-    r += [f"void registerFamily_{f.stem}();" for f in production]
-    r += ["", "void registerCatalogueClasses() {"] + [f"    registerFamily_{f.stem}();" for f in production]
+    registered = [f for f in production if f.classes]
+    r += [f"void registerFamily_{f.stem}();" for f in registered]
+    r += ["", "void registerCatalogueClasses() {"] + [f"    registerFamily_{f.stem}();" for f in registered]
     r += ["}", "", "} // namespace vx::morvex", ""]
     emit(out, "morvex/MorvexCatalogue.h", u)
     emit(out, "morvex/MorvexClasses.cpp", r)

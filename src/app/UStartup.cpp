@@ -13,7 +13,6 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLFile.h"
 #include "engine/UApplicationStartup.h"
-#include "formats/UFormatsLoaders.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/transform/UProjectPositionSystem.h"
 #include "platform/SpecialFolders.h"
@@ -184,8 +183,6 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     getResourceManager()->add(PROGRAM_RESOURCES, 1, true, true, 0, -1);
     installGeoCatalogue();
     createOglRegistries();
-    // Height-point sources and area outlines of every file kind the formats read.
-    formatsLoadersRegistered();
 
     TConsoleProcessLog log;
     application().processLog = &log;

@@ -10,6 +10,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
+#include "core/UResultCodes.h"
 
 namespace vx {
 
@@ -180,16 +181,16 @@ int32_t TBitmapBMP::getLineSize(int32_t Abpp) const {
 int32_t TBitmapBMP::load(const std::string& Afilename, bool Aforce32bit) {
     const TFileCloser file{fileOpenRetry(Afilename)};
     if (file.handle < 0)
-        return 11;
+        return RESULT_CANNOT_OPEN;
     const int64_t fileSize = fileHandleSize(file.handle);
     TBitmapFileHeader fileHeader;
     TBitmapInfoHeader info;
     if (fileSize < HEADER_SIZE + 1 || !readAt(file.handle, 0, &fileHeader, sizeof fileHeader) ||
         !readAt(file.handle, sizeof fileHeader, &info, sizeof info))
-        return 13;
+        return RESULT_BAD_FORM;
     if (info.biCompression != 0 || info.biWidth < 0 || info.biHeight < 0) {
         reset();
-        return 13;
+        return RESULT_BAD_FORM;
     }
     m_flip = true;
     m_bpp = info.biBitCount / 8;
@@ -198,29 +199,29 @@ int32_t TBitmapBMP::load(const std::string& Afilename, bool Aforce32bit) {
     const int64_t line = paddedLine(info.biWidth, m_bpp);
     if ((info.biBitCount != 24 && info.biBitCount != 32) || line > INT32_MAX) {
         reset();
-        return 13;
+        return RESULT_BAD_FORM;
     }
     const int64_t need = int64_t{info.biHeight} * line;
     if (fileSize - int64_t{fileHeader.bfOffBits} < need) {
         reset();
-        return 13;
+        return RESULT_BAD_FORM;
     }
     try {
         setSize(info.biWidth, info.biHeight);
     } catch (const std::bad_alloc&) {
         reset();
-        return 13;
+        return RESULT_BAD_FORM;
     }
     if (need > 0 && !readAt(file.handle, fileHeader.bfOffBits, getData(), static_cast<size_t>(need))) {
         reset();
-        return 13;
+        return RESULT_BAD_FORM;
     }
     if (m_bpp == 3 && Aforce32bit) {
         try {
             convert24To32(1, true);
         } catch (const std::bad_alloc&) {
             reset();
-            return 13;
+            return RESULT_BAD_FORM;
         }
     } else {
         convertTo(1, true);

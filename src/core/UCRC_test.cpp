@@ -185,7 +185,7 @@ TEST(TCRC, StreamWithValueFlagsHonoursTheFlagByte) {
     TCRC crc;
     crc.addStream(stream);
     EXPECT_EQ(crc.get(), 0u);
-    EXPECT_EQ(stream.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(stream.error(), RESULT_READ_SHORT);
 }
 
 TEST(TCRC, FilesEqualZlibAcrossChunkBoundaries) {

@@ -289,7 +289,7 @@ int32_t TDBAbstract::loadFromStreamBase(TDataStreamInterface& Astream) {
     // Every stored item takes at least one byte, so a larger count is corrupt data; refusing
     // it here keeps a damaged stream from reserving gigabytes.
     if (count < 0 || count > Astream.getRemaining()) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return 0;
     }
     // Room for exactly what the stream holds: the growth step is for later additions,
@@ -308,7 +308,7 @@ void TDBAbstract::writeToStream(TDataStreamInterface& Astream) const {
         return;
     // One transfer carries at most 2 GiB; a larger block cannot be stored and is not begun.
     if (getDataSize() > INT32_MAX)
-        Astream.setError(STREAM_ERROR_WRITE);
+        Astream.setError(RESULT_WRITE_SHORT);
     else
         Astream.write(static_cast<int32_t>(getDataSize()), m_data.get());
 }
@@ -324,7 +324,7 @@ void TDBAbstract::loadFromStream(TDataStreamInterface& Astream) {
         return;
     }
     // A block that did not arrive whole is not taken; items it partly overwrote are gone.
-    Astream.setError(STREAM_ERROR_READ);
+    Astream.setError(RESULT_READ_SHORT);
     if (got > 0)
         m_maxind = 0;
 }
@@ -335,13 +335,13 @@ int32_t TDBAbstract::appendFromStream(TDataStreamInterface& Astream) {
         return 0;
     const int64_t bytes = static_cast<int64_t>(count) * m_itemSize;
     if (bytes > INT32_MAX) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return 0;
     }
     std::byte* target = m_data.get() + static_cast<ptrdiff_t>(m_maxind) * m_itemSize;
     const int32_t got = std::max(Astream.read(static_cast<int32_t>(bytes), target), 0);
     if (got != bytes)
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
     const int32_t whole = got / m_itemSize;
     m_maxind += whole;
     return whole;

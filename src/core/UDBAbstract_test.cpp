@@ -637,12 +637,12 @@ TEST(DBAbstractStreamTest, DamagedStreamsAreRefused) {
         return out;
     };
     const Case cases[] = {
-        {"a billion items on 8 bytes", body(4, {1000000000u, 1, 2}), STREAM_ERROR_READ, 0},
-        {"the largest count", body(4, {0x7FFFFFFFu}), STREAM_ERROR_READ, 0},
-        {"negative count", body(4, {0xFFFFFFFFu, 1, 2}), STREAM_ERROR_READ, 0},
-        {"three items, two stored", body(4, {3, 1, 1, 2, 2}), STREAM_ERROR_READ, 0},
-        {"the count missing", body(4, {}), STREAM_ERROR_READ, 0},
-        {"half an item", {4, 0, 0, 0, 1, 0, 0, 0, 9, 9}, STREAM_ERROR_READ, 0},
+        {"a billion items on 8 bytes", body(4, {1000000000u, 1, 2}), RESULT_READ_SHORT, 0},
+        {"the largest count", body(4, {0x7FFFFFFFu}), RESULT_READ_SHORT, 0},
+        {"negative count", body(4, {0xFFFFFFFFu, 1, 2}), RESULT_READ_SHORT, 0},
+        {"three items, two stored", body(4, {3, 1, 1, 2, 2}), RESULT_READ_SHORT, 0},
+        {"the count missing", body(4, {}), RESULT_READ_SHORT, 0},
+        {"half an item", {4, 0, 0, 0, 1, 0, 0, 0, 9, 9}, RESULT_READ_SHORT, 0},
         {"intact", body(4, {1, 6, 6}), 0, 1},
     };
     for (const Case& c : cases) {
@@ -721,7 +721,7 @@ TEST(DBAbstractStreamTest, FlaggedStreamsCarryOneFlagBeforeTheBlock) {
         TRecArray target;
         fill(target, {5});
         target.loadFromStream(in);
-        EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+        EXPECT_EQ(in.error(), RESULT_READ_SHORT);
         EXPECT_EQ(target.keys(), (Keys{5}));
     }
 }

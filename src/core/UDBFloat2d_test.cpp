@@ -119,7 +119,7 @@ TEST(DBFloat2d, StreamAndXml) {
     TDataStreamHeap bad(damaged.data(), static_cast<int64_t>(damaged.size()), 0);
     TDBFloat2d none;
     none.loadFromStream(bad);
-    EXPECT_EQ(bad.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(bad.error(), RESULT_READ_SHORT);
     EXPECT_EQ(none.maxind(), 0);
 
     TXMLTag tag("list");

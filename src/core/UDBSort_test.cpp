@@ -862,7 +862,7 @@ TEST(DBSortPersistence, GuidIntMapIsTypedAndSortedOnLoad) {
     TDataStreamHeap refusedIn(flagged.data(), static_cast<int64_t>(flagged.size()), STREAM_FLAG_HEADER);
     TDBSortGuidIntMap refused(1);
     refused.loadFromStream(refusedIn);
-    EXPECT_EQ(refusedIn.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(refusedIn.error(), RESULT_READ_SHORT);
     ASSERT_EQ(refused.maxind(), 1);
     EXPECT_EQ(refused.getItemData(1)->data, 102);
 

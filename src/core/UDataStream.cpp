@@ -60,7 +60,7 @@ void TDataStreamInterface::setVersion(uint32_t Aversion) {
 
 void TDataStreamInterface::startStream() {
     if (!processHeader())
-        setError(STREAM_ERROR_HEADER);
+        setError(RESULT_BAD_FORM);
 }
 
 bool TDataStreamInterface::readHeader() {
@@ -136,14 +136,14 @@ bool TDataStreamInterface::readValue(int32_t Asize, void* Adata) {
     if (m_flags & STREAM_FLAG_VALUEFLAGS) {
         uint8_t flag = 0;
         if (readBuffer(1, &flag) != 1 || flag != 0) {
-            setError(STREAM_ERROR_READ);
+            setError(RESULT_READ_SHORT);
             return false;
         }
     }
     if (Asize <= 0)
         return true;
     if (readBuffer(Asize, Adata) < Asize) {
-        setError(STREAM_ERROR_READ);
+        setError(RESULT_READ_SHORT);
         return false;
     }
     return true;
@@ -151,7 +151,7 @@ bool TDataStreamInterface::readValue(int32_t Asize, void* Adata) {
 
 void TDataStreamInterface::writeValue(int32_t Asize, const void* Adata) {
     if (Asize > 0 && writeBuffer(Asize, Adata) < Asize)
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
 }
 
 void TDataStreamInterface::readBool(bool& Adata) {
@@ -322,7 +322,7 @@ void TDataStreamInterface::writeCounted(const TChar* Adata, size_t Acount, size_
     writeValue(sizeof(TLength), &length);
     writeValue(static_cast<int32_t>(Acount * sizeof(TChar)), Adata);
     if (Acount < Atotal)
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
 }
 
 void TDataStreamInterface::writeShortStr(const std::string& Adata) {
@@ -367,7 +367,7 @@ int32_t TDataStreamInterface::read(int32_t Asize, void* Adata) {
         if (readBuffer(1, &flag) != 1)
             return 0;
         if (flag != 0) {
-            setError(STREAM_ERROR_READ);
+            setError(RESULT_READ_SHORT);
             return 0;
         }
     }
@@ -454,22 +454,27 @@ int32_t TDataStreamHeap::writeBuffer(int32_t Asize, const void* Abuffer) {
     const int64_t needed = m_position + Asize;
     if (needed > m_size) {
         // Grow in whole 32 KiB steps, but at least by half, so that long streams are not
-        // copied over and over. New bytes are zero, also those of a gap left by a
-        // position beyond the end.
+        // copied over and over. The new memory is left as it comes: only the bytes written
+        // so far are carried over, and nothing beyond them is ever read before it is
+        // written or zeroed below.
         const int64_t wanted = std::max(needed, m_size + m_size / 2);
         const int64_t capacity = std::min((wanted + HEAP_GROWTH - 1) / HEAP_GROWTH * HEAP_GROWTH, HEAP_LIMIT);
-        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]());
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
         if (!grown)
             return -1;
-        if (m_size > 0)
-            std::memcpy(grown.get(), m_buffer.get(), m_size);
+        if (m_filled > 0)
+            std::memcpy(grown.get(), m_buffer.get(), m_filled);
         m_buffer = std::move(grown);
         m_stream = m_buffer.get();
         m_size = capacity;
     }
+    // A gap left by a position beyond everything written reads as zeros.
+    if (m_position > m_filled)
+        std::memset(m_buffer.get() + m_filled, 0, m_position - m_filled);
     std::memcpy(m_buffer.get() + m_position, Abuffer, Asize);
     m_position = needed;
     m_writesize = m_position;
+    m_filled = std::max(m_filled, needed);
     return Asize;
 }
 
@@ -519,7 +524,7 @@ bool TDataStreamFile::close() {
         (m_mode != STREAM_MODE_CREATE || m_error == 0) && m_stream->commit() && !m_stream->writeFailed();
     m_stream.reset();
     if (!ok)
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
     return ok;
 }
 
@@ -530,24 +535,24 @@ bool TDataStreamFile::processHeader() {
         m_stream =
             m_mode == STREAM_MODE_READ ? openReadStreamRetry(m_filename) : openWriteStreamRetry(m_filename);
         if (!m_stream)
-            setError(STREAM_ERROR_OPEN);
+            setError(RESULT_CANNOT_OPEN);
         break;
     case STREAM_MODE_CREATE:
         m_stream = createReplacingStreamRetry(m_filename);
         if (!m_stream)
-            setError(STREAM_ERROR_CREATE);
+            setError(RESULT_CANNOT_CREATE);
         break;
     case STREAM_MODE_APPEND:
         m_stream = openWriteStreamRetry(m_filename);
         if (!m_stream) {
-            setError(STREAM_ERROR_CREATE);
+            setError(RESULT_CANNOT_CREATE);
             break;
         }
         m_positionStart = streamSize(m_stream.get());
         m_stream->seek(m_positionStart);
         break;
     default:
-        setError(STREAM_ERROR_MODE);
+        setError(RESULT_UNSUPPORTED);
         break;
     }
     m_size = streamSize(m_stream.get());
@@ -569,7 +574,7 @@ int32_t TDataStreamFile::readBuffer(int32_t Asize, void* Abuffer) {
     const int32_t n = m_stream->read(Abuffer, Asize);
     if (n < 0)
         // A read first writes out what was collected, which may be what failed.
-        setError(m_stream->writeFailed() ? STREAM_ERROR_WRITE : STREAM_ERROR_READ);
+        setError(m_stream->writeFailed() ? RESULT_WRITE_SHORT : RESULT_READ_SHORT);
     return n;
 }
 
@@ -579,13 +584,13 @@ int32_t TDataStreamFile::writeBuffer(int32_t Asize, const void* Abuffer) {
     // The file is open for reading only: the write would fail, but only once the buffer
     // is written out, too late for the writer to learn of it.
     if (m_mode == STREAM_MODE_READ) {
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
         return -1;
     }
     m_validsize = false;
     const int32_t n = m_stream->write(Abuffer, Asize);
     if (n < 0)
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
     return n;
 }
 
@@ -599,7 +604,7 @@ bool TDataStreamFile::setPosition(int64_t Aposition) {
 
 bool TDataStreamFile::flush() {
     if (m_stream && !m_stream->flush()) {
-        setError(STREAM_ERROR_WRITE);
+        setError(RESULT_WRITE_SHORT);
         return false;
     }
     return true;

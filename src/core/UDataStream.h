@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/ClassRegistry.h"
+#include "core/UResultCodes.h"
 #include "platform/Guid.h"
 
 namespace vx {
@@ -43,14 +44,6 @@ inline constexpr int32_t STREAM_TYPE_DOUBLE = 7;
 inline constexpr int32_t STREAM_TYPE_EXTENDED = 8;
 inline constexpr int32_t STREAM_TYPE_GUID = 9;
 
-// Sticky error codes: the first one recorded stays until the stream is destroyed.
-inline constexpr int32_t STREAM_ERROR_OPEN = 11;   // a file to read cannot be opened
-inline constexpr int32_t STREAM_ERROR_CREATE = 12; // a file to write cannot be created or opened
-inline constexpr int32_t STREAM_ERROR_HEADER = 13; // bad or missing header
-inline constexpr int32_t STREAM_ERROR_READ = 21;   // read too short, or a refused value flag byte
-inline constexpr int32_t STREAM_ERROR_WRITE = 22;  // write too short
-inline constexpr int32_t STREAM_ERROR_MODE = 30;   // unknown file mode
-
 // A sequence of typed little-endian values with an optional version header. Loaders read
 // all their values and then test error(): no reader or writer throws. Positions and
 // sizes are 64-bit so that large caches work; single transfers are limited to 2 GiB.
@@ -63,6 +56,9 @@ public:
 
     int32_t mode() const { return m_mode; }
     uint32_t version() const { return m_version; }
+    // The first error recorded (a shared result code: RESULT_CANNOT_OPEN, RESULT_CANNOT_CREATE,
+    // RESULT_BAD_FORM for a bad or missing header, RESULT_READ_SHORT, RESULT_WRITE_SHORT,
+    // RESULT_UNSUPPORTED for an unknown mode); it stays until the stream is destroyed.
     int32_t error() const { return m_error; }
     uint32_t flags() const { return m_flags; }
     void setFlags(uint32_t Aflags) { m_flags = Aflags; }
@@ -215,7 +211,7 @@ public:
     TDataStreamHeap(const void* Adata, int64_t Asize, uint32_t Aflags);
     // A read stream (mode 0, no header) over the memory of an engine memory stream, which
     // must outlive the stream unchanged; STREAM_FLAG_NOTOWNED is set. Any other stream gives
-    // an empty stream, whose first read records STREAM_ERROR_READ.
+    // an empty stream, whose first read records RESULT_READ_SHORT.
     explicit TDataStreamHeap(const TStream& Astream);
 
     // The buffer (null while a write stream holds nothing).
@@ -243,6 +239,7 @@ private:
     int64_t m_position = 0;
     int64_t m_size = 0;      // the bytes held (read) or allocated (write)
     int64_t m_writesize = 0; // the logical size while writing
+    int64_t m_filled = 0;    // while writing: the bytes ever written or zeroed, from the start
 };
 
 // A stream on a file, read and written through an 8 MiB buffer.

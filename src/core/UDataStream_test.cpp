@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -97,7 +98,7 @@ TEST(DataStreamHeader, TagsFromSTRMTofTRMAreAcceptedOthersRefused) {
             EXPECT_EQ(stream.positionStart(), 4);
             EXPECT_EQ(stream.getPosition(), 4);
         } else {
-            EXPECT_EQ(stream.error(), STREAM_ERROR_HEADER);
+            EXPECT_EQ(stream.error(), RESULT_BAD_FORM);
         }
     }
 }
@@ -293,7 +294,7 @@ TEST(DataStreamStrings, OverlongStringsAreCutAndReportedAsShortWrites) {
     {
         TDataStreamHeap out(0);
         out.writeShortStr(std::string(300, 'x'));
-        EXPECT_EQ(out.error(), STREAM_ERROR_WRITE);
+        EXPECT_EQ(out.error(), RESULT_WRITE_SHORT);
         const Bytes data = bytesOf(out);
         ASSERT_EQ(data.size(), 256u);
         EXPECT_EQ(data[0], 255);
@@ -301,14 +302,14 @@ TEST(DataStreamStrings, OverlongStringsAreCutAndReportedAsShortWrites) {
     {
         TDataStreamHeap out(0);
         out.writeNativeStr(std::string(70000, 'y'));
-        EXPECT_EQ(out.error(), STREAM_ERROR_WRITE);
+        EXPECT_EQ(out.error(), RESULT_WRITE_SHORT);
         EXPECT_EQ(out.getSize(), 2 + 65535);
     }
     {
         // 65,534 units of "a" and then a pair: the pair does not fit and is left out whole.
         TDataStreamHeap out(0);
         out.writeWideStr(std::string(65534, 'a') + "𝄞");
-        EXPECT_EQ(out.error(), STREAM_ERROR_WRITE);
+        EXPECT_EQ(out.error(), RESULT_WRITE_SHORT);
         const Bytes data = bytesOf(out);
         ASSERT_EQ(data.size(), 2u + 2 * 65534);
         EXPECT_EQ(data[0], 0xFE);
@@ -471,7 +472,7 @@ TEST(DataStreamValueFlags, AZeroByteBeforeTheTagSwitchesToValueFlags) {
     int32_t refused = -5;
     in.readInt(refused);
     EXPECT_EQ(refused, -5);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
 }
 
 TEST(DataStreamValueFlags, StringsCarryTwoFlagBytesAndBlocksOne) {
@@ -498,7 +499,7 @@ TEST(DataStreamValueFlags, ARefusedBlockFlagRecordsAnErrorAndReadsNothing) {
     uint8_t block[3] = {9, 9, 9};
     EXPECT_EQ(in.read(3, block), 0);
     EXPECT_EQ(block[0], 9);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
 }
 
 TEST(DataStreamValueFlags, WritersNeverWriteFlagBytes) {
@@ -519,25 +520,25 @@ TEST(DataStreamErrors, AShortReadIsStickyAndLaterReadsLeaveDestinationsAlone) {
     in.setPosition(4);
     int32_t second = 7;
     in.readInt(second);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
     EXPECT_EQ(in.readBuffer(1, buffer), -1);
     in.nullifyStream();
     int32_t third = 9;
     in.readInt(third);
     EXPECT_EQ(third, 9);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
 }
 
 TEST(DataStreamErrors, TheFirstErrorWins) {
     const Bytes data = hex("01");
     TDataStreamHeap in(data.data(), 1, 0);
     in.writeInt(1); // a read stream over the caller's block refuses writes
-    EXPECT_EQ(in.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(in.error(), RESULT_WRITE_SHORT);
     int32_t i = 0;
     in.readInt(i);
-    EXPECT_EQ(in.error(), STREAM_ERROR_WRITE);
-    in.setError(STREAM_ERROR_HEADER);
-    EXPECT_EQ(in.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(in.error(), RESULT_WRITE_SHORT);
+    in.setError(RESULT_BAD_FORM);
+    EXPECT_EQ(in.error(), RESULT_WRITE_SHORT);
 }
 
 // Every prefix of a valid stream, read with the full sequence of readers, ends in error 21
@@ -567,7 +568,7 @@ TEST(DataStreamErrors, TruncatedStreamsGiveErrorCodes) {
         in.readWideStr(s2);
         in.readNativeStr(s3);
         in.readGuid(g);
-        EXPECT_EQ(in.error(), n < 4 ? STREAM_ERROR_HEADER : STREAM_ERROR_READ);
+        EXPECT_EQ(in.error(), n < 4 ? RESULT_BAD_FORM : RESULT_READ_SHORT);
         EXPECT_NE(g, SAMPLE_GUID);
     }
 }
@@ -577,7 +578,7 @@ TEST(DataStreamErrors, AStringLengthBeyondTheDataReadsNothing) {
     TDataStreamHeap in(data.data(), 4, 0);
     std::string text = "keep";
     in.readWideStr(text);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
     EXPECT_EQ(text, "");
 }
 
@@ -613,11 +614,41 @@ TEST(DataStreamHeap, GrowsAcrossManyStepsAndFillsGapsWithZeros) {
     EXPECT_EQ(out.getBufferPosition(), nullptr);
 }
 
+// Growth leaves new memory as it comes, so every byte a stream shows must still be one it
+// was given or a zero of a gap: random writes, before and beyond the end, across many growth
+// steps, beside a plain model of the stream (zeros wherever nothing was written).
+TEST(DataStreamHeap, GrowthShowsOnlyWrittenBytesAndZeros) {
+    std::mt19937 random(21);
+    TDataStreamHeap out(0);
+    Bytes model;
+    int64_t size = 0;
+    for (int32_t step = 0; step < 200; ++step) {
+        // Mostly appends; sometimes back into what was written, or beyond the end.
+        std::uniform_int_distribution<int64_t> back(0, size);
+        const int32_t kind = step % 7;
+        const int64_t position = kind == 0   ? back(random)
+                                 : kind == 1 ? size + static_cast<int64_t>(random() % 70000)
+                                             : size;
+        const auto count = static_cast<int32_t>(1 + random() % (kind == 2 ? 100000 : 3000));
+        Bytes block(static_cast<size_t>(count));
+        for (uint8_t& b : block)
+            b = static_cast<uint8_t>(1 + random() % 255);
+        out.setPosition(position);
+        ASSERT_EQ(out.writeBuffer(count, block.data()), count);
+        if (model.size() < static_cast<size_t>(position + count))
+            model.resize(static_cast<size_t>(position + count), 0);
+        std::copy(block.begin(), block.end(), model.begin() + position);
+        size = position + count;
+        ASSERT_EQ(out.getSize(), size);
+        ASSERT_TRUE(std::equal(out.stream(), out.stream() + size, model.begin())) << "step " << step;
+    }
+}
+
 TEST(DataStreamHeap, WritesBeyondTwoGibibytesAreRefused) {
     TDataStreamHeap out(0);
     out.setPosition(std::numeric_limits<int32_t>::max() - 1);
     out.writeInt(1);
-    EXPECT_EQ(out.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(out.error(), RESULT_WRITE_SHORT);
     EXPECT_EQ(out.getSize(), 0);
 }
 
@@ -690,7 +721,7 @@ TEST_F(DataStreamFiles, WrittenFilesReadBack) {
     EXPECT_EQ(g, SAMPLE_GUID);
     EXPECT_EQ(in.error(), 0);
     in.readInt(i);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
 }
 
 TEST_F(DataStreamFiles, OpenFailuresGiveTheirCodes) {
@@ -701,13 +732,13 @@ TEST_F(DataStreamFiles, OpenFailuresGiveTheirCodes) {
         int32_t error;
     };
     const Case cases[] = {
-        {STREAM_MODE_READ, STREAM_FLAG_HEADER, "missing.bin", STREAM_ERROR_OPEN},
-        {STREAM_MODE_READ, 0, "missing.bin", STREAM_ERROR_OPEN},
-        {STREAM_MODE_READWRITE, 0, "missing.bin", STREAM_ERROR_OPEN},
-        {STREAM_MODE_CREATE, STREAM_FLAG_HEADER, "no/such/folder.bin", STREAM_ERROR_CREATE},
-        {STREAM_MODE_APPEND, 0, "missing.bin", STREAM_ERROR_CREATE},
-        {7, 0, "any.bin", STREAM_ERROR_MODE},
-        {-1, STREAM_FLAG_HEADER, "any.bin", STREAM_ERROR_MODE},
+        {STREAM_MODE_READ, STREAM_FLAG_HEADER, "missing.bin", RESULT_CANNOT_OPEN},
+        {STREAM_MODE_READ, 0, "missing.bin", RESULT_CANNOT_OPEN},
+        {STREAM_MODE_READWRITE, 0, "missing.bin", RESULT_CANNOT_OPEN},
+        {STREAM_MODE_CREATE, STREAM_FLAG_HEADER, "no/such/folder.bin", RESULT_CANNOT_CREATE},
+        {STREAM_MODE_APPEND, 0, "missing.bin", RESULT_CANNOT_CREATE},
+        {7, 0, "any.bin", RESULT_UNSUPPORTED},
+        {-1, STREAM_FLAG_HEADER, "any.bin", RESULT_UNSUPPORTED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + c.name);
@@ -727,7 +758,7 @@ TEST_F(DataStreamFiles, AFileWithABadHeaderGivesError13) {
     const Bytes data = hex("67 54 52 4D 00");
     ASSERT_TRUE(fileSave(path("bad.bin"), data.data(), 5));
     TDataStreamFile in(path("bad.bin"), STREAM_MODE_READ, STREAM_FLAG_HEADER);
-    EXPECT_EQ(in.error(), STREAM_ERROR_HEADER);
+    EXPECT_EQ(in.error(), RESULT_BAD_FORM);
 }
 
 TEST_F(DataStreamFiles, AppendingStartsAtTheOldEnd) {
@@ -769,7 +800,7 @@ TEST_F(DataStreamFiles, AReadStreamRefusesWritesAtOnce) {
         TDataStreamFile in(path("ro.bin"), STREAM_MODE_READ, 0);
         in.writeInt(5);
         // Known before anything is flushed, so the writer can tell.
-        EXPECT_EQ(in.error(), STREAM_ERROR_WRITE);
+        EXPECT_EQ(in.error(), RESULT_WRITE_SHORT);
         EXPECT_EQ(in.write(1, data.data()), -1);
         EXPECT_EQ(in.getPosition(), 0);
     }

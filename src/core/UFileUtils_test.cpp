@@ -98,7 +98,7 @@ TEST_F(FileUtils, OnlyRegularFilesAreReadAndOthersFailAtOnce) {
         auto opened = test::runDetached([name] {
             TDataStreamFile stream(name, STREAM_MODE_READ, 0);
             return fileOpenRetry(name) == -1 && openReadStreamRetry(name) == nullptr &&
-                   stream.error() == STREAM_ERROR_OPEN;
+                   stream.error() == RESULT_CANNOT_OPEN;
         });
         ASSERT_TRUE(test::mustFinish(opened));
         EXPECT_TRUE(opened.get());

@@ -246,10 +246,10 @@ TEST(TParserInput, StreamsWithValueFlags) {
     };
     const TCase cases[] = {
         {"one block", std::string("\0abc", 4), TParser::DEFAULT_BUFFER_SIZE, U"abc", 0},
-        {"refused block", "\1abc", TParser::DEFAULT_BUFFER_SIZE, U"", STREAM_ERROR_READ},
+        {"refused block", "\1abc", TParser::DEFAULT_BUFFER_SIZE, U"", RESULT_READ_SHORT},
         {"blocks of the buffer size", std::string("\0abcd\0efgh\0ij", 13), 4, U"abcdefghij", 0},
         {"a character across blocks", std::string("\0abc\xC3\0\xA4xyz\0!", 12), 4, U"abc\u00E4xyz!", 0},
-        {"refused second block", std::string("\0abcd\2efgh", 10), 4, U"abcd", STREAM_ERROR_READ},
+        {"refused second block", std::string("\0abcd\2efgh", 10), 4, U"abcd", RESULT_READ_SHORT},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

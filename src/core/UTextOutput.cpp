@@ -46,7 +46,7 @@ bool TTextOutput::writeBytes(std::string_view Abytes) {
         // The raw write records nothing itself; a short write must show on the stream,
         // whose error is how callers learn that the text is incomplete.
         if (m_stream->write(piece, Abytes.data()) != piece) {
-            m_stream->setError(STREAM_ERROR_WRITE);
+            m_stream->setError(RESULT_WRITE_SHORT);
             return false;
         }
         Abytes.remove_prefix(static_cast<size_t>(piece));

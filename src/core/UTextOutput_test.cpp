@@ -231,7 +231,7 @@ TEST(TTextOutput, ShortWritesShowAsStreamError) {
     TDataStreamHeap readOnly(block, 5, 0);
     TTextOutput toReadOnly(&readOnly, DECODING_UTF8, false);
     toReadOnly.writeln("lost");
-    EXPECT_EQ(readOnly.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(readOnly.error(), RESULT_WRITE_SHORT);
 
     // A stream that fills up in the middle: the later texts are not taken either, and the
     // first error stays.
@@ -241,7 +241,7 @@ TEST(TTextOutput, ShortWritesShowAsStreamError) {
     EXPECT_EQ(limited.error(), 0);
     toLimited.write("c");
     toLimited.write(7);
-    EXPECT_EQ(limited.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(limited.error(), RESULT_WRITE_SHORT);
     EXPECT_EQ(contentOf(limited), std::string("a\0b\0", 4));
 }
 
@@ -254,7 +254,7 @@ TEST(TTextOutput, FailedWriteEndsACopy) {
     // The first chunk fits; the second is refused and no third is tried.
     EXPECT_EQ(stream.writes, 2);
     EXPECT_EQ(stream.getSize(), 1024 * 1024);
-    EXPECT_EQ(stream.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(stream.error(), RESULT_WRITE_SHORT);
     std::remove(path.c_str());
 }
 
@@ -357,7 +357,7 @@ TEST(TTextOutputFile, UnwritableFileReportsTheStreamError) {
     TTextOutputFile output(tempPath("no_such_folder/out.txt"), DECODING_UTF8, false, true);
     output.writeln("lost");
     EXPECT_FALSE(output.flush());
-    EXPECT_EQ(output.stream()->error(), STREAM_ERROR_CREATE);
+    EXPECT_EQ(output.stream()->error(), RESULT_CANNOT_CREATE);
     setFileRetryPause(saved);
 }
 
@@ -374,7 +374,7 @@ TEST(TTextOutputFile, FlushReportsWhetherTheTextReachedTheFile) {
     ASSERT_EQ(full.stream()->error(), 0);
     full.writeln("lost");
     EXPECT_FALSE(full.flush());
-    EXPECT_EQ(full.stream()->error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(full.stream()->error(), RESULT_WRITE_SHORT);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ void eliminateBelow(const double* Apivot, int Acol, std::initializer_list<double
 bool readValueBlock(TDataStreamInterface& Astream, int32_t Asize, void* Adata) {
     if (Astream.read(Asize, Adata) == Asize)
         return true;
-    Astream.setError(STREAM_ERROR_READ);
+    Astream.setError(RESULT_READ_SHORT);
     return false;
 }
 
@@ -586,7 +586,7 @@ void TMatrixHelper::makeMatrix(TMatrix& matrix, std::string_view Astr) {
 void TMatrixHelper::writeToStream(TDataStreamInterface& Astream, const TMatrix& matrix) {
     static_assert(std::endian::native == std::endian::little, "matrices are stored as little-endian singles");
     if (Astream.write(sizeof(TMatrix), matrix.data()) != int32_t(sizeof(TMatrix)))
-        Astream.setError(STREAM_ERROR_WRITE);
+        Astream.setError(RESULT_WRITE_SHORT);
 }
 
 void TMatrixHelper::loadFromStream(TDataStreamInterface& Astream, TMatrix& matrix) {

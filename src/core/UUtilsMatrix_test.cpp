@@ -359,7 +359,7 @@ TEST_F(UUtilsMatrixStream, WritesRawSinglesAndReadsThemBack) {
     // A stream that takes nothing (here one reading the caller's block) reports the
     // lost write.
     TMatrixHelper::writeToStream(in, m_sample);
-    EXPECT_EQ(in.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(in.error(), RESULT_WRITE_SHORT);
 }
 
 TEST_F(UUtilsMatrixStream, ValueFlagByteGuardsTheBlock) {
@@ -385,7 +385,7 @@ TEST_F(UUtilsMatrixStream, ValueFlagByteGuardsTheBlock) {
             EXPECT_EQ(in.error(), 0) << c.what;
             EXPECT_EQ(m, m_sample) << c.what;
         } else {
-            EXPECT_EQ(in.error(), STREAM_ERROR_READ) << c.what;
+            EXPECT_EQ(in.error(), RESULT_READ_SHORT) << c.what;
             EXPECT_TRUE(TMatrixHelper::isIdent(m)) << c.what << ": matrix changed";
         }
     }
@@ -394,7 +394,7 @@ TEST_F(UUtilsMatrixStream, ValueFlagByteGuardsTheBlock) {
     TMatrix m;
     TMatrixHelper::zero(m);
     TMatrixHelper::loadFromStream(shortIn, m);
-    EXPECT_EQ(shortIn.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(shortIn.error(), RESULT_READ_SHORT);
     EXPECT_TRUE(TMatrixHelper::isZero(m));
 }
 
@@ -430,7 +430,7 @@ TEST_F(UUtilsMatrixStream, OldStreamsHoldDoubles) {
         TMatrix m;
         TMatrixHelper::zero(m);
         TMatrixHelper::loadFromStream(in, m);
-        EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+        EXPECT_EQ(in.error(), RESULT_READ_SHORT);
         EXPECT_TRUE(TMatrixHelper::isZero(m)) << "matrix changed";
     }
 }

@@ -108,7 +108,7 @@ public:
         } catch (const EParserError&) {
         }
         if (m_error == 0)
-            m_error = TXMLFile::ERROR_SYNTAX;
+            m_error = RESULT_BAD_FORM;
         return nullptr;
     }
 
@@ -497,7 +497,7 @@ int32_t TXMLFile::write(const std::string& Afilename, int32_t Adecoding, int32_t
     TTextOutput out(&memory, Adecoding, true);
     if (int32_t error = write(out, Aencoding))
         return error;
-    return fileSave(Afilename, memory.stream(), memory.getSize()) ? 0 : STREAM_ERROR_CREATE;
+    return fileSave(Afilename, memory.stream(), memory.getSize()) ? 0 : RESULT_CANNOT_CREATE;
 }
 
 std::string TXMLFile::writeToString() {

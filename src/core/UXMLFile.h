@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/UResultCodes.h"
 #include "core/UXMLTag.h"
 
 namespace vx {
@@ -22,8 +23,6 @@ class TTextOutput;
 // of the ENCODING_ constants that picks the code page.
 class TXMLFile {
 public:
-    // Error code of a syntax error, also of input that ends inside an element.
-    static constexpr int32_t ERROR_SYNTAX = 13;
     // Elements nested deeper than this are refused as a syntax error, so that hostile
     // input cannot exhaust the stack. No real file comes near it.
     static constexpr int32_t MAX_DEPTH = 1000;

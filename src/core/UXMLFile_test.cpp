@@ -138,14 +138,14 @@ TEST(TXMLFileParse, SyntaxErrorsInTheRootLeaveNothing) {
         } else {
             EXPECT_FALSE(p->loaded) << c;
         }
-        EXPECT_EQ(p->doc.getError(), TXMLFile::ERROR_SYNTAX) << c;
+        EXPECT_EQ(p->doc.getError(), RESULT_BAD_FORM) << c;
     }
 }
 
 TEST(TXMLFileParse, SyntaxErrorDeepInsideKeepsWhatCameBefore) {
     auto p = parse("<a><ok/><b><c></x></b><never/></a>");
     ASSERT_TRUE(p->loaded);
-    EXPECT_EQ(p->doc.getError(), TXMLFile::ERROR_SYNTAX);
+    EXPECT_EQ(p->doc.getError(), RESULT_BAD_FORM);
     TXMLTag* a = p->doc.getRoot();
     ASSERT_EQ(a->getChildCount(), 2);
     EXPECT_EQ(a->getChildAt(0)->m_tagid, "ok");
@@ -183,7 +183,7 @@ TEST(TXMLFileParse, InputCutBeforeTheRootEndsIsMarkedUnclosed) {
     }
     // A syntax error is an error, not a cut; a new load starts without the mark.
     auto broken = parse("<a><b></c>");
-    EXPECT_EQ(broken->doc.getError(), TXMLFile::ERROR_SYNTAX);
+    EXPECT_EQ(broken->doc.getError(), RESULT_BAD_FORM);
     EXPECT_FALSE(broken->doc.getUnclosed());
     TXMLFile doc;
     ASSERT_TRUE(doc.loadFromString("<a><b/>"));
@@ -203,18 +203,18 @@ TEST(TXMLFileParse, NestingLimit) {
 
     auto deep = parse(nested(TXMLFile::MAX_DEPTH + 2));
     ASSERT_TRUE(deep->loaded);
-    EXPECT_EQ(deep->doc.getError(), TXMLFile::ERROR_SYNTAX);
+    EXPECT_EQ(deep->doc.getError(), RESULT_BAD_FORM);
 
     // Far deeper input neither exhausts the stack nor takes long.
     auto hostile = parse(std::string(200000, '<') + "a");
-    EXPECT_EQ(hostile->doc.getError(), TXMLFile::ERROR_SYNTAX);
+    EXPECT_EQ(hostile->doc.getError(), RESULT_BAD_FORM);
     auto opened = parse([] {
         std::string s;
         for (int i = 0; i < 100000; ++i)
             s += "<e>";
         return s;
     }());
-    EXPECT_EQ(opened->doc.getError(), TXMLFile::ERROR_SYNTAX);
+    EXPECT_EQ(opened->doc.getError(), RESULT_BAD_FORM);
 }
 
 TEST(TXMLFileParse, DeclaredEncodingSwitchesTheDecoding) {
@@ -382,7 +382,7 @@ TEST_F(TXMLFileWrite, WriterStreamErrorIsReported) {
     const char block[4] = {};
     TDataStreamHeap readOnly(block, sizeof block, 0);
     TTextOutput out(&readOnly, DECODING_UTF8, false);
-    EXPECT_EQ(doc.write(out, ENCODING_WESTERN), STREAM_ERROR_WRITE);
+    EXPECT_EQ(doc.write(out, ENCODING_WESTERN), RESULT_WRITE_SHORT);
 }
 
 TEST_F(TXMLFileWrite, EveryEncodingRoundTripsAndPassesXmllint) {
@@ -454,7 +454,7 @@ TEST_F(TXMLFileWrite, SaveReplacesTheWholeFileOrReportsFailure) {
     EXPECT_EQ(readFile(file), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<r/>\r\n");
 
     const TFileRetryPause previous = setFileRetryPause([](int) {});
-    EXPECT_EQ(doc.write(path("missing/dir/x.xml"), DECODING_UTF8, 2), STREAM_ERROR_CREATE);
+    EXPECT_EQ(doc.write(path("missing/dir/x.xml"), DECODING_UTF8, 2), RESULT_CANNOT_CREATE);
     setFileRetryPause(previous);
     EXPECT_FALSE(fileExists(path("missing/dir/x.xml")));
 }

@@ -272,7 +272,7 @@ TEST(ToglColor, StreamHoldsFourSinglesInOrder) {
     ToglColor shortRead;
     TDataStreamHeap tooShort(expected, 10, 0);
     shortRead.loadFromStream(tooShort);
-    EXPECT_EQ(tooShort.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(tooShort.error(), RESULT_READ_SHORT);
 }
 
 } // namespace

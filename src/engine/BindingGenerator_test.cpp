@@ -36,6 +36,8 @@ TEST(BindingGenerator, RejectsBrokenCatalogues) {
         {"class TA object\n  facets Where=TNowhere\n", "facet 'Where' names no class"},
         {"eventkind Boom double\n", "an event argument is a class, a value kind, int or PDouble"},
         {"class TA object\nclass TA value\n", "listed twice"},
+        {"class TA object\ntag TA\n", "broken.cat:2: class 'TA' is listed twice"},
+        {"tag TA\ntag TA\n", "broken.cat:2: class 'TA' is listed twice"},
         {"enum TA One\nclass TA object\n", "both as class and enumeration"},
         {"  GetX -> int\n", "outside a class"},
         {"class TA object\n  SetX Avalue\n", "bad parameter 'Avalue'"},
@@ -121,6 +123,10 @@ TEST(BindingGenerator, TagsComeOnlyFromTheTable) {
         {"1000 TA\n1000 TB\n", "class TA object\n", "tag 1000 is given twice"},
         {"1000 TA\n1001 TA\n", "class TA object\n", "'TA' has two tags"},
         {"# comment\n1000\n", "class TA object\n", "tags.txt:2: expected 'NUMBER NAME'"},
+        {"1000 TA\n", "class TA object\ntag THand\n",
+         "broken.cat:2: 'THand' has no tag; append the line '1001 THand'"},
+        {"100 THand\n1000 TA\n", "tag THand\nclass TA object\nclass TB object\n",
+         "append the line '1001 TB'"},
     };
     for (const TTagCase& c : cases) {
         vx::test::TTempDir dir;
@@ -155,6 +161,28 @@ TEST(BindingGenerator, AddingAClassAtTheTopMovesNoTag) {
     runGenerator(dir, "morvex", "class TA object\nclass TB object\nclass TC value\n", &exitCode);
     ASSERT_EQ(exitCode, 0);
     EXPECT_EQ(writtenTags(dir), (std::map<std::string, int>{{"TA", 1002}, {"TB", 1000}, {"TC", 1001}}));
+}
+
+// A class written wholly by hand takes its tag from the table and nothing else: the library
+// does not make or name it, and a family that lists only such classes registers nothing.
+TEST(BindingGenerator, HandClassesGetOnlyTheirTag) {
+    vx::test::TTempDir dir;
+    int exitCode = -1;
+    dir.write("tags.txt", "100 THand\n1000 TA\n");
+    runGenerator(dir, "morvex", "tag THand\nclass TA object\n", &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(writtenTags(dir), (std::map<std::string, int>{{"TA", 1000}, {"THand", 100}}));
+    const std::string dispatch = vx::test::readFile(dir.file("morvex/catalogue/broken.cpp"));
+    EXPECT_NE(dispatch.find("{\"TA\", MVX_CLASS_TA,"), std::string::npos) << dispatch;
+    EXPECT_EQ(dispatch.find("THand"), std::string::npos) << dispatch;
+
+    runGenerator(dir, "morvex", "tag THand\n", &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(writtenTags(dir), (std::map<std::string, int>{{"THand", 100}}));
+    EXPECT_EQ(vx::test::readFile(dir.file("morvex/catalogue/broken.cpp")).find("classes[]"),
+              std::string::npos);
+    EXPECT_EQ(vx::test::readFile(dir.file("morvex/MorvexClasses.cpp")).find("registerFamily_broken"),
+              std::string::npos);
 }
 
 // The list in the build tree agrees with the catalogue's own "!generic" lines, counted here

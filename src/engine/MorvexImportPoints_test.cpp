@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "engine/binding/exports.h"
 #include "engine/binding/values.h"
-#include "morvex/generic/LasReader.h"
+#include "morvex/points/LasReader.h"
 
 namespace vx {
 namespace {

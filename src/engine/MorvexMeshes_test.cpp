@@ -17,7 +17,7 @@
 #include "engine/binding/polygons.h"
 #include "engine/binding/transformers.h"
 #include "engine/binding/values.h"
-#include "morvex/generic/Geometry3D.h"
+#include "morvex/mesh/Geometry3D.h"
 #include "platform/Guid.h"
 
 namespace vx {

@@ -27,8 +27,8 @@
 #include "engine/binding/shapes.h"
 #include "engine/binding/transformers.h"
 #include "engine/binding/values.h"
+#include "morvex/exports/ObjectExports.h"
 #include "morvex/generic/GenericObject.h"
-#include "morvex/generic/ObjectExports.h"
 #include "platform/CodePage.h"
 
 namespace vx {

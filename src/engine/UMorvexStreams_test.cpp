@@ -116,7 +116,7 @@ TEST(MemoryStream, CoreStreamsReadTheEngineMemoryInPlace) {
         EXPECT_EQ(text, "Stra\xC3\x9F"
                         "e");
         reader.readInt(i);
-        EXPECT_EQ(reader.error(), STREAM_ERROR_READ) << "past the end";
+        EXPECT_EQ(reader.error(), RESULT_READ_SHORT) << "past the end";
     }
     // The core stream leaves the memory to the engine: it is still there, unchanged.
     EXPECT_EQ(TLocationUtil::TryGetRawMemoryPointer(size, stream.get()), address);
@@ -135,7 +135,7 @@ TEST(MemoryStream, CoreStreamsReadTheEngineMemoryInPlace) {
         EXPECT_EQ(reader.error(), 0);
         int32_t value = 5;
         reader.readInt(value);
-        EXPECT_EQ(reader.error(), STREAM_ERROR_READ);
+        EXPECT_EQ(reader.error(), RESULT_READ_SHORT);
         EXPECT_EQ(value, 5);
     }
 }

@@ -1,6 +1,6 @@
 #include "engine/UMorvexTransformers.h"
 
-#include "morvex/generic/Transformers.h"
+#include "morvex/transformers/Transformers.h"
 
 namespace vx {
 

@@ -15,7 +15,7 @@ int32_t loadCheckedBlockHeader(TDBAbstract& Acontainer, TDataStreamInterface& As
     if (Astream.error() != 0)
         return 0;
     if (autoinc < 1 || n < 0 || static_cast<int64_t>(n) * AminBytes > Astream.getRemaining()) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return 0;
     }
     Acontainer.setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));

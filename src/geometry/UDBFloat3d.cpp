@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/UDataStream.h"
@@ -18,11 +18,28 @@
 #include "engine/binding/values.h"
 #include "geometry/UPointRowReader.h"
 #include "resources/UApplication.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResourceHooks.h"
 
 namespace vx {
 
 VX_REGISTER_CLASS(TDBFloat3d, TDBAbstract)
+
+// Free-format rows first among the readers that take a part of an extension.
+VX_REGISTER_FORMAT(textRows,
+                   {"text rows", "*.ras;*.txt;*.xyz;*.1m;*.5m;*.10m", TFormatKind::heightPoints, nullptr,
+                    [](const std::string& Afilename, bool Axy, TDBFloat3d& points) {
+                        return points.loadTXT(Afilename, Axy);
+                    },
+                    1})
+VX_REGISTER_FORMAT(ascCards, {"ASC card", "*.asc", TFormatKind::heightPoints, nullptr,
+                              [](const std::string& Afilename, bool, TDBFloat3d& points) {
+                                  return points.loadASC(Afilename);
+                              }})
+VX_REGISTER_FORMAT(polCardPoints, {"POL card", "*.pol", TFormatKind::heightPoints, nullptr,
+                                   [](const std::string& Afilename, bool, TDBFloat3d& points) {
+                                       return points.loadPOL(Afilename);
+                                   }})
 
 namespace {
 
@@ -47,30 +64,6 @@ bool isUsableHeight(const std::string& Afilename, int64_t Aline, double Az) {
         log->addError(resourceText(TEXT_POINTS_HEIGHT, {Afilename, std::to_string(Aline), floatToStr(Az),
                                                         floatToStr(POINT_HEIGHT_LIMIT, 0)}));
     return false;
-}
-
-struct TRegisteredPointReader {
-    std::string patterns; // upper-cased
-    TPointFileReader reader;
-};
-
-std::mutex& readersLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<TRegisteredPointReader>& registeredReaders() {
-    static std::vector<TRegisteredPointReader> readers;
-    return readers;
-}
-
-// The first registered reader whose pattern text holds Aext; empty when none does.
-TPointFileReader registeredReaderFor(const std::string& Aext) {
-    std::lock_guard<std::mutex> guard(readersLock());
-    for (const TRegisteredPointReader& r : registeredReaders())
-        if (patternsHold(r.patterns, Aext))
-            return r.reader;
-    return {};
 }
 
 // The 12- or 13-character field of a card line starting at the 1-based column Acolumn;
@@ -102,7 +95,7 @@ int32_t loadCardFile(TDBFloat3d& Apoints, const std::string& Afilename, const Li
             switch (ApointOf(std::string_view(line), p)) {
             case TCardLine::point:
                 if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
-                    return POINTS_LOAD_DAMAGED;
+                    return RESULT_DAMAGED;
                 Apoints.add(p);
                 break;
             case TCardLine::noNumber:
@@ -115,11 +108,11 @@ int32_t loadCardFile(TDBFloat3d& Apoints, const std::string& Afilename, const Li
             parser.skipComment();
         }
     } catch (const std::exception&) {
-        return POINTS_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     if (file.error() != 0)
         return file.error();
-    return Apoints.maxind() == before ? POINTS_LOAD_NO_DATA : POINTS_LOAD_OK;
+    return Apoints.maxind() == before ? RESULT_NO_DATA : RESULT_OK;
 }
 
 // The three fields of a card line as a point; noNumber when none of them holds one.
@@ -136,18 +129,6 @@ TCardLine cardPoint(std::string_view Aline, const size_t (&Acolumns)[3], size_t 
 }
 
 } // namespace
-
-void registerPointFileReader(std::string_view Apatterns, TPointFileReader Areader) {
-    std::lock_guard<std::mutex> guard(readersLock());
-    std::vector<TRegisteredPointReader>& readers = registeredReaders();
-    const std::string patterns = upperCaseText(Apatterns);
-    const auto it = std::find_if(readers.begin(), readers.end(),
-                                 [&](const TRegisteredPointReader& r) { return r.patterns == patterns; });
-    if (it != readers.end())
-        readers.erase(it);
-    if (Areader)
-        readers.push_back({patterns, std::move(Areader)});
-}
 
 TDBFloat3d::TDBFloat3d(int32_t Aautoinc) : TDBAbstract(sizeof(TFloat3d), Aautoinc) {}
 
@@ -219,20 +200,18 @@ bool TDBFloat3d::getMinMax(TFloat2d& gmin, TFloat2d& gmax) const {
 
 int32_t TDBFloat3d::load(const std::string& Afilename, bool Axy) {
     const std::string ext = upperCaseText(std::filesystem::path(Afilename).extension().string());
-    // The engine reads what it announces first; its own readers take over when it delivers
-    // nothing.
+    // The engine reads what it announces first; the registered reader of the extension takes
+    // over when it delivers nothing.
     if (patternsHold(upperCaseText(TImportPoints::GetFileExtensions()), ext) &&
-        loadPoints(Afilename) == POINTS_LOAD_OK)
-        return POINTS_LOAD_OK;
-    if (patternsHold("*.RAS;*.TXT;*.XYZ;*.1M;*.5M;*.10M", ext))
-        return loadTXT(Afilename, Axy);
-    if (ext == ".ASC")
-        return loadASC(Afilename);
-    if (ext == ".POL")
-        return loadPOL(Afilename);
-    if (TPointFileReader reader = registeredReaderFor(ext))
-        return reader(Afilename, Axy, *this);
-    return POINTS_LOAD_UNKNOWN;
+        loadPoints(Afilename) == RESULT_OK)
+        return RESULT_OK;
+    const std::optional<TFormatReader> reader =
+        TFormatRegistry::instance().find(Afilename, TFormatKind::heightPoints);
+    if (!reader)
+        return RESULT_BAD_FORM;
+    if (!reader->acceptsContent(Afilename))
+        return FORMAT_CONTENT_REFUSED;
+    return std::get<TPointFileReader>(reader->read)(Afilename, Axy, *this);
 }
 
 int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
@@ -248,7 +227,7 @@ int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
             TFloat3d p;
             if (rows.readRow(3, p)) {
                 if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
-                    return POINTS_LOAD_DAMAGED;
+                    return RESULT_DAMAGED;
                 if (!Axy)
                     std::swap(p.x, p.y);
                 add(p);
@@ -259,7 +238,7 @@ int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
             parser.skipComment();
         }
     } catch (const std::exception&) {
-        return POINTS_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }
@@ -351,7 +330,7 @@ void TDBFloat3dImporter::handlePoints(const TPointD3Array& Apoints) {
 int32_t TDBFloat3dImporter::tryImport() {
     m_added = false;
     m_importer->TryParse();
-    return m_added ? POINTS_LOAD_OK : POINTS_LOAD_UNKNOWN;
+    return m_added ? RESULT_OK : RESULT_BAD_FORM;
 }
 
 } // namespace vx

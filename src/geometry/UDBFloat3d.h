@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/UDBAbstract.h"
+#include "core/UResultCodes.h"
 #include "core/UUtils3d.h"
 
 namespace vx {
@@ -14,33 +13,15 @@ class TDBFloat3d;
 class TImportPoints;
 class TPointD3Array;
 
-// Result codes of the point-file readers.
-inline constexpr int32_t POINTS_LOAD_OK = 0;
-// Unknown extension, a reader that failed on the text, or an engine import without points.
-inline constexpr int32_t POINTS_LOAD_UNKNOWN = 13;
-// A card file read to its end without a single point.
-inline constexpr int32_t POINTS_LOAD_NO_DATA = 32;
-// A row whose height lies beyond POINT_HEIGHT_LIMIT: the file is damaged.
-inline constexpr int32_t POINTS_LOAD_DAMAGED = 14;
-
 // The largest height (in either direction) a text row of a height-point file may carry.
 // Relief on Earth spans some 20 km; a value beyond a thousand kilometres is a damaged one,
 // and one near the largest number would make terrain nodes overflow to infinity.
 inline constexpr double POINT_HEIGHT_LIMIT = 1.0e6;
 
-// Reads the points of a file whose format lives above the geometry (DXF, REB, ground
-// models) and appends them to points; 0 or the reader's error code.
-using TPointFileReader = std::function<int32_t(const std::string& Afilename, bool Axy, TDBFloat3d& points)>;
-
-// Makes load() hand files matching Apatterns ("*.reb;*.gel", compared without regard to
-// case) to Areader once its own readers have passed them by. Readers are asked in the
-// order they were registered; registering the same pattern text again replaces its
-// reader, and an empty reader removes it.
-void registerPointFileReader(std::string_view Apatterns, TPointFileReader Areader);
-
 // A growable list of 3-D points that also reads height-point files: the engine's point
-// importer for the formats it announces, its own readers of free-format rows and of the
-// fixed-column ASC and POL card files, and the registered readers of other formats.
+// importer for the formats it announces, then the format registry's height-point reader
+// of the extension (its own readers of free-format rows and of the fixed-column ASC and
+// POL card files among them).
 class TDBFloat3d : public TDBAbstract {
     VX_CLASS(TDBFloat3d)
 public:
@@ -75,7 +56,8 @@ public:
     // Reads a height-point file chosen by its extension and appends its points. With Axy
     // false the first two columns of text rows are y and x. The text readers stop at a row
     // whose height lies beyond POINT_HEIGHT_LIMIT, log it with the file and the line and
-    // give POINTS_LOAD_DAMAGED.
+    // give RESULT_DAMAGED. A file whose content fails its format's check is refused
+    // with an error naming the format (RESULT_BAD_FORM).
     int32_t load(const std::string& Afilename, bool Axy);
     // Rows of x y z separated by blanks, tabs or the column separator.
     int32_t loadTXT(const std::string& Afilename, bool Axy);

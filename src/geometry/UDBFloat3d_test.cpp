@@ -19,6 +19,7 @@
 #include "geometry/UDBPolygonPoints.h"
 #include "geometry/UDBPolygons.h"
 #include "resources/UApplication.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 namespace {
@@ -264,7 +265,7 @@ TEST(Float3dFiles, AscCardsInBothLayouts) {
     // Header only, or nothing at all: no data lines.
     for (const std::string& empty : {std::string("VERSION 7000\r\n# nothing\r\n"), std::string()}) {
         TDBFloat3d none;
-        EXPECT_EQ(none.loadASC(dir.write("empty.asc", empty)), POINTS_LOAD_NO_DATA) << empty;
+        EXPECT_EQ(none.loadASC(dir.write("empty.asc", empty)), RESULT_NO_DATA) << empty;
         EXPECT_EQ(none.maxind(), 0);
     }
 }
@@ -297,7 +298,7 @@ TEST(Float3dFiles, PolCardsWrittenByThePolygonListReadBack) {
 
     TDBFloat3d none;
     EXPECT_EQ(none.loadPOL(dir.write("heads.pol", "DATEIHEADER-ANFANG\r\nDATEIHEADER-ENDE\r\n0,0\r\n\r\n")),
-              POINTS_LOAD_NO_DATA);
+              RESULT_NO_DATA);
 }
 
 // --- choice by extension ---------------------------------------------------------------------
@@ -307,11 +308,13 @@ TEST(Float3dFiles, ReaderChosenByExtension) {
     const std::string rows = "1 2 3\n";
     const std::string asc = ascLine(false, "7", "8", "9");
     int32_t registeredCalls = 0;
-    registerPointFileReader("*.reb;*.gel;*.d45", [&](const std::string&, bool Axy, TDBFloat3d& points) {
-        ++registeredCalls;
-        points.add(Axy ? 100 : -100, 0, 0);
-        return 0;
-    });
+    TFormatRegistry::instance().add({"REB", "*.reb;*.gel;*.d45", TFormatKind::heightPoints, nullptr,
+                                     [&](const std::string&, bool Axy, TDBFloat3d& points) {
+                                         ++registeredCalls;
+                                         points.add(Axy ? 100 : -100, 0, 0);
+                                         return 0;
+                                     },
+                                     20});
     struct TCase {
         std::string name, text;
         bool xy;
@@ -330,8 +333,8 @@ TEST(Float3dFiles, ReaderChosenByExtension) {
         {"a.ASC", asc, true, 0, {makeFloat3d(7, 8, 9)}},
         {"a.gel", rows, false, 0, {makeFloat3d(-100, 0, 0)}},
         {"a.REB", rows, true, 0, {makeFloat3d(100, 0, 0)}},
-        {"a.abc", rows, true, POINTS_LOAD_UNKNOWN, {}},
-        {"noextension", rows, true, POINTS_LOAD_UNKNOWN, {}},
+        {"a.abc", rows, true, RESULT_BAD_FORM, {}},
+        {"noextension", rows, true, RESULT_BAD_FORM, {}},
     };
     for (const TCase& c : cases) {
         TDBFloat3d list;
@@ -341,9 +344,9 @@ TEST(Float3dFiles, ReaderChosenByExtension) {
     EXPECT_EQ(registeredCalls, 2);
 
     // Removing the registration makes the extension unknown again.
-    registerPointFileReader("*.reb;*.gel;*.d45", {});
+    TFormatRegistry::instance().remove("REB", TFormatKind::heightPoints);
     TDBFloat3d list;
-    EXPECT_EQ(list.load(dir.write("b.reb", rows), true), POINTS_LOAD_UNKNOWN);
+    EXPECT_EQ(list.load(dir.write("b.reb", rows), true), RESULT_BAD_FORM);
 }
 
 // --- through the engine's importer ------------------------------------------------------------
@@ -379,15 +382,17 @@ TEST(Float3dFiles, AnnouncedFormatsGoToTheEngineFirst) {
     {
         TEngineMessages messages;
         TDBFloat3d none;
-        EXPECT_EQ(none.load(dir.write("rows.las", "1 2 3\n"), true), POINTS_LOAD_UNKNOWN);
+        EXPECT_EQ(none.load(dir.write("rows.las", "1 2 3\n"), true), RESULT_BAD_FORM);
         EXPECT_EQ(none.maxind(), 0);
         EXPECT_TRUE(messages.protocol->HasMessages());
-        EXPECT_EQ(none.loadPoints(dir.file("rows.las")), POINTS_LOAD_UNKNOWN);
+        EXPECT_EQ(none.loadPoints(dir.file("rows.las")), RESULT_BAD_FORM);
     }
-    registerPointFileReader("*.landxml;*.xml", [](const std::string&, bool, TDBFloat3d& points) {
-        points.add(5, 5, 5);
-        return 0;
-    });
+    TFormatRegistry::instance().add({"LandXML", "*.landxml;*.xml", TFormatKind::heightPoints, nullptr,
+                                     [](const std::string&, bool, TDBFloat3d& points) {
+                                         points.add(5, 5, 5);
+                                         return 0;
+                                     },
+                                     10});
     {
         TEngineMessages messages;
         TDBFloat3d fallback;
@@ -395,7 +400,7 @@ TEST(Float3dFiles, AnnouncedFormatsGoToTheEngineFirst) {
         expectPoints(fallback, {makeFloat3d(5, 5, 5)});
         EXPECT_TRUE(messages.protocol->HasMessages()); // the engine was asked first
     }
-    registerPointFileReader("*.landxml;*.xml", {});
+    TFormatRegistry::instance().remove("LandXML", TFormatKind::heightPoints);
 
     // An extension the engine does not announce never reaches it.
     TEngineMessages messages;

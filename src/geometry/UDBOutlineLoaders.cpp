@@ -1,9 +1,6 @@
 #include "geometry/UDBOutlineLoaders.h"
 
-#include <filesystem>
-#include <map>
-#include <mutex>
-#include <utility>
+#include <optional>
 
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
@@ -26,67 +23,6 @@ namespace vx {
 
 namespace {
 
-using TKey = std::pair<std::string, int>;
-
-template <class Reader>
-struct TReaderTable {
-    explicit TReaderTable(std::map<TKey, Reader> Abuiltin) : readers(std::move(Abuiltin)) {}
-
-    std::mutex lock;
-    std::map<TKey, Reader> readers;
-
-    void set(std::string_view Aextension, int Adimensions, Reader Areader) {
-        std::lock_guard<std::mutex> guard(lock);
-        TKey key{upperCaseText(Aextension), Adimensions};
-        if (Areader)
-            readers[key] = std::move(Areader);
-        else
-            readers.erase(key);
-    }
-    Reader get(const std::string& AupperExt, int Adimensions) {
-        std::lock_guard<std::mutex> guard(lock);
-        const auto it = readers.find({AupperExt, Adimensions});
-        return it == readers.end() ? Reader() : it->second;
-    }
-};
-
-// A C4DTXT file holds a list of outlines; asked for a single one the loader refuses.
-int32_t refuseSingleC4DTXT(const std::string&, bool, TDBOutlineAbstract&) {
-    return OUTLINE_LOAD_NOT_CLOSED;
-}
-
-TReaderTable<TOutlineFileReader>& singleReaders() {
-    static TReaderTable<TOutlineFileReader> table(
-        {{{".C4DTXT", 2}, refuseSingleC4DTXT}, {{".C4DTXT", 3}, refuseSingleC4DTXT}});
-    return table;
-}
-
-TReaderTable<TOutlinesFileReader>& listReaders() {
-    static TReaderTable<TOutlinesFileReader> table([] {
-        std::map<TKey, TOutlinesFileReader> t;
-        for (int dims : {2, 3}) {
-            t[{".TXT", dims}] = [dims](const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
-                                       TDBOutlines& outlines) {
-                return loadOutlinesTXT(Afilename, dims, Aoptions, outlines);
-            };
-            t[{".SHP", dims}] = [dims](const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
-                                       TDBOutlines& outlines) {
-                return loadOutlinesSHP(Afilename, dims, Aoptions, outlines);
-            };
-            t[{".C4DTXT", dims}] = [dims](const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
-                                          TDBOutlines& outlines) {
-                return loadOutlinesC4DTXT(Afilename, dims, Aoptions, outlines);
-            };
-        }
-        return t;
-    }());
-    return table;
-}
-
-std::string upperExtension(const std::string& Afilename) {
-    return upperCaseText(std::filesystem::path(Afilename).extension().string());
-}
-
 // Reads rows of coordinates into outlines; an empty row (nothing but blanks, tabs and
 // column separators) ends the current outline, whatever the line ends are. AcolumnOf maps
 // the numbers read to x, y, z.
@@ -99,7 +35,7 @@ int32_t loadTextOutlines(const std::string& Afilename, int Adimensions, const TO
     TRowsWithoutNumber skipped(Afilename);
     std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
     if (!outline)
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     auto* outline3d = dynamic_cast<TDBOutline3dAbstract*>(outline.get());
     const auto flush = [&] {
         outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
@@ -138,21 +74,48 @@ int32_t loadTextOutlines(const std::string& Afilename, int Adimensions, const TO
                 parser.skipChar();
         }
     } catch (const std::exception&) {
-        return OUTLINE_LOAD_UNKNOWN;
+        return RESULT_BAD_FORM;
     }
     flush();
     return file.error();
 }
 
+// A C4DTXT file holds a list of outlines; asked for a single one the loader refuses.
+int32_t refuseSingleC4DTXT(const std::string&, bool, TDBOutlineAbstract&) {
+    return RESULT_UNSUPPORTED;
+}
+
+// The list reader Aload of plan (Adimensions 2) or 3-D outlines.
+template <int Adimensions>
+TOutlinesFileReader listOf(int32_t (*Aload)(const std::string&, int, const TOutlineLoadOptions&,
+                                            TDBOutlines&)) {
+    return [Aload](const std::string& Afilename, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
+        return Aload(Afilename, Adimensions, Aoptions, outlines);
+    };
+}
+
 } // namespace
 
-void registerOutlineFileReader(std::string_view Aextension, int Adimensions, TOutlineFileReader Areader) {
-    singleReaders().set(Aextension, Adimensions, std::move(Areader));
+bool isShapeFile(std::string_view Ahead) {
+    // The file code 9994, big-endian; shape readers take 0x0d as its last byte as well.
+    return Ahead.size() >= 4 && Ahead.substr(0, 3) == std::string_view("\0\0\x27", 3) &&
+           (Ahead[3] == '\x0a' || Ahead[3] == '\x0d');
 }
 
-void registerOutlinesFileReader(std::string_view Aextension, int Adimensions, TOutlinesFileReader Areader) {
-    listReaders().set(Aextension, Adimensions, std::move(Areader));
-}
+VX_REGISTER_FORMAT(textRows2d,
+                   {"text rows", "*.txt", TFormatKind::outlines2d, nullptr, listOf<2>(loadOutlinesTXT)})
+VX_REGISTER_FORMAT(textRows3d,
+                   {"text rows", "*.txt", TFormatKind::outlines3d, nullptr, listOf<3>(loadOutlinesTXT)})
+VX_REGISTER_FORMAT(c4dText2d, {"C4DTXT", "*.c4dtxt", TFormatKind::outline2d, nullptr, refuseSingleC4DTXT})
+VX_REGISTER_FORMAT(c4dText3d, {"C4DTXT", "*.c4dtxt", TFormatKind::outline3d, nullptr, refuseSingleC4DTXT})
+VX_REGISTER_FORMAT(c4dTexts2d,
+                   {"C4DTXT", "*.c4dtxt", TFormatKind::outlines2d, nullptr, listOf<2>(loadOutlinesC4DTXT)})
+VX_REGISTER_FORMAT(c4dTexts3d,
+                   {"C4DTXT", "*.c4dtxt", TFormatKind::outlines3d, nullptr, listOf<3>(loadOutlinesC4DTXT)})
+VX_REGISTER_FORMAT(shapes2d,
+                   {"shape", "*.shp", TFormatKind::outlines2d, isShapeFile, listOf<2>(loadOutlinesSHP)})
+VX_REGISTER_FORMAT(shapes3d,
+                   {"shape", "*.shp", TFormatKind::outlines3d, isShapeFile, listOf<3>(loadOutlinesSHP)})
 
 int32_t loadOutlinesTXT(const std::string& Afilename, int Adimensions, const TOutlineLoadOptions& Aoptions,
                         TDBOutlines& outlines) {
@@ -173,7 +136,7 @@ int32_t loadOutlinesSHP(const std::string& Afilename, int Adimensions, const TOu
     const TLocation location(Afilename);
     const std::unique_ptr<TShapeFile> file = TShapeFile::Factory::TryGet(&location);
     if (!file)
-        return OUTLINE_LOAD_SHAPE_NOT_OPENED;
+        return RESULT_NO_DOCUMENT;
     const TDBOutlineClass kind = Aoptions.outlineClass;
     // Shape files carry no open areas: polygons are never closed by the gate here.
     const auto add = [&](std::unique_ptr<TDBOutlineAbstract> Aoutline) {
@@ -228,29 +191,38 @@ int32_t loadOutlineByExtension(const std::string& Afilename, int Adimensions, bo
                                TDBOutlineClass AoutlineClass, std::unique_ptr<TDBOutlineAbstract>& outline,
                                bool Aclosed) {
     outline.reset();
-    const TOutlineFileReader reader = singleReaders().get(upperExtension(Afilename), Adimensions);
-    if (!reader)
-        return OUTLINE_LOAD_UNKNOWN;
+    const std::optional<TFormatReader> reader = TFormatRegistry::instance().find(
+        Afilename, Adimensions == 3 ? TFormatKind::outline3d : TFormatKind::outline2d);
+    if (!reader || !reader->acceptsContent(Afilename))
+        return RESULT_BAD_FORM;
+    return loadOutlineWith(std::get<TOutlineFileReader>(reader->read), Afilename, Axy, AoutlineClass, outline,
+                           Aclosed);
+}
+
+int32_t loadOutlineWith(const TOutlineFileReader& Aread, const std::string& Afilename, bool Axy,
+                        TDBOutlineClass AoutlineClass, std::unique_ptr<TDBOutlineAbstract>& outline,
+                        bool Aclosed) {
     outline = newOutline(AoutlineClass);
     if (!outline)
-        return OUTLINE_LOAD_UNKNOWN;
-    const int32_t result = reader(Afilename, Axy, *outline);
+        return RESULT_BAD_FORM;
+    const int32_t result = Aread(Afilename, Axy, *outline);
     if (result == 0 && Aclosed && !outline->isClosed(OUTLINE_EPS)) {
         if (TProcessLogInterface* log = application().processLog)
             log->addWarning(resourceText(TEXT_OUTLINE_NOT_CLOSED));
-        return OUTLINE_LOAD_NOT_CLOSED;
+        return RESULT_UNSUPPORTED;
     }
     return result;
 }
 
 bool loadOutlinesByExtension(const std::string& Afilename, int Adimensions,
                              const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
-    const TOutlinesFileReader reader = listReaders().get(upperExtension(Afilename), Adimensions);
-    if (!reader)
+    const std::optional<TFormatReader> reader = TFormatRegistry::instance().find(
+        Afilename, Adimensions == 3 ? TFormatKind::outlines3d : TFormatKind::outlines2d);
+    if (!reader || !reader->acceptsContent(Afilename))
         return false;
-    const int32_t result = reader(Afilename, Aoptions, outlines);
+    const int32_t result = std::get<TOutlinesFileReader>(reader->read)(Afilename, Aoptions, outlines);
     // 30: the file was read, an open outline was left out with its own warning.
-    if (result == 0 || result == OUTLINE_LOAD_NOT_CLOSED)
+    if (result == 0 || result == RESULT_UNSUPPORTED)
         return true;
     if (TProcessLogInterface* log = application().processLog)
         log->addError(resourceText("IDS_app_outlines_unreadable", {Afilename, std::to_string(result)}));

@@ -1,21 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "core/UResultCodes.h"
 #include "geometry/UDBOutlineAbstract.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
 class TDBOutlines;
-
-// Result codes of the outline loaders besides 0 and the stream's error codes.
-inline constexpr int32_t OUTLINE_LOAD_SHAPE_NOT_OPENED = 10;
-inline constexpr int32_t OUTLINE_LOAD_UNKNOWN = 13;
-// The outline read is open although a closed one was asked for (a warning is logged).
-inline constexpr int32_t OUTLINE_LOAD_NOT_CLOSED = 30;
 
 // What the list loaders pass to every outline they hand to TDBOutlines::addCheckedOrFree.
 struct TOutlineLoadOptions {
@@ -26,30 +21,28 @@ struct TOutlineLoadOptions {
     TDBOutlineClass outlineClass = nullptr;
 };
 
-// Fills Aoutline (of the caller's class, 2-D or 3-D) with the one outline of the file; 0
-// or an error code.
-using TOutlineFileReader =
-    std::function<int32_t(const std::string& Afilename, bool Axy, TDBOutlineAbstract& outline)>;
-// Hands every outline of the file to outlines.addCheckedOrFree; 0 or an error code.
-using TOutlinesFileReader = std::function<int32_t(
-    const std::string& Afilename, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines)>;
+// The outline readers of every format register in the format registry (kinds outline2d,
+// outline3d, outlines2d, outlines3d), by extension: those of this library (text files,
+// shape files) and those of the format libraries above it.
 
-// Formats whose readers live above the geometry (ground models, DXF, POL, HLG, NOI, single
-// outlines of text and shape files) plug in here, by extension (".DXF"; either case) and by the
-// kind of outline they fill (Adimensions 2 for plan outlines, 3 for 3-D ones). A second
-// registration replaces the first; an empty reader removes it.
-void registerOutlineFileReader(std::string_view Aextension, int Adimensions, TOutlineFileReader Areader);
-void registerOutlinesFileReader(std::string_view Aextension, int Adimensions, TOutlinesFileReader Areader);
+// The content check of shape files (their file code).
+bool isShapeFile(std::string_view Ahead);
 
 // One outline of a file chosen by its extension, of class AoutlineClass, handed out in
-// outline whatever the result (null with 13 for an extension without a reader). A result
-// 0 that is open although Aclosed asks for a closed one gives 30 and a warning, the
-// outline keeping what was read.
+// outline whatever the result (null with 13 for an extension without a reader, or for a
+// file whose content fails its format's check, which is logged). A result 0 that is open
+// although Aclosed asks for a closed one gives 30 and a warning, the outline keeping what
+// was read.
 int32_t loadOutlineByExtension(const std::string& Afilename, int Adimensions, bool Axy,
                                TDBOutlineClass AoutlineClass, std::unique_ptr<TDBOutlineAbstract>& outline,
                                bool Aclosed);
+// The same with the reader Aread, whatever the file's extension.
+int32_t loadOutlineWith(const TOutlineFileReader& Aread, const std::string& Afilename, bool Axy,
+                        TDBOutlineClass AoutlineClass, std::unique_ptr<TDBOutlineAbstract>& outline,
+                        bool Aclosed);
 // Every outline of a file chosen by its extension into outlines. False for an extension
-// without a reader, and for a file that could not be read (with an error naming it).
+// without a reader, and for a file that could not be read or whose content fails its
+// format's check (with an error naming it).
 bool loadOutlinesByExtension(const std::string& Afilename, int Adimensions,
                              const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines);
 

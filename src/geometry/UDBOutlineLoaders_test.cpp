@@ -136,19 +136,23 @@ TEST(OutlineFiles, SingleOutlinesByExtension) {
     test::TTempDir dir;
     test::TApplicationLogScope logged;
     // Small readers of the kind the format readers register: a closed square, an open line.
-    registerOutlineFileReader(".noi", 2, [](const std::string&, bool Axy, TDBOutlineAbstract& outline) {
-        outline.add(0, 0, 0);
-        outline.add(Axy ? 1 : 0, Axy ? 0 : 1, 0);
-        outline.add(1, 1, 0);
-        outline.add(0, 0, 0);
-        return 0;
-    });
-    registerOutlineFileReader(".HLG", 2, [](const std::string&, bool, TDBOutlineAbstract& outline) {
-        outline.add(0, 0, 0);
-        outline.add(3, 4, 0);
-        return 0;
-    });
-    registerOutlineFileReader(".Dxf", 3, [](const std::string&, bool, TDBOutlineAbstract&) { return 21; });
+    TFormatRegistry& formats = TFormatRegistry::instance();
+    formats.add({"NOI", "*.noi", TFormatKind::outline2d, nullptr,
+                 [](const std::string&, bool Axy, TDBOutlineAbstract& outline) {
+                     outline.add(0, 0, 0);
+                     outline.add(Axy ? 1 : 0, Axy ? 0 : 1, 0);
+                     outline.add(1, 1, 0);
+                     outline.add(0, 0, 0);
+                     return 0;
+                 }});
+    formats.add({"HLG", "*.HLG", TFormatKind::outline2d, nullptr,
+                 [](const std::string&, bool, TDBOutlineAbstract& outline) {
+                     outline.add(0, 0, 0);
+                     outline.add(3, 4, 0);
+                     return 0;
+                 }});
+    formats.add({"DXF", "*.Dxf", TFormatKind::outline3d, nullptr,
+                 [](const std::string&, bool, TDBOutlineAbstract&) { return 21; }});
     struct TCase {
         std::string name;
         int dims;
@@ -161,13 +165,13 @@ TEST(OutlineFiles, SingleOutlinesByExtension) {
         {"a.noi", 2, true, 0, true, 4},
         {"a.NOI", 2, true, 0, true, 4},
         {"a.hlg", 2, false, 0, true, 2},
-        {"a.HLG", 2, true, OUTLINE_LOAD_NOT_CLOSED, true, 2}, // open, kept with a warning
-        {"a.hlg", 3, false, OUTLINE_LOAD_UNKNOWN, false, 0},  // no 3-D reader
-        {"a.c4dtxt", 2, false, OUTLINE_LOAD_NOT_CLOSED, true, 0},
-        {"a.C4DTXT", 3, false, OUTLINE_LOAD_NOT_CLOSED, true, 0},
+        {"a.HLG", 2, true, RESULT_UNSUPPORTED, true, 2}, // open, kept with a warning
+        {"a.hlg", 3, false, RESULT_BAD_FORM, false, 0},  // no 3-D reader
+        {"a.c4dtxt", 2, false, RESULT_UNSUPPORTED, true, 0},
+        {"a.C4DTXT", 3, false, RESULT_UNSUPPORTED, true, 0},
         {"a.dxf", 3, true, 21, true, 0}, // the reader's own error passes unchanged
-        {"a.abc", 2, false, OUTLINE_LOAD_UNKNOWN, false, 0},
-        {"a", 3, false, OUTLINE_LOAD_UNKNOWN, false, 0},
+        {"a.abc", 2, false, RESULT_BAD_FORM, false, 0},
+        {"a", 3, false, RESULT_BAD_FORM, false, 0},
     };
     for (const TCase& c : cases) {
         logged.log.lines.clear();
@@ -184,7 +188,7 @@ TEST(OutlineFiles, SingleOutlinesByExtension) {
                 << c.name;
         }
         const bool warned = logged.log.getCount(PROCESSLOG_WARNING) == 1;
-        EXPECT_EQ(warned, c.closed && c.result == OUTLINE_LOAD_NOT_CLOSED && c.points > 0) << c.name;
+        EXPECT_EQ(warned, c.closed && c.result == RESULT_UNSUPPORTED && c.points > 0) << c.name;
     }
     // Axy reaches the reader.
     std::unique_ptr<TDBOutlineAbstract> outline;
@@ -196,14 +200,15 @@ TEST(OutlineFiles, ListsByExtension) {
     test::TTempDir dir;
     test::TApplicationLogScope logged;
     int32_t polCalls = 0;
-    registerOutlinesFileReader(
-        ".pol", 3, [&](const std::string&, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
-            ++polCalls;
-            std::unique_ptr<TDBOutlineAbstract> o = newOutline(Aoptions.outlineClass);
-            o->add(1, 1, 0);
-            outlines.addCheckedOrFree(o, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
-            return OUTLINE_LOAD_NOT_CLOSED;
-        });
+    TFormatRegistry::instance().add(
+        {"POL card", "*.pol", TFormatKind::outlines3d, nullptr,
+         [&](const std::string&, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines) {
+             ++polCalls;
+             std::unique_ptr<TDBOutlineAbstract> o = newOutline(Aoptions.outlineClass);
+             o->add(1, 1, 0);
+             outlines.addCheckedOrFree(o, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
+             return RESULT_UNSUPPORTED;
+         }});
     const std::string rows = "1 2 3\n4 5 6\n";
     struct TCase {
         std::string name;
@@ -338,7 +343,7 @@ TEST(OutlineFiles, ShapeFilesGiveOgrsRings) {
     EXPECT_FALSE(none.load2d(dir.file("missing.shp"), true, false, false, TDBOutline2d::classInfo(), true));
     TOutlineLoadOptions options;
     options.outlineClass = TDBOutline2d::classInfo();
-    EXPECT_EQ(loadOutlinesSHP(dir.file("missing.shp"), 2, options, none), OUTLINE_LOAD_SHAPE_NOT_OPENED);
+    EXPECT_EQ(loadOutlinesSHP(dir.file("missing.shp"), 2, options, none), RESULT_NO_DOCUMENT);
     EXPECT_EQ(logged.log.getCount(PROCESSLOG_ERROR), 1);
 }
 

@@ -178,7 +178,7 @@ TEST(OutlineStream, DamagedBlocksFailWithTheStreamError) {
                 threeD ? std::unique_ptr<TDBOutlineAbstract>(new TDBOutline3d)
                        : std::make_unique<TDBOutline2d>();
             o->loadFromStream(in);
-            EXPECT_EQ(in.error(), STREAM_ERROR_READ) << c.name;
+            EXPECT_EQ(in.error(), RESULT_READ_SHORT) << c.name;
             EXPECT_LE(o->getDimension(), 64) << c.name;
         }
     }

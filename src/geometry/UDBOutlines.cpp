@@ -503,7 +503,7 @@ void TDBOutlines::loadFromStream(TDataStreamInterface& Astream) {
         if (Astream.error() != 0)
             return;
         if (!outline) {
-            Astream.setError(STREAM_ERROR_READ);
+            Astream.setError(RESULT_READ_SHORT);
             return;
         }
         add(outline.release());

@@ -240,7 +240,7 @@ TEST(Outlines, StreamsKeepMembersAndStopAtAnUnknownClass) {
     TDataStreamHeap in(out.stream(), out.getSize(), 0);
     TDBOutlines back;
     back.loadFromStream(in);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
     EXPECT_EQ(back.maxind(), 0);
     TDataStreamHeap single(out.stream(), out.getSize(), 0);
     int32_t count = 0;

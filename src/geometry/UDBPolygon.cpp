@@ -111,7 +111,7 @@ void TDBPolygonAbstract::loadFromStream(TDataStreamInterface& Astream) {
     if (n > 0) {
         const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(int32_t));
         if (bytes > INT32_MAX || Astream.read(static_cast<int32_t>(bytes), getDataPtr()) != bytes) {
-            Astream.setError(STREAM_ERROR_READ);
+            Astream.setError(RESULT_READ_SHORT);
             return;
         }
         setMaxind(n);

@@ -406,7 +406,7 @@ TEST(PolygonList, UnknownStoredClassStopsTheRead) {
     TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
     TDBPolygonsAutoId back(std::make_unique<TDBPolygonPoints2d>());
     back.loadFromStream(in);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
     EXPECT_EQ(back.maxind(), 1);
     for (int32_t i = 1; i <= back.maxind(); ++i)
         EXPECT_NE(back.getOutline(i), nullptr);

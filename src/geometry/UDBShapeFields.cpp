@@ -427,7 +427,7 @@ void TDBShapeFields::loadFromStream(TDataStreamInterface& Astream) {
         if (!field) {
             // An unknown kind: what follows cannot be read, and whoever reads on after this
             // table must not take its remains for their own data.
-            Astream.setError(STREAM_ERROR_READ);
+            Astream.setError(RESULT_READ_SHORT);
             break;
         }
         field->loadFromStream(Astream);

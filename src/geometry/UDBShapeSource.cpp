@@ -362,7 +362,7 @@ void TDBShapeSource::loadFromStream(TDataStreamInterface& Astream) {
         std::unique_ptr<TObject> object = TClassRegistry::instance().create("ToglMetadataImport");
         std::unique_ptr<ToglMetadataInterface> metadata(dynamic_cast<ToglMetadataInterface*>(object.get()));
         if (!metadata) {
-            Astream.setError(STREAM_ERROR_READ);
+            Astream.setError(RESULT_READ_SHORT);
             return;
         }
         object.release();
@@ -383,7 +383,7 @@ void TDBShapeSource::loadFromStream(TDataStreamInterface& Astream) {
 void TDBShapeSource::writeToStream(TDataStreamInterface& Astream) const {
     if (!m_metadataFields) {
         // Without it the tables would be lost: the stream holds no place for them.
-        Astream.setError(STREAM_ERROR_WRITE);
+        Astream.setError(RESULT_WRITE_SHORT);
         if (TProcessLogInterface* log = resourceProcessLog())
             log->addError(resourceText("IDS_app_streamwrite_md_none", {m_info}));
         return;

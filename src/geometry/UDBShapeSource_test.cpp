@@ -244,7 +244,7 @@ TEST(ShapeSource, TablesComeFromTheirResourceOnceOnFirstUse) {
     // Without the metadata (the tables were taken in) the source cannot be written again.
     TDataStreamHeap again(STREAM_FLAG_HEADER);
     loaded.writeToStream(again);
-    EXPECT_EQ(again.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(again.error(), RESULT_WRITE_SHORT);
     EXPECT_EQ(again.getSize(), 4);
     ASSERT_EQ(scope.log.lines.size(), 1u);
     EXPECT_NE(scope.log.lines[0].second.find("Flächennutzung"), std::string::npos);
@@ -313,7 +313,7 @@ TEST(ShapeSource, TableReadersStopAtUnknownClassNames) {
     TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
     TDBShapeSource loaded;
     loaded.loadFieldsFromStream(in);
-    EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(in.error(), RESULT_READ_SHORT);
     EXPECT_EQ(loaded.fields().getFieldsCount(), 0);
     EXPECT_EQ(loaded.properties().maxind(), 0);
     EXPECT_EQ(loaded.layers().maxind(), 0);

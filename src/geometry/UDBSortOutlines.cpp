@@ -64,7 +64,7 @@ void TDBSortOutlines::loadFromStream(TDataStreamInterface& Astream) {
             return;
         std::unique_ptr<TDBOutlineAbstract> outline = createOutline(name);
         if (!outline) {
-            Astream.setError(STREAM_ERROR_READ);
+            Astream.setError(RESULT_READ_SHORT);
             return;
         }
         outline->loadFromStream(Astream);

@@ -72,7 +72,7 @@ TEST(SortOutlines, StreamsMixedKindsByClassName) {
     TDataStreamHeap bad(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
     TDBSortOutlines partial;
     partial.loadFromStream(bad);
-    EXPECT_EQ(bad.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(bad.error(), RESULT_READ_SHORT);
     EXPECT_EQ(partial.maxind(), 2);
 }
 

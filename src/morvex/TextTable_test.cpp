@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "core/UResultCodes.h"
+
 using namespace vx::morvex;
 
 TEST(TextTableFile, EntriesCommentsEscapesAndProblems) {
@@ -58,4 +62,32 @@ TEST(TextTableFile, TheBuiltInTextsLoadCleanly) {
     std::vector<std::string> problems;
     EXPECT_GT(table.load(builtinTexts(), "built-in", &problems), 0);
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// Failures reach the user and the process log as "IDS_err_" and the code's number, and stored
+// logs keep the number: each shared code must keep the number whose message says what it means.
+TEST(TextTableFile, EverySharedResultCodeHasTheMessageOfItsMeaning) {
+    TMvxTextTable table;
+    table.load(builtinTexts(), "built-in", nullptr);
+    const struct {
+        int32_t code;
+        const char* message;
+    } cases[] = {
+        {vx::RESULT_NO_DOCUMENT, "the file is not readable"},
+        {vx::RESULT_CANNOT_OPEN, "the file cannot be opened"},
+        {vx::RESULT_CANNOT_CREATE, "the file cannot be created"},
+        {vx::RESULT_BAD_FORM, "the file does not fit its format"},
+        {vx::RESULT_DAMAGED, "the file has an unknown or damaged format"},
+        {vx::RESULT_READ_SHORT, "the file ends too early"},
+        {vx::RESULT_WRITE_SHORT, "the file cannot be written"},
+        {vx::RESULT_UNSUPPORTED, "the operation is not supported"},
+        {vx::RESULT_NO_DATA, "the file holds no usable data"},
+        {vx::RESULT_ALREADY_OPEN, "the file is open already"},
+        {vx::RESULT_TRANSFORM_FAILED, "a coordinate transformation failed"},
+    };
+    std::set<int32_t> codes{vx::RESULT_OK};
+    for (const auto& c : cases) {
+        EXPECT_EQ(table.get("IDS_err_" + std::to_string(c.code)), c.message) << c.code;
+        EXPECT_TRUE(codes.insert(c.code).second) << c.code << " names two results";
+    }
 }

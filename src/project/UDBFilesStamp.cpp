@@ -315,7 +315,7 @@ void TDBFilesStamp::loadFromStream(TDataStreamInterface& Astream) {
     if (Astream.error() != 0)
         return;
     if (count < 0 || count > Astream.getRemaining() / MIN_STORED_RECORD) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return;
     }
     setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));

@@ -255,7 +255,7 @@ TEST(FilesStamp, StreamBlocksRoundTripAndDamageIsRefused) {
         TDataStreamHeap in(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), STREAM_FLAG_HEADER);
         TDBFilesStamp back(4);
         back.loadFromStream(in);
-        EXPECT_EQ(in.error(), STREAM_ERROR_READ) << c.what;
+        EXPECT_EQ(in.error(), RESULT_READ_SHORT) << c.what;
         EXPECT_EQ(back.maxind(), c.kept) << c.what;
         EXPECT_LE(back.getDimension(), 64) << c.what; // nothing reserved for a false count
     }

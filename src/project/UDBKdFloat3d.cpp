@@ -24,6 +24,13 @@ TDBKdFloat3dAbstract::~TDBKdFloat3dAbstract() {
     reset();
 }
 
+void TDBKdFloat3dAbstract::reset() {
+    TDBAbstract::reset();
+    m_steps.clear();
+    m_points.clear();
+    m_order.clear();
+}
+
 void TDBKdFloat3dAbstract::resetItem(void* Aitem) {
     auto* node = static_cast<TDBKdFloat3dData*>(Aitem);
     if (node->leaf) {
@@ -49,6 +56,10 @@ void TDBKdFloat3dAbstract::build(const TFloat2d& Amin, const TFloat2d& Amax, int
         root->add(i);
     addNode(0.0, root.release());
     split(1, 0, 0);
+    m_steps.reserve(static_cast<size_t>(maxind()));
+    m_points.reserve(static_cast<size_t>(Alast - Afirst + 1));
+    m_order.reserve(static_cast<size_t>(Alast - Afirst + 1));
+    layOut(1, 0, TKdEnter::always, 0.0);
 }
 
 void TDBKdFloat3dAbstract::split(int32_t Anode, int32_t Adepth, int32_t Aidle) {
@@ -93,34 +104,72 @@ void TDBKdFloat3dAbstract::split(int32_t Anode, int32_t Adepth, int32_t Aidle) {
     split(r, Adepth + 1, nextIdle);
 }
 
-void TDBKdFloat3dAbstract::filter(const TBBox2d& Abound, TDBInt& filterIndices) const {
-    if (hasData())
-        filterNode(1, m_definition, Abound, 0, filterIndices);
-}
-
-void TDBKdFloat3dAbstract::filterNode(int32_t Anode, TBBox2d Aregion, const TBBox2d& Abound, int32_t Adepth,
-                                      TDBInt& filterIndices) const {
+void TDBKdFloat3dAbstract::layOut(int32_t Anode, int32_t Adepth, TKdEnter Aenter, double Avalue) {
+    const auto step = static_cast<int32_t>(m_steps.size());
+    m_steps.push_back({Avalue, Aenter, 0, static_cast<int32_t>(m_points.size()), 0});
     const TDBKdFloat3dData& node = *getNode(Anode);
     if (node.leaf) {
         const TDBInt& indices = *node.indices;
         for (int32_t i = 1; i <= indices.maxind(); ++i) {
             const int32_t ind = indices.getItemData(i);
-            if (Abound.isPointIn(getVertex(ind)->f2d))
-                filterIndices.add(ind);
+            m_points.push_back(*getVertex(ind));
+            m_order.push_back(ind);
         }
-        return;
+        m_steps[step].count = indices.maxind();
+    } else {
+        const bool xAxis = Adepth % 2 == 0;
+        const double value = node.value;
+        const int32_t right = node.right;
+        layOut(node.left, Adepth + 1, xAxis ? TKdEnter::leftOfX : TKdEnter::leftOfY, value);
+        layOut(right, Adepth + 1, xAxis ? TKdEnter::rightOfX : TKdEnter::rightOfY, value);
     }
-    const bool xAxis = Adepth % 2 == 0;
-    TBBox2d left = Aregion;
-    TBBox2d right = Aregion;
-    (xAxis ? left.max.x : left.max.y) = node.value;
-    (xAxis ? right.min.x : right.min.y) = node.value;
-    const int32_t l = node.left;
-    const int32_t r = node.right;
-    if (left.hasCut(Abound))
-        filterNode(l, left, Abound, Adepth + 1, filterIndices);
-    if (right.hasCut(Abound))
-        filterNode(r, right, Abound, Adepth + 1, filterIndices);
+    m_steps[step].next = static_cast<int32_t>(m_steps.size());
+}
+
+template <class F>
+void TDBKdFloat3dAbstract::filterNode(const TBBox2d& Abound, F&& Afound) const {
+    // A tree whose records were cleared finds nothing, as before it was built.
+    if (!hasData())
+        return;
+    // The left side of a split holds the points below its value, the right side the others:
+    // a side is skipped when the bound lies wholly on the other.
+    const auto steps = static_cast<int32_t>(m_steps.size());
+    for (int32_t s = 0; s < steps;) {
+        const TKdStep& step = m_steps[static_cast<size_t>(s)];
+        bool skip = false;
+        switch (step.enter) {
+        case TKdEnter::always:
+            break;
+        case TKdEnter::leftOfX:
+            skip = Abound.min.x > step.value;
+            break;
+        case TKdEnter::rightOfX:
+            skip = Abound.max.x < step.value;
+            break;
+        case TKdEnter::leftOfY:
+            skip = Abound.min.y > step.value;
+            break;
+        case TKdEnter::rightOfY:
+            skip = Abound.max.y < step.value;
+            break;
+        }
+        if (skip) {
+            s = step.next;
+            continue;
+        }
+        for (int32_t k = step.first; k < step.first + step.count; ++k)
+            if (Abound.isPointIn(m_points[static_cast<size_t>(k)].f2d))
+                Afound(k);
+        ++s;
+    }
+}
+
+void TDBKdFloat3dAbstract::filter(const TBBox2d& Abound, TDBInt& filterIndices) const {
+    filterNode(Abound, [&](int32_t Ak) { filterIndices.add(m_order[static_cast<size_t>(Ak)]); });
+}
+
+void TDBKdFloat3dAbstract::filterPoints(const TBBox2d& Abound, std::vector<const TFloat3d*>& Apoints) const {
+    filterNode(Abound, [&](int32_t Ak) { Apoints.push_back(&m_points[static_cast<size_t>(Ak)]); });
 }
 
 TDBFloat3dKdTree::TDBFloat3dKdTree(const TDBFloat3d& Avertices) : m_vertices(&Avertices) {

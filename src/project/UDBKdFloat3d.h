@@ -3,8 +3,15 @@
 // A 2-D kd-tree over a list of 3-D points: it finds the points of a plan box without a pass
 // over the whole list. Nodes live in one flat record array (node 1 is the root); a leaf keeps
 // the 1-based indices of its points, an inner node the value where its axis is split.
+//
+// Searches do not walk those records: once built, the tree lays its nodes out once more in
+// the order a search visits them, each with the step past its subtree, and copies the points
+// leaf by leaf into one block in the same order. A search then runs front to back through
+// both without recursion and without reaching into the list, and finds points in the order
+// of their leaves from left to right, as the records give it.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/UBBox.h"
 #include "core/UDBAbstract.h"
@@ -34,6 +41,7 @@ public:
     ~TDBKdFloat3dAbstract() override;
 
     void resetItem(void* Aitem) override;
+    void reset() override;
 
     // The 1-based point Aind of the indexed list.
     virtual const TFloat3d* getVertex(int32_t Aind) const = 0;
@@ -50,20 +58,41 @@ public:
     // Appends the index of every point inside Abound (edges included) to filterIndices;
     // nothing on a tree that was never built.
     void filter(const TBBox2d& Abound, TDBInt& filterIndices) const;
+    // The same search giving the points themselves, in the same order: addresses in the
+    // tree's own copy of them, valid while the tree lives and is not built again.
+    void filterPoints(const TBBox2d& Abound, std::vector<const TFloat3d*>& Apoints) const;
 
 protected:
     TDBKdFloat3dAbstract();
 
 private:
+    // How a search decides to enter a node: always (the root), or by the bound's side of
+    // the parent's split value on the parent's axis.
+    enum class TKdEnter : int32_t { always, leftOfX, rightOfX, leftOfY, rightOfY };
+    // A node as searches visit it, in depth-first order with the left side first.
+    struct TKdStep {
+        double value; // the parent's split value
+        TKdEnter enter;
+        int32_t next;  // the step after the node's subtree
+        int32_t first; // a leaf's points in m_points (none for an inner node)
+        int32_t count;
+    };
+
     TBBox2d m_definition;
+    std::vector<TKdStep> m_steps;
+    std::vector<TFloat3d> m_points; // leaf by leaf in search order
+    std::vector<int32_t> m_order;   // the list index of each of m_points
 
     // Splits the leaf Anode on x (even depth) or y (odd depth) until leaves hold fewer than
     // 64 points. Aidle counts the splits in a row that left one side empty: two in a row
     // mean neither axis separates the points (they share their plan position, or differ
     // too little for a mean between them), and the leaf stays as it is.
     void split(int32_t Anode, int32_t Adepth, int32_t Aidle);
-    void filterNode(int32_t Anode, TBBox2d Aregion, const TBBox2d& Abound, int32_t Adepth,
-                    TDBInt& filterIndices) const;
+    // Lays out the subtree of Anode for searches, entered as Aenter says at Avalue.
+    void layOut(int32_t Anode, int32_t Adepth, TKdEnter Aenter, double Avalue);
+    // Calls Afound with the position in m_points of every point inside Abound, in order.
+    template <class F>
+    void filterNode(const TBBox2d& Abound, F&& Afound) const;
 };
 
 // The tree over a point list, which must outlive it and not change while it exists.

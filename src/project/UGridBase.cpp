@@ -191,14 +191,14 @@ void TGridBase::loadFromStream(TDataStreamInterface& Astream) {
     if (Astream.error() != 0)
         return;
     if (version < 1 || version > GRID_BASE_VERSION) {
-        Astream.setError(STREAM_ERROR_HEADER);
+        Astream.setError(RESULT_BAD_FORM);
         return;
     }
     // The smallest record: four floats and a length byte per short string.
     const int64_t floatBytes = Astream.version() == STREAM_VERSION_STRM ? 10 : 8;
     const int64_t smallest = 4 * floatBytes + (version >= 2 ? 2 : 1);
     if (count < 0 || count * smallest > Astream.getRemaining()) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return;
     }
     // A stored growth step only steers later additions; it is kept small, as one step of

@@ -219,11 +219,11 @@ TEST_F(GridBaseTest, OlderAndDamagedTables) {
         {"version 1", stream(1, 2, 2, false), 2, 0, "TGridObject"},
         {"version 2", stream(2, 2, 2, true), 2, 0, "TGridObjectMesh"},
         {"a huge growth step", stream(2, 2, 2, true, 0x40000000), 2, 0, "TGridObjectMesh"},
-        {"a count beyond the bytes", stream(2, 100000000, 2, true), 0, STREAM_ERROR_READ, ""},
-        {"a negative count", stream(2, -1, 0, true), 0, STREAM_ERROR_READ, ""},
-        {"an unknown version", stream(3, 2, 2, true), 0, STREAM_ERROR_HEADER, ""},
+        {"a count beyond the bytes", stream(2, 100000000, 2, true), 0, RESULT_READ_SHORT, ""},
+        {"a negative count", stream(2, -1, 0, true), 0, RESULT_READ_SHORT, ""},
+        {"an unknown version", stream(3, 2, 2, true), 0, RESULT_BAD_FORM, ""},
         {"cut inside the second record", stream(2, 2, 2, true).substr(0, 4 + 12 + 52 + 20), 1,
-         STREAM_ERROR_READ, "TGridObjectMesh"},
+         RESULT_READ_SHORT, "TGridObjectMesh"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

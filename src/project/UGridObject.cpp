@@ -235,7 +235,7 @@ bool TGridObject::loadFromStream(TDataStreamInterface& Astream) {
         for (int32_t r = 0; r < cntRow && Astream.error() == 0; ++r)
             if (Astream.readBuffer(static_cast<int32_t>(rowBytes),
                                    heights.data() + static_cast<size_t>(r) * cntCol) != rowBytes)
-                Astream.setError(STREAM_ERROR_READ);
+                Astream.setError(RESULT_READ_SHORT);
     }
     if (Astream.error() != 0)
         return false;
@@ -257,7 +257,7 @@ void TGridObject::writeToStream(TDataStreamInterface& Astream) const {
     for (int32_t r = 0; r < m_cntRow && Astream.error() == 0; ++r) {
         const auto bytes = static_cast<int32_t>(sizeof(double) * m_cntCol);
         if (Astream.writeBuffer(bytes, m_hh.data() + static_cast<size_t>(r) * m_cntCol) != bytes)
-            Astream.setError(STREAM_ERROR_WRITE);
+            Astream.setError(RESULT_WRITE_SHORT);
     }
 }
 

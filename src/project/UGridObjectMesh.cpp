@@ -73,11 +73,11 @@ int32_t TGridObjectMesh::write(TResourceWrite& Awriter, std::string_view Arid) c
     std::unique_ptr<TSortedMesh> mesh = getMesh();
     std::unique_ptr<TStream> stream = TLocationUtil::CreateMemoryStream();
     if (!mesh || !stream || !stream->Open() || !TSortedMeshSAL::TrySaveToStream(mesh.get(), stream.get()))
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     int64_t size = 0;
     const int64_t at = TLocationUtil::TryGetRawMemoryPointer(size, stream.get());
     if (!at || size <= 0 || size > INT32_MAX)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     return Awriter.write(Arid, reinterpret_cast<const void*>(at), static_cast<int32_t>(size), RES_TYPE_STREAM,
                          0, false);
 }

@@ -37,7 +37,7 @@ public:
     void tryFillGaps() override {}
     bool getMinMaxZ(TFloat2d& minmax) const override;
     void load(std::string_view Arid) override;
-    // The mesh as a sorted-mesh stream; 0, the writer's code, or RES_ERROR_UNSUPPORTED when
+    // The mesh as a sorted-mesh stream; 0, the writer's code, or RESULT_UNSUPPORTED when
     // the tile holds no mesh to write.
     int32_t write(TResourceWrite& Awriter, std::string_view Arid) const override;
     // The mesh stays: the engine keeps it.

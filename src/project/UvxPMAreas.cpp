@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
@@ -26,10 +27,8 @@ VX_REGISTER_CLASS(TvxPMAreas, TvxPMObject)
 
 namespace {
 
-constexpr int32_t ERROR_NOT_READABLE = 13;
 // The status bar entry that shows what is being loaded.
 constexpr int32_t STATUS_ENTRY_LOADING = 2;
-constexpr int32_t ERROR_NO_TRANSFORMATION = 30;
 
 // A new area starts from the project's default import transformation.
 std::unique_ptr<TvxPMTransform> newSourceTransform() {
@@ -474,7 +473,7 @@ int32_t TvxPMAreaOutlineImport::readOutlines() {
         TReadGuard guard(*m_transform);
         std::unique_ptr<TTransformerInterface> transformer;
         if (!m_transform->getTransformer(transformer) || !transformer) {
-            code = ERROR_NO_TRANSFORMATION;
+            code = RESULT_UNSUPPORTED;
         } else if (m_ols.load2d(m_filename, m_xy, true, true, TDBOutline2d::classInfo(), true)) {
             logLine(PROCESSLOG_MESSAGE, resourceText(TEXT_INPUT_LOADING, {m_filename}));
             m_ols.transform(transformer.get());
@@ -485,7 +484,7 @@ int32_t TvxPMAreaOutlineImport::readOutlines() {
                 }
             m_ols.minus(m_zero);
         } else {
-            code = ERROR_NOT_READABLE;
+            code = RESULT_BAD_FORM;
             logUnreadable(m_filename, code);
         }
     }

@@ -462,7 +462,9 @@ TEST(AreasImported, UnreadableFileStaysInvalidAndIsWrittenBack) {
     for (const auto& [flag, line] : scope.log.lines)
         if (flag == PROCESSLOG_ERROR)
             errors.push_back(line);
-    EXPECT_EQ(errors, std::vector<std::string>{resourceText(201064558, {missing, getErrorText(13)})});
+    // The DXF outline reader reports the file it cannot open (11), then the area its own error.
+    EXPECT_EQ(errors, (std::vector<std::string>{resourceText("IDS_app_outlines_unreadable", {missing, "11"}),
+                                                resourceText(201064558, {missing, getErrorText(13)})}));
     bool valid = true;
     areas->getValidSector(pt(0, 0), pt(1e9, 1e9), valid);
     EXPECT_TRUE(valid) << "an unread area takes no part in the cut";

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t STATUS_PANEL = 2;
 constexpr const char* STAGING_SUFFIX = ".staging";
-constexpr uint16_t TEXTURE_TYPE = 14;
 constexpr const char* FOLDER_LOCK_NAME = ".vireomodel.lock";
 constexpr const char* STORAGE_JOURNALS[] = {"-wal", "-shm", "-journal"};
 
@@ -112,32 +111,25 @@ TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook) {
     return g_publishHook.exchange(Ahook);
 }
 
-TvxPMProject& generatedProject() {
-    return *static_cast<TvxPMProject*>(vxPMProject);
-}
-
-TResourceWriterManager& generatedWriter() {
-    return generatedProject().getResman().getWriter();
-}
-
-TvxPMGenerator::TvxPMGenerator(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel)
-    : m_cancel(Acancel ? std::move(Acancel) : std::make_unique<TCancelThread>()),
+TvxPMGenerator::TvxPMGenerator(TvxPMProject& Aproject, TResourceWriterManager& Awriter,
+                               TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel)
+    : m_project(Aproject), m_writer(Awriter),
+      m_cancel(Acancel ? std::move(Acancel) : std::make_unique<TCancelThread>()),
       m_statusCallback(std::move(AstatusCallback)) {
-    generatedProject().getRead();
-    generatedProject().getResman().getRead();
+    m_project.getRead();
+    m_project.getResman().getRead();
     // The run writes into a folder of its own beside the outputs; only a complete run moves
     // its files into place, so the data set of an earlier run survives a failed, cancelled
     // or killed one. A killed run's folder is cleared by the next run.
-    TResourceWriterManager& manager = generatedWriter();
-    m_outputPath = manager.path();
+    m_outputPath = m_writer.path();
     const std::string staging =
-        m_outputPath + "." + removeFileExt(manager.getComposedFilename()) + STAGING_SUFFIX;
+        m_outputPath + "." + removeFileExt(m_writer.getComposedFilename()) + STAGING_SUFFIX;
     if (const std::string input = findReplacedInput(); !input.empty()) {
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_OUTPUT_IS_INPUT, {input}));
         m_result = TvxPMGenerateResult::refused;
     } else if (prepareOutputFolder(staging)) {
-        manager.setPath(m_stagingPath);
-        manager.cleanResources();
+        m_writer.setPath(m_stagingPath);
+        m_writer.cleanResources();
         m_stagingFolder.reset(::opendir(m_stagingPath.c_str()));
         const std::string held = m_stagingFolder
                                      ? "/proc/self/fd/" + std::to_string(::dirfd(m_stagingFolder.get())) + "/"
@@ -145,8 +137,8 @@ TvxPMGenerator::TvxPMGenerator(TvxPMStatusCallBack AstatusCallback, std::unique_
         // Where the system offers no such names the storage is opened by its path.
         const std::string storageFolder =
             !held.empty() && ::access(held.c_str(), W_OK) == 0 ? held : m_stagingPath;
-        if (!generatedProject().createBIMStorage(storageFolder + fileName(manager.getResFilename(0))))
-            fail(storageFilename(manager), "the BIM storage cannot be created");
+        if (!m_project.createBIMStorage(storageFolder + fileName(m_writer.getResFilename(0))))
+            fail(storageFilename(m_writer), "the BIM storage cannot be created");
     }
     m_objects = std::make_unique<ToglObjects>(true);
     resetSectorStatus();
@@ -157,22 +149,20 @@ TvxPMGenerator::~TvxPMGenerator() {
     if (canceled())
         logText(PROCESSLOG_WARNING, TEXT_GENERATE_CANCELLED_CLEANED);
     resetSectorStatus();
-    generatedProject().getResman().doneRead();
-    generatedProject().doneRead();
+    m_project.getResman().doneRead();
+    m_project.doneRead();
     m_objects.reset();
 }
 
 TResourceId TvxPMGenerator::getSectorRId(int32_t Aline, int32_t Acolumn) const {
-    return cutResourceId(generatedProject().getResman().getRid() +
-                         TResourceWriterManager::generateRId(Aline) +
+    return cutResourceId(m_project.getResman().getRid() + TResourceWriterManager::generateRId(Aline) +
                          TResourceWriterManager::generateRId(Acolumn));
 }
 
-std::string TvxPMGenerator::getLongestRId() {
-    TvxPMProject& proj = generatedProject();
-    const TResourceId& rid = proj.getResman().getRid();
-    std::string longest = "SNDGMGRID_" + proj.getResman().getComposedRID();
-    TvxPMSectors& sectors = proj.getSectors();
+std::string TvxPMGenerator::getLongestRId(TvxPMProject& Aproject) {
+    const TResourceId& rid = Aproject.getResman().getRid();
+    std::string longest = "SNDGMGRID_" + Aproject.getResman().getComposedRID();
+    TvxPMSectors& sectors = Aproject.getSectors();
     TReadGuard guard(sectors);
     for (int32_t i = 1; i <= sectors.getSectorCount(); ++i) {
         const TvxPMDBSector* sector = sectors.getSector(i);
@@ -192,18 +182,22 @@ void TvxPMGenerator::setStatus(int32_t Astage, double Apercent) {
         m_statusCallback(Astage, static_cast<int32_t>(Apercent));
 }
 
+void TvxPMGenerator::reportSector(int32_t Astage, const TIndex2d& Arange, int32_t Aind) {
+    if (Arange.b > Arange.a)
+        setStatus(Astage, (Aind - Arange.a + 1) * 100.0 / (Arange.b - Arange.a + 1));
+}
+
 bool TvxPMGenerator::generate() {
     if (m_result != TvxPMGenerateResult::done) {
         finishRun(false);
         return false;
     }
-    TvxPMProject& proj = generatedProject();
     {
-        TReadGuard vertices(proj.getVertices());
-        TReadGuard pictures(proj.getPictures());
-        TReadGuard sectors(proj.getSectors());
-        const TIndex2d range = generatedWriter().getPartial(proj.getSectors().getSectorCount());
-        if (proj.getPictures().hasData()) {
+        TReadGuard vertices(m_project.getVertices());
+        TReadGuard pictures(m_project.getPictures());
+        TReadGuard sectors(m_project.getSectors());
+        const TIndex2d range = m_writer.getPartial(m_project.getSectors().getSectorCount());
+        if (m_project.getPictures().hasData()) {
             m_statustxt = resourceText(TEXT_GENERATE_TEXTURES);
             logProjectLine(PROCESSLOG_DUMP, m_statustxt);
             generateTextures(range);
@@ -227,46 +221,44 @@ bool TvxPMGenerator::generate() {
 }
 
 void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
-    if (canceled() || generatedProject().getNomodel())
+    if (canceled() || m_project.getNomodel())
         return;
     // Sector textures are rendered from the pictures, which this program cannot read yet:
     // only textures prepared beside the project as "TDGM_<sector id>.dds" are taken; the
     // other sectors get the plain material of the terrain.
     bool missing = false;
-    TvxPMSectors& sectors = generatedProject().getSectors();
+    TvxPMSectors& sectors = m_project.getSectors();
     for (int32_t i = Arange.a; i <= Arange.b && !canceled(); ++i) {
         TvxPMDBSector* sector = sectors.getSector(i);
         const TResourceId rid = cutResourceId("TDGM_" + getSectorRId(sector->m_line, sector->m_column));
         const std::string prepared = rid + ".dds";
         if (fileExists(prepared)) {
-            generatedWriter().getResourceWriter(m_res);
-            if (const int32_t error = m_res->writeDDS(rid, prepared, TEXTURE_TYPE, 0); error != 0)
+            m_writer.getResourceWriter(m_res);
+            if (const int32_t error = m_res->writeDDS(rid, prepared, RES_TYPE_DDS, 0); error != 0)
                 fail(prepared, getErrorText(error));
             sector->m_status = SECTOR_STATUS_TEXTURE;
         } else {
             missing = true;
         }
-        if (Arange.b > Arange.a)
-            setStatus(GENERATE_STAGE_TEXTURES, (i - Arange.a + 1) * 100.0 / (Arange.b - Arange.a + 1));
+        reportSector(GENERATE_STAGE_TEXTURES, Arange, i);
     }
     if (missing)
         logText(PROCESSLOG_WARNING, TEXT_GENERATE_NO_TEXTURES);
 }
 
 void TvxPMGenerator::resetSectorStatus() {
-    TvxPMSectors& sectors = generatedProject().getSectors();
+    TvxPMSectors& sectors = m_project.getSectors();
     TWriteGuard guard(sectors);
     for (int32_t i = 1; i <= sectors.getSectorCount(); ++i)
         sectors.getSector(i)->m_status = SECTOR_STATUS_IDLE;
 }
 
 std::string TvxPMGenerator::findReplacedInput() const {
-    TResourceWriterManager& manager = generatedWriter();
-    const std::string storage = fileName(storageFilename(manager));
-    const std::string numbered = fileName(removeFileExt(manager.getResFilename(0))) + "_";
+    const std::string storage = fileName(storageFilename(m_writer));
+    const std::string numbered = fileName(removeFileExt(m_writer.getResFilename(0))) + "_";
     auto isOutput = [&](const std::string& Aname) {
-        if (Aname == fileName(manager.getResDefinitionFilename()) ||
-            Aname == fileName(manager.getResFilename(0)) || Aname == storage)
+        if (Aname == fileName(m_writer.getResDefinitionFilename()) ||
+            Aname == fileName(m_writer.getResFilename(0)) || Aname == storage)
             return true;
         for (const char* journal : STORAGE_JOURNALS)
             if (Aname == storage + journal)
@@ -277,13 +269,13 @@ std::string TvxPMGenerator::findReplacedInput() const {
                                        : std::string();
         return !number.empty() && number.size() < 10 &&
                number.find_first_not_of("0123456789") == std::string::npos &&
-               fileName(manager.getResFilename(std::stoi(number))) == Aname;
+               fileName(m_writer.getResFilename(std::stoi(number))) == Aname;
     };
     std::error_code error;
     const fs::path folder =
         fs::weakly_canonical(m_outputPath.empty() ? fs::path(".") : fs::path(m_outputPath), error);
-    std::vector<std::string> inputs{generatedProject().getFilename()};
-    TvxPMVertices& vertices = generatedProject().getVertices();
+    std::vector<std::string> inputs{m_project.getFilename()};
+    TvxPMVertices& vertices = m_project.getVertices();
     TReadGuard guard(vertices);
     for (int32_t i = 1; i <= vertices.getVertexCount(); ++i)
         if (const auto* source = dynamic_cast<const TvxPMVertexImportAbstract*>(vertices.getVertex(i))) {
@@ -321,7 +313,7 @@ bool TvxPMGenerator::prepareOutputFolder(const std::string& Astaging) {
         std::string failed;
         std::string reason;
         if (S_ISDIR(found.st_mode) && found.st_uid == ::geteuid() &&
-            !restoreEarlier(fs::path(m_outputPath), Astaging, generatedWriter(), failed, reason)) {
+            !restoreEarlier(fs::path(m_outputPath), Astaging, m_writer, failed, reason)) {
             fail(failed, reason);
             return false;
         }
@@ -349,26 +341,25 @@ void TvxPMGenerator::finishRun(bool Apublish) {
     if (m_finished)
         return;
     m_finished = true;
-    TResourceWriterManager& manager = generatedWriter();
-    if (const int32_t error = manager.closeResourceWriter(); error != 0)
-        fail(manager.getResFilename(0), getErrorText(error));
+    if (const int32_t error = m_writer.closeResourceWriter(); error != 0)
+        fail(m_writer.getResFilename(0), getErrorText(error));
     m_res = nullptr;
     // The storage is closed under the project's write lock, which needs our read lock
     // given back for the while.
-    generatedProject().doneRead();
+    m_project.doneRead();
     {
-        TWriteGuard guard(generatedProject());
+        TWriteGuard guard(m_project);
         // Published, the file must be the whole storage: data left in a log beside it would
         // be lost with the next run, or read into the wrong file.
         TBIMDatabaseManager* storages = TBIMDatabaseManager::get();
         TBIMStorageManager* storage = storages ? storages->getDefaultStorage() : nullptr;
         if (Apublish && m_result == TvxPMGenerateResult::done && storage && !storage->TrySaveWhole())
-            fail(storageFilename(manager), "the storage cannot be written whole into its file");
-        generatedProject().closeBIMStorage();
+            fail(storageFilename(m_writer), "the storage cannot be written whole into its file");
+        m_project.closeBIMStorage();
     }
     m_stagingFolder.reset();
-    generatedProject().getRead();
-    manager.setPath(m_outputPath);
+    m_project.getRead();
+    m_writer.setPath(m_outputPath);
     if (m_stagingPath.empty())
         return;
     if (Apublish && m_result == TvxPMGenerateResult::done)
@@ -382,12 +373,11 @@ void TvxPMGenerator::finishRun(bool Apublish) {
 }
 
 void TvxPMGenerator::publish() {
-    TResourceWriterManager& manager = generatedWriter();
     const fs::path folder = fs::path(m_outputPath);
     const fs::path staging(m_stagingPath);
-    const int32_t count = manager.getCount();
-    const std::string storage = fileName(storageFilename(manager));
-    const std::string definition = fileName(manager.getResDefinitionFilename());
+    const int32_t count = m_writer.getCount();
+    const std::string storage = fileName(storageFilename(m_writer));
+    const std::string definition = fileName(m_writer.getResDefinitionFilename());
     // The earlier outputs go aside first, the model definition first of all, so that no
     // definition names a half set: every file a new one replaces, the journals of the old
     // storage, and numbered resource files after the new set's last, which would be read as
@@ -395,12 +385,12 @@ void TvxPMGenerator::publish() {
     std::vector<std::string> outgoing{definition, storage};
     for (const char* journal : STORAGE_JOURNALS)
         outgoing.push_back(storage + journal);
-    for (int32_t n = 0; n < count || present(folder / fileName(manager.getResFilename(n))); ++n)
-        outgoing.push_back(fileName(manager.getResFilename(n)));
+    for (int32_t n = 0; n < count || present(folder / fileName(m_writer.getResFilename(n))); ++n)
+        outgoing.push_back(fileName(m_writer.getResFilename(n)));
     // The new set comes in the order restoreEarlier relies on, the definition last.
     std::vector<std::string> incoming{storage};
     for (int32_t n = 0; n < count; ++n)
-        incoming.push_back(fileName(manager.getResFilename(n)));
+        incoming.push_back(fileName(m_writer.getResFilename(n)));
     incoming.push_back(definition);
 
     std::string failed;
@@ -409,7 +399,7 @@ void TvxPMGenerator::publish() {
         std::string notRestored;
         std::string why;
         fail(failed, reason);
-        if (!restoreEarlier(folder, staging, manager, notRestored, why))
+        if (!restoreEarlier(folder, staging, m_writer, notRestored, why))
             logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_WRITE_FAILED, {notRestored, why}));
     };
     std::error_code error;

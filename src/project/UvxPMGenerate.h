@@ -18,12 +18,15 @@
 
 namespace vx {
 
+class TDataStreamHeap;
 class TFileLock;
 class TGridBase;
 class TGridInterface;
 class TResourceWrite;
 class ToglContentInterface;
 class ToglMaterial;
+class ToglNode;
+class ToglObject;
 class ToglObjects;
 class TvxPMDBSector;
 class TvxPMProject;
@@ -71,16 +74,14 @@ enum class TvxPMGenerateResult : int32_t {
 using TvxPMPublishHook = void (*)();
 TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook);
 
-// The open project a run generates, and the manager of its output resource files.
-TvxPMProject& generatedProject();
-TResourceWriterManager& generatedWriter();
-
 class TvxPMGenerator {
 public:
-    // Takes the project's and its resource manager's read locks for the generator's life,
-    // opens the run's BIM storage and resets the sector states. Without Acancel the run makes
-    // its own flag.
-    TvxPMGenerator(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel = nullptr);
+    // A run of Aproject into the output files of Awriter (the project's resource writer
+    // manager in the program). Takes the project's and its resource manager's read locks
+    // for the generator's life, opens the run's BIM storage and resets the sector states.
+    // Without Acancel the run makes its own flag.
+    TvxPMGenerator(TvxPMProject& Aproject, TResourceWriterManager& Awriter,
+                   TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel = nullptr);
     ~TvxPMGenerator();
     TvxPMGenerator(const TvxPMGenerator&) = delete;
     TvxPMGenerator& operator=(const TvxPMGenerator&) = delete;
@@ -98,11 +99,13 @@ public:
 
     // The stem of every resource of the sector at base-grid line Aline, column Acolumn.
     TResourceId getSectorRId(int32_t Aline, int32_t Acolumn) const;
-    // The longest resource id the project's run would generate, uncut. Ids are cut to 128
+    // The longest resource id a run of Aproject would generate, uncut. Ids are cut to 128
     // characters, so a run whose ids are longer would give different sectors one name.
-    static std::string getLongestRId();
+    static std::string getLongestRId(TvxPMProject& Aproject);
 
 private:
+    TvxPMProject& m_project;
+    TResourceWriterManager& m_writer;
     std::unique_ptr<TCancelThread> m_cancel;
     std::string m_statustxt;
     TvxPMStatusCallBack m_statusCallback;
@@ -122,13 +125,40 @@ private:
     std::unique_ptr<DIR, int (*)(DIR*)> m_stagingFolder{nullptr, &::closedir};
 
     void setStatus(int32_t Astage, double Apercent);
+    // The progress of a step after the sector Aind of Arange; none for a single sector.
+    void reportSector(int32_t Astage, const TIndex2d& Arange, int32_t Aind);
     // Arange: first and last 1-based sector index of the run.
     void generateTextures(const TIndex2d& Arange);
+
+    // The terrain step. Each sector is sampled, and its terrain object built, on its own;
+    // everything that goes into the output is written in sector order. A cancelled step ends
+    // between two sectors and writes nothing more.
     void generateDGM(const TIndex2d& Arange);
+    // Adds every sector's tile to Atable and samples its nodes; false when a node got no
+    // height.
+    bool sampleSectors(TGridBase& Atable, const TIndex2d& Arange);
+    void fillGaps(TGridBase& Atable);
+    // The model node with the terrain object of every sector (none with the project's
+    // nomodel setting); false when cancelled.
+    bool buildObjects(TGridBase& Atable, const TIndex2d& Arange, std::unique_ptr<ToglNode>& Anode);
+    // False when cancelled.
+    bool writeTiles(const TGridBase& Atable, const TIndex2d& Arange);
+    // The table, the node (when there is one) and the inventory of both.
+    void writeTableNodeAndInventory(const TGridBase& Atable, ToglNode* Anode);
     // Builds, writes and registers the terrain object of one sector; the content placing it.
     std::unique_ptr<ToglContentInterface> generateSectorObject(TGridBase& Atable, TvxPMDBSector& Asector);
+    // The sector's terrain object; with the mesh optimisation its tile in Atable becomes the
+    // mesh.
+    std::unique_ptr<ToglObject> buildSectorObject(TGridBase& Atable, TvxPMDBSector& Asector);
+    void replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, ToglObject& Aobject);
+    // Writes the object, registers it and writes the sector's BIM object; the content.
+    std::unique_ptr<ToglContentInterface> writeSectorObject(std::unique_ptr<ToglObject> Aobject,
+                                                            const TvxPMDBSector& Asector);
     // The material of a sector's terrain object, from the project's settings.
     ToglMaterial* getTerrainMaterial(const TvxPMDBSector& Asector);
+    // Writes the filled memory stream as the entry Aid of the current output file.
+    void writeStreamEntry(const TResourceId& Aid, TDataStreamHeap& Astream, uint16_t Atype, int32_t Atag);
+
     void writeResDefinition();
     // True for 0; otherwise the run fails, naming the current output file and the reason.
     bool checkWrite(int32_t Aerror);

@@ -26,6 +26,7 @@
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglPlacedContents.h"
+#include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/UoglObjectHelper.h"
@@ -35,18 +36,26 @@ namespace vx {
 
 namespace {
 
-// Material flags of the terrain objects.
-constexpr uint16_t TERRAIN_FLAGS = 1121;
-constexpr uint16_t TERRAIN_FLAGS_BLENDED = 1124;
-constexpr uint16_t TERRAIN_FLAG_ZWRITE = 384;
-constexpr uint16_t TERRAIN_FLAG_CULLING = 512;
-constexpr uint16_t TERRAIN_BLEND_MODE = 1;
-constexpr int32_t TERRAIN_FACE_TYPE = 1;
-// Resource kinds and tags of the entries the step writes.
+// Material flags of the terrain objects: lit, or blended with the project's alphablend
+// setting; the depth test and write with its zwrite setting, back faces culled with its
+// culling setting.
+constexpr uint16_t TERRAIN_FLAGS =
+    MATERIAL_OWNAMBIENT | MATERIAL_CLAMP | MATERIAL_INTERPOLATE | MATERIAL_LIGHTING;
+constexpr uint16_t TERRAIN_FLAGS_BLENDED =
+    MATERIAL_OWNAMBIENT | MATERIAL_CLAMP | MATERIAL_INTERPOLATE | MATERIAL_BLEND;
+constexpr uint16_t TERRAIN_FLAG_ZWRITE = MATERIAL_ZTEST | MATERIAL_ZWRITE;
+constexpr uint16_t TERRAIN_FLAG_CULLING = MATERIAL_CULLBACK;
+// The stored values the viewer knows.
+static_assert(TERRAIN_FLAGS == 1121 && TERRAIN_FLAGS_BLENDED == 1124 && TERRAIN_FLAG_ZWRITE == 384 &&
+              TERRAIN_FLAG_CULLING == 512);
+// Growth steps of the tile table and of a terrain object's lists.
+constexpr int32_t TABLE_GROWTH = 64;
+constexpr int32_t OBJECT_GROWTH = 8;
+// The smoothing angle (degrees) of the normals; only their extended mode reads it.
+constexpr double NORMALS_SMOOTHING_ANGLE = 60;
+// Resource tags of the entries the step writes.
 constexpr int32_t OBJECT_TAG = 9;
 constexpr int32_t TABLE_TAG = 20;
-// Source kind of import metadata naming a resource entry.
-constexpr int32_t METADATA_SOURCE_RESOURCE = 1;
 
 // The global read lock over all height-point sources, for one scope.
 class TGlobalReadGuard {
@@ -62,8 +71,56 @@ private:
     TvxPMVertices& m_vertices;
 };
 
-double percentOf(const TIndex2d& Arange, int32_t Aind) {
-    return (Aind - Arange.a + 1) * 100.0 / (Arange.b - Arange.a + 1);
+// Samples every node of the sector's tile; false when a node got no height and holds
+// Aundefined.
+bool sampleSector(TvxPMHeightEvalerInterface& Aheighter, const TvxPMDBSector& Asector, TGridObject& Atile,
+                  double Aundefined) {
+    bool allDefined = true;
+    Aheighter.setSector(Asector.m_min, Asector.m_max);
+    double* node = Atile.hh();
+    const double width = Asector.m_max.x - Asector.m_min.x, height = Asector.m_max.y - Asector.m_min.y;
+    for (int32_t r = 0; r <= Asector.m_county; ++r) {
+        const double y = Asector.m_min.y + r * height / Asector.m_county;
+        for (int32_t c = 0; c <= Asector.m_countx; ++c, ++node)
+            if (!Aheighter.getHeight(Asector.m_min.x + c * width / Asector.m_countx, y, *node)) {
+                *node = Aundefined;
+                allDefined = false;
+            }
+    }
+    return allDefined;
+}
+
+// Two triangles per cell of the tile whose corners are all defined, each node one vertex;
+// with Asteer a cell is split along the diagonal whose heights differ less.
+void triangulateTile(const TGridObject& Atile, const TvxPMDBSector& Asector, bool Asteer,
+                     ToglVertices& Avertices, ToglObjectIndices& Aindices) {
+    const int32_t countx = Asector.m_countx, county = Asector.m_county;
+    const int32_t cols = countx + 1;
+    // Node (r, c) to its vertex number; 0 for an undefined node, -1 before it is asked.
+    std::vector<int32_t> vertexOf(static_cast<size_t>(cols) * (county + 1), -1);
+    auto nodeVertex = [&](int32_t Acol, int32_t Arow) {
+        int32_t& vertex = vertexOf[Acol + static_cast<size_t>(Arow) * cols];
+        if (vertex < 0)
+            vertex = Atile.isCellDefined(Arow, Acol)
+                         ? Avertices.add(Asector.m_min.x + Acol * Atile.dCol(),
+                                         Asector.m_min.y + Arow * Atile.dRow(), Atile.node(Arow, Acol), 0, 0,
+                                         0, static_cast<double>(Acol) / countx,
+                                         1.0 - static_cast<double>(Arow) / county)
+                         : 0;
+        return vertex;
+    };
+    for (int32_t r = 0; r < county; ++r)
+        for (int32_t c = 0; c < countx; ++c) {
+            const int32_t a = nodeVertex(c, r + 1), b = nodeVertex(c + 1, r + 1);
+            const int32_t e = nodeVertex(c + 1, r), d = nodeVertex(c, r);
+            if (a == 0 || b == 0 || e == 0 || d == 0)
+                continue;
+            if (Asteer && std::abs(Atile.node(r + 1, c) - Atile.node(r, c + 1)) <
+                              std::abs(Atile.node(r + 1, c + 1) - Atile.node(r, c)))
+                Aindices.addQuad(true, a, b, e, d);
+            else
+                Aindices.addQuad(true, d, a, b, e);
+        }
 }
 
 } // namespace
@@ -71,221 +128,200 @@ double percentOf(const TIndex2d& Arange, int32_t Aind) {
 bool TvxPMGenerator::checkWrite(int32_t Aerror) {
     if (Aerror == 0)
         return true;
-    fail(m_res ? m_res->filename() : generatedWriter().getResFilename(0), getErrorText(Aerror));
+    fail(m_res ? m_res->filename() : m_writer.getResFilename(0), getErrorText(Aerror));
     return false;
+}
+
+void TvxPMGenerator::writeStreamEntry(const TResourceId& Aid, TDataStreamHeap& Astream, uint16_t Atype,
+                                      int32_t Atag) {
+    m_writer.getResourceWriter(m_res);
+    checkWrite(Astream.error());
+    checkWrite(m_res->write(Aid, Astream, Atype, Atag, false));
 }
 
 void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
     if (canceled())
         return;
-    TvxPMProject& proj = generatedProject();
-    TvxPMSectors& sectors = proj.getSectors();
-    const int32_t count = std::max(Arange.b - Arange.a + 1, 0);
-    TGridBase table(64);
-    table.checkDimension(count);
+    TGridBase table(TABLE_GROWTH);
+    table.checkDimension(std::max(Arange.b - Arange.a + 1, 0));
     std::unique_ptr<ToglNode> node;
-    // The tiles go with the table: no sector may keep pointing at one. A cancelled step ends
-    // at once, between two sectors, writing nothing more.
-    const auto endStep = [&] {
-        node.reset();
-        oglMaterials->deleteUnusedMaterials();
-        oglTextures->deleteUnusedTextures();
-        for (int32_t i = Arange.a; i <= Arange.b; ++i)
-            sectors.getSector(i)->m_gridobject = nullptr;
-    };
+    const bool allDefined = sampleSectors(table, Arange);
+    if (!canceled()) {
+        if (!allDefined)
+            fillGaps(table);
+        if (buildObjects(table, Arange, node) && writeTiles(table, Arange))
+            writeTableNodeAndInventory(table, node.get());
+    }
+    // The tiles go with the table: no sector may keep pointing at one.
+    node.reset();
+    oglMaterials->deleteUnusedMaterials();
+    oglTextures->deleteUnusedTextures();
+    for (int32_t i = Arange.a; i <= Arange.b; ++i)
+        m_project.getSectors().getSector(i)->m_gridobject = nullptr;
+}
+
+bool TvxPMGenerator::sampleSectors(TGridBase& Atable, const TIndex2d& Arange) {
+    TvxPMSectors& sectors = m_project.getSectors();
+    TGlobalReadGuard heights(m_project.getVertices());
+    std::unique_ptr<TvxPMHeightEvalerInterface> heighter = m_project.getHeighter();
+    for (int32_t i = Arange.a; i <= Arange.b; ++i)
+        sectors.getSector(i)->m_gridobject = nullptr;
     bool allDefined = true;
-    {
-        TGlobalReadGuard heights(proj.getVertices());
-        std::unique_ptr<TvxPMHeightEvalerInterface> heighter = proj.getHeighter();
-        for (int32_t i = Arange.a; i <= Arange.b; ++i)
-            sectors.getSector(i)->m_gridobject = nullptr;
-        for (int32_t i = Arange.a; i <= Arange.b; ++i) {
-            TvxPMDBSector& sector = *sectors.getSector(i);
-            heighter->setSector(sector.m_min, sector.m_max);
-            const TResourceId rid = cutResourceId("SDGMGRID_" + getSectorRId(sector.m_line, sector.m_column));
-            const int32_t cols = sector.m_countx + 1, rows = sector.m_county + 1;
-            auto* tile =
-                static_cast<TGridObject*>(table.addGrid(sector.m_min, sector.m_max, cols, rows, rid));
-            sector.m_gridobject = tile;
-            double* node = tile->hh();
-            const double width = sector.m_max.x - sector.m_min.x, height = sector.m_max.y - sector.m_min.y;
-            for (int32_t r = 0; r < rows; ++r) {
-                const double y = sector.m_min.y + r * height / sector.m_county;
-                for (int32_t c = 0; c < cols; ++c, ++node)
-                    if (!heighter->getHeight(sector.m_min.x + c * width / sector.m_countx, y, *node)) {
-                        *node = table.undefined();
-                        allDefined = false;
-                    }
-            }
-            sector.m_status = SECTOR_STATUS_GRID;
-            if (count > 1)
-                setStatus(GENERATE_STAGE_GRIDS, percentOf(Arange, i));
-            if (canceled())
-                break;
-        }
-    }
-    if (canceled())
-        return endStep();
-    if (!allDefined) {
-        table.tryFillGaps();
-        if (table.hasUndefinedHeight())
-            logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_GENERATE_UNDEFINED_NODES));
-    }
-
-    TvxPMProjectResourceManager& names = proj.getResman();
-    const TResourceId modelId = names.getComposedRID();
-    TResforgeInventory inventory;
-    inventory.newInventory(generatedWriter().getComposedFilename(), names.getComposedInfo() + " resource");
-    if (!proj.getNomodel()) {
-        node = std::make_unique<ToglNode>(m_objects.get());
-        node->contents()->checkDimension(count);
-        for (int32_t i = Arange.a; i <= Arange.b; ++i) {
-            TvxPMDBSector& sector = *sectors.getSector(i);
-            if (!sector.m_gridobject)
-                continue;
-            std::unique_ptr<ToglContentInterface> content = generateSectorObject(table, sector);
-            node->contents()->addContentCheck(content);
-            if (count > 1)
-                setStatus(GENERATE_STAGE_OBJECTS, percentOf(Arange, i));
-            if (canceled())
-                return endStep();
-        }
-    }
-
     for (int32_t i = Arange.a; i <= Arange.b; ++i) {
-        const TGridObjectInterface* tile = sectors.getSector(i)->m_gridobject;
+        TvxPMDBSector& sector = *sectors.getSector(i);
+        const TResourceId rid = cutResourceId("SDGMGRID_" + getSectorRId(sector.m_line, sector.m_column));
+        auto* tile = static_cast<TGridObject*>(
+            Atable.addGrid(sector.m_min, sector.m_max, sector.m_countx + 1, sector.m_county + 1, rid));
+        sector.m_gridobject = tile;
+        if (!sampleSector(*heighter, sector, *tile, Atable.undefined()))
+            allDefined = false;
+        sector.m_status = SECTOR_STATUS_GRID;
+        reportSector(GENERATE_STAGE_GRIDS, Arange, i);
+        if (canceled())
+            break;
+    }
+    return allDefined;
+}
+
+void TvxPMGenerator::fillGaps(TGridBase& Atable) {
+    Atable.tryFillGaps();
+    if (Atable.hasUndefinedHeight())
+        logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_GENERATE_UNDEFINED_NODES));
+}
+
+bool TvxPMGenerator::buildObjects(TGridBase& Atable, const TIndex2d& Arange,
+                                  std::unique_ptr<ToglNode>& Anode) {
+    if (m_project.getNomodel())
+        return true;
+    Anode = std::make_unique<ToglNode>(m_objects.get());
+    Anode->contents()->checkDimension(std::max(Arange.b - Arange.a + 1, 0));
+    for (int32_t i = Arange.a; i <= Arange.b; ++i) {
+        TvxPMDBSector& sector = *m_project.getSectors().getSector(i);
+        if (!sector.m_gridobject)
+            continue;
+        std::unique_ptr<ToglContentInterface> content = generateSectorObject(Atable, sector);
+        Anode->contents()->addContentCheck(content);
+        reportSector(GENERATE_STAGE_OBJECTS, Arange, i);
+        if (canceled())
+            return false;
+    }
+    return true;
+}
+
+bool TvxPMGenerator::writeTiles(const TGridBase& Atable, const TIndex2d& Arange) {
+    for (int32_t i = Arange.a; i <= Arange.b; ++i) {
+        const TGridObjectInterface* tile = m_project.getSectors().getSector(i)->m_gridobject;
         if (!tile)
             continue;
         if (canceled())
-            return endStep();
-        generatedWriter().getResourceWriter(m_res);
-        checkWrite(tile->write(*m_res, table.getRID(tile)));
+            return false;
+        m_writer.getResourceWriter(m_res);
+        checkWrite(tile->write(*m_res, Atable.getRID(tile)));
     }
+    return true;
+}
 
+void TvxPMGenerator::writeTableNodeAndInventory(const TGridBase& Atable, ToglNode* Anode) {
+    TvxPMProjectResourceManager& names = m_project.getResman();
+    const TResourceId modelId = names.getComposedRID();
+    TResforgeInventory inventory;
+    inventory.newInventory(m_writer.getComposedFilename(), names.getComposedInfo() + " resource");
     const TResourceId tableId = cutResourceId("SNDGMGRID_" + modelId);
     {
         TDataStreamHeap stream(STREAM_FLAG_HEADER);
-        table.writeToStream(stream);
-        generatedWriter().getResourceWriter(m_res);
-        checkWrite(stream.error());
-        checkWrite(m_res->write(tableId, stream, RES_TYPE_STREAMNODE, TABLE_TAG, false));
+        Atable.writeToStream(stream);
+        writeStreamEntry(tableId, stream, RES_TYPE_STREAMNODE, TABLE_TAG);
         TXMLTag* entry =
             inventory.addEntry(tableId, names.getComposedInfo() + " (grid)", RES_TYPE_STREAMNODE);
-        if (generatedWriter().isPartial()) {
+        if (m_writer.isPartial()) {
             entry->setParamBool("partial", true);
             entry->setParam("group", names.getRid());
         }
     }
-    if (node) {
+    if (Anode) {
         const TResourceId nodeId = cutResourceId("ONDGM_" + modelId);
         TDataStreamHeap stream(STREAM_FLAG_HEADER);
-        node->writeToStream(stream, nullptr);
-        generatedWriter().getResourceWriter(m_res);
-        checkWrite(stream.error());
-        checkWrite(m_res->write(nodeId, stream, RES_TYPE_OBJECTNODE, OBJECT_TAG, false));
+        Anode->writeToStream(stream, nullptr);
+        writeStreamEntry(nodeId, stream, RES_TYPE_OBJECTNODE, OBJECT_TAG);
         inventory.addEntry(nodeId, names.getComposedInfo(), RES_TYPE_OBJECTNODE);
     }
     checkWrite(inventory.write(*m_res, TEncodingEncoder::getDefaultEncoding()));
-    endStep();
 }
 
 ToglMaterial* TvxPMGenerator::getTerrainMaterial(const TvxPMDBSector& Asector) {
-    TvxPMProject& proj = generatedProject();
-    uint16_t flags = proj.getAlphablend() ? TERRAIN_FLAGS_BLENDED : TERRAIN_FLAGS;
-    if (proj.getZwrite())
+    uint16_t flags = m_project.getAlphablend() ? TERRAIN_FLAGS_BLENDED : TERRAIN_FLAGS;
+    if (m_project.getZwrite())
         flags |= TERRAIN_FLAG_ZWRITE;
-    if (proj.getCulling())
+    if (m_project.getCulling())
         flags |= TERRAIN_FLAG_CULLING;
     // Only a sector whose texture entry was written gets it; the others take the colour.
-    if (proj.getPictures().hasData() && Asector.m_status == SECTOR_STATUS_TEXTURE) {
+    if (m_project.getPictures().hasData() && Asector.m_status == SECTOR_STATUS_TEXTURE) {
         if (ToglTexture* texture = oglTextures->addRes(
                 cutResourceId("TDGM_" + getSectorRId(Asector.m_line, Asector.m_column)))) {
             ToglColor color;
-            color.seti(proj.getColdgm(), true);
+            color.seti(m_project.getColdgm(), true);
             color.a = 1.0f;
-            return oglMaterials->add(texture, color, flags, TERRAIN_BLEND_MODE, 1.0f);
+            return oglMaterials->add(texture, color, flags, MATERIAL_BLEND_ALPHA, 1.0f);
         }
     }
     ToglColor color;
-    color.seti(proj.getColdef(), true);
-    color.a = static_cast<float>((100 - proj.getDefalpha()) / 100.0);
-    return oglMaterials->addC(color, flags, TERRAIN_BLEND_MODE, 1.0f);
+    color.seti(m_project.getColdef(), true);
+    color.a = static_cast<float>((100 - m_project.getDefalpha()) / 100.0);
+    return oglMaterials->addC(color, flags, MATERIAL_BLEND_ALPHA, 1.0f);
 }
 
 std::unique_ptr<ToglContentInterface> TvxPMGenerator::generateSectorObject(TGridBase& Atable,
                                                                            TvxPMDBSector& Asector) {
-    TvxPMProject& proj = generatedProject();
+    return writeSectorObject(buildSectorObject(Atable, Asector), Asector);
+}
+
+std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(TGridBase& Atable, TvxPMDBSector& Asector) {
     const int32_t countx = Asector.m_countx, county = Asector.m_county;
-    const int32_t cols = countx + 1;
-    auto* tile = static_cast<TGridObject*>(Asector.m_gridobject);
-    const TResourceId sectorId = getSectorRId(Asector.m_line, Asector.m_column);
-
-    auto object = std::make_unique<ToglObject>(8);
-    ToglVertices& vertices = object->vertices();
-    vertices.checkDimension(cols * (county + 1));
-    // Node (r, c) to its vertex number; 0 for an undefined node, -1 before it is asked.
-    std::vector<int32_t> vertexOf(static_cast<size_t>(cols) * (county + 1), -1);
+    auto object = std::make_unique<ToglObject>(OBJECT_GROWTH);
+    object->vertices().checkDimension((countx + 1) * (county + 1));
     ToglObjectIndices& indices =
-        object->getItemIndices(object->addAndUse(TERRAIN_FACE_TYPE, getTerrainMaterial(Asector)));
+        object->getItemIndices(object->addAndUse(OGL_FACE_TRIANGLES, getTerrainMaterial(Asector)));
     indices.checkDimension(countx * county * 6);
-    auto nodeVertex = [&](int32_t Acol, int32_t Arow) {
-        int32_t& vertex = vertexOf[Acol + static_cast<size_t>(Arow) * cols];
-        if (vertex < 0)
-            vertex = tile->isCellDefined(Arow, Acol)
-                         ? vertices.add(Asector.m_min.x + Acol * tile->dCol(),
-                                        Asector.m_min.y + Arow * tile->dRow(), tile->node(Arow, Acol), 0, 0,
-                                        0, static_cast<double>(Acol) / countx,
-                                        1.0 - static_cast<double>(Arow) / county)
-                         : 0;
-        return vertex;
-    };
-    const bool steer = proj.getOptimize() != 0;
-    for (int32_t r = 0; r < county; ++r)
-        for (int32_t c = 0; c < countx; ++c) {
-            const int32_t a = nodeVertex(c, r + 1), b = nodeVertex(c + 1, r + 1);
-            const int32_t e = nodeVertex(c + 1, r), d = nodeVertex(c, r);
-            if (a == 0 || b == 0 || e == 0 || d == 0)
-                continue;
-            // The diagonal along which the heights differ less, when asked for.
-            if (steer && std::abs(tile->node(r + 1, c) - tile->node(r, c + 1)) <
-                             std::abs(tile->node(r + 1, c + 1) - tile->node(r, c)))
-                indices.addQuad(true, a, b, e, d);
-            else
-                indices.addQuad(true, d, a, b, e);
-        }
-    vertexOf = {};
-
-    if (proj.getOptimize() == 2) {
-        object->meshOptimize(proj.getOptimizeDeviation());
-        object->optimize();
-        vertices.calcUV(Asector.m_min, Asector.m_max);
-        std::unique_ptr<TSortedMesh> mesh = createSortedMesh(*object);
-        TGridObjectInterface* meshTile =
-            Atable.addMesh(Asector.m_min, Asector.m_max, mesh.get(), Atable.getRID(tile));
-        Atable.deleteGrid(tile);
-        Asector.m_gridobject = meshTile;
-    }
+    triangulateTile(*static_cast<const TGridObject*>(Asector.m_gridobject), Asector,
+                    m_project.getOptimize() != PROJECT_OPTIMIZE_NONE, object->vertices(), indices);
+    if (m_project.getOptimize() == PROJECT_OPTIMIZE_MESH)
+        replaceTileByMesh(Atable, Asector, *object);
     Asector.m_status = SECTOR_STATUS_OBJECT;
-    object->calcNormals(false, false, 60);
+    object->calcNormals(false, false, NORMALS_SMOOTHING_ANGLE);
     object->calcBounding();
-    object->setMetadata(std::make_unique<ToglMetadataImport>(METADATA_SOURCE_RESOURCE, "ODGM_" + sectorId));
+    const std::string source = "ODGM_" + getSectorRId(Asector.m_line, Asector.m_column);
+    object->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, source));
+    return object;
+}
+
+void TvxPMGenerator::replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, ToglObject& Aobject) {
+    Aobject.meshOptimize(m_project.getOptimizeDeviation());
+    Aobject.optimize();
+    Aobject.vertices().calcUV(Asector.m_min, Asector.m_max);
+    std::unique_ptr<TSortedMesh> mesh = createSortedMesh(Aobject);
+    TGridObjectInterface* tile = Asector.m_gridobject;
+    TGridObjectInterface* meshTile =
+        Atable.addMesh(Asector.m_min, Asector.m_max, mesh.get(), Atable.getRID(tile));
+    Atable.deleteGrid(tile);
+    Asector.m_gridobject = meshTile;
+}
+
+std::unique_ptr<ToglContentInterface> TvxPMGenerator::writeSectorObject(std::unique_ptr<ToglObject> Aobject,
+                                                                        const TvxPMDBSector& Asector) {
     {
         TDataStreamHeap stream(STREAM_FLAG_HEADER);
-        object->writeToStream(stream);
-        generatedWriter().getResourceWriter(m_res);
-        checkWrite(stream.error());
-        checkWrite(
-            m_res->write(cutResourceId("ODGM_" + sectorId), stream, RES_TYPE_OBJECT, OBJECT_TAG, false));
+        Aobject->writeToStream(stream);
+        writeStreamEntry(cutResourceId("ODGM_" + getSectorRId(Asector.m_line, Asector.m_column)), stream,
+                         RES_TYPE_OBJECT, OBJECT_TAG);
     }
-    ToglObject* registered = m_objects->add(std::move(object));
-    auto content = std::make_unique<ToglContentIdent>(registered);
+    auto content = std::make_unique<ToglContentIdent>(m_objects->add(std::move(Aobject)));
     content->setId(Asector.m_id);
-
-    if (std::unique_ptr<TBIMObject> bim = Asector.writeToBIMObject(*proj.getZero(), &proj.getVertices())) {
-        std::unique_ptr<TBIMObject> owner = proj.getSectors().getBIMObject();
+    if (std::unique_ptr<TBIMObject> bim =
+            Asector.writeToBIMObject(*m_project.getZero(), &m_project.getVertices())) {
+        std::unique_ptr<TBIMObject> owner = m_project.getSectors().getBIMObject();
         bim->SetOrRemoveIfDefault_Reference(TBIM_ATTRIBUTE_SECTOR_SECTORS, owner.get());
         bimAddParentFamily(*bim);
-        std::unique_ptr<TBIMObject> parent = proj.getBIMObject();
+        std::unique_ptr<TBIMObject> parent = m_project.getBIMObject();
         bimSetParent(*bim, parent.get());
     }
     return content;

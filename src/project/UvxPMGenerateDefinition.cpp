@@ -22,9 +22,7 @@ constexpr const char* SYSTEM_RESOURCES = "app3dtree.res";
 } // namespace
 
 void TvxPMGenerator::writeResDefinition() {
-    auto& proj = *static_cast<TvxPMProject*>(vxPMProject);
-    TResourceWriterManager& manager = proj.getResman().getWriter();
-    const TResourceId modelId = proj.getResman().getComposedRID();
+    const TResourceId modelId = m_project.getResman().getComposedRID();
     TXMLFile fxml(PROJECT_APPLICATION, programVersion(false), programBuildId());
     TXMLTag* root = fxml.getRoot();
 
@@ -34,8 +32,8 @@ void TvxPMGenerator::writeResDefinition() {
         resource->setParam("file", cutToken(names, '|'));
         resource->setParamBool("system", true);
     }
-    for (int32_t i = 0; i < manager.getCount(); ++i)
-        resources->newChild("resource")->setParam("file", getFileName(manager.getResFilename(i)));
+    for (int32_t i = 0; i < m_writer.getCount(); ++i)
+        resources->newChild("resource")->setParam("file", getFileName(m_writer.getResFilename(i)));
 
     TXMLTag* model = root->getChild("model", true);
     TXMLTag* defined = model->newChild("obj");
@@ -47,18 +45,18 @@ void TvxPMGenerator::writeResDefinition() {
     placed->setParam("rid", cutResourceId("ONDGM_" + modelId));
     placed->setParamInt("flags", 1);
     model->setParam("grid", cutResourceId("SNDGMGRID_" + modelId));
-    const TFloat3d& zero = *proj.getZero();
+    const TFloat3d& zero = *m_project.getZero();
     model->setParamFloat("nx", zero.x);
     model->setParamFloat("ny", zero.y);
     model->setParamFloat("nz", zero.z);
 
     TXMLTag* transform = model->getChild("transform", true);
-    if (const TvxPMSystem* system = proj.getTargetSystem())
+    if (const TvxPMSystem* system = m_project.getTargetSystem())
         system->save(*transform);
-    if (const TvxPMHelmert* helmert = proj.getTargetHelmert())
+    if (const TvxPMHelmert* helmert = m_project.getTargetHelmert())
         helmert->save(*transform->getChild("helmert", true));
 
-    const std::string filename = manager.getResDefinitionFilename();
+    const std::string filename = m_writer.getResDefinitionFilename();
     if (const int32_t error = fxml.write(filename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()))
         fail(filename, getErrorText(error));
 }

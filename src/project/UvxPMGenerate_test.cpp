@@ -75,7 +75,7 @@ private:
 TEST_F(GeneratorTest, SectorIdsNameLineAndColumnInHexadecimal) {
     project().getResman().setRid("MODELL");
     addSectors(1);
-    TvxPMGenerator generator(nullptr);
+    TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
     EXPECT_EQ(generator.getSectorRId(1, 10), "MODELL0001000A");
     EXPECT_EQ(generator.getSectorRId(0x12345, 0), "MODELL123450000");
 }
@@ -123,7 +123,7 @@ TEST_F(GeneratorTest, ProjectsWhoseRunCannotBeMadeAreRefusedBeforeAnythingIsWrit
     }
     // The longest rid whose ids all fit runs.
     project().getResman().setRid(std::string(RESOURCE_ID_LENGTH - 17, 'R'));
-    EXPECT_EQ(TvxPMGenerator::getLongestRId().size(), RESOURCE_ID_LENGTH);
+    EXPECT_EQ(TvxPMGenerator::getLongestRId(project()).size(), RESOURCE_ID_LENGTH);
 }
 
 TEST_F(GeneratorTest, CancelledRunLeavesTheEarlierOutputsAndNothingOfItsOwn) {
@@ -185,6 +185,7 @@ TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsWarned) {
     m_dir.write("TDGM_M00010002.dds", dds);
     std::vector<std::pair<int32_t, int32_t>> progress;
     TvxPMGenerator generator(
+        project(), project().getResman().getWriter(),
         [&](int32_t Astage, int32_t Apercent) { progress.emplace_back(Astage, Apercent); });
     EXPECT_TRUE(generator.generate());
     // Three sectors: a report after each of them.
@@ -216,7 +217,7 @@ TEST_F(GeneratorTest, APublishingKilledBetweenTwoRenamesIsUndoneByTheNextRun) {
     const test::TChildResult counted = test::runForked([&] {
         static int renames = 0;
         setPublishHook(+[] { ++renames; });
-        TvxPMGenerator generator(nullptr);
+        TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
         return std::to_string(generator.generate() ? renames : -1);
     });
     // Four earlier outputs aside, the new resource file, storage and definition in, and the
@@ -232,7 +233,7 @@ TEST_F(GeneratorTest, APublishingKilledBetweenTwoRenamesIsUndoneByTheNextRun) {
         const test::TChildResult child = test::runKilledAtStep(kill, [&](const test::TStep& Astep) {
             g_publishStep = &Astep;
             setPublishHook(+[] { (*g_publishStep)(); });
-            TvxPMGenerator generator(nullptr);
+            TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
             generator.generate();
             return std::string("not killed");
         });
@@ -248,12 +249,12 @@ TEST_F(GeneratorTest, APublishingKilledBetweenTwoRenamesIsUndoneByTheNextRun) {
                     << name;
         }
         // The next run undoes it before anything else.
-        { TvxPMGenerator next(nullptr); }
+        { TvxPMGenerator next(project(), project().getResman().getWriter(), nullptr); }
         EXPECT_EQ(listing(), before);
         expectEarlierOutputs();
     }
     // Run to its end, the new set replaces the earlier one whole.
-    TvxPMGenerator generator(nullptr);
+    TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
     EXPECT_TRUE(generator.generate());
     EXPECT_NE(test::readFile(m_dir.file("modell.rsp")), "earlier modell.rsp");
     EXPECT_NE(test::readFile(m_dir.file("modell_bim.db")), "earlier modell_bim.db");

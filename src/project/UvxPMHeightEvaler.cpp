@@ -54,8 +54,7 @@ VX_REGISTER_ABSTRACT_CLASS(TvxPMHeightEvalerDelauny, TvxPMHeightEvalerInterface)
 
 TvxPMHeightEvalerIDW::TvxPMHeightEvalerIDW(const TvxPMVertices& Avertices, const TFloat3d& Azero, int32_t Ap,
                                            double Aradius)
-    : m_verticesSource(&Avertices), m_p(Ap), m_radius(Aradius), m_zero(Azero), m_workingSet(65536),
-      m_verticesTreeMap(true, 64) {
+    : m_verticesSource(&Avertices), m_p(Ap), m_radius(Aradius), m_zero(Azero), m_verticesTreeMap(true, 64) {
     m_sectorRange.init(makeFloat2d(0, 0));
     m_workingRange.init(makeFloat2d(0, 0));
 }
@@ -98,10 +97,10 @@ bool TvxPMHeightEvalerIDW::getHeight(double Ax, double Ay, double& height) {
         if (!source.getMinMax(gmin, gmax) || !m_sectorRange.hasCut(gmin, gmax))
             continue;
         const TDBKdFloat3dAbstract& tree = treeOf(source);
-        m_workingSet.clear();
-        tree.filter(m_workingRange, m_workingSet);
-        for (int32_t i = 1; i <= m_workingSet.maxind(); ++i) {
-            const TFloat3d& p = *tree.getVertex(m_workingSet.getItemData(i));
+        m_workingPoints.clear();
+        tree.filterPoints(m_workingRange, m_workingPoints);
+        for (const TFloat3d* point : m_workingPoints) {
+            const TFloat3d& p = *point;
             const double dx = p.x - m_zero.x - Ax;
             const double dy = p.y - m_zero.y - Ay;
             const double d = std::sqrt(dx * dx + dy * dy);

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/UBBox.h"
-#include "core/UDBArrays.h"
 #include "core/UDBSort.h"
 #include "core/UUtils3d.h"
 
@@ -53,7 +53,7 @@ private:
     // The sector grown by the radius, and the box of the current query; both global.
     TBBox2d m_sectorRange;
     TBBox2d m_workingRange;
-    TDBInt m_workingSet;
+    std::vector<const TFloat3d*> m_workingPoints;
     // A source's points to the kd-tree over them (owned), built the first time the source
     // lies near a sector.
     TDBSortObjectObjectMap m_verticesTreeMap;

@@ -17,6 +17,7 @@
 #include "engine/UMorvexEvents.h"
 #include "geometry/UDBFloat3d.h"
 #include "project/UDBFilesStamp.h"
+#include "project/UDBKdFloat3d.h"
 #include "project/UvxPMHeightEvaler.h"
 #include "project/UvxPMVertexImport.h"
 #include "project/UvxPMVertices.h"
@@ -147,6 +148,29 @@ void BM_Delaunay(benchmark::State& Astate) {
     runMethod(Astate, true, "linear");
 }
 
+// The neighbour search alone: the box of every node's radius over the kd-tree of the
+// scatter, as the inverse distance weighting asks it.
+void BM_KdTreeFilter(benchmark::State& Astate) {
+    const TScatterSource source;
+    const TDBFloat3dKdTree tree(source.m_points);
+    TDBInt found(65536);
+    int64_t total = 0;
+    for (auto _ : Astate) {
+        total = 0;
+        for (int32_t j = 0; j < SECTORS_Y * SECTOR_NODES; ++j)
+            for (int32_t i = 0; i < SECTORS_X * SECTOR_NODES; ++i) {
+                const double x = ZERO.x + (i + 0.5) * CELL, y = ZERO.y + (j + 0.5) * CELL;
+                TBBox2d box;
+                box.init(x - 50.0, y - 50.0, x + 50.0, y + 50.0);
+                found.clear();
+                tree.filter(box, found);
+                total += found.maxind();
+            }
+    }
+    Astate.counters["found"] = static_cast<double>(total);
+    Astate.counters["queries"] = double(SECTORS_X * SECTOR_NODES) * SECTORS_Y * SECTOR_NODES;
+}
+
 // The cached read of a source of 10 million points.
 class TCacheReader : public TvxPMVertexImportBase {
 public:
@@ -192,6 +216,7 @@ void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
 
 BENCHMARK(BM_IdwPower2Radius50)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delaunay)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KdTreeFilter)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CacheOf10MillionPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -318,6 +318,102 @@ TEST(KdTree, SplitsAndFindsWhatAPlainScanFinds) {
     EXPECT_FALSE(tree.getNode(tree.getNode(1)->right)->leaf);
 }
 
+// The search as the node records describe it, recursively with the regions of the nodes:
+// the indices inside Abound, leaf by leaf from left to right.
+void recordSearch(const TDBKdFloat3dAbstract& Atree, int32_t Anode, TBBox2d Aregion, const TBBox2d& Abound,
+                  int32_t Adepth, std::vector<int32_t>& Afound) {
+    const TDBKdFloat3dData& node = *Atree.getNode(Anode);
+    if (node.leaf) {
+        for (int32_t i = 1; i <= node.indices->maxind(); ++i)
+            if (Abound.isPointIn(Atree.getVertex(node.indices->getItemData(i))->f2d))
+                Afound.push_back(node.indices->getItemData(i));
+        return;
+    }
+    TBBox2d left = Aregion, right = Aregion;
+    (Adepth % 2 == 0 ? left.max.x : left.max.y) = node.value;
+    (Adepth % 2 == 0 ? right.min.x : right.min.y) = node.value;
+    if (left.hasCut(Abound))
+        recordSearch(Atree, node.left, left, Abound, Adepth + 1, Afound);
+    if (right.hasCut(Abound))
+        recordSearch(Atree, node.right, right, Abound, Adepth + 1, Afound);
+}
+
+// Random sets on a 1 m lattice, with repeated points, so that many points lie exactly on the
+// edges of the query boxes and exactly at the radius (3-4-5 and axis distances): the search
+// finds what a plain scan finds, in the order of the records' leaves (the order in which the
+// weighting adds the points up), and the weighted height is the one summed in that order.
+TEST(KdTree, SearchMatchesAPlainScanAndKeepsTheLeafOrder) {
+    std::mt19937 random(11);
+    for (const int32_t count : {1, 63, 64, 500, 4000}) {
+        SCOPED_TRACE(count);
+        std::uniform_int_distribution<int32_t> lattice(0, count < 100 ? 12 : 60);
+        TvxPMVertices vertices;
+        auto source = std::make_unique<test::TPointSource>();
+        TDBFloat3d list;
+        for (int32_t i = 0; i < count; ++i) {
+            const TFloat3d p = makeFloat3d(GLOBAL_X + lattice(random), GLOBAL_Y + lattice(random),
+                                           300.0 + (i * 37) % 101 * 0.173);
+            // Every fifth point is there three times.
+            for (int32_t copies = i % 5 == 0 ? 3 : 1; copies > 0; --copies) {
+                list.add(p);
+                source->m_points.add(p.x, p.y, p.z);
+            }
+        }
+        vertices.addVertex(std::move(source));
+        const TDBFloat3dKdTree tree(list);
+        const double radius = 5.0;
+        TvxPMHeightEvalerIDW evaler(vertices, ZERO, 2, radius);
+        evaler.setSector(makeFloat2d(-100, -100), makeFloat2d(100, 100));
+        std::vector<const TFloat3d*> points;
+        for (int32_t q = 0; q < 300; ++q) {
+            const double x = GLOBAL_X + lattice(random) + (q % 3 == 0 ? 0.5 : 0.0);
+            const double y = GLOBAL_Y + lattice(random);
+            TBBox2d box;
+            box.init(x - radius, y - radius, x + radius, y + radius);
+            TDBInt found;
+            tree.filter(box, found);
+            std::vector<int32_t> got;
+            for (int32_t i = 1; i <= found.maxind(); ++i)
+                got.push_back(found.getItemData(i));
+            std::vector<int32_t> inOrder;
+            recordSearch(tree, 1, tree.getDefinition(), box, 0, inOrder);
+            ASSERT_EQ(got, inOrder);
+            std::vector<int32_t> scan;
+            for (int32_t i = 1; i <= list.maxind(); ++i)
+                if (box.isPointIn(list.getItemData(i)->f2d))
+                    scan.push_back(i);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, scan);
+
+            points.clear();
+            tree.filterPoints(box, points);
+            ASSERT_EQ(points.size(), inOrder.size());
+            double height = 0.0, sum = 0.0;
+            bool snapped = false;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const TFloat3d& p = *list.getItemData(inOrder[i]);
+                ASSERT_TRUE(points[i]->x == p.x && points[i]->y == p.y && points[i]->z == p.z);
+                const double dx = p.x - ZERO.x - (x - ZERO.x), dy = p.y - ZERO.y - (y - ZERO.y);
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (d < 0.001) {
+                    height = p.z - ZERO.z;
+                    snapped = true;
+                    break;
+                }
+                if (d <= radius + 1e-8) {
+                    height += (p.z - ZERO.z) / (d * d);
+                    sum += 1.0 / (d * d);
+                }
+            }
+            double evaluated = 0.0;
+            ASSERT_EQ(evaler.getHeight(x - ZERO.x, y - ZERO.y, evaluated), snapped || sum > 1e-8);
+            if (snapped || sum > 1e-8) {
+                EXPECT_NEAR(evaluated, snapped ? height : height / sum, 1e-12);
+            }
+        }
+    }
+}
+
 TEST(KdTree, AnEmptyListGivesAnEmptyTree) {
     TDBFloat3d list;
     TDBFloat3dKdTree tree(list);

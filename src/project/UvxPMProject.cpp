@@ -237,12 +237,13 @@ bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_NO_CUT_TO_PICTURES));
     } else if (!gridReason.empty()) {
         logProjectLine(PROCESSLOG_ERROR, gridReason);
-    } else if (const std::string longest = TvxPMGenerator::getLongestRId();
+    } else if (const std::string longest = TvxPMGenerator::getLongestRId(*this);
                longest.size() > RESOURCE_ID_LENGTH) {
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_ID_TOO_LONG,
                                                       {longest, std::to_string(RESOURCE_ID_LENGTH)}));
     } else {
-        TvxPMGenerator generator(std::move(AstatusCallback), std::move(Acancel));
+        TvxPMGenerator generator(*this, getResman().getWriter(), std::move(AstatusCallback),
+                                 std::move(Acancel));
         generator.generate();
         result = generator.result();
     }

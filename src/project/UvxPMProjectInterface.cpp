@@ -5,6 +5,7 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UVersion.h"
@@ -91,7 +92,7 @@ void TvxPMProjectInterface::setDefaults() {
     m_zwrite = true;
     m_culling = true;
     m_nomodel = false;
-    m_optimize = 0;
+    m_optimize = PROJECT_OPTIMIZE_NONE;
     m_optimizeDeviation = 0.1;
     m_heighterMode = 0;
     m_idwR = 10.0;
@@ -226,9 +227,9 @@ void TvxPMProjectInterface::loadCreate(const TXMLTag& Acreate) {
     // Older files knew only on and off, where on meant the full optimisation.
     if (Acreate.hasParam("optimize")) {
         if (Acreate.getParamBool("optimize", false))
-            m_optimize = 2;
+            m_optimize = PROJECT_OPTIMIZE_MESH;
     } else {
-        m_optimize = Acreate.getParamInt("optimizemode", 1);
+        m_optimize = Acreate.getParamInt("optimizemode", PROJECT_OPTIMIZE_DIAGONALS);
     }
     m_optimizeDeviation = Acreate.getParamFloat("optimizeDeviation", 0.1);
     m_heighterMode = Acreate.getParamInt("heighter", 0);
@@ -324,12 +325,12 @@ std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, c
         std::error_code error;
         // A missing file, or one that is not read as it is no regular file (a pipe, a device).
         if (!std::filesystem::is_regular_file(Afilename, error))
-            return getErrorText(STREAM_ERROR_OPEN);
+            return getErrorText(RESULT_CANNOT_OPEN);
         if (std::filesystem::file_size(Afilename, error) == 0)
-            return getErrorText(32);
+            return getErrorText(RESULT_NO_DATA);
         if (Afxml.getError() != 0)
             return getErrorText(Afxml.getError());
-        return getErrorText(Afxml.hasRoot() ? STREAM_ERROR_READ : STREAM_ERROR_HEADER);
+        return getErrorText(Afxml.hasRoot() ? RESULT_READ_SHORT : RESULT_BAD_FORM);
     }
     std::string fileVersion;
     const std::string ownVersion = programVersion(true);

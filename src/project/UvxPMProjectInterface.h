@@ -29,6 +29,12 @@ inline constexpr const char* LAST_PROJECT_FILENAME = "vireo.project.xml";
 inline constexpr int32_t PROJECT_STATE_NEW = 1;
 inline constexpr int32_t PROJECT_STATE_TRANSFORM_DEFINED = 2;
 
+// How the terrain objects are optimised (the project's optimize setting): not at all, each
+// cell split along its flatter diagonal, or that and the mesh simplified.
+inline constexpr int32_t PROJECT_OPTIMIZE_NONE = 0;
+inline constexpr int32_t PROJECT_OPTIMIZE_DIAGONALS = 1;
+inline constexpr int32_t PROJECT_OPTIMIZE_MESH = 2;
+
 // Asks whether a project file written by a newer program version (AfileVersion) is read
 // anyway; true to go on. The forms library installs the dialog; without it the answer is no.
 using TvxPMVersionQuestion = std::function<bool(const std::string& Afilename, const std::string& AfileVersion,

@@ -1,7 +1,6 @@
 #include "project/UvxPMVertexImport.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
@@ -16,13 +15,14 @@ namespace {
 
 // A stored point takes at least three 8-byte floats.
 constexpr int64_t STORED_POINT_SIZE = 3 * 8;
-// Points read at once from a cache.
-constexpr int32_t CACHE_CHUNK = 1 << 18;
+// Bytes of a cache read at once: large enough that reads go past the stream's buffer.
+constexpr int32_t CACHE_BLOCK = 64 * 1024 * 1024;
 
 // Appends the point block at the stream's position, whose count Acount was checked. Where the
-// stream stores doubles without flag bytes, the stored bytes are the points' own, and the
-// block is read in large pieces: value by value, a large cache would take many times longer
-// to read than its size on disk needs.
+// stream stores doubles without flag bytes, the stored bytes are the points' own: the list is
+// sized for all of them once and the block is read straight into it in large pieces. Value by
+// value, or through a buffer of its own, a large cache would take many times longer to read
+// than its size on disk needs.
 bool readPoints(TDataStreamInterface& Astream, TDBFloat3d& Avertices, int32_t Acount) {
     if (Astream.version() == STREAM_VERSION_STRM || (Astream.flags() & STREAM_FLAG_VALUEFLAGS) != 0) {
         Avertices.loadFromStream(Astream);
@@ -35,16 +35,18 @@ bool readPoints(TDataStreamInterface& Astream, TDBFloat3d& Avertices, int32_t Ac
     if (Astream.error() != 0 || count != Acount)
         return false;
     Avertices.setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));
+    const int32_t before = Avertices.maxind();
     Avertices.checkIncDimension(count);
-    std::vector<TFloat3d> chunk(static_cast<size_t>(std::min(count, CACHE_CHUNK)));
-    for (int32_t left = count; left > 0;) {
-        const int32_t n = std::min(left, CACHE_CHUNK);
-        const int32_t bytes = n * static_cast<int32_t>(sizeof(TFloat3d));
-        if (Astream.read(bytes, chunk.data()) != bytes)
+    auto* target =
+        static_cast<uint8_t*>(Avertices.getDataPtr()) + static_cast<size_t>(before) * sizeof(TFloat3d);
+    const int64_t total = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(TFloat3d));
+    for (int64_t done = 0; done < total;) {
+        const auto n = static_cast<int32_t>(std::min<int64_t>(total - done, CACHE_BLOCK));
+        if (Astream.read(n, target + done) != n)
             return false;
-        Avertices.addItems(chunk.data(), n);
-        left -= n;
+        done += n;
     }
+    Avertices.setMaxind(before + count);
     return true;
 }
 
@@ -77,7 +79,7 @@ int32_t TvxPMVertexImport::readVertices() {
     const bool planValid = m_transform->getTransformer(transformer);
     const bool heightValid = m_transform->getHeightTransformer(heightTransformer);
     if (!planValid || !heightValid || !transformer || !heightTransformer)
-        return VERTEX_IMPORT_TRANSFORM_FAILED;
+        return RESULT_TRANSFORM_FAILED;
     int32_t code = 0;
     {
         TDBFloat3d raw(65536);
@@ -95,14 +97,14 @@ int32_t TvxPMVertexImport::readVertices() {
             const bool moved = m_cartesian ? transformer->transformxyxy(p.x, p.y, plan)
                                            : transformer->transformblxy(p.x, p.y, plan);
             if (!moved) {
-                code = VERTEX_IMPORT_TRANSFORM_FAILED;
+                code = RESULT_TRANSFORM_FAILED;
                 continue;
             }
             if (anyException && m_exceptions->check(plan, 1))
                 continue;
             double z = 0.0;
             if (!heightTransformer->transform(p.z, z)) {
-                code = VERTEX_IMPORT_TRANSFORM_FAILED;
+                code = RESULT_TRANSFORM_FAILED;
                 continue;
             }
             m_vertices.add(plan, z);

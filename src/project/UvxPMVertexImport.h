@@ -9,18 +9,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/UResultCodes.h"
 #include "project/UvxPMVertexImportAbstract.h"
 
 namespace vx {
 
 class TDBFilesStamp;
 class TDBFloat3d;
-
-// Result codes of the file sources.
-inline constexpr int32_t VERTEX_IMPORT_CANNOT_OPEN = 11;
-inline constexpr int32_t VERTEX_IMPORT_WRONG_FORMAT = 13;
-inline constexpr int32_t VERTEX_IMPORT_NO_DATA = 32;
-inline constexpr int32_t VERTEX_IMPORT_TRANSFORM_FAILED = 43;
 
 class TvxPMVertexImport : public TvxPMVertexImportAbstract {
     VX_CLASS(TvxPMVertexImport)

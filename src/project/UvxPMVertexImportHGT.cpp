@@ -86,13 +86,13 @@ void TvxPMVertexImportHGT::defineFromFilename(const std::string& Afilename) {
 int32_t TvxPMVertexImportHGT::readFile(const std::string& Afilename, TDBFloat3d& Avertices) {
     std::vector<uint8_t> bytes;
     if (!fileExists(Afilename) || !fileLoad(Afilename, bytes))
-        return VERTEX_IMPORT_CANNOT_OPEN;
+        return RESULT_CANNOT_OPEN;
     const int64_t rows = intervals(m_size.x, m_res.x);
     const int64_t cols = intervals(m_size.y, m_res.y);
     // A file of another size than the grid's is no tile of this geometry, whether it is
     // short or long.
     if (rows < 0 || cols < 0 || static_cast<int64_t>(bytes.size()) != (rows + 1) * (cols + 1) * 2)
-        return VERTEX_IMPORT_WRONG_FORMAT;
+        return RESULT_BAD_FORM;
     const int64_t firstRow = m_borders & HGT_BORDER_NORTH ? 0 : 1;
     const int64_t lastRow = m_borders & HGT_BORDER_SOUTH ? rows : rows - 1;
     const int64_t firstCol = m_borders & HGT_BORDER_WEST ? 0 : 1;
@@ -106,7 +106,7 @@ int32_t TvxPMVertexImportHGT::readFile(const std::string& Afilename, TDBFloat3d&
                 continue;
             Avertices.add(m_zero.x + m_size.x - row * m_res.x / 3600.0, m_zero.y + col * m_res.y / 3600.0, h);
         }
-    return Avertices.maxind() == before ? VERTEX_IMPORT_NO_DATA : 0;
+    return Avertices.maxind() == before ? RESULT_NO_DATA : 0;
 }
 
 void TvxPMVertexImportHGT::save(TXMLTag& Axmltag) {

@@ -190,11 +190,11 @@ void TResource::setStream(std::unique_ptr<TDataStreamFile> Astream, const std::s
 int32_t TResource::loadResourceFile(const std::string& Afilename, int32_t Amode) {
     auto stream = std::make_unique<TDataStreamFile>(Afilename, Amode, 0);
     if (stream->error() != 0)
-        return RES_ERROR_OPEN;
+        return RESULT_CANNOT_OPEN;
     setStream(std::move(stream), Afilename);
     if (m_readHandle <= 0) {
         reset();
-        return RES_ERROR_OPEN;
+        return RESULT_CANNOT_OPEN;
     }
     const int32_t result = readIndex();
     if (result != 0)
@@ -207,22 +207,22 @@ int32_t TResource::readIndex() {
     uint8_t trailer[RES_TRAILER_SIZE];
     if (size < RES_TRAILER_SIZE || !readAt(size - RES_TRAILER_SIZE, trailer, RES_TRAILER_SIZE) ||
         std::memcmp(trailer, RES_MAGIC.data(), RES_MAGIC.size()) != 0)
-        return RES_ERROR_MAGIC;
+        return RESULT_BAD_FORM;
     const int32_t format = readInt32(trailer + 11);
     const int32_t version = readInt32(trailer + 15);
     const int32_t tag = readInt32(trailer + 19);
     const int32_t count = readInt32(trailer + 23);
     const int32_t recordSize = format == RES_FORMAT ? RES_RECORD_SIZE : RES_RECORD_SIZE_OLD;
     if ((format != RES_FORMAT && format != 2 && format != 3) || count < 0)
-        return RES_ERROR_FORMAT;
+        return RESULT_DAMAGED;
     const int64_t indexStart = size - RES_TRAILER_SIZE - int64_t{count} * recordSize;
     if (indexStart < 0)
-        return RES_ERROR_FORMAT;
+        return RESULT_DAMAGED;
     m_version = version;
     m_tag = tag;
     const bool ok =
         format == RES_FORMAT ? readIndexCurrent(indexStart, count) : readIndexOld(indexStart, count);
-    return ok ? 0 : RES_ERROR_FORMAT;
+    return ok ? 0 : RESULT_DAMAGED;
 }
 
 bool TResource::readAt(int64_t Aposition, void* Abuffer, int64_t Asize) const {

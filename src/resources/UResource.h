@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/UDBSort.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 
 namespace vx {
@@ -52,15 +53,8 @@ inline constexpr int32_t RES_RECORD_SIZE = 148;
 inline constexpr int32_t RES_RECORD_SIZE_OLD = 60;
 inline constexpr int32_t RES_BITMAP_FOOTER_SIZE = 5;
 
-// Results of opening a file (besides 0).
-inline constexpr int32_t RES_ERROR_OPEN = 11;
-inline constexpr int32_t RES_ERROR_MAGIC = 13;
-inline constexpr int32_t RES_ERROR_FORMAT = 14;
-// Results of writing (besides the stream's own codes).
-inline constexpr int32_t RES_ERROR_UNSUPPORTED = 30;
 // An entry whose data would begin beyond the 2 GiB that the index's offsets can address.
 inline constexpr int32_t RES_ERROR_TOO_LARGE = 31;
-inline constexpr int32_t RES_ERROR_NO_STRINGS = 32;
 
 #pragma pack(push, 1)
 // One index record as it lies in the file (little-endian, no padding).
@@ -99,8 +93,8 @@ public:
     ~TResource() override;
 
     // Opens Afilename with a stream mode (STREAM_MODE_READ, or STREAM_MODE_READWRITE for a
-    // writer that continues the file) and takes in its index. 0, or RES_ERROR_OPEN, RES_ERROR_MAGIC (too
-    // short, wrong magic) or RES_ERROR_FORMAT (unknown format, or an index that does not fit the file).
+    // writer that continues the file) and takes in its index. 0, or RESULT_CANNOT_OPEN, RESULT_BAD_FORM (too
+    // short, wrong magic) or RESULT_DAMAGED (unknown format, or an index that does not fit the file).
     // Called once on a fresh reader; after a failure the reader holds no index.
     int32_t loadResourceFile(const std::string& Afilename, int32_t Amode);
 

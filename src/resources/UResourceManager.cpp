@@ -235,12 +235,12 @@ int32_t TResourceManager::addWithError(const std::string& Afilename, int32_t Ase
                                        bool AshowErrorNotExists, bool AshowErrorDuplicate, int32_t Atag,
                                        int32_t Aresfiletag) {
     const std::string path = resolve(Afilename, AsearchMode);
-    Aerror = findResourceFilenamePath(path) != 0 ? RES_ERROR_DUPLICATE
-             : !fileExists(path)                 ? RES_ERROR_OPEN
+    Aerror = findResourceFilenamePath(path) != 0 ? RESULT_ALREADY_OPEN
+             : !fileExists(path)                 ? RESULT_CANNOT_OPEN
                                                  : 0;
     if (Aerror != 0) {
-        if ((Aerror == RES_ERROR_OPEN && AshowErrorNotExists) ||
-            (Aerror == RES_ERROR_DUPLICATE && AshowErrorDuplicate))
+        if ((Aerror == RESULT_CANNOT_OPEN && AshowErrorNotExists) ||
+            (Aerror == RESULT_ALREADY_OPEN && AshowErrorDuplicate))
             logLine(PROCESSLOG_WARNING, resourceText("IDS_app_wrn_res", {Afilename, getErrorText(Aerror)}));
         return 0;
     }

@@ -10,6 +10,7 @@
 
 #include "core/UDBObject.h"
 #include "core/UDataStream.h"
+#include "core/UResultCodes.h"
 #include "core/UXMLFile.h"
 #include "platform/Guid.h"
 #include "resources/UResforgeInventory.h"
@@ -21,8 +22,6 @@ namespace vx {
 class TBitmapMemory;
 class TResourceBitmapInterface;
 
-// Result of opening a file that is open already.
-inline constexpr int32_t RES_ERROR_DUPLICATE = 34;
 // Error of an XML view whose entry is missing, of another type or does not parse.
 inline constexpr int32_t RES_ERROR_XML = 50;
 

@@ -128,13 +128,13 @@ TEST(ResourceManager, OpeningFailuresAndFilters) {
     EXPECT_EQ(manager.addWithError("a.res", 1, error, true, true, 0, -1), 1); // found in the program folder
     EXPECT_EQ(error, 0);
     EXPECT_EQ(manager.addWithError(a, 0, error, true, false, 0, -1), 0);
-    EXPECT_EQ(error, RES_ERROR_DUPLICATE);
+    EXPECT_EQ(error, RESULT_ALREADY_OPEN);
     EXPECT_EQ(manager.addWithError(a, 0, error, false, true, 0, -1), 0);
     EXPECT_EQ(manager.addWithError(dir.file("missing.res"), 0, error, false, true, 0, -1), 0);
-    EXPECT_EQ(error, RES_ERROR_OPEN);
+    EXPECT_EQ(error, RESULT_CANNOT_OPEN);
     EXPECT_EQ(manager.addWithError(dir.file("missing2.res"), 0, error, true, false, 0, -1), 0);
     EXPECT_EQ(manager.addWithError(dir.file("broken.res"), 0, error, false, false, 0, -1), 0);
-    EXPECT_EQ(error, RES_ERROR_MAGIC);
+    EXPECT_EQ(error, RESULT_BAD_FORM);
     EXPECT_EQ(manager.addWithError(b, 0, error, true, true, 0, 7), 0); // another file tag
     EXPECT_EQ(error, 0);
     EXPECT_EQ(manager.getResourceCount(), 1);

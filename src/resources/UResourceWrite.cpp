@@ -27,6 +27,45 @@ void logWarning(const std::string& Aline) {
         log->addWarning(Aline);
 }
 
+// The write stream of an entry written in place: every byte goes on to the resource file at
+// the entry's place. Its size follows the rule of memory streams: the position after the
+// last write.
+class TEntryStream : public TDataStreamInterface {
+public:
+    TEntryStream(TDataStreamFile& Afile, uint32_t Aflags)
+        : TDataStreamInterface(STREAM_MODE_CREATE, Aflags & ~STREAM_FLAG_NOTOWNED), m_file(&Afile),
+          m_start(Afile.getPosition()) {
+        startStream();
+    }
+
+    int64_t getSize() override { return m_size; }
+    int32_t readBuffer(int32_t, void*) override { return -1; }
+    int32_t writeBuffer(int32_t Asize, const void* Abuffer) override {
+        if (m_error != 0 || Asize <= 0 || m_position < 0)
+            return -1;
+        if (m_file->getPosition() != m_start + m_position)
+            m_file->setPosition(m_start + m_position);
+        if (m_file->writeBuffer(Asize, Abuffer) != Asize) {
+            setError(RESULT_WRITE_SHORT);
+            return -1;
+        }
+        m_position += Asize;
+        m_size = m_position;
+        return Asize;
+    }
+    int64_t getPosition() override { return m_position; }
+    bool setPosition(int64_t Aposition) override {
+        m_position = Aposition;
+        return true;
+    }
+
+private:
+    TDataStreamFile* m_file;
+    int64_t m_start;
+    int64_t m_position = 0;
+    int64_t m_size = 0;
+};
+
 } // namespace
 
 TResourceWrite::~TResourceWrite() {
@@ -67,7 +106,7 @@ int32_t TResourceWrite::continueFile(const std::string& Afilename) {
     for (int64_t done = 0; done < dataEnd && out->error() == 0;) {
         const auto n = static_cast<int32_t>(std::min<int64_t>(dataEnd - done, COPY_CHUNK));
         if (source.readBuffer(n, chunk.data()) != n || out->writeBuffer(n, chunk.data()) != n)
-            out->setError(STREAM_ERROR_WRITE);
+            out->setError(RESULT_WRITE_SHORT);
         done += n;
     }
     if (out->error() != 0)
@@ -78,24 +117,32 @@ int32_t TResourceWrite::continueFile(const std::string& Afilename) {
     return 0;
 }
 
-int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_t Atag, const uint8_t* Abytes,
-                                    int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble) {
+int32_t TResourceWrite::beginEntry(std::string_view Arid, int32_t& Aposition) {
     TDataStreamFile* out = stream();
     if (!out)
-        return STREAM_ERROR_CREATE;
+        return RESULT_CANNOT_CREATE;
     if (out->error() > 0)
         return out->error();
     // A second entry of an id would lie in the file where no read can reach it.
     if (isIndexed(Arid))
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     // The end of the file is asked once; after that every append moves it.
     if (m_end < 0)
         m_end = out->getSize();
-    const int64_t position = m_end;
-    if (position > INT32_MAX)
+    if (m_end > INT32_MAX)
         return RES_ERROR_TOO_LARGE;
-    if (out->getPosition() != position)
-        out->setPosition(position);
+    if (out->getPosition() != m_end)
+        out->setPosition(m_end);
+    Aposition = static_cast<int32_t>(m_end);
+    return 0;
+}
+
+int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_t Atag, const uint8_t* Abytes,
+                                    int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble) {
+    int32_t position = 0;
+    if (const int32_t refused = beginEntry(Arid, position); refused != 0)
+        return refused;
+    TDataStreamFile* out = stream();
     int32_t written;
     if (Ascramble) {
         std::vector<uint8_t> copy(Abytes, Abytes + Asize);
@@ -106,25 +153,25 @@ int32_t TResourceWrite::appendEntry(std::string_view Arid, uint16_t Atyp, int32_
         written = Asize > 0 ? out->writeBuffer(Asize, Abytes) : 0;
     }
     if (written != Asize) {
-        out->setError(STREAM_ERROR_WRITE);
+        out->setError(RESULT_WRITE_SHORT);
         return out->error();
     }
     m_end += Asize;
-    addIndexEntry(Arid, Atyp, Aflags, static_cast<int32_t>(position), Asize, AsizeUnPack, Atag);
+    addIndexEntry(Arid, Atyp, Aflags, position, Asize, AsizeUnPack, Atag);
     return 0;
 }
 
 int32_t TResourceWrite::write(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp,
                               int32_t Atag, bool Acrypt) {
     if (Asize < 0)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     return appendEntry(Arid, Atyp, Atag, static_cast<const uint8_t*>(Asource), Asize, Asize, 0, Acrypt);
 }
 
 int32_t TResourceWrite::writePacked(std::string_view Arid, const void* Asource, int32_t Asize, uint16_t Atyp,
                                     int32_t Atag) {
     if (Asize < 0 || Asize > INT32_MAX - 2)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     std::vector<uint8_t> packed(static_cast<size_t>(Asize) + 2);
     TResourcePacker packer;
     const int32_t size =
@@ -147,12 +194,31 @@ int32_t TResourceWrite::write(std::string_view Arid, TDataStreamInterface& Astre
         std::vector<uint8_t> block(static_cast<size_t>(size));
         file->setPosition(0);
         if (size > 0 && file->read(static_cast<int32_t>(size), block.data()) != size)
-            file->setError(STREAM_ERROR_READ);
+            file->setError(RESULT_READ_SHORT);
         if (file->error() != 0)
             return file->error();
         return write(Arid, block.data(), static_cast<int32_t>(size), Atyp, Atag, Acrypt);
     }
-    return RES_ERROR_UNSUPPORTED;
+    return RESULT_UNSUPPORTED;
+}
+
+int32_t TResourceWrite::write(std::string_view Arid, int32_t Asize, uint32_t Aflags, uint16_t Atyp,
+                              int32_t Atag, const std::function<void(TDataStreamInterface&)>& Awrite) {
+    if (Asize < 0)
+        return RESULT_UNSUPPORTED;
+    int32_t position = 0;
+    if (const int32_t refused = beginEntry(Arid, position); refused != 0)
+        return refused;
+    TDataStreamFile* out = stream();
+    TEntryStream entry(*out, Aflags);
+    Awrite(entry);
+    if (entry.error() != 0 || entry.getSize() != Asize) {
+        out->setError(RESULT_WRITE_SHORT);
+        return out->error();
+    }
+    m_end += Asize;
+    addIndexEntry(Arid, Atyp, 0, position, Asize, Asize, Atag);
+    return 0;
 }
 
 int32_t TResourceWrite::writeStrings(std::string_view Arid, const std::string& Afilename, int32_t Aencoding,
@@ -160,7 +226,7 @@ int32_t TResourceWrite::writeStrings(std::string_view Arid, const std::string& A
     TDBStringResource table(64);
     table.add(Afilename, Aencoding, Aautoline);
     if (table.maxind() == 0)
-        return RES_ERROR_NO_STRINGS;
+        return RESULT_NO_DATA;
     TDataStreamHeap stream(STREAM_FLAG_HEADER);
     table.writeToStream(stream);
     return write(Arid, stream, Atyp, Atag, true);
@@ -177,17 +243,17 @@ int32_t TResourceWrite::writeFile(std::string_view Arid, const std::string& Afil
 int32_t TResourceWrite::writeBMPFile(std::string_view Arid, const std::string& Afilename, uint16_t Atyp,
                                      int32_t Atag) {
     if (contains(Arid))
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     TResourceImageServices* services = resourceImageServices();
     if (!services)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     const bool bmp32 = Atyp == RES_TYPE_BMP32;
     std::unique_ptr<TResourceBitmapInterface> bitmap;
     const int32_t result = services->loadBMP(Afilename, bmp32, bmp32 ? 0 : 1, bitmap);
     if (result != 0)
         return result;
     if (!bitmap)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     return writeBMP(Arid, *bitmap, Atyp, Atag);
 }
 
@@ -196,7 +262,7 @@ int32_t TResourceWrite::writeBMP(std::string_view Arid, TResourceBitmapInterface
     const int64_t pixels = Abitmap.getDataSize();
     if (pixels + RES_BITMAP_FOOTER_SIZE > INT32_MAX || Abitmap.getWidth() > INT16_MAX ||
         Abitmap.getHeight() > INT16_MAX)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     std::vector<uint8_t> entry(static_cast<size_t>(pixels) + RES_BITMAP_FOOTER_SIZE);
     // Entries keep their rows bottom-up; a bitmap held top-down is turned over on the way.
     if (pixels > 0 && Abitmap.getFlip()) {
@@ -228,7 +294,7 @@ int32_t TResourceWrite::writeDDSBytes(std::string_view Arid, TDDSResult Aresult,
     if (Aresult == TDDSResult::compressionFailed)
         logWarning("DDS compression failed.");
     if (Aresult != TDDSResult::ok)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     if (Adds.size() > INT32_MAX)
         return RES_ERROR_TOO_LARGE;
     const auto size = static_cast<int32_t>(Adds.size());
@@ -239,7 +305,7 @@ int32_t TResourceWrite::writeBMPtoDDSFile(std::string_view Arid, const std::stri
                                           int32_t Atag) {
     TResourceImageServices* services = resourceImageServices();
     if (!services)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     std::vector<uint8_t> dds;
     const TDDSResult result = services->compressFileToDDS(Afilename, dds);
     return writeDDSBytes(Arid, result, dds, Atyp, Atag);
@@ -249,7 +315,7 @@ int32_t TResourceWrite::writeBMPtoDDS(std::string_view Arid, TResourceBitmapInte
                                       int32_t Atag) {
     TResourceImageServices* services = resourceImageServices();
     if (!services)
-        return RES_ERROR_UNSUPPORTED;
+        return RESULT_UNSUPPORTED;
     std::vector<uint8_t> dds;
     const TDDSResult result = services->compressBitmapToDDS(Abitmap, dds);
     if (result == TDDSResult::noImage)

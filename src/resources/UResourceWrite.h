@@ -18,9 +18,9 @@ class TDataStreamInterface;
 // loads what it has written so far while the file is still open. Entries are stored as
 // given unless packing is asked for (writePacked); any entry is scrambled when asked.
 //
-// Every write returns 0 or an error code: the file stream's codes (STREAM_ERROR_OPEN for
-// an unreadable source, STREAM_ERROR_CREATE when the resource file could not be made,
-// STREAM_ERROR_WRITE), RES_ERROR_UNSUPPORTED for what cannot be written (an unknown kind of
+// Every write returns 0 or an error code: the file stream's codes (RESULT_CANNOT_OPEN for
+// an unreadable source, RESULT_CANNOT_CREATE when the resource file could not be made,
+// RESULT_WRITE_SHORT), RESULT_UNSUPPORTED for what cannot be written (an unknown kind of
 // stream, a picture that does not load or compress, an id already present: no entry is
 // written that reads could not reach), and
 // RES_ERROR_TOO_LARGE once the file outgrows the 32-bit offsets of its index. The first
@@ -52,8 +52,17 @@ public:
     // kind of stream.
     int32_t write(std::string_view Arid, TDataStreamInterface& Astream, uint16_t Atyp, int32_t Atag,
                   bool Acrypt);
+    // An entry of Asize bytes that Awrite writes straight into the file, with no copy of it
+    // made on the way: Awrite gets a write stream (with the stream header first when Aflags
+    // holds STREAM_FLAG_HEADER) that passes every byte to the entry's place, and the entry
+    // holds what a memory stream with the same flags and writes would hold. Asize counts
+    // everything written, the header included. A stream error, or a size other than Asize,
+    // fails the writer with RESULT_WRITE_SHORT, since the file then holds bytes that belong
+    // to no entry; nothing is scrambled.
+    int32_t write(std::string_view Arid, int32_t Asize, uint32_t Aflags, uint16_t Atyp, int32_t Atag,
+                  const std::function<void(TDataStreamInterface&)>& Awrite);
     // A "key;text" file (read in encoding Aencoding) stored as a string table, scrambled; the
-    // table is written with a stream header. RES_ERROR_NO_STRINGS when the file gives no text.
+    // table is written with a stream header. RESULT_NO_DATA when the file gives no text.
     int32_t writeStrings(std::string_view Arid, const std::string& Afilename, int32_t Aencoding,
                          uint16_t Atyp, int32_t Atag, bool Aautoline);
     // The content of a file.
@@ -85,6 +94,9 @@ public:
     void reset() override;
 
 private:
+    // The checks before an entry Arid and the move to the end of the file, where it goes:
+    // 0 with the entry's offset in Aposition, or the code that refuses it.
+    int32_t beginEntry(std::string_view Arid, int32_t& Aposition);
     int32_t appendEntry(std::string_view Arid, uint16_t Atyp, int32_t Atag, const uint8_t* Abytes,
                         int32_t Asize, int32_t AsizeUnPack, uint8_t Aflags, bool Ascramble);
     int32_t writeDDSBytes(std::string_view Arid, TDDSResult Aresult, const std::vector<uint8_t>& Adds,

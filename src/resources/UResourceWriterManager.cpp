@@ -98,7 +98,7 @@ bool TResourceWriterManager::continueOrSetAside(TResourceWrite& Awriter, const s
     const int32_t result = Awriter.continueFile(Aname);
     if (result == 0)
         return true;
-    if (result != RES_ERROR_MAGIC && result != RES_ERROR_FORMAT) {
+    if (result != RESULT_BAD_FORM && result != RESULT_DAMAGED) {
         // Not readable or not writable now: the file may be fine, so it is left alone, and
         // the writer reports the stream error on every write.
         logError("Output file \"" + Aname + "\" cannot be continued (" + getErrorText(result) + ").");

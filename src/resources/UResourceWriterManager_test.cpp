@@ -265,7 +265,7 @@ TEST(ResourceWriterManager, ContinuedFileSurvivesAFullDisk) {
             return std::to_string(failed);
         });
         EXPECT_EQ(child.exitCode, 0);
-        EXPECT_EQ(child.output, std::to_string(STREAM_ERROR_WRITE));
+        EXPECT_EQ(child.output, std::to_string(RESULT_WRITE_SHORT));
         EXPECT_EQ(entriesOf(out.getResFilename(0)), before);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UDataStream.h"
 #include "core/UFileUtils.h"
 #include "resources/UResource.h"
 #include "resources/UResourceWrite.h"
@@ -147,6 +148,59 @@ void BM_Gzip1(benchmark::State& Astate) {
     Astate.SetBytesProcessed(Astate.iterations() * TOTAL);
 }
 
+// A terrain export's objects: 200 entries of 500 KB, each made in a stream of its own (a
+// header, then value and block writes) and handed to the writer, 100 MB in all.
+constexpr int32_t OBJECTS = 200;
+constexpr int32_t OBJECT_BLOCK = 500 * 1000 - 64;
+
+void writeObject(vx::TDataStreamInterface& Astream, int32_t Aind) {
+    for (int32_t i = 0; i < 7; ++i)
+        Astream.writeDouble(Aind + i * 0.25);
+    Astream.writeInt(Aind);
+    Astream.write(OBJECT_BLOCK, payload().data());
+}
+
+void BM_WriteObjectStreams(benchmark::State& Astate) {
+    payload();
+    const std::string name = folder() + "objects.res";
+    for (auto _ : Astate) {
+        vx::TResourceWrite writer;
+        writer.newFile(name, 0, vx::RES_TAG_PROJECTDATA);
+        for (int32_t i = 0; i < OBJECTS; ++i) {
+            vx::TDataStreamHeap stream(vx::STREAM_FLAG_HEADER);
+            writeObject(stream, i);
+            if (writer.write("ODGM_" + std::to_string(i), stream, vx::RES_TYPE_OBJECT, 0, false) != 0)
+                std::abort();
+        }
+        if (writer.close() != 0)
+            std::abort();
+    }
+    Astate.SetBytesProcessed(Astate.iterations() * vx::fileGetSize(name));
+}
+
+// The same objects written straight into the file, their size known beforehand.
+void BM_WriteObjectsInPlace(benchmark::State& Astate) {
+    payload();
+    const std::string name = folder() + "objects.res";
+    int32_t size = 0;
+    {
+        vx::TDataStreamHeap stream(vx::STREAM_FLAG_HEADER);
+        writeObject(stream, 0);
+        size = static_cast<int32_t>(stream.getSize());
+    }
+    for (auto _ : Astate) {
+        vx::TResourceWrite writer;
+        writer.newFile(name, 0, vx::RES_TAG_PROJECTDATA);
+        for (int32_t i = 0; i < OBJECTS; ++i)
+            if (writer.write("ODGM_" + std::to_string(i), size, vx::STREAM_FLAG_HEADER, vx::RES_TYPE_OBJECT,
+                             0, [i](vx::TDataStreamInterface& Astream) { writeObject(Astream, i); }) != 0)
+                std::abort();
+        if (writer.close() != 0)
+            std::abort();
+    }
+    Astate.SetBytesProcessed(Astate.iterations() * vx::fileGetSize(name));
+}
+
 void cleanUp() {
     std::filesystem::remove_all(std::filesystem::path(folder()).parent_path());
 }
@@ -160,6 +214,8 @@ int main(int argc, char** argv) {
     };
     timed(benchmark::RegisterBenchmark("BM_Cp", BM_Cp), 3);
     timed(benchmark::RegisterBenchmark("BM_Gzip1", BM_Gzip1), 1);
+    timed(benchmark::RegisterBenchmark("BM_WriteObjects/heap_stream", BM_WriteObjectStreams), 5);
+    timed(benchmark::RegisterBenchmark("BM_WriteObjects/in_place", BM_WriteObjectsInPlace), 5);
     struct TCase {
         const char* name;
         TLayout layout;

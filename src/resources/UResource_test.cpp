@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
+#include "FaultInjection.h"
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
@@ -165,7 +167,7 @@ TEST(ResourceFile, WrittenFileReadsBackWithPython) {
             const std::string data = "data of " + id;
             EXPECT_EQ(writer.write(id, data.data(), static_cast<int32_t>(data.size()), RES_TYPE_OBJECT, 7,
                                    i % 3 == 0),
-                      fresh ? 0 : RES_ERROR_UNSUPPORTED);
+                      fresh ? 0 : RESULT_UNSUPPORTED);
         }
     }
     const std::string out = test::runPython(R"(
@@ -288,7 +290,7 @@ TEST(ResourceFile, WriterOrderDuplicatesAndSearches) {
         writer.newFile(path, 0, 0);
         EXPECT_EQ(writer.write("b", "B", 1, RES_TYPE_STREAM, 0, false), 0);
         EXPECT_EQ(writer.write("a", "A", 1, RES_TYPE_STREAM, 0, false), 0);
-        EXPECT_EQ(writer.write("a", "X", 1, RES_TYPE_STREAM, 0, false), RES_ERROR_UNSUPPORTED);
+        EXPECT_EQ(writer.write("a", "X", 1, RES_TYPE_STREAM, 0, false), RESULT_UNSUPPORTED);
         EXPECT_EQ(writer.write("ABC", "C", 1, RES_TYPE_STREAM, 0, false), 0);
     }
     const std::string bytes = readFile(path);
@@ -360,7 +362,7 @@ TEST(ResourceFile, DuplicateIdsAreRefusedWithoutDeadBytes) {
                 const std::string data = "<" + std::to_string(i) + ">";
                 const bool last = i + 1 == c.ids.size();
                 EXPECT_EQ(writer.write(c.ids[i], data.data(), 3, RES_TYPE_STREAM, 0, false),
-                          last ? RES_ERROR_UNSUPPORTED : 0);
+                          last ? RESULT_UNSUPPORTED : 0);
                 if (!last)
                     expectedData += data;
             }
@@ -378,6 +380,183 @@ TEST(ResourceFile, DuplicateIdsAreRefusedWithoutDeadBytes) {
         };
         const size_t first = std::find_if(c.ids.begin(), c.ids.end(), sameId) - c.ids.begin();
         EXPECT_EQ(loaded(reader, c.ids.back()), "<" + std::to_string(first) + ">");
+    }
+}
+
+// What an object of known size writes of itself, in place or into a memory stream.
+struct TInPlaceCase {
+    const char* id;
+    uint32_t flags;
+    std::function<void(TDataStreamInterface&)> write;
+};
+
+std::vector<TInPlaceCase> inPlaceCases() {
+    static const std::string block(3 * 1024 * 1024 + 17, 'q');
+    return {
+        {"VALUES", STREAM_FLAG_HEADER,
+         [](TDataStreamInterface& Aout) {
+             Aout.writeInt(-7);
+             Aout.writeDouble(0.1);
+             Aout.writeWideStr("Höhe");
+         }},
+        {"BLOCK", 0,
+         [](TDataStreamInterface& Aout) { Aout.write(static_cast<int32_t>(block.size()), block.data()); }},
+        // A count written after its items, as writers that learn it late do; a gap before
+        // the last value reads as zeros.
+        {"PATCHED", STREAM_FLAG_HEADER,
+         [](TDataStreamInterface& Aout) {
+             Aout.writeInt(0);
+             for (int32_t i = 0; i < 1000; ++i)
+                 Aout.writeDouble(i * 1.5);
+             const int64_t end = Aout.getPosition();
+             Aout.setPosition(4);
+             Aout.writeInt(1000);
+             Aout.setPosition(end + 9);
+             Aout.writeByte(0xEE);
+         }},
+        {"EMPTY", 0, [](TDataStreamInterface&) {}},
+    };
+}
+
+// An entry written in place holds what the same writes give in a memory stream handed to
+// the writer, and the whole file is the same to the byte.
+TEST(ResourceFile, EntriesWrittenInPlaceEqualThoseOfAMemoryStream) {
+    TTempDir dir;
+    TResourceWrite viaMemory, inPlace;
+    viaMemory.newFile(dir.file("memory.res"), 3, 4);
+    inPlace.newFile(dir.file("inplace.res"), 3, 4);
+    std::vector<std::string> expected;
+    for (const TInPlaceCase& c : inPlaceCases()) {
+        SCOPED_TRACE(c.id);
+        TDataStreamHeap stream(c.flags);
+        c.write(stream);
+        ASSERT_EQ(viaMemory.write(c.id, stream, RES_TYPE_OBJECT, 9, false), 0);
+        const auto size = static_cast<int32_t>(stream.getSize());
+        ASSERT_EQ(inPlace.write(c.id, size, c.flags, RES_TYPE_OBJECT, 9, c.write), 0);
+        expected.emplace_back(reinterpret_cast<const char*>(stream.stream()), static_cast<size_t>(size));
+        // While the file is open it reads back what was written in place.
+        EXPECT_TRUE(loaded(inPlace, c.id) == expected.back());
+    }
+    ASSERT_EQ(viaMemory.close(), 0);
+    ASSERT_EQ(inPlace.close(), 0);
+    EXPECT_TRUE(readFile(dir.file("memory.res")) == readFile(dir.file("inplace.res")));
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(dir.file("inplace.res"), 0), 0);
+    ASSERT_EQ(reader.getCount(), 4);
+    EXPECT_EQ(loaded(reader, "PATCHED").substr(0, 8), fromHex("6654524DE8030000"));
+    EXPECT_EQ(loaded(reader, "PATCHED").substr(8 + 8000, 10), std::string(9, '\0') + "\xEE");
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(loaded(reader, inPlaceCases()[i].id) == expected[i]) << inPlaceCases()[i].id;
+}
+
+// A writer of another size than it announced, or one whose stream failed, leaves bytes that
+// belong to no entry: the file fails, and the earlier file of its name stays as it was.
+TEST(ResourceFile, AnEntryWrittenInPlaceThatBreaksItsSizeFailsTheFile) {
+    struct TCase {
+        const char* what;
+        int32_t size;
+        std::function<void(TDataStreamInterface&)> write;
+    };
+    const auto eight = [](TDataStreamInterface& Aout) { Aout.writeDouble(1.0); };
+    const std::vector<TCase> cases = {
+        {"fewer bytes", 9, eight},
+        {"more bytes", 7, eight},
+        {"a failed value", 300,
+         [](TDataStreamInterface& Aout) { Aout.writeShortStr(std::string(300, 'x')); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempDir dir;
+        const std::string path = dir.write("out.res", "earlier");
+        TResourceWrite writer;
+        writer.newFile(path, 0, 0);
+        ASSERT_EQ(writer.write("FIRST", "abc", 3, RES_TYPE_STREAM, 0, false), 0);
+        EXPECT_EQ(writer.write("OBJ", c.size, 0, RES_TYPE_OBJECT, 0, c.write), RESULT_WRITE_SHORT);
+        EXPECT_EQ(writer.write("LATER", 8, 0, RES_TYPE_OBJECT, 0, eight), RESULT_WRITE_SHORT);
+        EXPECT_EQ(writer.write("PLAIN", "abc", 3, RES_TYPE_STREAM, 0, false), RESULT_WRITE_SHORT);
+        EXPECT_EQ(writer.close(), RESULT_WRITE_SHORT);
+        EXPECT_EQ(readFile(path), "earlier");
+        EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"out.res"});
+    }
+    // An id already present is refused before anything is written.
+    TTempDir dir;
+    TResourceWrite writer;
+    writer.newFile(dir.file("dup.res"), 0, 0);
+    ASSERT_EQ(writer.write("A", 8, 0, RES_TYPE_OBJECT, 0, eight), 0);
+    bool called = false;
+    EXPECT_EQ(writer.write("A", 8, 0, RES_TYPE_OBJECT, 0, [&](TDataStreamInterface&) { called = true; }),
+              RESULT_UNSUPPORTED);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(writer.close(), 0);
+}
+
+// Entries reach the disk in blocks of at least 1 MiB, never entry by entry: the file being
+// written grows in such steps while small and large entries, in memory and in place, go in.
+TEST(ResourceFile, WriterWritesTheFileInLargeBlocks) {
+    TTempDir dir;
+    const std::string path = dir.file("big.res");
+    TResourceWrite writer;
+    writer.newFile(path, 0, 0);
+    const std::string small(5000, 's');
+    const std::string large(700 * 1000, 'L');
+    const auto onDisk = [&] {
+        for (const std::string& name : test::fileNamesIn(dir.path()))
+            return static_cast<int64_t>(std::filesystem::file_size(dir.file(name)));
+        return int64_t{-1};
+    };
+    int64_t expected = 0, last = 0;
+    std::vector<int64_t> steps;
+    for (int32_t i = 0; i < 600; ++i) {
+        const std::string& data = i % 10 == 0 ? large : small;
+        const auto size = static_cast<int32_t>(data.size());
+        const std::string id = "E" + std::to_string(i);
+        const int32_t result =
+            i % 2 ? writer.write(id, data.data(), size, RES_TYPE_STREAM, 0, false)
+                  : writer.write(id, size, 0, RES_TYPE_STREAM, 0,
+                                 [&](TDataStreamInterface& A) { A.write(size, data.data()); });
+        ASSERT_EQ(result, 0);
+        expected += size;
+        if (const int64_t now = onDisk(); now != last) {
+            steps.push_back(now - last);
+            last = now;
+        }
+    }
+    ASSERT_GT(expected, 40 * 1024 * 1024);
+    ASSERT_GE(steps.size(), 2u);
+    for (const int64_t step : steps)
+        EXPECT_GE(step, 1024 * 1024);
+    ASSERT_EQ(writer.close(), 0);
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)),
+              expected + 600 * RES_RECORD_SIZE + RES_TRAILER_SIZE);
+}
+
+// A disk that fills up part-way through a block: the run fails with the write error, and
+// neither a half-written file nor its temporary file is left; the earlier file stays.
+TEST(ResourceFile, AFullDiskFailsBlockWritesAndLeavesNoHalfFile) {
+    const std::string block(600 * 1000, 'b');
+    for (const int64_t room :
+         {int64_t{0}, int64_t{5}, int64_t{1024 * 1024 + 7}, int64_t{FILE_BUFFER_SIZE + 3}}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        TTempDir dir;
+        const std::string path = dir.write("modell.res", "earlier");
+        const test::TChildResult child = test::runWithFileSizeLimit(room, [&] {
+            TResourceWrite writer;
+            writer.newFile(path, 0, 0);
+            int32_t result = 0;
+            for (int32_t i = 0; i < 40 && result == 0; ++i) {
+                const auto size = static_cast<int32_t>(block.size());
+                const std::string id = "E" + std::to_string(i);
+                result = i % 2 ? writer.write(id, block.data(), size, RES_TYPE_STREAM, 0, false)
+                               : writer.write(id, size, 0, RES_TYPE_STREAM, 0,
+                                              [&](TDataStreamInterface& A) { A.write(size, block.data()); });
+            }
+            const int32_t closed = writer.close();
+            return std::to_string(result != 0 ? result : closed);
+        });
+        EXPECT_EQ(child.exitCode, 0);
+        EXPECT_EQ(child.output, std::to_string(RESULT_WRITE_SHORT));
+        EXPECT_EQ(readFile(path), "earlier");
+        EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"modell.res"});
     }
 }
 
@@ -587,7 +766,7 @@ TEST(ResourceFile, CloseReportsAFailedReplace) {
     TResourceWrite writer;
     writer.newFile(folder, 0, 0);
     writer.write("A", "abc", 3, RES_TYPE_STREAM, 0, false);
-    EXPECT_EQ(writer.close(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(writer.close(), RESULT_WRITE_SHORT);
     setFileRetryPause(saved);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     // Nothing else is left in the folder.
@@ -631,22 +810,22 @@ TEST(ResourceFile, PictureEntriesGoThroughTheImageServices) {
     TResourceWrite writer;
     writer.newFile(dir.file("pictures.res"), 0, 0);
     TTestBitmap empty;
-    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP, 0), RES_ERROR_UNSUPPORTED);
-    EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP, 0), RESULT_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), RESULT_UNSUPPORTED);
 
     TFakeImageServices services;
     setResourceImageServices(&services);
     EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), 0);
-    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPFile("B", dir.file("a.bmp"), RES_TYPE_BMP32, 0), RESULT_UNSUPPORTED);
     EXPECT_EQ(writer.writeBMPFile("M", dir.file("missing.bmp"), RES_TYPE_BMP, 0), 11);
     EXPECT_EQ(writer.writeBMPtoDDSFile("T", dir.file("a.png"), RES_TYPE_DDS, 0), 0);
-    EXPECT_EQ(writer.writeBMPtoDDSFile("U", dir.file("broken.png"), RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
-    EXPECT_EQ(writer.writeBMPtoDDS("V", empty, RES_TYPE_DDS, 0), RES_ERROR_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDSFile("U", dir.file("broken.png"), RES_TYPE_DDS, 0), RESULT_UNSUPPORTED);
+    EXPECT_EQ(writer.writeBMPtoDDS("V", empty, RES_TYPE_DDS, 0), RESULT_UNSUPPORTED);
     TTestBitmap three;
     three.setSize(3, 1);
     EXPECT_EQ(writer.writeBMPtoDDS("W", three, RES_TYPE_DDS, 0), 0);
     EXPECT_EQ(writer.writeDDS("F", dir.write("f.dds", "DDS file"), RES_TYPE_DDS, 0), 0);
-    EXPECT_EQ(writer.writeDDS("G", dir.file("absent.dds"), RES_TYPE_DDS, 0), STREAM_ERROR_OPEN);
+    EXPECT_EQ(writer.writeDDS("G", dir.file("absent.dds"), RES_TYPE_DDS, 0), RESULT_CANNOT_OPEN);
     setResourceImageServices(nullptr);
     setResourceProcessLog(nullptr);
 
@@ -682,19 +861,19 @@ TEST(ResourceFile, DamagedFilesAreRefused) {
         int32_t result;
     };
     const TCase cases[] = {
-        {"zero length", "", RES_ERROR_MAGIC},
-        {"truncated trailer", good.substr(0, good.size() - 1), RES_ERROR_MAGIC},
-        {"trailer alone, cut", good.substr(good.size() - 20), RES_ERROR_MAGIC},
+        {"zero length", "", RESULT_BAD_FORM},
+        {"truncated trailer", good.substr(0, good.size() - 1), RESULT_BAD_FORM},
+        {"trailer alone, cut", good.substr(good.size() - 20), RESULT_BAD_FORM},
         {"wrong magic",
          "x" + good.substr(1, good.size() - 28) + "\x0a//ZQ.RES/_" + good.substr(good.size() - 16),
-         RES_ERROR_MAGIC},
-        {"index past the data", pastEnd, RES_ERROR_FORMAT},
-        {"id longer than 128", longId, RES_ERROR_FORMAT},
-        {"count beyond the file", tooMany, RES_ERROR_FORMAT},
-        {"negative count", negative, RES_ERROR_FORMAT},
-        {"unknown format", format5, RES_ERROR_FORMAT},
-        {"negative size", negativeSize, RES_ERROR_FORMAT},
-        {"huge count", good.substr(0, good.size() - 4) + le32(INT32_MAX), RES_ERROR_FORMAT},
+         RESULT_BAD_FORM},
+        {"index past the data", pastEnd, RESULT_DAMAGED},
+        {"id longer than 128", longId, RESULT_DAMAGED},
+        {"count beyond the file", tooMany, RESULT_DAMAGED},
+        {"negative count", negative, RESULT_DAMAGED},
+        {"unknown format", format5, RESULT_DAMAGED},
+        {"negative size", negativeSize, RESULT_DAMAGED},
+        {"huge count", good.substr(0, good.size() - 4) + le32(INT32_MAX), RESULT_DAMAGED},
     };
     TTempDir dir;
     for (const TCase& c : cases) {
@@ -705,7 +884,7 @@ TEST(ResourceFile, DamagedFilesAreRefused) {
         EXPECT_EQ(reader.searchIndex("A"), 0);
     }
     TResource missing;
-    EXPECT_EQ(missing.loadResourceFile(dir.file("none.res"), 0), RES_ERROR_OPEN);
+    EXPECT_EQ(missing.loadResourceFile(dir.file("none.res"), 0), RESULT_CANNOT_OPEN);
 
     // Entries that lie about their unpacked size, or whose packed bytes are cut.
     const std::string text(500, 'q');
@@ -894,10 +1073,10 @@ TEST(ResourceFile, StringTablesAreStoredScrambledWithAHeader) {
         writer.newFile(file, 4, 0);
         EXPECT_EQ(writer.writeStrings("TEXTS", texts, STRING_FILE_UTF8, RES_TYPE_STRING, 7, true), 0);
         EXPECT_EQ(writer.writeStrings("NONE", empty, STRING_FILE_UTF8, RES_TYPE_STRING, 0, true),
-                  RES_ERROR_NO_STRINGS);
+                  RESULT_NO_DATA);
         EXPECT_EQ(writer.writeStrings("MISSING", dir.file("absent.txt"), STRING_FILE_UTF8, RES_TYPE_STRING, 0,
                                       true),
-                  RES_ERROR_NO_STRINGS);
+                  RESULT_NO_DATA);
         EXPECT_EQ(writer.close(), 0);
     }
     TResource reader;

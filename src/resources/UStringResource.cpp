@@ -255,7 +255,7 @@ void TDBStringResource::loadFromStream(TDataStreamInterface& Astream) {
     // Each record takes 12 bytes of the stream: a count beyond what is left cannot be right.
     const int64_t left = Astream.getSize() - Astream.getPosition();
     if (Astream.error() != 0 || count < 0 || static_cast<int64_t>(count) * 12 > left) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return;
     }
     std::vector<TDBStringResourceData> items(static_cast<size_t>(count));
@@ -268,12 +268,12 @@ void TDBStringResource::loadFromStream(TDataStreamInterface& Astream) {
     Astream.readInt(m_version);
     Astream.readInt(size);
     if (Astream.error() != 0 || size < 0 || size > Astream.getSize() - Astream.getPosition()) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return;
     }
     auto block = std::make_unique<uint8_t[]>(std::max(size, 1));
     if (size > 0 && Astream.readBuffer(size, block.get()) != size) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return;
     }
     // A damaged stream must not make a record point outside the block.
@@ -283,7 +283,7 @@ void TDBStringResource::loadFromStream(TDataStreamInterface& Astream) {
         const bool textInside = item.textOffset >= 0 && item.textLength >= 0 &&
                                 static_cast<int64_t>(item.textOffset) + 2LL * item.textLength <= size;
         if (!keyInside || !textInside) {
-            Astream.setError(STREAM_ERROR_READ);
+            Astream.setError(RESULT_READ_SHORT);
             return;
         }
     }

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "resources/forms/USecretStore.h"
+#include "forms/resources/USecretStore.h"
 
 namespace vx::test {
 

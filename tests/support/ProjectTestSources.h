@@ -56,15 +56,16 @@ public:
 // Outline files of the tests (".cut"): one "x y" pair per line. The real outline kinds plug
 // in from the format libraries, which the project's tests do not link. Gives true.
 inline bool registerCutOutlineReader() {
-    registerOutlineFileReader(".CUT", 2, [](const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
-        std::ifstream in(Afilename);
-        if (!in)
-            return int32_t(11);
-        double x, y;
-        while (in >> x >> y)
-            outline.add(x, y, 0);
-        return outline.maxind() > 0 ? int32_t(0) : int32_t(13);
-    });
+    TFormatRegistry::instance().add({"CUT", "*.cut", TFormatKind::outline2d, nullptr,
+                                     [](const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
+                                         std::ifstream in(Afilename);
+                                         if (!in)
+                                             return int32_t(11);
+                                         double x, y;
+                                         while (in >> x >> y)
+                                             outline.add(x, y, 0);
+                                         return outline.maxind() > 0 ? int32_t(0) : int32_t(13);
+                                     }});
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "geometry/UDBSortOutlines.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
+#include "scene/graph/UoglMetadata.h"
 #include "scene/graph/UoglMetadataSource.h"
 #include "scene/graph/UoglMetadataSourceManager.h"
 
@@ -71,6 +72,24 @@ protected:
         source->use();
         m_held.push_back(source);
         return source;
+    }
+
+    // One data set of each kind, held, each with a record that XML can name it by, as the
+    // data sets of a project have.
+    struct TNamedSources {
+        ToglMetadataSourceShapes* shapes = nullptr;
+        ToglMetadataSourceBuildings* buildings = nullptr;
+        ToglMetadataSourceTaskResults* results = nullptr;
+    };
+    TNamedSources holdNamedSources() {
+        TNamedSources sources;
+        sources.shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
+        sources.shapes->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_SHAPES"));
+        sources.buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
+        sources.buildings->setMetadata(std::make_unique<ToglMetadataImport>(2, "buildings.md"));
+        sources.results = hold(std::make_unique<ToglMetadataSourceTaskResults>("Noise"));
+        sources.results->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_RESULTS"));
+        return sources;
     }
 
     // A ring (closed here) or a line of a shape; a ring with Ahole is a hole of the shape's

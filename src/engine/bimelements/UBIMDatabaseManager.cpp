@@ -4,6 +4,7 @@
 
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "engine/UApplicationStartup.h"
@@ -21,7 +22,6 @@ namespace {
 std::unique_ptr<TBIMDatabaseManager> g_manager;
 TBIMErrorTextHook g_errorText = nullptr;
 
-constexpr int32_t ERROR_ALREADY_OPEN = 34;
 constexpr std::string_view BIM_DATABASE_SUFFIX = "_bim.db";
 constexpr std::string_view RESOURCE_EXT = ".res";
 
@@ -131,8 +131,8 @@ TBIMStorageManager* TBIMDatabaseManager::add(const std::string& Afilename, bool&
     if (TBIMStorageManager* found = search(Afilename)) {
         if (AshowErrorDuplicate) {
             if (TProcessLogInterface* log = getBIMProcessLog()) {
-                const std::string reason =
-                    g_errorText ? g_errorText(ERROR_ALREADY_OPEN) : "error " + int32ToStr(ERROR_ALREADY_OPEN);
+                const std::string reason = g_errorText ? g_errorText(RESULT_ALREADY_OPEN)
+                                                       : "error " + int32ToStr(RESULT_ALREADY_OPEN);
                 log->addWarning(resourceText(TEXT_DUPLICATE_STORAGE, {Afilename, reason}));
             }
         }

@@ -5,6 +5,10 @@
 
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
+#include "formats/UFormatsLoaders.h"
+#include "geometry/UDBFloat3d.h"
+#include "geometry/UDBOutlines.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
@@ -166,10 +170,71 @@ int32_t TDBDGM::load(const std::string& Afilename, bool Aboundaries, std::unique
         reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadCPIXML(Aname); };
     if (!reader) {
         dgm.reset();
-        return DGM_RESULT_BAD_CONTENT;
+        return RESULT_BAD_FORM;
     }
     dgm = std::make_unique<TDBDGM>();
     return reader(*dgm, Afilename, Aboundaries, Axy);
 }
+
+// --- the ground models in the format registry ---------------------------------------------------
+
+namespace {
+
+int32_t loadGroundModelPoints(const std::string& Afilename, bool Axy, TDBFloat3d& points) {
+    std::unique_ptr<TDBDGM> dgm;
+    const int32_t result = TDBDGM::load(Afilename, false, dgm, Axy);
+    if (!dgm)
+        return result;
+    points.checkIncDimension(dgm->vertices().maxind());
+    for (int32_t i = 1; i <= dgm->vertices().maxind(); ++i)
+        points.add(*dgm->vertices().getItemVertex(i));
+    return result;
+}
+
+// Outline files are read with the file's own order of northing before easting.
+int32_t loadLandXMLBoundary(const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
+    TDBDGM dgm;
+    const int32_t result = dgm.loadLandXML(Afilename, true, false);
+    return result != 0 ? result : importOutlineDGM(dgm, outline);
+}
+
+// Every boundary of the file's surfaces as an outline of its own.
+int32_t loadLandXMLBoundaries(const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
+                              TDBOutlines& outlines) {
+    TDBDGM dgm;
+    const int32_t result = dgm.loadLandXML(Afilename, true, false);
+    for (int32_t m = 1; m <= dgm.getMeshCount(); ++m) {
+        const TDBDGMMesh& mesh = *dgm.getMesh(m);
+        if (mesh.m_type != DGM_MESH_BOUNDARY)
+            continue;
+        std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
+        if (!outline)
+            return RESULT_BAD_FORM;
+        addBoundaryPoints(dgm, mesh, *outline);
+        outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
+    }
+    return result;
+}
+
+} // namespace
+
+// The readers before those of survey cards and drawings among the height-point readers that
+// take a part of an extension.
+VX_REGISTER_FORMAT(landXMLPoints, {"LandXML", "*.landxml;*.xml", TFormatKind::heightPoints, isXMLFile,
+                                   loadGroundModelPoints, 10})
+VX_REGISTER_FORMAT(drePoints, {"DRE", "*.dre", TFormatKind::heightPoints, nullptr, loadGroundModelPoints, 11})
+VX_REGISTER_FORMAT(stlPoints, {"STL", "*.stl", TFormatKind::heightPoints, nullptr, loadGroundModelPoints, 12})
+VX_REGISTER_FORMAT(vestraPoints,
+                   {"VESTRA DGM", "*.dgm", TFormatKind::heightPoints, nullptr, loadGroundModelPoints, 13})
+VX_REGISTER_FORMAT(cpixmlPoints,
+                   {"CPIXML", "*.cpixml", TFormatKind::heightPoints, isXMLFile, loadGroundModelPoints, 14})
+VX_REGISTER_FORMAT(landXMLOutline2d,
+                   {"LandXML", "*.landxml", TFormatKind::outline2d, isXMLFile, loadLandXMLBoundary})
+VX_REGISTER_FORMAT(landXMLOutline3d,
+                   {"LandXML", "*.landxml", TFormatKind::outline3d, isXMLFile, loadLandXMLBoundary})
+VX_REGISTER_FORMAT(landXMLOutlines2d,
+                   {"LandXML", "*.landxml", TFormatKind::outlines2d, isXMLFile, loadLandXMLBoundaries})
+VX_REGISTER_FORMAT(landXMLOutlines3d,
+                   {"LandXML", "*.landxml", TFormatKind::outlines3d, isXMLFile, loadLandXMLBoundaries})
 
 } // namespace vx

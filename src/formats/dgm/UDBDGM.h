@@ -7,6 +7,7 @@
 #include "core/UDBArrays.h"
 #include "core/UDBObject.h"
 #include "core/UDBSort.h"
+#include "core/UResultCodes.h"
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
 #include "core/UoglColor.h"
@@ -15,12 +16,6 @@
 namespace vx {
 
 class TXMLTag;
-
-// Result codes of the ground-model readers beyond the stream's own.
-inline constexpr int32_t DGM_RESULT_OK = 0;
-inline constexpr int32_t DGM_RESULT_NO_DOCUMENT = 10;
-inline constexpr int32_t DGM_RESULT_BAD_CONTENT = 13;
-inline constexpr int32_t DGM_RESULT_MISSING = 30;
 
 struct TDBDGMVertexData {
     int32_t id;

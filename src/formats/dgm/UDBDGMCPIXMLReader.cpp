@@ -31,14 +31,14 @@ void TDBDGMCPIXMLReader::init(const std::string& Afilename, TDBDGM& Adgm) {
     m_xml = std::make_unique<TXMLFile>();
     if (!m_xml->load(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) ||
         m_xml->getError() != 0) {
-        m_readError = DGM_RESULT_BAD_CONTENT;
+        m_readError = RESULT_BAD_FORM;
         return;
     }
     const TXMLTag* root = m_xml->getRoot();
     m_objectSection = root->findChild("objectSection");
     m_objectDataSection = root->findChild("objectDataSection");
     if (!m_objectSection || !m_objectDataSection) {
-        m_readError = DGM_RESULT_BAD_CONTENT;
+        m_readError = RESULT_BAD_FORM;
         return;
     }
     m_propertySection = m_objectSection->findChild("propertySection");

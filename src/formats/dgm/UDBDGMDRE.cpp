@@ -61,7 +61,7 @@ int32_t readText(const std::string& Afilename, const Read& Aread) {
         const int32_t result = Aread(parser);
         return result != 0 ? result : stream.error();
     } catch (const std::exception&) {
-        return DGM_RESULT_BAD_CONTENT;
+        return RESULT_BAD_FORM;
     }
 }
 
@@ -97,11 +97,11 @@ int32_t TDBDGM::loadDRE(const std::string& Afilename) {
                 if (!readTriangle(
                         Aparser, TFloat3d{}, [&] { return Aparser.getInt() == DRE_CORNER; }, *m_vertices,
                         *mesh))
-                    return DGM_RESULT_BAD_CONTENT;
+                    return RESULT_BAD_FORM;
             }
             Aparser.skipLine();
         }
-        return DGM_RESULT_OK;
+        return RESULT_OK;
     });
     addMeshIfFilled(std::move(mesh));
     return result;
@@ -115,7 +115,7 @@ int32_t TDBDGM::loadSTL(const std::string& Afilename) {
         const bool header = Aparser.getLine() == "solid AutoCAD";
         Aparser.skipLine();
         if (!header)
-            return DGM_RESULT_BAD_CONTENT;
+            return RESULT_BAD_FORM;
         while (!Aparser.atEnd()) {
             Aparser.skipSpace();
             const bool facet = Aparser.getIdent() == "facet";
@@ -126,16 +126,16 @@ int32_t TDBDGM::loadSTL(const std::string& Afilename) {
             const bool loop = Aparser.getLine() == "outer loop";
             Aparser.skipLine();
             if (!loop)
-                return DGM_RESULT_BAD_CONTENT;
+                return RESULT_BAD_FORM;
             const auto vertexMark = [&] {
                 Aparser.skipSpace();
                 return Aparser.getIdent() == "vertex";
             };
             if (!readTriangle(Aparser, translation, vertexMark, *m_vertices, *mesh))
-                return DGM_RESULT_BAD_CONTENT;
+                return RESULT_BAD_FORM;
             Aparser.skipLine();
         }
-        return DGM_RESULT_OK;
+        return RESULT_OK;
     });
     addMeshIfFilled(std::move(mesh));
     return result;

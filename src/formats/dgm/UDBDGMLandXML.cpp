@@ -49,7 +49,7 @@ int32_t TDBDGM::loadLandXML(const TXMLTag& Axmlroot, bool Aboundaries, bool Axy)
     for (int32_t i = 0; i < Axmlroot.getChildCount(); ++i)
         if (Axmlroot.getChildAt(i)->m_tagid == "Surfaces")
             loadLandXMLSurfaces(*Axmlroot.getChildAt(i), Aboundaries, Axy);
-    return DGM_RESULT_OK;
+    return RESULT_OK;
 }
 
 void TDBDGM::loadLandXMLSurfaces(const TXMLTag& Asurfaces, bool Aboundaries, bool Axy) {
@@ -122,7 +122,7 @@ int32_t TDBDGM::loadLandXML(const std::string& Afilename, bool Aboundaries, bool
     TXMLFile xml;
     if (!xml.load(Afilename, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding()) ||
         xml.getError() != 0)
-        return DGM_RESULT_NO_DOCUMENT;
+        return RESULT_NO_DOCUMENT;
     return loadLandXML(*xml.getRoot(), Aboundaries, Axy);
 }
 

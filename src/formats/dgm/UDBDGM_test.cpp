@@ -123,11 +123,11 @@ TEST(DGM, NewMeshesAndRootsGetTheirOwnIdentity) {
 TEST(DGM, LoadChoosesByUpperCasedExtension) {
     test::TTempDir dir;
     std::unique_ptr<TDBDGM> dgm = std::make_unique<TDBDGM>("old");
-    EXPECT_EQ(TDBDGM::load(dir.write("a.txt", "x"), false, dgm, true), DGM_RESULT_BAD_CONTENT);
+    EXPECT_EQ(TDBDGM::load(dir.write("a.txt", "x"), false, dgm, true), RESULT_BAD_FORM);
     EXPECT_EQ(dgm, nullptr);
     // A lower-case ".xml" goes to the LandXML reader: a file that is no XML gives its code.
     const std::string xml = dir.write("a.xml", "");
-    EXPECT_EQ(TDBDGM::load(xml, false, dgm, true), DGM_RESULT_NO_DOCUMENT);
+    EXPECT_EQ(TDBDGM::load(xml, false, dgm, true), RESULT_NO_DOCUMENT);
     ASSERT_NE(dgm, nullptr);
     EXPECT_EQ(dgm->m_name, xml);
     // A missing DRE file: the stream's code, and the model is still handed out.

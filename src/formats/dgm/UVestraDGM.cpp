@@ -63,7 +63,7 @@ public:
     void flush() {
         if (!m_block.empty() && m_stream.writeBuffer(static_cast<int32_t>(m_block.size()), m_block.data()) !=
                                     static_cast<int32_t>(m_block.size()))
-            m_stream.setError(STREAM_ERROR_WRITE);
+            m_stream.setError(RESULT_WRITE_SHORT);
         m_block.clear();
     }
 
@@ -83,17 +83,17 @@ int32_t TVestraDGM::load(const std::string& Afilename, TDBDGMVertices& vertices,
         uint8_t header[HEADER_SIZE];
         const int32_t headerRead = stream.readBuffer(HEADER_SIZE, header);
         if (headerRead < HEADER_FIELDS_SIZE)
-            return DGM_RESULT_BAD_CONTENT;
+            return RESULT_BAD_FORM;
         const int32_t points = fieldAt<int32_t>(header, 4);
         const int32_t triangles = fieldAt<int32_t>(header, 12);
         if (fieldAt<int32_t>(header, 0) != FORMAT_MARK || fieldAt<int32_t>(header, 8) != POINT_SIZE ||
             fieldAt<int32_t>(header, 16) != TRIANGLE_SIZE || points < 0 || triangles < 0)
-            return DGM_RESULT_BAD_CONTENT;
+            return RESULT_BAD_FORM;
         // The counts are only believed as far as the file holds records: a damaged header
         // must not make us reserve gigabytes.
         const int64_t size = stream.getSize();
         if (headerRead < HEADER_SIZE)
-            return DGM_RESULT_BAD_CONTENT;
+            return RESULT_BAD_FORM;
         const int64_t pointsHeld = std::min<int64_t>(points, (size - HEADER_SIZE) / POINT_SIZE);
         vertices.checkIncDimension(static_cast<int32_t>(pointsHeld));
         const int64_t pointsRead =
@@ -102,7 +102,7 @@ int32_t TVestraDGM::load(const std::string& Afilename, TDBDGMVertices& vertices,
                              fieldAt<double>(Arecord, 8), fieldAt<double>(Arecord, 16));
             });
         if (pointsRead < points)
-            return DGM_RESULT_BAD_CONTENT;
+            return RESULT_BAD_FORM;
         const int64_t trianglesHeld =
             std::min<int64_t>(triangles, (size - HEADER_SIZE - int64_t{POINT_SIZE} * points) / TRIANGLE_SIZE);
         mesh.checkIncDimension(static_cast<int32_t>(std::min<int64_t>(3 * trianglesHeld, INT32_MAX / 2)));
@@ -112,16 +112,16 @@ int32_t TVestraDGM::load(const std::string& Afilename, TDBDGMVertices& vertices,
                     mesh.add(fieldAt<int32_t>(Arecord, 0), fieldAt<int32_t>(Arecord, 4),
                              fieldAt<int32_t>(Arecord, 8));
             });
-        return trianglesRead < triangles ? DGM_RESULT_BAD_CONTENT : DGM_RESULT_OK;
+        return trianglesRead < triangles ? RESULT_BAD_FORM : RESULT_OK;
     } catch (const std::exception&) {
-        return DGM_RESULT_BAD_CONTENT;
+        return RESULT_BAD_FORM;
     }
 }
 
 int32_t TVestraDGM::write(std::span<const ToglVertexData> Avertices, std::span<const int32_t> Aindices,
                           const TBBox3d& Abox, const std::string& Afilename) {
     if (Aindices.empty())
-        return DGM_RESULT_MISSING;
+        return RESULT_UNSUPPORTED;
     TDataStreamFile stream(Afilename, STREAM_MODE_CREATE, 0);
     if (stream.error() != 0)
         return stream.error();

@@ -7,10 +7,10 @@
 
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
-#include "engine/UApplicationStartup.h"
 #include "formats/dxf/UDXFFileOutlineHelper.h"
 #include "formats/dxf/UDXFPat.h"
 #include "geodesy/transform/UTransform2d.h"
@@ -61,19 +61,19 @@ PDXFBlocksData TDXFBlocks::getBlock(std::string_view AblockName) {
 
 // --- construction -----------------------------------------------------------------------
 
-TDXFFile::TDXFFile(std::unique_ptr<TTextOutput> Atopf, bool Amode3d)
-    : m_topf(std::move(Atopf)), m_mode3d(Amode3d) {
+TDXFFile::TDXFFile(std::unique_ptr<TTextOutput> Atopf, bool Amode3d, TResourceManager& Aresources)
+    : m_topf(std::move(Atopf)), m_mode3d(Amode3d), m_resources(Aresources) {
     start();
 }
 
-TDXFFile::TDXFFile(const std::string& Afilename, bool Amode3d)
+TDXFFile::TDXFFile(const std::string& Afilename, bool Amode3d, TResourceManager& Aresources)
     : m_topf(std::make_unique<TTextOutputFile>(Afilename, DECODING_CODEPAGE, false, false)),
-      m_mode3d(Amode3d) {
+      m_mode3d(Amode3d), m_resources(Aresources) {
     start();
 }
 
 void TDXFFile::start() {
-    m_pats = std::make_unique<TDXFPat>(64);
+    m_pats = std::make_unique<TDXFPat>(m_resources);
     m_blocks = std::make_unique<TDXFBlocks>(64);
     m_polyhelper = std::make_unique<TDXFFileOutlineHelper>(this);
     sectionEnter(DXF_SECTION_HEADER);
@@ -423,10 +423,9 @@ void TDXFFile::sectionEnd() {
 }
 
 void TDXFFile::sectionAdd(std::string_view AresID) {
-    TResourceManager* manager = getResourceManager();
     std::unique_ptr<TResourceStream> stream;
-    if (manager && manager->getTyp(AresID) == RES_TYPE_STREAM)
-        stream = manager->getStream(AresID, RES_TYPE_STREAM);
+    if (m_resources.getTyp(AresID) == RES_TYPE_STREAM)
+        stream = m_resources.getStream(AresID, RES_TYPE_STREAM);
     if (!stream) {
         logError(50, AresID);
         return;
@@ -437,7 +436,7 @@ void TDXFFile::sectionAdd(std::string_view AresID) {
 void TDXFFile::addContentFromFile(const std::string& Afilename, const TDBParameters* Aparameters) {
     std::ifstream file(Afilename, std::ios::binary);
     if (!file) {
-        logError(11, Afilename);
+        logError(RESULT_CANNOT_OPEN, Afilename);
         return;
     }
     // One code line and one value line per group; a CR before the line feed is dropped, so
@@ -479,7 +478,7 @@ void TDXFFile::addContentFromFile(const std::string& Afilename, const TDBParamet
         }
     }
     if (file.bad())
-        logError(13, Afilename);
+        logError(RESULT_BAD_FORM, Afilename);
 }
 
 void TDXFFile::tablesLayersEnter() {
@@ -534,7 +533,7 @@ void TDXFFile::tablesBlock(const std::string& Ablockname) {
 bool TDXFFile::blockEnter(const std::string& Ablockname) {
     PDXFBlocksData entry = m_blocks->getBlock(Ablockname);
     if (!entry) {
-        logError(30, Ablockname);
+        logError(RESULT_UNSUPPORTED, Ablockname);
         return false;
     }
     const int32_t h = newHandle();

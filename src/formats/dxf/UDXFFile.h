@@ -18,6 +18,7 @@ class TDBOutlineAbstract;
 class TDBParameters;
 class TDXFFileOutlineHelper;
 class TDXFPat;
+class TResourceManager;
 class TTextOutput;
 class TTransform2d;
 struct TStyleBorderParams;
@@ -64,17 +65,18 @@ public:
 // CAD programs expect them. Every exported point passes the exporter's target
 // transformation, an optional clip rectangle and the drawing's own zero and scale (or a
 // normalising transform); written coordinates widen the tracked extent unless a block is
-// being written. The fixed parts of the document come from the program's resources.
+// being written. The fixed parts of the document (sections, hatch patterns) come from the
+// resources the writer is given, the program's own in the program.
 //
 // A writer makes one file; close() (or the destructor) finishes it.
 class TDXFFile : public TExportInterface {
     VX_CLASS(TDXFFile)
 public:
     // Takes an open text output and writes the HEADER section at once.
-    TDXFFile(std::unique_ptr<TTextOutput> Atopf, bool Amode3d);
+    TDXFFile(std::unique_ptr<TTextOutput> Atopf, bool Amode3d, TResourceManager& Aresources);
     // A new file in the code-page decoding with CR LF line ends. An existing file is only
     // replaced when the whole drawing was written without error.
-    TDXFFile(const std::string& Afilename, bool Amode3d);
+    TDXFFile(const std::string& Afilename, bool Amode3d, TResourceManager& Aresources);
     ~TDXFFile() override;
     TDXFFile(const TDXFFile&) = delete;
     TDXFFile& operator=(const TDXFFile&) = delete;
@@ -288,6 +290,7 @@ private:
 
     std::unique_ptr<TTextOutput> m_topf;
     bool m_mode3d;
+    TResourceManager& m_resources;
     std::unique_ptr<TDXFPat> m_pats;
     std::unique_ptr<TDXFBlocks> m_blocks;
     bool m_inBlock = false;

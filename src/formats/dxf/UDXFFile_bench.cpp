@@ -10,6 +10,7 @@
 
 #include "formats/dxf/UDXFFile.h"
 #include "geometry/UDBOutline3d.h"
+#include "resources/UResourceManager.h"
 
 namespace vx {
 namespace {
@@ -43,8 +44,10 @@ void setRate(benchmark::State& Astate, const std::string& Apath) {
 
 void BM_WritePolylines3d(benchmark::State& Astate) {
     const std::string path = benchFolder() + "/polylines.dxf";
+    // The drawing's fixed parts are not what is measured: no resources.
+    TResourceManager resources;
     for (auto _ : Astate) {
-        TDXFFile dxf(path, true);
+        TDXFFile dxf(path, true, resources);
         dxf.makeDefault();
         TDBOutline3d outline(8);
         for (int32_t i = 0; i < POLYLINES; ++i) {
@@ -61,8 +64,9 @@ BENCHMARK(BM_WritePolylines3d)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 
 void BM_WritePolyfaceMesh(benchmark::State& Astate) {
     const std::string path = benchFolder() + "/mesh.dxf";
+    TResourceManager resources;
     for (auto _ : Astate) {
-        TDXFFile dxf(path, true);
+        TDXFFile dxf(path, true, resources);
         dxf.makeDefault();
         const int32_t cells = GRID - 1;
         TBBox3d box;

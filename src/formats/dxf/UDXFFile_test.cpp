@@ -102,7 +102,7 @@ void fillSquare(TDBOutline2d& outline, double Ax, double Ay, double Asize, bool 
 TEST_F(DXFFileTest, NewFileFrameAndEnd) {
     const std::string path = m_dir.file("frame.dxf");
     {
-        TDXFFile dxf(path, false);
+        TDXFFile dxf(path, false, *getResourceManager());
         EXPECT_EQ(dxf.close(), 0);
     }
     const std::string text = readFile(path);
@@ -117,7 +117,7 @@ TEST_F(DXFFileTest, GroupCodesNumbersAndHandles) {
     const std::string path = m_dir.file("groups.dxf");
     {
         auto out = std::make_unique<TTextOutputFile>(path, DECODING_CODEPAGE, false, false);
-        TDXFProbe dxf(std::move(out), false);
+        TDXFProbe dxf(std::move(out), false, *getResourceManager());
         dxf.sectionEnter(DXF_SECTION_ENTITIES);
         EXPECT_EQ(dxf.newHandleText(), "1000");
         EXPECT_EQ(dxf.newHandleText(), "1001");
@@ -200,7 +200,7 @@ TEST_F(DXFFileTest, NamesTextsAndColours) {
 
     const std::string path = m_dir.file("layer.dxf");
     {
-        TDXFFile dxf(path, false);
+        TDXFFile dxf(path, false, *getResourceManager());
         dxf.setLayer("  ");
         EXPECT_EQ(dxf.layer(), "0");
         dxf.makeDefault();
@@ -218,7 +218,7 @@ TEST_F(DXFFileTest, NamesTextsAndColours) {
 }
 
 TEST_F(DXFFileTest, PassThroughBitsAndExtentTracking) {
-    TDXFFile dxf(m_dir.file("ks.dxf"), true);
+    TDXFFile dxf(m_dir.file("ks.dxf"), true, *getResourceManager());
     dxf.setDXF(makeFloat3d(100, 200, 300), makeFloat3d(2, 2, 2));
     struct Case {
         bool x, y, z;
@@ -282,7 +282,7 @@ bool holdsRun(const std::vector<std::string>& Agroups, const std::vector<std::st
 TEST_F(DXFFileTest, EntityRecordsGroupByGroup) {
     const std::string path = m_dir.file("records.dxf");
     {
-        TDXFFile dxf(path, true);
+        TDXFFile dxf(path, true, *getResourceManager());
         dxf.makeDefault();
         TDBOutline2d closed;
         fillSquare(closed, 0, 0, 1, true);
@@ -334,7 +334,7 @@ TEST_F(DXFFileTest, EntityRecordsGroupByGroup) {
 TEST_F(DXFFileTest, HelperSectorsMarkersAndTextExtents) {
     const std::string path = m_dir.file("helper.dxf");
     {
-        TDXFFile dxf(path, false);
+        TDXFFile dxf(path, false, *getResourceManager());
         dxf.makeDefault();
         TDXFFileOutlineHelper& helper = dxf.polyhelper();
         helper.polyLineEnter2d(0, -1, -1);
@@ -429,7 +429,7 @@ public:
 TEST_F(DXFFileTest, ExporterTransformsPointsIntoTheTarget) {
     TestTransformer transformer;
     TestHeights heights;
-    TDXFFile dxf(m_dir.file("transform.dxf"), true);
+    TDXFFile dxf(m_dir.file("transform.dxf"), true, *getResourceManager());
     dxf.setTransformer(makeFloat3d(10, 20, 1), makeFloat3d(1000, 2000, 5), &transformer, &heights);
     TExportInterface copy;
     copy.setTransformer(dxf);
@@ -481,7 +481,7 @@ TEST_F(DXFFileTest, ContentFromFileGetsNewHandlesOwnersAndParameters) {
     const std::string path = m_dir.file("content.dxf");
     {
         test::TApplicationLogScope scope;
-        TDXFFile dxf(path, false);
+        TDXFFile dxf(path, false, *getResourceManager());
         dxf.makeDefault();
         dxf.addContentFromFile(fragment, &parameters);
         dxf.addContentFromFile(m_dir.file("missing.dxf"), &parameters);
@@ -503,7 +503,7 @@ TEST_F(DXFFileTest, ContentFromFileGetsNewHandlesOwnersAndParameters) {
 TEST_F(DXFFileTest, EveryEntityKindIn2dAnd3d) {
     for (const bool mode3d : {false, true}) {
         const std::string path = m_dir.file(mode3d ? "all3d.dxf" : "all2d.dxf");
-        TDXFFile dxf(path, mode3d);
+        TDXFFile dxf(path, mode3d, *getResourceManager());
         dxf.makeDefault();
         dxf.setLayer("lines");
         dxf.line(0, 0, 10, 0, TDXFFile::makeColor(255, 0, 0), 2);
@@ -599,7 +599,7 @@ print('handles', len(handles) == len(set(handles)), min(int(h, 16) for h in hand
 TEST_F(DXFFileTest, HatchesEveryFillStyleAndBothBoundaryForms) {
     const std::string path = m_dir.file("hatch.dxf");
     {
-        TDXFFile dxf(path, false);
+        TDXFFile dxf(path, false, *getResourceManager());
         dxf.makeDefault();
         for (int32_t style = 0; style <= 8; ++style) {
             dxf.setLayer("fill" + std::to_string(style));
@@ -677,7 +677,7 @@ TEST_F(DXFFileTest, PatternTexts) {
         }
         pat.done();
     }
-    TDXFPat pats;
+    TDXFPat pats(*getResourceManager());
     PDXFPatData pat = nullptr;
     EXPECT_FALSE(pats.getPAT(9, pat));
     EXPECT_EQ(pat, nullptr);
@@ -694,7 +694,7 @@ TEST_F(DXFFileTest, ClippedAndNormalisedDrawings) {
     box.init(100, 200, 0, 110, 205, 10);
     for (const bool normalize : {false, true}) {
         const std::string path = m_dir.file(normalize ? "norm.dxf" : "clip.dxf");
-        TDXFFile dxf(path, false);
+        TDXFFile dxf(path, false, *getResourceManager());
         dxf.makeDefault();
         dxf.setDXF(&box, makeFloat3d(0, 0, 0), makeFloat3d(2, 2, 1), normalize);
         EXPECT_EQ(dxf.isNormalized(), normalize);
@@ -761,7 +761,7 @@ TEST_F(DXFFileTest, ObjectBlocksNamesAndInserts) {
     TDXFObjectBlocks blocks;
     std::vector<TMatrix> matrices;
     {
-        TDXFFile dxf(path, true);
+        TDXFFile dxf(path, true, *getResourceManager());
         dxf.sectionEnter(DXF_SECTION_TABLES);
         dxf.sectionAdd("DXF_TABLES");
         dxf.tablesBlocksEnter();
@@ -874,7 +874,7 @@ print(doc.layers.get('blue').dxf.true_color, doc.layers.get('blue').dxf.color)
 TEST_F(DXFFileTest, UndeclaredBlockIsRefusedAndLogged) {
     test::TApplicationLogScope scope;
     const std::string path = m_dir.file("undeclared.dxf");
-    TDXFFile dxf(path, false);
+    TDXFFile dxf(path, false, *getResourceManager());
     dxf.makeDefault();
     EXPECT_FALSE(dxf.blockEnter("nowhere"));
     dxf.line(0, 0, 1, 1, -1, -1);
@@ -890,7 +890,7 @@ TEST_F(DXFFileTest, MissingSectionTextKeepsFrameAndLogs) {
     const std::string path = m_dir.file("missing.dxf");
     {
         auto out = std::make_unique<TTextOutputFile>(path, DECODING_CODEPAGE, false, false);
-        TDXFProbe dxf(std::move(out), false);
+        TDXFProbe dxf(std::move(out), false, *getResourceManager());
         dxf.sectionEnter(DXF_SECTION_TABLES);
         dxf.sectionAdd("DXF_NOT_THERE");
         dxf.sectionAdd("XML_GEOKOORDS"); // an XML document, not a stream
@@ -905,7 +905,7 @@ TEST_F(DXFFileTest, MissingSectionTextKeepsFrameAndLogs) {
 TEST_F(DXFFileTest, WriteErrorKeepsTheOldFileAndIsReported) {
     const std::string path = m_dir.write("old.dxf", "previous drawing\n");
     const test::TChildResult child = test::runWithFileSizeLimit(16 * 1024, [&]() -> std::string {
-        TDXFFile dxf(path, false);
+        TDXFFile dxf(path, false, *getResourceManager());
         dxf.makeDefault();
         TDBOutline2d outline;
         fillSquare(outline, 0, 0, 1, true);

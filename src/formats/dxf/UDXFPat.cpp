@@ -4,7 +4,6 @@
 
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
-#include "engine/UApplicationStartup.h"
 #include "formats/dxf/UDXFFile.h"
 #include "geometry/UDBOutlineAbstract.h"
 #include "geometry/UStyleParams.h"
@@ -14,7 +13,7 @@
 namespace vx {
 
 VX_REGISTER_CLASS(TDXFPatLine, TDBAbstract)
-VX_REGISTER_CLASS(TDXFPat, TDBAbstractSortInt)
+VX_REGISTER_ABSTRACT_CLASS(TDXFPat, TDBAbstractSortInt)
 
 // --- pattern lines ----------------------------------------------------------------------
 
@@ -103,15 +102,14 @@ void TDXFPat::parse(std::string_view Atext, TDXFPatData& Apat) {
     }
 }
 
-bool TDXFPatData::init(int32_t Afillstyle) {
+bool TDXFPatData::init(int32_t Afillstyle, TResourceManager& Aresources) {
     fillstyle = 0;
     name = nullptr;
     lines = new TDXFPatLine(64);
     const std::string_view id = TDXFPat::resourceId(Afillstyle);
-    TResourceManager* manager = getResourceManager();
-    if (id.empty() || !manager)
+    if (id.empty())
         return false;
-    const std::unique_ptr<TResourceDataStream> stream = manager->getDataStream(id, RES_TYPE_STREAM, 0);
+    const std::unique_ptr<TResourceDataStream> stream = Aresources.getDataStream(id, RES_TYPE_STREAM, 0);
     if (!stream || !stream->valid())
         return false;
     TDXFPat::parse(std::string_view(reinterpret_cast<const char*>(stream->stream()),
@@ -127,7 +125,8 @@ void TDXFPatData::done() {
     lines = nullptr;
 }
 
-TDXFPat::TDXFPat(int32_t Aautoinc) : TDBAbstractSortInt(sizeof(TDXFPatData), Aautoinc) {}
+TDXFPat::TDXFPat(TResourceManager& Aresources, int32_t Aautoinc)
+    : TDBAbstractSortInt(sizeof(TDXFPatData), Aautoinc), m_resources(Aresources) {}
 
 TDXFPat::~TDXFPat() {
     reset();
@@ -137,7 +136,7 @@ bool TDXFPat::getPAT(int32_t Afillstyle, PDXFPatData& pat) {
     int32_t ind = searchIndex(Afillstyle);
     if (!checkIndex(ind)) {
         TDXFPatData item{};
-        if (!item.init(Afillstyle)) {
+        if (!item.init(Afillstyle, m_resources)) {
             item.done();
             pat = nullptr;
             return false;

@@ -10,6 +10,8 @@
 
 namespace vx {
 
+class TResourceManager;
+
 // One line family of a hatch pattern, in pattern units.
 struct TDXFPatLineData {
     double anglet;  // degrees
@@ -41,17 +43,18 @@ struct TDXFPatData {
     char* name;
     TDXFPatLine* lines;
 
-    // False when the fill style has no pattern text or the text cannot be read.
-    bool init(int32_t Afillstyle);
+    // False when the fill style has no pattern text in Aresources or the text cannot be read.
+    bool init(int32_t Afillstyle, TResourceManager& Aresources);
     void done();
 };
 using PDXFPatData = TDXFPatData*;
 
-// The patterns a writer used so far, by fill style; each is read once.
+// The patterns a writer used so far, by fill style; each is read once from the pattern
+// texts of Aresources.
 class TDXFPat : public TDBAbstractSortInt {
     VX_CLASS(TDXFPat)
 public:
-    explicit TDXFPat(int32_t Aautoinc = 64);
+    explicit TDXFPat(TResourceManager& Aresources, int32_t Aautoinc = 64);
     ~TDXFPat() override;
     void resetItem(void* Aitem) override { static_cast<PDXFPatData>(Aitem)->done(); }
 
@@ -63,6 +66,9 @@ public:
     // Reads the pattern notation (a "*name, description" line, then one line per line
     // family: angle, origin x, y, offset x, y, dashes...) into Apat.
     static void parse(std::string_view Atext, TDXFPatData& Apat);
+
+private:
+    TResourceManager& m_resources;
 };
 
 } // namespace vx

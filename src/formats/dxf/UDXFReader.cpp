@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "formats/UFormatsLoaders.h"
 #include "formats/dxf/UDXFReaderHelper.h"
+#include "formats/outlines/UImportOutline2d.h"
+#include "formats/outlines/UImportOutline3d.h"
+#include "geometry/UDBFloat3d.h"
+#include "geometry/UDBOutlines.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
@@ -248,5 +254,79 @@ bool TDXFReader::getMinMax(TFloat2d& min, TFloat2d& max, bool Avertices, bool Al
     }
     return any;
 }
+
+// --- drawings in the format registry ------------------------------------------------------------
+
+namespace {
+
+// Every point, line end and polyline point of a drawing.
+int32_t loadDXFPoints(const std::string& Afilename, bool Axy, TDBFloat3d& points) {
+    TDXFReader dxf;
+    const int32_t result = dxf.load(Afilename, Axy);
+    for (int32_t l = 1; l <= dxf.maxind(); ++l) {
+        const TDXFReaderData& layer = *dxf.getItemData(l);
+        points.add(*layer.vertices);
+        points.add(*layer.lines);
+        for (int32_t i = 1; i <= layer.polylines->maxind(); ++i) {
+            const TDXFLayerPolyline& polyline = *layer.polylines->getItemData(i)->polyline;
+            for (int32_t k = 1; k <= polyline.count(); ++k)
+                points.add(polyline.getItemData(k)->vertex);
+        }
+    }
+    return result;
+}
+
+// Each polyline of a drawing as an outline of its own.
+int32_t loadDXFOutlines(const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
+                        TDBOutlines& outlines) {
+    TDXFReader dxf;
+    const int32_t result = dxf.load(Afilename, Aoptions.xy);
+    for (int32_t l = 1; l <= dxf.maxind(); ++l) {
+        const TDXFLayerPolylines& polylines = *dxf.getItemData(l)->polylines;
+        for (int32_t i = 1; i <= polylines.maxind(); ++i) {
+            std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
+            if (!outline)
+                return RESULT_BAD_FORM;
+            outline->copyFrom(*polylines.getItemData(i)->polyline);
+            outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
+        }
+    }
+    return result;
+}
+
+int32_t readDXF3d(const std::string& Afilename, bool Axy, TDBOutline3dAbstract& outline) {
+    TDXFReader dxf;
+    const int32_t result = dxf.load(Afilename, Axy);
+    return result != 0 ? result : importOutline3dDXF(dxf, outline);
+}
+
+int32_t readDXF2d(const std::string& Afilename, bool Axy, TDBOutlineAbstract& outline) {
+    TDXFReader dxf;
+    const int32_t result = dxf.load(Afilename, Axy);
+    return result != 0 ? result : importOutline2dDXF(dxf, outline);
+}
+
+} // namespace
+
+bool isDXFFile(std::string_view Ahead) {
+    if (Ahead.starts_with("AutoCAD Binary DXF"))
+        return true;
+    // A text drawing opens with a group code: 0 (a section) or 999 (a comment).
+    const size_t first = Ahead.find_first_not_of(" \t\r\n");
+    const size_t end = Ahead.find_first_of("\r\n", first);
+    if (first == std::string_view::npos || end == std::string_view::npos)
+        return false;
+    std::string_view code = Ahead.substr(first, end - first);
+    code = code.substr(0, code.find_last_not_of(" \t") + 1);
+    return code == "0" || code == "999";
+}
+
+// Drawings after ground models and survey cards among the height-point readers that take a
+// part of an extension.
+VX_REGISTER_FORMAT(dxfPoints, {"DXF", "*.dxf", TFormatKind::heightPoints, isDXFFile, loadDXFPoints, 30})
+VX_REGISTER_FORMAT(dxfOutline2d, {"DXF", "*.dxf", TFormatKind::outline2d, isDXFFile, readDXF2d})
+VX_REGISTER_FORMAT(dxfOutline3d, {"DXF", "*.dxf", TFormatKind::outline3d, isDXFFile, single3d(readDXF3d)})
+VX_REGISTER_FORMAT(dxfOutlines2d, {"DXF", "*.dxf", TFormatKind::outlines2d, isDXFFile, loadDXFOutlines})
+VX_REGISTER_FORMAT(dxfOutlines3d, {"DXF", "*.dxf", TFormatKind::outlines3d, isDXFFile, loadDXFOutlines})
 
 } // namespace vx

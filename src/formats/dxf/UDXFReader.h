@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/UDBSort.h"
+#include "core/UResultCodes.h"
 #include "core/UUtils3d.h"
 #include "formats/dgm/UDBDGM.h"
 #include "geometry/UDBFloat3d.h"
@@ -18,9 +19,6 @@ inline constexpr int32_t DXF_JUSTIFY_RIGHT = 2;
 inline constexpr int32_t DXF_JUSTIFY_TOP = 4;
 inline constexpr int32_t DXF_JUSTIFY_MIDDLE = 8;
 inline constexpr int32_t DXF_JUSTIFY_BOTTOM = 16;
-
-// Result codes of the reader besides 0 and the file's error codes.
-inline constexpr int32_t DXF_RESULT_BAD = 13;
 
 // A polyline point with the bulge of the segment that starts at it (the tangent of a
 // quarter of the arc's angle, 0 for a straight segment).
@@ -192,5 +190,9 @@ public:
 private:
     int32_t read(const std::string& Afilename, bool Axy, bool Asections);
 };
+
+// The content check of drawings: a binary drawing's sentinel, or a text drawing's first group
+// code (0 or 999).
+bool isDXFFile(std::string_view Ahead);
 
 } // namespace vx

@@ -344,7 +344,7 @@ int32_t TDXFReaderHelper::load(TDXFReader& Adxf) {
             skipTo(0, 0);
         }
     } catch (const EDXFEnd&) {
-        return DXF_RESULT_BAD;
+        return RESULT_BAD_FORM;
     }
     return m_stream->error();
 }

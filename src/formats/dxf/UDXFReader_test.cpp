@@ -185,7 +185,7 @@ TEST(DXFReader, OwnDrawingsReadBackAsWritten) {
         SCOPED_TRACE(mode3d ? "3-D" : "plan");
         const std::string path = dir.file(mode3d ? "own3d.dxf" : "own2d.dxf");
         {
-            TDXFFile dxf(path, mode3d);
+            TDXFFile dxf(path, mode3d, *getResourceManager());
             dxf.makeDefault();
             dxf.setLayer("lines");
             dxf.line(0, 0, 1, 10, 10, 2, -1, -1);

@@ -4,8 +4,11 @@
 
 #include "core/UDataStream.h"
 #include "core/UParser.h"
+#include "core/UResultCodes.h"
+#include "formats/UFormatsLoaders.h"
 #include "formats/outlines/UImportOutlineShared.h"
 #include "geometry/UDBOutlineAbstract.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
@@ -48,7 +51,7 @@ int32_t importOutline2dHLG(const std::string& Afilename, TDBOutlineAbstract& Aou
             parser.skipChars("\r\n");
         }
     } catch (const std::exception&) {
-        return 13;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }
@@ -64,5 +67,32 @@ int32_t importOutline2dSHP(const std::string& Afilename, TDBOutlineAbstract& Aou
 int32_t importOutline2dPOL(const TDBPOL& Apol, TDBOutlineAbstract& Aoutline) {
     return importOutlinePOL(Apol, Aoutline);
 }
+
+// --- single plan outlines in the format registry -------------------------------------------------
+
+namespace {
+
+int32_t readNOI2d(const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
+    return importOutline2dNOI(Afilename, outline);
+}
+
+int32_t readHLG2d(const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
+    return importOutline2dHLG(Afilename, outline);
+}
+
+int32_t readSHP2d(const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
+    return importOutline2dSHP(Afilename, outline);
+}
+
+} // namespace
+
+VX_REGISTER_FORMAT(textRowsOutline2d,
+                   {"text rows", "*.txt", TFormatKind::outline2d, nullptr, importOutline2dTXT})
+VX_REGISTER_FORMAT(noiOutline2d, {"NOI", "*.noi", TFormatKind::outline2d, isXMLFile, readNOI2d})
+VX_REGISTER_FORMAT(noiOutlines2d,
+                   {"NOI", "*.noi", TFormatKind::outlines2d, isXMLFile, singleAsList(readNOI2d)})
+VX_REGISTER_FORMAT(hlgOutline2d, {"HLG", "*.hlg", TFormatKind::outline2d, nullptr, readHLG2d})
+VX_REGISTER_FORMAT(hlgOutlines2d, {"HLG", "*.hlg", TFormatKind::outlines2d, nullptr, singleAsList(readHLG2d)})
+VX_REGISTER_FORMAT(shapeOutline2d, {"shape", "*.shp", TFormatKind::outline2d, isShapeFile, readSHP2d})
 
 } // namespace vx

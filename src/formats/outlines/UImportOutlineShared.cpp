@@ -5,6 +5,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UParser.h"
+#include "core/UResultCodes.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/binding/polygons.h"
@@ -20,8 +21,6 @@
 namespace vx {
 
 namespace {
-
-constexpr int32_t RESULT_BAD = 13;
 
 // The children of Atag named Aname, in document order.
 std::vector<const TXMLTag*> children(const TXMLTag& Atag, std::string_view Aname) {
@@ -66,7 +65,7 @@ int32_t importOutlineTXT(const std::string& Afilename, bool Axy, int Anumbers, T
             parser.skipChars("\r\n");
         }
     } catch (const std::exception&) {
-        return RESULT_BAD;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }
@@ -75,13 +74,13 @@ int32_t importOutlineNOI(const std::string& Afilename, TDBOutlineAbstract& Aoutl
     TXMLFile xml;
     if (!xml.load(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) || xml.getError() != 0 ||
         !xml.hasRoot())
-        return RESULT_BAD;
+        return RESULT_BAD_FORM;
     const TXMLTag* tag = xml.getRoot();
     for (const char* name :
          {"noi:MODEL_SECTION", "noi:BASIS_LINE3D", "noi:GEOMETRY", "noi:GEO_POLYHEDRON3D"}) {
         tag = tag->findChild(name);
         if (tag == nullptr)
-            return RESULT_BAD;
+            return RESULT_BAD_FORM;
     }
     std::vector<TFloat3d> points;
     const TXMLTag* pointList = tag->findChild("noi:GEO_POINT_LIST_3D");
@@ -136,7 +135,7 @@ int32_t importOutlineSHP(const std::string& Afilename, bool A3d, TDBOutlineAbstr
     const TLocation location(Afilename);
     const std::unique_ptr<TShapeFile> file = TShapeFile::Factory::TryGet(&location);
     if (!file)
-        return 10;
+        return RESULT_NO_DOCUMENT;
     const TDBOutlineClass kind = A3d ? TDBOutline3d::classInfo() : TDBOutline2d::classInfo();
     bool taken = false;
     bool more = false;

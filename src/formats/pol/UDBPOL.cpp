@@ -6,9 +6,15 @@
 
 #include "core/UDataStream.h"
 #include "core/UParser.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "formats/UFormatsLoaders.h"
+#include "formats/outlines/UImportOutline2d.h"
+#include "formats/outlines/UImportOutline3d.h"
+#include "geometry/UDBOutlines.h"
 #include "geometry/UDBPolygon.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
@@ -17,8 +23,6 @@ VX_REGISTER_CLASS(TDBPOLPoints, TDBPolygonPoints3dAbstract)
 VX_REGISTER_CLASS(TDBPOL, TDBPolygons)
 
 namespace {
-
-constexpr int32_t POL_RESULT_BAD = 13;
 
 // Fixed columns of a point line (1-based, inclusive).
 struct TColumns {
@@ -174,9 +178,48 @@ int32_t TDBPOL::load(const std::string& Afilename) {
                 more = readLine(parser, line);
         }
     } catch (const std::exception&) {
-        return POL_RESULT_BAD;
+        return RESULT_BAD_FORM;
     }
     return file.error();
 }
+
+// --- POL cards in the format registry ------------------------------------------------------------
+// Their points are read by the geometry's own card reader under the same format name.
+
+namespace {
+
+int32_t readPOL3d(const std::string& Afilename, bool, TDBOutline3dAbstract& outline) {
+    TDBPOL pol;
+    const int32_t result = pol.load(Afilename);
+    return result != 0 ? result : importOutline3dPOL(pol, outline);
+}
+
+int32_t readPOL2d(const std::string& Afilename, bool, TDBOutlineAbstract& outline) {
+    TDBPOL pol;
+    const int32_t result = pol.load(Afilename);
+    return result != 0 ? result : importOutline2dPOL(pol, outline);
+}
+
+// Each polygon of the file as an outline of its own.
+int32_t loadPOLOutlines(const std::string& Afilename, const TOutlineLoadOptions& Aoptions,
+                        TDBOutlines& outlines) {
+    TDBPOL pol;
+    const int32_t result = pol.load(Afilename);
+    for (int32_t k = 1; k <= pol.maxind(); ++k) {
+        std::unique_ptr<TDBOutlineAbstract> outline = newOutline(Aoptions.outlineClass);
+        if (!outline)
+            return RESULT_BAD_FORM;
+        outline->copyFrom(*pol.getPolygon(k));
+        outlines.addCheckedOrFree(outline, Aoptions.closed, Aoptions.autoOrientate, Aoptions.autoClose);
+    }
+    return result;
+}
+
+} // namespace
+
+VX_REGISTER_FORMAT(polOutline2d, {"POL card", "*.pol", TFormatKind::outline2d, nullptr, readPOL2d})
+VX_REGISTER_FORMAT(polOutline3d, {"POL card", "*.pol", TFormatKind::outline3d, nullptr, single3d(readPOL3d)})
+VX_REGISTER_FORMAT(polOutlines2d, {"POL card", "*.pol", TFormatKind::outlines2d, nullptr, loadPOLOutlines})
+VX_REGISTER_FORMAT(polOutlines3d, {"POL card", "*.pol", TFormatKind::outlines3d, nullptr, loadPOLOutlines})
 
 } // namespace vx

@@ -10,8 +10,11 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UParser.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "geometry/UDBFloat3d.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
@@ -21,7 +24,6 @@ VX_REGISTER_CLASS(TDBREB, TObject)
 
 namespace {
 
-constexpr int32_t RESULT_BAD = DGM_RESULT_BAD_CONTENT;
 constexpr int32_t REB_POINT = 30;
 constexpr int32_t REB_POINTS = 45;
 constexpr int32_t REB_TRIANGLE = 58;
@@ -86,7 +88,7 @@ int32_t readRecords(TDataStreamInterface& Astream, const Handle& Ahandle) {
         }
         return 0;
     } catch (const std::exception&) {
-        return RESULT_BAD;
+        return RESULT_BAD_FORM;
     }
 }
 
@@ -209,7 +211,7 @@ int32_t TDBREBPoints::loadD30Line(TParser& Aparser, bool Axy) {
     return addRecordPoint(*this, column(record, 3, 20), column(record, 51, 60), column(record, 61, 70),
                           column(record, 71, 80), Axy)
                ? 0
-               : RESULT_BAD;
+               : RESULT_BAD_FORM;
 }
 
 int32_t TDBREBPoints::loadD45Line(TParser& Aparser, bool Axy) {
@@ -241,7 +243,7 @@ int32_t TDBREBPoints::loadD45Line(TParser& Aparser, bool Axy) {
             return column(record, range[0], range[1]);
         };
         if (!addRecordPoint(*this, field(0), field(1), field(2), field(3), Axy))
-            result = RESULT_BAD;
+            result = RESULT_BAD_FORM;
     }
     return result;
 }
@@ -275,7 +277,7 @@ int32_t TDBREBPoints::loadPT(const std::string& Afilename, bool Axy) {
             }
             return 0;
         } catch (const std::exception&) {
-            return RESULT_BAD;
+            return RESULT_BAD_FORM;
         }
     });
 }
@@ -285,7 +287,7 @@ int32_t TDBREBPoints::loadPT(const std::string& Afilename, bool Axy) {
 int32_t TDBREBMesh::loadD58Line(TParser& Aparser, TDBREBPoints& Apoints) {
     const std::string record = recordLine(Aparser, false);
     if (record.size() < REB_TRIANGLE_LENGTH)
-        return RESULT_BAD;
+        return RESULT_BAD_FORM;
     const std::string_view corners[3] = {column(record, 21, 30), column(record, 31, 40),
                                          column(record, 41, 50)};
     // Positions are taken in the sorted table; sorting moves those already stored along.
@@ -293,10 +295,10 @@ int32_t TDBREBMesh::loadD58Line(TParser& Aparser, TDBREBPoints& Apoints) {
     int32_t positions[3];
     for (int k = 0; k < 3; ++k) {
         if (corners[k].size() > REB_POINT_ID_LENGTH)
-            return RESULT_BAD;
+            return RESULT_BAD_FORM;
         positions[k] = Apoints.searchIndex(corners[k]);
         if (!Apoints.checkIndex(positions[k]))
-            return RESULT_BAD;
+            return RESULT_BAD_FORM;
     }
     add(positions[0], positions[1], positions[2]);
     return 0;
@@ -364,7 +366,7 @@ int32_t TDBREB::loadGEL(const std::string& Afilename, bool Axy) {
             const std::filesystem::path folder = std::filesystem::path(Afilename).parent_path();
             for (;;) {
                 if (parser.atEnd())
-                    return RESULT_BAD;
+                    return RESULT_BAD_FORM;
                 const bool block = parser.getLine() == "[DA58]";
                 parser.skipLine();
                 if (block)
@@ -375,7 +377,7 @@ int32_t TDBREB::loadGEL(const std::string& Afilename, bool Axy) {
             triangleFile = gelFileName(parser.getLine(), folder);
             return 0;
         } catch (const std::exception&) {
-            return RESULT_BAD;
+            return RESULT_BAD_FORM;
         }
     });
     if (named != 0)
@@ -389,10 +391,30 @@ int32_t TDBREB::load(const std::string& Afilename, std::unique_ptr<TDBREB>& reb,
     const std::string ext = upperCaseText(std::filesystem::path(Afilename).extension().string());
     if (ext != ".REB" && ext != ".GEL") {
         reb.reset();
-        return RESULT_BAD;
+        return RESULT_BAD_FORM;
     }
     reb = std::make_unique<TDBREB>();
     return ext == ".REB" ? reb->loadREB(Afilename, Axy) : reb->loadGEL(Afilename, Axy);
 }
+
+// --- survey cards in the format registry ---------------------------------------------------------
+
+namespace {
+
+int32_t loadSurveyPoints(const std::string& Afilename, bool Axy, TDBFloat3d& points) {
+    std::unique_ptr<TDBREB> reb;
+    const int32_t result = TDBREB::load(Afilename, reb, Axy);
+    if (!reb)
+        return result;
+    points.checkIncDimension(reb->getPoints().maxind());
+    for (int32_t i = 1; i <= reb->getPoints().maxind(); ++i)
+        points.add(*reb->getPoints().getItemPoint(i));
+    return result;
+}
+
+} // namespace
+
+VX_REGISTER_FORMAT(rebPoints,
+                   {"REB", "*.reb;*.gel;*.d45", TFormatKind::heightPoints, nullptr, loadSurveyPoints, 20})
 
 } // namespace vx

@@ -3,25 +3,20 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
-#include "geodesy/projections/UProjectionMercator.h"
-#include "geodesy/projections/UProjectionObliqueMercatorLV95.h"
-#include "geodesy/projections/UProjectionSoldner.h"
+#include "geodesy/projections/UProjectionMap.h"
 #include "geodesy/transform/USystem.h"
 
 namespace vx {
 
 namespace {
 
-// The classes a catalogue projection may name. Any other type makes nothing, so the data
-// can never instantiate some other class of the program.
+// A catalogue projection names its class (in its exact spelling); only the registered map
+// projections can be made, so the data can never instantiate some other class of the program.
 std::unique_ptr<TProjectionInterface> makeProjection(const std::string& Atype) {
-    if (Atype == "TProjectionMercator")
-        return std::make_unique<TProjectionMercator>();
-    if (Atype == "TProjectionSoldner")
-        return std::make_unique<TProjectionSoldner>();
-    if (Atype == "TProjectionObliqueMercatorLV95")
-        return std::make_unique<TProjectionObliqueMercatorLV95>();
-    return nullptr;
+    const TObjectClass type = TClassRegistry::instance().find(Atype);
+    if (!type || type->name != Atype || !type->inheritsFrom(TProjectionMap::classInfo()) || !type->factory)
+        return nullptr;
+    return std::unique_ptr<TProjectionInterface>(static_cast<TProjectionMap*>(type->factory().release()));
 }
 
 } // namespace

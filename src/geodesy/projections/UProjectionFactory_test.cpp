@@ -29,12 +29,16 @@ const char* const kFactoryCatalogue = R"(<geokoords>
     <projection name="Odd" type="TProjectionLambert"/>
     <projection name="NotAProjection" type="TGeoKoordsServer"/>
     <projection name="Bare" type="TProjectionSimpleEllipsoid"/>
+    <projection name="Abstract" type="TProjectionMap"/>
+    <projection name="Lower" type="tprojectionmercator" mh="1" dm="3" kr="500000" lh0="9"/>
   </projections>
   <plansystems>
     <plansystem name="Good" datum="D" projection="TM"><epsg>"Good grid"</epsg></plansystem>
     <plansystem name="Odd" datum="D" projection="Odd"/>
     <plansystem name="NotAProjection" datum="D" projection="NotAProjection"/>
     <plansystem name="Bare" datum="D" projection="Bare"/>
+    <plansystem name="Abstract" datum="D" projection="Abstract"/>
+    <plansystem name="Lower" datum="D" projection="Lower"/>
     <plansystem name="Orphan" datum="D" projection="Gone"/>
     <plansystem name="Adrift" datum="Gone" projection="TM"/>
   </plansystems>
@@ -109,6 +113,10 @@ TEST(ProjectionFactoryTest, RefusalsAreLoggedWithThePlanSystemName) {
         {"Odd", {"IDS_app_lagesys_err(Odd)"}},
         {"NotAProjection", {"IDS_app_lagesys_err(NotAProjection)"}},
         {"Bare", {"IDS_app_lagesys_err(Bare)"}},
+        // The class registry knows the abstract map projection and names in any case; the
+        // catalogue may name only a map projection that can be made, in its exact spelling.
+        {"Abstract", {"IDS_app_lagesys_err(Abstract)"}},
+        {"Lower", {"IDS_app_lagesys_err(Lower)"}},
         {"Missing", {"IDS_app_lagesys_err(Missing)"}},
         {"Dangling", {"IDS_app_lagesys_err(Dangling)"}},
         {"Orphan", {"197591460(Gone)", "IDS_app_lagesys_err(Orphan)"}},

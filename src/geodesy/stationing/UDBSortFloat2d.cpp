@@ -9,6 +9,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UParser.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
@@ -530,9 +531,9 @@ int32_t TDBSortFloat2d::loadASCII(const std::string& AIDstr, double Amul, const 
         }
         if (stream->error() != 0)
             return stream->error();
-        return hasData() ? 0 : 32;
+        return hasData() ? 0 : RESULT_NO_DATA;
     } catch (const std::exception&) {
-        return 13;
+        return RESULT_BAD_FORM;
     }
 }
 

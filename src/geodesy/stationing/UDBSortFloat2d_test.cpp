@@ -384,7 +384,7 @@ TEST(DBSortFloat2d, StreamsRoundTrip) {
     TDataStreamHeap cut(out.stream(), 4 + 8 + 16 + 8, STREAM_FLAG_HEADER);
     TDBSortFloat2d partial;
     partial.loadFromStream(cut);
-    EXPECT_EQ(cut.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(cut.error(), RESULT_READ_SHORT);
     expectPoints(partial, {{0.5, -1}});
 }
 
@@ -442,7 +442,7 @@ TEST(DBSortFloat2d, CardImport) {
     setColumnSeparator(',');
 
     TDBSortFloat2d missing;
-    EXPECT_EQ(missing.loadASCII("", 1.0, dir.file("none.txt")), STREAM_ERROR_OPEN);
+    EXPECT_EQ(missing.loadASCII("", 1.0, dir.file("none.txt")), RESULT_CANNOT_OPEN);
     EXPECT_EQ(missing.m_name, dir.file("none.txt"));
 }
 

@@ -455,7 +455,7 @@ TEST(InternExternStation, FormsAndText) {
     EXPECT_EQ(read.m_externalStation, 7.0);
     TDataStreamHeap shortIn(out.stream(), 12, 0);
     read.loadFromStream(shortIn);
-    EXPECT_EQ(shortIn.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(shortIn.error(), RESULT_READ_SHORT);
 }
 
 TEST(StationConvert, Descriptions) {

@@ -129,7 +129,7 @@ int32_t TDBNTv2Grid::loadASCII(TParser& Aparser) {
     try {
         std::string value;
         if (!readKey(Aparser, "SUB_NAME", m_name))
-            return NTV2_ERROR_FORMAT;
+            return RESULT_BAD_FORM;
         for (int i = 0; i < 3; ++i) // parent, created, updated
             readLine(Aparser);
         bool ok = readSeconds(Aparser, "S_LAT", m_minb);
@@ -144,17 +144,17 @@ int32_t TDBNTv2Grid::loadASCII(TParser& Aparser) {
         else
             ok = false;
         if (!ok || std::fabs(m_incb) < 1e-8 || std::fabs(m_incl) < 1e-8 || count < 4)
-            return NTV2_ERROR_FORMAT;
+            return RESULT_BAD_FORM;
         // The count must match the limits before anything is reserved for it.
         const double cols = std::trunc((m_maxl - m_minl) / m_incl + 0.5) + 1;
         const double rows = std::trunc((m_maxb - m_minb) / m_incb + 0.5) + 1;
         if (cols * rows != count)
-            return NTV2_ERROR_FORMAT;
+            return RESULT_BAD_FORM;
         m_values.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             // A file cut short must not leave zero shifts in the grid.
             if (Aparser.atEnd())
-                return NTV2_ERROR_FORMAT;
+                return RESULT_BAD_FORM;
             Aparser.skipSpace();
             const double db = Aparser.getFloat();
             Aparser.skipSpace();
@@ -162,9 +162,9 @@ int32_t TDBNTv2Grid::loadASCII(TParser& Aparser) {
             Aparser.skipLine();
             m_values.push_back(makeFloat2d(db / 3600, dl / 3600));
         }
-        return updateDimensions() ? 0 : NTV2_ERROR_FORMAT;
+        return updateDimensions() ? 0 : RESULT_BAD_FORM;
     } catch (const std::exception&) {
-        return NTV2_ERROR_FORMAT;
+        return RESULT_BAD_FORM;
     }
 }
 
@@ -188,7 +188,7 @@ bool TDBNTv2Grid::loadFromStream(TDataStreamInterface& Astream) {
     Astream.readInt(growth);
     Astream.readInt(count);
     if (Astream.error() != 0 || count < 0 || count > Astream.getRemaining() / 16) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return false;
     }
     m_values.resize(static_cast<size_t>(count));
@@ -197,7 +197,7 @@ bool TDBNTv2Grid::loadFromStream(TDataStreamInterface& Astream) {
         Astream.readDouble(v.y);
     }
     if (Astream.error() != 0 || !updateDimensions()) {
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
         return false;
     }
     return true;
@@ -295,7 +295,7 @@ int32_t TNTv2::loadFromASCII(const std::string& Afilename) {
         for (int i = 0; i < 4; ++i) // ellipsoid axes of both systems
             readLine(parser);
         if (!ok)
-            result = NTV2_ERROR_FORMAT;
+            result = RESULT_BAD_FORM;
         const int32_t grids = ok ? strToInt(count) : 0;
         for (int32_t i = 0; i < grids && result == 0; ++i) {
             auto grid = std::make_unique<TDBNTv2Grid>();
@@ -304,7 +304,7 @@ int32_t TNTv2::loadFromASCII(const std::string& Afilename) {
                 m_grids.push_back(std::move(grid));
         }
     } catch (const std::exception&) {
-        result = NTV2_ERROR_FORMAT;
+        result = RESULT_BAD_FORM;
     }
     m_name = from + " " + to;
     m_source = Afilename;

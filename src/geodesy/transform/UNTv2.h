@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UResultCodes.h"
 #include "resources/UResource.h"
 
 #include "core/ClassRegistry.h"
@@ -18,9 +19,6 @@ class TBIMObject;
 class TDataStreamInterface;
 class TParser;
 class TXMLTag;
-
-// Result of a malformed table.
-inline constexpr int32_t NTV2_ERROR_FORMAT = 13;
 
 // One sub-grid of a grid shift table. Limits and spacing are degrees; longitudes here are
 // positive west, as grid shift files count them. Node shifts are degrees (x latitude, y

@@ -107,7 +107,7 @@ TEST(TNTv2, MalformedTextTablesGiveFormatErrorAndKeepEarlierGrids) {
     };
     for (const auto& c : cases) {
         TNTv2 table;
-        EXPECT_EQ(loadText(table, c.text), NTV2_ERROR_FORMAT) << c.name;
+        EXPECT_EQ(loadText(table, c.text), RESULT_BAD_FORM) << c.name;
         EXPECT_EQ(table.m_grids.size(), c.grids) << c.name;
         EXPECT_TRUE(table.m_loaded);
     }
@@ -205,7 +205,7 @@ TEST(TNTv2, DamagedNodesAndLimitsAreRefusedOnLoading) {
     std::string text = asciiTable(1);
     text.replace(text.find("  3.5  4.5"), 10, "  3.5  9e9");
     TNTv2 refused;
-    EXPECT_EQ(loadText(refused, text), NTV2_ERROR_FORMAT);
+    EXPECT_EQ(loadText(refused, text), RESULT_BAD_FORM);
     EXPECT_TRUE(refused.m_grids.empty());
 }
 

@@ -65,7 +65,7 @@ void reportFailure(const std::string& Awhat, const BimStore& Astore) {
 // Hands out the engine object of an item, the same reference while one is alive. Called
 // with the storage locked.
 int64_t handOut(const TShared& Ashared, int32_t Atag, int64_t Arow, int64_t Arow2 = 0, std::string Aid = {}) {
-    if (Arow == 0 && Atag != MVX_CLASS_BIM_STORAGE) {
+    if (Arow == 0 && Atag != MVX_CLASS_TBIMStorage) {
         return 0;
     }
     int64_t& ref = Ashared->handedOut[{Atag, Arow, Arow2}];
@@ -77,22 +77,22 @@ int64_t handOut(const TShared& Ashared, int32_t Atag, int64_t Arow, int64_t Arow
 }
 
 int64_t handOutObject(const TShared& Ashared, int64_t Arow) {
-    return handOut(Ashared, MVX_CLASS_BIM_OBJECT, Arow);
+    return handOut(Ashared, MVX_CLASS_TBIMObject, Arow);
 }
 
 int64_t handOutFamily(const TShared& Ashared, int64_t Arow) {
     return Arow == 0 ? 0
-                     : handOut(Ashared, MVX_CLASS_BIM_FAMILY, Arow, 0, Ashared->store->familyInfo(Arow).id);
+                     : handOut(Ashared, MVX_CLASS_TBIMFamily, Arow, 0, Ashared->store->familyInfo(Arow).id);
 }
 
 int64_t handOutAttribute(const TShared& Ashared, int64_t Arow) {
     const BimAttributeInfo* info = Arow == 0 ? nullptr : Ashared->store->attributeInfo(Arow);
-    return info == nullptr ? 0 : handOut(Ashared, MVX_CLASS_BIM_ATTRIBUTE, Arow, 0, info->id);
+    return info == nullptr ? 0 : handOut(Ashared, MVX_CLASS_TBIMAttribute, Arow, 0, info->id);
 }
 
 int64_t handOutProperty(const TShared& Ashared, int64_t Aobject, int64_t Aattribute) {
     const BimAttributeInfo* info = Ashared->store->attributeInfo(Aattribute);
-    return info == nullptr ? 0 : handOut(Ashared, MVX_CLASS_BIM_PROPERTY, Aobject, Aattribute, info->id);
+    return info == nullptr ? 0 : handOut(Ashared, MVX_CLASS_TBIMProperty, Aobject, Aattribute, info->id);
 }
 
 int64_t newIterator(int32_t Atag, int32_t AitemTag, const TShared& Ashared, std::vector<int64_t> Arows,
@@ -112,10 +112,10 @@ std::string keyOf(uint32_t Aenum, MvxRef Aref, int32_t AbimTag, bool Afamily) {
     return text16Utf8(Aref);
 }
 std::string attributeKey(uint32_t Aenum, MvxRef Aref) {
-    return keyOf(Aenum, Aref, MVX_CLASS_BIM_ATTRIBUTE, false);
+    return keyOf(Aenum, Aref, MVX_CLASS_TBIMAttribute, false);
 }
 std::string familyKey(uint32_t Aenum, MvxRef Aref) {
-    return keyOf(Aenum, Aref, MVX_CLASS_BIM_FAMILY, true);
+    return keyOf(Aenum, Aref, MVX_CLASS_TBIMFamily, true);
 }
 
 TGUID guidOf(MvxRef Aref) {
@@ -146,10 +146,10 @@ TTarget targetOf(MvxRef Aobject, uint32_t Aenum, MvxRef Aattribute) {
     if (!item) {
         return {};
     }
-    if (item->classTag() == MVX_CLASS_BIM_PROPERTY) {
+    if (item->classTag() == MVX_CLASS_TBIMProperty) {
         return {item->shared, item->row, item->id};
     }
-    if (item->classTag() != MVX_CLASS_BIM_OBJECT) {
+    if (item->classTag() != MVX_CLASS_TBIMObject) {
         return {};
     }
     return {item->shared, item->row, attributeKey(Aenum, Aattribute)};
@@ -210,7 +210,7 @@ std::string locationPath(MvxRef Alocation) {
 MvxRef openManager(std::unique_ptr<BimStore> Astore) {
     auto shared = std::make_shared<TBimShared>();
     shared->store = std::move(Astore);
-    return newRef<TMvxBim>(MVX_CLASS_BIM_STORAGE_MANAGER, std::move(shared), 0, 0, std::string());
+    return newRef<TMvxBim>(MVX_CLASS_TBIMStorageManager, std::move(shared), 0, 0, std::string());
 }
 
 void fillTextArray(MvxRef* AaimLines, const std::vector<std::string>& Alines) {
@@ -228,7 +228,7 @@ void fillTextArray(MvxRef* AaimLines, const std::vector<std::string>& Alines) {
 template <bool (BimStore::*Save)(const std::string&)>
 int32_t saveTo(MvxRef Amanager, MvxRef Afile) {
     const std::string path = locationPath(Afile);
-    return onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, 0, [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Amanager, MVX_CLASS_TBIMStorageManager, 0, [&](const TShared& Ashared, const TMvxBim&) {
         if ((*Ashared->store.*Save)(path)) {
             return 1;
         }
@@ -242,11 +242,11 @@ template <class R, class F>
 R onAttribute(MvxRef Aref, R Afallback, F Awork) {
     auto item = std::dynamic_pointer_cast<TMvxBim>(THandleTable::instance().find(Aref));
     if (!item ||
-        (item->classTag() != MVX_CLASS_BIM_ATTRIBUTE && item->classTag() != MVX_CLASS_BIM_PROPERTY)) {
+        (item->classTag() != MVX_CLASS_TBIMAttribute && item->classTag() != MVX_CLASS_TBIMProperty)) {
         return Afallback;
     }
     std::lock_guard guard(item->shared->lock);
-    const int64_t row = item->classTag() == MVX_CLASS_BIM_ATTRIBUTE ? item->row : item->row2;
+    const int64_t row = item->classTag() == MVX_CLASS_TBIMAttribute ? item->row : item->row2;
     const BimAttributeInfo* info = item->shared->store->attributeInfo(row);
     return info == nullptr ? Afallback : Awork(*info, item->shared);
 }
@@ -282,19 +282,19 @@ MvxRef mvx_BIMStorageManager_Get(int32_t* AaimFileExists, MvxRef Afile) {
 
 MvxRef mvx_BIMStorageManager_GetLocation(MvxRef Amanager) {
     return onItem(
-        Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, MvxRef(0), [](const TShared& Ashared, const TMvxBim&) {
+        Amanager, MVX_CLASS_TBIMStorageManager, MvxRef(0), [](const TShared& Ashared, const TMvxBim&) {
             return Ashared->store->isTemporary() ? MvxRef(0) : newRef<TMvxLocation>(Ashared->store->path());
         });
 }
 
 MvxRef mvx_BIMStorageManager_GetStorage(MvxRef Amanager) {
     return onItem(
-        Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, MvxRef(0),
-        [](const TShared& Ashared, const TMvxBim&) { return handOut(Ashared, MVX_CLASS_BIM_STORAGE, 0); });
+        Amanager, MVX_CLASS_TBIMStorageManager, MvxRef(0),
+        [](const TShared& Ashared, const TMvxBim&) { return handOut(Ashared, MVX_CLASS_TBIMStorage, 0); });
 }
 
 int32_t mvx_BIMStorageManager_TrySave(MvxRef Amanager) {
-    return onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, 0, [](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Amanager, MVX_CLASS_TBIMStorageManager, 0, [](const TShared& Ashared, const TMvxBim&) {
         if (Ashared->store->save()) {
             return 1;
         }
@@ -304,7 +304,7 @@ int32_t mvx_BIMStorageManager_TrySave(MvxRef Amanager) {
 }
 
 int32_t mvx_BIMStorageManager_TrySaveWhole(MvxRef Amanager) {
-    return onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, 0, [](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Amanager, MVX_CLASS_TBIMStorageManager, 0, [](const TShared& Ashared, const TMvxBim&) {
         if (Ashared->store->saveWhole()) {
             return 1;
         }
@@ -327,7 +327,7 @@ int32_t mvx_BIMStorageManager_TryMap(MvxRef Amanager, MvxRef AmapFile) {
 }
 
 void mvx_BIMStorageManager_Reset(MvxRef Amanager, int32_t AremoveFiles) {
-    onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, 0, [&](const TShared& Ashared, const TMvxBim&) {
+    onItem(Amanager, MVX_CLASS_TBIMStorageManager, 0, [&](const TShared& Ashared, const TMvxBim&) {
         if (!Ashared->store->reset(AremoveFiles != 0)) {
             reportFailure("BIM storage \"" + Ashared->store->path() + "\" not emptied", *Ashared->store);
         }
@@ -337,14 +337,14 @@ void mvx_BIMStorageManager_Reset(MvxRef Amanager, int32_t AremoveFiles) {
 
 int32_t mvx_BIMStorageManager_HasBIMObject(MvxRef Amanager, MvxRef AobjectID) {
     const TGUID id = guidOf(AobjectID);
-    return onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, 0, [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Amanager, MVX_CLASS_TBIMStorageManager, 0, [&](const TShared& Ashared, const TMvxBim&) {
         return Ashared->store->objectByForeignId(id) != 0 ? 1 : 0;
     });
 }
 
 MvxRef mvx_BIMStorageManager_TryGetBIMObject(MvxRef Amanager, MvxRef AobjectID) {
     const TGUID id = guidOf(AobjectID);
-    return onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, MvxRef(0),
+    return onItem(Amanager, MVX_CLASS_TBIMStorageManager, MvxRef(0),
                   [&](const TShared& Ashared, const TMvxBim&) {
                       return handOutObject(Ashared, Ashared->store->objectByForeignId(id));
                   });
@@ -352,15 +352,15 @@ MvxRef mvx_BIMStorageManager_TryGetBIMObject(MvxRef Amanager, MvxRef AobjectID) 
 
 MvxRef mvx_BIMStorageManager_CreateBIMObject(MvxRef Amanager, MvxRef AobjectID) {
     const TGUID id = guidOf(AobjectID);
-    return onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, MvxRef(0),
+    return onItem(Amanager, MVX_CLASS_TBIMStorageManager, MvxRef(0),
                   [&](const TShared& Ashared, const TMvxBim&) {
                       return handOutObject(Ashared, Ashared->store->createObject({}, &id));
                   });
 }
 
 void mvx_BIMStorageManager_RemoveBIMObject(MvxRef Amanager, MvxRef AbimObject) {
-    auto object = bimOf(AbimObject, MVX_CLASS_BIM_OBJECT);
-    onItem(Amanager, MVX_CLASS_BIM_STORAGE_MANAGER, 0, [&](const TShared& Ashared, const TMvxBim&) {
+    auto object = bimOf(AbimObject, MVX_CLASS_TBIMObject);
+    onItem(Amanager, MVX_CLASS_TBIMStorageManager, 0, [&](const TShared& Ashared, const TMvxBim&) {
         if (object && object->shared == Ashared) {
             Ashared->store->removeObject(object->row);
         }
@@ -372,20 +372,20 @@ void mvx_BIMStorageManager_RemoveBIMObject(MvxRef Amanager, MvxRef AbimObject) {
 
 int32_t mvx_BIMStorage_HasObjectByID(MvxRef Astorage, MvxRef Aid) {
     const TGUID id = guidOf(Aid);
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, 0, [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, 0, [&](const TShared& Ashared, const TMvxBim&) {
         return Ashared->store->objectByGuid(id) != 0 ? 1 : 0;
     });
 }
 
 MvxRef mvx_BIMStorage_TryGetObjectByID(MvxRef Astorage, MvxRef Aid) {
     const TGUID id = guidOf(Aid);
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
         return handOutObject(Ashared, Ashared->store->objectByGuid(id));
     });
 }
 
 MvxRef mvx_BIMStorage_CreateObject(MvxRef Astorage) {
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
         return handOutObject(Ashared, Ashared->store->createObject());
     });
 }
@@ -393,7 +393,7 @@ MvxRef mvx_BIMStorage_CreateObject(MvxRef Astorage) {
 MvxRef mvx_BIMStorage_CreateObjectOfFamily(MvxRef Astorage, uint32_t Afamily, MvxRef Aname) {
     const std::string family(bimFamilyId(Afamily));
     const std::string name = text16Utf8(Aname);
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
         BimStore& store = *Ashared->store;
         const int64_t object = family.empty() ? 0 : store.createObject(name);
         if (object != 0 && !store.addFamily(object, family)) {
@@ -407,15 +407,15 @@ MvxRef mvx_BIMStorage_CreateObjectOfFamily(MvxRef Astorage, uint32_t Afamily, Mv
 MvxRef mvx_BIMStorage_TryGetObjectByFamilyIDAndName(MvxRef Astorage, uint32_t Afamily, MvxRef Aname) {
     const std::string family(bimFamilyId(Afamily));
     const std::string name = text16Utf8(Aname);
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
         return handOutObject(Ashared, Ashared->store->objectByFamilyAndName(family, name));
     });
 }
 
 MvxRef mvx_BIMStorage_GetObjectsByFamily(MvxRef Astorage, uint32_t Afamily) {
     const std::string family(bimFamilyId(Afamily));
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
-        return newIterator(MVX_CLASS_BIM_ITERATOR_OBJECT, MVX_CLASS_BIM_OBJECT, Ashared,
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+        return newIterator(MVX_CLASS_TBIMIterator_Object, MVX_CLASS_TBIMObject, Ashared,
                            Ashared->store->objectsByFamily(family));
     });
 }
@@ -424,21 +424,21 @@ MvxRef mvx_BIMStorage_TryGetOrCreateBIMObject_ApplicationSpecific(MvxRef Astorag
                                                                   MvxRef Achangeset) {
     const std::string name = text16Utf8(Aname);
     const std::string changeset = text16Utf8(Achangeset);
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
         return handOutObject(Ashared, Ashared->store->applicationObject(name, changeset));
     });
 }
 
 MvxRef mvx_BIMStorage_TryGetOrCreateFirstBIMObject_ProjectRange(MvxRef Astorage, double AstationFrom,
                                                                 double AstationTo) {
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
         return handOutObject(Ashared, Ashared->store->projectRangeObject(AstationFrom, AstationTo));
     });
 }
 
 void mvx_BIMStorage_AddObject(MvxRef Astorage, MvxRef AnewObject) {
-    auto storage = bimOf(Astorage, MVX_CLASS_BIM_STORAGE);
-    auto object = bimOf(AnewObject, MVX_CLASS_BIM_OBJECT);
+    auto storage = bimOf(Astorage, MVX_CLASS_TBIMStorage);
+    auto object = bimOf(AnewObject, MVX_CLASS_TBIMObject);
     if (!storage || !object || storage->shared == object->shared) {
         return; // an object of this storage is here already
     }
@@ -451,36 +451,36 @@ void mvx_BIMStorage_AddObject(MvxRef Astorage, MvxRef AnewObject) {
 
 MvxRef mvx_BIMStorage_GetFamily(MvxRef Astorage, MvxRef Aid) {
     const std::string id = text16Utf8(Aid);
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
         return handOutFamily(Ashared, Ashared->store->familyRow(id, false));
     });
 }
 
 MvxRef mvx_BIMStorage_GetAllFamilies(MvxRef Astorage) {
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
-        return newIterator(MVX_CLASS_BIM_ITERATOR_FAMILY, MVX_CLASS_BIM_FAMILY, Ashared,
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+        return newIterator(MVX_CLASS_TBIMIterator_Family, MVX_CLASS_TBIMFamily, Ashared,
                            Ashared->store->allFamilies());
     });
 }
 
 int32_t mvx_BIMStorage_IsBasisFamily(MvxRef /*Astorage*/, MvxRef Afamily) {
     // The base family is the one every element carries.
-    auto family = bimOf(Afamily, MVX_CLASS_BIM_FAMILY);
+    auto family = bimOf(Afamily, MVX_CLASS_TBIMFamily);
     return family && family->id == bimFamilyId(uint32_t(BimFamilyOrdinal::BASE)) ? 1 : 0;
 }
 
 MvxRef mvx_BIMStorage_GetAttribute(MvxRef Astorage, MvxRef AattributeID, uint32_t AvalueType,
                                    uint32_t AvalueFormat) {
     const std::string id = text16Utf8(AattributeID);
-    return onItem(Astorage, MVX_CLASS_BIM_STORAGE, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Astorage, MVX_CLASS_TBIMStorage, MvxRef(0), [&](const TShared& Ashared, const TMvxBim&) {
         return handOutAttribute(Ashared, Ashared->store->defineAttribute(id, AvalueType, AvalueFormat));
     });
 }
 
 void mvx_BIMStorage_TryRemoveObject(MvxRef Astorage, MvxRef Aobject) {
-    auto object = bimOf(Aobject, MVX_CLASS_BIM_OBJECT);
+    auto object = bimOf(Aobject, MVX_CLASS_TBIMObject);
     const TGUID id = object ? GUID_NULL : guidOf(Aobject);
-    onItem(Astorage, MVX_CLASS_BIM_STORAGE, 0, [&](const TShared& Ashared, const TMvxBim&) {
+    onItem(Astorage, MVX_CLASS_TBIMStorage, 0, [&](const TShared& Ashared, const TMvxBim&) {
         BimStore& store = *Ashared->store;
         if (object) {
             if (object->shared == Ashared) {
@@ -495,18 +495,18 @@ void mvx_BIMStorage_TryRemoveObject(MvxRef Astorage, MvxRef Aobject) {
 
 void mvx_BIMStorage_TryRemoveFamily(MvxRef Astorage, uint32_t AfamilyEnum, MvxRef Afamily) {
     const std::string id = familyKey(AfamilyEnum, Afamily);
-    onItem(Astorage, MVX_CLASS_BIM_STORAGE, 0,
+    onItem(Astorage, MVX_CLASS_TBIMStorage, 0,
            [&](const TShared& Ashared, const TMvxBim&) { return Ashared->store->removeFamily(id); });
 }
 
 void mvx_BIMStorage_TryRemoveAttribute(MvxRef Astorage, uint32_t AattributeEnum, MvxRef Aattribute) {
     const std::string id = attributeKey(AattributeEnum, Aattribute);
-    onItem(Astorage, MVX_CLASS_BIM_STORAGE, 0,
+    onItem(Astorage, MVX_CLASS_TBIMStorage, 0,
            [&](const TShared& Ashared, const TMvxBim&) { return Ashared->store->removeAttribute(id); });
 }
 
 void mvx_BIMStorage_RegisterAllFamilies(MvxRef Astorage) {
-    onItem(Astorage, MVX_CLASS_BIM_STORAGE, 0, [&](const TShared& Ashared, const TMvxBim&) {
+    onItem(Astorage, MVX_CLASS_TBIMStorage, 0, [&](const TShared& Ashared, const TMvxBim&) {
         if (!Ashared->store->registerAllFamilies()) {
             reportFailure("BIM families not registered", *Ashared->store);
         }
@@ -518,34 +518,34 @@ void mvx_BIMStorage_RegisterAllFamilies(MvxRef Astorage) {
 
 MvxRef mvx_BIMObject_GetID(MvxRef Aobject) {
     const TGUID id =
-        onItem(Aobject, MVX_CLASS_BIM_OBJECT, GUID_NULL, [](const TShared& Ashared, const TMvxBim& Aitem) {
+        onItem(Aobject, MVX_CLASS_TBIMObject, GUID_NULL, [](const TShared& Ashared, const TMvxBim& Aitem) {
             return Ashared->store->objectGuid(Aitem.row);
         });
     return newGuid(id);
 }
 
 MvxRef mvx_BIMObject_GetStorage(MvxRef Aobject) {
-    return onItem(Aobject, MVX_CLASS_BIM_OBJECT, MvxRef(0), [](const TShared& Ashared, const TMvxBim&) {
-        return handOut(Ashared, MVX_CLASS_BIM_STORAGE, 0);
+    return onItem(Aobject, MVX_CLASS_TBIMObject, MvxRef(0), [](const TShared& Ashared, const TMvxBim&) {
+        return handOut(Ashared, MVX_CLASS_TBIMStorage, 0);
     });
 }
 
 MvxRef mvx_BIMObject_GetGenericName(MvxRef Aobject) {
     return newText16(onItem(
-        Aobject, MVX_CLASS_BIM_OBJECT, std::string(),
+        Aobject, MVX_CLASS_TBIMObject, std::string(),
         [](const TShared& Ashared, const TMvxBim& Aitem) { return Ashared->store->genericName(Aitem.row); }));
 }
 
 int32_t mvx_BIMObject_HasFamily(MvxRef Aobject, uint32_t AfamilyEnum, MvxRef Afamily) {
     const std::string family = familyKey(AfamilyEnum, Afamily);
-    return onItem(Aobject, MVX_CLASS_BIM_OBJECT, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
+    return onItem(Aobject, MVX_CLASS_TBIMObject, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
         return Ashared->store->hasFamily(Aitem.row, family) ? 1 : 0;
     });
 }
 
 void mvx_BIMObject_AddFamily(MvxRef Aobject, uint32_t AfamilyEnum, MvxRef Afamily) {
     const std::string family = familyKey(AfamilyEnum, Afamily);
-    onItem(Aobject, MVX_CLASS_BIM_OBJECT, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
+    onItem(Aobject, MVX_CLASS_TBIMObject, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
         return Ashared->store->addFamily(Aitem.row, family);
     });
 }
@@ -553,7 +553,7 @@ void mvx_BIMObject_AddFamily(MvxRef Aobject, uint32_t AfamilyEnum, MvxRef Afamil
 MvxRef mvx_BIMObject_AddAndGetFamily(MvxRef Aobject, uint32_t AfamilyEnum) {
     const std::string family(bimFamilyId(AfamilyEnum));
     return onItem(
-        Aobject, MVX_CLASS_BIM_OBJECT, MvxRef(0), [&](const TShared& Ashared, const TMvxBim& Aitem) {
+        Aobject, MVX_CLASS_TBIMObject, MvxRef(0), [&](const TShared& Ashared, const TMvxBim& Aitem) {
             BimStore& store = *Ashared->store;
             return store.addFamily(Aitem.row, family) ? handOutFamily(Ashared, store.familyRow(family, false))
                                                       : 0;
@@ -563,7 +563,7 @@ MvxRef mvx_BIMObject_AddAndGetFamily(MvxRef Aobject, uint32_t AfamilyEnum) {
 void mvx_BIMObject_TryRemoveFamily(MvxRef Aobject, uint32_t AfamilyEnum, MvxRef Afamily,
                                    int32_t AremoveValues) {
     const std::string family = familyKey(AfamilyEnum, Afamily);
-    onItem(Aobject, MVX_CLASS_BIM_OBJECT, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
+    onItem(Aobject, MVX_CLASS_TBIMObject, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
         return Ashared->store->removeObjectFamily(Aitem.row, family, AremoveValues != 0);
     });
 }
@@ -576,35 +576,35 @@ void mvx_BIMObject_AddFamily_BASE(MvxRef Aobject, MvxRef Aname, MvxRef Ainfo) {
 
 void mvx_BIMObject_TryRemoveFamilyValues(MvxRef Aobject, uint32_t AfamilyEnum) {
     const std::string family(bimFamilyId(AfamilyEnum));
-    onItem(Aobject, MVX_CLASS_BIM_OBJECT, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
+    onItem(Aobject, MVX_CLASS_TBIMObject, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
         return Ashared->store->removeFamilyValues(Aitem.row, family);
     });
 }
 
 MvxRef mvx_BIMObject_GetComponents(MvxRef Aobject) {
-    return onItem(Aobject, MVX_CLASS_BIM_OBJECT, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
-        return newIterator(MVX_CLASS_BIM_ITERATOR_COMPONENT, MVX_CLASS_BIM_COMPONENT, Ashared,
+    return onItem(Aobject, MVX_CLASS_TBIMObject, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
+        return newIterator(MVX_CLASS_TBIMIterator_Component, MVX_CLASS_TBIMComponent, Ashared,
                            Ashared->store->objectFamilies(Aitem.row), Aitem.row);
     });
 }
 
 MvxRef mvx_BIMObject_GetAllAssignedProperties(MvxRef Aobject) {
-    return onItem(Aobject, MVX_CLASS_BIM_OBJECT, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
-        return newIterator(MVX_CLASS_BIM_ITERATOR_PROPERTY, MVX_CLASS_BIM_PROPERTY, Ashared,
+    return onItem(Aobject, MVX_CLASS_TBIMObject, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
+        return newIterator(MVX_CLASS_TBIMIterator_Property, MVX_CLASS_TBIMProperty, Ashared,
                            Ashared->store->assignedAttributes(Aitem.row), Aitem.row);
     });
 }
 
 MvxRef mvx_BIMObject_GetAllAssignedPropertiesWithoutFamily(MvxRef Aobject) {
-    return onItem(Aobject, MVX_CLASS_BIM_OBJECT, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
-        return newIterator(MVX_CLASS_BIM_ITERATOR_PROPERTY, MVX_CLASS_BIM_PROPERTY, Ashared,
+    return onItem(Aobject, MVX_CLASS_TBIMObject, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
+        return newIterator(MVX_CLASS_TBIMIterator_Property, MVX_CLASS_TBIMProperty, Ashared,
                            Ashared->store->assignedAttributesWithoutFamily(Aitem.row), Aitem.row);
     });
 }
 
 int32_t mvx_BIMObject_HasSetableAttribute(MvxRef Aobject, MvxRef AattributeID) {
     const std::string id = text16Utf8(AattributeID);
-    return onItem(Aobject, MVX_CLASS_BIM_OBJECT, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
+    return onItem(Aobject, MVX_CLASS_TBIMObject, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
         return Ashared->store->hasSettableAttribute(Aitem.row, id) ? 1 : 0;
     });
 }
@@ -612,7 +612,7 @@ int32_t mvx_BIMObject_HasSetableAttribute(MvxRef Aobject, MvxRef AattributeID) {
 int32_t mvx_BIMObject_CanAddNewAttribute(MvxRef Aobject, MvxRef AattributeID, uint32_t AvalueType,
                                          const uint32_t* AvalueFormat) {
     const std::string id = text16Utf8(AattributeID);
-    return onItem(Aobject, MVX_CLASS_BIM_OBJECT, 0, [&](const TShared& Ashared, const TMvxBim&) {
+    return onItem(Aobject, MVX_CLASS_TBIMObject, 0, [&](const TShared& Ashared, const TMvxBim&) {
         return Ashared->store->canAddAttribute(id, AvalueType, AvalueFormat) ? 1 : 0;
     });
 }
@@ -630,7 +630,7 @@ void mvx_BIMObject_TryRemoveValue(MvxRef Aobject, uint32_t AattributeEnum, MvxRe
 }
 
 void mvx_BIMObject_TryRemoveAllValues(MvxRef Aobject) {
-    onItem(Aobject, MVX_CLASS_BIM_OBJECT, 0, [](const TShared& Ashared, const TMvxBim& Aitem) {
+    onItem(Aobject, MVX_CLASS_TBIMObject, 0, [](const TShared& Ashared, const TMvxBim& Aitem) {
         return Ashared->store->removeAllValues(Aitem.row);
     });
 }
@@ -724,7 +724,7 @@ void mvx_BIMObject_SetDateTime(MvxRef Aobject, uint32_t AattributeEnum, MvxRef A
 void mvx_BIMObject_SetReference(MvxRef Aobject, uint32_t AattributeEnum, MvxRef Aattribute,
                                 MvxRef AvalueObject) {
     TGUID target = GUID_NULL;
-    if (auto referenced = bimOf(AvalueObject, MVX_CLASS_BIM_OBJECT)) {
+    if (auto referenced = bimOf(AvalueObject, MVX_CLASS_TBIMObject)) {
         std::lock_guard guard(referenced->shared->lock);
         target = referenced->shared->store->objectGuid(referenced->row);
     }
@@ -796,7 +796,7 @@ MvxRef mvx_BIMObject_GetFriends(MvxRef Aobject, uint32_t AattributeEnum, MvxRef 
         return 0;
     }
     std::lock_guard guard(target.shared->lock);
-    return newIterator(MVX_CLASS_BIM_ITERATOR_OBJECT, MVX_CLASS_BIM_OBJECT, target.shared,
+    return newIterator(MVX_CLASS_TBIMIterator_Object, MVX_CLASS_TBIMObject, target.shared,
                        target.shared->store->tableMembers(target.object, target.attribute));
 }
 
@@ -814,40 +814,40 @@ void mvx_BIMObject_SetFriends(MvxRef Aobject, uint32_t AattributeEnum, MvxRef Aa
 // --- Families, components, attributes, properties -------------------------------------------
 
 MvxRef mvx_BIMFamily_GetID(MvxRef Afamily) {
-    auto family = bimOf(Afamily, MVX_CLASS_BIM_FAMILY);
+    auto family = bimOf(Afamily, MVX_CLASS_TBIMFamily);
     return newText16(family ? family->id : std::string());
 }
 
 MvxRef mvx_BIMFamily_GetName(MvxRef Afamily) {
-    return newText16(onItem(Afamily, MVX_CLASS_BIM_FAMILY, std::string(),
+    return newText16(onItem(Afamily, MVX_CLASS_TBIMFamily, std::string(),
                             [](const TShared& Ashared, const TMvxBim& Aitem) {
                                 return Ashared->store->familyInfo(Aitem.row).name;
                             }));
 }
 
 int32_t mvx_BIMFamily_IsSystemDefined(MvxRef Afamily) {
-    return onItem(Afamily, MVX_CLASS_BIM_FAMILY, 0, [](const TShared& Ashared, const TMvxBim& Aitem) {
+    return onItem(Afamily, MVX_CLASS_TBIMFamily, 0, [](const TShared& Ashared, const TMvxBim& Aitem) {
         return Ashared->store->familyInfo(Aitem.row).system ? 1 : 0;
     });
 }
 
 int32_t mvx_BIMFamily_HasAttribute(MvxRef Afamily, MvxRef Aid) {
     const std::string id = text16Utf8(Aid);
-    return onItem(Afamily, MVX_CLASS_BIM_FAMILY, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
+    return onItem(Afamily, MVX_CLASS_TBIMFamily, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
         const BimAttributeInfo* info = Ashared->store->attributeInfo(Ashared->store->attributeRow(id));
         return info != nullptr && info->family == Aitem.row ? 1 : 0;
     });
 }
 
 int32_t mvx_BIMFamily_GetNumAttributes(MvxRef Afamily) {
-    return onItem(Afamily, MVX_CLASS_BIM_FAMILY, 0, [](const TShared& Ashared, const TMvxBim& Aitem) {
+    return onItem(Afamily, MVX_CLASS_TBIMFamily, 0, [](const TShared& Ashared, const TMvxBim& Aitem) {
         return int32_t(Ashared->store->familyAttributes(Aitem.row).size());
     });
 }
 
 MvxRef mvx_BIMFamily_GetAllAttributes(MvxRef Afamily) {
-    return onItem(Afamily, MVX_CLASS_BIM_FAMILY, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
-        return newIterator(MVX_CLASS_BIM_ITERATOR_ATTRIBUTE, MVX_CLASS_BIM_ATTRIBUTE, Ashared,
+    return onItem(Afamily, MVX_CLASS_TBIMFamily, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
+        return newIterator(MVX_CLASS_TBIMIterator_Attribute, MVX_CLASS_TBIMAttribute, Ashared,
                            Ashared->store->familyAttributes(Aitem.row));
     });
 }
@@ -855,14 +855,14 @@ MvxRef mvx_BIMFamily_GetAllAttributes(MvxRef Afamily) {
 int32_t mvx_BIMFamily_TryAddAttribute(MvxRef Afamily, MvxRef AattributeID, uint32_t AvalueType,
                                       uint32_t AvalueFormat) {
     const std::string id = text16Utf8(AattributeID);
-    return onItem(Afamily, MVX_CLASS_BIM_FAMILY, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
+    return onItem(Afamily, MVX_CLASS_TBIMFamily, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
         return Ashared->store->addFamilyAttribute(Aitem.row, id, AvalueType, AvalueFormat) ? 1 : 0;
     });
 }
 
 void mvx_BIMFamily_TryRemoveAttribute(MvxRef Afamily, uint32_t AattributeEnum, MvxRef Aattribute) {
     const std::string id = attributeKey(AattributeEnum, Aattribute);
-    onItem(Afamily, MVX_CLASS_BIM_FAMILY, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
+    onItem(Afamily, MVX_CLASS_TBIMFamily, 0, [&](const TShared& Ashared, const TMvxBim& Aitem) {
         const BimAttributeInfo* info = Ashared->store->attributeInfo(Ashared->store->attributeRow(id));
         return info != nullptr && info->family == Aitem.row && Ashared->store->removeAttribute(id);
     });
@@ -870,21 +870,21 @@ void mvx_BIMFamily_TryRemoveAttribute(MvxRef Afamily, uint32_t AattributeEnum, M
 
 MvxRef mvx_BIMComponent_GetProperties(MvxRef Acomponent) {
     return onItem(
-        Acomponent, MVX_CLASS_BIM_COMPONENT, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
-            return newIterator(MVX_CLASS_BIM_ITERATOR_PROPERTY, MVX_CLASS_BIM_PROPERTY, Ashared,
+        Acomponent, MVX_CLASS_TBIMComponent, MvxRef(0), [](const TShared& Ashared, const TMvxBim& Aitem) {
+            return newIterator(MVX_CLASS_TBIMIterator_Property, MVX_CLASS_TBIMProperty, Ashared,
                                Ashared->store->assignedAttributesOfFamily(Aitem.row, Aitem.row2), Aitem.row);
         });
 }
 
 MvxRef mvx_BIMComponent_GetObject(MvxRef Acomponent) {
     return onItem(
-        Acomponent, MVX_CLASS_BIM_COMPONENT, MvxRef(0),
+        Acomponent, MVX_CLASS_TBIMComponent, MvxRef(0),
         [](const TShared& Ashared, const TMvxBim& Aitem) { return handOutObject(Ashared, Aitem.row); });
 }
 
 MvxRef mvx_BIMComponent_GetFamily(MvxRef Acomponent) {
     return onItem(
-        Acomponent, MVX_CLASS_BIM_COMPONENT, MvxRef(0),
+        Acomponent, MVX_CLASS_TBIMComponent, MvxRef(0),
         [](const TShared& Ashared, const TMvxBim& Aitem) { return handOutFamily(Ashared, Aitem.row2); });
 }
 
@@ -920,13 +920,13 @@ int32_t mvx_BIMAttribute_IsSystemDefined(MvxRef Aattribute) {
 
 MvxRef mvx_BIMProperty_GetAttribute(MvxRef Aproperty) {
     return onItem(
-        Aproperty, MVX_CLASS_BIM_PROPERTY, MvxRef(0),
+        Aproperty, MVX_CLASS_TBIMProperty, MvxRef(0),
         [](const TShared& Ashared, const TMvxBim& Aitem) { return handOutAttribute(Ashared, Aitem.row2); });
 }
 
 MvxRef mvx_BIMProperty_GetObject(MvxRef Aproperty) {
     return onItem(
-        Aproperty, MVX_CLASS_BIM_PROPERTY, MvxRef(0),
+        Aproperty, MVX_CLASS_TBIMProperty, MvxRef(0),
         [](const TShared& Ashared, const TMvxBim& Aitem) { return handOutObject(Ashared, Aitem.row); });
 }
 
@@ -963,16 +963,16 @@ MvxRef mvx_BIMIterator_Current(MvxRef Aiterator) {
     const TShared& shared = iterator->shared;
     std::lock_guard guard(shared->lock);
     switch (iterator->itemTag) {
-    case MVX_CLASS_BIM_OBJECT:
+    case MVX_CLASS_TBIMObject:
         return handOutObject(shared, row);
-    case MVX_CLASS_BIM_FAMILY:
+    case MVX_CLASS_TBIMFamily:
         return handOutFamily(shared, row);
-    case MVX_CLASS_BIM_ATTRIBUTE:
+    case MVX_CLASS_TBIMAttribute:
         return handOutAttribute(shared, row);
-    case MVX_CLASS_BIM_PROPERTY:
+    case MVX_CLASS_TBIMProperty:
         return handOutProperty(shared, iterator->owner, row);
-    case MVX_CLASS_BIM_COMPONENT:
-        return handOut(shared, MVX_CLASS_BIM_COMPONENT, iterator->owner, row);
+    case MVX_CLASS_TBIMComponent:
+        return handOut(shared, MVX_CLASS_TBIMComponent, iterator->owner, row);
     default:
         return 0;
     }

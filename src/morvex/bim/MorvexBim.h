@@ -10,28 +10,15 @@
  *
  * Storages, objects, families and attributes keep their identity: the same one handed out
  * twice comes with the same reference. Failures to open or save are written to the engine
- * log at level 5. */
+ * log at level 5. The class tags (MVX_CLASS_TBIMStorage, …) come from the binding catalogue's
+ * tag table (src/engine/catalogue/bim.cat). */
 
+#include "morvex/catalogue/bim_tags.h"
 #include "morvex/morvex.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-enum {
-    MVX_CLASS_BIM_STORAGE_MANAGER = 100,
-    MVX_CLASS_BIM_STORAGE = 101,
-    MVX_CLASS_BIM_OBJECT = 102,
-    MVX_CLASS_BIM_FAMILY = 103,
-    MVX_CLASS_BIM_ATTRIBUTE = 104,
-    MVX_CLASS_BIM_PROPERTY = 105,
-    MVX_CLASS_BIM_COMPONENT = 106,
-    MVX_CLASS_BIM_ITERATOR_OBJECT = 107,
-    MVX_CLASS_BIM_ITERATOR_COMPONENT = 108,
-    MVX_CLASS_BIM_ITERATOR_PROPERTY = 109,
-    MVX_CLASS_BIM_ITERATOR_ATTRIBUTE = 110,
-    MVX_CLASS_BIM_ITERATOR_FAMILY = 111
-};
 
 #define MVX_BIM_NO_ENUM 0xFFFFFFFFu
 

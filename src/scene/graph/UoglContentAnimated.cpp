@@ -4,6 +4,7 @@
 #include "scene/graph/UoglPlacedContents.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
 #include "scene/objects/UoglObject.h"
+#include "scene/objects/UoglStoredFields.h"
 #include "scene/objects/types/UoglEngineFrustum.h"
 
 namespace vx {
@@ -22,6 +23,30 @@ const detail::TContentClassRegistrar kinds[] = {
 
 } // namespace
 
+// An animator is stored as its class name and its parameters; an empty name stands for no
+// animator and nothing after it.
+void readStored(TDataStreamInterface& Astream, std::unique_ptr<ToglAnimatorInterface>& animator,
+                TStreamForm) {
+    std::string name;
+    Astream.readShortStr(name);
+    if (Astream.error() != 0 || name.empty())
+        return;
+    animator = ToglAnimatorInterface::createAnimator(name);
+    if (!animator) {
+        // Its parameters have a length only their own class knows.
+        Astream.setError(RESULT_BAD_FORM);
+        return;
+    }
+    animator->loadFromStream(Astream);
+}
+
+void writeStored(TDataStreamInterface& Astream, const std::unique_ptr<ToglAnimatorInterface>& Aanimator,
+                 TStreamForm) {
+    Astream.writeShortStr(Aanimator ? Aanimator->className() : "");
+    if (Aanimator)
+        Aanimator->writeToStream(Astream);
+}
+
 // --- one animated placement --------------------------------------------------------------
 
 ToglContentAnimated::ToglContentAnimated(ToglObject* Arefobj,
@@ -31,6 +56,11 @@ ToglContentAnimated::ToglContentAnimated(ToglObject* Arefobj,
 }
 
 ToglContentAnimated::~ToglContentAnimated() = default;
+
+template <class V>
+void ToglContentAnimated::fields(V& Av) {
+    Av(&ToglContentAnimated::m_animator, TStoredField<std::unique_ptr<ToglAnimatorInterface>>{});
+}
 
 void ToglContentAnimated::render(int32_t Alayer) {
     render(Alayer, nullptr);
@@ -44,8 +74,8 @@ void ToglContentAnimated::render(int32_t Alayer, ToglMaterial* Amaterial) {
 void ToglContentAnimated::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,
                                  int32_t Amode) {
     ToglContentRefObjInterface::assign(Aobjects, Asource, AcopyId, Amode);
-    if (auto* source = dynamic_cast<ToglContentAnimated*>(Asource))
-        m_animator = source->m_animator ? source->m_animator->clone() : nullptr;
+    if (const auto* source = dynamic_cast<const ToglContentAnimated*>(Asource))
+        assignFields(*this, *source);
 }
 
 std::unique_ptr<ToglContentInterface> ToglContentAnimated::clone(ToglObjects* Aobjects, int32_t Amode,
@@ -76,26 +106,13 @@ bool ToglContentAnimated::updateAnimation(uint32_t Adtime) {
 void ToglContentAnimated::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                                          TVireoContainer* Acontainer) {
     ToglContentRefObjInterface::loadFromStream(Aobjects, Astream, Acontainer);
-    std::string name;
-    Astream.readShortStr(name);
-    if (Astream.error() != 0 || name.empty())
-        return;
-    m_animator = ToglAnimatorInterface::createAnimator(name);
-    if (!m_animator) {
-        // Its parameters have a length only their own class knows.
-        Astream.setError(STREAM_ERROR_HEADER);
-        return;
-    }
-    m_animator->loadFromStream(Astream);
+    readFields(*this, Astream);
 }
 
 void ToglContentAnimated::writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                                         TVireoContainer* Acontainer) {
     ToglContentRefObjInterface::writeToStream(Aobjects, Astream, Acontainer);
-    // An empty name stands for no animator and nothing after it.
-    Astream.writeShortStr(m_animator ? m_animator->className() : "");
-    if (m_animator)
-        m_animator->writeToStream(Astream);
+    writeFields(*this, Astream);
 }
 
 void ToglContentAnimated::addToEngine(ToglEngineCullingInterface& Aculling) {

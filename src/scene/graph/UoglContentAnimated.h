@@ -21,6 +21,10 @@ public:
                                  std::unique_ptr<ToglAnimatorInterface> Aanimator = nullptr);
     ~ToglContentAnimated() override;
 
+    // The animator is stored in streams only (no XML form).
+    template <class V>
+    static void fields(V& Av);
+
     ToglAnimatorInterface* animator() const { return m_animator.get(); }
 
     TBBox3d* getBoundBox() override { return &m_boundbox; }

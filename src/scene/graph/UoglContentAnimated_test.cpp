@@ -294,7 +294,7 @@ TEST_F(oglContentAnimated, AnUnknownAnimatorStopsTheStream) {
     ToglContents read;
     read.loadFromStream(&objects, in, nullptr);
     // Its parameters would otherwise be read as the next content's class name.
-    EXPECT_EQ(in.error(), STREAM_ERROR_HEADER);
+    EXPECT_EQ(in.error(), RESULT_BAD_FORM);
     EXPECT_EQ(read.getContentCount(), 0);
 
     // An animator that cannot be stored keeps its content out of the list's record.

@@ -184,7 +184,7 @@ void ToglContentGroup::loadFromStream(ToglObjects* Aobjects, TDataStreamInterfac
     ToglContentInterface::loadFromStream(Aobjects, Astream, Acontainer);
     const ToglSceneReadDepth depth;
     if (depth.exceeded()) {
-        Astream.setError(STREAM_ERROR_HEADER);
+        Astream.setError(RESULT_BAD_FORM);
         return;
     }
     m_group->loadFromStream(Aobjects, Astream, Acontainer);

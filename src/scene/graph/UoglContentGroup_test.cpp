@@ -462,7 +462,7 @@ TEST(ToglContentGroup, NestingDeeperThanATreeStopsTheReader) {
         TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
         std::unique_ptr<ToglContentInterface> read =
             ToglContents::loadContentFromStream(nullptr, in, nullptr);
-        EXPECT_EQ(in.error(), c.complete ? 0 : STREAM_ERROR_HEADER);
+        EXPECT_EQ(in.error(), c.complete ? 0 : RESULT_BAD_FORM);
         if (c.complete)
             EXPECT_EQ(nesting(read.get()), c.groups);
 
@@ -507,7 +507,7 @@ TEST_F(ToglContentGroupShared, SceneNodesAndTheirGroupsShareTheDepthBound) {
         TDataStreamHeap in(out.stream(), out.getSize(), STREAM_FLAG_HEADER);
         ToglSceneNode stream(&objects, "");
         stream.loadFromStream(in, nullptr);
-        EXPECT_EQ(in.error(), c.complete ? 0 : STREAM_ERROR_HEADER);
+        EXPECT_EQ(in.error(), c.complete ? 0 : RESULT_BAD_FORM);
 
         TXMLTag xml("node");
         root.writeToXML(xml);
@@ -716,7 +716,7 @@ TEST_F(ToglContentGroupOutput, ACombiningGroupWritesOneFusedOutlineSetInPlan) {
         group.calcBound();
         const std::string path = dir.file("group.dxf");
         {
-            TDXFFile dxf(path, c.mode3d);
+            TDXFFile dxf(path, c.mode3d, *getResourceManager());
             dxf.makeDefault();
             dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
             dxf.setLayer("group");

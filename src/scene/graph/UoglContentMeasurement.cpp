@@ -522,7 +522,7 @@ void ToglContentMeasurementArea::loadFromStream(ToglObjects* Aobjects, TDataStre
     m_outline = TDBOutlines::loadOutlineFromStream(Astream);
     // An outline of a kind this program cannot make leaves its points unread.
     if (!m_outline && Astream.error() == 0)
-        Astream.setError(STREAM_ERROR_READ);
+        Astream.setError(RESULT_READ_SHORT);
 }
 
 void ToglContentMeasurementArea::writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,

@@ -17,6 +17,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "engine/UApplicationStartup.h"
 #include "formats/dxf/UDXFFile.h"
 #include "geometry/UStyleParams.h"
 #include "scene/graph/UoglContents.h"
@@ -649,7 +650,7 @@ TEST_F(oglContentText, DxfTextsKeepTheirJustification) {
     test::TTempDir dir;
     const std::string path = dir.file("texts.dxf");
     {
-        TDXFFile dxf(path, false);
+        TDXFFile dxf(path, false, *getResourceManager());
         dxf.setScale(1000);
         dxf.sectionEnter(DXF_SECTION_ENTITIES);
         for (const Case& test : cases) {

@@ -766,7 +766,7 @@ void ToglContents::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& A
         if (!content) {
             // The unknown record cannot be skipped: whatever follows would be read from
             // inside it.
-            Astream.setError(STREAM_ERROR_HEADER);
+            Astream.setError(RESULT_BAD_FORM);
             break;
         }
         content->loadFromStream(Aobjects, Astream, Acontainer);

@@ -73,7 +73,7 @@ void BM_WriteSceneToDXF3d(benchmark::State& state) {
     TStartedBench program;
     TPlacedScene scene;
     for (auto _ : state) {
-        TDXFFile dxf(scenePath(), true);
+        TDXFFile dxf(scenePath(), true, *getResourceManager());
         dxf.makeDefault();
         dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
         dxf.setLayer("scene");

@@ -122,7 +122,7 @@ protected:
     template <class F>
     std::string draw(bool Amode3d, F Awrite, const std::string& Aname = "scene.dxf") {
         const std::string path = dir.file(Aname);
-        TDXFFile dxf(path, Amode3d);
+        TDXFFile dxf(path, Amode3d, *getResourceManager());
         dxf.makeDefault();
         dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
         dxf.setLayer("scene");

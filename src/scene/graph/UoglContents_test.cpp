@@ -497,7 +497,7 @@ TEST(ToglContents, DamagedRecordsCreateNothingAfterTheError) {
     for (size_t length = 0; length < good.size(); ++length) {
         SCOPED_TRACE(length);
         TReadBack back(good.substr(0, length));
-        EXPECT_EQ(back.stream->error(), STREAM_ERROR_READ);
+        EXPECT_EQ(back.stream->error(), RESULT_READ_SHORT);
         EXPECT_LE(back.list.getContentCount(), 2);
     }
     struct TCase {
@@ -509,13 +509,13 @@ TEST(ToglContents, DamagedRecordsCreateNothingAfterTheError) {
     const std::string oneContent = good.substr(8, (good.size() - 8) / 3);
     const std::vector<TCase> cases = {
         {"huge count", intBytes(64) + intBytes(std::numeric_limits<int32_t>::max()) + oneContent,
-         STREAM_ERROR_READ, 1},
-        {"negative count", intBytes(64) + intBytes(-1), STREAM_ERROR_READ, 1},
-        {"zero step", intBytes(0) + intBytes(1) + oneContent, STREAM_ERROR_READ, 1},
+         RESULT_READ_SHORT, 1},
+        {"negative count", intBytes(64) + intBytes(-1), RESULT_READ_SHORT, 1},
+        {"zero step", intBytes(0) + intBytes(1) + oneContent, RESULT_READ_SHORT, 1},
         {"huge step", intBytes(std::numeric_limits<int32_t>::max()) + intBytes(1) + oneContent, 0,
          MAX_LOADED_AUTOINC},
-        {"unknown class", intBytes(64) + intBytes(2) + "\x05Bogus" + oneContent, STREAM_ERROR_HEADER, 64},
-        {"garbage", std::string(40, '\xff'), STREAM_ERROR_READ, 1},
+        {"unknown class", intBytes(64) + intBytes(2) + "\x05Bogus" + oneContent, RESULT_BAD_FORM, 64},
+        {"garbage", std::string(40, '\xff'), RESULT_READ_SHORT, 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -529,7 +529,7 @@ TEST(ToglContents, DamagedRecordsCreateNothingAfterTheError) {
     // A stream that failed before creates nothing at all.
     TReadBack failed(good);
     ToglContents again;
-    failed.stream->setError(STREAM_ERROR_READ);
+    failed.stream->setError(RESULT_READ_SHORT);
     failed.stream->setPosition(4);
     again.loadFromStream(nullptr, *failed.stream, nullptr);
     EXPECT_EQ(again.getContentCount(), 0);

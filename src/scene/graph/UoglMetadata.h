@@ -22,6 +22,9 @@ public:
     // The data set shared with other records, or none.
     virtual ToglMetadataSourceInterface* getDataSource() const { return nullptr; }
     bool hasDataSource() const { return getDataSource() != nullptr; }
+    // No stored data of its own: the kinds below add theirs after it.
+    void loadFromStream(TDataStreamInterface&) override {}
+    void writeToStream(TDataStreamInterface&) const override {}
 };
 
 // An object the program built itself: its mesh travels with the record. Such objects are

@@ -1,12 +1,12 @@
 #include "scene/graph/UoglMetadataKinds.h"
 
 #include <cmath>
-#include <optional>
 #include <utility>
 
 #include "core/UCRC.h"
 #include "core/UDBSort.h"
 #include "core/UDataStream.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
@@ -18,6 +18,7 @@
 #include "scene/graph/UDBBuildingsInterface.h"
 #include "scene/graph/UoglMetadataSource.h"
 #include "scene/graph/UoglMetadataSourceManager.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -40,25 +41,12 @@ VX_REGISTER_CLASS(ToglMetadataTaskResult, ToglMetadataDataInterface)
 namespace {
 
 // Readers refuse records of the wrong form with the common code of the streams.
-constexpr int32_t LOAD_ERROR_FORM = 13;
 // Colours of two records within this per channel are the same colour.
 constexpr double COLOR_TOLERANCE = 0.001;
 // Alphas and light points closer than this are the same.
 constexpr double VALUE_TOLERANCE = 1e-8;
 // Shown where only the data set could tell.
 const char* const UNKNOWN_TEXT = "?";
-
-// Moves one held use of a data set from Aheld to Anew. The old set may be freed by giving
-// its use back, so the new one is taken first.
-template <class T>
-void moveSourceUse(T*& Aheld, T* Anew) {
-    if (Aheld == Anew)
-        return;
-    if (Anew)
-        Anew->use();
-    if (T* old = std::exchange(Aheld, Anew))
-        old->unuse();
-}
 
 // Data-set items go through the program's source manager, which shares sets between the
 // records that name the same one. Without a manager (a tool that never started the
@@ -123,83 +111,29 @@ ToglColor defaultColor() {
     return color;
 }
 
-bool sameColor(const ToglColor& Aa, bool AuseTextureA, const ToglColor& Ab, bool AuseTextureB) {
-    return Aa.isColorRGBA(Ab, COLOR_TOLERANCE) && AuseTextureA == AuseTextureB;
-}
-
-void hashColor(TCRC& Acrc, const ToglColor& Acolor, bool AuseTexture) {
-    Acrc.add(Acolor.r);
-    Acrc.add(Acolor.g);
-    Acrc.add(Acolor.b);
-    Acrc.add(Acolor.a);
-    Acrc.add(AuseTexture);
-}
-
 std::string colorText(const ToglColor& Acolor) {
     return " colored " + Acolor.getDefinition();
-}
-
-void writeColor(TDataStreamInterface& Astream, const ToglColor& Acolor, bool AuseTexture) {
-    Acolor.writeToStream(Astream);
-    Astream.writeBool(AuseTexture);
-}
-
-void readColor(TDataStreamInterface& Astream, ToglColor& color, bool& useTexture) {
-    color.loadFromStream(Astream);
-    Astream.readBool(useTexture);
-}
-
-void writeColorXML(TXMLTag& Axmltag, const ToglColor& Acolor, bool AuseTexture) {
-    Acolor.save(Axmltag, 0);
-    if (AuseTexture)
-        Axmltag.setParamBool("usetexture", true);
-}
-
-void readColorXML(const TXMLTag& Axmltag, ToglColor& color, bool& useTexture) {
-    color.load(Axmltag, 0.0f);
-    useTexture = Axmltag.getParamBool("usetexture", false);
-}
-
-bool sameValue(double Aa, double Ab) {
-    return std::fabs(Aa - Ab) < VALUE_TOLERANCE;
 }
 
 std::string alphaText(double Aalpha) {
     return " transparent " + floatToStrFixed(Aalpha, 8);
 }
 
-void readAlpha(TDataStreamInterface& Astream, double& alpha) {
-    Astream.readFloat(alpha);
-}
-
-void writeAlphaXML(TXMLTag& Axmltag, double Aalpha) {
-    Axmltag.setParamFloat("transparency", Aalpha);
-}
-
-double readAlphaXML(const TXMLTag& Axmltag) {
-    return Axmltag.getParamFloat("transparency", 0);
-}
-
-// The colour or alpha that a variant of another record carries, when it carries one.
-const ToglColor* colorOf(const ToglMetadataInterface& Ametadata, bool& useTexture) {
-    if (const auto* c = dynamic_cast<const ToglMetadataImportColor*>(&Ametadata)) {
-        useTexture = c->useTexture();
-        return &c->color();
-    }
-    if (const auto* c = dynamic_cast<const ToglMetadataGenerateColor*>(&Ametadata)) {
-        useTexture = c->useTexture();
-        return &c->color();
-    }
-    return nullptr;
-}
-
-std::optional<double> alphaOf(const ToglMetadataInterface& Ametadata) {
-    if (const auto* t = dynamic_cast<const ToglMetadataImportTransparency*>(&Ametadata))
-        return t->alpha();
-    if (const auto* t = dynamic_cast<const ToglMetadataGenerateTransparency*>(&Ametadata))
-        return t->alpha();
-    return std::nullopt;
-}
+// A missing colour reads as all zero; the texture flag is written only when set.
+const TStoredField<ToglColor> COLOR_FIELD{
+    .xml = "color", .fallback = ToglColor{0, 0, 0, 0}, .tolerance = COLOR_TOLERANCE};
+const TStoredField<bool> USE_TEXTURE_FIELD{.xml = "usetexture",
+                                           .xmlIf = [](const bool& AuseTexture) { return AuseTexture; }};
+// A missing alpha reads as 0, not as the 0.5 of a new record.
+const TStoredField<double> ALPHA_FIELD{.xml = "transparency", .tolerance = VALUE_TOLERANCE};
+// A light point at the origin is left out of XML.
+const TStoredField<TFloat3d> EYE_FIELD{
+    .xml = "eye", .tolerance = VALUE_TOLERANCE, .xmlIf = [](const TFloat3d& Aeye) {
+        return std::sqrt(Aeye.x * Aeye.x + Aeye.y * Aeye.y + Aeye.z * Aeye.z) > VALUE_TOLERANCE;
+    }};
+const TStoredField<int32_t> SHAPE_ID_FIELD{.xml = "shapeId"};
+const TStoredField<TGUID> BUILDING_ID_FIELD{.xml = "buildingId"};
+const TStoredField<TGUID> MESH_ID_FIELD{.xml = "meshId"};
 
 std::string eyeText(const TFloat3d& Aeye) {
     return floatToStrFixed(Aeye.x, 8) + ", " + floatToStrFixed(Aeye.y, 8) + ", " + floatToStrFixed(Aeye.z, 8);
@@ -232,17 +166,112 @@ std::string buildingInfo(std::string Atext, const ToglMetadataSourceBuildings* A
 
 } // namespace
 
+// --- held data sets and the field visitors ---------------------------------------------------
+
+template <class T>
+TSourceUse<T>::~TSourceUse() {
+    *this = nullptr;
+}
+
+template <class T>
+TSourceUse<T>& TSourceUse<T>::operator=(T* Asource) {
+    if (m_source == Asource)
+        return *this;
+    if (Asource)
+        Asource->use();
+    if (T* old = std::exchange(m_source, Asource))
+        old->unuse();
+    return *this;
+}
+
+template class TSourceUse<ToglMetadataSourceShapes>;
+template class TSourceUse<ToglMetadataSourceBuildings>;
+template class TSourceUse<ToglMetadataSourceTaskResults>;
+
+// A held data set is stored through the source manager, compared and hashed by identity:
+// without a data set, the hash takes eight zero bytes.
+template <class T>
+void readStored(TDataStreamInterface& Astream, TSourceUse<T>& source, TStreamForm) {
+    source = readSource<T>(Astream);
+}
+
+template <class T>
+void writeStored(TDataStreamInterface& Astream, const TSourceUse<T>& Asource, TStreamForm) {
+    writeSource(Asource.get(), Astream);
+}
+
+template <class T>
+void readStoredXML(const TXMLTag& Axmltag, TSourceUse<T>& source) {
+    source = readSourceXML<T>(Axmltag);
+}
+
+template <class T>
+void writeStoredXML(TXMLTag& Axmltag, const TSourceUse<T>& Asource) {
+    writeSourceXML(Asource.get(), Axmltag);
+}
+
+template <class T>
+void hashStored(TCRC& Acrc, const TSourceUse<T>& Asource) {
+    Acrc.add(static_cast<const TObject*>(Asource.get()));
+}
+
+template <class Self, class Base>
+void ToglMetadataFields<Self, Base>::assign(const ToglMetadataInterface& Ametadata) {
+    Base::assign(Ametadata);
+    if (const auto* other = dynamic_cast<const Self*>(&Ametadata))
+        assignFields(static_cast<Self&>(*this), *other);
+}
+
+template <class Self, class Base>
+bool ToglMetadataFields<Self, Base>::isEqual(const ToglMetadataInterface& Ametadata) const {
+    return Base::isEqual(Ametadata) &&
+           equalFields(static_cast<const Self&>(*this), static_cast<const Self&>(Ametadata));
+}
+
+template <class Self, class Base>
+void ToglMetadataFields<Self, Base>::addHash(TCRC& Acrc) const {
+    Base::addHash(Acrc);
+    hashFields(static_cast<const Self&>(*this), Acrc);
+}
+
+template <class Self, class Base>
+void ToglMetadataFields<Self, Base>::loadFromStream(TDataStreamInterface& Astream) {
+    Base::loadFromStream(Astream);
+    readFields(static_cast<Self&>(*this), Astream);
+}
+
+template <class Self, class Base>
+void ToglMetadataFields<Self, Base>::writeToStream(TDataStreamInterface& Astream) const {
+    Base::writeToStream(Astream);
+    writeFields(static_cast<const Self&>(*this), Astream);
+}
+
+template <class Self, class Base>
+void ToglMetadataFields<Self, Base>::loadFromXML(const TXMLTag& Axmltag) {
+    Base::loadFromXML(Axmltag);
+    readFieldsXML(static_cast<Self&>(*this), Axmltag);
+}
+
+template <class Self, class Base>
+void ToglMetadataFields<Self, Base>::writeToXML(TXMLTag& Axmltag) const {
+    Base::writeToXML(Axmltag);
+    writeFieldsXML(static_cast<const Self&>(*this), Axmltag);
+}
+
 // --- shapes of imported shape files ------------------------------------------------------
+
+template <class V>
+void ToglMetadataImportShape::fields(V& Av) {
+    Av(&ToglMetadataImportShape::m_shapeId, &ToglMetadataImportShape::m_shapeSource, SHAPE_ID_FIELD);
+}
 
 ToglMetadataImportShape::ToglMetadataImportShape(int32_t AsourceType, const std::string& Asource,
                                                  int32_t AshapeId, ToglMetadataSourceShapes* AshapeSource)
-    : ToglMetadataImport(AsourceType, Asource), m_shapeId(AshapeId) {
+    : ToglMetadataFields(AsourceType, Asource), m_shapeId(AshapeId) {
     setShapeSource(AshapeSource);
 }
 
-ToglMetadataImportShape::~ToglMetadataImportShape() {
-    setShapeSource(nullptr);
-}
+ToglMetadataImportShape::~ToglMetadataImportShape() = default;
 
 std::unique_ptr<ToglMetadataImportShape> ToglMetadataImportShape::make(const ToglMetadataInterface& Asource) {
     auto metadata = std::make_unique<ToglMetadataImportShape>();
@@ -251,7 +280,7 @@ std::unique_ptr<ToglMetadataImportShape> ToglMetadataImportShape::make(const Tog
 }
 
 void ToglMetadataImportShape::setShapeSource(ToglMetadataSourceShapes* AshapeSource) {
-    moveSourceUse(m_shapeSource, AshapeSource);
+    m_shapeSource = AshapeSource;
 }
 
 TGUID ToglMetadataImportShape::getGlobalId() const {
@@ -284,32 +313,11 @@ bool ToglMetadataImportShape::addToOutlines(TDBOutlines& outlines) const {
 }
 
 ToglMetadataSourceInterface* ToglMetadataImportShape::getDataSource() const {
-    return m_shapeSource;
-}
-
-void ToglMetadataImportShape::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataImport::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataImportShape*>(&Ametadata)) {
-        m_shapeId = other->m_shapeId;
-        setShapeSource(other->m_shapeSource);
-    }
+    return m_shapeSource.get();
 }
 
 std::unique_ptr<ToglMetadataInterface> ToglMetadataImportShape::clone() const {
     return make(*this);
-}
-
-bool ToglMetadataImportShape::isEqual(const ToglMetadataInterface& Ametadata) const {
-    if (!ToglMetadataImport::isEqual(Ametadata))
-        return false;
-    const auto& other = static_cast<const ToglMetadataImportShape&>(Ametadata);
-    return other.m_shapeSource == m_shapeSource && other.m_shapeId == m_shapeId;
-}
-
-void ToglMetadataImportShape::addHash(TCRC& Acrc) const {
-    ToglMetadataImport::addHash(Acrc);
-    Acrc.add(static_cast<const TObject*>(m_shapeSource));
-    Acrc.add(m_shapeId);
 }
 
 std::string ToglMetadataImportShape::getString() const {
@@ -317,42 +325,24 @@ std::string ToglMetadataImportShape::getString() const {
 }
 
 std::string ToglMetadataImportShape::getInfo(int32_t Alevel) const {
-    if (std::string caption = shapeCaption(m_shapeSource, m_shapeId); !caption.empty())
+    if (std::string caption = shapeCaption(m_shapeSource.get(), m_shapeId); !caption.empty())
         return caption;
-    return shapeInfo(ToglMetadataImport::getInfo(Alevel), m_shapeSource, m_shapeId);
-}
-
-void ToglMetadataImportShape::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataImport::loadFromStream(Astream);
-    Astream.readInt(m_shapeId);
-    setShapeSource(readSource<ToglMetadataSourceShapes>(Astream));
-}
-
-void ToglMetadataImportShape::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataImport::writeToStream(Astream);
-    Astream.writeInt(m_shapeId);
-    writeSource(m_shapeSource, Astream);
-}
-
-void ToglMetadataImportShape::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataImport::loadFromXML(Axmltag);
-    m_shapeId = Axmltag.getParamInt("shapeId", 0);
-    setShapeSource(readSourceXML<ToglMetadataSourceShapes>(Axmltag));
-}
-
-void ToglMetadataImportShape::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataImport::writeToXML(Axmltag);
-    Axmltag.setParamInt("shapeId", m_shapeId);
-    writeSourceXML(m_shapeSource, Axmltag);
+    return shapeInfo(ToglMetadataImport::getInfo(Alevel), m_shapeSource.get(), m_shapeId);
 }
 
 // --- coloured shapes ----------------------------------------------------------------------
+
+template <class V>
+void ToglMetadataImportShapeColor::fields(V& Av) {
+    Av(&ToglMetadataImportShapeColor::m_color, COLOR_FIELD);
+    Av(&ToglMetadataImportShapeColor::m_useTexture, USE_TEXTURE_FIELD);
+}
 
 ToglMetadataImportShapeColor::ToglMetadataImportShapeColor() : m_color(defaultColor()) {}
 
 ToglMetadataImportShapeColor::ToglMetadataImportShapeColor(int32_t AsourceType, const std::string& Asource,
                                                            bool AuseTexture)
-    : ToglMetadataImportShape(AsourceType, Asource, 0, nullptr), m_color(defaultColor()),
+    : ToglMetadataFields(AsourceType, Asource, 0, nullptr), m_color(defaultColor()),
       m_useTexture(AuseTexture) {}
 
 std::unique_ptr<ToglMetadataImportShapeColor>
@@ -365,57 +355,22 @@ ToglMetadataImportShapeColor::make(const ToglMetadataInterface& Asource, const T
     return metadata;
 }
 
-void ToglMetadataImportShapeColor::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataImportShape::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataImportShapeColor*>(&Ametadata)) {
-        m_color = other->m_color;
-        m_useTexture = other->m_useTexture;
-    }
-}
-
 std::unique_ptr<ToglMetadataInterface> ToglMetadataImportShapeColor::clone() const {
     auto copy = std::make_unique<ToglMetadataImportShapeColor>();
     copy->assign(*this);
     return copy;
 }
 
-bool ToglMetadataImportShapeColor::isEqual(const ToglMetadataInterface& Ametadata) const {
-    if (!ToglMetadataImportShape::isEqual(Ametadata))
-        return false;
-    const auto& other = static_cast<const ToglMetadataImportShapeColor&>(Ametadata);
-    return sameColor(m_color, m_useTexture, other.m_color, other.m_useTexture);
-}
-
-void ToglMetadataImportShapeColor::addHash(TCRC& Acrc) const {
-    ToglMetadataImportShape::addHash(Acrc);
-    hashColor(Acrc, m_color, m_useTexture);
-}
-
 std::string ToglMetadataImportShapeColor::getString() const {
     return ToglMetadataImportShape::getString() + colorText(m_color);
 }
 
-void ToglMetadataImportShapeColor::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataImportShape::loadFromStream(Astream);
-    readColor(Astream, m_color, m_useTexture);
-}
-
-void ToglMetadataImportShapeColor::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataImportShape::writeToStream(Astream);
-    writeColor(Astream, m_color, m_useTexture);
-}
-
-void ToglMetadataImportShapeColor::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataImportShape::loadFromXML(Axmltag);
-    readColorXML(Axmltag, m_color, m_useTexture);
-}
-
-void ToglMetadataImportShapeColor::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataImportShape::writeToXML(Axmltag);
-    writeColorXML(Axmltag, m_color, m_useTexture);
-}
-
 // --- see-through shapes -------------------------------------------------------------------
+
+template <class V>
+void ToglMetadataImportShapeTransparency::fields(V& Av) {
+    Av(&ToglMetadataImportShapeTransparency::m_alpha, ALPHA_FIELD);
+}
 
 std::unique_ptr<ToglMetadataImportShapeTransparency>
 ToglMetadataImportShapeTransparency::make(const ToglMetadataInterface& Asource, double Aalpha) {
@@ -425,76 +380,27 @@ ToglMetadataImportShapeTransparency::make(const ToglMetadataInterface& Asource, 
     return metadata;
 }
 
-void ToglMetadataImportShapeTransparency::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataImportShape::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataImportShapeTransparency*>(&Ametadata))
-        m_alpha = other->m_alpha;
-}
-
 std::unique_ptr<ToglMetadataInterface> ToglMetadataImportShapeTransparency::clone() const {
     auto copy = std::make_unique<ToglMetadataImportShapeTransparency>();
     copy->assign(*this);
     return copy;
 }
 
-bool ToglMetadataImportShapeTransparency::isEqual(const ToglMetadataInterface& Ametadata) const {
-    return ToglMetadataImportShape::isEqual(Ametadata) &&
-           sameValue(m_alpha, static_cast<const ToglMetadataImportShapeTransparency&>(Ametadata).m_alpha);
-}
-
-void ToglMetadataImportShapeTransparency::addHash(TCRC& Acrc) const {
-    ToglMetadataImportShape::addHash(Acrc);
-    Acrc.add(m_alpha);
-}
-
 std::string ToglMetadataImportShapeTransparency::getString() const {
     return ToglMetadataImportShape::getString() + alphaText(m_alpha);
 }
 
-void ToglMetadataImportShapeTransparency::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataImportShape::loadFromStream(Astream);
-    readAlpha(Astream, m_alpha);
-}
-
-void ToglMetadataImportShapeTransparency::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataImportShape::writeToStream(Astream);
-    Astream.writeFloat(m_alpha);
-}
-
-void ToglMetadataImportShapeTransparency::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataImportShape::loadFromXML(Axmltag);
-    m_alpha = readAlphaXML(Axmltag);
-}
-
-void ToglMetadataImportShapeTransparency::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataImportShape::writeToXML(Axmltag);
-    writeAlphaXML(Axmltag, m_alpha);
-}
-
 // --- light points -------------------------------------------------------------------------
 
-void ToglMetadataImportEye::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataImport::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataImportEye*>(&Ametadata))
-        m_eye = other->m_eye;
+template <class V>
+void ToglMetadataImportEye::fields(V& Av) {
+    Av(&ToglMetadataImportEye::m_eye, EYE_FIELD);
 }
 
 std::unique_ptr<ToglMetadataInterface> ToglMetadataImportEye::clone() const {
     auto copy = std::make_unique<ToglMetadataImportEye>();
     copy->assign(*this);
     return copy;
-}
-
-bool ToglMetadataImportEye::isEqual(const ToglMetadataInterface& Ametadata) const {
-    if (!ToglMetadataImport::isEqual(Ametadata))
-        return false;
-    const TFloat3d& other = static_cast<const ToglMetadataImportEye&>(Ametadata).m_eye;
-    return sameValue(m_eye.x, other.x) && sameValue(m_eye.y, other.y) && sameValue(m_eye.z, other.z);
-}
-
-void ToglMetadataImportEye::addHash(TCRC& Acrc) const {
-    ToglMetadataImport::addHash(Acrc);
-    Acrc.add(m_eye);
 }
 
 std::string ToglMetadataImportEye::getString() const {
@@ -505,34 +411,19 @@ std::string ToglMetadataImportEye::getInfo(int32_t Alevel) const {
     return ToglMetadataImport::getInfo(Alevel) + "; Lichtpunkt: " + eyeText(m_eye);
 }
 
-void ToglMetadataImportEye::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataImport::loadFromStream(Astream);
-    Astream.readFloat(m_eye);
-}
-
-void ToglMetadataImportEye::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataImport::writeToStream(Astream);
-    Astream.writeFloat(m_eye);
-}
-
-void ToglMetadataImportEye::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataImport::loadFromXML(Axmltag);
-    m_eye = Axmltag.getParamFloat3d("eye", TFloat3d{});
-}
-
-void ToglMetadataImportEye::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataImport::writeToXML(Axmltag);
-    if (std::sqrt(m_eye.x * m_eye.x + m_eye.y * m_eye.y + m_eye.z * m_eye.z) > VALUE_TOLERANCE)
-        Axmltag.setParamFloat3d("eye", m_eye);
-}
-
 // --- coloured imports ---------------------------------------------------------------------
+
+template <class V>
+void ToglMetadataImportColor::fields(V& Av) {
+    Av(&ToglMetadataImportColor::m_color, COLOR_FIELD);
+    Av(&ToglMetadataImportColor::m_useTexture, USE_TEXTURE_FIELD);
+}
 
 ToglMetadataImportColor::ToglMetadataImportColor() : m_color(defaultColor()) {}
 
 ToglMetadataImportColor::ToglMetadataImportColor(int32_t AsourceType, const std::string& Asource,
                                                  bool AuseTexture)
-    : ToglMetadataImport(AsourceType, Asource), m_color(defaultColor()), m_useTexture(AuseTexture) {}
+    : ToglMetadataFields(AsourceType, Asource), m_color(defaultColor()), m_useTexture(AuseTexture) {}
 
 std::unique_ptr<ToglMetadataImportColor> ToglMetadataImportColor::make(const ToglMetadataInterface& Asource,
                                                                        const ToglColor& Acolor,
@@ -544,57 +435,22 @@ std::unique_ptr<ToglMetadataImportColor> ToglMetadataImportColor::make(const Tog
     return metadata;
 }
 
-void ToglMetadataImportColor::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataImport::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataImportColor*>(&Ametadata)) {
-        m_color = other->m_color;
-        m_useTexture = other->m_useTexture;
-    }
-}
-
 std::unique_ptr<ToglMetadataInterface> ToglMetadataImportColor::clone() const {
     auto copy = std::make_unique<ToglMetadataImportColor>();
     copy->assign(*this);
     return copy;
 }
 
-bool ToglMetadataImportColor::isEqual(const ToglMetadataInterface& Ametadata) const {
-    if (!ToglMetadataImport::isEqual(Ametadata))
-        return false;
-    const auto& other = static_cast<const ToglMetadataImportColor&>(Ametadata);
-    return sameColor(m_color, m_useTexture, other.m_color, other.m_useTexture);
-}
-
-void ToglMetadataImportColor::addHash(TCRC& Acrc) const {
-    ToglMetadataImport::addHash(Acrc);
-    hashColor(Acrc, m_color, m_useTexture);
-}
-
 std::string ToglMetadataImportColor::getString() const {
     return m_source + colorText(m_color);
 }
 
-void ToglMetadataImportColor::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataImport::loadFromStream(Astream);
-    readColor(Astream, m_color, m_useTexture);
-}
-
-void ToglMetadataImportColor::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataImport::writeToStream(Astream);
-    writeColor(Astream, m_color, m_useTexture);
-}
-
-void ToglMetadataImportColor::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataImport::loadFromXML(Axmltag);
-    readColorXML(Axmltag, m_color, m_useTexture);
-}
-
-void ToglMetadataImportColor::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataImport::writeToXML(Axmltag);
-    writeColorXML(Axmltag, m_color, m_useTexture);
-}
-
 // --- see-through imports ------------------------------------------------------------------
+
+template <class V>
+void ToglMetadataImportTransparency::fields(V& Av) {
+    Av(&ToglMetadataImportTransparency::m_alpha, ALPHA_FIELD);
+}
 
 std::unique_ptr<ToglMetadataImportTransparency>
 ToglMetadataImportTransparency::make(const ToglMetadataInterface& Asource, double Aalpha) {
@@ -604,67 +460,35 @@ ToglMetadataImportTransparency::make(const ToglMetadataInterface& Asource, doubl
     return metadata;
 }
 
-void ToglMetadataImportTransparency::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataImport::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataImportTransparency*>(&Ametadata))
-        m_alpha = other->m_alpha;
-}
-
 std::unique_ptr<ToglMetadataInterface> ToglMetadataImportTransparency::clone() const {
     auto copy = std::make_unique<ToglMetadataImportTransparency>();
     copy->assign(*this);
     return copy;
 }
 
-bool ToglMetadataImportTransparency::isEqual(const ToglMetadataInterface& Ametadata) const {
-    return ToglMetadataImport::isEqual(Ametadata) &&
-           sameValue(m_alpha, static_cast<const ToglMetadataImportTransparency&>(Ametadata).m_alpha);
-}
-
-void ToglMetadataImportTransparency::addHash(TCRC& Acrc) const {
-    ToglMetadataImport::addHash(Acrc);
-    Acrc.add(m_alpha);
-}
-
 std::string ToglMetadataImportTransparency::getString() const {
     return m_source + alphaText(m_alpha);
 }
 
-void ToglMetadataImportTransparency::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataImport::loadFromStream(Astream);
-    readAlpha(Astream, m_alpha);
-}
-
-void ToglMetadataImportTransparency::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataImport::writeToStream(Astream);
-    Astream.writeFloat(m_alpha);
-}
-
-void ToglMetadataImportTransparency::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataImport::loadFromXML(Axmltag);
-    m_alpha = readAlphaXML(Axmltag);
-}
-
-void ToglMetadataImportTransparency::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataImport::writeToXML(Axmltag);
-    writeAlphaXML(Axmltag, m_alpha);
-}
-
 // --- buildings of building tables ---------------------------------------------------------
+
+template <class V>
+void ToglMetadataImportBuilding::fields(V& Av) {
+    Av(&ToglMetadataImportBuilding::m_buildingId, &ToglMetadataImportBuilding::m_buildingSource,
+       BUILDING_ID_FIELD);
+}
 
 ToglMetadataImportBuilding::ToglMetadataImportBuilding(int32_t AsourceType, const std::string& Asource,
                                                        const TGUID& AbuildingId,
                                                        ToglMetadataSourceBuildings* AbuildingSource)
-    : ToglMetadataImport(AsourceType, Asource), m_buildingId(AbuildingId) {
+    : ToglMetadataFields(AsourceType, Asource), m_buildingId(AbuildingId) {
     setBuildingSource(AbuildingSource);
 }
 
-ToglMetadataImportBuilding::~ToglMetadataImportBuilding() {
-    setBuildingSource(nullptr);
-}
+ToglMetadataImportBuilding::~ToglMetadataImportBuilding() = default;
 
 void ToglMetadataImportBuilding::setBuildingSource(ToglMetadataSourceBuildings* AbuildingSource) {
-    moveSourceUse(m_buildingSource, AbuildingSource);
+    m_buildingSource = AbuildingSource;
 }
 
 bool ToglMetadataImportBuilding::isPointIn(const TFloat2d& Apoint) const {
@@ -672,15 +496,7 @@ bool ToglMetadataImportBuilding::isPointIn(const TFloat2d& Apoint) const {
 }
 
 ToglMetadataSourceInterface* ToglMetadataImportBuilding::getDataSource() const {
-    return m_buildingSource;
-}
-
-void ToglMetadataImportBuilding::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataImport::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataImportBuilding*>(&Ametadata)) {
-        m_buildingId = other->m_buildingId;
-        setBuildingSource(other->m_buildingSource);
-    }
+    return m_buildingSource.get();
 }
 
 std::unique_ptr<ToglMetadataInterface> ToglMetadataImportBuilding::clone() const {
@@ -689,65 +505,31 @@ std::unique_ptr<ToglMetadataInterface> ToglMetadataImportBuilding::clone() const
     return copy;
 }
 
-bool ToglMetadataImportBuilding::isEqual(const ToglMetadataInterface& Ametadata) const {
-    if (!ToglMetadataImport::isEqual(Ametadata))
-        return false;
-    const auto& other = static_cast<const ToglMetadataImportBuilding&>(Ametadata);
-    return other.m_buildingSource == m_buildingSource && other.m_buildingId == m_buildingId;
-}
-
-void ToglMetadataImportBuilding::addHash(TCRC& Acrc) const {
-    ToglMetadataImport::addHash(Acrc);
-    Acrc.add(static_cast<const TObject*>(m_buildingSource));
-    Acrc.add(m_buildingId);
-}
-
 std::string ToglMetadataImportBuilding::getString() const {
     return buildingText(m_source, m_buildingId);
 }
 
 std::string ToglMetadataImportBuilding::getInfo(int32_t Alevel) const {
-    return buildingInfo(ToglMetadataImport::getInfo(Alevel), m_buildingSource);
-}
-
-void ToglMetadataImportBuilding::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataImport::loadFromStream(Astream);
-    Astream.readGuid(m_buildingId);
-    setBuildingSource(readSource<ToglMetadataSourceBuildings>(Astream));
-}
-
-void ToglMetadataImportBuilding::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataImport::writeToStream(Astream);
-    Astream.writeGuid(m_buildingId);
-    writeSource(m_buildingSource, Astream);
-}
-
-void ToglMetadataImportBuilding::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataImport::loadFromXML(Axmltag);
-    m_buildingId = Axmltag.getParamGuid("buildingId");
-    setBuildingSource(readSourceXML<ToglMetadataSourceBuildings>(Axmltag));
-}
-
-void ToglMetadataImportBuilding::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataImport::writeToXML(Axmltag);
-    Axmltag.setParamGuid("buildingId", m_buildingId);
-    writeSourceXML(m_buildingSource, Axmltag);
+    return buildingInfo(ToglMetadataImport::getInfo(Alevel), m_buildingSource.get());
 }
 
 // --- generated shape meshes ---------------------------------------------------------------
 
+template <class V>
+void ToglMetadataGenerateShape::fields(V& Av) {
+    Av(&ToglMetadataGenerateShape::m_shapeId, &ToglMetadataGenerateShape::m_shapeSource, SHAPE_ID_FIELD);
+}
+
 ToglMetadataGenerateShape::ToglMetadataGenerateShape(const std::string& Asource, int32_t AshapeId,
                                                      ToglMetadataSourceShapes* AshapeSource)
-    : ToglMetadataGenerate(Asource), m_shapeId(AshapeId) {
+    : ToglMetadataFields(Asource), m_shapeId(AshapeId) {
     setShapeSource(AshapeSource);
 }
 
-ToglMetadataGenerateShape::~ToglMetadataGenerateShape() {
-    setShapeSource(nullptr);
-}
+ToglMetadataGenerateShape::~ToglMetadataGenerateShape() = default;
 
 void ToglMetadataGenerateShape::setShapeSource(ToglMetadataSourceShapes* AshapeSource) {
-    moveSourceUse(m_shapeSource, AshapeSource);
+    m_shapeSource = AshapeSource;
 }
 
 bool ToglMetadataGenerateShape::isPointIn(const TFloat2d& Apoint) const {
@@ -755,17 +537,15 @@ bool ToglMetadataGenerateShape::isPointIn(const TFloat2d& Apoint) const {
 }
 
 ToglMetadataSourceInterface* ToglMetadataGenerateShape::getDataSource() const {
-    return m_shapeSource;
+    return m_shapeSource.get();
 }
 
 void ToglMetadataGenerateShape::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataGenerate::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataGenerateShape*>(&Ametadata)) {
-        m_shapeId = other->m_shapeId;
-        setShapeSource(other->m_shapeSource);
-    } else if (const auto* shape = dynamic_cast<const ToglMetadataImportShape*>(&Ametadata)) {
+    ToglMetadataFields::assign(Ametadata);
+    // The mesh made for an imported shape names the same shape.
+    if (const auto* shape = dynamic_cast<const ToglMetadataImportShape*>(&Ametadata)) {
         m_shapeId = shape->shapeId();
-        setShapeSource(shape->getShapeSource());
+        m_shapeSource = shape->getShapeSource();
     }
 }
 
@@ -775,11 +555,6 @@ std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateShape::clone() const 
     return copy;
 }
 
-void ToglMetadataGenerateShape::addHash(TCRC& Acrc) const {
-    Acrc.add(static_cast<const TObject*>(m_shapeSource));
-    Acrc.add(m_shapeId);
-}
-
 std::string ToglMetadataGenerateShape::getString() const {
     return m_source + ", shapeId " + std::to_string(m_shapeId);
 }
@@ -787,35 +562,11 @@ std::string ToglMetadataGenerateShape::getString() const {
 std::string ToglMetadataGenerateShape::getInfo(int32_t) const {
     // As for imported shapes: the caption, else where the mesh came from with the data
     // set's text and the shape id once.
-    if (std::string caption = shapeCaption(m_shapeSource, m_shapeId); !caption.empty())
+    if (std::string caption = shapeCaption(m_shapeSource.get(), m_shapeId); !caption.empty())
         return caption;
     if (!m_shapeSource)
         return getString();
-    return shapeInfo(m_source, m_shapeSource, m_shapeId);
-}
-
-void ToglMetadataGenerateShape::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataGenerate::loadFromStream(Astream);
-    Astream.readInt(m_shapeId);
-    setShapeSource(readSource<ToglMetadataSourceShapes>(Astream));
-}
-
-void ToglMetadataGenerateShape::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataGenerate::writeToStream(Astream);
-    Astream.writeInt(m_shapeId);
-    writeSource(m_shapeSource, Astream);
-}
-
-void ToglMetadataGenerateShape::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataGenerate::loadFromXML(Axmltag);
-    m_shapeId = Axmltag.getParamInt("shapeId", 0);
-    setShapeSource(readSourceXML<ToglMetadataSourceShapes>(Axmltag));
-}
-
-void ToglMetadataGenerateShape::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataGenerate::writeToXML(Axmltag);
-    Axmltag.setParamInt("shapeId", m_shapeId);
-    writeSourceXML(m_shapeSource, Axmltag);
+    return shapeInfo(m_source, m_shapeSource.get(), m_shapeId);
 }
 
 // --- merged meshes with BIM ids -----------------------------------------------------------
@@ -879,19 +630,23 @@ void ToglMetadataGenerateBIMIds::writeToStream(TDataStreamInterface& Astream) co
 
 // --- generated building meshes ------------------------------------------------------------
 
+template <class V>
+void ToglMetadataGenerateBuilding::fields(V& Av) {
+    Av(&ToglMetadataGenerateBuilding::m_buildingId, &ToglMetadataGenerateBuilding::m_buildingSource,
+       BUILDING_ID_FIELD);
+}
+
 ToglMetadataGenerateBuilding::ToglMetadataGenerateBuilding(const std::string& Asource,
                                                            const TGUID& AbuildingId,
                                                            ToglMetadataSourceBuildings* AbuildingSource)
-    : ToglMetadataGenerate(Asource), m_buildingId(AbuildingId) {
+    : ToglMetadataFields(Asource), m_buildingId(AbuildingId) {
     setBuildingSource(AbuildingSource);
 }
 
-ToglMetadataGenerateBuilding::~ToglMetadataGenerateBuilding() {
-    setBuildingSource(nullptr);
-}
+ToglMetadataGenerateBuilding::~ToglMetadataGenerateBuilding() = default;
 
 void ToglMetadataGenerateBuilding::setBuildingSource(ToglMetadataSourceBuildings* AbuildingSource) {
-    moveSourceUse(m_buildingSource, AbuildingSource);
+    m_buildingSource = AbuildingSource;
 }
 
 bool ToglMetadataGenerateBuilding::isPointIn(const TFloat2d& Apoint) const {
@@ -899,17 +654,14 @@ bool ToglMetadataGenerateBuilding::isPointIn(const TFloat2d& Apoint) const {
 }
 
 ToglMetadataSourceInterface* ToglMetadataGenerateBuilding::getDataSource() const {
-    return m_buildingSource;
+    return m_buildingSource.get();
 }
 
 void ToglMetadataGenerateBuilding::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataGenerate::assign(Ametadata);
-    if (const auto* other = dynamic_cast<const ToglMetadataGenerateBuilding*>(&Ametadata)) {
-        m_buildingId = other->m_buildingId;
-        setBuildingSource(other->m_buildingSource);
-    } else if (const auto* building = dynamic_cast<const ToglMetadataImportBuilding*>(&Ametadata)) {
+    ToglMetadataFields::assign(Ametadata);
+    if (const auto* building = dynamic_cast<const ToglMetadataImportBuilding*>(&Ametadata)) {
         m_buildingId = building->buildingId();
-        setBuildingSource(building->getBuildingSource());
+        m_buildingSource = building->getBuildingSource();
     }
 }
 
@@ -920,13 +672,9 @@ std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateBuilding::clone() con
 }
 
 bool ToglMetadataGenerateBuilding::isEqual(const ToglMetadataInterface& Ametadata) const {
-    const auto* other = dynamic_cast<const ToglMetadataGenerateBuilding*>(&Ametadata);
-    return other && other->m_buildingSource == m_buildingSource && other->m_buildingId == m_buildingId;
-}
-
-void ToglMetadataGenerateBuilding::addHash(TCRC& Acrc) const {
-    Acrc.add(static_cast<const TObject*>(m_buildingSource));
-    Acrc.add(m_buildingId);
+    // Unlike other generated records, the same building of the same table is found again.
+    return ToglMetadataInterface::isEqual(Ametadata) &&
+           equalFields(*this, static_cast<const ToglMetadataGenerateBuilding&>(Ametadata));
 }
 
 std::string ToglMetadataGenerateBuilding::getString() const {
@@ -934,39 +682,21 @@ std::string ToglMetadataGenerateBuilding::getString() const {
 }
 
 std::string ToglMetadataGenerateBuilding::getInfo(int32_t) const {
-    return buildingInfo(getString(), m_buildingSource);
-}
-
-void ToglMetadataGenerateBuilding::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataGenerate::loadFromStream(Astream);
-    Astream.readGuid(m_buildingId);
-    setBuildingSource(readSource<ToglMetadataSourceBuildings>(Astream));
-}
-
-void ToglMetadataGenerateBuilding::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataGenerate::writeToStream(Astream);
-    Astream.writeGuid(m_buildingId);
-    writeSource(m_buildingSource, Astream);
-}
-
-void ToglMetadataGenerateBuilding::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataGenerate::loadFromXML(Axmltag);
-    m_buildingId = Axmltag.getParamGuid("buildingId");
-    setBuildingSource(readSourceXML<ToglMetadataSourceBuildings>(Axmltag));
-}
-
-void ToglMetadataGenerateBuilding::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataGenerate::writeToXML(Axmltag);
-    Axmltag.setParamGuid("buildingId", m_buildingId);
-    writeSourceXML(m_buildingSource, Axmltag);
+    return buildingInfo(getString(), m_buildingSource.get());
 }
 
 // --- coloured copies ----------------------------------------------------------------------
 
+template <class V>
+void ToglMetadataGenerateColor::fields(V& Av) {
+    Av(&ToglMetadataGenerateColor::m_color, COLOR_FIELD);
+    Av(&ToglMetadataGenerateColor::m_useTexture, USE_TEXTURE_FIELD);
+}
+
 ToglMetadataGenerateColor::ToglMetadataGenerateColor() : m_color(defaultColor()) {}
 
 ToglMetadataGenerateColor::ToglMetadataGenerateColor(const std::string& Asource, bool AuseTexture)
-    : ToglMetadataGenerateOriginal(Asource), m_color(defaultColor()), m_useTexture(AuseTexture) {}
+    : ToglMetadataFields(Asource), m_color(defaultColor()), m_useTexture(AuseTexture) {}
 
 std::unique_ptr<ToglMetadataGenerateColor>
 ToglMetadataGenerateColor::make(const ToglMetadataInterface& Asource, const ToglColor& Acolor,
@@ -979,11 +709,10 @@ ToglMetadataGenerateColor::make(const ToglMetadataInterface& Asource, const Togl
 }
 
 void ToglMetadataGenerateColor::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataGenerateOriginal::assign(Ametadata);
-    bool useTexture = false;
-    if (const ToglColor* color = colorOf(Ametadata, useTexture)) {
-        m_color = *color;
-        m_useTexture = useTexture;
+    ToglMetadataFields::assign(Ametadata);
+    if (const auto* imported = dynamic_cast<const ToglMetadataImportColor*>(&Ametadata)) {
+        m_color = imported->color();
+        m_useTexture = imported->useTexture();
     }
 }
 
@@ -993,35 +722,16 @@ std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateColor::clone() const 
     return copy;
 }
 
-void ToglMetadataGenerateColor::addHash(TCRC& Acrc) const {
-    hashColor(Acrc, m_color, m_useTexture);
-}
-
 std::string ToglMetadataGenerateColor::getString() const {
     return m_source + colorText(m_color);
 }
 
-void ToglMetadataGenerateColor::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataGenerateOriginal::loadFromStream(Astream);
-    readColor(Astream, m_color, m_useTexture);
-}
-
-void ToglMetadataGenerateColor::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataGenerateOriginal::writeToStream(Astream);
-    writeColor(Astream, m_color, m_useTexture);
-}
-
-void ToglMetadataGenerateColor::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataGenerateOriginal::loadFromXML(Axmltag);
-    readColorXML(Axmltag, m_color, m_useTexture);
-}
-
-void ToglMetadataGenerateColor::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataGenerateOriginal::writeToXML(Axmltag);
-    writeColorXML(Axmltag, m_color, m_useTexture);
-}
-
 // --- see-through copies -------------------------------------------------------------------
+
+template <class V>
+void ToglMetadataGenerateTransparency::fields(V& Av) {
+    Av(&ToglMetadataGenerateTransparency::m_alpha, ALPHA_FIELD);
+}
 
 std::unique_ptr<ToglMetadataGenerateTransparency>
 ToglMetadataGenerateTransparency::make(const ToglMetadataInterface& Asource, double Aalpha) {
@@ -1032,9 +742,9 @@ ToglMetadataGenerateTransparency::make(const ToglMetadataInterface& Asource, dou
 }
 
 void ToglMetadataGenerateTransparency::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataGenerateOriginal::assign(Ametadata);
-    if (const std::optional<double> alpha = alphaOf(Ametadata))
-        m_alpha = *alpha;
+    ToglMetadataFields::assign(Ametadata);
+    if (const auto* imported = dynamic_cast<const ToglMetadataImportTransparency*>(&Ametadata))
+        m_alpha = imported->alpha();
 }
 
 std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateTransparency::clone() const {
@@ -1043,32 +753,8 @@ std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateTransparency::clone()
     return copy;
 }
 
-void ToglMetadataGenerateTransparency::addHash(TCRC& Acrc) const {
-    Acrc.add(m_alpha);
-}
-
 std::string ToglMetadataGenerateTransparency::getString() const {
     return m_source + alphaText(m_alpha);
-}
-
-void ToglMetadataGenerateTransparency::loadFromStream(TDataStreamInterface& Astream) {
-    ToglMetadataGenerateOriginal::loadFromStream(Astream);
-    readAlpha(Astream, m_alpha);
-}
-
-void ToglMetadataGenerateTransparency::writeToStream(TDataStreamInterface& Astream) const {
-    ToglMetadataGenerateOriginal::writeToStream(Astream);
-    Astream.writeFloat(m_alpha);
-}
-
-void ToglMetadataGenerateTransparency::loadFromXML(const TXMLTag& Axmltag) {
-    ToglMetadataGenerateOriginal::loadFromXML(Axmltag);
-    m_alpha = readAlphaXML(Axmltag);
-}
-
-void ToglMetadataGenerateTransparency::writeToXML(TXMLTag& Axmltag) const {
-    ToglMetadataGenerateOriginal::writeToXML(Axmltag);
-    writeAlphaXML(Axmltag, m_alpha);
 }
 
 // --- generated 2-D polygons ---------------------------------------------------------------
@@ -1120,7 +806,7 @@ void ToglMetadataGeneratedPolygon2d::loadFromStream(TDataStreamInterface& Astrea
         polygon = TDBOutlines::loadOutlineFromStream(Astream);
         // An outline of a kind this program cannot make leaves its points unread.
         if (!polygon && Astream.error() == 0)
-            Astream.setError(LOAD_ERROR_FORM);
+            Astream.setError(RESULT_BAD_FORM);
     }
     Setpolygon(std::move(polygon));
 }
@@ -1171,17 +857,20 @@ void ToglMetadataGeneratedPolygons2d::writeToStream(TDataStreamInterface& Astrea
 
 // --- task results -------------------------------------------------------------------------
 
+template <class V>
+void ToglMetadataTaskResult::fields(V& Av) {
+    Av(&ToglMetadataTaskResult::m_meshId, &ToglMetadataTaskResult::m_source, MESH_ID_FIELD);
+}
+
 ToglMetadataTaskResult::ToglMetadataTaskResult(const TGUID& AmeshId, ToglMetadataSourceTaskResults* Asource)
     : m_meshId(AmeshId) {
     setResultsSource(Asource);
 }
 
-ToglMetadataTaskResult::~ToglMetadataTaskResult() {
-    setResultsSource(nullptr);
-}
+ToglMetadataTaskResult::~ToglMetadataTaskResult() = default;
 
 void ToglMetadataTaskResult::setResultsSource(ToglMetadataSourceTaskResults* Asource) {
-    moveSourceUse(m_source, Asource);
+    m_source = Asource;
 }
 
 bool ToglMetadataTaskResult::isPointIn(const TFloat2d& Apoint) const {
@@ -1189,14 +878,7 @@ bool ToglMetadataTaskResult::isPointIn(const TFloat2d& Apoint) const {
 }
 
 ToglMetadataSourceInterface* ToglMetadataTaskResult::getDataSource() const {
-    return m_source;
-}
-
-void ToglMetadataTaskResult::assign(const ToglMetadataInterface& Ametadata) {
-    if (const auto* other = dynamic_cast<const ToglMetadataTaskResult*>(&Ametadata)) {
-        m_meshId = other->m_meshId;
-        setResultsSource(other->m_source);
-    }
+    return m_source.get();
 }
 
 std::unique_ptr<ToglMetadataInterface> ToglMetadataTaskResult::clone() const {
@@ -1205,40 +887,24 @@ std::unique_ptr<ToglMetadataInterface> ToglMetadataTaskResult::clone() const {
     return copy;
 }
 
-bool ToglMetadataTaskResult::isEqual(const ToglMetadataInterface& Ametadata) const {
-    const auto* other = dynamic_cast<const ToglMetadataTaskResult*>(&Ametadata);
-    return other && other->m_source == m_source && other->m_meshId == m_meshId;
-}
-
-void ToglMetadataTaskResult::addHash(TCRC& Acrc) const {
-    Acrc.add(static_cast<const TObject*>(m_source));
-    Acrc.add(m_meshId);
-}
-
 std::string ToglMetadataTaskResult::getString() const {
     if (!m_source)
         return UNKNOWN_TEXT;
     return m_source->name().empty() ? guidToStr(m_meshId) : m_source->name();
 }
 
-void ToglMetadataTaskResult::loadFromStream(TDataStreamInterface& Astream) {
-    Astream.readGuid(m_meshId);
-    setResultsSource(readSource<ToglMetadataSourceTaskResults>(Astream));
-}
-
-void ToglMetadataTaskResult::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeGuid(m_meshId);
-    writeSource(m_source, Astream);
-}
-
-void ToglMetadataTaskResult::loadFromXML(const TXMLTag& Axmltag) {
-    m_meshId = Axmltag.getParamGuid("meshId");
-    setResultsSource(readSourceXML<ToglMetadataSourceTaskResults>(Axmltag));
-}
-
-void ToglMetadataTaskResult::writeToXML(TXMLTag& Axmltag) const {
-    Axmltag.setParamGuid("meshId", m_meshId);
-    writeSourceXML(m_source, Axmltag);
-}
+// The overrides of the kinds that list their fields, made here where the lists are.
+template class ToglMetadataFields<ToglMetadataImportShape, ToglMetadataImport>;
+template class ToglMetadataFields<ToglMetadataImportShapeColor, ToglMetadataImportShape>;
+template class ToglMetadataFields<ToglMetadataImportShapeTransparency, ToglMetadataImportShape>;
+template class ToglMetadataFields<ToglMetadataImportEye, ToglMetadataImport>;
+template class ToglMetadataFields<ToglMetadataImportColor, ToglMetadataImport>;
+template class ToglMetadataFields<ToglMetadataImportTransparency, ToglMetadataImport>;
+template class ToglMetadataFields<ToglMetadataImportBuilding, ToglMetadataImport>;
+template class ToglMetadataFields<ToglMetadataGenerateShape, ToglMetadataGenerate>;
+template class ToglMetadataFields<ToglMetadataGenerateBuilding, ToglMetadataGenerate>;
+template class ToglMetadataFields<ToglMetadataGenerateColor, ToglMetadataGenerateOriginal>;
+template class ToglMetadataFields<ToglMetadataGenerateTransparency, ToglMetadataGenerateOriginal>;
+template class ToglMetadataFields<ToglMetadataTaskResult, ToglMetadataDataInterface>;
 
 } // namespace vx

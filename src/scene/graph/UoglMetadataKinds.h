@@ -21,6 +21,44 @@ class ToglMetadataSourceBuildings;
 class ToglMetadataSourceShapes;
 class ToglMetadataSourceTaskResults;
 
+// Holds one use of a shared data set while it refers to it; a copy takes a use of its own.
+template <class T>
+class TSourceUse {
+public:
+    TSourceUse() = default;
+    TSourceUse(const TSourceUse& Aother) { *this = Aother.m_source; }
+    ~TSourceUse();
+    TSourceUse& operator=(const TSourceUse& Aother) { return *this = Aother.m_source; }
+    // Takes the use of Asource first, so that holding the same set again never frees it.
+    TSourceUse& operator=(T* Asource);
+    bool operator==(const TSourceUse&) const = default;
+
+    T* get() const { return m_source; }
+    T* operator->() const { return m_source; }
+    explicit operator bool() const { return m_source != nullptr; }
+
+private:
+    T* m_source = nullptr;
+};
+
+// The overrides of a record kind Self over Base for the stored fields that Self lists in
+// `template <class V> static void fields(V& Av)`: each does what Base does, then visits
+// Self's own fields. Assign takes them from a record of the same kind only, and equality
+// compares them after Base's (which also asks for the very same class).
+template <class Self, class Base>
+class ToglMetadataFields : public Base {
+public:
+    using Base::Base;
+
+    void assign(const ToglMetadataInterface& Ametadata) override;
+    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
+    void addHash(TCRC& Acrc) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromXML(const TXMLTag& Axmltag) override;
+    void writeToXML(TXMLTag& Axmltag) const override;
+};
+
 // The records below that refer to a shared data set (a shape file, a building table, a task
 // result) hold one use of it while they refer to it, so the set lives as long as any mesh
 // made from it. Without a data set their point tests answer false, their meshes and
@@ -29,10 +67,13 @@ class ToglMetadataSourceTaskResults;
 // --- imported objects --------------------------------------------------------------------
 
 // The mesh made for one shape of an imported shape file, stored as a resource.
-class ToglMetadataImportShape : public ToglMetadataImport {
+class ToglMetadataImportShape : public ToglMetadataFields<ToglMetadataImportShape, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportShape)
 public:
-    ToglMetadataImportShape() : ToglMetadataImport(0, {}) {}
+    template <class V>
+    static void fields(V& Av);
+
+    ToglMetadataImportShape() : ToglMetadataFields(0, {}) {}
     ToglMetadataImportShape(int32_t AsourceType, const std::string& Asource, int32_t AshapeId,
                             ToglMetadataSourceShapes* AshapeSource);
     ~ToglMetadataImportShape() override;
@@ -44,7 +85,7 @@ public:
 
     int32_t shapeId() const { return m_shapeId; }
     void setShapeId(int32_t AshapeId) { m_shapeId = AshapeId; }
-    ToglMetadataSourceShapes* getShapeSource() const { return m_shapeSource; }
+    ToglMetadataSourceShapes* getShapeSource() const { return m_shapeSource.get(); }
     // Moves the held use from the current data set to AshapeSource (either may be none).
     void setShapeSource(ToglMetadataSourceShapes* AshapeSource);
 
@@ -58,26 +99,23 @@ public:
     bool addToOutlines(TDBOutlines& outlines) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 protected:
     int32_t m_shapeId = 0;
-    ToglMetadataSourceShapes* m_shapeSource = nullptr;
+    TSourceUse<ToglMetadataSourceShapes> m_shapeSource;
 };
 
 // A shape mesh in another colour.
-class ToglMetadataImportShapeColor : public ToglMetadataImportShape {
+class ToglMetadataImportShapeColor
+    : public ToglMetadataFields<ToglMetadataImportShapeColor, ToglMetadataImportShape> {
     VX_CLASS(ToglMetadataImportShapeColor)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglMetadataImportShapeColor();
     ToglMetadataImportShapeColor(int32_t AsourceType, const std::string& Asource, bool AuseTexture);
 
@@ -89,15 +127,8 @@ public:
     void setColor(const ToglColor& Acolor) { m_color = Acolor; }
     void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
 
-    void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     ToglColor m_color;
@@ -105,13 +136,17 @@ private:
 };
 
 // A shape mesh made see-through.
-class ToglMetadataImportShapeTransparency : public ToglMetadataImportShape {
+class ToglMetadataImportShapeTransparency
+    : public ToglMetadataFields<ToglMetadataImportShapeTransparency, ToglMetadataImportShape> {
     VX_CLASS(ToglMetadataImportShapeTransparency)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglMetadataImportShapeTransparency() = default;
     ToglMetadataImportShapeTransparency(int32_t AsourceType, const std::string& Asource, int32_t AshapeId,
                                         ToglMetadataSourceShapes* AshapeSource)
-        : ToglMetadataImportShape(AsourceType, Asource, AshapeId, AshapeSource) {}
+        : ToglMetadataFields(AsourceType, Asource, AshapeId, AshapeSource) {}
 
     static std::unique_ptr<ToglMetadataImportShapeTransparency> make(const ToglMetadataInterface& Asource,
                                                                      double Aalpha);
@@ -119,15 +154,8 @@ public:
     double alpha() const { return m_alpha; }
     void setAlpha(double Aalpha) { m_alpha = Aalpha; }
 
-    void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     double m_alpha = 0.5;
@@ -135,34 +163,33 @@ private:
 
 // An imported object placed as a light at a point of its own: each light point is an
 // object of its own, all loaded from the one resource.
-class ToglMetadataImportEye : public ToglMetadataImport {
+class ToglMetadataImportEye : public ToglMetadataFields<ToglMetadataImportEye, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportEye)
 public:
-    ToglMetadataImportEye() : ToglMetadataImport(0, {}) {}
+    template <class V>
+    static void fields(V& Av);
+
+    ToglMetadataImportEye() : ToglMetadataFields(0, {}) {}
     ToglMetadataImportEye(int32_t AsourceType, const std::string& Asource, const TFloat3d& Aeye)
-        : ToglMetadataImport(AsourceType, Asource), m_eye(Aeye) {}
+        : ToglMetadataFields(AsourceType, Asource), m_eye(Aeye) {}
 
     const TFloat3d& eye() const { return m_eye; }
 
-    void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     TFloat3d m_eye{};
 };
 
 // An imported object in another colour.
-class ToglMetadataImportColor : public ToglMetadataImport {
+class ToglMetadataImportColor : public ToglMetadataFields<ToglMetadataImportColor, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportColor)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglMetadataImportColor();
     ToglMetadataImportColor(int32_t AsourceType, const std::string& Asource, bool AuseTexture);
 
@@ -174,15 +201,8 @@ public:
     void setColor(const ToglColor& Acolor) { m_color = Acolor; }
     void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
 
-    void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     ToglColor m_color;
@@ -190,12 +210,16 @@ private:
 };
 
 // An imported object made see-through.
-class ToglMetadataImportTransparency : public ToglMetadataImport {
+class ToglMetadataImportTransparency
+    : public ToglMetadataFields<ToglMetadataImportTransparency, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportTransparency)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglMetadataImportTransparency() = default;
     ToglMetadataImportTransparency(int32_t AsourceType, const std::string& Asource)
-        : ToglMetadataImport(AsourceType, Asource) {}
+        : ToglMetadataFields(AsourceType, Asource) {}
 
     static std::unique_ptr<ToglMetadataImportTransparency> make(const ToglMetadataInterface& Asource,
                                                                 double Aalpha);
@@ -203,27 +227,23 @@ public:
     double alpha() const { return m_alpha; }
     void setAlpha(double Aalpha) { m_alpha = Aalpha; }
 
-    void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     double m_alpha = 0.5;
 };
 
 // The mesh of one building of a building table, stored as a resource.
-class ToglMetadataImportBuilding : public ToglMetadataImport {
+class ToglMetadataImportBuilding : public ToglMetadataFields<ToglMetadataImportBuilding, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportBuilding)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglMetadataImportBuilding() = default;
     ToglMetadataImportBuilding(int32_t AsourceType, const std::string& Asource)
-        : ToglMetadataImport(AsourceType, Asource) {}
+        : ToglMetadataFields(AsourceType, Asource) {}
     ToglMetadataImportBuilding(int32_t AsourceType, const std::string& Asource, const TGUID& AbuildingId,
                                ToglMetadataSourceBuildings* AbuildingSource);
     ~ToglMetadataImportBuilding() override;
@@ -231,33 +251,29 @@ public:
     ToglMetadataImportBuilding& operator=(const ToglMetadataImportBuilding&) = delete;
 
     const TGUID& buildingId() const { return m_buildingId; }
-    ToglMetadataSourceBuildings* getBuildingSource() const { return m_buildingSource; }
+    ToglMetadataSourceBuildings* getBuildingSource() const { return m_buildingSource.get(); }
     void setBuildingSource(ToglMetadataSourceBuildings* AbuildingSource);
     bool isPointIn(const TFloat2d& Apoint) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     TGUID m_buildingId{};
-    ToglMetadataSourceBuildings* m_buildingSource = nullptr;
+    TSourceUse<ToglMetadataSourceBuildings> m_buildingSource;
 };
 
 // --- generated objects -------------------------------------------------------------------
 
 // A mesh the program made for one shape of a shape file.
-class ToglMetadataGenerateShape : public ToglMetadataGenerate {
+class ToglMetadataGenerateShape : public ToglMetadataFields<ToglMetadataGenerateShape, ToglMetadataGenerate> {
     VX_CLASS(ToglMetadataGenerateShape)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglMetadataGenerateShape() = default;
     ToglMetadataGenerateShape(const std::string& Asource, int32_t AshapeId,
                               ToglMetadataSourceShapes* AshapeSource);
@@ -266,24 +282,19 @@ public:
     ToglMetadataGenerateShape& operator=(const ToglMetadataGenerateShape&) = delete;
 
     int32_t shapeId() const { return m_shapeId; }
-    ToglMetadataSourceShapes* getShapeSource() const { return m_shapeSource; }
+    ToglMetadataSourceShapes* getShapeSource() const { return m_shapeSource.get(); }
     void setShapeSource(ToglMetadataSourceShapes* AshapeSource);
     bool isPointIn(const TFloat2d& Apoint) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
     void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     int32_t m_shapeId = 0;
-    ToglMetadataSourceShapes* m_shapeSource = nullptr;
+    TSourceUse<ToglMetadataSourceShapes> m_shapeSource;
 };
 
 // A mesh merged from BIM elements that keeps their ids.
@@ -315,10 +326,14 @@ private:
 
 // A mesh the program made for one building of a building table. Unlike the other
 // generated kinds it is found again: the same building of the same table is one mesh.
-class ToglMetadataGenerateBuilding : public ToglMetadataGenerate {
+class ToglMetadataGenerateBuilding
+    : public ToglMetadataFields<ToglMetadataGenerateBuilding, ToglMetadataGenerate> {
     VX_CLASS(ToglMetadataGenerateBuilding)
 public:
-    explicit ToglMetadataGenerateBuilding(const std::string& Asource = {}) : ToglMetadataGenerate(Asource) {}
+    template <class V>
+    static void fields(V& Av);
+
+    explicit ToglMetadataGenerateBuilding(const std::string& Asource = {}) : ToglMetadataFields(Asource) {}
     ToglMetadataGenerateBuilding(const std::string& Asource, const TGUID& AbuildingId,
                                  ToglMetadataSourceBuildings* AbuildingSource);
     ~ToglMetadataGenerateBuilding() override;
@@ -326,7 +341,7 @@ public:
     ToglMetadataGenerateBuilding& operator=(const ToglMetadataGenerateBuilding&) = delete;
 
     const TGUID& buildingId() const { return m_buildingId; }
-    ToglMetadataSourceBuildings* getBuildingSource() const { return m_buildingSource; }
+    ToglMetadataSourceBuildings* getBuildingSource() const { return m_buildingSource.get(); }
     void setBuildingSource(ToglMetadataSourceBuildings* AbuildingSource);
     bool isPointIn(const TFloat2d& Apoint) const;
 
@@ -334,23 +349,22 @@ public:
     void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
     bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     TGUID m_buildingId{};
-    ToglMetadataSourceBuildings* m_buildingSource = nullptr;
+    TSourceUse<ToglMetadataSourceBuildings> m_buildingSource;
 };
 
 // A generated mesh, or a copy of any mesh, in another colour.
-class ToglMetadataGenerateColor : public ToglMetadataGenerateOriginal {
+class ToglMetadataGenerateColor
+    : public ToglMetadataFields<ToglMetadataGenerateColor, ToglMetadataGenerateOriginal> {
     VX_CLASS(ToglMetadataGenerateColor)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglMetadataGenerateColor();
     ToglMetadataGenerateColor(const std::string& Asource, bool AuseTexture);
 
@@ -364,12 +378,7 @@ public:
 
     void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     ToglColor m_color;
@@ -377,11 +386,15 @@ private:
 };
 
 // A generated mesh, or a copy of any mesh, made see-through.
-class ToglMetadataGenerateTransparency : public ToglMetadataGenerateOriginal {
+class ToglMetadataGenerateTransparency
+    : public ToglMetadataFields<ToglMetadataGenerateTransparency, ToglMetadataGenerateOriginal> {
     VX_CLASS(ToglMetadataGenerateTransparency)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     explicit ToglMetadataGenerateTransparency(const std::string& Asource = {})
-        : ToglMetadataGenerateOriginal(Asource) {}
+        : ToglMetadataFields(Asource) {}
 
     static std::unique_ptr<ToglMetadataGenerateTransparency> make(const ToglMetadataInterface& Asource,
                                                                   double Aalpha);
@@ -391,12 +404,7 @@ public:
 
     void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     double m_alpha = 0.5;
@@ -460,9 +468,12 @@ private:
 // --- task results ------------------------------------------------------------------------
 
 // One mesh of a task result; the result's data set says what the mesh covers.
-class ToglMetadataTaskResult : public ToglMetadataDataInterface {
+class ToglMetadataTaskResult : public ToglMetadataFields<ToglMetadataTaskResult, ToglMetadataDataInterface> {
     VX_CLASS(ToglMetadataTaskResult)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglMetadataTaskResult() = default;
     ToglMetadataTaskResult(const TGUID& AmeshId, ToglMetadataSourceTaskResults* Asource);
     ~ToglMetadataTaskResult() override;
@@ -470,25 +481,18 @@ public:
     ToglMetadataTaskResult& operator=(const ToglMetadataTaskResult&) = delete;
 
     const TGUID& meshId() const { return m_meshId; }
-    ToglMetadataSourceTaskResults* getResultsSource() const { return m_source; }
+    ToglMetadataSourceTaskResults* getResultsSource() const { return m_source.get(); }
     void setResultsSource(ToglMetadataSourceTaskResults* Asource);
     bool isPointIn(const TFloat2d& Apoint) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    void assign(const ToglMetadataInterface& Ametadata) override;
     std::unique_ptr<ToglMetadataInterface> clone() const override;
-    bool isEqual(const ToglMetadataInterface& Ametadata) const override;
-    void addHash(TCRC& Acrc) const override;
     std::string getString() const override;
     std::string getInfo(int32_t) const override { return getString(); }
-    void loadFromStream(TDataStreamInterface& Astream) override;
-    void writeToStream(TDataStreamInterface& Astream) const override;
-    void loadFromXML(const TXMLTag& Axmltag) override;
-    void writeToXML(TXMLTag& Axmltag) const override;
 
 private:
     TGUID m_meshId{};
-    ToglMetadataSourceTaskResults* m_source = nullptr;
+    TSourceUse<ToglMetadataSourceTaskResults> m_source;
 };
 
 } // namespace vx

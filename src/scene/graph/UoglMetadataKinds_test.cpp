@@ -302,12 +302,10 @@ protected:
         test::SceneKindsTest::SetUp();
         addCubeResources({"OBJ_SHAPE", "OBJ_LAMP", "OBJ_HOUSE"});
 
-        shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
-        shapes->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_SHAPES"));
-        buildings = hold(std::make_unique<ToglMetadataSourceBuildings>());
-        buildings->setMetadata(std::make_unique<ToglMetadataImport>(2, "buildings.md"));
-        results = hold(std::make_unique<ToglMetadataSourceTaskResults>("Noise"));
-        results->setMetadata(std::make_unique<ToglMetadataImport>(1, "MD_RESULTS"));
+        const TNamedSources sources = holdNamedSources();
+        shapes = sources.shapes;
+        buildings = sources.buildings;
+        results = sources.results;
     }
 
     // One record of every kind, each on its own object in the registry.

@@ -6,6 +6,7 @@
 #include "core/UDBObject.h"
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UUtils2d.h"
 #include "core/UoglMetadataInterface.h"
 #include "engine/binding/polygons.h"
@@ -31,7 +32,6 @@ namespace {
 // Streams up to this version ("\") stored task results without a name.
 constexpr uint32_t STREAM_VERSION_UNNAMED_RESULTS = 0x4D52545C;
 // Readers refuse records of the wrong form with the common code of the streams.
-constexpr int32_t LOAD_ERROR_FORM = 13;
 constexpr int32_t TABLE_AUTOINC = 512;
 
 // A new object of the class registered under Aname, when that class implements Interface.
@@ -199,7 +199,7 @@ bool ToglMetadataSourceBuildings::isPointIn(const TGUID& AbuildingId, const TFlo
 void ToglMetadataSourceBuildings::writeToStream(TDataStreamInterface& Astream) const {
     if (!m_source || !m_buildings) {
         // Nothing can stand for the set's record: a reader would take what follows for it.
-        Astream.setError(STREAM_ERROR_WRITE);
+        Astream.setError(RESULT_WRITE_SHORT);
         return;
     }
     m_source->writeToStream(Astream);
@@ -210,7 +210,7 @@ void ToglMetadataSourceBuildings::loadFromStream(TDataStreamInterface& Astream) 
     if (!m_source || !m_buildings) {
         // The record's length is the building import's business; without it nothing after
         // this point of the stream can be found.
-        Astream.setError(LOAD_ERROR_FORM);
+        Astream.setError(RESULT_BAD_FORM);
         if (TProcessLogInterface* log = resourceProcessLog())
             log->addError(resourceText("IDS_app_streamload_md_buildings"));
         return;

@@ -2,6 +2,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
 #include "geometry/UDBShapeFields.h"
@@ -19,7 +20,6 @@ VX_REGISTER_CLASS(ToglMetadataSourceManager, TDBObjectBase)
 namespace {
 
 // An item whose payload cannot be read leaves the rest of the stream unreadable.
-constexpr int32_t LOAD_ERROR_FORM = 13;
 // Text number of the complaint about a stored source class the program does not know.
 
 constexpr const char* METADATA_GENERATE = "ToglMetadataGenerate";
@@ -155,7 +155,7 @@ ToglMetadataSourceManager::loadDataSourceRecord(const std::string& AclassName,
     std::unique_ptr<ToglMetadataSourceInterface> source = createDataSource(AclassName);
     if (!source) {
         // The record that follows has a form only its class knows.
-        Astream.setError(LOAD_ERROR_FORM);
+        Astream.setError(RESULT_BAD_FORM);
         logError(resourceText(TEXT_UNKNOWN_SOURCE_CLASS));
         return nullptr;
     }
@@ -258,7 +258,7 @@ bool ToglMetadataSourceManager::loadItemFromStream(ToglMetadataSourceInterface*&
                 datasource = loadDataSourceFromMetadata(metadata, &Astream);
         } else {
             // The metadata's record has a length only its class knows: nothing after it can be read.
-            Astream.setError(LOAD_ERROR_FORM);
+            Astream.setError(RESULT_BAD_FORM);
         }
     }
     if (!datasource)

@@ -500,7 +500,7 @@ TEST(MetadataSourceBuildings, WithoutPartsNothingIsInsideAndNothingWritten) {
     EXPECT_FALSE(source.isDB(nullptr));
     TDataStreamHeap out(STREAM_FLAG_HEADER);
     source.writeToStream(out);
-    EXPECT_EQ(out.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(out.error(), RESULT_WRITE_SHORT);
 }
 
 TEST(MetadataSourceBuildings, WithoutAnImportAnInlineItemStopsTheStream) {

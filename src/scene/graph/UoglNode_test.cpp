@@ -154,14 +154,14 @@ TEST(ToglNode, StreamRecordRoundTrips) {
         TDataStreamHeap cut(entry.data(), static_cast<int64_t>(length), STREAM_FLAG_HEADER);
         ToglNode damaged(nullptr);
         damaged.loadFromStream(cut, nullptr);
-        EXPECT_EQ(cut.error(), STREAM_ERROR_READ);
+        EXPECT_EQ(cut.error(), RESULT_READ_SHORT);
         EXPECT_EQ(damaged.getFlags(), length >= 12 ? 0x105 : 1);
         EXPECT_EQ(damaged.contents()->getContentCount(), 0);
     }
 
     // A stream that has failed already leaves the node as it is.
     TDataStreamHeap failed(entry.data(), static_cast<int64_t>(entry.size()), STREAM_FLAG_HEADER);
-    failed.setError(STREAM_ERROR_READ);
+    failed.setError(RESULT_READ_SHORT);
     ToglNode untouched(nullptr);
     untouched.loadFromStream(failed, nullptr);
     EXPECT_EQ(untouched.getFlags(), 1);

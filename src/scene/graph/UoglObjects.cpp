@@ -7,6 +7,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
 #include "resources/UResourceHooks.h"
@@ -24,7 +25,6 @@ VX_REGISTER_CLASS(ToglObjects, TDBAbstractSortInt)
 namespace {
 
 // Readers refuse records of the wrong form with the common code of the streams.
-constexpr int32_t LOAD_ERROR_FORM = 13;
 
 // Both the registry and its index grow by this many entries.
 constexpr int32_t OBJECTS_AUTOINC = 4096;
@@ -437,7 +437,7 @@ bool ToglObjects::loadItemFromStream(ToglObject*& obj, TDataStreamInterface& Ast
         std::unique_ptr<ToglMetadataInterface> metadata = createMetadata(name);
         if (!metadata) {
             // A kind this program does not know: its record cannot be stepped over.
-            Astream.setError(LOAD_ERROR_FORM);
+            Astream.setError(RESULT_BAD_FORM);
             return false;
         }
         metadata->loadFromStream(Astream);

@@ -8,6 +8,7 @@
 #include "scene/objects/UoglEngineCullingInterface.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/UoglObject.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -57,16 +58,6 @@ void addVertices(std::vector<TFloat3d>& vertices, const ToglObject* Aobject, con
             TMatrixHelper::multiply(*Amatrix, v.x, v.y, v.z, p);
         vertices.push_back(p);
     }
-}
-
-// The placement as a child "matrix" of the content's element.
-void writeMatrix(TXMLTag& Axmltag, const TMatrix& Amatrix) {
-    Axmltag.getChild("matrix", true)->m_plaintext = TMatrixHelper::makeString(Amatrix);
-}
-
-void loadMatrix(const TXMLTag& Axmltag, TMatrix& matrix) {
-    if (const TXMLTag* child = Axmltag.findChild("matrix"))
-        TMatrixHelper::makeMatrix(matrix, child->m_plaintext);
 }
 
 } // namespace
@@ -194,87 +185,112 @@ void ToglPlacement::project(const TProjectorInterface& Aprojector) {
         m_matrix[14] = static_cast<float>(height);
 }
 
-// --- single ------------------------------------------------------------------------------
+// --- single kinds ------------------------------------------------------------------------
 
-bool ToglContentSingle::getBIMProperty(int32_t Aproperty, double& value) {
-    return getObjectProperty(m_refobj, &m_placement.m_matrix, Aproperty, value) ||
-           ToglContentRefObjInterface::getBIMProperty(Aproperty, value);
+template <class V>
+void ToglPlacement::fields(V& Av) {
+    Av(&ToglPlacement::m_matrix, TStoredField<TMatrix>{.xml = "matrix"});
 }
 
-void ToglContentSingle::render(int32_t Alayer) {
-    drawObject(Alayer, m_refobj, &m_placement.m_matrix, nullptr);
+template <class Self, class Base>
+bool ToglContentPlaced<Self, Base>::getBIMProperty(int32_t Aproperty, double& value) {
+    return getObjectProperty(placed(), &m_placement.m_matrix, Aproperty, value) ||
+           Base::getBIMProperty(Aproperty, value);
 }
 
-void ToglContentSingle::render(int32_t Alayer, ToglMaterial* Amaterial) {
-    drawObject(Alayer, m_refobj, &m_placement.m_matrix, Amaterial);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::render(int32_t Alayer) {
+    drawObject(Alayer, placed(), &m_placement.m_matrix, nullptr);
 }
 
-void ToglContentSingle::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,
-                               int32_t Amode) {
-    ToglContentRefObjInterface::assign(Aobjects, Asource, AcopyId, Amode);
-    if (dynamic_cast<ToglContentSingle*>(Asource) || dynamic_cast<ToglContentObjectSingle*>(Asource))
-        m_placement.m_matrix = *Asource->getMatrix();
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::render(int32_t Alayer, ToglMaterial* Amaterial) {
+    drawObject(Alayer, placed(), &m_placement.m_matrix, Amaterial);
 }
 
-std::unique_ptr<ToglContentInterface> ToglContentSingle::clone(ToglObjects* Aobjects, int32_t Amode,
-                                                               bool AcopyId) {
-    return cloneOf(*this, Aobjects, Amode, AcopyId);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,
+                                           int32_t Amode) {
+    Base::assign(Aobjects, Asource, AcopyId, Amode);
+    if (const auto* single = dynamic_cast<const ToglContentSingle*>(Asource))
+        assignFields(m_placement, single->placement());
+    else if (const auto* objectSingle = dynamic_cast<const ToglContentObjectSingle*>(Asource))
+        assignFields(m_placement, objectSingle->placement());
 }
 
-void ToglContentSingle::calcBound() {
-    if (m_refobj)
-        m_placement.calcBound(m_refobj->getBoundBox());
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::calcBound() {
+    if (ToglObject* object = placed())
+        m_placement.calcBound(object->getBoundBox());
 }
 
-void ToglContentSingle::addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) {
-    if (m_refobj)
-        m_refobj->addToOutlines(m_placement.m_matrix, outlines, AoutlineClass);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) {
+    if (ToglObject* object = placed())
+        object->addToOutlines(m_placement.m_matrix, outlines, AoutlineClass);
 }
 
-void ToglContentSingle::addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) {
-    if (m_refobj)
-        m_refobj->addToLines(m_placement.m_matrix, lines, AoutlineClass);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) {
+    if (ToglObject* object = placed())
+        object->addToLines(m_placement.m_matrix, lines, AoutlineClass);
 }
 
-void ToglContentSingle::project(TProjectorInterface* Aprojector) {
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::project(TProjectorInterface* Aprojector) {
     if (Aprojector)
         m_placement.project(*Aprojector);
 }
 
-void ToglContentSingle::copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) {
-    copyObject(Aobject, m_refobj, &m_placement.m_matrix, Aboundbox);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) {
+    copyObject(Aobject, placed(), &m_placement.m_matrix, Aboundbox);
 }
 
-void ToglContentSingle::addToVertices(std::vector<TFloat3d>& vertices) {
-    addVertices(vertices, m_refobj, &m_placement.m_matrix);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::addToVertices(std::vector<TFloat3d>& vertices) {
+    addVertices(vertices, placed(), &m_placement.m_matrix);
 }
 
-void ToglContentSingle::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
-                                       TVireoContainer* Acontainer) {
-    ToglContentRefObjInterface::loadFromStream(Aobjects, Astream, Acontainer);
-    TMatrixHelper::loadFromStream(Astream, m_placement.m_matrix);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                                                   TVireoContainer* Acontainer) {
+    Base::loadFromStream(Aobjects, Astream, Acontainer);
+    readFields(m_placement, Astream);
 }
 
-void ToglContentSingle::writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
-                                      TVireoContainer* Acontainer) {
-    ToglContentRefObjInterface::writeToStream(Aobjects, Astream, Acontainer);
-    TMatrixHelper::writeToStream(Astream, m_placement.m_matrix);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
+                                                  TVireoContainer* Acontainer) {
+    Base::writeToStream(Aobjects, Astream, Acontainer);
+    writeFields(m_placement, Astream);
 }
 
-void ToglContentSingle::loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
-    ToglContentRefObjInterface::loadFromXML(Aobjects, Axmltag);
-    loadMatrix(Axmltag, m_placement.m_matrix);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
+    Base::loadFromXML(Aobjects, Axmltag);
+    readFieldsXML(m_placement, Axmltag);
 }
 
-void ToglContentSingle::writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
-    ToglContentRefObjInterface::writeToXML(Aobjects, Axmltag);
-    if (m_refobj && m_refobj->isExportAllowed())
-        writeMatrix(Axmltag, m_placement.m_matrix);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
+    Base::writeToXML(Aobjects, Axmltag);
+    if (ToglObject* object = placed(); object && object->isExportAllowed())
+        writeFieldsXML(m_placement, Axmltag);
 }
 
-void ToglContentSingle::addToEngine(ToglEngineCullingInterface& Aculling) {
-    if (m_refobj)
-        Aculling.add(m_refobj, m_placement.m_matrix);
+template <class Self, class Base>
+void ToglContentPlaced<Self, Base>::addToEngine(ToglEngineCullingInterface& Aculling) {
+    if (ToglObject* object = placed())
+        Aculling.add(object, m_placement.m_matrix);
+}
+
+template class ToglContentPlaced<ToglContentSingle, ToglContentRefObjInterface>;
+template class ToglContentPlaced<ToglContentObjectSingle, ToglContentObject>;
+
+std::unique_ptr<ToglContentInterface> ToglContentSingle::clone(ToglObjects* Aobjects, int32_t Amode,
+                                                               bool AcopyId) {
+    return cloneOf(*this, Aobjects, Amode, AcopyId);
 }
 
 // --- own object --------------------------------------------------------------------------
@@ -387,87 +403,9 @@ void ToglContentObject::addToEngine(ToglEngineCullingInterface& Aculling) {
         Aculling.add(m_object.get());
 }
 
-// --- own object, placed ------------------------------------------------------------------
-
-bool ToglContentObjectSingle::getBIMProperty(int32_t Aproperty, double& value) {
-    return getObjectProperty(m_object.get(), &m_placement.m_matrix, Aproperty, value) ||
-           ToglContentInterface::getBIMProperty(Aproperty, value);
-}
-
-void ToglContentObjectSingle::render(int32_t Alayer) {
-    drawObject(Alayer, m_object.get(), &m_placement.m_matrix, nullptr);
-}
-
-void ToglContentObjectSingle::render(int32_t Alayer, ToglMaterial* Amaterial) {
-    drawObject(Alayer, m_object.get(), &m_placement.m_matrix, Amaterial);
-}
-
-void ToglContentObjectSingle::assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId,
-                                     int32_t Amode) {
-    ToglContentObject::assign(Aobjects, Asource, AcopyId, Amode);
-    if (dynamic_cast<ToglContentObjectSingle*>(Asource) || dynamic_cast<ToglContentSingle*>(Asource))
-        m_placement.m_matrix = *Asource->getMatrix();
-}
-
 std::unique_ptr<ToglContentInterface> ToglContentObjectSingle::clone(ToglObjects* Aobjects, int32_t Amode,
                                                                      bool AcopyId) {
     return cloneOf(*this, Aobjects, Amode, AcopyId);
-}
-
-void ToglContentObjectSingle::calcBound() {
-    if (m_object)
-        m_placement.calcBound(m_object->getBoundBox());
-}
-
-void ToglContentObjectSingle::addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) {
-    if (m_object)
-        m_object->addToOutlines(m_placement.m_matrix, outlines, AoutlineClass);
-}
-
-void ToglContentObjectSingle::addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) {
-    if (m_object)
-        m_object->addToLines(m_placement.m_matrix, lines, AoutlineClass);
-}
-
-void ToglContentObjectSingle::project(TProjectorInterface* Aprojector) {
-    if (Aprojector)
-        m_placement.project(*Aprojector);
-}
-
-void ToglContentObjectSingle::copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) {
-    copyObject(Aobject, m_object.get(), &m_placement.m_matrix, Aboundbox);
-}
-
-void ToglContentObjectSingle::addToVertices(std::vector<TFloat3d>& vertices) {
-    addVertices(vertices, m_object.get(), &m_placement.m_matrix);
-}
-
-void ToglContentObjectSingle::loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
-                                             TVireoContainer* Acontainer) {
-    ToglContentObject::loadFromStream(Aobjects, Astream, Acontainer);
-    TMatrixHelper::loadFromStream(Astream, m_placement.m_matrix);
-}
-
-void ToglContentObjectSingle::writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
-                                            TVireoContainer* Acontainer) {
-    ToglContentObject::writeToStream(Aobjects, Astream, Acontainer);
-    TMatrixHelper::writeToStream(Astream, m_placement.m_matrix);
-}
-
-void ToglContentObjectSingle::loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
-    ToglContentObject::loadFromXML(Aobjects, Axmltag);
-    loadMatrix(Axmltag, m_placement.m_matrix);
-}
-
-void ToglContentObjectSingle::writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) {
-    ToglContentObject::writeToXML(Aobjects, Axmltag);
-    if (m_object && m_object->isExportAllowed())
-        writeMatrix(Axmltag, m_placement.m_matrix);
-}
-
-void ToglContentObjectSingle::addToEngine(ToglEngineCullingInterface& Aculling) {
-    if (m_object)
-        Aculling.add(m_object.get(), m_placement.m_matrix);
 }
 
 } // namespace vx

@@ -70,10 +70,13 @@ private:
 };
 
 // The placement shared by the single kinds: a matrix with the bounds of the object it
-// places, valid after calcBound.
+// places, valid after calcBound. Only the matrix is stored.
 struct ToglPlacement {
     ToglPlacement();
     explicit ToglPlacement(const TMatrix& Amatrix);
+
+    template <class V>
+    static void fields(V& Av);
 
     // The box over the eight placed corners of Abox, and the sphere around it.
     void calcBound(const TBBox3d& Abox);
@@ -85,49 +88,66 @@ struct ToglPlacement {
     TBBox3d m_boundbox;
 };
 
-class ToglContentSingle : public ToglContentRefObjInterface {
-    VX_CLASS(ToglContentSingle)
+// What the single kinds share over Base: the placement of the one object that Self names
+// with placedObject(), its stored matrix, and the work that places the object by it.
+template <class Self, class Base>
+class ToglContentPlaced : public Base {
 public:
-    explicit ToglContentSingle(ToglObject* Arefobj = nullptr) : ToglContentRefObjInterface(Arefobj) {}
-    ToglContentSingle(ToglObject* Arefobj, const TMatrix& Amatrix)
-        : ToglContentRefObjInterface(Arefobj), m_placement(Amatrix) {}
+    using Base::Base;
 
+    const ToglPlacement& placement() const { return m_placement; }
     // The bounds follow only with calcBound.
     void setMatrix(const TMatrix& Amatrix) { m_placement.m_matrix = Amatrix; }
     TMatrix* getMatrix() override { return &m_placement.m_matrix; }
 
     bool getBIMProperty(int32_t Aproperty, double& value) override;
-    using ToglContentRefObjInterface::getBIMProperty;
+    using Base::getBIMProperty;
     TBBox3d* getBoundBox() override { return &m_placement.m_boundbox; }
     TBoundingSphere* getBoundSphere() override { return &m_placement.m_boundsphere; }
     void render(int32_t Alayer) override;
     void render(int32_t Alayer, ToglMaterial* Amaterial) override;
-    // Takes the matrix of a single or an object single besides the referencing values.
+    // Takes the matrix of either single kind besides what Base takes.
     void assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId, int32_t Amode) override;
-    std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
     void calcBound() override;
-    using ToglContentRefObjInterface::addToOutlines;
+    using Base::addToOutlines;
     void addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) override;
-    using ToglContentRefObjInterface::addToLines;
+    using Base::addToLines;
     void addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) override;
     void project(TProjectorInterface* Aprojector) override;
     void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
     void addToVertices(std::vector<TFloat3d>& vertices) override;
     void loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                         TVireoContainer* Acontainer) override;
-    void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
     void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
                        TVireoContainer* Acontainer) override;
+    // The matrix is written only with an object that may be exported.
+    void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
     void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
+    void addToEngine(ToglEngineCullingInterface& Aculling) override;
+
+protected:
+    ToglPlacement m_placement;
+
+private:
+    ToglObject* placed() const { return static_cast<const Self*>(this)->placedObject(); }
+};
+
+class ToglContentSingle : public ToglContentPlaced<ToglContentSingle, ToglContentRefObjInterface> {
+    VX_CLASS(ToglContentSingle)
+public:
+    explicit ToglContentSingle(ToglObject* Arefobj = nullptr) : ToglContentPlaced(Arefobj) {}
+    ToglContentSingle(ToglObject* Arefobj, const TMatrix& Amatrix) : ToglContentPlaced(Arefobj) {
+        setMatrix(Amatrix);
+    }
+
+    ToglObject* placedObject() const { return m_refobj; }
+
+    std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
-    void addToEngine(ToglEngineCullingInterface& Aculling) override;
-
-private:
-    ToglPlacement m_placement;
 };
 
 // A content with an object of its own, in no registry. Its mesh travels in the stream but
@@ -179,49 +199,24 @@ private:
     TBoundingSphere m_nosphere;
 };
 
-class ToglContentObjectSingle : public ToglContentObject {
+class ToglContentObjectSingle : public ToglContentPlaced<ToglContentObjectSingle, ToglContentObject> {
     VX_CLASS(ToglContentObjectSingle)
 public:
     explicit ToglContentObjectSingle(std::unique_ptr<ToglObject> Aobject = nullptr)
-        : ToglContentObject(std::move(Aobject)) {}
+        : ToglContentPlaced(std::move(Aobject)) {}
     ToglContentObjectSingle(std::unique_ptr<ToglObject> Aobject, const TMatrix& Amatrix)
-        : ToglContentObject(std::move(Aobject)), m_placement(Amatrix) {}
+        : ToglContentPlaced(std::move(Aobject)) {
+        setMatrix(Amatrix);
+    }
 
-    void setMatrix(const TMatrix& Amatrix) { m_placement.m_matrix = Amatrix; }
-    TMatrix* getMatrix() override { return &m_placement.m_matrix; }
+    ToglObject* placedObject() const { return m_object.get(); }
 
-    bool getBIMProperty(int32_t Aproperty, double& value) override;
-    using ToglContentObject::getBIMProperty;
-    TBBox3d* getBoundBox() override { return &m_placement.m_boundbox; }
-    TBoundingSphere* getBoundSphere() override { return &m_placement.m_boundsphere; }
-    void render(int32_t Alayer) override;
-    void render(int32_t Alayer, ToglMaterial* Amaterial) override;
-    // Takes the matrix of an object single or a single besides the own-object values.
-    void assign(ToglObjects* Aobjects, ToglContentInterface* Asource, bool AcopyId, int32_t Amode) override;
     std::unique_ptr<ToglContentInterface> clone(ToglObjects* Aobjects, int32_t Amode, bool AcopyId) override;
-    void calcBound() override;
-    using ToglContentObject::addToOutlines;
-    void addToOutlines(TDBOutlines& outlines, TDBOutlineClass AoutlineClass) override;
-    using ToglContentObject::addToLines;
-    void addToLines(TDBOutlines& lines, TDBOutlineClass AoutlineClass) override;
-    void project(TProjectorInterface* Aprojector) override;
-    void copyToObject(ToglObject* Aobject, const TBBox3d* Aboundbox) override;
-    void addToVertices(std::vector<TFloat3d>& vertices) override;
-    void loadFromStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
-                        TVireoContainer* Acontainer) override;
-    void loadFromXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
-    void writeToStream(ToglObjects* Aobjects, TDataStreamInterface& Astream,
-                       TVireoContainer* Acontainer) override;
-    void writeToXML(ToglObjects* Aobjects, TXMLTag& Axmltag) override;
     void writeToFile(ToglExportStructure& Astructure, int64_t Aparent,
                      const ToglContentInterfaceCheckBoundingFunc& AcheckBounding,
                      const ToglContentInterfaceValidatorFunc& AcheckContent) override;
     void writeToDXF(TDXFFile& Adxf, const TStyleBorderParams& Aborder,
                     const TStyleFillParams& Afill) override;
-    void addToEngine(ToglEngineCullingInterface& Aculling) override;
-
-private:
-    ToglPlacement m_placement;
 };
 
 } // namespace vx

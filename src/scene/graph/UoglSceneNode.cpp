@@ -335,7 +335,7 @@ void ToglSceneNode::loadFromStream(TDataStreamInterface& Astream, TVireoContaine
     // Real scenes nest a few levels; a deeper record is damage, and following it would
     // only exhaust the stack.
     if (getDepth() > MAX_DEPTH) {
-        Astream.setError(STREAM_ERROR_HEADER);
+        Astream.setError(RESULT_BAD_FORM);
         return;
     }
     {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "core/UUtils3d.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
@@ -31,15 +30,11 @@ struct ToglImportSettings {
     ToglImportTextureGeneratorInterface* textureGenerator = nullptr;
 };
 
-using ToglImporterFactory =
-    std::function<std::unique_ptr<ToglImportInterface>(const ToglImportSettings& Asettings)>;
+// The import layer registers one importer factory (a ToglImporterFactory) per model format
+// in the format registry, as kind TFormatKind::mesh.
 
-// The import layer registers one factory per file kind, named by the extension with its
-// dot (".OBJ"); letter case does not matter. A second registration of a kind replaces the
-// first; an empty factory removes it.
-void registerOglImporter(std::string_view Aextension, ToglImporterFactory Afactory);
 // A new importer for Asettings.filename chosen by its extension; null when no registered
-// kind takes it.
+// format takes it, or when the file's content fails the format's check (which is logged).
 std::unique_ptr<ToglImportInterface> getOglImporter(const ToglImportSettings& Asettings);
 
 } // namespace vx

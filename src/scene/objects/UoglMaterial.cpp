@@ -291,7 +291,7 @@ void ToglMaterial::loadFromStream(TDataStreamInterface& Astream, ToglMaterialVal
         if (oglTextures)
             Avalues.texture = oglTextures->loadTexFromStream(Astream);
         else
-            Astream.setError(STREAM_ERROR_HEADER);
+            Astream.setError(RESULT_BAD_FORM);
     }
     if (Astream.version() >= STREAM_VERSION_UTRM) {
         Avalues.color.loadFromStream(Astream);

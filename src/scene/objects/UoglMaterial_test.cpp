@@ -358,7 +358,7 @@ TEST_F(Materials, ShortStreamsSetTheReadError) {
     // A full write into a stream that cannot take it records the write error.
     TDataStreamHeap readOnly(bytes.data(), 4, 0);
     material.writeToStream(readOnly);
-    EXPECT_EQ(readOnly.error(), STREAM_ERROR_WRITE);
+    EXPECT_EQ(readOnly.error(), RESULT_WRITE_SHORT);
 }
 
 } // namespace

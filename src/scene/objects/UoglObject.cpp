@@ -8,6 +8,7 @@
 #include "core/UDBSort.h"
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "engine/UApplicationStartup.h"
 #include "engine/binding/meshes.h"
 #include "formats/dgm/UDBDGM.h"
@@ -31,7 +32,6 @@ VX_REGISTER_CLASS(ToglObject, TDBAbstract)
 namespace {
 
 // Loads refuse content of the wrong form with the readers' common code.
-constexpr int32_t LOAD_ERROR_FORM = 13;
 
 // The first character of a stream's version tag orders the versions.
 int32_t versionLetter(const TDataStreamInterface& Astream) {
@@ -916,7 +916,7 @@ void ToglObject::loadItems(TDataStreamInterface& Astream) {
         ToglObjectIndices& indices = getItemIndices(ind);
         indices.loadFromStream(Astream);
         if (Astream.error() == 0 && !namesVerticesOnly(indices, m_vertices->maxind()))
-            Astream.setError(LOAD_ERROR_FORM);
+            Astream.setError(RESULT_BAD_FORM);
         // Only whole, valid items stay: a renderer or exporter would read past the
         // vertices through a bad entry.
         if (Astream.error() != 0)

@@ -36,7 +36,7 @@ protected:
                         const TBBox3d* Abox = nullptr) {
         const std::string path = m_dir.file("object.dxf");
         {
-            TDXFFile dxf(path, true);
+            TDXFFile dxf(path, true, *getResourceManager());
             dxf.makeDefault();
             dxf.setDXF(Abox, TFloat3d{}, makeFloat3d(1, 1, 1), false);
             dxf.setLayer("base");
@@ -149,7 +149,7 @@ TEST_F(oglObjectDXF, MetadataLookUpOfMeshObjects) {
     TDBSortObjectInt64Map prototypes;
     prototypes.add(&m_object, 1);
     TDXFObjectBlocks blocks;
-    TDXFFile dxf(m_dir.file("blocks.dxf"), true);
+    TDXFFile dxf(m_dir.file("blocks.dxf"), true, *getResourceManager());
     blocks.addBlocks(dxf, prototypes, lookup);
     ASSERT_TRUE(blocks.hasBlock(&m_object));
     EXPECT_STREQ(blocks.getBlock(&m_object)->blocName, "tree__oak");

@@ -189,7 +189,7 @@ TEST(oglObjectIndices, StreamBlockRoundTripAndDamage) {
         TDataStreamHeap in(out.stream(), 8 + 10, 0);
         ToglObjectIndices back;
         back.loadFromStream(in);
-        EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+        EXPECT_EQ(in.error(), RESULT_READ_SHORT);
         EXPECT_EQ(stored(back), (std::vector<int32_t>{0, 1}));
     }
     {
@@ -202,7 +202,7 @@ TEST(oglObjectIndices, StreamBlockRoundTripAndDamage) {
         TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
         ToglObjectIndices back;
         back.loadFromStream(in);
-        EXPECT_EQ(in.error(), STREAM_ERROR_READ);
+        EXPECT_EQ(in.error(), RESULT_READ_SHORT);
         EXPECT_EQ(back.maxind(), 0);
         EXPECT_LT(back.getDimension(), 1000);
     }

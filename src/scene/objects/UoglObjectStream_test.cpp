@@ -330,7 +330,7 @@ TEST_F(oglObjectStream, StoredCountsSizeNothingAndCutStreamsKeepWholeItems) {
         std::string bytes = good;
         putInt(bytes, at, 0x7fffffff);
         const TLoad result = load(bytes);
-        EXPECT_EQ(result.error, STREAM_ERROR_READ);
+        EXPECT_EQ(result.error, RESULT_READ_SHORT);
         EXPECT_LT(result.object->vertices().getDimension(), 1000);
         EXPECT_LT(result.object->getDimension(), 1000);
     }
@@ -561,14 +561,17 @@ private:
 
 TEST_F(oglObjectStream, ModelFilesGoThroughTheImporterOfTheirKind) {
     std::string seen;
-    registerOglImporter(".tri", [&](const ToglImportSettings& Asettings) {
-        seen = Asettings.filename;
-        EXPECT_TRUE(Asettings.scale.isEqual(makeFloat3d(1, 1, 1)));
-        EXPECT_TRUE(Asettings.importZero.isZero());
-        return std::make_unique<TTriangleImporter>(true);
-    });
-    registerOglImporter(".BAD",
-                        [](const ToglImportSettings&) { return std::make_unique<TTriangleImporter>(false); });
+    TFormatRegistry::instance().add({"TRI", "*.tri", TFormatKind::mesh, nullptr,
+                                     ToglImporterFactory([&](const ToglImportSettings& Asettings) {
+                                         seen = Asettings.filename;
+                                         EXPECT_TRUE(Asettings.scale.isEqual(makeFloat3d(1, 1, 1)));
+                                         EXPECT_TRUE(Asettings.importZero.isZero());
+                                         return std::make_unique<TTriangleImporter>(true);
+                                     })});
+    TFormatRegistry::instance().add(
+        {"BAD", "*.BAD", TFormatKind::mesh, nullptr, ToglImporterFactory([](const ToglImportSettings&) {
+             return std::make_unique<TTriangleImporter>(false);
+         })});
     ToglObject o;
     EXPECT_TRUE(o.loadFromFile("/models/roof.TRI", nullptr));
     EXPECT_EQ(seen, "/models/roof.TRI");
@@ -581,7 +584,7 @@ TEST_F(oglObjectStream, ModelFilesGoThroughTheImporterOfTheirKind) {
     EXPECT_FALSE(unknown.loadFromFile("x.obj", nullptr));
     EXPECT_EQ(unknown.maxind(), 0);
     EXPECT_EQ(log.lines.size(), 2u);
-    registerOglImporter(".tri", nullptr);
+    TFormatRegistry::instance().remove("TRI", TFormatKind::mesh);
     EXPECT_FALSE(unknown.loadFromFile("y.tri", nullptr));
 }
 

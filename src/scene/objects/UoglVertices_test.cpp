@@ -189,7 +189,7 @@ TEST(oglVertices, StreamBlockRoundTripsAndKeepsWholeRecordsOfACutBlock) {
     ToglVertices partial;
     partial.add(9, 9, 9, 0, 0);
     partial.loadFromStream(cut);
-    EXPECT_EQ(cut.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(cut.error(), RESULT_READ_SHORT);
     ASSERT_EQ(partial.maxind(), 4);
     EXPECT_EQ(partial.getItemData(1)->x, 9.0f);
     EXPECT_EQ(std::memcmp(partial.getItemData(2), v.getItems(), 3 * sizeof(ToglVertexData)), 0);

@@ -3,6 +3,7 @@
 #include <limits>
 #include <new>
 
+#include "core/UResultCodes.h"
 #include "engine/binding/images.h"
 #include "engine/binding/values.h"
 
@@ -18,7 +19,7 @@ constexpr int32_t PIXEL_LAYOUT_BGRA = 11;
 int32_t TBitmapImport::load(const std::string& Afilename, bool Aforce32bit) {
     TLocation location(Afilename);
     auto image = TMorvexImage::Factory::TryGet(&location);
-    return image ? load(*image, Aforce32bit) : 13;
+    return image ? load(*image, Aforce32bit) : RESULT_BAD_FORM;
 }
 
 int32_t TBitmapImport::load(TMorvexImage& Aimage, bool) {
@@ -27,7 +28,7 @@ int32_t TBitmapImport::load(TMorvexImage& Aimage, bool) {
     if (!Aimage.TryGetDimensionInPixel(width, height) || width == 0 || height == 0 ||
         width > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() / 4) ||
         height > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
-        return 10;
+        return RESULT_NO_DOCUMENT;
     setBpp(4);
     setByteOrder(1);
     setFlip(false);
@@ -35,13 +36,13 @@ int32_t TBitmapImport::load(TMorvexImage& Aimage, bool) {
         setSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
     } catch (const std::bad_alloc&) {
         reset();
-        return 10;
+        return RESULT_NO_DOCUMENT;
     }
     int32_t layout = PIXEL_LAYOUT_BGRA;
     if (!Aimage.TryGetPixelsInto(reinterpret_cast<int64_t>(getData()), layout, static_cast<int32_t>(width),
                                  static_cast<int32_t>(height), 0)) {
         reset();
-        return 10;
+        return RESULT_NO_DOCUMENT;
     }
     return 0;
 }

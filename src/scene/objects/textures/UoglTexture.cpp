@@ -224,7 +224,7 @@ ToglTexture* ToglTextures::loadTexFromStream(TDataStreamInterface& Astream) {
         return nullptr;
     std::unique_ptr<ToglTexture> texture = createTexture(classname);
     if (!texture) {
-        Astream.setError(STREAM_ERROR_HEADER);
+        Astream.setError(RESULT_BAD_FORM);
         return nullptr;
     }
     texture->loadFromStream(Astream);

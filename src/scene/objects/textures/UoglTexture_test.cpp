@@ -207,7 +207,7 @@ TEST_F(TextureRegistry, UnknownClassNameStopsTheStream) {
         stream.writeShortStr("TEX_A");
         stream.setPosition(0);
         EXPECT_EQ(oglTextures->loadTexFromStream(stream), nullptr) << name;
-        EXPECT_EQ(stream.error(), STREAM_ERROR_HEADER) << name;
+        EXPECT_EQ(stream.error(), RESULT_BAD_FORM) << name;
     }
     TDataStreamHeap cut;
     cut.writeShortStr("ToglTextureResmip");
@@ -215,7 +215,7 @@ TEST_F(TextureRegistry, UnknownClassNameStopsTheStream) {
     cut.writeInt(1);
     cut.setPosition(0);
     EXPECT_EQ(oglTextures->loadTexFromStream(cut), nullptr);
-    EXPECT_EQ(cut.error(), STREAM_ERROR_READ);
+    EXPECT_EQ(cut.error(), RESULT_READ_SHORT);
     EXPECT_EQ(oglTextures->maxind(), 0);
 }
 

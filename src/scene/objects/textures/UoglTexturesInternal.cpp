@@ -10,6 +10,7 @@
 #include "engine/UResourceImageServices.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 #include "scene/objects/textures/UoglImportTextureGenerator.h"
 
 namespace vx {
@@ -79,12 +80,17 @@ void ToglTextureDDSInternalInterface::unload(int32_t, bool Aforce) {
         freeImage();
 }
 
+template <class V>
+void ToglTextureDDSInternalInterface::fields(V& Av) {
+    Av(&ToglTextureDDSInternalInterface::m_definition, TStoredField<std::string>{});
+}
+
 void ToglTextureDDSInternalInterface::loadFromStream(TDataStreamInterface& Astream) {
-    Astream.readWideStr(m_definition);
+    readFields(*this, Astream);
 }
 
 void ToglTextureDDSInternalInterface::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeWideStr(m_definition);
+    writeFields(*this, Astream);
 }
 
 void ToglTextureDDSInternalInterface::loadImageFromStream(TDataStreamInterface& Astream) {
@@ -96,7 +102,7 @@ void ToglTextureDDSInternalInterface::loadImageFromStream(TDataStreamInterface& 
     readDDS(Astream);
     // Without an image its length is unknown, so nothing after it can be found.
     if (!m_data)
-        Astream.setError(STREAM_ERROR_HEADER);
+        Astream.setError(RESULT_BAD_FORM);
 }
 
 void ToglTextureDDSInternalInterface::writeImageToStream(TDataStreamInterface& Astream) const {
@@ -209,12 +215,17 @@ void ToglTextureBMPInternalInterface::unload(int32_t, bool Aforce) {
         m_data.reset();
 }
 
+template <class V>
+void ToglTextureBMPInternalInterface::fields(V& Av) {
+    Av(&ToglTextureBMPInternalInterface::m_definition, TStoredField<std::string>{});
+}
+
 void ToglTextureBMPInternalInterface::loadFromStream(TDataStreamInterface& Astream) {
-    Astream.readWideStr(m_definition);
+    readFields(*this, Astream);
 }
 
 void ToglTextureBMPInternalInterface::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeWideStr(m_definition);
+    writeFields(*this, Astream);
 }
 
 bool ToglTextureBMPInternalInterface::load(const TXMLTag&) {

@@ -20,6 +20,9 @@ class TBitmapBMP;
 class ToglTextureDDSInternalInterface : public ToglTextureDDS {
     VX_CLASS(ToglTextureDDSInternalInterface)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglTextureDDSInternalInterface() = default;
     // Copies the DDS image of the block.
     ToglTextureDDSInternalInterface(const void* Adata, int32_t Asize) { setData(Adata, Asize); }
@@ -115,6 +118,9 @@ public:
 class ToglTextureBMPInternalInterface : public ToglTexture {
     VX_CLASS(ToglTextureBMPInternalInterface)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglTextureBMPInternalInterface() = default;
     explicit ToglTextureBMPInternalInterface(TBitmapMemory& Abitmap) { setDataAndOwn(Abitmap); }
     ToglTextureBMPInternalInterface(int32_t Awidth, int32_t Aheight, TBitmapBuffer Adata, bool Argb) {

@@ -15,6 +15,7 @@
 #include "engine/binding/values.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "scene/objects/UoglStoredFields.h"
 #include "scene/objects/textures/UDDS.h"
 
 namespace vx {
@@ -49,13 +50,11 @@ std::string resourceFilename(std::string_view Arid) {
     return name.empty() ? manager->getDescription(Arid, 0) : name;
 }
 
-std::string readRid(TDataStreamInterface& Astream) {
-    std::string rid;
-    Astream.readShortStr(rid);
-    return cutTextureRid(rid);
-}
+// The entry id of both resource kinds (bitmap and DDS entries), stored as a short string;
+// a reader cuts it to the length texture ids have.
+const TStoredField<TResourceId> RID_FIELD{.xml = "rid", .stream = TStreamForm::ShortString};
 
-// The identity of both resource kinds (bitmap and DDS entries) is the entry id.
+// The identity of both resource kinds is the entry id.
 bool ridEquals(const TResourceId& Arid, const void* Aparams) {
     return Arid == *static_cast<const TResourceId*>(Aparams);
 }
@@ -63,11 +62,6 @@ bool ridEquals(const TResourceId& Arid, const void* Aparams) {
 bool defineRid(TResourceId& Arid, const void* Aparams) {
     Arid = cutTextureRid(*static_cast<const TResourceId*>(Aparams));
     return resourceExists(Arid);
-}
-
-bool loadRid(TResourceId& Arid, const TXMLTag& Axmltag) {
-    const TResourceId rid = cutTextureRid(Axmltag.getParam("rid"));
-    return defineRid(Arid, &rid);
 }
 
 // The entry's description without the "T_" that generated texture ids start with.
@@ -104,11 +98,16 @@ bool saveTexturePixels(const std::string& Afilename, int32_t Awidth, int32_t Ahe
 
 // --- ToglTextureRes ------------------------------------------------------------------
 
+template <class V>
+void ToglTextureRes::fields(V& Av) {
+    Av(&ToglTextureRes::m_rid, RID_FIELD);
+}
+
 void ToglTextureRes::assign(const ToglTexture& Asource) {
     ToglTexture::assign(Asource);
     unload(0, false);
     if (const auto* source = dynamic_cast<const ToglTextureRes*>(&Asource))
-        m_rid = source->m_rid;
+        assignFields(*this, *source);
 }
 
 bool ToglTextureRes::validateTextureType() {
@@ -147,19 +146,21 @@ void ToglTextureRes::unload(int32_t, bool) {
 }
 
 void ToglTextureRes::loadFromStream(TDataStreamInterface& Astream) {
-    m_rid = readRid(Astream);
+    readFields(*this, Astream);
+    m_rid = cutTextureRid(m_rid);
 }
 
 void ToglTextureRes::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeShortStr(m_rid);
+    writeFields(*this, Astream);
 }
 
 bool ToglTextureRes::load(const TXMLTag& Axmltag) {
-    return loadRid(m_rid, Axmltag);
+    readFieldsXML(*this, Axmltag);
+    return define(&m_rid);
 }
 
 void ToglTextureRes::save(TXMLTag& Axmltag) const {
-    Axmltag.setParam("rid", m_rid);
+    writeFieldsXML(*this, Axmltag);
 }
 
 bool ToglTextureRes::save(const std::string& Afilename, bool) {
@@ -251,10 +252,15 @@ void ToglTextureDDS::writeDDS(TDataStreamInterface& Astream) const {
 
 // --- ToglTextureDDSRes ---------------------------------------------------------------
 
+template <class V>
+void ToglTextureDDSRes::fields(V& Av) {
+    Av(&ToglTextureDDSRes::m_rid, RID_FIELD);
+}
+
 void ToglTextureDDSRes::assign(const ToglTexture& Asource) {
     ToglTextureDDS::assign(Asource);
     if (const auto* source = dynamic_cast<const ToglTextureDDSRes*>(&Asource))
-        m_rid = source->m_rid;
+        assignFields(*this, *source);
     else if (const auto* bitmap = dynamic_cast<const ToglTextureRes*>(&Asource))
         m_rid = bitmap->rid();
 }
@@ -292,19 +298,21 @@ std::string ToglTextureDDSRes::getTextureFilename(int32_t) const {
 }
 
 void ToglTextureDDSRes::loadFromStream(TDataStreamInterface& Astream) {
-    m_rid = readRid(Astream);
+    readFields(*this, Astream);
+    m_rid = cutTextureRid(m_rid);
 }
 
 void ToglTextureDDSRes::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeShortStr(m_rid);
+    writeFields(*this, Astream);
 }
 
 bool ToglTextureDDSRes::load(const TXMLTag& Axmltag) {
-    return loadRid(m_rid, Axmltag);
+    readFieldsXML(*this, Axmltag);
+    return define(&m_rid);
 }
 
 void ToglTextureDDSRes::save(TXMLTag& Axmltag) const {
-    Axmltag.setParam("rid", m_rid);
+    writeFieldsXML(*this, Axmltag);
 }
 
 bool ToglTextureDDSRes::save(const std::string& Afilename, bool AwriteOriginal) {
@@ -319,6 +327,15 @@ bool ToglTextureDDSRes::save(const std::string& Afilename, bool AwriteOriginal) 
 
 // --- ToglTextureResmip ---------------------------------------------------------------
 
+template <class V>
+void ToglTextureResmipData::fields(V& Av) {
+    Av(&ToglTextureResmipData::baseRid,
+       TStoredField<TResourceId>{.xml = "baserid", .stream = TStreamForm::ShortString});
+    Av(&ToglTextureResmipData::levelmax, TStoredField<int32_t>{.xml = "levelmax"});
+    Av(&ToglTextureResmipData::level0pxx, TStoredField<int32_t>{.xml = "level0pxx"});
+    Av(&ToglTextureResmipData::level0pxy, TStoredField<int32_t>{.xml = "level0pxy"});
+}
+
 ToglTextureResmipData ToglTextureResmip::makeParams(std::string_view Abaseid, int32_t Alevelmax,
                                                     int32_t Alevel0pxx, int32_t Alevel0pxy) {
     return ToglTextureResmipData{cutTextureRid(Abaseid), Alevelmax, Alevel0pxx, Alevel0pxy};
@@ -332,7 +349,7 @@ void ToglTextureResmip::assign(const ToglTexture& Asource) {
     ToglTexture::assign(Asource);
     unload(0, false);
     if (const auto* source = dynamic_cast<const ToglTextureResmip*>(&Asource))
-        m_params = source->m_params;
+        assignFields(m_params, source->m_params);
 }
 
 bool ToglTextureResmip::equal(const void* Aparams) const {
@@ -386,31 +403,22 @@ void ToglTextureResmip::unload(int32_t, bool) {
 }
 
 void ToglTextureResmip::loadFromStream(TDataStreamInterface& Astream) {
-    m_params.baseRid = readRid(Astream);
-    Astream.readInt(m_params.levelmax);
-    Astream.readInt(m_params.level0pxx);
-    Astream.readInt(m_params.level0pxy);
+    readFields(m_params, Astream);
+    m_params.baseRid = cutTextureRid(m_params.baseRid);
 }
 
 void ToglTextureResmip::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeShortStr(m_params.baseRid);
-    Astream.writeInt(m_params.levelmax);
-    Astream.writeInt(m_params.level0pxx);
-    Astream.writeInt(m_params.level0pxy);
+    writeFields(m_params, Astream);
 }
 
 bool ToglTextureResmip::load(const TXMLTag& Axmltag) {
-    const ToglTextureResmipData params =
-        makeParams(Axmltag.getParam("baserid"), Axmltag.getParamInt("levelmax", 0),
-                   Axmltag.getParamInt("level0pxx", 0), Axmltag.getParamInt("level0pxy", 0));
+    ToglTextureResmipData params;
+    readFieldsXML(params, Axmltag);
     return define(&params);
 }
 
 void ToglTextureResmip::save(TXMLTag& Axmltag) const {
-    Axmltag.setParam("baserid", m_params.baseRid);
-    Axmltag.setParamInt("levelmax", m_params.levelmax);
-    Axmltag.setParamInt("level0pxx", m_params.level0pxx);
-    Axmltag.setParamInt("level0pxy", m_params.level0pxy);
+    writeFieldsXML(m_params, Axmltag);
 }
 
 bool ToglTextureResmip::save(const std::string& Afilename, bool) {
@@ -426,11 +434,16 @@ ToglTextureBmp::ToglTextureBmp(const std::string& Asource, int32_t Awidth, int32
     m_height = Aheight;
 }
 
+template <class V>
+void ToglTextureBmp::fields(V& Av) {
+    Av(&ToglTextureBmp::m_source, TStoredField<std::string>{.xml = "source"});
+}
+
 void ToglTextureBmp::assign(const ToglTexture& Asource) {
     ToglTexture::assign(Asource);
     unload(0, false);
     if (const auto* source = dynamic_cast<const ToglTextureBmp*>(&Asource))
-        define(&source->m_source);
+        assignFields(*this, *source);
 }
 
 bool ToglTextureBmp::equal(const void* Aparams) const {
@@ -476,20 +489,20 @@ void ToglTextureBmp::unload(int32_t, bool) {
 }
 
 void ToglTextureBmp::loadFromStream(TDataStreamInterface& Astream) {
-    Astream.readWideStr(m_source);
+    readFields(*this, Astream);
 }
 
 void ToglTextureBmp::writeToStream(TDataStreamInterface& Astream) const {
-    Astream.writeWideStr(m_source);
+    writeFields(*this, Astream);
 }
 
 bool ToglTextureBmp::load(const TXMLTag& Axmltag) {
-    const std::string source = Axmltag.getParam("source");
-    return define(&source);
+    readFieldsXML(*this, Axmltag);
+    return define(&m_source);
 }
 
 void ToglTextureBmp::save(TXMLTag& Axmltag) const {
-    Axmltag.setParam("source", m_source);
+    writeFieldsXML(*this, Axmltag);
 }
 
 bool ToglTextureBmp::save(const std::string& Afilename, bool) {

@@ -22,6 +22,9 @@ bool saveTexturePixels(const std::string& Afilename, int32_t Awidth, int32_t Ahe
 class ToglTextureRes : public ToglTexture {
     VX_CLASS(ToglTextureRes)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglTextureRes() = default;
     explicit ToglTextureRes(std::string_view Aresid) : m_rid(cutTextureRid(Aresid)) {}
     ~ToglTextureRes() override { release(); }
@@ -96,6 +99,9 @@ protected:
 class ToglTextureDDSRes : public ToglTextureDDS {
     VX_CLASS(ToglTextureDDSRes)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglTextureDDSRes() = default;
     explicit ToglTextureDDSRes(std::string_view Aresid) : m_rid(cutTextureRid(Aresid)) {}
     ~ToglTextureDDSRes() override { release(); }
@@ -122,6 +128,9 @@ private:
 
 // The identity of a mip-mapped resource texture: level n lies in the entry baseRid + "_L" + n.
 struct ToglTextureResmipData {
+    template <class V>
+    static void fields(V& Av);
+
     TResourceId baseRid;
     int32_t levelmax = 0;
     int32_t level0pxx = 0;
@@ -172,6 +181,9 @@ private:
 class ToglTextureBmp : public ToglTexture {
     VX_CLASS(ToglTextureBmp)
 public:
+    template <class V>
+    static void fields(V& Av);
+
     ToglTextureBmp() = default;
     explicit ToglTextureBmp(const std::string& Asource) : m_source(Asource) {}
     // Takes over Awidth x Aheight pixels.

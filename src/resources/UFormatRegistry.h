@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vx {
+
+class TDBFloat3d;
+class TDBOutlineAbstract;
+class TDBOutlines;
+struct TOutlineLoadOptions;
+class ToglImportInterface;
+struct ToglImportSettings;
+
+// The kinds of data a file format gives. The point, outline and mesh readers live in the
+// geometry, the format libraries and the scene objects; they all register here.
+enum class TFormatKind {
+    heightPoints, // appended to a point list
+    outline2d,    // the one outline of a file, into a plan outline
+    outline3d,    // the same into a 3-D outline
+    outlines2d,   // every outline of a file, into an outline list
+    outlines3d,
+    mesh, // a 3-D model file filling a mesh object
+};
+
+// Reads the points of a file and appends them to points; 0 or an error code.
+using TPointFileReader = std::function<int32_t(const std::string& Afilename, bool Axy, TDBFloat3d& points)>;
+// Fills Aoutline (of the caller's class, 2-D or 3-D) with the one outline of the file; 0
+// or an error code.
+using TOutlineFileReader =
+    std::function<int32_t(const std::string& Afilename, bool Axy, TDBOutlineAbstract& outline)>;
+// Hands every outline of the file to outlines.addCheckedOrFree; 0 or an error code.
+using TOutlinesFileReader = std::function<int32_t(
+    const std::string& Afilename, const TOutlineLoadOptions& Aoptions, TDBOutlines& outlines)>;
+// A new importer of the 3-D model file Asettings.filename.
+using ToglImporterFactory =
+    std::function<std::unique_ptr<ToglImportInterface>(const ToglImportSettings& Asettings)>;
+
+// True when the first bytes of a file (at most FORMAT_HEAD_SIZE) can begin a file of the format.
+using TFormatSignature = bool (*)(std::string_view Ahead);
+inline constexpr size_t FORMAT_HEAD_SIZE = 512;
+
+// The result of a file whose content is not of the format its extension names.
+inline constexpr int32_t FORMAT_CONTENT_REFUSED = 13;
+
+// The text of the error logged for such a file: its name and the format's.
+inline constexpr const char* TEXT_FORMAT_CONTENT_REFUSED = "IDS_app_format_refused";
+
+// One reader of a file format: what the format is called (errors name it), the extensions
+// it is chosen by, the kind of data the reader gives, the format's content check where it
+// has a signature, and the reader itself (of the type that belongs to the kind).
+struct TFormatReader {
+    std::string format;
+    // Pattern text as the file dialogs write it: "*.reb;*.gel;*.d45"; either case.
+    std::string extensions;
+    TFormatKind kind = TFormatKind::heightPoints;
+    TFormatSignature signature = nullptr;
+    std::variant<TPointFileReader, TOutlineFileReader, TOutlinesFileReader, ToglImporterFactory> read;
+    // Height-point readers only: 0 takes whole extensions alone; otherwise a part of an
+    // extension found in the pattern text ("*.10m" holds ".1") reaches the reader too, the
+    // readers being asked in ascending order of this number.
+    int32_t partOrder = 0;
+
+    // True when Afilename's content passes the signature check (or the format has none, or
+    // the file cannot be opened: the reader reports that itself). Otherwise an error naming
+    // the file and the format goes to the process log.
+    bool acceptsContent(const std::string& Afilename) const;
+};
+
+// The one table of the file formats the program reads, filled while the program starts:
+// each format's unit registers its readers with VX_REGISTER_FORMAT (its library is linked
+// whole, so that nothing else needs to name the unit).
+class TFormatRegistry {
+public:
+    static TFormatRegistry& instance();
+
+    // Adds Areader; it replaces an earlier reader of the same format and kind. False, and
+    // nothing added, when another format already reads one of its extensions as that kind.
+    bool add(TFormatReader Areader);
+    // Removes the reader of Aformat for Akind.
+    void remove(std::string_view Aformat, TFormatKind Akind);
+    // The reader of Akind for the extension of Afilename: the one whose patterns hold the
+    // extension whole, else (height points) the first that holds it as a part; none for a
+    // file without an extension.
+    std::optional<TFormatReader> find(std::string_view Afilename, TFormatKind Akind) const;
+    // Every reader, in the order of registration.
+    std::vector<TFormatReader> readers() const;
+
+private:
+    TFormatRegistry() = default;
+    struct TImpl;
+    TImpl& impl() const;
+};
+
+// The upper-cased extensions of a pattern text ("*.reb;*.GEL" gives ".REB" and ".GEL").
+std::vector<std::string> formatExtensions(std::string_view Apatterns);
+
+namespace detail {
+struct TFormatRegistrar {
+    explicit TFormatRegistrar(TFormatReader Areader) { TFormatRegistry::instance().add(std::move(Areader)); }
+};
+} // namespace detail
+
+} // namespace vx
+
+// In a format's source file: registers one of its readers, for example
+//   VX_REGISTER_FORMAT(dxfPoints, {"DXF drawing", "*.dxf", TFormatKind::heightPoints, isDXF, loadDXFPoints});
+#define VX_REGISTER_FORMAT(Id, ...) static const ::vx::detail::TFormatRegistrar vx_format_##Id{__VA_ARGS__};
