@@ -13,7 +13,6 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLFile.h"
 #include "engine/UApplicationStartup.h"
-#include "engine/UMorvexLog.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/transform/UProjectPositionSystem.h"
 #include "platform/SpecialFolders.h"
@@ -25,7 +24,9 @@
 #include "project/UvxPMProjectResourceManager.h"
 #include "resources/UApplication.h"
 #include "resources/UProcessLog.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "resources/UTextNumbers.h"
 #include "scene/objects/UoglMaterials.h"
 
 namespace vx {
@@ -143,7 +144,7 @@ bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory A
     if (::lstat(CONSOLE_LOG_NAME, &found) == 0 && S_ISLNK(found.st_mode))
         ::unlink(CONSOLE_LOG_NAME);
     if (log && !log->trySave(CONSOLE_LOG_NAME)) {
-        const std::string line = TT::Get(TEXT_CONSOLE_LOG_FAILED, CONSOLE_LOG_NAME);
+        const std::string line = resourceText(TEXT_CONSOLE_LOG_FAILED, {CONSOLE_LOG_NAME});
         // After a complete run every output is in place already: the run stands, and says
         // what it could not keep.
         if (AexitCode == BATCH_EXIT_DONE) {
@@ -198,7 +199,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     if (exitCode == BATCH_EXIT_DONE && !warning.empty())
         std::fprintf(stderr, "vireomodel: warning: %s\n", warning.c_str());
     if (exitCode == BATCH_EXIT_DONE)
-        std::printf("%s\n", TT::Get(TEXT_GENERATE_DONE).c_str());
+        std::printf("%s\n", resourceText(TEXT_GENERATE_DONE).c_str());
     else
         std::fprintf(stderr, "vireomodel: %s\n", log.firstError().c_str());
     // While SIGPIPE is still ignored: a buffered line into a closed pipe must not end the

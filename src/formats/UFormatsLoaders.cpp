@@ -6,15 +6,14 @@
 #include "formats/dgm/UDBDGM.h"
 #include "geometry/UDBOutlines.h"
 #include "resources/UApplication.h"
-#include "resources/UStringResource.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
 void logFirstOutlineTaken(const std::string& Asource) {
     if (TProcessLogInterface* log = application().processLog) {
-        TStringResourceInterface* strings = getStringResource();
-        log->addWarning(strings ? strings->getStringParameter(TEXT_OUTLINE_FIRST_TAKEN, Asource)
-                                : std::to_string(TEXT_OUTLINE_FIRST_TAKEN) + " " + Asource);
+        log->addWarning(resourceText(TEXT_OUTLINE_FIRST_TAKEN, {Asource}));
     }
 }
 

@@ -15,9 +15,6 @@ class TDBDGMMesh;
 // What the format units of this library share when they register their readers in the
 // format registry (each unit registers its own, at its end).
 
-// A source with several outlines of which the first one is taken.
-inline constexpr int32_t TEXT_OUTLINE_FIRST_TAKEN = 197591450;
-
 // Warns, in the process log when there is one, that Asource holds more than one line and
 // the first was taken.
 void logFirstOutlineTaken(const std::string& Asource);

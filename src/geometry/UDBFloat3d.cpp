@@ -14,12 +14,12 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
-#include "engine/UMorvexLog.h"
 #include "engine/binding/exports.h"
 #include "engine/binding/values.h"
 #include "geometry/UPointRowReader.h"
 #include "resources/UApplication.h"
 #include "resources/UFormatRegistry.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -61,8 +61,8 @@ bool isUsableHeight(const std::string& Afilename, int64_t Aline, double Az) {
     if (std::abs(Az) <= POINT_HEIGHT_LIMIT)
         return true;
     if (TProcessLogInterface* log = application().processLog)
-        log->addError(TT::Get(TEXT_POINTS_HEIGHT, Afilename, std::to_string(Aline), floatToStr(Az),
-                              floatToStr(POINT_HEIGHT_LIMIT, 0)));
+        log->addError(resourceText(TEXT_POINTS_HEIGHT, {Afilename, std::to_string(Aline), floatToStr(Az),
+                                                        floatToStr(POINT_HEIGHT_LIMIT, 0)}));
     return false;
 }
 

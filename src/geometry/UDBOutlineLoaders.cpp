@@ -16,22 +16,12 @@
 #include "geometry/UEngineOutlineConversions.h"
 #include "geometry/UPointRowReader.h"
 #include "resources/UApplication.h"
-#include "resources/UStringResource.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
 namespace {
-
-std::string text(int32_t Anumber) {
-    TStringResourceInterface* strings = getStringResource();
-    return strings ? strings->getString(Anumber) : std::to_string(Anumber);
-}
-
-std::string text(std::string_view Akey, const std::string& Aarg1, const std::string& Aarg2) {
-    TStringResourceInterface* strings = getStringResource();
-    return strings ? strings->getStringParameter(Akey, Aarg1, Aarg2)
-                   : std::string(Akey) + " " + Aarg1 + " " + Aarg2;
-}
 
 // Reads rows of coordinates into outlines; an empty row (nothing but blanks, tabs and
 // column separators) ends the current outline, whatever the line ends are. AcolumnOf maps
@@ -218,7 +208,7 @@ int32_t loadOutlineWith(const TOutlineFileReader& Aread, const std::string& Afil
     const int32_t result = Aread(Afilename, Axy, *outline);
     if (result == 0 && Aclosed && !outline->isClosed(OUTLINE_EPS)) {
         if (TProcessLogInterface* log = application().processLog)
-            log->addWarning(text(TEXT_OUTLINE_NOT_CLOSED));
+            log->addWarning(resourceText(TEXT_OUTLINE_NOT_CLOSED));
         return RESULT_UNSUPPORTED;
     }
     return result;
@@ -235,7 +225,7 @@ bool loadOutlinesByExtension(const std::string& Afilename, int Adimensions,
     if (result == 0 || result == RESULT_UNSUPPORTED)
         return true;
     if (TProcessLogInterface* log = application().processLog)
-        log->addError(text("IDS_app_outlines_unreadable", Afilename, std::to_string(result)));
+        log->addError(resourceText("IDS_app_outlines_unreadable", {Afilename, std::to_string(result)}));
     return false;
 }
 

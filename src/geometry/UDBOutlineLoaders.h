@@ -12,9 +12,6 @@ namespace vx {
 
 class TDBOutlines;
 
-// The text of the warning about an outline that came out open.
-inline constexpr int32_t TEXT_OUTLINE_NOT_CLOSED = 197591451;
-
 // What the list loaders pass to every outline they hand to TDBOutlines::addCheckedOrFree.
 struct TOutlineLoadOptions {
     bool xy = true; // text columns in the order x, y (false: y, x)

@@ -15,7 +15,7 @@
 #include "geometry/UEngineOutlineConversions.h"
 #include "geometry/UPolylineWriterInterface.h"
 #include "resources/UApplication.h"
-#include "resources/UStringResource.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -25,11 +25,6 @@ namespace {
 
 TProcessLogInterface* processLog() {
     return application().processLog;
-}
-
-std::string text(std::string_view Akey) {
-    TStringResourceInterface* strings = getStringResource();
-    return strings ? strings->getString(Akey) : std::string(Akey);
 }
 
 // The cells of one side: how many a length needs at most Asize wide, or -1 when that
@@ -135,7 +130,7 @@ bool TDBOutlines::addCheckedOrFree(std::unique_ptr<TDBOutlineAbstract>& outline,
         outline->close();
     } else if (Aclosed && !outline->isClosed(OUTLINE_EPS)) {
         if (TProcessLogInterface* log = processLog())
-            log->addWarning(text("IDS_app_Wrn_PolyClose"));
+            log->addWarning(resourceText("IDS_app_Wrn_PolyClose"));
         outline.reset();
         return false;
     }

@@ -10,12 +10,12 @@
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/binding/ifc.h"
 #include "engine/binding/shapes.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -342,7 +342,7 @@ void TDBParameterData::writeToBIMObject(const std::string& AsetName, TBIMObject&
         break;
     }
     if (kind == 0 || !AbimObject.CanAddNewAttribute(name, kind)) {
-        logWarning(TT::Get(TEXT_PARAMETER_BIM_REFUSED, name));
+        logWarning(resourceText(TEXT_PARAMETER_BIM_REFUSED, {name}));
         return;
     }
     switch (m_type) {
@@ -451,8 +451,9 @@ void TDBParameters::addParameterAdd(const TDBParameterData& Aparameter) {
     } else if (present->m_type == Aparameter.m_type) {
         present->add(Aparameter);
     } else {
-        logWarning(TT::Get(TEXT_PARAMETER_TYPE_CLASH, std::string(Aparameter.getName()),
-                           std::to_string(Aparameter.m_type), std::to_string(present->m_type)));
+        logWarning(resourceText(TEXT_PARAMETER_TYPE_CLASH,
+                                {std::string(Aparameter.getName()), std::to_string(Aparameter.m_type),
+                                 std::to_string(present->m_type)}));
     }
 }
 
@@ -616,7 +617,7 @@ void TDBParameters::getTextFunc(std::string& text,
         else if (AparameterNotFoundFunc)
             AparameterNotFoundFunc(name);
         else
-            logWarning(TT::Get(TEXT_PARAMETER_UNKNOWN, name));
+            logWarning(resourceText(TEXT_PARAMETER_UNKNOWN, {name}));
         if (close == std::string::npos)
             break;
         pos = text.find('%', close + 1);

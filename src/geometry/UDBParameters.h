@@ -36,11 +36,6 @@ inline constexpr int32_t PARAMETER_SOURCE_NO_SAVE = 3;
 
 inline constexpr int32_t PARAMETER_DEFAULT_DIGITS = 5;
 
-// Text numbers of the warnings.
-inline constexpr int32_t TEXT_PARAMETER_BIM_REFUSED = 197591084;
-inline constexpr int32_t TEXT_PARAMETER_TYPE_CLASH = 197591085;
-inline constexpr int32_t TEXT_PARAMETER_UNKNOWN = 197591490;
-
 // The list owns m_name and m_text (UTF-8 copies); done() releases them.
 struct TDBParameterData {
     char* m_name;

@@ -14,26 +14,34 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/UMorvexEvents.h"
+#include "engine/UStringResourceLoca.h"
 #include "engine/binding/ifc.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
 
-// The process log the parameters report to, for the scope of a test; the engine runs for
-// the warning texts unless the test starts it itself.
+// The process log the parameters report to, for the scope of a test; the engine runs and
+// its text table is published, as in the program, for the warning texts unless the test
+// starts the engine itself.
 struct TLogScope {
     test::TRecordingProcessLog log;
     bool m_engine;
+    TStringResourceLoca m_texts;
     explicit TLogScope(bool AstartEngine = true) : m_engine(AstartEngine) {
-        if (m_engine)
+        if (m_engine) {
             BindingStartup(2000, u"VireoModel");
+            application().stringResource = &m_texts;
+        }
         setResourceProcessLog(&log);
     }
     ~TLogScope() {
         setResourceProcessLog(nullptr);
-        if (m_engine)
+        if (m_engine) {
+            application().stringResource = nullptr;
             BindingShutdown();
+        }
     }
     TLogScope(const TLogScope&) = delete;
     TLogScope& operator=(const TLogScope&) = delete;

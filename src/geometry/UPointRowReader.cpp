@@ -5,7 +5,7 @@
 #include "core/UParser.h"
 #include "core/UProcessLogInterface.h"
 #include "resources/UApplication.h"
-#include "resources/UStringResource.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -35,9 +35,7 @@ TRowsWithoutNumber::~TRowsWithoutNumber() {
     if (log == nullptr)
         return;
     const std::string count = std::to_string(m_count);
-    TStringResourceInterface* strings = getStringResource();
-    log->addWarning(strings ? strings->getStringParameter("IDS_app_points_nonumber", count, m_filename)
-                            : "IDS_app_points_nonumber " + count + " " + m_filename);
+    log->addWarning(resourceText("IDS_app_points_nonumber", {count, m_filename}));
 }
 
 } // namespace vx

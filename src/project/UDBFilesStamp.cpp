@@ -12,8 +12,9 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -142,7 +143,7 @@ int32_t TDBFilesStamp::addWithoutCRC(const std::string& Afilename) {
 
 std::string TDBFilesStamp::getFilenames() const {
     if (maxind() > 3)
-        return TT::Get(TEXT_FILES_COUNT, std::to_string(maxind()));
+        return resourceText(TEXT_FILES_COUNT, {std::to_string(maxind())});
     std::string names;
     for (int32_t i = 1; i <= maxind(); ++i) {
         const std::string_view name = getItemData(i)->name();

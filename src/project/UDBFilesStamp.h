@@ -14,8 +14,6 @@ namespace vx {
 
 class TXMLTag;
 
-inline constexpr int32_t TEXT_FILES_COUNT = 197591202;
-
 // A file's modification time in local time: milliseconds since midnight, and the day
 // counted from 1 January of year 1 as day 1.
 struct TTimeStamp {

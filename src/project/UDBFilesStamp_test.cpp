@@ -10,8 +10,9 @@
 #include "core/UCRC.h"
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 using namespace vx;
 
@@ -97,7 +98,7 @@ TEST(FilesStamp, NameListsAndTags) {
     ASSERT_EQ(list.maxind(), 3);
     EXPECT_EQ(list.getFilenames(), "a.txt, b.txt, c.txt");
     list.add("d/e.txt", {}, 0);
-    EXPECT_EQ(list.getFilenames(), TT::Get(TEXT_FILES_COUNT, "4"));
+    EXPECT_EQ(list.getFilenames(), resourceText(TEXT_FILES_COUNT, {"4"}));
     EXPECT_NE(list.getFilenames().find('4'), std::string::npos);
     EXPECT_EQ(list.getSourcePath(), "");
     list.setFilenames(std::string_view("d/e.txt"));

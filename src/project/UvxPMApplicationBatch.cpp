@@ -11,12 +11,12 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
-#include "engine/UMorvexLog.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMSectorGenerator.h"
 #include "project/UvxPMVertexImportAbstract.h"
 #include "project/UvxPMVertices.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -58,11 +58,11 @@ bool TvxPMApplicationBatch::checkSteps(std::vector<std::string>& Asteps) const {
         std::transform(step.begin(), step.end(), step.begin(),
                        [](unsigned char c) { return std::toupper(c); });
         if (step == "TREES" || step == "BUILDINGS" || step == "ENVIRONMENTS") {
-            logError(TT::Get(TEXT_BATCH_WAITING_STEP, m_args[i]));
+            logError(resourceText(TEXT_BATCH_WAITING_STEP, {m_args[i]}));
             return false;
         }
         if (step != "DGM") {
-            logError(TT::Get(TEXT_BATCH_UNKNOWN_STEP, m_args[i]));
+            logError(resourceText(TEXT_BATCH_UNKNOWN_STEP, {m_args[i]}));
             return false;
         }
         Asteps.push_back(step);
@@ -74,7 +74,7 @@ bool TvxPMApplicationBatch::doAction() {
     m_exitCode = BATCH_EXIT_USAGE;
     std::vector<std::string> steps;
     if (m_action != 1 || m_args.size() < 4 || m_args[2].empty()) {
-        logError(TT::Get(TEXT_BATCH_USAGE));
+        logError(resourceText(TEXT_BATCH_USAGE));
         return false;
     }
     // Every step is checked before anything is loaded, so that a typing error does not
@@ -110,7 +110,7 @@ bool TvxPMApplicationBatch::loadProject(const std::string& Afilename) {
     // Members report the source and area files they cannot read to the log and go on
     // without them; an export without them would silently lack their terrain.
     if (errorCount() > errors) {
-        logError(TT::Get(TEXT_BATCH_INPUT_FAILED, Afilename));
+        logError(resourceText(TEXT_BATCH_INPUT_FAILED, {Afilename}));
         m_exitCode = BATCH_EXIT_INPUT;
         return false;
     }
@@ -130,8 +130,9 @@ bool TvxPMApplicationBatch::exportDGM() {
             count = TvxPMSectorGenerator::countBaseGrid(gmin, gmax, sectors.getBaseGrid());
     }
     if (count > BATCH_MAX_SECTORS) {
-        logError(TT::Get(TEXT_BATCH_TOO_MANY_SECTORS, project.getFilename(), floatToStr(gmax.x - gmin.x, 0),
-                         floatToStr(gmax.y - gmin.y, 0), floatToStr(BATCH_MAX_SECTORS, 0)));
+        logError(resourceText(TEXT_BATCH_TOO_MANY_SECTORS,
+                              {project.getFilename(), floatToStr(gmax.x - gmin.x, 0),
+                               floatToStr(gmax.y - gmin.y, 0), floatToStr(BATCH_MAX_SECTORS, 0)}));
         m_exitCode = BATCH_EXIT_PROJECT;
         return false;
     }
@@ -139,7 +140,7 @@ bool TvxPMApplicationBatch::exportDGM() {
     {
         TReadGuard guard(sectors);
         if (sectors.getSectorCount() == 0) {
-            m_warning = TT::Get(TEXT_BATCH_EMPTY_MODEL, project.getFilename());
+            m_warning = resourceText(TEXT_BATCH_EMPTY_MODEL, {project.getFilename()});
             logProjectLine(PROCESSLOG_WARNING, m_warning);
         }
     }

@@ -25,7 +25,6 @@ inline constexpr int32_t BATCH_EXIT_RUNNING = 6;
 inline constexpr const char* TEXT_BATCH_USAGE = "IDS_batch_usage";
 inline constexpr const char* TEXT_BATCH_UNKNOWN_STEP = "IDS_batch_unknown_step";
 inline constexpr const char* TEXT_BATCH_WAITING_STEP = "IDS_batch_waiting_step";
-inline constexpr const char* TEXT_BATCH_NO_PROJECT = "IDS_batch_no_project";
 inline constexpr const char* TEXT_BATCH_INPUT_FAILED = "IDS_batch_input_failed";
 inline constexpr const char* TEXT_BATCH_TOO_MANY_SECTORS = "IDS_batch_too_many_sectors";
 inline constexpr const char* TEXT_BATCH_EMPTY_MODEL = "IDS_batch_empty_model";

@@ -7,12 +7,13 @@
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2dmm.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProjectInterface.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -26,10 +27,6 @@ VX_REGISTER_CLASS(TvxPMAreas, TvxPMObject)
 
 namespace {
 
-constexpr int32_t TEXT_AREA_LOADING = 201064555;
-constexpr int32_t TEXT_AREA_REREAD = 201064556;
-constexpr int32_t TEXT_AREA_UNREADABLE = 201064558;
-constexpr int32_t TEXT_AREA_UNKNOWN_KIND = 201064560;
 // The status bar entry that shows what is being loaded.
 constexpr int32_t STATUS_ENTRY_LOADING = 2;
 
@@ -88,7 +85,7 @@ void logLine(int32_t Aflag, const std::string& Aline) {
 }
 
 void logUnreadable(const std::string& Afilename, int32_t Acode) {
-    logLine(PROCESSLOG_ERROR, TT::Get(TEXT_AREA_UNREADABLE, Afilename, getErrorText(Acode)));
+    logLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNREADABLE, {Afilename, getErrorText(Acode)}));
 }
 
 } // namespace
@@ -478,7 +475,7 @@ int32_t TvxPMAreaOutlineImport::readOutlines() {
         if (!m_transform->getTransformer(transformer) || !transformer) {
             code = RESULT_UNSUPPORTED;
         } else if (m_ols.load2d(m_filename, m_xy, true, true, TDBOutline2d::classInfo(), true)) {
-            logLine(PROCESSLOG_MESSAGE, TT::Get(TEXT_AREA_LOADING, m_filename));
+            logLine(PROCESSLOG_MESSAGE, resourceText(TEXT_INPUT_LOADING, {m_filename}));
             m_ols.transform(transformer.get());
             for (int32_t i = 1; i <= m_ols.maxind(); ++i)
                 if (m_ols.getOutline(i)->count() > 0) {
@@ -652,7 +649,7 @@ void TvxPMAreas::load(const TXMLTag& Axmltag) {
         const TXMLTag* d = Axmltag.getChildAt(i);
         if (d->m_tagid != "d")
             continue;
-        const std::string loading = TT::Get(TEXT_AREA_LOADING, d->getParam("name"));
+        const std::string loading = resourceText(TEXT_INPUT_LOADING, {d->getParam("name")});
         TApplicationStatusbar::status(loading, STATUS_ENTRY_LOADING);
         const std::string type = d->getParam("type");
         std::unique_ptr<TvxPMAreaAbstract> area = newArea(type);
@@ -661,7 +658,7 @@ void TvxPMAreas::load(const TXMLTag& Axmltag) {
             area->load(*d);
         } else {
             // Kept as read, so that the next save does not lose what this build cannot use.
-            logLine(PROCESSLOG_ERROR, TT::Get(TEXT_AREA_UNKNOWN_KIND, type));
+            logLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNKNOWN_KIND, {type}));
             area = std::make_unique<TvxPMAreaForeign>(*d);
         }
         if (area->getValid())
@@ -687,7 +684,7 @@ void TvxPMAreas::setTransform(TvxPMTransform& Atransform) {
 void TvxPMAreas::updateTransform() {
     forImported([](TvxPMAreaOutlineImport& Aarea) {
         Aarea.updateTransform();
-        logLine(PROCESSLOG_DUMP, TT::Get(TEXT_AREA_REREAD, Aarea.getName()));
+        logLine(PROCESSLOG_DUMP, resourceText(TEXT_INPUT_REREAD, {Aarea.getName()}));
     });
 }
 

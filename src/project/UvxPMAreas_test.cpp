@@ -13,7 +13,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
@@ -340,7 +340,7 @@ TEST(Areas, UnknownKindStaysAndIsWrittenBack) {
     for (const auto& [flag, line] : scope.log.lines)
         if (flag == PROCESSLOG_ERROR)
             errors.push_back(line);
-    EXPECT_EQ(errors, std::vector<std::string>{TT::Get(201064560, "TvxPMAreaFromTheFuture")});
+    EXPECT_EQ(errors, std::vector<std::string>{resourceText(201064560, {"TvxPMAreaFromTheFuture"})});
     // The cut passes it over: it would otherwise remove the sector.
     bool valid = true;
     areas->getValidSector(pt(0, 0), pt(1, 1), valid);
@@ -463,8 +463,8 @@ TEST(AreasImported, UnreadableFileStaysInvalidAndIsWrittenBack) {
         if (flag == PROCESSLOG_ERROR)
             errors.push_back(line);
     // The DXF outline reader reports the file it cannot open (11), then the area its own error.
-    EXPECT_EQ(errors, (std::vector<std::string>{"IDS_app_outlines_unreadable " + missing + " 11",
-                                                TT::Get(201064558, missing, getErrorText(13))}));
+    EXPECT_EQ(errors, (std::vector<std::string>{resourceText("IDS_app_outlines_unreadable", {missing, "11"}),
+                                                resourceText(201064558, {missing, getErrorText(13)})}));
     bool valid = true;
     areas->getValidSector(pt(0, 0), pt(1e9, 1e9), valid);
     EXPECT_TRUE(valid) << "an unread area takes no part in the cut";
@@ -571,7 +571,7 @@ TEST(AreasImported, ANewTransformationReadsTheFilesAgainOnlyWhenAsked) {
     EXPECT_FALSE(imported->getValid()) << "the file is gone now";
     int32_t dumps = 0;
     for (const auto& [flag, line] : scope.log.lines)
-        dumps += flag == PROCESSLOG_DUMP && line == TT::Get(201064556, file);
+        dumps += flag == PROCESSLOG_DUMP && line == resourceText(201064556, {file});
     EXPECT_EQ(dumps, 1);
 }
 

@@ -12,15 +12,16 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "platform/UFileLock.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMVertexImportAbstract.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceWrite.h"
 #include "resources/UResourceWriterManager.h"
+#include "resources/UTextNumbers.h"
 #include "scene/graph/UoglObjects.h"
 
 namespace vx {
@@ -44,7 +45,7 @@ constexpr const char* DONE_FOLDER = "done";
 
 template <class Text>
 void logText(int32_t Aflag, Text Atext) {
-    logProjectLine(Aflag, TT::Get(Atext));
+    logProjectLine(Aflag, resourceText(Atext));
 }
 
 std::string fileName(const std::string& Apath) {
@@ -124,7 +125,7 @@ TvxPMGenerator::TvxPMGenerator(TvxPMProject& Aproject, TResourceWriterManager& A
     const std::string staging =
         m_outputPath + "." + removeFileExt(m_writer.getComposedFilename()) + STAGING_SUFFIX;
     if (const std::string input = findReplacedInput(); !input.empty()) {
-        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_OUTPUT_IS_INPUT, input));
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_OUTPUT_IS_INPUT, {input}));
         m_result = TvxPMGenerateResult::refused;
     } else if (prepareOutputFolder(staging)) {
         m_writer.setPath(m_stagingPath);
@@ -174,7 +175,8 @@ std::string TvxPMGenerator::getLongestRId(TvxPMProject& Aproject) {
 }
 
 void TvxPMGenerator::setStatus(int32_t Astage, double Apercent) {
-    const std::string text = TT::Get(TEXT_GENERATE_PROGRESS, std::to_string(Astage), floatToStr(Apercent, 2));
+    const std::string text =
+        resourceText(TEXT_GENERATE_PROGRESS, {std::to_string(Astage), floatToStr(Apercent, 2)});
     TApplicationStatusbar::status(m_statustxt + " (" + text + ")", STATUS_PANEL);
     if (m_statusCallback)
         m_statusCallback(Astage, static_cast<int32_t>(Apercent));
@@ -196,11 +198,11 @@ bool TvxPMGenerator::generate() {
         TReadGuard sectors(m_project.getSectors());
         const TIndex2d range = m_writer.getPartial(m_project.getSectors().getSectorCount());
         if (m_project.getPictures().hasData()) {
-            m_statustxt = TT::Get(TEXT_GENERATE_TEXTURES);
+            m_statustxt = resourceText(TEXT_GENERATE_TEXTURES);
             logProjectLine(PROCESSLOG_DUMP, m_statustxt);
             generateTextures(range);
         }
-        m_statustxt = TT::Get(TEXT_GENERATE_TERRAIN);
+        m_statustxt = resourceText(TEXT_GENERATE_TERRAIN);
         logProjectLine(PROCESSLOG_DUMP, m_statustxt);
         generateDGM(range);
         TApplicationStatusbar::status("", STATUS_PANEL);
@@ -298,8 +300,8 @@ bool TvxPMGenerator::prepareOutputFolder(const std::string& Astaging) {
         forceDirectories(m_outputPath);
     m_folderLock = std::make_unique<TFileLock>(m_outputPath + FOLDER_LOCK_NAME, false, true);
     if (m_folderLock->busy()) {
-        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_FOLDER_BUSY, folder,
-                                                 includeBackslash(folder) + FOLDER_LOCK_NAME));
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_FOLDER_BUSY,
+                                                      {folder, includeBackslash(folder) + FOLDER_LOCK_NAME}));
         m_result = TvxPMGenerateResult::busy;
         return false;
     }
@@ -331,7 +333,7 @@ void TvxPMGenerator::fail(const std::string& Afilename, const std::string& Areas
     if (!m_stagingPath.empty() && name.rfind(m_stagingPath, 0) == 0)
         name = m_outputPath + name.substr(m_stagingPath.size());
     if (m_result != TvxPMGenerateResult::writeFailed)
-        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_WRITE_FAILED, name, Areason));
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_WRITE_FAILED, {name, Areason}));
     m_result = TvxPMGenerateResult::writeFailed;
 }
 
@@ -398,7 +400,7 @@ void TvxPMGenerator::publish() {
         std::string why;
         fail(failed, reason);
         if (!restoreEarlier(folder, staging, m_writer, notRestored, why))
-            logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_WRITE_FAILED, notRestored, why));
+            logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_WRITE_FAILED, {notRestored, why}));
     };
     std::error_code error;
     if (!fs::create_directory(staging / ASIDE_FOLDER, error)) {

@@ -33,13 +33,6 @@ class TvxPMProject;
 class TResourceWriterManager;
 
 // Process-log texts of a run.
-inline constexpr int32_t TEXT_GENERATE_PROGRESS = 197591203;
-inline constexpr int32_t TEXT_GENERATE_CANCELLED_CLEANED = 197591478;
-inline constexpr int32_t TEXT_GENERATE_UNDEFINED_NODES = 201064562;
-inline constexpr int32_t TEXT_GENERATE_TEXTURES = 201064563;
-inline constexpr int32_t TEXT_GENERATE_TERRAIN = 201064564;
-inline constexpr int32_t TEXT_GENERATE_CANCELLED = 201064567;
-inline constexpr int32_t TEXT_GENERATE_DONE = 201064568;
 inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_failed";
 inline constexpr const char* TEXT_GENERATE_NO_TEXTURES = "IDS_generate_no_textures";
 inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";

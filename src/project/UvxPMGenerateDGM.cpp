@@ -8,7 +8,6 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/binding/meshes.h"
@@ -19,8 +18,10 @@
 #include "project/UvxPMProject.h"
 #include "resources/UApplication.h"
 #include "resources/UResforgeInventory.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceWrite.h"
 #include "resources/UResourceWriterManager.h"
+#include "resources/UTextNumbers.h"
 #include "scene/graph/UoglMetadata.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglObjects.h"
@@ -185,7 +186,7 @@ bool TvxPMGenerator::sampleSectors(TGridBase& Atable, const TIndex2d& Arange) {
 void TvxPMGenerator::fillGaps(TGridBase& Atable) {
     Atable.tryFillGaps();
     if (Atable.hasUndefinedHeight())
-        logProjectLine(PROCESSLOG_DUMP, TT::Get(TEXT_GENERATE_UNDEFINED_NODES));
+        logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_GENERATE_UNDEFINED_NODES));
 }
 
 bool TvxPMGenerator::buildObjects(TGridBase& Atable, const TIndex2d& Arange,

@@ -12,11 +12,12 @@
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UXMLFile.h"
-#include "engine/UMorvexLog.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "resources/UResource.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceWriterManager.h"
+#include "resources/UTextNumbers.h"
 #include "scene/objects/UoglMaterials.h"
 
 using namespace vx;
@@ -99,7 +100,7 @@ TEST_F(GeneratorTest, ProjectsWhoseRunCannotBeMadeAreRefusedBeforeAnythingIsWrit
              grid.cutToPics = true;
              p.getSectors().setBaseGrid(grid);
          },
-         TT::Get(TEXT_GENERATE_NO_CUT_TO_PICTURES)},
+         resourceText(TEXT_GENERATE_NO_CUT_TO_PICTURES)},
     };
     for (const TCase& c : cases) {
         project().getResman().setRid("MODELL");
@@ -138,10 +139,10 @@ TEST_F(GeneratorTest, CancelledRunLeavesTheEarlierOutputsAndNothingOfItsOwn) {
     expectEarlierOutputs();
     const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(TT::Get(TEXT_GENERATE_CANCELLED)), std::string::npos);
+    EXPECT_NE(errors[0].find(resourceText(TEXT_GENERATE_CANCELLED)), std::string::npos);
     const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
     ASSERT_FALSE(warnings.empty());
-    EXPECT_NE(warnings.back().find(TT::Get(TEXT_GENERATE_CANCELLED_CLEANED)), std::string::npos);
+    EXPECT_NE(warnings.back().find(resourceText(TEXT_GENERATE_CANCELLED_CLEANED)), std::string::npos);
     // The sectors are idle again.
     for (int32_t i = 1; i <= project().getSectors().getSectorCount(); ++i)
         EXPECT_EQ(project().getSectors().getSector(i)->m_status, SECTOR_STATUS_IDLE);
@@ -193,7 +194,7 @@ TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsWarned) {
     EXPECT_EQ(std::vector(progress.begin(), progress.begin() + 3), textures);
     const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find(TT::Get(TEXT_GENERATE_NO_TEXTURES)), std::string::npos);
+    EXPECT_NE(warnings[0].find(resourceText(TEXT_GENERATE_NO_TEXTURES)), std::string::npos);
     TResource out;
     ASSERT_EQ(out.loadResourceFile(m_dir.file("modell.res"), STREAM_MODE_READ), 0);
     const int32_t entry = out.searchIndex("TDGM_M00010002");

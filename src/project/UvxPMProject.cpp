@@ -7,10 +7,11 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMConfig.h"
 #include "project/UvxPMHeightEvaler.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -35,14 +36,14 @@ std::string gridRefusal(const TvxPMSectors& Asectors, const std::string& Afilena
     const TvxPMCellProperty& cell = Asectors.getCell();
     for (const double size : {cell.setX, cell.setY})
         if (cell.typ == 1 && !(size > 0.0 && std::isfinite(size)))
-            return TT::Get(TEXT_GENERATE_CELL_SIZE, Afilename, floatToStr(size));
+            return resourceText(TEXT_GENERATE_CELL_SIZE, {Afilename, floatToStr(size)});
     for (int32_t i = 1; i <= Asectors.getSectorCount(); ++i) {
         const TvxPMDBSector& sector = *Asectors.getSector(i);
         const int64_t cols = int64_t(sector.m_countx) + 1, rows = int64_t(sector.m_county) + 1;
         if (cols * rows > SECTOR_MAX_NODES)
-            return TT::Get(TEXT_GENERATE_GRID_TOO_LARGE, Afilename,
-                           std::to_string(cols) + " x " + std::to_string(rows),
-                           floatToStr(sector.getCellSizeX()), std::to_string(SECTOR_MAX_NODES));
+            return resourceText(TEXT_GENERATE_GRID_TOO_LARGE,
+                                {Afilename, std::to_string(cols) + " x " + std::to_string(rows),
+                                 floatToStr(sector.getCellSizeX()), std::to_string(SECTOR_MAX_NODES)});
     }
     return {};
 }
@@ -119,7 +120,8 @@ void TvxPMProject::done() {
         config.save();
         // The start mode is a small thing to lose, but the user hears of it.
         if (!config.write())
-            logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_PROJECT_SAVE_FAILED, CONFIG_SAVE_FAILED_KEY));
+            logProjectLine(PROCESSLOG_ERROR,
+                           resourceText(TEXT_PROJECT_SAVE_FAILED, {CONFIG_SAVE_FAILED_KEY}));
     }
     setProjectUpdateHook(nullptr);
     TvxPMProjectStorageInterface::setProject(nullptr);
@@ -232,13 +234,13 @@ bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr
         gridReason = gridRefusal(*m_sectors, getFilename());
     }
     if (cutToPictures) {
-        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_GENERATE_NO_CUT_TO_PICTURES));
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_NO_CUT_TO_PICTURES));
     } else if (!gridReason.empty()) {
         logProjectLine(PROCESSLOG_ERROR, gridReason);
     } else if (const std::string longest = TvxPMGenerator::getLongestRId(*this);
                longest.size() > RESOURCE_ID_LENGTH) {
-        logProjectLine(PROCESSLOG_ERROR,
-                       TT::Get(TEXT_GENERATE_ID_TOO_LONG, longest, std::to_string(RESOURCE_ID_LENGTH)));
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_ID_TOO_LONG,
+                                                      {longest, std::to_string(RESOURCE_ID_LENGTH)}));
     } else {
         TvxPMGenerator generator(*this, getResman().getWriter(), std::move(AstatusCallback),
                                  std::move(Acancel));
@@ -251,7 +253,7 @@ bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr
 }
 
 void TvxPMProject::calcSectors() {
-    const std::string text = TT::Get(TEXT_PROJECT_CALC_SECTORS);
+    const std::string text = resourceText(TEXT_PROJECT_CALC_SECTORS);
     TApplicationStatusbar::status(text, STATUS_PANEL);
     logProjectLine(PROCESSLOG_DUMP, text);
     {

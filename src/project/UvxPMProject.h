@@ -18,8 +18,6 @@
 
 namespace vx {
 
-inline constexpr int32_t TEXT_PROJECT_CALC_SECTORS = 201064550;
-
 // Runs once when the application is idle; Done false asks to be run again at once.
 using TvxPMIdleHandler = std::function<void(bool& Done)>;
 // How the application shell installs (or, with an empty handler, removes) the idle handler.

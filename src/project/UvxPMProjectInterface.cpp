@@ -12,14 +12,15 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "geodesy/projections/UProjectionFactory.h"
 #include "geodesy/projections/UProjectionInterface.h"
 #include "project/UApplicationStatusbar.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -31,7 +32,6 @@ constexpr int32_t PROJECT_RESOURCE_TAG = 1;
 constexpr int32_t DEFAULT_COLDEF = 0x9900;
 constexpr int32_t DEFAULT_COLDGM = 0xFFFFFF;
 constexpr int32_t STATUS_PANEL = 2;
-constexpr int32_t TEXT_PROJECT_NO_PROJECT = 201064594;
 
 TvxPMVersionQuestion& versionQuestion() {
     static TvxPMVersionQuestion question;
@@ -337,10 +337,10 @@ std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, c
     if (Afxml.getRoot()->getVersion(fileVersion) && isOlderVersion(fileVersion, ownVersion)) {
         const TvxPMVersionQuestion& question = versionQuestion();
         if (!question || !question(Afilename, fileVersion, ownVersion))
-            return TT::Get(TEXT_PROJECT_VERSION_DECLINED, fileVersion, ownVersion);
+            return resourceText(TEXT_PROJECT_VERSION_DECLINED, {fileVersion, ownVersion});
     }
     if (!Afxml.getRoot()->findChild("project"))
-        return TT::Get(TEXT_PROJECT_NO_PROJECT);
+        return resourceText(TEXT_PROJECT_NO_PROJECT);
     return std::string();
 }
 
@@ -351,7 +351,7 @@ bool TvxPMProjectInterface::load(const std::string& Afilename) {
     if (!reason.empty()) {
         // The name stays the old one: a save after a failed load must not overwrite the
         // file that could not be read.
-        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_PROJECT_LOAD_FAILED, Afilename, reason));
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_PROJECT_LOAD_FAILED, {Afilename, reason}));
         return false;
     }
     m_filename = Afilename;
@@ -359,7 +359,7 @@ bool TvxPMProjectInterface::load(const std::string& Afilename) {
 }
 
 bool TvxPMProjectInterface::save() {
-    TApplicationStatusbar::status(TT::Get(TEXT_PROJECT_SAVING), STATUS_PANEL);
+    TApplicationStatusbar::status(resourceText(TEXT_PROJECT_SAVING), STATUS_PANEL);
     const int32_t state = m_state;
     std::unique_ptr<TXMLFile> fxml = newDocument();
     save(*fxml->getRoot()->newChild("project"));
@@ -367,12 +367,12 @@ bool TvxPMProjectInterface::save() {
         // Nothing reached the file, so the project still holds unsaved work.
         m_state = state;
         setChanged();
-        const std::string line = TT::Get(TEXT_PROJECT_SAVE_FAILED, m_filename);
+        const std::string line = resourceText(TEXT_PROJECT_SAVE_FAILED, {m_filename});
         logProjectLine(PROCESSLOG_ERROR, line);
         TApplicationStatusbar::status(line, STATUS_PANEL);
         return false;
     }
-    const std::string line = TT::Get(TEXT_PROJECT_SAVED, m_filename);
+    const std::string line = resourceText(TEXT_PROJECT_SAVED, {m_filename});
     logProjectLine(PROCESSLOG_MESSAGE, line);
     TApplicationStatusbar::status(line, STATUS_PANEL);
     return true;

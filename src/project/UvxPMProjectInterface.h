@@ -25,13 +25,6 @@ inline constexpr const char* PROJECT_APPLICATION = "VireoModel";
 inline constexpr const char* PROJECT_DEFAULT_FILENAME = "unnamed.vxpm";
 inline constexpr const char* LAST_PROJECT_FILENAME = "vireo.project.xml";
 
-inline constexpr int32_t TEXT_PROJECT_NEWER_VERSION = 197591077;
-inline constexpr int32_t TEXT_PROJECT_LOAD_FAILED = 201064597;
-inline constexpr int32_t TEXT_PROJECT_SAVING = 201064598;
-inline constexpr int32_t TEXT_PROJECT_SAVED = 201064599;
-inline constexpr int32_t TEXT_PROJECT_SAVE_FAILED = 201064596;
-inline constexpr int32_t TEXT_PROJECT_VERSION_DECLINED = 201064595;
-
 // Bits of the project state.
 inline constexpr int32_t PROJECT_STATE_NEW = 1;
 inline constexpr int32_t PROJECT_STATE_TRANSFORM_DEFINED = 2;

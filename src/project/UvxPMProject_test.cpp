@@ -16,11 +16,12 @@
 #include "core/UVersion.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMConfig.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 using namespace vx;
 
@@ -509,11 +510,11 @@ TEST_F(ProjectTest, DamagedFilesAreRefusedAndLeaveProjectAndFileAlone) {
         {"empty", "", getErrorText(32)},
         {"truncated", text.substr(0, text.size() / 2), getErrorText(13)},
         {"garbage", std::string("\x01\x02<<>>\xff\xfe garbage", 17), getErrorText(13)},
-        {"no project", "<?xml version=\"1.0\"?><data><other/></data>", TT::Get(201064594)},
+        {"no project", "<?xml version=\"1.0\"?><data><other/></data>", resourceText(TEXT_PROJECT_NO_PROJECT)},
         {"nested too deep", "<?xml version=\"1.0\"?><data><project>" + deep + "</project></data>",
          getErrorText(13)},
         {"newer version declined", newer,
-         TT::Get(TEXT_PROJECT_VERSION_DECLINED, "999.0.0.0", programVersion(true))},
+         resourceText(TEXT_PROJECT_VERSION_DECLINED, {"999.0.0.0", programVersion(true)})},
     };
     for (const TCase& c : cases) {
         const std::string file = m_dir.write(std::string("damaged ") + c.what + ".vxpm", c.bytes);
@@ -528,7 +529,7 @@ TEST_F(ProjectTest, DamagedFilesAreRefusedAndLeaveProjectAndFileAlone) {
         EXPECT_EQ(test::readFile(file), c.bytes) << c.what;
         const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
         ASSERT_EQ(errors.size(), 1u) << c.what;
-        EXPECT_EQ(errors[0], TT::Get(TEXT_PROJECT_LOAD_FAILED, file, c.reason)) << c.what;
+        EXPECT_EQ(errors[0], resourceText(TEXT_PROJECT_LOAD_FAILED, {file, c.reason})) << c.what;
     }
     // A missing file is refused the same way.
     auto project = freshProject();
@@ -786,10 +787,10 @@ TEST_F(ProjectTest, StatusTextsGoToTheRegisteredWindowOnly) {
     auto project = freshProject();
     ASSERT_TRUE(project->save(path("status.vxpm")));
     ASSERT_EQ(m_target.texts.size(), 2u);
-    EXPECT_EQ(m_target.texts[0], std::make_pair(2, TT::Get(TEXT_PROJECT_SAVING)));
-    EXPECT_EQ(m_target.texts[1], std::make_pair(2, TT::Get(TEXT_PROJECT_SAVED, path("status.vxpm"))));
+    EXPECT_EQ(m_target.texts[0], std::make_pair(2, resourceText(TEXT_PROJECT_SAVING)));
+    EXPECT_EQ(m_target.texts[1], std::make_pair(2, resourceText(TEXT_PROJECT_SAVED, {path("status.vxpm")})));
     EXPECT_EQ(m_log.lines(PROCESSLOG_MESSAGE),
-              std::vector<std::string>{TT::Get(TEXT_PROJECT_SAVED, path("status.vxpm"))});
+              std::vector<std::string>{resourceText(TEXT_PROJECT_SAVED, {path("status.vxpm")})});
 }
 
 TEST_F(ProjectTest, ComputingSectorsCutsTheExtentOfTheHeightPoints) {
@@ -812,9 +813,10 @@ TEST_F(ProjectTest, ComputingSectorsCutsTheExtentOfTheHeightPoints) {
     EXPECT_EQ(project->getZero()->x, 1500);
     EXPECT_EQ(project->getZero()->y, 2300);
     ASSERT_EQ(m_target.texts.size(), 2u);
-    EXPECT_EQ(m_target.texts[0], std::make_pair(2, TT::Get(TEXT_PROJECT_CALC_SECTORS)));
+    EXPECT_EQ(m_target.texts[0], std::make_pair(2, resourceText(TEXT_PROJECT_CALC_SECTORS)));
     EXPECT_EQ(m_target.texts[1], std::make_pair(2, std::string()));
-    EXPECT_EQ(m_log.lines(PROCESSLOG_DUMP), std::vector<std::string>{TT::Get(TEXT_PROJECT_CALC_SECTORS)});
+    EXPECT_EQ(m_log.lines(PROCESSLOG_DUMP),
+              std::vector<std::string>{resourceText(TEXT_PROJECT_CALC_SECTORS)});
     // The sectors themselves are not saved, their settings are.
     ASSERT_TRUE(project->save(path("sectors.vxpm")));
     auto back = freshProject();

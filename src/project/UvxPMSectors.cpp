@@ -8,7 +8,6 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "project/UvxPMAreas.h"
@@ -17,6 +16,8 @@
 #include "project/UvxPMVertexAbstract.h"
 #include "project/UvxPMVertices.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -26,8 +27,6 @@ VX_REGISTER_CLASS(TvxPMDBSectors, TDBObjectBase)
 VX_REGISTER_CLASS(TvxPMSectors, TvxPMObjectBIM)
 
 namespace {
-
-constexpr int32_t TEXT_ZERO_FAR_FROM_EXTENT = 201064612;
 
 double distance3d(const TFloat3d& Aa, const TFloat3d& Ab) {
     return std::sqrt((Aa.x - Ab.x) * (Aa.x - Ab.x) + (Aa.y - Ab.y) * (Aa.y - Ab.y) +
@@ -316,7 +315,7 @@ void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices) {
     if (found) {
         if (distance3d(centre, m_sectorzero) > 100000.0)
             if (TProcessLogInterface* log = application().processLog)
-                log->addWarning(TT::Get(TEXT_ZERO_FAR_FROM_EXTENT));
+                log->addWarning(resourceText(TEXT_ZERO_FAR_FROM_EXTENT));
         TvxPMSectorGenerator generator(this, Aareas, Avertices);
         generator.generate(gmin, gmax, m_basegrid, m_cell, m_tex);
     }

@@ -4,7 +4,6 @@
 
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "geodesy/projections/UProjectionFactory.h"
 #include "geodesy/projections/UProjectionInterface.h"
@@ -12,6 +11,8 @@
 #include "geodesy/transform/UTransformer.h"
 #include "project/UvxPMProjectInterface.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -204,13 +205,13 @@ bool TvxPMTransform::getTransformer(std::unique_ptr<TTransformerInterface>& tran
         if (m_mode == TRANSFORM_MODE_HELMERT && m_sourceHelmert)
             t.setSourceGeodeticTransform(m_sourceHelmert, false);
         else
-            logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_TRANSFORM_NO_SOURCE_DATUM));
+            logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_TRANSFORM_NO_SOURCE_DATUM));
     }
     if (applyTargetRule && !targetIs84) {
         if (TvxPMHelmert* helmert = getTargetHelmert())
             t.setTargetGeodeticTransform(helmert, false);
         else
-            logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_TRANSFORM_NO_TARGET_HELMERT));
+            logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_TRANSFORM_NO_TARGET_HELMERT));
     }
     return t.getValid();
 }

@@ -24,9 +24,6 @@ class TXMLTag;
 inline constexpr int32_t TRANSFORM_MODE_NONE = 0;
 inline constexpr int32_t TRANSFORM_MODE_NTV2 = 1;
 inline constexpr int32_t TRANSFORM_MODE_HELMERT = 2;
-// Text numbers of the two ways a transformer can lack a datum step.
-inline constexpr int32_t TEXT_TRANSFORM_NO_SOURCE_DATUM = 197591476;
-inline constexpr int32_t TEXT_TRANSFORM_NO_TARGET_HELMERT = 197591477;
 
 // Makes the height transformer for a height difference. A plain difference never fails,
 // so tests install one that refuses chosen heights to see how imports take a failed point;

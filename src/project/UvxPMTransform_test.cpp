@@ -9,9 +9,10 @@
 #include "TestSupport.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "geodesy/transform/UTransformer.h"
 #include "project/UvxPMProject.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 using namespace vx;
 
@@ -249,7 +250,7 @@ TEST(ImportTransform, TheTransformerLogsAMissingDatumChange) {
         ASSERT_NE(transformer, nullptr) << c.source << " -> " << c.target;
         std::vector<std::string> expected;
         for (int32_t number : c.logged)
-            expected.push_back(TT::Get(number));
+            expected.push_back(resourceText(number));
         std::vector<std::string> errors;
         for (const auto& line : logScope.log().lines)
             if (line.first == PROCESSLOG_ERROR)

@@ -7,11 +7,12 @@
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline2dmm.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -142,10 +143,11 @@ int32_t TvxPMVertexException::load(const std::string& Afilename) {
     std::unique_ptr<TDBOutlineAbstract> outline;
     const int32_t code = TDBOutline2d::load(Afilename, true, TDBOutline2dmm::classInfo(), outline, true);
     if (code != 0 || !outline) {
-        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_VERTEX_FILE_ERROR, Afilename, getErrorText(code)));
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_INPUT_UNREADABLE, {Afilename, getErrorText(code)}));
         reset();
     } else {
-        logProjectLine(PROCESSLOG_MESSAGE, TT::Get(TEXT_VERTEX_FILE_READ, Afilename));
+        logProjectLine(PROCESSLOG_MESSAGE, resourceText(TEXT_INPUT_LOADING, {Afilename}));
         outline->close();
         m_filename = Afilename;
         m_outline = std::move(outline);

@@ -21,9 +21,6 @@ namespace vx {
 class TDBOutlineAbstract;
 class TXMLTag;
 
-inline constexpr int32_t TEXT_VERTEX_FILE_READ = 201064555;
-inline constexpr int32_t TEXT_VERTEX_FILE_ERROR = 201064558;
-
 // Points in the target system that know their bounds without a pass over them.
 class TvxPMVertexDB3d : public TDBFloat3d {
     VX_CLASS(TvxPMVertexDB3d)

@@ -2,13 +2,14 @@
 
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "project/UDBFilesStamp.h"
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMTransform.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -35,7 +36,8 @@ int32_t TvxPMVertexImportAbstract::load(const std::string& Afilename) {
     m_filename = Afilename;
     const int32_t code = reload();
     if (code > 0)
-        logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_VERTEX_FILE_ERROR, Afilename, getErrorText(code)));
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_INPUT_UNREADABLE, {Afilename, getErrorText(code)}));
     setChanged();
     return code;
 }

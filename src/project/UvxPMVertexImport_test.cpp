@@ -14,11 +14,12 @@
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBOutlineLoaders.h"
 #include "project/UvxPMTransform.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 using namespace vx;
 
@@ -169,7 +170,7 @@ TEST_F(VertexImportTest, AFileThatCannotBeReadIsAnErrorTheCallerSees) {
         EXPECT_FALSE(std::filesystem::exists(file + ".vstream"));
         const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], TT::Get(TEXT_VERTEX_FILE_ERROR, file, getErrorText(code)));
+        EXPECT_EQ(errors[0], resourceText(TEXT_INPUT_UNREADABLE, {file, getErrorText(code)}));
     }
 }
 

@@ -5,11 +5,12 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMVertexImportAbstract.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -128,7 +129,7 @@ void TvxPMVertices::updateTransform() {
         if (auto* import = dynamic_cast<TvxPMVertexImportAbstract*>(getVertex(i))) {
             TWriteGuard guard(*import);
             import->updateTransform();
-            logProjectLine(PROCESSLOG_DUMP, TT::Get(TEXT_VERTEX_TRANSFORM_UPDATED, import->getName()));
+            logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_INPUT_REREAD, {import->getName()}));
         }
 }
 
@@ -200,13 +201,13 @@ void TvxPMVertices::load(const TXMLTag& Axmltag) {
         const TXMLTag& child = *Axmltag.getChildAt(i);
         if (child.m_tagid != "d")
             continue;
-        const std::string read = TT::Get(TEXT_VERTEX_FILE_READ, child.getParam("name"));
+        const std::string read = resourceText(TEXT_INPUT_LOADING, {child.getParam("name")});
         TApplicationStatusbar::status(read, 2);
         const std::string type = child.getParam("type");
         std::unique_ptr<TvxPMVertexAbstract> source = createSource(currentKind(type));
         if (!source) {
             // Kept as it was read, so that a build knowing the kind still finds it.
-            logProjectLine(PROCESSLOG_ERROR, TT::Get(TEXT_VERTEX_UNKNOWN_TYPE, type));
+            logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNKNOWN_KIND, {type}));
             source = std::make_unique<TvxPMVertexForeign>();
         }
         {

@@ -17,8 +17,6 @@ namespace vx {
 class TvxPMTransform;
 class TXMLTag;
 
-inline constexpr int32_t TEXT_VERTEX_TRANSFORM_UPDATED = 201064556;
-inline constexpr int32_t TEXT_VERTEX_UNKNOWN_TYPE = 201064560;
 // The kind every older file kind of point files is read as.
 inline constexpr const char* VERTEX_IMPORT_BASE = "TvxPMVertexImportBase";
 

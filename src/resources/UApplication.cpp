@@ -14,29 +14,13 @@
 #include "platform/USettingsStore.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UStringResource.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Texts come from the global text table once the start-up has published it; before that
-// the resource library's own text hooks answer.
-std::string textOf(int32_t Anumber) {
-    TStringResourceInterface* texts = getStringResource();
-    return texts != nullptr ? texts->getString(Anumber) : resourceText(Anumber);
-}
-
-std::string textOf(std::string_view Akey) {
-    TStringResourceInterface* texts = getStringResource();
-    return texts != nullptr ? texts->getString(Akey) : resourceText(Akey);
-}
-
-std::string textOf(std::string_view Akey, const std::string& Aparameter) {
-    TStringResourceInterface* texts = getStringResource();
-    return texts != nullptr ? texts->getStringParameter(Akey, Aparameter) : resourceText(Akey, {Aparameter});
-}
 
 std::string currentFolder() {
     std::error_code error;
@@ -68,29 +52,29 @@ TUnit unitOf(int32_t AunitType) {
     static constexpr double gon = 200.0 / std::numbers::pi;
     static const TUnit units[] = {
         {1, 2, 0},
-        {100, 2, 197591270},
+        {100, 2, TEXT_UNIT_1},
         {1, 8, 0},
         {0, 1, 0},
-        {1000, 2, 197591271},
-        {1000, 0, 197591275},
-        {1, 2, 197591276},
-        {1, 2, 197591277},
-        {1, 2, 197591278},
-        {1, 3, 197591279},
-        {1000, 3, 197591280},
-        {1, 0, 197591281},
-        {1.0 / 60, 0, 197591282},
-        {1.0 / 3600, 0, 197591283},
-        {1, 1, 197591284},
-        {1, 2, 197591285},
-        {degrees, 1, 197591286},
-        {gon, 1, 197591287},
-        {1000, 0, 197591288},
-        {1, 3, 197591289},
-        {0, 5, 197591276},
-        {1, 5, 197591290},
-        {1, 2, 197591291},
-        {1, 3, 197591292},
+        {1000, 2, TEXT_UNIT_4},
+        {1000, 0, TEXT_UNIT_5},
+        {1, 2, TEXT_UNIT_6},
+        {1, 2, TEXT_UNIT_7},
+        {1, 2, TEXT_UNIT_8},
+        {1, 3, TEXT_UNIT_9},
+        {1000, 3, TEXT_UNIT_10},
+        {1, 0, TEXT_UNIT_11},
+        {1.0 / 60, 0, TEXT_UNIT_12},
+        {1.0 / 3600, 0, TEXT_UNIT_13},
+        {1, 1, TEXT_UNIT_14},
+        {1, 2, TEXT_UNIT_15},
+        {degrees, 1, TEXT_UNIT_16},
+        {gon, 1, TEXT_UNIT_17},
+        {1000, 0, TEXT_UNIT_18},
+        {1, 3, TEXT_UNIT_19},
+        {0, 5, TEXT_UNIT_6},
+        {1, 5, TEXT_UNIT_21},
+        {1, 2, TEXT_UNIT_22},
+        {1, 3, TEXT_UNIT_23},
     };
     if (AunitType < 0 || AunitType >= static_cast<int32_t>(std::size(units))) {
         return {1, 8, 0};
@@ -210,7 +194,7 @@ std::string getErrorText(int32_t Acode) {
     if (std::find(std::begin(withText), std::end(withText), Acode) == std::end(withText)) {
         return "Error: " + std::to_string(Acode);
     }
-    return textOf("IDS_err_" + std::to_string(Acode));
+    return resourceText("IDS_err_" + std::to_string(Acode));
 }
 
 std::string getFileVersion(const std::string& Afilename, bool Ashort) {
@@ -249,7 +233,7 @@ double getUnitFactor(int32_t AunitType) {
 
 std::string getUnitText(int32_t AunitType) {
     const TUnit unit = unitOf(AunitType);
-    return unit.text == 0 ? std::string() : textOf(unit.text);
+    return unit.text == 0 ? std::string() : resourceText(unit.text);
 }
 
 double convertUnitValue(double Avalue, int32_t AunitType) {
@@ -262,9 +246,7 @@ double convertUnitValue(double Avalue, int32_t AunitType) {
 std::string getValueText(double Avalue, int32_t AunitType) {
     if (AunitType == 3) {
         const std::string value = floatToStr(convertUnitValue(Avalue, 3), 1);
-        TStringResourceInterface* texts = getStringResource();
-        return texts != nullptr ? texts->getStringParameter(197591274, value)
-                                : resourceText(197591274) + " " + value;
+        return resourceText(TEXT_UNIT_SCALE, {value});
     }
     return floatToStr(convertUnitValue(Avalue, AunitType), unitOf(AunitType).decimals) + " " +
            getUnitText(AunitType);
@@ -291,25 +273,28 @@ std::string shortCutToText(uint16_t AshortCut) {
     const int32_t key = AshortCut & 0xFF;
     std::string name;
     if (key == 8) {
-        name = textOf(197591293);
+        name = resourceText(TEXT_KEY_BACKSPACE);
     } else if (key == 9) {
-        name = textOf(197591294);
+        name = resourceText(TEXT_KEY_TAB);
     } else if (key == 13) {
-        name = textOf(197591296);
+        name = resourceText(TEXT_KEY_ENTER);
     } else if (key == 27) {
-        name = textOf(197591295);
+        name = resourceText(TEXT_KEY_ESCAPE);
     } else if (key == 32) {
-        name = textOf(197591297);
+        name = resourceText(TEXT_KEY_SPACE);
     } else if (key >= 33 && key <= 40) {
-        name = textOf(197591298 + (key - 33));
+        static constexpr int32_t moves[] = {TEXT_KEY_PAGE_UP, TEXT_KEY_PAGE_DOWN, TEXT_KEY_END,
+                                            TEXT_KEY_HOME,    TEXT_KEY_LEFT,      TEXT_KEY_UP,
+                                            TEXT_KEY_RIGHT,   TEXT_KEY_DOWN};
+        name = resourceText(moves[key - 33]);
     } else if (key == 45 || key == 46) {
-        name = textOf(197591306 + (key - 45));
+        name = resourceText(key == 45 ? TEXT_KEY_INSERT : TEXT_KEY_DELETE);
     } else if (key >= 48 && key <= 95) {
         name = std::string(1, static_cast<char>(key));
     } else if (key >= 96 && key <= 111) {
         name = std::string(1, static_cast<char>(key - 48));
     } else if (key >= 112 && key <= 135) {
-        name = textOf("IDS_app_kcF", std::to_string(key - 111));
+        name = resourceText("IDS_app_kcF", {std::to_string(key - 111)});
     }
     // Other keys have no name here: the desktop offers no names by key code.
     if (name.empty()) {
@@ -317,13 +302,13 @@ std::string shortCutToText(uint16_t AshortCut) {
     }
     std::string text;
     if (AshortCut & SHORTCUT_SHIFT) {
-        text += textOf(197591308);
+        text += resourceText(TEXT_KEY_SHIFT);
     }
     if (AshortCut & SHORTCUT_CTRL) {
-        text += textOf(197591309);
+        text += resourceText(TEXT_KEY_CTRL);
     }
     if (AshortCut & SHORTCUT_ALT) {
-        text += textOf(197591310);
+        text += resourceText(TEXT_KEY_ALT);
     }
     return text + name;
 }

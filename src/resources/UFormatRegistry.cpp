@@ -8,7 +8,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "resources/UApplication.h"
-#include "resources/UStringResource.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -52,11 +52,8 @@ bool TFormatReader::acceptsContent(const std::string& Afilename) const {
     head.resize(static_cast<size_t>(file.gcount()));
     if (signature(head))
         return true;
-    if (TProcessLogInterface* log = application().processLog) {
-        TStringResourceInterface* strings = getStringResource();
-        log->addError(strings ? strings->getStringParameter(TEXT_FORMAT_CONTENT_REFUSED, Afilename, format)
-                              : std::string(TEXT_FORMAT_CONTENT_REFUSED) + " " + Afilename + " " + format);
-    }
+    if (TProcessLogInterface* log = application().processLog)
+        log->addError(resourceText(TEXT_FORMAT_CONTENT_REFUSED, {Afilename, format}));
     return false;
 }
 

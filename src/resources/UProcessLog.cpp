@@ -7,6 +7,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 
 namespace vx {
@@ -65,7 +66,7 @@ void TProcessLogAbstract::addLine(int32_t Aflag, const std::string& Aline) {
 
 std::string TProcessLogAbstract::runLine(const char* Akey) {
     const double now = m_clock();
-    return resourceText(Akey) + dateToStr(now, '.') + " " + timeToStr(now, false, false, ':');
+    return resourceText(Akey, {dateToStr(now, '.') + " " + timeToStr(now, false, false, ':')});
 }
 
 void TProcessLogAbstract::newLog() {
@@ -78,7 +79,7 @@ void TProcessLogAbstract::done() {
 }
 
 void TProcessLogAbstract::addError(int32_t Aerrorcode) {
-    addLine(PROCESSLOG_ERROR, resourceErrorText(Aerrorcode) + " (" + std::to_string(Aerrorcode) + ")");
+    addLine(PROCESSLOG_ERROR, getErrorText(Aerrorcode) + " (" + std::to_string(Aerrorcode) + ")");
 }
 
 std::string TProcessLogAbstract::stampLine(const std::string& Aline) {

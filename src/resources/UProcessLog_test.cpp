@@ -5,8 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include "RecordingTexts.h"
 #include "TestSupport.h"
 #include "core/UStrNumbers.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 
 namespace vx {
@@ -95,12 +97,15 @@ TEST(ProcessLog, ErrorCodesAndRuns) {
               (std::vector<std::string>{"1|Dump: " + resourceText("IDS_log_new") + "2024.03.05 14:07",
                                         "1|Dump: " + resourceText("IDS_log_done") + "2024.03.05 14:07"}));
 
-    // A provider's texts replace the built-in ones.
-    setResourceTextProvider([](std::string_view Akey, int32_t) {
-        return Akey == "IDS_log_cls8" ? std::string("Warnung") : std::string();
-    });
+    // The published text table's texts replace the built-in ones.
+    struct TGermanTexts : test::TRecordingTexts {
+        std::string getString(std::string_view Aid) override {
+            return Aid == "IDS_log_cls8" ? std::string("Warnung") : key(Aid);
+        }
+    } texts;
+    application().stringResource = &texts;
     log.addWarning("x");
-    setResourceTextProvider(nullptr);
+    application().stringResource = nullptr;
     EXPECT_EQ(log.lines().getLine(3), "Warnung: x");
 }
 

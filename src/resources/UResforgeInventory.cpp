@@ -6,6 +6,7 @@
 #include "core/UTextOutput.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceWrite.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -117,20 +118,20 @@ bool TResforgeInventory::getSymbolFromAlias(std::string_view Arid, TResourceId& 
 std::string TResforgeInventory::getTypeFolder(int32_t Atyp) {
     switch (Atyp) {
     case RES_TYPE_BMP:
-        return resourceText(197591392);
+        return resourceText(TEXT_FOLDER_BITMAPS);
     case RES_TYPE_BMP32:
     case RES_TYPE_DDS:
-        return resourceText(197591393);
+        return resourceText(TEXT_FOLDER_TEXTURES);
     case RES_TYPE_XML:
-        return resourceText(197591394);
+        return resourceText(TEXT_FOLDER_XML);
     case RES_TYPE_STREAM:
-        return resourceText(197591390);
+        return resourceText(TEXT_FOLDER_STREAMS);
     case RES_TYPE_STRING:
-        return resourceText(197591391);
+        return resourceText(TEXT_FOLDER_STRING_TABLES);
     case RES_TYPE_OBJECT:
-        return resourceText(197591397);
+        return resourceText(TEXT_FOLDER_OBJECTS);
     default:
-        return resourceText(197591395);
+        return resourceText(TEXT_FOLDER_OTHER);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "resources/UResourceHooks.h"
 
-#include <mutex>
-#include <utility>
+#include <vector>
 
+#include "resources/UApplication.h"
 #include "resources/UResourceBitmap.h"
+#include "resources/UStringResource.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -15,15 +17,17 @@ struct TBuiltInText {
     std::string_view text;
 };
 
-// Texts that work without the engine's table. Wording is ours.
+// Texts that work before the program's table is published (tests of the lower libraries,
+// the first lines of a run). Each is in data/texts/engine_texts.txt as well; these use "|"
+// marks for their parameters.
 constexpr TBuiltInText BUILT_IN[] = {
-    {"", 197591390, "Streams"},
-    {"", 197591391, "String tables"},
-    {"", 197591392, "Bitmaps"},
-    {"", 197591393, "Textures"},
-    {"", 197591394, "XML documents"},
-    {"", 197591395, "Other entries"},
-    {"", 197591397, "Objects"},
+    {"", TEXT_FOLDER_STREAMS, "Streams"},
+    {"", TEXT_FOLDER_STRING_TABLES, "String tables"},
+    {"", TEXT_FOLDER_BITMAPS, "Bitmaps"},
+    {"", TEXT_FOLDER_TEXTURES, "Textures"},
+    {"", TEXT_FOLDER_XML, "XML documents"},
+    {"", TEXT_FOLDER_OTHER, "Other entries"},
+    {"", TEXT_FOLDER_OBJECTS, "Objects"},
     {"IDS_log_cls1", 0, "Dump"},
     {"IDS_log_cls2", 0, "Message"},
     {"IDS_log_cls4", 0, "Hint"},
@@ -44,65 +48,63 @@ constexpr TBuiltInText BUILT_IN[] = {
     {"IDS_err_34", 0, "The file is open already"},
 };
 
-std::mutex g_providerMutex;
-TResourceTextProvider g_provider;
 TProcessLogInterface* g_processLog = nullptr;
 TResourceImageServices* g_imageServices = nullptr;
 TResourceObjectParameters* g_objectParameters = nullptr;
 
-std::string ask(std::string_view Akey, int32_t Anumber) {
-    TResourceTextProvider provider;
-    {
-        std::lock_guard lock(g_providerMutex);
-        provider = g_provider;
-    }
-    if (provider) {
-        std::string text = provider(Akey, Anumber);
-        if (!text.empty())
-            return text;
-    }
+std::string builtIn(std::string_view Akey, int32_t Anumber) {
     for (const TBuiltInText& entry : BUILT_IN)
         if (Akey.empty() ? entry.key.empty() && entry.number == Anumber : entry.key == Akey)
             return std::string(entry.text);
     return Akey.empty() ? std::to_string(Anumber) : std::string(Akey);
 }
 
-} // namespace
-
-void setResourceTextProvider(TResourceTextProvider Aprovider) {
-    std::lock_guard lock(g_providerMutex);
-    g_provider = std::move(Aprovider);
+// The table's look-up with as many parameters as given (the interface has one form for
+// each count).
+template <typename Tid>
+std::string fromTable(TStringResourceInterface& Atable, Tid Aid,
+                      std::initializer_list<std::string_view> Aparameters) {
+    const std::vector<std::string> p(Aparameters.begin(), Aparameters.end());
+    switch (p.size()) {
+    case 0:
+        return Atable.getString(Aid);
+    case 1:
+        return Atable.getStringParameter(Aid, p[0]);
+    case 2:
+        return Atable.getStringParameter(Aid, p[0], p[1]);
+    case 3:
+        return Atable.getStringParameter(Aid, p[0], p[1], p[2]);
+    case 4:
+        return Atable.getStringParameter(Aid, p[0], p[1], p[2], p[3]);
+    default:
+        return Atable.getStringParameter(Aid, p[0], p[1], p[2], p[3], p[4]);
+    }
 }
 
+template <typename Tid>
+std::string lookUp(Tid Aid, std::string_view Akey, int32_t Anumber,
+                   std::initializer_list<std::string_view> Aparameters) {
+    if (TStringResourceInterface* table = getStringResource())
+        return fromTable(*table, Aid, Aparameters);
+    return TIDSString::getString(builtIn(Akey, Anumber), Aparameters);
+}
+
+} // namespace
+
 std::string resourceText(std::string_view Akey) {
-    return Akey.empty() ? std::string() : ask(Akey, 0);
+    return resourceText(Akey, {});
 }
 
 std::string resourceText(int32_t Anumber) {
-    return ask({}, Anumber);
+    return resourceText(Anumber, {});
 }
 
 std::string resourceText(std::string_view Akey, std::initializer_list<std::string_view> Aparameters) {
-    std::string source = resourceText(Akey);
-    std::string target;
-    for (const std::string_view parameter : Aparameters) {
-        const size_t mark = source.find('|');
-        if (mark == std::string::npos) {
-            target += source;
-            source.clear();
-        } else {
-            target += source.substr(0, mark);
-            source.erase(0, mark + 1);
-        }
-        target += parameter;
-    }
-    return target + source;
+    return Akey.empty() ? std::string() : lookUp(Akey, Akey, 0, Aparameters);
 }
 
-std::string resourceErrorText(int32_t Acode) {
-    const std::string key = "IDS_err_" + std::to_string(Acode);
-    const std::string text = resourceText(key);
-    return text == key ? "Error: " + std::to_string(Acode) : text;
+std::string resourceText(int32_t Anumber, std::initializer_list<std::string_view> Aparameters) {
+    return lookUp(Anumber, {}, Anumber, Aparameters);
 }
 
 TProcessLogInterface* resourceProcessLog() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -13,23 +12,18 @@ class TDBObjectBase;
 class TProcessLogInterface;
 class TXMLTag;
 
-// Texts shown to the user come from the engine's text table, which this library cannot
-// reach. The start-up registers a provider that answers text keys and text numbers; until
-// then, and for anything the provider leaves empty, the texts built in here answer (the
-// default folder names of inventories, the class words and run texts of the process log,
-// the error texts). A key or number without a built-in text answers with itself.
-using TResourceTextProvider = std::function<std::string(std::string_view Akey, int32_t Anumber)>;
-void setResourceTextProvider(TResourceTextProvider Aprovider);
-// The text of a key ("IDS_...").
+// The one route to the program's user texts, by key ("IDS_...") or by text number
+// (resources/UTextNumbers.h). Once the start-up has published the program's text table
+// (getStringResource), every look-up asks it and its marks (%1, %2, ...) take the
+// parameters. Before that, the few texts built in here answer (the default folder names of
+// inventories, the class words and run texts of the process log, the error texts), their
+// "|" marks taking the parameters; anything else answers with the key or number itself,
+// the parameters appended.
 std::string resourceText(std::string_view Akey);
-// The text of a text number.
 std::string resourceText(int32_t Anumber);
-// The key's text with "|" marks filled by the parameters in order; a text without marks
-// gets the parameters appended.
+// With up to five parameters.
 std::string resourceText(std::string_view Akey, std::initializer_list<std::string_view> Aparameters);
-
-// The text of an error code ("IDS_err_<code>"); "Error: <code>" when there is none.
-std::string resourceErrorText(int32_t Acode);
+std::string resourceText(int32_t Anumber, std::initializer_list<std::string_view> Aparameters);
 
 // The process log that resource operations report to (not owned); null while no window
 // has created one, and then their lines are dropped.

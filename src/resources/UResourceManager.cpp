@@ -9,6 +9,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "platform/SpecialFolders.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceBitmap.h"
 #include "resources/UResourceHooks.h"
 
@@ -240,14 +241,13 @@ int32_t TResourceManager::addWithError(const std::string& Afilename, int32_t Ase
     if (Aerror != 0) {
         if ((Aerror == RESULT_CANNOT_OPEN && AshowErrorNotExists) ||
             (Aerror == RESULT_ALREADY_OPEN && AshowErrorDuplicate))
-            logLine(PROCESSLOG_WARNING,
-                    resourceText("IDS_app_wrn_res", {Afilename, resourceErrorText(Aerror)}));
+            logLine(PROCESSLOG_WARNING, resourceText("IDS_app_wrn_res", {Afilename, getErrorText(Aerror)}));
         return 0;
     }
     auto reader = std::make_unique<TResource>();
     Aerror = reader->loadResourceFile(path, STREAM_MODE_READ);
     if (Aerror != 0) {
-        logLine(PROCESSLOG_ERROR, resourceText("IDS_app_err_res", {Afilename, resourceErrorText(Aerror)}));
+        logLine(PROCESSLOG_ERROR, resourceText("IDS_app_err_res", {Afilename, getErrorText(Aerror)}));
         return 0;
     }
     if (Aresfiletag != -1 && reader->tag() != Aresfiletag)

@@ -10,6 +10,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UStrNumbers.h"
 #include "core/UXMLTag.h"
+#include "resources/UApplication.h"
 #include "resources/UProcessLog.h"
 #include "resources/UResourceBitmap.h"
 #include "resources/UResourceHooks.h"
@@ -139,11 +140,11 @@ TEST(ResourceManager, OpeningFailuresAndFilters) {
     EXPECT_EQ(manager.getResourceCount(), 1);
     const std::vector<std::string> lines = log.lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "Warning: " + resourceText("IDS_app_wrn_res", {a, resourceErrorText(34)}));
-    EXPECT_EQ(lines[1], "Warning: " + resourceText("IDS_app_wrn_res",
-                                                   {dir.file("missing2.res"), resourceErrorText(11)}));
+    EXPECT_EQ(lines[0], "Warning: " + resourceText("IDS_app_wrn_res", {a, getErrorText(34)}));
+    EXPECT_EQ(lines[1],
+              "Warning: " + resourceText("IDS_app_wrn_res", {dir.file("missing2.res"), getErrorText(11)}));
     EXPECT_EQ(lines[2],
-              "Error: " + resourceText("IDS_app_err_res", {dir.file("broken.res"), resourceErrorText(13)}));
+              "Error: " + resourceText("IDS_app_err_res", {dir.file("broken.res"), getErrorText(13)}));
 
     manager.addResources(b + "||" + a, 0, false, false, 3);
     EXPECT_EQ(manager.getResourceCount(), 2);

@@ -10,6 +10,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
@@ -100,7 +101,7 @@ bool TResourceWriterManager::continueOrSetAside(TResourceWrite& Awriter, const s
     if (result != RESULT_BAD_FORM && result != RESULT_DAMAGED) {
         // Not readable or not writable now: the file may be fine, so it is left alone, and
         // the writer reports the stream error on every write.
-        logError("Output file \"" + Aname + "\" cannot be continued (" + resourceErrorText(result) + ").");
+        logError("Output file \"" + Aname + "\" cannot be continued (" + getErrorText(result) + ").");
         return true;
     }
     // A damaged file would stop every later run; it is kept for inspection under a name of
@@ -109,12 +110,12 @@ bool TResourceWriterManager::continueOrSetAside(TResourceWrite& Awriter, const s
     for (int n = 2; fileExists(kept); ++n)
         kept = Aname + ".damaged" + std::to_string(n);
     if (std::rename(Aname.c_str(), kept.c_str()) != 0) {
-        logError("Output file \"" + Aname + "\" is damaged (" + resourceErrorText(result) +
+        logError("Output file \"" + Aname + "\" is damaged (" + getErrorText(result) +
                  ") and cannot be set aside.");
         return true;
     }
-    logError("Output file \"" + Aname + "\" is damaged (" + resourceErrorText(result) + "); kept as \"" +
-             kept + "\", a new file is started.");
+    logError("Output file \"" + Aname + "\" is damaged (" + getErrorText(result) + "); kept as \"" + kept +
+             "\", a new file is started.");
     return false;
 }
 

@@ -6,7 +6,7 @@
 #include "platform/URegistry.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
-#include "resources/UStringResource.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UMsgDlgForm.h"
 #include "ui/UUiServices.h"
 
@@ -22,20 +22,6 @@ namespace {
 
 QString qText(const std::string& Atext) {
     return QString::fromStdString(Atext);
-}
-
-// Texts with parameters come from the program's text table; before the start-up has
-// published it, the resource library's built-in texts stand in.
-std::string textOf(std::string_view Akey, const std::string& Aparameter) {
-    if (TStringResourceInterface* texts = getStringResource())
-        return texts->getStringParameter(Akey, Aparameter);
-    return resourceText(Akey, {Aparameter});
-}
-
-std::string textOf(int32_t Anumber, const std::string& Aparameter1, const std::string& Aparameter2) {
-    if (TStringResourceInterface* texts = getStringResource())
-        return texts->getStringParameter(Anumber, Aparameter1, Aparameter2);
-    return resourceText(Anumber) + " " + Aparameter1 + " " + Aparameter2;
 }
 
 // Qt separates a filter's patterns by blanks and reads them from the parentheses at the end
@@ -227,7 +213,7 @@ bool confirmOverwrite(QWidget* AOwner, const std::string& Afilename) {
     std::error_code error;
     if (name.empty() || !std::filesystem::exists(name, error) || std::filesystem::is_directory(name, error))
         return true;
-    return showMessageDialog(AOwner, textOf("IDS_app_USchreiben", name), 5) == mrYes;
+    return showMessageDialog(AOwner, resourceText("IDS_app_USchreiben", {name}), 5) == mrYes;
 }
 
 bool chooseFolderDialog(QWidget* AControl, std::string& Afolder, bool AremFolder) {
@@ -274,12 +260,14 @@ bool chooseColorDialog(QWidget* AOwner, TColor& Acolor) {
 }
 
 bool askNewerVersion(const std::string& Afilename) {
-    return showMessageDialog(nullptr, textOf(197591077, Afilename, getProgramVersion(true)), 6) == mrYes;
+    return showMessageDialog(nullptr,
+                             resourceText(TEXT_FILE_NEWER_VERSION, {Afilename, getProgramVersion(true)}),
+                             6) == mrYes;
 }
 
 void logNewerVersionWarning(const std::string& Afilename) {
     if (TProcessLogInterface* log = getUiServices().getProcessLog())
-        log->addWarning(textOf(197591078, Afilename, getProgramVersion(true)));
+        log->addWarning(resourceText(TEXT_FILE_NEWER_VERSION_READ, {Afilename, getProgramVersion(true)}));
 }
 
 std::string TScriptEditor::getExtanders(int32_t AscriptEditor) {

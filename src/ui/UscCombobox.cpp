@@ -1,5 +1,7 @@
 #include "ui/UscCombobox.h"
 
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UCanvasHelper.h"
 #include "ui/UMenuPullDownViewOwn.h"
 #include "ui/UPalette.h"
@@ -170,9 +172,9 @@ void TEditLabel::changeEvent(QEvent* Aevent) {
 
 bool TLabelOwn::contextPopup(const QPoint& AscreenPoint) {
     TPopup popup(this);
-    popup.addCommand(getUiServices().getString(copyTextKey), 1, 12, 0, true);
+    popup.addCommand(resourceText(TEXT_COPY), 1, 12, 0, true);
     popup.addSpace();
-    popup.addCommand(getUiServices().getString(cancelTextKey), 0, 40, 0, true);
+    popup.addCommand(resourceText(TEXT_CANCEL), 0, 40, 0, true);
     if (popup.popup(AscreenPoint) != 1)
         return false;
     QApplication::clipboard()->setText(text());

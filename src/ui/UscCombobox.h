@@ -73,10 +73,6 @@ class TLabelOwn : public QLabel {
 public:
     using QLabel::QLabel;
 
-    // Text numbers of the two context-menu commands.
-    static constexpr const char* copyTextKey = "197591124";
-    static constexpr const char* cancelTextKey = "197591130";
-
     // Shows the context menu at the screen point; true when the text was copied.
     bool contextPopup(const QPoint& AscreenPoint);
 

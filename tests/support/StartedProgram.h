@@ -10,10 +10,10 @@
 
 namespace vx::test {
 
-// The program started without the engine, for as long as the object lives: its resource
-// manager and text table exist, and its settings and configuration folder lie inside the
-// test's temporary folder, never in the user's. Only for test programs that link the
-// engine layer.
+// The program started as it runs, for as long as the object lives: the engine runs, its
+// resource manager and text table exist, and its settings and configuration folder lie
+// inside the test's temporary folder, never in the user's. Only for test programs that
+// link the engine layer.
 class TStartedProgram {
 public:
     explicit TStartedProgram(const TTempDir& Adir) : m_store(Adir.file("settings")) {
@@ -21,7 +21,7 @@ public:
         if (const char* config = std::getenv("XDG_CONFIG_HOME"))
             m_savedConfig = config;
         setenv("XDG_CONFIG_HOME", Adir.file("config").c_str(), 1);
-        initApplication(false, "", "vireo");
+        initApplication(true, "", "vireo");
     }
     ~TStartedProgram() {
         finalizeApplication();

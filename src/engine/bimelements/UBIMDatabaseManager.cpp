@@ -8,11 +8,12 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "engine/UApplicationStartup.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/ULocationConversions.h"
 #include "engine/binding/values.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -21,7 +22,6 @@ namespace {
 std::unique_ptr<TBIMDatabaseManager> g_manager;
 TBIMErrorTextHook g_errorText = nullptr;
 
-constexpr int32_t TEXT_DUPLICATE_STORAGE = 197591448;
 constexpr std::string_view BIM_DATABASE_SUFFIX = "_bim.db";
 constexpr std::string_view RESOURCE_EXT = ".res";
 
@@ -133,7 +133,7 @@ TBIMStorageManager* TBIMDatabaseManager::add(const std::string& Afilename, bool&
             if (TProcessLogInterface* log = getBIMProcessLog()) {
                 const std::string reason = g_errorText ? g_errorText(RESULT_ALREADY_OPEN)
                                                        : "error " + int32ToStr(RESULT_ALREADY_OPEN);
-                log->addWarning(TT::Get(TEXT_DUPLICATE_STORAGE, Afilename, reason));
+                log->addWarning(resourceText(TEXT_DUPLICATE_STORAGE, {Afilename, reason}));
             }
         }
         return found;

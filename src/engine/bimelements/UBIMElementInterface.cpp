@@ -7,10 +7,11 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "core/UVersion.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/UProjectInterface.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -18,7 +19,6 @@ VX_REGISTER_ABSTRACT_CLASS(TBIMElementInterface, TObject)
 
 namespace {
 
-constexpr int32_t TEXT_MISSING_BIM_VALUE = 197591496;
 constexpr const char* APPLICATION_OBJECT_NAME = "vireo";
 
 } // namespace
@@ -172,7 +172,8 @@ bool TBIMElementInterface::getBIMProperty(int32_t Aproperty, double& value) {
     // A quantity the storage does not hold is reported, and the caller keeps its value.
     if (!found)
         if (TProcessLogInterface* log = getBIMProcessLog())
-            log->addWarning(TT::Get(TEXT_MISSING_BIM_VALUE, getName(), bimPropertyNameFromNumber(Aproperty)));
+            log->addWarning(
+                resourceText(TEXT_MISSING_BIM_VALUE, {getName(), bimPropertyNameFromNumber(Aproperty)}));
     return true;
 }
 

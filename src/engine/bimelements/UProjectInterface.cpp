@@ -2,14 +2,13 @@
 
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
-#include "engine/UMorvexLog.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
 namespace {
-
-constexpr int32_t TEXT_COPY_OF = 197591401;
 
 struct TProjectState {
     TGUID projectId = GUID_NULL;
@@ -91,7 +90,7 @@ std::string TProjectInterface::getObjectInfo(const TObject* Aobject, bool Ainter
 }
 
 std::string TProjectInterface::makeNameCopyFrom(const std::string& Aname) {
-    return state().copyName ? state().copyName(Aname) : TT::Get(TEXT_COPY_OF, Aname);
+    return state().copyName ? state().copyName(Aname) : resourceText(TEXT_COPY_OF, {Aname});
 }
 
 void TProjectInterface::setDefaultBIMStorage(TBIMStorageManager* Astorage) {

@@ -7,6 +7,7 @@
 #include "forms/resources/UConnectConfigs.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UscCombobox.h"
 #include "ui/paramview/UParamViewEntry.h"
@@ -97,9 +98,9 @@ TConnectConfigForm::TConnectConfigForm(QWidget* Aowner) : TApplicationFloatingFo
     loadSymbols(IL1, 1, true);
     buttonsconfig->SetImages(&IL1);
     buttonsconfig->buttons().add(std::make_unique<TButtonBarViewEntryButton>(
-        commandAdd, 27, paramViewText(208601089), "", "", 0, -1, 0));
+        commandAdd, 27, resourceText(TEXT_CONNECT_NEW), "", "", 0, -1, 0));
     buttonsconfig->buttons().add(std::make_unique<TButtonBarViewEntryButton>(
-        commandDelete, 28, paramViewText(208601090), "", "", 0, -1, 0));
+        commandDelete, 28, resourceText(TEXT_CONNECT_DELETE), "", "", 0, -1, 0));
     buttonsconfig->OnButtonclick = [this](QObject*, int32_t Acommand, TObject*) { frmButton(Acommand); };
     m_parameters = std::make_unique<TConnectConfigParameter>(PVConfig);
     setDark();
@@ -149,7 +150,7 @@ void TConnectConfigForm::reloadCombo(const TConnectConfigInterface* Aconfig) {
 void TConnectConfigForm::frmButton(int32_t Acommand) {
     if (Acommand == commandAdd) {
         std::unique_ptr<TConnectConfigInterface> config = TConnectConfigs::createConnectConfig(1);
-        config->setName(paramViewText(208601091));
+        config->setName(resourceText(TEXT_CONNECT_NEW_NAME));
         TConnectConfigInterface* added = config.get();
         connectConfigs().add(config.release());
         reloadCombo(added);

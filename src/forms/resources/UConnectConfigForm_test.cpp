@@ -12,6 +12,8 @@
 #include "UiTestSupport.h"
 #include "forms/resources/UConnectConfigs.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UscCombobox.h"
 #include "ui/paramview/UParamViewEntry.h"
@@ -86,7 +88,7 @@ TEST_F(ConnectConfigFormTest, ClicksAddSelectEditAndDeleteConnections) {
     clickButton(form, TConnectConfigForm::commandAdd);
     ASSERT_EQ(connectConfigs().maxind(), 1);
     TConnectConfigInterface* first = connectConfigs().getDBConfig(1);
-    EXPECT_EQ(first->getName(), paramViewText(208601091));
+    EXPECT_EQ(first->getName(), resourceText(TEXT_CONNECT_NEW_NAME));
     EXPECT_EQ(form.CBConfigs->currentText().toStdString(), first->getName());
     EXPECT_EQ(form.parameters()->config(), first);
     ASSERT_EQ(grid.root()->childcount(), 5);

@@ -15,6 +15,8 @@
 #include "forms/resources/UHttpClient.h"
 #include "forms/resources/USecretStore.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "ui/paramview/UParamViewEntry.h"
 
 namespace vx {
@@ -101,7 +103,8 @@ const std::string& rowText(int32_t Aid, TConnectConfigInterface& Aconfig) {
     }
 }
 
-constexpr int32_t connectRowCaptions[] = {197591402, 197591403, 197591404, 197591405, 197591406};
+constexpr int32_t connectRowCaptions[] = {TEXT_CONNECT_NAME, TEXT_CONNECT_LOGIN_URL, TEXT_CONNECT_DATA_URL,
+                                          TEXT_CONNECT_USER, TEXT_CONNECT_PASSWORD};
 
 } // namespace
 
@@ -148,7 +151,7 @@ void TConnectConfigInterface::loadParameters(const TBIMElementLoadParameter& Apa
         return;
     for (int32_t i = 0; i < 5; ++i) {
         auto row = std::make_unique<TParamViewEntry>(CONNECT_ROW_NAME + i, pveText,
-                                                     paramViewText(connectRowCaptions[i]), this);
+                                                     resourceText(connectRowCaptions[i]), this);
         row->secret = CONNECT_ROW_NAME + i == CONNECT_ROW_PASSWORD;
         Aparameter.m_root->addChild(std::move(row));
     }

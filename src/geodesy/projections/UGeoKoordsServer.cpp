@@ -8,6 +8,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 

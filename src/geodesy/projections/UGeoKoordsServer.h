@@ -30,15 +30,6 @@ using TGeoKoordsEntries = std::vector<TXMLTag*>;
 class TGeoKoordsServer : public TObject {
     VX_CLASS(TGeoKoordsServer)
 public:
-    // Text numbers of the errors logged for a missing entry, and of the Helmert choices.
-    static constexpr int32_t TEXT_MISSING_PROJECTION = 197591460;
-    static constexpr int32_t TEXT_MISSING_PLANSYSTEM = 197591461;
-    static constexpr int32_t TEXT_MISSING_HELMERT = 197591462;
-    static constexpr int32_t TEXT_MISSING_ELLIPSOID = 197591463;
-    static constexpr int32_t TEXT_MISSING_DATUM = 197591464;
-    static constexpr int32_t TEXT_HELMERT_NONE = 205258929;
-    static constexpr int32_t TEXT_HELMERT_CHOICE = 205258930;
-
     // Delivers the catalogue document, or null when it is not available.
     using TLoader = std::function<std::unique_ptr<TXMLFile>()>;
     // The user text of a text key or number (given as decimal text) with its parameters

@@ -11,6 +11,7 @@
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 

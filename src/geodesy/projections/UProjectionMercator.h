@@ -32,8 +32,6 @@ struct TMeridianArc {
 class TProjectionMercator : public TProjectionMap {
     VX_CLASS(TProjectionMercator)
 public:
-    // Text number of the warning for an easting that lacks its zone prefix.
-    static constexpr int32_t TEXT_MISSING_ZONE = 197591086;
     // The largest distance from the central meridian that is converted, as a fraction of
     // the rectifying radius (0.61 is about 3,900 km).
     static constexpr double MAX_MERIDIAN_DISTANCE = 0.61;

@@ -16,6 +16,7 @@
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/stationing/UStation.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -27,7 +28,6 @@ VX_REGISTER_CLASS(TDBSortFloat2d, TDBAbstractSortFloat2dConstantModel)
 namespace {
 
 // The warning that a pair of trimming modes cannot be combined.
-constexpr int32_t TEXT_TRIMZ_REFUSED = 197591088;
 
 // Every curve item begins with its point; the subclasses only choose the item size.
 const TFloat2d& pointAt(const TDBAbstract& Acurve, int32_t Aind) {

@@ -14,6 +14,7 @@
 #include "core/UXMLTag.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 

@@ -20,9 +20,6 @@ class TDataStreamInterface;
 class TParser;
 class TXMLTag;
 
-// Text number of the error logged when a table's resource is missing.
-inline constexpr int32_t TEXT_NTV2_MISSING = 197591483;
-
 // One sub-grid of a grid shift table. Limits and spacing are degrees; longitudes here are
 // positive west, as grid shift files count them. Node shifts are degrees (x latitude, y
 // longitude positive west), rows from south to north, each row from east to west.

@@ -1,7 +1,8 @@
 #include "project/forms/UvxPMVersionQuestion.h"
 
-#include "engine/UMorvexLog.h"
 #include "project/UvxPMProjectInterface.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UMsgDlgForm.h"
 
 namespace vx {
@@ -14,7 +15,7 @@ constexpr int32_t DIALOG_QUESTION = 5;
 void installProjectVersionQuestion(QWidget* Aowner) {
     setVersionQuestion(
         [Aowner](const std::string& Afilename, const std::string& AfileVersion, const std::string&) {
-            return showMessageDialog(Aowner, TT::Get(TEXT_PROJECT_NEWER_VERSION, Afilename, AfileVersion),
+            return showMessageDialog(Aowner, resourceText(TEXT_FILE_NEWER_VERSION, {Afilename, AfileVersion}),
                                      DIALOG_QUESTION) == mrYes;
         });
 }

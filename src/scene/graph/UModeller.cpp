@@ -13,6 +13,7 @@
 #include "geometry/UDBOutlineEngine.h"
 #include "geometry/UDBOutlines.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "scene/graph/UGridInterface.h"
 #include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglMetadata.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr int32_t FACE_LINES = 0;
 constexpr int32_t FACE_TRIANGLES = 1;
-constexpr int32_t TEXT_TRIANGULATION_FAILED = 197591100;
 
 ToglObject& newObject(std::unique_ptr<ToglObject>& obj, const char* Asource) {
     obj = std::make_unique<ToglObject>(8);

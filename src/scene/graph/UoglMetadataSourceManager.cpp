@@ -10,6 +10,7 @@
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "resources/UTextNumbers.h"
 #include "scene/graph/UoglMetadata.h"
 
 namespace vx {
@@ -20,7 +21,6 @@ namespace {
 
 // An item whose payload cannot be read leaves the rest of the stream unreadable.
 // Text number of the complaint about a stored source class the program does not know.
-constexpr int32_t TEXT_UNKNOWN_SOURCE_CLASS = 197591415;
 
 constexpr const char* METADATA_GENERATE = "ToglMetadataGenerate";
 constexpr const char* METADATA_IMPORT = "ToglMetadataImport";

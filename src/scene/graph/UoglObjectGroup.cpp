@@ -9,6 +9,7 @@
 #include "engine/UApplicationStartup.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "resources/UTextNumbers.h"
 #include "scene/graph/UoglAnimator.h"
 #include "scene/graph/UoglMetadataKinds.h"
 #include "scene/graph/UoglObjects.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr double GROUP_EPS = 1e-8;
 constexpr double COLOR_EPS = 0.001;
 // The name of an entity that has neither info nor anything else to be called by.
-constexpr int32_t TEXT_ENTITY_NAME = 197591396;
 
 double length(const TFloat3d& Ap) {
     return std::sqrt(Ap.x * Ap.x + Ap.y * Ap.y + Ap.z * Ap.z);

@@ -6,6 +6,8 @@
 #include "core/UTextOutput.h"
 #include "platform/CodePage.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UCommonDialogs.h"
@@ -294,7 +296,7 @@ void TEditorForm::setScript(const std::string& Ascript) {
     for (bool ok = script.setFirst(); ok; ok = script.getNext())
         lines.push_back(script.getLine());
     setMemoLines(lines);
-    setWindowTitle(QString::fromStdString(paramViewText(197787648)));
+    setWindowTitle(QString::fromStdString(resourceText(TEXT_EDITOR_CAPTION)));
 }
 
 std::string TEditorForm::getScript() const {

@@ -8,7 +8,7 @@
 #include "engine/MorvexBinding.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
-#include "resources/UStringResource.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UCanvasHelper.h"
 #include "ui/UPalette.h"
 #include "ui/paramview/UParamViewEntryCommand.h"
@@ -122,12 +122,6 @@ std::vector<std::string> splitChoices(const std::string& Atexts, char Aseparator
 }
 
 } // namespace
-
-std::string paramViewText(int32_t Anumber) {
-    if (TStringResourceInterface* texts = getStringResource())
-        return texts->getString(Anumber);
-    return resourceText(Anumber);
-}
 
 // --- object ids ---------------------------------------------------------------------------
 
@@ -1151,7 +1145,7 @@ void TParamViewEntry::drawValue(TCanvas& Acanvas, const TRect& Aarea, TColor Aco
     }
     if ((typ() == pveExtend || typ() == pveScript) && trimView(shown).empty()) {
         Acanvas.setFontStyle(fsItalic);
-        TCanvasHelper::drawText(Acanvas, Aarea, Aarea.Left + 4, Aarea.Top, paramViewText(197591110),
+        TCanvasHelper::drawText(Acanvas, Aarea, Aarea.Left + 4, Aarea.Top, resourceText(TEXT_NO_EXTENSION),
                                 schemeTextDisabled);
         return;
     }

@@ -60,10 +60,6 @@ inline constexpr int32_t pveGuid = 21;
 // The euro sign, the currency of new funds values.
 inline constexpr const char* euroSign = "\xE2\x82\xAC";
 
-// A text of the text table by its number (the resource library's own texts before the
-// table is published).
-std::string paramViewText(int32_t Anumber);
-
 // Search modes of TParamViewEntry::search.
 inline constexpr int32_t pveSearchEntry = 1;
 inline constexpr int32_t pveSearchId = 2;

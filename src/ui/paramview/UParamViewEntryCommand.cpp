@@ -1,5 +1,7 @@
 #include "ui/paramview/UParamViewEntryCommand.h"
 
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UParamViewOwn.h"
 
@@ -70,10 +72,10 @@ void TParamViewEntryCommands::updateControls(TParamViewOwn* Aowner, int32_t Ay) 
 std::unique_ptr<TParamViewEntryCommands> TParamViewEntryCommands::getDocumentsCommands(bool Aedit) {
     auto commands = std::make_unique<TParamViewEntryCommands>(4);
     if (Aedit) {
-        commands->add(std::make_unique<TParamViewEntryCommand>(1, paramViewText(197591183)));
-        commands->add(std::make_unique<TParamViewEntryCommand>(2, paramViewText(197591184)));
+        commands->add(std::make_unique<TParamViewEntryCommand>(1, resourceText(TEXT_DOCUMENT_ADD)));
+        commands->add(std::make_unique<TParamViewEntryCommand>(2, resourceText(TEXT_DOCUMENT_REMOVE)));
     }
-    commands->add(std::make_unique<TParamViewEntryCommand>(3, paramViewText(197591181)));
+    commands->add(std::make_unique<TParamViewEntryCommand>(3, resourceText(TEXT_DOCUMENT_OPEN)));
     return commands;
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UCanvasHelper.h"
 #include "ui/UCommonDialogs.h"
@@ -938,21 +940,21 @@ void TParamViewOwn::contextMenu(QPoint Apos) {
     TPopup popup(this);
     const bool table = m_selected && m_selected->typ() == pveTable;
     if (m_selected && !table) {
-        popup.addCommand(paramViewText(197591121), pvoCommandCopyCaption, 12, 0, true);
-        popup.addCommand(paramViewText(197591122), pvoCommandCopyValuePoint, 12, 0, true);
-        popup.addCommand(paramViewText(197591123), pvoCommandCopyValueComma, 12, 0, true);
+        popup.addCommand(resourceText(TEXT_COPY_CAPTION), pvoCommandCopyCaption, 12, 0, true);
+        popup.addCommand(resourceText(TEXT_COPY_VALUE_POINT), pvoCommandCopyValuePoint, 12, 0, true);
+        popup.addCommand(resourceText(TEXT_COPY_VALUE_COMMA), pvoCommandCopyValueComma, 12, 0, true);
         popup.addSpace();
-        popup.addCommand(paramViewText(197591124), pvoCommandCopyGroup, 12, 0, true);
-        popup.addCommand(paramViewText(197591125), pvoCommandPaste, 13, 0, true);
+        popup.addCommand(resourceText(TEXT_COPY), pvoCommandCopyGroup, 12, 0, true);
+        popup.addCommand(resourceText(TEXT_PASTE), pvoCommandPaste, 13, 0, true);
     }
     if (table)
-        popup.addCommand(paramViewText(197591119), pvoCommandExportCsv, 4, 0, true);
+        popup.addCommand(resourceText(TEXT_EXPORT_CSV), pvoCommandExportCsv, 4, 0, true);
     if (m_selected)
         popup.addSpace();
-    popup.addCommand(paramViewText(197591126), pvoCommandExpandAll, 27, 0, true);
-    popup.addCommand(paramViewText(197591127), pvoCommandCollapseAll, 28, 0, true);
+    popup.addCommand(resourceText(TEXT_EXPAND_ALL), pvoCommandExpandAll, 27, 0, true);
+    popup.addCommand(resourceText(TEXT_COLLAPSE_ALL), pvoCommandCollapseAll, 28, 0, true);
     popup.addSpace();
-    popup.addCommand(paramViewText(197591130), pvoCommandNone, 40, 0, true);
+    popup.addCommand(resourceText(TEXT_CANCEL), pvoCommandNone, 40, 0, true);
     runCommand(popup.popup(Apos));
 }
 

@@ -6,7 +6,9 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "resources/UTextNumbers.h"
 #include "scene/graph/UModeller.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglSceneNode.h"
@@ -106,7 +108,7 @@ TObjChoiceAbstractForm::TObjChoiceAbstractForm(QWidget* Aowner, bool AinitTreeSt
     loadSymbols(*m_IL1, 0, false);
     buttonstree->SetImages(m_IL1.get());
     buttonstree->buttons().add(std::make_unique<TButtonBarViewEntryButton>(
-        commandSearch, 14, paramViewText(197984261), "", "", 0, -1, 0));
+        commandSearch, 14, resourceText(TEXT_FIND_NEXT), "", "", 0, -1, 0));
     buttonstree->OnButtonclick = [this](QObject*, int32_t Acommand, TObject*) { frmButtonAction(Acommand); };
     SProjectSearch = new QLineEdit(buttonstree);
     SProjectSearch->setToolTip(QString::fromStdString(getUiServices().getString("IDS_FObjChoice_Search_H")));
@@ -187,7 +189,7 @@ void TObjChoiceAbstractForm::applyLayout(bool Aresize) {
             resize(2 * left + m_tvwidth, height());
         anitimer->stop();
         clearPreview();
-        Bview->caption = paramViewText(197984258);
+        Bview->caption = resourceText(TEXT_SHOW_PREVIEW);
     } else {
         const int32_t viewWidth = std::max(Pview->width(), Pview->minimumWidth());
         Pview->show();
@@ -196,7 +198,7 @@ void TObjChoiceAbstractForm::applyLayout(bool Aresize) {
             resize(2 * left + m_tvwidth + STV->handleWidth() + viewWidth, height());
         m_otime = tickCount();
         anitimer->start();
-        Bview->caption = paramViewText(197984259);
+        Bview->caption = resourceText(TEXT_HIDE_PREVIEW);
     }
     Bview->update();
 }

@@ -28,9 +28,7 @@ void logFolderLimit(const std::string& AfileName) {
     TProcessLogInterface* log = application().processLog;
     if (!log)
         return;
-    TStringResourceInterface* texts = getStringResource();
-    log->addLine(PROCESSLOG_WARNING, texts ? texts->getStringParameter("IDS_app_resview_wrn_1", AfileName)
-                                           : resourceText("IDS_app_resview_wrn_1", {AfileName}));
+    log->addLine(PROCESSLOG_WARNING, resourceText("IDS_app_resview_wrn_1", {AfileName}));
 }
 
 } // namespace

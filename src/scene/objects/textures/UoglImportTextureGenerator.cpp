@@ -9,6 +9,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "scene/objects/bitmaps/UBitmapImport.h"
 #include "scene/objects/textures/UoglTexturesInternal.h"
 
@@ -322,9 +323,9 @@ bool ToglImportTextureGeneratorLog::loadImageFile(const std::string& Afilename) 
     const bool loaded = ToglImportTextureGenerator::loadImageFile(Afilename);
     if (TProcessLogInterface* log = resourceProcessLog()) {
         if (loaded)
-            log->addDump(resourceText(197591434) + " " + Afilename);
+            log->addDump(resourceText(TEXT_TEXTURE_IMAGE_READ) + " " + Afilename);
         else
-            log->addError(resourceText(197591435) + " " + Afilename);
+            log->addError(resourceText(TEXT_TEXTURE_IMAGE_MISSING) + " " + Afilename);
     }
     return loaded;
 }

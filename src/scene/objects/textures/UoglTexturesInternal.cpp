@@ -9,6 +9,7 @@
 #include "core/UStrUtils.h"
 #include "engine/UResourceImageServices.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 #include "scene/objects/UoglStoredFields.h"
 #include "scene/objects/textures/UoglImportTextureGenerator.h"
 
@@ -120,7 +121,7 @@ void ToglTextureDDSInternalInterface::save(TXMLTag&) const {}
 bool ToglTextureDDSInternalInterface::save(const std::string& Afilename, bool AwriteOriginal) {
     if (!m_data || !fileSave(Afilename, m_data.get(), m_size))
         return false;
-    return convertWrittenDDS(Afilename, AwriteOriginal, resourceText(197591083));
+    return convertWrittenDDS(Afilename, AwriteOriginal, resourceText(TEXT_DDS_NOT_WRITTEN_AS_BMP));
 }
 
 bool ToglTextureDDSInternalGenerated::tryGenerate(ToglImportTextureGeneratorInterface* Atexgen) {

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+
+// The text numbers of the program's user texts, each declared once. Every number here has
+// its text in data/texts/engine_texts.txt, and no other source declares or spells a text
+// number: the text-list test checks both. Code asks for a text through resourceText()
+// (resources/UResourceHooks.h) with one of these names. Keys ("IDS_...") name themselves
+// and are written where they are used; the same test checks that each one has a text.
+
+namespace vx {
+
+// --- common dialogs and the project file ---
+inline constexpr int32_t TEXT_FILE_NEWER_VERSION = 197591077;
+inline constexpr int32_t TEXT_FILE_NEWER_VERSION_READ = 197591078;
+inline constexpr int32_t TEXT_PROJECT_NO_PROJECT = 201064594;
+inline constexpr int32_t TEXT_PROJECT_VERSION_DECLINED = 201064595;
+inline constexpr int32_t TEXT_PROJECT_SAVE_FAILED = 201064596;
+inline constexpr int32_t TEXT_PROJECT_LOAD_FAILED = 201064597;
+inline constexpr int32_t TEXT_PROJECT_SAVING = 201064598;
+inline constexpr int32_t TEXT_PROJECT_SAVED = 201064599;
+
+// --- inputs of a project (height points and areas alike) ---
+inline constexpr int32_t TEXT_FILES_COUNT = 197591202;
+inline constexpr int32_t TEXT_INPUT_LOADING = 201064555;
+inline constexpr int32_t TEXT_INPUT_REREAD = 201064556;
+inline constexpr int32_t TEXT_INPUT_UNREADABLE = 201064558;
+inline constexpr int32_t TEXT_INPUT_UNKNOWN_KIND = 201064560;
+
+// --- sectors and generation ---
+inline constexpr int32_t TEXT_PROJECT_CALC_SECTORS = 201064550;
+inline constexpr int32_t TEXT_ZERO_FAR_FROM_EXTENT = 201064612;
+inline constexpr int32_t TEXT_GENERATE_PROGRESS = 197591203;
+inline constexpr int32_t TEXT_GENERATE_CANCELLED_CLEANED = 197591478;
+inline constexpr int32_t TEXT_GENERATE_UNDEFINED_NODES = 201064562;
+inline constexpr int32_t TEXT_GENERATE_TEXTURES = 201064563;
+inline constexpr int32_t TEXT_GENERATE_TERRAIN = 201064564;
+inline constexpr int32_t TEXT_GENERATE_CANCELLED = 201064567;
+inline constexpr int32_t TEXT_GENERATE_DONE = 201064568;
+
+// --- coordinates and projections ---
+inline constexpr int32_t TEXT_MISSING_ZONE = 197591086;
+inline constexpr int32_t TEXT_TRIMZ_REFUSED = 197591088;
+inline constexpr int32_t TEXT_MISSING_PROJECTION = 197591460;
+inline constexpr int32_t TEXT_MISSING_PLANSYSTEM = 197591461;
+inline constexpr int32_t TEXT_MISSING_HELMERT = 197591462;
+inline constexpr int32_t TEXT_MISSING_ELLIPSOID = 197591463;
+inline constexpr int32_t TEXT_MISSING_DATUM = 197591464;
+inline constexpr int32_t TEXT_TRANSFORM_NO_SOURCE_DATUM = 197591476;
+inline constexpr int32_t TEXT_TRANSFORM_NO_TARGET_HELMERT = 197591477;
+inline constexpr int32_t TEXT_NTV2_MISSING = 197591483;
+inline constexpr int32_t TEXT_HELMERT_NONE = 205258929;
+inline constexpr int32_t TEXT_HELMERT_CHOICE = 205258930;
+
+// --- outlines, parameters and BIM elements ---
+inline constexpr int32_t TEXT_OUTLINE_FIRST_TAKEN = 197591450;
+inline constexpr int32_t TEXT_OUTLINE_NOT_CLOSED = 197591451;
+inline constexpr int32_t TEXT_PARAMETER_BIM_REFUSED = 197591084;
+inline constexpr int32_t TEXT_PARAMETER_TYPE_CLASH = 197591085;
+inline constexpr int32_t TEXT_PARAMETER_UNKNOWN = 197591490;
+inline constexpr int32_t TEXT_COPY_OF = 197591401;
+inline constexpr int32_t TEXT_DUPLICATE_STORAGE = 197591448;
+inline constexpr int32_t TEXT_MISSING_BIM_VALUE = 197591496;
+
+// --- scene objects and textures ---
+inline constexpr int32_t TEXT_TRIANGULATION_FAILED = 197591100;
+inline constexpr int32_t TEXT_ENTITY_NAME = 197591396;
+inline constexpr int32_t TEXT_UNKNOWN_SOURCE_CLASS = 197591415;
+inline constexpr int32_t TEXT_DDS_NOT_WRITTEN_AS_BMP = 197591083;
+inline constexpr int32_t TEXT_TEXTURE_IMAGE_READ = 197591434;
+inline constexpr int32_t TEXT_TEXTURE_IMAGE_MISSING = 197591435;
+
+// --- folders of a resource inventory ---
+inline constexpr int32_t TEXT_FOLDER_STREAMS = 197591390;
+inline constexpr int32_t TEXT_FOLDER_STRING_TABLES = 197591391;
+inline constexpr int32_t TEXT_FOLDER_BITMAPS = 197591392;
+inline constexpr int32_t TEXT_FOLDER_TEXTURES = 197591393;
+inline constexpr int32_t TEXT_FOLDER_XML = 197591394;
+inline constexpr int32_t TEXT_FOLDER_OTHER = 197591395;
+inline constexpr int32_t TEXT_FOLDER_OBJECTS = 197591397;
+
+// --- units of measure: the name of unit type N is TEXT_UNIT_N ---
+inline constexpr int32_t TEXT_UNIT_1 = 197591270;
+inline constexpr int32_t TEXT_UNIT_4 = 197591271;
+inline constexpr int32_t TEXT_UNIT_SCALE = 197591274; // unit type 3, with the value as parameter
+inline constexpr int32_t TEXT_UNIT_5 = 197591275;
+inline constexpr int32_t TEXT_UNIT_6 = 197591276; // also unit type 20
+inline constexpr int32_t TEXT_UNIT_7 = 197591277;
+inline constexpr int32_t TEXT_UNIT_8 = 197591278;
+inline constexpr int32_t TEXT_UNIT_9 = 197591279;
+inline constexpr int32_t TEXT_UNIT_10 = 197591280;
+inline constexpr int32_t TEXT_UNIT_11 = 197591281;
+inline constexpr int32_t TEXT_UNIT_12 = 197591282;
+inline constexpr int32_t TEXT_UNIT_13 = 197591283;
+inline constexpr int32_t TEXT_UNIT_14 = 197591284;
+inline constexpr int32_t TEXT_UNIT_15 = 197591285;
+inline constexpr int32_t TEXT_UNIT_16 = 197591286;
+inline constexpr int32_t TEXT_UNIT_17 = 197591287;
+inline constexpr int32_t TEXT_UNIT_18 = 197591288;
+inline constexpr int32_t TEXT_UNIT_19 = 197591289;
+inline constexpr int32_t TEXT_UNIT_21 = 197591290;
+inline constexpr int32_t TEXT_UNIT_22 = 197591291;
+inline constexpr int32_t TEXT_UNIT_23 = 197591292;
+
+// --- names of keys in shortcuts ---
+inline constexpr int32_t TEXT_KEY_BACKSPACE = 197591293;
+inline constexpr int32_t TEXT_KEY_TAB = 197591294;
+inline constexpr int32_t TEXT_KEY_ESCAPE = 197591295;
+inline constexpr int32_t TEXT_KEY_ENTER = 197591296;
+inline constexpr int32_t TEXT_KEY_SPACE = 197591297;
+inline constexpr int32_t TEXT_KEY_PAGE_UP = 197591298;
+inline constexpr int32_t TEXT_KEY_PAGE_DOWN = 197591299;
+inline constexpr int32_t TEXT_KEY_END = 197591300;
+inline constexpr int32_t TEXT_KEY_HOME = 197591301;
+inline constexpr int32_t TEXT_KEY_LEFT = 197591302;
+inline constexpr int32_t TEXT_KEY_UP = 197591303;
+inline constexpr int32_t TEXT_KEY_RIGHT = 197591304;
+inline constexpr int32_t TEXT_KEY_DOWN = 197591305;
+inline constexpr int32_t TEXT_KEY_INSERT = 197591306;
+inline constexpr int32_t TEXT_KEY_DELETE = 197591307;
+inline constexpr int32_t TEXT_KEY_SHIFT = 197591308;
+inline constexpr int32_t TEXT_KEY_CTRL = 197591309;
+inline constexpr int32_t TEXT_KEY_ALT = 197591310;
+
+// --- parameter grids, popups and the object choice ---
+inline constexpr int32_t TEXT_EDITOR_CAPTION = 197787648;
+inline constexpr int32_t TEXT_NO_EXTENSION = 197591110;
+inline constexpr int32_t TEXT_EXPORT_CSV = 197591119;
+inline constexpr int32_t TEXT_COPY_CAPTION = 197591121;
+inline constexpr int32_t TEXT_COPY_VALUE_POINT = 197591122;
+inline constexpr int32_t TEXT_COPY_VALUE_COMMA = 197591123;
+inline constexpr int32_t TEXT_COPY = 197591124;
+inline constexpr int32_t TEXT_PASTE = 197591125;
+inline constexpr int32_t TEXT_EXPAND_ALL = 197591126;
+inline constexpr int32_t TEXT_COLLAPSE_ALL = 197591127;
+inline constexpr int32_t TEXT_CANCEL = 197591130;
+inline constexpr int32_t TEXT_DOCUMENT_OPEN = 197591181;
+inline constexpr int32_t TEXT_DOCUMENT_ADD = 197591183;
+inline constexpr int32_t TEXT_DOCUMENT_REMOVE = 197591184;
+inline constexpr int32_t TEXT_SHOW_PREVIEW = 197984258;
+inline constexpr int32_t TEXT_HIDE_PREVIEW = 197984259;
+inline constexpr int32_t TEXT_FIND_NEXT = 197984261;
+
+// --- server connections ---
+inline constexpr int32_t TEXT_CONNECT_NAME = 197591402;
+inline constexpr int32_t TEXT_CONNECT_LOGIN_URL = 197591403;
+inline constexpr int32_t TEXT_CONNECT_DATA_URL = 197591404;
+inline constexpr int32_t TEXT_CONNECT_USER = 197591405;
+inline constexpr int32_t TEXT_CONNECT_PASSWORD = 197591406;
+inline constexpr int32_t TEXT_CONNECT_NEW = 208601089;
+inline constexpr int32_t TEXT_CONNECT_DELETE = 208601090;
+inline constexpr int32_t TEXT_CONNECT_NEW_NAME = 208601091;
+
+} // namespace vx
