@@ -136,7 +136,7 @@ TEST(FormatRegistry, LoadersRefuseContentOfAnotherForm) {
     test::TApplicationLogScope logged;
 
     TDBFloat3d points;
-    EXPECT_EQ(points.load(notDXF, true), FORMAT_CONTENT_REFUSED);
+    EXPECT_EQ(points.load(notDXF, true), RESULT_BAD_FORM);
     EXPECT_EQ(points.maxind(), 0);
 
     std::unique_ptr<TDBOutlineAbstract> outline = std::make_unique<TDBOutline2d>();

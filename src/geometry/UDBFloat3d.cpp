@@ -11,6 +11,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UParser.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
@@ -207,10 +208,8 @@ int32_t TDBFloat3d::load(const std::string& Afilename, bool Axy) {
         return RESULT_OK;
     const std::optional<TFormatReader> reader =
         TFormatRegistry::instance().find(Afilename, TFormatKind::heightPoints);
-    if (!reader)
+    if (!reader || !reader->acceptsContent(Afilename))
         return RESULT_BAD_FORM;
-    if (!reader->acceptsContent(Afilename))
-        return FORMAT_CONTENT_REFUSED;
     return std::get<TPointFileReader>(reader->read)(Afilename, Axy, *this);
 }
 

@@ -46,9 +46,6 @@ using ToglImporterFactory =
 using TFormatSignature = bool (*)(std::string_view Ahead);
 inline constexpr size_t FORMAT_HEAD_SIZE = 512;
 
-// The result of a file whose content is not of the format its extension names.
-inline constexpr int32_t FORMAT_CONTENT_REFUSED = 13;
-
 // The text of the error logged for such a file: its name and the format's.
 inline constexpr const char* TEXT_FORMAT_CONTENT_REFUSED = "IDS_app_format_refused";
 
@@ -69,7 +66,8 @@ struct TFormatReader {
 
     // True when Afilename's content passes the signature check (or the format has none, or
     // the file cannot be opened: the reader reports that itself). Otherwise an error naming
-    // the file and the format goes to the process log.
+    // the file and the format goes to the process log, and the reader's caller answers
+    // RESULT_BAD_FORM.
     bool acceptsContent(const std::string& Afilename) const;
 };
 
