@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -8,22 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "BenchFolder.h"
 #include "formats/dxf/UDXFFile.h"
 #include "geometry/UDBOutline3d.h"
 #include "resources/UResourceManager.h"
 
 namespace vx {
 namespace {
-
-const std::string& benchFolder() {
-    static const std::string folder = [] {
-        const std::string path =
-            std::filesystem::temp_directory_path() / ("vx_dxf_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
 
 constexpr int32_t POLYLINES = 300000;
 constexpr int32_t GRID = 708; // (708 - 1)^2 * 2 = 999,698 triangles, about a million
@@ -43,7 +33,7 @@ void setRate(benchmark::State& Astate, const std::string& Apath) {
 }
 
 void BM_WritePolylines3d(benchmark::State& Astate) {
-    const std::string path = benchFolder() + "/polylines.dxf";
+    const std::string path = benchFolder("vx_dxf_bench") + "/polylines.dxf";
     // The drawing's fixed parts are not what is measured: no resources.
     TResourceManager resources;
     for (auto _ : Astate) {
@@ -63,7 +53,7 @@ void BM_WritePolylines3d(benchmark::State& Astate) {
 BENCHMARK(BM_WritePolylines3d)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_WritePolyfaceMesh(benchmark::State& Astate) {
-    const std::string path = benchFolder() + "/mesh.dxf";
+    const std::string path = benchFolder("vx_dxf_bench") + "/mesh.dxf";
     TResourceManager resources;
     for (auto _ : Astate) {
         TDXFFile dxf(path, true, resources);
@@ -91,7 +81,7 @@ BENCHMARK(BM_WritePolyfaceMesh)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 // GDAL writing the same geometry from a CSV of WKT, for comparison; the CSV is made
 // outside the timing.
 void runOgr2ogr(benchmark::State& Astate, const std::string& Acsv, const std::string& Aname) {
-    const std::string out = benchFolder() + "/" + Aname + "_ogr.dxf";
+    const std::string out = benchFolder("vx_dxf_bench") + "/" + Aname + "_ogr.dxf";
     const std::string command = "ogr2ogr -f DXF -overwrite '" + out + "' '" + Acsv + "' >/dev/null 2>&1";
     for (auto _ : Astate) {
         std::filesystem::remove(out);
@@ -104,7 +94,7 @@ void runOgr2ogr(benchmark::State& Astate, const std::string& Acsv, const std::st
 }
 
 void BM_Ogr2ogrPolylines3d(benchmark::State& Astate) {
-    const std::string csv = benchFolder() + "/polylines.csv";
+    const std::string csv = benchFolder("vx_dxf_bench") + "/polylines.csv";
     {
         std::ofstream file(csv);
         file.precision(12);
@@ -123,7 +113,7 @@ void BM_Ogr2ogrPolylines3d(benchmark::State& Astate) {
 BENCHMARK(BM_Ogr2ogrPolylines3d)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_Ogr2ogrTriangles(benchmark::State& Astate) {
-    const std::string csv = benchFolder() + "/triangles.csv";
+    const std::string csv = benchFolder("vx_dxf_bench") + "/triangles.csv";
     {
         std::ofstream file(csv);
         file.precision(12);

@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "SceneBenchObjects.h"
 #include "engine/UApplicationStartup.h"
 #include "formats/dxf/UDXFFile.h"
@@ -21,22 +21,12 @@ namespace {
 constexpr int32_t PLACED = 100000;
 constexpr int32_t NODES = 100;
 
-const std::string& benchFolder() {
-    static const std::string folder = [] {
-        const std::string path =
-            std::filesystem::temp_directory_path() / ("vx_scene_dxf_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
-
 // The program started with its own resources (the drawing's section texts come from there),
 // its settings kept in the bench folder.
 struct TStartedBench {
-    TStartedBench() : store(benchFolder() + "/settings") {
+    TStartedBench() : store(benchFolder("vx_scene_dxf_bench") + "/settings") {
         setSettingsStore(&store);
-        setenv("XDG_CONFIG_HOME", (benchFolder() + "/config").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (benchFolder("vx_scene_dxf_bench") + "/config").c_str(), 1);
         initApplication(false, "", "vireo");
         int32_t error = 0;
         getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1);
@@ -65,7 +55,7 @@ struct TPlacedScene {
 };
 
 std::string scenePath() {
-    return benchFolder() + "/scene3d.dxf";
+    return benchFolder("vx_scene_dxf_bench") + "/scene3d.dxf";
 }
 
 // The whole tree into a 3-D drawing: one polyface mesh per placement.
@@ -97,7 +87,7 @@ void BM_EzdxfReadsScene(benchmark::State& state) {
         if (status != 0)
             state.SkipWithError("ezdxf could not read the drawing");
     }
-    std::filesystem::remove_all(benchFolder());
+    std::filesystem::remove_all(benchFolder("vx_scene_dxf_bench"));
 }
 BENCHMARK(BM_EzdxfReadsScene)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "BenchFolder.h"
 #include "core/UBitmapBMP.h"
 #include "core/UFileUtils.h"
 #include "scene/objects/textures/UoglTexturesInternal.h"
@@ -29,23 +28,8 @@ namespace {
 
 constexpr int32_t EDGE = 4096;
 
-// A folder of the run's files, removed when the program ends.
-struct TWorkFolder {
-    TWorkFolder()
-        : path((std::filesystem::temp_directory_path() / ("vx_texture_bench_" + std::to_string(getpid())))
-                   .string()) {
-        std::filesystem::create_directories(path);
-    }
-    ~TWorkFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-    std::string path;
-};
-
 std::string workFolder() {
-    static const TWorkFolder folder;
-    return folder.path + "/";
+    return benchFolder("vx_texture_bench") + "/";
 }
 
 // A smooth picture with fine detail, blue first; alpha varies unless opaque.
