@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/UUtils.h"
-#include "project/UCancelThread.h"
+#include "core/UThreadOwn.h"
 #include "project/UvxPMObject.h"
 #include "resources/UResource.h"
 
