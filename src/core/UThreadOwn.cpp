@@ -21,7 +21,7 @@ void TThreadOwn::stop() {
 void TThreadOwn::execute() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_terminated) {
-        if (m_signal.load(std::memory_order_relaxed) == 1) {
+        if (m_signal.getValue() == 1) {
             lock.unlock();
             work();
             lock.lock();

@@ -5,7 +5,6 @@
 // in a program window, or whatever a derived kind adds) and raises a flag the run tests
 // between its steps.
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,10 +13,9 @@
 #include <thread>
 #include <utility>
 
-namespace vx {
+#include "core/UTrustee.h"
 
-// A 32-bit value changed by atomic exchange and read without a lock.
-using TSignal = std::atomic<int32_t>;
+namespace vx {
 
 class TThreadOwn {
 public:
@@ -34,15 +32,15 @@ public:
     }
 
     // Lets work be called again (within one period).
-    void continueWork() { m_signal.exchange(1); }
+    void continueWork() { m_signal.setValue(1); }
     // No further work call starts until continueWork; one already running finishes.
-    void suspendWork() { m_signal.exchange(0); }
+    void suspendWork() { m_signal.setValue(0); }
 
     // The time between the end of one work call and the next test.
     static constexpr std::chrono::milliseconds PERIOD{10};
 
 protected:
-    TThreadOwn() = default;
+    TThreadOwn() { m_signal.setValue(1); }
     // Called on the thread, never on the one that made the object.
     virtual void work() = 0;
 
@@ -63,7 +61,7 @@ private:
     void stop();
     void execute();
 
-    TSignal m_signal{1};
+    TSignal m_signal;
     std::mutex m_mutex; // guards m_terminated for the sleep that waits on it
     std::condition_variable m_wake;
     bool m_terminated = false;
@@ -75,16 +73,16 @@ private:
 // extending work. Any thread may set the flag; nothing clears it.
 class TCancelThread : public TThreadOwn {
 public:
-    void setCancel() { m_cancel.exchange(1); }
+    void setCancel() { m_cancel.setValue(1); }
     // True once cancellation was requested.
-    bool cancel() const { return m_cancel.load(std::memory_order_relaxed) != 0; }
+    bool cancel() const { return !m_cancel.isZero(); }
 
 protected:
     TCancelThread() = default;
     void work() override;
 
 private:
-    TSignal m_cancel{0};
+    TSignal m_cancel;
 };
 
 } // namespace vx

@@ -1,5 +1,6 @@
 #include "ui/UForm.h"
 
+#include "platform/UKeyState.h"
 #include "ui/UPalette.h"
 #include "ui/UPanel.h"
 #include "ui/UUiServices.h"
@@ -306,6 +307,35 @@ TEST_F(ShownFormTest, EscapeLeavesAFormShownBesideOthersOpen) {
         pressKey(focused, Qt::Key_Escape, Qt::NoModifier, "");
         EXPECT_TRUE(m_form.isVisible()) << focused->metaObject()->className();
     }
+}
+
+// What the cancel threads of long runs read: Escape held, and a window of the program active.
+TEST_F(ShownFormTest, KeyStateFollowsEscapeAndTheActiveWindow) {
+    auto* edit = new QLineEdit(&m_form);
+    show();
+    const TKeyStateInterface* keys = getKeyState();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(keys->programWindowActive());
+    EXPECT_FALSE(keys->escapeDown());
+    edit->setFocus();
+    pressKey(edit, Qt::Key_Escape, Qt::NoModifier, "");
+    EXPECT_TRUE(keys->escapeDown());
+    // A held key repeats; it stays down until it is released.
+    QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "", true);
+    QApplication::sendEvent(edit, &repeat);
+    EXPECT_TRUE(keys->escapeDown());
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
+    EXPECT_FALSE(keys->escapeDown());
+    // Escape held as the program loses the active window counts as released.
+    pressKey(edit, Qt::Key_Escape, Qt::NoModifier, "");
+    m_form.hide();
+    QElapsedTimer waited;
+    waited.start();
+    while (keys->programWindowActive() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(keys->programWindowActive());
+    EXPECT_FALSE(keys->escapeDown());
 }
 
 TEST(Form, EscapeCancelsAModalRunAlsoFromAnEdit) {
