@@ -153,6 +153,8 @@ public:
     bool eventFilter(QObject* Awatched, QEvent* Aevent) override {
         if (Aevent->type() == QEvent::KeyPress || Aevent->type() == QEvent::KeyRelease)
             followEscape(Aevent);
+        if (Aevent->type() == QEvent::ApplicationStateChange)
+            followApplicationState(static_cast<QApplicationStateChangeEvent*>(Aevent)->applicationState());
         if (Aevent->type() == QEvent::KeyPress)
             return keyPress(Awatched, static_cast<QKeyEvent*>(Aevent));
         if (Aevent->type() == QEvent::Wheel)
@@ -208,7 +210,6 @@ void installFormHooks() {
             form->updateHeadFocus();
     });
     followApplicationState(QGuiApplication::applicationState());
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, hooks, followApplicationState);
     setKeyState(&programKeyState());
 }
 

@@ -316,26 +316,28 @@ TEST_F(ShownFormTest, KeyStateFollowsEscapeAndTheActiveWindow) {
     const TKeyStateInterface* keys = getKeyState();
     ASSERT_NE(keys, nullptr);
     EXPECT_TRUE(keys->programWindowActive());
-    EXPECT_FALSE(keys->escapeDown());
     edit->setFocus();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
+    EXPECT_FALSE(keys->escapeDown());
     pressKey(edit, Qt::Key_Escape, Qt::NoModifier, "");
     EXPECT_TRUE(keys->escapeDown());
     // A held key repeats; it stays down until it is released.
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "", true);
     QApplication::sendEvent(edit, &repeat);
     EXPECT_TRUE(keys->escapeDown());
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(edit, &release);
     EXPECT_FALSE(keys->escapeDown());
-    // Escape held as the program loses the active window counts as released.
+    // Escape held as the program loses the active window counts as released. The platform
+    // tells the application so; the offscreen one never does by itself.
     pressKey(edit, Qt::Key_Escape, Qt::NoModifier, "");
-    m_form.hide();
-    QElapsedTimer waited;
-    waited.start();
-    while (keys->programWindowActive() && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+    QApplication::sendEvent(qApp, &inactive);
     EXPECT_FALSE(keys->programWindowActive());
     EXPECT_FALSE(keys->escapeDown());
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QApplication::sendEvent(qApp, &active);
+    EXPECT_TRUE(keys->programWindowActive());
 }
 
 TEST(Form, EscapeCancelsAModalRunAlsoFromAnEdit) {
