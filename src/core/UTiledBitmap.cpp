@@ -99,7 +99,8 @@ bool TTiledBitmapAbstract::clipLine(int32_t Aline, int64_t& Aoffset, int32_t& As
     return true;
 }
 
-void TTiledBitmapAbstract::writeLineData(int32_t Aline, const uint8_t* Abuffer, int64_t Aoffset, int32_t Asize) {
+void TTiledBitmapAbstract::writeLineData(int32_t Aline, const uint8_t* Abuffer, int64_t Aoffset,
+                                         int32_t Asize) {
     int32_t skip = 0;
     if (clipLine(Aline, Aoffset, skip, Asize) && m_stream->setPosition(getFilePosition(Aline, Aoffset)))
         writeData(Asize, Abuffer + skip);
@@ -181,7 +182,8 @@ void TTiledBitmapAbstract::merge(const TBitmapAbstract& Asource, int32_t Aleft, 
     }
 }
 
-void TTiledBitmapAbstract::merge(const TBitmapAbstract& Asource, int32_t Aleft, int32_t Atop, double Astrength) {
+void TTiledBitmapAbstract::merge(const TBitmapAbstract& Asource, int32_t Aleft, int32_t Atop,
+                                 double Astrength) {
     merge(Asource, Aleft, Atop, m_width - 1, m_height - 1, Astrength);
 }
 
@@ -252,7 +254,8 @@ int32_t TTiledBitmapAbstract::close() {
 
 // --- TTiledBitmapBMP ------------------------------------------------------------------
 
-TTiledBitmapBMP::TTiledBitmapBMP(const std::string& Afilename) : TTiledBitmapAbstract(Afilename, BMP_OFFSET) {}
+TTiledBitmapBMP::TTiledBitmapBMP(const std::string& Afilename)
+    : TTiledBitmapAbstract(Afilename, BMP_OFFSET) {}
 
 TTiledBitmapBMP::~TTiledBitmapBMP() {
     close();
@@ -290,7 +293,8 @@ void swapRedBlue(uint8_t* Abytes, int32_t Asize) {
 
 } // namespace
 
-TTiledBitmapTIF::TTiledBitmapTIF(const std::string& Afilename) : TTiledBitmapAbstract(Afilename, TIF_OFFSET) {}
+TTiledBitmapTIF::TTiledBitmapTIF(const std::string& Afilename)
+    : TTiledBitmapAbstract(Afilename, TIF_OFFSET) {}
 
 TTiledBitmapTIF::~TTiledBitmapTIF() {
     close();
@@ -348,19 +352,19 @@ void TTiledBitmapTIF::writeHeader() {
     s.writeWord(TIF_ENTRIES);
     entry(256, TIF_SHORT, 1, static_cast<uint32_t>(m_width));  // ImageWidth
     entry(257, TIF_SHORT, 1, static_cast<uint32_t>(m_height)); // ImageLength
-    entry(258, TIF_SHORT, 3, values);                           // BitsPerSample
-    entry(259, TIF_SHORT, 1, 1);                                // Compression: none
-    entry(262, TIF_SHORT, 1, 2);                                // PhotometricInterpretation: RGB
-    entry(273, TIF_LONG, 1, TIF_OFFSET);                        // StripOffsets
-    entry(274, TIF_SHORT, 1, m_flip ? 1 : 4);                   // Orientation: top or bottom first
-    entry(277, TIF_SHORT, 1, 3);                                // SamplesPerPixel
+    entry(258, TIF_SHORT, 3, values);                          // BitsPerSample
+    entry(259, TIF_SHORT, 1, 1);                               // Compression: none
+    entry(262, TIF_SHORT, 1, 2);                               // PhotometricInterpretation: RGB
+    entry(273, TIF_LONG, 1, TIF_OFFSET);                       // StripOffsets
+    entry(274, TIF_SHORT, 1, m_flip ? 1 : 4);                  // Orientation: top or bottom first
+    entry(277, TIF_SHORT, 1, 3);                               // SamplesPerPixel
     entry(278, TIF_SHORT, 1, static_cast<uint32_t>(m_height)); // RowsPerStrip
-    entry(279, TIF_LONG, 1, pixels);                            // StripByteCounts
-    entry(280, TIF_SHORT, 3, values + 6);                       // MinSampleValue
-    entry(281, TIF_SHORT, 3, values + 12);                      // MaxSampleValue
-    entry(284, TIF_SHORT, 1, 1);                                // PlanarConfiguration: chunky
-    entry(339, TIF_SHORT, 3, values + 18);                      // SampleFormat: unsigned
-    s.writeLongword(0);                                         // no further directory
+    entry(279, TIF_LONG, 1, pixels);                           // StripByteCounts
+    entry(280, TIF_SHORT, 3, values + 6);                      // MinSampleValue
+    entry(281, TIF_SHORT, 3, values + 12);                     // MaxSampleValue
+    entry(284, TIF_SHORT, 1, 1);                               // PlanarConfiguration: chunky
+    entry(339, TIF_SHORT, 3, values + 18);                     // SampleFormat: unsigned
+    s.writeLongword(0);                                        // no further directory
     for (const uint16_t value : {8, 0, 255, 1})
         for (int32_t sample = 0; sample < 3; ++sample)
             s.writeWord(value);
@@ -368,7 +372,8 @@ void TTiledBitmapTIF::writeHeader() {
 
 // --- TTiledBitmapTGA ------------------------------------------------------------------
 
-TTiledBitmapTGA::TTiledBitmapTGA(const std::string& Afilename) : TTiledBitmapAbstract(Afilename, TGA_OFFSET) {}
+TTiledBitmapTGA::TTiledBitmapTGA(const std::string& Afilename)
+    : TTiledBitmapAbstract(Afilename, TGA_OFFSET) {}
 
 TTiledBitmapTGA::~TTiledBitmapTGA() {
     close();

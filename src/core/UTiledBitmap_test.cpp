@@ -149,7 +149,9 @@ public:
     OperationWriter(const TTempDir& Adir, std::ofstream& Alist, uint32_t Aseed)
         : m_dir(Adir), m_list(Alist), m_random(Aseed), m_name("source" + std::to_string(Aseed) + "_") {}
 
-    int32_t pick(int32_t Afrom, int32_t Ato) { return std::uniform_int_distribution<int32_t>(Afrom, Ato)(m_random); }
+    int32_t pick(int32_t Afrom, int32_t Ato) {
+        return std::uniform_int_distribution<int32_t>(Afrom, Ato)(m_random);
+    }
 
     // A source of random bytes in any row order; its rows go to the judge top first.
     std::string randomSource(TBitmapMemory& Asource) {
@@ -178,7 +180,8 @@ public:
             const int32_t t = pick(-3, h + 1);
             const int32_t r = l + pick(-1, 8);
             const int32_t b = t + pick(-1, 8);
-            const uint32_t color = static_cast<uint32_t>(pick(0, 0x7FFFFFFF)) << 1 | static_cast<uint32_t>(pick(0, 1));
+            const uint32_t color =
+                static_cast<uint32_t>(pick(0, 0x7FFFFFFF)) << 1 | static_cast<uint32_t>(pick(0, 1));
             switch (n % 7) {
             case 0:
             case 1: {
@@ -196,7 +199,8 @@ public:
                 Abitmap.merge(source, l, t, r, b, strength);
                 char number[32];
                 std::snprintf(number, sizeof number, "%.17g", strength);
-                m_list << "blend " << l << ' ' << t << ' ' << r << ' ' << b << ' ' << number << ' ' << text << '\n';
+                m_list << "blend " << l << ' ' << t << ' ' << r << ' ' << b << ' ' << number << ' ' << text
+                       << '\n';
                 break;
             }
             case 4:
@@ -249,8 +253,8 @@ TEST(TiledBitmap, ToolsReadTheModelsPixelsForEveryKindWidthFlipAndByteCount) {
             for (bool flip : {false, true}) {
                 for (int32_t width = 1; width <= 5; ++width) {
                     const int32_t height = 1 + (width * 3 + bpp) % 5;
-                    const std::string path = dir.file(std::string("image") + std::to_string(++images) + "." +
-                                                      kindName(kind));
+                    const std::string path =
+                        dir.file(std::string("image") + std::to_string(++images) + "." + kindName(kind));
                     list << "image " << kindName(kind) << ' ' << path << ' ' << width << ' ' << height << ' '
                          << bpp << ' ' << flip << '\n';
                     auto bitmap = makeTiled(kind, path);
@@ -276,10 +280,10 @@ TEST(TiledBitmap, RowOrderHeaderMarksAndPixelByteOrder) {
     struct Case {
         Kind kind;
         bool flip;
-        int64_t topLeft;     // file position of the top-left pixel (3 × 2 image)
-        std::string stored;  // its bytes there
-        int64_t markAt;      // position of the row-order mark
-        std::string mark;    // its bytes
+        int64_t topLeft;    // file position of the top-left pixel (3 × 2 image)
+        std::string stored; // its bytes there
+        int64_t markAt;     // position of the row-order mark
+        std::string mark;   // its bytes
         int64_t fileSize;
     };
     // BMP: 3-byte rows of 3 pixels padded to 12 bytes; 54 + 2 × 12. TIF: directory at 8 + 18,
@@ -375,14 +379,16 @@ TEST(TiledBitmap, SizesAndByteCountsTheHeaderCannotStateAreRefused) {
         bool refused;
     };
     const Case cases[] = {
-        {Kind::tga, 65535, 65535, 4, false}, {Kind::tga, 65536, 1, 3, true},  {Kind::tga, 1, 65536, 3, true},
-        {Kind::tif, 65535, 20000, 3, false}, {Kind::tif, 65535, 30000, 3, true}, {Kind::tif, 65536, 1, 3, true},
-        {Kind::tif, 2, 2, 4, true},
-        {Kind::bmp, 40000, 30000, 3, false}, {Kind::bmp, 40000, 40000, 3, true}, {Kind::bmp, -1, 5, 3, true},
+        {Kind::tga, 65535, 65535, 4, false}, {Kind::tga, 65536, 1, 3, true},
+        {Kind::tga, 1, 65536, 3, true},      {Kind::tif, 65535, 20000, 3, false},
+        {Kind::tif, 65535, 30000, 3, true},  {Kind::tif, 65536, 1, 3, true},
+        {Kind::tif, 2, 2, 4, true},          {Kind::bmp, 40000, 30000, 3, false},
+        {Kind::bmp, 40000, 40000, 3, true},  {Kind::bmp, -1, 5, 3, true},
         {Kind::tga, 5, -1, 3, true},         {Kind::bmp, 5, 5, 2, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << kindName(c.kind) << ' ' << c.width << " x " << c.height << " x " << c.bpp);
+        SCOPED_TRACE(testing::Message()
+                     << kindName(c.kind) << ' ' << c.width << " x " << c.height << " x " << c.bpp);
         TTempDir dir;
         const std::string path = dir.write("picture", "earlier");
         auto bitmap = makeTiled(c.kind, path);
