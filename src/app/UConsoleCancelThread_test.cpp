@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "TestSupport.h"
 #include "platform/UKeyState.h"
 
 namespace vx {
@@ -13,10 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 bool cancelledWithin(const TCancelThread& Athread, std::chrono::milliseconds Alimit) {
-    const auto end = std::chrono::steady_clock::now() + Alimit;
-    while (!Athread.cancel() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    return Athread.cancel();
+    return test::eventually([&] { return Athread.cancel(); }, Alimit);
 }
 
 // An interrupt and Escape end a console run through the one cancel flag.

@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
+#include "TestSupport.h"
 #include "platform/UKeyState.h"
 
 namespace vx {
@@ -14,18 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Generous against a loaded machine and the sanitizers; the period itself is 10 ms.
-constexpr auto PATIENCE = 5s;
-
-bool eventually(const std::function<bool()>& Acondition) {
-    const auto end = std::chrono::steady_clock::now() + PATIENCE;
-    while (!Acondition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::eventually;
 
 // The user's keyboard as the tests set it, installed for one test.
 class FakeKeys {

@@ -119,26 +119,34 @@ void TTiledBitmapAbstract::setPixel(int32_t Ax, int32_t Ay, uint8_t Ared, uint8_
         writePixel(Ared, Agreen, Ablue);
 }
 
-void TTiledBitmapAbstract::merge(const TBitmapAbstract& Asource, int32_t Aleft, int32_t Atop, int32_t Aright,
-                                 int32_t Abottom) {
+TTiledBitmapAbstract::TMergeArea TTiledBitmapAbstract::getMergeArea(const TBitmapAbstract& Asource,
+                                                                    int32_t Aleft, int32_t Atop,
+                                                                    int32_t Aright, int32_t Abottom) const {
+    TMergeArea area;
     const int64_t columns = std::min<int64_t>(int64_t{Aright} - Aleft + 1, Asource.getWidth());
     const int64_t lines = std::min<int64_t>(int64_t{Abottom} - Atop + 1, Asource.getHeight());
     if (columns <= 0 || lines <= 0 || !Asource.hasData())
-        return;
-    const auto bytes = static_cast<int32_t>(columns * m_bpp);
-    const int64_t offset = int64_t{Aleft} * m_bpp;
+        return area;
+    area.columns = static_cast<int32_t>(columns);
+    area.bytes = static_cast<int32_t>(columns * m_bpp);
+    area.offset = int64_t{Aleft} * m_bpp;
+    area.first = static_cast<int32_t>(std::clamp<int64_t>(-int64_t{Atop}, 0, lines));
+    area.end = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_height} - Atop, area.first, lines));
+    return area;
+}
+
+void TTiledBitmapAbstract::merge(const TBitmapAbstract& Asource, int32_t Aleft, int32_t Atop, int32_t Aright,
+                                 int32_t Abottom) {
+    const TMergeArea area = getMergeArea(Asource, Aleft, Atop, Aright, Abottom);
     std::vector<uint8_t> buffer;
     if (Asource.getBpp() != m_bpp)
         buffer.resize(static_cast<size_t>(Asource.getWidth()) * m_bpp);
-    for (int32_t i = 0; i < lines; ++i) {
-        const int64_t line = int64_t{Atop} + i;
-        if (line < 0 || line >= m_height)
-            continue;
+    for (int32_t i = area.first; i < area.end; ++i) {
         if (buffer.empty()) {
-            writeLineData(static_cast<int32_t>(line), Asource.getDataLineNormalized(i), offset, bytes);
+            writeLineData(Atop + i, Asource.getDataLineNormalized(i), area.offset, area.bytes);
         } else {
             Asource.getDataLineNormalized(i, buffer.data(), m_bpp);
-            writeLineData(static_cast<int32_t>(line), buffer.data(), offset, bytes);
+            writeLineData(Atop + i, buffer.data(), area.offset, area.bytes);
         }
     }
 }
@@ -149,36 +157,30 @@ void TTiledBitmapAbstract::merge(const TBitmapAbstract& Asource, int32_t Aleft, 
 
 void TTiledBitmapAbstract::merge(const TBitmapAbstract& Asource, int32_t Aleft, int32_t Atop, int32_t Aright,
                                  int32_t Abottom, double Astrength) {
-    const int64_t columns = std::min<int64_t>(int64_t{Aright} - Aleft + 1, Asource.getWidth());
-    const int64_t lines = std::min<int64_t>(int64_t{Abottom} - Atop + 1, Asource.getHeight());
-    if (columns <= 0 || lines <= 0 || !Asource.hasData())
+    const TMergeArea area = getMergeArea(Asource, Aleft, Atop, Aright, Abottom);
+    if (area.first >= area.end)
         return;
-    const auto bytes = static_cast<int32_t>(columns * m_bpp);
-    const int64_t offset = int64_t{Aleft} * m_bpp;
     // The stored pixels of one row and the source's row, both at 4 bytes per pixel, where
     // the source's weighted copy blends them.
     TBitmapMemory stored;
-    stored.setSize(static_cast<int32_t>(columns), 1);
+    stored.setSize(area.columns, 1);
     TBitmapMemory source;
     source.setSize(Asource.getWidth(), 1);
-    std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
-    for (int32_t i = 0; i < lines; ++i) {
-        const int64_t line = int64_t{Atop} + i;
-        if (line < 0 || line >= m_height)
-            continue;
+    std::vector<uint8_t> buffer(static_cast<size_t>(area.bytes));
+    for (int32_t i = area.first; i < area.end; ++i) {
         std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-        readLineData(static_cast<int32_t>(line), buffer.data(), offset, bytes);
+        readLineData(Atop + i, buffer.data(), area.offset, area.bytes);
         uint8_t* pixels = stored.getData();
-        for (int64_t x = 0; x < columns; ++x)
+        for (int32_t x = 0; x < area.columns; ++x)
             std::memcpy(pixels + 4 * x, buffer.data() + x * m_bpp, 3);
         Asource.getDataLineNormalized(i, source.getData(), 4);
         if (Asource.getBpp() == 3)
             source.clearChannel(255, 24);
         source.copy(stored, 0, 0, Astrength, 0, 0);
         // Only the colour comes back: a fourth stored byte keeps its value.
-        for (int64_t x = 0; x < columns; ++x)
+        for (int32_t x = 0; x < area.columns; ++x)
             std::memcpy(buffer.data() + x * m_bpp, pixels + 4 * x, 3);
-        writeLineData(static_cast<int32_t>(line), buffer.data(), offset, bytes);
+        writeLineData(Atop + i, buffer.data(), area.offset, area.bytes);
     }
 }
 
@@ -210,19 +212,24 @@ void TTiledBitmapAbstract::fill(int32_t Aminx, int32_t Aminy, int32_t Amaxx, int
 }
 
 void TTiledBitmapAbstract::drawLineY(int32_t Ay, int32_t Axa, int32_t Axe, uint32_t Acolor) {
-    uint8_t red, green, blue;
-    getColors(Acolor, red, green, blue);
-    const int32_t last = std::min(std::max(Axa, Axe), m_width - 1);
-    for (int32_t x = std::max(std::min(Axa, Axe), 0); x <= last; ++x)
-        setPixel(x, Ay, red, green, blue);
+    drawLine(Ay, Axa, Axe, Acolor, true);
 }
 
 void TTiledBitmapAbstract::drawLineX(int32_t Ax, int32_t Aya, int32_t Aye, uint32_t Acolor) {
+    drawLine(Ax, Aya, Aye, Acolor, false);
+}
+
+void TTiledBitmapAbstract::drawLine(int32_t Aat, int32_t Aa, int32_t Ae, uint32_t Acolor, bool Arow) {
     uint8_t red, green, blue;
     getColors(Acolor, red, green, blue);
-    const int32_t last = std::min(std::max(Aya, Aye), m_height - 1);
-    for (int32_t y = std::max(std::min(Aya, Aye), 0); y <= last; ++y)
-        setPixel(Ax, y, red, green, blue);
+    // Only the part inside the image is walked.
+    const int32_t last = std::min(std::max(Aa, Ae), (Arow ? m_width : m_height) - 1);
+    for (int32_t i = std::max(std::min(Aa, Ae), 0); i <= last; ++i) {
+        if (Arow)
+            setPixel(i, Aat, red, green, blue);
+        else
+            setPixel(Aat, i, red, green, blue);
+    }
 }
 
 void TTiledBitmapAbstract::getColors(uint32_t Acolor, uint8_t& Ared, uint8_t& Agreen, uint8_t& Ablue) {

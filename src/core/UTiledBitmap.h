@@ -106,9 +106,23 @@ protected:
     int32_t m_height = 0;
 
 private:
+    // Where a merge lands: the source's top-left part that fits the rectangle (its columns,
+    // and its bytes at the own bytes per pixel from byte Aoffset of a row) and the source
+    // lines [first, end) that fall into the image.
+    struct TMergeArea {
+        int32_t columns = 0;
+        int32_t bytes = 0;
+        int64_t offset = 0;
+        int32_t first = 0;
+        int32_t end = 0;
+    };
+    TMergeArea getMergeArea(const TBitmapAbstract& Asource, int32_t Aleft, int32_t Atop, int32_t Aright,
+                            int32_t Abottom) const;
     // The byte range [Aoffset, Aoffset + Asize) of row Aline cut to the image: the first
     // byte's place in the row and the buffer, and the count; false when nothing is left.
     bool clipLine(int32_t Aline, int64_t& Aoffset, int32_t& Askip, int32_t& Asize) const;
+    // Row Aat (Arow) or column Aat from Aa to Ae.
+    void drawLine(int32_t Aat, int32_t Aa, int32_t Ae, uint32_t Acolor, bool Arow);
     // One row of pixels in Acolor at the own bytes per pixel.
     std::vector<uint8_t> colorRow(int32_t Acount, uint32_t Acolor) const;
 
