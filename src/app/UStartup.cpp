@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 
+#include "app/UConsoleCancelThread.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UFileUtils.h"
@@ -36,53 +36,6 @@ namespace {
 // The program's own resources (texts, geodetic catalogue), beside the executable.
 constexpr const char* PROGRAM_RESOURCES = "vireo.res";
 constexpr const char* GEOKOORDS_RID = "XML_GEOKOORDS";
-
-// Set by SIGINT and SIGTERM; the only thing the handler touches.
-std::atomic<bool> g_interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void onInterrupt(int) {
-    g_interrupted.store(true, std::memory_order_relaxed);
-}
-
-// The generation's cancel flag, also set by an interrupt of the process.
-class TConsoleCancelThread : public TCancelThread {
-public:
-    bool cancel() const override {
-        return TCancelThread::cancel() || g_interrupted.load(std::memory_order_relaxed);
-    }
-};
-
-// Installs the interrupt handlers for its life and restores the earlier ones. A reader of
-// the progress that goes away (a pipe into "head") does not end the run either: SIGPIPE is
-// ignored, the lost progress lines fail quietly and the export goes on.
-class TInterruptScope {
-public:
-    TInterruptScope() {
-        g_interrupted.store(false);
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_int);
-        sigaction(SIGTERM, &action, &m_term);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &m_pipe);
-    }
-    ~TInterruptScope() {
-        sigaction(SIGINT, &m_int, nullptr);
-        sigaction(SIGTERM, &m_term, nullptr);
-        sigaction(SIGPIPE, &m_pipe, nullptr);
-    }
-    TInterruptScope(const TInterruptScope&) = delete;
-    TInterruptScope& operator=(const TInterruptScope&) = delete;
-
-private:
-    struct sigaction m_int {};
-    struct sigaction m_term {};
-    struct sigaction m_pipe {};
-};
 
 // The process log of the console; it keeps the text of the first error apart, which names
 // the file and the reason of a failed export for the console's last line.
@@ -194,7 +147,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     int32_t exitCode = BATCH_EXIT_DONE;
     std::string warning;
     runConsoleBatch(
-        Aargs, [] { return std::make_unique<TConsoleCancelThread>(); }, exitCode, &warning);
+        Aargs, [] { return TThreadOwn::create<TConsoleCancelThread>(); }, exitCode, &warning);
     status.endLine();
     if (exitCode == BATCH_EXIT_DONE && !warning.empty())
         std::fprintf(stderr, "vireomodel: warning: %s\n", warning.c_str());

@@ -18,13 +18,6 @@ VX_REGISTER_CLASS(TBitmapBMP, TBitmapMemorySave)
 
 namespace {
 
-constexpr int32_t HEADER_SIZE = sizeof(TBitmapFileHeader) + sizeof(TBitmapInfoHeader);
-
-int64_t paddedLine(int64_t Awidth, int32_t Abpp) {
-    const int64_t line = Awidth * Abpp;
-    return Abpp == 3 ? (line + 3) & ~int64_t{3} : line;
-}
-
 bool readAt(TFileHandle Ahandle, int64_t Aposition, void* Abuffer, size_t Asize) {
     auto* out = static_cast<uint8_t*>(Abuffer);
     while (Asize > 0) {
@@ -175,7 +168,7 @@ bool TBitmapBMPRows::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_
 }
 
 int32_t TBitmapBMP::getLineSize(int32_t Abpp) const {
-    return static_cast<int32_t>(paddedLine(getWidth(), Abpp));
+    return static_cast<int32_t>(bmpLineSize(getWidth(), Abpp));
 }
 
 int32_t TBitmapBMP::load(const std::string& Afilename, bool Aforce32bit) {
@@ -185,7 +178,7 @@ int32_t TBitmapBMP::load(const std::string& Afilename, bool Aforce32bit) {
     const int64_t fileSize = fileHandleSize(file.handle);
     TBitmapFileHeader fileHeader;
     TBitmapInfoHeader info;
-    if (fileSize < HEADER_SIZE + 1 || !readAt(file.handle, 0, &fileHeader, sizeof fileHeader) ||
+    if (fileSize < BMP_HEADER_SIZE + 1 || !readAt(file.handle, 0, &fileHeader, sizeof fileHeader) ||
         !readAt(file.handle, sizeof fileHeader, &info, sizeof info))
         return RESULT_BAD_FORM;
     if (info.biCompression != 0 || info.biWidth < 0 || info.biHeight < 0) {
@@ -196,7 +189,7 @@ int32_t TBitmapBMP::load(const std::string& Afilename, bool Aforce32bit) {
     m_bpp = info.biBitCount / 8;
     // The pixel block is checked against the file before any memory is taken for it, in
     // 64 bits, so that a damaged header cannot ask for more than the file holds.
-    const int64_t line = paddedLine(info.biWidth, m_bpp);
+    const int64_t line = bmpLineSize(info.biWidth, m_bpp);
     if ((info.biBitCount != 24 && info.biBitCount != 32) || line > INT32_MAX) {
         reset();
         return RESULT_BAD_FORM;
@@ -233,25 +226,11 @@ int32_t TBitmapBMP::save(const std::string& Afilename, int32_t AtargetByteOrder,
                          int32_t Abpp) {
     const int32_t width = getWidth();
     const int32_t height = hasData() ? getHeight() : 0;
-    const int64_t line = paddedLine(width, Abpp);
+    const int64_t line = bmpLineSize(width, Abpp);
     TDataStreamFile stream(Afilename, 2, 0);
     if (stream.error() != 0)
         return stream.error();
-    TBitmapFileHeader fileHeader;
-    zeroBitmapFileHeader(fileHeader);
-    fileHeader.bfType = 19778; // "BM"
-    fileHeader.bfSize = static_cast<uint32_t>(HEADER_SIZE + height * line);
-    fileHeader.bfOffBits = HEADER_SIZE;
-    TBitmapInfoHeader info;
-    zeroBitmapInfoHeader(info);
-    info.biSize = sizeof info;
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = static_cast<uint16_t>(Abpp * 8);
-    info.biSizeImage = static_cast<uint32_t>(height * line);
-    stream.writeBuffer(sizeof fileHeader, &fileHeader);
-    stream.writeBuffer(sizeof info, &info);
+    writeBMPHeaders(stream, width, height, Abpp);
     const bool swap = AtargetByteOrder != m_byteorder;
     const bool same = !swap && Abpp == m_bpp;
     std::vector<uint8_t> row(static_cast<size_t>(line));
@@ -269,6 +248,30 @@ int32_t TBitmapBMP::save(const std::string& Afilename, int32_t AtargetByteOrder,
     }
     stream.close();
     return stream.error();
+}
+
+int64_t bmpLineSize(int64_t Awidth, int32_t Abpp) {
+    const int64_t line = Awidth * Abpp;
+    return Abpp == 3 ? (line + 3) & ~int64_t{3} : line;
+}
+
+void writeBMPHeaders(TDataStreamInterface& Astream, int32_t Awidth, int32_t Aheight, int32_t Abpp) {
+    const int64_t image = Aheight * bmpLineSize(Awidth, Abpp);
+    TBitmapFileHeader fileHeader;
+    zeroBitmapFileHeader(fileHeader);
+    fileHeader.bfType = 19778; // "BM"
+    fileHeader.bfSize = static_cast<uint32_t>(BMP_HEADER_SIZE + image);
+    fileHeader.bfOffBits = BMP_HEADER_SIZE;
+    TBitmapInfoHeader info;
+    zeroBitmapInfoHeader(info);
+    info.biSize = sizeof info;
+    info.biWidth = Awidth;
+    info.biHeight = Aheight;
+    info.biPlanes = 1;
+    info.biBitCount = static_cast<uint16_t>(Abpp * 8);
+    info.biSizeImage = static_cast<uint32_t>(image);
+    Astream.writeBuffer(sizeof fileHeader, &fileHeader);
+    Astream.writeBuffer(sizeof info, &info);
 }
 
 } // namespace vx

@@ -7,6 +7,16 @@
 
 namespace vx {
 
+class TDataStreamInterface;
+
+// The file and information headers before the pixel rows of the BMP files written here.
+inline constexpr int32_t BMP_HEADER_SIZE = sizeof(TBitmapFileHeader) + sizeof(TBitmapInfoHeader);
+// Bytes of a stored row: 3-byte rows are padded to whole 4-byte words.
+int64_t bmpLineSize(int64_t Awidth, int32_t Abpp);
+// Writes both headers of an uncompressed file of that size at the stream's position, rows
+// stored bottom first.
+void writeBMPHeaders(TDataStreamInterface& Astream, int32_t Awidth, int32_t Aheight, int32_t Abpp);
+
 // Uncompressed 24- and 32-bit Windows BMP files. The buffer keeps 3-byte rows padded to
 // whole 4-byte words, exactly as the file stores them, so a file's pixel block loads in
 // one read.

@@ -14,18 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (bounded) until Acondition holds; false when it never did.
-template <class Condition>
-bool eventually(Condition Acondition, std::chrono::milliseconds Alimit = 5000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + Alimit;
-    while (!Acondition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 // A lock call on a thread of its own, to watch whether it waits.
 template <class F>
 auto inBackground(F Acall) {
@@ -98,10 +86,10 @@ TEST(TrusteeTest, ReadersShareTheLock) {
             ++inside;
             // Held until every reader is in at the same time: would never end if readers
             // excluded each other.
-            eventually([&] { return release.load(); });
+            test::eventually([&] { return release.load(); });
             s.doneRead();
         }));
-    EXPECT_TRUE(eventually([&] { return inside.load() == readers; }));
+    EXPECT_TRUE(test::eventually([&] { return inside.load() == readers; }));
     EXPECT_EQ(s.getValue(), readers);
     release = true;
     for (auto& t : threads)

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "project/UCancelThread.h"
+#include "core/UThreadOwn.h"
 
 namespace vx {
 

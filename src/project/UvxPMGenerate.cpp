@@ -114,7 +114,7 @@ TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook) {
 TvxPMGenerator::TvxPMGenerator(TvxPMProject& Aproject, TResourceWriterManager& Awriter,
                                TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel)
     : m_project(Aproject), m_writer(Awriter),
-      m_cancel(Acancel ? std::move(Acancel) : std::make_unique<TCancelThread>()),
+      m_cancel(Acancel ? std::move(Acancel) : TThreadOwn::create<TCancelThread>()),
       m_statusCallback(std::move(AstatusCallback)) {
     m_project.getRead();
     m_project.getResman().getRead();

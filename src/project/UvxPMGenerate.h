@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "core/UThreadOwn.h"
 #include "core/UUtils.h"
-#include "project/UCancelThread.h"
 #include "project/UvxPMObject.h"
 #include "resources/UResource.h"
 

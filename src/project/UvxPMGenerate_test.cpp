@@ -130,7 +130,7 @@ TEST_F(GeneratorTest, CancelledRunLeavesTheEarlierOutputsAndNothingOfItsOwn) {
     addSectors(2);
     writeEarlierOutputs();
     const std::set<std::string> before = listing();
-    auto cancel = std::make_unique<TCancelThread>();
+    auto cancel = TThreadOwn::create<TCancelThread>();
     cancel->setCancel();
     TvxPMGenerateResult result = TvxPMGenerateResult::done;
     EXPECT_FALSE(project().generate(nullptr, std::move(cancel), &result));

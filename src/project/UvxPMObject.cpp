@@ -1,7 +1,5 @@
 #include "project/UvxPMObject.h"
 
-#include <chrono>
-
 #include "core/UProcessLogInterface.h"
 #include "core/UUtils.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
@@ -10,16 +8,6 @@
 namespace vx {
 
 namespace {
-
-uint32_t steadyTicks() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-TvxPMTickClock& tickClock() {
-    static TvxPMTickClock clock = steadyTicks;
-    return clock;
-}
 
 std::function<void()>& projectUpdateHook() {
     static std::function<void()> hook;
@@ -34,14 +22,6 @@ std::function<void()>& projectUpdateHook() {
 }();
 
 } // namespace
-
-void setTickClock(TvxPMTickClock Aclock) {
-    tickClock() = Aclock ? std::move(Aclock) : TvxPMTickClock(steadyTicks);
-}
-
-uint32_t getTickCount() {
-    return tickClock()();
-}
 
 void logProjectLine(int32_t Aflag, const std::string& Aline) {
     if (TProcessLogInterface* log = application().processLog)

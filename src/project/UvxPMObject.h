@@ -14,16 +14,11 @@
 #include "core/UTrustee.h"
 #include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "platform/Guid.h"
+#include "platform/UTickClock.h"
 
 namespace vx {
 
 class TBIMObject;
-
-// The millisecond tick counter of the lazy protocol; it wraps around after 2^32 ms.
-using TvxPMTickClock = std::function<uint32_t()>;
-// Installs Aclock (tests step their own); an empty one restores the steady clock.
-void setTickClock(TvxPMTickClock Aclock);
-uint32_t getTickCount();
 
 // What a project object's idle poll tells the project when a worker finished or gave up
 // (the project refreshes its views); the project installs it, none by default.

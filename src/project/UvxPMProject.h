@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "project/UCancelThread.h"
+#include "core/UThreadOwn.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMGenerate.h"
 #include "project/UvxPMProjectInterface.h"

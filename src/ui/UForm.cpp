@@ -1,5 +1,6 @@
 #include "ui/UForm.h"
 
+#include "platform/UKeyState.h"
 #include "ui/UCanvasHelper.h"
 #include "ui/UPalette.h"
 #include "ui/UPanel.h"
@@ -122,10 +123,38 @@ bool dispatchShortCut(QObject* Aobject, uint16_t Ashortcut) {
     return false;
 }
 
+// The key state background threads read (the cancel threads of long runs): Escape held
+// and a program window active, kept up to date by the form hooks below. It lives as long as
+// the process, so a thread never reads it after it went.
+TKeyStateFlags& programKeyState() {
+    static TKeyStateFlags keyState;
+    return keyState;
+}
+
+// Escape down or up, whichever receiver the event reaches first (the flag only follows).
+void followEscape(const QEvent* Aevent) {
+    const auto* key = static_cast<const QKeyEvent*>(Aevent);
+    if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
+        programKeyState().setEscapeDown(Aevent->type() == QEvent::KeyPress);
+}
+
+// Whether one of the program's windows is active; a key released while none is cannot
+// reach the program, so Escape counts as up from then on.
+void followApplicationState(Qt::ApplicationState Astate) {
+    const bool active = Astate == Qt::ApplicationActive;
+    programKeyState().setProgramWindowActive(active);
+    if (!active)
+        programKeyState().setEscapeDown(false);
+}
+
 // The key and wheel handling every form shares, installed once on the application.
 class TFormHooks final : public QObject {
 public:
     bool eventFilter(QObject* Awatched, QEvent* Aevent) override {
+        if (Aevent->type() == QEvent::KeyPress || Aevent->type() == QEvent::KeyRelease)
+            followEscape(Aevent);
+        if (Aevent->type() == QEvent::ApplicationStateChange)
+            followApplicationState(static_cast<QApplicationStateChangeEvent*>(Aevent)->applicationState());
         if (Aevent->type() == QEvent::KeyPress)
             return keyPress(Awatched, static_cast<QKeyEvent*>(Aevent));
         if (Aevent->type() == QEvent::Wheel)
@@ -180,6 +209,8 @@ void installFormHooks() {
         if (auto* form = Anow != nullptr ? dynamic_cast<TForm_*>(Anow->window()) : nullptr)
             form->updateHeadFocus();
     });
+    followApplicationState(QGuiApplication::applicationState());
+    setKeyState(&programKeyState());
 }
 
 // The named keys shortcuts use, with their Windows virtual-key codes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/UInputTypes.h"
 #include "ui/UCanvas.h"
 
 #include <QWidget>
@@ -58,12 +59,6 @@ void setPopupOpen(bool Aopen);
 uint16_t shortCutOfKeyEvent(const QKeyEvent& Aevent);
 // The English name of a virtual-key code that shortcuts use; empty for any other.
 std::string virtualKeyName(int32_t AvirtualKey);
-
-// Modifier keys held.
-using TShiftState = uint32_t;
-inline constexpr TShiftState ssShift = 1;
-inline constexpr TShiftState ssAlt = 2;
-inline constexpr TShiftState ssCtrl = 4;
 
 // Whether forms draw their own frame (caption bar, border, glyphs). The application
 // switches it off when the user prefers the desktop's frames.

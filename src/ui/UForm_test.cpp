@@ -1,5 +1,6 @@
 #include "ui/UForm.h"
 
+#include "platform/UKeyState.h"
 #include "ui/UPalette.h"
 #include "ui/UPanel.h"
 #include "ui/UUiServices.h"
@@ -306,6 +307,37 @@ TEST_F(ShownFormTest, EscapeLeavesAFormShownBesideOthersOpen) {
         pressKey(focused, Qt::Key_Escape, Qt::NoModifier, "");
         EXPECT_TRUE(m_form.isVisible()) << focused->metaObject()->className();
     }
+}
+
+// What the cancel threads of long runs read: Escape held, and a window of the program active.
+TEST_F(ShownFormTest, KeyStateFollowsEscapeAndTheActiveWindow) {
+    auto* edit = new QLineEdit(&m_form);
+    show();
+    const TKeyStateInterface* keys = getKeyState();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(keys->programWindowActive());
+    edit->setFocus();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(edit, &release);
+    EXPECT_FALSE(keys->escapeDown());
+    pressKey(edit, Qt::Key_Escape, Qt::NoModifier, "");
+    EXPECT_TRUE(keys->escapeDown());
+    // A held key repeats; it stays down until it is released.
+    QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, "", true);
+    QApplication::sendEvent(edit, &repeat);
+    EXPECT_TRUE(keys->escapeDown());
+    QApplication::sendEvent(edit, &release);
+    EXPECT_FALSE(keys->escapeDown());
+    // Escape held as the program loses the active window counts as released. The platform
+    // tells the application so; the offscreen one never does by itself.
+    pressKey(edit, Qt::Key_Escape, Qt::NoModifier, "");
+    QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+    QApplication::sendEvent(qApp, &inactive);
+    EXPECT_FALSE(keys->programWindowActive());
+    EXPECT_FALSE(keys->escapeDown());
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QApplication::sendEvent(qApp, &active);
+    EXPECT_TRUE(keys->programWindowActive());
 }
 
 TEST(Form, EscapeCancelsAModalRunAlsoFromAnEdit) {

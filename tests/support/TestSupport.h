@@ -105,6 +105,19 @@ bool mustFinish(std::future<T>& Acall, std::chrono::milliseconds Alimit = std::c
     failBlockedCall(Alimit.count());
     return false;
 }
+// Waits, polling every millisecond, until Acondition holds (another thread makes it so);
+// false when it still did not after Alimit.
+template <class Condition>
+bool eventually(Condition Acondition, std::chrono::milliseconds Alimit = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + Alimit;
+    while (!Acondition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Quotes Atext for a POSIX shell.
 std::string shellQuote(std::string_view Atext);
 

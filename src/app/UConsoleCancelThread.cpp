@@ -1,0 +1,44 @@
+#include "app/UConsoleCancelThread.h"
+
+#include <atomic>
+
+namespace vx {
+
+namespace {
+
+// Set by SIGINT and SIGTERM; the only thing the handler touches.
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) {
+    g_interrupted.store(true, std::memory_order_relaxed);
+}
+
+} // namespace
+
+TInterruptScope::TInterruptScope() {
+    g_interrupted.store(false);
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &m_int);
+    sigaction(SIGTERM, &action, &m_term);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &m_pipe);
+}
+
+TInterruptScope::~TInterruptScope() {
+    sigaction(SIGINT, &m_int, nullptr);
+    sigaction(SIGTERM, &m_term, nullptr);
+    sigaction(SIGPIPE, &m_pipe, nullptr);
+}
+
+void TConsoleCancelThread::work() {
+    TCancelThread::work();
+    if (g_interrupted.load(std::memory_order_relaxed))
+        setCancel();
+}
+
+} // namespace vx

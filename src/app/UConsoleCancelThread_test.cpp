@@ -1,0 +1,59 @@
+#include "app/UConsoleCancelThread.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "TestSupport.h"
+#include "platform/UKeyState.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool cancelledWithin(const TCancelThread& Athread, std::chrono::milliseconds Alimit) {
+    return test::eventually([&] { return Athread.cancel(); }, Alimit);
+}
+
+// An interrupt and Escape end a console run through the one cancel flag.
+TEST(ConsoleCancelThread, InterruptsAndEscapeSetTheSameFlag) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TInterruptScope interrupts;
+        auto thread = TThreadOwn::create<TConsoleCancelThread>();
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(thread->cancel());
+        ASSERT_EQ(std::raise(signal), 0);
+        EXPECT_TRUE(cancelledWithin(*thread, 5s));
+    }
+    // A new scope forgets the earlier interrupt.
+    TInterruptScope interrupts;
+    auto thread = TThreadOwn::create<TConsoleCancelThread>();
+    EXPECT_FALSE(cancelledWithin(*thread, 100ms));
+    TKeyStateFlags keys;
+    setKeyState(&keys);
+    keys.setProgramWindowActive(true);
+    keys.setEscapeDown(true);
+    EXPECT_TRUE(cancelledWithin(*thread, 5s));
+    thread.reset();
+    setKeyState(nullptr);
+}
+
+TEST(ConsoleCancelThread, TheEarlierHandlersComeBackAfterTheScope) {
+    struct sigaction before {};
+    sigaction(SIGINT, nullptr, &before);
+    {
+        TInterruptScope interrupts;
+        struct sigaction during {};
+        sigaction(SIGINT, nullptr, &during);
+        EXPECT_NE(during.sa_handler, before.sa_handler);
+    }
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+} // namespace
+} // namespace vx
