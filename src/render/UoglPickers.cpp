@@ -1,8 +1,7 @@
 #include "render/UoglPickers.h"
 
-#include "core/UoglColor.h"
 #include "core/UoglMetadataInterface.h"
-#include "project/UvxPMObject.h"
+#include "platform/UTickClock.h"
 #include "scene/graph/UAnalyzerRay.h"
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/graph/UoglContents.h"

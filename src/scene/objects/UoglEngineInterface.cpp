@@ -1,6 +1,5 @@
 #include "scene/objects/UoglEngineInterface.h"
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -8,6 +7,7 @@
 #include "core/UoglColor.h"
 #include "core/UoglPlane.h"
 #include "engine/binding/polygons.h"
+#include "platform/UTickClock.h"
 #include "scene/objects/UoglCameraInterface.h"
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
@@ -32,11 +32,6 @@ constexpr uint16_t FLAGS_POINT_SYMBOL = 44;
 constexpr float TRANSLUCENT_ALPHA = 0.2f;
 // Points of a sector or arc, ends included.
 constexpr int32_t ARC_POINTS = 11;
-
-uint32_t tickCount() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
 
 ToglColor fixedColor(int32_t Acolor, float Aalpha) {
     ToglColor color;
@@ -149,7 +144,7 @@ bool ToglEngineInterface::initDraw(ToglSetup* Asetup, ToglContextInterface* Acon
     Aperspective->setViewport(Alocwidth, Alocheight);
     m_frustum.setAspect(Aglobwidth, Aglobheight);
     m_activeScene = nullptr;
-    m_starttime = tickCount();
+    m_starttime = getTickCount();
     // A context that cannot be drawn into is not the frame's: nothing reaches it, and
     // doneDraw has nothing of it to end.
     if (!Acontext->beginDraw())
