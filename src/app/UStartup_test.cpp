@@ -175,12 +175,13 @@ TEST_F(ConsoleTest, TheOutputsAreTheSameForAnyNumberOfThreads) {
     // sanitizer is told that the fixed source comes before it on purpose.
     TScopedEnv preload("LD_PRELOAD", VX_FIXED_RANDOM);
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
-    TScopedEnv asan("ASAN_OPTIONS", std::string(asanOptions ? asanOptions : "") + ":verify_asan_link_order=0");
+    TScopedEnv asan("ASAN_OPTIONS",
+                    std::string(asanOptions ? asanOptions : "") + ":verify_asan_link_order=0");
     // Twenty-four sectors; a radius that leaves gaps to fill; the network's own path.
     const std::string layout = "--width 1500 --height 1000 --sector 250 --cell 10 --inactive";
-    for (const char* options : {"--heighter idw --power 3 --radius 9 --points 2000",
-                                "--heighter idw --power 2 --radius 50 --points 3000",
-                                "--heighter delaunay --points 3000"}) {
+    for (const char* options :
+         {"--heighter idw --power 3 --radius 9 --points 2000",
+          "--heighter idw --power 2 --radius 50 --points 3000", "--heighter delaunay --points 3000"}) {
         makeProject(layout + " " + options);
         std::map<std::string, std::string> single;
         for (const char* threads : {"1", "2", "8"}) {
@@ -191,16 +192,16 @@ TEST_F(ConsoleTest, TheOutputsAreTheSameForAnyNumberOfThreads) {
             for (const char* name : {"modell.res", "modell.rsp"})
                 outputs[name] = test::readFile(m_dir.file("project/") + name);
             // The storage's rows as sqlite writes them out; its pages may lie in any order.
-            outputs["BIM rows"] =
-                test::runCommand("sqlite3 " + test::shellQuote(m_dir.file("project/modell_bim.db")) + " .dump");
+            outputs["BIM rows"] = test::runCommand(
+                "sqlite3 " + test::shellQuote(m_dir.file("project/modell_bim.db")) + " .dump");
             ASSERT_GT(outputs["BIM rows"].size(), 1000u) << outputs["BIM rows"];
             if (single.empty()) {
                 single = outputs;
                 continue;
             }
             for (const auto& [name, bytes] : single)
-                EXPECT_TRUE(outputs[name] == bytes) << options << ": " << name << " differs with " << threads
-                                                    << " threads";
+                EXPECT_TRUE(outputs[name] == bytes)
+                    << options << ": " << name << " differs with " << threads << " threads";
         }
     }
 }

@@ -166,7 +166,8 @@ private:
     // optimisation the mesh that is to replace its tile in Amesh. Touches nothing shared but
     // the material's use count, so that sectors are built on several threads at once.
     std::unique_ptr<ToglObject> buildSectorObject(const TvxPMDBSector& Asector, ToglMaterial* Amaterial,
-                                                  TDataStreamHeap& Astream, std::unique_ptr<TSortedMesh>& Amesh);
+                                                  TDataStreamHeap& Astream,
+                                                  std::unique_ptr<TSortedMesh>& Amesh);
     void replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, const TSortedMesh& Amesh);
     // Writes the object's stream, registers the object and writes the sector's BIM object;
     // the content.

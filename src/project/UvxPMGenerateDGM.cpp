@@ -201,8 +201,8 @@ bool TvxPMGenerator::sampleSectors(TGridBase& Atable, const TIndex2d& Arange) {
     std::atomic<bool> allDefined = true;
     auto sample = [&](TvxPMHeightEvalerInterface& Aheighter, int32_t Aind) {
         TvxPMDBSector& sector = *sectors.getSector(Aind);
-        if (!sampleSector(Aheighter, sector, *static_cast<TGridObject*>(sector.m_gridobject), Atable.undefined(),
-                          *m_cancel))
+        if (!sampleSector(Aheighter, sector, *static_cast<TGridObject*>(sector.m_gridobject),
+                          Atable.undefined(), *m_cancel))
             allDefined = false;
         sector.m_status = SECTOR_STATUS_GRID;
     };
@@ -284,11 +284,10 @@ bool TvxPMGenerator::buildObjects(TGridBase& Atable, const TIndex2d& Arange,
         failed = m_result == TvxPMGenerateResult::writeFailed;
         reportSector(GENERATE_STAGE_OBJECTS, Arange, Awork->index);
     };
-    tbb::parallel_pipeline(
-        SECTORS_IN_FLIGHT_PER_THREAD * tbb::this_task_arena::max_concurrency(),
-        tbb::make_filter<void, TWork>(tbb::filter_mode::serial_in_order, read) &
-            tbb::make_filter<TWork, TWork>(tbb::filter_mode::parallel, build) &
-            tbb::make_filter<TWork, void>(tbb::filter_mode::serial_in_order, write));
+    tbb::parallel_pipeline(SECTORS_IN_FLIGHT_PER_THREAD * tbb::this_task_arena::max_concurrency(),
+                           tbb::make_filter<void, TWork>(tbb::filter_mode::serial_in_order, read) &
+                               tbb::make_filter<TWork, TWork>(tbb::filter_mode::parallel, build) &
+                               tbb::make_filter<TWork, void>(tbb::filter_mode::serial_in_order, write));
     return !canceled();
 }
 
@@ -355,7 +354,8 @@ ToglMaterial* TvxPMGenerator::getTerrainMaterial(const TvxPMDBSector& Asector) {
 }
 
 std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(const TvxPMDBSector& Asector,
-                                                              ToglMaterial* Amaterial, TDataStreamHeap& Astream,
+                                                              ToglMaterial* Amaterial,
+                                                              TDataStreamHeap& Astream,
                                                               std::unique_ptr<TSortedMesh>& Amesh) {
     const int32_t countx = Asector.m_countx, county = Asector.m_county;
     auto object = std::make_unique<ToglObject>(OBJECT_GROWTH);
@@ -380,7 +380,8 @@ std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(const TvxPMDBSecto
 
 void TvxPMGenerator::replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, const TSortedMesh& Amesh) {
     TGridObjectInterface* tile = Asector.m_gridobject;
-    TGridObjectInterface* meshTile = Atable.addMesh(Asector.m_min, Asector.m_max, &Amesh, Atable.getRID(tile));
+    TGridObjectInterface* meshTile =
+        Atable.addMesh(Asector.m_min, Asector.m_max, &Amesh, Atable.getRID(tile));
     Atable.deleteGrid(tile);
     Asector.m_gridobject = meshTile;
 }

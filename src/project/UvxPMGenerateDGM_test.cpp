@@ -551,9 +551,8 @@ TEST_F(GenerateDGMTest, ACancelledRunStopsItsWorkersWithinASecond) {
     };
     auto cancel = std::make_unique<TCancelThread>();
     TCancelThread* flag = cancel.get();
-    std::future<bool> run = std::async(std::launch::async, [&] {
-        return project->generate(nullptr, std::move(cancel), &result);
-    });
+    std::future<bool> run = std::async(
+        std::launch::async, [&] { return project->generate(nullptr, std::move(cancel), &result); });
     started.get_future().wait();
     const auto signalled = std::chrono::steady_clock::now();
     flag->setCancel();
