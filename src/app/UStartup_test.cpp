@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "ConsoleTest.h"
@@ -146,7 +147,68 @@ TEST_F(ConsoleTest, TerrainNodesAreTheHeightsOfTheChosenMethod) {
     }
 }
 
+// The environment variable Aname set to Avalue for the scope; the program started in it
+// inherits it.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* Aname, const std::string& Avalue) : m_name(Aname) {
+        if (const char* old = std::getenv(Aname))
+            m_old = old;
+        ::setenv(Aname, Avalue.c_str(), 1);
+    }
+    ~TScopedEnv() {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(ConsoleTest, TheOutputsAreTheSameForAnyNumberOfThreads) {
+    // GUIDs and the clock are fixed, so that only the threads differ between the runs. The
+    // sanitizer is told that the fixed source comes before it on purpose.
+    TScopedEnv preload("LD_PRELOAD", VX_FIXED_RANDOM);
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    TScopedEnv asan("ASAN_OPTIONS",
+                    std::string(asanOptions ? asanOptions : "") + ":verify_asan_link_order=0");
+    // Twenty-four sectors; a radius that leaves gaps to fill; the network's own path.
+    const std::string layout = "--width 1500 --height 1000 --sector 250 --cell 10 --inactive";
+    for (const char* options :
+         {"--heighter idw --power 3 --radius 9 --points 2000",
+          "--heighter idw --power 2 --radius 50 --points 3000", "--heighter delaunay --points 3000"}) {
+        makeProject(layout + " " + options);
+        std::map<std::string, std::string> single;
+        for (const char* threads : {"1", "2", "8"}) {
+            TScopedEnv count("VX_THREADS", threads);
+            const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
+            ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << options << " " << threads << "\n" << result.output;
+            std::map<std::string, std::string> outputs;
+            for (const char* name : {"modell.res", "modell.rsp"})
+                outputs[name] = test::readFile(m_dir.file("project/") + name);
+            // The storage's rows as sqlite writes them out; its pages may lie in any order.
+            outputs["BIM rows"] = test::runCommand(
+                "sqlite3 " + test::shellQuote(m_dir.file("project/modell_bim.db")) + " .dump");
+            ASSERT_GT(outputs["BIM rows"].size(), 1000u) << outputs["BIM rows"];
+            if (single.empty()) {
+                single = outputs;
+                continue;
+            }
+            for (const auto& [name, bytes] : single)
+                EXPECT_TRUE(outputs[name] == bytes)
+                    << options << ": " << name << " differs with " << threads << " threads";
+        }
+    }
+}
+
 TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
+    // Runs on several threads, whatever the machine has.
+    TScopedEnv threads("VX_THREADS", "4");
     // Enough sectors that a signal lands while the terrain is sampled.
     makeProject("--points 20000 --width 2000 --height 1000 --sector 100 --cell 10");
     const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
@@ -223,6 +285,7 @@ TEST_F(ConsoleTest, FailedCancelledAndKilledRunsLeaveTheEarlierOutputs) {
 }
 
 TEST_F(ConsoleTest, ReadOnlyOutputFolderFailsNamingTheFolder) {
+    TScopedEnv threads("VX_THREADS", "4");
     makeProject("--points 500 --width 200 --height 200 --sector 100");
     const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
     ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;

@@ -272,11 +272,14 @@ void TGridObject::load(std::string_view Arid) {
 }
 
 int32_t TGridObject::write(TResourceWrite& Awriter, std::string_view Arid) const {
-    TDataStreamHeap stream(STREAM_FLAG_HEADER);
-    writeToStream(stream);
-    if (stream.error() != 0)
-        return stream.error();
-    return Awriter.write(Arid, stream, RES_TYPE_STREAM, 0, false);
+    // The size is known beforehand (version tag, cell sizes, counts, heights), so the heights
+    // go straight into the file without a copy in memory.
+    const int64_t size = sizeof(uint32_t) + 2 * sizeof(double) + 2 * sizeof(int32_t) +
+                         sizeof(double) * static_cast<int64_t>(m_cntCol) * m_cntRow;
+    if (size > INT32_MAX)
+        return RESULT_UNSUPPORTED;
+    return Awriter.write(Arid, static_cast<int32_t>(size), STREAM_FLAG_HEADER, RES_TYPE_STREAM, 0,
+                         [this](TDataStreamInterface& Astream) { writeToStream(Astream); });
 }
 
 void TGridObject::unload() {

@@ -187,6 +187,11 @@ void TvxPMGenerator::reportSector(int32_t Astage, const TIndex2d& Arange, int32_
         setStatus(Astage, (Aind - Arange.a + 1) * 100.0 / (Arange.b - Arange.a + 1));
 }
 
+void TvxPMGenerator::reportFinished(int32_t Astage, const TIndex2d& Arange) {
+    std::lock_guard guard(m_progressLock);
+    reportSector(Astage, Arange, Arange.a + m_sectorsFinished++);
+}
+
 bool TvxPMGenerator::generate() {
     if (m_result != TvxPMGenerateResult::done) {
         finishRun(false);

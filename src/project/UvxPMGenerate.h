@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/UThreadOwn.h"
@@ -31,6 +32,7 @@ class ToglObjects;
 class TvxPMDBSector;
 class TvxPMProject;
 class TResourceWriterManager;
+class TSortedMesh;
 
 // Process-log texts of a run.
 inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_failed";
@@ -117,6 +119,9 @@ private:
     std::string m_outputPath;
     std::string m_stagingPath;
     bool m_finished = false;
+    // The sectors a step has finished so far, counted under the lock.
+    std::mutex m_progressLock;
+    int32_t m_sectorsFinished = 0;
     // Held for the run's life: one run at a time writes into an output folder, whichever
     // program or user session started it.
     std::unique_ptr<TFileLock> m_folderLock;
@@ -127,32 +132,40 @@ private:
     void setStatus(int32_t Astage, double Apercent);
     // The progress of a step after the sector Aind of Arange; none for a single sector.
     void reportSector(int32_t Astage, const TIndex2d& Arange, int32_t Aind);
+    // The progress of a step whose sectors finish in any order, after one more of them
+    // (m_sectorsFinished counts them from 0); called from any worker.
+    void reportFinished(int32_t Astage, const TIndex2d& Arange);
     // Arange: first and last 1-based sector index of the run.
     void generateTextures(const TIndex2d& Arange);
 
-    // The terrain step. Each sector is sampled, and its terrain object built, on its own;
-    // everything that goes into the output is written in sector order. A cancelled step ends
-    // between two sectors and writes nothing more.
+    // The terrain step. Each sector is sampled, and its terrain object built, on its own, on
+    // as many threads as there are cores (the environment's VX_THREADS sets the number);
+    // everything that goes into the output is written in sector order, so the output is the
+    // same for any number of threads. A cancelled step stops its workers and writes nothing
+    // more.
     void generateDGM(const TIndex2d& Arange);
     // Adds every sector's tile to Atable and samples its nodes; false when a node got no
     // height.
     bool sampleSectors(TGridBase& Atable, const TIndex2d& Arange);
     void fillGaps(TGridBase& Atable);
     // The model node with the terrain object of every sector (none with the project's
-    // nomodel setting); false when cancelled.
+    // nomodel setting), built a few sectors ahead of the writer; false when cancelled.
     bool buildObjects(TGridBase& Atable, const TIndex2d& Arange, std::unique_ptr<ToglNode>& Anode);
     // False when cancelled.
     bool writeTiles(const TGridBase& Atable, const TIndex2d& Arange);
     // The table, the node (when there is one) and the inventory of both.
     void writeTableNodeAndInventory(const TGridBase& Atable, ToglNode* Anode);
-    // Builds, writes and registers the terrain object of one sector; the content placing it.
-    std::unique_ptr<ToglContentInterface> generateSectorObject(TGridBase& Atable, TvxPMDBSector& Asector);
-    // The sector's terrain object; with the mesh optimisation its tile in Atable becomes the
-    // mesh.
-    std::unique_ptr<ToglObject> buildSectorObject(TGridBase& Atable, TvxPMDBSector& Asector);
-    void replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, ToglObject& Aobject);
-    // Writes the object, registers it and writes the sector's BIM object; the content.
+    // The sector's terrain object in Amaterial, with its stream in Astream; with the mesh
+    // optimisation the mesh that is to replace its tile in Amesh. Touches nothing shared but
+    // the material's use count, so that sectors are built on several threads at once.
+    std::unique_ptr<ToglObject> buildSectorObject(const TvxPMDBSector& Asector, ToglMaterial* Amaterial,
+                                                  TDataStreamHeap& Astream,
+                                                  std::unique_ptr<TSortedMesh>& Amesh);
+    void replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, const TSortedMesh& Amesh);
+    // Writes the object's stream, registers the object and writes the sector's BIM object;
+    // the content.
     std::unique_ptr<ToglContentInterface> writeSectorObject(std::unique_ptr<ToglObject> Aobject,
+                                                            TDataStreamHeap& Astream,
                                                             const TvxPMDBSector& Asector);
     // The material of a sector's terrain object, from the project's settings.
     ToglMaterial* getTerrainMaterial(const TvxPMDBSector& Asector);

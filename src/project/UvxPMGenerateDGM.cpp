@@ -2,7 +2,17 @@
 // evaluator into a tile, the gaps filled, one terrain object per sector, and the tiles,
 // their table, the objects, the model node and the inventory written into the output.
 
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/UDataStream.h"
@@ -71,15 +81,29 @@ private:
     TvxPMVertices& m_vertices;
 };
 
+// The threads of the terrain step: VX_THREADS when it holds a positive number, otherwise
+// one per core.
+int32_t threadCount() {
+    const char* text = std::getenv("VX_THREADS");
+    int32_t count = 0;
+    if (text && std::from_chars(text, text + std::strlen(text), count).ec == std::errc() && count > 0)
+        return count;
+    return tbb::info::default_concurrency();
+}
+
+// Sectors built ahead of the writer, per thread: enough to keep every thread busy while the
+// writer takes one, few enough that memory stays near a single thread's.
+constexpr size_t SECTORS_IN_FLIGHT_PER_THREAD = 2;
+
 // Samples every node of the sector's tile; false when a node got no height and holds
-// Aundefined.
+// Aundefined. A cancelled run stops after the row.
 bool sampleSector(TvxPMHeightEvalerInterface& Aheighter, const TvxPMDBSector& Asector, TGridObject& Atile,
-                  double Aundefined) {
+                  double Aundefined, const TCancelThread& Acancel) {
     bool allDefined = true;
     Aheighter.setSector(Asector.m_min, Asector.m_max);
     double* node = Atile.hh();
     const double width = Asector.m_max.x - Asector.m_min.x, height = Asector.m_max.y - Asector.m_min.y;
-    for (int32_t r = 0; r <= Asector.m_county; ++r) {
+    for (int32_t r = 0; r <= Asector.m_county && !Acancel.cancel(); ++r) {
         const double y = Asector.m_min.y + r * height / Asector.m_county;
         for (int32_t c = 0; c <= Asector.m_countx; ++c, ++node)
             if (!Aheighter.getHeight(Asector.m_min.x + c * width / Asector.m_countx, y, *node)) {
@@ -145,13 +169,15 @@ void TvxPMGenerator::generateDGM(const TIndex2d& Arange) {
     TGridBase table(TABLE_GROWTH);
     table.checkDimension(std::max(Arange.b - Arange.a + 1, 0));
     std::unique_ptr<ToglNode> node;
-    const bool allDefined = sampleSectors(table, Arange);
-    if (!canceled()) {
+    tbb::task_arena(threadCount()).execute([&] {
+        const bool allDefined = sampleSectors(table, Arange);
+        if (canceled())
+            return;
         if (!allDefined)
             fillGaps(table);
         if (buildObjects(table, Arange, node) && writeTiles(table, Arange))
             writeTableNodeAndInventory(table, node.get());
-    }
+    });
     // The tiles go with the table: no sector may keep pointing at one.
     node.reset();
     oglMaterials->deleteUnusedMaterials();
@@ -166,20 +192,37 @@ bool TvxPMGenerator::sampleSectors(TGridBase& Atable, const TIndex2d& Arange) {
     std::unique_ptr<TvxPMHeightEvalerInterface> heighter = m_project.getHeighter();
     for (int32_t i = Arange.a; i <= Arange.b; ++i)
         sectors.getSector(i)->m_gridobject = nullptr;
-    bool allDefined = true;
+    // Every tile first, in sector order, which is the table's.
     for (int32_t i = Arange.a; i <= Arange.b; ++i) {
         TvxPMDBSector& sector = *sectors.getSector(i);
         const TResourceId rid = cutResourceId("SDGMGRID_" + getSectorRId(sector.m_line, sector.m_column));
-        auto* tile = static_cast<TGridObject*>(
-            Atable.addGrid(sector.m_min, sector.m_max, sector.m_countx + 1, sector.m_county + 1, rid));
-        sector.m_gridobject = tile;
-        if (!sampleSector(*heighter, sector, *tile, Atable.undefined()))
+        sector.m_gridobject =
+            Atable.addGrid(sector.m_min, sector.m_max, sector.m_countx + 1, sector.m_county + 1, rid);
+    }
+    std::atomic<bool> allDefined = true;
+    auto sample = [&](TvxPMHeightEvalerInterface& Aheighter, int32_t Aind) {
+        TvxPMDBSector& sector = *sectors.getSector(Aind);
+        if (!sampleSector(Aheighter, sector, *static_cast<TGridObject*>(sector.m_gridobject),
+                          Atable.undefined(), *m_cancel))
             allDefined = false;
         sector.m_status = SECTOR_STATUS_GRID;
-        reportSector(GENERATE_STAGE_GRIDS, Arange, i);
-        if (canceled())
-            break;
+    };
+    if (!heighter->share()) {
+        for (int32_t i = Arange.a; i <= Arange.b && !canceled(); ++i) {
+            sample(*heighter, i);
+            reportSector(GENERATE_STAGE_GRIDS, Arange, i);
+        }
+        return allDefined;
     }
+    m_sectorsFinished = 0;
+    tbb::enumerable_thread_specific<std::unique_ptr<TvxPMHeightEvalerInterface>> heighters(
+        [&] { return heighter->share(); });
+    tbb::parallel_for(Arange.a, Arange.b + 1, [&](int32_t Aind) {
+        if (canceled())
+            return;
+        sample(*heighters.local(), Aind);
+        reportFinished(GENERATE_STAGE_GRIDS, Arange);
+    });
     return allDefined;
 }
 
@@ -195,17 +238,58 @@ bool TvxPMGenerator::buildObjects(TGridBase& Atable, const TIndex2d& Arange,
         return true;
     Anode = std::make_unique<ToglNode>(m_objects.get());
     Anode->contents()->checkDimension(std::max(Arange.b - Arange.a + 1, 0));
-    for (int32_t i = Arange.a; i <= Arange.b; ++i) {
-        TvxPMDBSector& sector = *m_project.getSectors().getSector(i);
-        if (!sector.m_gridobject)
-            continue;
-        std::unique_ptr<ToglContentInterface> content = generateSectorObject(Atable, sector);
+    // A sector on its way from the reader of the sectors through a worker to the writer.
+    struct TSectorWork {
+        int32_t index = 0;
+        TvxPMDBSector* sector = nullptr;
+        ToglMaterial* material = nullptr;
+        std::unique_ptr<ToglObject> object;
+        TDataStreamHeap stream{STREAM_FLAG_HEADER};
+        std::unique_ptr<TSortedMesh> mesh;
+    };
+    using TWork = std::unique_ptr<TSectorWork>;
+    TvxPMSectors& sectors = m_project.getSectors();
+    int32_t next = Arange.a;
+    // Set by the writer when a write failed: the reader then hands out no more sectors.
+    std::atomic<bool> failed = false;
+    // The materials come from the shared registry, so the reader, one sector at a time, finds
+    // them.
+    auto read = [&](tbb::flow_control& Acontrol) -> TWork {
+        while (next <= Arange.b && !sectors.getSector(next)->m_gridobject)
+            ++next;
+        if (next > Arange.b || canceled() || failed) {
+            Acontrol.stop();
+            return nullptr;
+        }
+        auto work = std::make_unique<TSectorWork>();
+        work->index = next;
+        work->sector = sectors.getSector(next++);
+        work->material = getTerrainMaterial(*work->sector);
+        return work;
+    };
+    auto build = [&](TWork Awork) {
+        if (!canceled())
+            Awork->object = buildSectorObject(*Awork->sector, Awork->material, Awork->stream, Awork->mesh);
+        return Awork;
+    };
+    auto write = [&](TWork Awork) {
+        if (!Awork->object || failed || canceled())
+            return;
+        TvxPMDBSector& sector = *Awork->sector;
+        if (Awork->mesh)
+            replaceTileByMesh(Atable, sector, *Awork->mesh);
+        sector.m_status = SECTOR_STATUS_OBJECT;
+        std::unique_ptr<ToglContentInterface> content =
+            writeSectorObject(std::move(Awork->object), Awork->stream, sector);
         Anode->contents()->addContentCheck(content);
-        reportSector(GENERATE_STAGE_OBJECTS, Arange, i);
-        if (canceled())
-            return false;
-    }
-    return true;
+        failed = m_result == TvxPMGenerateResult::writeFailed;
+        reportSector(GENERATE_STAGE_OBJECTS, Arange, Awork->index);
+    };
+    tbb::parallel_pipeline(SECTORS_IN_FLIGHT_PER_THREAD * tbb::this_task_arena::max_concurrency(),
+                           tbb::make_filter<void, TWork>(tbb::filter_mode::serial_in_order, read) &
+                               tbb::make_filter<TWork, TWork>(tbb::filter_mode::parallel, build) &
+                               tbb::make_filter<TWork, void>(tbb::filter_mode::serial_in_order, write));
+    return !canceled();
 }
 
 bool TvxPMGenerator::writeTiles(const TGridBase& Atable, const TIndex2d& Arange) {
@@ -270,50 +354,44 @@ ToglMaterial* TvxPMGenerator::getTerrainMaterial(const TvxPMDBSector& Asector) {
     return oglMaterials->addC(color, flags, MATERIAL_BLEND_ALPHA, 1.0f);
 }
 
-std::unique_ptr<ToglContentInterface> TvxPMGenerator::generateSectorObject(TGridBase& Atable,
-                                                                           TvxPMDBSector& Asector) {
-    return writeSectorObject(buildSectorObject(Atable, Asector), Asector);
-}
-
-std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(TGridBase& Atable, TvxPMDBSector& Asector) {
+std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(const TvxPMDBSector& Asector,
+                                                              ToglMaterial* Amaterial,
+                                                              TDataStreamHeap& Astream,
+                                                              std::unique_ptr<TSortedMesh>& Amesh) {
     const int32_t countx = Asector.m_countx, county = Asector.m_county;
     auto object = std::make_unique<ToglObject>(OBJECT_GROWTH);
     object->vertices().checkDimension((countx + 1) * (county + 1));
-    ToglObjectIndices& indices =
-        object->getItemIndices(object->addAndUse(OGL_FACE_TRIANGLES, getTerrainMaterial(Asector)));
+    ToglObjectIndices& indices = object->getItemIndices(object->addAndUse(OGL_FACE_TRIANGLES, Amaterial));
     indices.checkDimension(countx * county * 6);
     triangulateTile(*static_cast<const TGridObject*>(Asector.m_gridobject), Asector,
                     m_project.getOptimize() != PROJECT_OPTIMIZE_NONE, object->vertices(), indices);
-    if (m_project.getOptimize() == PROJECT_OPTIMIZE_MESH)
-        replaceTileByMesh(Atable, Asector, *object);
-    Asector.m_status = SECTOR_STATUS_OBJECT;
+    if (m_project.getOptimize() == PROJECT_OPTIMIZE_MESH) {
+        object->meshOptimize(m_project.getOptimizeDeviation());
+        object->optimize();
+        object->vertices().calcUV(Asector.m_min, Asector.m_max);
+        Amesh = createSortedMesh(*object);
+    }
     object->calcNormals(false, false, NORMALS_SMOOTHING_ANGLE);
     object->calcBounding();
     const std::string source = "ODGM_" + getSectorRId(Asector.m_line, Asector.m_column);
     object->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, source));
+    object->writeToStream(Astream);
     return object;
 }
 
-void TvxPMGenerator::replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, ToglObject& Aobject) {
-    Aobject.meshOptimize(m_project.getOptimizeDeviation());
-    Aobject.optimize();
-    Aobject.vertices().calcUV(Asector.m_min, Asector.m_max);
-    std::unique_ptr<TSortedMesh> mesh = createSortedMesh(Aobject);
+void TvxPMGenerator::replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, const TSortedMesh& Amesh) {
     TGridObjectInterface* tile = Asector.m_gridobject;
     TGridObjectInterface* meshTile =
-        Atable.addMesh(Asector.m_min, Asector.m_max, mesh.get(), Atable.getRID(tile));
+        Atable.addMesh(Asector.m_min, Asector.m_max, &Amesh, Atable.getRID(tile));
     Atable.deleteGrid(tile);
     Asector.m_gridobject = meshTile;
 }
 
 std::unique_ptr<ToglContentInterface> TvxPMGenerator::writeSectorObject(std::unique_ptr<ToglObject> Aobject,
+                                                                        TDataStreamHeap& Astream,
                                                                         const TvxPMDBSector& Asector) {
-    {
-        TDataStreamHeap stream(STREAM_FLAG_HEADER);
-        Aobject->writeToStream(stream);
-        writeStreamEntry(cutResourceId("ODGM_" + getSectorRId(Asector.m_line, Asector.m_column)), stream,
-                         RES_TYPE_OBJECT, OBJECT_TAG);
-    }
+    writeStreamEntry(cutResourceId("ODGM_" + getSectorRId(Asector.m_line, Asector.m_column)), Astream,
+                     RES_TYPE_OBJECT, OBJECT_TAG);
     auto content = std::make_unique<ToglContentIdent>(m_objects->add(std::move(Aobject)));
     content->setId(Asector.m_id);
     if (std::unique_ptr<TBIMObject> bim =

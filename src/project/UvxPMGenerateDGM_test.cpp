@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include "FaultInjection.h"
@@ -47,11 +50,24 @@ private:
     THeightFunction m_height;
 };
 
+// The same heights, sampled on every thread like the project's IDW evaluator.
+class TSharedFunctionEvaler : public TFunctionEvaler {
+public:
+    using TFunctionEvaler::TFunctionEvaler;
+    std::unique_ptr<TvxPMHeightEvalerInterface> share() const override {
+        return std::make_unique<TSharedFunctionEvaler>(*this);
+    }
+};
+
 // A project whose terrain comes from a test function, or from its real evaluator without one.
 class TTestProject : public TvxPMProject {
 public:
     THeightFunction heights;
+    // The function's heights are sampled on every thread.
+    bool shared = false;
     std::unique_ptr<TvxPMHeightEvalerInterface> getHeighter() override {
+        if (heights && shared)
+            return std::make_unique<TSharedFunctionEvaler>(heights);
         if (heights)
             return std::make_unique<TFunctionEvaler>(heights);
         return TvxPMProject::getHeighter();
@@ -487,4 +503,63 @@ TEST_F(GenerateDGMTest, AFailedWriteFailsTheRunAndKeepsTheEarlierOutput) {
     // One line names the output file that could not be written.
     EXPECT_NE(child.output.find("modell.res\" could not be written"), std::string::npos) << child.output;
     EXPECT_EQ(test::readFile(output()), before);
+}
+
+// The environment variable VX_THREADS set to Acount for the scope.
+class TThreadCount {
+public:
+    explicit TThreadCount(const char* Acount) { ::setenv("VX_THREADS", Acount, 1); }
+    ~TThreadCount() { ::unsetenv("VX_THREADS"); }
+    TThreadCount(const TThreadCount&) = delete;
+    TThreadCount& operator=(const TThreadCount&) = delete;
+};
+
+// Mesh tiles replace grid tiles in the table as sectors are written: whatever the number of
+// threads, the table, the tiles and the objects come out the same, sector by sector.
+TEST_F(GenerateDGMTest, MeshTilesAreTheSameForAnyNumberOfThreads) {
+    addSectors({{40, 8, 4}, {20, 4, 4}, {30, 6, 2}});
+    project->setOptimize(2);
+    project->shared = true;
+    project->heights = [](double Ax, double Ay, double& Ah) { return Ah = std::sin(Ax / 7) * Ay, true; };
+    std::string single;
+    for (const char* threads : {"1", "2", "8"}) {
+        TThreadCount count(threads);
+        ASSERT_TRUE(generate()) << threads;
+        const std::string bytes = test::readFile(output());
+        ASSERT_GT(bytes.size(), 1000u);
+        if (single.empty())
+            single = bytes;
+        EXPECT_TRUE(bytes == single) << threads << " threads";
+    }
+}
+
+// Cancelled while its workers sample the nodes, the run stops them and ends within a second,
+// long before the nodes are done, as a cancelled run: nothing written.
+TEST_F(GenerateDGMTest, ACancelledRunStopsItsWorkersWithinASecond) {
+    // Three sectors of 160,000 nodes, each node taking some tens of microseconds.
+    addSectors({{400, 400, 400}, {400, 400, 400}, {400, 400, 400}});
+    const int64_t nodes = 3 * 401 * 401;
+    TThreadCount count("4");
+    project->shared = true;
+    std::atomic<int64_t> sampled = 0;
+    std::promise<void> started;
+    project->heights = [&](double Ax, double Ay, double& Ah) {
+        if (++sampled == 2000)
+            started.set_value();
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        return plane(Ax, Ay, Ah);
+    };
+    auto cancel = std::make_unique<TCancelThread>();
+    TCancelThread* flag = cancel.get();
+    std::future<bool> run = std::async(
+        std::launch::async, [&] { return project->generate(nullptr, std::move(cancel), &result); });
+    started.get_future().wait();
+    const auto signalled = std::chrono::steady_clock::now();
+    flag->setCancel();
+    EXPECT_FALSE(run.get());
+    const auto took = std::chrono::steady_clock::now() - signalled;
+    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration<double>(took).count() << " s";
+    EXPECT_EQ(result, TvxPMGenerateResult::cancelled);
+    EXPECT_LT(sampled.load(), nodes / 2);
+    EXPECT_FALSE(std::filesystem::exists(output()));
 }

@@ -54,7 +54,8 @@ VX_REGISTER_ABSTRACT_CLASS(TvxPMHeightEvalerDelauny, TvxPMHeightEvalerInterface)
 
 TvxPMHeightEvalerIDW::TvxPMHeightEvalerIDW(const TvxPMVertices& Avertices, const TFloat3d& Azero, int32_t Ap,
                                            double Aradius)
-    : m_verticesSource(&Avertices), m_p(Ap), m_radius(Aradius), m_zero(Azero), m_verticesTreeMap(true, 64) {
+    : m_verticesSource(&Avertices), m_p(Ap), m_radius(Aradius), m_zero(Azero),
+      m_trees(std::make_shared<TTrees>()) {
     m_sectorRange.init(makeFloat2d(0, 0));
     m_workingRange.init(makeFloat2d(0, 0));
 }
@@ -67,16 +68,29 @@ void TvxPMHeightEvalerIDW::setSector(const TFloat2d& Amin, const TFloat2d& Amax)
     m_sectorRange.pan(m_zero.f2d);
 }
 
+std::unique_ptr<TvxPMHeightEvalerInterface> TvxPMHeightEvalerIDW::share() const {
+    auto copy = std::make_unique<TvxPMHeightEvalerIDW>(*m_verticesSource, m_zero, m_p, m_radius);
+    copy->m_trees = m_trees;
+    return copy;
+}
+
 const TDBKdFloat3dAbstract& TvxPMHeightEvalerIDW::treeOf(const TvxPMVertexAbstract& Asource) {
-    if (TObject* tree = m_verticesTreeMap.get(&Asource))
-        return *static_cast<TDBKdFloat3dAbstract*>(tree);
+    const TDBKdFloat3dAbstract*& known = m_knownTrees[&Asource];
+    if (known)
+        return *known;
+    std::lock_guard guard(m_trees->lock);
+    if (TObject* tree = m_trees->map.get(&Asource)) {
+        known = static_cast<TDBKdFloat3dAbstract*>(tree);
+        return *known;
+    }
     TDBKdFloat3dAbstract* tree = nullptr;
     if (auto* import = dynamic_cast<const TvxPMVertexImport*>(&Asource))
         tree = new TDBFloat3dKdTree(import->getVertices());
     else
         tree = new TvxPMVertexKdTree(Asource);
     // The key only identifies the source; the map never touches it.
-    m_verticesTreeMap.add(const_cast<TvxPMVertexAbstract*>(&Asource), tree);
+    m_trees->map.add(const_cast<TvxPMVertexAbstract*>(&Asource), tree);
+    known = tree;
     return *tree;
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "core/UBBox.h"
@@ -17,7 +19,9 @@
 
 namespace vx {
 
+class TDBKdFloat3dAbstract;
 class TTinGenerator;
+class TvxPMVertexAbstract;
 class TvxPMVertices;
 
 class TvxPMHeightEvalerInterface : public TObject {
@@ -30,6 +34,10 @@ public:
     bool getHeight(const TFloat2d& Aposition, double& height) {
         return getHeight(Aposition.x, Aposition.y, height);
     }
+    // An evaluator of the same heights for another thread, sharing what this one has built
+    // (it must outlive the copy); null where the method's structure serves one thread at a
+    // time, so that its sectors are sampled one after the other.
+    virtual std::unique_ptr<TvxPMHeightEvalerInterface> share() const { return nullptr; }
 };
 
 // Weights every point of the active sources within m_radius by 1 / d^m_p. A query closer
@@ -44,8 +52,17 @@ public:
     void setSector(const TFloat2d& Amin, const TFloat2d& Amax) override;
     bool getHeight(double Ax, double Ay, double& height) override;
     using TvxPMHeightEvalerInterface::getHeight;
+    // Shares the kd-trees: each is built once, by whichever evaluator first needs it.
+    std::unique_ptr<TvxPMHeightEvalerInterface> share() const override;
 
 private:
+    // A source's points to the kd-tree over them (owned), built the first time the source
+    // lies near a sector; shared by the evaluators of one run's threads.
+    struct TTrees {
+        std::mutex lock;
+        TDBSortObjectObjectMap map{true, 64};
+    };
+
     const TvxPMVertices* m_verticesSource;
     int32_t m_p;
     double m_radius;
@@ -54,15 +71,17 @@ private:
     TBBox2d m_sectorRange;
     TBBox2d m_workingRange;
     std::vector<const TFloat3d*> m_workingPoints;
-    // A source's points to the kd-tree over them (owned), built the first time the source
-    // lies near a sector.
-    TDBSortObjectObjectMap m_verticesTreeMap;
+    std::shared_ptr<TTrees> m_trees;
+    // The trees this evaluator has found already, asked without the lock.
+    std::unordered_map<const TvxPMVertexAbstract*, const TDBKdFloat3dAbstract*> m_knownTrees;
 
-    const class TDBKdFloat3dAbstract& treeOf(const class TvxPMVertexAbstract& Asource);
+    const TDBKdFloat3dAbstract& treeOf(const TvxPMVertexAbstract& Asource);
 };
 
 // Linear interpolation in the Delaunay network of all sources' points, active or not;
-// no height outside the network.
+// no height outside the network. Not shared between threads: the network is one engine
+// object, used by one thread at a time, and one network per thread would multiply the
+// largest structure of a run by the number of threads.
 class TvxPMHeightEvalerDelauny : public TvxPMHeightEvalerInterface {
     VX_CLASS(TvxPMHeightEvalerDelauny)
 public:

@@ -330,7 +330,7 @@ void ToglMaterial::writeToStream(TDataStreamInterface& Astream) const {
 }
 
 void ToglMaterial::dump() const {
-    std::printf("Material (%d, use %d):\n", m_mid, m_usecount);
+    std::printf("Material (%d, use %d):\n", m_mid, m_usecount.load());
     if (m_texture)
         std::printf(" Textur    : %s\n", m_texture->getConstruction(' ').c_str());
     std::printf(" Color     : %s (%s)\n", m_color.getDefinition().c_str(), m_color.getHex3().c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -122,7 +123,8 @@ private:
     friend class ToglMaterials;
 
     int32_t m_mid = 0;
-    int32_t m_usecount = 0;
+    // Counted atomically: the objects of a run are built on several threads at once.
+    std::atomic<int32_t> m_usecount = 0;
     ToglTexture* m_texture = nullptr;
     ToglColor m_color{1, 1, 1, 1};
     float m_linewidth = 1.0f;
