@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RecordingOglEngine.h"
+#include "TestSupport.h"
+#include "core/UXMLTag.h"
+#include "core/UoglColor.h"
+#include "render/UoglCameraFactory.h"
+#include "render/UoglOrbitCamera.h"
+#include "render/UoglPlanCameras.h"
+#include "scene/objects/types/UoglEngineFrustum.h"
+#include "scene/objects/types/UoglPerspective.h"
+#include "scene/objects/types/UoglRay.h"
+
+namespace vx {
+namespace {
+
+constexpr double PI = std::numbers::pi;
+
+std::string number(double Avalue) {
+    std::ostringstream out;
+    out.precision(17);
+    out << Avalue;
+    return out.str();
+}
+
+std::string list(const double* Avalues, int Acount) {
+    std::string text = "[";
+    for (int i = 0; i < Acount; ++i)
+        text += (i ? "," : "") + number(Avalues[i]);
+    return text + "]";
+}
+
+std::string matrixText(const TMatrix& Amatrix) {
+    const std::vector<double> values(Amatrix.begin(), Amatrix.end());
+    return list(values.data(), 16);
+}
+
+// One render pass of Acamera into a view of Awidth x Aheight pixels, told the view's shape
+// as a viewport or the off-screen renderer tells it.
+struct TPass {
+    ToglPerspective perspective;
+    ToglEngineFrustum frustum;
+};
+void renderPass(ToglCameraInterface& Acamera, int32_t Awidth, int32_t Aheight, TPass& pass) {
+    pass.frustum.setAspect(Awidth, Aheight);
+    Acamera.updateAspect(double(Awidth) / Aheight);
+    Acamera.update();
+    Acamera.apply();
+    Acamera.apply(pass.perspective, pass.frustum);
+}
+
+// Where the tile at (Acol, Arow from the top) of a 3 x 2 grid of Atw x Ath pixel tiles puts
+// each point in the whole picture, in pixels from the top left.
+std::string wholePixels(const TPass& Apass, int Acol, int Arow, int Atw, int Ath,
+                        const std::vector<TFloat3d>& Apoints) {
+    std::string text = "[";
+    const TglArrayi4 viewport{0, 0, Atw, Ath};
+    for (size_t i = 0; i < Apoints.size(); ++i) {
+        double wx = 0, wy = 0, wz = 0;
+        EXPECT_TRUE(TMatrixHelper::project(Apoints[i].x, Apoints[i].y, Apoints[i].z,
+                                           *Apass.perspective.getModelView(),
+                                           *Apass.perspective.getProjection(), viewport, wx, wy, wz));
+        text += std::string(i ? "," : "") + "[" + number(Acol * Atw + wx) + "," +
+                number(Arow * Ath + (Ath - wy)) + "]";
+    }
+    return text + "]";
+}
+
+// Seeded views of every kind (near the origin: the single-precision matrices would blur
+// pixels at projected coordinates): the model-view of the whole view against numpy's evaluation of
+// the cameras' formulas, and each tile of a 3 x 2 grid putting random points on the pixel of
+// the whole picture where numpy's whole view puts them.
+TEST(Cameras, ModelViewsAndTilesAgreeWithNumpy) {
+    std::mt19937_64 random(52);
+    std::uniform_real_distribution<double> unit(0, 1);
+    constexpr int TW = 160, TH = 90, W = 3 * TW, H = 2 * TH;
+    std::string cases = "[";
+    for (int n = 0; n < 24; ++n) {
+        const int kind = n % 3;
+        std::vector<TFloat3d> points;
+        std::string params, modelview, tiles = "[";
+        std::unique_ptr<ToglCameraInterface> whole;
+        std::unique_ptr<ToglCameraInterface> tile;
+        if (kind == 0) {
+            const double p[] = {2e3 * unit(random) - 1e3, 2e3 * unit(random) - 1e3, 200 * unit(random),
+                                5 + 500 * unit(random), 20 * unit(random) - 10, 2.6 * unit(random) - 1.3,
+                                0.2 + 4 * unit(random), 20 + 80 * unit(random)};
+            auto orbit = std::make_unique<ToglOrbitCamera>(1, 1e5);
+            orbit->setPosition(makeFloat3d(p[0], p[1], p[2]));
+            orbit->setDistance(p[3]);
+            orbit->setAngle(p[4]);
+            orbit->setHeight(p[5]);
+            orbit->setMulz(p[6]);
+            orbit->setfov(35 / (2 * std::tan(p[7] * PI / 360)), 35);
+            auto orbitTile = std::make_unique<ToglOrbitCameraTile>(1, 1e5);
+            orbitTile->assign(*orbit);
+            orbitTile->setSlices(3, 2);
+            tile = std::move(orbitTile);
+            whole = std::move(orbit);
+            params = list(p, 8);
+            // Points around the target, in front of the eye.
+            for (int i = 0; i < 8; ++i)
+                points.push_back(makeFloat3d(p[0] + p[3] * (unit(random) - 0.5) * 0.3,
+                                             p[1] + p[3] * (unit(random) - 0.5) * 0.3,
+                                             p[2] + p[3] * (unit(random) - 0.5) * 0.3 / p[6]));
+        } else {
+            const double cx = 4e3 * unit(random) - 2e3, cy = 4e3 * unit(random) - 2e3, w = 50 + 5000 * unit(random);
+            const double h = kind == 1 ? w : 10 + 500 * unit(random);
+            std::unique_ptr<ToglCameraInterface> plain, tiled;
+            if (kind == 1) {
+                auto plan = std::make_unique<ToglLPCamera>();
+                plan->pan(2000 * unit(random), 0, 0, ssCtrl, W, H); // turns the view
+                plain = std::move(plan);
+                tiled = std::make_unique<ToglLPCameraTile>();
+            } else {
+                plain = std::make_unique<ToglHPCamera>();
+                tiled = std::make_unique<ToglHPCameraTile>();
+            }
+            plain->setData(makeFloat3d(cx - w / 2, cy - h / 2, 0), makeFloat3d(cx + w / 2, cy + h / 2, 0));
+            plain->updateAspect(double(W) / H);
+            plain->update();
+            tiled->assign(*plain);
+            dynamic_cast<ToglCameraTiling&>(*tiled).setSlices(3, 2);
+            const double p[] = {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, plain->getLPAlpha(),
+                                kind == 1 ? double(W) / H : 1};
+            params = list(p, 6);
+            for (int i = 0; i < 8; ++i)
+                points.push_back(makeFloat3d(cx + w * (unit(random) - 0.5), cy + w * (unit(random) - 0.5),
+                                             50 * unit(random)));
+            whole = std::move(plain);
+            tile = std::move(tiled);
+        }
+        TPass pass;
+        renderPass(*whole, W, H, pass);
+        modelview = matrixText(*pass.perspective.getModelView());
+        for (int col = 0; col < 3; ++col) {
+            for (int row = 0; row < 2; ++row) {
+                auto& tiling = dynamic_cast<ToglCameraTiling&>(*tile);
+                tiling.setTile(col, row);
+                TPass tilePass;
+                renderPass(*tile, W, H, tilePass);
+                tiles += std::string(col + row ? "," : "") + wholePixels(tilePass, col, row, TW, TH, points);
+            }
+        }
+        std::string pointText = "[";
+        for (size_t i = 0; i < points.size(); ++i)
+            pointText += std::string(i ? "," : "") + "[" + number(points[i].x) + "," + number(points[i].y) +
+                         "," + number(points[i].z) + "]";
+        cases += std::string(n ? "," : "") + "[" + std::to_string(kind) + "," + params + "," + modelview + "," +
+                 pointText + "]," + tiles + "]]";
+    }
+    cases += "]";
+    test::TTempDir dir;
+    const std::string result = test::runPython(R"(
+import json, sys
+import numpy as np
+W, H = 480, 180
+
+def orbit(p):
+    pos, d, a, h, mulz, fov = np.array(p[0:3]), p[3], p[4], p[5], p[6], p[7]
+    eye = pos + d * np.array([np.cos(h) * np.sin(a), np.cos(h) * np.cos(a), np.sin(h)])
+    f = (pos - eye) / np.linalg.norm(pos - eye)
+    s = np.cross(f, [0, 0, 1]); s /= np.linalg.norm(s)
+    u = np.cross(s, f)
+    m = np.array([[*s, -s @ eye], [*u, -u @ eye], [*-f, f @ eye], [0, 0, 0, 1]])
+    m[0:3, 2] *= mulz
+    t = 1 / np.tan(np.radians(fov) / 2)
+    n, fa = 1.0, 1e5
+    proj = np.array([[t / (W / H), 0, 0, 0], [0, t, 0, 0],
+                     [0, 0, (fa + n) / (n - fa), 2 * fa * n / (n - fa)], [0, 0, -1, 0]])
+    return m, proj
+
+def plan(p, kind):
+    x0, y0, x1, y1, alpha, aspect = p
+    c = np.array([(x0 + x1) / 2, (y0 + y1) / 2, 0])
+    def T(v):
+        m = np.eye(4); m[0:3, 3] = v; return m
+    R = np.eye(4); R[0:2, 0:2] = [[np.cos(alpha), -np.sin(alpha)], [np.sin(alpha), np.cos(alpha)]]
+    S = np.diag([1, aspect, 1, 1])
+    m = T(c) @ S @ R @ T(-c) if kind == 1 else np.eye(4)
+    depth = 10000 if kind == 1 else 100
+    proj = np.array([[2 / (x1 - x0), 0, 0, -(x1 + x0) / (x1 - x0)], [0, 2 / (y1 - y0), 0, -(y1 + y0) / (y1 - y0)],
+                     [0, 0, -1 / depth, 0], [0, 0, 0, 1]])
+    return m, proj
+
+worst_m, worst_px = 0.0, 0.0
+for kind, p, got_m, points, tiles in json.load(open(sys.argv[1])):
+    m, proj = orbit(p) if kind == 0 else plan(p, kind)
+    got = np.array(got_m).reshape(4, 4).T
+    worst_m = max(worst_m, float((np.abs(got - m) / np.maximum(1, np.abs(m))).max()))
+    for i, q in enumerate(points):
+        clip = proj @ m @ np.array([*q, 1])
+        ndc = clip[0:3] / clip[3]
+        want = np.array([(ndc[0] + 1) / 2 * W, H - (ndc[1] + 1) / 2 * H])
+        for t in tiles:
+            worst_px = max(worst_px, float(np.abs(np.array(t[i]) - want).max()))
+print(worst_m, worst_px)
+)",
+                                               {dir.write("cameras.json", cases)});
+    std::istringstream in(result);
+    double worstMatrix = 1, worstPixel = 1;
+    in >> worstMatrix >> worstPixel;
+    EXPECT_LT(worstMatrix, 1e-6) << result;
+    EXPECT_LT(worstPixel, 0.02) << result;
+}
+
+
+// The orbit camera's setters and input, each from a reset camera.
+TEST(Cameras, OrbitInput) {
+    struct TCase {
+        const char* name;
+        std::function<void(ToglOrbitCamera&)> input;
+        double distance, angle, height;
+        TFloat3d target;
+    };
+    const double a0 = PI / 4, h0 = PI / 6, d = 0.0954929658551372;
+    const double step = std::cos(h0) * 100 * 0.04;
+    const std::vector<TCase> cases = {
+        {"near distance", [](ToglOrbitCamera& c) { c.setDistance(0.5); }, 1, a0, h0, {}},
+        {"far distance", [](ToglOrbitCamera& c) { c.setDistance(2e7); }, 1e7, a0, h0, {}},
+        {"steep height", [](ToglOrbitCamera& c) { c.setHeight(2); }, 100, a0, 1.5533430342749535, {}},
+        {"low height", [](ToglOrbitCamera& c) { c.setHeight(-2); }, 100, a0, -1.5533430342749535, {}},
+        {"angle across a turn",
+         [](ToglOrbitCamera& c) {
+             for (const double a : {3.0, 5.0, 6.2, 0.1}) // just below a turn, then past it
+                 c.setAngle(a);
+         },
+         100, 2 * PI + 0.1, h0, {}},
+        {"angle back across a turn", [](ToglOrbitCamera& c) { c.setAngle(2 * PI - 0.1); }, 100, -0.1, h0, {}},
+        {"wheel forward", [](ToglOrbitCamera& c) { c.zoom(120, {}, 100, 100, 0); }, 82, a0, h0, {}},
+        {"wheel backward", [](ToglOrbitCamera& c) { c.zoom(-120, {}, 100, 100, 0); }, 118, a0, h0, {}},
+        {"zoom past the target", [](ToglOrbitCamera& c) { c.zoom(1000, {}, 100, 100, 0); }, 1, a0, h0, {}},
+        {"orbit", [](ToglOrbitCamera& c) { c.orbit(10, -20, ssLeft, 100, 100); }, 100, a0 + 0.03, h0 - 0.06, {}},
+        {"pan",
+         [](ToglOrbitCamera& c) { c.pan(10, 0, 5, ssRight, 100, 100); },
+         100,
+         a0,
+         h0,
+         {2 * std::cos(a0), -2 * std::sin(a0), 1}},
+        {"key left", [](ToglOrbitCamera& c) { c.keypressed(VK_LEFT, 0); }, 100, a0 - d, h0, {}},
+        {"key right", [](ToglOrbitCamera& c) { c.keypressed(VK_RIGHT, 0); }, 100, a0 + d, h0, {}},
+        {"key up", [](ToglOrbitCamera& c) { c.keypressed(VK_UP, 0); }, 100, a0, h0 - d, {}},
+        {"key down", [](ToglOrbitCamera& c) { c.keypressed(VK_DOWN, 0); }, 100, a0, h0 + d, {}},
+        {"key A", [](ToglOrbitCamera& c) { c.keypressed('A', 0); }, 100, a0, h0,
+         {step * std::cos(a0), -step * std::sin(a0), 0}},
+        {"key W", [](ToglOrbitCamera& c) { c.keypressed('W', 0); }, 100, a0, h0,
+         {-step * std::sin(a0), -step * std::cos(a0), 0}},
+        {"key plus", [](ToglOrbitCamera& c) { c.keypressed(VK_ADD, 0); }, 96, a0, h0, {}},
+        {"key minus", [](ToglOrbitCamera& c) { c.keypressed(VK_SUBTRACT, 0); }, 104, a0, h0, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToglOrbitCamera camera;
+        c.input(camera);
+        EXPECT_NEAR(camera.getDistancetgt(), c.distance, 1e-9);
+        EXPECT_NEAR(camera.getAngletgt(), c.angle, 1e-9);
+        EXPECT_NEAR(camera.getHeighttgt(), c.height, 1e-9);
+        TFloat3d eye, target;
+        camera.getDatatgt(eye, target);
+        EXPECT_TRUE(target.isEqual(c.target, 1e-9)) << target.getText(9);
+    }
+    ToglOrbitCamera camera;
+    EXPECT_FALSE(camera.keypressed('Q', 0));
+    // Input changes target values only; update makes them current, the angle within a turn.
+    camera.setAngle(-1);
+    EXPECT_NEAR(camera.getAngle(), PI / 4, 1e-12);
+    camera.update();
+    EXPECT_NEAR(camera.getAngle(), 2 * PI - 1, 1e-12);
+    EXPECT_NEAR(camera.getAngletgt(), 2 * PI - 1, 1e-12);
+}
+
+// setData and getData are inverses; a turn about the eye with Ctrl keeps the eye.
+TEST(Cameras, OrbitEyeAndTarget) {
+    ToglOrbitCamera camera;
+    const TFloat3d eye = makeFloat3d(10, -20, 35), target = makeFloat3d(40, 60, 5);
+    camera.setData(eye, target);
+    camera.update();
+    TFloat3d ap, zp;
+    camera.getData(ap, zp);
+    EXPECT_TRUE(ap.isEqual(eye, 1e-9)) << ap.getText(9);
+    EXPECT_TRUE(zp.isEqual(target, 1e-9));
+    camera.orbit(30, 10, ssCtrl, 100, 100);
+    camera.update();
+    camera.getData(ap, zp);
+    EXPECT_TRUE(ap.isEqual(eye, 1e-9)) << ap.getText(9);
+    EXPECT_FALSE(zp.isEqual(target, 1e-3));
+    camera.trySetCenterPoint2d(makeFloat2d(0, 0));
+    camera.update();
+    EXPECT_NEAR(camera.getCenterPoint2d().x, 0, 1e-9);
+    EXPECT_NEAR(camera.getCenterPoint2d().y, 0, 1e-9);
+}
+
+// The view wedge in the plan: drawn as a quadrilateral and its closed outline, picked inside.
+TEST(Cameras, OrbitSymbol) {
+    auto engine = std::make_unique<test::TRecordingOglEngine>();
+    ToglOrbitCamera camera;
+    camera.setData(makeFloat3d(0, 0, 10), makeFloat3d(0, 100, 10)); // looking north
+    const double a = 500 * std::tan(camera.getFov() * PI / 360), b = 50 * std::tan(camera.getFov() * PI / 360);
+    double area = 0;
+    ToglRay ray;
+    ray.initOrtho(makeFloat2d(0, 200));
+    EXPECT_TRUE(camera.pick(ray, area));
+    EXPECT_NEAR(area, -(a + b) * 450, 1e-6);
+    for (const TFloat2d& outside : {makeFloat2d(0, 40), makeFloat2d(0, 510), makeFloat2d(a, 260)}) {
+        ray.initOrtho(outside);
+        EXPECT_FALSE(camera.pick(ray, area)) << outside.x << " " << outside.y;
+    }
+    camera.draw(ToglColor{1, 0, 0, 0});
+    const auto& shapes = engine->recordingContext.primitive2D.shapes;
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(shapes[0].kind, PRIMITIVE_QUADS);
+    EXPECT_EQ(shapes[1].kind, PRIMITIVE_LINE_STRIP);
+    ASSERT_EQ(shapes[1].vertices.size(), 5u);
+    EXPECT_NEAR(shapes[0].vertices[0].x, -a, 1e-9);
+    EXPECT_NEAR(shapes[0].vertices[0].y, 500, 1e-9);
+    EXPECT_NEAR(shapes[0].vertices[2].x, b, 1e-9);
+    EXPECT_NEAR(shapes[0].vertices[2].y, 50, 1e-9);
+    EXPECT_NEAR(shapes[1].vertices[4].x, shapes[1].vertices[0].x, 0);
+}
+
+} // namespace
+} // namespace vx
