@@ -327,5 +327,202 @@ TEST(Cameras, OrbitSymbol) {
     EXPECT_NEAR(shapes[1].vertices[4].x, shapes[1].vertices[0].x, 0);
 }
 
+// The window cameras' input from a window (0, 0)..(100, 100) in a 200 x 100 pixel view; the
+// expected target window as x range and y range.
+TEST(Cameras, WindowInput) {
+    struct TCase {
+        const char* name;
+        int32_t typ;
+        std::function<void(ToglCameraInterface&)> input;
+        double minx, maxx, miny, maxy;
+    };
+    const auto zoomAt = [](ToglCameraInterface& c, double Ax, double Ay, double Af, TShiftState Ashift) {
+        if (auto* plan = dynamic_cast<ToglLPCamera*>(&c))
+            plan->zoomAt(makeFloat2d(Ax, Ay), Af);
+        else
+            dynamic_cast<ToglHPCamera&>(c).zoomAt(makeFloat2d(Ax, Ay), Af, Ashift);
+    };
+    std::vector<TCase> cases;
+    for (const int32_t typ : {CAMERA_PLAN, CAMERA_HEIGHTPLAN}) {
+        const double keyX = typ == CAMERA_PLAN ? 5 : -5; // the plan moves the window, the other the content
+        const double limit = typ == CAMERA_PLAN ? 1e7 : 1e6;
+        const std::vector<TCase> kind = {
+            {"thin window", typ,
+             [](ToglCameraInterface& c) { c.setData(makeFloat3d(0, 0, 0), makeFloat3d(0.2, 5, 0)); }, -0.4, 0.6,
+             0, 5},
+            {"wheel forward about the middle", typ,
+             [](ToglCameraInterface& c) { c.zoom(120, {100, 50}, 200, 100, 0); }, 9, 91, 9, 91},
+            {"wheel about a corner pixel", typ, [](ToglCameraInterface& c) { c.zoom(-120, {0, 100}, 200, 100, 0); },
+             0, 118, 0, 118},
+            {"negative factor", typ, [](ToglCameraInterface& c) { c.zoom(1000, {10, 10}, 200, 100, 0); }, 0, 100,
+             0, 100},
+            {"no pixels", typ, [](ToglCameraInterface& c) { c.zoom(120, {10, 10}, 0, 0, 0); }, 0, 100, 0, 100},
+            {"zoom in to the smallest window", typ, [=](ToglCameraInterface& c) { zoomAt(c, 50, 50, 0.0101, 0); },
+             49.495, 50.505, 49.495, 50.505},
+            {"zoom in below 1", typ, [=](ToglCameraInterface& c) { zoomAt(c, 50, 50, 0.01, 0); }, 0, 100, 0, 100},
+            {"zoom out to the limit", typ,
+             [=](ToglCameraInterface& c) {
+                 c.setData(makeFloat3d(0, 0, 0), makeFloat3d(limit / 50, limit / 100, 0));
+                 zoomAt(c, 0, 0, 50, 0);
+             },
+             0, limit / 50, 0, limit / 100},
+            {"zoom out short of the limit", typ,
+             [=](ToglCameraInterface& c) {
+                 c.setData(makeFloat3d(0, 0, 0), makeFloat3d(limit / 50, limit / 100, 0));
+                 c.update();
+                 zoomAt(c, 0, 0, 49, 0); // the corner keeps its place
+             },
+             0, limit * 49 / 50, 0, limit * 49 / 100},
+            {"key left", typ, [](ToglCameraInterface& c) { c.keypressed(VK_LEFT, 0); }, -keyX, 100 - keyX, 0, 100},
+            {"key D", typ, [](ToglCameraInterface& c) { c.keypressed('D', 0); }, keyX, 100 + keyX, 0, 100},
+            {"key up", typ, [](ToglCameraInterface& c) { c.keypressed(VK_UP, 0); }, 0, 100, keyX, 100 + keyX},
+            {"key S", typ, [](ToglCameraInterface& c) { c.keypressed('S', 0); }, 0, 100, -keyX, 100 - keyX},
+            {"key plus", typ, [](ToglCameraInterface& c) { c.keypressed(VK_ADD, 0); }, 2.5, 97.5, 2.5, 97.5},
+            {"key minus", typ, [](ToglCameraInterface& c) { c.keypressed(VK_SUBTRACT, 0); }, -2.5, 102.5, -2.5,
+             102.5},
+            {"centre", typ, [](ToglCameraInterface& c) { c.trySetCenterPoint2d(makeFloat2d(0, 0)); }, -50, 50, -50,
+             50},
+        };
+        cases.insert(cases.end(), kind.begin(), kind.end());
+    }
+    const std::vector<TCase> own = {
+        {"plan drag", CAMERA_PLAN, [](ToglCameraInterface& c) { c.pan(20, 10, 7, 0, 200, 100); }, -10, 90, 5, 105},
+        {"plan drag by orbit", CAMERA_PLAN, [](ToglCameraInterface& c) { c.orbit(20, 10, 0, 200, 100); }, -10, 90,
+         5, 105},
+        {"turned plan drag", CAMERA_PLAN,
+         [](ToglCameraInterface& c) {
+             c.pan(PI / 2 / 0.005, 0, 0, ssCtrl, 200, 100);
+             c.pan(20, 0, 0, 0, 200, 100);
+         },
+         0, 100, 10, 110},
+        {"height-plan drag", CAMERA_HEIGHTPLAN, [](ToglCameraInterface& c) { c.pan(20, 10, 7, 0, 200, 100); }, -10,
+         90, 10, 110},
+        {"height-plan zoom with Ctrl", CAMERA_HEIGHTPLAN,
+         [](ToglCameraInterface& c) { c.zoom(120, {100, 50}, 200, 100, ssCtrl); }, 0, 100, 9, 91},
+        {"height-plan zoom with Shift", CAMERA_HEIGHTPLAN,
+         [](ToglCameraInterface& c) { c.zoom(120, {100, 50}, 200, 100, ssShift); }, 9, 91, 0, 100},
+        {"height-plan zoom with both", CAMERA_HEIGHTPLAN,
+         [](ToglCameraInterface& c) { c.zoom(120, {100, 50}, 200, 100, ssShift | ssCtrl); }, 0, 100, 0, 100},
+        {"height-plan aspect", CAMERA_HEIGHTPLAN,
+         [](ToglCameraInterface& c) {
+             dynamic_cast<ToglHPCamera&>(c).setScaley(0.5);
+             c.updateAspect(2);
+         },
+         0, 100, 37.5, 62.5},
+        {"fresh height plan ignores the aspect", CAMERA_HEIGHTPLAN,
+         [](ToglCameraInterface& c) { c.updateAspect(2); }, 0, 100, 0, 100},
+        {"reset height plan follows the aspect", CAMERA_HEIGHTPLAN,
+         [](ToglCameraInterface& c) {
+             c.reset();
+             c.setData(makeFloat3d(0, 0, 0), makeFloat3d(100, 100, 0));
+             c.updateAspect(4);
+         },
+         0, 100, 37.5, 62.5},
+        {"plan aspect squares the window", CAMERA_PLAN,
+         [](ToglCameraInterface& c) {
+             c.setData(makeFloat3d(0, 0, 0), makeFloat3d(100, 40, 0));
+             c.updateAspect(0.5);
+         },
+         0, 100, -30, 70},
+    };
+    cases.insert(cases.end(), own.begin(), own.end());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typ << " " << c.name);
+        auto camera = ToglCameraFactory::createCamera(c.typ);
+        camera->setData(makeFloat3d(0, 0, 0), makeFloat3d(100, 100, 0));
+        camera->update();
+        c.input(*camera);
+        TFloat3d min, max;
+        camera->getDatatgt(min, max);
+        const double tol = 1e-9 * std::max({1.0, std::fabs(c.maxx), std::fabs(c.maxy)});
+        EXPECT_NEAR(min.x, c.minx, tol);
+        EXPECT_NEAR(max.x, c.maxx, tol);
+        EXPECT_NEAR(min.y, c.miny, tol);
+        EXPECT_NEAR(max.y, c.maxy, tol);
+    }
+}
+
+// Turning the plan with Ctrl: by the larger drag component, within one turn.
+TEST(Cameras, PlanTurns) {
+    const double cases[][3] = {{10, 3, 0.05}, {3, 10, 0.05}, {-10, 3, 2 * PI - 0.05}, {3, -3, 2 * PI - 0.015}};
+    for (const auto& c : cases) {
+        ToglLPCamera camera;
+        camera.pan(c[0], c[1], 0, ssCtrl, 100, 100);
+        EXPECT_NEAR(camera.getLPAlpha(), c[2], 1e-12) << c[0] << " " << c[1];
+    }
+}
+
+// A portrait plan view shows more than its square window in y: every pixel's world point
+// lies inside the frustum's rectangle, which is the bounding box of the shown corners (also
+// of a tile's), so culling keeps what is on screen.
+TEST(Cameras, PlanFrustumIsTheRectangleShown) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int n = 0; n < 20; ++n) {
+        const int32_t width = 50 + int32_t(400 * unit(random)), height = 50 + int32_t(400 * unit(random));
+        ToglLPCamera plan;
+        ToglLPCameraTile tile;
+        plan.setData(makeFloat3d(-100, 200, 0), makeFloat3d(300, 500, 0));
+        plan.pan(2000 * unit(random), 0, 0, ssCtrl, width, height);
+        tile.assign(plan);
+        tile.setSlices(3, 2);
+        tile.setTile(n % 3, n % 2);
+        for (ToglCameraInterface* camera : std::initializer_list<ToglCameraInterface*>{&plan, &tile}) {
+            TPass pass;
+            renderPass(*camera, width, height, pass);
+            const TFloat2d lo = pass.frustum.getMin(), hi = pass.frustum.getMax();
+            const TglArrayi4 viewport{0, 0, width, height};
+            double cornerX[2] = {MAX_VALID, -MAX_VALID}, cornerY[2] = {MAX_VALID, -MAX_VALID};
+            for (int i = 0; i < 200; ++i) {
+                const bool corner = i < 4;
+                const double wx = corner ? (i & 1) * width : unit(random) * width;
+                const double wy = corner ? (i >> 1) * height : unit(random) * height;
+                double x, y, z;
+                ASSERT_TRUE(TMatrixHelper::unproject(wx, wy, 0.5, *pass.perspective.getModelView(),
+                                                     *pass.perspective.getProjection(), viewport, x, y, z));
+                const double tol = 1e-4 * (hi.x - lo.x + hi.y - lo.y);
+                EXPECT_GE(x, lo.x - tol);
+                EXPECT_LE(x, hi.x + tol);
+                EXPECT_GE(y, lo.y - tol);
+                EXPECT_LE(y, hi.y + tol);
+                if (corner) {
+                    cornerX[0] = std::min(cornerX[0], x), cornerX[1] = std::max(cornerX[1], x);
+                    cornerY[0] = std::min(cornerY[0], y), cornerY[1] = std::max(cornerY[1], y);
+                }
+            }
+            const double tol = 1e-4 * (hi.x - lo.x + hi.y - lo.y);
+            EXPECT_NEAR(lo.x, cornerX[0], tol);
+            EXPECT_NEAR(hi.x, cornerX[1], tol);
+            EXPECT_NEAR(lo.y, cornerY[0], tol);
+            EXPECT_NEAR(hi.y, cornerY[1], tol);
+        }
+    }
+}
+
+// A tile keeps its place in the grid through assign; a clone is the plain kind.
+TEST(Cameras, TilesAssignAndClone) {
+    ToglOrbitCameraTile orbit;
+    ToglLPCameraTile plan;
+    ToglHPCameraTile heightPlan;
+    std::vector<std::pair<ToglCameraInterface*, std::unique_ptr<ToglCameraInterface>>> tiles;
+    tiles.emplace_back(&orbit, std::make_unique<ToglOrbitCameraTile>());
+    tiles.emplace_back(&plan, std::make_unique<ToglLPCameraTile>());
+    tiles.emplace_back(&heightPlan, std::make_unique<ToglHPCameraTile>());
+    const char* plain[] = {"ToglOrbitCamera", "ToglLPCamera", "ToglHPCamera"};
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        auto& source = dynamic_cast<ToglCameraTiling&>(*tiles[i].first);
+        source.setSlices(3, 2);
+        source.setTile(2, 0); // the top row, stored as row 1 from the bottom
+        EXPECT_EQ(source.getTileY(), 1);
+        tiles[i].second->assign(*tiles[i].first);
+        const auto& copy = dynamic_cast<const ToglCameraTiling&>(*tiles[i].second);
+        EXPECT_EQ(copy.getSlicesX(), 3);
+        EXPECT_EQ(copy.getSlicesY(), 2);
+        EXPECT_EQ(copy.getTileX(), 2);
+        EXPECT_EQ(copy.getTileY(), 1);
+        EXPECT_STREQ(tiles[i].first->clone()->className(), plain[i]);
+    }
+}
+
 } // namespace
 } // namespace vx
