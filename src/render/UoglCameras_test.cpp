@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "RecordingOglEngine.h"
+#include "RecordingRenderEngine.h"
 #include "TestSupport.h"
 #include "core/UXMLTag.h"
 #include "core/UoglColor.h"
@@ -522,6 +523,281 @@ TEST(Cameras, TilesAssignAndClone) {
         EXPECT_EQ(copy.getTileY(), 1);
         EXPECT_STREQ(tiles[i].first->clone()->className(), plain[i]);
     }
+}
+
+// The factory by number and class name, exact in letter case.
+TEST(Cameras, FactoryTypes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ToglOrbitCamera", "ToglOrbitCamera"},     {"ToglOrbitCameraWalker", "ToglOrbitCameraWalker"},
+        {"TvxOrbitCamera", "ToglOrbitCameraWalker"}, {"0", "ToglOrbitCameraWalker"},
+        {"ToglLPCamera", "ToglLPCamera"},           {"1", "ToglLPCamera"},
+        {"ToglHPCamera", "ToglHPCamera"},           {"2", "ToglHPCamera"},
+        {"toglorbitcamera", nullptr},               {"TOGLLPCAMERA", nullptr},
+        {"ToglOrbitCameraTile", nullptr},           {"3", nullptr},
+        {"", nullptr},                              {" 1", nullptr},
+    };
+    for (const auto& [name, created] : cases) {
+        SCOPED_TRACE(name);
+        auto camera = ToglCameraFactory::createCamera(std::string_view(name));
+        if (!created) {
+            EXPECT_FALSE(camera);
+            continue;
+        }
+        ASSERT_TRUE(camera);
+        EXPECT_STREQ(camera->className(), created);
+        if (auto* orbit = dynamic_cast<ToglOrbitCamera*>(camera.get())) {
+            EXPECT_EQ(orbit->getZnear(), 2.5);
+            EXPECT_EQ(orbit->getZfar(), 50000);
+        }
+    }
+    EXPECT_STREQ(ToglCameraFactory::createCamera(0)->className(), "ToglOrbitCameraWalker");
+    EXPECT_EQ(ToglCameraFactory::createCamera(2)->getTyp(), CAMERA_HEIGHTPLAN);
+    EXPECT_STREQ(ToglCameraFactory::createOrbitCamera()->className(), "ToglOrbitCamera");
+}
+
+std::string attributes(const TXMLTag& Atag) {
+    std::string text;
+    for (int32_t i = 0; i < Atag.getParamCount(); ++i)
+        text += (i ? " " : "") + Atag.getParamIdAt(i) + "=" + Atag.getParamValueAt(i);
+    return text;
+}
+
+// What each camera writes: defaults are left out, so a reset camera writes little.
+TEST(Cameras, SavedAttributes) {
+    struct TCase {
+        const char* name;
+        std::function<std::unique_ptr<ToglCameraInterface>()> make;
+        std::string saved;
+    };
+    const std::vector<TCase> cases = {
+        {"reset orbit", [] { return std::make_unique<ToglOrbitCamera>(); },
+         "type=ToglOrbitCamera textscale=0.9 angle=0.78539816"},
+        {"orbit at scale 1",
+         [] {
+             auto c = std::make_unique<ToglOrbitCamera>(1, 900);
+             c->setTextScale(1);
+             c->setData(makeFloat3d(10, 0, 0), makeFloat3d(0, 0, 0));
+             c->setMulz(2);
+             c->setfov(50, 70);
+             return c;
+         },
+         "type=ToglOrbitCamera dist=10 angle=1.57079633 height=0 mulz=2 fov=69.9840404 znear=1 zfar=900"},
+        {"walker off",
+         [] {
+             auto c = std::make_unique<ToglOrbitCameraWalker>();
+             c->setTextScale(1);
+             c->setAngle(0);
+             c->m_enableWalker = false;
+             c->m_project = false;
+             c->m_underground = true;
+             return c;
+         },
+         "type=ToglOrbitCameraWalker project=false underground=true enablewalker=false"},
+        {"plan",
+         [] {
+             auto c = std::make_unique<ToglLPCamera>();
+             c->setData(makeFloat3d(0, 0, 0), makeFloat3d(10, 20, 0));
+             c->pan(10, 0, 0, ssCtrl, 100, 100);
+             return c;
+         },
+         "type=ToglLPCamera textscale=0.9 lpmax=10; 20 lpalpha=0.05"},
+        {"reset height plan", [] { return std::make_unique<ToglHPCamera>(); },
+         "type=ToglHPCamera textscale=0.9 hpmin=-0.5; -0.5 hpmax=0.5; 0.5"},
+        {"coupled height plan",
+         [] {
+             auto c = std::make_unique<ToglHPCamera>();
+             c->setTextScale(1);
+             c->setData(makeFloat3d(0, 0, 0), makeFloat3d(30, 2, 0));
+             c->setScaley(2.5);
+             return c;
+         },
+         "type=ToglHPCamera hpmax=30; 2 scaley=2.5"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto camera = c.make();
+        TXMLTag tag("camera");
+        ToglCameraFactory::saveCamera(*camera, tag);
+        EXPECT_EQ(attributes(tag), c.saved);
+        // Read back, the camera saves the same.
+        const auto loaded = ToglCameraFactory::loadCamera(tag);
+        ASSERT_TRUE(loaded);
+        TXMLTag again("camera");
+        ToglCameraFactory::saveCamera(*loaded, again);
+        EXPECT_EQ(attributes(again), c.saved);
+    }
+}
+
+// An element without attributes of the kind gives the loaders' defaults, which differ from
+// reset's in the text scale and the orbit angle; an id clears the element first.
+TEST(Cameras, LoadDefaultsAndIds) {
+    TXMLTag tag("camera");
+    tag.setParam("type", "0");
+    const auto orbit = ToglCameraFactory::loadCamera(tag);
+    ASSERT_TRUE(orbit);
+    EXPECT_EQ(orbit->getTextScale(), 1);
+    const auto& walker = dynamic_cast<const ToglOrbitCameraWalker&>(*orbit);
+    EXPECT_EQ(walker.getAngletgt(), 0);
+    EXPECT_EQ(walker.getDistancetgt(), 100);
+    EXPECT_TRUE(walker.m_project && walker.m_enableWalker && !walker.m_underground);
+    tag.setParam("type", "1");
+    const auto plan = ToglCameraFactory::loadCamera(tag);
+    TFloat3d min, max;
+    plan->getData(min, max);
+    EXPECT_TRUE(min.isEqual(makeFloat3d(-0.5, -0.5, 0)) && max.isEqual(makeFloat3d(0.5, 0.5, 0)));
+
+    TXMLTag element("camera");
+    element.setParam("stale", "1");
+    element.addChild(std::make_unique<TXMLTag>("child"));
+    const TGUID id{0x12345678, 0x9abc, 0xdef0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    ToglLPCamera camera;
+    camera.setTextScale(1);
+    ToglCameraFactory::saveCamera(id, camera, element);
+    EXPECT_EQ(element.getChildCount(), 0);
+    EXPECT_FALSE(element.hasParam("stale"));
+    EXPECT_EQ(element.getParamGuid("id"), id);
+    EXPECT_EQ(element.getParam("type"), "ToglLPCamera");
+}
+
+// Damaged elements: every value a file could hold gives a camera whose render pass has
+// finite matrices and a viewing volume, and that input still moves; unknown kinds give none.
+TEST(Cameras, DamagedElementsGiveUsableCameras) {
+    const std::vector<std::string> types = {"ToglOrbitCamera", "0", "ToglLPCamera", "2"};
+    const std::vector<std::string> names = {"textscale", "pos", "dist",   "angle",  "height", "mulz",  "fov",
+                                            "znear",     "zfar", "lpmin", "lpmax", "lpalpha", "hpmin", "hpmax",
+                                            "scaley",    "walkerheight"};
+    const std::vector<std::string> values = {"",     "abc",   "inf",   "-inf", "nan", "-5",   "0",   "1e300",
+                                             "-1e300", "1e30, 1e30", "nan, 1", "5, inf, 2", "180", "1e-320"};
+    int checked = 0;
+    for (const std::string& type : types) {
+        for (const std::string& name : names) {
+            for (const std::string& value : values) {
+                SCOPED_TRACE(type + " " + name + "=" + value);
+                TXMLTag tag("camera");
+                tag.setParam("type", type);
+                tag.setParam(name, value);
+                if (name == "zfar")
+                    tag.setParam("znear", "100"); // a far plane before the near one too
+                auto camera = ToglCameraFactory::loadCamera(tag);
+                ASSERT_TRUE(camera);
+                for (int step = 0; step < 2; ++step) {
+                    TPass pass;
+                    renderPass(*camera, 300, 500, pass);
+                    for (int i = 0; i < 16; ++i) {
+                        ASSERT_TRUE(std::isfinite((*pass.perspective.getProjection())[i])) << i;
+                        ASSERT_TRUE(std::isfinite((*pass.perspective.getModelView())[i])) << i;
+                    }
+                    EXPECT_TRUE(std::isfinite(camera->getTextSize()));
+                    EXPECT_GT(camera->getTextSize(), 0);
+                    const TFloat2d lo = pass.frustum.getMin(), hi = pass.frustum.getMax();
+                    if (camera->getTyp() == CAMERA_ORBIT) {
+                        EXPECT_TRUE(pass.frustum.getDZAN().isValid());
+                        EXPECT_GT(pass.frustum.getZfar(), pass.frustum.getZnear());
+                        EXPECT_GT(pass.frustum.getZnear(), 0);
+                    } else {
+                        EXPECT_TRUE(std::isfinite(lo.x) && std::isfinite(hi.y));
+                        EXPECT_GE(hi.x - lo.x, 1);
+                    }
+                    // Input still changes the view.
+                    TFloat3d a, b;
+                    camera->getDatatgt(a, b);
+                    camera->keypressed(VK_LEFT, 0);
+                    TFloat3d c, d;
+                    camera->getDatatgt(c, d);
+                    EXPECT_FALSE(a.isEqual(c, 1e-9) && b.isEqual(d, 1e-9));
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, int(types.size() * names.size() * values.size()));
+    for (const char* type : {"toglorbitcamera", "ToglLpCamera", "Unknown", "", "-1", "1.0"}) {
+        TXMLTag tag("camera");
+        tag.setParam("type", type);
+        EXPECT_FALSE(ToglCameraFactory::loadCamera(tag)) << type;
+    }
+}
+
+// A ground source: a plane at height 10 under x < 1000.
+class TPlaneGround : public ToglWalkerGroundSource {
+public:
+    bool covers(const TFloat3d& Apoint) const override { return Apoint.x < 1000; }
+    double heightAt(const TFloat3d&) const override { return 10; }
+};
+
+// The walker keeps its eye above the installed ground; without a source it is the plain
+// orbit camera, except that walking steps do nothing.
+TEST(Cameras, Walker) {
+    ToglOrbitCameraWalker walker;
+    walker.setData(makeFloat3d(0, -50, 11), makeFloat3d(0, 0, 11));
+    walker.update();
+    EXPECT_FALSE(walker.isWalking());
+    walker.setWalkerDelta(0, 10);
+    TFloat3d ap, zp;
+    walker.getDatatgt(ap, zp);
+    EXPECT_TRUE(zp.isEqual(makeFloat3d(0, 0, 11), 1e-9));
+
+    TPlaneGround ground;
+    setWalkerGroundSource(&ground);
+    EXPECT_TRUE(walker.isWalking()); // 1 above the ground, below 1.5 walker heights
+    // Walking forward keeps the eye 2 above the ground.
+    EXPECT_TRUE(walker.keypressed('W', 0));
+    walker.getDatatgt(ap, zp);
+    EXPECT_NEAR(ap.z, 12, 1e-9);
+    EXPECT_NEAR(zp.z, 12, 1e-9);
+    EXPECT_NEAR(ap.y, -50 + 0.08 * 50, 1e-9);
+    // The eye may not go below the ground plus the walker height unless allowed.
+    walker.setData(makeFloat3d(0, -50, 30), makeFloat3d(0, 0, 30));
+    walker.setHeight(-1);
+    walker.getDatatgt(ap, zp);
+    EXPECT_NEAR(ap.z, 12, 1e-9);
+    walker.m_underground = true;
+    walker.setHeight(-1);
+    walker.getDatatgt(ap, zp);
+    EXPECT_LT(ap.z, 0);
+    // A flat move takes the target down onto the ground; a move up keeps its height.
+    walker.moveTarget(5, 0, 0);
+    walker.getDatatgt(ap, zp);
+    EXPECT_NEAR(zp.z, 10, 1e-9);
+    walker.moveTarget(5, 0, 3);
+    walker.getDatatgt(ap, zp);
+    EXPECT_NEAR(zp.z, 13, 1e-9);
+    // Off the ground nothing walks.
+    walker.setData(makeFloat3d(2000, -50, 11), makeFloat3d(2000, 0, 11));
+    EXPECT_FALSE(walker.isWalking());
+    walker.setWalkerDelta(0, 10);
+    walker.getDatatgt(ap, zp);
+    EXPECT_NEAR(zp.y, 0, 1e-9);
+    // A walker whose mode is off does not walk, and stays off through saving.
+    walker.setData(makeFloat3d(0, -50, 11), makeFloat3d(0, 0, 11));
+    walker.m_enableWalker = false;
+    EXPECT_FALSE(walker.isWalking());
+    TXMLTag tag("camera");
+    ToglCameraFactory::saveCamera(walker, tag);
+    const auto loaded = ToglCameraFactory::loadCamera(tag);
+    EXPECT_FALSE(dynamic_cast<ToglOrbitCameraWalker&>(*loaded).isWalking());
+    setWalkerGroundSource(nullptr);
+}
+
+// The engine prepares the camera before each pass: a viewport frame draws the view the
+// camera shows now, with eye and target taken from it rather than from an earlier pass.
+TEST(Cameras, EnginePassFollowsTheView) {
+    std::vector<std::string> log;
+    test::TRecordingRenderEngine engine(&log);
+    test::TRecordingView view(&log);
+    ToglOrbitCamera camera;
+    view.camera = &camera;
+    for (const TFloat3d& eye : {makeFloat3d(100, 0, 50), makeFloat3d(-30, 70, 20)}) {
+        camera.setData(eye, makeFloat3d(0, 0, 0));
+        engine.draw(static_cast<ToglEngineClientInterface*>(&view));
+        EXPECT_TRUE(engine.m_frustum.getAP().isEqual(eye, 1e-9)) << engine.m_frustum.getAP().getText(6);
+        TMatrix expected;
+        TMatrixHelper::lookAt(eye, makeFloat3d(0, 0, 0), expected);
+        EXPECT_TRUE(TMatrixHelper::isEqual(*view.perspective.getModelView(), expected));
+        EXPECT_NEAR(camera.getDistance(eye), 0, 1e-9);
+        EXPECT_NEAR(camera.getTextSize(), 0.9 * getLength3d(eye) / 75, 1e-9);
+    }
+    EXPECT_NEAR(camera.getLPAlpha(), std::atan2(-70, -30) - PI / 2, 1e-9);
 }
 
 } // namespace

@@ -461,9 +461,10 @@ void ToglOrbitCameraWalker::setHeight(double Aheight) {
     getDatatgt(ap, zp);
     if (!walkerGroundSource->covers(ap))
         return;
+    // The elevation that puts the eye, at its distance from the target, at that height.
     const double lowest = walkerGroundSource->heightAt(ap) + m_walkerHeight;
     if (ap.z < lowest)
-        ToglOrbitCamera::setHeight(std::atan2(lowest - zp.z, horizontalDistance(ap, zp)));
+        ToglOrbitCamera::setHeight(std::asin(std::clamp((lowest - zp.z) / m_distance_tgt, -1.0, 1.0)));
 }
 
 void ToglOrbitCameraWalker::load(const TXMLTag& Axmltag) {
