@@ -94,8 +94,8 @@ TEST_F(CameraGLReference, OrbitProjectionIsGluPerspective) {
         camera.apply(perspective, frustum);
         SCOPED_TRACE(v.fov);
         expectNearMatrix(*perspective.getProjection(), reference([&] {
-                             gluPerspective(v.fov, double(v.width) / v.height, v.znear, v.zfar);
-                         }));
+            gluPerspective(v.fov, double(v.width) / v.height, v.znear, v.zfar);
+        }));
     }
 }
 
@@ -119,8 +119,8 @@ TEST_F(CameraGLReference, OrbitTileProjectionIsGlFrustum) {
                 const double b = top - 2 * top * (row + 1) / 2; // row 0 is the top of the image
                 SCOPED_TRACE(testing::Message() << v.fov << " tile " << col << "," << row);
                 expectNearMatrix(*perspective.getProjection(), reference([&] {
-                                     glFrustum(l, l + 2 * right / 3, b, b + top, v.znear, v.zfar);
-                                 }));
+                    glFrustum(l, l + 2 * right / 3, b, b + top, v.znear, v.zfar);
+                }));
             }
         }
     }
@@ -139,8 +139,8 @@ TEST_F(CameraGLReference, PlanProjectionsAreGlOrtho) {
         heightPlanTile.setSlices(3, 2);
         planTile.setTile(2, 0);
         heightPlanTile.setTile(1, 1);
-        for (ToglCameraInterface* camera : std::initializer_list<ToglCameraInterface*>{
-                 &plan, &heightPlan, &planTile, &heightPlanTile}) {
+        for (ToglCameraInterface* camera :
+             std::initializer_list<ToglCameraInterface*>{&plan, &heightPlan, &planTile, &heightPlanTile}) {
             camera->setData(makeFloat3d(w[0], w[1], 0), makeFloat3d(w[2], w[3], 0));
             camera->update();
             ToglPerspective perspective;

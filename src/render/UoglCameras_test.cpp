@@ -93,8 +93,8 @@ TEST(Cameras, ModelViewsAndTilesAgreeWithNumpy) {
         std::unique_ptr<ToglCameraInterface> tile;
         if (kind == 0) {
             const double p[] = {2e3 * unit(random) - 1e3, 2e3 * unit(random) - 1e3, 200 * unit(random),
-                                5 + 500 * unit(random), 20 * unit(random) - 10, 2.6 * unit(random) - 1.3,
-                                0.2 + 4 * unit(random), 20 + 80 * unit(random)};
+                                5 + 500 * unit(random),   20 * unit(random) - 10,   2.6 * unit(random) - 1.3,
+                                0.2 + 4 * unit(random),   20 + 80 * unit(random)};
             auto orbit = std::make_unique<ToglOrbitCamera>(1, 1e5);
             orbit->setPosition(makeFloat3d(p[0], p[1], p[2]));
             orbit->setDistance(p[3]);
@@ -114,7 +114,8 @@ TEST(Cameras, ModelViewsAndTilesAgreeWithNumpy) {
                                              p[1] + p[3] * (unit(random) - 0.5) * 0.3,
                                              p[2] + p[3] * (unit(random) - 0.5) * 0.3 / p[6]));
         } else {
-            const double cx = 4e3 * unit(random) - 2e3, cy = 4e3 * unit(random) - 2e3, w = 50 + 5000 * unit(random);
+            const double cx = 4e3 * unit(random) - 2e3, cy = 4e3 * unit(random) - 2e3,
+                         w = 50 + 5000 * unit(random);
             const double h = kind == 1 ? w : 10 + 500 * unit(random);
             std::unique_ptr<ToglCameraInterface> plain, tiled;
             if (kind == 1) {
@@ -131,8 +132,8 @@ TEST(Cameras, ModelViewsAndTilesAgreeWithNumpy) {
             plain->update();
             tiled->assign(*plain);
             dynamic_cast<ToglCameraTiling&>(*tiled).setSlices(3, 2);
-            const double p[] = {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, plain->getLPAlpha(),
-                                kind == 1 ? double(W) / H : 1};
+            const double p[] = {cx - w / 2, cy - h / 2,          cx + w / 2,
+                                cy + h / 2, plain->getLPAlpha(), kind == 1 ? double(W) / H : 1};
             params = list(p, 6);
             for (int i = 0; i < 8; ++i)
                 points.push_back(makeFloat3d(cx + w * (unit(random) - 0.5), cy + w * (unit(random) - 0.5),
@@ -156,8 +157,8 @@ TEST(Cameras, ModelViewsAndTilesAgreeWithNumpy) {
         for (size_t i = 0; i < points.size(); ++i)
             pointText += std::string(i ? "," : "") + "[" + number(points[i].x) + "," + number(points[i].y) +
                          "," + number(points[i].z) + "]";
-        cases += std::string(n ? "," : "") + "[" + std::to_string(kind) + "," + params + "," + modelview + "," +
-                 pointText + "]," + tiles + "]]";
+        cases += std::string(n ? "," : "") + "[" + std::to_string(kind) + "," + params + "," + modelview +
+                 "," + pointText + "]," + tiles + "]]";
     }
     cases += "]";
     test::TTempDir dir;
@@ -214,7 +215,6 @@ print(worst_m, worst_px)
     EXPECT_LT(worstPixel, 0.02) << result;
 }
 
-
 // The orbit camera's setters and input, each from a reset camera.
 TEST(Cameras, OrbitInput) {
     struct TCase {
@@ -235,12 +235,20 @@ TEST(Cameras, OrbitInput) {
              for (const double a : {3.0, 5.0, 6.2, 0.1}) // just below a turn, then past it
                  c.setAngle(a);
          },
-         100, 2 * PI + 0.1, h0, {}},
+         100,
+         2 * PI + 0.1,
+         h0,
+         {}},
         {"angle back across a turn", [](ToglOrbitCamera& c) { c.setAngle(2 * PI - 0.1); }, 100, -0.1, h0, {}},
         {"wheel forward", [](ToglOrbitCamera& c) { c.zoom(120, {}, 100, 100, 0); }, 82, a0, h0, {}},
         {"wheel backward", [](ToglOrbitCamera& c) { c.zoom(-120, {}, 100, 100, 0); }, 118, a0, h0, {}},
         {"zoom past the target", [](ToglOrbitCamera& c) { c.zoom(1000, {}, 100, 100, 0); }, 1, a0, h0, {}},
-        {"orbit", [](ToglOrbitCamera& c) { c.orbit(10, -20, ssLeft, 100, 100); }, 100, a0 + 0.03, h0 - 0.06, {}},
+        {"orbit",
+         [](ToglOrbitCamera& c) { c.orbit(10, -20, ssLeft, 100, 100); },
+         100,
+         a0 + 0.03,
+         h0 - 0.06,
+         {}},
         {"pan",
          [](ToglOrbitCamera& c) { c.pan(10, 0, 5, ssRight, 100, 100); },
          100,
@@ -251,9 +259,17 @@ TEST(Cameras, OrbitInput) {
         {"key right", [](ToglOrbitCamera& c) { c.keypressed(VK_RIGHT, 0); }, 100, a0 + d, h0, {}},
         {"key up", [](ToglOrbitCamera& c) { c.keypressed(VK_UP, 0); }, 100, a0, h0 - d, {}},
         {"key down", [](ToglOrbitCamera& c) { c.keypressed(VK_DOWN, 0); }, 100, a0, h0 + d, {}},
-        {"key A", [](ToglOrbitCamera& c) { c.keypressed('A', 0); }, 100, a0, h0,
+        {"key A",
+         [](ToglOrbitCamera& c) { c.keypressed('A', 0); },
+         100,
+         a0,
+         h0,
          {step * std::cos(a0), -step * std::sin(a0), 0}},
-        {"key W", [](ToglOrbitCamera& c) { c.keypressed('W', 0); }, 100, a0, h0,
+        {"key W",
+         [](ToglOrbitCamera& c) { c.keypressed('W', 0); },
+         100,
+         a0,
+         h0,
          {-step * std::sin(a0), -step * std::cos(a0), 0}},
         {"key plus", [](ToglOrbitCamera& c) { c.keypressed(VK_ADD, 0); }, 96, a0, h0, {}},
         {"key minus", [](ToglOrbitCamera& c) { c.keypressed(VK_SUBTRACT, 0); }, 104, a0, h0, {}},
@@ -305,7 +321,8 @@ TEST(Cameras, OrbitSymbol) {
     auto engine = std::make_unique<test::TRecordingOglEngine>();
     ToglOrbitCamera camera;
     camera.setData(makeFloat3d(0, 0, 10), makeFloat3d(0, 100, 10)); // looking north
-    const double a = 500 * std::tan(camera.getFov() * PI / 360), b = 50 * std::tan(camera.getFov() * PI / 360);
+    const double a = 500 * std::tan(camera.getFov() * PI / 360),
+                 b = 50 * std::tan(camera.getFov() * PI / 360);
     double area = 0;
     ToglRay ray;
     ray.initOrtho(makeFloat2d(0, 200));
@@ -349,18 +366,32 @@ TEST(Cameras, WindowInput) {
         const double limit = typ == CAMERA_PLAN ? 1e7 : 1e6;
         const std::vector<TCase> kind = {
             {"thin window", typ,
-             [](ToglCameraInterface& c) { c.setData(makeFloat3d(0, 0, 0), makeFloat3d(0.2, 5, 0)); }, -0.4, 0.6,
-             0, 5},
+             [](ToglCameraInterface& c) { c.setData(makeFloat3d(0, 0, 0), makeFloat3d(0.2, 5, 0)); }, -0.4,
+             0.6, 0, 5},
             {"wheel forward about the middle", typ,
-             [](ToglCameraInterface& c) { c.zoom(120, {100, 50}, 200, 100, 0); }, 9, 91, 9, 91},
-            {"wheel about a corner pixel", typ, [](ToglCameraInterface& c) { c.zoom(-120, {0, 100}, 200, 100, 0); },
+             [](ToglCameraInterface& c) {
+                 c.zoom(120, {100, 50}, 200, 100, 0);
+             },
+             9, 91, 9, 91},
+            {"wheel about a corner pixel", typ,
+             [](ToglCameraInterface& c) {
+                 c.zoom(-120, {0, 100}, 200, 100, 0);
+             },
              0, 118, 0, 118},
-            {"negative factor", typ, [](ToglCameraInterface& c) { c.zoom(1000, {10, 10}, 200, 100, 0); }, 0, 100,
-             0, 100},
-            {"no pixels", typ, [](ToglCameraInterface& c) { c.zoom(120, {10, 10}, 0, 0, 0); }, 0, 100, 0, 100},
-            {"zoom in to the smallest window", typ, [=](ToglCameraInterface& c) { zoomAt(c, 50, 50, 0.0101, 0); },
-             49.495, 50.505, 49.495, 50.505},
-            {"zoom in below 1", typ, [=](ToglCameraInterface& c) { zoomAt(c, 50, 50, 0.01, 0); }, 0, 100, 0, 100},
+            {"negative factor", typ,
+             [](ToglCameraInterface& c) {
+                 c.zoom(1000, {10, 10}, 200, 100, 0);
+             },
+             0, 100, 0, 100},
+            {"no pixels", typ,
+             [](ToglCameraInterface& c) {
+                 c.zoom(120, {10, 10}, 0, 0, 0);
+             },
+             0, 100, 0, 100},
+            {"zoom in to the smallest window", typ,
+             [=](ToglCameraInterface& c) { zoomAt(c, 50, 50, 0.0101, 0); }, 49.495, 50.505, 49.495, 50.505},
+            {"zoom in below 1", typ, [=](ToglCameraInterface& c) { zoomAt(c, 50, 50, 0.01, 0); }, 0, 100, 0,
+             100},
             {"zoom out to the limit", typ,
              [=](ToglCameraInterface& c) {
                  c.setData(makeFloat3d(0, 0, 0), makeFloat3d(limit / 50, limit / 100, 0));
@@ -374,36 +405,47 @@ TEST(Cameras, WindowInput) {
                  zoomAt(c, 0, 0, 49, 0); // the corner keeps its place
              },
              0, limit * 49 / 50, 0, limit * 49 / 100},
-            {"key left", typ, [](ToglCameraInterface& c) { c.keypressed(VK_LEFT, 0); }, -keyX, 100 - keyX, 0, 100},
+            {"key left", typ, [](ToglCameraInterface& c) { c.keypressed(VK_LEFT, 0); }, -keyX, 100 - keyX, 0,
+             100},
             {"key D", typ, [](ToglCameraInterface& c) { c.keypressed('D', 0); }, keyX, 100 + keyX, 0, 100},
             {"key up", typ, [](ToglCameraInterface& c) { c.keypressed(VK_UP, 0); }, 0, 100, keyX, 100 + keyX},
             {"key S", typ, [](ToglCameraInterface& c) { c.keypressed('S', 0); }, 0, 100, -keyX, 100 - keyX},
             {"key plus", typ, [](ToglCameraInterface& c) { c.keypressed(VK_ADD, 0); }, 2.5, 97.5, 2.5, 97.5},
-            {"key minus", typ, [](ToglCameraInterface& c) { c.keypressed(VK_SUBTRACT, 0); }, -2.5, 102.5, -2.5,
-             102.5},
-            {"centre", typ, [](ToglCameraInterface& c) { c.trySetCenterPoint2d(makeFloat2d(0, 0)); }, -50, 50, -50,
-             50},
+            {"key minus", typ, [](ToglCameraInterface& c) { c.keypressed(VK_SUBTRACT, 0); }, -2.5, 102.5,
+             -2.5, 102.5},
+            {"centre", typ, [](ToglCameraInterface& c) { c.trySetCenterPoint2d(makeFloat2d(0, 0)); }, -50, 50,
+             -50, 50},
         };
         cases.insert(cases.end(), kind.begin(), kind.end());
     }
     const std::vector<TCase> own = {
-        {"plan drag", CAMERA_PLAN, [](ToglCameraInterface& c) { c.pan(20, 10, 7, 0, 200, 100); }, -10, 90, 5, 105},
-        {"plan drag by orbit", CAMERA_PLAN, [](ToglCameraInterface& c) { c.orbit(20, 10, 0, 200, 100); }, -10, 90,
-         5, 105},
+        {"plan drag", CAMERA_PLAN, [](ToglCameraInterface& c) { c.pan(20, 10, 7, 0, 200, 100); }, -10, 90, 5,
+         105},
+        {"plan drag by orbit", CAMERA_PLAN, [](ToglCameraInterface& c) { c.orbit(20, 10, 0, 200, 100); }, -10,
+         90, 5, 105},
         {"turned plan drag", CAMERA_PLAN,
          [](ToglCameraInterface& c) {
              c.pan(PI / 2 / 0.005, 0, 0, ssCtrl, 200, 100);
              c.pan(20, 0, 0, 0, 200, 100);
          },
          0, 100, 10, 110},
-        {"height-plan drag", CAMERA_HEIGHTPLAN, [](ToglCameraInterface& c) { c.pan(20, 10, 7, 0, 200, 100); }, -10,
-         90, 10, 110},
+        {"height-plan drag", CAMERA_HEIGHTPLAN, [](ToglCameraInterface& c) { c.pan(20, 10, 7, 0, 200, 100); },
+         -10, 90, 10, 110},
         {"height-plan zoom with Ctrl", CAMERA_HEIGHTPLAN,
-         [](ToglCameraInterface& c) { c.zoom(120, {100, 50}, 200, 100, ssCtrl); }, 0, 100, 9, 91},
+         [](ToglCameraInterface& c) {
+             c.zoom(120, {100, 50}, 200, 100, ssCtrl);
+         },
+         0, 100, 9, 91},
         {"height-plan zoom with Shift", CAMERA_HEIGHTPLAN,
-         [](ToglCameraInterface& c) { c.zoom(120, {100, 50}, 200, 100, ssShift); }, 9, 91, 0, 100},
+         [](ToglCameraInterface& c) {
+             c.zoom(120, {100, 50}, 200, 100, ssShift);
+         },
+         9, 91, 0, 100},
         {"height-plan zoom with both", CAMERA_HEIGHTPLAN,
-         [](ToglCameraInterface& c) { c.zoom(120, {100, 50}, 200, 100, ssShift | ssCtrl); }, 0, 100, 0, 100},
+         [](ToglCameraInterface& c) {
+             c.zoom(120, {100, 50}, 200, 100, ssShift | ssCtrl);
+         },
+         0, 100, 0, 100},
         {"height-plan aspect", CAMERA_HEIGHTPLAN,
          [](ToglCameraInterface& c) {
              dynamic_cast<ToglHPCamera&>(c).setScaley(0.5);
@@ -445,7 +487,8 @@ TEST(Cameras, WindowInput) {
 
 // Turning the plan with Ctrl: by the larger drag component, within one turn.
 TEST(Cameras, PlanTurns) {
-    const double cases[][3] = {{10, 3, 0.05}, {3, 10, 0.05}, {-10, 3, 2 * PI - 0.05}, {3, -3, 2 * PI - 0.015}};
+    const double cases[][3] = {
+        {10, 3, 0.05}, {3, 10, 0.05}, {-10, 3, 2 * PI - 0.05}, {3, -3, 2 * PI - 0.015}};
     for (const auto& c : cases) {
         ToglLPCamera camera;
         camera.pan(c[0], c[1], 0, ssCtrl, 100, 100);
@@ -528,13 +571,20 @@ TEST(Cameras, TilesAssignAndClone) {
 // The factory by number and class name, exact in letter case.
 TEST(Cameras, FactoryTypes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ToglOrbitCamera", "ToglOrbitCamera"},     {"ToglOrbitCameraWalker", "ToglOrbitCameraWalker"},
-        {"TvxOrbitCamera", "ToglOrbitCameraWalker"}, {"0", "ToglOrbitCameraWalker"},
-        {"ToglLPCamera", "ToglLPCamera"},           {"1", "ToglLPCamera"},
-        {"ToglHPCamera", "ToglHPCamera"},           {"2", "ToglHPCamera"},
-        {"toglorbitcamera", nullptr},               {"TOGLLPCAMERA", nullptr},
-        {"ToglOrbitCameraTile", nullptr},           {"3", nullptr},
-        {"", nullptr},                              {" 1", nullptr},
+        {"ToglOrbitCamera", "ToglOrbitCamera"},
+        {"ToglOrbitCameraWalker", "ToglOrbitCameraWalker"},
+        {"TvxOrbitCamera", "ToglOrbitCameraWalker"},
+        {"0", "ToglOrbitCameraWalker"},
+        {"ToglLPCamera", "ToglLPCamera"},
+        {"1", "ToglLPCamera"},
+        {"ToglHPCamera", "ToglHPCamera"},
+        {"2", "ToglHPCamera"},
+        {"toglorbitcamera", nullptr},
+        {"TOGLLPCAMERA", nullptr},
+        {"ToglOrbitCameraTile", nullptr},
+        {"3", nullptr},
+        {"", nullptr},
+        {" 1", nullptr},
     };
     for (const auto& [name, created] : cases) {
         SCOPED_TRACE(name);
@@ -663,11 +713,12 @@ TEST(Cameras, LoadDefaultsAndIds) {
 // finite matrices and a viewing volume, and that input still moves; unknown kinds give none.
 TEST(Cameras, DamagedElementsGiveUsableCameras) {
     const std::vector<std::string> types = {"ToglOrbitCamera", "0", "ToglLPCamera", "2"};
-    const std::vector<std::string> names = {"textscale", "pos", "dist",   "angle",  "height", "mulz",  "fov",
-                                            "znear",     "zfar", "lpmin", "lpmax", "lpalpha", "hpmin", "hpmax",
-                                            "scaley",    "walkerheight"};
-    const std::vector<std::string> values = {"",     "abc",   "inf",   "-inf", "nan", "-5",   "0",   "1e300",
-                                             "-1e300", "1e30, 1e30", "nan, 1", "5, inf, 2", "180", "1e-320"};
+    const std::vector<std::string> names = {
+        "textscale", "pos",   "dist",  "angle",   "height", "mulz",  "fov",    "znear",
+        "zfar",      "lpmin", "lpmax", "lpalpha", "hpmin",  "hpmax", "scaley", "walkerheight"};
+    const std::vector<std::string> values = {"",       "abc",       "inf",   "-inf",   "nan",
+                                             "-5",     "0",         "1e300", "-1e300", "1e30, 1e30",
+                                             "nan, 1", "5, inf, 2", "180",   "1e-320"};
     int checked = 0;
     for (const std::string& type : types) {
         for (const std::string& name : names) {

@@ -34,13 +34,19 @@ double horizontalDistance(const TFloat3d& Aa, const TFloat3d& Ab) {
 }
 
 // A value read from a file, or Adefault when it is not a finite number.
-double finiteOr(double Avalue, double Adefault) { return std::isfinite(Avalue) ? Avalue : Adefault; }
+double finiteOr(double Avalue, double Adefault) {
+    return std::isfinite(Avalue) ? Avalue : Adefault;
+}
 
 } // namespace
 
-void setWalkerGroundSource(ToglWalkerGroundSource* Asource) { walkerGroundSource = Asource; }
+void setWalkerGroundSource(ToglWalkerGroundSource* Asource) {
+    walkerGroundSource = Asource;
+}
 
-ToglWalkerGroundSource* getWalkerGroundSource() { return walkerGroundSource; }
+ToglWalkerGroundSource* getWalkerGroundSource() {
+    return walkerGroundSource;
+}
 
 // --- ToglOrbitCamera ------------------------------------------------------------------------
 
@@ -108,7 +114,9 @@ double ToglOrbitCamera::getTextSize(const TFloat3d& Acenter) const {
     return calcTextSize(m_textscale, m_ap, Acenter);
 }
 
-double ToglOrbitCamera::getTextSize() const { return calcTextSize(m_textscale, m_ap, m_zp); }
+double ToglOrbitCamera::getTextSize() const {
+    return calcTextSize(m_textscale, m_ap, m_zp);
+}
 
 double ToglOrbitCamera::getLPAlpha() const {
     TFloat3d ap, zp;
@@ -116,7 +124,9 @@ double ToglOrbitCamera::getLPAlpha() const {
     return std::atan2(zp.y - ap.y, ap.x - zp.x) - PI / 2;
 }
 
-double ToglOrbitCamera::getDistance(const TFloat3d& Acenter) const { return getDistance3d(Acenter, m_ap); }
+double ToglOrbitCamera::getDistance(const TFloat3d& Acenter) const {
+    return getDistance3d(Acenter, m_ap);
+}
 
 void ToglOrbitCamera::trySetCenterPoint2d(const TFloat2d& Acenter) {
     TFloat3d ap, zp;
@@ -134,7 +144,9 @@ void ToglOrbitCamera::setDistance(double Adistance) {
     m_distance_tgt = std::clamp(Adistance, MIN_DISTANCE, MAX_DISTANCE);
 }
 
-void ToglOrbitCamera::setHeight(double Aheight) { m_height_tgt = std::clamp(Aheight, -MAX_HEIGHT, MAX_HEIGHT); }
+void ToglOrbitCamera::setHeight(double Aheight) {
+    m_height_tgt = std::clamp(Aheight, -MAX_HEIGHT, MAX_HEIGHT);
+}
 
 void ToglOrbitCamera::setAngle(double Aangle) {
     const double k = std::ceil(m_angle_tgt / (2 * PI));
@@ -268,9 +280,12 @@ bool ToglOrbitCamera::keypressed(uint16_t Akey, TShiftState) {
     return true;
 }
 
-void ToglOrbitCamera::apply() { getData(m_ap, m_zp); }
+void ToglOrbitCamera::apply() {
+    getData(m_ap, m_zp);
+}
 
-void ToglOrbitCamera::makeModelView(const TFloat3d& Aap, const TFloat3d& Azp, ToglPerspective& Aperspective) const {
+void ToglOrbitCamera::makeModelView(const TFloat3d& Aap, const TFloat3d& Azp,
+                                    ToglPerspective& Aperspective) const {
     TMatrix& modelview = *Aperspective.setModelView();
     TMatrixHelper::lookAt(Aap, Azp, modelview);
     for (int i = 8; i < 11; ++i)
@@ -340,10 +355,10 @@ bool ToglOrbitCamera::pick(const ToglRay& Aray, double& area) const {
 void ToglOrbitCamera::load(const TXMLTag& Axmltag) {
     ToglCameraInterface::load(Axmltag);
     const TFloat3d position = Axmltag.getParamFloat3d("pos", TFloat3d{});
-    m_position_tgt = isUsableCoordinate(position.x) && isUsableCoordinate(position.y) &&
-                             isUsableCoordinate(position.z)
-                         ? position
-                         : TFloat3d{};
+    m_position_tgt =
+        isUsableCoordinate(position.x) && isUsableCoordinate(position.y) && isUsableCoordinate(position.z)
+            ? position
+            : TFloat3d{};
     setDistance(finiteOr(Axmltag.getParamFloat("dist", DEFAULT_DISTANCE), DEFAULT_DISTANCE));
     m_angle_tgt = normalizeAngle(finiteOr(Axmltag.getParamFloat("angle", 0), 0));
     ToglOrbitCamera::setHeight(finiteOr(Axmltag.getParamFloat("height", DEFAULT_HEIGHT), DEFAULT_HEIGHT));

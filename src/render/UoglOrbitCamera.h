@@ -51,7 +51,8 @@ public:
     double getDistance(const TFloat3d& Acenter) const override;
     TFloat2d getCenterPoint2d() const override { return m_position.f2d; }
     void trySetCenterPoint2d(const TFloat2d& Acenter) override;
-    void zoom(double Adelta, const TPoint& Acenter, int32_t Awidth, int32_t Aheight, TShiftState Ashift) override;
+    void zoom(double Adelta, const TPoint& Acenter, int32_t Awidth, int32_t Aheight,
+              TShiftState Ashift) override;
     void pan(double Adeltax, double Adeltay, double Adeltaz, TShiftState Ashift, int32_t Awidth,
              int32_t Aheight) override;
     void orbit(double Adeltax, double Adeltay, TShiftState Ashift, int32_t Awidth, int32_t Aheight) override;
@@ -156,8 +157,8 @@ public:
     void load(const TXMLTag& Axmltag) override;
     void save(TXMLTag& Axmltag) const override;
 
-    bool m_project = true;       // keeps the target on the ground while moving
-    bool m_underground = false;  // lets the eye go below the ground
+    bool m_project = true;      // keeps the target on the ground while moving
+    bool m_underground = false; // lets the eye go below the ground
     bool m_enableWalker = true;
 };
 

@@ -79,7 +79,9 @@ void ToglWindowCamera::reset() {
     m_max = m_max_tgt;
 }
 
-TFloat2d ToglWindowCamera::getCenterPoint2d() const { return middleOf(m_min, m_max); }
+TFloat2d ToglWindowCamera::getCenterPoint2d() const {
+    return middleOf(m_min, m_max);
+}
 
 void ToglWindowCamera::trySetCenterPoint2d(const TFloat2d& Acenter) {
     const TFloat2d c = getCenterPoint2d();
@@ -94,8 +96,9 @@ void ToglWindowCamera::zoom(double Adelta, const TPoint& Acenter, int32_t Awidth
     // A viewport without pixels has no point under the mouse.
     if (factor < 0 || Awidth <= 0 || Aheight <= 0)
         return;
-    const TFloat2d p = makeFloat2d(m_min_tgt.x + (double(Acenter.x) / Awidth) * (m_max_tgt.x - m_min_tgt.x),
-                                   m_min_tgt.y + (1 - double(Acenter.y) / Aheight) * (m_max_tgt.y - m_min_tgt.y));
+    const TFloat2d p =
+        makeFloat2d(m_min_tgt.x + (double(Acenter.x) / Awidth) * (m_max_tgt.x - m_min_tgt.x),
+                    m_min_tgt.y + (1 - double(Acenter.y) / Aheight) * (m_max_tgt.y - m_min_tgt.y));
     zoomWindow(p, factor, Ashift);
 }
 
@@ -123,7 +126,8 @@ void ToglWindowCamera::scaleWindow(const TFloat2d& Apoint, double Afactor, bool 
     }
 }
 
-void ToglWindowCamera::orbit(double Adeltax, double Adeltay, TShiftState Ashift, int32_t Awidth, int32_t Aheight) {
+void ToglWindowCamera::orbit(double Adeltax, double Adeltay, TShiftState Ashift, int32_t Awidth,
+                             int32_t Aheight) {
     pan(Adeltax, Adeltay, 0, Ashift, Awidth, Aheight);
 }
 
@@ -181,7 +185,9 @@ void ToglWindowCamera::saveWindow(TXMLTag& Axmltag, const char* AminName, const 
 
 // --- ToglLPCamera ---------------------------------------------------------------------------
 
-ToglLPCamera::ToglLPCamera() { ToglLPCamera::reset(); }
+ToglLPCamera::ToglLPCamera() {
+    ToglLPCamera::reset();
+}
 
 void ToglLPCamera::reset() {
     ToglWindowCamera::reset();
@@ -218,7 +224,8 @@ double ToglLPCamera::getTextSize(const TFloat3d&) const {
 
 void ToglLPCamera::pan(double Adeltax, double Adeltay, double, TShiftState Ashift, int32_t Awidth, int32_t) {
     if (Ashift & ssCtrl) {
-        m_lpalpha = normalizeAngle(m_lpalpha + 0.005 * (std::fabs(Adeltax) > std::fabs(Adeltay) ? Adeltax : Adeltay));
+        m_lpalpha =
+            normalizeAngle(m_lpalpha + 0.005 * (std::fabs(Adeltax) > std::fabs(Adeltay) ? Adeltax : Adeltay));
         return;
     }
     if (Awidth <= 0)
@@ -383,7 +390,8 @@ void ToglHPCamera::assign(const ToglCameraInterface& Asource) {
 void ToglHPCamera::pan(double Adeltax, double Adeltay, double, TShiftState, int32_t Awidth, int32_t Aheight) {
     if (Awidth <= 0 || Aheight <= 0)
         return;
-    moveWindow(Adeltax * (m_min_tgt.x - m_max_tgt.x) / Awidth, Adeltay * (m_max_tgt.y - m_min_tgt.y) / Aheight);
+    moveWindow(Adeltax * (m_min_tgt.x - m_max_tgt.x) / Awidth,
+               Adeltay * (m_max_tgt.y - m_min_tgt.y) / Aheight);
 }
 
 void ToglHPCamera::updateAspect(double Aaspect) {

@@ -17,7 +17,8 @@ public:
     TFloat2d getCenterPoint2d() const override;
     void trySetCenterPoint2d(const TFloat2d& Acenter) override;
     // A factor of 1 − Adelta · 0.0015 about the world point under the mouse.
-    void zoom(double Adelta, const TPoint& Acenter, int32_t Awidth, int32_t Aheight, TShiftState Ashift) override;
+    void zoom(double Adelta, const TPoint& Acenter, int32_t Awidth, int32_t Aheight,
+              TShiftState Ashift) override;
     void orbit(double Adeltax, double Adeltay, TShiftState Ashift, int32_t Awidth, int32_t Aheight) override;
     // The window's corners; an extent below 1 becomes 1 about its middle.
     void setData(const TFloat3d& Amin, const TFloat3d& Amax) override;

@@ -47,7 +47,9 @@ public:
     }
     double getMulz() const override { return mulz; }
     // Input, symbols and persistence play no part in what the engines are tested for.
-    std::unique_ptr<ToglCameraInterface> clone() const override { return std::make_unique<TRecordingCamera>(*this); }
+    std::unique_ptr<ToglCameraInterface> clone() const override {
+        return std::make_unique<TRecordingCamera>(*this);
+    }
     double getLPAlpha() const override { return 0; }
     TFloat2d getCenterPoint2d() const override { return target.f2d; }
     void trySetCenterPoint2d(const TFloat2d&) override {}

@@ -65,7 +65,8 @@ public:
                       TShiftState Ashift) = 0;
     virtual void pan(double Adeltax, double Adeltay, double Adeltaz, TShiftState Ashift, int32_t Awidth,
                      int32_t Aheight) = 0;
-    virtual void orbit(double Adeltax, double Adeltay, TShiftState Ashift, int32_t Awidth, int32_t Aheight) = 0;
+    virtual void orbit(double Adeltax, double Adeltay, TShiftState Ashift, int32_t Awidth,
+                       int32_t Aheight) = 0;
 
     // The view as two points: eye and target for the orbit camera, the window's minimum and
     // maximum (x and y; z is 0 and ignored) for the plan kinds. setData sets the target
