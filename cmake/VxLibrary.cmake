@@ -123,3 +123,28 @@ function(_vx_uses_engine out target)
     endif()
   endforeach()
 endfunction()
+
+# vx_add_gl_tests(<library> <source>)
+#
+# Checks against OpenGL's own builders need a GL context: the test source goes out of the
+# library's test program into a program of its own, <library>_gl_tests, built only where
+# OpenGL, GLU and EGL are installed, so nothing else needs them.
+function(vx_add_gl_tests library source)
+  if(NOT VX_BUILD_TESTS)
+    return()
+  endif()
+  set(_gl_test "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+  get_target_property(_tests ${library}_tests SOURCES)
+  list(REMOVE_ITEM _tests "${_gl_test}")
+  set_property(TARGET ${library}_tests PROPERTY SOURCES ${_tests})
+  find_package(OpenGL COMPONENTS OpenGL EGL)
+  if(OpenGL_OpenGL_FOUND AND OpenGL_EGL_FOUND AND OPENGL_GLU_FOUND)
+    add_executable(${library}_gl_tests "${_gl_test}")
+    target_include_directories(${library}_gl_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
+    target_link_libraries(${library}_gl_tests PRIVATE ${library} OpenGL::GLU OpenGL::OpenGL OpenGL::EGL GTest::gtest
+                                                      GTest::gtest_main)
+    gtest_discover_tests(${library}_gl_tests DISCOVERY_TIMEOUT 60)
+  else()
+    message(STATUS "OpenGL or EGL missing: ${source} is not built")
+  endif()
+endfunction()

@@ -4,70 +4,25 @@
 #include <cmath>
 #include <numbers>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
+
+#include "GLReference.h"
 
 namespace vx {
 namespace {
 
 constexpr double PI = std::numbers::pi;
 
-// Single precision: compare relative to the size of the values.
-void expectNearMatrix(const TMatrix& Aactual, const TMatrix& Aexpected, const char* Awhat) {
-    for (int i = 0; i < 16; ++i) {
-        const double tol = 2e-6 * std::max(1.0, std::fabs(double(Aexpected[i])));
-        EXPECT_NEAR(Aactual[i], Aexpected[i], tol) << Awhat << ", element " << i;
-    }
-}
-
-// A surfaceless OpenGL compatibility context on Mesa, so that the fixed-function matrix
-// stack and GLU can build reference matrices. No window or display is needed.
-class GLReference : public ::testing::Test {
+// The fixed-function model-view stack builds the references.
+class GLReference : public test::GLReference {
 protected:
-    static void SetUpTestSuite() {
-        auto getPlatformDisplay =
-            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (!getPlatformDisplay)
-            return;
-        s_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        if (s_display == EGL_NO_DISPLAY || !eglInitialize(s_display, nullptr, nullptr))
-            return;
-        if (!eglBindAPI(EGL_OPENGL_API))
-            return;
-        s_context = eglCreateContext(s_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
-        if (s_context == EGL_NO_CONTEXT)
-            return;
-        s_ready = eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_context);
-    }
-    static void TearDownTestSuite() {
-        if (s_display != EGL_NO_DISPLAY) {
-            eglMakeCurrent(s_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-            if (s_context != EGL_NO_CONTEXT)
-                eglDestroyContext(s_display, s_context);
-            eglTerminate(s_display);
-        }
-    }
-    void SetUp() override { ASSERT_TRUE(s_ready) << "no surfaceless OpenGL context (Mesa EGL) available"; }
-
-    // Runs Abuild on an identity model-view matrix and reads the result back.
     template <class F>
     static TMatrix reference(F Abuild) {
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        Abuild();
-        TMatrix m;
-        glGetFloatv(GL_MODELVIEW_MATRIX, m.data());
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        return m;
+        return test::GLReference::reference(GL_MODELVIEW, Abuild);
     }
-
-    static inline EGLDisplay s_display = EGL_NO_DISPLAY;
-    static inline EGLContext s_context = EGL_NO_CONTEXT;
-    static inline bool s_ready = false;
 };
+using test::expectNearMatrix;
 
 TEST_F(GLReference, LookAtAgreesWithGlu) {
     const double views[][6] = {

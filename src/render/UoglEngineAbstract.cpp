@@ -49,6 +49,7 @@ void ToglEngineAbstract::setCamera(ToglCameraInterface* Acamera) {
     if (!Acamera)
         return;
     Acamera->update();
+    Acamera->apply();
     Acamera->apply(*m_perspective, m_frustum);
     if (m_client)
         m_client->updateInteractives();

@@ -46,6 +46,29 @@ public:
         }
     }
     double getMulz() const override { return mulz; }
+    // Input, symbols and persistence play no part in what the engines are tested for.
+    std::unique_ptr<ToglCameraInterface> clone() const override {
+        return std::make_unique<TRecordingCamera>(*this);
+    }
+    double getLPAlpha() const override { return 0; }
+    TFloat2d getCenterPoint2d() const override { return target.f2d; }
+    void trySetCenterPoint2d(const TFloat2d&) override {}
+    void zoom(double, const TPoint&, int32_t, int32_t, TShiftState) override {}
+    void pan(double, double, double, TShiftState, int32_t, int32_t) override {}
+    void orbit(double, double, TShiftState, int32_t, int32_t) override {}
+    void setData(const TFloat3d& Aa, const TFloat3d& Ab) override {
+        eye = Aa;
+        target = Ab;
+    }
+    void getData(TFloat3d& aa, TFloat3d& bb) const override {
+        aa = eye;
+        bb = target;
+    }
+    void getDatatgt(TFloat3d& aa, TFloat3d& bb) const override { getData(aa, bb); }
+    void apply() override {}
+    void draw(const ToglColor&) override {}
+    bool pick(const ToglRay&, double&) const override { return false; }
+    bool keypressed(uint16_t, TShiftState) override { return false; }
 
     int32_t typ = CAMERA_ORBIT;
     TFloat3d eye{0, 0, 0};
