@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace vx {
@@ -74,6 +76,33 @@ TEST(PositionBuffer, ClearAndEmptyTick) {
     buffer.getMovesAndClear(dx, dy, last);
     EXPECT_EQ(dx, 1498);
     EXPECT_EQ(dy, 2997);
+}
+
+// A render pass may read the buffer while the mouse fills it and the timer empties it: every
+// shift it reads is one that was added (the buffer grows and moves its block meanwhile).
+TEST(PositionBuffer, ReadWhileFilled) {
+    ToglVPControlInteractivePositionBuffer buffer;
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> foreign{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            if (buffer.hasData() && (buffer.getLastShift() & ~(ssShift | ssCtrl)) != 0)
+                foreign.fetch_add(1);
+        }
+    });
+    for (int32_t round = 0; round < 20; ++round) {
+        for (int32_t i = 0; i < 2000; ++i)
+            buffer.add({i, round}, (i % 2) != 0 ? ssShift : ssCtrl);
+        int32_t dx = 0;
+        int32_t dy = 0;
+        TPoint last;
+        buffer.getMovesAndClear(dx, dy, last);
+        EXPECT_EQ(dx, 1999);
+        EXPECT_EQ(last, (TPoint{1999, round}));
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(foreign.load(), 0);
 }
 
 // The list the buffer keeps: records in order, 1-based, growing by 512.
