@@ -549,7 +549,7 @@ TEST_F(GenerateDGMTest, ACancelledRunStopsItsWorkersWithinASecond) {
         std::this_thread::sleep_for(std::chrono::microseconds(20));
         return plane(Ax, Ay, Ah);
     };
-    auto cancel = std::make_unique<TCancelThread>();
+    auto cancel = TThreadOwn::create<TCancelThread>();
     TCancelThread* flag = cancel.get();
     std::future<bool> run = std::async(
         std::launch::async, [&] { return project->generate(nullptr, std::move(cancel), &result); });
