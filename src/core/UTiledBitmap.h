@@ -40,8 +40,8 @@ public:
     int32_t getHeight() const override { return m_height; }
     int32_t getBpp() const override { return m_bpp; }
     bool getFlip() const override { return m_flip; }
-    // Size, bytes per pixel and flip are set before the first pixel. A size or byte count
-    // the kind's header cannot state is refused: the setting stays and error 30 is kept.
+    // Settle these before writing any pixel: the header is laid out from them. Values the
+    // header has no room for are refused with 30 and the earlier setting stays.
     void setSize(int32_t Awidth, int32_t Aheight) override;
     void setBpp(int32_t Abpp);
     void setFlip(bool Aflip) { m_flip = Aflip; }
@@ -148,8 +148,8 @@ protected:
     void writeHeader() override;
 };
 
-// Uncompressed TIFF of 3 bytes per pixel, stored R, G, B in one strip: rows bottom first
-// while flip is false (Orientation 4), top first while it is true (Orientation 1).
+// Uncompressed TIFF, R, G, B in one strip. Unflipped images keep the bottom row first and
+// say so with Orientation 4; flipped ones are stored top down (Orientation 1).
 class TTiledBitmapTIF final : public TTiledBitmapAbstract {
     VX_CLASS(TTiledBitmapTIF)
 public:

@@ -25,13 +25,14 @@ class TInteractive : public TTrustee {
     VX_CLASS(TInteractive)
 public:
     virtual ToglPerspectiveProject* getPerspective() = 0;
-    // The viewport's construction mode: 1 orbit, 2 plan, 4 height plan.
+    // Which kind of view hosts the handles (1 orbit, 2 plan, 4 height plan), so a handle can
+    // offer only the actions that make sense there.
     virtual int32_t getConstructionMode() = 0;
 };
 
-// A handle the user can select, drag, click and steer with keys, such as a grip of an element
-// under construction. The bodies given here are those of a handle that takes no input and
-// offers no action.
+// An on-screen grip, e.g. of an element being built, that takes mouse and key input. The
+// default bodies describe a grip that ignores input and offers nothing, so a concrete grip
+// overrides only what it supports.
 class TInteractiveInterface : public TInteractive {
     VX_CLASS(TInteractiveInterface)
 public:

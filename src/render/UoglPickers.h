@@ -25,7 +25,7 @@ class ToglSceneNodeInterface;
 
 // One pick result.
 struct ToglPickersResultDBData {
-    // The hit point in world coordinates; zero for a result made from a content directly.
+    // Where the ray met the content (world coordinates); zero when no ray was involved.
     TFloat3d vertex;
     // The triangle hit, zero when none.
     ToglTriangle triangle;

@@ -11,8 +11,8 @@ class ToglEngineCullingInterface;
 class ToglObjects;
 class ToglSceneNodeInterface;
 
-// What a 3-D window shows: the root of a scene tree, the registry of the shared meshes its
-// contents place, and the active node (the one edited or highlighted). The active node is
+// Everything one 3-D window draws: its scene tree, the mesh registry the tree's contents
+// point into, and the node currently being edited or highlighted. The active node is
 // read and written under its own lock, so a render pass may read it while the window changes
 // it; root and registry have no lock here. Emptying or freeing a holder lets the process-wide
 // registries drop the materials and textures nothing uses any more.

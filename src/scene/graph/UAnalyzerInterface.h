@@ -1,9 +1,9 @@
 #pragma once
 
-// The walk over a scene tree, or any part of it, down to the 3-D objects its contents
-// place: what is invisible or filtered out is skipped and boxes are tested before any
-// object is touched. What an analyser does with boxes and objects is its own (a ray, a
-// plane, a projection); callers can veto scene nodes, objects and contents on the way.
+// Descends a scene tree (or a branch of it) to the meshes it places, skipping hidden or
+// refused parts and rejecting whole boxes before any triangle is read. What an analyser does
+// with boxes and objects is its own (a ray, a plane, a projection); callers can veto scene
+// nodes, objects and contents on the way.
 
 #include <cstdint>
 #include <functional>
@@ -65,7 +65,7 @@ public:
     bool finishOnFirst() const { return m_finishOnFirst; }
     void setFinishOnFirst(bool Afinish) { m_finishOnFirst = Afinish; }
 
-    // Asked before a scene node, or a 3-D object, is analysed; false skips it.
+    // Lets the caller veto a node or mesh before the walk enters it.
     const ToglAllowContentFunc& onSetScene() const { return m_onSetScene; }
     void setOnSetScene(ToglAllowContentFunc Aevent) { m_onSetScene = std::move(Aevent); }
     const ToglAllowContentFunc& onSetObject() const { return m_onSetObject; }

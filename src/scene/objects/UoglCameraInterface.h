@@ -30,9 +30,9 @@ inline constexpr uint16_t VK_DOWN = 40;
 inline constexpr uint16_t VK_ADD = 107;
 inline constexpr uint16_t VK_SUBTRACT = 109;
 
-// The camera of a view: it turns mouse and key input into a new view, builds the matrices
-// and viewing volume of a render pass, sizes labels, draws and picks its symbol in a plan
-// view, and saves itself as attributes of an XML element. Every camera keeps two copies of
+// How a view looks at the scene: input moves it, each render pass asks it for matrices and
+// the viewing volume, labels are sized by it, plan views show and pick it as a symbol, and
+// the project stores it as XML attributes. Every camera keeps two copies of
 // its view: target values, which input and setters change, and current values, which
 // drawing reads; update makes the targets current, once per paint.
 //
@@ -84,7 +84,8 @@ public:
     virtual void updateAspect(double) {}
     // The camera's symbol in a plan view, through the current engine's 2-D primitive.
     virtual void draw(const ToglColor& Acolor) = 0;
-    // Whether the plan point of the ray's origin hits the symbol; area receives its area.
+    // True when the ray starts over this camera's plan symbol; area gets the symbol's size so
+    // the smallest of several hits can win.
     virtual bool pick(const ToglRay& Aray, double& area) const = 0;
     // Keyboard navigation; true when the key was used.
     virtual bool keypressed(uint16_t Akey, TShiftState Ashift) = 0;
