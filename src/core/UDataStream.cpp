@@ -452,22 +452,9 @@ int32_t TDataStreamHeap::writeBuffer(int32_t Asize, const void* Abuffer) {
         m_position > HEAP_LIMIT - Asize)
         return -1;
     const int64_t needed = m_position + Asize;
-    if (needed > m_size) {
-        // Grow in whole 32 KiB steps, but at least by half, so that long streams are not
-        // copied over and over. The new memory is left as it comes: only the bytes written
-        // so far are carried over, and nothing beyond them is ever read before it is
-        // written or zeroed below.
-        const int64_t wanted = std::max(needed, m_size + m_size / 2);
-        const int64_t capacity = std::min((wanted + HEAP_GROWTH - 1) / HEAP_GROWTH * HEAP_GROWTH, HEAP_LIMIT);
-        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
-        if (!grown)
-            return -1;
-        if (m_filled > 0)
-            std::memcpy(grown.get(), m_buffer.get(), m_filled);
-        m_buffer = std::move(grown);
-        m_stream = m_buffer.get();
-        m_size = capacity;
-    }
+    // Grows at least by half, so that long streams are not copied over and over.
+    if (needed > m_size && !reserve(std::min(std::max(needed, m_size + m_size / 2), HEAP_LIMIT)))
+        return -1;
     // A gap left by a position beyond everything written reads as zeros.
     if (m_position > m_filled)
         std::memset(m_buffer.get() + m_filled, 0, m_position - m_filled);
@@ -480,6 +467,25 @@ int32_t TDataStreamHeap::writeBuffer(int32_t Asize, const void* Abuffer) {
 
 bool TDataStreamHeap::setPosition(int64_t Aposition) {
     m_position = Aposition;
+    return true;
+}
+
+bool TDataStreamHeap::reserve(int64_t Asize) {
+    if (m_mode == STREAM_MODE_READ || Asize > HEAP_LIMIT)
+        return false;
+    if (Asize <= m_size)
+        return true;
+    // Whole 32 KiB steps. The new memory is left as it comes: only the bytes written so far
+    // are carried over, and nothing beyond them is ever read before it is written or zeroed.
+    const int64_t capacity = std::min((Asize + HEAP_GROWTH - 1) / HEAP_GROWTH * HEAP_GROWTH, HEAP_LIMIT);
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+    if (!grown)
+        return false;
+    if (m_filled > 0)
+        std::memcpy(grown.get(), m_buffer.get(), m_filled);
+    m_buffer = std::move(grown);
+    m_stream = m_buffer.get();
+    m_size = capacity;
     return true;
 }
 

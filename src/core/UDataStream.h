@@ -224,6 +224,10 @@ public:
     int32_t writeBuffer(int32_t Asize, const void* Abuffer) override;
     int64_t getPosition() override { return m_position; }
     bool setPosition(int64_t Aposition) override;
+    // Makes room for Asize bytes in all, so that writing up to there does not grow the buffer
+    // again; false for a read stream, beyond 2 GiB or without the memory (the stream stays
+    // as it was).
+    bool reserve(int64_t Asize);
 
     // A copy of the getSize() bytes.
     std::unique_ptr<uint8_t[]> getStreamCopy();

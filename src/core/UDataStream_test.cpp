@@ -644,6 +644,30 @@ TEST(DataStreamHeap, GrowthShowsOnlyWrittenBytesAndZeros) {
     }
 }
 
+// Reserved room keeps what was written and takes every write up to its size without moving
+// the buffer; a read stream or room beyond 2 GiB is refused and changes nothing.
+TEST(DataStreamHeap, ReservedRoomTakesTheWritesWithoutMovingTheBuffer) {
+    TDataStreamHeap out(0);
+    out.writeInt(0x01020304);
+    ASSERT_TRUE(out.reserve(1000000));
+    const uint8_t* buffer = out.stream();
+    EXPECT_EQ(bytesOf(out), hex("04 03 02 01"));
+    const Bytes block(999996, 0x5A);
+    ASSERT_EQ(out.writeBuffer(static_cast<int32_t>(block.size()), block.data()), 999996);
+    EXPECT_EQ(out.stream(), buffer);
+    EXPECT_EQ(out.getSize(), 1000000);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), out.stream() + 4));
+    EXPECT_TRUE(out.reserve(10)); // already there
+
+    EXPECT_FALSE(out.reserve(int64_t{1} << 31));
+    EXPECT_EQ(out.stream(), buffer);
+    EXPECT_EQ(out.getSize(), 1000000);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    TDataStreamHeap in(data, 4, 0);
+    EXPECT_FALSE(in.reserve(100));
+    EXPECT_EQ(in.stream(), data);
+}
+
 TEST(DataStreamHeap, WritesBeyondTwoGibibytesAreRefused) {
     TDataStreamHeap out(0);
     out.setPosition(std::numeric_limits<int32_t>::max() - 1);

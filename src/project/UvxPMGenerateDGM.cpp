@@ -95,6 +95,10 @@ int32_t threadCount() {
 // writer takes one, few enough that memory stays near a single thread's.
 constexpr size_t SECTORS_IN_FLIGHT_PER_THREAD = 2;
 
+// The bytes of a sector object's stream beside its vertices and indices: bounds, counts,
+// material and metadata.
+constexpr int64_t STREAM_ROOM_BESIDE_ARRAYS = 4096;
+
 // Samples every node of the sector's tile; false when a node got no height and holds
 // Aundefined. A cancelled run stops after the row.
 bool sampleSector(TvxPMHeightEvalerInterface& Aheighter, const TvxPMDBSector& Asector, TGridObject& Atile,
@@ -375,6 +379,12 @@ std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(const TvxPMDBSecto
     object->calcBounding();
     const std::string source = "ODGM_" + getSectorRId(Asector.m_line, Asector.m_column);
     object->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, source));
+    // Room for the vertices, the indices and a little for the rest, taken at once: growing
+    // step by step would copy the sector's largest part over and over into fresh memory.
+    int64_t room = object->vertices().getDataSize() + STREAM_ROOM_BESIDE_ARRAYS;
+    for (int32_t i = 1; i <= object->maxind(); ++i)
+        room += object->getItemIndices(i).getDataSize();
+    Astream.reserve(room);
     object->writeToStream(Astream);
     return object;
 }

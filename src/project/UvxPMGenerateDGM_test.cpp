@@ -549,13 +549,23 @@ TEST_F(GenerateDGMTest, ACancelledRunStopsItsWorkersWithinASecond) {
         std::this_thread::sleep_for(std::chrono::microseconds(20));
         return plane(Ax, Ay, Ah);
     };
-    auto cancel = TThreadOwn::create<TCancelThread>();
-    TCancelThread* flag = cancel.get();
-    std::future<bool> run = std::async(
-        std::launch::async, [&] { return project->generate(nullptr, std::move(cancel), &result); });
+    // The flag outlives the run, as the console's interrupt flag does: the run deletes its cancel
+    // object when it ends, which may be before this thread is done setting the flag.
+    std::atomic<bool> stop = false;
+    struct TStopFlag : TCancelThread {
+        explicit TStopFlag(const std::atomic<bool>& Astop) : m_stop(Astop) {}
+        void work() override {
+            if (m_stop.load(std::memory_order_relaxed))
+                setCancel();
+        }
+        const std::atomic<bool>& m_stop;
+    };
+    std::future<bool> run = std::async(std::launch::async, [&] {
+        return project->generate(nullptr, TThreadOwn::create<TStopFlag>(stop), &result);
+    });
     started.get_future().wait();
     const auto signalled = std::chrono::steady_clock::now();
-    flag->setCancel();
+    stop = true;
     EXPECT_FALSE(run.get());
     const auto took = std::chrono::steady_clock::now() - signalled;
     EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration<double>(took).count() << " s";
