@@ -21,19 +21,10 @@ MvxRef newBox(const MvxBox3& Abox) {
     return handle;
 }
 
-// The box over the points of a cloud (its attribute "Points", a 3-D point array); state 0
-// while it has none.
+// The box over the points of a cloud; state 0 while it has none.
 MvxBox3 pointsBox(int64_t Acloud) {
     MvxBox3 box{};
-    auto cloud = genericOf(Acloud);
-    if (!cloud)
-        return box;
-    const int64_t points = cloud->getRef("Points");
-    const int32_t count = points != 0 ? mvx_Array_Size(points) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const MvxRef handle = mvx_PointD3Array_GetAt(points, i);
-        const MvxPoint3 p = *mvx_Point3_Read(handle);
-        mvx_Release(handle);
+    for (const MvxPoint3& p : cloudPoints(Acloud)) {
         if (box.state == 0) {
             box = MvxBox3{p.x, p.x, p.y, p.y, p.z, p.z, 1};
             continue;
@@ -45,11 +36,26 @@ MvxBox3 pointsBox(int64_t Acloud) {
         box.minZ = std::min(box.minZ, p.z);
         box.maxZ = std::max(box.maxZ, p.z);
     }
-    mvx_Release(points);
     return box;
 }
 
 } // namespace
+
+std::vector<MvxPoint3> cloudPoints(int64_t Acloud) {
+    std::vector<MvxPoint3> out;
+    auto cloud = genericOf(Acloud);
+    if (!cloud)
+        return out;
+    const int64_t points = cloud->getRef("Points");
+    const int32_t count = points != 0 ? mvx_Array_Size(points) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const MvxRef handle = mvx_PointD3Array_GetAt(points, i);
+        out.push_back(*mvx_Point3_Read(handle));
+        mvx_Release(handle);
+    }
+    mvx_Release(points);
+    return out;
+}
 
 MvxRef cloudBox(MvxRef Aself) {
     return newBox(pointsBox(Aself));
