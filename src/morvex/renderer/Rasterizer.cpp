@@ -15,8 +15,9 @@ constexpr double kGuard = 16;
 
 TRasterVertex mix(const TRasterVertex& Aa, const TRasterVertex& Ab, double At) {
     auto l = [At](double Ap, double Aq) { return Ap + (Aq - Ap) * At; };
-    return {l(Aa.x, Ab.x), l(Aa.y, Ab.y), l(Aa.z, Ab.z), l(Aa.w, Ab.w), l(Aa.u, Ab.u),    l(Aa.v, Ab.v),
-            l(Aa.r, Ab.r), l(Aa.g, Ab.g), l(Aa.b, Ab.b), l(Aa.a, Ab.a), l(Aa.eye, Ab.eye)};
+    return {l(Aa.x, Ab.x),   l(Aa.y, Ab.y),   l(Aa.z, Ab.z),  l(Aa.w, Ab.w), l(Aa.u, Ab.u),
+            l(Aa.v, Ab.v),   l(Aa.r, Ab.r),   l(Aa.g, Ab.g),  l(Aa.b, Ab.b), l(Aa.a, Ab.a),
+            l(Aa.ex, Ab.ex), l(Aa.ey, Ab.ey), l(Aa.ez, Ab.ez)};
 }
 
 // Distances to the clip planes: near, then the guard band's four sides.
@@ -175,7 +176,10 @@ void fill(const TRasterTarget& Atarget, const TRasterState& Astate, TScreenVerte
             if ((mat.flags & kFlagAlphaTest) && !(c[3] > 0.5))
                 continue;
             if (Astate.fogDistance > 0) {
-                const double f = std::clamp(attr(&TRasterVertex::eye) / Astate.fogDistance, 0.0, 1.0);
+                const double distance =
+                    std::sqrt(std::pow(attr(&TRasterVertex::ex), 2) + std::pow(attr(&TRasterVertex::ey), 2) +
+                              std::pow(attr(&TRasterVertex::ez), 2));
+                const double f = std::clamp(distance / Astate.fogDistance, 0.0, 1.0);
                 c[0] += (Astate.fogColor.r - c[0]) * f;
                 c[1] += (Astate.fogColor.g - c[1]) * f;
                 c[2] += (Astate.fogColor.b - c[2]) * f;

@@ -41,9 +41,9 @@ struct TRenderMaterial {
 struct TRasterVertex {
     double x = 0, y = 0, z = 0, w = 1;
     double u = 0, v = 0;
-    // Colour after lighting, and the distance from the eye (for fog).
+    // Colour after lighting, and the position relative to the eye (for fog).
     double r = 1, g = 1, b = 1, a = 1;
-    double eye = 0;
+    double ex = 0, ey = 0, ez = 0;
 };
 
 struct TRasterTarget {

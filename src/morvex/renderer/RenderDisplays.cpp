@@ -102,9 +102,10 @@ struct TFrame {
     std::vector<TDrawItem> items;
 };
 
+// Numbers of the record in the shortest form of their single-precision value.
 std::string number(double Avalue) {
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, Avalue).ptr;
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(Avalue)).ptr;
     return std::string(text, end);
 }
 
@@ -250,7 +251,9 @@ private:
         out.y = clip[1];
         out.z = clip[2];
         out.w = clip[3];
-        out.eye = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+        out.ex = eye[0];
+        out.ey = eye[1];
+        out.ez = eye[2];
         if (Aitem.material.flags & (kFlagLighting | kFlagTwoSided)) {
             const double n[3] = {Amodel.m[0] * Av.nx + Amodel.m[4] * Av.ny + Amodel.m[8] * Av.nz,
                                  Amodel.m[1] * Av.nx + Amodel.m[5] * Av.ny + Amodel.m[9] * Av.nz,
@@ -932,13 +935,11 @@ void d3SceneAddCloud(MvxRef Aself, int32_t Alayer, MvxRef AcloudAccess) {
     item.lineWidth = 0;
     addItem(*display, std::move(item));
 }
-void d3ScenePushCullBox(MvxRef Aself, MvxRef Abbox) {
+void d3ScenePushCullBox(MvxRef Aself, MvxRef) {
     auto display = displayOfPart(Aself, MVX_CLASS_TVRE_D3DrawScene);
     if (!display)
         return;
-    auto box = valueOf<TMvxBox3>(Abbox);
-    display->record("PushCullSceneBBox" +
-                    (box ? " " + number(box->value.minX) + " " + number(box->value.maxX) : ""));
+    display->record("PushCullSceneBBox");
 }
 
 void primitiveSetMaterial(MvxRef Aself, MvxRef Amaterial) {
