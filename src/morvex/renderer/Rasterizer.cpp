@@ -219,6 +219,15 @@ void rasterTriangle(const TRasterTarget& Atarget, const TRasterState& Astate, co
                     const TRasterVertex& Ab, const TRasterVertex& Ac) {
     if (Atarget.width <= 0 || Atarget.height <= 0)
         return;
+    bool inside = true;
+    for (int plane = 0; plane < 5 && inside; ++plane)
+        inside =
+            planeDistance(Aa, plane) >= 0 && planeDistance(Ab, plane) >= 0 && planeDistance(Ac, plane) >= 0;
+    if (inside) {
+        TScreenVertex v[3] = {toScreen(Atarget, Aa), toScreen(Atarget, Ab), toScreen(Atarget, Ac)};
+        fill(Atarget, Astate, v);
+        return;
+    }
     const auto polygon = clipPolygon({Aa, Ab, Ac});
     for (size_t i = 1; i + 1 < polygon.size(); ++i) {
         TScreenVertex v[3] = {toScreen(Atarget, polygon[0]), toScreen(Atarget, polygon[i]),

@@ -48,17 +48,6 @@ struct TMatrix4 {
         std::copy(Am.m, Am.m + 16, out.m);
         return out;
     }
-    TMatrix4 operator*(const TMatrix4& Ab) const {
-        TMatrix4 out;
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) {
-                double sum = 0;
-                for (int k = 0; k < 4; ++k)
-                    sum += m[r + 4 * k] * Ab.m[k + 4 * c];
-                out.m[r + 4 * c] = sum;
-            }
-        return out;
-    }
     void apply(const double Ain[4], double Aout[4]) const {
         for (int r = 0; r < 4; ++r)
             Aout[r] = m[r] * Ain[0] + m[r + 4] * Ain[1] + m[r + 8] * Ain[2] + m[r + 12] * Ain[3];
@@ -117,6 +106,10 @@ public:
     void record(const std::string& Aline) {
         std::lock_guard guard(m_lock);
         m_record.push_back(Aline);
+    }
+    std::shared_ptr<TPixelStore> pixels() {
+        std::lock_guard guard(m_lock);
+        return m_pixels;
     }
 
     std::mutex m_lock;
@@ -200,8 +193,7 @@ std::shared_ptr<TPixelStore> newPixels(int32_t Awidth, int32_t Aheight) {
 class TFramePainter {
 public:
     TFramePainter(TPixelStore& Apixels, const TFrame& Aframe)
-        : m_frame(Aframe), m_depth(size_t(Apixels.width) * Apixels.height, 1.0f),
-          m_viewProjection(Aframe.projection * Aframe.view) {
+        : m_frame(Aframe), m_depth(size_t(Apixels.width) * Apixels.height, 1.0f) {
         m_target = {Apixels.width, Apixels.height, Apixels.rgba.data(), m_depth.data()};
         const MvxColor4f& b = Aframe.background;
         const uint8_t clear[4] = {byteOf(b.r), byteOf(b.g), byteOf(b.b), byteOf(b.a)};
@@ -215,11 +207,21 @@ public:
         if (Afog && m_frame.fog && !Aitem.client)
             state.fogDistance = m_frame.fogDistance;
         state.fogColor = m_frame.background;
+        // The item's range of indices, or its vertices in order.
+        std::vector<int32_t> order;
+        if (Aitem.indices)
+            order.assign(Aitem.indices->begin() + Aitem.start,
+                         Aitem.indices->begin() + Aitem.start + Aitem.count);
+        else
+            for (int32_t i = 0; i < int32_t(Aitem.vertices->size()); ++i)
+                order.push_back(i);
+        // Only the vertices the range names are transformed, once per place.
+        std::vector<TRasterVertex> corners(order.size());
         for (const TMatrix4& model : Aitem.models) {
-            std::vector<TRasterVertex> corners(Aitem.vertices->size());
-            for (size_t i = 0; i < corners.size(); ++i)
-                corners[i] = corner(Aitem, model, (*Aitem.vertices)[i]);
-            assemble(Aitem, state, corners);
+            for (size_t i = 0; i < order.size(); ++i)
+                if (order[i] >= 0 && size_t(order[i]) < Aitem.vertices->size())
+                    corners[i] = corner(Aitem, model, (*Aitem.vertices)[order[i]]);
+            assemble(Aitem, state, order, corners);
         }
     }
 
@@ -271,19 +273,13 @@ private:
         return out;
     }
 
-    void assemble(const TDrawItem& Aitem, const TRasterState& Astate,
+    // Forms the item's primitives from its corners (one per entry of Aorder); an index naming
+    // no vertex leaves out the primitive it belongs to.
+    void assemble(const TDrawItem& Aitem, const TRasterState& Astate, const std::vector<int32_t>& Aorder,
                   const std::vector<TRasterVertex>& Acorners) {
-        // The item's range of indices, or its vertices in order; indices naming no vertex
-        // leave out the primitive they belong to.
-        std::vector<int32_t> order;
-        if (Aitem.indices)
-            order.assign(Aitem.indices->begin() + Aitem.start,
-                         Aitem.indices->begin() + Aitem.start + Aitem.count);
-        else
-            for (int32_t i = 0; i < int32_t(Acorners.size()); ++i)
-                order.push_back(i);
-        auto valid = [&](int32_t Ai) { return order[Ai] >= 0 && size_t(order[Ai]) < Acorners.size(); };
-        auto at = [&](int32_t Ai) -> const TRasterVertex& { return Acorners[order[Ai]]; };
+        const size_t vertices = Aitem.vertices->size();
+        auto valid = [&](int32_t Ai) { return Aorder[Ai] >= 0 && size_t(Aorder[Ai]) < vertices; };
+        auto at = [&](int32_t Ai) -> const TRasterVertex& { return Acorners[Ai]; };
         const double width = Aitem.lineWidth;
         auto triangle = [&](int32_t Aa, int32_t Ab, int32_t Ac) {
             if (!valid(Aa) || !valid(Ab) || !valid(Ac))
@@ -302,7 +298,7 @@ private:
             if (valid(Aa) && valid(Ab))
                 rasterLine(m_target, Astate, at(Aa), at(Ab), width);
         };
-        const int32_t n = static_cast<int32_t>(order.size());
+        const int32_t n = static_cast<int32_t>(Aorder.size());
         switch (Aitem.topology) {
         case kLines:
             for (int32_t i = 0; i + 1 < n; i += 2)
@@ -336,15 +332,14 @@ private:
             for (int32_t i = 0; i < n; ++i)
                 if (valid(i))
                     rasterPoint(m_target, Astate, at(i),
-                                size_t(order[i]) < Aitem.pointSizes.size() ? Aitem.pointSizes[order[i]]
-                                                                           : width);
+                                size_t(Aorder[i]) < Aitem.pointSizes.size() ? Aitem.pointSizes[Aorder[i]]
+                                                                            : width);
             break;
         }
     }
 
     const TFrame& m_frame;
     std::vector<float> m_depth;
-    TMatrix4 m_viewProjection;
     TRasterTarget m_target;
 };
 
@@ -676,14 +671,14 @@ MvxRef renderDisplayLayerSettings(MvxRef Aself) {
 // No context while the display has no pixels.
 MvxRef renderDisplayD3DC(MvxRef Aself) {
     auto display = displayOf(Aself);
-    if (!display || display->m_pixels->width <= 0)
+    if (!display || display->pixels()->width <= 0)
         return 0;
     return newPart(MVX_CLASS_TVRE_D3DrawContext, display);
 }
 
 MvxRef renderDisplayD2DC(MvxRef Aself) {
     auto display = displayOf(Aself);
-    if (!display || display->m_pixels->width <= 0)
+    if (!display || display->pixels()->width <= 0)
         return 0;
     return newPart(MVX_CLASS_TVRE_D2DrawContext, display);
 }
@@ -710,19 +705,19 @@ MvxRef offscreenDisplayOnBuffer(uint32_t AsampleCount, MvxRef Abuffer) {
 
 int32_t renderDisplayWidth(MvxRef Aself) {
     auto display = displayOf(Aself);
-    return display ? display->m_pixels->width : 0;
+    return display ? display->pixels()->width : 0;
 }
 int32_t renderDisplayHeight(MvxRef Aself) {
     auto display = displayOf(Aself);
-    return display ? display->m_pixels->height : 0;
+    return display ? display->pixels()->height : 0;
 }
 
 MvxRef renderDisplayBuffer(MvxRef Aself) {
     auto display = displayOf(Aself);
-    if (!display || display->m_pixels->width <= 0)
+    auto pixels = display ? display->pixels() : nullptr;
+    if (!pixels || pixels->width <= 0)
         return 0;
-    std::lock_guard guard(display->m_lock);
-    return THandleTable::instance().add(std::make_shared<TMvxOffscreenBuffer>(display->m_pixels));
+    return THandleTable::instance().add(std::make_shared<TMvxOffscreenBuffer>(std::move(pixels)));
 }
 
 int32_t offscreenBufferWidth(MvxRef Aself) {
@@ -1063,9 +1058,9 @@ void d2SceneSpaceToSpace(MvxRef Aself, MvxMatrix33* aim, int32_t Asource, int32_
     auto scene = partOf<TMvxD2Scene>(Aself, MVX_CLASS_TVRE_D2DrawScene);
     if (!scene || !aim || Asource < 0 || Asource > 4 || Atarget < 0 || Atarget > 4)
         return;
+    const auto pixels = scene->m_display->pixels();
     TMatrix3 m;
-    if (spaceToSpace(*scene, Asource, Atarget, scene->m_display->m_pixels->width,
-                     scene->m_display->m_pixels->height, m))
+    if (spaceToSpace(*scene, Asource, Atarget, pixels->width, pixels->height, m))
         std::copy(m.begin(), m.end(), aim->m);
 }
 void d2SceneDrawImage(MvxRef Aself, int32_t Alayer, MvxRef Aimage, MvxRef, MvxRef, MvxRef) {
