@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CloudTestObjects.h"
 #include "TestSupport.h"
 #include "engine/UMorvexEvents.h"
 #include "engine/binding/renderer.h"
@@ -347,6 +348,24 @@ TEST(Renderer, DamagedInputIsRefusedAndNeverReadOutside) {
     EXPECT_EQ(TVRE_Texture::Factory::GetDDS(reinterpret_cast<int64_t>(good.data()), -5), nullptr);
 }
 
+TEST(Renderer, MeshesFromBuffersShareTheirCopies) {
+    std::vector<ToglVertexData> corners = {vertex(0, 0, 0), vertex(1, 0, 0), vertex(0, 1, 0)};
+    std::vector<int32_t> indices = {0, 1, 2, 2, 1, 0};
+    auto vertexBuffer = TVRE_Vertices::Factory::Get(3, corners.data());
+    auto indexBuffer = TVRE_Indices::Factory::Get(6, indices.data());
+    ASSERT_NE(vertexBuffer, nullptr);
+    ASSERT_NE(indexBuffer, nullptr);
+    indices.assign(6, 7); // the buffers keep their own copies
+    auto mesh = TVRE_Mesh::Factory::Get(indexBuffer.get(), vertexBuffer.get(), TVRE_Topology_TRIANGLES);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetNumIndices(), 6);
+    auto outside = TVRE_Indices::Factory::Get(6, indices.data());
+    EXPECT_EQ(TVRE_Mesh::Factory::Get(outside.get(), vertexBuffer.get(), TVRE_Topology_TRIANGLES), nullptr);
+    EXPECT_EQ(TVRE_Mesh::Factory::Get(nullptr, vertexBuffer.get(), TVRE_Topology_TRIANGLES), nullptr);
+    EXPECT_EQ(TVRE_Vertices::Factory::Get(0, corners.data()), nullptr);
+    EXPECT_EQ(TVRE_Indices::Factory::Get(-1, indices.data()), nullptr);
+}
+
 TEST(Renderer, RangesBeyondTheMeshAndInstancesBeyondTheRoomAreLeftOut) {
     auto display = offscreen(8, 8);
     auto context = display->TryGetD3DC();
@@ -591,6 +610,113 @@ TEST(Renderer, FlatScenesDrawInScreenSpaceThroughTheirSpaces) {
     EXPECT_EQ(pixelAt(pixels, 20, 5, 3), (std::vector<uint8_t>{0, 0, 255, 255}));
     EXPECT_EQ(pixelAt(pixels, 20, 6, 3), (std::vector<uint8_t>{0, 0, 0, 255}));
     EXPECT_EQ(pixelAt(pixels, 20, 2, 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+}
+
+TEST(Renderer, DrawModesFillTrianglesOrDrawTheirEdges) {
+    struct TCase {
+        TVRE_DrawMode mode;
+        bool inside, edge;
+    };
+    const TCase cases[] = {{TVRE_DrawMode_Fill, true, true},
+                           {TVRE_DrawMode_Line, false, true},
+                           {TVRE_DrawMode_LineFill, true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto display = offscreen(16, 16);
+        auto context = display->TryGetD3DC();
+        context->SetCameraProjectionOrtho({0, 0}, {16, 16}); // a unit a pixel, y upwards
+        context->SetDrawMode(c.mode);
+        context->SetLineWidth(2);
+        auto mesh = triangles({vertex(2, 2, 0), vertex(14, 2, 0), vertex(2, 14, 0)});
+        auto white = TVRE_Material::Factory::GetSolidColor({1, 1, 1, 1}, 0, TVRE_BlendFlag_Alpha);
+        context->BeginSceneDraw();
+        context->DefineScene()->Add(0, mesh.get(), 0, 3, white.get());
+        context->EndSceneDraw();
+        const auto pixels = pixelsOf(*display);
+        EXPECT_EQ(pixelAt(pixels, 16, 5, 10)[0] == 255, c.inside); // world (5.5, 5.5)
+        EXPECT_EQ(pixelAt(pixels, 16, 8, 13)[0] == 255, c.edge);   // on the lower edge
+        EXPECT_EQ(pixelAt(pixels, 16, 14, 14)[0], 0);              // outside
+    }
+}
+
+TEST(Renderer, PrimitivesOfTheHandlersReachTheFrame) {
+    auto display = offscreen(20, 10);
+    auto context = display->TryGetD3DC();
+    context->SetCameraProjectionOrtho({0, 0}, {20, 10});
+    auto red = TVRE_Material::Factory::GetSolidColor({1, 0, 0, 1}, 0, TVRE_BlendFlag_Alpha);
+    auto green = TVRE_Material::Factory::GetSolidColor({0, 1, 0, 1}, 0, TVRE_BlendFlag_Alpha);
+    context->BeginSceneDraw();
+    // Window pixels from the top left: a quad over columns 1-4, rows 1-3.
+    auto client = context->GetPrimitive2DClientHandler();
+    client->SetMaterial(red.get());
+    client->BeginStart(TVRE_Topology_QUADS);
+    client->AddPosition(1, 1);
+    client->AddPosition(5, 1);
+    client->AddPosition(5, 4);
+    client->AddPosition(1, 4);
+    client->Finish();
+    // World units: a point of 4 pixels about (15, 5), that is rows 3-6 from the top.
+    auto world = context->GetPrimitive2DHandler();
+    world->SetMaterial(green.get());
+    world->BeginStart(TVRE_Topology_POINTS);
+    world->AddPoint(15, 5, 4);
+    world->Finish();
+    context->EndSceneDraw();
+    const auto pixels = pixelsOf(*display);
+    EXPECT_EQ(pixelAt(pixels, 20, 1, 1)[0], 255);
+    EXPECT_EQ(pixelAt(pixels, 20, 4, 3)[0], 255);
+    EXPECT_EQ(pixelAt(pixels, 20, 5, 3)[0], 0);
+    EXPECT_EQ(pixelAt(pixels, 20, 13, 3)[1], 255);
+    EXPECT_EQ(pixelAt(pixels, 20, 16, 6)[1], 255);
+    EXPECT_EQ(pixelAt(pixels, 20, 17, 6)[1], 0);
+}
+
+TEST(Renderer, InstancesPlaceTheRangeEachTimeAndNoneDrawNothing) {
+    auto mesh = triangles({vertex(0, 0, 0), vertex(1.5, 0, 0), vertex(0, 1.5, 0)});
+    auto white = TVRE_Material::Factory::GetSolidColor({1, 1, 1, 1}, 0, TVRE_BlendFlag_Alpha);
+    for (int32_t count : {0, 3}) {
+        SCOPED_TRACE(count);
+        auto display = offscreen(8, 1);
+        auto context = display->TryGetD3DC();
+        context->SetCameraProjectionOrtho({0, 0}, {8, 1});
+        auto instances = TVRE_Instances::Factory::Get(count);
+        for (int32_t i = 0; i < count; ++i) {
+            MvxMatrix4f m = identity4();
+            m.m[12] = float(2 * i); // at x = 0, 2, 4
+            instances->AddInstance(m);
+        }
+        context->BeginSceneDraw();
+        context->DefineScene()->Add(0, mesh.get(), 0, 3, white.get(), instances.get());
+        context->EndSceneDraw();
+        const auto pixels = pixelsOf(*display);
+        std::string row;
+        for (int32_t x = 0; x < 8; ++x)
+            row += pixelAt(pixels, 8, x, 0)[0] ? '#' : '.';
+        EXPECT_EQ(row, count ? "#.#.#..." : "........");
+    }
+}
+
+TEST(Renderer, CloudsAreDrawnAsTheirPoints) {
+    auto cloud = makeTestCloud({{2, 2, 0}, {6, 5, 0}});
+    auto access = makeTestCloudAccess(cloud.get(), "cloud");
+    auto display = offscreen(8, 8);
+    auto context = display->TryGetD3DC();
+    context->SetCameraProjectionOrtho({0, 0}, {8, 8});
+    context->SetLineWidth(2);
+    context->BeginSceneDraw();
+    context->DefineScene()->AddCloud(0, access.get());
+    context->DefineScene()->AddCloud(0, nullptr);
+    context->EndSceneDraw();
+    const auto pixels = pixelsOf(*display);
+    int32_t lit = 0;
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            lit += pixelAt(pixels, 8, x, y)[0] == 255;
+    EXPECT_EQ(lit, 8);                           // two squares of 2 × 2 pixels
+    EXPECT_EQ(pixelAt(pixels, 8, 1, 5)[0], 255); // world (1.5, 2.5)
+    const auto record = morvex::renderCallRecord(display->m_classID);
+    EXPECT_NE(std::find(record.begin(), record.end(), "AddCloud 0 2"), record.end());
+    EXPECT_NE(std::find(record.begin(), record.end(), "AddCloud 0 0"), record.end());
 }
 
 TEST(Renderer, OutlinesOfAnOpenBoxAreItsRim) {
