@@ -14,6 +14,8 @@
 
 namespace {
 
+using vx::ToglVertexData;
+
 void BM_RenderMillionTriangles(benchmark::State& Astate) {
     constexpr int32_t side = 708;
     std::vector<ToglVertexData> vertices;
@@ -40,8 +42,11 @@ void BM_RenderMillionTriangles(benchmark::State& Astate) {
     const MvxRef settings = mvxg_TVRE_OffscreenDisplay_GetLayerSettings(display);
     mvxg_TVRE_LayerSettings_SetRange(settings, 1, 0, 0, 0);
     const MvxRef context = mvxg_TVRE_OffscreenDisplay_TryGetD3DC(display);
-    // The eye above the near edge looking along +y, a little down.
-    MvxMatrix4f view{{1, 0, 0, 0, 0, 0.2f, -0.98f, 0, 0, 0.98f, 0.2f, 0, 0, -0.2f * 10, -0.98f * 10 + 0, 1}};
+    // The eye at (0, -20, 10) looking along +y, 20 degrees down.
+    const float c = std::cos(0.349f), sn = std::sin(0.349f);
+    const float eye[3] = {0, -20, 10}, up[3] = {0, sn, c}, back[3] = {0, -c, sn};
+    MvxMatrix4f view{{1, up[0], back[0], 0, 0, up[1], back[1], 0, 0, up[2], back[2], 0, -eye[0],
+                      -(up[1] * eye[1] + up[2] * eye[2]), -(back[1] * eye[1] + back[2] * eye[2]), 1}};
     const float f = 1.0f / std::tan(0.5f), aspect = 1280.0f / 720, n = 1, far = 2000;
     MvxMatrix4f projection{{f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, -(far + n) / (far - n), -1, 0, 0,
                             -2 * far * n / (far - n), 0}};
@@ -55,7 +60,14 @@ void BM_RenderMillionTriangles(benchmark::State& Astate) {
         mvxg_TVRE_D3DrawContext_EndSceneDraw(context);
         mvx_Release(scene);
     }
-    for (MvxRef ref : {context, settings, display, material, mesh})
+    // The share of the view the terrain covers (the background stays black).
+    const MvxRef buffer = mvxg_TVRE_OffscreenDisplay_GetBuffer(display);
+    const auto* pixels = reinterpret_cast<const uint8_t*>(mvxg_TOffscreenBuffer_GetData(buffer));
+    int64_t covered = 0;
+    for (int64_t i = 0; i < 1280 * 720; ++i)
+        covered += pixels[4 * i] != 0;
+    Astate.counters["covered"] = double(covered) / (1280 * 720);
+    for (MvxRef ref : {buffer, context, settings, display, material, mesh})
         mvx_Release(ref);
 }
 BENCHMARK(BM_RenderMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -120,9 +120,12 @@ void fill(const TRasterTarget& Atarget, const TRasterState& Astate, TScreenVerte
     const int32_t x0 = static_cast<int32_t>(std::max<int64_t>(0, (minX - kSub / 2 + kSub - 1) / kSub - 1));
     const int32_t x1 =
         static_cast<int32_t>(std::min<int64_t>(Atarget.width - 1, (maxX - kSub / 2) / kSub + 1));
-    const int32_t y0 = static_cast<int32_t>(std::max<int64_t>(0, (minY - kSub / 2 + kSub - 1) / kSub - 1));
+    const int32_t y0 =
+        static_cast<int32_t>(std::max<int64_t>(Atarget.rowBegin, (minY - kSub / 2 + kSub - 1) / kSub - 1));
     const int32_t y1 =
-        static_cast<int32_t>(std::min<int64_t>(Atarget.height - 1, (maxY - kSub / 2) / kSub + 1));
+        static_cast<int32_t>(std::min<int64_t>(Atarget.rowEnd - 1, (maxY - kSub / 2) / kSub + 1));
+    if (y0 > y1)
+        return;
 
     struct TEdge {
         int64_t dx, dy, ax, ay;
@@ -217,7 +220,7 @@ void screenPosition(const TRasterTarget& Atarget, const TRasterVertex& Av, doubl
 
 void rasterTriangle(const TRasterTarget& Atarget, const TRasterState& Astate, const TRasterVertex& Aa,
                     const TRasterVertex& Ab, const TRasterVertex& Ac) {
-    if (Atarget.width <= 0 || Atarget.height <= 0)
+    if (Atarget.width <= 0 || Atarget.height <= 0 || Atarget.rowBegin >= Atarget.rowEnd)
         return;
     bool inside = true;
     for (int plane = 0; plane < 5 && inside; ++plane)

@@ -46,11 +46,15 @@ struct TRasterVertex {
     double ex = 0, ey = 0, ez = 0;
 };
 
+// Pixels and depth of the whole view; only rows rowBegin to rowEnd - 1 are written, so that
+// bands of rows can be drawn at the same time.
 struct TRasterTarget {
     int32_t width = 0;
     int32_t height = 0;
     uint8_t* rgba = nullptr;
     float* depth = nullptr;
+    int32_t rowBegin = 0;
+    int32_t rowEnd = 0;
 };
 
 struct TRasterState {

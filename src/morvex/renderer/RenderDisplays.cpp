@@ -8,6 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <thread>
+
+#include <tbb/parallel_for.h>
 
 #include "morvex/Values.h"
 #include "morvex/catalogue/point_clouds_tags.h"
@@ -194,7 +197,7 @@ class TFramePainter {
 public:
     TFramePainter(TPixelStore& Apixels, const TFrame& Aframe)
         : m_frame(Aframe), m_depth(size_t(Apixels.width) * Apixels.height, 1.0f) {
-        m_target = {Apixels.width, Apixels.height, Apixels.rgba.data(), m_depth.data()};
+        m_target = {Apixels.width, Apixels.height, Apixels.rgba.data(), m_depth.data(), 0, Apixels.height};
         const MvxColor4f& b = Aframe.background;
         const uint8_t clear[4] = {byteOf(b.r), byteOf(b.g), byteOf(b.b), byteOf(b.a)};
         for (size_t i = 0; i < m_depth.size(); ++i)
@@ -215,13 +218,27 @@ public:
         else
             for (int32_t i = 0; i < int32_t(Aitem.vertices->size()); ++i)
                 order.push_back(i);
-        // Only the vertices the range names are transformed, once per place.
-        std::vector<TRasterVertex> corners(order.size());
+        // The corners by position in the range; a range that names a large part of the
+        // vertices has them transformed once each instead.
+        const size_t vertexCount = Aitem.vertices->size();
+        const bool byVertex = order.size() >= vertexCount / 4;
+        std::vector<TRasterVertex> corners(byVertex ? vertexCount : order.size());
         for (const TMatrix4& model : Aitem.models) {
-            for (size_t i = 0; i < order.size(); ++i)
-                if (order[i] >= 0 && size_t(order[i]) < Aitem.vertices->size())
-                    corners[i] = corner(Aitem, model, (*Aitem.vertices)[order[i]]);
-            assemble(Aitem, state, order, corners);
+            for (size_t i = 0; i < corners.size(); ++i) {
+                const int32_t v = byVertex ? int32_t(i) : order[i];
+                if (v >= 0 && size_t(v) < vertexCount)
+                    corners[i] = corner(Aitem, model, (*Aitem.vertices)[v]);
+            }
+            // Bands of rows in parallel: each pixel still meets the fragments in the same
+            // order, so the picture does not depend on the number of bands.
+            const int32_t bands =
+                std::clamp(int32_t(std::thread::hardware_concurrency()), 1, m_target.height);
+            tbb::parallel_for(0, bands, [&](int32_t Aband) {
+                TRasterTarget band = m_target;
+                band.rowBegin = int32_t(int64_t(m_target.height) * Aband / bands);
+                band.rowEnd = int32_t(int64_t(m_target.height) * (Aband + 1) / bands);
+                assemble(Aitem, state, band, order, corners, byVertex);
+            });
         }
     }
 
@@ -275,11 +292,12 @@ private:
 
     // Forms the item's primitives from its corners (one per entry of Aorder); an index naming
     // no vertex leaves out the primitive it belongs to.
-    void assemble(const TDrawItem& Aitem, const TRasterState& Astate, const std::vector<int32_t>& Aorder,
-                  const std::vector<TRasterVertex>& Acorners) {
+    void assemble(const TDrawItem& Aitem, const TRasterState& Astate, const TRasterTarget& Atarget,
+                  const std::vector<int32_t>& Aorder, const std::vector<TRasterVertex>& Acorners,
+                  bool AbyVertex) {
         const size_t vertices = Aitem.vertices->size();
         auto valid = [&](int32_t Ai) { return Aorder[Ai] >= 0 && size_t(Aorder[Ai]) < vertices; };
-        auto at = [&](int32_t Ai) -> const TRasterVertex& { return Acorners[Ai]; };
+        auto at = [&](int32_t Ai) -> const TRasterVertex& { return Acorners[AbyVertex ? Aorder[Ai] : Ai]; };
         const double width = Aitem.lineWidth;
         auto triangle = [&](int32_t Aa, int32_t Ab, int32_t Ac) {
             if (!valid(Aa) || !valid(Ab) || !valid(Ac))
@@ -287,16 +305,16 @@ private:
             const bool fill = Aitem.client || m_frame.drawMode != 0;
             const bool edges = !Aitem.client && m_frame.drawMode != 1;
             if (fill)
-                rasterTriangle(m_target, Astate, at(Aa), at(Ab), at(Ac));
+                rasterTriangle(Atarget, Astate, at(Aa), at(Ab), at(Ac));
             if (edges) {
-                rasterLine(m_target, Astate, at(Aa), at(Ab), width);
-                rasterLine(m_target, Astate, at(Ab), at(Ac), width);
-                rasterLine(m_target, Astate, at(Ac), at(Aa), width);
+                rasterLine(Atarget, Astate, at(Aa), at(Ab), width);
+                rasterLine(Atarget, Astate, at(Ab), at(Ac), width);
+                rasterLine(Atarget, Astate, at(Ac), at(Aa), width);
             }
         };
         auto line = [&](int32_t Aa, int32_t Ab) {
             if (valid(Aa) && valid(Ab))
-                rasterLine(m_target, Astate, at(Aa), at(Ab), width);
+                rasterLine(Atarget, Astate, at(Aa), at(Ab), width);
         };
         const int32_t n = static_cast<int32_t>(Aorder.size());
         switch (Aitem.topology) {
@@ -331,7 +349,7 @@ private:
         case kPoints:
             for (int32_t i = 0; i < n; ++i)
                 if (valid(i))
-                    rasterPoint(m_target, Astate, at(i),
+                    rasterPoint(Atarget, Astate, at(i),
                                 size_t(Aorder[i]) < Aitem.pointSizes.size() ? Aitem.pointSizes[Aorder[i]]
                                                                             : width);
             break;
