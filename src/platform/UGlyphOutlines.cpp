@@ -156,15 +156,21 @@ const TGlyphOutline& TGlyphOutlines::glyph(char32_t Acode) {
     return *slot;
 }
 
-std::vector<TGlyphTriangle> TGlyphOutlines::triangles(char32_t Acode) {
+const std::vector<TGlyphTriangle>& TGlyphOutlines::triangles(char32_t Acode) {
     const TGlyphOutline& outline = glyph(Acode);
+    std::lock_guard guard(m_lock);
+    auto& slot = m_triangles[Acode];
+    if (slot)
+        return *slot;
     TTessOutput out;
     for (const auto& contour : outline.contours)
         for (const auto& point : contour)
             out.points.push_back({point.x, point.y, 0});
     GLUtesselator* tess = gluNewTess();
-    if (!tess)
-        return {};
+    if (!tess) {
+        slot = std::make_unique<const std::vector<TGlyphTriangle>>();
+        return *slot;
+    }
     gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&tessBegin));
     gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&tessVertex));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(&tessCombine));
@@ -184,9 +190,7 @@ std::vector<TGlyphTriangle> TGlyphOutlines::triangles(char32_t Acode) {
     gluDeleteTess(tess);
 
     std::vector<TGlyphTriangle> triangles;
-    if (out.failed)
-        return triangles;
-    for (size_t i = 0; i + 2 < out.corners.size(); i += 3) {
+    for (size_t i = 0; !out.failed && i + 2 < out.corners.size(); i += 3) {
         TGlyphTriangle t = {out.corners[i], out.corners[i + 1], out.corners[i + 2]};
         const double twiceArea =
             (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
@@ -194,7 +198,8 @@ std::vector<TGlyphTriangle> TGlyphOutlines::triangles(char32_t Acode) {
             std::swap(t[1], t[2]);
         triangles.push_back(t);
     }
-    return triangles;
+    slot = std::make_unique<const std::vector<TGlyphTriangle>>(std::move(triangles));
+    return *slot;
 }
 
 } // namespace vx

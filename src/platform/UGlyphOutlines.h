@@ -48,8 +48,8 @@ public:
     // lacks). Thread-safe; outlines are kept once made.
     const TGlyphOutline& glyph(char32_t Acode);
     // The area inside the outline of Acode as triangles (non-zero winding), through the GLU
-    // tessellator.
-    std::vector<TGlyphTriangle> triangles(char32_t Acode);
+    // tessellator. Thread-safe; kept once made.
+    const std::vector<TGlyphTriangle>& triangles(char32_t Acode);
 
 private:
     struct TFace;
@@ -58,6 +58,7 @@ private:
     std::mutex m_lock;
     std::unique_ptr<TFace> m_face;
     std::map<char32_t, std::unique_ptr<TGlyphOutline>> m_glyphs;
+    std::map<char32_t, std::unique_ptr<const std::vector<TGlyphTriangle>>> m_triangles;
 };
 
 } // namespace vx
