@@ -35,8 +35,9 @@ std::vector<double> terrainHeights(int32_t AcellsX, int32_t AcellsY, int32_t Afi
     return h;
 }
 
-std::unique_ptr<TElevationSectionGrid> gridSection(const std::string& Aid, const TBBox2d& Abox, int32_t AcellsX,
-                                                   int32_t AcellsY, std::vector<double> Aheights) {
+std::unique_ptr<TElevationSectionGrid> gridSection(const std::string& Aid, const TBBox2d& Abox,
+                                                   int32_t AcellsX, int32_t AcellsY,
+                                                   std::vector<double> Aheights) {
     auto grid = TElevationSectionGrid::Factory::Get(Aid, Abox);
     grid->SetHeightGridData(AcellsX, AcellsY, Aheights.data(), kUndefined);
     return grid;
@@ -97,7 +98,8 @@ TEST(ElevationSectionGrid, AnswersBilinearHeightsAsScipyDoes) {
     }
     ASSERT_GT(xs.size(), 3000u);
     test::TTempDir dir;
-    const std::string out = test::runPython(R"(
+    const std::string out =
+        test::runPython(R"(
 import sys
 import numpy as np
 from scipy.interpolate import RegularGridInterpolator
@@ -106,8 +108,8 @@ X, Y, Z = (np.loadtxt(f) for f in sys.argv[2:5])
 f = RegularGridInterpolator((np.linspace(5700000, 5700060, 9), np.linspace(3500000, 3500120, 13)), H)
 print(np.max(np.abs(f(np.column_stack([Y, X])) - Z)) < 1e-9)
 )",
-                                            {dir.write("h.txt", numbers(heights)), dir.write("x.txt", numbers(xs)),
-                                             dir.write("y.txt", numbers(ys)), dir.write("z.txt", numbers(zs))});
+                        {dir.write("h.txt", numbers(heights)), dir.write("x.txt", numbers(xs)),
+                         dir.write("y.txt", numbers(ys)), dir.write("z.txt", numbers(zs))});
     EXPECT_EQ(out, "True\n");
 }
 
@@ -118,8 +120,10 @@ TEST(ElevationSectionGrid, RefusesGridsThatCannotHoldHeights) {
         int32_t cellsX, cellsY;
         TBBox2d box;
     };
-    const TCase cases[] = {{0, 4, boxOf(0, 0, 10, 10)},  {4, 0, boxOf(0, 0, 10, 10)},
-                           {-3, 4, boxOf(0, 0, 10, 10)}, {4, 4, boxOf(0, 0, 0, 10)},
+    const TCase cases[] = {{0, 4, boxOf(0, 0, 10, 10)},
+                           {4, 0, boxOf(0, 0, 10, 10)},
+                           {-3, 4, boxOf(0, 0, 10, 10)},
+                           {4, 4, boxOf(0, 0, 0, 10)},
                            {4, 4, boxOf(5, 0, 5, 0)}};
     for (const TCase& c : cases) {
         std::vector<double> heights(100, 1.0);
@@ -142,7 +146,8 @@ struct TLoader {
         auto grid = Asection.AsType_ElevationSectionGrid();
         ASSERT_NE(grid, nullptr);
         if (supply) {
-            std::vector<double> heights = terrainHeights(4, 4, static_cast<int32_t>(Asection.GetBBox2D().min.x));
+            std::vector<double> heights =
+                terrainHeights(4, 4, static_cast<int32_t>(Asection.GetBBox2D().min.x));
             grid->SetHeightGridData(4, 4, heights.data(), kUndefined);
         }
         EXPECT_EQ(Asection.IsLoaded(), supply);
@@ -157,9 +162,9 @@ TEST(ElevationModel, LoadsSectionsOnFirstNeedOnly) {
     auto evaluator = TElevationEvaluator::Factory::Get(model.get());
     EXPECT_FALSE(evaluator->HasHeight(5.0, 5.0));
     for (int32_t k = 0; k < 1000; ++k) {
-        auto grid = TElevationSectionGrid::Factory::Get("S" + std::to_string(k + 1),
-                                                        boxOf(k % 40 * 10.0, k / 40 * 10.0, k % 40 * 10.0 + 10.0,
-                                                              k / 40 * 10.0 + 10.0));
+        auto grid = TElevationSectionGrid::Factory::Get(
+            "S" + std::to_string(k + 1),
+            boxOf(k % 40 * 10.0, k / 40 * 10.0, k % 40 * 10.0 + 10.0, k / 40 * 10.0 + 10.0));
         auto general = grid->AsType_ElevationSection();
         general->OnLoadRequested_AddHandler(methodOf<&TLoader::onLoad>(&loader));
         model->AddSection(general.get());
@@ -223,7 +228,8 @@ TEST(ElevationModel, CutOutsCoverWhatShapelyFinds) {
         {{{{10.3, 5.1}, {80.7, 12.2}, {63.3, 38.9}, {22.2, 30.0}}},
          "Polygon([(10.3,5.1),(80.7,12.2),(63.3,38.9),(22.2,30.0)])"},
         // Clockwise outline with a hole; and the part beyond the terrain falls away.
-        {{{{-20.0, -10.0}, {-20.0, 30.0}, {70.0, 30.0}, {70.0, -10.0}}, {{30.0, 10.0}, {52.0, 10.0}, {41.0, 21.0}}},
+        {{{{-20.0, -10.0}, {-20.0, 30.0}, {70.0, 30.0}, {70.0, -10.0}},
+          {{30.0, 10.0}, {52.0, 10.0}, {41.0, 21.0}}},
          "Polygon([(-20,-10),(-20,30),(70,30),(70,-10)], [[(30,10),(52,10),(41,21)]])"},
     };
     test::TTempDir dir;

@@ -90,7 +90,8 @@ bool TDBAGR::writeAGR(const std::string& Afilename, double Aundefined, std::stri
     if (file.close())
         return true;
     if (Awhy)
-        *Awhy = file.stream()->error() == 12 ? "the file cannot be created" : "the file did not take all data";
+        *Awhy =
+            file.stream()->error() == 12 ? "the file cannot be created" : "the file did not take all data";
     return false;
 }
 

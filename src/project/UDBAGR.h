@@ -20,7 +20,9 @@ public:
     // steps) with every value 0.0. A grid that would not fit into memory, or steps and
     // corners that give no grid, are refused before anything is allocated: false, empty.
     bool define(const TFloat2d& Amin, const TFloat2d& Amax, double AstepX, double AstepY);
-    void setHeight(int32_t Arow, int32_t Acol, double Aheight) { *getItemData(m_grid.getIndex(Arow, Acol)) = Aheight; }
+    void setHeight(int32_t Arow, int32_t Acol, double Aheight) {
+        *getItemData(m_grid.getIndex(Arow, Acol)) = Aheight;
+    }
     double getHeight(int32_t Arow, int32_t Acol) const { return *getItemData(m_grid.getIndex(Arow, Acol)); }
 
     // The grid file, northernmost row first; numbers always with "." whatever the program's

@@ -39,9 +39,11 @@ void TGridProjectInterface::assign(const TGridProjectInterface& Asource) {
     m_height = Asource.m_height;
 }
 
-void TGridProjectInterface::writeXYZ(const std::string& /*Afilename*/, TEngineTransformer* /*Atransformer*/) {}
+void TGridProjectInterface::writeXYZ(const std::string& /*Afilename*/, TEngineTransformer* /*Atransformer*/) {
+}
 
-void TGridProjectInterface::writeREB(const std::string& /*Afilename*/, TEngineTransformer* /*Atransformer*/) {}
+void TGridProjectInterface::writeREB(const std::string& /*Afilename*/, TEngineTransformer* /*Atransformer*/) {
+}
 
 void TGridProjectInterface::writeDXF(TDXFFile& /*Adxf*/, TEngineTransformer* /*Atransformer*/) {}
 

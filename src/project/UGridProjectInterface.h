@@ -37,7 +37,9 @@ public:
     bool useForLongitutionalCutOnline() const { return (m_tag & GRID_USE_FOR_LONGITUTIONAL_CUT_ONLINE) != 0; }
     bool useForPowerpoles() const { return (m_tag & GRID_USE_FOR_POWERPOLES) != 0; }
     void setUseForCut(bool Avalue) { setBit(GRID_USE_FOR_CUT, Avalue); }
-    void setUseForLongitutionalCutOnline(bool Avalue) { setBit(GRID_USE_FOR_LONGITUTIONAL_CUT_ONLINE, Avalue); }
+    void setUseForLongitutionalCutOnline(bool Avalue) {
+        setBit(GRID_USE_FOR_LONGITUTIONAL_CUT_ONLINE, Avalue);
+    }
     // Tells the owner, when there is one.
     void setUseForPowerpoles(bool Avalue);
     // Cut to the longest resource id.

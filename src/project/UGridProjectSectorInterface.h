@@ -29,11 +29,12 @@ public:
     // The terrain inside the outlines as an object of one item; null when nothing lies there.
     virtual std::unique_ptr<ToglObject> getPartialGrid(const TDBOutlines& Aoutlines, ToglMaterial* Amaterial,
                                                        const TGetUVProc& AgetUV, double AdeltaZ) = 0;
-    virtual std::unique_ptr<ToglObject> getPartialGrid(const TDBOutlineAbstract& Aoutline, ToglMaterial* Amaterial,
-                                                       const TGetUVProc& AgetUV, double AdeltaZ) = 0;
+    virtual std::unique_ptr<ToglObject> getPartialGrid(const TDBOutlineAbstract& Aoutline,
+                                                       ToglMaterial* Amaterial, const TGetUVProc& AgetUV,
+                                                       double AdeltaZ) = 0;
     // The terrain's profile between two points, points closer than Atolerance erased.
-    virtual std::unique_ptr<TDBOutlineAbstract> createGridPolyline(const TFloat2d& Astart, const TFloat2d& Aend,
-                                                                   double Atolerance) = 0;
+    virtual std::unique_ptr<TDBOutlineAbstract>
+    createGridPolyline(const TFloat2d& Astart, const TFloat2d& Aend, double Atolerance) = 0;
     // The terrain's profile along the outline.
     virtual std::unique_ptr<TDBOutlineAbstract> createGridPolyline(const TDBOutlineAbstract& Aoutline) = 0;
 };

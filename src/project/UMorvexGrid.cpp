@@ -272,14 +272,16 @@ void TMorvexGrid::onLoadEvent(const TElevationSection& Asection) {
         return;
     const TResourceId rid = cutResourceId(Asection.GetResourceID());
     if (Asection.IsType_ElevationSectionMesh()) {
-        std::unique_ptr<TStream> stream = TResourceManagerMorvex::createMorvexStream(*manager, rid, RES_TYPE_STREAM);
+        std::unique_ptr<TStream> stream =
+            TResourceManagerMorvex::createMorvexStream(*manager, rid, RES_TYPE_STREAM);
         if (!stream || (!stream->IsOpen() && !stream->Open()))
             return;
         if (std::unique_ptr<TSortedMesh> mesh = TSortedMeshSAL::TryLoadFromStream(stream.get()))
             Asection.AsType_ElevationSectionMesh()->SetMeshData(mesh.get());
         return;
     }
-    std::unique_ptr<TResourceDataStream> stream = manager->getDataStream(rid, RES_TYPE_STREAM, STREAM_FLAG_HEADER);
+    std::unique_ptr<TResourceDataStream> stream =
+        manager->getDataStream(rid, RES_TYPE_STREAM, STREAM_FLAG_HEADER);
     TGridObject tile;
     if (!stream || !tile.loadFromStream(*stream))
         return;
@@ -346,16 +348,17 @@ std::unique_ptr<ToglObject> TMorvexGrid::getPartialGrid(const TDBOutlines& Aoutl
     return partialObject(m_model->TryGetRestrictedMesh(outlines.get(), TMeshOperation_Crop), Amaterial);
 }
 
-std::unique_ptr<ToglObject> TMorvexGrid::getPartialGrid(const TDBOutlineAbstract& Aoutline, ToglMaterial* Amaterial,
-                                                        const TGetUVProc& /*AgetUV*/, double /*AdeltaZ*/) {
+std::unique_ptr<ToglObject> TMorvexGrid::getPartialGrid(const TDBOutlineAbstract& Aoutline,
+                                                        ToglMaterial* Amaterial, const TGetUVProc& /*AgetUV*/,
+                                                        double /*AdeltaZ*/) {
     TArray_Polygon3D polygons;
     polygons.Add(toPolygon3D(Aoutline).get());
     return partialObject(m_model->TryGetRestrictedMesh(&polygons, TMeshOperation_Crop, THeightFrom_Source),
                          Amaterial);
 }
 
-std::unique_ptr<TDBOutlineAbstract> TMorvexGrid::createGridPolyline(const TFloat2d& Astart, const TFloat2d& Aend,
-                                                                    double Atolerance) {
+std::unique_ptr<TDBOutlineAbstract> TMorvexGrid::createGridPolyline(const TFloat2d& Astart,
+                                                                    const TFloat2d& Aend, double Atolerance) {
     std::unique_ptr<TPolyline3D> profile;
     if (!m_model->TryCreateIntersectionPolyline(profile, Astart, Aend) || !profile)
         return nullptr;
@@ -368,7 +371,8 @@ std::unique_ptr<TDBOutlineAbstract> TMorvexGrid::createGridPolyline(const TFloat
 std::unique_ptr<TDBOutlineAbstract> TMorvexGrid::createGridPolyline(const TDBOutlineAbstract& Aoutline) {
     std::unique_ptr<TPolyline3D> profile;
     std::unique_ptr<TPolyline2D> along = toPolyline2D(Aoutline);
-    if (!m_model->TryCreateIntersectionPolyline(profile, along.get()) || !profile || profile->GetNumPoints() == 0)
+    if (!m_model->TryCreateIntersectionPolyline(profile, along.get()) || !profile ||
+        profile->GetNumPoints() == 0)
         return nullptr;
     return polyline3DToOutline3d(*profile);
 }
@@ -407,7 +411,8 @@ void TMorvexGrid::writeREB(const std::string& Afilename, TEngineTransformer* Atr
         }
     TLocation location(Afilename);
     if (!port->TryExport(&location))
-        logGridExportFailed(Afilename, "a coordinate does not fit the file's columns, or the file cannot be written");
+        logGridExportFailed(Afilename,
+                            "a coordinate does not fit the file's columns, or the file cannot be written");
 }
 
 void TMorvexGrid::writeDXF(TDXFFile& Adxf, TEngineTransformer* Atransformer) {

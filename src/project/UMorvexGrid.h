@@ -52,7 +52,8 @@ public:
     void load() override;
 
     int32_t getSectorCount() const override;
-    bool getSectorDefinition(int32_t Aind, TFloat2d& min, TFloat2d& max, int32_t& cellsX, int32_t& cellsY) override;
+    bool getSectorDefinition(int32_t Aind, TFloat2d& min, TFloat2d& max, int32_t& cellsX,
+                             int32_t& cellsY) override;
     bool getSectorMesh(int32_t Aind, const TFloat2d& Adiamz, int32_t Afind, ToglObject& mesh) override;
     std::unique_ptr<ToglObject> getPartialGrid(const TDBOutlines& Aoutlines, ToglMaterial* Amaterial,
                                                const TGetUVProc& AgetUV, double AdeltaZ) override;

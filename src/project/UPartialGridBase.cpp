@@ -15,7 +15,8 @@ int32_t lineBefore(double Avalue, double Amin, double Astep, int32_t Acount) {
     return std::min(static_cast<int32_t>(std::trunc((Avalue - Amin) / Astep + kGridEps)) + 1, Acount);
 }
 
-bool lineAndFraction(double Avalue, double Amin, double Astep, int32_t Acount, int32_t& Aline, double& Afraction) {
+bool lineAndFraction(double Avalue, double Amin, double Astep, int32_t Acount, int32_t& Aline,
+                     double& Afraction) {
     if (Avalue < Amin + kGridEps || Avalue + kGridEps > Amin + (Acount - 1) * Astep)
         return false;
     Afraction = (Avalue - Amin) / Astep + 1.0;

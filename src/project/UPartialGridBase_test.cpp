@@ -50,7 +50,7 @@ TEST(GridDefinitionRC, FindsRowsOfStations) {
         double fraction;
     };
     const TCase cases[] = {
-        {100.0, 1, false, 0, 0.0},       // on row 1: excluded from the fraction form
+        {100.0, 1, false, 0, 0.0},        // on row 1: excluded from the fraction form
         {100.0 + 5e-9, 1, false, 0, 0.0}, // within 1e-8 of row 1
         {110.0, 1, true, 1, 0.5},
         {140.0 - 1e-9, 3, true, 2, 1.0}, // rounding up to the row within 1e-8

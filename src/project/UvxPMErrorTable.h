@@ -20,7 +20,9 @@ class TvxPMErrorTable : public TDBAbstract {
 public:
     explicit TvxPMErrorTable(int32_t Aautoinc = 64);
 
-    TvxPMErrorTableData* getItemData(int32_t Aind) { return static_cast<TvxPMErrorTableData*>(getItem(Aind)); }
+    TvxPMErrorTableData* getItemData(int32_t Aind) {
+        return static_cast<TvxPMErrorTableData*>(getItem(Aind));
+    }
     const TvxPMErrorTableData* getItemData(int32_t Aind) const {
         return static_cast<const TvxPMErrorTableData*>(getItem(Aind));
     }

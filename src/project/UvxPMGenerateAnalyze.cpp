@@ -73,7 +73,8 @@ void TvxPMGenerator::analyze(const TGridInterface& Agrid) {
         file.writeln("% maximal error " + floatToStr(table.getMaxError(), 4) + " m");
     }
     if (!file.close())
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_WRITE_FAILED, {filename, "the disk did not take it"}));
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_GENERATE_WRITE_FAILED, {filename, "the disk did not take it"}));
 }
 
 } // namespace vx

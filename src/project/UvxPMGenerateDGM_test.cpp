@@ -441,7 +441,8 @@ TEST_F(GenerateDGMTest, TheTerrainGridAnswersWhatTheGridTilesHold) {
         ASSERT_TRUE(grid->isDefined(x, y)) << x << ' ' << y;
         samples << x << ' ' << y << ' ' << grid->getHeight(x, y) << '\n';
     }
-    const std::string out = test::runPython(R"(
+    const std::string out =
+        test::runPython(R"(
 import sys
 import numpy as np
 from scipy.interpolate import RegularGridInterpolator
@@ -450,7 +451,7 @@ S = np.loadtxt(sys.argv[2])
 f = RegularGridInterpolator((np.linspace(0, 10, 3), np.linspace(20, 50, 4)), H)
 print(np.max(np.abs(f(S[:, [1, 0]]) - S[:, 2])) < 1e-9)
 )",
-                                            {dir.write("tile2.txt", tile2.str()), dir.write("s.txt", samples.str())});
+                        {dir.write("tile2.txt", tile2.str()), dir.write("s.txt", samples.str())});
     EXPECT_EQ(out, "True\n");
 
     resman.freeGrid();

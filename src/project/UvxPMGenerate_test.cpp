@@ -291,8 +291,8 @@ TEST_F(GeneratorTest, TheHeightAnalysisListsTheWorstPoints) {
         source->m_points.addPoint(p);
         points << p.x << ' ' << p.y << ' ' << p.z << '\n';
     }
-    source->m_points.addPoint(makeFloat3d(zero.x + 50, zero.y, zero.z + 10));  // on the terrain
-    source->m_points.addPoint(makeFloat3d(zero.x - 5, zero.y, zero.z + 17));   // off the grid
+    source->m_points.addPoint(makeFloat3d(zero.x + 50, zero.y, zero.z + 10)); // on the terrain
+    source->m_points.addPoint(makeFloat3d(zero.x - 5, zero.y, zero.z + 17));  // off the grid
     source->m_points.addPoint(makeFloat3d(zero.x + 500, zero.y, zero.z - 9)); // off the grid
     auto inactive = std::make_unique<test::TPointSource>();
     inactive->m_name = "inactive";
@@ -309,7 +309,8 @@ TEST_F(GeneratorTest, TheHeightAnalysisListsTheWorstPoints) {
     TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
     generator.analyze(TFlatGrid());
     const std::string file = project().getResman().getWriter().getResErrFilename();
-    const std::string out = test::runPython(R"(
+    const std::string out =
+        test::runPython(R"(
 import sys
 import numpy as np
 P = np.loadtxt(sys.argv[2])
@@ -326,9 +327,8 @@ print(got == want, np.sum(np.abs(e) >= 0.5))
 if got != want:
     print(got, want)
 )",
-                                            {file, m_dir.write("points.txt", points.str()), floatToStr(zero.z, 15)});
+                        {file, m_dir.write("points.txt", points.str()), floatToStr(zero.z, 15)});
     EXPECT_EQ(out, "True 21\n");
 }
 
 } // namespace
-

@@ -1,7 +1,7 @@
 #include "project/UvxPMProjectResourceManager.h"
 
-#include "core/UXMLTag.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
 #include "project/UMorvexGrid.h"
 #include "resources/UResourceHooks.h"
@@ -45,7 +45,8 @@ TGridInterface* TvxPMProjectResourceManager::getGrid() {
     if (m_grid)
         return m_grid.get();
     TResourceManager* manager = getResourceManager();
-    for (const TResourceId& id : {cutResourceId("SNDGMGRID_" + getComposedRID()), cutResourceId("SNDGMGRID_" + m_dgmrid)})
+    for (const TResourceId& id :
+         {cutResourceId("SNDGMGRID_" + getComposedRID()), cutResourceId("SNDGMGRID_" + m_dgmrid)})
         if (manager && manager->hasResource(id)) {
             auto grid = std::make_unique<TMorvexGrid>();
             grid->setResId(id);

@@ -158,13 +158,15 @@ public:
         for (size_t s = 0; s + 1 < Achain.size() || (s == 0 && Achain.size() == 1); ++s) {
             const MvxPoint2 a = Achain[s], b = Achain.size() == 1 ? a : Achain[s + 1];
             std::vector<double> at{0.0};
-            const MvxBox2 reach{std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), 1};
+            const MvxBox2 reach{std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y),
+                                std::max(a.y, b.y), 1};
             for (const auto& section : sections->sections()) {
                 const MvxBox2& box = section->box();
-                if (box.minX > reach.maxX || box.maxX < reach.minX || box.minY > reach.maxY || box.maxY < reach.minY)
+                if (box.minX > reach.maxX || box.maxX < reach.minX || box.minY > reach.maxY ||
+                    box.maxY < reach.minY)
                     continue;
-                const MvxPoint2 corners[] = {{box.minX, box.minY}, {box.maxX, box.minY}, {box.maxX, box.maxY},
-                                             {box.minX, box.maxY}};
+                const MvxPoint2 corners[] = {
+                    {box.minX, box.minY}, {box.maxX, box.minY}, {box.maxX, box.maxY}, {box.minX, box.maxY}};
                 for (int32_t k = 0; k < 4; ++k)
                     segmentCrossing(a, b, corners[k], corners[(k + 1) % 4], at);
                 section->crossings(a, b, at);
@@ -205,7 +207,8 @@ std::shared_ptr<TMvxElevationModel> modelOf(int64_t Aref) {
 }
 
 std::shared_ptr<TMvxElevationModel> evaluatedModel(int64_t Aref) {
-    auto evaluator = THandleTable::instance().get<TMvxElevationEvaluator>(Aref, MVX_CLASS_TElevationEvaluator);
+    auto evaluator =
+        THandleTable::instance().get<TMvxElevationEvaluator>(Aref, MVX_CLASS_TElevationEvaluator);
     return evaluator ? evaluator->m_model : nullptr;
 }
 
@@ -283,8 +286,8 @@ MvxRef elevationModelSectionOf(MvxRef Aself, MvxRef Aposition) {
     auto position = valueOf<TMvxPoint2>(Aposition);
     if (!model || !position)
         return 0;
-    TMvxElevationSection* section =
-        model->index()->find(position->value.x, position->value.y, [](TMvxElevationSection&) { return true; });
+    TMvxElevationSection* section = model->index()->find(position->value.x, position->value.y,
+                                                         [](TMvxElevationSection&) { return true; });
     if (!section)
         return 0;
     THandleTable::instance().addRef(section->ref());
@@ -295,7 +298,8 @@ MvxRef elevationModelRestrictedMesh(MvxRef Aself, MvxRef Apolygons, int32_t Ames
     auto model = modelOf(Aself);
     if (!model)
         return 0;
-    return restrictedMesh(model->index()->sections(), polygonsOfArray(Apolygons), AmeshOp == 0, AheightOp == 1);
+    return restrictedMesh(model->index()->sections(), polygonsOfArray(Apolygons), AmeshOp == 0,
+                          AheightOp == 1);
 }
 
 MvxRef elevationModelRestrictedPolyMesh(MvxRef Aself, MvxRef ApolyMesh, int32_t AmeshOp) {

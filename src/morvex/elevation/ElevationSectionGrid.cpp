@@ -138,7 +138,8 @@ protected:
             const double step = (Amax - Amin) / Acells;
             const double lo = std::clamp((std::min(Afrom, Ato) - Amin) / step, -1.0, Acells + 1.0);
             const double hi = std::clamp((std::max(Afrom, Ato) - Amin) / step, -1.0, Acells + 1.0);
-            for (auto k = static_cast<int32_t>(std::ceil(lo)); k <= static_cast<int32_t>(std::floor(hi)); ++k) {
+            for (auto k = static_cast<int32_t>(std::ceil(lo)); k <= static_cast<int32_t>(std::floor(hi));
+                 ++k) {
                 if (k < 0 || k > Acells)
                     continue;
                 const double t = (Amin + k * step - Afrom) / (Ato - Afrom);

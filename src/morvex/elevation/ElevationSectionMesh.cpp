@@ -64,8 +64,9 @@ private:
     void forBox(const MvxBox2& Abox, Visit&& Avisit) const {
         for (const TMvxTriangle& t : m_triangles) {
             const MvxPoint3 &a = m_points[t[0]], &b = m_points[t[1]], &c = m_points[t[2]];
-            if (Abox.state == 0 || (std::max({a.x, b.x, c.x}) >= Abox.minX && std::min({a.x, b.x, c.x}) <= Abox.maxX &&
-                                    std::max({a.y, b.y, c.y}) >= Abox.minY && std::min({a.y, b.y, c.y}) <= Abox.maxY))
+            if (Abox.state == 0 ||
+                (std::max({a.x, b.x, c.x}) >= Abox.minX && std::min({a.x, b.x, c.x}) <= Abox.maxX &&
+                 std::max({a.y, b.y, c.y}) >= Abox.minY && std::min({a.y, b.y, c.y}) <= Abox.maxY))
                 Avisit(a, b, c);
         }
     }
@@ -178,7 +179,8 @@ void TMvxElevationMesh::dataTriangles(const MvxBox2& Abox,
     });
 }
 
-void TMvxElevationMesh::dataCrossings(const MvxPoint2& Aa, const MvxPoint2& Ab, std::vector<double>& At) const {
+void TMvxElevationMesh::dataCrossings(const MvxPoint2& Aa, const MvxPoint2& Ab,
+                                      std::vector<double>& At) const {
     MvxBox2 reach{std::min(Aa.x, Ab.x), std::max(Aa.x, Ab.x), std::min(Aa.y, Ab.y), std::max(Aa.y, Ab.y), 1};
     forBox(reach, [&](const MvxPoint3& A0, const MvxPoint3& A1, const MvxPoint3& A2) {
         const MvxPoint2 p0{A0.x, A0.y}, p1{A1.x, A1.y}, p2{A2.x, A2.y};

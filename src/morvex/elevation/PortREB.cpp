@@ -109,12 +109,13 @@ int64_t loadPort(const std::vector<std::pair<MvxRef, TRebRecords>>& Afiles) {
 
 } // namespace
 
-bool readRebRecords(std::string_view Atext, TRebRecords Arecords, TRebMesh& Amesh, std::vector<std::string>& Anames,
-                    std::string& Awhy) {
+bool readRebRecords(std::string_view Atext, TRebRecords Arecords, TRebMesh& Amesh,
+                    std::vector<std::string>& Anames, std::string& Awhy) {
     std::unordered_map<std::string, int32_t> numbers;
     for (size_t i = 0; i < Anames.size(); ++i)
         numbers[Anames[i]] = static_cast<int32_t>(i);
-    auto addPoint = [&](std::string_view Aname, std::string_view Ax, std::string_view Ay, std::string_view Az) {
+    auto addPoint = [&](std::string_view Aname, std::string_view Ax, std::string_view Ay,
+                        std::string_view Az) {
         MvxPoint3 p{};
         if (!coordinate(Ax, p.x) || !coordinate(Ay, p.y) || !coordinate(Az, p.z))
             return false;
@@ -142,7 +143,8 @@ bool readRebRecords(std::string_view Atext, TRebRecords Arecords, TRebMesh& Ames
                 Awhy = where + "point record cut short";
                 return false;
             }
-            if (!addPoint(line.substr(2, 18), line.substr(50, 10), line.substr(60, 10), line.substr(70, 10))) {
+            if (!addPoint(line.substr(2, 18), line.substr(50, 10), line.substr(60, 10),
+                          line.substr(70, 10))) {
                 Awhy = where + "point record with a coordinate that is no number";
                 return false;
             }
@@ -151,13 +153,17 @@ bool readRebRecords(std::string_view Atext, TRebRecords Arecords, TRebMesh& Ames
             const size_t length = line.size();
             bool ok = true;
             if (length == 40 || length == 80) {
-                ok = addPoint(line.substr(2, 7), line.substr(10, 10), line.substr(20, 10), line.substr(30, 10));
+                ok = addPoint(line.substr(2, 7), line.substr(10, 10), line.substr(20, 10),
+                              line.substr(30, 10));
                 if (ok && length == 80)
-                    ok = addPoint(line.substr(42, 7), line.substr(50, 10), line.substr(60, 10), line.substr(70, 10));
+                    ok = addPoint(line.substr(42, 7), line.substr(50, 10), line.substr(60, 10),
+                                  line.substr(70, 10));
             } else if (length == 41 || length == 82) {
-                ok = addPoint(line.substr(2, 7), line.substr(9, 12), line.substr(21, 10), line.substr(31, 10));
+                ok =
+                    addPoint(line.substr(2, 7), line.substr(9, 12), line.substr(21, 10), line.substr(31, 10));
                 if (ok && length == 82 && line.substr(41, 2) == "45")
-                    ok = addPoint(line.substr(43, 7), line.substr(50, 12), line.substr(62, 10), line.substr(72, 10));
+                    ok = addPoint(line.substr(43, 7), line.substr(50, 12), line.substr(62, 10),
+                                  line.substr(72, 10));
             }
             if (!ok) {
                 Awhy = where + "point record with a coordinate that is no number";
@@ -197,7 +203,8 @@ bool writeRebRecords(const TRebMesh& Amesh, std::string& Atext, std::string& Awh
         std::string line(number);
         const MvxPoint3& p = Amesh.points[i];
         if (!appendCoordinate(line, p.x) || !appendCoordinate(line, p.y) || !appendCoordinate(line, p.z)) {
-            Awhy = "point " + std::to_string(i + 1) + " has a coordinate that does not fit ten columns of thousandths";
+            Awhy = "point " + std::to_string(i + 1) +
+                   " has a coordinate that does not fit ten columns of thousandths";
             return false;
         }
         Atext += line;

@@ -25,8 +25,8 @@ enum class TRebRecords { All, Points, Triangles };
 // Reads the records of Atext into Amesh (triangles are resolved against the points read
 // before them). False, with the line and the reason in Awhy, at the first record that is
 // cut short, holds a field that is no number, or names a point that does not exist.
-bool readRebRecords(std::string_view Atext, TRebRecords Arecords, TRebMesh& Amesh, std::vector<std::string>& Anames,
-                    std::string& Awhy);
+bool readRebRecords(std::string_view Atext, TRebRecords Arecords, TRebMesh& Amesh,
+                    std::vector<std::string>& Anames, std::string& Awhy);
 
 // The file's text for the mesh; false, with the reason, when a coordinate does not fit its
 // ten columns or there are more points than eight-digit numbers.
