@@ -427,8 +427,9 @@ TEST_F(GenerateDGMTest, TheTerrainGridAnswersWhatTheGridTilesHold) {
                 ++nodes;
                 EXPECT_EQ(grid->getHeight(x, y),
                           tiles[holder].getHeight(x - origins[holder].x, y - origins[holder].y));
-                if (holder == i)
+                if (holder == i) {
                     EXPECT_EQ(grid->getHeight(x, y), tiles[i].node(r, c));
+                }
             }
     EXPECT_GT(nodes, 15);
     EXPECT_FALSE(grid->isDefined(19.5, 0.5));
