@@ -27,7 +27,8 @@ void query(const vx::TMorvexGrid& Agrid) {
         return;
     for (double f : {-0.25, 0.0, 0.4, 1.0, 1.5})
         for (double g : {-1.0, 0.0, 0.6, 1.0}) {
-            const double x = box.min.x + f * (box.max.x - box.min.x), y = box.min.y + g * (box.max.y - box.min.y);
+            const double x = box.min.x + f * (box.max.x - box.min.x),
+                         y = box.min.y + g * (box.max.y - box.min.y);
             if (Agrid.isDefined(x, y))
                 check(!std::isnan(Agrid.getHeight(x, y)));
             vx::TResourceId id;

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     } else {
         const size_t split = std::min(text.find('\0'), text.size());
         read = readRebRecords(text.substr(0, split), TRebRecords::Points, mesh, names, why) &&
-               readRebRecords(text.substr(std::min(split + 1, text.size())), TRebRecords::Triangles, mesh, names, why);
+               readRebRecords(text.substr(std::min(split + 1, text.size())), TRebRecords::Triangles, mesh,
+                              names, why);
     }
     if (!read) {
         check(!why.empty());
