@@ -10,6 +10,7 @@
 
 #include "core/UDataStream.h"
 #include "engine/binding/elevation.h"
+#include "engine/binding/meshes.h"
 #include "project/UGridObject.h"
 #include "project/UMorvexGrid.h"
 
