@@ -96,7 +96,8 @@ bool TShapeRuleEvaluator::evaluate(std::string_view Aformular) const {
     auto readQuoted = [&] {
         ++pos;
         std::string text = readUntil([](char Ach) { return Ach == '"'; });
-        ++pos; // behind the closing quote, or past the end
+        if (pos < levels.back().end)
+            ++pos; // behind the closing quote
         return text;
     };
     // After an operand: the join word that says how the next one combines.
