@@ -112,6 +112,8 @@ void TvxPMRange::initRange() {
         return;
     const int32_t code =
         TDBOutline2d::load(m_filename, true, TDBOutline2d::classInfo(), m_outline, true);
+    if (m_outline && m_outline->count() == 0)
+        m_outline.reset();
     if (!m_outline) {
         // Without its outline the range covers nothing; say so, since every polygon of the
         // import will be dropped.
