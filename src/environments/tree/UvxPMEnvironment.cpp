@@ -137,7 +137,7 @@ void TvxPMEnvironmentAbstract::searchShape(const TFloat2d& Aglobalvertex, TDBSor
         bool inHole = false;
         for (; i <= shapes.maxind() && shapes.getShapeId(i) == shapeId; ++i) {
             const TDBPolygonAbstract* polygon = getPolygonId(shapes.getPolyId(i));
-            if (!dynamic_cast<const TDBShapePolygonArea*>(polygon) || !polygon->checkPoint(local))
+            if (!polygon || !polygon->isArea() || !polygon->checkPoint(local))
                 continue;
             if (polygon->isHole())
                 inHole = true;
