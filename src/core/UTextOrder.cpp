@@ -13,7 +13,11 @@ namespace {
 uint32_t utf16OrderKey(std::string_view Atext, size_t Aind) {
     const auto byte = [&](size_t Ai) { return static_cast<unsigned char>(Atext[Ai]); };
     const unsigned char lead = byte(Aind);
-    const size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    const size_t length = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
     if (length <= 1 || Aind + length > Atext.size())
         return lead;
     uint32_t code = lead & (0x7F >> length);

@@ -66,8 +66,10 @@ TvxPMEnvironmentPropertyGroup* findProjectPropertyGroup(const std::string& Atext
 
 TvxPMEnvironments::TvxPMEnvironments()
     : m_groupproperties(std::make_unique<TvxPMEnvironmentPropertyGroups>(this)),
-      m_root(std::make_unique<TvxPMEnvironmentGroup>(nullptr, "Fl\xC3\xA4" "chen")),
-      m_grouppropertiestree("tree"), m_rules(std::make_unique<TvxPMEnvironmentRuleGroup>()), m_rulestree("tree") {}
+      m_root(std::make_unique<TvxPMEnvironmentGroup>(nullptr, "Fl\xC3\xA4"
+                                                              "chen")),
+      m_grouppropertiestree("tree"), m_rules(std::make_unique<TvxPMEnvironmentRuleGroup>()),
+      m_rulestree("tree") {}
 
 TvxPMEnvironments::~TvxPMEnvironments() {
     // The tree refers to the property groups, which go last.
@@ -120,7 +122,8 @@ void TvxPMEnvironments::deleteEnvironment(TvxPMEnvironmentInterface* Aenvironmen
 }
 
 bool TvxPMEnvironments::moveEnvironmentCheck(TvxPMEnvironmentInterface* Aenvironmentfrom,
-                                             TvxPMEnvironmentInterface* Aenvironmentto, int32_t Adragmode) const {
+                                             TvxPMEnvironmentInterface* Aenvironmentto,
+                                             int32_t Adragmode) const {
     if (!Aenvironmentfrom || !Aenvironmentto)
         return false;
     const TvxPMEnvironmentInterface* receiver =
@@ -138,8 +141,8 @@ void TvxPMEnvironments::moveEnvironment(TvxPMEnvironmentInterface* Aenvironmentf
         return;
     if (!moveEnvironmentCheck(Aenvironmentfrom, Aenvironmentto, Adragmode))
         return;
-    auto* receiver = dynamic_cast<TvxPMEnvironmentGroup*>(Adragmode == ENV_DRAG_INTO ? Aenvironmentto
-                                                                                     : Aenvironmentto->getOwner());
+    auto* receiver = dynamic_cast<TvxPMEnvironmentGroup*>(
+        Adragmode == ENV_DRAG_INTO ? Aenvironmentto : Aenvironmentto->getOwner());
     auto* owner = dynamic_cast<TvxPMEnvironmentGroup*>(Aenvironmentfrom->getOwner());
     if (receiver != owner)
         needReload = true;
@@ -276,7 +279,8 @@ void TvxPMEnvironments::importDefinitions(const std::string& Afilename) {
     if (!file.load(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) || !file.hasRoot())
         return;
     TXMLTag* project = file.getRoot()->findChild("project");
-    const TXMLTag* container = project ? project->getChild("container", "name", "environments", false) : nullptr;
+    const TXMLTag* container =
+        project ? project->getChild("container", "name", "environments", false) : nullptr;
     if (!container)
         return;
     TWriteGuard guard(*this);

@@ -47,11 +47,11 @@ public:
     void deleteEnvironment(TvxPMEnvironmentInterface* Aenvironment);
     // Whether the dragged node may be dropped (ENV_DRAG_*): both the receiving group and the
     // node's owner are user groups, and the node is not dropped onto or into itself.
-    bool moveEnvironmentCheck(TvxPMEnvironmentInterface* Aenvironmentfrom, TvxPMEnvironmentInterface* Aenvironmentto,
-                              int32_t Adragmode) const;
+    bool moveEnvironmentCheck(TvxPMEnvironmentInterface* Aenvironmentfrom,
+                              TvxPMEnvironmentInterface* Aenvironmentto, int32_t Adragmode) const;
     // Moves the node; needReload is set when it changed its group.
-    void moveEnvironment(TvxPMEnvironmentInterface* Aenvironmentfrom, TvxPMEnvironmentInterface* Aenvironmentto,
-                         int32_t Adragmode, bool& needReload);
+    void moveEnvironment(TvxPMEnvironmentInterface* Aenvironmentfrom,
+                         TvxPMEnvironmentInterface* Aenvironmentto, int32_t Adragmode, bool& needReload);
     TvxPMEnvironmentInterface* search(const TGUID& Aid);
     TvxPMEnvironmentInterface* search(const std::string& Aname);
     bool canHandleProperty(const TvxPMEnvironmentInterface& Aenvironment) const;

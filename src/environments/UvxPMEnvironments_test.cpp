@@ -55,7 +55,8 @@ protected:
 TEST_F(EnvironmentsTest, IsTheProjectsEnvironmentsMember) {
     EXPECT_NE(dynamic_cast<TvxPMEnvironments*>(createProjectMember("environments").get()), nullptr);
     EXPECT_EQ(projectEnvironments(), &environments());
-    EXPECT_EQ(root().getName(), "Fl\xC3\xA4" "chen");
+    EXPECT_EQ(root().getName(), "Fl\xC3\xA4"
+                                "chen");
 }
 
 TEST_F(EnvironmentsTest, AFreshContainerSavesItsSixChildrenInOrder) {
@@ -64,8 +65,8 @@ TEST_F(EnvironmentsTest, AFreshContainerSavesItsSixChildrenInOrder) {
     std::vector<std::string> children;
     for (int32_t i = 0; i < element.getChildCount(); ++i)
         children.push_back(element.getChildAt(i)->m_tagid + ":" + element.getChildAt(i)->getParam("type"));
-    EXPECT_EQ(children, (std::vector<std::string>{"groupproperties:", "tree:groupproperties", "rootrule:",
-                                                  "tree:rules", "rootenvironment:", "fields:"}));
+    EXPECT_EQ(children, (std::vector<std::string>{"groupproperties:", "tree:groupproperties",
+                                                  "rootrule:", "tree:rules", "rootenvironment:", "fields:"}));
     EXPECT_EQ(element.getParamGuid("id"), environments().getId());
     EXPECT_FALSE(element.findChild("rootenvironment")->hasParam("name"));
 }
@@ -110,8 +111,9 @@ TEST_F(EnvironmentsTest, AProjectWithGroupsRangesStylesAndRulesReadsBackEqual) {
     const std::string first = m_dir.file("a.vxpm");
     ASSERT_TRUE(m_scope.project().save(first));
     test::runCommand("xmllint --noout " + first);
-    EXPECT_EQ(test::xmlXPath(first, "string(//container[@name='environments']/rootenvironment/environments/@name)"),
-              "Teil A");
+    EXPECT_EQ(
+        test::xmlXPath(first, "string(//container[@name='environments']/rootenvironment/environments/@name)"),
+        "Teil A");
     EXPECT_FALSE(environments().getChanged());
 
     test::TProjectEnvironmentsScope other;
@@ -127,7 +129,8 @@ TEST_F(EnvironmentsTest, AProjectWithGroupsRangesStylesAndRulesReadsBackEqual) {
     TvxPMRange inherited;
     ASSERT_TRUE(group->getProperty(ENVPROP_RANGE, inherited));
     EXPECT_EQ(inherited.m_filename, "grenze.txt");
-    EXPECT_EQ(loaded.getRoot().getName(), "Fl\xC3\xA4" "chen");
+    EXPECT_EQ(loaded.getRoot().getName(), "Fl\xC3\xA4"
+                                          "chen");
     const std::string second = m_dir.file("b.vxpm");
     ASSERT_TRUE(other.project().save(second));
     EXPECT_EQ(containerText(second), containerText(first));
@@ -138,7 +141,8 @@ TEST_F(EnvironmentsTest, DamagedElementsFallBackAndLoseNothingElse) {
         "damaged.vxpm",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><zvdatafile><project>"
         "<container name=\"environments\" id=\"{E1E1E1E1-0000-0000-0000-000000000001}\">"
-        "<groupproperties><groupproperty name=\"Wald\" fillcolor=\"abc\" filltransparency=\"900\"/></groupproperties>"
+        "<groupproperties><groupproperty name=\"Wald\" fillcolor=\"abc\" "
+        "filltransparency=\"900\"/></groupproperties>"
         "<rootenvironment name=\"ignored\" active=\"true\">"
         "<environment type=\"TvxPMEnvironmentFuture\" name=\"later.shp\" keep=\"me\"><inner/></environment>"
         "<environments id=\"bad\" groupproperties=\"{12345678-0000-0000-0000-000000000000}\" name=\"G\"/>"
@@ -153,7 +157,8 @@ TEST_F(EnvironmentsTest, DamagedElementsFallBackAndLoseNothingElse) {
     EXPECT_EQ(group->getId(), GUID_NULL);
     EXPECT_FALSE(group->getActive());
     EXPECT_EQ(group->getGroupProperties(), nullptr);
-    EXPECT_EQ(root().getName(), "Fl\xC3\xA4" "chen");
+    EXPECT_EQ(root().getName(), "Fl\xC3\xA4"
+                                "chen");
     TvxPMEnvironmentPropertyGroup* wald = environments().getGroupProperties().getGroup(1);
     EXPECT_EQ(wald->getValue(ENVPROP_FILLCOLOR), 0);
     EXPECT_EQ(wald->getValue(ENVPROP_FILLTRANSPARENCY), 255);
@@ -162,8 +167,9 @@ TEST_F(EnvironmentsTest, DamagedElementsFallBackAndLoseNothingElse) {
     const std::string saved = m_dir.file("saved.vxpm");
     ASSERT_TRUE(m_scope.project().save(saved));
     test::runCommand("xmllint --noout " + saved);
-    EXPECT_EQ(test::xmlXPath(saved, "string(//rootenvironment/environment[@type='TvxPMEnvironmentFuture']/@keep)"),
-              "me");
+    EXPECT_EQ(
+        test::xmlXPath(saved, "string(//rootenvironment/environment[@type='TvxPMEnvironmentFuture']/@keep)"),
+        "me");
     EXPECT_EQ(test::xmlXPath(saved, "count(//rootenvironment/environment/inner)"), "1");
 }
 

@@ -14,13 +14,17 @@ namespace vx::test {
 
 class TProjectEnvironmentsScope {
 public:
-    TProjectEnvironmentsScope() : m_project(std::make_unique<TvxPMProject>()) { vxPMProject = m_project.get(); }
+    TProjectEnvironmentsScope() : m_project(std::make_unique<TvxPMProject>()) {
+        vxPMProject = m_project.get();
+    }
     ~TProjectEnvironmentsScope() { vxPMProject = nullptr; }
     TProjectEnvironmentsScope(const TProjectEnvironmentsScope&) = delete;
     TProjectEnvironmentsScope& operator=(const TProjectEnvironmentsScope&) = delete;
 
     TvxPMProject& project() { return *m_project; }
-    TvxPMEnvironments& environments() { return dynamic_cast<TvxPMEnvironments&>(m_project->getEnvironments()); }
+    TvxPMEnvironments& environments() {
+        return dynamic_cast<TvxPMEnvironments&>(m_project->getEnvironments());
+    }
     TEngineLogScope& log() { return m_log; }
 
 private:

@@ -110,14 +110,14 @@ bool TvxPMRange::updateRange(const TvxPMRange& Arange) {
 void TvxPMRange::initRange() {
     if (m_defined != RANGE_OUTLINE || m_outline)
         return;
-    const int32_t code =
-        TDBOutline2d::load(m_filename, true, TDBOutline2d::classInfo(), m_outline, true);
+    const int32_t code = TDBOutline2d::load(m_filename, true, TDBOutline2d::classInfo(), m_outline, true);
     if (m_outline && m_outline->count() == 0)
         m_outline.reset();
     if (!m_outline) {
         // Without its outline the range covers nothing; say so, since every polygon of the
         // import will be dropped.
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNREADABLE, {m_filename, getErrorText(code)}));
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_INPUT_UNREADABLE, {m_filename, getErrorText(code)}));
         return;
     }
     m_outline->getMinMax(m_rectangle.min, m_rectangle.max);
@@ -148,8 +148,8 @@ void TvxPMRange::minus(const TFloat2d& Adelta) {
 bool TvxPMRange::checkPoint(const TFloat2d& Apoint) const {
     switch (m_defined) {
     case RANGE_RECTANGLE:
-        return Apoint.x >= m_rectangle.min.x && Apoint.x <= m_rectangle.max.x && Apoint.y >= m_rectangle.min.y &&
-               Apoint.y <= m_rectangle.max.y;
+        return Apoint.x >= m_rectangle.min.x && Apoint.x <= m_rectangle.max.x &&
+               Apoint.y >= m_rectangle.min.y && Apoint.y <= m_rectangle.max.y;
     case RANGE_OUTLINE:
         return m_outline && m_outline->checkPoint(Apoint);
     default:

@@ -75,7 +75,10 @@ TEST(Range, XmlKeysFollowTheMode) {
         int32_t mode;
         bool onlyWhole;
     } cases[] = {
-        {"rectangle", {{"range_min", "1; 2"}, {"range_max", "3; 4"}, {"onlywhole", "true"}}, RANGE_RECTANGLE, true},
+        {"rectangle",
+         {{"range_min", "1; 2"}, {"range_max", "3; 4"}, {"onlywhole", "true"}},
+         RANGE_RECTANGLE,
+         true},
         {"outline", {{"range_outline", "x.txt"}}, RANGE_OUTLINE, false},
         {"only a minimum", {{"range_min", "1; 2"}}, RANGE_UNDEFINED, false},
         {"nothing but only-whole", {{"onlywhole", "true"}}, RANGE_UNDEFINED, true},
@@ -159,7 +162,8 @@ TEST(Range, ANonConvexOutlineIsUsedAfterAWarning) {
     range.setOutline(file);
     range.initRange();
     ASSERT_NE(range.m_outline, nullptr);
-    EXPECT_EQ(log.lines(PROCESSLOG_WARNING), std::vector<std::string>{resourceText(TEXT_RANGE_NOT_CONVEX, {file})});
+    EXPECT_EQ(log.lines(PROCESSLOG_WARNING),
+              std::vector<std::string>{resourceText(TEXT_RANGE_NOT_CONVEX, {file})});
     EXPECT_TRUE(range.checkPoint(0.5, 3));
     EXPECT_FALSE(range.checkPoint(3, 3));
 }
@@ -208,7 +212,8 @@ TEST(Range, ClippingAgreesWithShapely) {
             byOutline.setOnlyWhole(onlyWhole);
             byOutline.initRange();
             for (const auto& [range, clip] :
-                 {std::pair<const TvxPMRange*, std::string>{&byRectangle, "POLYGON ((-4 -3, 5 -3, 5 4, -4 4, -4 -3))"},
+                 {std::pair<const TvxPMRange*, std::string>{&byRectangle,
+                                                            "POLYGON ((-4 -3, 5 -3, 5 4, -4 4, -4 -3))"},
                   std::pair<const TvxPMRange*, std::string>{&byOutline, outlineWkt}}) {
                 std::unique_ptr<TDBOutlineAbstract> cuted;
                 const bool kept = range->cut(*shape, cuted);
@@ -220,16 +225,16 @@ TEST(Range, ClippingAgreesWithShapely) {
             }
         }
     }
-    const std::vector<std::string> judged = test::judgeLines(
-        "import sys\n"
-        "from shapely import wkt\n"
-        "for line in open(sys.argv[1]):\n"
-        "    shape, clip, whole = line.strip().split('|')\n"
-        "    shape, clip = wkt.loads(shape), wkt.loads(clip)\n"
-        "    part = shape.intersection(clip)\n"
-        "    area = shape.area if (whole == '1' and not part.is_empty) else part.area\n"
-        "    print('%.9g' % area)\n",
-        lines);
+    const std::vector<std::string> judged =
+        test::judgeLines("import sys\n"
+                         "from shapely import wkt\n"
+                         "for line in open(sys.argv[1]):\n"
+                         "    shape, clip, whole = line.strip().split('|')\n"
+                         "    shape, clip = wkt.loads(shape), wkt.loads(clip)\n"
+                         "    part = shape.intersection(clip)\n"
+                         "    area = shape.area if (whole == '1' and not part.is_empty) else part.area\n"
+                         "    print('%.9g' % area)\n",
+                         lines);
     ASSERT_EQ(judged.size(), expected.size());
     // The engine clips on an integer grid of a micrometre or finer.
     for (size_t i = 0; i < judged.size(); ++i)

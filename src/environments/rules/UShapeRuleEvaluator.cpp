@@ -33,8 +33,8 @@ bool combine(bool Aresult, int32_t Ajoin, bool Avalue) {
 
 int32_t operatorCode(const std::string& Aoperator) {
     static const std::pair<const char*, int32_t> CODES[] = {
-        {"=", SHAPE_RULE_EQUAL},       {"<>", SHAPE_RULE_NOT_EQUAL},      {"<", SHAPE_RULE_LESS},
-        {">", SHAPE_RULE_GREATER},     {"<=", SHAPE_RULE_LESS_EQUAL},     {">=", SHAPE_RULE_GREATER_EQUAL}};
+        {"=", SHAPE_RULE_EQUAL},   {"<>", SHAPE_RULE_NOT_EQUAL},  {"<", SHAPE_RULE_LESS},
+        {">", SHAPE_RULE_GREATER}, {"<=", SHAPE_RULE_LESS_EQUAL}, {">=", SHAPE_RULE_GREATER_EQUAL}};
     for (const auto& [text, code] : CODES)
         if (Aoperator == text)
             return code;
@@ -130,12 +130,14 @@ bool TShapeRuleEvaluator::evaluate(std::string_view Aformular) const {
             ++pos;
             continue;
         }
-        const std::string name =
-            at(pos) == '"' ? readQuoted() : readUntil([](char Ach) { return Ach == ' ' || isOperatorChar(Ach); });
+        const std::string name = at(pos) == '"'
+                                     ? readQuoted()
+                                     : readUntil([](char Ach) { return Ach == ' ' || isOperatorChar(Ach); });
         skipBlanks();
         const std::string op = readUntil([](char Ach) { return !isOperatorChar(Ach); });
         skipBlanks();
-        const std::string value = at(pos) == '"' ? readQuoted() : readUntil([](char Ach) { return Ach == ' '; });
+        const std::string value =
+            at(pos) == '"' ? readQuoted() : readUntil([](char Ach) { return Ach == ' '; });
         levels.back().result = combine(levels.back().result, levels.back().join, compare(name, op, value));
         readJoin();
     }

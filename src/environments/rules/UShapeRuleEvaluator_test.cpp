@@ -23,7 +23,7 @@ using test::TEngineLogScope;
 // One line: the text column USE, the floating-point column AREA, the integer column CLASS
 // and the text column CODE of the worked examples, and text columns holding characters on
 // both sides of the surrogate range.
-const char* const SYMBOL_BMP = "\xEF\xBD\x9E";       // U+FF5E
+const char* const SYMBOL_BMP = "\xEF\xBD\x9E";        // U+FF5E
 const char* const SYMBOL_ASTRAL = "\xF0\x90\x80\x80"; // U+10000
 
 struct TColumn {
@@ -33,10 +33,16 @@ struct TColumn {
 };
 
 const std::vector<TColumn>& columns() {
-    static const std::vector<TColumn> table = {
-        {"USE", "text", "Forest"},     {"AREA", "float", "1500.5"},         {"CLASS", "int", "3"},
-        {"CODE", "text", "900"},       {"FL\xC3\x84" "CHE", "float", "12"}, {"WIDE", "text", SYMBOL_BMP},
-        {"ASTRAL", "text", SYMBOL_ASTRAL}, {"LAND USE", "text", "Mixed Forest"}};
+    static const std::vector<TColumn> table = {{"USE", "text", "Forest"},
+                                               {"AREA", "float", "1500.5"},
+                                               {"CLASS", "int", "3"},
+                                               {"CODE", "text", "900"},
+                                               {"FL\xC3\x84"
+                                                "CHE",
+                                                "float", "12"},
+                                               {"WIDE", "text", SYMBOL_BMP},
+                                               {"ASTRAL", "text", SYMBOL_ASTRAL},
+                                               {"LAND USE", "text", "Mixed Forest"}};
     return table;
 }
 
@@ -92,7 +98,7 @@ std::vector<TOutcome> referenceAll(const std::vector<std::string>& Aformulas, bo
     table["columns"] = nlohmann::json::array();
     for (const TColumn& column : columns()) {
         const std::string kind = column.kind;
-        nlohmann::json value = kind == "text" ? nlohmann::json(column.value)
+        nlohmann::json value = kind == "text"  ? nlohmann::json(column.value)
                                : kind == "int" ? nlohmann::json(std::stoi(column.value))
                                                : nlohmann::json(std::stod(column.value));
         table["columns"].push_back({column.name, kind, value});
@@ -100,9 +106,9 @@ std::vector<TOutcome> referenceAll(const std::vector<std::string>& Aformulas, bo
     test::TTempDir folder;
     const std::string tablePath = folder.write("table.json", table.dump());
     const std::string formulasPath = folder.write("formulas.json", nlohmann::json(Aformulas).dump());
-    const std::string output = test::runCommand("/usr/bin/python3 " VX_SOURCE_DIR
-                                                "/tests/support/python/shape_rules.py " +
-                                                tablePath + " " + formulasPath);
+    const std::string output =
+        test::runCommand("/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/shape_rules.py " +
+                         tablePath + " " + formulasPath);
     TEngineLogScope texts;
     std::vector<TOutcome> outcomes;
     size_t start = 0;
@@ -176,8 +182,12 @@ const std::vector<TCase>& cases() {
         {"AREA < x", false},
         {"CLASS >= ", true},
         {"CLASS => 3", false},
-        {"fl\xC3\xA4" "che = 12", false},
-        {"FL\xC3\x84" "CHE = 12", true},
+        {"fl\xC3\xA4"
+         "che = 12",
+         false},
+        {"FL\xC3\x84"
+         "CHE = 12",
+         true},
         {"ASTRAL < WIDE", false},
         {std::string("ASTRAL < ") + SYMBOL_BMP, true},
         {std::string("WIDE > ") + SYMBOL_ASTRAL, true},
@@ -204,7 +214,8 @@ TEST(ShapeRuleEvaluator, TableAgreesWithTheIndependentEvaluatorInAnswersAndLog) 
 }
 
 TEST(ShapeRuleEvaluator, LogsEachMistakeWithItsText) {
-    const std::vector<TOutcome> outcomes = evaluateAll({"AREA == 5", "CLASS = 3 XOR USE = Forest", "HEIGHT = 2"}, true);
+    const std::vector<TOutcome> outcomes =
+        evaluateAll({"AREA == 5", "CLASS = 3 XOR USE = Forest", "HEIGHT = 2"}, true);
     TEngineLogScope texts;
     EXPECT_EQ(outcomes[0].log, std::vector<std::string>{resourceText(TEXT_RULE_BAD_OPERATOR, {"AREA"})});
     EXPECT_EQ(outcomes[1].log, std::vector<std::string>{resourceText(TEXT_RULE_BAD_JOIN, {"XOR"})});
@@ -216,21 +227,69 @@ TEST(ShapeRuleEvaluator, LogsEachMistakeWithItsText) {
 // Formulas made of the language's pieces and its mistakes: quotes, brackets, stray
 // operators, join words in any case, umlauts and characters beyond U+FFFF.
 std::vector<std::string> randomFormulas(uint32_t Aseed, int32_t Acount) {
-    static const std::vector<std::string> names = {
-        "USE", "use", "Area", "CLASS", "code", "\"LAND USE\"", "HEIGHT", "", "\"\"", "FL\xC3\x84" "CHE",
-        "fl\xC3\xA4" "che", "WIDE", "ASTRAL", "\"US", "(", ")"};
-    static const std::vector<std::string> operators = {"=", "<>", "<", ">", "<=", ">=", "==", "=>", "", "><", "<<"};
-    static const std::vector<std::string> values = {
-        "Forest", "forest", "3", "3.0", "-3", "1500,5", "1500.5", "1e3", "900", "1000", "\"Mixed Forest\"",
-        "\"Fo)rest\"", "\xC3\xBC", SYMBOL_BMP, SYMBOL_ASTRAL, "(", ")", "\"", "", "x(y", "12", "+4"};
-    static const std::vector<std::string> joins = {"AND", "and", "Und", "OR", "oder", "ODER", "|", "&", "XOR",
-                                                   "", "And", "\xC3\xBC" "nd"};
+    static const std::vector<std::string> names = {"USE",
+                                                   "use",
+                                                   "Area",
+                                                   "CLASS",
+                                                   "code",
+                                                   "\"LAND USE\"",
+                                                   "HEIGHT",
+                                                   "",
+                                                   "\"\"",
+                                                   "FL\xC3\x84"
+                                                   "CHE",
+                                                   "fl\xC3\xA4"
+                                                   "che",
+                                                   "WIDE",
+                                                   "ASTRAL",
+                                                   "\"US",
+                                                   "(",
+                                                   ")"};
+    static const std::vector<std::string> operators = {
+        "=", "<>", "<", ">", "<=", ">=", "==", "=>", "", "><", "<<"};
+    static const std::vector<std::string> values = {"Forest",
+                                                    "forest",
+                                                    "3",
+                                                    "3.0",
+                                                    "-3",
+                                                    "1500,5",
+                                                    "1500.5",
+                                                    "1e3",
+                                                    "900",
+                                                    "1000",
+                                                    "\"Mixed Forest\"",
+                                                    "\"Fo)rest\"",
+                                                    "\xC3\xBC",
+                                                    SYMBOL_BMP,
+                                                    SYMBOL_ASTRAL,
+                                                    "(",
+                                                    ")",
+                                                    "\"",
+                                                    "",
+                                                    "x(y",
+                                                    "12",
+                                                    "+4"};
+    static const std::vector<std::string> joins = {"AND",
+                                                   "and",
+                                                   "Und",
+                                                   "OR",
+                                                   "oder",
+                                                   "ODER",
+                                                   "|",
+                                                   "&",
+                                                   "XOR",
+                                                   "",
+                                                   "And",
+                                                   "\xC3\xBC"
+                                                   "nd"};
     static const std::vector<std::string> blanks = {" ", "", "  ", "\t"};
     std::mt19937 random(Aseed);
     auto pick = [&](const std::vector<std::string>& Alist) {
         return Alist[std::uniform_int_distribution<size_t>(0, Alist.size() - 1)(random)];
     };
-    auto chance = [&](int Apercent) { return std::uniform_int_distribution<int>(1, 100)(random) <= Apercent; };
+    auto chance = [&](int Apercent) {
+        return std::uniform_int_distribution<int>(1, 100)(random) <= Apercent;
+    };
     std::vector<std::string> formulas;
     for (int32_t n = 0; n < Acount; ++n) {
         std::string formula;

@@ -151,7 +151,8 @@ int32_t TvxPMEnvironmentRuleGroup::addRule(std::unique_ptr<TvxPMEnvironmentRuleI
     return m_rules.add(Arule.release());
 }
 
-int32_t TvxPMEnvironmentRuleGroup::insertRule(int32_t Aind, std::unique_ptr<TvxPMEnvironmentRuleInterface> Arule) {
+int32_t TvxPMEnvironmentRuleGroup::insertRule(int32_t Aind,
+                                              std::unique_ptr<TvxPMEnvironmentRuleInterface> Arule) {
     if (Aind >= getRulesCount())
         return addRule(std::move(Arule));
     Arule->setOwner(this);
@@ -159,7 +160,8 @@ int32_t TvxPMEnvironmentRuleGroup::insertRule(int32_t Aind, std::unique_ptr<TvxP
     return m_rules.insert(std::max(Aind, 0), Arule.release());
 }
 
-std::unique_ptr<TvxPMEnvironmentRuleInterface> TvxPMEnvironmentRuleGroup::deleteRule(int32_t Aind, bool Afree) {
+std::unique_ptr<TvxPMEnvironmentRuleInterface> TvxPMEnvironmentRuleGroup::deleteRule(int32_t Aind,
+                                                                                     bool Afree) {
     if (!checkIndex(Aind))
         return nullptr;
     std::unique_ptr<TvxPMEnvironmentRuleInterface> rule(getRule(Aind));
@@ -186,7 +188,8 @@ void TvxPMEnvironmentRuleGroup::clear() {
 
 void TvxPMEnvironmentRuleGroup::assign(const TvxPMEnvironmentRuleInterface& Asource) {
     TvxPMEnvironmentRuleInterface::assign(Asource);
-    auto& source = const_cast<TvxPMEnvironmentRuleGroup&>(dynamic_cast<const TvxPMEnvironmentRuleGroup&>(Asource));
+    auto& source =
+        const_cast<TvxPMEnvironmentRuleGroup&>(dynamic_cast<const TvxPMEnvironmentRuleGroup&>(Asource));
     TReadGuard guard(source);
     for (int32_t i = 1; i <= source.getRulesCount(); ++i)
         addRule(source.getRule(i)->clone());

@@ -63,7 +63,9 @@ public:
     bool hasGroupProperties() const { return m_groupProperties != nullptr; }
     int32_t getConstraintsCount() const { return m_constraints.maxind(); }
     TvxPMShapeRuleConstraint* getConstraint(int32_t Aind) const { return m_constraints.getConstraint(Aind); }
-    int32_t getIndex(const TvxPMShapeRuleConstraint* Aconstraint) const { return m_constraints.getIndex(Aconstraint); }
+    int32_t getIndex(const TvxPMShapeRuleConstraint* Aconstraint) const {
+        return m_constraints.getIndex(Aconstraint);
+    }
     TvxPMEnvironmentsRuleConstraints& getConstraints() { return m_constraints; }
     int32_t addConstraint(std::unique_ptr<TvxPMShapeRuleConstraint> Aconstraint);
     void deleteConstraint(int32_t Aind);
@@ -98,14 +100,17 @@ public:
     int32_t getIndex(const TvxPMEnvironmentRuleInterface* Arule) const { return m_rules.getIndex(Arule); }
     // The member with that id, among nested groups too when Arecursive; never this group.
     TvxPMEnvironmentRuleInterface* search(const TGUID& Aid, bool Arecursive);
-    TvxPMEnvironmentRuleInterface* getRule(const TGUID& Aid, bool Arecursive) { return search(Aid, Arecursive); }
+    TvxPMEnvironmentRuleInterface* getRule(const TGUID& Aid, bool Arecursive) {
+        return search(Aid, Arecursive);
+    }
     int32_t addRule(std::unique_ptr<TvxPMEnvironmentRuleInterface> Arule);
     // Behind position Aind (0 = first; at or beyond the count appends).
     int32_t insertRule(int32_t Aind, std::unique_ptr<TvxPMEnvironmentRuleInterface> Arule);
     // With Afree the environments hear of the member (and of every member nested in it)
     // before it is freed; without, the caller gets it back.
     std::unique_ptr<TvxPMEnvironmentRuleInterface> deleteRule(int32_t Aind, bool Afree);
-    std::unique_ptr<TvxPMEnvironmentRuleInterface> deleteRule(TvxPMEnvironmentRuleInterface* Arule, bool Afree) {
+    std::unique_ptr<TvxPMEnvironmentRuleInterface> deleteRule(TvxPMEnvironmentRuleInterface* Arule,
+                                                              bool Afree) {
         return deleteRule(getIndex(Arule), Afree);
     }
     void clear();

@@ -162,7 +162,8 @@ TEST(ShapeRuleConstraint, EditingOperationsGiveTheirTexts) {
             constraint.delAnd(c.pos);
         else
             constraint.insert(c.inserted, c.pos);
-        EXPECT_EQ(constraint.getFormular(), c.expected) << c.operation << " on [" << c.formula << "] at " << c.pos;
+        EXPECT_EQ(constraint.getFormular(), c.expected)
+            << c.operation << " on [" << c.formula << "] at " << c.pos;
     }
 }
 
@@ -218,7 +219,8 @@ TEST_F(RuleTreeXmlTest, SavesAndLoadsTheTreeWithItsGroupsAndAppends) {
     file.getRoot()->copyChild(element);
     ASSERT_EQ(file.write(folder.file("rules.xml"), DECODING_UTF8, ENCODING_WESTERN), 0);
     test::runCommand("xmllint --noout " + folder.file("rules.xml"));
-    EXPECT_EQ(test::xmlXPath(folder.file("rules.xml"), "string(//rule[@type='TvxPMEnvironmentRuleGroup']/rule/@groupproperties)"),
+    EXPECT_EQ(test::xmlXPath(folder.file("rules.xml"),
+                             "string(//rule[@type='TvxPMEnvironmentRuleGroup']/rule/@groupproperties)"),
               guidToStr(wald->getId()));
     EXPECT_EQ(test::xmlXPath(folder.file("rules.xml"), "count(//rule[@name='rest']/constraints)"), "1");
 }
@@ -231,9 +233,12 @@ TEST_F(RuleTreeXmlTest, DamagedElementsGiveTheirFallbacks) {
     TXMLFile file;
     ASSERT_TRUE(file.loadFromString(
         "<rootrule>"
-        "<rule type=\"TvxPMEnvironmentRule\" id=\"nonsense\" name=\"a\" active=\"X\" groupproperties=\"" + plain + "\">"
+        "<rule type=\"TvxPMEnvironmentRule\" id=\"nonsense\" name=\"a\" active=\"X\" groupproperties=\"" +
+        plain +
+        "\">"
         "<constraints><constraint formular=\"A = 1\"/><other formular=\"B = 2\"/></constraints></rule>"
-        "<rule type=\"TvxPMEnvironmentRule\" name=\"b\" active=\"yes\" groupproperties=\"{00000000-0000-0000-0000-000000000009}\"/>"
+        "<rule type=\"TvxPMEnvironmentRule\" name=\"b\" active=\"yes\" "
+        "groupproperties=\"{00000000-0000-0000-0000-000000000009}\"/>"
         "<rule type=\"Unknown\" name=\"c\"/>"
         "<Rule type=\"TvxPMEnvironmentRule\" name=\"d\"/>"
         "<rule type=\"TvxPMEnvironmentRule\" name=\"e\" active=\"ja\" groupproperties=\"Zm9v\"/>"
@@ -263,7 +268,9 @@ TEST_F(RuleTreeXmlTest, DeletingReportsEveryNestedMemberToTheEnvironments) {
         using TvxPMEnvironment::TvxPMEnvironment;
         std::string getName() const override { return "keeper"; }
         void setName(const std::string&) override {}
-        void checkDeleteRuleRoot(const TvxPMEnvironmentRuleInterface* Arule) override { told.push_back(Arule); }
+        void checkDeleteRuleRoot(const TvxPMEnvironmentRuleInterface* Arule) override {
+            told.push_back(Arule);
+        }
         std::vector<const TvxPMEnvironmentRuleInterface*> told;
     };
     auto keeper = std::make_unique<TRuleRootKeeper>(nullptr);
@@ -302,7 +309,8 @@ TEST_F(RuleTreeXmlTest, DeletingAPropertyGroupDropsItFromEveryRule) {
     environments().getGroupProperties().deleteGroup(wald);
     auto& nestedGroup = dynamic_cast<TvxPMEnvironmentRuleGroup&>(*environments().getRules().getRule(1));
     EXPECT_EQ(dynamic_cast<TvxPMEnvironmentRule&>(*nestedGroup.getRule(1)).getGroupProperties(), nullptr);
-    EXPECT_EQ(dynamic_cast<TvxPMEnvironmentRule&>(*environments().getRules().getRule(2)).getGroupProperties(), nullptr);
+    EXPECT_EQ(dynamic_cast<TvxPMEnvironmentRule&>(*environments().getRules().getRule(2)).getGroupProperties(),
+              nullptr);
 }
 
 } // namespace

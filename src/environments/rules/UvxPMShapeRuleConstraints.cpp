@@ -17,7 +17,8 @@ namespace {
 
 // The character at a 1-based position; none outside the text.
 char charAt(const std::string& Atext, int32_t Apos) {
-    return Apos >= 1 && Apos <= static_cast<int32_t>(Atext.size()) ? Atext[static_cast<size_t>(Apos - 1)] : '\0';
+    return Apos >= 1 && Apos <= static_cast<int32_t>(Atext.size()) ? Atext[static_cast<size_t>(Apos - 1)]
+                                                                   : '\0';
 }
 
 int32_t length(const std::string& Atext) {
@@ -57,7 +58,8 @@ void TvxPMShapeRuleConstraint::addAnd(int32_t Apos) {
         p += 2;
     }
     const std::string rest = formular.substr(static_cast<size_t>(p));
-    formular = formular.substr(0, static_cast<size_t>(p)) + (trimView(rest).empty() ? " AND ()" : " AND " + rest);
+    formular =
+        formular.substr(0, static_cast<size_t>(p)) + (trimView(rest).empty() ? " AND ()" : " AND " + rest);
     setFormular(std::string(trimView(formular)));
 }
 
@@ -119,7 +121,8 @@ std::unique_ptr<TvxPMShapeRuleConstraint> TvxPMEnvironmentRuleConstraint::clone(
     return std::make_unique<TvxPMEnvironmentRuleConstraint>(m_owner, m_formular);
 }
 
-std::unique_ptr<TvxPMShapeRuleConstraint> TvxPMShapeRuleConstraints::createConstraint(const std::string& Aformular) {
+std::unique_ptr<TvxPMShapeRuleConstraint>
+TvxPMShapeRuleConstraints::createConstraint(const std::string& Aformular) {
     return std::make_unique<TvxPMShapeRuleConstraint>(Aformular);
 }
 

@@ -79,23 +79,40 @@ void TvxPMEnvironmentProperty::clearDefinition(int32_t Adefinition) {
 
 int32_t* TvxPMEnvironmentProperty::intField(int32_t Adefinition) {
     switch (Adefinition) {
-    case ENVPROP_TAG: return &m_tag;
-    case ENVPROP_BORDERSTYLE: return &m_border.m_style;
-    case ENVPROP_BORDERCOLOR: return &m_border.m_color;
-    case ENVPROP_BORDERBACKCOLOR: return &m_border.m_colorback;
-    case ENVPROP_BORDERWIDTH: return &m_border.m_width;
-    case ENVPROP_BORDERTRANSPARENCY: return &m_border.m_transparency;
-    case ENVPROP_FILLSTYLE: return &m_fill.m_style;
-    case ENVPROP_FILLCOLOR: return &m_fill.m_color;
-    case ENVPROP_FILLWIDTH: return &m_fill.m_width;
-    case ENVPROP_FILLDISTANCE: return &m_fill.m_distance;
-    case ENVPROP_FILLTRANSPARENCY: return &m_fill.m_transparency;
-    case ENVPROP_LINESTYLE: return &m_line.m_style;
-    case ENVPROP_LINECOLOR: return &m_line.m_color;
-    case ENVPROP_LINEBACKCOLOR: return &m_line.m_colorback;
-    case ENVPROP_LINEWIDTH: return &m_line.m_width;
-    case ENVPROP_LINETRANSPARENCY: return &m_line.m_transparency;
-    default: return nullptr;
+    case ENVPROP_TAG:
+        return &m_tag;
+    case ENVPROP_BORDERSTYLE:
+        return &m_border.m_style;
+    case ENVPROP_BORDERCOLOR:
+        return &m_border.m_color;
+    case ENVPROP_BORDERBACKCOLOR:
+        return &m_border.m_colorback;
+    case ENVPROP_BORDERWIDTH:
+        return &m_border.m_width;
+    case ENVPROP_BORDERTRANSPARENCY:
+        return &m_border.m_transparency;
+    case ENVPROP_FILLSTYLE:
+        return &m_fill.m_style;
+    case ENVPROP_FILLCOLOR:
+        return &m_fill.m_color;
+    case ENVPROP_FILLWIDTH:
+        return &m_fill.m_width;
+    case ENVPROP_FILLDISTANCE:
+        return &m_fill.m_distance;
+    case ENVPROP_FILLTRANSPARENCY:
+        return &m_fill.m_transparency;
+    case ENVPROP_LINESTYLE:
+        return &m_line.m_style;
+    case ENVPROP_LINECOLOR:
+        return &m_line.m_color;
+    case ENVPROP_LINEBACKCOLOR:
+        return &m_line.m_colorback;
+    case ENVPROP_LINEWIDTH:
+        return &m_line.m_width;
+    case ENVPROP_LINETRANSPARENCY:
+        return &m_line.m_transparency;
+    default:
+        return nullptr;
     }
 }
 
@@ -273,7 +290,7 @@ int32_t TvxPMEnvironmentPropertyGroups::addGroup(std::unique_ptr<TvxPMEnvironmen
 }
 
 int32_t TvxPMEnvironmentPropertyGroups::insertGroup(int32_t Aind,
-                                                   std::unique_ptr<TvxPMEnvironmentPropertyGroup> Agroup) {
+                                                    std::unique_ptr<TvxPMEnvironmentPropertyGroup> Agroup) {
     m_changed = true;
     return m_groups.insert(Aind, Agroup.release());
 }
@@ -319,11 +336,16 @@ TvxPMEnvironmentPropertyGroup* TvxPMEnvironmentPropertyGroups::getDefault() {
         group->setId(DEFAULT_PROPERTY_GROUP_ID);
         group->setName("(default)");
         constexpr int32_t LIGHT_GREY = 0xDDDDDD;
-        const std::pair<int32_t, int32_t> values[] = {
-            {ENVPROP_TAG, 0},         {ENVPROP_BORDERSTYLE, 1},      {ENVPROP_BORDERCOLOR, LIGHT_GREY},
-            {ENVPROP_BORDERWIDTH, 0}, {ENVPROP_BORDERTRANSPARENCY, 0}, {ENVPROP_FILLSTYLE, 0},
-            {ENVPROP_FILLCOLOR, LIGHT_GREY}, {ENVPROP_FILLWIDTH, 0}, {ENVPROP_FILLDISTANCE, 1},
-            {ENVPROP_FILLTRANSPARENCY, 128}};
+        const std::pair<int32_t, int32_t> values[] = {{ENVPROP_TAG, 0},
+                                                      {ENVPROP_BORDERSTYLE, 1},
+                                                      {ENVPROP_BORDERCOLOR, LIGHT_GREY},
+                                                      {ENVPROP_BORDERWIDTH, 0},
+                                                      {ENVPROP_BORDERTRANSPARENCY, 0},
+                                                      {ENVPROP_FILLSTYLE, 0},
+                                                      {ENVPROP_FILLCOLOR, LIGHT_GREY},
+                                                      {ENVPROP_FILLWIDTH, 0},
+                                                      {ENVPROP_FILLDISTANCE, 1},
+                                                      {ENVPROP_FILLTRANSPARENCY, 128}};
         for (const auto& [bit, value] : values)
             group->setValue(bit, value);
     }

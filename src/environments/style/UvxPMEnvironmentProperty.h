@@ -138,7 +138,8 @@ public:
     void sort();
 };
 
-inline const TGUID DEFAULT_PROPERTY_GROUP_ID = {0xB963F127, 0x2E7C, 0x4287, {0xAC, 0xAD, 0xB1, 0xF1, 0x6C, 0xF1, 0x36, 0x06}};
+inline const TGUID DEFAULT_PROPERTY_GROUP_ID = {
+    0xB963F127, 0x2E7C, 0x4287, {0xAC, 0xAD, 0xB1, 0xF1, 0x6C, 0xF1, 0x36, 0x06}};
 
 // The project's property groups in the user's order.
 class TvxPMEnvironmentPropertyGroups : public TvxPMObject {
@@ -158,7 +159,9 @@ public:
     int32_t getGroupCount() const { return m_groups.maxind(); }
     TvxPMEnvironmentPropertyGroup* getGroup(int32_t Aind) const { return m_groups.getGroup(Aind); }
     // The group must be in the list.
-    TvxPMEnvironmentPropertyGroup* getGroup(const TGUID& Aid) const { return getGroup(m_groups.getIndex(Aid)); }
+    TvxPMEnvironmentPropertyGroup* getGroup(const TGUID& Aid) const {
+        return getGroup(m_groups.getIndex(Aid));
+    }
     int32_t getIndex(const TvxPMEnvironmentPropertyGroup* Agroup) const { return m_groups.getIndex(Agroup); }
     // Null when absent.
     TvxPMEnvironmentPropertyGroup* search(const TGUID& Aid) const;

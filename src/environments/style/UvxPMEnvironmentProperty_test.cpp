@@ -71,8 +71,8 @@ TEST(EnvironmentProperty, SavesDefinedValuesAndLoadsThemOnTopOfOthers) {
     fillOnly.setParam("fillcolor", "255");
     fillOnly.setParam("filltransparency", "999");
     style.load(fillOnly);
-    EXPECT_EQ(style.getDefinitions(), ENVPROP_BORDERSTYLE | ENVPROP_LINEBACKCOLOR | ENVPROP_FILLCOLOR |
-                                          ENVPROP_FILLTRANSPARENCY);
+    EXPECT_EQ(style.getDefinitions(),
+              ENVPROP_BORDERSTYLE | ENVPROP_LINEBACKCOLOR | ENVPROP_FILLCOLOR | ENVPROP_FILLTRANSPARENCY);
     EXPECT_EQ(style.getValue(ENVPROP_FILLTRANSPARENCY), 255);
     EXPECT_FALSE(style.getChanged());
 }

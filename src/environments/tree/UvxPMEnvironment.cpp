@@ -2,9 +2,9 @@
 
 #include "core/UDBArrays.h"
 #include "core/UEncodingEncoder.h"
-#include "core/UVersion.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
+#include "core/UVersion.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "geometry/UDBPolygon.h"
@@ -182,7 +182,8 @@ void TvxPMEnvironment::reset() {
 TvxPMEnvironmentImportAbstract::TvxPMEnvironmentImportAbstract(TvxPMEnvironmentInterface* Aowner,
                                                                const std::string& Aname)
     : TvxPMEnvironment(Aowner), m_name(Aname),
-      m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform() : std::make_unique<TvxPMTransform>()) {}
+      m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
+                              : std::make_unique<TvxPMTransform>()) {}
 
 TvxPMEnvironmentImportAbstract::~TvxPMEnvironmentImportAbstract() = default;
 

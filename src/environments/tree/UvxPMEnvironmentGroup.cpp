@@ -88,7 +88,8 @@ void TvxPMEnvironmentGroup::load(const TXMLTag& Axmltag) {
         TApplicationStatusbar::status(loading, STATUS_ENTRY_LOADING);
         std::unique_ptr<TvxPMEnvironmentInterface> child = createChild(element.getParam("type"));
         if (!child) {
-            logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNKNOWN_KIND, {element.getParam("type")}));
+            logProjectLine(PROCESSLOG_ERROR,
+                           resourceText(TEXT_INPUT_UNKNOWN_KIND, {element.getParam("type")}));
             m_kept.copyChild(element);
             continue;
         }

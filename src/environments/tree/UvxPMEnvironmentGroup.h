@@ -15,7 +15,8 @@ class TvxPMEnvironmentGroup : public TvxPMEnvironmentGroupAbstract {
     VX_CLASS(TvxPMEnvironmentGroup)
 public:
     // A non-empty Aname is held: reset keeps it and the XML neither writes nor reads it.
-    explicit TvxPMEnvironmentGroup(TvxPMEnvironmentInterface* Aowner = nullptr, const std::string& Aname = "");
+    explicit TvxPMEnvironmentGroup(TvxPMEnvironmentInterface* Aowner = nullptr,
+                                   const std::string& Aname = "");
 
     void reset() override;
     std::string getName() const override { return m_name; }

@@ -128,7 +128,8 @@ void TvxPMEnvironmentInterface::load(const TXMLTag& Axmltag) {
 
 // --- the group ------------------------------------------------------------------------------
 
-TvxPMEnvironmentGroupAbstract::TvxPMEnvironmentGroupAbstract(TvxPMEnvironmentInterface* Aowner, bool Achangemanage)
+TvxPMEnvironmentGroupAbstract::TvxPMEnvironmentGroupAbstract(TvxPMEnvironmentInterface* Aowner,
+                                                             bool Achangemanage)
     : TvxPMEnvironmentInterface(Aowner), m_changemanage(Achangemanage) {}
 
 bool TvxPMEnvironmentGroupAbstract::getChanged() const {
@@ -145,14 +146,15 @@ void TvxPMEnvironmentGroupAbstract::reset() {
     clear();
 }
 
-int32_t TvxPMEnvironmentGroupAbstract::addEnvironment(std::unique_ptr<TvxPMEnvironmentInterface> Aenvironment) {
+int32_t
+TvxPMEnvironmentGroupAbstract::addEnvironment(std::unique_ptr<TvxPMEnvironmentInterface> Aenvironment) {
     Aenvironment->setOwner(this);
     changedChildren();
     return m_environments.add(Aenvironment.release());
 }
 
-void TvxPMEnvironmentGroupAbstract::insertEnvironment(int32_t Aind,
-                                                      std::unique_ptr<TvxPMEnvironmentInterface> Aenvironment) {
+void TvxPMEnvironmentGroupAbstract::insertEnvironment(
+    int32_t Aind, std::unique_ptr<TvxPMEnvironmentInterface> Aenvironment) {
     Aenvironment->setOwner(this);
     changedChildren();
     if (Aind >= getEnvironmentCount())
@@ -162,7 +164,7 @@ void TvxPMEnvironmentGroupAbstract::insertEnvironment(int32_t Aind,
 }
 
 std::unique_ptr<TvxPMEnvironmentInterface> TvxPMEnvironmentGroupAbstract::deleteEnvironment(int32_t Aind,
-                                                                                              bool Afree) {
+                                                                                            bool Afree) {
     if (!m_environments.checkIndex(Aind))
         return nullptr;
     std::unique_ptr<TvxPMEnvironmentInterface> child(getEnvironment(Aind));
@@ -175,7 +177,7 @@ std::unique_ptr<TvxPMEnvironmentInterface> TvxPMEnvironmentGroupAbstract::delete
 }
 
 std::unique_ptr<TvxPMEnvironmentInterface> TvxPMEnvironmentGroupAbstract::deleteEnvironment(const TGUID& Aid,
-                                                                                              bool Afree) {
+                                                                                            bool Afree) {
     for (int32_t i = 1; i <= getEnvironmentCount(); ++i)
         if (getEnvironment(i)->getId() == Aid)
             return deleteEnvironment(i, Afree);

@@ -86,13 +86,15 @@ TEST(EnvironmentTree, StylesComeFromTheNodeItsGroupThenEachOwner) {
 }
 
 TEST(EnvironmentTree, NamePathAndExportNames) {
-    TvxPMEnvironmentGroup root(nullptr, "Fl\xC3\xA4" "chen");
+    TvxPMEnvironmentGroup root(nullptr, "Fl\xC3\xA4"
+                                        "chen");
     auto a = std::make_unique<TvxPMEnvironmentGroup>(nullptr, "A");
     auto b = std::make_unique<TTestLeaf>("B");
     TTestLeaf* leaf = b.get();
     a->addEnvironment(std::move(b));
     root.addEnvironment(std::move(a));
-    EXPECT_EQ(leaf->getNamePath(), "Fl\xC3\xA4" "chen\\\"A\"\\\"B\"");
+    EXPECT_EQ(leaf->getNamePath(), "Fl\xC3\xA4"
+                                   "chen\\\"A\"\\\"B\"");
 
     TvxPMEnvironmentPropertyGroup group("Wald");
     EXPECT_EQ(leaf->getExportName(), "B");
@@ -228,7 +230,8 @@ TEST_F(EnvironmentNodeXmlTest, GroupReferencesReadInAllFiveForms) {
     m_scope.environments().getGroupProperties().addGroup(std::move(style));
     const std::string braced = guidToStr(wald->getId());
     const std::string plain = guidToPlainStr(wald->getId());
-    const std::string forms[] = {braced, braced.substr(1, 36), "{" + plain + "}", plain, morvex::guidToBase64(wald->getId())};
+    const std::string forms[] = {braced, braced.substr(1, 36), "{" + plain + "}", plain,
+                                 morvex::guidToBase64(wald->getId())};
     for (const std::string& form : forms) {
         TXMLTag element("environment");
         element.setParam("groupproperties", form);
@@ -236,7 +239,8 @@ TEST_F(EnvironmentNodeXmlTest, GroupReferencesReadInAllFiveForms) {
         leaf.load(element);
         EXPECT_EQ(leaf.getGroupProperties(), wald) << form;
     }
-    for (const std::string form : {std::string("{") + plain, std::string("nonsense"), std::string("{00000000-0000-0000-0000-000000000001}")}) {
+    for (const std::string form : {std::string("{") + plain, std::string("nonsense"),
+                                   std::string("{00000000-0000-0000-0000-000000000001}")}) {
         TXMLTag element("environment");
         element.setParam("groupproperties", form);
         TTestLeaf leaf("l");
