@@ -4,20 +4,15 @@
 // unchanged.
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "FuzzInputFiles.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "environments/UvxPMEnvironments.h"
 
 namespace {
-
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
 
 std::string roundTrip(const vx::TXMLTag& Aelement) {
     vx::TvxPMEnvironments environments;
@@ -33,12 +28,6 @@ std::string roundTrip(const vx::TXMLTag& Aelement) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
-    vx::TXMLFile in;
-    if (!in.loadFromString(std::string(reinterpret_cast<const char*>(Adata), Asize)) || !in.getRoot())
-        return 0;
-    const std::string first = roundTrip(*in.getRoot());
-    vx::TXMLFile again;
-    check(again.loadFromString(first) && again.getRoot());
-    check(roundTrip(*again.getRoot()) == first);
+    vx::fuzz::checkXmlRoundTrip(Adata, Asize, roundTrip);
     return 0;
 }

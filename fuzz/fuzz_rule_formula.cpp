@@ -3,19 +3,14 @@
 // its quotes, brackets (of any depth) and words.
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "FuzzInputFiles.h"
 #include "environments/rules/UShapeRuleEvaluator.h"
 #include "geometry/UDBShapeFields.h"
 
 namespace {
-
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
 
 const vx::TDBShapeFields& line() {
     static const vx::TDBShapeFields* table = [] {
@@ -43,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     evaluator.init(line());
     evaluator.m_messages = Asize % 2 == 0;
     const bool first = evaluator.evaluate(formula);
-    check(evaluator.evaluate(formula) == first);
+    vx::fuzz::check(evaluator.evaluate(formula) == first);
     return 0;
 }

@@ -26,7 +26,7 @@ uint32_t utf16OrderKey(std::string_view Atext, size_t Aind) {
             return lead;
         code = (code << 6) | (byte(Aind + i) & 0x3F);
     }
-    return code >= 0xE000 && code <= 0xFFFF ? code + 0x100000 : code;
+    return code >= 0xE000 && code <= 0xFFFF ? code + 0x110000 : code;
 }
 
 } // namespace

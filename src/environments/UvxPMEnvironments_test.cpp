@@ -20,15 +20,7 @@
 namespace vx {
 namespace {
 
-class TTestLeaf : public TvxPMEnvironment {
-public:
-    explicit TTestLeaf(const std::string& Aname) : TvxPMEnvironment(nullptr), m_name(Aname) {}
-    std::string getName() const override { return m_name; }
-    void setName(const std::string& Aname) override { m_name = Aname; }
-
-private:
-    std::string m_name;
-};
+using test::TTestLeaf;
 
 class EnvironmentsTest : public ::testing::Test {
 protected:

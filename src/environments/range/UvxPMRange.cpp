@@ -129,10 +129,7 @@ void TvxPMRange::initRange() {
 void TvxPMRange::minus(const TFloat2d& Adelta) {
     switch (m_defined) {
     case RANGE_RECTANGLE:
-        m_rectangle.min.x -= Adelta.x;
-        m_rectangle.min.y -= Adelta.y;
-        m_rectangle.max.x -= Adelta.x;
-        m_rectangle.max.y -= Adelta.y;
+        m_rectangle.minus(Adelta);
         break;
     case RANGE_OUTLINE:
         if (m_outline) {

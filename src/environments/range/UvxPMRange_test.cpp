@@ -97,8 +97,9 @@ TEST(Range, XmlKeysFollowTheMode) {
         TvxPMRange again;
         again.load(saved);
         EXPECT_TRUE(again.isEqual(range)) << c.what;
-        if (!range.isDefined())
+        if (!range.isDefined()) {
             EXPECT_EQ(saved.getParamCount(), 0) << c.what;
+        }
     }
     TXMLTag element("properties");
     rectangle(1, 2, 3, 4).save(element);

@@ -98,30 +98,17 @@ bool TvxPMEnvironmentAbstract::hasZero() const {
 }
 
 bool TvxPMEnvironmentAbstract::getMinMax(TFloat2d& gmin, TFloat2d& gmax) {
-    gmin.init(0, 0);
-    gmax.init(0, 0);
     const TDBShapes& shapes = getShapes();
-    if (shapes.maxind() == 0)
-        return false;
-    const TFloat2d zero = getZero();
-    bool found = false;
+    TBBox2d box;
     for (int32_t i = 1; i <= shapes.maxind(); ++i) {
         const TDBPolygonAbstract* polygon = getPolygonId(shapes.getPolyId(i));
         TFloat2d pmin{}, pmax{};
-        if (!polygon || !polygon->getMinMax(pmin, pmax))
-            continue;
-        pmin.init(pmin.x + zero.x, pmin.y + zero.y);
-        pmax.init(pmax.x + zero.x, pmax.y + zero.y);
-        if (!found) {
-            gmin = pmin;
-            gmax = pmax;
-            found = true;
-        } else {
-            gmin.init(std::min(gmin.x, pmin.x), std::min(gmin.y, pmin.y));
-            gmax.init(std::max(gmax.x, pmax.x), std::max(gmax.y, pmax.y));
-        }
+        if (polygon && polygon->getMinMax(pmin, pmax))
+            uniteBox(box, pmin, pmax);
     }
-    return true;
+    box.pan(getZero());
+    giveBox(box, gmin, gmax);
+    return shapes.maxind() > 0;
 }
 
 void TvxPMEnvironmentAbstract::searchShape(const TFloat2d& Aglobalvertex, TDBSortObjectIntMap& results) {

@@ -76,6 +76,19 @@ bool TvxPMEnvironmentInterface::getProperty(int32_t Adefinition, TvxPMRange& dat
     return false;
 }
 
+void TvxPMEnvironmentInterface::uniteBox(TBBox2d& Abox, const TFloat2d& Amin, const TFloat2d& Amax) {
+    if (Abox.isEmpty())
+        Abox.init(Amin, Amax);
+    else
+        Abox.add(Amin, Amax);
+}
+
+bool TvxPMEnvironmentInterface::giveBox(const TBBox2d& Abox, TFloat2d& gmin, TFloat2d& gmax) {
+    gmin = Abox.isEmpty() ? TFloat2d{} : Abox.min;
+    gmax = Abox.isEmpty() ? TFloat2d{} : Abox.max;
+    return !Abox.isEmpty();
+}
+
 void TvxPMEnvironmentInterface::checkDeletePropertyGroup(const TvxPMEnvironmentPropertyGroup* Agroup) {
     if (m_groupProperties && Agroup && m_groupProperties->getId() == Agroup->getId())
         setGroupProperties(nullptr);
@@ -278,27 +291,15 @@ TvxPMEnvironmentGroupAbstract::searchPropertyGroup(const TvxPMEnvironmentPropert
 }
 
 bool TvxPMEnvironmentGroupAbstract::getMinMax(TFloat2d& gmin, TFloat2d& gmax) {
-    bool found = false;
+    TBBox2d box;
     for (int32_t i = 1; i <= getEnvironmentCount(); ++i) {
         TvxPMEnvironmentInterface* child = getEnvironment(i);
         TFloat2d cmin{}, cmax{};
         TReadGuard guard(*child);
-        if (!child->getMinMax(cmin, cmax))
-            continue;
-        if (!found) {
-            gmin = cmin;
-            gmax = cmax;
-            found = true;
-        } else {
-            gmin.init(std::min(gmin.x, cmin.x), std::min(gmin.y, cmin.y));
-            gmax.init(std::max(gmax.x, cmax.x), std::max(gmax.y, cmax.y));
-        }
+        if (child->getMinMax(cmin, cmax))
+            uniteBox(box, cmin, cmax);
     }
-    if (!found) {
-        gmin.init(0, 0);
-        gmax.init(0, 0);
-    }
-    return found;
+    return giveBox(box, gmin, gmax);
 }
 
 void TvxPMEnvironmentGroupAbstract::searchShape(const TFloat2d& Aglobalvertex, TDBSortObjectIntMap& results) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/UBBox.h"
 #include "core/UDBObject.h"
 #include "core/UUtils2d.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
@@ -86,6 +87,10 @@ public:
 protected:
     template <class T>
     bool lookupOwn(int32_t Adefinition, T& data) const;
+    // Widens Abox (empty at first) by a box.
+    static void uniteBox(TBBox2d& Abox, const TFloat2d& Amin, const TFloat2d& Amax);
+    // The corners of Abox, (0, 0) for an empty one; false for an empty one.
+    static bool giveBox(const TBBox2d& Abox, TFloat2d& gmin, TFloat2d& gmax);
 
     TGUID m_id;
     std::unique_ptr<TvxPMEnvironmentProperty> m_properties;

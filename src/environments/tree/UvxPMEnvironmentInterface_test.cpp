@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EnvironmentTestSupport.h"
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
@@ -19,25 +20,7 @@
 namespace vx {
 namespace {
 
-class TTestLeaf : public TvxPMEnvironment {
-public:
-    explicit TTestLeaf(const std::string& Aname) : TvxPMEnvironment(nullptr), m_name(Aname) {}
-    std::string getName() const override { return m_name; }
-    void setName(const std::string& Aname) override { m_name = Aname; }
-
-    // A ring of shape AshapeId; a hole when Ahole.
-    void addRing(int32_t AshapeId, double Ax0, double Ay0, double Ax1, double Ay1, bool Ahole = false) {
-        std::unique_ptr<TDBPolygonAbstract> ring = getSource().polygons().createPolygon2d(true);
-        for (const auto& [x, y] : {std::pair{Ax0, Ay0}, {Ax1, Ay0}, {Ax1, Ay1}, {Ax0, Ay1}, {Ax0, Ay0}})
-            ring->add(makeFloat2d(x, y), 0);
-        ring->setSwaped(Ahole != ring->isHole() ? !ring->swaped() : ring->swaped());
-        const int32_t ind = addPolygon(std::move(ring));
-        getShapes().add(AshapeId, getPolygon(ind)->id());
-    }
-
-private:
-    std::string m_name;
-};
+using test::TTestLeaf;
 
 std::unique_ptr<TvxPMEnvironmentProperty> values(std::vector<std::pair<int32_t, int32_t>> Avalues) {
     auto style = std::make_unique<TvxPMEnvironmentProperty>();
@@ -219,6 +202,28 @@ TEST(SortIntGuidMap, KeepsTheFirstGuidAndReadsOnlyItsEntries) {
     EXPECT_EQ(fromFile.maxind(), 2);
 }
 
+TEST(EnvironmentLeaf, PolExportWritesEveryPolygonOrKeepsTheEarlierFile) {
+    TvxPMEnvironmentGroup group(nullptr, "G");
+    auto owned = std::make_unique<TTestLeaf>("l");
+    TTestLeaf* leaf = owned.get();
+    for (int32_t i = 0; i < 200; ++i)
+        leaf->addRing(i + 1, i * 10.0, 0, i * 10.0 + 5, 5);
+    group.addEnvironment(std::move(owned));
+    test::TTempDir folder;
+    const std::string file = folder.file("l.pol");
+    ASSERT_TRUE(leaf->savePolygons(file));
+    const std::string written = test::readFile(file);
+    EXPECT_EQ(written.rfind("DATEIHEADER-ANFANG\r\n  VERSION \"4\"\r\n", 0), 0u);
+    EXPECT_NE(written.find("DATEIHEADER-ENDE"), std::string::npos);
+
+    // A disk that fills part-way: failure is reported and the earlier file stays whole.
+    const test::TChildResult child =
+        test::runWithFileSizeLimit(static_cast<int64_t>(written.size() / 2),
+                                   [&] { return leaf->savePolygons(file) ? "saved" : "refused"; });
+    EXPECT_EQ(child.output, "refused");
+    EXPECT_EQ(test::readFile(file), written);
+}
+
 class EnvironmentNodeXmlTest : public ::testing::Test {
 protected:
     test::TProjectEnvironmentsScope m_scope;
@@ -239,8 +244,8 @@ TEST_F(EnvironmentNodeXmlTest, GroupReferencesReadInAllFiveForms) {
         leaf.load(element);
         EXPECT_EQ(leaf.getGroupProperties(), wald) << form;
     }
-    for (const std::string form : {std::string("{") + plain, std::string("nonsense"),
-                                   std::string("{00000000-0000-0000-0000-000000000001}")}) {
+    for (const std::string& form : {std::string("{") + plain, std::string("nonsense"),
+                                    std::string("{00000000-0000-0000-0000-000000000001}")}) {
         TXMLTag element("environment");
         element.setParam("groupproperties", form);
         TTestLeaf leaf("l");
