@@ -27,6 +27,14 @@ inline constexpr int32_t TEXT_INPUT_REREAD = 201064556;
 inline constexpr int32_t TEXT_INPUT_UNREADABLE = 201064558;
 inline constexpr int32_t TEXT_INPUT_UNKNOWN_KIND = 201064560;
 
+// --- environments ---
+inline constexpr int32_t TEXT_RULE_BAD_OPERATOR = 197591194;
+inline constexpr int32_t TEXT_RULE_NO_COLUMN = 197591195;
+inline constexpr int32_t TEXT_RULE_BAD_JOIN = 197591196;
+inline constexpr int32_t TEXT_ENVIRONMENT_EMPTY = 201064557;
+inline constexpr int32_t TEXT_ENVIRONMENT_UNREADABLE = 201064559;
+inline constexpr int32_t TEXT_RANGE_NOT_CONVEX = 201064606;
+
 // --- sectors and generation ---
 inline constexpr int32_t TEXT_PROJECT_CALC_SECTORS = 201064550;
 inline constexpr int32_t TEXT_ZERO_FAR_FROM_EXTENT = 201064612;
