@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -224,6 +225,53 @@ TEST_F(OglEngineTest, LayersBlendingAndAlphaTestOnAKnownScene) {
     // Edges: a pixel centre just inside and just outside the blue rectangle.
     expectRGB(bitmap, 100, 60, {0, 0, 255}, 1, "inside the left edge");
     expectRGB(bitmap, 99, 60, {0, 255, 0}, 1, "outside the left edge");
+}
+
+TEST_F(OglEngineTest, LitQuadFollowsTheFixedFunctionLighting) {
+    start(64, 64);
+    struct Case {
+        double alpha, brightness;
+        TFloat2d sunW;
+    };
+    const Case cases[] = {{0.0, 1.0, {0.6, 0.8}}, {0.7, 0.8, {2.0, 0.4}}, {-1.2, 1.3, {4.0, 1.2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "plan angle " << c.alpha);
+        m_meshes.clear();
+        m_target->meshes.clear();
+        auto quad = std::make_unique<ToglObject>();
+        for (const auto& [x, y] :
+             {std::pair{8.0, 8.0}, std::pair{56.0, 8.0}, std::pair{56.0, 56.0}, std::pair{8.0, 56.0}})
+            quad->vertices().add(x, y, 0, 0, 0, 1, 0, 0);
+        const int32_t item =
+            quad->addAndUse(OGL_FACE_TRIANGLES, material({0.8f, 0.6f, 0.4f, 1}, 1 | UNLIT_DEPTH, 1, 1));
+        quad->getItemIndices(item).addQuad(true, 1, 2, 3, 4);
+        quad->calcBounding();
+        show(0, std::move(quad));
+        m_target->camera.alpha = c.alpha;
+        m_target->setup.setLight(0, c.brightness);
+        m_target->setup.setSunW(c.sunW);
+        const TFloat3d sun = m_target->setup.getSun();
+        const TBitmapMemory bitmap = render();
+        // Scene and light ambient plus the diffuse term of the sun turned by the plan angle,
+        // no specular at shininess 0, clamped and rounded as the device stores colours.
+        const std::string expected = test::runPython(
+            "import sys\n"
+            "import numpy as np\n"
+            "a, b, sx, sy, sz = map(float, sys.argv[1:])\n"
+            "sun = np.array([np.cos(a) * sx + np.sin(a) * sy, -np.sin(a) * sx + np.cos(a) * sy, sz])\n"
+            "l = sun / np.linalg.norm(sun)\n"
+            "mat = np.array([0.8, 0.6, 0.4])\n"
+            "tint = np.array([1.0, 1.0, 0.95])\n"
+            "ambient = (0.38 + 0.25) * b * tint\n"
+            "diffuse = max(0.0, float(np.dot([0.0, 0.0, 1.0], l))) * b * tint\n"
+            "c = np.clip(mat * (ambient + diffuse), 0, 1)\n"
+            "print(' '.join(str(int(round(v * 255))) for v in c))\n",
+            {std::to_string(c.alpha), std::to_string(c.brightness), std::to_string(sun.x),
+             std::to_string(sun.y), std::to_string(sun.z)});
+        std::array<int, 3> rgb{};
+        std::sscanf(expected.c_str(), "%d %d %d", &rgb[0], &rgb[1], &rgb[2]);
+        expectRGB(bitmap, 32, 32, rgb, 2, "lit quad");
+    }
 }
 
 TEST_F(OglEngineTest, DrawModesLinesAndFilledEdges) {
