@@ -10,6 +10,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include "ImageJudge.h"
 #include "OglProviderTest.h"
 #include "RecordingOglEngine.h"
 #include "RecordingProcessLog.h"
@@ -271,6 +272,55 @@ TEST_F(OglEngineTest, LitQuadFollowsTheFixedFunctionLighting) {
         std::array<int, 3> rgb{};
         std::sscanf(expected.c_str(), "%d %d %d", &rgb[0], &rgb[1], &rgb[2]);
         expectRGB(bitmap, 32, 32, rgb, 2, "lit quad");
+    }
+}
+
+TEST_F(OglEngineTest, DDSFilesOfImageMagickDrawAsItDecodesThem) {
+    struct Case {
+        const char* compression;
+        int32_t width, height, mipmaps;
+    };
+    for (const Case& c : {Case{"dxt1", 64, 32, 0}, Case{"dxt5", 256, 256, 3}}) {
+        SCOPED_TRACE(c.compression);
+        const std::string file = m_dir.file(std::string(c.compression) + ".dds");
+        test::runCommand("/usr/bin/convert -size " + std::to_string(c.width) + "x" +
+                         std::to_string(c.height) +
+                         " plasma:fractal -seed 5 -alpha set -define dds:compression=" + c.compression +
+                         " -define dds:mipmaps=" + std::to_string(c.mipmaps) + " " + file);
+        const std::string bytes = test::readFile(file);
+        const std::string decoded = test::magickPixels(file);
+        start(c.width, c.height);
+        m_textures.push_back(
+            std::make_unique<ToglTextureDDSInternalInterface>(bytes.data(), int32_t(bytes.size())));
+        ToglTexture* texture = m_textures.back().get();
+        ASSERT_TRUE(texture->valid());
+        texture->tid = 950;
+        // Texel for pixel: the file's first row lands on the picture's bottom row, which the
+        // read-back stores first, as ImageMagick gives the file's first row first.
+        show(0, rectangle(0, 0, c.width, c.height, 0, material({1, 1, 1, 1}, UNLIT_DEPTH, 1, 1, texture)));
+        TBitmapMemory bitmap = render();
+        int32_t worst = 0;
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst =
+                        std::max(worst, std::abs(int(bitmap.getDataLine(y)[4 * x + k]) -
+                                                 int(uint8_t(decoded[4 * (size_t(y) * c.width + x) + k]))));
+        EXPECT_LE(worst, 1);
+        // Every level of the file went to the device at its block size.
+        ASSERT_TRUE(m_context->beginDraw());
+        glBindTexture(GL_TEXTURE_2D, m_engine->textures()->getTexture(texture, 0, -1));
+        int32_t w = c.width, h = c.height;
+        for (int32_t level = 0; level <= c.mipmaps; ++level) {
+            GLint size = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+            EXPECT_EQ(size, (c.compression[3] == '1' ? 8 : 16) * ((w + 3) / 4) * ((h + 3) / 4))
+                << "level " << level;
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+        }
+        m_context->endDraw();
+        stop();
     }
 }
 

@@ -160,17 +160,21 @@ uint32_t ToglEngineTextures::loadDDS(ToglTextureDDS& Atexture) {
     const uint32_t format = ddsFormat(Atexture.format());
     int64_t offset = DDS_HEADER;
     int32_t w = Atexture.width(), h = Atexture.height();
-    for (int32_t level = 0; level < std::max(1, Atexture.mipmaps()); ++level) {
+    int32_t levels = 0;
+    for (; levels < std::max(1, Atexture.mipmaps()); ++levels) {
         const int64_t size = static_cast<int64_t>(Atexture.getBlocksize()) * ((w + 3) / 4) * ((h + 3) / 4);
         // Never past the image held, whatever its header says.
         if (offset + size > Atexture.size())
             break;
-        oglEntryPoints().glCompressedTexImage2DARB(GL_TEXTURE_2D, level, format, w, h, 0,
+        oglEntryPoints().glCompressedTexImage2DARB(GL_TEXTURE_2D, levels, format, w, h, 0,
                                                    static_cast<GLsizei>(size), data + offset);
         offset += size;
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
+    // A file with fewer levels than the whole chain would leave the texture incomplete under
+    // mip-mapped filters, and then nothing of it would be drawn.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::max(0, levels - 1));
     linearFilters();
     addEntry(Atexture, name, 0, 0, estimate);
     Atexture.unload(0, false);
