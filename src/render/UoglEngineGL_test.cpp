@@ -589,14 +589,7 @@ TEST_F(OglEngineTest, PrimitiveBatchesKeepStripsWhole) {
     start(256, 64);
     ASSERT_TRUE(m_context->beginDraw());
     m_context->setTarget();
-    glViewport(0, 0, 256, 64);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 256, 0, 64, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    test::beginPixelFrame(256, 64, {0, 0, 0, 0});
     glColor4f(1, 1, 1, 1);
     auto& primitive = static_cast<ToglEnginePrimitive2D&>(*m_context->getPrimitive2D());
     // 2048 points at x 10, the rest at x 250: the only long segment crosses the batch limit.

@@ -104,6 +104,9 @@ bool ToglOffscreenTarget::drawToBitmap(TBitmapMemory& Abitmap) {
     ToglEngineInterface* engine = getOglEngine();
     if (!engine || !m_context || !m_setup)
         return false;
+    // A picture is a final result: the render-time limit of interactive frames must not
+    // leave meshes out of it.
+    engine->setFullRender(true);
     engine->draw(static_cast<ToglEngineTargetInterface*>(this));
     return m_context->getBitmap(Abitmap);
 }

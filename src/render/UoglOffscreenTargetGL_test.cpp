@@ -15,7 +15,9 @@
 #include "core/UBitmapMemory.h"
 #include "core/UTiledBitmap.h"
 #include "platform/UKeyState.h"
+#include "platform/URegistry.h"
 #include "platform/USettingsStore.h"
+#include "platform/UTickClock.h"
 #include "render/UoglCameraTiling.h"
 #include "render/UoglContext.h"
 #include "render/UoglEngine.h"
@@ -191,6 +193,24 @@ TEST_F(OglOffscreenTarget, TilesInEveryFormatEqualOneWholeRender) {
             << "GDAL's reading";
     }
     EXPECT_EQ(m_engine->getLineWidthMultiplyer(), 1);
+}
+
+TEST_F(OglOffscreenTarget, PicturesIgnoreTheRenderTimeLimit) {
+    std::string limit = "0";
+    ASSERT_TRUE(accessApplicationRegistry("", "maxrendertime", limit, REG_MODE_WRITE));
+    uint32_t ticks = 0;
+    setTickClock([&ticks] { return ticks += 10; });
+    ToglOffscreenTarget target(3 * TILE, 2 * TILE);
+    target.setClientSetup(m_client.get());
+    target.setCamera(m_client.get());
+    TBitmapMemory bitmap;
+    ASSERT_TRUE(target.render(bitmap));
+    setTickClock(nullptr);
+    ASSERT_EQ(getMaxRenderTime(), 0);
+    // The last square drawn is the top right one: bright red and green.
+    const uint8_t* p = bitmap.getDataLine(2 * TILE - 4) + 4 * (3 * TILE - 4);
+    EXPECT_GT(p[2], 200) << "every mesh is in the picture";
+    EXPECT_GT(p[1], 150);
 }
 
 TEST_F(OglOffscreenTarget, UncoveredMarginsAreWhiteAndLinesScaledDuringTheRun) {

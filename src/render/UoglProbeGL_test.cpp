@@ -147,15 +147,8 @@ TEST_F(OglContexts, OffscreenPictureComesBackBottomRowFirst) {
     ASSERT_TRUE(context.init(nullptr));
     ASSERT_TRUE(context.beginDraw());
     context.setTarget();
-    glViewport(0, 0, 640, 480);
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    test::beginPixelFrame(640, 480, {0, 0, 1, 1});
     // The bottom image row red, the left column of the rest green.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 640, 0, 480, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     glColor4f(1, 0, 0, 1);
     glRectf(0, 0, 640, 1);
     glColor4f(0, 1, 0, 1);

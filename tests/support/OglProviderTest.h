@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "render/UoglContextProvider.h"
@@ -22,6 +23,18 @@ protected:
         ASSERT_NE(getContextProvider(), nullptr) << "no surfaceless OpenGL (Mesa EGL) available";
     }
 };
+
+// Drawing in window pixels of a frame buffer Awidth × Aheight, cleared to Aclear.
+inline void beginPixelFrame(int Awidth, int Aheight, const GLfloat (&Aclear)[4]) {
+    glViewport(0, 0, Awidth, Aheight);
+    glClearColor(Aclear[0], Aclear[1], Aclear[2], Aclear[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, Awidth, 0, Aheight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
 
 // A provider that passes everything to the process's provider and lets a test change
 // single answers. While it is installed it owns the real provider; it hands it back when
