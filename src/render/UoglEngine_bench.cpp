@@ -19,6 +19,7 @@
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/UoglObjectIndices.h"
 #include "scene/objects/UoglVertices.h"
+#include "scene/objects/types/UoglPerspective.h"
 #include "scene/objects/types/UoglSetup.h"
 
 // Frames per second of a million triangles drawn off screen at 1280 x 720 by the engine,
@@ -97,6 +98,9 @@ struct TBenchScene : public ToglEngineTargetInterface {
 
 void engineFrames(benchmark::State& Astate) {
     TBenchScene scene(static_cast<int32_t>(Astate.range(0)), static_cast<int32_t>(Astate.range(1)));
+    // The buffers are uploaded by the first frame, as for the bare program.
+    scene.engine->setFullRender(true);
+    scene.engine->draw(&scene);
     for (auto _ : Astate) {
         scene.engine->setFullRender(true);
         scene.engine->draw(&scene);
