@@ -78,10 +78,10 @@ TEST(MorvexTexManager, RefusesWhatPlacesNothingAndIdsThatNameNothing) {
     ASSERT_GE(id, 0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const TdgmtexTFWdata refused[] = {
-        {nan, 0, 0, -1, 0, 0},   // not a number
-        {1, 0, 2, 0, 0, 0},      // both axes along x
-        {0, 0, 0, -1, 0, 0},     // no x axis
-        {1, 0, 0, -1, 1e400, 0}, // an infinite position
+        {nan, 0, 0, -1, 0, 0},                                     // not a number
+        {1, 0, 2, 0, 0, 0},                                        // both axes along x
+        {0, 0, 0, -1, 0, 0},                                       // no x axis
+        {1, 0, 0, -1, std::numeric_limits<double>::infinity(), 0}, // an infinite position
     };
     for (const TdgmtexTFWdata& frame : refused)
         EXPECT_NE(TDGMTexManager::SetTFWData(id, reinterpret_cast<int64_t>(&frame)), 0) << frame.xincx;

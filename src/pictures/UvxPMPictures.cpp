@@ -10,6 +10,7 @@
 #include "engine/binding/dgmtex.h"
 #include "pictures/UvxPMPicture.h"
 #include "project/UApplicationStatusbar.h"
+#include "project/UvxPMObjectList.h"
 #include "project/UvxPMProject.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
@@ -200,11 +201,8 @@ void TvxPMPictures::movePicture(const TvxPMPictureAbstract& Apicturefrom,
                                 const TvxPMPictureAbstract& Apictureto, int32_t Adragmode) {
     TWriteGuard guard(*this);
     const int32_t from = search(Apicturefrom.getId());
-    const int32_t to = search(Apictureto.getId());
-    if (from == 0 || to == 0 || (Adragmode != 1 && Adragmode != 2))
-        return;
-    const int32_t target = (Adragmode == 1 && from < to) ? to - 1 : to;
-    if (target == from)
+    const int32_t target = getDragTarget(from, search(Apictureto.getId()), Adragmode);
+    if (target == 0 || target == from)
         return;
     // The manager's drawing order first: the image moves to the place of the one now there.
     const auto* a = dynamic_cast<const TvxPMPicture*>(getPicture(from));
@@ -221,18 +219,11 @@ void TvxPMPictures::deletePicture(int32_t Aind) {
 }
 
 int32_t TvxPMPictures::search(const TGUID& Aid) const {
-    for (int32_t i = 1; i <= getPictureCount(); ++i)
-        if (getPicture(i)->getId() == Aid)
-            return i;
-    return 0;
+    return searchListById<TvxPMPictureAbstract>(m_pictures, Aid);
 }
 
 int32_t TvxPMPictures::search(const std::string& Aname) const {
-    const std::string wanted = upperCaseText(Aname);
-    for (int32_t i = 1; i <= getPictureCount(); ++i)
-        if (upperCaseText(getPicture(i)->getName()) == wanted)
-            return i;
-    return 0;
+    return searchListByName<TvxPMPictureAbstract>(m_pictures, Aname);
 }
 
 bool TvxPMPictures::getMinmax(TFloat2d& gmin, TFloat2d& gmax, bool Areset) const {
@@ -315,10 +306,7 @@ void TvxPMPictures::doneConvert() {
 }
 
 bool TvxPMPictures::hasData() const {
-    for (int32_t i = 1; i <= getPictureCount(); ++i)
-        if (getPicture(i)->hasData())
-            return true;
-    return false;
+    return getPictureCount() > 0;
 }
 
 void TvxPMPictures::save(TXMLTag& Axmltag) {

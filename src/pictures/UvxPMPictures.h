@@ -130,7 +130,7 @@ public:
     void setTransform(TvxPMTransform& Atransform) override;
     void updateTransform() override;
     void doneConvert();
-    // A picture holds an image.
+    // The list holds a picture, shown or kept.
     bool hasData() const override;
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
