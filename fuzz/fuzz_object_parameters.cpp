@@ -4,24 +4,17 @@
 // that is saved and loaded again must hold the same sets.
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "FuzzInputFiles.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "geometry/UOLibraryObjectParameters.h"
 
-namespace {
-
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
-
-} // namespace
+using vx::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     vx::TDataStreamHeap in(Adata, static_cast<int64_t>(Asize), 0);

@@ -17,26 +17,28 @@ namespace {
 constexpr const char* SET_TAG = "parameterset";
 constexpr size_t LOG_NAME_MAX = 80;
 
-// Whether any value or text of Atag or below it is too large, or its elements nest deeper
-// than Adepth more levels.
-bool exceedsLimits(const TXMLTag& Atag, int32_t Adepth, int32_t& reason) {
+// The text number of what makes a value unreadable: too large, or holding a NUL character,
+// which the parameter list cannot keep in a name or text; 0 when it is readable.
+int32_t valueDamage(const std::string& Avalue) {
+    if (Avalue.size() > PARAMETERSET_MAX_VALUE)
+        return TEXT_PARAMETERSET_VALUE_TOO_LARGE;
+    return Avalue.find('\0') != std::string::npos ? TEXT_PARAMETERSET_VALUE_NOT_TEXT : 0;
+}
+
+// The text number of what damages Atag or an element below it, which may nest Adepth more
+// levels; 0 when nothing does.
+int32_t damage(const TXMLTag& Atag, int32_t Adepth) {
     for (int32_t i = 0; i < Atag.getParamCount(); ++i)
-        if (Atag.getParamValueAt(i).size() > PARAMETERSET_MAX_VALUE) {
-            reason = TEXT_PARAMETERSET_VALUE_TOO_LARGE;
-            return true;
-        }
-    if (Atag.m_plaintext.size() > PARAMETERSET_MAX_VALUE) {
-        reason = TEXT_PARAMETERSET_VALUE_TOO_LARGE;
-        return true;
-    }
-    if (Atag.getChildCount() > 0 && Adepth == 0) {
-        reason = TEXT_PARAMETERSET_TOO_DEEP;
-        return true;
-    }
+        if (const int32_t reason = valueDamage(Atag.getParamValueAt(i)))
+            return reason;
+    if (const int32_t reason = valueDamage(Atag.m_plaintext))
+        return reason;
+    if (Atag.getChildCount() > 0 && Adepth == 0)
+        return TEXT_PARAMETERSET_TOO_DEEP;
     for (int32_t i = 0; i < Atag.getChildCount(); ++i)
-        if (exceedsLimits(*Atag.getChildAt(i), Adepth - 1, reason))
-            return true;
-    return false;
+        if (const int32_t reason = damage(*Atag.getChildAt(i), Adepth - 1))
+            return reason;
+    return 0;
 }
 
 bool sameName(const std::string& Aa, const std::string& Ab) {
@@ -88,8 +90,7 @@ int32_t TOLibraryObjectParameterSet::isSound(const TXMLTag& Axmltag) {
         if (!kind || !kind->inheritsFrom(TDBParameters::classInfo()))
             return TEXT_PARAMETERSET_UNKNOWN_TYPE;
     }
-    int32_t reason = 0;
-    return exceedsLimits(Axmltag, PARAMETERSET_MAX_DEPTH, reason) ? reason : 0;
+    return damage(Axmltag, PARAMETERSET_MAX_DEPTH);
 }
 
 void TOLibraryObjectParameterSet::load(const TXMLTag& Axmltag) {

@@ -74,8 +74,9 @@ public:
 
     // Why a "parameterset" element cannot be read as a set, as the number of the text that
     // says so; 0 when it can. A set needs a readable id; a "type" it carries must name a
-    // parameter list class; no value may be larger than PARAMETERSET_MAX_VALUE bytes and
-    // nothing may nest deeper than PARAMETERSET_MAX_DEPTH levels below the set.
+    // parameter list class; no value may be larger than PARAMETERSET_MAX_VALUE bytes or hold
+    // a NUL character, and nothing may nest deeper than PARAMETERSET_MAX_DEPTH levels below
+    // the set.
     static int32_t isSound(const TXMLTag& Axmltag);
 
 private:

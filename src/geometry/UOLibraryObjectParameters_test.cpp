@@ -9,6 +9,7 @@
 
 #include "BimTestStorage.h"
 #include "ObjectLibraryFilterCases.h"
+#include "ObjectLibraryTestSets.h"
 #include "RecordingProcessLog.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
@@ -319,6 +320,11 @@ TEST(OLibraryObjectParameters, DamagedSetsAreSkippedAndLogged) {
          "<parameterset" + id + " name=\"Bad\"><parameter name=\"Kind\">" +
              std::string(PARAMETERSET_MAX_VALUE + 1, 'y') + "</parameter></parameterset>",
          TEXT_PARAMETERSET_VALUE_TOO_LARGE},
+        // The parameter list keeps names and texts as C strings: a NUL would cut them.
+        {"NUL in a name",
+         "<parameterset" + id + " name=\"Bad\"><parameter name=\"K" + std::string(1, '\0') +
+             "nd\">Mast</parameter></parameterset>",
+         TEXT_PARAMETERSET_VALUE_NOT_TEXT},
         {"deep nesting", "<parameterset" + id + " name=\"Bad\">" + deep + "</parameterset>",
          TEXT_PARAMETERSET_TOO_DEEP},
     };
@@ -486,24 +492,9 @@ TEST(OLibraryObjectParameters, WrittenIntoABimObjectWithoutTheSetsKeptOut) {
         "General\\Kind|'Mast <\"steel\"> & more'\nGeneral\\Surveyed|16\nGeneral\\Weight|812.25\n");
 }
 
-// The program reader's form of a parameter: numbers as floats, anything else as text.
-void writeSetParameter(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aname,
-                       const std::string& Avalue) {
-    TOLibraryObjectParameters sets;
-    sets.load(Aparameters);
-    TOLibraryObjectParameterSet* set = sets.getAddParameterSet(Aset);
-    double number = 0;
-    if (tryStrToFloat(Avalue, number))
-        set->parameters().addSetParameterFloat(Aname, number, 2, 0, true, true, 0);
-    else
-        set->parameters().addSetParameterText(Aname, Avalue, 0, true, true, 0);
-    Aparameters.deleteChilds();
-    sets.save(Aparameters);
-}
-
 class OLibraryObjectParametersManager : public ::testing::Test {
 protected:
-    void SetUp() override { test::addMastLibraries(manager, dir, writeSetParameter); }
+    void SetUp() override { test::addMastLibraries(manager, dir, test::writeSetParameter); }
 
     test::TTempDir dir;
     TResourceManager manager;
@@ -536,7 +527,7 @@ TEST(OLibraryObjectParameters, ComponentObjectCarriesTheSetsOnce) {
         {{"LAMP", {"General/Kind=Lamp", "General/Height=4.5", "Hidden/Note=internal"}}},
         [](TXMLTag& Aparameters, const std::string& Aset, const std::string& Aname,
            const std::string& Avalue) {
-            writeSetParameter(Aparameters, Aset, Aname, Avalue);
+            test::writeSetParameter(Aparameters, Aset, Aname, Avalue);
             if (TXMLTag* hidden = Aparameters.getChildName("parameterset", "Hidden", false))
                 hidden->setParamInt("source", PARAMETERSET_SOURCE_NO_EXPORT);
         });
