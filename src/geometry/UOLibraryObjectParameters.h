@@ -34,7 +34,7 @@ inline constexpr int32_t PARAMETERSET_SOURCE_NO_EXPORT = 2;
 inline constexpr int32_t PARAMETERSET_DRAG_BEFORE = 1;
 inline constexpr int32_t PARAMETERSET_DRAG_AFTER = 2;
 
-class TOLibraryObjectParameterSet : public TObject, public TDataViewEntryGeneratorInterface {
+class TOLibraryObjectParameterSet : public TObject {
     VX_CLASS(TOLibraryObjectParameterSet)
 public:
     explicit TOLibraryObjectParameterSet(const std::string& Aname = "");
@@ -68,7 +68,7 @@ public:
     // The parameters as one more property set named after this set.
     void generateToIFCPropertySets(std::vector<std::unique_ptr<TIfcPropertySet>>& sets) const;
     // An expanded heading of the set's name holding its parameters.
-    void generateDataViewEntry(TDataViewEntry& Aroot) const override;
+    void generateDataViewEntry(TDataViewEntry& Aroot) const;
     // The parameters under the set's name.
     void writeToBIMObject(TBIMObject& AbimObject) const;
 
@@ -91,7 +91,7 @@ inline constexpr size_t PARAMETERSET_MAX_VALUE = 1 << 20;
 inline constexpr int32_t PARAMETERSET_MAX_DEPTH = 4;
 
 // An object's sets in order, 1-based; the list owns them.
-class TOLibraryObjectParameters : public TDBObjectBase {
+class TOLibraryObjectParameters : public TDBObjectBase, public TDataViewEntryGeneratorInterface {
     VX_CLASS(TOLibraryObjectParameters)
 public:
     TOLibraryObjectParameters() = default;
@@ -143,7 +143,7 @@ public:
     void save(TXMLTag& Axmltag) const;
 
     // Of every set that can be exported, in order.
-    void generateDataViewEntry(TDataViewEntry& Aroot) const;
+    void generateDataViewEntry(TDataViewEntry& Aroot) const override;
     void writeToBIMObject(TBIMObject& AbimObject) const;
 
 private:
