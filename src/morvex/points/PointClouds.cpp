@@ -1,6 +1,5 @@
 // Point clouds for real as far as the program reads them: a cloud's extent over its points,
-// an access object's extent through the cloud it views, cloud-valued properties, and the
-// container that keeps registered domain objects.
+// an access object's extent through the cloud it views, and cloud-valued properties.
 
 #include "morvex/points/PointClouds.h"
 
@@ -75,17 +74,6 @@ MvxRef propertiesGetCloud(MvxRef Aself, uint32_t Aproperty) {
 void propertiesSetCloud(MvxRef Aself, uint32_t Aproperty, MvxRef AnewValue) {
     const bool cloud = AnewValue != 0 && mvx_IsType(AnewValue, MVX_CLASS_TCloud) != 0;
     setAttrRef(Aself, cloudPropertyKey(Aproperty).c_str(), cloud ? AnewValue : 0);
-}
-
-void containerRegisterObject(MvxRef Aself, MvxRef Aobject) {
-    auto container = genericOf(Aself);
-    auto object = genericOf(Aobject);
-    if (!container || !object)
-        return;
-    for (int64_t held : container->children("Object"))
-        if (auto known = genericOf(held); known && known->instanceGuid() == object->instanceGuid())
-            return;
-    container->addChild("Object", Aobject);
 }
 
 } // namespace vx::morvex
