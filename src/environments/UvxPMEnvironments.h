@@ -1,8 +1,7 @@
 #pragma once
 
-// The project member that holds everything about environments: the environment tree under
-// one root group, the property groups, the rule tree, the folder trees of their editors and
-// the attribute field names known to the project.
+// All land-use settings of a project in one member, so that a project file loads and saves
+// them together: tree, styles, rules, their editors' folders and the known field names.
 
 #include <memory>
 #include <string>

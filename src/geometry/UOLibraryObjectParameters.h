@@ -1,8 +1,8 @@
 #pragma once
 
-// The named parameter sets of object-library components ("General", "Geometry" and the
-// user's own), as the component's inventory entry stores them in XML, shown in the data
-// view, exported as IFC property sets and written into BIM objects.
+// Parameter sets of library components. They sit above the engine because they hold
+// parameter lists; the resource manager filters by them, and the same sets reach the
+// data view, IFC and BIM objects.
 
 #include <cstdint>
 #include <memory>

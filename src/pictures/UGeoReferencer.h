@@ -1,12 +1,9 @@
 #pragma once
 
-// Places a picture in the project from a small text file beside it: a world file (".tfw",
-// ".taw", ".jgw", ".sdw", ".j2w"), a corner file (".eck") or a MapInfo raster TAB file
-// (".tab"), optionally converted through a coordinate transformer, and hands the result to
-// the terrain texture manager or describes it in a BIM storage. Files that place nothing
-// (too few numbers, axes that are parallel, zero or not finite, a TAB grid with a place
-// held twice or not at all) make the geo-referencer invalid; nothing invalid reaches the
-// manager.
+// Reads where a picture lies from the side file next to it (world, corner or TAB file).
+// A file that cannot place the picture, such as one with parallel or non-finite axes,
+// leaves the reader invalid: a picture drawn from it would land in the wrong place or
+// make the texture manager divide by zero.
 
 #include <cstdint>
 #include <memory>

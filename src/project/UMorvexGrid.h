@@ -1,9 +1,8 @@
 #pragma once
 
-// The project's terrain after a generation run, as the engine's elevation model holds it:
-// one section per tile of the stored tile table, each loading its heights or its mesh from
-// the tile's own resource entry the first time the engine needs them. Coordinates are those
-// of the table: project-local, relative to the sectors' zero point.
+// The generated terrain as an engine elevation model. Sections read their tile only on
+// first use, so that a project of thousands of sectors opens at once. Coordinates stay
+// relative to the sectors' zero point, as the tile table stores them.
 
 #include <memory>
 #include <string>

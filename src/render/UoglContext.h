@@ -65,8 +65,7 @@ private:
     ToglEngineClientInterface* m_control;
 };
 
-// Draws into a frame buffer object of a fixed size on a hidden surface and reads the
-// picture back.
+// An off-screen context: pictures larger or other than any window, read back as pixels.
 class ToglOffscreenContext : public ToglContext {
     VX_CLASS(ToglOffscreenContext)
 public:

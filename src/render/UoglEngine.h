@@ -17,9 +17,8 @@ namespace vx {
 int32_t readMaxRenderTime();
 int32_t getMaxRenderTime();
 
-// The render engine over OpenGL 1.x fixed functions: meshes from vertex and index buffers
-// in draw-list order, everything else through the immediate builders. A frame longer than
-// the render-time limit stops drawing further meshes unless it renders fully.
+// The OpenGL engine. Meshes go through cached buffers in draw-list order; the time limit
+// keeps navigation fluid on big scenes by leaving out late meshes, except in full renders.
 class ToglEngine : public ToglEngineAbstract, public ToglEngineFontInterface {
 public:
     explicit ToglEngine(double Atextscale = 1);

@@ -58,8 +58,8 @@ public:
     // for a size too large, and then no file is made.
     std::unique_ptr<TTiledBitmapAbstract> createTiledBitmap(const std::string& Afilename,
                                                             int32_t Aformat) const;
-    // Renders every tile into the inclusive rectangle (Aleft, Atop)-(Aright, Abottom) of
-    // Abitmap; true when every tile was rendered and written.
+    // Fills the given rectangle of the bitmap (edges included) tile by tile. False when a
+    // tile fails or Escape stops the run, so a partial picture is never reported as made.
     bool render(TTiledBitmapAbstract& Abitmap, int32_t Aleft, int32_t Atop, int32_t Aright, int32_t Abottom,
                 double Adpi);
 

@@ -1,8 +1,7 @@
 #pragma once
 
-// Which part of a source file an importer takes: everything (undefined), everything inside
-// an axis-parallel rectangle, or everything inside a closed outline read from a file. A
-// range can also ask that polygons it cuts are kept whole.
+// Limits an import to part of its source: no limit, a box, or an outline file. Cut
+// polygons may be kept whole so that a parcel is never split at the range's edge.
 
 #include <cstdint>
 #include <memory>

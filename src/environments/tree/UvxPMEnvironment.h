@@ -1,7 +1,7 @@
 #pragma once
 
-// The leaves of the environment tree: polygons in a shape source with an attribute table,
-// grouped into shapes, each shape with a stable GUID; and the leaves read from one file.
+// Environment leaves. A shape keeps its GUID across imports, so that links to it from
+// buildings and the viewer survive a re-import.
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-// The group that users make to arrange environments: the root of the project's tree and
-// every folder below it. It keeps its children in the project file, each import under its
-// class name, and recreates them on loading.
+// A folder of environments made by the user (the tree's root is one too). Children are
+// stored by class name and rebuilt through the class registry, so kinds from other
+// libraries load without this one knowing them.
 
 #include <string>
 
