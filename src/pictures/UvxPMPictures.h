@@ -19,8 +19,6 @@ namespace vx {
 
 class TXMLTag;
 
-inline constexpr int32_t TEXT_PICTURE_KIND_MISMATCH = 201064576;
-
 // Bit of the flags: the picture counts for the project extent and the sectors it covers.
 inline constexpr int32_t PICTURE_FLAG_EXTENT = 1;
 
