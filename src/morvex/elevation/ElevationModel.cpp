@@ -84,12 +84,13 @@ public:
 
 private:
     int32_t column(double Ax) const {
-        const double c = std::clamp(std::floor((Ax - m_origin.x) / m_cellX), 0.0, m_cols - 1.0);
-        return static_cast<int32_t>(c);
+        // A NaN coordinate would pass the clamp and make the conversion undefined.
+        const double c = std::floor((Ax - m_origin.x) / m_cellX);
+        return std::isnan(c) ? 0 : static_cast<int32_t>(std::clamp(c, 0.0, m_cols - 1.0));
     }
     int32_t row(double Ay) const {
-        const double r = std::clamp(std::floor((Ay - m_origin.y) / m_cellY), 0.0, m_rows - 1.0);
-        return static_cast<int32_t>(r);
+        const double r = std::floor((Ay - m_origin.y) / m_cellY);
+        return std::isnan(r) ? 0 : static_cast<int32_t>(std::clamp(r, 0.0, m_rows - 1.0));
     }
 
     TSections m_sections;
