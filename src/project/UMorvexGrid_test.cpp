@@ -8,7 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
+#include "GeoTestCatalogue.h"
+#include "NTv2TestTables.h"
 #include "ProjectTestSupport.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
@@ -18,6 +21,7 @@
 #include "engine/binding/elevation.h"
 #include "formats/dxf/UDXFFile.h"
 #include "formats/reb/UDBREB.h"
+#include "geodesy/transform/UTransformDelegate.h"
 #include "geometry/UDBOutlineAbstract.h"
 #include "project/UGridBase.h"
 #include "project/UProjectGridsInterface.h"
@@ -249,6 +253,85 @@ print(np.max(np.abs(a - want)) <= 0.005)
 )",
                                             {xyz, dxfFile, agr});
     EXPECT_EQ(out, "(30, 3) True\n0 16 [(3, 10), (5, 6)]\n11 5 -1.0 -1.0\nTrue\n");
+}
+
+// Exports through the program's transformer chain, Gauss-Krüger zone 3 to UTM zone 32 through
+// the BETA2007 table, with the grid local to a zero point: every node in the XYZ, REB and DXF
+// files and the ESRI grid's lower-left node lie within 1 mm of where PROJ's cct puts them.
+TEST_F(MorvexGridTest, ExportsThroughGaussKruegerToUtmAgreeWithCct) {
+    test::TGeoCatalogueScope catalogue;
+    test::TNTv2ResourceScope tables;
+    int32_t error = 0;
+    ASSERT_GT(getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;
+    TMorvexGrid grid;
+    grid.setResId("SNDGMGRID_W");
+    const std::string bytes = wholeGrid(2, 5, 3);
+    auto stream = streamOf(bytes);
+    ASSERT_TRUE(grid.loadFromStreamUnStreamed(stream));
+    const TFloat3d zero = makeFloat3d(3512345.25, 5487654.75, 0.0);
+    TTransformDelegate delegate(false, false);
+    delegate.setTransform(test::gk3ToUtm32().release(), true);
+    delegate.setTransform(zero, makeFloat3d(0, 0, 0));
+    TEngineTransformer* transformer = delegate.getTransformer();
+
+    const std::string xyz = dir.file("t.xyz"), reb = dir.file("t.reb"), dxfFile = dir.file("t.dxf"),
+                      agr = dir.file("t.asc");
+    grid.writeXYZ(xyz, transformer);
+    grid.writeREB(reb, transformer);
+    {
+        TDXFFile dxf(dxfFile, true, *getResourceManager());
+        dxf.makeDefault();
+        dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
+        dxf.setLayer("terrain");
+        grid.writeDXF(dxf, transformer);
+        EXPECT_EQ(dxf.close(), 0);
+    }
+    grid.writeAGR(agr, {0.0, 0.0}, {20.0, 8.0}, 2.0, transformer);
+    EXPECT_TRUE(log.lines(PROCESSLOG_ERROR).empty());
+
+    // The nodes in the order the exports write them (tile, row, column), in the zone's own
+    // coordinates, and where cct puts them.
+    std::vector<TFloat2d> nodes;
+    std::ostringstream heights;
+    heights.precision(17);
+    for (int32_t t = 1; t <= 2; ++t)
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 5; ++c) {
+                nodes.push_back(makeFloat2d(zero.x + (t - 1) * 10.0 + c * 2.5, zero.y + r * 4.0));
+                heights << tileHeight(t, c, r) << '\n';
+            }
+    const std::vector<TFloat2d> utm = test::runCct(test::gk3ToUtm32Pipeline(false, false), nodes, false);
+    std::ostringstream want;
+    want.precision(17);
+    for (const TFloat2d& p : utm)
+        want << p.x << ' ' << p.y << '\n';
+
+    const std::string out = test::runPython(
+        R"(
+import sys
+import numpy as np
+import ezdxf
+from osgeo import gdal
+want = np.column_stack([np.loadtxt(sys.argv[1]), np.loadtxt(sys.argv[2])])
+def near(points):
+    # Every point within 1 mm of a node (heights too), every node met.
+    d = np.max(np.abs(points[:, None, :] - want[None, :, :]), axis=2)
+    return bool(np.all(d.min(axis=1) < 0.001)) and bool(np.all(d.min(axis=0) < 0.001))
+xyz = np.loadtxt(sys.argv[3])
+print('xyz', xyz.shape, float(np.max(np.abs(xyz - want))) < 0.001)
+reb = np.array([[int(l[50:60]), int(l[60:70]), int(l[70:80])] for l in open(sys.argv[4]) if l.startswith('30')]) / 1000
+print('reb', len(reb), float(np.max(np.abs(reb - want))) < 0.001)
+doc = ezdxf.readfile(sys.argv[5])
+vertices = np.array([p for e in doc.modelspace() if e.dxftype() == 'POLYLINE' for p in e.points()])
+print('dxf', len(doc.audit().errors), len(vertices), near(vertices))
+ds = gdal.Open(sys.argv[6])
+g = ds.GetGeoTransform()
+low = (g[0] + g[1] / 2, g[3] + g[5] * (ds.RasterYSize - 0.5))
+print('agr', ds.RasterXSize, ds.RasterYSize, float(np.hypot(low[0] - want[0, 0], low[1] - want[0, 1])) < 0.001)
+)",
+        {dir.write("want.txt", want.str()), dir.write("z.txt", heights.str()), xyz, reb, dxfFile, agr});
+    EXPECT_EQ(out, "xyz (30, 3) True\nreb 30 True\ndxf 0 60 True\nagr 11 5 True\n");
+    EXPECT_TRUE(catalogue.log.lines.empty());
 }
 
 // A failed export is named in the process log; a REB coordinate beyond its columns writes no

@@ -4,11 +4,16 @@
 // the build converted the BETA2007 table to), reached through the resource hook as the
 // program reaches its resource files.
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
+#include "GeoTestCatalogue.h"
 #include "core/UDataStream.h"
+#include "geodesy/projections/UProjectionFactory.h"
 #include "geodesy/transform/UNTv2.h"
+#include "geodesy/transform/UTransformer.h"
 
 namespace vx::test {
 
@@ -29,5 +34,30 @@ public:
     TNTv2ResourceScope(const TNTv2ResourceScope&) = delete;
     TNTv2ResourceScope& operator=(const TNTv2ResourceScope&) = delete;
 };
+
+// DHDN Gauss-Krüger zone 3 to ETRS89 UTM zone 32 through the BETA2007 grid; needs the
+// catalogue and the table's resource scope.
+inline std::unique_ptr<TTransformer> gk3ToUtm32() {
+    auto transformer = std::make_unique<TTransformer>();
+    auto source = createProjection("DHDN GK3", 0, 0, false);
+    auto target = createProjection("ETRS89 UTM32", 0, 0, false);
+    EXPECT_TRUE(source && target);
+    transformer->setProjection(source.release(), target.release(), true, true);
+    auto table = std::make_unique<TNTv2>();
+    table->loadFromResource(BETA2007);
+    transformer->setSourceGeodeticTransform(table.release(), true);
+    return transformer;
+}
+
+// The same as a cct operation, from and to plane or geographic coordinates.
+inline std::string gk3ToUtm32Pipeline(bool AgeographicIn, bool AgeographicOut) {
+    std::string pipeline = "+proj=pipeline";
+    if (!AgeographicIn)
+        pipeline += " +step +inv " + projDefinition(31467);
+    pipeline += " +step +proj=hgridshift +grids=BETA2007.gsb";
+    if (!AgeographicOut)
+        pipeline += " +step " + projDefinition(25832);
+    return pipeline;
+}
 
 } // namespace vx::test

@@ -9,35 +9,10 @@
 #include "GeoTestCatalogue.h"
 #include "NTv2TestTables.h"
 #include "engine/UMorvexTransformers.h"
-#include "geodesy/projections/UProjectionFactory.h"
-#include "geodesy/transform/UNTv2.h"
 #include "geodesy/transform/UTransformer.h"
 
 namespace vx {
 namespace {
-
-// DHDN Gauss-Krüger zone 3 to ETRS89 UTM zone 32 through the BETA2007 grid.
-std::unique_ptr<TTransformer> gk3ToUtm32() {
-    auto transformer = std::make_unique<TTransformer>();
-    auto source = createProjection("DHDN GK3", 0, 0, false);
-    auto target = createProjection("ETRS89 UTM32", 0, 0, false);
-    EXPECT_TRUE(source && target);
-    transformer->setProjection(source.release(), target.release(), true, true);
-    auto table = std::make_unique<TNTv2>();
-    table->loadFromResource(test::BETA2007);
-    transformer->setSourceGeodeticTransform(table.release(), true);
-    return transformer;
-}
-
-std::string gk3ToUtm32Pipeline(bool AgeographicIn, bool AgeographicOut) {
-    std::string pipeline = "+proj=pipeline";
-    if (!AgeographicIn)
-        pipeline += " +step +inv " + test::projDefinition(31467);
-    pipeline += " +step +proj=hgridshift +grids=BETA2007.gsb";
-    if (!AgeographicOut)
-        pipeline += " +step " + test::projDefinition(25832);
-    return pipeline;
-}
 
 // A height transformer that adds 0.5 and fails above a limit.
 class TLimitedHeights : public THeightTransformerInterface {
@@ -68,7 +43,7 @@ TEST(TransformDelegate, FourKindsAgreeWithPROJ) {
         for (const bool geoOut : {false, true}) {
             SCOPED_TRACE(std::to_string(geoIn) + std::to_string(geoOut));
             TTransformDelegate delegate(geoIn, geoOut);
-            delegate.setTransform(gk3ToUtm32().release(), true);
+            delegate.setTransform(test::gk3ToUtm32().release(), true);
             delegate.setTransform(deltaIn, deltaOut);
             std::vector<TFloat3d> handed;
             for (size_t i = 0; i < gk3.size(); ++i)
@@ -89,7 +64,7 @@ TEST(TransformDelegate, FourKindsAgreeWithPROJ) {
             for (size_t i = 0; i < xs.size(); ++i)
                 xyz.insert(xyz.end(), {xs[i], ys[i], zs[i]});
             const std::vector<TFloat2d> theirs =
-                test::runCct(gk3ToUtm32Pipeline(geoIn, geoOut), geoIn ? dhdnGeographic : gk3, false);
+                test::runCct(test::gk3ToUtm32Pipeline(geoIn, geoOut), geoIn ? dhdnGeographic : gk3, false);
             double worst = 0;
             for (size_t i = 0; i < theirs.size(); ++i) {
                 const double x = xyz[3 * i] + (geoOut ? 0 : deltaOut.x);
