@@ -9,7 +9,9 @@ namespace vx {
 
 VX_REGISTER_CLASS(TMorvexEventMap, TDBAbstractSort)
 
-TMorvexEventMap::TMorvexEventMap() : TDBAbstractSort(sizeof(TRecord), 16) {}
+// The map doubles up to its step before growing by whole steps: a terrain model records one
+// handler per section, and tens of thousands of them must not be copied over and over.
+TMorvexEventMap::TMorvexEventMap() : TDBAbstractSort(sizeof(TRecord), 65536) {}
 
 int32_t TMorvexEventMap::compareKeys(const void* AkeyA, const void* AkeyB) const {
     const int64_t a = static_cast<const TRecord*>(AkeyA)->ref;
