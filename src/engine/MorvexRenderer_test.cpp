@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -503,6 +504,26 @@ TEST(Renderer, TheCallRecordKeepsAFramesSettings) {
         "EndSceneDraw",
     };
     EXPECT_EQ(morvex::renderCallRecord(display->m_classID), expected);
+}
+
+TEST(Renderer, TextLinesEndAtCarriageReturnsLineFeedsOrBoth) {
+    struct TCase {
+        const char* text;
+        const char* record;
+    };
+    const TCase cases[] = {{"AB\rCDE", "DrawText 0 1.2 2 4"},   {"AB\nCDE", "DrawText 0 1.2 2 4"},
+                           {"AB\r\nCDE", "DrawText 0 1.2 2 4"}, {"AB\n\rCDE", "DrawText 0 1.2 3 4"},
+                           {"A\r\rB", "DrawText 0 0.4 3 4"},    {"ABCD", "DrawText 0 1.6 1 4"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto display = offscreen(4, 4);
+        auto context = display->TryGetD3DC();
+        context->BeginSceneDraw();
+        context->DrawText(0, c.text, identity4(), {1, 1, 1, 1}, 4);
+        context->EndSceneDraw();
+        const auto record = morvex::renderCallRecord(display->m_classID);
+        EXPECT_NE(std::find(record.begin(), record.end(), c.record), record.end());
+    }
 }
 
 TEST(Renderer, TextsFillTheirCellsAlongTheTextMatrix) {
