@@ -96,8 +96,9 @@ private:
     int32_t m_height = 0;
 };
 
-// The context of a viewport: when the display asks to be shown again, the viewport is
-// asked to redraw.
+// The context of a viewport: the viewport's window handle is the present target that
+// paints the library's frames, and when the display asks to be shown again, the viewport
+// is asked to redraw.
 class TvreVPControlContext : public TvreContext {
     VX_CLASS(TvreVPControlContext)
 public:

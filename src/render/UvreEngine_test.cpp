@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageJudge.h"
 #include "RecordingOglEngine.h"
 #include "TestSupport.h"
 #include "core/UBitmapMemory.h"
@@ -31,6 +32,7 @@
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/drawing/UoglEnginePrimitiveInterface.h"
 #include "scene/objects/textures/UoglTexturesInternal.h"
+#include "scene/objects/textures/UoglTexturesStored.h"
 #include "scene/objects/types/UoglPerspective.h"
 #include "scene/objects/types/UoglSetup.h"
 
@@ -309,6 +311,64 @@ TEST_F(VreEngineTest, TexturedMaterialsAreWhiteTintedOrBlended) {
     EXPECT_EQ(m_engine->textures()->maxind(), 2);
     m_engine->textures()->event_deleteTexture(m_textures.back().get());
     EXPECT_EQ(m_engine->textures()->maxind(), 1);
+}
+
+// Resource levels made in memory, each filled with its own value; it counts the releases.
+class TLevelTexture : public ToglTextureResmip {
+public:
+    TLevelTexture() : ToglTextureResmip(makeParams("T_LEVELS", 2, 8, 4)) {}
+    const void* get(bool& Aloaded, int32_t Alevel) override {
+        Aloaded = true;
+        m_width = level0pxx() >> Alevel;
+        m_height = level0pxy() >> Alevel;
+        data.assign(size_t(m_width) * m_height * 4, uint8_t(10 * (Alevel + 1)));
+        return data.data();
+    }
+    void unload(int32_t, bool) override { ++unloads; }
+    std::vector<uint8_t> data;
+    int unloads = 0;
+};
+
+TEST_F(VreEngineTest, TexturesOfEveryKindBecomeLibraryTextures) {
+    start();
+    auto levelsOf = [](const TVRE_Texture* Atexture) {
+        return THandleTable::instance()
+            .get<morvex::TMvxRenderTexture>(Atexture->m_classID, MVX_CLASS_TVRE_Texture)
+            ->m_levels;
+    };
+    // Resource levels, one by one, each released after it was read.
+    TLevelTexture levels;
+    const TVRE_Texture* leveled = m_engine->textures()->getTexture(&levels);
+    ASSERT_NE(leveled, nullptr);
+    const auto picture = levelsOf(leveled);
+    ASSERT_EQ(picture->size(), 3u);
+    for (int32_t level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ((*picture)[level].width, 8 >> level);
+        EXPECT_EQ((*picture)[level].height, 4 >> level);
+        EXPECT_EQ((*picture)[level].pixels.front(), 10 * (level + 1));
+    }
+    EXPECT_EQ(levels.unloads, 3);
+    m_engine->textures()->event_deleteTexture(&levels);
+
+    // A DDS image as ImageMagick decodes it.
+    const std::string file = m_dir.file("plasma.dds");
+    test::runCommand(
+        "/usr/bin/convert -size 16x8 plasma:fractal -seed 3 -alpha set -define dds:compression=dxt5 " + file);
+    const std::string bytes = test::readFile(file);
+    const std::string decoded = test::magickPixels(file);
+    m_textures.push_back(
+        std::make_unique<ToglTextureDDSInternalInterface>(bytes.data(), int32_t(bytes.size())));
+    const TVRE_Texture* dds = m_engine->textures()->getTexture(m_textures.back().get());
+    ASSERT_NE(dds, nullptr);
+    const morvex::TRgbaPicture& top = levelsOf(dds)->front();
+    ASSERT_EQ(top.width, 16);
+    ASSERT_EQ(top.height, 8);
+    // ImageMagick gives blue, green, red, alpha; the library holds red first.
+    std::string rgba = decoded;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        std::swap(rgba[i], rgba[i + 2]);
+    EXPECT_LE(test::largestStep(std::string(top.pixels.begin(), top.pixels.end()), rgba), 1);
 }
 
 TEST_F(VreEngineTest, InstanceListsHoldTheVisibleMatricesInOrder) {
