@@ -35,21 +35,10 @@ TvreEngine* vreEngine() {
     return dynamic_cast<TvreEngine*>(getOglEngine());
 }
 
-const TVRE_Material* libraryMaterial(ToglMaterial* Amaterial) {
-    TvreEngine* engine = vreEngine();
-    return engine && Amaterial ? engine->materials()->getMaterial(Amaterial) : nullptr;
-}
-
 MvxMatrix4f libraryMatrix(const TMatrix& Amatrix) {
     MvxMatrix4f matrix;
     std::memcpy(matrix.m, Amatrix.data(), sizeof matrix.m);
     return matrix;
-}
-
-template <class Handler>
-void startTopology(Handler& Ahandler, int32_t Aprimitive, int32_t Alast) {
-    if (Aprimitive >= PRIMITIVE_LINES && Aprimitive <= Alast)
-        Ahandler.BeginStart(static_cast<TVRE_Topology>(Aprimitive));
 }
 
 // Calls Aproc(start, count, item material) for each triangle item with entries, the
@@ -73,6 +62,11 @@ const TVRE_Mesh* libraryMesh(ToglObject* Aobject) {
 }
 
 } // namespace
+
+const TVRE_Material* getLibraryMaterial(ToglMaterial* Amaterial) {
+    TvreEngine* engine = vreEngine();
+    return engine && Amaterial ? engine->materials()->getMaterial(Amaterial) : nullptr;
+}
 
 // --- contexts -------------------------------------------------------------------------------
 
@@ -171,38 +165,13 @@ bool TvreOffscreenContext::getBitmap(TBitmapMemory& Abitmap) {
 
 // --- builders -------------------------------------------------------------------------------
 
-void TvreEnginePrimitive2D::setMaterial(ToglMaterial* Amaterial) {
-    m_primitive->SetMaterial(libraryMaterial(Amaterial));
-}
-
-void TvreEnginePrimitive2D::start(int32_t Aprimitive) {
-    startTopology(*m_primitive, Aprimitive, PRIMITIVE_POINTS);
-}
-
-void TvreEnginePrimitive2D::add(double Aax, double Aay, double Abx, double Aby) {
-    m_primitive->AddPosition(Aax, Aay);
-    m_primitive->AddPosition(Abx, Aby);
-}
-
-void TvreEnginePrimitiveClient::setMaterial(ToglMaterial* Amaterial) {
-    m_primitive->SetMaterial(libraryMaterial(Amaterial));
-}
-
-void TvreEnginePrimitiveClient::start(int32_t Aprimitive) {
-    startTopology(*m_primitive, Aprimitive, PRIMITIVE_TRIANGLE_FAN);
-}
-
-void TvreEnginePrimitiveClient::add(double Aax, double Aay, double Abx, double Aby) {
-    m_primitive->AddPosition(Aax, Aay);
-    m_primitive->AddPosition(Abx, Aby);
-}
-
 void TvreEnginePrimitive3D::setMaterial(ToglMaterial* Amaterial) {
-    m_primitive->SetMaterial(libraryMaterial(Amaterial));
+    m_primitive->SetMaterial(getLibraryMaterial(Amaterial));
 }
 
 void TvreEnginePrimitive3D::start(int32_t Aprimitive) {
-    startTopology(*m_primitive, Aprimitive, PRIMITIVE_POINTS);
+    if (Aprimitive >= PRIMITIVE_LINES && Aprimitive <= PRIMITIVE_POINTS)
+        m_primitive->BeginStart(static_cast<TVRE_Topology>(Aprimitive));
 }
 
 void TvreEnginePrimitive3D::add(double Aax, double Aay, double Aaz, double Abx, double Aby, double Abz) {
@@ -254,7 +223,7 @@ void fillDrawScene(TVRE_D3DrawScene& Ascene, const ToglEngineCulling& Aculling) 
                                               ? engine->instances()->getInstance(entry.getInstances())
                                               : nullptr;
         forEachRange(*entry.getRefObj(), [&](int32_t Astart, int32_t Acount, ToglMaterial* Amaterial) {
-            const TVRE_Material* material = libraryMaterial(Amaterial);
+            const TVRE_Material* material = getLibraryMaterial(Amaterial);
             switch (entry.m_typ) {
             case ToglEngineCullingData::TYP_PLACED:
                 Ascene.Add(entry.m_layer, mesh, Astart, Acount, material, libraryMatrix(*entry.getMatrix()));
@@ -273,7 +242,7 @@ void fillDrawScene(TVRE_D3DrawScene& Ascene, const ToglEngineCulling& Aculling) 
 void addObjectToDrawScene(TVRE_D3DrawScene& Ascene, int32_t Alayer, ToglObject* Aobject) {
     if (const TVRE_Mesh* mesh = libraryMesh(Aobject))
         forEachRange(*Aobject, [&](int32_t Astart, int32_t Acount, ToglMaterial* Amaterial) {
-            Ascene.Add(Alayer, mesh, Astart, Acount, libraryMaterial(Amaterial));
+            Ascene.Add(Alayer, mesh, Astart, Acount, getLibraryMaterial(Amaterial));
         });
 }
 
@@ -282,7 +251,7 @@ void addObjectToDrawScene(TVRE_D3DrawScene& Ascene, int32_t Alayer, ToglObject* 
     const MvxMatrix4f matrix = libraryMatrix(AmodelToWorld);
     if (const TVRE_Mesh* mesh = libraryMesh(Aobject))
         forEachRange(*Aobject, [&](int32_t Astart, int32_t Acount, ToglMaterial* Amaterial) {
-            Ascene.Add(Alayer, mesh, Astart, Acount, libraryMaterial(Amaterial), matrix);
+            Ascene.Add(Alayer, mesh, Astart, Acount, getLibraryMaterial(Amaterial), matrix);
         });
 }
 

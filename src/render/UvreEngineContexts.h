@@ -123,50 +123,56 @@ public:
     bool getBitmap(TBitmapMemory& Abitmap) override;
 };
 
-// Builders over the library's primitive handlers. Materials are the engine's translations
-// (the process's engine must be a TvreEngine); the program's primitive codes are the
-// library's topologies.
-class TvreEnginePrimitive2D : public ToglEnginePrimitiveInterface2D {
-    VX_CLASS(TvreEnginePrimitive2D)
+// The library material that the engine of the process (a TvreEngine) holds for
+// Amaterial; null without one.
+const TVRE_Material* getLibraryMaterial(ToglMaterial* Amaterial);
+
+// Builders over the library's primitive handlers. Materials are the engine's translations;
+// the program's primitive codes are the library's topologies, up to Last; other codes
+// start nothing.
+template <class Handler, int32_t Last>
+class TvreEnginePrimitive2DOn : public ToglEnginePrimitiveInterface2D {
 public:
-    explicit TvreEnginePrimitive2D(std::unique_ptr<TVRE_Primitive2DHandler> Aprimitive)
+    explicit TvreEnginePrimitive2DOn(std::unique_ptr<Handler> Aprimitive)
         : m_primitive(std::move(Aprimitive)) {}
-    void setMaterial(ToglMaterial* Amaterial) override;
-    void setLayer(int32_t Alayer) override { m_primitive->SetLayer(Alayer); }
-    // Lines to points (0 to 6); other codes start nothing.
-    void start(int32_t Aprimitive) override;
+    void setMaterial(ToglMaterial* Amaterial) override {
+        m_primitive->SetMaterial(getLibraryMaterial(Amaterial));
+    }
+    void start(int32_t Aprimitive) override {
+        if (Aprimitive >= PRIMITIVE_LINES && Aprimitive <= Last)
+            m_primitive->BeginStart(static_cast<TVRE_Topology>(Aprimitive));
+    }
     void finish() override { m_primitive->Finish(); }
     void add(double Aax, double Aay) override { m_primitive->AddPosition(Aax, Aay); }
-    void add(double Aax, double Aay, double Abx, double Aby) override;
+    void add(double Aax, double Aay, double Abx, double Aby) override {
+        m_primitive->AddPosition(Aax, Aay);
+        m_primitive->AddPosition(Abx, Aby);
+    }
     void addUV(double Aax, double Aay, double Au, double Av) override {
         m_primitive->AddPositionUV(Aax, Aay, Au, Av);
     }
-    void addPoint(double Ax, double Ay, double Asize) override { m_primitive->AddPoint(Ax, Ay, Asize); }
 
-private:
-    std::unique_ptr<TVRE_Primitive2DHandler> m_primitive;
+protected:
+    std::unique_ptr<Handler> m_primitive;
 };
 
-// Window pixels; no layers and no points.
-class TvreEnginePrimitiveClient : public ToglEnginePrimitiveInterface2D {
+// World coordinates on the plane z = 0; lines to points.
+class TvreEnginePrimitive2D : public TvreEnginePrimitive2DOn<TVRE_Primitive2DHandler, PRIMITIVE_POINTS> {
+    VX_CLASS(TvreEnginePrimitive2D)
+public:
+    using TvreEnginePrimitive2DOn::TvreEnginePrimitive2DOn;
+    void setLayer(int32_t Alayer) override { m_primitive->SetLayer(Alayer); }
+    void addPoint(double Ax, double Ay, double Asize) override { m_primitive->AddPoint(Ax, Ay, Asize); }
+};
+
+// Window pixels: lines to triangle fans, no layers and no points.
+class TvreEnginePrimitiveClient
+    : public TvreEnginePrimitive2DOn<TVRE_Primitive2DClientHandler, PRIMITIVE_TRIANGLE_FAN> {
     VX_CLASS(TvreEnginePrimitiveClient)
 public:
-    explicit TvreEnginePrimitiveClient(std::unique_ptr<TVRE_Primitive2DClientHandler> Aprimitive)
-        : m_primitive(std::move(Aprimitive)) {}
-    void setMaterial(ToglMaterial* Amaterial) override;
+    using TvreEnginePrimitive2DOn::TvreEnginePrimitive2DOn;
     void setLayer(int32_t) override {}
-    // Lines to triangle fans (0 to 5); other codes start nothing.
-    void start(int32_t Aprimitive) override;
-    void finish() override { m_primitive->Finish(); }
-    void add(double Aax, double Aay) override { m_primitive->AddPosition(Aax, Aay); }
-    void add(double Aax, double Aay, double Abx, double Aby) override;
-    void addUV(double Aax, double Aay, double Au, double Av) override {
-        m_primitive->AddPositionUV(Aax, Aay, Au, Av);
-    }
     void addPoint(double, double, double) override {}
-
-private:
-    std::unique_ptr<TVRE_Primitive2DClientHandler> m_primitive;
 };
 
 class TvreEnginePrimitive3D : public ToglEnginePrimitiveInterface3D {

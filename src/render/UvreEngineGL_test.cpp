@@ -13,6 +13,7 @@
 
 #include "OglProviderTest.h"
 #include "RecordingOglEngine.h"
+#include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "core/UBitmapMemory.h"
 #include "platform/URegistry.h"
@@ -60,19 +61,6 @@ const std::vector<TRect> kKnownScene = {
     {0, 200, 100, 240, 140, 0, {0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 0, false},
     {0, 20, 100, 100, 180, 0, {1, 1, 1, 1}, UNLIT_DEPTH | 8, 1, true},
 };
-
-std::unique_ptr<ToglObject> rectangle(const TRect& Ar, ToglMaterial* Amaterial) {
-    auto object = std::make_unique<ToglObject>();
-    object->vertices().add(Ar.x0, Ar.y0, Ar.z, 0, 0);
-    object->vertices().add(Ar.x1, Ar.y0, Ar.z, 1, 0);
-    object->vertices().add(Ar.x1, Ar.y1, Ar.z, 1, 1);
-    object->vertices().add(Ar.x0, Ar.y1, Ar.z, 0, 1);
-    const int32_t item = object->addAndUse(OGL_FACE_TRIANGLES, Amaterial);
-    object->getItemIndices(item).addTriangle(true, 1, 2, 3);
-    object->getItemIndices(item).addTriangle(true, 1, 3, 4);
-    object->calcBounding();
-    return object;
-}
 
 // A plan view of (0, 0) to (W, H), one unit a pixel, for either engine.
 class TPlanTarget : public ToglEngineTargetInterface {
@@ -169,7 +157,7 @@ protected:
         for (const TRect& r : Ascene) {
             m_materials.push_back(std::make_unique<ToglMaterial>(r.textured ? m_texture.get() : nullptr,
                                                                  r.color, r.flags, r.blendmode, 1.0f));
-            meshes.push_back(rectangle(r, m_materials.back().get()));
+            meshes.push_back(test::makeRectangle(r.x0, r.y0, r.x1, r.y1, r.z, m_materials.back().get()));
             target.meshes.emplace_back(r.layer, meshes.back().get());
         }
         engine->draw(&target);

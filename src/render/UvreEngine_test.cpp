@@ -13,6 +13,7 @@
 
 #include "ImageJudge.h"
 #include "RecordingOglEngine.h"
+#include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "core/UBitmapMemory.h"
 #include "engine/binding/renderer.h"
@@ -74,20 +75,7 @@ std::vector<std::string> linesOf(const std::vector<std::string>& Arecord, const 
     return lines;
 }
 
-// A rectangle of two triangles at height Az, texture coordinates 0 to 1 across it.
-std::unique_ptr<ToglObject> rectangle(double Ax0, double Ay0, double Ax1, double Ay1, double Az,
-                                      ToglMaterial* Amaterial) {
-    auto object = std::make_unique<ToglObject>();
-    object->vertices().add(Ax0, Ay0, Az, 0, 0);
-    object->vertices().add(Ax1, Ay0, Az, 1, 0);
-    object->vertices().add(Ax1, Ay1, Az, 1, 1);
-    object->vertices().add(Ax0, Ay1, Az, 0, 1);
-    const int32_t item = object->addAndUse(OGL_FACE_TRIANGLES, Amaterial);
-    object->getItemIndices(item).addTriangle(true, 1, 2, 3);
-    object->getItemIndices(item).addTriangle(true, 1, 3, 4);
-    object->calcBounding();
-    return object;
-}
+using test::makeRectangle;
 
 // A view of a scene of meshes through a plan camera over (0, 0) to (width, height), one
 // unit a pixel: off screen, or as a viewport that counts its events.
@@ -468,7 +456,8 @@ TEST_F(VreEngineTest, MeshesFollowVertexAndIndexChanges) {
 TEST_F(VreEngineTest, ReleasingResourcesTranslatesEverythingAnew) {
     start();
     ToglTexture* pixels = texture(2, 2);
-    ToglObject* mesh = show(0, rectangle(2, 2, 14, 14, 0, material({1, 1, 1, 1}, UNLIT_DEPTH, 1, pixels)));
+    ToglObject* mesh =
+        show(0, makeRectangle(2, 2, 14, 14, 0, material({1, 1, 1, 1}, UNLIT_DEPTH, 1, pixels)));
     m_instances.push_back(std::make_unique<ToglInstanzStatic>());
     TMatrix identity;
     TMatrixHelper::ident(identity);
@@ -697,7 +686,7 @@ TEST_F(VreEngineTest, SettingsOfTheLibraryRendererAreRead) {
 
 TEST_F(VreEngineTest, ClipPlanesCutNothing) {
     start(16, 16);
-    show(0, rectangle(0, 0, 16, 16, 0, material({0, 1, 0, 1}, UNLIT_DEPTH)));
+    show(0, makeRectangle(0, 0, 16, 16, 0, material({0, 1, 0, 1}, UNLIT_DEPTH)));
     const TBitmapMemory whole = render();
     EXPECT_EQ(m_engine->getMaxClipPlanes(), 0);
     m_engine->setClipPlane(0, {1, 0, 0, -8});
@@ -713,9 +702,9 @@ TEST_F(VreEngineTest, ClipPlanesCutNothing) {
 
 TEST_F(VreEngineTest, TiledRendersEqualOneRenderOfTheWhole) {
     start(32, 16);
-    show(-5, rectangle(0, 0, 32, 16, 0, material({0.25f, 0.5f, 0.75f, 1}, UNLIT_DEPTH)));
-    show(0, rectangle(3.0625, 2.5, 29.5, 13.75, 1, material({1, 0, 0, 1}, UNLIT_DEPTH)));
-    show(1, rectangle(10.125, 0.5, 21.875, 15.4375, 2, material({0, 1, 0, 0.5f}, UNLIT_DEPTH | 4)));
+    show(-5, makeRectangle(0, 0, 32, 16, 0, material({0.25f, 0.5f, 0.75f, 1}, UNLIT_DEPTH)));
+    show(0, makeRectangle(3.0625, 2.5, 29.5, 13.75, 1, material({1, 0, 0, 1}, UNLIT_DEPTH)));
+    show(1, makeRectangle(10.125, 0.5, 21.875, 15.4375, 2, material({0, 1, 0, 0.5f}, UNLIT_DEPTH | 4)));
     const TBitmapMemory whole = render();
     // Four tiles of 16 x 8, each the matching quarter of the plan.
     for (int32_t ty = 0; ty < 2; ++ty)
