@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -83,47 +84,12 @@ std::unique_ptr<TVRE_Mesh> triangles(const std::vector<ToglVertexData>& Avertice
                                    Avertices.data(), TVRE_Topology_TRIANGLES);
 }
 
-// numpy's rasterisation under the renderer's rules: screen positions snapped to 1/256
-// pixel, pixel centres inside by exact edge functions with the top-left rule, nearer
-// depth wins on ties too, blending of mode 1 (alpha) rounded half up.
+// numpy's rasterisation under the renderer's rules (tests/support/python/raster_rules.py).
 const char* kNumpyRaster = R"(
-import sys, numpy as np
-lines = open(sys.argv[1]).read().split('\n')
-w, h = map(int, lines[0].split())
-got = np.frombuffer(open(sys.argv[2], 'rb').read(), dtype=np.uint8).reshape(h, w, 4)
-img = np.zeros((h, w, 4), dtype=np.float64); img[:, :, 3] = 255
-depth = np.full((h, w), np.inf)
-py, px = np.mgrid[0:h, 0:w]
-cx = px * 256 + 128; cy = py * 256 + 128
-for line in lines[1:]:
-    if not line.strip():
-        continue
-    v = [float(t) for t in line.split()]
-    P = [(int(round(v[0] * 256)), int(round(v[1] * 256))), (int(round(v[2] * 256)), int(round(v[3] * 256))),
-         (int(round(v[4] * 256)), int(round(v[5] * 256)))]
-    d, col, blend = v[6], np.array(v[7:11]), v[11]
-    area = (P[1][0] - P[0][0]) * (P[2][1] - P[0][1]) - (P[1][1] - P[0][1]) * (P[2][0] - P[0][0])
-    if area == 0:
-        continue
-    if area < 0:
-        P = [P[0], P[2], P[1]]
-    inside = np.ones((h, w), dtype=bool)
-    for k in range(3):
-        a, b = P[(k + 1) % 3], P[(k + 2) % 3]
-        dx, dy = b[0] - a[0], b[1] - a[1]
-        e = dx * (cy - a[1]) - dy * (cx - a[0])
-        top_left = (dy == 0 and dx > 0) or dy < 0
-        inside &= (e > 0) | ((e == 0) & top_left)
-    inside &= d <= depth
-    if blend:
-        a = col[3]
-        new = np.floor((col * a + img / 255.0 * (1 - a)) * 255 + 0.5)
-    else:
-        new = np.broadcast_to(np.floor(col * 255 + 0.5), img.shape)
-        depth[inside] = d
-    img[inside] = new[inside]
-diff = np.argwhere(np.any(img.astype(np.uint8) != got, axis=2))
-print(len(diff), ' '.join('%d,%d' % (x, y) for y, x in diff[:5]))
+import sys
+sys.path.insert(0, sys.argv[3])
+from raster_rules import check
+check(sys.argv[1], sys.argv[2])
 )";
 
 TEST(Renderer, TrianglesEqualAnIndependentRasterisation) {
@@ -183,7 +149,7 @@ TEST(Renderer, TrianglesEqualAnIndependentRasterisation) {
     TTempDir dir;
     const std::string scenePath = dir.write("scene.txt", description.str());
     const std::string pixelPath = dir.write("pixels.rgba", std::string(pixels.begin(), pixels.end()));
-    EXPECT_EQ(runPython(kNumpyRaster, {scenePath, pixelPath}), "0 \n");
+    EXPECT_EQ(runPython(kNumpyRaster, {scenePath, pixelPath, VX_SOURCE_DIR "/tests/support/python"}), "0 \n");
     // Not a blank picture that would trivially agree with a broken reference.
     EXPECT_EQ(pixelAt(pixels, W, 35, 6), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
@@ -503,6 +469,26 @@ TEST(Renderer, TheCallRecordKeepsAFramesSettings) {
         "EndSceneDraw",
     };
     EXPECT_EQ(morvex::renderCallRecord(display->m_classID), expected);
+}
+
+TEST(Renderer, TextLinesEndAtCarriageReturnsLineFeedsOrBoth) {
+    struct TCase {
+        const char* text;
+        const char* record;
+    };
+    const TCase cases[] = {{"AB\rCDE", "DrawText 0 1.2 2 4"},   {"AB\nCDE", "DrawText 0 1.2 2 4"},
+                           {"AB\r\nCDE", "DrawText 0 1.2 2 4"}, {"AB\n\rCDE", "DrawText 0 1.2 3 4"},
+                           {"A\r\rB", "DrawText 0 0.4 3 4"},    {"ABCD", "DrawText 0 1.6 1 4"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto display = offscreen(4, 4);
+        auto context = display->TryGetD3DC();
+        context->BeginSceneDraw();
+        context->DrawText(0, c.text, identity4(), {1, 1, 1, 1}, 4);
+        context->EndSceneDraw();
+        const auto record = morvex::renderCallRecord(display->m_classID);
+        EXPECT_NE(std::find(record.begin(), record.end(), c.record), record.end());
+    }
 }
 
 TEST(Renderer, TextsFillTheirCellsAlongTheTextMatrix) {

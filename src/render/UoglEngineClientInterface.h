@@ -35,6 +35,12 @@ public:
     virtual void updateInteractives() = 0;
     // The native window a graphics context draws into; null where there is none.
     virtual void* getWindowHandle() { return nullptr; }
+
+    // The view's events as an engine raises them, each only when the view has it set: its
+    // own drawing inside the scene pass (onDraw), and a redraw that a display asks for
+    // (onNeedRedraw).
+    virtual void fireOnDraw() {}
+    virtual void fireOnNeedRedraw() {}
 };
 
 // An off-screen target: the whole picture's size, which the camera divides, and the size of

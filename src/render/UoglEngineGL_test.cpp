@@ -14,6 +14,7 @@
 #include "OglProviderTest.h"
 #include "RecordingOglEngine.h"
 #include "RecordingProcessLog.h"
+#include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "core/UBitmapMemory.h"
 #include "platform/URegistry.h"
@@ -87,20 +88,8 @@ public:
     int32_t width, height;
 };
 
-// A rectangle of two triangles at height Az, texture coordinates 0 to 1 across it.
-std::unique_ptr<ToglObject> rectangle(double Ax0, double Ay0, double Ax1, double Ay1, double Az,
-                                      ToglMaterial* Amaterial) {
-    auto object = std::make_unique<ToglObject>();
-    object->vertices().add(Ax0, Ay0, Az, 0, 0);
-    object->vertices().add(Ax1, Ay0, Az, 1, 0);
-    object->vertices().add(Ax1, Ay1, Az, 1, 1);
-    object->vertices().add(Ax0, Ay1, Az, 0, 1);
-    const int32_t item = object->addAndUse(OGL_FACE_TRIANGLES, Amaterial);
-    object->getItemIndices(item).addTriangle(true, 1, 2, 3);
-    object->getItemIndices(item).addTriangle(true, 1, 3, 4);
-    object->calcBounding();
-    return object;
-}
+// The shared plan rectangle, under the name these tests use.
+constexpr auto rectangle = test::makeRectangle;
 
 // Red, green, blue and alpha of a pixel of a read-back picture (blue first, bottom row first).
 std::array<int, 4> pixel(const TBitmapMemory& Abitmap, int32_t Ax, int32_t Ay) {

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -7,12 +9,15 @@
 #include <GL/glext.h>
 
 #include "BenchSequence.h"
+#include "core/UBitmapMemory.h"
 #include "render/UoglContext.h"
 #include "render/UoglContextProviderEGL.h"
 #include "render/UoglEngine.h"
 #include "render/UoglEngineClientInterface.h"
 #include "render/UoglPlanCameras.h"
 #include "render/UoglProbe.h"
+#include "render/UvreEngine.h"
+#include "render/UvreEngineContexts.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
@@ -22,8 +27,10 @@
 #include "scene/objects/types/UoglPerspective.h"
 #include "scene/objects/types/UoglSetup.h"
 
-// Frames per second of a million triangles drawn off screen at 1280 x 720 by the engine,
-// beside a bare program that draws the same buffers with one glDrawElements per mesh.
+// Frames per second of a million triangles drawn off screen at 1280 x 720 by the OpenGL
+// engine, beside a bare program that draws the same buffers with one glDrawElements per
+// mesh; and by the engine library's render engine, beside the library's renderer driven
+// directly with the same library meshes and materials.
 
 namespace vx {
 namespace {
@@ -31,15 +38,17 @@ namespace {
 constexpr int32_t WIDTH = 1280, HEIGHT = 720;
 constexpr int32_t TRIANGLES = 1000000;
 
-// Meshes of small random triangles over the plan window, Amaterials materials in turn.
+// Meshes of small random triangles over the plan window, Amaterials materials in turn,
+// drawn by an engine of the kind.
+template <class Engine>
 struct TBenchScene : public ToglEngineTargetInterface {
     TBenchScene(int32_t Ameshes, int32_t Amaterials) {
         if (!getContextProvider())
             setContextProvider(ToglContextProviderEGL::create());
         createOglRegistries();
-        engine = std::make_unique<ToglEngine>();
+        engine = std::make_unique<Engine>();
         setOglEngine(engine.get());
-        context = std::make_unique<ToglOffscreenContext>(WIDTH, HEIGHT);
+        context = engine->createOffscreenContext(WIDTH, HEIGHT);
         engine->initContext(context.get());
         camera.setData(makeFloat3d(0, 0, 0), makeFloat3d(WIDTH, HEIGHT, 0));
         camera.update();
@@ -87,8 +96,8 @@ struct TBenchScene : public ToglEngineTargetInterface {
     int32_t getRenderWidth() override { return WIDTH; }
     int32_t getRenderHeight() override { return HEIGHT; }
 
-    std::unique_ptr<ToglEngine> engine;
-    std::unique_ptr<ToglOffscreenContext> context;
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<ToglContextInterface> context;
     ToglSetup setup;
     ToglPerspectiveProject perspective;
     ToglLPCamera camera;
@@ -96,8 +105,9 @@ struct TBenchScene : public ToglEngineTargetInterface {
     std::vector<std::unique_ptr<ToglObject>> meshes;
 };
 
+template <class Engine>
 void engineFrames(benchmark::State& Astate) {
-    TBenchScene scene(static_cast<int32_t>(Astate.range(0)), static_cast<int32_t>(Astate.range(1)));
+    TBenchScene<Engine> scene(static_cast<int32_t>(Astate.range(0)), static_cast<int32_t>(Astate.range(1)));
     // The buffers are uploaded by the first frame, as for the bare program.
     scene.engine->setFullRender(true);
     scene.engine->draw(&scene);
@@ -107,11 +117,22 @@ void engineFrames(benchmark::State& Astate) {
     }
     Astate.counters["fps"] =
         benchmark::Counter(static_cast<double>(Astate.iterations()), benchmark::Counter::kIsRate);
+    // The share of the view the triangles cover (every material is half green), so that
+    // an empty picture cannot pass for a fast one.
+    TBitmapMemory bitmap;
+    if (scene.context->getBitmap(bitmap)) {
+        int64_t covered = 0;
+        for (int32_t y = 0; y < HEIGHT; ++y)
+            for (int32_t x = 0; x < WIDTH; ++x)
+                covered += std::abs(bitmap.getDataLine(y)[4 * x + 1] - 128) <= 1 ? 1 : 0;
+        Astate.counters["covered"] = static_cast<double>(covered) / (WIDTH * HEIGHT);
+    }
 }
 
 // The same buffers (the engine's caches, filled by one frame) drawn by hand.
 void bareFrames(benchmark::State& Astate) {
-    TBenchScene scene(static_cast<int32_t>(Astate.range(0)), static_cast<int32_t>(Astate.range(1)));
+    TBenchScene<ToglEngine> scene(static_cast<int32_t>(Astate.range(0)),
+                                  static_cast<int32_t>(Astate.range(1)));
     scene.engine->setFullRender(true);
     scene.engine->draw(&scene);
     const ToglEntryPoints& gl = oglEntryPoints();
@@ -151,8 +172,46 @@ void bareFrames(benchmark::State& Astate) {
         benchmark::Counter(static_cast<double>(Astate.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(engineFrames)->Args({1, 1})->Args({1000, 50})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The library meshes and materials of the engine's caches (filled by one frame) added to the
+// library's scene by hand, under the same view.
+void rendererFrames(benchmark::State& Astate) {
+    TBenchScene<TvreEngine> scene(static_cast<int32_t>(Astate.range(0)),
+                                  static_cast<int32_t>(Astate.range(1)));
+    scene.engine->draw(&scene);
+    auto& context = dynamic_cast<TvreOffscreenContext&>(*scene.context);
+    MvxMatrix4f view;
+    std::copy(scene.perspective.getModelView()->begin(), scene.perspective.getModelView()->end(), view.m);
+    TFloat3d lo, hi;
+    scene.camera.getData(lo, hi);
+    for (auto _ : Astate) {
+        auto frame = context.display()->TryGetD3DC();
+        frame->SetCameraViewTForm(view);
+        frame->SetCameraProjectionOrtho(makeFloat2d(lo.x, lo.y), makeFloat2d(hi.x, hi.y));
+        frame->BeginSceneDraw();
+        auto defined = frame->DefineScene();
+        for (const auto& mesh : scene.meshes) {
+            const ToglObjectData& item = *mesh->getItemData(1);
+            defined->Add(0, scene.engine->meshs()->getMesh(mesh.get()), 0, item.indices->maxind(),
+                         scene.engine->materials()->getMaterial(item.material));
+        }
+        frame->EndSceneDraw();
+    }
+    Astate.counters["fps"] =
+        benchmark::Counter(static_cast<double>(Astate.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(engineFrames<ToglEngine>)
+    ->Args({1, 1})
+    ->Args({1000, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(bareFrames)->Args({1, 1})->Args({1000, 50})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(engineFrames<TvreEngine>)
+    ->Args({1, 1})
+    ->Args({1000, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(rendererFrames)->Args({1, 1})->Args({1000, 50})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace vx

@@ -1,8 +1,8 @@
 #pragma once
 
-// Small meshes for tests of registries and contents: cubes of triangles that are closed,
-// open, turned inside out or cut by a second cube. Only for test programs that link the
-// scene objects library and have created the material registry.
+// Small meshes for tests of registries, contents and engines: cubes of triangles that are
+// closed, open, turned inside out or cut by a second cube, and flat rectangles. Only for test programs that
+// link the scene objects library and have created the material registry.
 
 #include <memory>
 
@@ -42,6 +42,22 @@ inline void addCube(ToglObject& Aobject, float Ax, float Ay, float Az, float Asi
 inline std::unique_ptr<ToglObject> makeCube(float Ax = 0, TCubeShape Ashape = TCubeShape::closed) {
     auto object = std::make_unique<ToglObject>(8);
     addCube(*object, Ax, 0, 0, 1, Ashape);
+    return object;
+}
+
+// A plan rectangle from (Ax0, Ay0) to (Ax1, Ay1) at height Az: two triangles of Amaterial,
+// counter-clockwise from above, texture coordinates 0 to 1 across it.
+inline std::unique_ptr<ToglObject> makeRectangle(double Ax0, double Ay0, double Ax1, double Ay1, double Az,
+                                                 ToglMaterial* Amaterial) {
+    auto object = std::make_unique<ToglObject>();
+    object->vertices().add(Ax0, Ay0, Az, 0, 0);
+    object->vertices().add(Ax1, Ay0, Az, 1, 0);
+    object->vertices().add(Ax1, Ay1, Az, 1, 1);
+    object->vertices().add(Ax0, Ay1, Az, 0, 1);
+    const int32_t item = object->addAndUse(OGL_FACE_TRIANGLES, Amaterial);
+    object->getItemIndices(item).addTriangle(true, 1, 2, 3);
+    object->getItemIndices(item).addTriangle(true, 1, 3, 4);
+    object->calcBounding();
     return object;
 }
 

@@ -436,13 +436,16 @@ void addText(MvxRef Aself, int32_t Alayer, MvxRef Atext, const MvxMatrix4f* Amat
     if (!display || !Amatrix || !Aforeground)
         return;
     const std::string text = text16Utf8(Atext);
+    // A carriage return, a line feed or both together end a line.
     std::vector<std::u32string> lines(1);
+    char32_t previous = 0;
     for (const char *pos = text.data(), *end = pos + text.size(); pos < end;) {
         const char32_t code = decodeUtf8(pos, end);
-        if (code == U'\n')
+        if (code == U'\r' || (code == U'\n' && previous != U'\r'))
             lines.emplace_back();
-        else if (code != U'\r')
+        else if (code != U'\n')
             lines.back().push_back(code);
+        previous = code;
     }
     size_t columns = 0;
     for (const auto& line : lines)

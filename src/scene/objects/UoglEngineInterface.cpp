@@ -256,7 +256,7 @@ ToglMaterial* ToglEngineInterface::getTextMaterial(const ToglColor& Acolor, uint
 }
 
 ToglMaterial* ToglEngineInterface::getTextMaterial(float Ared, float Agreen, float Ablue, uint16_t Aflags) {
-    return getColorMaterial(Ared, Agreen, Ablue, Aflags);
+    return getTextMaterial(ToglColor{Ared, Agreen, Ablue, 0}, Aflags);
 }
 
 ToglMaterial* ToglEngineInterface::getTextMaterial(int32_t Acolor, bool Areverseorder, uint16_t Aflags) {

@@ -160,7 +160,8 @@ public:
     ToglMaterial* getColorMaterial(const ToglColor& Acolor, uint16_t Aflags, float Alinewidth = 1.0f);
     ToglMaterial* getColorMaterialAlpha(int32_t Acolor, float Aalpha, bool Areverseorder, uint16_t Aflags);
     ToglMaterial* getColorMaterialAlpha(float Ared, float Agreen, float Ablue, float Aalpha, uint16_t Aflags);
-    ToglMaterial* getTextMaterial(const ToglColor& Acolor, uint16_t Aflags);
+    // Texts are drawn in the colour material; an engine may need flags of its own for them.
+    virtual ToglMaterial* getTextMaterial(const ToglColor& Acolor, uint16_t Aflags);
     ToglMaterial* getTextMaterial(float Ared, float Agreen, float Ablue, uint16_t Aflags);
     ToglMaterial* getTextMaterial(int32_t Acolor, bool Areverseorder, uint16_t Aflags);
     // The registered copy of Amaterial in another colour; null for no material.
