@@ -155,7 +155,10 @@ protected:
         m_target->meshes.emplace_back(Alayer, Amesh.get());
         m_meshes.push_back(std::move(Amesh));
     }
+    // A picture checked pixel by pixel is rendered whole: under load the time limit would
+    // otherwise leave meshes out.
     TBitmapMemory render() {
+        m_engine->setFullRender(true);
         m_engine->draw(m_target.get());
         TBitmapMemory bitmap;
         EXPECT_TRUE(m_context->getBitmap(bitmap));

@@ -160,6 +160,8 @@ protected:
             meshes.push_back(test::makeRectangle(r.x0, r.y0, r.x1, r.y1, r.z, m_materials.back().get()));
             target.meshes.emplace_back(r.layer, meshes.back().get());
         }
+        // Whole, as the OpenGL engine's time limit would drop meshes on a loaded machine.
+        engine->setFullRender(true);
         engine->draw(&target);
         TBitmapMemory bitmap;
         EXPECT_TRUE(context->getBitmap(bitmap));
