@@ -16,12 +16,15 @@
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UBitmapMemory.h"
+#include "platform/CodePage.h"
+#include "platform/UGlyphOutlines.h"
 #include "platform/URegistry.h"
 #include "platform/USettingsStore.h"
 #include "platform/UTickClock.h"
 #include "render/UoglContext.h"
 #include "render/UoglEngine.h"
 #include "render/UoglEngineClientInterface.h"
+#include "render/UoglEnginePrimitives.h"
 #include "render/UoglProbe.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
 #include "scene/objects/UoglMaterial.h"
@@ -614,6 +617,108 @@ TEST_F(OglEngineTest, PrimitiveBatchesKeepStripsWhole) {
     ASSERT_TRUE(m_context->getBitmap(bitmap));
     for (int x = 11; x < 250; x += 7)
         expectRGB(bitmap, x, 32, {255, 255, 255}, 1, "no gap in the strip");
+}
+
+// The box of the lit pixels of a read-back picture: left, bottom, right and top pixel.
+std::array<int32_t, 4> inkBox(const TBitmapMemory& Abitmap, int32_t Awidth, int32_t Aheight, int32_t Ay0 = 0,
+                              int32_t Ay1 = -1) {
+    std::array<int32_t, 4> box{Awidth, Aheight, -1, -1};
+    for (int32_t y = Ay0; y < (Ay1 < 0 ? Aheight : Ay1); ++y)
+        for (int32_t x = 0; x < Awidth; ++x)
+            if (pixel(Abitmap, x, y)[0] > 127) {
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+            }
+    return box;
+}
+
+TEST_F(OglEngineTest, TextsDrawTheGlyphOutlinesAsTheirMetricsAndImageMagickMeasureThem) {
+    constexpr int32_t W = 320, H = 160;
+    constexpr double SIZE = 60, X0 = 20.25, Y0 = 40.25;
+    const std::string font = TGlyphOutlines::defaultFontFile();
+    // Latin, letters between 255 and 1023 (Polish) and Cyrillic from 1024.
+    for (const char* text : {"Wg1",
+                             "\xC5\x81\xC3\xB3"
+                             "d\xC5\xBA",
+                             "\xD0\x96\xD0\xB4"}) {
+        start(W, H);
+        m_engine->draw(m_target.get()); // the frame's state (set-up, flags) stays with the engine
+        ASSERT_TRUE(m_context->beginDraw());
+        m_context->setTarget();
+        test::beginPixelFrame(W, H, {0, 0, 0, 0});
+        glDisable(GL_DEPTH_TEST);
+        auto& primitive = *m_context->getPrimitiveText();
+        primitive.setMaterial(material({1, 1, 1, 1}, 0, 1, 1));
+        primitive.setText(text);
+        auto& text3d = static_cast<ToglEnginePrimitiveText3D&>(primitive);
+        text3d.setTextPosition(X0, Y0, SIZE);
+        primitive.dText(0, false, false);
+        m_context->unsetTarget();
+        m_context->endDraw();
+        TBitmapMemory bitmap;
+        ASSERT_TRUE(m_context->getBitmap(bitmap));
+        const std::array<int32_t, 4> ink = inkBox(bitmap, W, H);
+        ASSERT_GE(ink[2], ink[0]) << text << " drew nothing";
+
+        // Where the metrics place the ink: the first letter's left bearing, the pen moved on
+        // by every earlier letter, the last letter's box.
+        const std::u16string codes = utf8ToUtf16(text);
+        double left = HUGE_VAL, right = -HUGE_VAL, top = -HUGE_VAL, bottom = HUGE_VAL, pen = 0;
+        for (char16_t c : codes) {
+            const ToglEngineLetter& letter = m_engine->getLetter(c);
+            left = std::min(left, pen + letter.originX),
+            right = std::max(right, pen + letter.originX + letter.blackBoxX);
+            top = std::max(top, double(letter.originY)),
+            bottom = std::min(bottom, double(letter.originY - letter.blackBoxY));
+            pen += letter.cellIncX;
+        }
+        EXPECT_NEAR(primitive.width(), pen, 1e-6) << text;
+        // Lit pixels are those whose centre lies inside: the box's pixels are within one.
+        EXPECT_NEAR(ink[0] + 0.5, X0 + SIZE * left, 1.0) << text;
+        EXPECT_NEAR(ink[2] + 0.5, X0 + SIZE * right, 1.0) << text;
+        EXPECT_NEAR(ink[1] + 0.5, Y0 + SIZE * bottom, 1.0) << text;
+        EXPECT_NEAR(ink[3] + 0.5, Y0 + SIZE * top, 1.0) << text;
+
+        // ImageMagick sets the same font at 60 pixels an em; its smoothed edges and hinting
+        // may widen its trimmed box by a pixel on each side.
+        const std::string info = test::runCommand(
+            "/usr/bin/convert -font " + test::shellQuote(font) +
+            " -density 72 -pointsize 60 label:" + test::shellQuote(text) + " -trim -format '%w %h' info:");
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(info.c_str(), "%d %d", &width, &height), 2) << info;
+        EXPECT_NEAR(ink[2] - ink[0] + 1, width, 2) << text;
+        EXPECT_NEAR(ink[3] - ink[1] + 1, height, 2) << text;
+        stop();
+    }
+}
+
+TEST_F(OglEngineTest, TwoLineTextsStackTheirRowsALineApart) {
+    constexpr int32_t W = 256, H = 192;
+    constexpr double SIZE = 40, X0 = 20, Y0 = 30;
+    start(W, H);
+    m_engine->draw(m_target.get());
+    ASSERT_TRUE(m_context->beginDraw());
+    m_context->setTarget();
+    test::beginPixelFrame(W, H, {0, 0, 0, 0});
+    glDisable(GL_DEPTH_TEST);
+    auto& primitive = *m_context->getPrimitiveText();
+    primitive.setMaterial(material({1, 1, 1, 1}, 0, 1, 1));
+    primitive.setText("HIT#HI");
+    static_cast<ToglEnginePrimitiveText3D&>(primitive).setTextPosition(X0, Y0, SIZE);
+    primitive.dText(0, false, false);
+    m_context->unsetTarget();
+    m_context->endDraw();
+    TBitmapMemory bitmap;
+    ASSERT_TRUE(m_context->getBitmap(bitmap));
+
+    // The last line sits on the position; the first a text height and 0.35 higher.
+    const double step = SIZE * (primitive.height() + 0.35);
+    const int32_t split = int32_t(Y0 + step) - 2;
+    const std::array<int32_t, 4> lower = inkBox(bitmap, W, H, 0, split), upper = inkBox(bitmap, W, H, split);
+    EXPECT_EQ(primitive.lines(), 1);
+    EXPECT_NEAR(lower[1] + 0.5, Y0, 1.0) << "the last line's baseline";
+    EXPECT_NEAR(upper[1] + 0.5, Y0 + step, 1.0) << "the first line's baseline";
+    EXPECT_EQ(upper[0], lower[0]) << "both rows start at the same x";
+    EXPECT_GT(upper[2], lower[2]) << "the first row is the longer";
 }
 
 TEST_F(OglEngineTest, PointSymbolsFaceTheViewerAndSkipPointsBehind) {
