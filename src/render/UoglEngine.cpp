@@ -12,6 +12,7 @@
 #include "platform/URegistry.h"
 #include "platform/UTickClock.h"
 #include "render/UoglContext.h"
+#include "render/UoglEngineClientInterface.h"
 #include "render/UoglProbe.h"
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/objects/UoglCameraInterface.h"
@@ -557,6 +558,8 @@ void ToglEngine::drawScene3dProc(bool Aoverlay) {
         clearDepth();
     drawLayers(0, 32768);
     dBoundingActiveScene();
+    if (!Aoverlay && m_client)
+        m_client->drawEvent();
 }
 
 } // namespace vx

@@ -35,6 +35,9 @@ public:
     virtual void updateInteractives() = 0;
     // The native window a graphics context draws into; null where there is none.
     virtual void* getWindowHandle() { return nullptr; }
+    // Called by the engine once the scene of a frame is drawn, before the overlay; a view
+    // that does not listen does nothing.
+    virtual void drawEvent() {}
 };
 
 // An off-screen target: the whole picture's size, which the camera divides, and the size of
