@@ -119,6 +119,34 @@ void expectRGB(const TBitmapMemory& Abitmap, int32_t Ax, int32_t Ay, std::array<
             << Awhat << " at " << Ax << ", " << Ay << " channel " << c;
 }
 
+// The known scene: rectangles at several depths on layers -1000 to 10000, two blend modes
+// and an alpha-tested texture whose left half is transparent.
+struct TKnownRect {
+    int32_t layer;
+    double x0, y0, x1, y1, z;
+    ToglColor color;
+    uint16_t flags;
+    uint16_t blend;
+    bool textured = false;
+};
+const TKnownRect KNOWN_SCENE[] = {
+    // Red first; green over its left half (the negative layers share one depth buffer, so
+    // green lies nearer); the layer 0 and 10000 rectangles lie deeper than both yet must
+    // show, since the negative layers never hide them.
+    {-1000, 0, 0, 256, 192, 100, {1, 0, 0, 1}, UNLIT_DEPTH, 1},
+    {-5, 0, 0, 128, 192, 150, {0, 1, 0, 1}, UNLIT_DEPTH, 1},
+    // Layer -999 before the clear too: nearer than red it shows, farther it stays hidden.
+    {-999, 200, 0, 220, 20, 120, {1, 0, 1, 1}, UNLIT_DEPTH, 1},
+    {-999, 230, 0, 250, 20, 50, {0, 1, 1, 1}, UNLIT_DEPTH, 1},
+    {0, 100, 40, 156, 80, -100, {0, 0, 1, 1}, UNLIT_DEPTH, 1},
+    {10000, 200, 150, 250, 190, -200, {1, 1, 1, 1}, UNLIT_DEPTH, 1},
+    // Half-transparent blue over red: blend mode 1 mixes, blend mode 0 adds the faded source.
+    {0, 150, 100, 190, 140, 0, {0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 1},
+    {0, 200, 100, 240, 140, 0, {0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 0},
+    {0, 20, 100, 100, 180, 0, {1, 1, 1, 1}, UNLIT_DEPTH | 8, 1, true},
+};
+constexpr int32_t KNOWN_TEXTURE = 4;
+
 class OglEngineTest : public test::OglProviderTest {
 protected:
     void SetUp() override {
@@ -169,6 +197,51 @@ protected:
         m_target->meshes.emplace_back(Alayer, Amesh.get());
         m_meshes.push_back(std::move(Amesh));
     }
+    // Shows the known scene and answers its description for numpy's rasteriser.
+    std::string showKnownScene() {
+        const int32_t tw = KNOWN_TEXTURE, th = KNOWN_TEXTURE;
+        TBitmapBuffer pixels = allocBitmapBuffer(tw * th * 4);
+        std::string texels;
+        for (int32_t y = 0; y < th; ++y)
+            for (int32_t x = 0; x < tw; ++x) {
+                uint8_t* p = pixels.get() + 4 * (y * tw + x);
+                p[0] = 255, p[1] = 255, p[2] = 0, p[3] = x < tw / 2 ? 0 : 255;
+                texels += std::string(texels.empty() ? "" : ",") + "[255,255,0," + std::to_string(p[3]) + "]";
+            }
+        m_textures.push_back(
+            std::make_unique<ToglTextureBMPInternalInterface>(tw, th, std::move(pixels), false));
+        m_textures.back()->tid = 901;
+        std::string draws;
+        int32_t mid = 0;
+        for (const TKnownRect& r : KNOWN_SCENE) {
+            show(r.layer, rectangle(r.x0, r.y0, r.x1, r.y1, r.z,
+                                    material(r.color, r.flags, r.blend, ++mid,
+                                             r.textured ? m_textures.back().get() : nullptr)));
+            const auto corner = [&](double Ax, double Ay, int Au, int Av) {
+                return "[" + std::to_string(Ax) + "," + std::to_string(Ay) + "," + std::to_string(r.z) + "," +
+                       std::to_string(Au) + "," + std::to_string(Av) + "]";
+            };
+            draws += std::string(draws.empty() ? "" : ",") + "{\"layer\":" + std::to_string(r.layer) +
+                     ",\"color\":[" + std::to_string(r.color.r) + "," + std::to_string(r.color.g) + "," +
+                     std::to_string(r.color.b) + "," + std::to_string(r.color.a) +
+                     "],\"blend\":" + std::to_string((r.flags & 4) ? r.blend : -1) +
+                     ",\"alphatest\":" + std::to_string((r.flags & 8) != 0) +
+                     ",\"depthtest\":" + std::to_string((r.flags & 128) != 0) +
+                     ",\"depthwrite\":" + std::to_string((r.flags & 256) != 0) +
+                     ",\"texture\":" + (r.textured ? "0" : "-1") + ",\"triangles\":[[" +
+                     corner(r.x0, r.y0, 0, 0) + "," + corner(r.x1, r.y0, 1, 0) + "," +
+                     corner(r.x1, r.y1, 1, 1) + "],[" + corner(r.x0, r.y0, 0, 0) + "," +
+                     corner(r.x1, r.y1, 1, 1) + "," + corner(r.x0, r.y1, 0, 1) + "]]}";
+        }
+        const ToglColor background = m_target->setup.getColorbgrnd();
+        return "{\"width\":" + std::to_string(m_target->width) +
+               ",\"height\":" + std::to_string(m_target->height) + ",\"background\":[" +
+               std::to_string(background.r) + "," + std::to_string(background.g) + "," +
+               std::to_string(background.b) +
+               "],\"brightness\":" + std::to_string(m_target->setup.getBrightness()) +
+               ",\"textures\":[{\"width\":" + std::to_string(tw) + ",\"height\":" + std::to_string(th) +
+               ",\"rows\":[" + texels + "]}],\"draws\":[" + draws + "]}";
+    }
     TBitmapMemory render() {
         m_engine->draw(m_target.get());
         TBitmapMemory bitmap;
@@ -189,32 +262,7 @@ protected:
 
 TEST_F(OglEngineTest, LayersBlendingAndAlphaTestOnAKnownScene) {
     start(256, 192);
-    // Red first; green over its left half (the negative layers share one depth buffer, so
-    // green lies nearer); the layer 0 and 10000 rectangles lie deeper than both yet must
-    // show, since the negative layers never hide them.
-    show(-1000, rectangle(0, 0, 256, 192, 100, material({1, 0, 0, 1}, UNLIT_DEPTH, 1, 1)));
-    show(-5, rectangle(0, 0, 128, 192, 150, material({0, 1, 0, 1}, UNLIT_DEPTH, 1, 2)));
-    // Layer -999 before the clear too: nearer than red it shows, farther it stays hidden.
-    show(-999, rectangle(200, 0, 220, 20, 120, material({1, 0, 1, 1}, UNLIT_DEPTH, 1, 30)));
-    show(-999, rectangle(230, 0, 250, 20, 50, material({0, 1, 1, 1}, UNLIT_DEPTH, 1, 31)));
-    show(0, rectangle(100, 40, 156, 80, -100, material({0, 0, 1, 1}, UNLIT_DEPTH, 1, 3)));
-    show(10000, rectangle(200, 150, 250, 190, -200, material({1, 1, 1, 1}, UNLIT_DEPTH, 1, 4)));
-    // Half-transparent blue over red: blend mode 1 mixes, blend mode 0 adds the faded source.
-    show(0, rectangle(150, 100, 190, 140, 0, material({0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 1, 5)));
-    show(0, rectangle(200, 100, 240, 140, 0, material({0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 0, 6)));
-    // An alpha-tested texture: its left half transparent.
-    const int32_t tw = 4, th = 4;
-    TBitmapBuffer pixels = allocBitmapBuffer(tw * th * 4);
-    for (int32_t y = 0; y < th; ++y)
-        for (int32_t x = 0; x < tw; ++x) {
-            uint8_t* p = pixels.get() + 4 * (y * tw + x);
-            p[0] = 255, p[1] = 255, p[2] = 0, p[3] = x < tw / 2 ? 0 : 255;
-        }
-    m_textures.push_back(std::make_unique<ToglTextureBMPInternalInterface>(tw, th, std::move(pixels), false));
-    m_textures.back()->tid = 901;
-    show(0, rectangle(20, 100, 100, 180, 0,
-                      material({1, 1, 1, 1}, UNLIT_DEPTH | 8, 1, 7, m_textures.back().get())));
-
+    showKnownScene();
     const TBitmapMemory bitmap = render();
     expectRGB(bitmap, 200, 40, {255, 0, 0}, 1, "layer -1000 alone");
     expectRGB(bitmap, 210, 10, {255, 0, 255}, 1, "layer -999 nearer than layer -1000");
@@ -229,6 +277,35 @@ TEST_F(OglEngineTest, LayersBlendingAndAlphaTestOnAKnownScene) {
     // Edges: a pixel centre just inside and just outside the blue rectangle.
     expectRGB(bitmap, 100, 60, {0, 0, 255}, 1, "inside the left edge");
     expectRGB(bitmap, 99, 60, {0, 255, 0}, 1, "outside the left edge");
+}
+
+// The same scene as numpy rasterises it: every pixel more than a pixel from an outline
+// within 1 per channel.
+TEST_F(OglEngineTest, KnownSceneEqualsNumpysRasterisation) {
+    start(256, 192);
+    const std::string scene = m_dir.write("scene.json", showKnownScene());
+    const TBitmapMemory bitmap = render();
+    const std::string picture = m_dir.file("picture.raw");
+    test::runCommand("/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/rasterise.py " +
+                     test::shellQuote(scene) + " " + test::shellQuote(picture));
+    const std::string expected = test::readFile(picture);
+    const int32_t w = 256, h = 192;
+    ASSERT_EQ(expected.size(), size_t(w * h * 4));
+    int32_t compared = 0, worst = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (expected[3 * w * h + y * w + x] == 0)
+                continue;
+            ++compared;
+            const std::array<int, 4> p = pixel(bitmap, x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int step = std::abs(p[c] - static_cast<uint8_t>(expected[3 * (y * w + x) + c]));
+                worst = std::max(worst, step);
+                EXPECT_LE(step, 1) << x << ", " << y << " channel " << c;
+            }
+        }
+    EXPECT_GT(compared, w * h / 2) << "most pixels lie inside";
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(OglEngineTest, LitQuadFollowsTheFixedFunctionLighting) {
