@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "FakeViewportTools.h"
 #include "RecordingOglCulling.h"
 #include "RecordingOglEngine.h"
 #include "SceneTestObjects.h"
@@ -21,6 +22,7 @@
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterials.h"
+#include "scene/objects/types/UoglPerspective.h"
 #include "ui/UCanvas.h"
 #include "ui/UPalette.h"
 #include "ui/paramview/UDragObject.h"
@@ -61,26 +63,43 @@ private:
 };
 
 // A measurement tool that writes down the picks and steps the viewport asks of it.
-class TLoggingTool : public ToglMeasurementInterface {
+class TLoggingTool : public test::TCountingTool {
 public:
     explicit TLoggingTool(std::vector<std::string>& Alog) : m_log(Alog) {}
-    bool hasMeasurements() override { return false; }
-    void newMeasurements() override {}
-    int32_t getMeasurementCount() override { return 0; }
-    ToglMeasurementDBData* getMeasurement(int32_t) override { return nullptr; }
     void add() override { m_log.push_back(std::string("add") + (isWriting() ? " locked" : "")); }
-    void addToContent(ToglContentInterface*) override {}
     void copyToClipboard() override { m_log.push_back("clipboard"); }
-    bool canNewPoly() override { return true; }
     void newLine() override { m_log.push_back("newLine"); }
-    bool isPicking() override { return true; }
     bool pick(int32_t Ax, int32_t Ay) override {
         m_log.push_back("pick " + std::to_string(Ax) + "," + std::to_string(Ay));
         return true;
     }
-    bool cancelActiveMeasurement() override { return false; }
-    bool evaluateKey(uint16_t) override { return false; }
-    void draw() override {}
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+// Interactive handles with a selection (hot) that write down what the viewport asks.
+class TLoggingInteractives : public test::TFakeInteractives {
+public:
+    explicit TLoggingInteractives(std::vector<std::string>& Alog) : TFakeInteractives(nullptr), m_log(Alog) {}
+    bool hasSelection() override { return hot; }
+    bool select(int32_t Ax, int32_t Ay, bool, bool Aadd, bool& newHotSelected) override {
+        m_log.push_back("select " + std::to_string(Ax) + "," + std::to_string(Ay) + (Aadd ? " add" : ""));
+        newHotSelected = true;
+        return false;
+    }
+    bool moved(const ToglPickRay& Apickray, int32_t Adx, int32_t Ady, TShiftState) override {
+        m_log.push_back("moved " + std::to_string(Adx) + "," + std::to_string(Ady) + " at " +
+                        std::to_string(Apickray.x) + "," + std::to_string(Apickray.y) +
+                        (isReading() ? " locked" : ""));
+        return true;
+    }
+    bool keypressed(uint16_t Akey, TShiftState) override {
+        m_log.push_back("handles key " + std::to_string(Akey));
+        return true;
+    }
+    void resetMouseAction() override { m_log.push_back("reset"); }
+    bool hot = true;
 
 private:
     std::vector<std::string>& m_log;
@@ -302,6 +321,36 @@ TEST_F(VPControlTest, ClickWithPickersReportsNothingPickedOnAnEmptyScene) {
     EXPECT_EQ(picked, 0);
     EXPECT_EQ(nothing, 1);
     EXPECT_FALSE(control->hasPicked());
+}
+
+// With hot handles a left drag moves them: the moves are buffered and the handles move once
+// per 50 ms by the net step, y upwards, under their lock; keys go to the handles first.
+TEST_F(VPControlTest, HotHandlesMoveOncePer50Milliseconds) {
+    control->getPerspective()->setViewport(200, 100); // as the last frame left it
+    auto handles = std::make_unique<TLoggingInteractives>(log);
+    TLoggingInteractives* interactives = handles.get();
+    control->setInteractives(std::move(handles));
+    EXPECT_EQ(interactives->getVPControl(), control.get());
+    int actions = 0;
+    interactives->setOnInteractiveAction([&](TObject*) { ++actions; });
+    send(QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(log, std::vector<std::string>{"select 50,50"}) << "y from the bottom";
+    log.clear();
+    for (QPoint at : {QPoint(50, 50), QPoint(55, 50), QPoint(58, 47), QPoint(61, 44)})
+        send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(log.empty()) << "buffered, no camera step";
+    QTest::qWait(2 * VP_CALC_INTERVAL + 20);
+    // From the first buffered point (55, 50) to the last (61, 44).
+    EXPECT_EQ(log, std::vector<std::string>{"moved 6,6 at 61,56 locked"});
+    EXPECT_EQ(actions, 1);
+    log.clear();
+    send(QEvent::MouseButtonRelease, {61, 44}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(log, std::vector<std::string>{"reset"});
+    log.clear();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(log, (std::vector<std::string>{"handles key 27", "key 27"})) << "not the owner's Escape";
+    control->reset();
+    EXPECT_FALSE(control->isInteractives());
 }
 
 // The object-choice dialog places the viewport through the registered factory; the preview
