@@ -242,7 +242,10 @@ protected:
                ",\"textures\":[{\"width\":" + std::to_string(tw) + ",\"height\":" + std::to_string(th) +
                ",\"rows\":[" + texels + "]}],\"draws\":[" + draws + "]}";
     }
+    // A whole frame: on a loaded machine the render-time limit would leave meshes out of a
+    // picture that judges the drawing.
     TBitmapMemory render() {
+        m_engine->setFullRender(true);
         m_engine->draw(m_target.get());
         TBitmapMemory bitmap;
         EXPECT_TRUE(m_context->getBitmap(bitmap));
