@@ -242,6 +242,25 @@ protected:
                ",\"textures\":[{\"width\":" + std::to_string(tw) + ",\"height\":" + std::to_string(th) +
                ",\"rows\":[" + texels + "]}],\"draws\":[" + draws + "]}";
     }
+    // White text in window pixels on black, its baseline starting at (Ax, Ay), Asize pixels
+    // an em; the context's text primitive, which keeps the text's measures.
+    ToglEnginePrimitiveTextInterface3D& drawText(const std::string& Atext, double Ax, double Ay, double Asize,
+                                                 TBitmapMemory& bitmap) {
+        m_engine->draw(m_target.get()); // the frame's state (set-up, flags) stays with the engine
+        EXPECT_TRUE(m_context->beginDraw());
+        m_context->setTarget();
+        test::beginPixelFrame(m_target->width, m_target->height, {0, 0, 0, 0});
+        glDisable(GL_DEPTH_TEST);
+        auto& primitive = static_cast<ToglEnginePrimitiveText3D&>(*m_context->getPrimitiveText());
+        primitive.setMaterial(material({1, 1, 1, 1}, 0, 1, 1));
+        primitive.setText(Atext);
+        primitive.setTextPosition(Ax, Ay, Asize);
+        primitive.dText(0, false, false);
+        m_context->unsetTarget();
+        m_context->endDraw();
+        EXPECT_TRUE(m_context->getBitmap(bitmap));
+        return primitive;
+    }
     // A whole frame: on a loaded machine the render-time limit would leave meshes out of a
     // picture that judges the drawing.
     TBitmapMemory render() {
@@ -721,21 +740,8 @@ TEST_F(OglEngineTest, TextsDrawTheGlyphOutlinesAsTheirMetricsAndImageMagickMeasu
                              "d\xC5\xBA",
                              "\xD0\x96\xD0\xB4"}) {
         start(W, H);
-        m_engine->draw(m_target.get()); // the frame's state (set-up, flags) stays with the engine
-        ASSERT_TRUE(m_context->beginDraw());
-        m_context->setTarget();
-        test::beginPixelFrame(W, H, {0, 0, 0, 0});
-        glDisable(GL_DEPTH_TEST);
-        auto& primitive = *m_context->getPrimitiveText();
-        primitive.setMaterial(material({1, 1, 1, 1}, 0, 1, 1));
-        primitive.setText(text);
-        auto& text3d = static_cast<ToglEnginePrimitiveText3D&>(primitive);
-        text3d.setTextPosition(X0, Y0, SIZE);
-        primitive.dText(0, false, false);
-        m_context->unsetTarget();
-        m_context->endDraw();
         TBitmapMemory bitmap;
-        ASSERT_TRUE(m_context->getBitmap(bitmap));
+        ToglEnginePrimitiveTextInterface3D& primitive = drawText(text, X0, Y0, SIZE, bitmap);
         const std::array<int32_t, 4> ink = inkBox(bitmap, W, H);
         ASSERT_GE(ink[2], ink[0]) << text << " drew nothing";
 
@@ -775,20 +781,8 @@ TEST_F(OglEngineTest, TwoLineTextsStackTheirRowsALineApart) {
     constexpr int32_t W = 256, H = 192;
     constexpr double SIZE = 40, X0 = 20, Y0 = 30;
     start(W, H);
-    m_engine->draw(m_target.get());
-    ASSERT_TRUE(m_context->beginDraw());
-    m_context->setTarget();
-    test::beginPixelFrame(W, H, {0, 0, 0, 0});
-    glDisable(GL_DEPTH_TEST);
-    auto& primitive = *m_context->getPrimitiveText();
-    primitive.setMaterial(material({1, 1, 1, 1}, 0, 1, 1));
-    primitive.setText("HIT#HI");
-    static_cast<ToglEnginePrimitiveText3D&>(primitive).setTextPosition(X0, Y0, SIZE);
-    primitive.dText(0, false, false);
-    m_context->unsetTarget();
-    m_context->endDraw();
     TBitmapMemory bitmap;
-    ASSERT_TRUE(m_context->getBitmap(bitmap));
+    ToglEnginePrimitiveTextInterface3D& primitive = drawText("HIT#HI", X0, Y0, SIZE, bitmap);
 
     // The last line sits on the position; the first a text height and 0.35 higher.
     const double step = SIZE * (primitive.height() + 0.35);

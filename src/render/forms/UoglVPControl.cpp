@@ -212,26 +212,23 @@ bool ToglVPControlAbstract::hasPicked() const {
     return m_pickers->results()->hasData();
 }
 
-void ToglVPControlAbstract::pick(TObject* Acontent, bool Aevent) {
+void ToglVPControlAbstract::pickWith(const std::function<void(ToglPickersAbstract&)>& Apick, bool Aevent) {
     if (!m_pickers)
         return;
     {
         TReadGuard guard(*m_pickers);
-        m_pickers->pick(Acontent);
+        Apick(*m_pickers);
     }
     if (Aevent && onPicked)
         onPicked(this);
 }
 
+void ToglVPControlAbstract::pick(TObject* Acontent, bool Aevent) {
+    pickWith([Acontent](ToglPickersAbstract& Apickers) { Apickers.pick(Acontent); }, Aevent);
+}
+
 void ToglVPControlAbstract::picks(const TDBObjectBase& Acontents, bool Aevent) {
-    if (!m_pickers)
-        return;
-    {
-        TReadGuard guard(*m_pickers);
-        m_pickers->picks(Acontents);
-    }
-    if (Aevent && onPicked)
-        onPicked(this);
+    pickWith([&Acontents](ToglPickersAbstract& Apickers) { Apickers.picks(Acontents); }, Aevent);
 }
 
 void ToglVPControlAbstract::setMeasurement(std::unique_ptr<ToglMeasurementInterface> Ameasurement) {

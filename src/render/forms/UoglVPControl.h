@@ -165,6 +165,8 @@ protected:
     bool focusNextPrevChild(bool Anext) override;
 
 private:
+    // Apick on the pickers under their read lock, then onPicked when Aevent asks for it.
+    void pickWith(const std::function<void(ToglPickersAbstract&)>& Apick, bool Aevent);
     bool navigate(int32_t X, int32_t Y, TShiftState Shift);
     void bufferMove(const TPoint& Apoint, TShiftState Shift);
     void clearDrag();
