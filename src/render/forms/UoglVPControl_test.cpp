@@ -326,7 +326,9 @@ TEST_F(VPControlTest, ClickWithPickersReportsNothingPickedOnAnEmptyScene) {
 // With hot handles a left drag moves them: the moves are buffered and the handles move once
 // per 50 ms by the net step, y upwards, under their lock; keys go to the handles first.
 TEST_F(VPControlTest, HotHandlesMoveOncePer50Milliseconds) {
-    control->getPerspective()->setViewport(200, 100); // as the last frame left it
+    // As the last frame left it; pick rays flip y with the perspective's height, not the
+    // control's.
+    control->getPerspective()->setViewport(200, 80);
     auto handles = std::make_unique<TLoggingInteractives>(log);
     TLoggingInteractives* interactives = handles.get();
     control->setInteractives(std::move(handles));
@@ -341,7 +343,7 @@ TEST_F(VPControlTest, HotHandlesMoveOncePer50Milliseconds) {
     EXPECT_TRUE(log.empty()) << "buffered, no camera step";
     QTest::qWait(2 * VP_CALC_INTERVAL + 20);
     // From the first buffered point (55, 50) to the last (61, 44).
-    EXPECT_EQ(log, std::vector<std::string>{"moved 6,6 at 61,56 locked"});
+    EXPECT_EQ(log, std::vector<std::string>{"moved 6,6 at 61,36 locked"});
     EXPECT_EQ(actions, 1);
     log.clear();
     send(QEvent::MouseButtonRelease, {61, 44}, Qt::LeftButton, Qt::NoButton);
