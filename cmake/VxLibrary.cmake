@@ -146,6 +146,7 @@ function(vx_add_gl_tests library)
     target_include_directories(${library}_gl_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
     target_link_libraries(${library}_gl_tests PRIVATE ${library} vx_testsupport OpenGL::GLU OpenGL::OpenGL OpenGL::EGL
                                                       GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${library}_gl_tests PRIVATE VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${library}_gl_tests DISCOVERY_TIMEOUT 60)
   else()
     message(STATUS "OpenGL or EGL missing: ${ARGN} not built")

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include "core/UStrNumbers.h"
+#include "platform/UGlyphOutlines.h"
 #include "platform/URegistry.h"
 #include "platform/UTickClock.h"
 #include "render/UoglContext.h"
+#include "render/UoglEngineClientInterface.h"
 #include "render/UoglProbe.h"
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/objects/UoglCameraInterface.h"
@@ -121,6 +124,9 @@ void ToglEngine::createResources() {
     m_maxClipPlanes = planes;
     m_textures->setup();
     readMaxRenderTime();
+    // The lists belong to the main context's share group, so every context of the engine
+    // calls them; they stay empty until a text needs them.
+    m_fontListbase = glGenLists(LETTERS);
     main->endDraw();
 }
 
@@ -134,6 +140,55 @@ void ToglEngine::releaseResources() {
     if (m_ibos)
         m_ibos->reset();
     m_activeMaterial = nullptr;
+    // The lists go with the main context; the metrics stay valid.
+    m_fontListbase = 0;
+    m_fontBuilt.reset();
+}
+
+const ToglEngineLetter& ToglEngine::getLetter(int32_t Achar) {
+    if (!m_fontMeasured[Achar]) {
+        m_fontMeasured[Achar] = true;
+        if (TGlyphOutlines* outlines = TGlyphOutlines::shared()) {
+            const TGlyphOutline& glyph = outlines->glyph(static_cast<char32_t>(Achar));
+            ToglEngineLetter& letter = m_fontI[Achar];
+            letter.cellIncX = static_cast<float>(glyph.advance);
+            double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+            for (const TGlyphContour& contour : glyph.contours)
+                for (const TGlyphPoint& p : contour) {
+                    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+                }
+            if (glyph.contours.empty())
+                minX = minY = maxX = maxY = 0;
+            // The black box's upper left corner is its origin, as the outline-font call gives it.
+            letter.blackBoxX = static_cast<float>(maxX - minX);
+            letter.blackBoxY = static_cast<float>(maxY - minY);
+            letter.originX = static_cast<float>(minX);
+            letter.originY = static_cast<float>(maxY);
+        }
+    }
+    return m_fontI[Achar];
+}
+
+void ToglEngine::buildLetters(std::u16string_view Atext) {
+    TGlyphOutlines* outlines = m_fontListbase != 0 ? TGlyphOutlines::shared() : nullptr;
+    if (!outlines)
+        return;
+    for (char16_t c : Atext) {
+        if (c >= LETTERS || m_fontBuilt[c])
+            continue;
+        m_fontBuilt[c] = true;
+        glNewList(m_fontListbase + c, GL_COMPILE);
+        glNormal3f(0, 0, 1);
+        glBegin(GL_TRIANGLES);
+        for (const TGlyphTriangle& triangle : outlines->triangles(c))
+            for (const TGlyphPoint& p : triangle)
+                glVertex2d(p.x, p.y);
+        glEnd();
+        // Each letter moves the pen on to the next one.
+        glTranslatef(getLetter(c).cellIncX, 0, 0);
+        glEndList();
+    }
 }
 
 void ToglEngine::setCamera(ToglCameraInterface* Acamera) {
@@ -503,6 +558,8 @@ void ToglEngine::drawScene3dProc(bool Aoverlay) {
         clearDepth();
     drawLayers(0, 32768);
     dBoundingActiveScene();
+    if (!Aoverlay && m_client)
+        m_client->fireOnDraw();
 }
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -49,7 +50,11 @@ public:
     void dCloud(int32_t, TCloudAccess*) override {}
 
     uint32_t getFontListbase() override { return m_fontListbase; }
-    const ToglEngineLetter& getLetter(int32_t Achar) override { return m_fontI[Achar]; }
+    // Measured from the glyph outlines on first use; zero when the font cannot be loaded.
+    const ToglEngineLetter& getLetter(int32_t Achar) override;
+    // Tessellating every glyph at start-up would cost every context time for letters few
+    // texts use: a list is filled the first time a text draws its letter.
+    void buildLetters(std::u16string_view Atext) override;
 
     ToglEngineVBO* vbos() const { return m_vbos.get(); }
     ToglEngineIBO* ibos() const { return m_ibos.get(); }
@@ -107,6 +112,8 @@ private:
     std::unique_ptr<ToglEngineTextures> m_textures;
     uint32_t m_fontListbase = 0;
     std::array<ToglEngineLetter, LETTERS> m_fontI{};
+    std::bitset<LETTERS> m_fontMeasured;
+    std::bitset<LETTERS> m_fontBuilt;
     int32_t m_maxClipPlanes = 0;
     float m_ambientMultiplicator = 1;
     ToglEngineDrawlist m_drawlist;

@@ -17,12 +17,15 @@
 #include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "core/UBitmapMemory.h"
+#include "platform/CodePage.h"
+#include "platform/UGlyphOutlines.h"
 #include "platform/URegistry.h"
 #include "platform/USettingsStore.h"
 #include "platform/UTickClock.h"
 #include "render/UoglContext.h"
 #include "render/UoglEngine.h"
 #include "render/UoglEngineClientInterface.h"
+#include "render/UoglEnginePrimitives.h"
 #include "render/UoglProbe.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
 #include "scene/objects/UoglMaterial.h"
@@ -105,6 +108,34 @@ void expectRGB(const TBitmapMemory& Abitmap, int32_t Ax, int32_t Ay, std::array<
             << Awhat << " at " << Ax << ", " << Ay << " channel " << c;
 }
 
+// The known scene: rectangles at several depths on layers -1000 to 10000, two blend modes
+// and an alpha-tested texture whose left half is transparent.
+struct TKnownRect {
+    int32_t layer;
+    double x0, y0, x1, y1, z;
+    ToglColor color;
+    uint16_t flags;
+    uint16_t blend;
+    bool textured = false;
+};
+const TKnownRect KNOWN_SCENE[] = {
+    // Red first; green over its left half (the negative layers share one depth buffer, so
+    // green lies nearer); the layer 0 and 10000 rectangles lie deeper than both yet must
+    // show, since the negative layers never hide them.
+    {-1000, 0, 0, 256, 192, 100, {1, 0, 0, 1}, UNLIT_DEPTH, 1},
+    {-5, 0, 0, 128, 192, 150, {0, 1, 0, 1}, UNLIT_DEPTH, 1},
+    // Layer -999 before the clear too: nearer than red it shows, farther it stays hidden.
+    {-999, 200, 0, 220, 20, 120, {1, 0, 1, 1}, UNLIT_DEPTH, 1},
+    {-999, 230, 0, 250, 20, 50, {0, 1, 1, 1}, UNLIT_DEPTH, 1},
+    {0, 100, 40, 156, 80, -100, {0, 0, 1, 1}, UNLIT_DEPTH, 1},
+    {10000, 200, 150, 250, 190, -200, {1, 1, 1, 1}, UNLIT_DEPTH, 1},
+    // Half-transparent blue over red: blend mode 1 mixes, blend mode 0 adds the faded source.
+    {0, 150, 100, 190, 140, 0, {0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 1},
+    {0, 200, 100, 240, 140, 0, {0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 0},
+    {0, 20, 100, 100, 180, 0, {1, 1, 1, 1}, UNLIT_DEPTH | 8, 1, true},
+};
+constexpr int32_t KNOWN_TEXTURE = 4;
+
 class OglEngineTest : public test::OglProviderTest {
 protected:
     void SetUp() override {
@@ -155,8 +186,72 @@ protected:
         m_target->meshes.emplace_back(Alayer, Amesh.get());
         m_meshes.push_back(std::move(Amesh));
     }
-    // A picture checked pixel by pixel is rendered whole: under load the time limit would
-    // otherwise leave meshes out.
+    // Shows the known scene and answers its description for numpy's rasteriser.
+    std::string showKnownScene() {
+        const int32_t tw = KNOWN_TEXTURE, th = KNOWN_TEXTURE;
+        TBitmapBuffer pixels = allocBitmapBuffer(tw * th * 4);
+        std::string texels;
+        for (int32_t y = 0; y < th; ++y)
+            for (int32_t x = 0; x < tw; ++x) {
+                uint8_t* p = pixels.get() + 4 * (y * tw + x);
+                p[0] = 255, p[1] = 255, p[2] = 0, p[3] = x < tw / 2 ? 0 : 255;
+                texels += std::string(texels.empty() ? "" : ",") + "[255,255,0," + std::to_string(p[3]) + "]";
+            }
+        m_textures.push_back(
+            std::make_unique<ToglTextureBMPInternalInterface>(tw, th, std::move(pixels), false));
+        m_textures.back()->tid = 901;
+        std::string draws;
+        int32_t mid = 0;
+        for (const TKnownRect& r : KNOWN_SCENE) {
+            show(r.layer, rectangle(r.x0, r.y0, r.x1, r.y1, r.z,
+                                    material(r.color, r.flags, r.blend, ++mid,
+                                             r.textured ? m_textures.back().get() : nullptr)));
+            const auto corner = [&](double Ax, double Ay, int Au, int Av) {
+                return "[" + std::to_string(Ax) + "," + std::to_string(Ay) + "," + std::to_string(r.z) + "," +
+                       std::to_string(Au) + "," + std::to_string(Av) + "]";
+            };
+            draws += std::string(draws.empty() ? "" : ",") + "{\"layer\":" + std::to_string(r.layer) +
+                     ",\"color\":[" + std::to_string(r.color.r) + "," + std::to_string(r.color.g) + "," +
+                     std::to_string(r.color.b) + "," + std::to_string(r.color.a) +
+                     "],\"blend\":" + std::to_string((r.flags & 4) ? r.blend : -1) +
+                     ",\"alphatest\":" + std::to_string((r.flags & 8) != 0) +
+                     ",\"depthtest\":" + std::to_string((r.flags & 128) != 0) +
+                     ",\"depthwrite\":" + std::to_string((r.flags & 256) != 0) +
+                     ",\"texture\":" + (r.textured ? "0" : "-1") + ",\"triangles\":[[" +
+                     corner(r.x0, r.y0, 0, 0) + "," + corner(r.x1, r.y0, 1, 0) + "," +
+                     corner(r.x1, r.y1, 1, 1) + "],[" + corner(r.x0, r.y0, 0, 0) + "," +
+                     corner(r.x1, r.y1, 1, 1) + "," + corner(r.x0, r.y1, 0, 1) + "]]}";
+        }
+        const ToglColor background = m_target->setup.getColorbgrnd();
+        return "{\"width\":" + std::to_string(m_target->width) +
+               ",\"height\":" + std::to_string(m_target->height) + ",\"background\":[" +
+               std::to_string(background.r) + "," + std::to_string(background.g) + "," +
+               std::to_string(background.b) +
+               "],\"brightness\":" + std::to_string(m_target->setup.getBrightness()) +
+               ",\"textures\":[{\"width\":" + std::to_string(tw) + ",\"height\":" + std::to_string(th) +
+               ",\"rows\":[" + texels + "]}],\"draws\":[" + draws + "]}";
+    }
+    // White text in window pixels on black, its baseline starting at (Ax, Ay), Asize pixels
+    // an em; the context's text primitive, which keeps the text's measures.
+    ToglEnginePrimitiveTextInterface3D& drawText(const std::string& Atext, double Ax, double Ay, double Asize,
+                                                 TBitmapMemory& bitmap) {
+        m_engine->draw(m_target.get()); // the frame's state (set-up, flags) stays with the engine
+        EXPECT_TRUE(m_context->beginDraw());
+        m_context->setTarget();
+        test::beginPixelFrame(m_target->width, m_target->height, {0, 0, 0, 0});
+        glDisable(GL_DEPTH_TEST);
+        auto& primitive = static_cast<ToglEnginePrimitiveText3D&>(*m_context->getPrimitiveText());
+        primitive.setMaterial(material({1, 1, 1, 1}, 0, 1, 1));
+        primitive.setText(Atext);
+        primitive.setTextPosition(Ax, Ay, Asize);
+        primitive.dText(0, false, false);
+        m_context->unsetTarget();
+        m_context->endDraw();
+        EXPECT_TRUE(m_context->getBitmap(bitmap));
+        return primitive;
+    }
+    // A whole frame: on a loaded machine the render-time limit would leave meshes out of a
+    // picture that judges the drawing.
     TBitmapMemory render() {
         m_engine->setFullRender(true);
         m_engine->draw(m_target.get());
@@ -178,32 +273,7 @@ protected:
 
 TEST_F(OglEngineTest, LayersBlendingAndAlphaTestOnAKnownScene) {
     start(256, 192);
-    // Red first; green over its left half (the negative layers share one depth buffer, so
-    // green lies nearer); the layer 0 and 10000 rectangles lie deeper than both yet must
-    // show, since the negative layers never hide them.
-    show(-1000, rectangle(0, 0, 256, 192, 100, material({1, 0, 0, 1}, UNLIT_DEPTH, 1, 1)));
-    show(-5, rectangle(0, 0, 128, 192, 150, material({0, 1, 0, 1}, UNLIT_DEPTH, 1, 2)));
-    // Layer -999 before the clear too: nearer than red it shows, farther it stays hidden.
-    show(-999, rectangle(200, 0, 220, 20, 120, material({1, 0, 1, 1}, UNLIT_DEPTH, 1, 30)));
-    show(-999, rectangle(230, 0, 250, 20, 50, material({0, 1, 1, 1}, UNLIT_DEPTH, 1, 31)));
-    show(0, rectangle(100, 40, 156, 80, -100, material({0, 0, 1, 1}, UNLIT_DEPTH, 1, 3)));
-    show(10000, rectangle(200, 150, 250, 190, -200, material({1, 1, 1, 1}, UNLIT_DEPTH, 1, 4)));
-    // Half-transparent blue over red: blend mode 1 mixes, blend mode 0 adds the faded source.
-    show(0, rectangle(150, 100, 190, 140, 0, material({0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 1, 5)));
-    show(0, rectangle(200, 100, 240, 140, 0, material({0, 0, 1, 0.5f}, UNLIT_DEPTH | 4, 0, 6)));
-    // An alpha-tested texture: its left half transparent.
-    const int32_t tw = 4, th = 4;
-    TBitmapBuffer pixels = allocBitmapBuffer(tw * th * 4);
-    for (int32_t y = 0; y < th; ++y)
-        for (int32_t x = 0; x < tw; ++x) {
-            uint8_t* p = pixels.get() + 4 * (y * tw + x);
-            p[0] = 255, p[1] = 255, p[2] = 0, p[3] = x < tw / 2 ? 0 : 255;
-        }
-    m_textures.push_back(std::make_unique<ToglTextureBMPInternalInterface>(tw, th, std::move(pixels), false));
-    m_textures.back()->tid = 901;
-    show(0, rectangle(20, 100, 100, 180, 0,
-                      material({1, 1, 1, 1}, UNLIT_DEPTH | 8, 1, 7, m_textures.back().get())));
-
+    showKnownScene();
     const TBitmapMemory bitmap = render();
     expectRGB(bitmap, 200, 40, {255, 0, 0}, 1, "layer -1000 alone");
     expectRGB(bitmap, 210, 10, {255, 0, 255}, 1, "layer -999 nearer than layer -1000");
@@ -218,6 +288,35 @@ TEST_F(OglEngineTest, LayersBlendingAndAlphaTestOnAKnownScene) {
     // Edges: a pixel centre just inside and just outside the blue rectangle.
     expectRGB(bitmap, 100, 60, {0, 0, 255}, 1, "inside the left edge");
     expectRGB(bitmap, 99, 60, {0, 255, 0}, 1, "outside the left edge");
+}
+
+// The same scene as numpy rasterises it: every pixel more than a pixel from an outline
+// within 1 per channel.
+TEST_F(OglEngineTest, KnownSceneEqualsNumpysRasterisation) {
+    start(256, 192);
+    const std::string scene = m_dir.write("scene.json", showKnownScene());
+    const TBitmapMemory bitmap = render();
+    const std::string picture = m_dir.file("picture.raw");
+    test::runCommand("/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/rasterise.py " +
+                     test::shellQuote(scene) + " " + test::shellQuote(picture));
+    const std::string expected = test::readFile(picture);
+    const int32_t w = 256, h = 192;
+    ASSERT_EQ(expected.size(), size_t(w * h * 4));
+    int32_t compared = 0, worst = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (expected[3 * w * h + y * w + x] == 0)
+                continue;
+            ++compared;
+            const std::array<int, 4> p = pixel(bitmap, x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int step = std::abs(p[c] - static_cast<uint8_t>(expected[3 * (y * w + x) + c]));
+                worst = std::max(worst, step);
+                EXPECT_LE(step, 1) << x << ", " << y << " channel " << c;
+            }
+        }
+    EXPECT_GT(compared, w * h / 2) << "most pixels lie inside";
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(OglEngineTest, LitQuadFollowsTheFixedFunctionLighting) {
@@ -606,6 +705,83 @@ TEST_F(OglEngineTest, PrimitiveBatchesKeepStripsWhole) {
     ASSERT_TRUE(m_context->getBitmap(bitmap));
     for (int x = 11; x < 250; x += 7)
         expectRGB(bitmap, x, 32, {255, 255, 255}, 1, "no gap in the strip");
+}
+
+// The box of the lit pixels of a read-back picture: left, bottom, right and top pixel.
+std::array<int32_t, 4> inkBox(const TBitmapMemory& Abitmap, int32_t Awidth, int32_t Aheight, int32_t Ay0 = 0,
+                              int32_t Ay1 = -1) {
+    std::array<int32_t, 4> box{Awidth, Aheight, -1, -1};
+    for (int32_t y = Ay0; y < (Ay1 < 0 ? Aheight : Ay1); ++y)
+        for (int32_t x = 0; x < Awidth; ++x)
+            if (pixel(Abitmap, x, y)[0] > 127) {
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+            }
+    return box;
+}
+
+TEST_F(OglEngineTest, TextsDrawTheGlyphOutlinesAsTheirMetricsAndImageMagickMeasureThem) {
+    constexpr int32_t W = 320, H = 160;
+    constexpr double SIZE = 60, X0 = 20.25, Y0 = 40.25;
+    const std::string font = TGlyphOutlines::defaultFontFile();
+    // Latin, letters between 255 and 1023 (Polish) and Cyrillic from 1024.
+    for (const char* text : {"Wg1",
+                             "\xC5\x81\xC3\xB3"
+                             "d\xC5\xBA",
+                             "\xD0\x96\xD0\xB4"}) {
+        start(W, H);
+        TBitmapMemory bitmap;
+        ToglEnginePrimitiveTextInterface3D& primitive = drawText(text, X0, Y0, SIZE, bitmap);
+        const std::array<int32_t, 4> ink = inkBox(bitmap, W, H);
+        ASSERT_GE(ink[2], ink[0]) << text << " drew nothing";
+
+        // Where the metrics place the ink: the first letter's left bearing, the pen moved on
+        // by every earlier letter, the last letter's box.
+        const std::u16string codes = utf8ToUtf16(text);
+        double left = HUGE_VAL, right = -HUGE_VAL, top = -HUGE_VAL, bottom = HUGE_VAL, pen = 0;
+        for (char16_t c : codes) {
+            const ToglEngineLetter& letter = m_engine->getLetter(c);
+            left = std::min(left, pen + letter.originX),
+            right = std::max(right, pen + letter.originX + letter.blackBoxX);
+            top = std::max(top, double(letter.originY)),
+            bottom = std::min(bottom, double(letter.originY - letter.blackBoxY));
+            pen += letter.cellIncX;
+        }
+        EXPECT_NEAR(primitive.width(), pen, 1e-6) << text;
+        // Lit pixels are those whose centre lies inside: the box's pixels are within one.
+        EXPECT_NEAR(ink[0] + 0.5, X0 + SIZE * left, 1.0) << text;
+        EXPECT_NEAR(ink[2] + 0.5, X0 + SIZE * right, 1.0) << text;
+        EXPECT_NEAR(ink[1] + 0.5, Y0 + SIZE * bottom, 1.0) << text;
+        EXPECT_NEAR(ink[3] + 0.5, Y0 + SIZE * top, 1.0) << text;
+
+        // ImageMagick sets the same font at 60 pixels an em; its smoothed edges and hinting
+        // may widen its trimmed box by a pixel on each side.
+        const std::string info = test::runCommand(
+            "/usr/bin/convert -font " + test::shellQuote(font) +
+            " -density 72 -pointsize 60 label:" + test::shellQuote(text) + " -trim -format '%w %h' info:");
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(info.c_str(), "%d %d", &width, &height), 2) << info;
+        EXPECT_NEAR(ink[2] - ink[0] + 1, width, 2) << text;
+        EXPECT_NEAR(ink[3] - ink[1] + 1, height, 2) << text;
+        stop();
+    }
+}
+
+TEST_F(OglEngineTest, TwoLineTextsStackTheirRowsALineApart) {
+    constexpr int32_t W = 256, H = 192;
+    constexpr double SIZE = 40, X0 = 20, Y0 = 30;
+    start(W, H);
+    TBitmapMemory bitmap;
+    ToglEnginePrimitiveTextInterface3D& primitive = drawText("HIT#HI", X0, Y0, SIZE, bitmap);
+
+    // The last line sits on the position; the first a text height and 0.35 higher.
+    const double step = SIZE * (primitive.height() + 0.35);
+    const int32_t split = int32_t(Y0 + step) - 2;
+    const std::array<int32_t, 4> lower = inkBox(bitmap, W, H, 0, split), upper = inkBox(bitmap, W, H, split);
+    EXPECT_EQ(primitive.lines(), 1);
+    EXPECT_NEAR(lower[1] + 0.5, Y0, 1.0) << "the last line's baseline";
+    EXPECT_NEAR(upper[1] + 0.5, Y0 + step, 1.0) << "the first line's baseline";
+    EXPECT_EQ(upper[0], lower[0]) << "both rows start at the same x";
+    EXPECT_GT(upper[2], lower[2]) << "the first row is the longer";
 }
 
 TEST_F(OglEngineTest, PointSymbolsFaceTheViewerAndSkipPointsBehind) {

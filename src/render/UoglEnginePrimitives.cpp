@@ -284,6 +284,8 @@ void ToglEnginePrimitiveText3D::dText(int32_t Alayer, bool AdrawBackground, bool
     for (size_t start = 0;;) {
         const size_t end = m_text.find('#', start);
         lines.push_back(utf8ToUtf16(m_text.substr(start, end == std::string::npos ? end : end - start)));
+        if (listbase != 0)
+            font->buildLetters(lines.back());
         if (end == std::string::npos)
             break;
         start = end + 1;

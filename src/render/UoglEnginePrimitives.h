@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "scene/objects/drawing/UoglEnginePrimitiveInterface.h"
 #include "scene/objects/drawing/UoglEnginePrimitiveTextInterface.h"
@@ -105,10 +106,13 @@ class ToglEngineFontInterface {
 public:
     static constexpr int32_t LETTERS = 1280;
     virtual ~ToglEngineFontInterface() = default;
-    // First of the LETTERS display lists; 0 while they are not built.
+    // First of the LETTERS display lists; 0 while they are not made.
     virtual uint32_t getFontListbase() = 0;
     // Metrics of Achar (0 to LETTERS - 1).
     virtual const ToglEngineLetter& getLetter(int32_t Achar) = 0;
+    // Fills the display lists of the characters of Atext that are still empty; a context
+    // sharing the engine's lists must be current.
+    virtual void buildLetters(std::u16string_view Atext) = 0;
 };
 
 // Texts of the outline glyphs of the current engine, characters up to 1279 only.

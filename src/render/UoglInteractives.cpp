@@ -155,4 +155,9 @@ void TInteractivesInterface::afterInteractivesMouseUpEvent() {
     fire(m_onAfterInteractivesMouseUp, this);
 }
 
+bool TInteractivesInterface::popupEvent(TObject* Asender) {
+    fire(m_onPopupEvent, Asender);
+    return static_cast<bool>(m_onPopupEvent);
+}
+
 } // namespace vx

@@ -150,6 +150,8 @@ public:
     void interactiveActionEvent();
     void afterInteractivesEvent();
     void afterInteractivesMouseUpEvent();
+    // Fires onPopupEvent with Asender; false when none is assigned.
+    bool popupEvent(TObject* Asender);
 
     void setVPControl(ToglEngineClientInterface* Aviewport) { m_vpControl = Aviewport; }
     ToglEngineClientInterface* getVPControl() const { return m_vpControl; }

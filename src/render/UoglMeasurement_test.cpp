@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "FakeViewportTools.h"
+
 namespace vx {
 namespace {
 
@@ -44,27 +46,8 @@ TEST(MeasurementRecord, ClipboardTexts) {
     EXPECT_EQ(data.getClipboardText(), "0.000, 0.000, 0.000");
 }
 
-// A tool that only counts what the viewport asks of it.
-class TCountingTool : public ToglMeasurementInterface {
-public:
-    bool hasMeasurements() override { return false; }
-    void newMeasurements() override {}
-    int32_t getMeasurementCount() override { return 0; }
-    ToglMeasurementDBData* getMeasurement(int32_t) override { return nullptr; }
-    void add() override {}
-    void addToContent(ToglContentInterface*) override {}
-    void copyToClipboard() override {}
-    bool canNewPoly() override { return false; }
-    void newLine() override {}
-    bool isPicking() override { return false; }
-    bool pick(int32_t, int32_t) override { return false; }
-    bool cancelActiveMeasurement() override { return false; }
-    bool evaluateKey(uint16_t) override { return false; }
-    void draw() override {}
-};
-
 TEST(MeasurementTool, EventNamesTheToolWhenSet) {
-    TCountingTool tool;
+    test::TCountingTool tool;
     tool.measurementEvent(); // nothing set: nothing happens
     std::vector<TObject*> senders;
     tool.setOnMeasurement([&](TObject* Asender) { senders.push_back(Asender); });

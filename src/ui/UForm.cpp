@@ -242,6 +242,8 @@ constexpr TNamedKey namedKeys[] = {
     {Qt::Key_Period, 0xBE, "."},
 };
 
+} // namespace
+
 int32_t virtualKeyOf(int Akey) {
     if ((Akey >= Qt::Key_A && Akey <= Qt::Key_Z) || (Akey >= Qt::Key_0 && Akey <= Qt::Key_9))
         return Akey;
@@ -252,8 +254,6 @@ int32_t virtualKeyOf(int Akey) {
             return key.virtualKey;
     return 0;
 }
-
-} // namespace
 
 bool isPopupOpen() {
     return popupsShown.load() > 0;

@@ -57,6 +57,8 @@ void setPopupOpen(bool Aopen);
 // The keyboard shortcut of a key event: the Windows virtual-key code + $2000 with Shift,
 // + $4000 with Ctrl, + $8000 with Alt; 0 for a key without a virtual-key code.
 uint16_t shortCutOfKeyEvent(const QKeyEvent& Aevent);
+// The Windows virtual-key code of a Qt key; 0 for a key without one.
+int32_t virtualKeyOf(int Akey);
 // The English name of a virtual-key code that shortcuts use; empty for any other.
 std::string virtualKeyName(int32_t AvirtualKey);
 
