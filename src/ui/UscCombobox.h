@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/UDBSort.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 #include "ui/UForm.h"
 #include "ui/UFormIni.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 #include "ui/UCommonDialogs.h"
 #include "ui/UMenuPullDownViewOwn.h"
 #include "ui/UMsgDlgForm.h"

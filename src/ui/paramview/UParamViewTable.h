@@ -2,7 +2,7 @@
 
 #include "core/UTrustee.h"
 #include "platform/Guid.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 #include "ui/UPanel.h"
 
 #include <atomic>

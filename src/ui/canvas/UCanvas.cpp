@@ -1,4 +1,4 @@
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <QFontMetrics>
 #include <QImage>
