@@ -68,7 +68,8 @@ void TStyleGeneratorBufferBitmap::setSize(int32_t Awidth, int32_t Aheight, TColo
     m_fillColor = Acolor;
     m_fillStyle = TBrushStyle::bsSolid;
     m_penStyle = TPenStyle::psSolid;
-    m_buffer->fill(toQColor(Acolor));
+    // Transparent, as a new 32-bit bitmap of the platform: only what is drawn gets an alpha.
+    m_buffer->fill(qRgba(getRValue(Acolor), getGValue(Acolor), getBValue(Acolor), 0));
 }
 
 void TStyleGeneratorBufferBitmap::setPen(TPenStyle Astyle, TColor Acolor, int32_t Awidth) {
@@ -86,8 +87,8 @@ void TStyleGeneratorBufferBitmap::setAlpha(int32_t Acoloralpha) {
     for (int32_t y = 0; y < m_buffer->height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(m_buffer->scanLine(y));
         for (int32_t x = 0; x < m_buffer->width(); ++x)
-            if (pixelColor(row[x]) != clBlack)
-                row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]), Acoloralpha);
+            row[x] = qRgba(qRed(row[x]), qGreen(row[x]), qBlue(row[x]),
+                           pixelColor(row[x]) != clBlack ? Acoloralpha : 0);
     }
 }
 

@@ -23,7 +23,7 @@ using TPolygonFlags = std::vector<int32_t>;
 class TStyleGeneratorBufferInterface {
 public:
     virtual ~TStyleGeneratorBufferInterface() = default;
-    // Resizes and fills the whole surface with Acolor; solid pen and solid fill of Acolor.
+    // Resizes and fills the whole surface with Acolor at alpha 0; solid pen, solid fill of Acolor.
     virtual void setSize(int32_t Awidth, int32_t Aheight, TColor Acolor) = 0;
     virtual void setPenColor(TColor Acolor) = 0;
     virtual void setFillColor(TColor Acolor) = 0;
@@ -31,7 +31,8 @@ public:
     virtual void setFill(TBrushStyle Astyle, TColor Acolor) = 0;
     // A solid black fill: what it covers becomes transparent.
     virtual void setFillHole() = 0;
-    // Every pixel that is not black gets the alpha Acoloralpha; black pixels keep theirs.
+    // Every pixel that is not black gets the alpha Acoloralpha; black, the transparent key,
+    // gets 0 (drawing here gives pixels an alpha, which the platform's drawing never does).
     virtual void setAlpha(int32_t Acoloralpha) = 0;
     // Per pixel: the back colour gets AcolorbackAlpha, else Acolor gets AcolorAlpha, else 255.
     virtual void setAlpha(TColor Acolor, TColor Acolorback, int32_t AcolorAlpha, int32_t AcolorbackAlpha) = 0;

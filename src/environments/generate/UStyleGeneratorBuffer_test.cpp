@@ -106,7 +106,7 @@ TEST(StyleGeneratorBuffer, FillThatDoesNotFitDrawsNothing) {
 TEST(StyleGeneratorBuffer, AlphaSteps) {
     TStyleGeneratorBufferBitmapOwn buffer;
     buffer.setSize(4, 1, clBlack);
-    buffer.line(1, 0, 2, 0); // red at x = 1 only
+    buffer.line(0, 0, 1, 0); // black drawn: opaque until the alpha step
     buffer.setPenColor(RED);
     buffer.line(1, 0, 2, 0);
     buffer.setPenColor(BLUE);
@@ -116,7 +116,7 @@ TEST(StyleGeneratorBuffer, AlphaSteps) {
     // Pixels: black, red, blue, white.
     buffer.setAlpha(77);
     const QImage& image = *buffer.buffer();
-    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255); // black keeps its alpha
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0); // black is the transparent key
     EXPECT_EQ(qAlpha(image.pixel(1, 0)), 77);
     EXPECT_EQ(qAlpha(image.pixel(3, 0)), 77);
     // Back colour first, then the colour, else opaque.
@@ -142,7 +142,7 @@ TEST(StyleGeneratorBuffer, PolylineRunsBreakAfterAFlag) {
         for (int32_t x = 0; x < 10; ++x)
             red += image.pixel(x, y) == qRgb(255, 0, 0);
     EXPECT_EQ(red, 4 + 9); // end pixels left out, nothing on row 1
-    EXPECT_EQ(image.pixel(0, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(0, 1) & 0xFFFFFF, 0u);
 }
 
 } // namespace
