@@ -92,14 +92,20 @@ ToglMaterial* strokeMaterial(ToglImportTextureGenerator& Atexturegen, const TSty
     return textureMaterial(texture, Aparams.m_transparency, Aflags);
 }
 
+// Lines and borders share their defaults, and their five definition bits follow each other
+// from the style's: style, colour, back colour, width, transparency.
+void getStrokeParams(const TvxPMEnvironmentInterface& Aenvironment, int32_t AstyleBit, TStyleStrokeParams& Aparams) {
+    Aparams.setStyle(valueOf(Aenvironment, AstyleBit, 1));
+    Aparams.setColor(valueOf(Aenvironment, AstyleBit << 1, 0));
+    Aparams.setColorback(valueOf(Aenvironment, AstyleBit << 2, -1));
+    Aparams.setWidth(valueOf(Aenvironment, AstyleBit << 3, 0));
+    Aparams.setTransparency(valueOf(Aenvironment, AstyleBit << 4, 0));
+}
+
 } // namespace
 
 void getBorderParams(const TvxPMEnvironmentInterface& Aenvironment, TStyleBorderParams& Aparams) {
-    Aparams.setStyle(valueOf(Aenvironment, ENVPROP_BORDERSTYLE, 1));
-    Aparams.setColor(valueOf(Aenvironment, ENVPROP_BORDERCOLOR, 0));
-    Aparams.setColorback(valueOf(Aenvironment, ENVPROP_BORDERBACKCOLOR, -1));
-    Aparams.setWidth(valueOf(Aenvironment, ENVPROP_BORDERWIDTH, 0));
-    Aparams.setTransparency(valueOf(Aenvironment, ENVPROP_BORDERTRANSPARENCY, 0));
+    getStrokeParams(Aenvironment, ENVPROP_BORDERSTYLE, Aparams);
 }
 
 void getFillParams(const TvxPMEnvironmentInterface& Aenvironment, TStyleFillParams& Aparams) {
@@ -111,11 +117,7 @@ void getFillParams(const TvxPMEnvironmentInterface& Aenvironment, TStyleFillPara
 }
 
 void getLineParams(const TvxPMEnvironmentInterface& Aenvironment, TStyleLineParams& Aparams) {
-    Aparams.setStyle(valueOf(Aenvironment, ENVPROP_LINESTYLE, 1));
-    Aparams.setColor(valueOf(Aenvironment, ENVPROP_LINECOLOR, 0));
-    Aparams.setColorback(valueOf(Aenvironment, ENVPROP_LINEBACKCOLOR, -1));
-    Aparams.setWidth(valueOf(Aenvironment, ENVPROP_LINEWIDTH, 0));
-    Aparams.setTransparency(valueOf(Aenvironment, ENVPROP_LINETRANSPARENCY, 0));
+    getStrokeParams(Aenvironment, ENVPROP_LINESTYLE, Aparams);
 }
 
 bool TStyleMaterialLine::generate(ToglImportTextureGenerator& Atexturegen, const TStyleLineParams& Aparams,
