@@ -94,7 +94,8 @@ ToglMaterial* strokeMaterial(ToglImportTextureGenerator& Atexturegen, const TSty
 
 // Lines and borders share their defaults, and their five definition bits follow each other
 // from the style's: style, colour, back colour, width, transparency.
-void getStrokeParams(const TvxPMEnvironmentInterface& Aenvironment, int32_t AstyleBit, TStyleStrokeParams& Aparams) {
+void getStrokeParams(const TvxPMEnvironmentInterface& Aenvironment, int32_t AstyleBit,
+                     TStyleStrokeParams& Aparams) {
     Aparams.setStyle(valueOf(Aenvironment, AstyleBit, 1));
     Aparams.setColor(valueOf(Aenvironment, AstyleBit << 1, 0));
     Aparams.setColorback(valueOf(Aenvironment, AstyleBit << 2, -1));
