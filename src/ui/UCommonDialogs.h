@@ -3,7 +3,7 @@
 // How the program asks for files, folders and colours. Every dialog opens where the user
 // last chose something: the last-used folder of the application, else the work folder.
 
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <array>
 #include <memory>

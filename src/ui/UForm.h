@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/UInputTypes.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <QPoint>
 #include <QPointer>

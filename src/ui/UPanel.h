@@ -2,7 +2,7 @@
 
 #include "core/UDBObject.h"
 #include "platform/Guid.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <QWidget>
 

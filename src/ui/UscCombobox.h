@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/UDBSort.h"
-#include "ui/UCanvas.h"
 #include "ui/UForm.h"
 #include "ui/UFormIni.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <QComboBox>
 #include <QLabel>

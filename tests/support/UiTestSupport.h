@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/UCanvas.h"
 #include "ui/UCommonDialogs.h"
 #include "ui/UMenuPullDownViewOwn.h"
 #include "ui/UMsgDlgForm.h"
 #include "ui/UUiServices.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <chrono>
 #include <functional>

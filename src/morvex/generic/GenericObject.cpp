@@ -360,6 +360,12 @@ int64_t getAttrRef(int64_t Aself, const char* Akey) {
     return self ? self->getRef(Akey) : 0;
 }
 
+int32_t hasAttrRef(int64_t Aself, const char* Akey) {
+    const int64_t ref = getAttrRef(Aself, Akey);
+    mvx_Release(ref);
+    return ref != 0;
+}
+
 int32_t tryGetAttrInto(int64_t Aself, const char* Akey, int64_t* Aslot) {
     const int64_t ref = getAttrRef(Aself, Akey);
     if (ref == 0 || !Aslot) {

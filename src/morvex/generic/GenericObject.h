@@ -135,6 +135,8 @@ int64_t makeObject(int32_t AclassTag);
 int64_t getAttrInt(int64_t Aself, const char* Akey);
 double getAttrDouble(int64_t Aself, const char* Akey);
 int64_t getAttrRef(int64_t Aself, const char* Akey);
+// 1 when the object holds a value or object under Akey, else 0 (the Has… of a Get… pair).
+int32_t hasAttrRef(int64_t Aself, const char* Akey);
 // Puts the attribute into an out-slot (releasing what was there); an unset attribute leaves
 // the slot alone and gives 0.
 int32_t tryGetAttrInto(int64_t Aself, const char* Akey, int64_t* Aslot);

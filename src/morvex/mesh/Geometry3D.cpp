@@ -114,4 +114,8 @@ void face3DTriangleAt(MvxRef Aself, int32_t* aimA, int32_t* aimB, int32_t* aimC,
         triangleAt(face->m_triangles, AtriangleIndex, aimA, aimB, aimC);
 }
 
+int32_t face3DHasMaterial(MvxRef Aself) {
+    return hasAttrRef(Aself, "Material");
+}
+
 } // namespace vx::morvex

@@ -1,6 +1,8 @@
 #include "scene/objects/UoglEngineConversions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/UDBArrays.h"
 #include "core/UDBFloat2d.h"
@@ -8,7 +10,9 @@
 #include "core/UoglPlane.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/polygons.h"
+#include "engine/binding/styles.h"
 #include "engine/binding/values.h"
+#include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/UoglObjectIndices.h"
 #include "scene/objects/UoglVertices.h"
@@ -246,6 +250,35 @@ std::unique_ptr<TColor4> color4FromOglColor(const ToglColor& Acolor) {
 int32_t color4ToInteger(const TColor4& Acolor, bool AwindowsOrder) {
     const int32_t red = Acolor.GetRedByte(), green = Acolor.GetGreenByte(), blue = Acolor.GetBlueByte();
     return AwindowsOrder ? (blue << 16) | (green << 8) | red : (red << 16) | (green << 8) | blue;
+}
+
+std::string imageSourceResolvedText(const TImageSource& AimageSource) {
+    const auto location = AimageSource.GetLocation();
+    std::string text = location ? location->GetResolved() : std::string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+namespace {
+
+int32_t materialColorWord(const TMaterial& Amaterial) {
+    const auto color = Amaterial.GetColor();
+    return color ? color4ToInteger(*color, false) : 0;
+}
+
+} // namespace
+
+std::string materialDisplayName(const TMaterial& Amaterial) {
+    std::string name = Amaterial.GetName();
+    if (!name.empty())
+        return name;
+    char text[16];
+    std::snprintf(text, sizeof(text), "Farbe $%06X", static_cast<unsigned>(materialColorWord(Amaterial)));
+    return text;
+}
+
+ToglMaterial* materialToOglMaterial(const TMaterial& Amaterial, uint16_t Aflags) {
+    return oglMaterials->addC(static_cast<uint32_t>(materialColorWord(Amaterial)), Aflags, 1, 1.0f);
 }
 
 } // namespace vx

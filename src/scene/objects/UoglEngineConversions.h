@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/UUtils2d.h"
 #include "core/UUtilsMatrix.h"
@@ -17,6 +18,8 @@ namespace vx {
 class TColor4;
 class TDBFloat2d;
 class TDBInt;
+class TImageSource;
+class TMaterial;
 class TMesh;
 class TPointD3Array;
 class TPolygon3D;
@@ -73,5 +76,13 @@ void pointArrayAddVerticesTransformed(const TPointD3Array& Apoints, ToglVertices
 std::unique_ptr<TColor4> color4FromOglColor(const ToglColor& Acolor);
 // The colour's bytes as 0x00RRGGBB, or as 0x00BBGGRR in Windows order.
 int32_t color4ToInteger(const TColor4& Acolor, bool AwindowsOrder);
+
+// The resolved path of the source's picture file with "\\" separators; empty without a file.
+std::string imageSourceResolvedText(const TImageSource& AimageSource);
+// The material's name; an unnamed material is called "Farbe $RRGGBB" after its colour.
+std::string materialDisplayName(const TMaterial& Amaterial);
+// The registry's material of the material's colour (found or added; its alpha byte is 0, as
+// the packed colour has none), with the flags, alpha blending and line width 1.
+ToglMaterial* materialToOglMaterial(const TMaterial& Amaterial, uint16_t Aflags);
 
 } // namespace vx

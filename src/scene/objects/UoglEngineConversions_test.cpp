@@ -12,6 +12,7 @@
 #include "core/UDBFloat2d.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/polygons.h"
+#include "engine/binding/styles.h"
 #include "engine/binding/values.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
@@ -298,6 +299,44 @@ TEST_F(oglEngineConversions, ColoursAreOpaqueAndPackInEitherOrder) {
     const auto mixed = color4FromOglColor(ToglColor{0x12 / 255.0f, 0x34 / 255.0f, 0x56 / 255.0f, 0});
     EXPECT_EQ(color4ToInteger(*mixed, false), 0x123456);
     EXPECT_EQ(color4ToInteger(*mixed, true), 0x563412);
+}
+
+TEST_F(oglEngineConversions, MaterialNamesPathsAndRegistryMaterials) {
+    struct Case {
+        const char* name;
+        double r, g, b;
+        const char* shown;
+    } cases[] = {
+        {"", 1, 0, 0, "Farbe $FF0000"},
+        {"", 0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, "Farbe $123456"},
+        {"", 0, 0, 0, "Farbe $000000"},
+        {"Ziegel", 1, 0, 0, "Ziegel"},
+    };
+    for (const Case& c : cases) {
+        TColor4 colour(c.r, c.g, c.b, 1);
+        auto material = TMaterial::Factory::Get(&colour);
+        material->SetName(c.name);
+        EXPECT_EQ(materialDisplayName(*material), c.shown) << c.shown;
+    }
+
+    // The registry's colour material: found again, not added twice.
+    TColor4 red(1, 0, 0, 1);
+    auto material = TMaterial::Factory::Get(&red);
+    ToglMaterial* ogl = materialToOglMaterial(*material, 417);
+    ASSERT_NE(ogl, nullptr);
+    EXPECT_EQ(ogl->color().r, 1.0f);
+    EXPECT_EQ(ogl->color().g, 0.0f);
+    EXPECT_EQ(ogl->color().b, 0.0f);
+    EXPECT_EQ(ogl->flags(), 417);
+    EXPECT_EQ(ogl->blendmode(), 1);
+    EXPECT_EQ(ogl->linewidth(), 1.0f);
+    EXPECT_EQ(materialToOglMaterial(*material, 417), ogl);
+    EXPECT_NE(materialToOglMaterial(*material, 0), ogl);
+
+    TLocation location("/survey/textures/gravel.png");
+    TTexture texture(&location);
+    EXPECT_EQ(imageSourceResolvedText(*texture.GetImageSource()), "\\survey\\textures\\gravel.png");
+    EXPECT_EQ(imageSourceResolvedText(TImageSource()), "");
 }
 
 } // namespace

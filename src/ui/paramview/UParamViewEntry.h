@@ -5,7 +5,7 @@
 #include "core/UUtils3d.h"
 #include "geodesy/stationing/UStation.h"
 #include "platform/Guid.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "core/UTrustee.h"
 #include "platform/Guid.h"
-#include "ui/UCanvas.h"
 #include "ui/UPanel.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <atomic>
 #include <map>

@@ -5,7 +5,7 @@
 
 #include "core/ClassRegistry.h"
 #include "platform/Guid.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <cstdint>
 #include <functional>

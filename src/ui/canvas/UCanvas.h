@@ -60,7 +60,17 @@ enum class TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear 
 // How the pen combines with what is below: copy, or exclusive-or (pmNotXor inverts the
 // result), used for lines that a second drawing removes again.
 enum class TPenMode { pmCopy, pmXor, pmNotXor };
-enum class TBrushStyle { bsSolid, bsClear };
+// Hatched brushes paint only their lines; what lies between them stays.
+enum class TBrushStyle {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 using TFontStyles = uint32_t;
 inline constexpr TFontStyles fsBold = 1;
 inline constexpr TFontStyles fsItalic = 2;

@@ -1,4 +1,4 @@
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -69,10 +69,11 @@ void TCanvas::applyPen() {
 }
 
 void TCanvas::applyBrush() {
-    if (m_brushStyle == TBrushStyle::bsClear)
-        m_painter.setBrush(Qt::NoBrush);
-    else
-        m_painter.setBrush(toQColor(m_brushColor));
+    static const Qt::BrushStyle styles[] = {Qt::SolidPattern, Qt::NoBrush,         Qt::HorPattern,
+                                            Qt::VerPattern,   Qt::FDiagPattern,    Qt::BDiagPattern,
+                                            Qt::CrossPattern, Qt::DiagCrossPattern};
+    m_painter.setBackgroundMode(Qt::TransparentMode);
+    m_painter.setBrush(QBrush(toQColor(m_brushColor), styles[static_cast<int>(m_brushStyle)]));
 }
 
 void TCanvas::moveTo(int32_t Ax, int32_t Ay) {
