@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -542,6 +543,37 @@ int64_t fileHandleSize(TFileHandle Ahandle) {
 
 int64_t streamSize(const TBufferedFileStream* Astream) {
     return Astream ? std::max<int64_t>(Astream->size(), 0) : 0;
+}
+
+std::unique_ptr<TFileMapping> TFileMapping::mapPrivate(TFileHandle Ahandle) {
+    const int64_t size = fileHandleSize(Ahandle);
+    if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX)
+        return nullptr;
+    const auto length = static_cast<size_t>(size);
+    // Mapped for reading with every page entered at once, then opened for writing: a
+    // private mapping that is writable from the start would copy each page as it is entered.
+    void* data = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Ahandle, 0);
+    if (data == MAP_FAILED)
+        return nullptr;
+    if (::mprotect(data, length, PROT_READ | PROT_WRITE) != 0) {
+        ::munmap(data, length);
+        return nullptr;
+    }
+    return std::unique_ptr<TFileMapping>(new TFileMapping(static_cast<std::byte*>(data), size));
+}
+
+TFileMapping::~TFileMapping() {
+    ::munmap(m_data, static_cast<size_t>(m_size));
+}
+
+bool savesReplaceWhole(const std::string& Afilename) {
+    // As TReplacementFile decides: a file that may not be written is not saved at all, and
+    // only a folder that refuses the temporary file makes a save write in place.
+    const std::string target = resolveLinks(Afilename);
+    if (isReadOnly(target))
+        return true;
+    const std::string folder = target.substr(0, target.rfind('/') + 1);
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
 double fileGetDate(const std::string& Afilename) {
