@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,7 +173,10 @@ void BM_KdTreeFilter(benchmark::State& Astate) {
     Astate.counters["queries"] = double(SECTORS_X * SECTOR_NODES) * SECTORS_Y * SECTOR_NODES;
 }
 
-// The cached read of a source of 10 million points.
+// The cached read of a source of 10 million points, best of five beside the best of five
+// cats of the cache, both from the page cache. With argument 1 the file's name puts the
+// cached points on an 8-byte boundary, so that the list takes them where they lie in the
+// file; with 0 it does not, and they are read into the list.
 class TCacheReader : public TvxPMVertexImportBase {
 public:
     explicit TCacheReader(const std::string& Afilename) { m_filename = Afilename; }
@@ -179,7 +184,12 @@ public:
 };
 
 void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
-    const std::string file = (workFolder() / "big.xyz").string();
+    const bool aligned = Astate.range(0) != 0;
+    // The points follow the header (4 bytes), the stamp (24 bytes and the name in UTF-16)
+    // and the block's growth step and count.
+    std::string file = (workFolder() / "big.xyz").string();
+    while (((4 + 24 + 2 * file.size() + 8) % 8 == 0) != aligned)
+        file = (workFolder() / ("b" + std::filesystem::path(file).filename().string())).string();
     std::ofstream(file) << "placeholder\n";
     TCacheReader reader(file);
     {
@@ -194,30 +204,37 @@ void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
         points.writeToStream(stream);
         stream.close();
     }
+    const std::string cat = "cat " + reader.getStreamName() + " >/dev/null";
     // Both from the page cache: one read of each beforehand.
-    timeCommand("cat " + reader.getStreamName() + " >/dev/null");
-    double ours = 0.0;
-    int32_t count = 0;
+    timeCommand(cat);
+    double ours = HUGE_VAL;
+    double sum = 0.0;
     for (auto _ : Astate) {
         const auto start = std::chrono::steady_clock::now();
         TDBFloat3d points(65536);
-        if (reader.read(points) != 0)
+        if (reader.read(points) != 0 || points.maxind() != 10000000)
             Astate.SkipWithError("the cache was not taken");
-        count = points.maxind();
-        ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Every page of the points, as a reader of the list sees them.
+        for (int32_t i = 1; i <= points.maxind(); i += 128)
+            sum += points.getItemData(i)->z;
+        ours =
+            std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const double cat = timeCommand("cat " + reader.getStreamName() + " >/dev/null");
-    Astate.counters["points"] = count;
+    benchmark::DoNotOptimize(sum);
+    double cats = HUGE_VAL;
+    for (int i = 0; i < 5; ++i)
+        cats = std::min(cats, timeCommand(cat));
+    Astate.counters["aligned"] = aligned;
     Astate.counters["ours_s"] = ours;
-    Astate.counters["cat_s"] = cat;
-    Astate.counters["ratio"] = cat > 0 ? ours / cat : -1.0;
+    Astate.counters["cat_s"] = cats;
+    Astate.counters["ratio"] = ours / cats;
     std::filesystem::remove_all(workFolder());
 }
 
 BENCHMARK(BM_IdwPower2Radius50)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delaunay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KdTreeFilter)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CacheOf10MillionPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheOf10MillionPoints)->Arg(1)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vx

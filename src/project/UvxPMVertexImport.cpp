@@ -19,11 +19,16 @@ constexpr int64_t STORED_POINT_SIZE = 3 * 8;
 constexpr int32_t CACHE_BLOCK = 64 * 1024 * 1024;
 
 // Appends the point block at the stream's position, whose count Acount was checked. Where the
-// stream stores doubles without flag bytes, the stored bytes are the points' own: the list is
-// sized for all of them once and the block is read straight into it in large pieces. Value by
-// value, or through a buffer of its own, a large cache would take many times longer to read
-// than its size on disk needs.
-bool readPoints(TDataStreamInterface& Astream, TDBFloat3d& Avertices, int32_t Acount) {
+// stream stores doubles without flag bytes, the stored bytes are the points' own, and an empty
+// list takes them where they lie: in a private mapping of the file, whose pages the system
+// holds already, while filling new memory with them costs many times what reading the file
+// does. That needs points that start on a boundary of their alignment (which depends on the
+// length of the name in the stamp before them) and a cache that our saves replace rather than
+// rewrite in place, so that the mapped pages stay as they are. Otherwise the list is sized for
+// all points once and the block read straight into it in large pieces; value by value, or
+// through a buffer of its own, a large cache would take many times longer to read than its
+// size on disk needs.
+bool readPoints(TDataStreamFile& Astream, TDBFloat3d& Avertices, int32_t Acount) {
     if (Astream.version() == STREAM_VERSION_STRM || (Astream.flags() & STREAM_FLAG_VALUEFLAGS) != 0) {
         Avertices.loadFromStream(Astream);
         return true;
@@ -36,6 +41,12 @@ bool readPoints(TDataStreamInterface& Astream, TDBFloat3d& Avertices, int32_t Ac
         return false;
     Avertices.setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));
     const int32_t before = Avertices.maxind();
+    // A mapping starts on a page boundary: the points' alignment there is that of their offset.
+    const int64_t offset = Astream.getPosition();
+    if (before == 0 && offset % alignof(TFloat3d) == 0 && savesReplaceWhole(Astream.filename()) &&
+        Avertices.takeMappedItems(TFileMapping::mapPrivate(Astream.handle()), offset, count,
+                                  alignof(TFloat3d)))
+        return true;
     Avertices.checkIncDimension(count);
     auto* target =
         static_cast<uint8_t*>(Avertices.getDataPtr()) + static_cast<size_t>(before) * sizeof(TFloat3d);

@@ -94,6 +94,33 @@ protected:
     std::string cacheAsPython(const std::string& Afile) {
         return test::runPython(CACHE_READER, {Afile + ".vstream", Afile});
     }
+    // The offset of the first cached point of Afile: header 4, stamp block 8 + 2 + 2 * name
+    // + 12, then growth step and count.
+    static size_t pointsOffset(const std::string& Afile) { return 4 + 8 + 2 + 2 * Afile.size() + 12 + 8; }
+    // The name (in the test's folder, with Afolder/ before it when given) of a point file
+    // whose cached points start on an 8-byte boundary, or do not.
+    std::string pointName(const std::string& Afolder, bool Aaligned) const {
+        const std::string folder = Afolder.empty() ? "" : Afolder + "/";
+        for (std::string name = "p.xyz";; name = "p" + name)
+            if ((pointsOffset(m_dir.file(folder + name)) % 8 == 0) == Aaligned)
+                return folder + name;
+    }
+    // The points of a list as the cache reader prints them.
+    static std::string listed(const TDBFloat3d& Apoints) {
+        std::string text;
+        for (int32_t i = 1; i <= Apoints.maxind(); ++i) {
+            const TFloat3d& p = *Apoints.getItemData(i);
+            text += repr(p.x) + ' ' + repr(p.y) + ' ' + repr(p.z) + '\n';
+        }
+        return text;
+    }
+};
+
+// The cached read on its own, without a transformation.
+class TCacheReader : public TvxPMVertexImportBase {
+public:
+    explicit TCacheReader(const std::string& Afilename) { m_filename = Afilename; }
+    int32_t read(TDBFloat3d& Avertices) { return readFile(m_filename, Avertices); }
 };
 
 TEST_F(VertexImportTest, TheCacheHoldsTheRawPointsAndIsTrustedWhileTheStampHolds) {
@@ -153,6 +180,107 @@ TEST_F(VertexImportTest, DamagedCachesAreIgnoredAndRewritten) {
         EXPECT_EQ(firstX(file), 501000.25);
         EXPECT_EQ(cacheAsPython(file), "True True True 0\n65536 3\n" + cachedRows(1000) + "ok\n");
     }
+}
+
+TEST_F(VertexImportTest, AnEmptyListTakesCachedPointsOnAnEightByteBoundaryWhereTheyLie) {
+    for (const bool aligned : {true, false}) {
+        SCOPED_TRACE(aligned ? "aligned" : "not aligned");
+        const std::string file = m_dir.write(pointName("", aligned), rows(0));
+        const std::string cache = file + ".vstream";
+        setFileTime(file, 1700000000);
+        ASSERT_EQ(firstX(file), 500000.25);
+        const std::string stored = test::readFile(cache);
+        TCacheReader reader(file);
+        {
+            TDBFloat3d points(64);
+            ASSERT_EQ(reader.read(points), 0);
+            EXPECT_EQ(listed(points), cachedRows(0));
+            EXPECT_EQ(points.getAutoInc(), 65536);
+            EXPECT_EQ(test::isMappedFrom(points.getDataPtr(), cache), aligned);
+            // The list's changes stay in the process; growing keeps the points.
+            points.pan(1.0, 2.0, 3.0);
+            points.add(7.0, 8.0, 9.0);
+            std::string moved;
+            for (int i = 0; i < 3; ++i)
+                moved += repr(500000.25 + i + 1.0) + ' ' + repr(5400000.5 - i + 2.0) + ' ' +
+                         repr(100.125 * (i + 1) + 3.0) + '\n';
+            EXPECT_EQ(listed(points), moved + "7.0 8.0 9.0\n");
+            EXPECT_TRUE(test::mappingsOf(cache).empty());
+            EXPECT_EQ(test::readFile(cache), stored);
+        }
+        {
+            TDBFloat3d points(64);
+            ASSERT_EQ(reader.read(points), 0);
+            EXPECT_EQ(test::mappingsOf(cache).empty(), !aligned);
+        }
+        EXPECT_TRUE(test::mappingsOf(cache).empty());
+        // Points the list holds already stay, and the cached ones follow them.
+        TDBFloat3d points(64);
+        points.add(1.0, 2.0, 3.0);
+        ASSERT_EQ(reader.read(points), 0);
+        EXPECT_EQ(listed(points), "1.0 2.0 3.0\n" + cachedRows(0));
+        EXPECT_TRUE(test::mappingsOf(cache).empty());
+    }
+}
+
+TEST_F(VertexImportTest, ACacheRewrittenOrCutShortWhileItsPointsAreMappedLeavesThemAsRead) {
+    std::string many;
+    for (int i = 0; i < 4000; ++i)
+        many += std::to_string(i) + " " + std::to_string(2 * i) + " 1.5\n";
+    const std::string file = m_dir.write(pointName("", true), many);
+    const std::string cache = file + ".vstream";
+    setFileTime(file, 1700000000);
+    ASSERT_EQ(firstX(file), 0.0);
+    TDBFloat3d points(64);
+    ASSERT_EQ(TCacheReader(file).read(points), 0);
+    ASSERT_TRUE(test::isMappedFrom(points.getDataPtr(), cache));
+    const std::string read = listed(points);
+    const std::string stored = test::readFile(cache);
+
+    // Another process finds the cache stale, reads the file and fails to write the cache
+    // (about 96 KiB) whole. A save that cut the file in place would end this process as soon
+    // as it read a point past the cut.
+    setFileTime(file, 1700000001);
+    const test::TChildResult child = test::runWithFileSizeLimit(32 * 1024, [&] {
+        int32_t code = -1;
+        const double x = firstX(file, &code);
+        return std::to_string(code) + " " + std::to_string(x);
+    });
+    EXPECT_EQ(child.output, "0 0.000000");
+    EXPECT_EQ(test::readFile(cache), stored);
+    EXPECT_EQ(listed(points), read);
+
+    // Then other points are read and cached whole: the mapped points stay those read.
+    m_dir.write(pointName("", true), rows(0));
+    setFileTime(file, 1700000002);
+    EXPECT_EQ(firstX(file), 500000.25);
+    EXPECT_EQ(cacheAsPython(file), "True True True 0\n65536 3\n" + cachedRows(0) + "ok\n");
+    EXPECT_EQ(listed(points), read);
+}
+
+TEST_F(VertexImportTest, ACacheThatASaveWouldRewriteInPlaceIsReadNotMapped) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // Root's folders: "closed" refuses the unprivileged user's files, "open" takes them.
+    std::string report;
+    test::setMode(m_dir.path(), 0755);
+    for (const auto& [folder, mode] : {std::pair{"closed", 0755u}, {"open", 0777u}}) {
+        std::filesystem::create_directory(m_dir.file(folder));
+        test::setMode(m_dir.file(folder), mode);
+        const std::string file = m_dir.write(pointName(folder, true), rows(0));
+        setFileTime(file, 1700000000);
+        ASSERT_EQ(firstX(file), 500000.25);
+        test::setMode(file + ".vstream", 0666);
+        const test::TChildResult child = test::runAsNobody([&] {
+            TDBFloat3d points(64);
+            const int32_t code = TCacheReader(file).read(points);
+            return std::to_string(code) +
+                   (test::isMappedFrom(points.getDataPtr(), file + ".vstream") ? " mapped " : " read ") +
+                   listed(points);
+        });
+        report += folder + (": " + child.output);
+    }
+    EXPECT_EQ(report, "closed: 0 read " + cachedRows(0) + "open: 0 mapped " + cachedRows(0));
 }
 
 TEST_F(VertexImportTest, AFileThatCannotBeReadIsAnErrorTheCallerSees) {
