@@ -185,10 +185,10 @@ public:
 
 void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
     const bool aligned = Astate.range(0) != 0;
-    // The points follow the header (4 bytes), the stamp (24 bytes and the name in UTF-16)
+    // The points follow the header (4 bytes), the stamp (22 bytes and the name in UTF-16)
     // and the block's growth step and count.
     std::string file = (workFolder() / "big.xyz").string();
-    while (((4 + 24 + 2 * file.size() + 8) % 8 == 0) != aligned)
+    while (((4 + 22 + 2 * file.size() + 8) % 8 == 0) != aligned)
         file = (workFolder() / ("b" + std::filesystem::path(file).filename().string())).string();
     std::ofstream(file) << "placeholder\n";
     TCacheReader reader(file);
