@@ -124,27 +124,30 @@ function(_vx_uses_engine out target)
   endforeach()
 endfunction()
 
-# vx_add_gl_tests(<library> <source>)
+# vx_add_gl_tests(<library> <source>...)
 #
-# Checks against OpenGL's own builders need a GL context: the test source goes out of the
-# library's test program into a program of its own, <library>_gl_tests, built only where
-# OpenGL, GLU and EGL are installed, so nothing else needs them.
-function(vx_add_gl_tests library source)
+# Checks that need a GL context: the test sources go out of the library's test program into
+# a program of its own, <library>_gl_tests, built only where OpenGL, GLU and EGL are
+# installed, so nothing else needs them.
+function(vx_add_gl_tests library)
   if(NOT VX_BUILD_TESTS)
     return()
   endif()
-  set(_gl_test "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+  set(_gl_tests "")
+  foreach(_source IN LISTS ARGN)
+    list(APPEND _gl_tests "${CMAKE_CURRENT_SOURCE_DIR}/${_source}")
+  endforeach()
   get_target_property(_tests ${library}_tests SOURCES)
-  list(REMOVE_ITEM _tests "${_gl_test}")
+  list(REMOVE_ITEM _tests ${_gl_tests})
   set_property(TARGET ${library}_tests PROPERTY SOURCES ${_tests})
   find_package(OpenGL COMPONENTS OpenGL EGL)
   if(OpenGL_OpenGL_FOUND AND OpenGL_EGL_FOUND AND OPENGL_GLU_FOUND)
-    add_executable(${library}_gl_tests "${_gl_test}")
+    add_executable(${library}_gl_tests ${_gl_tests})
     target_include_directories(${library}_gl_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
-    target_link_libraries(${library}_gl_tests PRIVATE ${library} OpenGL::GLU OpenGL::OpenGL OpenGL::EGL GTest::gtest
-                                                      GTest::gtest_main)
+    target_link_libraries(${library}_gl_tests PRIVATE ${library} vx_testsupport OpenGL::GLU OpenGL::OpenGL OpenGL::EGL
+                                                      GTest::gtest GTest::gtest_main)
     gtest_discover_tests(${library}_gl_tests DISCOVERY_TIMEOUT 60)
   else()
-    message(STATUS "OpenGL or EGL missing: ${source} is not built")
+    message(STATUS "OpenGL or EGL missing: ${ARGN} not built")
   endif()
 endfunction()

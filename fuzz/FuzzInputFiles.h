@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/UFileUtils.h"
+#include "core/UXMLFile.h"
 
 namespace vx::fuzz {
 
@@ -45,6 +46,19 @@ inline std::string writeInput(const std::string& Aname, const void* Adata, size_
 inline void check(bool Acondition) {
     if (!Acondition)
         std::abort();
+}
+
+// Reads the bytes as an XML document; when they parse, the text Around trip writes from its
+// root must parse again and be written again unchanged.
+template <class RoundTrip>
+void checkXmlRoundTrip(const uint8_t* Adata, size_t Asize, RoundTrip AroundTrip) {
+    TXMLFile in;
+    if (!in.loadFromString(std::string(reinterpret_cast<const char*>(Adata), Asize)) || !in.getRoot())
+        return;
+    const std::string first = AroundTrip(*in.getRoot());
+    TXMLFile again;
+    check(again.loadFromString(first) && again.getRoot());
+    check(AroundTrip(*again.getRoot()) == first);
 }
 
 // A model of a triangle-list reader: at most one mesh, three vertices of its own per triangle.

@@ -59,5 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     // The contents are gone; every object they used is unused now.
     objects.deleteUnusedObjects();
     check(objects.maxind() == 0);
+    // Materials the input registered go too: left in the registry they would make every such
+    // input look like a leak, which libFuzzer answers with a rerun and a full leak scan.
+    vx::oglMaterials->deleteUnusedMaterials();
     return 0;
 }

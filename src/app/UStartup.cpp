@@ -15,6 +15,7 @@
 #include "engine/UApplicationStartup.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/transform/UProjectPositionSystem.h"
+#include "geometry/UOLibraryObjectParameters.h"
 #include "platform/SpecialFolders.h"
 #include "platform/UFileLock.h"
 #include "project/UApplicationStatusbar.h"
@@ -132,6 +133,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     TInterruptScope interrupts;
     initApplication(true, "work/vireomodel/", "Vireo47/", "projectBuilder", "vireo");
     TProjectPositionSystem::install();
+    TOLibraryObjectParametersReader::install();
     TvxPMProjectResourceManager::initApplicationResources();
     getResourceManager()->add(PROGRAM_RESOURCES, 1, true, true, 0, -1);
     installGeoCatalogue();

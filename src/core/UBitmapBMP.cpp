@@ -231,21 +231,7 @@ int32_t TBitmapBMP::save(const std::string& Afilename, int32_t AtargetByteOrder,
     if (stream.error() != 0)
         return stream.error();
     writeBMPHeaders(stream, width, height, Abpp);
-    const bool swap = AtargetByteOrder != m_byteorder;
-    const bool same = !swap && Abpp == m_bpp;
-    std::vector<uint8_t> row(static_cast<size_t>(line));
-    for (int32_t i = 0; i < height && stream.error() == 0; ++i) {
-        const uint8_t* source = getDataLine(AtargetFlip == m_flip ? i : height - 1 - i);
-        if (same) {
-            std::memcpy(row.data(), source, static_cast<size_t>(width) * Abpp);
-        } else {
-            getDataLine(AtargetFlip == m_flip ? i : height - 1 - i, row.data(), Abpp);
-            if (swap)
-                for (int32_t x = 0; x < width; ++x)
-                    std::swap(row[x * Abpp], row[x * Abpp + 2]);
-        }
-        stream.writeBuffer(static_cast<int32_t>(line), row.data());
-    }
+    writeRows(stream, AtargetByteOrder != m_byteorder, AtargetFlip, Abpp, line);
     stream.close();
     return stream.error();
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
+#include "core/UDataStream.h"
 #include "core/UUtils.h"
 
 namespace vx {
@@ -208,6 +210,26 @@ void setColorBytes(uint8_t* Abuffer, uint32_t Acolor, bool AhighFirst) {
     Abuffer[0] = AhighFirst ? high : low;
     Abuffer[1] = static_cast<uint8_t>(Acolor >> 8);
     Abuffer[2] = AhighFirst ? low : high;
+}
+
+void TBitmapMemorySave::writeRows(TDataStreamInterface& Astream, bool AswapRedBlue, bool AtargetFlip,
+                                  int32_t Abpp, int64_t AlineSize) const {
+    const int32_t width = getWidth();
+    const int32_t height = hasData() ? getHeight() : 0;
+    const bool same = !AswapRedBlue && Abpp == m_bpp;
+    std::vector<uint8_t> row(static_cast<size_t>(AlineSize));
+    for (int32_t i = 0; i < height && Astream.error() == 0; ++i) {
+        const int32_t line = AtargetFlip == m_flip ? i : height - 1 - i;
+        if (same) {
+            std::memcpy(row.data(), getDataLine(line), static_cast<size_t>(width) * Abpp);
+        } else {
+            getDataLine(line, row.data(), Abpp);
+            if (AswapRedBlue)
+                for (size_t at = 0; at < static_cast<size_t>(width) * Abpp; at += Abpp)
+                    std::swap(row[at], row[at + 2]);
+        }
+        Astream.writeBuffer(static_cast<int32_t>(AlineSize), row.data());
+    }
 }
 
 } // namespace vx

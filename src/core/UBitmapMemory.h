@@ -8,6 +8,8 @@
 
 namespace vx {
 
+class TDataStreamInterface;
+
 // Pixel memory handed out by a memory bitmap (ownData) or handed to it (assignData).
 struct TBitmapBufferFree {
     void operator()(uint8_t* Adata) const;
@@ -104,6 +106,14 @@ public:
     int32_t save(const std::string& Afilename, int32_t AtargetByteOrder, bool AtargetFlip) {
         return save(Afilename, AtargetByteOrder, AtargetFlip, getBpp());
     }
+
+protected:
+    // Writes every row in AtargetFlip's order as Abpp bytes per pixel (a fourth byte the
+    // bitmap lacks is 0), the first and third byte of each pixel exchanged when
+    // AswapRedBlue, each row padded with zeros to AlineSize bytes; stops at the stream's
+    // first error.
+    void writeRows(TDataStreamInterface& Astream, bool AswapRedBlue, bool AtargetFlip, int32_t Abpp,
+                   int64_t AlineSize) const;
 };
 
 // Writes the three low bytes of Acolor: bits 16-23 first with AhighFirst, else bits 0-7 first.

@@ -30,6 +30,7 @@ namespace {
 constexpr int32_t EXTENDED_SIZE = 10;
 constexpr size_t MAX_LENGTH16 = 0xFFFF;
 constexpr int64_t HEAP_GROWTH = 0x8000;
+constexpr int64_t HEAP_SMALLEST = 256;
 constexpr int64_t HEAP_LIMIT = std::numeric_limits<int32_t>::max();
 std::atomic<TRawMemoryLookup> g_rawMemoryLookup{nullptr};
 } // namespace
@@ -475,9 +476,13 @@ bool TDataStreamHeap::reserve(int64_t Asize) {
         return false;
     if (Asize <= m_size)
         return true;
-    // Whole 32 KiB steps. The new memory is left as it comes: only the bytes written so far
-    // are carried over, and nothing beyond them is ever read before it is written or zeroed.
-    const int64_t capacity = std::min((Asize + HEAP_GROWTH - 1) / HEAP_GROWTH * HEAP_GROWTH, HEAP_LIMIT);
+    // Whole 32 KiB steps, below them a power of two from 256 bytes: most streams (a record, a
+    // small document) hold a few hundred bytes and need not take 32 KiB each. The new memory
+    // is left as it comes: only the bytes written so far are carried over, and nothing beyond
+    // them is ever read before it is written or zeroed.
+    const int64_t capacity =
+        Asize < HEAP_GROWTH ? std::max<int64_t>(std::bit_ceil(static_cast<uint64_t>(Asize)), HEAP_SMALLEST)
+                            : std::min((Asize + HEAP_GROWTH - 1) / HEAP_GROWTH * HEAP_GROWTH, HEAP_LIMIT);
     std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
     if (!grown)
         return false;

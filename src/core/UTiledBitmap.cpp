@@ -19,7 +19,7 @@ VX_REGISTER_ABSTRACT_CLASS(TTiledBitmapTGA, TTiledBitmapAbstract)
 namespace {
 
 constexpr int32_t BMP_OFFSET = BMP_HEADER_SIZE;
-constexpr int32_t TIF_OFFSET = 8;
+constexpr int32_t TIF_OFFSET = TIF_PIXEL_OFFSET;
 constexpr int32_t TGA_OFFSET = sizeof(TTGAHeader);
 // Width and height fields of 16 bits.
 constexpr int64_t MAX_SIDE16 = std::numeric_limits<uint16_t>::max();
@@ -332,24 +332,36 @@ void TTiledBitmapTIF::readPixel(uint8_t& Ared, uint8_t& Agreen, uint8_t& Ablue) 
 }
 
 bool TTiledBitmapTIF::canState(int64_t Awidth, int64_t Aheight, int32_t Abpp) const {
-    // Three samples per pixel only; the directory's position and the strip's byte count
-    // are 32-bit values.
-    return Abpp == 3 && Awidth <= MAX_SIDE16 && Aheight <= MAX_SIDE16 &&
-           TIF_OFFSET + Awidth * Aheight * Abpp + TIF_DIRECTORY_SIZE <= MAX_POSITION32;
+    // Three samples per pixel only.
+    return Abpp == 3 && canStateTIF(Awidth, Aheight);
 }
 
 void TTiledBitmapTIF::writeHeader() {
-    const auto pixels = static_cast<uint32_t>(int64_t{m_bpp} * m_width * m_height);
-    const uint32_t directory = TIF_OFFSET + pixels;
     TDataStreamInterface& s = *m_stream;
-    s.writeWord(0x4949);
-    s.writeWord(42);
-    s.writeLongword(directory);
-    if (!s.setPosition(directory)) {
+    writeTIFHeader(s, m_width, m_height);
+    if (!s.setPosition(TIF_OFFSET + int64_t{3} * m_width * m_height)) {
         s.setError(RESULT_WRITE_SHORT);
         return;
     }
-    const uint32_t values = directory + 2 + TIF_ENTRIES * 12 + 4;
+    writeTIFDirectory(s, m_width, m_height, m_flip);
+}
+
+bool canStateTIF(int64_t Awidth, int64_t Aheight) {
+    // The sides are 16-bit values, the directory's position and the strip's byte count 32-bit ones.
+    return Awidth >= 0 && Aheight >= 0 && Awidth <= MAX_SIDE16 && Aheight <= MAX_SIDE16 &&
+           TIF_OFFSET + Awidth * Aheight * 3 + TIF_DIRECTORY_SIZE <= MAX_POSITION32;
+}
+
+void writeTIFHeader(TDataStreamInterface& Astream, int32_t Awidth, int32_t Aheight) {
+    Astream.writeWord(0x4949);
+    Astream.writeWord(42);
+    Astream.writeLongword(static_cast<uint32_t>(TIF_OFFSET + int64_t{3} * Awidth * Aheight));
+}
+
+void writeTIFDirectory(TDataStreamInterface& Astream, int32_t Awidth, int32_t Aheight, bool AtopFirst) {
+    TDataStreamInterface& s = Astream;
+    const auto pixels = static_cast<uint32_t>(int64_t{3} * Awidth * Aheight);
+    const uint32_t values = TIF_OFFSET + pixels + 2 + TIF_ENTRIES * 12 + 4;
     const auto entry = [&s](uint16_t Atag, uint16_t Atype, uint32_t Acount, uint32_t Avalue) {
         s.writeWord(Atag);
         s.writeWord(Atype);
@@ -357,21 +369,21 @@ void TTiledBitmapTIF::writeHeader() {
         s.writeLongword(Avalue);
     };
     s.writeWord(TIF_ENTRIES);
-    entry(256, TIF_SHORT, 1, static_cast<uint32_t>(m_width));  // ImageWidth
-    entry(257, TIF_SHORT, 1, static_cast<uint32_t>(m_height)); // ImageLength
-    entry(258, TIF_SHORT, 3, values);                          // BitsPerSample
-    entry(259, TIF_SHORT, 1, 1);                               // Compression: none
-    entry(262, TIF_SHORT, 1, 2);                               // PhotometricInterpretation: RGB
-    entry(273, TIF_LONG, 1, TIF_OFFSET);                       // StripOffsets
-    entry(274, TIF_SHORT, 1, m_flip ? 1 : 4);                  // Orientation: top or bottom first
-    entry(277, TIF_SHORT, 1, 3);                               // SamplesPerPixel
-    entry(278, TIF_SHORT, 1, static_cast<uint32_t>(m_height)); // RowsPerStrip
-    entry(279, TIF_LONG, 1, pixels);                           // StripByteCounts
-    entry(280, TIF_SHORT, 3, values + 6);                      // MinSampleValue
-    entry(281, TIF_SHORT, 3, values + 12);                     // MaxSampleValue
-    entry(284, TIF_SHORT, 1, 1);                               // PlanarConfiguration: chunky
-    entry(339, TIF_SHORT, 3, values + 18);                     // SampleFormat: unsigned
-    s.writeLongword(0);                                        // no further directory
+    entry(256, TIF_SHORT, 1, static_cast<uint32_t>(Awidth));  // ImageWidth
+    entry(257, TIF_SHORT, 1, static_cast<uint32_t>(Aheight)); // ImageLength
+    entry(258, TIF_SHORT, 3, values);                         // BitsPerSample
+    entry(259, TIF_SHORT, 1, 1);                              // Compression: none
+    entry(262, TIF_SHORT, 1, 2);                              // PhotometricInterpretation: RGB
+    entry(273, TIF_LONG, 1, TIF_OFFSET);                      // StripOffsets
+    entry(274, TIF_SHORT, 1, AtopFirst ? 1 : 4);              // Orientation: top or bottom first
+    entry(277, TIF_SHORT, 1, 3);                              // SamplesPerPixel
+    entry(278, TIF_SHORT, 1, static_cast<uint32_t>(Aheight)); // RowsPerStrip
+    entry(279, TIF_LONG, 1, pixels);                          // StripByteCounts
+    entry(280, TIF_SHORT, 3, values + 6);                     // MinSampleValue
+    entry(281, TIF_SHORT, 3, values + 12);                    // MaxSampleValue
+    entry(284, TIF_SHORT, 1, 1);                              // PlanarConfiguration: chunky
+    entry(339, TIF_SHORT, 3, values + 18);                    // SampleFormat: unsigned
+    s.writeLongword(0);                                       // no further directory
     for (const uint16_t value : {8, 0, 255, 1})
         for (int32_t sample = 0; sample < 3; ++sample)
             s.writeWord(value);

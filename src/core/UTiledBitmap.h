@@ -187,4 +187,15 @@ protected:
     void writeHeader() override;
 };
 
+// The TIFF layout both TIFF writers share: an 8-byte header, one strip of 8-bit R, G, B
+// samples, then the directory of fourteen entries and its value arrays.
+inline constexpr int32_t TIF_PIXEL_OFFSET = 8;
+// Whether the 16-bit sides and the 32-bit offsets of that layout can state the size.
+bool canStateTIF(int64_t Awidth, int64_t Aheight);
+// The header that points at the directory behind the pixels.
+void writeTIFHeader(TDataStreamInterface& Astream, int32_t Awidth, int32_t Aheight);
+// The directory and its arrays at the stream's position (just behind the pixels); orientation
+// 1 when the top row is stored first, else 4.
+void writeTIFDirectory(TDataStreamInterface& Astream, int32_t Awidth, int32_t Aheight, bool AtopFirst);
+
 } // namespace vx

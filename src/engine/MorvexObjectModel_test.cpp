@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/binding/domain_objects.h"
+#include "engine/binding/object_library.h"
 #include "engine/binding/object_model.h"
 #include "engine/binding/point_clouds.h"
 #include "engine/binding/point_sets_surfaces.h"

@@ -7,6 +7,7 @@
 #include "core/UUtils.h"
 #include "engine/UProjectDomainObjects.h"
 #include "engine/binding/domain_objects.h"
+#include "engine/binding/object_library.h"
 #include "engine/binding/object_model.h"
 #include "engine/binding/point_clouds.h"
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/binding/domain_objects.h"
+#include "engine/binding/object_library.h"
 #include "engine/binding/point_clouds.h"
 #include "engine/binding/referenced.h"
 

@@ -10,6 +10,7 @@
 #include "core/UScript.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "core/UTextOrder.h"
 #include "core/UTextOutput.h"
 #include "core/UUtils.h"
 #include "engine/binding/ifc.h"
@@ -152,7 +153,8 @@ bool TDBShapeFieldString::getDataFloat(int32_t Aind, double& value) const {
 }
 
 bool TDBShapeFieldString::evaluate(int32_t Aind, int32_t Aoperator, const std::string& Avalue) const {
-    return compareRule(m_strings.getString(Aind), Aoperator, std::string_view(Avalue));
+    // Texts order as their UTF-16 forms do, unit by unit, like the rules' texts always have.
+    return compareRule(compareUtf16Order(m_strings.getString(Aind), Avalue), Aoperator, 0);
 }
 
 void TDBShapeFieldString::copyTo(int32_t Aind, TDBParameters& Aparameters) const {

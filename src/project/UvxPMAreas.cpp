@@ -10,6 +10,7 @@
 #include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2dmm.h"
 #include "project/UApplicationStatusbar.h"
+#include "project/UvxPMObjectList.h"
 #include "project/UvxPMProjectInterface.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
@@ -600,13 +601,12 @@ void TvxPMAreas::deleteArea(int32_t Aind) {
 void TvxPMAreas::moveArea(const TvxPMAreaAbstract* Aareafrom, const TvxPMAreaAbstract* Aareato,
                           int32_t Adragmode) {
     TWriteGuard guard(*this);
-    if (!Aareafrom || !Aareato || (Adragmode != 1 && Adragmode != 2))
+    if (!Aareafrom || !Aareato)
         return;
     const int32_t from = search(Aareafrom->getId());
-    const int32_t to = search(Aareato->getId());
-    if (from == 0 || to == 0)
+    const int32_t target = getDragTarget(from, search(Aareato->getId()), Adragmode);
+    if (target == 0)
         return;
-    const int32_t target = (Adragmode == 1 && from < to) ? to - 1 : to;
     TObject* area = m_areas.getObject(from);
     m_areas.deleteObject(from, false);
     m_areas.insert(target - 1, area);
@@ -614,18 +614,11 @@ void TvxPMAreas::moveArea(const TvxPMAreaAbstract* Aareafrom, const TvxPMAreaAbs
 }
 
 int32_t TvxPMAreas::search(const TGUID& Aid) const {
-    for (int32_t i = 1; i <= getAreasCount(); ++i)
-        if (getArea(i)->getId() == Aid)
-            return i;
-    return 0;
+    return searchListById<TvxPMAreaAbstract>(m_areas, Aid);
 }
 
 int32_t TvxPMAreas::search(const std::string& Aname) const {
-    const std::string name = upperCaseText(Aname);
-    for (int32_t i = 1; i <= getAreasCount(); ++i)
-        if (upperCaseText(getArea(i)->getName()) == name)
-            return i;
-    return 0;
+    return searchListByName<TvxPMAreaAbstract>(m_areas, Aname);
 }
 
 void TvxPMAreas::save(TXMLTag& Axmltag) {

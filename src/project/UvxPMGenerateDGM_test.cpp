@@ -22,6 +22,9 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
+#include "engine/binding/elevation.h"
+#include "project/UGridObject.h"
+#include "project/UMorvexGrid.h"
 #include "project/UvxPMGenerate.h"
 #include "project/UvxPMHeightEvaler.h"
 #include "project/UvxPMProject.h"
@@ -369,6 +372,115 @@ print(tag.decode(), ver, triangles > 0, len(data) == 16 + 24 * points + 12 * tri
 )",
                                             {python(), output()});
     EXPECT_EQ(out, "SDGMGRID_MODELL00010001 TGridObjectMesh\nVXSM 1 True True\n");
+}
+
+// The project's terrain grid over the run's output answers each node's stored height exactly
+// and scipy's bilinear interpolation of the nodes between them; where a node has no height,
+// neither have the cells around it, and nothing has a height off the sectors.
+TEST_F(GenerateDGMTest, TheTerrainGridAnswersWhatTheGridTilesHold) {
+    addSectors({{20, 2, 1}, {30, 3, 2}, {20, 2, 2}});
+    project->heights = [](double Ax, double Ay, double& Aheight) {
+        Aheight = 100.0 + 0.5 * Ax + 0.25 * Ay + 0.01 * Ax * Ay;
+        return !(Ax == 20 && Ay == 0) && !(Ax == 70 && Ay == 10);
+    };
+    ASSERT_TRUE(generate());
+    openOutput();
+    TvxPMProjectResourceManager& resman = project->getResman();
+    auto* grid = dynamic_cast<TMorvexGrid*>(resman.getGrid());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(resman.getGrid(), grid);
+    ASSERT_EQ(grid->getSectorCount(), 3);
+
+    // The tiles as the program's own grid tiles read them.
+    std::vector<TGridObject> tiles(3);
+    std::vector<TFloat2d> origins(3);
+    for (int32_t i = 1; i <= 3; ++i) {
+        TFloat2d max;
+        int32_t cellsX = 0, cellsY = 0;
+        ASSERT_TRUE(grid->getSectorDefinition(i, origins[i - 1], max, cellsX, cellsY));
+        tiles[i - 1].load(grid->model()->GetSectionAt(i - 1)->GetResourceID());
+        ASSERT_TRUE(tiles[i - 1].hasData());
+        ASSERT_EQ(tiles[i - 1].cntCol(), cellsX + 1);
+        ASSERT_EQ(tiles[i - 1].cntRow(), cellsY + 1);
+    }
+    // At every node: defined where a tile holding it (in table order) is, with its height.
+    int32_t nodes = 0;
+    std::ostringstream tile2, samples;
+    tile2.precision(17);
+    samples.precision(17);
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t r = 0; r < tiles[i].cntRow(); ++r)
+            for (int32_t c = 0; c < tiles[i].cntCol(); ++c) {
+                const double x = origins[i].x + c * tiles[i].dCol(), y = origins[i].y + r * tiles[i].dRow();
+                if (i == 1)
+                    tile2 << tiles[i].node(r, c) << '\n';
+                int32_t holder = -1;
+                for (int32_t k = 0; k < 3 && holder < 0; ++k) {
+                    const double lx = x - origins[k].x, ly = y - origins[k].y;
+                    if (lx >= 0 && ly >= 0 && lx <= tiles[k].gridwidth() && ly <= tiles[k].gridheight() &&
+                        tiles[k].isDefined(lx, ly))
+                        holder = k;
+                }
+                ASSERT_EQ(grid->isDefined(x, y), holder >= 0) << x << ' ' << y;
+                if (holder < 0)
+                    continue;
+                ++nodes;
+                EXPECT_EQ(grid->getHeight(x, y),
+                          tiles[holder].getHeight(x - origins[holder].x, y - origins[holder].y));
+                if (holder == i) {
+                    EXPECT_EQ(grid->getHeight(x, y), tiles[i].node(r, c));
+                }
+            }
+    EXPECT_GT(nodes, 15);
+    EXPECT_FALSE(grid->isDefined(19.5, 0.5));
+    EXPECT_FALSE(grid->isDefined(20.5, 0.5));
+    EXPECT_FALSE(grid->isDefined(69.0, 9.0));
+    EXPECT_FALSE(grid->isDefined(-0.5, 5.0));
+    EXPECT_FALSE(grid->isDefined(35.0, 10.5));
+    for (int32_t k = 0; k < 500; ++k) {
+        const double x = 30.0 + std::fmod(k * 1.37, 20.0), y = std::fmod(k * 0.731, 10.0);
+        ASSERT_TRUE(grid->isDefined(x, y)) << x << ' ' << y;
+        samples << x << ' ' << y << ' ' << grid->getHeight(x, y) << '\n';
+    }
+    const std::string out =
+        test::runPython(R"(
+import sys
+import numpy as np
+from scipy.interpolate import RegularGridInterpolator
+H = np.loadtxt(sys.argv[1]).reshape(3, 4)
+S = np.loadtxt(sys.argv[2])
+f = RegularGridInterpolator((np.linspace(0, 10, 3), np.linspace(20, 50, 4)), H)
+print(np.max(np.abs(f(S[:, [1, 0]]) - S[:, 2])) < 1e-9)
+)",
+                        {dir.write("tile2.txt", tile2.str()), dir.write("s.txt", samples.str())});
+    EXPECT_EQ(out, "True\n");
+
+    resman.freeGrid();
+    EXPECT_NE(resman.getGrid(), nullptr);
+}
+
+// Mesh tiles: the grid's heights are the planes of the tile's triangles, which here lie on
+// the terrain's plane; a mesh sector tells its box but no cells.
+TEST_F(GenerateDGMTest, TheTerrainGridAnswersWhatTheMeshTilesHold) {
+    addSectors({{20, 4, 2}});
+    project->setOptimize(2);
+    ASSERT_TRUE(generate());
+    openOutput();
+    auto* grid = dynamic_cast<TMorvexGrid*>(project->getResman().getGrid());
+    ASSERT_NE(grid, nullptr);
+    TFloat2d min, max;
+    int32_t cellsX = -1, cellsY = -1;
+    EXPECT_FALSE(grid->getSectorDefinition(1, min, max, cellsX, cellsY));
+    EXPECT_EQ(max.x, 20.0);
+    EXPECT_EQ(cellsX, -1);
+    for (int32_t k = 0; k < 400; ++k) {
+        const double x = std::fmod(k * 1.37, 20.0), y = std::fmod(k * 0.731, 10.0);
+        double want = 0.0;
+        plane(x, y, want);
+        ASSERT_TRUE(grid->isDefined(x, y)) << x << ' ' << y;
+        EXPECT_NEAR(grid->getHeight(x, y), want, 1e-9);
+    }
+    EXPECT_FALSE(grid->isDefined(20.5, 5.0));
 }
 
 // Without a model only tiles, table and inventory; part 2 of 3 writes its own share under the

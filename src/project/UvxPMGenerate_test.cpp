@@ -7,10 +7,12 @@
 #include <set>
 
 #include "FaultInjection.h"
+#include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
+#include "core/UStrNumbers.h"
 #include "core/UXMLFile.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
@@ -18,6 +20,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceWriterManager.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UGridInterface.h"
 #include "scene/objects/UoglMaterials.h"
 
 using namespace vx;
@@ -259,6 +262,73 @@ TEST_F(GeneratorTest, APublishingKilledBetweenTwoRenamesIsUndoneByTheNextRun) {
     EXPECT_NE(test::readFile(m_dir.file("modell.rsp")), "earlier modell.rsp");
     EXPECT_NE(test::readFile(m_dir.file("modell_bim.db")), "earlier modell_bim.db");
     EXPECT_FALSE(fs::exists(m_dir.file("modell_1.res")));
+}
+
+// A terrain 10 m high over x from 0 to 100, in project-local coordinates.
+class TFlatGrid : public TGridInterface {
+public:
+    bool isDefined(double Ax, double) const override { return Ax >= 0.0 && Ax <= 100.0; }
+    bool isDefined(const TFloat2d& Apoint) const override { return isDefined(Apoint.x, Apoint.y); }
+    double getHeight(double, double) const override { return 10.0; }
+    double getHeight(const TFloat2d& Apoint) const override { return getHeight(Apoint.x, Apoint.y); }
+    bool getMinMax(TBBox2d&) const override { return false; }
+    bool getMinMaxZ(TFloat2d&) const override { return false; }
+    bool getRegionId(TResourceId&, const TFloat2d&, int32_t) const override { return false; }
+};
+
+// 30 points off the terrain list their 25 worst, largest first, then "..."; the counts are
+// those a Python computation of the same differences finds, errors of exactly 0.5 m counted.
+// Points off the grid, points on it and inactive sources count nothing.
+TEST_F(GeneratorTest, TheHeightAnalysisListsTheWorstPoints) {
+    const TFloat3d zero = *project().getZero();
+    auto source = std::make_unique<test::TPointSource>();
+    source->m_name = "survey";
+    std::ostringstream points;
+    points.precision(17);
+    for (int32_t k = 1; k <= 30; ++k) {
+        const double error = (k % 2 == 1 ? 1 : -1) * 0.05 * k;
+        const TFloat3d p = makeFloat3d(zero.x + 3.0 * k, zero.y + k, zero.z + 10 + error);
+        source->m_points.addPoint(p);
+        points << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    }
+    source->m_points.addPoint(makeFloat3d(zero.x + 50, zero.y, zero.z + 10)); // on the terrain
+    source->m_points.addPoint(makeFloat3d(zero.x - 5, zero.y, zero.z + 17));  // off the grid
+    source->m_points.addPoint(makeFloat3d(zero.x + 500, zero.y, zero.z - 9)); // off the grid
+    auto inactive = std::make_unique<test::TPointSource>();
+    inactive->m_name = "inactive";
+    inactive->m_points.addPoint(makeFloat3d(zero.x + 5, zero.y, zero.z + 50));
+    inactive->setActive(false);
+    auto empty = std::make_unique<test::TPointSource>();
+    empty->m_name = "empty";
+    {
+        TWriteGuard guard(project().getVertices());
+        project().getVertices().addVertex(std::move(source));
+        project().getVertices().addVertex(std::move(inactive));
+        project().getVertices().addVertex(std::move(empty));
+    }
+    TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
+    generator.analyze(TFlatGrid());
+    const std::string file = project().getResman().getWriter().getResErrFilename();
+    const std::string out =
+        test::runPython(R"(
+import sys
+import numpy as np
+P = np.loadtxt(sys.argv[2])
+z0 = float(sys.argv[3])
+e = (P[:, 2] - z0) - 10
+order = np.argsort(-np.abs(e), kind='stable')
+col = lambda v: ('%.4f' % v).rjust(15)
+want = ['% errors', '% analyze survey']
+want += [' '.join(col(v) for v in (P[i, 0], P[i, 1], P[i, 2], 10 + z0, e[i])) for i in order[:25]]
+want += ['...', '%% %d errors greater than 0.5 m' % np.sum(np.abs(e) >= 0.5), '% maximal error 1.5 m']
+want += ['% analyze empty', '% 0 errors greater than 0.5 m', '% maximal error 0 m']
+got = open(sys.argv[1], encoding='cp1252').read().splitlines()
+print(got == want, np.sum(np.abs(e) >= 0.5))
+if got != want:
+    print(got, want)
+)",
+                        {file, m_dir.write("points.txt", points.str()), floatToStr(zero.z, 15)});
+    EXPECT_EQ(out, "True 21\n");
 }
 
 } // namespace

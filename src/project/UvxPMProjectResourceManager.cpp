@@ -1,8 +1,12 @@
 #include "project/UvxPMProjectResourceManager.h"
 
+#include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
+#include "project/UMorvexGrid.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -32,8 +36,30 @@ void TvxPMProjectResourceManager::setDefaults() {
 
 void TvxPMProjectResourceManager::reset() {
     TvxPMObject::reset();
+    m_grid.reset();
     m_writer->reset();
     setDefaults();
+}
+
+TGridInterface* TvxPMProjectResourceManager::getGrid() {
+    if (m_grid)
+        return m_grid.get();
+    TResourceManager* manager = getResourceManager();
+    for (const TResourceId& id :
+         {cutResourceId("SNDGMGRID_" + getComposedRID()), cutResourceId("SNDGMGRID_" + m_dgmrid)})
+        if (manager && manager->hasResource(id)) {
+            auto grid = std::make_unique<TMorvexGrid>();
+            grid->setResId(id);
+            grid->load();
+            m_grid = std::move(grid);
+            return m_grid.get();
+        }
+    logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_GRID_MISSING));
+    return nullptr;
+}
+
+void TvxPMProjectResourceManager::freeGrid() {
+    m_grid.reset();
 }
 
 void TvxPMProjectResourceManager::setRid(const TResourceId& Avalue) {

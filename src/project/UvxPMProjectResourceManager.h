@@ -13,6 +13,7 @@
 
 namespace vx {
 
+class TGridInterface;
 class TXMLTag;
 
 // Resource ids are cut to this many characters wherever they are stored.
@@ -40,6 +41,13 @@ public:
     std::string getComposedInfo() const;
     TResourceId getComposedRID() const;
 
+    // The project's terrain grid, opened from the resources on first use (its own table, else
+    // the one of dgmrid); null, with a warning in the process log, when neither is there.
+    // It stays this object's.
+    TGridInterface* getGrid();
+    // Drops the grid, so that the next getGrid reads the resources again.
+    void freeGrid();
+
     void load(const TXMLTag& Axmltag);
     void save(TXMLTag& Axmltag);
 
@@ -51,6 +59,7 @@ private:
     std::string m_info;
     TResourceId m_rid;
     TResourceId m_dgmrid;
+    std::unique_ptr<TGridInterface> m_grid;
     std::unique_ptr<TResourceWriterManager> m_writer;
 
     void setDefaults();

@@ -6,6 +6,7 @@
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "project/UApplicationStatusbar.h"
+#include "project/UvxPMObjectList.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMVertexImportAbstract.h"
 #include "resources/UApplication.h"
@@ -81,27 +82,19 @@ void TvxPMVertices::moveVertex(const TvxPMVertexAbstract& Avertexfrom, const Tvx
                                int32_t Adragmode) {
     TWriteGuard guard(*this);
     const int32_t from = search(Avertexfrom.getId());
-    const int32_t to = search(Avertexto.getId());
-    if (from == 0 || to == 0 || (Adragmode != 1 && Adragmode != 2))
+    const int32_t target = getDragTarget(from, search(Avertexto.getId()), Adragmode);
+    if (target == 0)
         return;
-    const int32_t target = (Adragmode == 1 && from < to) ? to - 1 : to;
     m_vertices.moveItem(from, target);
     setChanged();
 }
 
 int32_t TvxPMVertices::search(const TGUID& Aid) const {
-    for (int32_t i = 1; i <= getVertexCount(); ++i)
-        if (getVertex(i)->getId() == Aid)
-            return i;
-    return 0;
+    return searchListById<TvxPMVertexAbstract>(m_vertices, Aid);
 }
 
 int32_t TvxPMVertices::search(const std::string& Aname) const {
-    const std::string wanted = upperCaseText(Aname);
-    for (int32_t i = 1; i <= getVertexCount(); ++i)
-        if (upperCaseText(getVertex(i)->getName()) == wanted)
-            return i;
-    return 0;
+    return searchListByName<TvxPMVertexAbstract>(m_vertices, Aname);
 }
 
 void TvxPMVertices::getGlobalRead() {

@@ -33,6 +33,8 @@ public:
     virtual int32_t getHeight() = 0;
     virtual bool isFocused() = 0;
     virtual void updateInteractives() = 0;
+    // The native window a graphics context draws into; null where there is none.
+    virtual void* getWindowHandle() { return nullptr; }
 };
 
 // An off-screen target: the whole picture's size, which the camera divides, and the size of

@@ -8,6 +8,7 @@
 
 namespace vx {
 
+class TBIMObject;
 class TDBObjectBase;
 class TProcessLogInterface;
 class TXMLTag;
@@ -47,6 +48,8 @@ public:
     // is none.
     virtual bool getValue(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aparameter,
                           double& Avalue) = 0;
+    // Writes the sets that load gave into a BIM object.
+    virtual void writeToBIMObject(const TDBObjectBase& Asets, TBIMObject& AbimObject) = 0;
 };
 
 // The registered parameter reader (not owned), null before registration.

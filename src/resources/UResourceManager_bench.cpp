@@ -35,6 +35,8 @@ public:
         Avalue = vx::strToFloat(text);
         return !text.empty();
     }
+    // Loads no sets, so it has none to write.
+    void writeToBIMObject(const vx::TDBObjectBase&, vx::TBIMObject&) override {}
 };
 
 struct TLibrary {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ObjectLibraryFilterCases.h"
 #include "RecordingTexts.h"
 #include "TestObjectParameters.h"
 #include "TestSupport.h"
@@ -313,59 +314,18 @@ TEST(ResourceManager, BitmapEntriesComeBackAsMemoryBitmaps) {
     EXPECT_EQ(manager.getBmp("MISSING"), nullptr);
 }
 
-// An object-library entry: its id and its parameters as "set/parameter=value" texts.
-struct TLibraryEntry {
-    std::string id;
-    std::vector<std::string> parameters;
-};
-
-std::string writeLibrary(const test::TTempDir& Adir, const std::string& Aname, int32_t Afiletag,
-                         const std::vector<TLibraryEntry>& Aentries) {
-    std::vector<TEntry> data;
-    for (const TLibraryEntry& e : Aentries)
-        data.push_back({e.id, "mesh of " + e.id, RES_TYPE_OBJECT});
-    data.push_back({"LOOSE", "not in the inventory", RES_TYPE_OBJECT});
-    return writeRes(
-        Adir, Aname, data,
-        [&](TResforgeInventory& Ainv) {
-            Ainv.addEntry("PLAIN", "Objects\\Without parameters", RES_TYPE_OBJECT);
-            for (const TLibraryEntry& e : Aentries) {
-                TXMLTag* parameters =
-                    Ainv.addEntry(e.id, "Objects\\" + e.id, RES_TYPE_OBJECT)->newChild("parameters");
-                for (const std::string& p : e.parameters) {
-                    const size_t slash = p.find('/');
-                    const size_t equals = p.find('=');
-                    TXMLTag* set = parameters->getChildName("parameterset", p.substr(0, slash), true);
-                    TXMLTag* parameter = set->newChild("parameter");
-                    parameter->setParam("name", p.substr(slash + 1, equals - slash - 1));
-                    parameter->setParam("value", p.substr(equals + 1));
-                }
-            }
-        },
-        Afiletag);
+// The test reader's form: "parameterset" elements named after the set, holding
+// "parameter" elements with a name and a "value".
+void writeValueParameter(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aname,
+                         const std::string& Avalue) {
+    TXMLTag* parameter = Aparameters.getChildName("parameterset", Aset, true)->newChild("parameter");
+    parameter->setParam("name", Aname);
+    parameter->setParam("value", Avalue);
 }
 
 class ResourceManagerParameters : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Masts in two libraries of the tags 40 and 13, and one of tag 9 that is never asked for.
-        manager.add(
-            writeLibrary(dir, "lines.res", 40,
-                         {{"M10", {"General/Kind=Mast", "General/Material=Steel", "Geometry/Height=10"}},
-                          {"M14", {"General/Kind=Mast", "General/Material=Concrete", "Geometry/Height=14"}},
-                          {"M00", {"General/Kind=Mast", "General/Material=Steel"}},
-                          {"PORTAL", {"General/Kind=Portal", "General/Material=Steel", "Geometry/Height=12"}},
-                          {"EMPTY", {}}}),
-            0, true, true, 0, -1);
-        manager.add(writeLibrary(dir, "signals.res", 13,
-                                 {{"S12",
-                                   {"General/Kind=Mast", "General/Material=Steel", "Geometry/Height=12.5",
-                                    "Catenary/Span=60", "Catenary/Wires=2"}}}),
-                    0, true, true, 0, -1);
-        manager.add(writeLibrary(dir, "other.res", 9, {{"X12", {"General/Kind=Mast", "Geometry/Height=12"}}}),
-                    0, true, true, 0, -1);
-        ASSERT_EQ(manager.getResourceCount(), 3);
-    }
+    void SetUp() override { test::addMastLibraries(manager, dir, writeValueParameter); }
 
     test::TTempDir dir;
     TResourceManager manager;
@@ -384,77 +344,17 @@ TEST_F(ResourceManagerParameters, WithoutAReaderNothingHasParameters) {
 
 TEST_F(ResourceManagerParameters, ParametersOfOneEntry) {
     test::TTestObjectParameters reader;
-    std::unique_ptr<TDBObjectBase> sets = manager.getObjectParameters("S12");
-    ASSERT_NE(sets, nullptr);
-    EXPECT_EQ(sets->maxind(), 3);
-    EXPECT_EQ(manager.getObjectParameters("EMPTY"), nullptr) << "an element without sets";
-    EXPECT_EQ(manager.getObjectParameters("PLAIN"), nullptr) << "no parameters element";
-    EXPECT_EQ(manager.getObjectParameters("LOOSE"), nullptr) << "not in the inventory";
-    EXPECT_EQ(manager.getObjectParameters("NONE"), nullptr);
-
-    double value = -1;
-    EXPECT_TRUE(manager.getObjectParameter("S12", "Geometry", "Height", value));
-    EXPECT_EQ(value, 12.5);
-    EXPECT_FALSE(manager.getObjectParameter("S12", "Geometry", "Width", value));
-    EXPECT_FALSE(manager.getObjectParameter("PLAIN", "Geometry", "Height", value));
+    test::expectParametersOfOneEntry(manager);
 }
 
 TEST_F(ResourceManagerParameters, FilterKeepsEntriesMeetingEveryCondition) {
     test::TTestObjectParameters reader;
-    // Index order within a file (ids sorted), files in opening order.
-    EXPECT_EQ(manager.filterByParameter({13, 40}, "General", "Kind", "Mast"), "M00|M10|M14|S12");
-    EXPECT_EQ(manager.filterByParameter({40}, "General", "Kind", "Mast"), "M00|M10|M14");
-    EXPECT_EQ(manager.filterByParameter({9}, "General", "Kind", "Mast"), "X12");
-    EXPECT_EQ(manager.filterByParameter({}, "General", "Kind", "Mast"), "") << "no tags match no file";
-    EXPECT_EQ(manager.filterByParameter({50}, "General", "Kind", "Mast"), "");
-    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Tower"), "");
-    EXPECT_EQ(manager.filterByParameter({40, 13}, "Nothing", "Kind", "Mast"), "");
-
-    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast", "General", "Material", "Steel"),
-              "M00|M10|S12");
-    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Material", "Steel", "Geometry", "Height", "12"),
-              "PORTAL");
-    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast", "General", "Material", "Steel",
-                                        "Catenary", "Span", "60"),
-              "S12");
-    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast", "General", "Material", "Steel",
-                                        "Catenary", "Span", "60", "Catenary", "Wires", "2"),
-              "S12");
-    EXPECT_EQ(manager.filterByParameter({40, 13}, "General", "Kind", "Mast", "General", "Material", "Steel",
-                                        "Catenary", "Span", "60", "Catenary", "Wires", "3"),
-              "");
+    test::expectFilterKeepsEntriesMeetingEveryCondition(manager);
 }
 
 TEST_F(ResourceManagerParameters, BestMatchIsTheNearestValueAndTheFirstOnATie) {
     test::TTestObjectParameters reader;
-    const struct {
-        std::vector<int32_t> tags;
-        double wanted;
-        std::string id;
-        double best;
-    } cases[] = {
-        {{40, 13}, 12.4, "S12", 12.5}, // PORTAL is nearer but no mast
-        {{40, 13}, 100, "M14", 14},
-        {{40}, 12, "M10", 10}, // 10 and 14 lie equally far: the first found stays; M00 has no height
-        {{40}, -5, "M10", 10},
-        {{13}, 0, "S12", 12.5},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.wanted);
-        double best = -1;
-        EXPECT_EQ(manager.filterBestByParameter(c.tags, "General", "Kind", "Mast", "Geometry", "Height",
-                                                c.wanted, best),
-                  c.id);
-        EXPECT_EQ(best, c.best);
-    }
-    double best = -1;
-    EXPECT_EQ(
-        manager.filterBestByParameter({40, 13}, "General", "Kind", "Mast", "Geometry", "Depth", 1, best), "");
-    EXPECT_EQ(best, 0);
-    best = -1;
-    EXPECT_EQ(manager.filterBestByParameter({}, "General", "Kind", "Mast", "Geometry", "Height", 1, best),
-              "");
-    EXPECT_EQ(best, 0);
+    test::expectBestMatchIsTheNearestValueAndTheFirstOnATie(manager);
 }
 
 TEST(ResourceManager, OwnsTheTextTableItIsGiven) {

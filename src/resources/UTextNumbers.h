@@ -27,12 +27,22 @@ inline constexpr int32_t TEXT_INPUT_REREAD = 201064556;
 inline constexpr int32_t TEXT_INPUT_UNREADABLE = 201064558;
 inline constexpr int32_t TEXT_INPUT_UNKNOWN_KIND = 201064560;
 
+// --- environments ---
+inline constexpr int32_t TEXT_RULE_BAD_OPERATOR = 197591194;
+inline constexpr int32_t TEXT_RULE_NO_COLUMN = 197591195;
+inline constexpr int32_t TEXT_RULE_BAD_JOIN = 197591196;
+inline constexpr int32_t TEXT_ENVIRONMENT_EMPTY = 201064557;
+inline constexpr int32_t TEXT_ENVIRONMENT_UNREADABLE = 201064559;
+inline constexpr int32_t TEXT_RANGE_NOT_CONVEX = 201064606;
+
 // --- sectors and generation ---
 inline constexpr int32_t TEXT_PROJECT_CALC_SECTORS = 201064550;
 inline constexpr int32_t TEXT_ZERO_FAR_FROM_EXTENT = 201064612;
 inline constexpr int32_t TEXT_GENERATE_PROGRESS = 197591203;
 inline constexpr int32_t TEXT_GENERATE_CANCELLED_CLEANED = 197591478;
 inline constexpr int32_t TEXT_GENERATE_UNDEFINED_NODES = 201064562;
+inline constexpr int32_t TEXT_GRID_MISSING = 201064574;
+inline constexpr int32_t TEXT_PICTURE_KIND_MISMATCH = 201064576;
 inline constexpr int32_t TEXT_GENERATE_TEXTURES = 201064563;
 inline constexpr int32_t TEXT_GENERATE_TERRAIN = 201064564;
 inline constexpr int32_t TEXT_GENERATE_CANCELLED = 201064567;
@@ -58,6 +68,11 @@ inline constexpr int32_t TEXT_OUTLINE_NOT_CLOSED = 197591451;
 inline constexpr int32_t TEXT_PARAMETER_BIM_REFUSED = 197591084;
 inline constexpr int32_t TEXT_PARAMETER_TYPE_CLASH = 197591085;
 inline constexpr int32_t TEXT_PARAMETER_UNKNOWN = 197591490;
+inline constexpr int32_t TEXT_PARAMETERSET_NO_ID = 197591491;
+inline constexpr int32_t TEXT_PARAMETERSET_UNKNOWN_TYPE = 197591492;
+inline constexpr int32_t TEXT_PARAMETERSET_VALUE_TOO_LARGE = 197591493;
+inline constexpr int32_t TEXT_PARAMETERSET_TOO_DEEP = 197591494;
+inline constexpr int32_t TEXT_PARAMETERSET_VALUE_NOT_TEXT = 197591495;
 inline constexpr int32_t TEXT_COPY_OF = 197591401;
 inline constexpr int32_t TEXT_DUPLICATE_STORAGE = 197591448;
 inline constexpr int32_t TEXT_MISSING_BIM_VALUE = 197591496;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/UUtils3d.h"
+#include "engine/binding/object_library.h"
 #include "engine/binding/point_clouds.h"
 #include "engine/binding/referenced.h"
 #include "morvex/generic/GenericObject.h"

@@ -38,6 +38,8 @@ public:
         Avalue = strToFloat(parameter->getParam("value"));
         return true;
     }
+    // Its sets are bare objects with nothing to write.
+    void writeToBIMObject(const TDBObjectBase&, TBIMObject&) override {}
 
 private:
     static const TXMLTag* find(TXMLTag& Aparameters, const std::string& Aset, const std::string& Aparameter) {

@@ -3,6 +3,7 @@
 #include "engine/UApplicationStartup.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "resources/UResource.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 
 namespace vx {
@@ -28,6 +29,8 @@ std::unique_ptr<TBIMObject> TBIMObjectGenerator::getBIMObjectComponentOwn(TBIMSt
     const int32_t tag = manager ? manager->getTag(AresId) : 0;
     if (tag > 0)
         component->SetUString(TBIM_ATTRIBUTE_COMPONENT_CLASS, TResource::getTagText(tag));
+    if (const std::unique_ptr<TDBObjectBase> sets = manager ? manager->getObjectParameters(AresId) : nullptr)
+        resourceObjectParameters()->writeToBIMObject(*sets, *component);
     return component;
 }
 

@@ -16,7 +16,8 @@ public:
     TBIMObjectGenerator() = delete;
 
     // The storage's component object named by the resource id, made (with the resource's
-    // description and tag) when missing; null for an empty id. The caller owns the wrapper.
+    // description, tag and parameter sets) when missing; null for an empty id. The caller
+    // owns the wrapper.
     static std::unique_ptr<TBIMObject> getBIMObjectComponentOwn(TBIMStorage& Astorage,
                                                                 const std::string& AresId);
 };

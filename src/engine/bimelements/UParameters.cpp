@@ -10,6 +10,8 @@ TParameters::~TParameters() {
 }
 
 namespace {
+TParamViewRootLookup g_rootLookup = nullptr;
+
 void replaceParameter(TObject*& Aslot, bool& Aown, TObject* Aparameter, bool AnewOwn) {
     if (Aown && Aslot != Aparameter)
         delete Aslot;
@@ -17,6 +19,14 @@ void replaceParameter(TObject*& Aslot, bool& Aown, TObject* Aparameter, bool Ane
     Aown = AnewOwn;
 }
 } // namespace
+
+void setParamViewRootLookup(TParamViewRootLookup Alookup) {
+    g_rootLookup = Alookup;
+}
+
+TParamViewEntry* TParameters::getRoot() const {
+    return m_control && g_rootLookup ? g_rootLookup(*m_control) : nullptr;
+}
 
 void TParameters::setParameter1(TObject* Aparameter, bool Aown) {
     replaceParameter(m_parameter1, m_ownParameter1, Aparameter, Aown);

@@ -14,6 +14,10 @@ class TFormIni;
 class TParamViewOwn;
 class TParamViewEntry;
 
+// How the root entry of a grid is found; the UI kit installs it with its grid.
+using TParamViewRootLookup = TParamViewEntry* (*)(const TParamViewOwn& Acontrol);
+void setParamViewRootLookup(TParamViewRootLookup Alookup);
+
 class TParameters : public TObject {
     VX_CLASS(TParameters)
 public:
@@ -36,6 +40,8 @@ public:
     void setParameter1(TObject* Aparameter, bool Aown);
     void setParameter2(TObject* Aparameter, bool Aown);
     void setContext(TObject* Acontext) { m_context = Acontext; }
+    // The grid's root entry; null without a grid or before the UI kit installed its look-up.
+    TParamViewEntry* getRoot() const;
 };
 
 // Which rows an element adds, and below which entry.

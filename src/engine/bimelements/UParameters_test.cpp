@@ -35,6 +35,29 @@ TEST(Parameters, OwnedExtraObjectsGoWhenReplacedOrWithTheContext) {
     EXPECT_EQ(destroyed, 3) << "both owned objects go with the context";
 }
 
+TEST(Parameters, RootAskedOfTheGridThroughTheInstalledLookUp) {
+    // The engine knows the grid only by name: any address stands for one here.
+    alignas(8) char grid[8] = {};
+    auto* control = reinterpret_cast<TParamViewOwn*>(grid);
+    auto* root = reinterpret_cast<TParamViewEntry*>(grid + 1);
+    static const TParamViewOwn* asked = nullptr;
+    static TParamViewEntry* answer = nullptr;
+    asked = nullptr;
+    answer = root;
+    TParameters parameters(nullptr, control, nullptr);
+    EXPECT_EQ(parameters.getRoot(), nullptr) << "nothing installed";
+    setParamViewRootLookup([](const TParamViewOwn& Acontrol) {
+        asked = &Acontrol;
+        return answer;
+    });
+    EXPECT_EQ(parameters.getRoot(), root);
+    EXPECT_EQ(asked, control);
+    asked = nullptr;
+    EXPECT_EQ(TParameters(nullptr, nullptr, nullptr).getRoot(), nullptr) << "no grid";
+    EXPECT_EQ(asked, nullptr);
+    setParamViewRootLookup(nullptr);
+}
+
 TEST(Parameters, RecordsStartCleared) {
     TParameters parameters(nullptr, nullptr, nullptr);
     TBIMElementLoadParameter load;

@@ -68,6 +68,34 @@ CREATE TABLE object_table(
 
 constexpr const char* SCHEMA_LIST = "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name";
 
+// What SCHEMA_LIST gives for our own schema. It is the same for every storage, so it is read
+// once per process from a database made with the schema, not again for every file opened.
+struct OwnSchema {
+    std::vector<std::array<std::string, 4>> rows;
+    std::string error; // why SQLite could not build it, empty when it could
+};
+
+const OwnSchema& ownSchema() {
+    static const OwnSchema own = [] {
+        OwnSchema result;
+        SqlDatabase reference;
+        if (!reference.open(":memory:", true) || !reference.exec(SCHEMA)) {
+            result.error = reference.lastError();
+            return result;
+        }
+        SqlQuery query(reference, SCHEMA_LIST);
+        while (query.next()) {
+            result.rows.push_back({query.getText(0), query.getText(1), query.getText(2), query.getText(3)});
+        }
+        if (query.failed() || result.rows.empty()) {
+            result.error = query.failed() ? reference.lastError() : "no tables";
+            result.rows.clear();
+        }
+        return result;
+    }();
+    return own;
+}
+
 // Every table with its columns, in an order that satisfies the references between them.
 struct TableCopy {
     const char* select;
@@ -390,30 +418,30 @@ bool BimStore::init(const std::string& Apath, bool Acreate, bool& aimFileExisted
 // A file with our header must also have exactly our tables and indexes: anything else
 // (an added trigger, a changed column) could make our statements do other things.
 bool BimStore::checkSchema() {
-    SqlDatabase reference;
-    if (!reference.open(":memory:", true) || !reference.exec(SCHEMA)) {
-        return m_db.failWith("cannot build the reference schema: " + reference.lastError());
+    const OwnSchema& own = ownSchema();
+    if (!own.error.empty()) {
+        return m_db.failWith("cannot build the reference schema: " + own.error);
     }
-    SqlQuery expected(reference, SCHEMA_LIST);
     SqlQuery actual(m_db, SCHEMA_LIST);
-    for (;;) {
-        const bool hasExpected = expected.next();
+    for (const std::array<std::string, 4>& expected : own.rows) {
         const bool hasActual = actual.next();
         if (actual.failed()) {
             return m_db.fail("damaged");
         }
-        if (hasExpected != hasActual) {
+        if (!hasActual) {
             return m_db.failWith("not a BIM storage of this program (its tables differ)");
         }
-        if (!hasExpected) {
-            return true;
-        }
         for (int column = 0; column < 4; ++column) {
-            if (expected.getText(column) != actual.getText(column)) {
+            if (expected[column] != actual.getText(column)) {
                 return m_db.failWith("not a BIM storage of this program (its tables differ)");
             }
         }
     }
+    const bool more = actual.next();
+    if (actual.failed()) {
+        return m_db.fail("damaged");
+    }
+    return !more || m_db.failWith("not a BIM storage of this program (its tables differ)");
 }
 
 bool BimStore::createSchema() {

@@ -1,6 +1,5 @@
 // Point clouds for real as far as the program reads them: a cloud's extent over its points,
-// an access object's extent through the cloud it views, cloud-valued properties, and the
-// container that keeps registered domain objects.
+// an access object's extent through the cloud it views, and cloud-valued properties.
 
 #include "morvex/points/PointClouds.h"
 
@@ -21,19 +20,10 @@ MvxRef newBox(const MvxBox3& Abox) {
     return handle;
 }
 
-// The box over the points of a cloud (its attribute "Points", a 3-D point array); state 0
-// while it has none.
+// The box over the points of a cloud; state 0 while it has none.
 MvxBox3 pointsBox(int64_t Acloud) {
     MvxBox3 box{};
-    auto cloud = genericOf(Acloud);
-    if (!cloud)
-        return box;
-    const int64_t points = cloud->getRef("Points");
-    const int32_t count = points != 0 ? mvx_Array_Size(points) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const MvxRef handle = mvx_PointD3Array_GetAt(points, i);
-        const MvxPoint3 p = *mvx_Point3_Read(handle);
-        mvx_Release(handle);
+    for (const MvxPoint3& p : cloudPoints(Acloud)) {
         if (box.state == 0) {
             box = MvxBox3{p.x, p.x, p.y, p.y, p.z, p.z, 1};
             continue;
@@ -45,11 +35,26 @@ MvxBox3 pointsBox(int64_t Acloud) {
         box.minZ = std::min(box.minZ, p.z);
         box.maxZ = std::max(box.maxZ, p.z);
     }
-    mvx_Release(points);
     return box;
 }
 
 } // namespace
+
+std::vector<MvxPoint3> cloudPoints(int64_t Acloud) {
+    std::vector<MvxPoint3> out;
+    auto cloud = genericOf(Acloud);
+    if (!cloud)
+        return out;
+    const int64_t points = cloud->getRef("Points");
+    const int32_t count = points != 0 ? mvx_Array_Size(points) : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const MvxRef handle = mvx_PointD3Array_GetAt(points, i);
+        out.push_back(*mvx_Point3_Read(handle));
+        mvx_Release(handle);
+    }
+    mvx_Release(points);
+    return out;
+}
 
 MvxRef cloudBox(MvxRef Aself) {
     return newBox(pointsBox(Aself));
@@ -69,17 +74,6 @@ MvxRef propertiesGetCloud(MvxRef Aself, uint32_t Aproperty) {
 void propertiesSetCloud(MvxRef Aself, uint32_t Aproperty, MvxRef AnewValue) {
     const bool cloud = AnewValue != 0 && mvx_IsType(AnewValue, MVX_CLASS_TCloud) != 0;
     setAttrRef(Aself, cloudPropertyKey(Aproperty).c_str(), cloud ? AnewValue : 0);
-}
-
-void containerRegisterObject(MvxRef Aself, MvxRef Aobject) {
-    auto container = genericOf(Aself);
-    auto object = genericOf(Aobject);
-    if (!container || !object)
-        return;
-    for (int64_t held : container->children("Object"))
-        if (auto known = genericOf(held); known && known->instanceGuid() == object->instanceGuid())
-            return;
-    container->addChild("Object", Aobject);
 }
 
 } // namespace vx::morvex

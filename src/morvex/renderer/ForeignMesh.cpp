@@ -229,22 +229,22 @@ MvxRef foreignMeshGet(int32_t AnumVertices, const void* Avertices, int32_t AnumI
     return THandleTable::instance().add(std::move(mesh));
 }
 
-int32_t foreignMeshIsClosed(MvxRef Aself, MvxRef* aimOpenedEdges, int32_t AcollapsePoints) {
-    auto mesh = meshOf(Aself);
-    auto edges = slotArray<TMvxArrayObject>(aimOpenedEdges, mvx_ArrayObject_Create(MVX_CLASS_TIndexedEdge));
-    if (!mesh)
-        return 0;
+namespace {
+
+// The edges not walked once in each direction, each in the direction it is walked more
+// often, sorted. With Acollapse, vertices at the same position count as the first of them.
+std::vector<std::pair<int32_t, int32_t>> openEdges(const TMvxForeignMesh& Amesh, bool Acollapse) {
     std::vector<int32_t> map;
-    if (AcollapsePoints)
-        map = mesh->collapsed();
-    auto vertexOf = [&](int32_t Aind) { return AcollapsePoints ? map[Aind] : Aind; };
+    if (Acollapse)
+        map = Amesh.collapsed();
+    auto vertexOf = [&](int32_t Aind) { return Acollapse ? map[Aind] : Aind; };
     // Per undirected edge: walks from the lower to the higher vertex minus the reverse ones.
     std::unordered_map<uint64_t, int32_t> balance;
-    balance.reserve(mesh->m_indices.size());
-    for (int32_t t = 0; t < mesh->triangles(); ++t)
+    balance.reserve(Amesh.m_indices.size());
+    for (int32_t t = 0; t < Amesh.triangles(); ++t)
         for (int k = 0; k < 3; ++k) {
-            const int32_t a = vertexOf(mesh->m_indices[3 * t + k]);
-            const int32_t b = vertexOf(mesh->m_indices[3 * t + (k + 1) % 3]);
+            const int32_t a = vertexOf(Amesh.m_indices[3 * t + k]);
+            const int32_t b = vertexOf(Amesh.m_indices[3 * t + (k + 1) % 3]);
             if (a == b)
                 continue;
             const uint64_t key = (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
@@ -258,6 +258,17 @@ int32_t foreignMeshIsClosed(MvxRef Aself, MvxRef* aimOpenedEdges, int32_t Acolla
             open.emplace_back(count > 0 ? lo : hi, count > 0 ? hi : lo);
         }
     std::sort(open.begin(), open.end());
+    return open;
+}
+
+} // namespace
+
+int32_t foreignMeshIsClosed(MvxRef Aself, MvxRef* aimOpenedEdges, int32_t AcollapsePoints) {
+    auto mesh = meshOf(Aself);
+    auto edges = slotArray<TMvxArrayObject>(aimOpenedEdges, mvx_ArrayObject_Create(MVX_CLASS_TIndexedEdge));
+    if (!mesh)
+        return 0;
+    const auto open = openEdges(*mesh, AcollapsePoints != 0);
     if (edges)
         for (const auto& [start, end] : open) {
             const int64_t edge = makeObject(MVX_CLASS_TIndexedEdge);
@@ -266,6 +277,36 @@ int32_t foreignMeshIsClosed(MvxRef Aself, MvxRef* aimOpenedEdges, int32_t Acolla
             edges->add(edge);
         }
     return mesh->triangles() > 0 && open.empty() ? 1 : 0;
+}
+
+// Chains the open edges into loops, each starting at its lowest unused edge and following
+// the walking direction; where several edges leave one vertex, the lowest unused one goes
+// on. A chain that cannot close (an edge walked twice one way) ends where it stops.
+void foreignMeshOutlines(MvxRef Aself, MvxRef* aimOutlines, int32_t AcollapsePoints) {
+    auto mesh = meshOf(Aself);
+    auto outlines = slotArray<TMvxArrayObject>(aimOutlines, mvx_ArrayObject_Create(MVX_CLASS_ARRAY_INT32));
+    if (!mesh || !outlines)
+        return;
+    const auto open = openEdges(*mesh, AcollapsePoints != 0);
+    std::vector<bool> used(open.size());
+    for (size_t first = 0; first < open.size(); ++first) {
+        if (used[first])
+            continue;
+        const int64_t loopRef = mvx_ArrayInt32_Create();
+        auto loop = THandleTable::instance().get<TMvxArrayInt32>(loopRef, MVX_CLASS_ARRAY_INT32);
+        for (size_t at = first; at < open.size() && !used[at];) {
+            used[at] = true;
+            loop->add(open[at].first);
+            auto next =
+                std::lower_bound(open.begin(), open.end(), std::make_pair(open[at].second, INT32_MIN));
+            while (next != open.end() && next->first == open[at].second && used[next - open.begin()])
+                ++next;
+            if (next == open.end() || next->first != open[at].second)
+                break;
+            at = static_cast<size_t>(next - open.begin());
+        }
+        outlines->add(loopRef);
+    }
 }
 
 int32_t foreignMeshIsSelfIntersecting(MvxRef Aself, MvxRef* aimIntersectionTriangleIndices) {

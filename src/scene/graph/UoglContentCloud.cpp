@@ -3,6 +3,7 @@
 #include "core/UDataStream.h"
 #include "engine/UProjectDomainObjects.h"
 #include "engine/binding/domain_objects.h"
+#include "engine/binding/object_library.h"
 #include "engine/binding/point_clouds.h"
 #include "scene/objects/UoglEngineInterface.h"
 

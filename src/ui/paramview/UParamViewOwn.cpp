@@ -2,6 +2,7 @@
 
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "engine/bimelements/UParameters.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
@@ -40,6 +41,10 @@ namespace {
 
 constexpr int32_t minValueWidth = 80;
 constexpr int32_t dragThreshold = 4;
+
+// The engine layer's parameter contexts reach the grid's root through this look-up.
+const bool rootLookupInstalled =
+    (setParamViewRootLookup([](const TParamViewOwn& Acontrol) { return Acontrol.root(); }), true);
 
 bool isEditable(const TParamViewEntry* Aentry) {
     const int32_t kind = Aentry->typ();

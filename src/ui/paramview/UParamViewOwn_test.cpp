@@ -2,6 +2,7 @@
 
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "engine/bimelements/UParameters.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UHighlightTimerOwn.h"
 #include "ui/UPalette.h"
@@ -128,6 +129,16 @@ protected:
     int lh() const { return m_grid->lineheight(); }
     QPoint valueAt(int Arow) const { return QPoint(m_grid->split() + 30, Arow * lh() + lh() / 2); }
 };
+
+TEST_F(ParamViewOwnTest, ParameterContextsFindTheGridsRoot) {
+    TParameters shown(nullptr, m_grid, nullptr);
+    EXPECT_EQ(shown.getRoot(), m_grid->root());
+    TParamViewOwn other(&m_window);
+    shown.m_control = &other;
+    EXPECT_EQ(shown.getRoot(), other.root());
+    EXPECT_NE(other.root(), m_grid->root());
+    EXPECT_EQ(TParameters(nullptr, nullptr, nullptr).getRoot(), nullptr);
+}
 
 TEST_F(ParamViewOwnTest, PaintsSplitBandsSelectionAndValues) {
     TParamViewEntry* group = add(row(pveGroup, "Group"));

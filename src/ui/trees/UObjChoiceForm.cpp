@@ -382,9 +382,9 @@ bool TObjChoiceForm::fillDataView(TTreeViewEntry* Aentry, TDataViewEntry* Aroot)
     const std::unique_ptr<TDBObjectBase> sets = m_tvrhelper->manager()->getObjectParameters(rid);
     if (!sets)
         return false;
-    for (int32_t i = 1; i <= sets->maxind(); ++i)
-        if (const auto* generator = dynamic_cast<const TDataViewEntryGeneratorInterface*>(sets->getObject(i)))
-            generator->generateDataViewEntry(*Aroot);
+    // The list decides which of its sets are shown.
+    if (const auto* generator = dynamic_cast<const TDataViewEntryGeneratorInterface*>(sets.get()))
+        generator->generateDataViewEntry(*Aroot);
     return Aroot->hasChildren();
 }
 

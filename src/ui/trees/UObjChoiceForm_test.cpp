@@ -5,8 +5,10 @@
 #include "core/UDataViewEntry.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UUtilsMatrix.h"
+#include "geometry/UOLibraryObjectParameters.h"
 #include "resources/UApplication.h"
 #include "resources/UResforgeInventory.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 #include "scene/graph/UoglContentGroup.h"
@@ -21,6 +23,8 @@
 #include "ui/trees/UTreeViewOwn.h"
 
 #include "ObjectGroupTestDocuments.h"
+#include "ObjectLibraryFilterCases.h"
+#include "ObjectLibraryTestSets.h"
 #include "RecordingProcessLog.h"
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
@@ -341,6 +345,37 @@ TEST_F(ResourceTreeTest, PreviewGetsTheFixedNodeIdAndAClampedDistance) {
         EXPECT_TRUE(plain.BOK->isEnabled());
         EXPECT_EQ(plain.previewRoot()->getChildCount(), 0);
     }
+    freeOglRegistries();
+}
+
+TEST_F(ResourceTreeTest, DataViewListsTheParameterSetsOfTheSelectedComponent) {
+    createOglRegistries();
+    TOLibraryObjectParametersReader::install();
+    m_manager.add(test::writeObjectLibrary(
+                      m_dir, "lamps.res", 1,
+                      {{"LAMP", {"General/Kind=Lamp", "Geometry/Height=4.5", "Hidden/Note=x"}}},
+                      [](TXMLTag& Aparameters, const std::string& Aset, const std::string& Aname,
+                         const std::string& Avalue) {
+                          test::writeSetParameter(Aparameters, Aset, Aname, Avalue);
+                          // A set kept out of exports is not shown.
+                          if (TXMLTag* hidden = Aparameters.getChildName("parameterset", "Hidden", false))
+                              hidden->setParamInt("source", PARAMETERSET_SOURCE_NO_EXPORT);
+                      }),
+                  0, true, true, 0, -1);
+    {
+        TObjChoiceForm form(nullptr, false, false, false, &m_manager);
+        form.setResource(nullptr, nullptr);
+        form.Bview->event();
+        form.setSelection("LAMP");
+        form.frmChanged();
+        EXPECT_TRUE(form.DV->isVisibleTo(&form));
+        EXPECT_EQ(form.DV->root()->AsText(true), "General\r\nKind=Lamp\r\nGeometry\r\nHeight=4.5");
+        form.setSelection("OBJ_A");
+        form.frmChanged();
+        EXPECT_FALSE(form.DV->isVisibleTo(&form)) << "a component without sets";
+        EXPECT_FALSE(form.DV->root()->hasChildren());
+    }
+    setResourceObjectParameters(nullptr);
     freeOglRegistries();
 }
 

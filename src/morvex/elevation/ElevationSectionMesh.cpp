@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include "morvex/Values.h"
 #include "morvex/catalogue/elevation_services.h"
 #include "morvex/catalogue/elevation_tags.h"
 #include "morvex/catalogue/meshes_tags.h"
+#include "morvex/elevation/ElevationSection.h"
 #include "morvex/mesh/Mesh.h"
 
 namespace vx::morvex {
@@ -21,13 +21,56 @@ namespace {
 // is inside one of them despite rounding.
 constexpr double kInsideSlack = 1e-9;
 
-class TMvxElevationMesh : public TMvxGenericObject {
+class TMvxElevationMesh : public TMvxElevationSection {
 public:
-    TMvxElevationMesh() : TMvxGenericObject(MVX_CLASS_TElevationSectionMesh) {}
+    TMvxElevationMesh(std::string AresourceId, const MvxBox2& Abox)
+        : TMvxElevationSection(MVX_CLASS_TElevationSectionMesh, std::move(AresourceId), Abox) {}
 
-    std::mutex m_lock;
-    std::string m_resourceId;
-    MvxBox2 m_box{};
+    void setMesh(const TMvxMesh* Amesh);
+    void getMesh(std::vector<MvxPoint3>& Apoints, std::vector<TMvxTriangle>& Atriangles) const {
+        std::lock_guard guard(m_lock);
+        Apoints = m_points;
+        Atriangles = m_triangles;
+    }
+
+protected:
+    bool hasData() const override { return m_loaded; }
+    bool dataHeightAt(double Ax, double Ay, double& Aheight) const override;
+    bool dataHeightRange(double& Amin, double& Amax) const override {
+        if (m_triangles.empty())
+            return false;
+        Amin = m_minZ;
+        Amax = m_maxZ;
+        return true;
+    }
+    void dataMesh(std::vector<MvxPoint3>& Apoints, std::vector<TMvxTriangle>& Atriangles) const override {
+        Apoints = m_points;
+        Atriangles = m_triangles;
+    }
+    void dataTriangles(const MvxBox2& Abox,
+                       const std::function<void(const TTerrainTriangle&)>& Avisit) const override;
+    void dataCrossings(const MvxPoint2& Aa, const MvxPoint2& Ab, std::vector<double>& At) const override;
+
+private:
+    int32_t column(double Ax) const {
+        return std::clamp(static_cast<int32_t>(std::floor((Ax - m_origin.x) / m_cellX)), 0, m_cols - 1);
+    }
+    int32_t row(double Ay) const {
+        return std::clamp(static_cast<int32_t>(std::floor((Ay - m_origin.y) / m_cellY)), 0, m_rows - 1);
+    }
+    bool inTriangle(const TMvxTriangle& Atriangle, double Ax, double Ay, double& Aheight) const;
+    // Calls Avisit with each triangle whose plan box meets the box, in triangle order.
+    template <class Visit>
+    void forBox(const MvxBox2& Abox, Visit&& Avisit) const {
+        for (const TMvxTriangle& t : m_triangles) {
+            const MvxPoint3 &a = m_points[t[0]], &b = m_points[t[1]], &c = m_points[t[2]];
+            if (Abox.state == 0 ||
+                (std::max({a.x, b.x, c.x}) >= Abox.minX && std::min({a.x, b.x, c.x}) <= Abox.maxX &&
+                 std::max({a.y, b.y, c.y}) >= Abox.minY && std::min({a.y, b.y, c.y}) <= Abox.maxY))
+                Avisit(a, b, c);
+        }
+    }
+
     bool m_loaded = false;
     std::vector<MvxPoint3> m_points;
     std::vector<TMvxTriangle> m_triangles;
@@ -39,22 +82,10 @@ public:
     std::vector<int32_t> m_bucketStart;
     std::vector<int32_t> m_bucketItems;
     double m_minZ = 0.0, m_maxZ = 0.0;
-
-    void setMesh(const TMvxMesh* Amesh);
-    // The height under (Ax, Ay); false when no triangle covers the position.
-    bool heightAt(double Ax, double Ay, double& Aheight) const;
-
-private:
-    int32_t column(double Ax) const {
-        return std::clamp(static_cast<int32_t>(std::floor((Ax - m_origin.x) / m_cellX)), 0, m_cols - 1);
-    }
-    int32_t row(double Ay) const {
-        return std::clamp(static_cast<int32_t>(std::floor((Ay - m_origin.y) / m_cellY)), 0, m_rows - 1);
-    }
-    bool inTriangle(const TMvxTriangle& Atriangle, double Ax, double Ay, double& Aheight) const;
 };
 
 void TMvxElevationMesh::setMesh(const TMvxMesh* Amesh) {
+    std::lock_guard guard(m_lock);
     m_points.clear();
     m_triangles.clear();
     m_bucketStart.clear();
@@ -125,7 +156,7 @@ bool TMvxElevationMesh::inTriangle(const TMvxTriangle& Atriangle, double Ax, dou
     return true;
 }
 
-bool TMvxElevationMesh::heightAt(double Ax, double Ay, double& Aheight) const {
+bool TMvxElevationMesh::dataHeightAt(double Ax, double Ay, double& Aheight) const {
     if (m_cols == 0 || !std::isfinite(Ax) || !std::isfinite(Ay))
         return false;
     const double fx = (Ax - m_origin.x) / m_cellX, fy = (Ay - m_origin.y) / m_cellY;
@@ -140,6 +171,25 @@ bool TMvxElevationMesh::heightAt(double Ax, double Ay, double& Aheight) const {
     return false;
 }
 
+void TMvxElevationMesh::dataTriangles(const MvxBox2& Abox,
+                                      const std::function<void(const TTerrainTriangle&)>& Avisit) const {
+    forBox(Abox, [&](const MvxPoint3& Aa, const MvxPoint3& Ab, const MvxPoint3& Ac) {
+        const bool counterClockwise = (Ab.x - Aa.x) * (Ac.y - Aa.y) - (Ac.x - Aa.x) * (Ab.y - Aa.y) >= 0.0;
+        Avisit(counterClockwise ? TTerrainTriangle{Aa, Ab, Ac} : TTerrainTriangle{Aa, Ac, Ab});
+    });
+}
+
+void TMvxElevationMesh::dataCrossings(const MvxPoint2& Aa, const MvxPoint2& Ab,
+                                      std::vector<double>& At) const {
+    MvxBox2 reach{std::min(Aa.x, Ab.x), std::max(Aa.x, Ab.x), std::min(Aa.y, Ab.y), std::max(Aa.y, Ab.y), 1};
+    forBox(reach, [&](const MvxPoint3& A0, const MvxPoint3& A1, const MvxPoint3& A2) {
+        const MvxPoint2 p0{A0.x, A0.y}, p1{A1.x, A1.y}, p2{A2.x, A2.y};
+        segmentCrossing(Aa, Ab, p0, p1, At);
+        segmentCrossing(Aa, Ab, p1, p2, At);
+        segmentCrossing(Aa, Ab, p2, p0, At);
+    });
+}
+
 std::shared_ptr<TMvxElevationMesh> sectionOf(int64_t Aref) {
     return THandleTable::instance().get<TMvxElevationMesh>(Aref, MVX_CLASS_TElevationSectionMesh);
 }
@@ -147,82 +197,27 @@ std::shared_ptr<TMvxElevationMesh> sectionOf(int64_t Aref) {
 } // namespace
 
 std::shared_ptr<TMvxGenericObject> makeElevationSectionMesh() {
-    return std::make_shared<TMvxElevationMesh>();
+    return std::make_shared<TMvxElevationMesh>(std::string(), MvxBox2{});
 }
 
 MvxRef elevationMeshGet(MvxRef AresourceID, MvxRef Abbox) {
-    auto section = std::make_shared<TMvxElevationMesh>();
-    section->m_resourceId = text16Utf8(AresourceID);
-    if (auto box = valueOf<TMvxBox2>(Abbox))
-        section->m_box = box->value;
-    return THandleTable::instance().add(section);
+    auto box = valueOf<TMvxBox2>(Abbox);
+    return newRef<TMvxElevationMesh>(text16Utf8(AresourceID), box ? box->value : MvxBox2{});
 }
 
 MvxRef elevationMeshGetData(MvxRef Aself) {
     auto section = sectionOf(Aself);
-    if (!section)
+    if (!section || !section->isLoaded())
         return 0;
-    std::lock_guard guard(section->m_lock);
-    if (!section->m_loaded)
-        return 0;
-    return newMeshRef(MVX_CLASS_TSortedMesh, section->m_points, section->m_triangles);
+    std::vector<MvxPoint3> points;
+    std::vector<TMvxTriangle> triangles;
+    section->getMesh(points, triangles);
+    return newMeshRef(MVX_CLASS_TSortedMesh, std::move(points), std::move(triangles));
 }
 
 void elevationMeshSetData(MvxRef Aself, MvxRef Amesh) {
-    auto section = sectionOf(Aself);
-    if (!section)
-        return;
-    auto mesh = meshOf(Amesh);
-    std::lock_guard guard(section->m_lock);
-    section->setMesh(mesh.get());
-}
-
-MvxRef elevationMeshResourceId(MvxRef Aself) {
-    auto section = sectionOf(Aself);
-    return newText16(section ? section->m_resourceId : std::string());
-}
-
-MvxRef elevationMeshBox(MvxRef Aself) {
-    auto section = sectionOf(Aself);
-    return newRef<TMvxBox2>(section ? section->m_box : MvxBox2{});
-}
-
-int32_t elevationMeshIsLoaded(MvxRef Aself) {
-    auto section = sectionOf(Aself);
-    if (!section)
-        return 0;
-    std::lock_guard guard(section->m_lock);
-    return section->m_loaded ? 1 : 0;
-}
-
-int32_t elevationMeshIsDefined(MvxRef Aself, double Ax, double Ay) {
-    auto section = sectionOf(Aself);
-    if (!section)
-        return 0;
-    std::lock_guard guard(section->m_lock);
-    double height = 0.0;
-    return section->heightAt(Ax, Ay, height) ? 1 : 0;
-}
-
-double elevationMeshHeight(MvxRef Aself, double Ax, double Ay) {
-    auto section = sectionOf(Aself);
-    if (!section)
-        return 0.0;
-    std::lock_guard guard(section->m_lock);
-    double height = 0.0;
-    return section->heightAt(Ax, Ay, height) ? height : 0.0;
-}
-
-int32_t elevationMeshHeightRange(MvxRef Aself, double* aimMinHeight, double* aimMaxHeight) {
-    auto section = sectionOf(Aself);
-    if (!section)
-        return 0;
-    std::lock_guard guard(section->m_lock);
-    if (section->m_triangles.empty())
-        return 0;
-    *aimMinHeight = section->m_minZ;
-    *aimMaxHeight = section->m_maxZ;
-    return 1;
+    if (auto section = sectionOf(Aself))
+        section->setMesh(meshOf(Amesh).get());
 }
 
 } // namespace vx::morvex

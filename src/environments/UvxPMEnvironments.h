@@ -1,0 +1,97 @@
+#pragma once
+
+// All land-use settings of a project in one member, so that a project file loads and saves
+// them together: tree, styles, rules, their editors' folders and the known field names.
+
+#include <memory>
+#include <string>
+
+#include "core/UDBArrays.h"
+#include "core/UXMLTag.h"
+#include "project/UvxPMProjectMember.h"
+
+namespace vx {
+
+class TvxPMEnvironmentGroup;
+class TvxPMEnvironmentInterface;
+class TvxPMEnvironmentPropertyGroup;
+class TvxPMEnvironmentPropertyGroups;
+class TvxPMEnvironmentRuleGroup;
+class TvxPMEnvironmentRuleInterface;
+
+// Drag modes of moveEnvironment.
+inline constexpr int32_t ENV_DRAG_BEFORE = 1;
+inline constexpr int32_t ENV_DRAG_AFTER = 2;
+inline constexpr int32_t ENV_DRAG_INTO = 3;
+
+class TvxPMEnvironments : public TvxPMProjectMember {
+    VX_CLASS(TvxPMEnvironments)
+public:
+    TvxPMEnvironments();
+    ~TvxPMEnvironments() override;
+
+    void reset() override;
+    bool getChanged() const override;
+
+    TvxPMEnvironmentGroup& getRoot() const { return *m_root; }
+    TvxPMEnvironmentPropertyGroups& getGroupProperties() const { return *m_groupproperties; }
+    TvxPMEnvironmentRuleGroup& getRules() const { return *m_rules; }
+    TXMLTag& getGroupPropertiesTree() { return m_grouppropertiestree; }
+    TXMLTag& getRulesTree() { return m_rulestree; }
+    TDBStrings& getFieldNames() { return m_fieldnames; }
+
+    // Into the user group the environment names as its owner, else into the root.
+    void addEnvironment(std::unique_ptr<TvxPMEnvironmentInterface> Aenvironment);
+    // Anywhere below the root, freed; nothing when it is not in the tree.
+    void deleteEnvironment(TvxPMEnvironmentInterface* Aenvironment);
+    // Whether the dragged node may be dropped (ENV_DRAG_*): both the receiving group and the
+    // node's owner are user groups, and the node is not dropped onto or into itself.
+    bool moveEnvironmentCheck(TvxPMEnvironmentInterface* Aenvironmentfrom,
+                              TvxPMEnvironmentInterface* Aenvironmentto, int32_t Adragmode) const;
+    // Moves the node; needReload is set when it changed its group.
+    void moveEnvironment(TvxPMEnvironmentInterface* Aenvironmentfrom,
+                         TvxPMEnvironmentInterface* Aenvironmentto, int32_t Adragmode, bool& needReload);
+    TvxPMEnvironmentInterface* search(const TGUID& Aid);
+    TvxPMEnvironmentInterface* search(const std::string& Aname);
+    bool canHandleProperty(const TvxPMEnvironmentInterface& Aenvironment) const;
+    bool canDelete(const TvxPMEnvironmentInterface& Aenvironment) const;
+    bool canPreview(const TvxPMEnvironmentInterface& Aenvironment) const;
+    // Every node and rule drops its references to Agroup.
+    void checkDeletePropertyGroup(const TvxPMEnvironmentPropertyGroup* Agroup);
+    // Every node hears that Arule goes away.
+    void checkDeleteRuleRoot(const TvxPMEnvironmentRuleInterface* Arule);
+    // The caller holds this object's write lock.
+    void mergeFields();
+
+    bool hasData() const override;
+    void setTransform(TvxPMTransform& Atransform) override;
+    void updateTransform() override;
+    bool getExtent(TFloat2d&, TFloat2d&) const override { return false; }
+    bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
+
+    void save(TXMLTag& Axmltag) override;
+    void load(const TXMLTag& Axmltag) override;
+    // The property groups, rules and folder trees of an "environments" element; with
+    // Aimport the imported parts count as changed.
+    void importDefinitions(const TXMLTag& Axmltag, bool Aimport);
+    // The same from another project file; nothing when it holds none.
+    void importDefinitions(const std::string& Afilename);
+    // Deletes every property group (with their references) and every rule.
+    void clearDefinitions();
+
+private:
+    std::unique_ptr<TvxPMEnvironmentPropertyGroups> m_groupproperties;
+    std::unique_ptr<TvxPMEnvironmentGroup> m_root;
+    TXMLTag m_grouppropertiestree;
+    std::unique_ptr<TvxPMEnvironmentRuleGroup> m_rules;
+    TXMLTag m_rulestree;
+    TDBStrings m_fieldnames{64};
+};
+
+// The environments of the process's project; null without one.
+TvxPMEnvironments* projectEnvironments();
+// The property group of the project named by a GUID text (any of the five forms); null
+// when the text is no GUID or no group has it.
+TvxPMEnvironmentPropertyGroup* findProjectPropertyGroup(const std::string& Atext);
+
+} // namespace vx

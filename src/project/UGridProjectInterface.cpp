@@ -1,0 +1,95 @@
+#include "project/UGridProjectInterface.h"
+
+#include <cmath>
+
+#include "core/UProcessLogInterface.h"
+#include "core/UXMLTag.h"
+#include "engine/binding/transformers.h"
+#include "project/UDBAGR.h"
+#include "project/UProjectGridsInterface.h"
+#include "project/UvxPMObject.h"
+#include "project/UvxPMProjectResourceManager.h"
+#include "resources/UResourceHooks.h"
+
+namespace vx {
+
+VX_REGISTER_ABSTRACT_CLASS(TGridProjectInterface, TGridInterface)
+
+void logGridExportFailed(const std::string& Afilename, const std::string& Areason) {
+    logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GRID_EXPORT_FAILED, {Afilename, Areason}));
+}
+
+TGridProjectInterface::TGridProjectInterface(TProjectGridsInterface* Aowner) : m_owner(Aowner) {
+    createGuid(m_id);
+}
+
+void TGridProjectInterface::setUseForPowerpoles(bool Avalue) {
+    setBit(GRID_USE_FOR_POWERPOLES, Avalue);
+    if (m_owner)
+        m_owner->updateGridPropertiesEvent();
+}
+
+void TGridProjectInterface::setResId(const TResourceId& AresId) {
+    m_resId = cutResourceId(AresId);
+}
+
+void TGridProjectInterface::assign(const TGridProjectInterface& Asource) {
+    m_color = Asource.m_color;
+    m_tag = Asource.m_tag;
+    m_height = Asource.m_height;
+}
+
+void TGridProjectInterface::writeXYZ(const std::string& /*Afilename*/, TEngineTransformer* /*Atransformer*/) {
+}
+
+void TGridProjectInterface::writeREB(const std::string& /*Afilename*/, TEngineTransformer* /*Atransformer*/) {
+}
+
+void TGridProjectInterface::writeDXF(TDXFFile& /*Adxf*/, TEngineTransformer* /*Atransformer*/) {}
+
+void TGridProjectInterface::load(const TXMLTag& Axmltag) {
+    m_id = Axmltag.getParamGuid("id");
+    m_resId = cutResourceId(Axmltag.getParam("name", ""));
+    m_color = Axmltag.getParamInt("color", 0xFFFFFF);
+    m_tag = Axmltag.getParamInt("tag", 0);
+    m_height = Axmltag.getParamFloat("height", 10.0);
+}
+
+void TGridProjectInterface::save(TXMLTag& Axmltag) const {
+    Axmltag.setParamGuid("id", m_id);
+    if (!m_resId.empty())
+        Axmltag.setParam("name", m_resId);
+    if (m_color < 0xFFFFFF)
+        Axmltag.setParamInt("color", m_color);
+    if (m_tag > 0)
+        Axmltag.setParamInt("tag", m_tag);
+    if (std::abs(m_height) > 1e-8)
+        Axmltag.setParamFloat("height", m_height);
+}
+
+void TGridProjectInterface::writeAGR(const std::string& Afilename, const TFloat2d& Amin, const TFloat2d& Amax,
+                                     double AstepXY, TEngineTransformer* Atransformer) const {
+    if (AstepXY < 1e-8 || Amin.x > Amax.x || Amin.y > Amax.y)
+        return;
+    MvxPoint3 low{Amin.x, Amin.y, 0.0}, high{Amax.x, Amax.y, 0.0};
+    if (Atransformer) {
+        Atransformer->TransformPoint3D(low);
+        Atransformer->TransformPoint3D(high);
+    }
+    TDBAGR grid;
+    if (!grid.define({low.x, low.y}, {high.x, high.y}, AstepXY, AstepXY)) {
+        logGridExportFailed(Afilename, "the grid would not fit into memory");
+        return;
+    }
+    const TGridDefinitionRC& definition = grid.grid();
+    for (int32_t r = 1; r <= definition.m_rows; ++r)
+        for (int32_t c = 1; c <= definition.m_cols; ++c) {
+            const double x = (c - 1) * AstepXY + Amin.x, y = (r - 1) * AstepXY + Amin.y;
+            grid.setHeight(r, c, isDefined(x, y) ? getHeight(x, y) : -1.0);
+        }
+    std::string why;
+    if (!grid.writeAGR(Afilename, -1.0, &why))
+        logGridExportFailed(Afilename, why);
+}
+
+} // namespace vx
