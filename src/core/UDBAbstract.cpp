@@ -156,6 +156,10 @@ bool TDBAbstract::takeMappedItems(std::unique_ptr<TFileMapping> Amapping, int64_
     return true;
 }
 
+bool TDBAbstract::mappedItemsCut() const {
+    return m_mapping && m_mapping->cutShort();
+}
+
 void TDBAbstract::grow(int64_t Aneed) {
     if (m_dim >= Aneed)
         return;

@@ -102,6 +102,9 @@ public:
     // mapping, or their address is no multiple of Aalign (the item type's alignment).
     bool takeMappedItems(std::unique_ptr<TFileMapping> Amapping, int64_t Aoffset, int32_t Acount,
                          size_t Aalign);
+    // The items still lie in the mapping taken, and its file was cut short while they did:
+    // items past the cut read as zeros, not as stored.
+    bool mappedItemsCut() const;
 
     // Appends a copy of the item bytes at Aitem; returns the new index.
     virtual int32_t addItem(const void* Aitem);

@@ -6,6 +6,9 @@
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
@@ -549,11 +552,14 @@ TEST(DBAbstractMappingTest, AnEmptyListTakesItemsWhereTheyLieUntilItGrowsPastThe
         list.removeItem(1);
         EXPECT_EQ(list.keys(), (Keys{20, 3, 4, 5}));
         EXPECT_EQ(test::readFile(file), stored);
-        // Room for one more moves the items to the heap and lets the file go.
+        // The slot the removed item left is filled in place; room for one more moves the
+        // items to the heap and lets the file go.
         list.add(6, 106);
-        EXPECT_EQ(list.keys(), (Keys{20, 3, 4, 5, 6}));
-        EXPECT_EQ(list.tags(), (Keys{102, 103, 104, 105, 106}));
-        EXPECT_GE(list.getDimension(), 5);
+        EXPECT_TRUE(test::isMappedFrom(list.getDataPtr(), file));
+        list.add(8, 108);
+        EXPECT_EQ(list.keys(), (Keys{20, 3, 4, 5, 6, 8}));
+        EXPECT_EQ(list.tags(), (Keys{102, 103, 104, 105, 106, 108}));
+        EXPECT_GE(list.getDimension(), 6);
         EXPECT_TRUE(test::mappingsOf(file).empty());
         EXPECT_EQ(list.released, (Keys{7}));
     }
@@ -576,6 +582,27 @@ TEST(DBAbstractMappingTest, AnEmptyListTakesItemsWhereTheyLieUntilItGrowsPastThe
         EXPECT_TRUE(test::mappingsOf(file).empty());
     }
     EXPECT_EQ(test::readFile(file), stored);
+}
+
+TEST(DBAbstractMappingTest, AListTellsWhenTheFileOfItsMappedItemsWasCutShort) {
+    const test::TTempDir dir;
+    // Enough records to fill several pages.
+    const std::string file = writeRecords(dir, 8, 4000);
+    TRecArray list(4);
+    EXPECT_FALSE(list.mappedItemsCut());
+    ASSERT_TRUE(list.takeMappedItems(mapFile(file), 8, 4000, alignof(TRec)));
+    EXPECT_FALSE(list.mappedItemsCut());
+    test::TSecondProcess cutter(
+        [&] { return std::to_string(::truncate(file.c_str(), 8 + 10 * sizeof(TRec))); });
+    ASSERT_EQ(cutter.ready(), "0");
+    EXPECT_TRUE(list.mappedItemsCut());
+    // The records before the cut are there, those after it read as zeros.
+    EXPECT_EQ(static_cast<const TRec*>(list.getItem(10))->tag, 110);
+    EXPECT_EQ(static_cast<const TRec*>(list.getItem(4000))->tag, 0);
+    // On the heap, the items are the list's own.
+    list.add(1, 1);
+    EXPECT_FALSE(list.mappedItemsCut());
+    EXPECT_EQ(list.maxind(), 4001);
 }
 
 TEST(DBAbstractMappingTest, ItemsThatCannotBeTakenWhereTheyLieLeaveTheListAsItWas) {

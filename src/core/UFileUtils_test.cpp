@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -261,6 +262,44 @@ TEST_F(FileUtils, APrivateMappingShowsTheFileAndKeepsItsWritesToItself) {
     }
     EXPECT_TRUE(test::mappingsOf(path("data")).empty());
     EXPECT_EQ(fileClose(empty), 0);
+}
+
+TEST_F(FileUtils, AFileCutShortByAnotherProcessUnderAPrivateMappingReadsAsZerosPastTheCut) {
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    // Four pages and a bit of 'x'; the cut leaves one page and 10 bytes.
+    const std::string name = path("data");
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "pages the process wrote" : "pages it only read");
+        writeText(name, std::string(4 * page + 100, 'x'));
+        TFileHandle handle = fileOpenRetry(name);
+        const std::unique_ptr<TFileMapping> mapping = TFileMapping::mapPrivate(handle);
+        EXPECT_EQ(fileClose(handle), 0);
+        ASSERT_NE(mapping, nullptr);
+        // A page before the cut and one past it: the one past it is lost with the file's.
+        if (written)
+            for (const size_t at : {size_t{1}, 3 * page + 1})
+                mapping->data()[at] = std::byte{'w'};
+        EXPECT_FALSE(mapping->cutShort());
+        test::TSecondProcess cutter([&] { return std::to_string(::truncate(name.c_str(), page + 10)); });
+        ASSERT_EQ(cutter.ready(), "0");
+        EXPECT_TRUE(mapping->cutShort());
+        std::string seen(reinterpret_cast<const char*>(mapping->data()), 4 * page + 100);
+        std::string expected = std::string(page + 10, 'x') + std::string(3 * page + 90, '\0');
+        if (written)
+            expected[1] = 'w';
+        EXPECT_EQ(seen, expected);
+    }
+    EXPECT_TRUE(test::mappingsOf(name).empty());
+    // A bus error anywhere else still ends the process.
+    const test::TChildResult child = test::runForked([&] {
+        writeText(name, std::string(4 * page, 'x'));
+        const int fd = ::open(name.c_str(), O_RDONLY);
+        const auto* bytes =
+            static_cast<const volatile char*>(::mmap(nullptr, 4 * page, PROT_READ, MAP_PRIVATE, fd, 0));
+        ::ftruncate(::open(name.c_str(), O_RDWR), 0);
+        return std::string(1, bytes[2 * page]);
+    });
+    EXPECT_NE(child.signal, 0);
 }
 
 TEST_F(FileUtils, FileDateIsLocalDaysSince18991230AsPythonCountsThem) {
