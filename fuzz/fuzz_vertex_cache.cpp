@@ -1,10 +1,10 @@
 // Reads arbitrary bytes as the point cache beside a point file. With the first byte even,
-// the rest follows the file's own current stamp (so that the point block is reached); odd,
-// the rest is the whole cache. Its next two bits choose one of four point files whose names
-// differ in length by one, so that the cached points start on every boundary of their
-// alignment: on one of them the list takes them where they lie in the file. Whatever the cache holds, the
-// read ends with the file's point or the cached ones, a cache that is not taken is written anew, and nothing
-// is reserved for counts the bytes cannot hold.
+// the rest follows the file's own current stamp and the mark of the cache's layout with its
+// padding (so that the point block is reached); odd, the rest is the whole cache. Its next
+// two bits choose one of four point files whose names differ in length by one, so that every
+// amount of padding occurs. Whatever the cache holds, the read ends with the file's point or
+// the cached ones, a cache that is not taken is written anew, and nothing is reserved for
+// counts the bytes cannot hold.
 
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     if (Adata[0] % 2 == 0) {
         vx::TDataStreamHeap cache(vx::STREAM_FLAG_HEADER);
         reader.getFilesStamp()->writeToStream(cache);
+        // The layout's number and a zero, then zero bytes up to an 8-byte boundary.
+        cache.writeInt(2);
+        cache.writeInt(0);
+        const char zeros[8] = {};
+        cache.write(static_cast<int32_t>((8 - cache.getPosition() % 8) % 8), zeros);
         cache.write(static_cast<int32_t>(Asize - 1), Adata + 1);
         cache.writeToFile(reader.getStreamName());
     } else {

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <random>
 
-#include "core/UDataStream.h"
 #include "engine/UMorvexEvents.h"
 #include "geometry/UDBFloat3d.h"
 #include "project/UDBFilesStamp.h"
@@ -174,21 +173,20 @@ void BM_KdTreeFilter(benchmark::State& Astate) {
 }
 
 // The cached read of a source of 10 million points, best of five beside the best of five
-// cats of the cache, both from the page cache. With argument 1 the file's name puts the
-// cached points on an 8-byte boundary, so that the list takes them where they lie in the
-// file; with 0 it does not, and they are read into the list.
+// cats of the cache, both from the page cache. The argument (0 to 3) is the length of the
+// file's name modulo 4, which decides how many bytes of padding put the points on an 8-byte
+// boundary after the stamp that holds the name.
 class TCacheReader : public TvxPMVertexImportBase {
 public:
     explicit TCacheReader(const std::string& Afilename) { m_filename = Afilename; }
     int32_t read(TDBFloat3d& Avertices) { return readFile(m_filename, Avertices); }
+    void write(const TDBFloat3d& Avertices) const { writeCache(*getFilesStamp(), Avertices); }
 };
 
 void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
-    const bool aligned = Astate.range(0) != 0;
-    // The points follow the header (4 bytes), the stamp (22 bytes and the name in UTF-16)
-    // and the block's growth step and count.
+    const auto lengthClass = static_cast<size_t>(Astate.range(0));
     std::string file = (workFolder() / "big.xyz").string();
-    while (((4 + 22 + 2 * file.size() + 8) % 8 == 0) != aligned)
+    while (file.size() % 4 != lengthClass)
         file = (workFolder() / ("b" + std::filesystem::path(file).filename().string())).string();
     std::ofstream(file) << "placeholder\n";
     TCacheReader reader(file);
@@ -199,10 +197,7 @@ void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
         points.checkDimension(10000000);
         for (int32_t i = 0; i < 10000000; ++i)
             points.add(d(random), d(random), d(random));
-        TDataStreamFile stream(reader.getStreamName(), STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
-        reader.getFilesStamp()->writeToStream(stream);
-        points.writeToStream(stream);
-        stream.close();
+        reader.write(points);
     }
     const std::string cat = "cat " + reader.getStreamName() + " >/dev/null";
     // Both from the page cache: one read of each beforehand.
@@ -224,7 +219,7 @@ void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
     double cats = HUGE_VAL;
     for (int i = 0; i < 5; ++i)
         cats = std::min(cats, timeCommand(cat));
-    Astate.counters["aligned"] = aligned;
+    Astate.counters["name_length_mod_4"] = static_cast<double>(lengthClass);
     Astate.counters["ours_s"] = ours;
     Astate.counters["cat_s"] = cats;
     Astate.counters["ratio"] = ours / cats;
@@ -234,7 +229,7 @@ void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
 BENCHMARK(BM_IdwPower2Radius50)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delaunay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KdTreeFilter)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CacheOf10MillionPoints)->Arg(1)->Arg(0)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheOf10MillionPoints)->DenseRange(0, 3)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vx
