@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/UDataStream.h"
+#include "core/UFileUtils.h"
 #include "core/UUtils.h"
 
 namespace vx {
@@ -44,7 +45,9 @@ void TDBAbstract::resetItems(int32_t AindA, int32_t AindB) {
 
 void TDBAbstract::reset() {
     resetItems(1, m_maxind);
-    m_data.reset();
+    m_items = nullptr;
+    m_heap.reset();
+    m_mapping.reset();
     m_dim = 0;
     m_maxind = 0;
 }
@@ -60,7 +63,7 @@ void TDBAbstract::assign(const TDBAbstract& Asource) {
         return;
     setDimension(Asource.m_maxind);
     if (Asource.m_maxind > 0)
-        std::memcpy(m_data.get(), Asource.m_data.get(),
+        std::memcpy(m_items, Asource.m_items,
                     static_cast<size_t>(Asource.m_maxind) * static_cast<size_t>(Asource.m_itemSize));
     m_maxind = Asource.m_maxind;
 }
@@ -86,8 +89,8 @@ int32_t TDBAbstract::getIndex(const void* Aitem) const {
     if (m_maxind == 0 || m_itemSize <= 0)
         return 0;
     // Compare as integers: pointers outside the block may not be subtracted.
-    const auto offset = reinterpret_cast<uintptr_t>(Aitem) - reinterpret_cast<uintptr_t>(m_data.get());
-    if (reinterpret_cast<uintptr_t>(Aitem) < reinterpret_cast<uintptr_t>(m_data.get()) ||
+    const auto offset = reinterpret_cast<uintptr_t>(Aitem) - reinterpret_cast<uintptr_t>(m_items);
+    if (reinterpret_cast<uintptr_t>(Aitem) < reinterpret_cast<uintptr_t>(m_items) ||
         offset >= static_cast<uint64_t>(getDataSize()) || offset % static_cast<uintptr_t>(m_itemSize) != 0)
         return 0;
     return static_cast<int32_t>(offset / static_cast<uintptr_t>(m_itemSize)) + 1;
@@ -95,8 +98,8 @@ int32_t TDBAbstract::getIndex(const void* Aitem) const {
 
 bool TDBAbstract::inBlock(const void* Aaddress) const {
     const auto address = reinterpret_cast<uintptr_t>(Aaddress);
-    const auto first = reinterpret_cast<uintptr_t>(m_data.get());
-    return m_data != nullptr && address >= first &&
+    const auto first = reinterpret_cast<uintptr_t>(m_items);
+    return m_items != nullptr && address >= first &&
            address - first < static_cast<uint64_t>(m_dim) * static_cast<uint64_t>(m_itemSize);
 }
 
@@ -105,14 +108,25 @@ void TDBAbstract::setDimension(int32_t Adim) {
         Adim = 0;
     const size_t bytes = static_cast<size_t>(Adim) * static_cast<size_t>(m_itemSize);
     if (bytes == 0) {
-        m_data.reset();
-    } else {
-        void* block = std::realloc(m_data.get(), bytes);
+        m_heap.reset();
+        m_mapping.reset();
+    } else if (m_mapping) {
+        // Items in a file mapping move to the heap, as a reallocation would move them.
+        void* block = std::malloc(bytes);
         if (block == nullptr)
             throw std::bad_alloc();
-        (void)m_data.release();
-        m_data.reset(static_cast<std::byte*>(block));
+        std::memcpy(block, m_items,
+                    static_cast<size_t>(std::min(m_dim, Adim)) * static_cast<size_t>(m_itemSize));
+        m_heap.reset(static_cast<std::byte*>(block));
+        m_mapping.reset();
+    } else {
+        void* block = std::realloc(m_heap.get(), bytes);
+        if (block == nullptr)
+            throw std::bad_alloc();
+        (void)m_heap.release();
+        m_heap.reset(static_cast<std::byte*>(block));
     }
+    m_items = m_heap.get();
     m_dim = Adim;
     if (m_maxind > m_dim)
         m_maxind = m_dim;
@@ -124,6 +138,26 @@ void TDBAbstract::setMaxind(int32_t Amaxind) {
 
 void TDBAbstract::checkDimension(int32_t Adim) {
     grow(Adim);
+}
+
+bool TDBAbstract::takeMappedItems(std::unique_ptr<TFileMapping> Amapping, int64_t Aoffset, int32_t Acount,
+                                  size_t Aalign) {
+    if (!Amapping || m_maxind > 0 || Acount <= 0 || Aoffset < 0 || Aalign == 0 ||
+        Aoffset > Amapping->size() || static_cast<int64_t>(Acount) * m_itemSize > Amapping->size() - Aoffset)
+        return false;
+    std::byte* items = Amapping->data() + Aoffset;
+    if (reinterpret_cast<uintptr_t>(items) % Aalign != 0)
+        return false;
+    m_heap.reset();
+    m_mapping = std::move(Amapping);
+    m_items = items;
+    m_dim = Acount;
+    m_maxind = Acount;
+    return true;
+}
+
+bool TDBAbstract::mappedItemsCut() const {
+    return m_mapping && m_mapping->cutShort();
 }
 
 void TDBAbstract::grow(int64_t Aneed) {
@@ -326,7 +360,7 @@ void TDBAbstract::writeToStream(TDataStreamInterface& Astream) const {
     if (getDataSize() > INT32_MAX)
         Astream.setError(RESULT_WRITE_SHORT);
     else
-        Astream.write(static_cast<int32_t>(getDataSize()), m_data.get());
+        Astream.write(static_cast<int32_t>(getDataSize()), m_items);
 }
 
 void TDBAbstract::loadFromStream(TDataStreamInterface& Astream) {
@@ -334,7 +368,7 @@ void TDBAbstract::loadFromStream(TDataStreamInterface& Astream) {
     if (count <= 0)
         return;
     const int64_t bytes = static_cast<int64_t>(count) * m_itemSize;
-    const int32_t got = bytes > INT32_MAX ? 0 : Astream.read(static_cast<int32_t>(bytes), m_data.get());
+    const int32_t got = bytes > INT32_MAX ? 0 : Astream.read(static_cast<int32_t>(bytes), m_items);
     if (got == bytes) {
         m_maxind = count;
         return;
@@ -354,7 +388,7 @@ int32_t TDBAbstract::appendFromStream(TDataStreamInterface& Astream) {
         Astream.setError(RESULT_READ_SHORT);
         return 0;
     }
-    std::byte* target = m_data.get() + static_cast<ptrdiff_t>(m_maxind) * m_itemSize;
+    std::byte* target = m_items + static_cast<ptrdiff_t>(m_maxind) * m_itemSize;
     const int32_t got = std::max(Astream.read(static_cast<int32_t>(bytes), target), 0);
     if (got != bytes)
         Astream.setError(RESULT_READ_SHORT);

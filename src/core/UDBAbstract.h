@@ -11,6 +11,7 @@
 namespace vx {
 
 class TDataStreamInterface;
+class TFileMapping;
 struct TIndex2d;
 
 // True when AitemA must stand before AitemB.
@@ -26,7 +27,9 @@ inline constexpr int32_t MAX_LOADED_AUTOINC = 1 << 20;
 // Growable array of fixed-size records addressed from 1, kept in one raw block that grows
 // by a fixed step (up to the first step it doubles from a few items, so that small lists
 // stay small). Items are plain bytes to it: they are moved and copied with memcpy,
-// so only resetItem may release what an item refers to.
+// so only resetItem may release what an item refers to. The block is on the heap, or lies in
+// a private file mapping that holds the items as stored (takeMappedItems) until the list
+// grows past them.
 //
 // A subclass passes its item size to the constructor. A subclass that overrides resetItem
 // must call reset() in its own destructor: by the time the base destructor runs, the
@@ -70,17 +73,17 @@ public:
     // items; debug builds stop on an index outside the block (items and reserved room).
     void* getItem(int32_t Aind) {
         assert(Aind >= 1 && Aind <= m_dim);
-        return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
+        return m_items + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
     }
     const void* getItem(int32_t Aind) const {
         assert(Aind >= 1 && Aind <= m_dim);
-        return m_data.get() + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
+        return m_items + static_cast<ptrdiff_t>(Aind - 1) * m_itemSize;
     }
     void getItemCopy(int32_t Aind, void* Aitem) const;
     // count × item size, in 64 bits: a block may hold more than 2 GiB.
     int64_t getDataSize() const { return static_cast<int64_t>(m_maxind) * m_itemSize; }
-    void* getDataPtr() { return m_data.get(); }
-    const void* getDataPtr() const { return m_data.get(); }
+    void* getDataPtr() { return m_items; }
+    const void* getDataPtr() const { return m_items; }
     // Index of the item starting at address Aitem, 0 when no item starts there.
     int32_t getIndex(const void* Aitem) const;
 
@@ -92,6 +95,16 @@ public:
     void checkDimension(int32_t Adim);
     // Ensures capacity >= count + Adim.
     void checkIncDimension(int32_t Adim) { grow(static_cast<int64_t>(m_maxind) + Adim); }
+    // Takes the Acount items that lie Aoffset bytes into Amapping, as they are, for the block
+    // of this list, which holds no items: capacity and count become Acount and nothing is
+    // copied; growing past them moves them to the heap. False, and the list as it was, when
+    // the list holds items, Acount is not positive, the items do not lie whole inside the
+    // mapping, or their address is no multiple of Aalign (the item type's alignment).
+    bool takeMappedItems(std::unique_ptr<TFileMapping> Amapping, int64_t Aoffset, int32_t Acount,
+                         size_t Aalign);
+    // The items still lie in the mapping taken, and its file was cut short while they did:
+    // items past the cut read as zeros, not as stored.
+    bool mappedItemsCut() const;
 
     // Appends a copy of the item bytes at Aitem; returns the new index.
     virtual int32_t addItem(const void* Aitem);
@@ -167,7 +180,10 @@ private:
     int32_t m_dim = 0;
     int32_t m_maxind = 0;
     int32_t m_autoinc;
-    std::unique_ptr<std::byte, TFree> m_data;
+    // The first item: the start of m_heap, or a place inside m_mapping; null without a block.
+    std::byte* m_items = nullptr;
+    std::unique_ptr<std::byte, TFree> m_heap;
+    std::unique_ptr<TFileMapping> m_mapping;
 };
 
 // A record array in key order; subclasses say where an item's key is and how two keys

@@ -6,7 +6,12 @@
 #include <random>
 #include <vector>
 
+#include <unistd.h>
+
+#include "FaultInjection.h"
+#include "TestSupport.h"
 #include "core/UDataStream.h"
+#include "core/UFileUtils.h"
 #include "core/UUtils.h"
 
 namespace vx {
@@ -505,6 +510,133 @@ int32_t referenceModeSearch(const Keys& Akeys, int32_t Akey, uint16_t Amode) {
     default:
         return last;
     }
+}
+
+// A file of Acount records (key i + 1, tag 100 + i + 1) after Aoffset bytes of a header.
+std::string writeRecords(const test::TTempDir& Adir, int64_t Aoffset, int32_t Acount) {
+    std::string bytes(static_cast<size_t>(Aoffset), 'h');
+    for (int32_t i = 1; i <= Acount; ++i) {
+        const TRec rec{i, 100 + i};
+        bytes.append(reinterpret_cast<const char*>(&rec), sizeof rec);
+    }
+    return Adir.write("records", bytes);
+}
+
+std::unique_ptr<TFileMapping> mapFile(const std::string& Afile) {
+    TFileHandle handle = fileOpenRetry(Afile);
+    std::unique_ptr<TFileMapping> mapping = TFileMapping::mapPrivate(handle);
+    fileClose(handle);
+    return mapping;
+}
+
+TEST(DBAbstractMappingTest, AnEmptyListTakesItemsWhereTheyLieUntilItGrowsPastThem) {
+    const test::TTempDir dir;
+    const std::string file = writeRecords(dir, 8, 5);
+    const std::string stored = test::readFile(file);
+    {
+        TRecArray list(4);
+        list.add(7, 7);
+        list.clear(); // no items, but a block of its own
+        std::unique_ptr<TFileMapping> mapping = mapFile(file);
+        ASSERT_NE(mapping, nullptr);
+        const std::byte* items = mapping->data() + 8;
+        ASSERT_TRUE(list.takeMappedItems(std::move(mapping), 8, 5, alignof(TRec)));
+        EXPECT_EQ(list.getDataPtr(), items);
+        EXPECT_TRUE(test::isMappedFrom(list.getDataPtr(), file));
+        EXPECT_EQ(list.maxind(), 5);
+        EXPECT_EQ(list.getDimension(), 5);
+        EXPECT_EQ(list.keys(), (Keys{1, 2, 3, 4, 5}));
+        EXPECT_EQ(list.tags(), (Keys{101, 102, 103, 104, 105}));
+        // Its writes stay in the process.
+        static_cast<TRec*>(list.getItem(2))->key = 20;
+        list.removeItem(1);
+        EXPECT_EQ(list.keys(), (Keys{20, 3, 4, 5}));
+        EXPECT_EQ(test::readFile(file), stored);
+        // The slot the removed item left is filled in place; room for one more moves the
+        // items to the heap and lets the file go.
+        list.add(6, 106);
+        EXPECT_TRUE(test::isMappedFrom(list.getDataPtr(), file));
+        list.add(8, 108);
+        EXPECT_EQ(list.keys(), (Keys{20, 3, 4, 5, 6, 8}));
+        EXPECT_EQ(list.tags(), (Keys{102, 103, 104, 105, 106, 108}));
+        EXPECT_GE(list.getDimension(), 6);
+        EXPECT_TRUE(test::mappingsOf(file).empty());
+        EXPECT_EQ(list.released, (Keys{7}));
+    }
+    // reset, and the list's end, release a mapping it still holds.
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "reset" : "destroyed");
+        {
+            TRecArray list(4);
+            ASSERT_TRUE(list.takeMappedItems(mapFile(file), 8, 5, alignof(TRec)));
+            EXPECT_FALSE(test::mappingsOf(file).empty());
+            if (reset) {
+                list.reset();
+                EXPECT_EQ(list.maxind(), 0);
+                EXPECT_EQ(list.getDimension(), 0);
+                EXPECT_EQ(list.getDataPtr(), nullptr);
+                EXPECT_EQ(list.released, (Keys{101, 102, 103, 104, 105}));
+                EXPECT_TRUE(test::mappingsOf(file).empty());
+            }
+        }
+        EXPECT_TRUE(test::mappingsOf(file).empty());
+    }
+    EXPECT_EQ(test::readFile(file), stored);
+}
+
+TEST(DBAbstractMappingTest, AListTellsWhenTheFileOfItsMappedItemsWasCutShort) {
+    const test::TTempDir dir;
+    // Enough records to fill several pages.
+    const std::string file = writeRecords(dir, 8, 4000);
+    TRecArray list(4);
+    EXPECT_FALSE(list.mappedItemsCut());
+    ASSERT_TRUE(list.takeMappedItems(mapFile(file), 8, 4000, alignof(TRec)));
+    EXPECT_FALSE(list.mappedItemsCut());
+    test::TSecondProcess cutter(
+        [&] { return std::to_string(::truncate(file.c_str(), 8 + 10 * sizeof(TRec))); });
+    ASSERT_EQ(cutter.ready(), "0");
+    EXPECT_TRUE(list.mappedItemsCut());
+    // The records before the cut are there, those after it read as zeros.
+    EXPECT_EQ(static_cast<const TRec*>(list.getItem(10))->tag, 110);
+    EXPECT_EQ(static_cast<const TRec*>(list.getItem(4000))->tag, 0);
+    // On the heap, the items are the list's own.
+    list.add(1, 1);
+    EXPECT_FALSE(list.mappedItemsCut());
+    EXPECT_EQ(list.maxind(), 4001);
+}
+
+TEST(DBAbstractMappingTest, ItemsThatCannotBeTakenWhereTheyLieLeaveTheListAsItWas) {
+    const test::TTempDir dir;
+    // Five records after a header of 4 bytes: whole, but only on a 4-byte boundary.
+    const std::string file = writeRecords(dir, 4, 5);
+    struct TCase {
+        const char* what;
+        bool holdsItems;
+        int64_t offset;
+        int32_t count;
+        size_t align;
+        bool mapped;
+    } cases[] = {
+        {"a list that holds items", true, 4, 5, 4, true},    {"no items", false, 4, 0, 4, true},
+        {"a negative count", false, 4, -1, 4, true},         {"one item past the end", false, 4, 6, 4, true},
+        {"an offset past the end", false, 45, 1, 1, true},   {"a negative offset", false, -4, 1, 4, true},
+        {"items off their alignment", false, 4, 5, 8, true}, {"no mapping", false, 4, 5, 4, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRecArray list(4);
+        if (c.holdsItems)
+            fill(list, {9});
+        const int32_t dimension = list.getDimension();
+        EXPECT_FALSE(list.takeMappedItems(c.mapped ? mapFile(file) : nullptr, c.offset, c.count, c.align));
+        EXPECT_EQ(list.keys(), c.holdsItems ? Keys{9} : Keys{});
+        EXPECT_EQ(list.getDimension(), dimension);
+        EXPECT_TRUE(test::mappingsOf(file).empty());
+    }
+    // The same items on a boundary of 4 are taken.
+    TRecArray list(4);
+    ASSERT_TRUE(list.takeMappedItems(mapFile(file), 4, 5, alignof(TRec)));
+    EXPECT_EQ(list.keys(), (Keys{1, 2, 3, 4, 5}));
 }
 
 TEST(DBAbstractSortTest, ModeSearchOnKeysWithADuplicate) {

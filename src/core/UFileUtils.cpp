@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -165,6 +166,74 @@ pid_t replacementOwner(const std::string& Aname) {
     if (dot == std::string::npos || !digits(middle.substr(0, dot)) || !digits(middle.substr(dot + 1)))
         return 0;
     return static_cast<pid_t>(std::stol(middle.substr(0, dot)));
+}
+
+// The private file mappings the bus-error handler stands in for: a file cut short under a
+// mapping makes every read past its new end a bus error, which would end the process. A slot
+// is claimed through m_used; the handler reads only m_first and m_end, and m_first is set
+// last and cleared first, so it never sees half a range.
+struct TGuardedRange {
+    std::atomic<bool> m_used{false};
+    std::atomic<uintptr_t> m_first{0};
+    std::atomic<uintptr_t> m_end{0};
+    std::atomic<bool> m_cut{false};
+};
+constexpr int GUARDED_RANGES = 64;
+TGuardedRange g_guardedRanges[GUARDED_RANGES];
+struct sigaction g_previousBusAction {};
+uintptr_t g_pageSize = 0;
+
+// A bus error inside a guarded mapping puts zero pages in place of the lost ones, from the
+// faulting page to the mapping's end, and marks the mapping cut; the read then goes on and
+// finds zeros. Any other bus error goes to the handling there was before.
+void onBusError(int Asignal, siginfo_t* Ainfo, void* Acontext) {
+    const auto address = reinterpret_cast<uintptr_t>(Ainfo->si_addr);
+    for (TGuardedRange& range : g_guardedRanges) {
+        const uintptr_t first = range.m_first.load();
+        const uintptr_t end = range.m_end.load();
+        if (first == 0 || address < first || address >= end)
+            continue;
+        const uintptr_t page = address & ~(g_pageSize - 1);
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+            break;
+        range.m_cut.store(true);
+        return;
+    }
+    if (g_previousBusAction.sa_flags & SA_SIGINFO) {
+        g_previousBusAction.sa_sigaction(Asignal, Ainfo, Acontext);
+    } else if (g_previousBusAction.sa_handler != SIG_DFL && g_previousBusAction.sa_handler != SIG_IGN) {
+        g_previousBusAction.sa_handler(Asignal);
+    } else {
+        // The default action: a fault happens again on return, a signal sent is sent again.
+        ::signal(Asignal, SIG_DFL);
+        if (Ainfo->si_code <= 0)
+            ::raise(Asignal);
+    }
+}
+
+// The slot that guards [Afirst, Afirst + Alength); -1 when all are taken.
+int guardRange(std::byte* Afirst, size_t Alength) {
+    static const bool installed = [] {
+        g_pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &g_previousBusAction) == 0;
+    }();
+    if (!installed)
+        return -1;
+    for (int slot = 0; slot < GUARDED_RANGES; ++slot) {
+        TGuardedRange& range = g_guardedRanges[slot];
+        if (range.m_used.exchange(true))
+            continue;
+        range.m_cut.store(false);
+        range.m_end.store(reinterpret_cast<uintptr_t>(Afirst) + Alength);
+        range.m_first.store(reinterpret_cast<uintptr_t>(Afirst));
+        return slot;
+    }
+    return -1;
 }
 
 } // namespace
@@ -542,6 +611,51 @@ int64_t fileHandleSize(TFileHandle Ahandle) {
 
 int64_t streamSize(const TBufferedFileStream* Astream) {
     return Astream ? std::max<int64_t>(Astream->size(), 0) : 0;
+}
+
+std::unique_ptr<TFileMapping> TFileMapping::mapPrivate(TFileHandle Ahandle) {
+    const int64_t size = fileHandleSize(Ahandle);
+    if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX)
+        return nullptr;
+    const auto length = static_cast<size_t>(size);
+    // Mapped for reading with every page entered at once, then opened for writing: a
+    // private mapping that is writable from the start would copy each page as it is entered.
+    void* data = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, Ahandle, 0);
+    if (data == MAP_FAILED)
+        return nullptr;
+    // The destructor undoes what was done when a later step fails.
+    std::unique_ptr<TFileMapping> mapping(
+        new TFileMapping(static_cast<std::byte*>(data), size, ::fcntl(Ahandle, F_DUPFD_CLOEXEC, 1)));
+    if (mapping->m_handle <= 0)
+        return nullptr;
+    mapping->m_slot = guardRange(mapping->m_data, length);
+    if (mapping->m_slot < 0 || ::mprotect(data, length, PROT_READ | PROT_WRITE) != 0)
+        return nullptr;
+    return mapping;
+}
+
+TFileMapping::~TFileMapping() {
+    if (m_slot >= 0)
+        g_guardedRanges[m_slot].m_first.store(0);
+    ::munmap(m_data, static_cast<size_t>(m_size));
+    if (m_handle > 0)
+        ::close(m_handle);
+    if (m_slot >= 0)
+        g_guardedRanges[m_slot].m_used.store(false);
+}
+
+bool TFileMapping::cutShort() const {
+    return g_guardedRanges[m_slot].m_cut.load() || fileHandleSize(m_handle) < m_size;
+}
+
+bool savesReplaceWhole(const std::string& Afilename) {
+    // As TReplacementFile decides: a file that may not be written is not saved at all, and
+    // only a folder that refuses the temporary file makes a save write in place.
+    const std::string target = resolveLinks(Afilename);
+    if (isReadOnly(target))
+        return true;
+    const std::string folder = target.substr(0, target.rfind('/') + 1);
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
 double fileGetDate(const std::string& Afilename) {

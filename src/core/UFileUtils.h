@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,6 +128,46 @@ int64_t fileGetSize(const std::string& Afilename);
 int64_t fileHandleSize(TFileHandle Ahandle);
 // Size of a stream; 0 for null.
 int64_t streamSize(const TBufferedFileStream* Astream);
+
+// A private mapping of a whole open file, readable and writable: what the process writes
+// into it stays in the process (a page is copied when first written) and never reaches the
+// file, while reading takes the file's pages as they are, without a copy. Unmapped when
+// destroyed. Since the pages are the file's, a file rewritten in place under a mapping shows
+// through: map only files that are replaced whole (see savesReplaceWhole). A file that
+// another program cuts short does not end the process that reads past its new end: the
+// pages lost read as zeros, and cutShort() tells that the content is not the file's.
+class TFileMapping {
+public:
+    // Maps the open file Ahandle from its start; null for an empty file or when the system
+    // refuses.
+    static std::unique_ptr<TFileMapping> mapPrivate(TFileHandle Ahandle);
+    ~TFileMapping();
+    TFileMapping(const TFileMapping&) = delete;
+    TFileMapping& operator=(const TFileMapping&) = delete;
+
+    std::byte* data() const { return m_data; }
+    // Bytes mapped: the file's size when it was mapped.
+    int64_t size() const { return m_size; }
+    // The file is now shorter than the mapping, or was while it was mapped: what lay past
+    // its end reads as zeros.
+    bool cutShort() const;
+
+private:
+    TFileMapping(std::byte* Adata, int64_t Asize, TFileHandle Ahandle)
+        : m_data(Adata), m_size(Asize), m_handle(Ahandle) {}
+
+    std::byte* m_data;
+    int64_t m_size;
+    // The mapped file, open as long as the mapping, to ask its size.
+    TFileHandle m_handle;
+    // The guard's slot of the mapping; -1 before it has one.
+    int m_slot = -1;
+};
+
+// True when no save of this program rewrites Afilename in place: the file is read-only, or
+// its folder (the folder of the file a link names) takes new files, so that a save writes a
+// new file that takes the name and an open copy or mapping of the old one keeps its content.
+bool savesReplaceWhole(const std::string& Afilename);
 // When the file was last changed, as a local date-time value (the day count used across
 // the program); 0 for a missing file.
 double fileGetDate(const std::string& Afilename);

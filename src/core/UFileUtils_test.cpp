@@ -11,11 +11,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -235,6 +237,69 @@ TEST_F(FileUtils, SizesAndHandles) {
     EXPECT_EQ(streamSize(nullptr), 0);
     const auto stream = openReadStreamRetry(path("five"));
     EXPECT_EQ(streamSize(stream.get()), 5);
+}
+
+TEST_F(FileUtils, APrivateMappingShowsTheFileAndKeepsItsWritesToItself) {
+    writeText(path("empty"), "");
+    writeText(path("data"), "0123456789abcdef");
+    TFileHandle empty = fileOpenRetry(path("empty"));
+    TFileHandle data = fileOpenRetry(path("data"));
+    ASSERT_GT(empty, 0);
+    ASSERT_GT(data, 0);
+    EXPECT_EQ(TFileMapping::mapPrivate(empty), nullptr);
+    EXPECT_EQ(TFileMapping::mapPrivate(-1), nullptr);
+    {
+        const std::unique_ptr<TFileMapping> mapping = TFileMapping::mapPrivate(data);
+        // The handle may go: the mapping keeps the file.
+        EXPECT_EQ(fileClose(data), 0);
+        ASSERT_NE(mapping, nullptr);
+        ASSERT_EQ(mapping->size(), 16);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapping->data()), 16), "0123456789abcdef");
+        EXPECT_TRUE(test::isMappedFrom(mapping->data() + 15, path("data")));
+        std::memcpy(mapping->data() + 2, "XY", 2);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapping->data()), 4), "01XY");
+        EXPECT_EQ(readText(path("data")), "0123456789abcdef");
+    }
+    EXPECT_TRUE(test::mappingsOf(path("data")).empty());
+    EXPECT_EQ(fileClose(empty), 0);
+}
+
+TEST_F(FileUtils, AFileCutShortByAnotherProcessUnderAPrivateMappingReadsAsZerosPastTheCut) {
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    // Four pages and a bit of 'x'; the cut leaves one page and 10 bytes.
+    const std::string name = path("data");
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "pages the process wrote" : "pages it only read");
+        writeText(name, std::string(4 * page + 100, 'x'));
+        TFileHandle handle = fileOpenRetry(name);
+        const std::unique_ptr<TFileMapping> mapping = TFileMapping::mapPrivate(handle);
+        EXPECT_EQ(fileClose(handle), 0);
+        ASSERT_NE(mapping, nullptr);
+        // A page before the cut and one past it: the one past it is lost with the file's.
+        if (written)
+            for (const size_t at : {size_t{1}, 3 * page + 1})
+                mapping->data()[at] = std::byte{'w'};
+        EXPECT_FALSE(mapping->cutShort());
+        test::TSecondProcess cutter([&] { return std::to_string(::truncate(name.c_str(), page + 10)); });
+        ASSERT_EQ(cutter.ready(), "0");
+        EXPECT_TRUE(mapping->cutShort());
+        std::string seen(reinterpret_cast<const char*>(mapping->data()), 4 * page + 100);
+        std::string expected = std::string(page + 10, 'x') + std::string(3 * page + 90, '\0');
+        if (written)
+            expected[1] = 'w';
+        EXPECT_EQ(seen, expected);
+    }
+    EXPECT_TRUE(test::mappingsOf(name).empty());
+    // A bus error anywhere else still ends the process.
+    const test::TChildResult child = test::runForked([&] {
+        writeText(name, std::string(4 * page, 'x'));
+        const int fd = ::open(name.c_str(), O_RDONLY);
+        const auto* bytes =
+            static_cast<const volatile char*>(::mmap(nullptr, 4 * page, PROT_READ, MAP_PRIVATE, fd, 0));
+        ::ftruncate(::open(name.c_str(), O_RDWR), 0);
+        return std::string(1, bytes[2 * page]);
+    });
+    EXPECT_NE(child.signal, 0);
 }
 
 TEST_F(FileUtils, FileDateIsLocalDaysSince18991230AsPythonCountsThem) {
@@ -687,6 +752,57 @@ TEST_F(FileUtils, InAFolderWithoutWritePermissionAWritableFileIsSavedInPlace) {
     EXPECT_EQ(readText(open), "new by text output");
     EXPECT_EQ(readText(closed), "old closed");
     EXPECT_FALSE(fileExists(shared + "/moved"));
+}
+
+TEST_F(FileUtils, OnlyAFolderThatRefusesNewFilesMakesSavesRewriteAFileInPlace) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // Root's folders: "closed" is read-only for others, "open" takes their files.
+    const std::string closed = path("closed");
+    const std::string open = path("open");
+    ASSERT_TRUE(forceDirectories(closed));
+    ASSERT_TRUE(forceDirectories(open));
+    ::chmod(m_dir.c_str(), 0755);
+    ::chmod(closed.c_str(), 0755);
+    ::chmod(open.c_str(), 0777);
+    struct TCase {
+        const char* name;
+        unsigned mode;
+    } files[] = {{"closed/writable", 0666}, {"closed/readonly", 0644}, {"open/writable", 0666}};
+    for (const TCase& file : files) {
+        writeText(path(file.name), "old");
+        ::chmod(path(file.name).c_str(), file.mode);
+    }
+    ASSERT_EQ(::symlink(path("closed/writable").c_str(), path("open/link").c_str()), 0);
+
+    const std::vector<std::string> names = {"closed/writable", "closed/readonly", "open/writable",
+                                            "open/link"};
+    std::string asRoot;
+    for (const std::string& name : names)
+        asRoot += name + (savesReplaceWhole(path(name)) ? " whole\n" : " in place\n");
+    EXPECT_EQ(asRoot, "closed/writable whole\nclosed/readonly whole\nopen/writable whole\nopen/link whole\n");
+    // What it tells the unprivileged user is what a save of theirs then does: a file that
+    // keeps its inode was written in place.
+    const test::TChildResult child = test::runAsNobody([&] {
+        std::string report;
+        for (const std::string& name : names) {
+            struct stat before {};
+            struct stat after {};
+            ::stat(path(name).c_str(), &before);
+            const bool whole = savesReplaceWhole(path(name));
+            const bool saved = saveWhole(path(name), "new");
+            ::stat(path(name).c_str(), &after);
+            report += name + (whole ? " whole" : " in place") +
+                      (!saved                          ? ", not saved\n"
+                       : before.st_ino == after.st_ino ? ", same file\n"
+                                                       : ", new file\n");
+        }
+        return report;
+    });
+    EXPECT_EQ(child.output, "closed/writable in place, same file\n"
+                            "closed/readonly whole, not saved\n"
+                            "open/writable whole, new file\n"
+                            "open/link in place, same file\n");
 }
 
 TEST_F(FileUtils, ASaveKeepsOwnerGroupAndPermissions) {

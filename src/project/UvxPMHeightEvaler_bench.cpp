@@ -7,13 +7,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include "core/UDataStream.h"
 #include "engine/UMorvexEvents.h"
 #include "geometry/UDBFloat3d.h"
 #include "project/UDBFilesStamp.h"
@@ -171,15 +172,22 @@ void BM_KdTreeFilter(benchmark::State& Astate) {
     Astate.counters["queries"] = double(SECTORS_X * SECTOR_NODES) * SECTORS_Y * SECTOR_NODES;
 }
 
-// The cached read of a source of 10 million points.
+// The cached read of a source of 10 million points, best of five beside the best of five
+// cats of the cache, both from the page cache. The argument (0 to 3) is the length of the
+// file's name modulo 4, which decides how many bytes of padding put the points on an 8-byte
+// boundary after the stamp that holds the name.
 class TCacheReader : public TvxPMVertexImportBase {
 public:
     explicit TCacheReader(const std::string& Afilename) { m_filename = Afilename; }
     int32_t read(TDBFloat3d& Avertices) { return readFile(m_filename, Avertices); }
+    void write(const TDBFloat3d& Avertices) const { writeCache(*getFilesStamp(), Avertices); }
 };
 
 void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
-    const std::string file = (workFolder() / "big.xyz").string();
+    const auto lengthClass = static_cast<size_t>(Astate.range(0));
+    std::string file = (workFolder() / "big.xyz").string();
+    while (file.size() % 4 != lengthClass)
+        file = (workFolder() / ("b" + std::filesystem::path(file).filename().string())).string();
     std::ofstream(file) << "placeholder\n";
     TCacheReader reader(file);
     {
@@ -189,35 +197,39 @@ void BM_CacheOf10MillionPoints(benchmark::State& Astate) {
         points.checkDimension(10000000);
         for (int32_t i = 0; i < 10000000; ++i)
             points.add(d(random), d(random), d(random));
-        TDataStreamFile stream(reader.getStreamName(), STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
-        reader.getFilesStamp()->writeToStream(stream);
-        points.writeToStream(stream);
-        stream.close();
+        reader.write(points);
     }
+    const std::string cat = "cat " + reader.getStreamName() + " >/dev/null";
     // Both from the page cache: one read of each beforehand.
-    timeCommand("cat " + reader.getStreamName() + " >/dev/null");
-    double ours = 0.0;
-    int32_t count = 0;
+    timeCommand(cat);
+    double ours = HUGE_VAL;
+    double sum = 0.0;
     for (auto _ : Astate) {
         const auto start = std::chrono::steady_clock::now();
         TDBFloat3d points(65536);
-        if (reader.read(points) != 0)
+        if (reader.read(points) != 0 || points.maxind() != 10000000)
             Astate.SkipWithError("the cache was not taken");
-        count = points.maxind();
-        ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Every page of the points, as a reader of the list sees them.
+        for (int32_t i = 1; i <= points.maxind(); i += 128)
+            sum += points.getItemData(i)->z;
+        ours =
+            std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const double cat = timeCommand("cat " + reader.getStreamName() + " >/dev/null");
-    Astate.counters["points"] = count;
+    benchmark::DoNotOptimize(sum);
+    double cats = HUGE_VAL;
+    for (int i = 0; i < 5; ++i)
+        cats = std::min(cats, timeCommand(cat));
+    Astate.counters["name_length_mod_4"] = static_cast<double>(lengthClass);
     Astate.counters["ours_s"] = ours;
-    Astate.counters["cat_s"] = cat;
-    Astate.counters["ratio"] = cat > 0 ? ours / cat : -1.0;
+    Astate.counters["cat_s"] = cats;
+    Astate.counters["ratio"] = ours / cats;
     std::filesystem::remove_all(workFolder());
 }
 
 BENCHMARK(BM_IdwPower2Radius50)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delaunay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KdTreeFilter)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CacheOf10MillionPoints)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheOf10MillionPoints)->DenseRange(0, 3)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "project/UvxPMVertexImport.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
@@ -13,21 +14,52 @@ namespace vx {
 
 namespace {
 
-// A stored point takes at least three 8-byte floats.
+// A stored point takes three 8-byte floats.
 constexpr int64_t STORED_POINT_SIZE = 3 * 8;
 // Bytes of a cache read at once: large enough that reads go past the stream's buffer.
 constexpr int32_t CACHE_BLOCK = 64 * 1024 * 1024;
+// The cache's layout, written after the stamp with a 0 after it and then zero bytes up to an
+// 8-byte boundary, so that the points after their block's growth step and count start on
+// one whatever the length of the name in the stamp. A reader of caches written before finds
+// a point count of 0 there and passes the cache over; caches written before lack it and are
+// passed over here, so that no layout is ever read as the other.
+constexpr int32_t CACHE_LAYOUT = 2;
+constexpr int64_t CACHE_ALIGN = 8;
 
-// Appends the point block at the stream's position, whose count Acount was checked. Where the
-// stream stores doubles without flag bytes, the stored bytes are the points' own: the list is
-// sized for all of them once and the block is read straight into it in large pieces. Value by
-// value, or through a buffer of its own, a large cache would take many times longer to read
-// than its size on disk needs.
-bool readPoints(TDataStreamInterface& Astream, TDBFloat3d& Avertices, int32_t Acount) {
-    if (Astream.version() == STREAM_VERSION_STRM || (Astream.flags() & STREAM_FLAG_VALUEFLAGS) != 0) {
-        Avertices.loadFromStream(Astream);
-        return true;
-    }
+// Zero bytes that bring Aposition to a multiple of CACHE_ALIGN.
+int32_t paddingAt(int64_t Aposition) {
+    return static_cast<int32_t>((CACHE_ALIGN - Aposition % CACHE_ALIGN) % CACHE_ALIGN);
+}
+
+void writeLayout(TDataStreamInterface& Astream) {
+    Astream.writeInt(CACHE_LAYOUT);
+    Astream.writeInt(0);
+    const char zeros[CACHE_ALIGN] = {};
+    Astream.write(paddingAt(Astream.getPosition()), zeros);
+}
+
+// Reads what writeLayout wrote; false for a cache of another layout.
+bool readLayout(TDataStreamInterface& Astream) {
+    int32_t layout = 0;
+    int32_t empty = -1;
+    Astream.readInt(layout);
+    Astream.readInt(empty);
+    const int32_t padding = paddingAt(Astream.getPosition());
+    const char zeros[CACHE_ALIGN] = {};
+    char read[CACHE_ALIGN] = {};
+    return Astream.error() == 0 && layout == CACHE_LAYOUT && empty == 0 &&
+           Astream.read(padding, read) == padding && std::memcmp(read, zeros, sizeof zeros) == 0;
+}
+
+// Appends the point block at the stream's position, whose count Acount was checked. The
+// stored bytes are the points' own, and an empty list takes them where they lie: in a
+// private mapping of the file, whose pages the system holds already, while filling new
+// memory with them costs many times what reading the file does. That needs a cache that our
+// saves replace rather than rewrite in place, so that the mapped pages stay as they are.
+// Otherwise the list is sized for all points once and the block read straight into it in
+// large pieces; value by value, or through a buffer of its own, a large cache would take many
+// times longer to read than its size on disk needs.
+bool readPoints(TDataStreamFile& Astream, TDBFloat3d& Avertices, int32_t Acount) {
     int32_t autoinc = 0;
     int32_t count = 0;
     Astream.readInt(autoinc);
@@ -36,6 +68,10 @@ bool readPoints(TDataStreamInterface& Astream, TDBFloat3d& Avertices, int32_t Ac
         return false;
     Avertices.setAutoInc(std::min(autoinc, MAX_LOADED_AUTOINC));
     const int32_t before = Avertices.maxind();
+    if (before == 0 && savesReplaceWhole(Astream.filename()) &&
+        Avertices.takeMappedItems(TFileMapping::mapPrivate(Astream.handle()), Astream.getPosition(), count,
+                                  alignof(TFloat3d)))
+        return true;
     Avertices.checkIncDimension(count);
     auto* target =
         static_cast<uint8_t*>(Avertices.getDataPtr()) + static_cast<size_t>(before) * sizeof(TFloat3d);
@@ -80,15 +116,17 @@ int32_t TvxPMVertexImport::readVertices() {
     const bool heightValid = m_transform->getHeightTransformer(heightTransformer);
     if (!planValid || !heightValid || !transformer || !heightTransformer)
         return RESULT_TRANSFORM_FAILED;
-    int32_t code = 0;
-    {
+    // Points taken from a cache that another program cut short meanwhile are read once
+    // more: past the cut they were zeros, and the second read passes the cut cache over.
+    const int32_t kept = m_vertices.maxind();
+    for (int32_t attempt = 1;; ++attempt) {
         TDBFloat3d raw(65536);
-        code = readFile(m_filename, raw);
+        int32_t code = readFile(m_filename, raw);
         if (code != 0)
             return code;
         TReadGuard exceptionsGuard(*m_exceptions);
         const bool anyException = m_exceptions->getExceptionCount() > 0;
-        m_vertices.checkDimension(raw.maxind());
+        m_vertices.checkDimension(kept + raw.maxind());
         for (int32_t i = 1; i <= raw.maxind(); ++i) {
             const TFloat3d& p = *raw.getItemData(i);
             if (anyException && m_exceptions->check(p.f2d, 0))
@@ -109,8 +147,12 @@ int32_t TvxPMVertexImport::readVertices() {
             }
             m_vertices.add(plan, z);
         }
+        if (!raw.mappedItemsCut())
+            return code;
+        m_vertices.deleteItems(kept + 1, m_vertices.maxind());
+        if (attempt == 2)
+            return RESULT_READ_SHORT;
     }
-    return code;
 }
 
 // --- TvxPMVertexImportBase -----------------------------------------------------------------
@@ -146,7 +188,11 @@ bool TvxPMVertexImportBase::readCache(const TDBFilesStamp& Astamp, TDBFloat3d& A
     TDataStreamFile stream(cache, STREAM_MODE_READ, STREAM_FLAG_HEADER);
     TDBFilesStamp stored(64);
     stored.loadFromStream(stream);
-    if (stream.error() != 0 || !stored.isEqualWithoutCRC(Astamp))
+    // Only the layout written now is read: any other form of stream, or a cache written
+    // before, counts as stale.
+    if (stream.error() != 0 || stream.version() != STREAM_VERSION_FTRM ||
+        (stream.flags() & STREAM_FLAG_VALUEFLAGS) != 0 || !stored.isEqualWithoutCRC(Astamp) ||
+        !readLayout(stream))
         return false;
     // The point count is checked against the bytes left before anything is reserved, so
     // that a damaged cache cannot ask for memory it does not hold data for.
@@ -173,6 +219,7 @@ void TvxPMVertexImportBase::writeCache(const TDBFilesStamp& Astamp, const TDBFlo
     // be written only costs the next load a read of the source file.
     TDataStreamFile stream(getStreamName(), STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
     Astamp.writeToStream(stream);
+    writeLayout(stream);
     Avertices.writeToStream(stream);
     stream.close();
 }

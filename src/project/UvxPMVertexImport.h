@@ -61,6 +61,8 @@ public:
 protected:
     // Through the cache while it is current; otherwise the file, and the cache written anew.
     int32_t readFile(const std::string& Afilename, TDBFloat3d& Avertices) override;
+    // Writes Avertices as the cache of the file, under the stamp Astamp.
+    void writeCache(const TDBFilesStamp& Astamp, const TDBFloat3d& Avertices) const;
 
 private:
     bool m_xy;
@@ -68,7 +70,6 @@ private:
     // Appends the cached points when the cache belongs to the file as it is now; false
     // when it is missing, stale or damaged (Avertices then holds what it held before).
     bool readCache(const TDBFilesStamp& Astamp, TDBFloat3d& Avertices) const;
-    void writeCache(const TDBFilesStamp& Astamp, const TDBFloat3d& Avertices) const;
 };
 
 } // namespace vx

@@ -13,9 +13,11 @@
 #include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
+#include "core/UDataStream.h"
 #include "core/UXMLTag.h"
 #include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBOutlineLoaders.h"
+#include "project/UDBFilesStamp.h"
 #include "project/UvxPMTransform.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
@@ -34,7 +36,8 @@ TvxPMTransformDataServer& server() {
 }
 
 // Reads a cache file on its own and prints the stamp and every point ("x y z" per line,
-// full precision), with "ok" when the bytes end where the points do.
+// full precision), with "ok" when the bytes end where the points do. The layout mark and its
+// padding must put the first point on an 8-byte boundary.
 const char* CACHE_READER = R"(
 import sys, struct, os, datetime
 b = open(sys.argv[1], 'rb').read()
@@ -49,7 +52,12 @@ ns = os.stat(sys.argv[2]).st_mtime_ns
 m = datetime.datetime.fromtimestamp(ns // 10**9)
 ms = ((m.hour * 60 + m.minute) * 60 + m.second) * 1000 + ns % 10**9 // 10**6
 print(name == sys.argv[2], t == ms, d == m.date().toordinal(), crc)
+layout, zero = struct.unpack_from('<ii', b, p); p += 8
+assert (layout, zero) == (2, 0), (layout, zero)
+pad = -p % 8
+assert b[p:p + pad] == bytes(pad); p += pad
 step, n = struct.unpack_from('<ii', b, p); p += 8
+assert p % 8 == 0
 print(step, n)
 for i in range(n):
     print(*(repr(v) for v in struct.unpack_from('<ddd', b, p))); p += 24
@@ -94,6 +102,28 @@ protected:
     std::string cacheAsPython(const std::string& Afile) {
         return test::runPython(CACHE_READER, {Afile + ".vstream", Afile});
     }
+    // The offset of the first cached point of Afile: header 4, stamp block 8 + 2 + 2 * name
+    // + 12, layout mark 8 and the padding to an 8-byte boundary, then growth step and count.
+    static size_t pointsOffset(const std::string& Afile) {
+        const size_t mark = 4 + 8 + 2 + 2 * Afile.size() + 12 + 8;
+        return mark + (8 - mark % 8) % 8 + 8;
+    }
+    // The points of a list as the cache reader prints them.
+    static std::string listed(const TDBFloat3d& Apoints) {
+        std::string text;
+        for (int32_t i = 1; i <= Apoints.maxind(); ++i) {
+            const TFloat3d& p = *Apoints.getItemData(i);
+            text += repr(p.x) + ' ' + repr(p.y) + ' ' + repr(p.z) + '\n';
+        }
+        return text;
+    }
+};
+
+// The cached read on its own, without a transformation.
+class TCacheReader : public TvxPMVertexImportBase {
+public:
+    explicit TCacheReader(const std::string& Afilename) { m_filename = Afilename; }
+    int32_t read(TDBFloat3d& Avertices) { return readFile(m_filename, Avertices); }
 };
 
 TEST_F(VertexImportTest, TheCacheHoldsTheRawPointsAndIsTrustedWhileTheStampHolds) {
@@ -126,8 +156,10 @@ TEST_F(VertexImportTest, DamagedCachesAreIgnoredAndRewritten) {
         std::memcpy(bytes.data() + Aat, &Avalue, 4);
         return bytes;
     };
-    // Offsets: header 4, stamp block 8 + 2 + 2 * name + 12, then growth step and count.
-    const size_t points = 4 + 8 + 2 + 2 * file.size() + 12;
+    // Offsets: the layout mark after header 4 and stamp block 8 + 2 + 2 * name + 12; the
+    // point block's growth step and count.
+    const size_t mark = 4 + 8 + 2 + 2 * file.size() + 12;
+    const size_t points = pointsOffset(file) - 8;
     struct TCase {
         const char* what;
         std::string bytes;
@@ -142,6 +174,9 @@ TEST_F(VertexImportTest, DamagedCachesAreIgnoredAndRewritten) {
         {"no points", patched(points + 4, 0)},
         {"a stamp count of a million", patched(8, 1000000)},
         {"two stamps", patched(8, 2)},
+        {"another layout", patched(mark, 3)},
+        {"the earlier layout's growth step", patched(mark, 65536)},
+        {"no zero after the layout", patched(mark + 4, 3)},
     };
     // The file now gives other points under the same time: a cache that were trusted would
     // give the old ones.
@@ -153,6 +188,202 @@ TEST_F(VertexImportTest, DamagedCachesAreIgnoredAndRewritten) {
         EXPECT_EQ(firstX(file), 501000.25);
         EXPECT_EQ(cacheAsPython(file), "True True True 0\n65536 3\n" + cachedRows(1000) + "ok\n");
     }
+}
+
+TEST_F(VertexImportTest, ACacheOfTheEarlierLayoutIsStaleAndTheFileReadAgain) {
+    // The earlier layout: the point block right after the stamp, which is current; its points
+    // differ from the file's, so that a cache that were read would show.
+    const std::string file = m_dir.write("pts.xyz", rows(1000));
+    setFileTime(file, 1700000000);
+    TCacheReader reader(file);
+    {
+        TDBFloat3d earlier(65536);
+        for (int i = 0; i < 3; ++i)
+            earlier.add(500000.25 + i, 5400000.5 - i, 100.125 * (i + 1));
+        TDataStreamFile stream(reader.getStreamName(), STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
+        reader.getFilesStamp()->writeToStream(stream);
+        earlier.writeToStream(stream);
+        ASSERT_TRUE(stream.close());
+    }
+    TDBFloat3d points(65536);
+    ASSERT_EQ(reader.read(points), 0);
+    EXPECT_EQ(listed(points), cachedRows(1000));
+    EXPECT_FALSE(test::isMappedFrom(points.getDataPtr(), reader.getStreamName()));
+    // Rewritten in the layout of now, and from then on taken where the points lie.
+    EXPECT_EQ(cacheAsPython(file), "True True True 0\n65536 3\n" + cachedRows(1000) + "ok\n");
+    TDBFloat3d again(64);
+    ASSERT_EQ(reader.read(again), 0);
+    EXPECT_EQ(listed(again), cachedRows(1000));
+    EXPECT_TRUE(test::isMappedFrom(again.getDataPtr(), reader.getStreamName()));
+}
+
+TEST_F(VertexImportTest, WhateverTheNameLengthAnEmptyListTakesTheCachedPointsWhereTheyLie) {
+    // Names 0 to 16 characters longer than the shortest put the points after every amount of
+    // padding, several times over.
+    for (size_t longer = 0; longer <= 16; ++longer) {
+        const std::string name = "p" + std::string(longer, 'n') + ".xyz";
+        SCOPED_TRACE(name);
+        const std::string file = m_dir.write(name, rows(static_cast<double>(longer)));
+        const std::string cache = file + ".vstream";
+        setFileTime(file, 1700000000);
+        ASSERT_EQ(firstX(file), 500000.25 + static_cast<double>(longer));
+        EXPECT_EQ(cacheAsPython(file),
+                  "True True True 0\n65536 3\n" + cachedRows(static_cast<double>(longer)) + "ok\n");
+        TDBFloat3d points(64);
+        ASSERT_EQ(TCacheReader(file).read(points), 0);
+        EXPECT_EQ(listed(points), cachedRows(static_cast<double>(longer)));
+        EXPECT_EQ(points.getAutoInc(), 65536);
+        EXPECT_TRUE(test::isMappedFrom(points.getDataPtr(), cache));
+    }
+}
+
+TEST_F(VertexImportTest, TheListsChangesToMappedPointsStayInTheProcess) {
+    const std::string file = m_dir.write("pts.xyz", rows(0));
+    const std::string cache = file + ".vstream";
+    setFileTime(file, 1700000000);
+    ASSERT_EQ(firstX(file), 500000.25);
+    const std::string stored = test::readFile(cache);
+    TCacheReader reader(file);
+    {
+        TDBFloat3d points(64);
+        ASSERT_EQ(reader.read(points), 0);
+        ASSERT_TRUE(test::isMappedFrom(points.getDataPtr(), cache));
+        // The list's changes stay in the process; growing keeps the points.
+        points.pan(1.0, 2.0, 3.0);
+        points.add(7.0, 8.0, 9.0);
+        std::string moved;
+        for (int i = 0; i < 3; ++i)
+            moved += repr(500000.25 + i + 1.0) + ' ' + repr(5400000.5 - i + 2.0) + ' ' +
+                     repr(100.125 * (i + 1) + 3.0) + '\n';
+        EXPECT_EQ(listed(points), moved + "7.0 8.0 9.0\n");
+        EXPECT_TRUE(test::mappingsOf(cache).empty());
+        EXPECT_EQ(test::readFile(cache), stored);
+    }
+    {
+        TDBFloat3d points(64);
+        ASSERT_EQ(reader.read(points), 0);
+        EXPECT_FALSE(test::mappingsOf(cache).empty());
+    }
+    EXPECT_TRUE(test::mappingsOf(cache).empty());
+    // Points the list holds already stay, and the cached ones are read after them.
+    TDBFloat3d points(64);
+    points.add(1.0, 2.0, 3.0);
+    ASSERT_EQ(reader.read(points), 0);
+    EXPECT_EQ(listed(points), "1.0 2.0 3.0\n" + cachedRows(0));
+    EXPECT_TRUE(test::mappingsOf(cache).empty());
+}
+
+TEST_F(VertexImportTest, ACacheRewrittenOrCutShortWhileItsPointsAreMappedLeavesThemAsRead) {
+    std::string many;
+    for (int i = 0; i < 4000; ++i)
+        many += std::to_string(i) + " " + std::to_string(2 * i) + " 1.5\n";
+    const std::string file = m_dir.write("pts.xyz", many);
+    const std::string cache = file + ".vstream";
+    setFileTime(file, 1700000000);
+    ASSERT_EQ(firstX(file), 0.0);
+    TDBFloat3d points(64);
+    ASSERT_EQ(TCacheReader(file).read(points), 0);
+    ASSERT_TRUE(test::isMappedFrom(points.getDataPtr(), cache));
+    const std::string read = listed(points);
+    const std::string stored = test::readFile(cache);
+
+    // Another process finds the cache stale, reads the file and fails to write the cache
+    // (about 96 KiB) whole. A save that cut the file in place would end this process as soon
+    // as it read a point past the cut.
+    setFileTime(file, 1700000001);
+    const test::TChildResult child = test::runWithFileSizeLimit(32 * 1024, [&] {
+        int32_t code = -1;
+        const double x = firstX(file, &code);
+        return std::to_string(code) + " " + std::to_string(x);
+    });
+    EXPECT_EQ(child.output, "0 0.000000");
+    EXPECT_EQ(test::readFile(cache), stored);
+    EXPECT_EQ(listed(points), read);
+
+    // Then other points are read and cached whole: the mapped points stay those read.
+    m_dir.write("pts.xyz", rows(0));
+    setFileTime(file, 1700000002);
+    EXPECT_EQ(firstX(file), 500000.25);
+    EXPECT_EQ(cacheAsPython(file), "True True True 0\n65536 3\n" + cachedRows(0) + "ok\n");
+    EXPECT_EQ(listed(points), read);
+}
+
+// A source whose cache another program cuts short in place right after each of the first
+// Acuts reads took its points, having put the whole cache back before each read.
+class TCutAfterTaking : public TvxPMVertexImportBase {
+public:
+    TCutAfterTaking(std::string Astored, int32_t Acuts) : m_stored(std::move(Astored)), m_cuts(Acuts) {}
+
+protected:
+    int32_t readFile(const std::string& Afilename, TDBFloat3d& Avertices) override {
+        if (m_cuts > 0) {
+            const std::string whole = getStreamName() + ".whole";
+            std::ofstream(whole, std::ios::binary) << m_stored;
+            std::filesystem::rename(whole, getStreamName());
+        }
+        const int32_t code = TvxPMVertexImportBase::readFile(Afilename, Avertices);
+        if (m_cuts > 0) {
+            --m_cuts;
+            test::TSecondProcess cutter(
+                [&] { return std::to_string(::truncate(getStreamName().c_str(), 4096)); });
+            EXPECT_EQ(cutter.ready(), "0");
+        }
+        return code;
+    }
+
+private:
+    std::string m_stored;
+    int32_t m_cuts;
+};
+
+TEST_F(VertexImportTest, PointsOfACacheCutShortWhileTheyAreTakenAreReadAgainFromTheFile) {
+    // 4000 points, about 96 KiB of cache: a cut after 4 KiB takes most of their pages.
+    std::string many;
+    std::string expected;
+    for (int i = 0; i < 4000; ++i) {
+        many += std::to_string(i) + " " + std::to_string(2 * i) + " 1.5\n";
+        expected += repr(i) + ' ' + repr(2 * i) + " 1.5\n";
+    }
+    const std::string file = m_dir.write("pts.xyz", many);
+    setFileTime(file, 1700000000);
+    ASSERT_EQ(firstX(file), 0.0);
+    const std::string stored = test::readFile(file + ".vstream");
+    // Cut once, the second read takes the file; cut again, the source gives up.
+    for (const auto& [cuts, code, points] :
+         {std::tuple{1, 0, expected}, std::tuple{2, RESULT_READ_SHORT, std::string()}}) {
+        SCOPED_TRACE(cuts);
+        TCutAfterTaking source(stored, cuts);
+        EXPECT_EQ(source.load(file), code);
+        EXPECT_EQ(listed(source.getVertices()), points);
+        // A read that took the file wrote the cache whole again.
+        if (code == 0)
+            EXPECT_EQ(test::readFile(file + ".vstream"), stored);
+    }
+}
+
+TEST_F(VertexImportTest, ACacheThatASaveWouldRewriteInPlaceIsReadNotMapped) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // Root's folders: "closed" refuses the unprivileged user's files, "open" takes them.
+    std::string report;
+    test::setMode(m_dir.path(), 0755);
+    for (const auto& [folder, mode] : {std::pair{"closed", 0755u}, {"open", 0777u}}) {
+        std::filesystem::create_directory(m_dir.file(folder));
+        test::setMode(m_dir.file(folder), mode);
+        const std::string file = m_dir.write(std::string(folder) + "/pts.xyz", rows(0));
+        setFileTime(file, 1700000000);
+        ASSERT_EQ(firstX(file), 500000.25);
+        test::setMode(file + ".vstream", 0666);
+        const test::TChildResult child = test::runAsNobody([&] {
+            TDBFloat3d points(64);
+            const int32_t code = TCacheReader(file).read(points);
+            return std::to_string(code) +
+                   (test::isMappedFrom(points.getDataPtr(), file + ".vstream") ? " mapped " : " read ") +
+                   listed(points);
+        });
+        report += folder + (": " + child.output);
+    }
+    EXPECT_EQ(report, "closed: 0 read " + cachedRows(0) + "open: 0 mapped " + cachedRows(0));
 }
 
 TEST_F(VertexImportTest, AFileThatCannotBeReadIsAnErrorTheCallerSees) {

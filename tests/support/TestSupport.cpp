@@ -83,6 +83,31 @@ std::vector<std::string> fileNamesIn(const std::string& Adir) {
     return names;
 }
 
+std::vector<std::pair<uintptr_t, uintptr_t>> mappingsOf(const std::string& Apath) {
+    const std::string wanted = std::filesystem::weakly_canonical(Apath).string();
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        // "first-end perms offset device inode path"; the path starts at the first '/'.
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos || line.substr(slash) != wanted)
+            continue;
+        const size_t dash = line.find('-');
+        ranges.emplace_back(std::stoull(line.substr(0, dash), nullptr, 16),
+                            std::stoull(line.substr(dash + 1), nullptr, 16));
+    }
+    return ranges;
+}
+
+bool isMappedFrom(const void* Aaddress, const std::string& Apath) {
+    const auto address = reinterpret_cast<uintptr_t>(Aaddress);
+    for (const auto& [first, end] : mappingsOf(Apath))
+        if (address >= first && address < end)
+            return true;
+    return false;
+}
+
 std::string xmlXPath(const std::string& Afile, const std::string& Aexpression) {
     std::string out = runCommand("xmllint --xpath " + shellQuote(Aexpression) + " " + shellQuote(Afile));
     while (!out.empty() && out.back() == '\n')

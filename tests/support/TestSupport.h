@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -54,6 +55,11 @@ std::string readFile(const std::string& Apath);
 std::vector<std::string> fileNamesIn(const std::string& Adir);
 // Sets a file's modification (and access) time, in seconds and nanoseconds since the epoch.
 void setFileTime(const std::string& Apath, time_t Aseconds, long Ananoseconds = 0);
+// The address ranges [first, end) at which this process maps the file Apath, as the kernel
+// lists them in /proc/self/maps; empty when it maps none of it.
+std::vector<std::pair<uintptr_t, uintptr_t>> mappingsOf(const std::string& Apath);
+// Aaddress lies in one of this process's mappings of the file Apath.
+bool isMappedFrom(const void* Aaddress, const std::string& Apath);
 
 // Runs Aprogram under Debian's Python (/usr/bin/python3) with Aarguments as sys.argv[1:]
 // and returns what it prints. The program goes through a unique temporary file, so it
