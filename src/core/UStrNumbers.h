@@ -28,23 +28,6 @@ void setColumnSeparator(char Asep);
 // layout uses "." and ",".
 void selectCardFileLayout(std::string_view Aversion);
 
-// Remembers both separators and puts them back when it goes, however the code that
-// switched them for a file ends.
-class TSeparatorGuard {
-public:
-    TSeparatorGuard() : m_decimal(getDecimalSeparator()), m_column(getColumnSeparator()) {}
-    ~TSeparatorGuard() {
-        setDecimalSeparator(m_decimal);
-        setColumnSeparator(m_column);
-    }
-    TSeparatorGuard(const TSeparatorGuard&) = delete;
-    TSeparatorGuard& operator=(const TSeparatorGuard&) = delete;
-
-private:
-    char m_decimal;
-    char m_column;
-};
-
 // --- reading numbers ---------------------------------------------------------------
 // An empty text is 0 and valid. Blanks around the number and an exponent are allowed;
 // "," and "." both count as decimal separator. Anything else (two separators, letters,

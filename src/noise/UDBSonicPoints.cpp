@@ -9,6 +9,7 @@
 
 #include "core/UEncodingEncoder.h"
 #include "core/UParser.h"
+#include "core/USeparatorGuard.h"
 #include "core/UStrNumbers.h"
 #include "noise/UDBSonicResult.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
+#include "core/USeparatorGuard.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 #include "resources/UResourceHooks.h"
