@@ -45,21 +45,22 @@ void TDBSonicResult::sort() {
     });
 }
 
-const TDBSonicResultData* TDBSonicResult::node(int32_t Arow, int32_t Acol) const {
+int32_t TDBSonicResult::nodeIndex(int32_t Arow, int32_t Acol) const {
     if (Arow < 1 || Arow > m_grid.m_rows || Acol < 1 || Acol > m_grid.m_cols)
-        return nullptr;
-    const int32_t ind = getIndex(Arow, Acol);
-    return checkIndex(ind) ? getItemData(ind) : nullptr;
+        return 0;
+    // In 64 bits: a grid read from a damaged stream may claim more nodes than 32 bits count.
+    const int64_t ind = static_cast<int64_t>(Arow - 1) * m_grid.m_cols + Acol;
+    return ind <= maxind() ? static_cast<int32_t>(ind) : 0;
 }
 
 double TDBSonicResult::getImmission(int32_t Arow, int32_t Acol) const {
-    const TDBSonicResultData* data = node(Arow, Acol);
-    return data ? data->immission : 0.0;
+    const int32_t ind = nodeIndex(Arow, Acol);
+    return ind ? getItemData(ind)->immission : 0.0;
 }
 
 void TDBSonicResult::setImmission(int32_t Arow, int32_t Acol, double Aimmission) {
-    if (node(Arow, Acol))
-        getItemData(getIndex(Arow, Acol))->immission = Aimmission;
+    if (const int32_t ind = nodeIndex(Arow, Acol))
+        getItemData(ind)->immission = Aimmission;
 }
 
 bool TDBSonicResult::getImmission(const TFloat2d& Avertex, double& immission) const {
@@ -73,8 +74,8 @@ bool TDBSonicResult::getImmission(const TFloat2d& Avertex, double& immission) co
 }
 
 TFloat3d TDBSonicResult::getPosition(int32_t Arow, int32_t Acol) const {
-    const TDBSonicResultData* data = node(Arow, Acol);
-    return data ? data->position : TFloat3d{};
+    const int32_t ind = nodeIndex(Arow, Acol);
+    return ind ? getItemData(ind)->position : TFloat3d{};
 }
 
 TFloat3d TDBSonicResult::getRelativePosition3d(int32_t Arow, int32_t Acol) const {

@@ -75,7 +75,8 @@ public:
     void write(TTextOutputFile& Atopf) const;
 
 private:
-    const TDBSonicResultData* node(int32_t Arow, int32_t Acol) const;
+    // The item of a node, 0 outside the grid or the items.
+    int32_t nodeIndex(int32_t Arow, int32_t Acol) const;
 
     bool m_clearance = true;
     TGridDefinitionRC m_grid;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -55,6 +56,17 @@ TEST(TDBSonicResult, SortAddressesNodesByRowAndColumnAndGuardsTheEdges) {
     EXPECT_DOUBLE_EQ(sparse.getImmission(4, 4), 0);
     sparse.setImmission(4, 4, 7);
     EXPECT_EQ(sparse.maxind(), 1);
+    // A grid (from a damaged stream) whose node count passes 32 bits.
+    TGridDefinitionRC huge = result->grid();
+    huge.m_rows = huge.m_cols = 2000000000;
+    TDBSonicResult claimed(huge);
+    claimed.add(1, 1, TFloat3d{}, 5);
+    EXPECT_DOUBLE_EQ(claimed.getImmission(1900000000, 1900000000), 0);
+    EXPECT_DOUBLE_EQ(claimed.getImmission(1, 1), 5);
+    TGridDefinitionRC undefined = result->grid();
+    undefined.m_stepRow = std::nan("");
+    double level = 0;
+    EXPECT_FALSE(TDBSonicResult(undefined).getImmission(makeFloat2d(100, 55), level));
 }
 
 TEST(TDBSonicResult, BilinearLevelsAgreeWithScipy) {

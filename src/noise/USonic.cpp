@@ -116,38 +116,39 @@ void TDBSonicColors::loadDefaults(int32_t Aid) {
         return;
     }
     const int32_t group = Aid - 1;
-    for (int32_t i = 0; i < constants->GetNumImmissionColorsForColorGroup(group); ++i) {
-        const double edge = constants->GetImmissionColorEdgeValueAt(group, i);
-        const int32_t color = rgbOf(constants->GetImmissionColorAt(group, i));
-        if (edge < 0)
-            m_defaultColor = color;
-        else
-            add(edge, color, constants->GetImmissionColorPinAt(group, i).c_str());
-    }
+    loadColors(
+        constants->GetNumImmissionColorsForColorGroup(group),
+        [&](int32_t i) { return constants->GetImmissionColorEdgeValueAt(group, i); },
+        [&](int32_t i) { return constants->GetImmissionColorAt(group, i); },
+        [&](int32_t i) { return constants->GetImmissionColorPinAt(group, i); });
 }
 
 void TDBSonicColors::loadDiffDefaults() {
     if (TSonicConstants* constants = TSonic::getSonicConstants())
-        for (int32_t i = 0; i < constants->GetNumDiffColors(); ++i) {
-            const double edge = constants->GetDiffColorEdgeValueAt(i);
-            const int32_t color = rgbOf(constants->GetDiffColorAt(i));
-            if (edge < 0)
-                m_defaultColor = color;
-            else
-                add(edge, color, nullptr);
-        }
+        loadColors(
+            constants->GetNumDiffColors(), [&](int32_t i) { return constants->GetDiffColorEdgeValueAt(i); },
+            [&](int32_t i) { return constants->GetDiffColorAt(i); }, nullptr);
 }
 
 void TDBSonicColors::loadViolationDefaults() {
     if (TSonicConstants* constants = TSonic::getSonicConstants())
-        for (int32_t i = 0; i < constants->GetNumViolationColors(); ++i) {
-            const double edge = constants->GetViolationColorEdgeValueAt(i);
-            const int32_t color = rgbOf(constants->GetViolationColorAt(i));
-            if (edge < 0)
-                m_defaultColor = color;
-            else
-                add(edge, color, nullptr);
-        }
+        loadColors(
+            constants->GetNumViolationColors(),
+            [&](int32_t i) { return constants->GetViolationColorEdgeValueAt(i); },
+            [&](int32_t i) { return constants->GetViolationColorAt(i); }, nullptr);
+}
+
+void TDBSonicColors::loadColors(int32_t Acount, const std::function<double(int32_t)>& Aedge,
+                                const std::function<std::unique_ptr<TColor4>(int32_t)>& Acolor,
+                                const std::function<std::string(int32_t)>& Apin) {
+    for (int32_t i = 0; i < Acount; ++i) {
+        const double edge = Aedge(i);
+        const int32_t color = rgbOf(Acolor(i));
+        if (edge < 0)
+            m_defaultColor = color;
+        else
+            add(edge, color, Apin ? Apin(i).c_str() : nullptr);
+    }
 }
 
 int32_t TDBSonicColors::getColorIndex(double Avalue) const {

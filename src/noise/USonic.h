@@ -4,6 +4,7 @@
 // and violations, the immission limits, and the texts of their lists.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 
 namespace vx {
 
+class TColor4;
 class TSonicConstants;
 
 // One entry of a colour scale: it applies from its edge up to the next entry's edge.
@@ -58,6 +60,13 @@ public:
     int32_t getColorIndex(double Avalue) const;
     int32_t getColor(double Avalue) const;
     std::string getColorPinResID(double Avalue) const;
+
+private:
+    // Entries 0 to Acount - 1 of a scale of the constants; a negative edge sets the default
+    // colour. Without Apin the entries have no pins.
+    void loadColors(int32_t Acount, const std::function<double(int32_t)>& Aedge,
+                    const std::function<std::unique_ptr<TColor4>(int32_t)>& Acolor,
+                    const std::function<std::string(int32_t)>& Apin);
 };
 
 struct TSonicLimitData {

@@ -80,6 +80,18 @@ void dropComments(TXMLTag& Atag) {
             dropComments(*Atag.getChildAt(i));
 }
 
+// A list attribute as a new engine array of Array's items; nil without a row.
+template <class Array>
+MvxRef asArray(const TXMLTag* Atag, std::string_view Aattr) {
+    if (!Atag)
+        return 0;
+    auto array = std::make_shared<Array>();
+    bool valid = true;
+    for (const double value : numbers(Atag->getParam(Aattr), valid))
+        array->add(static_cast<typename decltype(array->items())::value_type>(value));
+    return THandleTable::instance().add(array);
+}
+
 std::shared_ptr<TMvxSonicConstants> constantsOf(MvxRef Aself) {
     return THandleTable::instance().get<TMvxSonicConstants>(Aself, MVX_CLASS_TSonicConstants);
 }
@@ -191,23 +203,11 @@ MvxRef asColor(const TXMLTag* Atag, std::string_view Aattr) {
 }
 
 MvxRef asIntArray(const TXMLTag* Atag, std::string_view Aattr) {
-    if (!Atag)
-        return 0;
-    auto array = std::make_shared<TMvxArrayInt32>();
-    bool valid = true;
-    for (const double value : numbers(Atag->getParam(Aattr), valid))
-        array->add(static_cast<int32_t>(value));
-    return THandleTable::instance().add(array);
+    return asArray<TMvxArrayInt32>(Atag, Aattr);
 }
 
 MvxRef asFloatArray(const TXMLTag* Atag, std::string_view Aattr) {
-    if (!Atag)
-        return 0;
-    auto array = std::make_shared<TMvxArrayFloat64>();
-    bool valid = true;
-    for (const double value : numbers(Atag->getParam(Aattr), valid))
-        array->add(value);
-    return THandleTable::instance().add(array);
+    return asArray<TMvxArrayFloat64>(Atag, Aattr);
 }
 
 double listAt(const TXMLTag* Atag, std::string_view Aattr, int32_t Aindex) {
