@@ -18,7 +18,8 @@ int32_t lineBefore(double Avalue, double Amin, double Astep, int32_t Acount) {
 bool lineAndFraction(double Avalue, double Amin, double Astep, int32_t Acount, int32_t& Aline,
                      double& Afraction) {
     // Written so that NaN and infinite values or grids (from a damaged stream) fail as well.
-    if (!(Avalue >= Amin + kGridEps && Avalue + kGridEps <= Amin + (Acount - 1) * Astep))
+    if (!(Avalue >= Amin + kGridEps &&
+          Avalue + kGridEps <= Amin + (static_cast<double>(Acount) - 1.0) * Astep))
         return false;
     Afraction = (Avalue - Amin) / Astep + 1.0;
     if (!(Afraction >= 1.0 && Afraction <= Acount))
