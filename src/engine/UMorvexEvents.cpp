@@ -1,5 +1,8 @@
 #include "engine/UMorvexEvents.h"
 
+#include <mutex>
+#include <vector>
+
 #include "engine/UMorvexFrame.h"
 #include "engine/UMorvexObjectEvents.h"
 #include "engine/UProjectDomainObjects.h"
@@ -87,8 +90,34 @@ int64_t BindingStartup(int32_t Aversion, const char16_t* Aproduct) {
     return result;
 }
 
+namespace {
+
+struct TShutdownHooks {
+    std::mutex lock;
+    std::vector<std::function<void()>> hooks;
+};
+
+TShutdownHooks& shutdownHooks() {
+    static TShutdownHooks instance;
+    return instance;
+}
+
+} // namespace
+
+void addBindingShutdownHook(std::function<void()> Ahook) {
+    std::lock_guard guard(shutdownHooks().lock);
+    shutdownHooks().hooks.push_back(std::move(Ahook));
+}
+
 void BindingShutdown() {
     // Kept wrappers give their references back while the engine still runs.
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard guard(shutdownHooks().lock);
+        hooks.swap(shutdownHooks().hooks);
+    }
+    for (const std::function<void()>& hook : hooks)
+        hook();
     TProjectDomainObjects::finalize();
     // The other event kinds' maps join here, in the order of their kinds, as their engine
     // classes arrive.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -167,7 +168,10 @@ private:
 // Starts the engine with Aversion and Aproduct and clears every event map slot; returns what
 // the engine's start-up returned.
 int64_t BindingStartup(int32_t Aversion, const char16_t* Aproduct);
-// Frees the event maps, then stops the engine.
+// Runs the shutdown hooks, frees the event maps, then stops the engine.
 void BindingShutdown();
+// Work the next shutdown runs while the engine still runs, once, in the order added: later
+// subsystems give back the engine objects they keep for the program's life.
+void addBindingShutdownHook(std::function<void()> Ahook);
 
 } // namespace vx

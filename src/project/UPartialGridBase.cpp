@@ -17,9 +17,13 @@ int32_t lineBefore(double Avalue, double Amin, double Astep, int32_t Acount) {
 
 bool lineAndFraction(double Avalue, double Amin, double Astep, int32_t Acount, int32_t& Aline,
                      double& Afraction) {
-    if (Avalue < Amin + kGridEps || Avalue + kGridEps > Amin + (Acount - 1) * Astep)
+    // Written so that NaN and infinite values or grids (from a damaged stream) fail as well.
+    if (!(Avalue >= Amin + kGridEps &&
+          Avalue + kGridEps <= Amin + (static_cast<double>(Acount) - 1.0) * Astep))
         return false;
     Afraction = (Avalue - Amin) / Astep + 1.0;
+    if (!(Afraction >= 1.0 && Afraction <= Acount))
+        return false;
     Aline = static_cast<int32_t>(std::trunc(Afraction));
     if (Aline == Acount) {
         Aline = Acount - 1;

@@ -166,4 +166,13 @@ inline constexpr int32_t TEXT_CONNECT_NEW = 208601089;
 inline constexpr int32_t TEXT_CONNECT_DELETE = 208601090;
 inline constexpr int32_t TEXT_CONNECT_NEW_NAME = 208601091;
 
+// --- noise results and constants ---
+inline constexpr int32_t TEXT_SONIC_ROWS = 206110773;
+inline constexpr int32_t TEXT_SONIC_COLS = 206110774;
+inline constexpr int32_t TEXT_SONIC_STATION = 206110775;
+inline constexpr int32_t TEXT_SONIC_LEVEL_NAME = 206110895;
+inline constexpr int32_t TEXT_SONIC_DIFF_NAME = 206110896;
+inline constexpr int32_t TEXT_SONIC_NO_CONSTANTS = 206110904;
+inline constexpr int32_t TEXT_SONIC_BAD_CONSTANTS = 206110905;
+
 } // namespace vx

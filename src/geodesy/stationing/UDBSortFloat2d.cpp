@@ -10,6 +10,7 @@
 #include "core/UParser.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
+#include "core/USeparatorGuard.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
@@ -36,23 +37,6 @@ const TFloat2d& pointAt(const TDBAbstract& Acurve, int32_t Aind) {
 TFloat2d& pointAt(TDBAbstract& Acurve, int32_t Aind) {
     return *static_cast<TFloat2d*>(Acurve.getItem(Aind));
 }
-
-// Card imports switch the program-wide separators to the file's layout; the caller's
-// layout comes back however the import ends.
-class TSeparatorGuard {
-public:
-    TSeparatorGuard() : m_decimal(getDecimalSeparator()), m_column(getColumnSeparator()) {}
-    ~TSeparatorGuard() {
-        setDecimalSeparator(m_decimal);
-        setColumnSeparator(m_column);
-    }
-    TSeparatorGuard(const TSeparatorGuard&) = delete;
-    TSeparatorGuard& operator=(const TSeparatorGuard&) = delete;
-
-private:
-    char m_decimal;
-    char m_column;
-};
 
 } // namespace
 

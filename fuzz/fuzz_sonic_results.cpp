@@ -1,0 +1,34 @@
+// Reads arbitrary bytes as a stream of noise result grids. Whatever the stream claims, the
+// reader ends with the stream's error or success, and what it read writes out and reads
+// back as the same grids.
+
+#include <cstdint>
+
+#include "FuzzInputFiles.h"
+#include "core/UDataStream.h"
+#include "noise/UDBSonicResult.h"
+
+using vx::fuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
+    vx::TDataStreamHeap stream(Adata, static_cast<int64_t>(Asize), 0);
+    vx::TDBSonicResults results;
+    results.loadFromStream(stream);
+    vx::TDataStreamHeap copy;
+    results.writeToStream(copy);
+    check(copy.error() == 0);
+    copy.setPosition(copy.positionStart());
+    vx::TDBSonicResults again;
+    again.loadFromStream(copy);
+    check(copy.error() == 0 && again.maxind() == results.maxind());
+    for (int32_t i = 1; i <= results.maxind(); ++i) {
+        const vx::TDBSonicResult& a = *results.getSonicResult(i);
+        const vx::TDBSonicResult& b = *again.getSonicResult(i);
+        check(a.maxind() == b.maxind() && a.clearance() == b.clearance());
+        // Node queries stay inside the items whatever the grid claims.
+        double level = 0.0;
+        a.getImmission(vx::makeFloat2d(a.grid().m_minRow, a.grid().m_minCol), level);
+        a.getImmission(a.grid().m_rows, a.grid().m_cols);
+    }
+    return 0;
+}
