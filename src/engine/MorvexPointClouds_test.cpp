@@ -35,10 +35,12 @@ TEST(PointClouds, BoxesSpanTheViewedCloudsPoints) {
 TEST(PointClouds, AnAccessIsCurrentOnlyWhileItViewsACloud) {
     auto cloud = makeTestCloud(POINTS);
     auto blind = makeTestCloudAccess(nullptr, "blind");
+    EXPECT_FALSE(blind->CanImport());
     EXPECT_FALSE(blind->TryUpdate());
     EXPECT_FALSE(blind->IsUpToDate());
 
     auto access = makeTestCloudAccess(cloud.get(), "seen");
+    EXPECT_TRUE(access->CanImport());
     EXPECT_TRUE(access->IsUpToDate());
     access->Invalidate();
     EXPECT_FALSE(access->IsUpToDate());
