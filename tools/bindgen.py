@@ -31,7 +31,7 @@ VALUES = {
     "box2": ("const TBBox2d&", "box2", "takeBox2", "TOutBox2", "TBBox2d"),
     "box3": ("const TBBox3d&", "box3", "takeBox3", "TOutBox3", "TBBox3d"),
     "matrix": ("const TMatrix&", "matrix", "takeMatrix", "TOutMatrix", "TMatrix"),
-    "datetime": ("const TSystemTime&", "dateTime", "takeDateTime", None, "TSystemTime"),
+    "datetime": ("const TSystemTime&", "dateTime", "takeDateTime", "TOutDateTime", "TSystemTime"),
     "vertex": ("const ToglVertexData&", "vertex", "takeVertex", None, "ToglVertexData"),
 }
 # Plain kinds: C++ type, C type, attribute-bag kind (None: no attribute can hold it).
@@ -59,6 +59,7 @@ ITEM_ARRAYS = {
     "double": ("mvx_ArrayFloat64", "MVX_CLASS_ARRAY_FLOAT64"),
     "guid": ("mvx_ArrayGuid", "MVX_CLASS_ARRAY_GUID"),
     "text": ("mvx_ArrayUString", "MVX_CLASS_ARRAY_USTRING"),
+    "point2": ("mvx_PointD2Array", "MVX_CLASS_POINTD2_ARRAY"),
     "point3": ("mvx_PointD3Array", "MVX_CLASS_POINTD3_ARRAY"),
 }
 # Event kinds written by hand in the binding: the program's callback type, the event map

@@ -1,12 +1,10 @@
-// Point clouds for real as far as the program reads them: a cloud's extent over its points,
-// an access object's extent through the cloud it views, and cloud-valued properties.
+// Point clouds: a cloud's points, colours and extent, and cloud-valued properties.
 
 #include "morvex/points/PointClouds.h"
 
-#include <algorithm>
-
 #include "morvex/catalogue/point_clouds_services.h"
 #include "morvex/catalogue/point_clouds_tags.h"
+#include "morvex/Values.h"
 #include "morvex/generic/GenericObject.h"
 #include "morvex/morvex.h"
 
@@ -14,27 +12,11 @@ namespace vx::morvex {
 
 namespace {
 
-MvxRef newBox(const MvxBox3& Abox) {
-    const MvxRef handle = mvx_Box3_Create();
-    mvx_Box3_Fill(handle, &Abox);
-    return handle;
-}
-
 // The box over the points of a cloud; state 0 while it has none.
 MvxBox3 pointsBox(int64_t Acloud) {
     MvxBox3 box{};
-    for (const MvxPoint3& p : cloudPoints(Acloud)) {
-        if (box.state == 0) {
-            box = MvxBox3{p.x, p.x, p.y, p.y, p.z, p.z, 1};
-            continue;
-        }
-        box.minX = std::min(box.minX, p.x);
-        box.maxX = std::max(box.maxX, p.x);
-        box.minY = std::min(box.minY, p.y);
-        box.maxY = std::max(box.maxY, p.y);
-        box.minZ = std::min(box.minZ, p.z);
-        box.maxZ = std::max(box.maxZ, p.z);
-    }
+    for (const MvxPoint3& p : cloudPoints(Acloud))
+        widenBox3(box, p);
     return box;
 }
 
@@ -56,16 +38,20 @@ std::vector<MvxPoint3> cloudPoints(int64_t Acloud) {
     return out;
 }
 
-MvxRef cloudBox(MvxRef Aself) {
-    return newBox(pointsBox(Aself));
+std::vector<int32_t> cloudColours(int64_t Acloud) {
+    std::vector<int32_t> out;
+    const int64_t colours = getAttrRef(Acloud, CLOUD_COLOURS);
+    if (colours != 0 && mvx_ClassOf(colours) == MVX_CLASS_ARRAY_INT32)
+        for (int32_t i = 0, count = mvx_Array_Size(colours); i < count; ++i)
+            out.push_back(mvx_ArrayInt32_GetAt(colours, i));
+    mvx_Release(colours);
+    return out;
 }
 
-MvxRef cloudAccessBox(MvxRef Aself) {
-    const int64_t cloud = getAttrRef(Aself, CLOUD_VIEWED);
-    const MvxBox3 box = pointsBox(cloud);
-    mvx_Release(cloud);
-    return newBox(box);
+MvxRef cloudBox(MvxRef Aself) {
+    return newBox3(pointsBox(Aself));
 }
+
 
 MvxRef propertiesGetCloud(MvxRef Aself, uint32_t Aproperty) {
     return getAttrRef(Aself, cloudPropertyKey(Aproperty).c_str());
@@ -74,6 +60,9 @@ MvxRef propertiesGetCloud(MvxRef Aself, uint32_t Aproperty) {
 void propertiesSetCloud(MvxRef Aself, uint32_t Aproperty, MvxRef AnewValue) {
     const bool cloud = AnewValue != 0 && mvx_IsType(AnewValue, MVX_CLASS_TCloud) != 0;
     setAttrRef(Aself, cloudPropertyKey(Aproperty).c_str(), cloud ? AnewValue : 0);
+    // A cloud access selects from the cloud it views: a new one changes the selection.
+    if (cloudPropertyKey(Aproperty) == CLOUD_VIEWED)
+        cloudAccessChanged(Aself);
 }
 
 } // namespace vx::morvex
