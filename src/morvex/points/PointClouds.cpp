@@ -4,6 +4,7 @@
 
 #include "morvex/catalogue/point_clouds_services.h"
 #include "morvex/catalogue/point_clouds_tags.h"
+#include "morvex/Arrays.h"
 #include "morvex/Values.h"
 #include "morvex/generic/GenericObject.h"
 #include "morvex/morvex.h"
@@ -23,35 +24,22 @@ MvxBox3 pointsBox(int64_t Acloud) {
 } // namespace
 
 std::vector<MvxPoint3> cloudPoints(int64_t Acloud) {
-    std::vector<MvxPoint3> out;
-    auto cloud = genericOf(Acloud);
-    if (!cloud)
-        return out;
-    const int64_t points = cloud->getRef("Points");
-    const int32_t count = points != 0 ? mvx_Array_Size(points) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const MvxRef handle = mvx_PointD3Array_GetAt(points, i);
-        out.push_back(*mvx_Point3_Read(handle));
-        mvx_Release(handle);
-    }
+    const int64_t points = getAttrRef(Acloud, "Points");
+    auto array = valueOf<TMvxPointD3Array>(points);
     mvx_Release(points);
-    return out;
+    return array ? array->items() : std::vector<MvxPoint3>{};
 }
 
 std::vector<int32_t> cloudColours(int64_t Acloud) {
-    std::vector<int32_t> out;
     const int64_t colours = getAttrRef(Acloud, CLOUD_COLOURS);
-    if (colours != 0 && mvx_ClassOf(colours) == MVX_CLASS_ARRAY_INT32)
-        for (int32_t i = 0, count = mvx_Array_Size(colours); i < count; ++i)
-            out.push_back(mvx_ArrayInt32_GetAt(colours, i));
+    auto array = valueOf<TMvxArrayInt32>(colours);
     mvx_Release(colours);
-    return out;
+    return array ? array->items() : std::vector<int32_t>{};
 }
 
 MvxRef cloudBox(MvxRef Aself) {
     return newBox3(pointsBox(Aself));
 }
-
 
 MvxRef propertiesGetCloud(MvxRef Aself, uint32_t Aproperty) {
     return getAttrRef(Aself, cloudPropertyKey(Aproperty).c_str());
