@@ -228,14 +228,16 @@ TEST(BindingGenerator, ClassNamingASetGetsItsOperations) {
          })
         EXPECT_NE(dispatch.find(expected), std::string::npos) << expected << "\n" << dispatch;
     EXPECT_EQ(dispatch.find("mvxg_TB_IsUpToDate"), std::string::npos);
-    EXPECT_NE(vx::test::readFile(dir.file("morvex/catalogue/broken_services.h")).find("int32_t isCurrent(MvxRef Aself);"),
+    EXPECT_NE(vx::test::readFile(dir.file("morvex/catalogue/broken_services.h"))
+                  .find("int32_t isCurrent(MvxRef Aself);"),
               std::string::npos);
 
     // The binding keeps the class's order: its own method, then the sets' in the order named,
     // each with the set's comment and the line that names the set.
     const std::string binding = vx::test::readFile(dir.file("engine/binding/broken.h"));
     const size_t compute = binding.find("int32_t Compute();");
-    const size_t name = binding.find("    // The name it was given.\n    // broken.cat:14\n    std::string GetName() const;");
+    const size_t name =
+        binding.find("    // The name it was given.\n    // broken.cat:14\n    std::string GetName() const;");
     const size_t domain = binding.find("static int64_t GetPredefinedDomain(uint32_t Ax);");
     const size_t current = binding.find("bool IsUpToDate() const;");
     const size_t extra = binding.find("bool IsType_Extra()");
@@ -246,7 +248,8 @@ TEST(BindingGenerator, ClassNamingASetGetsItsOperations) {
 TEST(BindingGenerator, RefusesMisusedSets) {
     const TCase cases[] = {
         {"class TA object\n  sets Nowhere\n", "broken.cat:2: unknown set 'Nowhere'"},
-        {"set S\n  GetX -> int !attr\nclass TA object\n  sets S\n  sets S\n", "broken.cat:5: set 'S' is named twice"},
+        {"set S\n  GetX -> int !attr\nclass TA object\n  sets S\n  sets S\n",
+         "broken.cat:5: set 'S' is named twice"},
         {"set S\n  GetX -> int !attr\nset S\n  GetY -> int !attr\n", "broken.cat:3: set 'S' is listed twice"},
         {"set S\n  GetX -> int !attr\nclass TA object\n  sets S\n  GetX -> int !attr\n",
          "broken.cat:5: 'GetX' comes with set 'S' and is listed again"},

@@ -7,7 +7,12 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/binding/domain_objects.h"
 #include "engine/binding/object_library.h"
+#include "engine/binding/object_model.h"
+#include "engine/binding/shapes.h"
+#include "engine/binding/values.h"
+#include "morvex/generic/GenericObject.h"
 
 namespace vx {
 namespace {
@@ -53,8 +58,9 @@ print("b", *(repr(float(x)) for pair in zip(low, high) for x in pair))
 ::testing::AssertionResult same(const TFloat3d& Aread, const TFloat3d& Aexpected) {
     if (Aread.x == Aexpected.x && Aread.y == Aexpected.y && Aread.z == Aexpected.z)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << Aread.x << ", " << Aread.y << ", " << Aread.z << ") instead of ("
-                                         << Aexpected.x << ", " << Aexpected.y << ", " << Aexpected.z << ")";
+    return ::testing::AssertionFailure()
+           << "(" << Aread.x << ", " << Aread.y << ", " << Aread.z << ") instead of (" << Aexpected.x << ", "
+           << Aexpected.y << ", " << Aexpected.z << ")";
 }
 
 struct TTriangle {
@@ -111,7 +117,8 @@ using TAdd = int32_t (*)(MvxRef, double, double, double);
 // Builds the model through the library's C interface; each segment with a material gets one
 // of its own.
 void build(const TMeshGeometry3D& Amesh, const TNumpyMesh& Amodel, std::vector<int64_t>& Amaterials) {
-    const TAdd adds[3] = {mvx_MeshGeometry3D_AddVertex, mvx_MeshGeometry3D_AddNormal, mvx_MeshGeometry3D_AddUVW};
+    const TAdd adds[3] = {mvx_MeshGeometry3D_AddVertex, mvx_MeshGeometry3D_AddNormal,
+                          mvx_MeshGeometry3D_AddUVW};
     for (int list = 0; list < 3; ++list)
         for (size_t i = 0; i < Amodel.lists[list].size(); ++i) {
             const TFloat3d& p = Amodel.lists[list][i];
@@ -125,7 +132,8 @@ void build(const TMeshGeometry3D& Amesh, const TNumpyMesh& Amodel, std::vector<i
     std::vector<int32_t> perSegment(Amodel.materials.size());
     for (const TTriangle& t : Amodel.triangles)
         ASSERT_EQ(mvx_MeshGeometry3D_AddTriangle(Amesh.m_classID, t.segment, t.positions,
-                                                 t.hasNormals ? t.normals : nullptr, t.hasUvws ? t.uvws : nullptr),
+                                                 t.hasNormals ? t.normals : nullptr,
+                                                 t.hasUvws ? t.uvws : nullptr),
                   perSegment[t.segment]++);
 }
 
@@ -138,7 +146,8 @@ TEST_F(MorvexObjectLibrary, MeshReadsBackAsNumpyBuiltIt) {
     build(mesh, model, materials);
 
     using TGet = void (TMeshGeometry3D::*)(double&, double&, double&, int32_t) const;
-    const TGet gets[3] = {&TMeshGeometry3D::GetVertexAt, &TMeshGeometry3D::GetNormalAt, &TMeshGeometry3D::GetUVWAt};
+    const TGet gets[3] = {&TMeshGeometry3D::GetVertexAt, &TMeshGeometry3D::GetNormalAt,
+                          &TMeshGeometry3D::GetUVWAt};
     const int32_t counts[3] = {mesh.GetNumVertices(), mesh.GetNumNormals(), mesh.GetNumUVWs()};
     for (int list = 0; list < 3; ++list) {
         ASSERT_EQ(counts[list], static_cast<int32_t>(model.lists[list].size()));
@@ -153,8 +162,9 @@ TEST_F(MorvexObjectLibrary, MeshReadsBackAsNumpyBuiltIt) {
     for (int32_t s = 0; s < 3; ++s) {
         auto material = mesh.Segment_TryGetMaterial(s);
         EXPECT_EQ(material != nullptr, model.materials[s]) << s;
-        if (material)
+        if (material) {
             EXPECT_EQ(material->m_classID, materials[s]) << "the segment's own material";
+        }
     }
     std::vector<int32_t> next(3);
     for (const TTriangle& t : model.triangles) {
@@ -191,9 +201,10 @@ TEST_F(MorvexObjectLibrary, MeshRefusesWhatItCannotHold) {
     TMeshGeometry3D other;
     EXPECT_EQ(mvx_MeshGeometry3D_AddSegment(mesh.m_classID, other.m_classID), -1);
     EXPECT_EQ(mesh.GetNumSegments(), 0);
-    const int32_t inside[3] = {0, 1, 2}, outside[3] = {0, 1, 3}, negative[3] = {-1, 1, 2}, normal[3] = {0, 0, 0},
-                  badNormal[3] = {0, 0, 1};
-    EXPECT_EQ(mvx_MeshGeometry3D_AddTriangle(mesh.m_classID, 0, inside, nullptr, nullptr), -1) << "no segment";
+    const int32_t inside[3] = {0, 1, 2}, outside[3] = {0, 1, 3}, negative[3] = {-1, 1, 2},
+                  normal[3] = {0, 0, 0}, badNormal[3] = {0, 0, 1};
+    EXPECT_EQ(mvx_MeshGeometry3D_AddTriangle(mesh.m_classID, 0, inside, nullptr, nullptr), -1)
+        << "no segment";
     ASSERT_EQ(mvx_MeshGeometry3D_AddSegment(mesh.m_classID, 0), 0);
     struct TCase {
         int32_t segment;
@@ -206,7 +217,8 @@ TEST_F(MorvexObjectLibrary, MeshRefusesWhatItCannotHold) {
                            TCase{0, negative, nullptr, nullptr, -1}, TCase{0, inside, badNormal, nullptr, -1},
                            TCase{0, inside, nullptr, normal, -1}, TCase{1, inside, nullptr, nullptr, -1},
                            TCase{-1, inside, nullptr, nullptr, -1}, TCase{0, nullptr, nullptr, nullptr, -1}})
-        EXPECT_EQ(mvx_MeshGeometry3D_AddTriangle(mesh.m_classID, c.segment, c.positions, c.normals, c.uvws), c.answer);
+        EXPECT_EQ(mvx_MeshGeometry3D_AddTriangle(mesh.m_classID, c.segment, c.positions, c.normals, c.uvws),
+                  c.answer);
     EXPECT_EQ(mesh.Segment_GetNumTrianglesAt(0), 1);
     // Anything but a mesh is refused.
     EXPECT_EQ(mvx_MeshGeometry3D_AddVertex(0, 0, 0, 0), -1);
@@ -281,6 +293,165 @@ TEST_F(MorvexObjectLibrary, PlacedMeshes) {
     ASSERT_EQ(items.Size(), 2);
     EXPECT_EQ(items.GetAt(0)->GetGeometry()->GetNumVertices(), 1);
     EXPECT_EQ(items.GetAt(1), nullptr);
+}
+
+template <class T>
+std::unique_ptr<T> made(int32_t Atag) {
+    return adoptRef<T>(mvx_Object_Create(Atag));
+}
+
+// An object's info with one value per attribute, as the kit's information database keeps it.
+TEST_F(MorvexObjectLibrary, InfoValuesAnswerOnlyForTheirType) {
+    auto info = made<TSDK_ObjectInfo>(MVX_CLASS_TSDK_ObjectInfo);
+    std::vector<std::unique_ptr<TSDK_Attribute>> attributes;
+    for (uint32_t type = TSDK_ValueType_Bool; type < TSDK_ValueType_NUM; ++type) {
+        attributes.push_back(made<TSDK_Attribute>(MVX_CLASS_TSDK_Attribute));
+        morvex::setAttrInt(attributes.back()->m_classID, "ValueType", type);
+    }
+    const auto key = [&](TSDK_ValueType Atype) {
+        return "Value:" + test::hex(std::string_view(
+                              reinterpret_cast<const char*>(
+                                  &morvex::genericOf(attributes[Atype]->m_classID)->instanceGuid()),
+                              16));
+    };
+    const TGUID target{0x12345678, 0x9abc, 0xdef0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    morvex::setAttrInt(info->m_classID, key(TSDK_ValueType_Bool).c_str(), 0);
+    morvex::setAttrInt(info->m_classID, key(TSDK_ValueType_Int64).c_str(), -(int64_t{1} << 40));
+    morvex::setAttrDouble(info->m_classID, key(TSDK_ValueType_Float64).c_str(), 2.75);
+    const MvxRef text = mvx_Text16_Create(u"Mast 7");
+    morvex::setAttrRef(info->m_classID, key(TSDK_ValueType_UString).c_str(), text);
+    mvx_Release(text);
+    const MvxSystemTime when{2026, 12, 2, 15, 8, 30, 0, 0};
+    const MvxRef time = mvx_DateTime_Create(&when);
+    morvex::setAttrRef(info->m_classID, key(TSDK_ValueType_CalendarTime).c_str(), time);
+    mvx_Release(time);
+    const MvxRef guid = mvx_Guid_Create(&target);
+    morvex::setAttrRef(info->m_classID, key(TSDK_ValueType_Reference).c_str(), guid);
+    const MvxRef friends = mvx_ArrayGuid_Create();
+    mvx_ArrayGuid_Add(friends, guid);
+    mvx_ArrayGuid_Add(friends, guid);
+    morvex::setAttrRef(info->m_classID, key(TSDK_ValueType_Friends).c_str(), friends);
+    mvx_Release(friends);
+    mvx_Release(guid);
+
+    bool flag = true;
+    int64_t whole = 0;
+    double number = 0;
+    std::string words;
+    TSystemTime date{};
+    TGUID reference{};
+    std::unique_ptr<TArray_Guid> friendIds;
+    EXPECT_TRUE(info->TryGetValue_Bool(flag, attributes[TSDK_ValueType_Bool].get()));
+    EXPECT_FALSE(flag) << "false is a value too";
+    EXPECT_TRUE(info->TryGetValue_Int64(whole, attributes[TSDK_ValueType_Int64].get()));
+    EXPECT_EQ(whole, -(int64_t{1} << 40));
+    EXPECT_TRUE(info->TryGetValue_Float64(number, attributes[TSDK_ValueType_Float64].get()));
+    EXPECT_EQ(number, 2.75);
+    EXPECT_TRUE(info->TryGetValue_UString(words, attributes[TSDK_ValueType_UString].get()));
+    EXPECT_EQ(words, "Mast 7");
+    EXPECT_TRUE(info->TryGetValue_CalendarTime(date, attributes[TSDK_ValueType_CalendarTime].get()));
+    EXPECT_EQ(date.year, 2026);
+    EXPECT_EQ(date.minute, 30);
+    EXPECT_TRUE(info->TryGetReference(reference, attributes[TSDK_ValueType_Reference].get()));
+    EXPECT_EQ(reference, target);
+    ASSERT_TRUE(info->TryGetFriends(friendIds, attributes[TSDK_ValueType_Friends].get()));
+    ASSERT_EQ(friendIds->Size(), 2);
+    EXPECT_EQ(friendIds->GetAt(1), target);
+    // The list is the caller's own.
+    friendIds->Clear();
+    std::unique_ptr<TArray_Guid> again;
+    ASSERT_TRUE(info->TryGetFriends(again, attributes[TSDK_ValueType_Friends].get()));
+    EXPECT_EQ(again->Size(), 2);
+
+    // A read of another type, of an attribute without a value, or with no attribute fails and
+    // leaves the value alone; a failed text read leaves an empty text.
+    number = 8;
+    EXPECT_FALSE(info->TryGetValue_Float64(number, attributes[TSDK_ValueType_Int64].get()));
+    EXPECT_FALSE(info->TryGetValue_Float64(number, nullptr));
+    EXPECT_EQ(number, 8);
+    words = "old";
+    EXPECT_FALSE(info->TryGetValue_UString(words, attributes[TSDK_ValueType_Float64].get()));
+    EXPECT_EQ(words, "");
+    auto unset = made<TSDK_Attribute>(MVX_CLASS_TSDK_Attribute);
+    morvex::setAttrInt(unset->m_classID, "ValueType", TSDK_ValueType_Int64);
+    whole = 5;
+    EXPECT_FALSE(info->TryGetValue_Int64(whole, unset.get()));
+    EXPECT_EQ(whole, 5);
+    std::unique_ptr<TArray_Guid> noFriends;
+    EXPECT_FALSE(info->TryGetFriends(noFriends, unset.get()));
+}
+
+// A project's tree, database and components, and the two out-parameter cases: a component
+// without shapes leaves no list and answers false.
+TEST_F(MorvexObjectLibrary, ProjectTreeDatabaseAndComponents) {
+    auto tree = made<TSDK_ObjectTree>(MVX_CLASS_TSDK_ObjectTree);
+    auto top = made<TOmniObject>(MVX_CLASS_TOmniObject);
+    auto child = made<TOmniObject>(MVX_CLASS_TOmniObject);
+    morvex::addChild(tree->m_classID, "TopLevelNode", top->m_classID);
+    const std::string childKey =
+        "Child:" +
+        test::hex(std::string_view(
+            reinterpret_cast<const char*>(&morvex::genericOf(top->m_classID)->instanceGuid()), 16));
+    morvex::addChild(tree->m_classID, childKey.c_str(), child->m_classID);
+    ASSERT_EQ(tree->GetNumTopLevelNodes(), 1);
+    auto node = tree->GetTopLevelNodeAt(0);
+    EXPECT_EQ(node->GetGuid(), top->GetGuid());
+    EXPECT_EQ(tree->GetNumChilds(node.get()), 1);
+    EXPECT_EQ(tree->GetChildAt(0, node.get())->GetGuid(), child->GetGuid());
+    EXPECT_EQ(tree->GetNumChilds(tree->GetChildAt(0, node.get()).get()), 0);
+    EXPECT_EQ(tree->GetNumChilds(nullptr), 0);
+    EXPECT_EQ(tree->GetChildAt(1, node.get()), nullptr);
+
+    auto database = made<TSDK_InfoDB>(MVX_CLASS_TSDK_InfoDB);
+    auto info = made<TSDK_ObjectInfo>(MVX_CLASS_TSDK_ObjectInfo);
+    const TGUID id = top->GetGuid();
+    morvex::setAttrRef(
+        database->m_classID,
+        ("Info:" + test::hex(std::string_view(reinterpret_cast<const char*>(&id), 16))).c_str(),
+        info->m_classID);
+    EXPECT_TRUE(database->TryGetInfoObject(id)->IsEqualTo(*info));
+    EXPECT_EQ(database->TryGetInfoObject(child->GetGuid()), nullptr);
+
+    std::unique_ptr<TArray_ShapeGeometry> shapes = std::make_unique<TArray_ShapeGeometry>();
+    EXPECT_FALSE(top->TryGetShapes(shapes));
+    EXPECT_EQ(shapes, nullptr) << "no shapes: no list";
+    std::unique_ptr<TArray_MeshGeometry3DItem> meshes;
+    EXPECT_FALSE(top->AsType_CompMeshGeometry3D()->TryGetGeometry3D(meshes));
+    EXPECT_EQ(meshes, nullptr);
+    TArray_ShapeGeometry stored;
+    stored.Add(nullptr);
+    morvex::setAttrRef(top->m_classID, "Shapes", stored.m_classID);
+    EXPECT_TRUE(top->AsType_CompShape()->TryGetShapes(shapes));
+    ASSERT_NE(shapes, nullptr);
+    EXPECT_EQ(shapes->Size(), 1);
+
+    top->SetName("Mast");
+    EXPECT_EQ(top->GetName(), "Mast");
+    EXPECT_TRUE(top->IsType_DomainObject());
+    EXPECT_TRUE(top->GetObjectID() != nullptr);
+}
+
+TEST_F(MorvexObjectLibrary, MaterialsAndTheirChannels) {
+    auto material = made<TSDK_Material>(MVX_CLASS_TSDK_Material);
+    EXPECT_EQ(material->TryGetColor(), nullptr);
+    EXPECT_EQ(material->TryGetAlpha(), nullptr);
+    EXPECT_EQ(material->TryGetTransparency(), nullptr);
+    EXPECT_NE(material->GetID(), made<TSDK_Material>(MVX_CLASS_TSDK_Material)->GetID());
+
+    auto alpha = made<TSDK_MaterialAlpha>(MVX_CLASS_TSDK_MaterialAlpha);
+    EXPECT_FALSE(alpha->UseTextureAlphaChannel());
+    morvex::setAttrInt(alpha->m_classID, "UseTextureAlphaChannel", 1);
+    EXPECT_TRUE(alpha->UseTextureAlphaChannel());
+    TColor4 red(1, 0, 0, 0.5);
+    morvex::setAttrRef(alpha->m_classID, "Color", red.m_classID);
+    morvex::setAttrRef(material->m_classID, "Alpha", alpha->m_classID);
+    auto channel = material->TryGetAlpha();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->GetColor()->GetAlpha(), 0.5);
+    EXPECT_TRUE(channel->UseTextureAlphaChannel());
+
+    auto texture = made<TSDK_Texture>(MVX_CLASS_TSDK_Texture);
+    EXPECT_EQ(texture->TryLoad(TSDK_ImageType_RGBA32, TImageLayout_TopToBottom), nullptr);
 }
 
 } // namespace

@@ -228,12 +228,13 @@ struct TRegionLine {
 void setRegion(TCloudAccess& Aaccess, const TRegionLine& Aregion) {
     const std::vector<double>& v = Aregion.v;
     if (Aregion.kind == 'A')
-        Aaccess.SetAquarium(v[0], v[1], TFloat2d{{{v[2], v[3]}}}, TFloat2d{{{v[4], v[5]}}}, TFloat2d{{{v[6], v[7]}}});
+        Aaccess.SetAquarium(v[0], v[1], TFloat2d{{{v[2], v[3]}}}, TFloat2d{{{v[4], v[5]}}},
+                            TFloat2d{{{v[6], v[7]}}});
     else if (Aregion.kind == 'B')
         Aaccess.SetBall(TFloat3d{v[0], v[1], v[2]}, v[3]);
     else
-        Aaccess.SetCrossSection(TFloat3d{v[0], v[1], v[2]}, TFloat2d{{{v[3], v[4]}}}, v[5], v[6], v[7], v[8], v[9],
-                                v[10]);
+        Aaccess.SetCrossSection(TFloat3d{v[0], v[1], v[2]}, TFloat2d{{{v[3], v[4]}}}, v[5], v[6], v[7], v[8],
+                                v[9], v[10]);
 }
 
 TEST(CloudRegions, SelectExactlyNumpysPoints) {
@@ -294,7 +295,8 @@ TEST(CloudRegions, SelectExactlyNumpysPoints) {
             particles->GetParticleDataAt(x, y, z, r, g, b, static_cast<int32_t>(i));
             ASSERT_TRUE(x == want.x && y == want.y && z == want.z) << i;
             const uint32_t rgb = static_cast<uint32_t>(colours[selected[i]]);
-            ASSERT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{int(rgb >> 16), int((rgb >> 8) & 255), int(rgb & 255)}));
+            ASSERT_EQ((std::vector<int>{r, g, b}),
+                      (std::vector<int>{int(rgb >> 16), int((rgb >> 8) & 255), int(rgb & 255)}));
             for (int axis = 0; axis < 3; ++axis) {
                 const double c = axis == 0 ? want.x : axis == 1 ? want.y : want.z;
                 double& low = axis == 0 ? box.min.x : axis == 1 ? box.min.y : box.min.z;
@@ -383,9 +385,11 @@ TEST(CloudRegions, PointListsGiveCopies) {
     list.Add(TFloat2d{{{1.5, -2}}});
     TFloat2d copy = list.GetAt(0);
     copy.x = 99;
+    list.Add(copy);
     EXPECT_EQ(list.GetAt(0).x, 1.5);
-    EXPECT_EQ(list.Size(), 1);
-    EXPECT_EQ(list.GetAt(1).x, 0) << "past the end: the empty point";
+    EXPECT_EQ(list.GetAt(1).x, 99);
+    EXPECT_EQ(list.Size(), 2);
+    EXPECT_EQ(list.GetAt(2).x, 0) << "past the end: the empty point";
 }
 
 } // namespace

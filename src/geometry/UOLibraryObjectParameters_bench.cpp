@@ -13,7 +13,8 @@ using vx::test::TObjectLibraryBench;
 void writeSets(int32_t Aindex, vx::TXMLTag& Aparameters) {
     vx::TOLibraryObjectParameters sets;
     vx::TDBParameters& general = sets.getAddParameterSet(vx::PARAMETERSET_GENERAL)->parameters();
-    general.addSetParameterText("Kind", TObjectLibraryBench::isMast(Aindex) ? "Mast" : "Portal", 0, true, true, 0);
+    general.addSetParameterText("Kind", TObjectLibraryBench::isMast(Aindex) ? "Mast" : "Portal", 0, true,
+                                true, 0);
     general.addSetParameterText("Material", Aindex % 2 == 0 ? "Steel" : "Concrete", 0, true, true, 0);
     vx::TDBParameters& geometry = sets.getAddParameterSet(vx::PARAMETERSET_GEOMETRY)->parameters();
     geometry.addSetParameterFloat("Height", TObjectLibraryBench::height(Aindex), 2, 0, true, true, 0);

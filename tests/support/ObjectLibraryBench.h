@@ -34,7 +34,8 @@ public:
     // Writes the library file and makes Areader the manager's parameter reader while the
     // bench lives.
     TObjectLibraryBench(TResourceObjectParameters& Areader, const TWriteParameters& Awrite) {
-        const std::string path = (std::filesystem::path(benchFolder("vx_object_library_bench")) / "library.res").string();
+        const std::string path =
+            (std::filesystem::path(benchFolder("vx_object_library_bench")) / "library.res").string();
         TResourceWrite writer;
         writer.newFile(path, 0, 40);
         TResforgeInventory inventory;
@@ -42,8 +43,9 @@ public:
         for (int32_t i = 0; i < COUNT; ++i) {
             const std::string id = "COMPONENT_" + std::to_string(i);
             writer.write(id, id.data(), static_cast<int32_t>(id.size()), RES_TYPE_OBJECT, 40, false);
-            Awrite(i, *inventory.addEntry(id, "Folder " + std::to_string(i % 50) + "\\" + id, RES_TYPE_OBJECT)
-                            ->newChild("parameters"));
+            Awrite(i,
+                   *inventory.addEntry(id, "Folder " + std::to_string(i % 50) + "\\" + id, RES_TYPE_OBJECT)
+                        ->newChild("parameters"));
         }
         inventory.write(writer, TEncodingEncoder::getDefaultEncoding());
         writer.close();
@@ -67,8 +69,8 @@ public:
     void filterBestByParameter(benchmark::State& Astate) {
         double best = 0;
         for (auto _ : Astate)
-            benchmark::DoNotOptimize(m_manager.filterBestByParameter({40}, "General", "Kind", "Mast", "Geometry",
-                                                                     "Height", 12.3, best));
+            benchmark::DoNotOptimize(m_manager.filterBestByParameter({40}, "General", "Kind", "Mast",
+                                                                     "Geometry", "Height", 12.3, best));
         Astate.SetItemsProcessed(static_cast<int64_t>(Astate.iterations()) * COUNT);
     }
 

@@ -37,8 +37,8 @@ bool TMvxMeshGeometry3D::fits(const TTriple& Aindices, TList Alist) const {
 
 int32_t TMvxMeshGeometry3D::addTriangle(int32_t Asegment, const TTriangle& Atriangle) {
     std::lock_guard guard(m_meshLock);
-    if (Asegment < 0 || static_cast<size_t>(Asegment) >= m_segments.size() || !fits(Atriangle.positions, Vertices) ||
-        (Atriangle.hasNormals && !fits(Atriangle.normals, Normals)) ||
+    if (Asegment < 0 || static_cast<size_t>(Asegment) >= m_segments.size() ||
+        !fits(Atriangle.positions, Vertices) || (Atriangle.hasNormals && !fits(Atriangle.normals, Normals)) ||
         (Atriangle.hasUvws && !fits(Atriangle.uvws, Uvws)))
         return -1;
     auto& triangles = m_segments[Asegment].triangles;
@@ -110,7 +110,8 @@ int32_t countOf(int64_t Aself, TMvxMeshGeometry3D::TList Alist) {
     return self ? self->count(Alist) : 0;
 }
 
-void readAt(int64_t Aself, TMvxMeshGeometry3D::TList Alist, int32_t Aindex, double* Ax, double* Ay, double* Az) {
+void readAt(int64_t Aself, TMvxMeshGeometry3D::TList Alist, int32_t Aindex, double* Ax, double* Ay,
+            double* Az) {
     MvxPoint3 value{};
     auto self = meshGeometry3DOf(Aself);
     if (!self || !self->at(Alist, Aindex, value))
@@ -185,8 +186,8 @@ void meshSegmentTrianglePositions(MvxRef Aself, int32_t* aimPositionA, int32_t* 
         put(triangle.positions, aimPositionA, aimPositionB, aimPositionC);
 }
 
-int32_t meshSegmentTriangleNormals(MvxRef Aself, int32_t* aimNormalX, int32_t* aimNormalY, int32_t* aimNormalZ,
-                                   int32_t AsegmentIndex, int32_t AtriangleIndex) {
+int32_t meshSegmentTriangleNormals(MvxRef Aself, int32_t* aimNormalX, int32_t* aimNormalY,
+                                   int32_t* aimNormalZ, int32_t AsegmentIndex, int32_t AtriangleIndex) {
     TMvxMeshGeometry3D::TTriangle triangle;
     if (!triangleOf(Aself, AsegmentIndex, AtriangleIndex, triangle) || !triangle.hasNormals)
         return 0;
@@ -253,7 +254,8 @@ int32_t mvx_MeshGeometry3D_AddTriangle(MvxRef Amesh, int32_t Asegment, const int
 }
 
 int32_t mvx_MeshGeometry3DItem_Set(MvxRef Aitem, MvxRef Ageometry, MvxRef Aplacement) {
-    if (mvx_ClassOf(Aitem) != MVX_CLASS_TMeshGeometry3DItem || (Ageometry != 0 && !meshGeometry3DOf(Ageometry)) ||
+    if (mvx_ClassOf(Aitem) != MVX_CLASS_TMeshGeometry3DItem ||
+        (Ageometry != 0 && !meshGeometry3DOf(Ageometry)) ||
         (Aplacement != 0 && mvx_ClassOf(Aplacement) != MVX_CLASS_MATRIX))
         return 0;
     setAttrRef(Aitem, "Geometry", Ageometry);

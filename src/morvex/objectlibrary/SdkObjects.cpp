@@ -22,6 +22,17 @@ namespace vx::morvex {
 
 namespace {
 
+// The value types of attributes, in the order of the binding's TSDK_ValueType.
+enum : int32_t {
+    VALUE_BOOL,
+    VALUE_INT64,
+    VALUE_FLOAT64,
+    VALUE_USTRING,
+    VALUE_CALENDAR_TIME,
+    VALUE_REFERENCE,
+    VALUE_FRIENDS
+};
+
 std::string hexKey(const char* Aprefix, const void* Abytes16) {
     std::string key = Aprefix;
     const auto* bytes = static_cast<const uint8_t*>(Abytes16);
@@ -58,6 +69,23 @@ std::string valueKey(int64_t Aattribute, int32_t Atype) {
 bool holds(int64_t Aself, const std::string& Akey) {
     auto self = genericOf(Aself);
     return self && !Akey.empty() && self->hasAttribute(Akey);
+}
+
+// A number value of Aattribute (of value type Atype) through Aread into *Aaim; false, *Aaim
+// left alone, without one.
+template <class T, class Read>
+int32_t readNumber(int64_t Aself, T* Aaim, int64_t Aattribute, int32_t Atype, Read&& Aread) {
+    const std::string key = valueKey(Aattribute, Atype);
+    if (!holds(Aself, key))
+        return 0;
+    *Aaim = Aread(key.c_str());
+    return 1;
+}
+
+// A value handle of Aattribute (of value type Atype) into the out slot.
+int32_t readHandle(int64_t Aself, int64_t* Aslot, int64_t Aattribute, int32_t Atype) {
+    const std::string key = valueKey(Aattribute, Atype);
+    return key.empty() ? 0 : tryGetAttrInto(Aself, key.c_str(), Aslot);
 }
 
 // A reference-valued attribute into an out slot: a copy of a value handle, or the object;
@@ -98,46 +126,34 @@ MvxRef sdkInfoDBTryGet(MvxRef Aself, MvxRef AobjectID) {
 }
 
 int32_t sdkInfoTryGetFloat64(MvxRef Aself, double* aimValue, MvxRef Aattribute) {
-    const std::string key = valueKey(Aattribute, 2);
-    if (!holds(Aself, key))
-        return 0;
-    *aimValue = getAttrDouble(Aself, key.c_str());
-    return 1;
+    return readNumber(Aself, aimValue, Aattribute, VALUE_FLOAT64,
+                      [&](const char* Akey) { return getAttrDouble(Aself, Akey); });
 }
 
 int32_t sdkInfoTryGetInt64(MvxRef Aself, int64_t* aimValue, MvxRef Aattribute) {
-    const std::string key = valueKey(Aattribute, 1);
-    if (!holds(Aself, key))
-        return 0;
-    *aimValue = getAttrInt(Aself, key.c_str());
-    return 1;
+    return readNumber(Aself, aimValue, Aattribute, VALUE_INT64,
+                      [&](const char* Akey) { return getAttrInt(Aself, Akey); });
 }
 
 int32_t sdkInfoTryGetBool(MvxRef Aself, int32_t* aimValue, MvxRef Aattribute) {
-    const std::string key = valueKey(Aattribute, 0);
-    if (!holds(Aself, key))
-        return 0;
-    *aimValue = getAttrInt(Aself, key.c_str()) != 0 ? 1 : 0;
-    return 1;
+    return readNumber(Aself, aimValue, Aattribute, VALUE_BOOL,
+                      [&](const char* Akey) { return getAttrInt(Aself, Akey) != 0 ? 1 : 0; });
 }
 
 int32_t sdkInfoTryGetUString(MvxRef Aself, MvxRef* aimValue, MvxRef Aattribute) {
-    const std::string key = valueKey(Aattribute, 3);
-    return key.empty() ? 0 : tryGetAttrInto(Aself, key.c_str(), aimValue);
+    return readHandle(Aself, aimValue, Aattribute, VALUE_USTRING);
 }
 
 int32_t sdkInfoTryGetCalendarTime(MvxRef Aself, MvxRef* aimValue, MvxRef Aattribute) {
-    const std::string key = valueKey(Aattribute, 4);
-    return key.empty() ? 0 : tryGetAttrInto(Aself, key.c_str(), aimValue);
+    return readHandle(Aself, aimValue, Aattribute, VALUE_CALENDAR_TIME);
 }
 
 int32_t sdkInfoTryGetReference(MvxRef Aself, MvxRef* aimObjectID, MvxRef Aattribute) {
-    const std::string key = valueKey(Aattribute, 5);
-    return key.empty() ? 0 : tryGetAttrInto(Aself, key.c_str(), aimObjectID);
+    return readHandle(Aself, aimObjectID, Aattribute, VALUE_REFERENCE);
 }
 
 int32_t sdkInfoTryGetFriends(MvxRef Aself, MvxRef* aimFriendIDs, MvxRef Aattribute) {
-    const std::string key = valueKey(Aattribute, 6);
+    const std::string key = valueKey(Aattribute, VALUE_FRIENDS);
     const int64_t stored = key.empty() ? 0 : getAttrRef(Aself, key.c_str());
     if (mvx_ClassOf(stored) != MVX_CLASS_ARRAY_GUID) {
         mvx_Release(stored);

@@ -73,8 +73,8 @@ std::shared_ptr<TMvxCloudAccess> accessOf(int64_t Aref) {
 // Section coordinates of Ap: along the direction, to its left, above the support.
 MvxPoint3 sectionCoordinates(const TRegion& Aregion, const MvxPoint3& Ap) {
     const double dx = Ap.x - Aregion.centre.x, dy = Ap.y - Aregion.centre.y;
-    return MvxPoint3{dx * Aregion.along.x + dy * Aregion.along.y, -dx * Aregion.along.y + dy * Aregion.along.x,
-                     Ap.z - Aregion.centre.z};
+    return MvxPoint3{dx * Aregion.along.x + dy * Aregion.along.y,
+                     -dx * Aregion.along.y + dy * Aregion.along.x, Ap.z - Aregion.centre.z};
 }
 
 bool inside(const TRegion& Aregion, const MvxPoint3& Ap) {
@@ -98,8 +98,8 @@ bool inside(const TRegion& Aregion, const MvxPoint3& Ap) {
         if (Aregion.along.x == 0 && Aregion.along.y == 0)
             return false;
         const MvxPoint3 s = sectionCoordinates(Aregion, Ap);
-        return s.x >= -Aregion.behind && s.x <= Aregion.front && s.y >= -Aregion.rightLength && s.y <= Aregion.left &&
-               s.z >= -Aregion.depth && s.z <= Aregion.height;
+        return s.x >= -Aregion.behind && s.x <= Aregion.front && s.y >= -Aregion.rightLength &&
+               s.y <= Aregion.left && s.z >= -Aregion.depth && s.z <= Aregion.height;
     }
     }
     return false;
@@ -117,8 +117,8 @@ bool selection(int64_t Aaccess, const TRegion& Aregion, std::vector<TParticle>& 
         if (!inside(Aregion, points[i]))
             continue;
         const uint32_t rgb = i < colours.size() ? static_cast<uint32_t>(colours[i]) : 0xFFFFFFu;
-        Aselected.push_back(TParticle{points[i], static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
-                                      static_cast<uint8_t>(rgb)});
+        Aselected.push_back(TParticle{points[i], static_cast<uint8_t>(rgb >> 16),
+                                      static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)});
     }
     return true;
 }

@@ -2,10 +2,10 @@
 
 #include "morvex/points/PointClouds.h"
 
-#include "morvex/catalogue/point_clouds_services.h"
-#include "morvex/catalogue/point_clouds_tags.h"
 #include "morvex/Arrays.h"
 #include "morvex/Values.h"
+#include "morvex/catalogue/point_clouds_services.h"
+#include "morvex/catalogue/point_clouds_tags.h"
 #include "morvex/generic/GenericObject.h"
 #include "morvex/morvex.h"
 
