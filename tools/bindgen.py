@@ -13,6 +13,7 @@ the umbrellas. Output files are rewritten only when their content changes, so th
 change of one family rebuilds only that family and its users.
 """
 
+import copy
 import os
 import re
 import sys
@@ -30,7 +31,7 @@ VALUES = {
     "box2": ("const TBBox2d&", "box2", "takeBox2", "TOutBox2", "TBBox2d"),
     "box3": ("const TBBox3d&", "box3", "takeBox3", "TOutBox3", "TBBox3d"),
     "matrix": ("const TMatrix&", "matrix", "takeMatrix", "TOutMatrix", "TMatrix"),
-    "datetime": ("const TSystemTime&", "dateTime", "takeDateTime", None, "TSystemTime"),
+    "datetime": ("const TSystemTime&", "dateTime", "takeDateTime", "TOutDateTime", "TSystemTime"),
     "vertex": ("const ToglVertexData&", "vertex", "takeVertex", None, "ToglVertexData"),
 }
 # Plain kinds: C++ type, C type, attribute-bag kind (None: no attribute can hold it).
@@ -58,6 +59,7 @@ ITEM_ARRAYS = {
     "double": ("mvx_ArrayFloat64", "MVX_CLASS_ARRAY_FLOAT64"),
     "guid": ("mvx_ArrayGuid", "MVX_CLASS_ARRAY_GUID"),
     "text": ("mvx_ArrayUString", "MVX_CLASS_ARRAY_USTRING"),
+    "point2": ("mvx_PointD2Array", "MVX_CLASS_POINTD2_ARRAY"),
     "point3": ("mvx_PointD3Array", "MVX_CLASS_POINTD3_ARRAY"),
 }
 # Event kinds written by hand in the binding: the program's callback type, the event map
@@ -130,6 +132,8 @@ class Method:
         if self.answer == "call" and not self.flags["call"]:
             raise CatalogueError(f"{where}: !call needs a function name")
         self.body = None
+        # The set the method came with, for a class that names one.
+        self.from_set = None
 
     @property
     def instance(self):
@@ -145,6 +149,22 @@ class Class:
         self.tag = 0
 
 
+class OperationSet:
+    """Methods and facets that many classes share, stated once; a class names the set."""
+
+    def __init__(self, name, where):
+        self.name, self.where, self.kind = name, where, "set"
+        self.methods, self.facets = [], []
+
+
+class SetUse:
+    """The line of a class that names operation sets: it stands, among the class's methods and
+    facets, where the sets' own go."""
+
+    def __init__(self, names, where):
+        self.names, self.where = names, where
+
+
 class Family:
     """One catalogue file: what it lists, in the order it lists it."""
 
@@ -153,6 +173,7 @@ class Family:
         self.file = os.path.basename(path)
         self.stem = re.sub(r"\W", "_", os.path.splitext(self.file)[0])
         self.classes, self.enums, self.kinds, self.records, self.externs = [], [], [], [], []
+        self.sets = []
         # Classes written wholly by hand (library and binding) that take only their tag from here.
         self.tagged = []
 
@@ -193,6 +214,9 @@ def parse_family(path, test):
                     family.externs.append((words[1], words[2]))
                 elif words[0] == "tag" and len(words) == 2:
                     family.tagged.append(Tagged(words[1], where))
+                elif words[0] == "set" and len(words) == 2:
+                    current = OperationSet(words[1], where)
+                    family.sets.append(current)
                 elif words[0] == "eventkind" and len(words) in (3, 4):
                     family.kinds.append(EventKind(words[1], words[2:], where, family))
                 elif words[0] == "class" and len(words) >= 3 and words[2] in KINDS:
@@ -205,6 +229,12 @@ def parse_family(path, test):
                     raise CatalogueError(f"{where}: expected 'class NAME KIND' or 'enum NAME VALUES'")
             elif current is None:
                 raise CatalogueError(f"{where}: indented line outside a class")
+            elif current.kind == "set" and words[0] in ("sets", "event", "create"):
+                raise CatalogueError(f"{where}: a set holds methods and facets only")
+            elif words[0] == "sets":
+                use = SetUse(words[1:], where)
+                current.methods.append(use)
+                current.facets.append(use)
             elif words[0] == "facets":
                 # NAME gives IsType_NAME / AsType_NAME on the class TNAME; NAME=CLASS names a
                 # class of another name (where TNAME would clash with a program class).
@@ -254,6 +284,13 @@ class Model:
                 raise CatalogueError(f"{c.where}: class '{c.name}' is listed twice")
             listed.add(c.name)
         self.by_name = {c.name: c for c in self.classes}
+        self.sets = {}
+        for s in [s for f in self.families for s in f.sets]:
+            if s.name in self.sets:
+                raise CatalogueError(f"{s.where}: set '{s.name}' is listed twice")
+            self.sets[s.name] = s
+        for c in self.classes:
+            self.expand_sets(c)
         self.enum_family = {e[0]: f for f in self.families for e in f.enums}
         self.enum_names = set(self.enum_family)
         if set(self.by_name) & self.enum_names:
@@ -286,6 +323,34 @@ class Model:
                 if not m.export and not (m.create and not m.params):
                     m.body = generic_body(self, c, m)
         self.assign_tags()
+
+    def expand_sets(self, c):
+        """Puts the methods and facets of each set the class names where the class names it.
+        Each method becomes the class's own, marked with the line that names the set, so its
+        export, its overload number and its place in the generic answers are the class's."""
+        methods, facets, named = [], [], set()
+        for m in c.methods:
+            if not isinstance(m, SetUse):
+                methods.append(m)
+                continue
+            for name in m.names:
+                if name not in self.sets:
+                    raise CatalogueError(f"{m.where}: unknown set '{name}'")
+                if name in named:
+                    raise CatalogueError(f"{m.where}: set '{name}' is named twice")
+                named.add(name)
+                for sm in self.sets[name].methods:
+                    own = copy.copy(sm)
+                    own.where = m.where
+                    own.from_set = name
+                    methods.append(own)
+        for x in c.facets:
+            facets += [f for name in x.names for f in self.sets[name].facets] if isinstance(x, SetUse) else [x]
+        for m in [m for m in methods if m.from_set]:
+            twin = next((o for o in methods if o is not m and o.name == m.name), None)
+            if twin:
+                raise CatalogueError(f"{twin.where}: '{m.name}' comes with set '{m.from_set}' and is listed again")
+        c.methods, c.facets = methods, facets
 
     def assign_tags(self):
         """Tags come from the checked-in tables; a new name is appended there, never numbered here."""

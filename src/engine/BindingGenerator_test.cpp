@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -185,22 +186,133 @@ TEST(BindingGenerator, HandClassesGetOnlyTheirTag) {
               std::string::npos);
 }
 
+// A set's operations are stated once and become each naming class's own, where the class
+// names the set: its exports, answers and facets, and its lines in the generic answers.
+TEST(BindingGenerator, ClassNamingASetGetsItsOperations) {
+    vx::test::TTempDir dir;
+    dir.write("tags.txt", "1000 TNamed\n1001 TCurrent\n1002 TExtra\n1003 TA\n1004 TB\n");
+    const std::string catalogue = "set Named\n"                                             // 1
+                                  "  # The name it was given.\n"                            // 2
+                                  "  GetName -> text !attr\n"                               // 3
+                                  "  static GetPredefinedDomain Ax:ord -> int64 !generic\n" // 4
+                                  "  facets Named\n"                                        // 5
+                                  "set Current\n"                                           // 6
+                                  "  IsUpToDate -> bool !call=isCurrent\n"                  // 7
+                                  "  facets Current\n"                                      // 8
+                                  "class TNamed object\n"                                   // 9
+                                  "class TCurrent object\n"                                 // 10
+                                  "class TExtra object\n"                                   // 11
+                                  "class TA object\n"                                       // 12
+                                  "  Compute -> int !call=compute\n"                        // 13
+                                  "  sets Named Current\n"                                  // 14
+                                  "  facets Extra\n"                                        // 15
+                                  "class TB object\n"                                       // 16
+                                  "  sets Named\n";                                         // 17
+    for (const char* mode : {"morvex", "engine"}) {
+        int exitCode = -1;
+        runGenerator(dir, mode, catalogue, &exitCode);
+        ASSERT_EQ(exitCode, 0) << mode;
+    }
+    EXPECT_EQ(vx::test::readFile(dir.file("generic-answers.txt")),
+              "broken.cat:14 TA.GetPredefinedDomain\nbroken.cat:17 TB.GetPredefinedDomain\n");
+
+    const std::string dispatch = vx::test::readFile(dir.file("morvex/catalogue/broken.cpp"));
+    for (const char* expected : {
+             "// broken.cat:14\nMvxRef mvxg_TA_GetName(MvxRef Aself) {\n"
+             "    return static_cast<MvxRef>(getAttrRef(Aself, \"Name\"));",
+             "// broken.cat:14\nint32_t mvxg_TA_IsUpToDate(MvxRef Aself) {\n"
+             "    return static_cast<int32_t>(isCurrent(Aself));",
+             "// broken.cat:17\nMvxRef mvxg_TB_GetName(MvxRef Aself) {",
+             "facets1003[] = {MVX_CLASS_TNamed, MVX_CLASS_TCurrent, MVX_CLASS_TExtra, 0};",
+             "facets1004[] = {MVX_CLASS_TNamed, 0};",
+         })
+        EXPECT_NE(dispatch.find(expected), std::string::npos) << expected << "\n" << dispatch;
+    EXPECT_EQ(dispatch.find("mvxg_TB_IsUpToDate"), std::string::npos);
+    EXPECT_NE(vx::test::readFile(dir.file("morvex/catalogue/broken_services.h"))
+                  .find("int32_t isCurrent(MvxRef Aself);"),
+              std::string::npos);
+
+    // The binding keeps the class's order: its own method, then the sets' in the order named,
+    // each with the set's comment and the line that names the set.
+    const std::string binding = vx::test::readFile(dir.file("engine/binding/broken.h"));
+    const size_t compute = binding.find("int32_t Compute();");
+    const size_t name =
+        binding.find("    // The name it was given.\n    // broken.cat:14\n    std::string GetName() const;");
+    const size_t domain = binding.find("static int64_t GetPredefinedDomain(uint32_t Ax);");
+    const size_t current = binding.find("bool IsUpToDate() const;");
+    const size_t extra = binding.find("bool IsType_Extra()");
+    ASSERT_NE(extra, std::string::npos) << binding;
+    EXPECT_TRUE(compute < name && name < domain && domain < current && current < extra) << binding;
+}
+
+TEST(BindingGenerator, RefusesMisusedSets) {
+    const TCase cases[] = {
+        {"class TA object\n  sets Nowhere\n", "broken.cat:2: unknown set 'Nowhere'"},
+        {"set S\n  GetX -> int !attr\nclass TA object\n  sets S\n  sets S\n",
+         "broken.cat:5: set 'S' is named twice"},
+        {"set S\n  GetX -> int !attr\nset S\n  GetY -> int !attr\n", "broken.cat:3: set 'S' is listed twice"},
+        {"set S\n  GetX -> int !attr\nclass TA object\n  sets S\n  GetX -> int !attr\n",
+         "broken.cat:5: 'GetX' comes with set 'S' and is listed again"},
+        {"set S\n  GetX -> int !attr\nset T\n  GetX -> int !attr\nclass TA object\n  sets S T\n",
+         "broken.cat:6: 'GetX' comes with set 'S' and is listed again"},
+        {"set S\n  event Changed\n", "broken.cat:2: a set holds methods and facets only"},
+        {"set S\n  sets T\n", "broken.cat:2: a set holds methods and facets only"},
+        {"set S\n  GetX -> int\nclass TA object\n  sets S\n", "broken.cat:4: method 'GetX' states no answer"},
+    };
+    for (const TCase& c : cases) {
+        vx::test::TTempDir dir;
+        int exitCode = 0;
+        const std::string output = runGenerator(dir, "morvex", c.catalogue, &exitCode);
+        EXPECT_EQ(exitCode, 1) << c.catalogue;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    }
+}
+
 // The list in the build tree agrees with the catalogue's own "!generic" lines, counted here
-// without the generator.
+// without the generator: a class's own line once, a generic line of a set once for each line
+// of a class that names the set.
 TEST(BindingGenerator, BuildTreeListMatchesTheCatalogue) {
     std::vector<std::string> expected;
     const std::regex flag(R"(^\s+(.*\s)?!generic(\s|#|$))");
+    const std::regex setStart(R"(^set (\w+))");
+    const std::regex setUse(R"(^\s+sets\s)");
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(VX_SOURCE_DIR "/src/engine/catalogue"))
         if (entry.path().extension() == ".cat")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    std::map<std::string, int> genericInSet;
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        std::string set;
+        for (std::string line; std::getline(in, line);) {
+            std::smatch match;
+            if (std::regex_search(line, match, setStart))
+                set = match[1];
+            else if (!line.empty() && !std::isspace(static_cast<unsigned char>(line[0])) && line[0] != '#')
+                set.clear();
+            else if (!set.empty() && std::regex_search(line, flag))
+                ++genericInSet[set];
+        }
+    }
     for (const auto& file : files) {
         std::ifstream in(file);
         std::string line;
-        for (int number = 1; std::getline(in, line); ++number)
-            if (std::regex_search(line, flag))
-                expected.push_back(file.filename().string() + ":" + std::to_string(number));
+        bool inSet = false;
+        for (int number = 1; std::getline(in, line); ++number) {
+            if (!line.empty() && !std::isspace(static_cast<unsigned char>(line[0])) && line[0] != '#')
+                inSet = line.rfind("set ", 0) == 0;
+            const std::string where = file.filename().string() + ":" + std::to_string(number);
+            if (!inSet && std::regex_search(line, flag))
+                expected.push_back(where);
+            if (std::regex_search(line, setUse)) {
+                std::istringstream names(line);
+                std::string name;
+                names >> name; // "sets"
+                while (names >> name && name[0] != '#')
+                    expected.insert(expected.end(), genericInSet[name], where);
+            }
+        }
     }
     const std::string list = vx::test::readFile(VX_GENERATED_DIR "/generic-answers.txt");
     std::vector<std::string> listed;

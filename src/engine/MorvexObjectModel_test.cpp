@@ -320,10 +320,13 @@ TEST(Updatable, CurrentAfterUpdateUntilInvalidated) {
     updatable->OnInvalidate_AddHandler(methodOf<&TChangeCounter::onChanged>(&counter));
 
     EXPECT_FALSE(surface->IsUpToDate());
-    // No source points yet: the surface cannot be computed.
+    // No source points yet: the surface cannot be computed, and says so beforehand.
+    EXPECT_FALSE(surface->CanImport());
     EXPECT_FALSE(surface->TryUpdate());
     auto points = newEngineObject<TImportPointsObject>(MVX_CLASS_TImportPointsObject);
     surface->SetSourcePoints(points->AsType_CompPointsObject().get());
+    EXPECT_TRUE(updatable->CanImport());
+    EXPECT_FALSE(surface->IsUpToDate()) << "asking does not update";
     EXPECT_TRUE(updatable->TryUpdate());
     EXPECT_TRUE(surface->IsUpToDate());
 
@@ -335,6 +338,7 @@ TEST(Updatable, CurrentAfterUpdateUntilInvalidated) {
     EXPECT_EQ(counter.count, 1);
 
     // An object computed from nothing updates at once.
+    EXPECT_TRUE(points->CanImport());
     EXPECT_TRUE(points->TryUpdate());
 }
 

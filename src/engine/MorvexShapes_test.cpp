@@ -672,19 +672,5 @@ TEST(ShapeGeometry, EmptyGeometryAndElementsOutOfRange) {
     EXPECT_EQ(list.GetAt(1)->GetNumPolygons2D(), 1);
 }
 
-TEST(MeshGeometry3D, GenericAnswers) {
-    TMeshGeometry3D mesh;
-    EXPECT_EQ(mesh.GetNumVertices(), 0);
-    EXPECT_EQ(mesh.Segment_TryGetMaterial(0), nullptr);
-    int32_t a = 7, b = 7, c = 7;
-    EXPECT_FALSE(mesh.Segment_TryGetTriangleNormalsAt(a, b, c, 0, 0));
-    EXPECT_EQ(a, 7);
-    TMeshGeometry3DItem item;
-    EXPECT_EQ(item.GetGeometry(), nullptr);
-    TArray_MeshGeometry3DItem items;
-    items.Add(&item);
-    EXPECT_EQ(items.Size(), 1);
-}
-
 } // namespace
 } // namespace vx

@@ -248,4 +248,9 @@ int64_t emptyVector3() {
     return mvx_Vector3_Create(0, 0, 0);
 }
 
+int64_t emptyDateTime() {
+    const MvxSystemTime zero{};
+    return mvx_DateTime_Create(&zero);
+}
+
 } // namespace vx

@@ -146,6 +146,7 @@ int64_t emptyPoint2();
 int64_t emptyPoint3();
 int64_t emptyVector2();
 int64_t emptyVector3();
+int64_t emptyDateTime();
 
 template <int64_t (*Make)(), auto Take>
 class TOutValue {
@@ -176,6 +177,7 @@ using TOutVector3 = TOutValue<&emptyVector3, &takeVector3>;
 using TOutBox2 = TOutValue<&mvx_Box2_Create, &takeBox2>;
 using TOutBox3 = TOutValue<&mvx_Box3_Create, &takeBox3>;
 using TOutMatrix = TOutValue<&mvx_Matrix_Create, &takeMatrix>;
+using TOutDateTime = TOutValue<&emptyDateTime, &takeDateTime>;
 
 // An out parameter of a wrapper class: the slot starts with Aplaceholder (0, or a fresh
 // empty engine object for value classes); afterwards a nonzero slot becomes a new wrapper

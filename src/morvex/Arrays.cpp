@@ -126,6 +126,18 @@ void mvx_ArrayUString_Add(MvxRef Aarray, MvxRef Atext16) {
     addItem<TMvxArrayUString>(Aarray, text16Utf8(Atext16));
 }
 
+MvxRef mvx_PointD2Array_Create(void) {
+    return newRef<TMvxPointD2Array>();
+}
+MvxRef mvx_PointD2Array_GetAt(MvxRef Aarray, int32_t Aindex) {
+    const MvxPoint2 p = itemAt<TMvxPointD2Array>(Aarray, Aindex, MvxPoint2{0, 0});
+    return mvx_Point2_Create(p.x, p.y);
+}
+void mvx_PointD2Array_Add(MvxRef Aarray, MvxRef Apoint2) {
+    if (const MvxPoint2* point = mvx_Point2_Read(Apoint2))
+        addItem<TMvxPointD2Array>(Aarray, *point);
+}
+
 MvxRef mvx_PointD3Array_Create(void) {
     return newRef<TMvxPointD3Array>();
 }

@@ -71,6 +71,8 @@ private:
     const int32_t m_elementClass;
 };
 
+using TMvxPointD2Array = TMvxArray<MvxPoint2, MVX_CLASS_POINTD2_ARRAY>;
+
 // A list of 3-D points.
 class TMvxPointD3Array : public TMvxArray<MvxPoint3, MVX_CLASS_POINTD3_ARRAY> {
 public:

@@ -1,5 +1,6 @@
 #include "morvex/Values.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/CodePage.h"
@@ -24,6 +25,20 @@ int64_t newText16(const std::string& Autf8) {
 
 int64_t newText8(const std::string& Atext) {
     return newRef<TMvxText8>(Atext);
+}
+
+void widenBox3(MvxBox3& Abox, const MvxPoint3& Apoint) {
+    if (Abox.state == 0) {
+        Abox = MvxBox3{Apoint.x, Apoint.x, Apoint.y, Apoint.y, Apoint.z, Apoint.z, 1};
+        return;
+    }
+    Abox.minX = std::min(Abox.minX, Apoint.x), Abox.maxX = std::max(Abox.maxX, Apoint.x);
+    Abox.minY = std::min(Abox.minY, Apoint.y), Abox.maxY = std::max(Abox.maxY, Apoint.y);
+    Abox.minZ = std::min(Abox.minZ, Apoint.z), Abox.maxZ = std::max(Abox.maxZ, Apoint.z);
+}
+
+int64_t newBox3(const MvxBox3& Abox) {
+    return newRef<TMvxBox3>(Abox);
 }
 
 } // namespace vx::morvex

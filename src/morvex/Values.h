@@ -49,4 +49,9 @@ std::string text8(int64_t Aref);
 int64_t newText16(const std::string& Autf8);
 int64_t newText8(const std::string& Atext);
 
+// Widens Abox (state 0: empty) to hold Apoint.
+void widenBox3(MvxBox3& Abox, const MvxPoint3& Apoint);
+// A new 3-D box handle holding Abox.
+int64_t newBox3(const MvxBox3& Abox);
+
 } // namespace vx::morvex

@@ -49,6 +49,7 @@ enum {
     MVX_CLASS_MESSAGE_LOG_HANDLER = 22,
     /* The role every log handler plays (a facet, never an object's own class). */
     MVX_CLASS_LOG_HANDLER = 23,
+    MVX_CLASS_POINTD2_ARRAY = 32,
     MVX_CLASS_POINTD3_ARRAY = 33,
     MVX_CLASS_ARRAY_INT32 = 40,
     MVX_CLASS_ARRAY_FLOAT64 = 41,
@@ -223,9 +224,28 @@ MvxRef mvx_ArrayObject_GetAt(MvxRef Aarray, int32_t Aindex);
 void mvx_ArrayObject_Add(MvxRef Aarray, MvxRef Aitem);
 
 /* A list of 3-D points (Size and Clear as for arrays). */
+MvxRef mvx_PointD2Array_Create(void);
+MvxRef mvx_PointD2Array_GetAt(MvxRef Aarray, int32_t Aindex); /* a 2-D point handle */
+void mvx_PointD2Array_Add(MvxRef Aarray, MvxRef Apoint2);
 MvxRef mvx_PointD3Array_Create(void);
 MvxRef mvx_PointD3Array_GetAt(MvxRef Aarray, int32_t Aindex); /* a 3-D point handle */
 void mvx_PointD3Array_Add(MvxRef Aarray, MvxRef Apoint3);
+
+/* Meshes of the object library (TMeshGeometry3D, made by mvx_Object_Create) are built by these
+ * calls; the binding only reads them. Each add answers the index of what it added, counted
+ * from 0, or -1 when it refuses. A segment groups triangles under an optional material (a
+ * TSDK_Material, 0 for none; the mesh keeps a reference of its own). A triangle names three
+ * vertex indices and, optionally, three normal and three texture-coordinate indices (null
+ * for none); it is refused when its segment does not exist or an index lies outside its
+ * list. A placed mesh (TMeshGeometry3DItem) takes the mesh (0: none) and a matrix handle
+ * (copied; 0: the identity); it answers 0 and changes nothing for anything else. */
+int32_t mvx_MeshGeometry3D_AddVertex(MvxRef Amesh, double Ax, double Ay, double Az);
+int32_t mvx_MeshGeometry3D_AddNormal(MvxRef Amesh, double Ax, double Ay, double Az);
+int32_t mvx_MeshGeometry3D_AddUVW(MvxRef Amesh, double Au, double Av, double Aw);
+int32_t mvx_MeshGeometry3D_AddSegment(MvxRef Amesh, MvxRef Amaterial);
+int32_t mvx_MeshGeometry3D_AddTriangle(MvxRef Amesh, int32_t Asegment, const int32_t* Apositions,
+                                       const int32_t* Anormals, const int32_t* Auvws);
+int32_t mvx_MeshGeometry3DItem_Set(MvxRef Aitem, MvxRef Ageometry, MvxRef Aplacement);
 
 /* Byte streams on files and memory. Access modes: 0 read, 1 write (truncates), 2 append,
  * 3 read and write; seek origins 0 begin, 1 current, 2 end. Buffers are addresses. */

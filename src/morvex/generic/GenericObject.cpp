@@ -175,6 +175,11 @@ double TMvxGenericObject::getDouble(const std::string& Akey) const {
     return it == m_attrs.end() ? 0 : it->second.d;
 }
 
+bool TMvxGenericObject::hasAttribute(const std::string& Akey) const {
+    std::lock_guard guard(m_lock);
+    return m_attrs.count(Akey) != 0;
+}
+
 int64_t TMvxGenericObject::getRef(const std::string& Akey) const {
     int64_t ref = 0;
     {

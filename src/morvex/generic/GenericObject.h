@@ -52,6 +52,8 @@ public:
     int64_t getInt(const std::string& Akey) const;
     double getDouble(const std::string& Akey) const;
     int64_t getRef(const std::string& Akey) const;
+    // Whether the attribute was ever set (also to 0).
+    bool hasAttribute(const std::string& Akey) const;
     // Raises PropertyChanged unless Anotify is false (the library's own bookkeeping).
     void setInt(const std::string& Akey, int64_t Avalue, bool Anotify = true);
     void setDouble(const std::string& Akey, double Avalue);

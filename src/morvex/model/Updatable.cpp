@@ -29,7 +29,22 @@ const char* sourceKey(int32_t AclassTag) {
 
 const char* const UP_TO_DATE = "UpToDate";
 
+// Whether the object has what it is computed from (always, for one that needs nothing).
+bool hasSource(const TMvxGenericObject& Aself) {
+    const char* source = sourceKey(Aself.classTag());
+    if (!source)
+        return true;
+    const int64_t ref = Aself.getRef(source);
+    mvx_Release(ref);
+    return ref != 0;
+}
+
 } // namespace
+
+int32_t updatableCanImport(int64_t Aself) {
+    auto self = genericOf(Aself);
+    return self && hasSource(*self) ? 1 : 0;
+}
 
 int32_t updatableIsUpToDate(int64_t Aself) {
     auto self = genericOf(Aself);
@@ -38,15 +53,9 @@ int32_t updatableIsUpToDate(int64_t Aself) {
 
 int32_t updatableTryUpdate(int64_t Aself) {
     auto self = genericOf(Aself);
-    if (!self)
-        return 0;
     // Without its source a derived object cannot be computed.
-    if (const char* source = sourceKey(self->classTag())) {
-        const int64_t ref = self->getRef(source);
-        mvx_Release(ref);
-        if (ref == 0)
-            return 0;
-    }
+    if (!self || !hasSource(*self))
+        return 0;
     self->setInt(UP_TO_DATE, 1, false);
     return 1;
 }

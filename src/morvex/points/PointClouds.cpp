@@ -1,10 +1,9 @@
-// Point clouds for real as far as the program reads them: a cloud's extent over its points,
-// an access object's extent through the cloud it views, and cloud-valued properties.
+// Point clouds: a cloud's points, colours and extent, and cloud-valued properties.
 
 #include "morvex/points/PointClouds.h"
 
-#include <algorithm>
-
+#include "morvex/Arrays.h"
+#include "morvex/Values.h"
 #include "morvex/catalogue/point_clouds_services.h"
 #include "morvex/catalogue/point_clouds_tags.h"
 #include "morvex/generic/GenericObject.h"
@@ -14,57 +13,32 @@ namespace vx::morvex {
 
 namespace {
 
-MvxRef newBox(const MvxBox3& Abox) {
-    const MvxRef handle = mvx_Box3_Create();
-    mvx_Box3_Fill(handle, &Abox);
-    return handle;
-}
-
 // The box over the points of a cloud; state 0 while it has none.
 MvxBox3 pointsBox(int64_t Acloud) {
     MvxBox3 box{};
-    for (const MvxPoint3& p : cloudPoints(Acloud)) {
-        if (box.state == 0) {
-            box = MvxBox3{p.x, p.x, p.y, p.y, p.z, p.z, 1};
-            continue;
-        }
-        box.minX = std::min(box.minX, p.x);
-        box.maxX = std::max(box.maxX, p.x);
-        box.minY = std::min(box.minY, p.y);
-        box.maxY = std::max(box.maxY, p.y);
-        box.minZ = std::min(box.minZ, p.z);
-        box.maxZ = std::max(box.maxZ, p.z);
-    }
+    for (const MvxPoint3& p : cloudPoints(Acloud))
+        widenBox3(box, p);
     return box;
 }
 
 } // namespace
 
 std::vector<MvxPoint3> cloudPoints(int64_t Acloud) {
-    std::vector<MvxPoint3> out;
-    auto cloud = genericOf(Acloud);
-    if (!cloud)
-        return out;
-    const int64_t points = cloud->getRef("Points");
-    const int32_t count = points != 0 ? mvx_Array_Size(points) : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const MvxRef handle = mvx_PointD3Array_GetAt(points, i);
-        out.push_back(*mvx_Point3_Read(handle));
-        mvx_Release(handle);
-    }
+    const int64_t points = getAttrRef(Acloud, "Points");
+    auto array = valueOf<TMvxPointD3Array>(points);
     mvx_Release(points);
-    return out;
+    return array ? array->items() : std::vector<MvxPoint3>{};
+}
+
+std::vector<int32_t> cloudColours(int64_t Acloud) {
+    const int64_t colours = getAttrRef(Acloud, CLOUD_COLOURS);
+    auto array = valueOf<TMvxArrayInt32>(colours);
+    mvx_Release(colours);
+    return array ? array->items() : std::vector<int32_t>{};
 }
 
 MvxRef cloudBox(MvxRef Aself) {
-    return newBox(pointsBox(Aself));
-}
-
-MvxRef cloudAccessBox(MvxRef Aself) {
-    const int64_t cloud = getAttrRef(Aself, CLOUD_VIEWED);
-    const MvxBox3 box = pointsBox(cloud);
-    mvx_Release(cloud);
-    return newBox(box);
+    return newBox3(pointsBox(Aself));
 }
 
 MvxRef propertiesGetCloud(MvxRef Aself, uint32_t Aproperty) {
@@ -74,6 +48,9 @@ MvxRef propertiesGetCloud(MvxRef Aself, uint32_t Aproperty) {
 void propertiesSetCloud(MvxRef Aself, uint32_t Aproperty, MvxRef AnewValue) {
     const bool cloud = AnewValue != 0 && mvx_IsType(AnewValue, MVX_CLASS_TCloud) != 0;
     setAttrRef(Aself, cloudPropertyKey(Aproperty).c_str(), cloud ? AnewValue : 0);
+    // A cloud access selects from the cloud it views: a new one changes the selection.
+    if (cloudPropertyKey(Aproperty) == CLOUD_VIEWED)
+        cloudAccessChanged(Aself);
 }
 
 } // namespace vx::morvex

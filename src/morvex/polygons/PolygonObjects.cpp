@@ -402,20 +402,10 @@ int64_t chain3BBox2D(int64_t Aself) {
 
 int64_t chain3BBox3D(int64_t Aself) {
     MvxBox3 box{};
-    if (auto chain = chain3Of(Aself)) {
-        for (const MvxPoint3& p : chain->points()) {
-            if (box.state == 0) {
-                box = MvxBox3{p.x, p.x, p.y, p.y, p.z, p.z, 1};
-                continue;
-            }
-            box.minX = std::min(box.minX, p.x), box.maxX = std::max(box.maxX, p.x);
-            box.minY = std::min(box.minY, p.y), box.maxY = std::max(box.maxY, p.y);
-            box.minZ = std::min(box.minZ, p.z), box.maxZ = std::max(box.maxZ, p.z);
-        }
-    }
-    const int64_t handle = mvx_Box3_Create();
-    mvx_Box3_Fill(handle, &box);
-    return handle;
+    if (auto chain = chain3Of(Aself))
+        for (const MvxPoint3& p : chain->points())
+            widenBox3(box, p);
+    return newBox3(box);
 }
 
 void chain3Pan(int64_t Aself, int64_t Avector) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "morvex/Values.h"
 #include "morvex/catalogue/polygons_tags.h"
 #include "morvex/catalogue/shapes_services.h"
 #include "morvex/catalogue/shapes_tags.h"
@@ -23,19 +24,6 @@ int64_t newChainRef(int32_t AclassTag, std::vector<P> Apoints) {
     auto chain = std::make_shared<TMvxPointChain<P>>(AclassTag);
     chain->setPoints(std::move(Apoints));
     return THandleTable::instance().add(std::move(chain));
-}
-
-void widen(MvxBox3& Abox, double Ax, double Ay, double Az) {
-    if (Abox.state == 0) {
-        Abox = MvxBox3{Ax, Ax, Ay, Ay, Az, Az, 1};
-        return;
-    }
-    Abox.minX = std::min(Abox.minX, Ax);
-    Abox.maxX = std::max(Abox.maxX, Ax);
-    Abox.minY = std::min(Abox.minY, Ay);
-    Abox.maxY = std::max(Abox.maxY, Ay);
-    Abox.minZ = std::min(Abox.minZ, Az);
-    Abox.maxZ = std::max(Abox.maxZ, Az);
 }
 
 int32_t countOf(int64_t Aself, TMvxShapeGeometry::TKind Akind) {
@@ -155,15 +143,15 @@ MvxBox3 TMvxShapeGeometry::box() const {
     for (TKind kind : {Polygon2D, Polyline2D})
         for (const auto& chain : points2D(kind))
             for (const MvxPoint2& p : chain)
-                widen(box, p.x, p.y, 0);
+                widenBox3(box, MvxPoint3{p.x, p.y, 0});
     for (TKind kind : {Polygon3D, Polyline3D})
         for (const auto& chain : points3D(kind))
             for (const MvxPoint3& p : chain)
-                widen(box, p.x, p.y, p.z);
+                widenBox3(box, p);
     for (const MvxPoint2& p : singlePoints2D())
-        widen(box, p.x, p.y, 0);
+        widenBox3(box, MvxPoint3{p.x, p.y, 0});
     for (const MvxPoint3& p : singlePoints3D())
-        widen(box, p.x, p.y, p.z);
+        widenBox3(box, p);
     return box;
 }
 
