@@ -161,11 +161,13 @@ ds = None
 // pixels: the PSNR over the pixels GDAL covers, then the largest alpha difference and the
 // number of pixels GDAL leaves uncovered that we left at the default colour. The grid of
 // the output is Agrid (six numbers of a GDAL geo-transform).
-double psnrAgainstGdal(const test::TTempDir& Adir, const std::string& Apicture, const std::vector<uint8_t>& Abuffer,
-                       int32_t Awidth, int32_t Aheight, const std::string& Agrid, const std::string& Amethod,
+double psnrAgainstGdal(const test::TTempDir& Adir, const std::string& Apicture,
+                       const std::vector<uint8_t>& Abuffer, int32_t Awidth, int32_t Aheight,
+                       const std::string& Agrid, const std::string& Amethod,
                        int32_t* AdefaultPixels = nullptr) {
     const std::string raw = Adir.write("ours.raw", std::string(Abuffer.begin(), Abuffer.end()));
-    const std::string out = test::runPython(R"(
+    const std::string out =
+        test::runPython(R"(
 import sys, numpy as np
 from osgeo import gdal
 src, raw, w, h, grid, method = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5], sys.argv[6]
@@ -181,8 +183,7 @@ psnr = 99.0 if mse == 0 else 10 * np.log10(255.0 ** 2 / mse)
 default = int(((ref[3] == 0) & (ours[:, :, 0] == 0x33) & (ours[:, :, 1] == 0x22) & (ours[:, :, 2] == 0x11)).sum())
 print('%.3f %d %d' % (psnr, covered.sum(), default))
 )",
-                                            {Apicture, raw, std::to_string(Awidth), std::to_string(Aheight), Agrid,
-                                             Amethod});
+                        {Apicture, raw, std::to_string(Awidth), std::to_string(Aheight), Agrid, Amethod});
     std::istringstream values(out);
     double psnr = 0;
     int32_t covered = 0, defaults = 0;
@@ -218,7 +219,7 @@ TEST(MorvexTexManagerDrawing, AxisParallelRectanglesEqualGdalwarpReducingAndEnla
         double left, top, right, bottom; // local to the zero point
         int32_t width, height;
         const char* method;
-        double least; // dB
+        double least;    // dB
         bool reachesOut; // beyond the picture's east edge
     };
     const TCase cases[] = {
@@ -230,16 +231,18 @@ TEST(MorvexTexManagerDrawing, AxisParallelRectanglesEqualGdalwarpReducingAndEnla
     };
     for (const TCase& c : cases) {
         std::vector<uint8_t> buffer(static_cast<size_t>(c.width) * c.height * 4);
-        ASSERT_EQ(TDGMTexManager::GetTexture(c.left, c.top, c.right, c.bottom, c.width, c.height, DEFAULT_COLOR, 255,
-                                             255, reinterpret_cast<int64_t>(buffer.data()), false),
+        ASSERT_EQ(TDGMTexManager::GetTexture(c.left, c.top, c.right, c.bottom, c.width, c.height,
+                                             DEFAULT_COLOR, 255, 255,
+                                             reinterpret_cast<int64_t>(buffer.data()), false),
                   1)
             << c.left;
         char grid[200];
-        std::snprintf(grid, sizeof grid, "%.6f,%.9f,0,%.6f,0,%.9f", 500000 + c.left, (c.right - c.left) / c.width,
-                      5599900 + c.top, (c.bottom - c.top) / c.height);
+        std::snprintf(grid, sizeof grid, "%.6f,%.9f,0,%.6f,0,%.9f", 500000 + c.left,
+                      (c.right - c.left) / c.width, 5599900 + c.top, (c.bottom - c.top) / c.height);
         int32_t defaults = 0;
-        EXPECT_GE(psnrAgainstGdal(ortho.dir, ortho.path, buffer, c.width, c.height, grid, c.method, &defaults),
-                  c.least)
+        EXPECT_GE(
+            psnrAgainstGdal(ortho.dir, ortho.path, buffer, c.width, c.height, grid, c.method, &defaults),
+            c.least)
             << c.left << " " << c.method;
         if (c.reachesOut) {
             EXPECT_EQ(defaults, (c.width * 20 / 70) * c.height) << "east of the picture: the default colour";
@@ -260,13 +263,15 @@ TEST(MorvexTexManagerDrawing, RotatedRectangleEqualsGdalwarpOntoARotatedGrid) {
     const double dirX[2] = {width * 0.15 * c, width * 0.15 * s};
     const double dirMY[2] = {height * 0.15 * s, -height * 0.15 * c};
     std::vector<uint8_t> buffer(static_cast<size_t>(width) * height * 4);
-    ASSERT_GE(TDGMTexManager::GetTextureRect(reinterpret_cast<int64_t>(leftTop), reinterpret_cast<int64_t>(dirX),
-                                             reinterpret_cast<int64_t>(dirMY), width, height, DEFAULT_COLOR, 255, 255,
-                                             reinterpret_cast<int64_t>(buffer.data()), false),
+    ASSERT_GE(TDGMTexManager::GetTextureRect(reinterpret_cast<int64_t>(leftTop),
+                                             reinterpret_cast<int64_t>(dirX),
+                                             reinterpret_cast<int64_t>(dirMY), width, height, DEFAULT_COLOR,
+                                             255, 255, reinterpret_cast<int64_t>(buffer.data()), false),
               1);
     char grid[200];
-    std::snprintf(grid, sizeof grid, "%.6f,%.12f,%.12f,%.6f,%.12f,%.12f", 500000 + leftTop[0], dirX[0] / width,
-                  dirMY[0] / height, 5600000 + leftTop[1], dirX[1] / width, dirMY[1] / height);
+    std::snprintf(grid, sizeof grid, "%.6f,%.12f,%.12f,%.6f,%.12f,%.12f", 500000 + leftTop[0],
+                  dirX[0] / width, dirMY[0] / height, 5600000 + leftTop[1], dirX[1] / width,
+                  dirMY[1] / height);
     EXPECT_GE(psnrAgainstGdal(ortho.dir, ortho.path, buffer, width, height, grid, "bilinear"), 50);
 }
 
@@ -279,8 +284,9 @@ TEST(MorvexTexManagerDrawing, NorthWestLandsTopLeftAndFlipTurnsTheRows) {
     const int32_t side = 50;
     std::vector<uint8_t> plain(side * side * 4), flipped(plain.size());
     for (auto* buffer : {&plain, &flipped})
-        ASSERT_EQ(TDGMTexManager::GetTexture(500000, 5600000, 500030, 5599970, side, side, DEFAULT_COLOR, 255, 255,
-                                             reinterpret_cast<int64_t>(buffer->data()), buffer == &flipped),
+        ASSERT_EQ(TDGMTexManager::GetTexture(500000, 5600000, 500030, 5599970, side, side, DEFAULT_COLOR, 255,
+                                             255, reinterpret_cast<int64_t>(buffer->data()),
+                                             buffer == &flipped),
                   1);
     auto pixel = [&](const std::vector<uint8_t>& Abuffer, int32_t Ax, int32_t Ay) {
         return Abuffer.data() + (static_cast<size_t>(Ay) * side + Ax) * 4;
@@ -519,8 +525,7 @@ TEST(MorvexTexManager, WorldFileByNameTakesDecimalPointsOnly) {
         bool placed;
     };
     const TCase cases[] = {
-        {"2\n0\n0\n-2\n101\n199\n", true},
-        {"  2 \r\n0\r\n0\r\n-2\r\n101\r\n199\r\n", true},
+        {"2\n0\n0\n-2\n101\n199\n", true},    {"  2 \r\n0\r\n0\r\n-2\r\n101\r\n199\r\n", true},
         {"2,0\n0\n0\n-2\n101\n199\n", false}, // a decimal comma
         {"2\n0\n0\n-2\n101\n", false},        // five lines
         {"2\n0\n\n-2\n101\n199\n", false},    // an empty line

@@ -270,7 +270,8 @@ bool TvxPMGenerator::takePreparedTexture(const TResourceId& Arid, const std::str
     uint32_t width = 0, height = 0;
     if (std::string_view(magic, sizeof magic) != "DDS " || !image ||
         !image->TryGetDimensionInPixel(width, height) || width == 0 || height == 0) {
-        logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE, {Afilename}));
+        logProjectLine(PROCESSLOG_WARNING,
+                       resourceText(TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE, {Afilename}));
         return false;
     }
     m_writer.getResourceWriter(m_res);
@@ -279,13 +280,15 @@ bool TvxPMGenerator::takePreparedTexture(const TResourceId& Arid, const std::str
     return true;
 }
 
-bool TvxPMGenerator::renderTexture(const TvxPMDBSector& Asector, TBitmapBMP& Abitmap, TBitmapBMP& Aoversampled) {
+bool TvxPMGenerator::renderTexture(const TvxPMDBSector& Asector, TBitmapBMP& Abitmap,
+                                   TBitmapBMP& Aoversampled) {
     const bool oversampling = m_project.getOversampling();
     const int64_t factor = oversampling ? 4 : 1;
     const int64_t width = factor * Asector.m_texx, height = factor * Asector.m_texy;
     const std::string sector = getSectorRId(Asector.m_line, Asector.m_column);
     TBitmapBMP& target = oversampling ? Aoversampled : Abitmap;
-    bool sized = Asector.m_texx > 0 && Asector.m_texy > 0 && width <= INT32_MAX / 4 && height <= INT32_MAX / 4;
+    bool sized =
+        Asector.m_texx > 0 && Asector.m_texy > 0 && width <= INT32_MAX / 4 && height <= INT32_MAX / 4;
     try {
         if (sized) {
             Abitmap.setSize(Asector.m_texx, Asector.m_texy);
@@ -295,13 +298,15 @@ bool TvxPMGenerator::renderTexture(const TvxPMDBSector& Asector, TBitmapBMP& Abi
         sized = false;
     }
     if (!sized || !target.hasData()) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_TEXTURE_MEMORY,
-                                                      {sector, std::to_string(width), std::to_string(height)}));
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_GENERATE_TEXTURE_MEMORY,
+                                    {sector, std::to_string(width), std::to_string(height)}));
         return false;
     }
     // The project keeps colours red first; the manager takes blue in the lowest byte.
     const auto coldef = static_cast<uint32_t>(m_project.getColdef());
-    const auto colour = static_cast<int32_t>((coldef & 0xFF00FF00u) | (coldef & 0xFFu) << 16 | (coldef >> 16 & 0xFFu));
+    const auto colour =
+        static_cast<int32_t>((coldef & 0xFF00FF00u) | (coldef & 0xFFu) << 16 | (coldef >> 16 & 0xFFu));
     const int32_t drawn = TDGMTexManager::GetTexture(
         Asector.m_min.x, Asector.m_max.y, Asector.m_max.x, Asector.m_min.y, static_cast<int32_t>(width),
         static_cast<int32_t>(height), colour, (100 - m_project.getDefalpha()) * 255 / 100,

@@ -37,7 +37,8 @@ class TSortedMesh;
 
 // Process-log texts of a run.
 inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_failed";
-inline constexpr const char* TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE = "IDS_generate_prepared_texture_unreadable";
+inline constexpr const char* TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE =
+    "IDS_generate_prepared_texture_unreadable";
 inline constexpr const char* TEXT_GENERATE_TEXTURE_MEMORY = "IDS_generate_texture_memory";
 inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";
 inline constexpr const char* TEXT_GENERATE_NO_CUT_TO_PICTURES = "IDS_generate_no_cut_to_pictures";

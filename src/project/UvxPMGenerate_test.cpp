@@ -179,7 +179,8 @@ TEST_F(GeneratorTest, UnwritableOutputFolderFailsTheRunNamingTheFolder) {
 // The top level of a DDS texture as ImageMagick decodes it: red, green, blue, alpha bytes.
 std::string decodeDDS(const test::TTempDir& Adir, const std::string& Abytes) {
     const std::string path = Adir.write("decoded.dds", Abytes);
-    return test::runCommand("/usr/bin/convert " + test::shellQuote("DDS:" + path + "[0]") + " -depth 8 RGBA:-");
+    return test::runCommand("/usr/bin/convert " + test::shellQuote("DDS:" + path + "[0]") +
+                            " -depth 8 RGBA:-");
 }
 
 TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsDrawn) {
@@ -212,8 +213,9 @@ TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsDrawn) {
     EXPECT_EQ(std::vector(progress.begin(), progress.begin() + 3), textures);
     const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find(resourceText(TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE, {"TDGM_M00010003.dds"})),
-              std::string::npos)
+    EXPECT_NE(
+        warnings[0].find(resourceText(TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE, {"TDGM_M00010003.dds"})),
+        std::string::npos)
         << warnings[0];
     TResource out;
     ASSERT_EQ(out.loadResourceFile(m_dir.file("modell.res"), STREAM_MODE_READ), 0);

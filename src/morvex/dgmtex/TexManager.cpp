@@ -291,7 +291,8 @@ class TSampler {
 public:
     TSampler(TRegister& Amanager, const TRegisteredImage& Aimage, int32_t Alevel, int32_t AlevelWidth,
              int32_t AlevelHeight)
-        : m_manager(Amanager), m_image(Aimage), m_level(Alevel), m_width(AlevelWidth), m_height(AlevelHeight) {
+        : m_manager(Amanager), m_image(Aimage), m_level(Alevel), m_width(AlevelWidth),
+          m_height(AlevelHeight) {
         const auto colour = static_cast<uint32_t>(Aimage.transparentColor);
         // The stored colour holds red in its lowest byte; the highest byte is the tolerance.
         m_transparent[0] = colour >> 16 & 0xFF;
@@ -396,7 +397,8 @@ private:
             return nullptr;
         }
         if (m_manager.readHook)
-            m_manager.readHook(Akey.id, Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width, block->height);
+            m_manager.readHook(Akey.id, Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
+                               block->height);
         if (!imageReadLevel(m_image.source.get(), Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
                             block->height, block->pixels.data())) {
             m_failed = true;
@@ -462,7 +464,8 @@ bool drawImage(TRegister& Amanager, const TRegisteredImage& Aimage, const TReque
         footprints.push_back({0.5 * (std::abs(dui) + std::abs(duj)), 0.5 * (std::abs(dvi) + std::abs(dvj))});
     }
     int32_t levelWidth = 0, levelHeight = 0;
-    const int32_t level = levelFor(Aimage, 2 * std::min(footprints[0].ex, footprints[0].ey), levelWidth, levelHeight);
+    const int32_t level =
+        levelFor(Aimage, 2 * std::min(footprints[0].ex, footprints[0].ey), levelWidth, levelHeight);
     const double toLevelX = double(levelWidth) / Aimage.width, toLevelY = double(levelHeight) / Aimage.height;
     const double opacity = (255 - Aimage.level) / 255.0;
     TSampler sampler(Amanager, Aimage, level, levelWidth, levelHeight);
@@ -482,8 +485,8 @@ bool drawImage(TRegister& Amanager, const TRegisteredImage& Aimage, const TReque
                 continue;
             const TFootprint& footprint = footprints[piece - Aimage.pieces.begin()];
             double colour[3], cover = 0.0;
-            sampler.sample(u * toLevelX, v * toLevelY, footprint.ex * toLevelX, footprint.ey * toLevelY, colour,
-                           cover);
+            sampler.sample(u * toLevelX, v * toLevelY, footprint.ex * toLevelX, footprint.ey * toLevelY,
+                           colour, cover);
             if (sampler.failed())
                 return false;
             const double weight = cover * opacity;
@@ -493,7 +496,8 @@ bool drawImage(TRegister& Amanager, const TRegisteredImage& Aimage, const TReque
             uint8_t* pixel = row + static_cast<size_t>(i) * 4;
             for (int32_t k = 0; k < 3; ++k)
                 pixel[k] = static_cast<uint8_t>(std::lround(colour[k] * weight + pixel[k] * (1 - weight)));
-            pixel[3] = static_cast<uint8_t>(std::lround(Arequest.imageAlpha * weight + pixel[3] * (1 - weight)));
+            pixel[3] =
+                static_cast<uint8_t>(std::lround(Arequest.imageAlpha * weight + pixel[3] * (1 - weight)));
         }
     }
     return true;
@@ -631,7 +635,8 @@ int32_t dgmtexSetTFWFile(int32_t AimageID, const char* AtfwName) {
         if (error != std::errc() || stop != end)
             return FAILED;
     }
-    return placeByFrame(AimageID, TdgmtexTFWdata{values[0], values[1], values[2], values[3], values[4], values[5]});
+    return placeByFrame(AimageID,
+                        TdgmtexTFWdata{values[0], values[1], values[2], values[3], values[4], values[5]});
 }
 
 int32_t dgmtexSetGridData(int32_t AimageID, int64_t AgridData) {
@@ -659,11 +664,13 @@ int32_t dgmtexSetGridData(int32_t AimageID, int64_t AgridData) {
         double sign = 0.0;
         for (int32_t cell = 0; cell < 4; ++cell) {
             const int32_t k = 3 * (cell / 2) + cell % 2;
-            for (const auto& corners : {std::array<int32_t, 3>{k, k + 1, k + 3}, std::array<int32_t, 3>{k + 1, k + 4, k + 3}}) {
+            for (const auto& corners :
+                 {std::array<int32_t, 3>{k, k + 1, k + 3}, std::array<int32_t, 3>{k + 1, k + 4, k + 3}}) {
                 TPoint world[3], pixel[3];
                 for (int32_t c = 0; c < 3; ++c) {
                     world[c] = {xs[corners[c]], ys[corners[c]]};
-                    pixel[c] = {grid[2 * corners[c]] * Aimage.width, grid[2 * corners[c] + 1] * Aimage.height};
+                    pixel[c] = {grid[2 * corners[c]] * Aimage.width,
+                                grid[2 * corners[c] + 1] * Aimage.height};
                 }
                 double det = 0.0;
                 pieces.push_back(trianglePiece(world, pixel, det));
@@ -771,8 +778,8 @@ int32_t dgmtexGetImageResolution(int32_t AimageID, int64_t Aresolution) {
 }
 
 int32_t dgmtexGetTexture(double Aleft, double Atop, double Aright, double Abottom, int32_t AaWidth,
-                         int32_t AaHeight, int32_t AdefaultColor, int32_t AdefaultAlpha, int32_t AdefaultImageAlpha,
-                         int64_t Abuffer, int32_t Aflip) {
+                         int32_t AaHeight, int32_t AdefaultColor, int32_t AdefaultAlpha,
+                         int32_t AdefaultImageAlpha, int64_t Abuffer, int32_t Aflip) {
     if (AaWidth <= 0 || AaHeight <= 0)
         return FAILED;
     const TPoint zero = zeroPoint();

@@ -145,7 +145,8 @@ bool TMvxImage::readMask(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int
     if ((flags & (GMF_ALL_VALID | GMF_ALPHA)) != 0)
         return true;
     std::vector<uint8_t> mask(static_cast<size_t>(Aw) * Ah);
-    if (first->GetMaskBand()->RasterIO(GF_Read, Ax, Ay, Aw, Ah, mask.data(), Aw, Ah, GDT_Byte, 0, 0) != CE_None)
+    if (first->GetMaskBand()->RasterIO(GF_Read, Ax, Ay, Aw, Ah, mask.data(), Aw, Ah, GDT_Byte, 0, 0) !=
+        CE_None)
         return false;
     for (size_t i = 0; i < mask.size(); ++i)
         if (mask[i] == 0)
@@ -167,7 +168,8 @@ bool TMvxImage::levelSize(int32_t Alevel, int32_t& Awidth, int32_t& Aheight) con
     return true;
 }
 
-bool TMvxImage::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout, int32_t Alevel, bool Amasked) {
+bool TMvxImage::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout, int32_t Alevel,
+                     bool Amasked) {
     int32_t levelWidth = 0, levelHeight = 0;
     if (!levelSize(Alevel, levelWidth, levelHeight) || Ax < 0 || Ay < 0 || Aw <= 0 || Ah <= 0 ||
         Ax + int64_t{Aw} > levelWidth || Ay + int64_t{Ah} > levelHeight)
@@ -311,7 +313,8 @@ bool imageLevelSize(MvxRef Aimage, int32_t Alevel, int32_t& Awidth, int32_t& Ahe
     return image && image->levelSize(Alevel, Awidth, Aheight);
 }
 
-bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout) {
+bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah,
+                    uint8_t* Aout) {
     auto image = imageOf(Aimage);
     return image && image->read(Ax, Ay, Aw, Ah, Aout, Alevel, true);
 }

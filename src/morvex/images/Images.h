@@ -16,6 +16,7 @@ int32_t imageLevelCount(MvxRef Aimage);
 bool imageLevelSize(MvxRef Aimage, int32_t Alevel, int32_t& Awidth, int32_t& Aheight);
 // Copies a window of the level into Aout (Aw × Ah pixels); where the file's mask leaves a
 // pixel out, its alpha is 0. False for a window outside the level or a failed read.
-bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout);
+bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah,
+                    uint8_t* Aout);
 
 } // namespace vx::morvex
