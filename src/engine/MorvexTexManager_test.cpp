@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -37,6 +38,19 @@ std::string plainImage(const test::TTempDir& Adir, const std::string& Aname, int
     test::runCommand("/usr/bin/convert -size " + std::to_string(Awidth) + "x" + std::to_string(Aheight) +
                      " xc:gray TIFF:" + path);
     return path;
+}
+
+// Grid data of the nine points at an image's corners, edge middles and centre (fractions 0,
+// 0.5 and 1 of its size), each at the world point Aworld gives for its fractions.
+void gridOf(double Agrid[36], const std::function<TdgmtexPoint(double, double)>& Aworld) {
+    for (int32_t k = 0; k < 9; ++k) {
+        const double u = (k % 3) * 0.5, v = (k / 3) * 0.5;
+        const TdgmtexPoint world = Aworld(u, v);
+        Agrid[2 * k] = u;
+        Agrid[2 * k + 1] = v;
+        Agrid[18 + 2 * k] = world.x;
+        Agrid[18 + 2 * k + 1] = world.y;
+    }
 }
 
 TEST(MorvexTexManager, ExtentOfAWorldFileFrameEqualsGdalinfo) {
@@ -111,13 +125,8 @@ TEST(MorvexTexManager, GridExtentAndIdsGoneAfterDone) {
     const int32_t id = add(image);
     ASSERT_GE(id, 0);
     double grid[36];
-    for (int k = 0; k < 9; ++k) {
-        const double u = (k % 3) * 0.5, v = (k / 3) * 0.5;
-        grid[2 * k] = u;
-        grid[2 * k + 1] = v;
-        grid[18 + 2 * k] = 100 + 50 * u + 10 * v; // slightly sheared
-        grid[18 + 2 * k + 1] = 200 - 40 * v;
-    }
+    // Slightly sheared.
+    gridOf(grid, [](double Au, double Av) { return TdgmtexPoint{100 + 50 * Au + 10 * Av, 200 - 40 * Av}; });
     ASSERT_EQ(TDGMTexManager::SetGridData(id, reinterpret_cast<int64_t>(grid)), 0);
     double bounds[4];
     ASSERT_EQ(TDGMTexManager::GetImageBounds(id, reinterpret_cast<int64_t>(bounds)), 0);
@@ -411,13 +420,7 @@ TEST(MorvexTexManagerDrawing, GridPlacingEqualsTheSameFrame) {
     // The nine points at the picture's corners, edge middles and centre (fractions of its
     // size), placed where the world file puts them.
     double grid[36];
-    for (int32_t k = 0; k < 9; ++k) {
-        const double fu = (k % 3) * 0.5, fv = (k / 3) * 0.5;
-        grid[2 * k] = fu;
-        grid[2 * k + 1] = fv;
-        grid[18 + 2 * k] = 500000 + fu * 150;
-        grid[18 + 2 * k + 1] = 5600000 - fv * 100;
-    }
+    gridOf(grid, [](double Au, double Av) { return TdgmtexPoint{500000 + Au * 150, 5600000 - Av * 100}; });
     ASSERT_EQ(TDGMTexManager::SetGridData(gridded, reinterpret_cast<int64_t>(grid)), 0);
     TDGMTexManager::SetZero(0, 0, 0);
     std::vector<uint8_t> framed(96 * 80 * 4), gridBuffer(framed.size());
@@ -529,6 +532,7 @@ TEST(MorvexTexManager, WorldFileByNameTakesDecimalPointsOnly) {
         {"2,0\n0\n0\n-2\n101\n199\n", false}, // a decimal comma
         {"2\n0\n0\n-2\n101\n", false},        // five lines
         {"2\n0\n\n-2\n101\n199\n", false},    // an empty line
+        {"2\n0\n\r\n-2\n101\n199\n", false},  // a line of a carriage return alone
         {"2\n0\n0\n0\n101\n199\n", false},    // no y axis
     };
     for (const TCase& c : cases) {

@@ -203,6 +203,19 @@ int32_t withImage(int32_t Aid, Action Aaction) {
     return Aaction(*image);
 }
 
+// Runs Aaction on the register's images and the two images of the ids under the lock;
+// FAILED when either id names nothing.
+template <class Action>
+int32_t withImagePair(int32_t AidA, int32_t AidB, Action Aaction) {
+    TRegister& manager = theRegister();
+    std::lock_guard guard(manager.lock);
+    TRegisteredImage* a = find(manager, AidA);
+    TRegisteredImage* b = find(manager, AidB);
+    if (!a || !b)
+        return FAILED;
+    return Aaction(manager.images, *a, *b);
+}
+
 TBounds boundsOf(const double* Axs, const double* Ays, size_t Acount) {
     TBounds bounds{Axs[0], Ays[0], Axs[0], Ays[0]};
     for (size_t i = 1; i < Acount; ++i) {
@@ -625,10 +638,11 @@ int32_t dgmtexSetTFWFile(int32_t AimageID, const char* AtfwName) {
     for (double& value : values) {
         if (!std::getline(file, line))
             return FAILED;
-        const size_t first = line.find_first_not_of(" \t");
-        const size_t last = line.find_last_not_of(" \t\r");
+        // A line of blanks alone (a carriage return among them) names no number.
+        const size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos)
             return FAILED;
+        const size_t last = line.find_last_not_of(" \t\r");
         // The whole line must be one number: a decimal comma names no number here.
         const char* end = line.data() + last + 1;
         const auto [stop, error] = std::from_chars(line.data() + first, end, value);
@@ -694,31 +708,26 @@ int32_t dgmtexSetTransparentColor(int32_t AimageID, int32_t AenableTransparency,
 }
 
 int32_t dgmtexMoveImage(int32_t AimageID_A, int32_t AimageID_B) {
-    TRegister& manager = theRegister();
-    std::lock_guard guard(manager.lock);
-    TRegisteredImage* from = find(manager, AimageID_A);
-    TRegisteredImage* to = find(manager, AimageID_B);
-    if (!from || !to)
-        return FAILED;
-    const auto a = manager.images.begin() + (from - manager.images.data());
-    const auto b = manager.images.begin() + (to - manager.images.data());
-    // Those in between shift one place towards where A was.
-    if (a < b)
-        std::rotate(a, a + 1, b + 1);
-    else
-        std::rotate(b, a, a + 1);
-    return 0;
+    return withImagePair(
+        AimageID_A, AimageID_B,
+        [](std::vector<TRegisteredImage>& Aimages, TRegisteredImage& Afrom, TRegisteredImage& Ato) {
+            const auto a = Aimages.begin() + (&Afrom - Aimages.data());
+            const auto b = Aimages.begin() + (&Ato - Aimages.data());
+            // Those in between shift one place towards where A was.
+            if (a < b)
+                std::rotate(a, a + 1, b + 1);
+            else
+                std::rotate(b, a, a + 1);
+            return 0;
+        });
 }
 
 int32_t dgmtexSwapImage(int32_t AimageID_A, int32_t AimageID_B) {
-    TRegister& manager = theRegister();
-    std::lock_guard guard(manager.lock);
-    TRegisteredImage* a = find(manager, AimageID_A);
-    TRegisteredImage* b = find(manager, AimageID_B);
-    if (!a || !b)
-        return FAILED;
-    std::swap(*a, *b);
-    return 0;
+    return withImagePair(AimageID_A, AimageID_B,
+                         [](std::vector<TRegisteredImage>&, TRegisteredImage& Aa, TRegisteredImage& Ab) {
+                             std::swap(Aa, Ab);
+                             return 0;
+                         });
 }
 
 int32_t dgmtexSetTransparencyLevel(int32_t AimageID, int32_t AtransparencyLevel) {
