@@ -38,6 +38,7 @@ VALUES = {
 PLAIN = {
     "int": ("int32_t", "int32_t", "Int"),
     "int64": ("int64_t", "int64_t", "Int"),
+    "uint64": ("uint64_t", "uint64_t", "Int"),
     "uint": ("uint32_t", "uint32_t", "Int"),
     "ord": ("uint32_t", "uint32_t", "Int"),
     "double": ("double", "double", "Double"),

@@ -59,6 +59,11 @@ std::string TImageConvert::getTarget() const {
     return m_target.empty() ? changeFileExt(m_filename, ".tga") : m_target;
 }
 
+bool TImageConvert::hasEmbeddedGeoReference() const {
+    double xx = 0, xy = 0, yx = 0, yy = 0, ox = 0, oy = 0;
+    return m_picture && m_picture->TryGetEmbeddedGeoReference(xx, xy, yx, yy, ox, oy);
+}
+
 bool TImageConvert::extractGeoReference() {
     double xx = 0, xy = 0, yx = 0, yy = 0, ox = 0, oy = 0;
     if (!m_picture || !m_picture->TryGetEmbeddedGeoReference(xx, xy, yx, yy, ox, oy)) {

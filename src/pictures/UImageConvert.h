@@ -38,6 +38,8 @@ public:
     // The world file of the target from the image's embedded geo-reference; an existing
     // world file is never replaced. Needs an open image.
     bool extractGeoReference();
+    // Whether the open image carries a geo-reference of its own.
+    bool hasEmbeddedGeoReference() const;
 
     // How many tiles the last conversion read.
     int32_t tilesRead() const { return m_tilesRead; }

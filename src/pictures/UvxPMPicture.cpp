@@ -302,8 +302,10 @@ void TvxPMPicture::writeBIMObject(TBIMObject& AbimObject) {
 int32_t TvxPMPicturePelko::openImage(const std::string& Afilename) {
     const std::string target = getFullFileName(m_filename);
     if (!fileExists(TImageConvert::getGeoReferenceFile(target))) {
+        // A picture without a geo-reference of its own is placed by its other files (a TAB
+        // file, say): none embedded is no error here.
         TImageConvert convert;
-        if (convert.setFile(target, ""))
+        if (convert.setFile(target, "") && convert.hasEmbeddedGeoReference())
             convert.extractGeoReference();
     }
     return TvxPMPicture::openImage(Afilename);

@@ -162,6 +162,9 @@ bool TvxPMApplicationBatch::exportDGM() {
     case TvxPMGenerateResult::busy:
         m_exitCode = BATCH_EXIT_RUNNING;
         break;
+    case TvxPMGenerateResult::inputFailed:
+        m_exitCode = BATCH_EXIT_INPUT;
+        break;
     }
     return false;
 }

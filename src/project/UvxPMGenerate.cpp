@@ -5,19 +5,25 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "core/UBitmapBMP.h"
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
+#include "engine/binding/dgmtex.h"
+#include "engine/binding/images.h"
+#include "engine/binding/values.h"
 #include "platform/UFileLock.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMVertexImportAbstract.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceBitmap.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceWrite.h"
 #include "resources/UResourceWriterManager.h"
@@ -207,9 +213,11 @@ bool TvxPMGenerator::generate() {
             logProjectLine(PROCESSLOG_DUMP, m_statustxt);
             generateTextures(range);
         }
-        m_statustxt = resourceText(TEXT_GENERATE_TERRAIN);
-        logProjectLine(PROCESSLOG_DUMP, m_statustxt);
-        generateDGM(range);
+        if (m_result == TvxPMGenerateResult::done) {
+            m_statustxt = resourceText(TEXT_GENERATE_TERRAIN);
+            logProjectLine(PROCESSLOG_DUMP, m_statustxt);
+            generateDGM(range);
+        }
         TApplicationStatusbar::status("", STATUS_PANEL);
         if (canceled()) {
             logText(PROCESSLOG_ERROR, TEXT_GENERATE_CANCELLED);
@@ -228,27 +236,91 @@ bool TvxPMGenerator::generate() {
 void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
     if (canceled() || m_project.getNomodel())
         return;
-    // Sector textures are rendered from the pictures, which this program cannot read yet:
-    // only textures prepared beside the project as "TDGM_<sector id>.dds" are taken; the
-    // other sectors get the plain material of the terrain.
-    bool missing = false;
+    // A texture prepared beside the project as "TDGM_<sector id>.dds" is taken as it is;
+    // the other sectors' textures are drawn from the pictures. The sector rectangles are
+    // relative to the sector zero, which the texture manager is told here, as other users
+    // of the process-wide manager may have set another.
     TvxPMSectors& sectors = m_project.getSectors();
-    for (int32_t i = Arange.a; i <= Arange.b && !canceled(); ++i) {
+    const TFloat3d& zero = sectors.getSectorZero();
+    TDGMTexManager::SetZero(zero.x, zero.y, zero.z);
+    TBitmapBMP bitmap, oversampled;
+    for (int32_t i = Arange.a; i <= Arange.b && !canceled() && m_result == TvxPMGenerateResult::done; ++i) {
         TvxPMDBSector* sector = sectors.getSector(i);
         const TResourceId rid = cutResourceId("TDGM_" + getSectorRId(sector->m_line, sector->m_column));
         const std::string prepared = rid + ".dds";
-        if (fileExists(prepared)) {
-            m_writer.getResourceWriter(m_res);
-            if (const int32_t error = m_res->writeDDS(rid, prepared, RES_TYPE_DDS, 0); error != 0)
-                fail(prepared, getErrorText(error));
+        if (fileExists(prepared) && takePreparedTexture(rid, prepared)) {
             sector->m_status = SECTOR_STATUS_TEXTURE;
-        } else {
-            missing = true;
+        } else if (renderTexture(*sector, bitmap, oversampled)) {
+            m_writer.getResourceWriter(m_res);
+            TResourceBitmapMemory view(bitmap);
+            checkWrite(m_res->writeBMPtoDDS(rid, view, RES_TYPE_DDS, 0));
+            sector->m_status = SECTOR_STATUS_TEXTURE;
         }
         reportSector(GENERATE_STAGE_TEXTURES, Arange, i);
     }
-    if (missing)
-        logText(PROCESSLOG_WARNING, TEXT_GENERATE_NO_TEXTURES);
+}
+
+bool TvxPMGenerator::takePreparedTexture(const TResourceId& Arid, const std::string& Afilename) {
+    // A DDS file whose pictures the engine can decode; another picture format under the
+    // name would not be one the viewer reads.
+    char magic[4] = {};
+    std::ifstream(Afilename, std::ios::binary).read(magic, sizeof magic);
+    const TLocation location(Afilename);
+    const auto image = TMorvexImage::Factory::TryGet(&location);
+    uint32_t width = 0, height = 0;
+    if (std::string_view(magic, sizeof magic) != "DDS " || !image ||
+        !image->TryGetDimensionInPixel(width, height) || width == 0 || height == 0) {
+        logProjectLine(PROCESSLOG_WARNING,
+                       resourceText(TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE, {Afilename}));
+        return false;
+    }
+    m_writer.getResourceWriter(m_res);
+    if (const int32_t error = m_res->writeDDS(Arid, Afilename, RES_TYPE_DDS, 0); error != 0)
+        fail(Afilename, getErrorText(error));
+    return true;
+}
+
+bool TvxPMGenerator::renderTexture(const TvxPMDBSector& Asector, TBitmapBMP& Abitmap,
+                                   TBitmapBMP& Aoversampled) {
+    const bool oversampling = m_project.getOversampling();
+    const int64_t factor = oversampling ? 4 : 1;
+    const int64_t width = factor * Asector.m_texx, height = factor * Asector.m_texy;
+    const std::string sector = getSectorRId(Asector.m_line, Asector.m_column);
+    TBitmapBMP& target = oversampling ? Aoversampled : Abitmap;
+    bool sized =
+        Asector.m_texx > 0 && Asector.m_texy > 0 && width <= INT32_MAX / 4 && height <= INT32_MAX / 4;
+    try {
+        if (sized) {
+            Abitmap.setSize(Asector.m_texx, Asector.m_texy);
+            target.setSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+        }
+    } catch (const std::bad_alloc&) {
+        sized = false;
+    }
+    if (!sized || !target.hasData()) {
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_GENERATE_TEXTURE_MEMORY,
+                                    {sector, std::to_string(width), std::to_string(height)}));
+        return false;
+    }
+    // The project keeps colours red first; the manager takes blue in the lowest byte.
+    const auto coldef = static_cast<uint32_t>(m_project.getColdef());
+    const auto colour =
+        static_cast<int32_t>((coldef & 0xFF00FF00u) | (coldef & 0xFFu) << 16 | (coldef >> 16 & 0xFFu));
+    const int32_t drawn = TDGMTexManager::GetTexture(
+        Asector.m_min.x, Asector.m_max.y, Asector.m_max.x, Asector.m_min.y, static_cast<int32_t>(width),
+        static_cast<int32_t>(height), colour, (100 - m_project.getDefalpha()) * 255 / 100,
+        (100 - m_project.getAlpha()) * 255 / 100, reinterpret_cast<int64_t>(target.getData()), false);
+    if (drawn < 0) {
+        // The pictures opened when the project was loaded; one that cannot be read now is a
+        // damaged input, and a model with a sector silently bare would hide it.
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_TEXTURE_FAILED, {sector}));
+        m_result = TvxPMGenerateResult::inputFailed;
+        return false;
+    }
+    if (oversampling)
+        Aoversampled.resample4(Abitmap);
+    return true;
 }
 
 void TvxPMGenerator::resetSectorStatus() {

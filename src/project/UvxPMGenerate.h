@@ -19,6 +19,7 @@
 
 namespace vx {
 
+class TBitmapBMP;
 class TDataStreamHeap;
 class TFileLock;
 class TGridBase;
@@ -36,7 +37,9 @@ class TSortedMesh;
 
 // Process-log texts of a run.
 inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_failed";
-inline constexpr const char* TEXT_GENERATE_NO_TEXTURES = "IDS_generate_no_textures";
+inline constexpr const char* TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE =
+    "IDS_generate_prepared_texture_unreadable";
+inline constexpr const char* TEXT_GENERATE_TEXTURE_MEMORY = "IDS_generate_texture_memory";
 inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";
 inline constexpr const char* TEXT_GENERATE_NO_CUT_TO_PICTURES = "IDS_generate_no_cut_to_pictures";
 inline constexpr const char* TEXT_GENERATE_CELL_SIZE = "IDS_generate_cell_size";
@@ -69,6 +72,8 @@ enum class TvxPMGenerateResult : int32_t {
     refused,
     // Another run writes into the output folder; nothing was written.
     busy,
+    // An input (a picture) could not be read while generating; the earlier outputs stay.
+    inputFailed,
 };
 
 // Called before each rename of a run's publishing, so that tests can stop a run between two
@@ -137,6 +142,12 @@ private:
     void reportFinished(int32_t Astage, const TIndex2d& Arange);
     // Arange: first and last 1-based sector index of the run.
     void generateTextures(const TIndex2d& Arange);
+    // Writes the prepared texture file Afilename as the entry Arid; false, with a warning,
+    // when it is no DDS texture that can be read.
+    bool takePreparedTexture(const TResourceId& Arid, const std::string& Afilename);
+    // Draws the pictures over the sector into Abitmap (through Aoversampled with the
+    // project's oversampling); false, with the reason logged, when they cannot be drawn.
+    bool renderTexture(const TvxPMDBSector& Asector, TBitmapBMP& Abitmap, TBitmapBMP& Aoversampled);
 
     // The terrain step. Each sector is sampled, and its terrain object built, on its own, on
     // as many threads as there are cores (the environment's VX_THREADS sets the number);

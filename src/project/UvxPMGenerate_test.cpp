@@ -14,6 +14,7 @@
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
 #include "core/UXMLFile.h"
+#include "engine/binding/dgmtex.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "resources/UResource.h"
@@ -175,17 +176,32 @@ TEST_F(GeneratorTest, UnwritableOutputFolderFailsTheRunNamingTheFolder) {
     EXPECT_EQ(fs::directory_iterator(m_dir.file("out"))->path().filename(), "modell.res");
 }
 
-TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsWarned) {
-    // A project whose pictures hold data; the pictures themselves are not rendered.
+// The top level of a DDS texture as ImageMagick decodes it: red, green, blue, alpha bytes.
+std::string decodeDDS(const test::TTempDir& Adir, const std::string& Abytes) {
+    const std::string path = Adir.write("decoded.dds", Abytes);
+    return test::runCommand("/usr/bin/convert " + test::shellQuote("DDS:" + path + "[0]") +
+                            " -depth 8 RGBA:-");
+}
+
+TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsDrawn) {
+    // A project whose pictures hold data; this library knows no picture kind, so the texture
+    // manager holds none and draws the default colour.
+    TDGMTexManager::Init();
     TXMLFile parts;
     ASSERT_TRUE(parts.loadFromString("<project><container name=\"pictures\"><d type=\"TvxPMPicture\" "
                                      "name=\"ortho.tif\" active=\"true\"/></container></project>"));
     project().load(*parts.getRoot());
     ASSERT_TRUE(project().getPictures().hasData());
     project().getResman().setRid("M");
+    project().setColdef(0x336699); // red 0x99, green 0x66, blue 0x33
+    project().setAlpha(50);
+    project().setDefalpha(0);
     addSectors(3);
-    const std::string dds = std::string("DDS ") + std::string(124, '\x01') + "texture bytes";
-    m_dir.write("TDGM_M00010002.dds", dds);
+    test::runCommand("/usr/bin/convert -size 8x8 xc:'rgb(10,20,30)' -define dds:compression=dxt1 DDS:" +
+                     test::shellQuote(m_dir.file("TDGM_M00010002.dds")));
+    const std::string dds = test::readFile(m_dir.file("TDGM_M00010002.dds"));
+    // Not a DDS texture: drawn instead, with a warning.
+    m_dir.write("TDGM_M00010003.dds", std::string("DDS ") + std::string(124, '\x01') + "texture bytes");
     std::vector<std::pair<int32_t, int32_t>> progress;
     TvxPMGenerator generator(
         project(), project().getResman().getWriter(),
@@ -197,16 +213,33 @@ TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsWarned) {
     EXPECT_EQ(std::vector(progress.begin(), progress.begin() + 3), textures);
     const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find(resourceText(TEXT_GENERATE_NO_TEXTURES)), std::string::npos);
+    EXPECT_NE(
+        warnings[0].find(resourceText(TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE, {"TDGM_M00010003.dds"})),
+        std::string::npos)
+        << warnings[0];
     TResource out;
     ASSERT_EQ(out.loadResourceFile(m_dir.file("modell.res"), STREAM_MODE_READ), 0);
-    const int32_t entry = out.searchIndex("TDGM_M00010002");
-    ASSERT_GT(entry, 0);
-    TResourceBlock block;
-    ASSERT_EQ(out.loadRes(entry, block), 14);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.get()), dds.size()), dds);
-    EXPECT_EQ(out.searchIndex("TDGM_M00010001"), 0);
-    EXPECT_EQ(out.searchIndex("TDGM_M00010003"), 0);
+    auto entry = [&](const char* Aid) {
+        const int32_t index = out.searchIndex(Aid);
+        TResourceBlock block;
+        EXPECT_GT(index, 0) << Aid;
+        if (index <= 0 || out.loadRes(index, block) != RES_TYPE_DDS)
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(block.get()), out.getItemData(index)->sizeUnPack);
+    };
+    EXPECT_EQ(entry("TDGM_M00010002"), dds) << "the prepared texture as it is";
+    for (const char* drawn : {"TDGM_M00010001", "TDGM_M00010003"}) {
+        // 8 x 8 of the default colour; alpha 50 % under pictures, but none lies here.
+        const std::string pixels = decodeDDS(m_dir, entry(drawn));
+        ASSERT_EQ(pixels.size(), 8u * 8 * 4) << drawn;
+        for (size_t p = 0; p < pixels.size(); p += 4) {
+            EXPECT_NEAR(uint8_t(pixels[p]), 0x99, 4) << drawn;
+            EXPECT_NEAR(uint8_t(pixels[p + 1]), 0x66, 4) << drawn;
+            EXPECT_NEAR(uint8_t(pixels[p + 2]), 0x33, 4) << drawn;
+            EXPECT_EQ(uint8_t(pixels[p + 3]), 255) << drawn;
+        }
+    }
+    TDGMTexManager::Done();
 }
 
 // The kill of the child that publishes, called before each of its renames.

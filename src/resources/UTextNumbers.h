@@ -45,6 +45,7 @@ inline constexpr int32_t TEXT_GRID_MISSING = 201064574;
 inline constexpr int32_t TEXT_PICTURE_KIND_MISMATCH = 201064576;
 inline constexpr int32_t TEXT_GENERATE_TEXTURES = 201064563;
 inline constexpr int32_t TEXT_GENERATE_TERRAIN = 201064564;
+inline constexpr int32_t TEXT_GENERATE_TEXTURE_FAILED = 201064566;
 inline constexpr int32_t TEXT_GENERATE_CANCELLED = 201064567;
 inline constexpr int32_t TEXT_GENERATE_DONE = 201064568;
 

@@ -17,6 +17,7 @@
 #include "morvex/catalogue/images_services.h"
 #include "morvex/catalogue/images_tags.h"
 #include "morvex/images/DDS.h"
+#include "morvex/images/Images.h"
 
 namespace vx::morvex {
 
@@ -58,11 +59,26 @@ public:
     int32_t height() const {
         return m_dataset ? m_dataset->GetRasterYSize() : m_bmp ? m_bmp->layout().height : m_memory.height;
     }
-    // Copies the rectangle into Aout (blue, green, red, alpha; Aw × Ah pixels, top-down).
-    bool read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout);
+    // Levels beyond 0 are the data set's overviews, counted on its first band.
+    int32_t levels() const {
+        return m_dataset && m_dataset->GetRasterCount() > 0
+                   ? 1 + m_dataset->GetRasterBand(1)->GetOverviewCount()
+                   : 1;
+    }
+    // A band of the level; null where the file has no such overview.
+    GDALRasterBand* band(int32_t Aband, int32_t Alevel) const {
+        GDALRasterBand* band = m_dataset->GetRasterBand(Aband);
+        return Alevel == 0 || !band ? band : band->GetOverview(Alevel - 1);
+    }
+    bool levelSize(int32_t Alevel, int32_t& Awidth, int32_t& Aheight) const;
+    // Copies the rectangle of the level into Aout (blue, green, red, alpha; Aw × Ah pixels,
+    // top-down); with Amasked, pixels the file's mask leaves out get alpha 0.
+    bool read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout, int32_t Alevel = 0,
+              bool Amasked = false);
 
 private:
-    bool readBands(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout);
+    bool readBands(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout);
+    bool readMask(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout);
 };
 
 // Reads one band's window as bytes into every 4th byte from Aout; 16-bit samples are
@@ -81,13 +97,17 @@ bool readBand(GDALRasterBand* Aband, int32_t Ax, int32_t Ay, int32_t Aw, int32_t
                            static_cast<GSpacing>(Aw) * 4) == CE_None;
 }
 
-bool TMvxImage::readBands(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout) {
+bool TMvxImage::readBands(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout) {
     const int32_t bands = m_dataset->GetRasterCount();
     if (bands < 1)
         return false;
-    GDALRasterBand* first = m_dataset->GetRasterBand(1);
+    for (int32_t b = 1; b <= bands; ++b)
+        if (!band(b, Alevel))
+            return false;
+    GDALRasterBand* first = band(1, Alevel);
     const size_t count = static_cast<size_t>(Aw) * Ah;
-    if (const GDALColorTable* table = first->GetColorTable(); table && bands == 1) {
+    // Overviews of a palette image may not carry the table: the picture's own is taken.
+    if (const GDALColorTable* table = m_dataset->GetRasterBand(1)->GetColorTable(); table && bands == 1) {
         // Palette indices first in the red byte, then looked up.
         if (!readBand(first, Ax, Ay, Aw, Ah, Aout + 2))
             return false;
@@ -108,25 +128,59 @@ bool TMvxImage::readBands(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_
             Aout[4 * i + 1] = Aout[4 * i + 2] = Aout[4 * i];
     } else {
         for (int32_t b = 0; b < 3; ++b) // red, green, blue into bytes 2, 1, 0
-            if (!readBand(m_dataset->GetRasterBand(b + 1), Ax, Ay, Aw, Ah, Aout + 2 - b))
+            if (!readBand(band(b + 1, Alevel), Ax, Ay, Aw, Ah, Aout + 2 - b))
                 return false;
     }
     if (bands == 2 || bands >= 4)
-        return readBand(m_dataset->GetRasterBand(bands == 2 ? 2 : 4), Ax, Ay, Aw, Ah, Aout + 3);
+        return readBand(band(bands == 2 ? 2 : 4, Alevel), Ax, Ay, Aw, Ah, Aout + 3);
     for (size_t i = 0; i < count; ++i)
         Aout[4 * i + 3] = 255;
     return true;
 }
 
-bool TMvxImage::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout) {
-    if (Ax < 0 || Ay < 0 || Aw <= 0 || Ah <= 0 || Ax + int64_t{Aw} > width() || Ay + int64_t{Ah} > height())
+bool TMvxImage::readMask(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout) {
+    GDALRasterBand* first = band(1, Alevel);
+    const int flags = first->GetMaskFlags();
+    // An alpha band is read as alpha already; a file without a mask covers every pixel.
+    if ((flags & (GMF_ALL_VALID | GMF_ALPHA)) != 0)
+        return true;
+    std::vector<uint8_t> mask(static_cast<size_t>(Aw) * Ah);
+    if (first->GetMaskBand()->RasterIO(GF_Read, Ax, Ay, Aw, Ah, mask.data(), Aw, Ah, GDT_Byte, 0, 0) !=
+        CE_None)
+        return false;
+    for (size_t i = 0; i < mask.size(); ++i)
+        if (mask[i] == 0)
+            Aout[4 * i + 3] = 0;
+    return true;
+}
+
+bool TMvxImage::levelSize(int32_t Alevel, int32_t& Awidth, int32_t& Aheight) const {
+    if (Alevel < 0 || Alevel >= levels())
+        return false;
+    if (Alevel == 0) {
+        Awidth = width();
+        Aheight = height();
+        return true;
+    }
+    GDALRasterBand* overview = band(1, Alevel);
+    Awidth = overview->GetXSize();
+    Aheight = overview->GetYSize();
+    return true;
+}
+
+bool TMvxImage::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout, int32_t Alevel,
+                     bool Amasked) {
+    int32_t levelWidth = 0, levelHeight = 0;
+    if (!levelSize(Alevel, levelWidth, levelHeight) || Ax < 0 || Ay < 0 || Aw <= 0 || Ah <= 0 ||
+        Ax + int64_t{Aw} > levelWidth || Ay + int64_t{Ah} > levelHeight)
         return false;
     if (m_dataset || m_bmp) {
         // Into a buffer of our own first, so that a read failing part-way writes nothing.
         std::vector<uint8_t> pixels(static_cast<size_t>(Aw) * Ah * 4);
         std::lock_guard guard(m_reading);
-        const bool done =
-            m_dataset ? readBands(Ax, Ay, Aw, Ah, pixels.data()) : m_bmp->read(Ax, Ay, Aw, Ah, pixels.data());
+        const bool done = m_dataset ? readBands(Alevel, Ax, Ay, Aw, Ah, pixels.data()) &&
+                                          (!Amasked || readMask(Alevel, Ax, Ay, Aw, Ah, pixels.data()))
+                                    : m_bmp->read(Ax, Ay, Aw, Ah, pixels.data());
         if (!done)
             return false;
         std::memcpy(Aout, pixels.data(), pixels.size());
@@ -247,6 +301,22 @@ MvxRef morvexImageFromRaw(int32_t Awidth, int32_t Aheight, int32_t ApixelFormat,
         }
     }
     return addImage(std::move(image));
+}
+
+int32_t imageLevelCount(MvxRef Aimage) {
+    auto image = imageOf(Aimage);
+    return image ? image->levels() : 0;
+}
+
+bool imageLevelSize(MvxRef Aimage, int32_t Alevel, int32_t& Awidth, int32_t& Aheight) {
+    auto image = imageOf(Aimage);
+    return image && image->levelSize(Alevel, Awidth, Aheight);
+}
+
+bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah,
+                    uint8_t* Aout) {
+    auto image = imageOf(Aimage);
+    return image && image->read(Ax, Ay, Aw, Ah, Aout, Alevel, true);
 }
 
 int32_t morvexImageHasFileLocation(MvxRef Aself) {

@@ -1,0 +1,188 @@
+// The console export's sector textures drawn from a project's orthophotos (a tiled GeoTIFF
+// with overviews, a JPEG with a world file at level 128, a PNG with a nine-point TAB file and
+// a transparent colour): every texture entry against gdalwarp's area mean of the pictures
+// composited by numpy, at every mip level; and the runs that must fail on their pictures.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "ConsoleTest.h"
+#include "FaultInjection.h"
+#include "TestSupport.h"
+#include "app/UStartup.h"
+#include "core/UDataStream.h"
+#include "resources/UResource.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PICTURES = std::string(VX_FIXTURES_DIR) + "/project/sector_pictures.py";
+constexpr const char* EXPORT = "CONSOLE EXPORT demo.vxpm DGM";
+
+class ConsoleTexturesTest : public test::ConsoleTest {
+protected:
+    // 4 x 3 sectors of 100 m with textures of 128 x 128, and the three pictures.
+    void makePictureProject(const std::string& Acreate = "") {
+        makeProject("--points 600 --width 400 --height 300 --sector 100");
+        test::runCommand("/usr/bin/python3 " + test::shellQuote(PICTURES) + " make " +
+                         test::shellQuote(m_dir.file("project")) + " demo.vxpm");
+        if (!Acreate.empty()) {
+            std::string project = test::readFile(m_dir.file("project/demo.vxpm"));
+            project.replace(project.find("<create "), 8, "<create " + Acreate + " ");
+            m_dir.write("project/demo.vxpm", project);
+        }
+    }
+    // The texture entries of the output, by sector id.
+    std::map<std::string, std::string> textures() const {
+        std::map<std::string, std::string> found;
+        TResource out;
+        EXPECT_EQ(out.loadResourceFile(m_dir.file("project/modell.res"), STREAM_MODE_READ), 0);
+        for (int32_t i = 1; i <= out.getCount(); ++i) {
+            const std::string id(out.getItemData(i)->id());
+            TResourceBlock block;
+            if (id.rfind("TDGM_", 0) != 0 || out.loadRes(i, block) != RES_TYPE_DDS)
+                continue;
+            found[id.substr(5)] =
+                std::string(reinterpret_cast<const char*>(block.get()), out.getItemData(i)->sizeUnPack);
+        }
+        return found;
+    }
+};
+
+struct TJudged {
+    std::string fourcc;
+    int32_t levels = 0;
+    double psnrTop = 0, psnrLarge = 0, psnrSmall = 0;
+    std::string alphaUnder, alphaElsewhere, colourElsewhere, marker;
+};
+
+// The judge's view of the texture of sector "DEMO" + 4 hex digits of line + 4 of column.
+TJudged judge(const test::TTempDir& Adir, const std::string& Asector, const std::string& Adds,
+              const std::string& Asettings) {
+    const std::string path = Adir.write("judged.dds", Adds);
+    const std::string line = std::to_string(std::stoi(Asector.substr(4, 4), nullptr, 16));
+    const std::string column = std::to_string(std::stoi(Asector.substr(8, 4), nullptr, 16));
+    std::istringstream out(test::runCommand("/usr/bin/python3 " + test::shellQuote(PICTURES) + " check " +
+                                            test::shellQuote(Adir.file("project")) + " " + path + " " + line +
+                                            " " + column + " 100 " + Asettings));
+    TJudged judged;
+    out >> judged.fourcc >> judged.levels >> judged.psnrTop >> judged.psnrLarge >> judged.psnrSmall >>
+        judged.alphaUnder >> judged.alphaElsewhere >> judged.colourElsewhere >> judged.marker;
+    EXPECT_TRUE(out) << Asector;
+    return judged;
+}
+
+TEST_F(ConsoleTexturesTest, EverySectorTextureEqualsGdalwarpOfThePictures) {
+    struct TCase {
+        const char* what;
+        const char* create;
+        const char* settings; // coldef, alpha, defalpha as the judge takes them
+        const char* fourcc;
+        const char* alphaUnder;
+        const char* alphaElsewhere;
+    };
+    const TCase cases[] = {
+        {"opaque", "", "39168 0 0", "DXT1", "255", "255"},
+        {"oversampled, alpha 50 under pictures, 20 elsewhere",
+         "oversampling=\"true\" alpha=\"50\" defalpha=\"20\"", "39168 50 20", "DXT5", "127", "204"},
+    };
+    for (const TCase& c : cases) {
+        fs::remove_all(m_dir.file("project"));
+        makePictureProject(c.create);
+        const test::TChildResult result = run(EXPORT);
+        ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << c.what << "\n" << result.output;
+        const std::map<std::string, std::string> entries = textures();
+        EXPECT_EQ(entries.size(), 12u) << c.what;
+        int32_t markers = 0;
+        for (const auto& [sector, dds] : entries) {
+            const TJudged judged = judge(m_dir, sector, dds, c.settings);
+            EXPECT_EQ(judged.fourcc, c.fourcc) << c.what << " " << sector;
+            EXPECT_EQ(judged.levels, 8) << c.what << " " << sector << ": 128 down to 1";
+            // Below 32 x 32 each DXT block spans much of the sector, and DXT's own error on
+            // the hard edges of these pictures (the default colour against a picture, the
+            // white marker) reaches 21 dB even between our own levels.
+            EXPECT_GE(judged.psnrTop, 30) << c.what << " " << sector;
+            EXPECT_GE(judged.psnrLarge, 30) << c.what << " " << sector;
+            EXPECT_GE(judged.psnrSmall, 18) << c.what << " " << sector;
+            if (judged.alphaUnder != "-") {
+                EXPECT_EQ(judged.alphaUnder, c.alphaUnder) << c.what << " " << sector;
+            }
+            if (judged.alphaElsewhere != "-") {
+                EXPECT_EQ(judged.alphaElsewhere, c.alphaElsewhere) << c.what << " " << sector;
+                // Coldef $009900; DXT1 and DXT5 round its green apart.
+                EXPECT_TRUE(judged.colourElsewhere == "0,153,0" || judged.colourElsewhere == "0,154,0")
+                    << c.what << " " << sector << ": " << judged.colourElsewhere;
+            }
+            if (judged.marker != "-") {
+                // White where the judge expects the picture's north-west corner.
+                EXPECT_EQ(judged.marker.substr(0, judged.marker.find('@')), "255,255,255")
+                    << c.what << " " << sector << " " << judged.marker;
+                ++markers;
+            }
+        }
+        EXPECT_EQ(markers, 1) << c.what;
+    }
+}
+
+TEST_F(ConsoleTexturesTest, PicturesThatCannotBeReadFailTheRunAndKeepTheEarlierOutputs) {
+    makePictureProject();
+    ASSERT_EQ(run(EXPORT).exitCode, BATCH_EXIT_DONE);
+    const std::map<std::string, std::string> earlier = test::contents(m_dir.file("project/"));
+    const std::string ortho = test::readFile(m_dir.file("project/ortho.tif"));
+    struct TCase {
+        const char* what;
+        const char* file;
+        std::string bytes; // empty: removed
+    };
+    // The first run wrote "photo.tfw" from what GDAL read of the JPEG and its world file; the
+    // cases of the photo's geo-reference take both away.
+    fs::remove(m_dir.file("project/photo.tfw"));
+    const TCase cases[] = {
+        {"picture missing", "photo.jpg", ""},
+        {"world file missing", "photo.jgw", ""},
+        {"TAB file damaged", "plan.tab", "!table\n!version 300\nDefinition Table\n  Type \"RASTER\"\n"},
+        // The header and directories stay: the picture opens and is placed, but the tiles of the
+        // levels the textures need cannot be read.
+        {"picture cut short", "ortho.tif", ortho.substr(0, ortho.size() / 6)},
+    };
+    for (const TCase& c : cases) {
+        const std::string path = m_dir.file("project/" + std::string(c.file));
+        const std::string kept = test::readFile(path);
+        if (std::string(c.bytes).empty())
+            fs::remove(path);
+        else
+            m_dir.write("project/" + std::string(c.file), c.bytes);
+        const test::TChildResult result = run(EXPORT);
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_INPUT) << c.what << "\n" << result.output;
+        for (const char* output : {"modell.res", "modell.rsp", "modell_bim.db"}) {
+            const std::string name = std::string("project/") + output;
+            if (earlier.count(output)) {
+                EXPECT_TRUE(test::readFile(m_dir.file(name)) == earlier.at(output))
+                    << c.what << ": " << output;
+            }
+        }
+        m_dir.write("project/" + std::string(c.file), kept);
+        fs::remove(m_dir.file("project/photo.tfw"));
+    }
+}
+
+TEST_F(ConsoleTexturesTest, AnInterruptDuringTheTexturesEndsTheRunAsCancelled) {
+    makeProject("--points 2000 --width 1000 --height 1000 --sector 20");
+    test::runCommand("/usr/bin/python3 " + test::shellQuote(PICTURES) + " make " +
+                     test::shellQuote(m_dir.file("project")) + " demo.vxpm");
+    test::TRunningCommand running(command(EXPORT));
+    ASSERT_TRUE(running.waitFor("(stage 1: 2")) << running.output();
+    running.signal(SIGINT);
+    const test::TChildResult interrupted = running.wait();
+    EXPECT_EQ(interrupted.exitCode, BATCH_EXIT_CANCELLED) << interrupted.output;
+    EXPECT_FALSE(fs::exists(m_dir.file("project/modell.res")));
+}
+
+} // namespace
