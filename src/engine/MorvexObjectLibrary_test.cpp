@@ -29,7 +29,7 @@ private:
 // A seeded mesh of numpy's: vertices, normals and texture coordinates ("v", "n", "u" with
 // three numbers), segments ("s" with 1 when it has a material) and triangles ("t", the
 // segment, three vertex indices, then three normal and three texture indices or "-" each),
-// and the box numpy puts round the vertices ("b": min x, max x, min y, max y, min z, max z).
+// and the box numpy puts round the vertices ("b": the lower and upper bound of each axis in turn, x first).
 // Numbers are printed exactly (repr), so the read-back compares with ==.
 const char* const NUMPY_MESH = R"(
 import numpy as np

@@ -95,8 +95,7 @@ public:
     // Frees the shared constants; the engine's shutdown does so once they were loaded.
     static void freeSonicConstants();
 
-    // Separators by code: 0 the column delimiter, 1 ",", 2 '"', 3 " ", 4 ";", 5 ":", 6 line
-    // feed, 7 "#", 8 "|", 9 "\", 10 "/", 11 ".", 12 tab, 13 "_", else the character itself.
+    // Aseparator is a separator code as getDelimiterChar reads it.
     static std::string getResolutions(std::unique_ptr<TDBInt>& names, uint16_t Aseparator);
     static std::string getLimits(uint16_t Aseparator);
     // Limits are numbered from 1; an unknown number logs a warning.

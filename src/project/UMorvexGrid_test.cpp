@@ -81,6 +81,21 @@ class MorvexGridTest : public ::testing::Test {
 protected:
     MorvexGridTest() : program(dir) { createOglRegistries(); }
     ~MorvexGridTest() override { freeOglRegistries(); }
+    // The grid as XYZ, REB, a one-layer DXF and an ESRI grid of the 20 x 8 m area at 2 m.
+    static void writeAll(TMorvexGrid& Agrid, const std::string& Axyz, const std::string& Areb,
+                         const std::string& Adxf, const std::string& Aagr, TEngineTransformer* Atransformer) {
+        Agrid.writeXYZ(Axyz, Atransformer);
+        Agrid.writeREB(Areb, Atransformer);
+        {
+            TDXFFile dxf(Adxf, true, *getResourceManager());
+            dxf.makeDefault();
+            dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
+            dxf.setLayer("terrain");
+            Agrid.writeDXF(dxf, Atransformer);
+            EXPECT_EQ(dxf.close(), 0);
+        }
+        Agrid.writeAGR(Aagr, {0.0, 0.0}, {20.0, 8.0}, 2.0, Atransformer);
+    }
     test::TTempDir dir;
     test::TStartedProgram program;
     test::TEngineLogScope log;
@@ -211,17 +226,7 @@ TEST_F(MorvexGridTest, ExportsAreReadByIndependentTools) {
 
     const std::string xyz = dir.file("t.xyz"), reb = dir.file("t.reb"), dxfFile = dir.file("t.dxf"),
                       agr = dir.file("t.asc");
-    grid.writeXYZ(xyz, nullptr);
-    grid.writeREB(reb, nullptr);
-    {
-        TDXFFile dxf(dxfFile, true, *getResourceManager());
-        dxf.makeDefault();
-        dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
-        dxf.setLayer("terrain");
-        grid.writeDXF(dxf, nullptr);
-        EXPECT_EQ(dxf.close(), 0);
-    }
-    grid.writeAGR(agr, {0.0, 0.0}, {20.0, 8.0}, 2.0, nullptr);
+    writeAll(grid, xyz, reb, dxfFile, agr, nullptr);
     EXPECT_TRUE(log.lines(PROCESSLOG_ERROR).empty());
 
     std::unique_ptr<TDBREB> read;
@@ -276,17 +281,7 @@ TEST_F(MorvexGridTest, ExportsThroughGaussKruegerToUtmAgreeWithCct) {
 
     const std::string xyz = dir.file("t.xyz"), reb = dir.file("t.reb"), dxfFile = dir.file("t.dxf"),
                       agr = dir.file("t.asc");
-    grid.writeXYZ(xyz, transformer);
-    grid.writeREB(reb, transformer);
-    {
-        TDXFFile dxf(dxfFile, true, *getResourceManager());
-        dxf.makeDefault();
-        dxf.setDXF(TFloat3d{}, makeFloat3d(1, 1, 1));
-        dxf.setLayer("terrain");
-        grid.writeDXF(dxf, transformer);
-        EXPECT_EQ(dxf.close(), 0);
-    }
-    grid.writeAGR(agr, {0.0, 0.0}, {20.0, 8.0}, 2.0, transformer);
+    writeAll(grid, xyz, reb, dxfFile, agr, transformer);
     EXPECT_TRUE(log.lines(PROCESSLOG_ERROR).empty());
 
     // The nodes in the order the exports write them (tile, row, column), in the zone's own

@@ -78,8 +78,8 @@ protected:
                   int32_t Aglobwidth, int32_t Aglobheight, int32_t Alocwidth, int32_t Alocheight) override;
     void doneDraw() override;
 
-    // Negative layers down to -1000 as clouds without fog, -999 to -1 as model and 0 up as
-    // scene, both with fog; then the viewport's own drawing.
+    // Three layer ranges into the display (clouds unfogged, then model and scene fogged), so
+    // that the library orders them as the OpenGL engine does; then the viewport's drawing.
     void drawScene3dProc(bool Aoverlay);
 
 private:

@@ -36,8 +36,8 @@ public:
     ToglEnginePrimitiveInterface2D* getPrimitiveClient() override;
     ToglEnginePrimitiveTextInterface3D* getPrimitiveText() override;
 
-    // Forgets every layer range of the display; then program layers AlayerMin to
-    // AlayerMax are drawn in scene layer Atype, with fog when AdrawFog.
+    // newLayer clears the display's ranges; setLayer maps a span of our layers onto one of
+    // the library's scene layers, fogged or not.
     virtual void newLayer() = 0;
     virtual void setLayer(TVRE_SceneLayer Atype, int32_t AlayerMin, int32_t AlayerMax, bool AdrawFog) = 0;
     virtual void setSize(int32_t Awidth, int32_t Aheight) = 0;

@@ -24,7 +24,7 @@
 #include "scene/objects/drawing/UoglContextInterface.h"
 #include "scene/objects/types/UoglPerspective.h"
 #include "scene/objects/types/UoglSetup.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 #include "ui/UForm.h"
 #include "ui/UPalette.h"
 #include "ui/paramview/UDragObject.h"

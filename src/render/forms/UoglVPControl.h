@@ -1,9 +1,8 @@
 #pragma once
 
-// The window control in which a 3-D scene is shown and navigated: it owns the context the
-// current render engine gives it, the render set-up, the perspective and a camera, turns
-// mouse and keys into camera moves, picks, measurement steps and edits of interactive
-// objects, and tells its owner through events.
+// A 3-D view as a widget. Input arrives on the UI thread while frames may be drawn from
+// elsewhere, so camera moves, picks, measurement and handle edits each go through the lock
+// of what they touch, and the owner hears of them through events.
 
 #include <atomic>
 #include <cstdint>

@@ -19,7 +19,7 @@
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/types/UoglSetup.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 #include "ui/UPalette.h"
 
 // Qt last: its keyword macros (emit) would clash with the engine's names.

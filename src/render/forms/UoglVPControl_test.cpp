@@ -23,7 +23,7 @@
 #include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/types/UoglPerspective.h"
-#include "ui/UCanvas.h"
+#include "ui/canvas/UCanvas.h"
 #include "ui/UPalette.h"
 #include "ui/paramview/UDragObject.h"
 #include "ui/trees/USceneView.h"
