@@ -24,9 +24,9 @@
 #include "scene/objects/drawing/UoglContextInterface.h"
 #include "scene/objects/types/UoglPerspective.h"
 #include "scene/objects/types/UoglSetup.h"
-#include "ui/canvas/UCanvas.h"
 #include "ui/UForm.h"
 #include "ui/UPalette.h"
+#include "ui/canvas/UCanvas.h"
 #include "ui/paramview/UDragObject.h"
 #include "ui/trees/USceneView.h"
 

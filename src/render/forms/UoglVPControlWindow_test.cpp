@@ -19,8 +19,8 @@
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/types/UoglSetup.h"
-#include "ui/canvas/UCanvas.h"
 #include "ui/UPalette.h"
+#include "ui/canvas/UCanvas.h"
 
 // Qt last: its keyword macros (emit) would clash with the engine's names.
 #include <QApplication>

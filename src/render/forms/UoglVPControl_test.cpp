@@ -23,8 +23,8 @@
 #include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/types/UoglPerspective.h"
-#include "ui/canvas/UCanvas.h"
 #include "ui/UPalette.h"
+#include "ui/canvas/UCanvas.h"
 #include "ui/paramview/UDragObject.h"
 #include "ui/trees/USceneView.h"
 
