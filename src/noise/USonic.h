@@ -25,7 +25,7 @@ struct TDBSonicColorData {
 
     void init(double Avalue, int32_t Acolor, const char* AoptPin);
     void done();
-    // Texts 206110895 and 206110896 with the edge value.
+    // TEXT_SONIC_LEVEL_NAME or TEXT_SONIC_DIFF_NAME with the edge value.
     std::string getName() const;
     std::string getDiffName() const;
     bool hasPin() const { return m_optPin && *m_optPin; }

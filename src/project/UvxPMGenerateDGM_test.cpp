@@ -516,9 +516,9 @@ open(sys.argv[3], 'wb').write(vxres.entries(sys.argv[2])['INVENTORY'][3])
               "SNDGMGRID_MODELLP2\n");
 }
 
-// Pictures that hold data cannot be rendered yet: the objects get the plain material of the
-// default colour with its alpha, and the run says so.
-TEST_F(GenerateDGMTest, PicturesWithDataGiveThePlainMaterialAndAWarning) {
+// A picture the project lists but whose file is gone is damaged input: the run fails rather
+// than give a sector a bare colour where the planner expects the orthophoto.
+TEST_F(GenerateDGMTest, APictureThatCannotBeReadFailsTheRun) {
     TXMLFile parts;
     ASSERT_TRUE(parts.loadFromString("<project><container name=\"pictures\"><d type=\"TvxPMPicture\" "
                                      "name=\"ortho.tif\" active=\"true\"/></container></project>"));
@@ -526,20 +526,12 @@ TEST_F(GenerateDGMTest, PicturesWithDataGiveThePlainMaterialAndAWarning) {
     ASSERT_TRUE(project->getPictures().hasData());
     project->getResman().getWriter().setPath(dir.file("out"));
     addSectors({{20, 2, 1}});
-    project->setColdef(0x336699);
-    project->setDefalpha(40);
-    ASSERT_TRUE(generate());
-    bool warned = false;
-    for (const std::string& line : m_log.lines(PROCESSLOG_WARNING))
-        warned = warned || line.find("prepared texture") != std::string::npos;
-    EXPECT_TRUE(warned);
-    openOutput();
-    const TReadObject object = readObject("ODGM_MODELL00010001");
-    EXPECT_FALSE(object.textured);
-    // Red in the low byte of the project's colours.
-    EXPECT_NEAR(object.color.r, 0x99 / 255.0, 1e-6);
-    EXPECT_NEAR(object.color.b, 0x33 / 255.0, 1e-6);
-    EXPECT_NEAR(object.color.a, 0.6, 1e-6);
+    EXPECT_FALSE(generate());
+    bool named = false;
+    for (const std::string& line : m_log.lines(PROCESSLOG_ERROR))
+        named = named || line.find("cannot be drawn") != std::string::npos;
+    EXPECT_TRUE(named);
+    EXPECT_FALSE(fileExists(dir.file("out/modell.rsp")));
 }
 
 // The real evaluator: inverse distance weighting of the project's points, in heights local to
