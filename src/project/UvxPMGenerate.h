@@ -166,17 +166,15 @@ private:
     bool writeTiles(const TGridBase& Atable, const TIndex2d& Arange);
     // The table, the node (when there is one) and the inventory of both.
     void writeTableNodeAndInventory(const TGridBase& Atable, ToglNode* Anode);
-    // The sector's terrain object in Amaterial, with its stream in Astream; with the mesh
-    // optimisation the mesh that is to replace its tile in Amesh. Touches nothing shared but
-    // the material's use count, so that sectors are built on several threads at once.
+    // The sector's terrain object in Amaterial; with the mesh optimisation the mesh that is
+    // to replace its tile in Amesh. Touches nothing shared but the material's use count, so
+    // that sectors are built on several threads at once.
     std::unique_ptr<ToglObject> buildSectorObject(const TvxPMDBSector& Asector, ToglMaterial* Amaterial,
-                                                  TDataStreamHeap& Astream,
                                                   std::unique_ptr<TSortedMesh>& Amesh);
     void replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector, const TSortedMesh& Amesh);
-    // Writes the object's stream, registers the object and writes the sector's BIM object;
+    // Writes the object's entry, registers the object and writes the sector's BIM object;
     // the content.
     std::unique_ptr<ToglContentInterface> writeSectorObject(std::unique_ptr<ToglObject> Aobject,
-                                                            TDataStreamHeap& Astream,
                                                             const TvxPMDBSector& Asector);
     // The material of a sector's terrain object, from the project's settings.
     ToglMaterial* getTerrainMaterial(const TvxPMDBSector& Asector);

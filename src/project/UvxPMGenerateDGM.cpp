@@ -95,10 +95,6 @@ int32_t threadCount() {
 // writer takes one, few enough that memory stays near a single thread's.
 constexpr size_t SECTORS_IN_FLIGHT_PER_THREAD = 2;
 
-// The bytes of a sector object's stream beside its vertices and indices: bounds, counts,
-// material and metadata.
-constexpr int64_t STREAM_ROOM_BESIDE_ARRAYS = 4096;
-
 // Samples every node of the sector's tile; false when a node got no height and holds
 // Aundefined. A cancelled run stops after the row.
 bool sampleSector(TvxPMHeightEvalerInterface& Aheighter, const TvxPMDBSector& Asector, TGridObject& Atile,
@@ -248,7 +244,6 @@ bool TvxPMGenerator::buildObjects(TGridBase& Atable, const TIndex2d& Arange,
         TvxPMDBSector* sector = nullptr;
         ToglMaterial* material = nullptr;
         std::unique_ptr<ToglObject> object;
-        TDataStreamHeap stream{STREAM_FLAG_HEADER};
         std::unique_ptr<TSortedMesh> mesh;
     };
     using TWork = std::unique_ptr<TSectorWork>;
@@ -273,7 +268,7 @@ bool TvxPMGenerator::buildObjects(TGridBase& Atable, const TIndex2d& Arange,
     };
     auto build = [&](TWork Awork) {
         if (!canceled())
-            Awork->object = buildSectorObject(*Awork->sector, Awork->material, Awork->stream, Awork->mesh);
+            Awork->object = buildSectorObject(*Awork->sector, Awork->material, Awork->mesh);
         return Awork;
     };
     auto write = [&](TWork Awork) {
@@ -283,8 +278,7 @@ bool TvxPMGenerator::buildObjects(TGridBase& Atable, const TIndex2d& Arange,
         if (Awork->mesh)
             replaceTileByMesh(Atable, sector, *Awork->mesh);
         sector.m_status = SECTOR_STATUS_OBJECT;
-        std::unique_ptr<ToglContentInterface> content =
-            writeSectorObject(std::move(Awork->object), Awork->stream, sector);
+        std::unique_ptr<ToglContentInterface> content = writeSectorObject(std::move(Awork->object), sector);
         Anode->contents()->addContentCheck(content);
         failed = m_result == TvxPMGenerateResult::writeFailed;
         reportSector(GENERATE_STAGE_OBJECTS, Arange, Awork->index);
@@ -360,7 +354,6 @@ ToglMaterial* TvxPMGenerator::getTerrainMaterial(const TvxPMDBSector& Asector) {
 
 std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(const TvxPMDBSector& Asector,
                                                               ToglMaterial* Amaterial,
-                                                              TDataStreamHeap& Astream,
                                                               std::unique_ptr<TSortedMesh>& Amesh) {
     const int32_t countx = Asector.m_countx, county = Asector.m_county;
     auto object = std::make_unique<ToglObject>(OBJECT_GROWTH);
@@ -379,13 +372,6 @@ std::unique_ptr<ToglObject> TvxPMGenerator::buildSectorObject(const TvxPMDBSecto
     object->calcBounding();
     const std::string source = "ODGM_" + getSectorRId(Asector.m_line, Asector.m_column);
     object->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, source));
-    // Room for the vertices, the indices and a little for the rest, taken at once: growing
-    // step by step would copy the sector's largest part over and over into fresh memory.
-    int64_t room = object->vertices().getDataSize() + STREAM_ROOM_BESIDE_ARRAYS;
-    for (int32_t i = 1; i <= object->maxind(); ++i)
-        room += object->getItemIndices(i).getDataSize();
-    Astream.reserve(room);
-    object->writeToStream(Astream);
     return object;
 }
 
@@ -398,10 +384,13 @@ void TvxPMGenerator::replaceTileByMesh(TGridBase& Atable, TvxPMDBSector& Asector
 }
 
 std::unique_ptr<ToglContentInterface> TvxPMGenerator::writeSectorObject(std::unique_ptr<ToglObject> Aobject,
-                                                                        TDataStreamHeap& Astream,
                                                                         const TvxPMDBSector& Asector) {
-    writeStreamEntry(cutResourceId("ODGM_" + getSectorRId(Asector.m_line, Asector.m_column)), Astream,
-                     RES_TYPE_OBJECT, OBJECT_TAG);
+    // Straight into the file: a copy in memory first would be the largest copy of the
+    // whole export.
+    m_writer.getResourceWriter(m_res);
+    checkWrite(m_res->write(cutResourceId("ODGM_" + getSectorRId(Asector.m_line, Asector.m_column)),
+                            STREAM_FLAG_HEADER, RES_TYPE_OBJECT, OBJECT_TAG,
+                            [&](TDataStreamInterface& Astream) { Aobject->writeToStream(Astream); }));
     auto content = std::make_unique<ToglContentIdent>(m_objects->add(std::move(Aobject)));
     content->setId(Asector.m_id);
     if (std::unique_ptr<TBIMObject> bim =

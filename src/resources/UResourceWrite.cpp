@@ -66,6 +66,36 @@ private:
     int64_t m_size = 0;
 };
 
+// A write stream that keeps nothing: it measures what a writer would put into a memory
+// stream with the same flags (the header included, the size the position after the last
+// write).
+class TMeasureStream : public TDataStreamInterface {
+public:
+    explicit TMeasureStream(uint32_t Aflags)
+        : TDataStreamInterface(STREAM_MODE_CREATE, Aflags & ~STREAM_FLAG_NOTOWNED) {
+        startStream();
+    }
+
+    int64_t getSize() override { return m_size; }
+    int32_t readBuffer(int32_t, void*) override { return -1; }
+    int32_t writeBuffer(int32_t Asize, const void*) override {
+        if (m_error != 0 || Asize <= 0 || m_position < 0)
+            return -1;
+        m_position += Asize;
+        m_size = m_position;
+        return Asize;
+    }
+    int64_t getPosition() override { return m_position; }
+    bool setPosition(int64_t Aposition) override {
+        m_position = Aposition;
+        return true;
+    }
+
+private:
+    int64_t m_position = 0;
+    int64_t m_size = 0;
+};
+
 } // namespace
 
 TResourceWrite::~TResourceWrite() {
@@ -219,6 +249,17 @@ int32_t TResourceWrite::write(std::string_view Arid, int32_t Asize, uint32_t Afl
     m_end += Asize;
     addIndexEntry(Arid, Atyp, 0, position, Asize, Asize, Atag);
     return 0;
+}
+
+int32_t TResourceWrite::write(std::string_view Arid, uint32_t Aflags, uint16_t Atyp, int32_t Atag,
+                              const std::function<void(TDataStreamInterface&)>& Awrite) {
+    TMeasureStream measure(Aflags);
+    Awrite(measure);
+    if (measure.error() != 0)
+        return measure.error();
+    if (measure.getSize() > INT32_MAX)
+        return RES_ERROR_TOO_LARGE;
+    return write(Arid, static_cast<int32_t>(measure.getSize()), Aflags, Atyp, Atag, Awrite);
 }
 
 int32_t TResourceWrite::writeStrings(std::string_view Arid, const std::string& Afilename, int32_t Aencoding,

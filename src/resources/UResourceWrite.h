@@ -61,6 +61,11 @@ public:
     // to no entry; nothing is scrambled.
     int32_t write(std::string_view Arid, int32_t Asize, uint32_t Aflags, uint16_t Atyp, int32_t Atag,
                   const std::function<void(TDataStreamInterface&)>& Awrite);
+    // The same for a writer whose size is not known beforehand: a first run of Awrite on a
+    // stream that keeps nothing measures it, so Awrite must write the same bytes both times.
+    // RES_ERROR_TOO_LARGE for more than 2 GiB.
+    int32_t write(std::string_view Arid, uint32_t Aflags, uint16_t Atyp, int32_t Atag,
+                  const std::function<void(TDataStreamInterface&)>& Awrite);
     // A "key;text" file (read in encoding Aencoding) stored as a string table, scrambled; the
     // table is written with a stream header. RESULT_NO_DATA when the file gives no text.
     int32_t writeStrings(std::string_view Arid, const std::string& Afilename, int32_t Aencoding,

@@ -415,16 +415,24 @@ std::vector<TInPlaceCase> inPlaceCases() {
              Aout.writeByte(0xEE);
          }},
         {"EMPTY", 0, [](TDataStreamInterface&) {}},
+        // Small values around a block larger than the writer's smallest buffer.
+        {"MIXED", STREAM_FLAG_HEADER,
+         [](TDataStreamInterface& Aout) {
+             Aout.writeInt(3);
+             Aout.write(100 * 1024, block.data());
+             Aout.writeInt(4);
+         }},
     };
 }
 
-// An entry written in place holds what the same writes give in a memory stream handed to
-// the writer, and the whole file is the same to the byte.
+// An entry written in place, of a size given or measured, holds what the same writes give in
+// a memory stream handed to the writer, and the whole file is the same to the byte.
 TEST(ResourceFile, EntriesWrittenInPlaceEqualThoseOfAMemoryStream) {
     TTempDir dir;
-    TResourceWrite viaMemory, inPlace;
+    TResourceWrite viaMemory, inPlace, measured;
     viaMemory.newFile(dir.file("memory.res"), 3, 4);
     inPlace.newFile(dir.file("inplace.res"), 3, 4);
+    measured.newFile(dir.file("measured.res"), 3, 4);
     std::vector<std::string> expected;
     for (const TInPlaceCase& c : inPlaceCases()) {
         SCOPED_TRACE(c.id);
@@ -433,16 +441,19 @@ TEST(ResourceFile, EntriesWrittenInPlaceEqualThoseOfAMemoryStream) {
         ASSERT_EQ(viaMemory.write(c.id, stream, RES_TYPE_OBJECT, 9, false), 0);
         const auto size = static_cast<int32_t>(stream.getSize());
         ASSERT_EQ(inPlace.write(c.id, size, c.flags, RES_TYPE_OBJECT, 9, c.write), 0);
+        ASSERT_EQ(measured.write(c.id, c.flags, RES_TYPE_OBJECT, 9, c.write), 0);
         expected.emplace_back(reinterpret_cast<const char*>(stream.stream()), static_cast<size_t>(size));
         // While the file is open it reads back what was written in place.
         EXPECT_TRUE(loaded(inPlace, c.id) == expected.back());
     }
     ASSERT_EQ(viaMemory.close(), 0);
     ASSERT_EQ(inPlace.close(), 0);
+    ASSERT_EQ(measured.close(), 0);
     EXPECT_TRUE(readFile(dir.file("memory.res")) == readFile(dir.file("inplace.res")));
+    EXPECT_TRUE(readFile(dir.file("memory.res")) == readFile(dir.file("measured.res")));
     TResource reader;
     ASSERT_EQ(reader.loadResourceFile(dir.file("inplace.res"), 0), 0);
-    ASSERT_EQ(reader.getCount(), 4);
+    ASSERT_EQ(reader.getCount(), static_cast<int32_t>(inPlaceCases().size()));
     EXPECT_EQ(loaded(reader, "PATCHED").substr(0, 8), fromHex("6654524DE8030000"));
     EXPECT_EQ(loaded(reader, "PATCHED").substr(8 + 8000, 10), std::string(9, '\0') + "\xEE");
     for (size_t i = 0; i < expected.size(); ++i)
@@ -488,6 +499,18 @@ TEST(ResourceFile, AnEntryWrittenInPlaceThatBreaksItsSizeFailsTheFile) {
               RESULT_UNSUPPORTED);
     EXPECT_FALSE(called);
     EXPECT_EQ(writer.close(), 0);
+    // A writer of unknown size whose stream fails is found out while it is measured, before a
+    // byte reaches the file, so the file stays sound.
+    TResourceWrite measured;
+    measured.newFile(dir.file("measured.res"), 0, 0);
+    EXPECT_NE(measured.write("BAD", 0, RES_TYPE_OBJECT, 0,
+                             [](TDataStreamInterface& Aout) { Aout.writeShortStr(std::string(300, 'x')); }),
+              0);
+    EXPECT_EQ(measured.write("GOOD", 0, RES_TYPE_OBJECT, 0, eight), 0);
+    ASSERT_EQ(measured.close(), 0);
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(dir.file("measured.res"), 0), 0);
+    EXPECT_EQ(reader.getCount(), 1);
 }
 
 // Entries reach the disk in blocks of at least 1 MiB, never entry by entry: the file being

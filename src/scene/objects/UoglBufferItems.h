@@ -25,6 +25,19 @@ protected:
     // Created changed: nothing has been uploaded yet.
     using TDBAbstract::TDBAbstract;
 
+    // Appends the Acount records of type T (the list's record type) that Amake writes into
+    // their place; returns the index of the first. A mesh of millions of records is written
+    // into its block once this way, not copied there record by record.
+    template <class T, class F>
+    int32_t appendRecords(int32_t Acount, F&& Amake) {
+        checkIncDimension(Acount);
+        T* slot = static_cast<T*>(getDataPtr()) + maxind();
+        Amake(slot);
+        setMaxind(maxind() + Acount);
+        m_changed = true;
+        return maxind() - Acount + 1;
+    }
+
     bool m_changed = true;
 };
 

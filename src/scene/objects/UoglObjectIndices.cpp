@@ -35,16 +35,14 @@ void ToglObjectIndices::addLine(int32_t AindexA, int32_t AindexB) {
 }
 
 void ToglObjectIndices::addTriangle(bool Adir, int32_t AindexA, int32_t AindexB, int32_t AindexC) {
-    checkIncDimension(3);
-    if (Adir) {
-        add(AindexA);
-        add(AindexB);
-        add(AindexC);
-    } else {
-        add(AindexC);
-        add(AindexB);
-        add(AindexA);
-    }
+    // Stored 0-based, the three in one step: meshes of millions of triangles are built
+    // through here.
+    const int32_t first = Adir ? AindexA : AindexC, last = Adir ? AindexC : AindexA;
+    appendRecords<int32_t>(3, [&](int32_t* Aslot) {
+        Aslot[0] = first - 1;
+        Aslot[1] = AindexB - 1;
+        Aslot[2] = last - 1;
+    });
 }
 
 int32_t ToglObjectIndices::addTriangleIndex(bool Adir, int32_t AindexA, int32_t AindexB, int32_t AindexC) {

@@ -34,8 +34,9 @@ ToglVertices::~ToglVertices() {
 }
 
 int32_t ToglVertices::add(const ToglVertexData& Adata) {
-    m_changed = true;
-    return addItem(&Adata);
+    // Taken first: Adata may be one of the list's own records, which growing moves.
+    const ToglVertexData vertex = Adata;
+    return appendRecords<ToglVertexData>(1, [&](ToglVertexData* Aslot) { *Aslot = vertex; });
 }
 
 int32_t ToglVertices::add(double Ax, double Ay, double Az, double Atx, double Aty) {
