@@ -27,9 +27,8 @@ constexpr double NORMALS_SMOOTHING_ANGLE = 60.0;
 
 // --- TvxPMEnvironmentObjectGeneratorBase ---------------------------------------------------
 
-TvxPMEnvironmentObjectGeneratorBase::TvxPMEnvironmentObjectGeneratorBase(ToglObjects* Aobjects,
-                                                                         ToglImportTextureGenerator* Atexturegen,
-                                                                         bool AfreeObjects, bool AfreeTexturgen)
+TvxPMEnvironmentObjectGeneratorBase::TvxPMEnvironmentObjectGeneratorBase(
+    ToglObjects* Aobjects, ToglImportTextureGenerator* Atexturegen, bool AfreeObjects, bool AfreeTexturgen)
     : TvxPMEnvironmentObjectGeneratorAbstract(Aobjects, Atexturegen, AfreeObjects, AfreeTexturgen),
       m_materials(std::make_unique<TvxPMEnvironmentMaterials>(Atexturegen)) {
     bool gridenv = false;
@@ -83,8 +82,8 @@ void TvxPMEnvironmentObjectGeneratorBase::finishObject(int32_t /*AshapeId*/, Tog
     Aobject.calcBounding();
 }
 
-std::unique_ptr<ToglObject> TvxPMEnvironmentObjectGeneratorBase::createObject(int32_t AshapeId,
-                                                                              ToglMetadataSourceShapes* AdataSource) {
+std::unique_ptr<ToglObject>
+TvxPMEnvironmentObjectGeneratorBase::createObject(int32_t AshapeId, ToglMetadataSourceShapes* AdataSource) {
     auto object = std::make_unique<ToglObject>(1);
     object->setMetadata(createObjectMetadata(AshapeId, AdataSource));
     return object;

@@ -36,8 +36,8 @@ public:
     // The metadata data source of the current environment's objects.
     virtual ToglMetadataSourceShapes* getShapeDataSource() = 0;
     // The metadata of a new object; none here.
-    virtual std::unique_ptr<ToglMetadataInterface> createObjectMetadata(int32_t AshapeId,
-                                                                        ToglMetadataSourceShapes* AdataSource);
+    virtual std::unique_ptr<ToglMetadataInterface>
+    createObjectMetadata(int32_t AshapeId, ToglMetadataSourceShapes* AdataSource);
     // Welds the vertices, smooths the normals within 60 degrees and computes the bounds.
     virtual void finishObject(int32_t AshapeId, ToglObject& Aobject);
 
@@ -63,8 +63,8 @@ public:
     // and used once by this generator.
     ToglMetadataSourceShapes* getShapeDataSource() override;
     // Generate-shape metadata naming this generator's class, shape 0, over the data source.
-    std::unique_ptr<ToglMetadataInterface> createObjectMetadata(int32_t AshapeId,
-                                                                ToglMetadataSourceShapes* AdataSource) override;
+    std::unique_ptr<ToglMetadataInterface>
+    createObjectMetadata(int32_t AshapeId, ToglMetadataSourceShapes* AdataSource) override;
     // Stores the shape id in the object's metadata, then finishes as the base does.
     void finishObject(int32_t AshapeId, ToglObject& Aobject) override;
     // A data source over the environment's own shape source, which it only looks at.

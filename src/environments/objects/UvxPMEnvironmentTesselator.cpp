@@ -108,7 +108,8 @@ void TvxPMEnvironmentTesselator::addBand(ToglObject& Aobject, ToglMaterial* Amat
     const TGetZProc getZProc = [this](const TFloat2d& Apoint, double& z) { getZ(Apoint, z); };
     if (TGridProjectSectorInterface* terrain = sectorGrid()) {
         std::unique_ptr<TDBOutlineAbstract> draped = terrain->createGridPolyline(Aoutline);
-        if (auto* centre = dynamic_cast<TDBOutline3dAbstract*>(draped.get()); centre && centre->count() >= 2) {
+        if (auto* centre = dynamic_cast<TDBOutline3dAbstract*>(draped.get());
+            centre && centre->count() >= 2) {
             centre->densifyXY(ENVIRONMENT_DRAPE_STEP);
             TDBOutline3d left, right;
             centre->calcShift(-As, getZProc, left, true);
@@ -131,7 +132,8 @@ void TvxPMEnvironmentTesselator::addLine(ToglObject& Aobject, ToglMaterial* Amat
     auto* line = dynamic_cast<TDBOutline3dAbstract*>(draped.get());
     TDBOutline3d flat;
     if (!line) {
-        flat.add(Aoutline, [this](const TFloat2d& Apoint, double& z) { getZ(Apoint, z); }, false);
+        flat.add(
+            Aoutline, [this](const TFloat2d& Apoint, double& z) { getZ(Apoint, z); }, false);
         line = &flat;
     }
     std::unique_ptr<ToglObject> lineObject;
@@ -154,10 +156,9 @@ void TvxPMEnvironmentTesselator::addFill(ToglObject& Aobject, const TDBOutlines&
             }
         }
     if (const std::unique_ptr<TPolyMesh2D> mesh = toPolyMesh2D(Aareas))
-        polyMesh2DTriangulateInto(*mesh, Aobject, material,
-                                  [this](const TFloat2d& Ap, double& z, double& u, double& v) {
-                                      getZUV(Ap, z, u, v);
-                                  });
+        polyMesh2DTriangulateInto(
+            *mesh, Aobject, material,
+            [this](const TFloat2d& Ap, double& z, double& u, double& v) { getZUV(Ap, z, u, v); });
 }
 
 bool TvxPMEnvironmentTesselator::tesselate(int32_t& Aind, ToglObject& Aobject) {

@@ -48,7 +48,8 @@ std::unique_ptr<ToglSceneNodeInterface> TvxPMEnvironmentObjectGeneratorAbstract:
     if (!group)
         return nullptr;
     TReadGuard<TvxPMEnvironmentGroupAbstract> guard(*group);
-    std::unique_ptr<ToglSceneNodeInterface> node = std::make_unique<ToglSceneNode>(m_objects, group->getName(), 0);
+    std::unique_ptr<ToglSceneNodeInterface> node =
+        std::make_unique<ToglSceneNode>(m_objects, group->getName(), 0);
     node->setId(group->getId());
     for (int32_t i = 1; i <= group->getEnvironmentCount(); ++i) {
         TvxPMEnvironmentInterface* child = group->getEnvironment(i);

@@ -27,7 +27,8 @@ public:
     // uses any more leave their process-wide registries.
     ~TvxPMEnvironmentObjectGeneratorAbstract() override;
     TvxPMEnvironmentObjectGeneratorAbstract(const TvxPMEnvironmentObjectGeneratorAbstract&) = delete;
-    TvxPMEnvironmentObjectGeneratorAbstract& operator=(const TvxPMEnvironmentObjectGeneratorAbstract&) = delete;
+    TvxPMEnvironmentObjectGeneratorAbstract&
+    operator=(const TvxPMEnvironmentObjectGeneratorAbstract&) = delete;
 
     ToglObjects* objects() const { return m_objects; }
     ToglImportTextureGenerator* texturegen() const { return m_texturegen; }

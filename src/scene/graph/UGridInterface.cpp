@@ -10,7 +10,7 @@ bool TGridInterface::TryCreateIntersectionPolyline(TDBFloat3d& /*polyline*/, con
 }
 
 double TGridInterface::getHeightExtended(const TFloat2d& Apoint) const {
-    static constexpr double steps[9][2] = {{0, 0},  {1, 0},  {-1, 0},  {0, 1}, {0, -1},
+    static constexpr double steps[9][2] = {{0, 0}, {1, 0},  {-1, 0},  {0, 1}, {0, -1},
                                            {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
     for (const auto& step : steps)
         if (isDefined(Apoint, step[0], step[1]))

@@ -34,17 +34,17 @@ TEST(GridInterface, ExtendedHeightAsksTheNeighboursInTheirOrder) {
         double expected; // at (5, 5)
     };
     const Case cases[] = {
-        {{{5, 5}, {6, 5}}, 55},              // the point itself first
-        {{{6, 5}, {4, 5}}, 65},              // right before left
-        {{{4, 5}, {5, 6}}, 45},              // left before up
-        {{{5, 6}, {5, 4}}, 56},              // up before down
-        {{{5, 4}, {6, 6}}, 54},              // down before the diagonals
-        {{{6, 6}, {6, 4}}, 66},              // then (+1, +1), (+1, -1), (-1, -1), (-1, +1)
-        {{{6, 4}, {4, 4}}, 64},              //
-        {{{4, 4}, {4, 6}}, 44},              //
-        {{{4, 6}}, 46},                      //
-        {{{7, 5}, {3, 3}, {5, 7}}, 0},       // nothing one unit away: 0
-        {{}, 0},                             //
+        {{{5, 5}, {6, 5}}, 55}, // the point itself first
+        {{{6, 5}, {4, 5}}, 65}, // right before left
+        {{{4, 5}, {5, 6}}, 45}, // left before up
+        {{{5, 6}, {5, 4}}, 56}, // up before down
+        {{{5, 4}, {6, 6}}, 54}, // down before the diagonals
+        {{{6, 6}, {6, 4}}, 66}, // then (+1, +1), (+1, -1), (-1, -1), (-1, +1)
+        {{{6, 4}, {4, 4}}, 64},
+        {{{4, 4}, {4, 6}}, 44},
+        {{{4, 6}}, 46},
+        {{{7, 5}, {3, 3}, {5, 7}}, 0}, // nothing one unit away: 0
+        {{}, 0},
     };
     for (const Case& c : cases) {
         const TPointGrid grid(c.defined);
