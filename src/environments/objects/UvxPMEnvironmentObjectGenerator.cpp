@@ -110,6 +110,7 @@ ToglMetadataSourceShapes* TvxPMEnvironmentObjectGeneratorSource::getShapeDataSou
     TObject* found = nullptr;
     if (m_sourcesMap.get(source, found))
         return static_cast<ToglMetadataSourceShapes*>(found);
+    // The program makes the manager at start-up; a generator run without it makes it here.
     std::unique_ptr<ToglMetadataSourceShapes> created = createDataSource();
     ToglMetadataSourceShapes* dataSource = created.get();
     createMetadataSourceManager().add(created.release());

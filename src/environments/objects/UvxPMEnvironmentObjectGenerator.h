@@ -28,7 +28,6 @@ public:
     ~TvxPMEnvironmentObjectGeneratorBase() override;
 
     TvxPMEnvironmentMaterials& materials() const { return *m_materials; }
-    const TvxPMEnvironmentTesselator& tesselator() const { return m_tesselator; }
 
     // Under the leaf's read lock a node named after its export name, with the leaf's GUID,
     // holding one object per shape that makes one; null when none does.

@@ -453,8 +453,13 @@ TEST_F(EnvironmentObjects, HairlineBordersDoNotShrinkTheFill) {
         for (int32_t k = 1; k <= item.indices->maxind(); ++k)
             used.insert(item.indices->getIndex(k));
         EXPECT_EQ(used.size(), 8u);
-        for (int32_t v : used)
-            EXPECT_NEAR(object.vertices().getItemData(v)->nz, 1.0, 1e-6);
+        for (int32_t v : used) {
+            const ToglVertexData& p = *object.vertices().getItemData(v);
+            EXPECT_NEAR(p.nz, 1.0, 1e-6);
+            // The fill texture repeats every 200 units.
+            EXPECT_NEAR(p.tx, p.x / 200.0, 1e-6);
+            EXPECT_NEAR(p.ty, p.y / 200.0, 1e-6);
+        }
     }
     const std::vector<double> mismatch =
         bufferMismatch({{planTriangles(object),

@@ -27,6 +27,10 @@ namespace vx {
 
 namespace {
 
+// Draped lines get a point at least this often (map units).
+constexpr double DRAPE_STEP = 10.0;
+// Fill textures repeat every 200 map units.
+constexpr double FILL_TEXTURE_SCALE = 0.005;
 // Texture coordinates of bands run along the line at this many per map unit.
 constexpr double BAND_TEXTURE_SCALE = 0.1;
 // Shrunk fill rings whose ends lie farther apart than this are closed again.
@@ -110,7 +114,7 @@ void TvxPMEnvironmentTesselator::addBand(ToglObject& Aobject, ToglMaterial* Amat
         std::unique_ptr<TDBOutlineAbstract> draped = terrain->createGridPolyline(Aoutline);
         if (auto* centre = dynamic_cast<TDBOutline3dAbstract*>(draped.get());
             centre && centre->count() >= 2) {
-            centre->densifyXY(ENVIRONMENT_DRAPE_STEP);
+            centre->densifyXY(DRAPE_STEP);
             TDBOutline3d left, right;
             centre->calcShift(-As, getZProc, left, true);
             centre->calcShift(As, getZProc, right, true);
@@ -143,7 +147,7 @@ void TvxPMEnvironmentTesselator::addLine(ToglObject& Aobject, ToglMaterial* Amat
 }
 
 void TvxPMEnvironmentTesselator::addFill(ToglObject& Aobject, const TDBOutlines& Aareas) {
-    m_texscale = 0.005;
+    m_texscale = FILL_TEXTURE_SCALE;
     ToglMaterial* material = m_materials->generateMaterialFill(*m_environment, ENVIRONMENT_MESH_FLAGS);
     if (m_gridenv)
         if (TGridProjectSectorInterface* terrain = sectorGrid()) {

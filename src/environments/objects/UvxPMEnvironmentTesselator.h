@@ -26,8 +26,6 @@ class TvxPMEnvironmentMaterials;
 // Material flags of the environment meshes: filtered textures, depth test, back faces
 // culled; unlit, and no depth written.
 inline constexpr uint16_t ENVIRONMENT_MESH_FLAGS = 672;
-// Draped lines get a point at least this often (map units).
-inline constexpr double ENVIRONMENT_DRAPE_STEP = 10.0;
 
 struct TvxPMEnvironmentTesselator {
     TvxPMEnvironmentMaterials* m_materials = nullptr;
@@ -43,7 +41,7 @@ struct TvxPMEnvironmentTesselator {
     int32_t m_generatedShapeId = -1;
     TFloat2d m_zero{};
     double m_zeroz = 0.0;
-    double m_texscale = 0.005;
+    double m_texscale = 0.0;
 
     void init(TvxPMEnvironmentMaterials* Amaterials, bool Agridenv);
     // Frees the project's terrain grid; the project makes it again when next asked.

@@ -30,8 +30,6 @@ public:
     TvxPMEnvironmentObjectGeneratorAbstract&
     operator=(const TvxPMEnvironmentObjectGeneratorAbstract&) = delete;
 
-    ToglObjects* objects() const { return m_objects; }
-    ToglImportTextureGenerator* texturegen() const { return m_texturegen; }
     TvxPMEnvironmentInterface* environment() const { return m_environment; }
 
     // Revalidates the bounds of a finished node.
