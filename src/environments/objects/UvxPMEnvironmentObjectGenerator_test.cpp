@@ -146,8 +146,9 @@ std::string wkt(const char* Akind, const TPoints& Apoints, const std::vector<TPo
 
 // For each case (triangles, reference WKT, distance): the area of the symmetric difference
 // between the union of the triangles and shapely's flat-capped, mitred buffer of the
-// reference, relative to the buffer's area. One line per case.
-std::vector<double> bufferMismatch(const std::vector<std::tuple<std::string, std::string, double>>& Acases) {
+// reference, relative to the buffer's area, stays below Atolerance.
+void expectBuffersMatch(const std::vector<std::tuple<std::string, std::string, double>>& Acases,
+                        double Atolerance) {
     std::vector<std::string> arguments;
     for (const auto& [triangles, reference, distance] : Acases) {
         arguments.push_back(triangles);
@@ -172,11 +173,13 @@ for i in range(0, len(args), 3):
     print(mesh.symmetric_difference(ref).area / ref.area)
 )",
                                             arguments);
-    std::vector<double> result;
+    std::vector<double> mismatches;
     std::istringstream in(out);
     for (double value; in >> value;)
-        result.push_back(value);
-    return result;
+        mismatches.push_back(value);
+    ASSERT_EQ(mismatches.size(), Acases.size());
+    for (size_t i = 0; i < mismatches.size(); ++i)
+        EXPECT_LT(mismatches[i], Atolerance) << "case " << i;
 }
 
 class EnvironmentObjects : public ::testing::Test {
@@ -341,10 +344,7 @@ TEST_F(EnvironmentObjects, SinglePointOutlines) {
     ASSERT_EQ(object.metadata()->className(), std::string("ToglMetadataGenerateShape"));
     EXPECT_EQ(static_cast<const ToglMetadataGenerateShape*>(object.metadata())->shapeId(), 2);
     const ToglMaterial* fill = generator.materials().generateMaterialFill(leaf, ENVIRONMENT_MESH_FLAGS);
-    const std::vector<double> mismatch =
-        bufferMismatch({{planTriangles(object, fill), wkt("POLYGON", rectangle(0, 0, 40, 30)), -0.25}});
-    ASSERT_EQ(mismatch.size(), 1u);
-    EXPECT_LT(mismatch[0], 1e-6);
+    expectBuffersMatch({{planTriangles(object, fill), wkt("POLYGON", rectangle(0, 0, 40, 30)), -0.25}}, 1e-6);
 }
 
 // --- bands and fills against shapely -----------------------------------------------------------
@@ -374,10 +374,7 @@ TEST_F(EnvironmentObjects, LineBandsAreFlatCappedBuffers) {
         }
         objects.reset();
     }
-    const std::vector<double> mismatches = bufferMismatch(cases);
-    ASSERT_EQ(mismatches.size(), cases.size());
-    for (double mismatch : mismatches)
-        EXPECT_LT(mismatch, 1e-5);
+    expectBuffersMatch(cases, 1e-5);
 }
 
 // Seeded holed stars: the border band is the buffer of each ring, and with a band the fill
@@ -423,10 +420,7 @@ TEST_F(EnvironmentObjects, BorderBandsAndShrunkFillsAgainstShapely) {
         }
         objects.reset();
     }
-    const std::vector<double> mismatches = bufferMismatch(cases);
-    ASSERT_EQ(mismatches.size(), cases.size());
-    for (double mismatch : mismatches)
-        EXPECT_LT(mismatch, 1e-5);
+    expectBuffersMatch(cases, 1e-5);
 }
 
 // A hairline border leaves the fill whole: the fill is the area itself.
@@ -461,11 +455,9 @@ TEST_F(EnvironmentObjects, HairlineBordersDoNotShrinkTheFill) {
             EXPECT_NEAR(p.ty, p.y / 200.0, 1e-6);
         }
     }
-    const std::vector<double> mismatch =
-        bufferMismatch({{planTriangles(object),
-                         wkt("POLYGON", rectangle(10, 10, 90, 50), {rectangle(30, 20, 40, 30)}), 0.0}});
-    ASSERT_EQ(mismatch.size(), 1u);
-    EXPECT_LT(mismatch[0], 1e-9);
+    expectBuffersMatch({{planTriangles(object),
+                         wkt("POLYGON", rectangle(10, 10, 90, 50), {rectangle(30, 20, 40, 30)}), 0.0}},
+                       1e-9);
 }
 
 // --- on the terrain -----------------------------------------------------------------------------
@@ -656,9 +648,11 @@ TEST_F(EnvironmentObjects, MetadataLeadsBackToTheShape) {
         ASSERT_NE(metadata.getShapeSource(), nullptr);
         EXPECT_EQ(&metadata.getShapeSource()->source(), &leaf.getSource());
         EXPECT_TRUE(metadata.isPointIn(inside[i]));
-        for (int32_t j = 0; j < 3; ++j)
-            if (j != i)
+        for (int32_t j = 0; j < 3; ++j) {
+            if (j != i) {
                 EXPECT_FALSE(metadata.isPointIn(inside[j]));
+            }
+        }
     }
     // The hole of shape 4 is not part of it.
     const auto& holed = dynamic_cast<const ToglMetadataGenerateShape&>(*objects.getObject(2)->metadata());

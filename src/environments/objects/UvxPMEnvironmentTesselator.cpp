@@ -165,6 +165,64 @@ void TvxPMEnvironmentTesselator::addFill(ToglObject& Aobject, const TDBOutlines&
             [this](const TFloat2d& Ap, double& z, double& u, double& v) { getZUV(Ap, z, u, v); });
 }
 
+int32_t TvxPMEnvironmentTesselator::recordShape(TDBShapeSource& Acopies, const TStyleBorderParams& Aborder,
+                                                const TStyleFillParams& Afill,
+                                                const TStyleLineParams& Aline) {
+    TGUID globalId{};
+    m_shapesId->get(m_shapeId, globalId);
+    // Every shape gets the next id, whether or not the environment holds its record, so
+    // that no two shapes share one.
+    const int32_t generated = Acopies.map().maxind();
+    TDBShapeFields& fields = Acopies.fields();
+    if (!fields.hasData())
+        fields.initFields(m_source->fields());
+    const int32_t before = fields.getRecordsCount();
+    const int32_t record = fields.addLine(m_source->fields(), m_shapeId + 1) > before ? before : -1;
+    const int32_t propertyId = Acopies.properties().getPropertyId(
+        Aborder.m_style, Aborder.m_color, Aborder.m_colorback, Aborder.m_width, Aborder.m_transparency,
+        Afill.m_style, Afill.m_color, Afill.m_width, Afill.m_distance, Afill.m_transparency, Aline.m_style,
+        Aline.m_color, Aline.m_colorback, Aline.m_width, Aline.m_transparency);
+    const int32_t layerId = Acopies.layers().getLayerId(m_environment->getName());
+    Acopies.map().add(generated, propertyId, layerId, globalId, record);
+    return generated;
+}
+
+void TvxPMEnvironmentTesselator::addAreas(ToglObject& Aobject, const TDBOutlines& Aareas,
+                                          const TStyleBorderParams& Aborder, bool Afill) {
+    const double s = Aborder.getWidth();
+    const bool band = Aborder.isBorderMesh();
+    if (band || Aborder.m_style == 8) {
+        ToglMaterial* material =
+            band ? m_materials->generateMaterialBorder(*m_environment, ENVIRONMENT_MESH_FLAGS)
+                 : m_materials->generateMaterialLine(*m_environment, ENVIRONMENT_MESH_FLAGS);
+        for (int32_t i = 1; i <= Aareas.maxind(); ++i) {
+            const TDBOutlineAbstract& area = *Aareas.getOutline(i);
+            if (area.count() < 2)
+                continue;
+            if (band)
+                addBand(Aobject, material, area, s);
+            else
+                addLine(Aobject, material, area);
+        }
+    }
+    if (Afill) {
+        if (band) {
+            // The fill ends where the border band begins.
+            TDBOutlines shrunk;
+            for (int32_t i = 1; i <= Aareas.maxind(); ++i) {
+                auto inner = std::make_unique<TDBOutline2d>();
+                Aareas.getOutline(i)->calcShift(-s, *inner, true);
+                if (inner->count() > 0 && !inner->isClosed(RING_CLOSE_EPS))
+                    inner->close();
+                shrunk.add(inner.release());
+            }
+            addFill(Aobject, shrunk);
+        } else {
+            addFill(Aobject, Aareas);
+        }
+    }
+}
+
 bool TvxPMEnvironmentTesselator::tesselate(int32_t& Aind, ToglObject& Aobject) {
     TStyleBorderParams border;
     TStyleFillParams fill;
@@ -186,25 +244,7 @@ bool TvxPMEnvironmentTesselator::tesselate(int32_t& Aind, ToglObject& Aobject) {
     const auto* metadata = dynamic_cast<const ToglMetadataDataInterface*>(Aobject.metadata());
     auto* data = metadata ? dynamic_cast<ToglMetadataSourceShapes*>(metadata->getDataSource()) : nullptr;
     TDBShapeSource* copies = data && data->ownsSource() ? &data->source() : nullptr;
-    int32_t generated = m_shapeId;
-    if (copies) {
-        TGUID globalId{};
-        m_shapesId->get(m_shapeId, globalId);
-        // Every shape gets the next id, whether or not the environment holds its record, so
-        // that no two shapes share one.
-        generated = copies->map().maxind();
-        TDBShapeFields& fields = copies->fields();
-        if (!fields.hasData())
-            fields.initFields(m_source->fields());
-        const int32_t before = fields.getRecordsCount();
-        const int32_t record = fields.addLine(m_source->fields(), m_shapeId + 1) > before ? before : -1;
-        const int32_t propertyId = copies->properties().getPropertyId(
-            border.m_style, border.m_color, border.m_colorback, border.m_width, border.m_transparency,
-            fill.m_style, fill.m_color, fill.m_width, fill.m_distance, fill.m_transparency, line.m_style,
-            line.m_color, line.m_colorback, line.m_width, line.m_transparency);
-        const int32_t layerId = copies->layers().getLayerId(m_environment->getName());
-        copies->map().add(generated, propertyId, layerId, globalId, record);
-    }
+    const int32_t generated = copies ? recordShape(*copies, border, fill, line) : m_shapeId;
 
     TDBOutlines areas, lines;
     for (; inShape(); ++Aind) {
@@ -235,40 +275,8 @@ bool TvxPMEnvironmentTesselator::tesselate(int32_t& Aind, ToglObject& Aobject) {
                 addBand(Aobject, material, *lines.getOutline(i), s);
     }
 
-    if (areas.maxind() > 0) {
-        const double s = border.getWidth();
-        const bool band = border.isBorderMesh();
-        if (band || border.m_style == 8) {
-            ToglMaterial* material =
-                band ? m_materials->generateMaterialBorder(*m_environment, ENVIRONMENT_MESH_FLAGS)
-                     : m_materials->generateMaterialLine(*m_environment, ENVIRONMENT_MESH_FLAGS);
-            for (int32_t i = 1; i <= areas.maxind(); ++i) {
-                const TDBOutlineAbstract& area = *areas.getOutline(i);
-                if (area.count() < 2)
-                    continue;
-                if (band)
-                    addBand(Aobject, material, area, s);
-                else
-                    addLine(Aobject, material, area);
-            }
-        }
-        if (fill.m_style != 0) {
-            if (band) {
-                // The fill ends where the border band begins.
-                TDBOutlines shrunk;
-                for (int32_t i = 1; i <= areas.maxind(); ++i) {
-                    auto inner = std::make_unique<TDBOutline2d>();
-                    areas.getOutline(i)->calcShift(-s, *inner, true);
-                    if (inner->count() > 0 && !inner->isClosed(RING_CLOSE_EPS))
-                        inner->close();
-                    shrunk.add(inner.release());
-                }
-                addFill(Aobject, shrunk);
-            } else {
-                addFill(Aobject, areas);
-            }
-        }
-    }
+    if (areas.maxind() > 0)
+        addAreas(Aobject, areas, border, fill.m_style != 0);
 
     m_generatedShapeId = generated;
     return Aobject.hasData();

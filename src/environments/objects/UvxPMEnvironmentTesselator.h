@@ -22,6 +22,9 @@ class ToglMaterial;
 class ToglObject;
 class TvxPMEnvironmentAbstract;
 class TvxPMEnvironmentMaterials;
+struct TStyleBorderParams;
+struct TStyleFillParams;
+struct TStyleLineParams;
 
 // Material flags of the environment meshes: filtered textures, depth test, back faces
 // culled; unlit, and no depth written.
@@ -71,6 +74,13 @@ private:
     // The outline as a thin line object, draped when the grid can.
     void addLine(ToglObject& Aobject, ToglMaterial* Amaterial, const TDBOutlineAbstract& Aoutline);
     void addFill(ToglObject& Aobject, const TDBOutlines& Aareas);
+    // Borders and fill of the shape's area rings.
+    void addAreas(ToglObject& Aobject, const TDBOutlines& Aareas, const TStyleBorderParams& Aborder,
+                  bool Afill);
+    // The shape's record, style, layer and GUID copied into a separate store; the shape id
+    // it has there.
+    int32_t recordShape(TDBShapeSource& Acopies, const TStyleBorderParams& Aborder,
+                        const TStyleFillParams& Afill, const TStyleLineParams& Aline);
 
     TGridInterface* m_grid = nullptr;
     bool m_gridAsked = false;
