@@ -7,6 +7,7 @@
 #include "core/UVersion.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "environments/tree/UvxPMEnvironmentObjectGeneratorAbstract.h"
 #include "geometry/UDBPolygon.h"
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapeSource.h"
@@ -17,6 +18,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "scene/graph/UoglExportStructure.h"
+#include "scene/graph/UoglSceneNodeInterface.h"
 
 namespace vx {
 
@@ -136,6 +138,12 @@ void TvxPMEnvironmentAbstract::searchShape(const TFloat2d& Aglobalvertex, TDBSor
             return;
         }
     }
+}
+
+std::unique_ptr<ToglSceneNodeInterface>
+TvxPMEnvironmentAbstract::generate(TvxPMEnvironmentObjectGeneratorAbstract& Agenerate) {
+    Agenerate.setEnvironment(this);
+    return Agenerate.generateEnvironment();
 }
 
 bool TvxPMEnvironmentAbstract::hasData() {

@@ -17,6 +17,8 @@ class TDBPolygonAbstract;
 class TDBShapes;
 class TDBShapeSource;
 class TvxPMTransform;
+class TvxPMEnvironmentObjectGeneratorAbstract;
+class ToglSceneNodeInterface;
 
 struct TDBSortIntGuidMapData {
     int32_t id;
@@ -67,6 +69,9 @@ public:
     void searchShape(const TFloat2d& Aglobalvertex, TDBSortObjectIntMap& results) override;
     bool hasData() override;
     void mergeFields(TDBStrings& Afieldnames) override;
+
+    // The leaf's scene node through Agenerate (see generateEnvironment); null when empty.
+    std::unique_ptr<ToglSceneNodeInterface> generate(TvxPMEnvironmentObjectGeneratorAbstract& Agenerate);
 
     // The polygons as a POL file relative to the zero point; false, with the reason in the
     // process log, when no complete file was written (an earlier file then stays).

@@ -5,7 +5,9 @@
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "environments/UvxPMEnvironments.h"
+#include "environments/tree/UvxPMEnvironmentObjectGeneratorAbstract.h"
 #include "scene/graph/UoglExportStructure.h"
+#include "scene/graph/UoglSceneNodeInterface.h"
 
 namespace vx {
 
@@ -152,6 +154,12 @@ bool TvxPMEnvironmentGroupAbstract::getChanged() const {
         if (getEnvironment(i)->getChanged())
             return true;
     return false;
+}
+
+std::unique_ptr<ToglSceneNodeInterface>
+TvxPMEnvironmentGroupAbstract::generate(TvxPMEnvironmentObjectGeneratorAbstract& Agenerate) {
+    Agenerate.setEnvironment(this);
+    return Agenerate.generateEnvironments();
 }
 
 void TvxPMEnvironmentGroupAbstract::reset() {

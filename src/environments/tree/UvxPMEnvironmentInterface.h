@@ -22,6 +22,8 @@ class TDBStrings;
 class TXMLTag;
 class TvxPMEnvironmentRuleInterface;
 class TvxPMTransform;
+class TvxPMEnvironmentObjectGeneratorAbstract;
+class ToglSceneNodeInterface;
 
 class TvxPMEnvironmentInterface : public TvxPMObject {
     VX_CLASS(TvxPMEnvironmentInterface)
@@ -143,6 +145,9 @@ public:
     void checkDeletePropertyGroup(const TvxPMEnvironmentPropertyGroup* Agroup) override;
     void checkDeleteRuleRoot(const TvxPMEnvironmentRuleInterface* Arule) override;
     void mergeFields(TDBStrings& Afieldnames) override;
+
+    // The group's scene node through Agenerate (see generateEnvironments); null when empty.
+    std::unique_ptr<ToglSceneNodeInterface> generate(TvxPMEnvironmentObjectGeneratorAbstract& Agenerate);
 
     virtual void setTransform(TvxPMTransform& Atransform) = 0;
     virtual void updateTransform() = 0;

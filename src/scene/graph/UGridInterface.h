@@ -35,6 +35,9 @@ public:
     double getHeight(const TFloat2d& Apoint, double AdeltaX, double AdeltaY) const {
         return getHeight(Apoint.x + AdeltaX, Apoint.y + AdeltaY);
     }
+    // The height at Apoint; off the grid that of the first defined point one unit away,
+    // asked right, left, up, down, then the four diagonals; 0 when none is defined.
+    double getHeightExtended(const TFloat2d& Apoint) const;
 };
 
 } // namespace vx

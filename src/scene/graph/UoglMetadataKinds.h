@@ -282,6 +282,7 @@ public:
     ToglMetadataGenerateShape& operator=(const ToglMetadataGenerateShape&) = delete;
 
     int32_t shapeId() const { return m_shapeId; }
+    void setShapeId(int32_t AshapeId) { m_shapeId = AshapeId; }
     ToglMetadataSourceShapes* getShapeSource() const { return m_shapeSource.get(); }
     void setShapeSource(ToglMetadataSourceShapes* AshapeSource);
     bool isPointIn(const TFloat2d& Apoint) const;

@@ -82,6 +82,8 @@ public:
 
     TDBShapeSource& source() const { return *m_source; }
     TDBShapes& shapes() const { return *m_shapes; }
+    // The data set is a store of its own, not one that the source only looks at.
+    bool ownsSource() const { return m_ownedSource != nullptr; }
 
     bool isDB(const TObject* Adb) const override;
     // Inside one of the shape's area rings and in none of its holes, or near one of its lines.
