@@ -987,7 +987,7 @@ TEST(Renderer, DegenerateFlatShapesDrawNothingWrong) {
         {"point of no number size", [&](auto& As) { As.DrawPoint(0, {5, 5}, nan, &pen); }},
         {"text without direction", [&](auto& As) { As.DrawText(0, "HH", {2, 12}, {0, 0}, &font); }},
         {"text without font", [&](auto& As) { As.DrawText(0, "HH", {2, 12}, {1, 0}, nullptr); }},
-        {"model matrix without inverse", [&](auto& As) {
+        {"model matrix collapsing everything to a point", [&](auto& As) {
              As.SetModelTForm({{0, 0, 0, 0, 0, 0, 0, 0, 1}});
              As.SetCoordinateSpace(TTFormSpace_ModelSpace);
              As.DrawRectangle(0, {2, 2}, {20, 12}, &pen, red);
