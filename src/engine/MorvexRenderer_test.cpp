@@ -812,8 +812,8 @@ TEST(Renderer, FlatShapesEqualTheirExactRegionsAndImageMagicksDrawing) {
     const std::vector<TFloat2d> zigzag = {{4.3, 5.1}, {40.2, 9.7}, {20.6, 30.4}, {43.1, 35.9}};
     const std::vector<TFloat2d> frame = {{6.25, 5.5}, {41.75, 5.5}, {41.75, 33.25}, {6.25, 33.25}};
     // Concave and clockwise on screen.
-    const std::vector<TFloat2d> arrow = {{4.5, 20}, {20, 4.25}, {20, 12}, {44, 12.5},
-                                         {43, 28}, {20, 28}, {20.5, 36}};
+    const std::vector<TFloat2d> arrow = {{4.5, 20}, {20, 4.25}, {20, 12},  {44, 12.5},
+                                         {43, 28},  {20, 28},   {20.5, 36}};
     const std::vector<TFloat2d> bowTie = {{5, 5}, {43.5, 35}, {43.5, 5}, {5, 35}};
     // World space (y upwards): a counter-clockwise shell with a clockwise hole.
     const std::vector<TFloat2d> shell = {{3, 3}, {45, 4}, {44, 37}, {4, 36}};
@@ -828,15 +828,19 @@ TEST(Renderer, FlatShapesEqualTheirExactRegionsAndImageMagicksDrawing) {
     };
     const TCase cases[] = {
         {"polyline", TTFormSpace_ScreenSpace,
-         [&](TVRE_D2DrawScene& Ascene) { Ascene.DrawPolyline2D(0, chainOf<TPolyline2D>(zigzag).get(), &pen); },
+         [&](TVRE_D2DrawScene& Ascene) {
+             Ascene.DrawPolyline2D(0, chainOf<TPolyline2D>(zigzag).get(), &pen);
+         },
          penBytes, R"({"stroke": [)" + jsonPoints(zigzag) + R"(], "width": 1, "closed": false})",
          "stroke white stroke-width 1 fill none stroke-linejoin bevel polyline" + magickPoints(zigzag), 0.01},
         {"outline", TTFormSpace_ScreenSpace,
          [&](TVRE_D2DrawScene& Ascene) { Ascene.DrawRectangle(0, frame[0], frame[2], &pen); }, penBytes,
          R"({"stroke": [)" + jsonPoints(frame) + R"(], "width": 1, "closed": true})", "", 0.01},
         {"rounded", TTFormSpace_ScreenSpace,
-         [&](TVRE_D2DrawScene& Ascene) { Ascene.DrawRectangleRounded(0, {5, 4}, {43, 36}, 9, fill); }, fillBytes,
-         R"({"rounded": [5, 4, 43, 36, 9]})", "roundrectangle 4.5,3.5 42.5,35.5 9,9", 0.15},
+         [&](TVRE_D2DrawScene& Ascene) {
+             Ascene.DrawRectangleRounded(0, {5, 4}, {43, 36}, 9, fill);
+         },
+         fillBytes, R"({"rounded": [5, 4, 43, 36, 9]})", "roundrectangle 4.5,3.5 42.5,35.5 9,9", 0.15},
         {"concave", TTFormSpace_ScreenSpace,
          [&](TVRE_D2DrawScene& Ascene) { Ascene.DrawPolygon2D(0, chainOf<TPolygon2D>(arrow).get(), fill); },
          fillBytes, R"({"rings": [[)" + jsonPoints(arrow) + R"(]], "rule": "positive"})",
@@ -853,7 +857,8 @@ TEST(Renderer, FlatShapesEqualTheirExactRegionsAndImageMagicksDrawing) {
              Ascene.DrawPolyMesh(0, &mesh, fill);
          },
          fillBytes,
-         R"({"rings": [[)" + jsonPoints(shell, H) + "], [" + jsonPoints(hole, H) + R"(]], "rule": "positive"})",
+         R"({"rings": [[)" + jsonPoints(shell, H) + "], [" + jsonPoints(hole, H) +
+             R"(]], "rule": "positive"})",
          "", 0.01},
     };
     TTempDir dir;
@@ -862,9 +867,10 @@ TEST(Renderer, FlatShapesEqualTheirExactRegionsAndImageMagicksDrawing) {
         TFlatScene flat(W, H, c.space);
         c.draw(*flat.scene);
         const auto pixels = flat.draw();
-        const std::string file = dir.write(std::string(c.name) + ".rgba", std::string(pixels.begin(), pixels.end()));
-        json += std::string(json.size() > 1 ? ", " : "") + R"({"name": ")" + c.name + R"(", "pixels": ")" + file +
-                R"(", "width": 48, "height": 40, "colour": )" + c.colour + R"(, "shape": )" + c.shape +
+        const std::string file =
+            dir.write(std::string(c.name) + ".rgba", std::string(pixels.begin(), pixels.end()));
+        json += std::string(json.size() > 1 ? ", " : "") + R"({"name": ")" + c.name + R"(", "pixels": ")" +
+                file + R"(", "width": 48, "height": 40, "colour": )" + c.colour + R"(, "shape": )" + c.shape +
                 R"(, "band": )" + std::to_string(c.band) +
                 (c.magick.empty() ? "" : R"(, "magick": ")" + c.magick + "\"") + "}";
     }
@@ -912,17 +918,34 @@ TEST(Renderer, FlatOutlinesLieOverTheirFillsInThePensColour) {
     const std::vector<TFloat2d> square = {{4, 4}, {16, 4}, {16, 16}, {4, 16}};
     const TCase cases[] = {
         {"rectangle",
-         [&](TVRE_D2DrawScene& As) { As.DrawRectangle(0, {4.5, 4.5}, {15.5, 15.5}, &pen, {1, 0, 0, 0.5f}); },
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawRectangle(0, {4.5, 4.5}, {15.5, 15.5}, &pen, {1, 0, 0, 0.5f});
+         },
          {{10, 10, halfRed}, {4, 10, black}, {10, 15, black}, {3, 10, white}, {16, 10, white}}},
-        {"polygon", [&](TVRE_D2DrawScene& As) { As.DrawPolygon2D(0, chainOf<TPolygon2D>(square).get(), &pen, {1, 0, 0, 0.5f}); },
+        {"polygon",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawPolygon2D(0, chainOf<TPolygon2D>(square).get(), &pen, {1, 0, 0, 0.5f});
+         },
          {{10, 10, halfRed}, {3, 10, black}, {4, 10, halfRed}}},
         // A square from 6.5 to 14.5, its outline over pixels 6 and 14.
-        {"point", [&](TVRE_D2DrawScene& As) { As.DrawPoint(0, {10.5, 10.5}, 8, &pen, {0, 0, 1, 1}); },
-         {{10, 10, {0, 0, 255, 255}}, {7, 10, {0, 0, 255, 255}}, {6, 10, black}, {14, 10, black}, {15, 10, white}}},
-        {"outline only", [&](TVRE_D2DrawScene& As) { As.DrawPoint(0, {10.5, 10.5}, 8, &pen); },
+        {"point",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawPoint(0, {10.5, 10.5}, 8, &pen, {0, 0, 1, 1});
+         },
+         {{10, 10, {0, 0, 255, 255}},
+          {7, 10, {0, 0, 255, 255}},
+          {6, 10, black},
+          {14, 10, black},
+          {15, 10, white}}},
+        {"outline only",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawPoint(0, {10.5, 10.5}, 8, &pen);
+         },
          {{10, 10, white}, {6, 10, black}, {10, 14, black}}},
         {"rounded corners stay clear",
-         [&](TVRE_D2DrawScene& As) { As.DrawRectangleRounded(0, {2.5, 2.5}, {17.5, 17.5}, 6, &pen, {0, 1, 0, 1}); },
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawRectangleRounded(0, {2.5, 2.5}, {17.5, 17.5}, 6, &pen, {0, 1, 0, 1});
+         },
          {{2, 2, white}, {3, 3, white}, {10, 10, {0, 255, 0, 255}}, {10, 2, black}, {2, 10, black}}},
         {"layers ascend",
          [&](TVRE_D2DrawScene& As) {
@@ -959,17 +982,33 @@ TEST(Renderer, DegenerateFlatShapesDrawNothingWrong) {
     };
     const TCase nothing[] = {
         {"empty polyline", [&](auto& As) { As.DrawPolyline2D(0, chainOf<TPolyline2D>({}).get(), &pen); }},
-        {"one point", [&](auto& As) { As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}}).get(), &pen); }},
+        {"one point",
+         [&](auto& As) {
+             As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}}).get(), &pen);
+         }},
         {"one point repeated",
-         [&](auto& As) { As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}, {5, 5}, {5, 5}}).get(), &pen); }},
-        {"not a number", [&](auto& As) { As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}, {nan, 9}}).get(), &pen); }},
-        {"nil pen", [&](auto& As) { As.DrawPolyline2D(0, chainOf<TPolyline2D>({{2, 2}, {20, 9}}).get(), nullptr); }},
+         [&](auto& As) {
+             As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}, {5, 5}, {5, 5}}).get(), &pen);
+         }},
+        {"not a number",
+         [&](auto& As) {
+             As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}, {nan, 9}}).get(), &pen);
+         }},
+        {"nil pen",
+         [&](auto& As) {
+             As.DrawPolyline2D(0, chainOf<TPolyline2D>({{2, 2}, {20, 9}}).get(), nullptr);
+         }},
         {"nil polyline", [&](auto& As) { As.DrawPolyline2D(0, nullptr, &pen); }},
         {"polygon of two points",
-         [&](auto& As) { As.DrawPolygon2D(0, chainOf<TPolygon2D>({{2, 2}, {20, 9}}).get(), red); }},
+         [&](auto& As) {
+             As.DrawPolygon2D(0, chainOf<TPolygon2D>({{2, 2}, {20, 9}}).get(), red);
+         }},
         {"polygon without area",
-         [&](auto& As) { As.DrawPolygon2D(0, chainOf<TPolygon2D>({{2, 2}, {20, 9}, {11, 5.5}}).get(), red); }},
-        {"empty mesh", [&](auto& As) {
+         [&](auto& As) {
+             As.DrawPolygon2D(0, chainOf<TPolygon2D>({{2, 2}, {20, 9}, {11, 5.5}}).get(), red);
+         }},
+        {"empty mesh",
+         [&](auto& As) {
              TPolyMesh2D mesh;
              As.DrawPolyMesh(0, &mesh, &pen, red);
          }},
@@ -981,13 +1020,32 @@ TEST(Renderer, DegenerateFlatShapesDrawNothingWrong) {
              As.SetCoordinateSpace(TTFormSpace_WorldSpace);
              As.DrawPolyMesh(0, &mesh, red);
          }},
-        {"rectangle without width", [&](auto& As) { As.DrawRectangle(0, {5, 2}, {5, 12}, red); }},
-        {"point without size", [&](auto& As) { As.DrawPoint(0, {5, 5}, 0, &pen, red); }},
-        {"point of negative size", [&](auto& As) { As.DrawPoint(0, {5, 5}, -4, red); }},
-        {"point of no number size", [&](auto& As) { As.DrawPoint(0, {5, 5}, nan, &pen); }},
-        {"text without direction", [&](auto& As) { As.DrawText(0, "HH", {2, 12}, {0, 0}, &font); }},
-        {"text without font", [&](auto& As) { As.DrawText(0, "HH", {2, 12}, {1, 0}, nullptr); }},
-        {"model matrix collapsing everything to a point", [&](auto& As) {
+        {"rectangle without width",
+         [&](auto& As) {
+             As.DrawRectangle(0, {5, 2}, {5, 12}, red);
+         }},
+        {"point without size",
+         [&](auto& As) {
+             As.DrawPoint(0, {5, 5}, 0, &pen, red);
+         }},
+        {"point of negative size",
+         [&](auto& As) {
+             As.DrawPoint(0, {5, 5}, -4, red);
+         }},
+        {"point of no number size",
+         [&](auto& As) {
+             As.DrawPoint(0, {5, 5}, nan, &pen);
+         }},
+        {"text without direction",
+         [&](auto& As) {
+             As.DrawText(0, "HH", {2, 12}, {0, 0}, &font);
+         }},
+        {"text without font",
+         [&](auto& As) {
+             As.DrawText(0, "HH", {2, 12}, {1, 0}, nullptr);
+         }},
+        {"model matrix collapsing everything to a point",
+         [&](auto& As) {
              As.SetModelTForm({{0, 0, 0, 0, 0, 0, 0, 0, 1}});
              As.SetCoordinateSpace(TTFormSpace_ModelSpace);
              As.DrawRectangle(0, {2, 2}, {20, 12}, &pen, red);
@@ -1002,12 +1060,14 @@ TEST(Renderer, DegenerateFlatShapesDrawNothingWrong) {
     EXPECT_NE(plain, blank);
     for (double radius : {0.0, -3.0, nan}) {
         SCOPED_TRACE(radius);
-        EXPECT_EQ(picture([&](auto& As) { As.DrawRectangleRounded(0, {2, 3}, {21, 13}, radius, &pen, red); }), plain);
+        EXPECT_EQ(picture([&](auto& As) {
+                      As.DrawRectangleRounded(0, {2, 3}, {21, 13}, radius, &pen, red);
+                  }),
+                  plain);
     }
     // A radius beyond half the shorter side rounds the short sides into half circles, inside
     // the rectangle.
-    const auto stadium =
-        picture([&](auto& As) { As.DrawRectangleRounded(0, {2, 3}, {21, 13}, 1000, red); });
+    const auto stadium = picture([&](auto& As) { As.DrawRectangleRounded(0, {2, 3}, {21, 13}, 1000, red); });
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 24; ++x) {
             const bool inRectangle = x >= 2 && x < 21 && y >= 3 && y < 13;
@@ -1019,8 +1079,9 @@ TEST(Renderer, DegenerateFlatShapesDrawNothingWrong) {
     EXPECT_EQ(pixelAt(stadium, 24, 7, 3), rgba(red)); // where the half circle meets the long side
     // A line to a point far outside the view: the row it runs along from its start, nothing
     // else.
-    const auto far =
-        picture([&](auto& As) { As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5.5}, {1e30, 5.5}}).get(), &pen); });
+    const auto far = picture([&](auto& As) {
+        As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5.5}, {1e30, 5.5}}).get(), &pen);
+    });
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 24; ++x)
             EXPECT_EQ(pixelAt(far, 24, x, y)[0], y == 5 && x >= 5 ? 0 : 255) << x << "," << y;
@@ -1046,7 +1107,8 @@ TEST(Renderer, FlatTextsRunAlongTheirDirectionInTheFont) {
         for (int32_t y = 0; y < 36; ++y)
             for (int32_t x = 0; x < 40; ++x)
                 if (pixelAt(pixels, 40, x, y) == std::vector<uint8_t>{0, 0, 0, 255})
-                    (x + 0.5 > c.x0 && x + 0.5 < c.x1 && y + 0.5 > c.y0 && y + 0.5 < c.y1 ? inside : outside)++;
+                    (x + 0.5 > c.x0 && x + 0.5 < c.x1 && y + 0.5 > c.y0 && y + 0.5 < c.y1 ? inside
+                                                                                          : outside)++;
         EXPECT_GT(inside, 30);
         EXPECT_EQ(outside, 0);
         const auto record = flat.record();

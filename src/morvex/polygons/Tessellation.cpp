@@ -60,7 +60,8 @@ bool usable(const MvxPoint3& Ap) {
 
 } // namespace
 
-TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3& Anormal, TWindingRule Arule) {
+TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3& Anormal,
+                         TWindingRule Arule) {
     TTessellation out;
     for (const TContour& contour : Acontours) {
         for (const MvxPoint3& p : contour)

@@ -77,8 +77,9 @@ std::vector<MvxPoint2> roundedRectangle(const MvxPoint2& Aa, const MvxPoint2& Ab
     const double pixels = r * ApixelsPerUnit;
     int32_t steps = 1;
     if (pixels > kArcTolerance && std::isfinite(pixels))
-        steps = static_cast<int32_t>(std::clamp(
-            std::ceil(std::numbers::pi / 4 / std::acos(1 - kArcTolerance / pixels)), 1.0, double(kMaxArcSegments)));
+        steps = static_cast<int32_t>(
+            std::clamp(std::ceil(std::numbers::pi / 4 / std::acos(1 - kArcTolerance / pixels)), 1.0,
+                       double(kMaxArcSegments)));
     const MvxPoint2 centres[4] = {{x1 - r, y0 + r}, {x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}};
     std::vector<MvxPoint2> ring;
     for (int32_t corner = 0; corner < 4; ++corner)

@@ -86,8 +86,8 @@ TEST(FlatShapes, StrokesArePenWideWithFlatEndsAndBevelledCorners) {
             // shapely 1.8: flat ends 2, mitred corners 2, bevelled corners 3.
             if (c.closed)
                 region << "Polygon(" << pythonPoints(c.points) << ").buffer(" << width / 2
-                       << ", join_style=3).difference(Polygon(" << pythonPoints(c.points) << ").buffer(" << -width / 2
-                       << ", join_style=2))";
+                       << ", join_style=3).difference(Polygon(" << pythonPoints(c.points) << ").buffer("
+                       << -width / 2 << ", join_style=2))";
             else
                 region << "LineString(" << pythonPoints(c.points) << ").buffer(" << width / 2
                        << ", cap_style=2, join_style=3)";
@@ -136,8 +136,8 @@ TEST(FlatShapes, RoundedRectanglesStayWithinATenthOfAPixelOfTheTrueOnes) {
         double radius, pixelsPerUnit, trueRadius;
     };
     const TCase cases[] = {
-        {{0, 0}, {20, 10}, 3, 1, 3},       {{0, 0}, {20, 10}, 3, 25, 3},  {{20, 10}, {0, 0}, 3, 1, 3},
-        {{0, 0}, {20, 10}, 5, 4, 5},       {{0, 0}, {20, 10}, 50, 4, 5},  {{-1, -2}, {1, 2}, 0.01, 1000, 0.01},
+        {{0, 0}, {20, 10}, 3, 1, 3},       {{0, 0}, {20, 10}, 3, 25, 3}, {{20, 10}, {0, 0}, 3, 1, 3},
+        {{0, 0}, {20, 10}, 5, 4, 5},       {{0, 0}, {20, 10}, 50, 4, 5}, {{-1, -2}, {1, 2}, 0.01, 1000, 0.01},
         {{0, 0}, {20, 10}, 0.05, 1, 0.05},
     };
     for (const TCase& c : cases) {
@@ -149,8 +149,8 @@ TEST(FlatShapes, RoundedRectanglesStayWithinATenthOfAPixelOfTheTrueOnes) {
         const double x1 = std::max(c.a.x, c.b.x), y1 = std::max(c.a.y, c.b.y), r = c.trueRadius;
         program << "from shapely.geometry import Polygon, box\n"
                 << "ours = Polygon(" << pythonPoints(ring) << ")\n"
-                << "true = box(" << x0 + r << ", " << y0 + r << ", " << x1 - r << ", " << y1 - r << ").buffer(" << r
-                << ", resolution=512)\n"
+                << "true = box(" << x0 + r << ", " << y0 + r << ", " << x1 - r << ", " << y1 - r
+                << ").buffer(" << r << ", resolution=512)\n"
                 << "print(ours.is_valid, ours.exterior.is_ccw, round(ours.hausdorff_distance(true) * "
                 << c.pixelsPerUnit << ", 6), round(ours.area, 9) <= round(true.area, 9))\n";
         std::istringstream words(runPython(program.str()));
@@ -188,10 +188,18 @@ TEST(FlatShapes, FilledRingsFollowTheirWindingRule) {
     const TCase cases[] = {
         {"clockwise, any winding", {clockwise}, TWindingRule::NonZero, "box(0, 0, 10, 10)"},
         {"clockwise, positive winding", {clockwise}, TWindingRule::Positive, "Polygon()"},
-        {"crossing itself, any winding", {bowTie}, TWindingRule::NonZero,
+        {"crossing itself, any winding",
+         {bowTie},
+         TWindingRule::NonZero,
          "Polygon([(0, 0), (5, 5), (0, 10)]).union(Polygon([(10, 0), (5, 5), (10, 10)]))"},
-        {"crossing itself, positive winding", {bowTie}, TWindingRule::Positive, "Polygon([(0, 0), (5, 5), (0, 10)])"},
-        {"with a hole", {counterClockwise, hole}, TWindingRule::Positive, "box(0, 0, 10, 10).difference(box(3, 3, 6, 6))"},
+        {"crossing itself, positive winding",
+         {bowTie},
+         TWindingRule::Positive,
+         "Polygon([(0, 0), (5, 5), (0, 10)])"},
+        {"with a hole",
+         {counterClockwise, hole},
+         TWindingRule::Positive,
+         "box(0, 0, 10, 10).difference(box(3, 3, 6, 6))"},
     };
     std::vector<std::pair<TFlatTriangles, std::string>> filled;
     for (const TCase& c : cases) {

@@ -14,8 +14,8 @@
 
 #include "morvex/Values.h"
 #include "morvex/catalogue/point_clouds_tags.h"
-#include "morvex/catalogue/styles_tags.h"
 #include "morvex/catalogue/renderer_services.h"
+#include "morvex/catalogue/styles_tags.h"
 #include "morvex/points/PointClouds.h"
 #include "morvex/polygons/PolygonObjects.h"
 #include "morvex/renderer/FlatShapes.h"
@@ -486,7 +486,8 @@ void addText(MvxRef Aself, int32_t Alayer, MvxRef Atext, const MvxMatrix4f* Amat
         return;
     const TTextBlock block = layoutText(Atext);
     display->record("DrawText " + std::to_string(Alayer) + " " + number(block.width()) + " " +
-                    number(block.height()) + " " + std::to_string(Aflags) + (Abackground ? " background" : ""));
+                    number(block.height()) + " " + std::to_string(Aflags) +
+                    (Abackground ? " background" : ""));
     auto vertex = [](double Ax, double Ay) {
         ToglVertexData v;
         v.x = static_cast<float>(Ax);
@@ -705,7 +706,8 @@ public:
         strokeChain(AscreenPoints, AclosedRing, Apen.width, triangles);
         add(kTriangles, triangles, Apen.color);
     }
-    void fill(const std::vector<std::vector<MvxPoint2>>& AscreenRings, TWindingRule Arule, const MvxColor4f& Acolor) {
+    void fill(const std::vector<std::vector<MvxPoint2>>& AscreenRings, TWindingRule Arule,
+              const MvxColor4f& Acolor) {
         TFlatTriangles triangles;
         fillRings(AscreenRings, Arule, triangles);
         add(kTriangles, triangles, Acolor);
@@ -756,7 +758,8 @@ void drawFlat(MvxRef Aself, int32_t Alayer, const std::string& Aline, F Adraw) {
 
 // The record line of a shape: its name, layer and the parts drawn.
 std::string shapeLine(const char* Aname, int32_t Alayer, const TFlatPen* Apen, const MvxColor4f* Afill) {
-    return std::string(Aname) + " " + std::to_string(Alayer) + (Apen ? " outline" : "") + (Afill ? " fill" : "");
+    return std::string(Aname) + " " + std::to_string(Alayer) + (Apen ? " outline" : "") +
+           (Afill ? " fill" : "");
 }
 
 MvxPoint2 point2Of(MvxRef Aref) {
@@ -1249,8 +1252,8 @@ void drawPoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScree
             Apainter.add(kPoints, {c}, *Afill, AsizeInScreen);
         const double h = AsizeInScreen / 2;
         if (Apen)
-            Apainter.stroke({{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}}, true,
-                            *Apen);
+            Apainter.stroke({{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}},
+                            true, *Apen);
     });
 }
 
@@ -1260,10 +1263,10 @@ void drawText(MvxRef Aself, int32_t Alayer, MvxRef Atext, MvxRef Apoint, MvxRef 
               const MvxColor4f* Abackground, double AcornerRadius) {
     const TFlatFont* font = styleOf(Afont, MVX_CLASS_TFont, kDefaultFont);
     const TTextBlock block = font ? layoutText(Atext) : TTextBlock{};
-    const std::string line = "DrawText " + std::to_string(Alayer) +
-                             (font ? " " + number(block.width() * font->em) + " " + number(block.height() * font->em)
-                                   : " nil") +
-                             (Abackground ? " background" : "");
+    const std::string line =
+        "DrawText " + std::to_string(Alayer) +
+        (font ? " " + number(block.width() * font->em) + " " + number(block.height() * font->em) : " nil") +
+        (Abackground ? " background" : "");
     drawFlat(Aself, Alayer, line, [&](TFlatPainter& Apainter) {
         auto direction = valueOf<TMvxVector2>(Adirection);
         if (!font || !direction)
@@ -1283,16 +1286,18 @@ void drawText(MvxRef Aself, int32_t Alayer, MvxRef Atext, MvxRef Apoint, MvxRef 
             return out;
         };
         if (Abackground)
-            Apainter.fill({place(roundedRectangle({0, kCellHeight - block.height()}, {block.width(), kCellHeight},
-                                                  AcornerRadius / font->em, font->em))},
-                          TWindingRule::NonZero, *Abackground);
+            Apainter.fill(
+                {place(roundedRectangle({0, kCellHeight - block.height()}, {block.width(), kCellHeight},
+                                        AcornerRadius / font->em, font->em))},
+                TWindingRule::NonZero, *Abackground);
         Apainter.add(kTriangles, place(block.glyphs), font->color);
     });
 }
 
 } // namespace
 
-void d2SceneDrawText(MvxRef Aself, int32_t Alayer, MvxRef Atext, MvxRef Apoint, MvxRef Adirection, MvxRef Afont) {
+void d2SceneDrawText(MvxRef Aself, int32_t Alayer, MvxRef Atext, MvxRef Apoint, MvxRef Adirection,
+                     MvxRef Afont) {
     drawText(Aself, Alayer, Atext, Apoint, Adirection, Afont, nullptr, 0);
 }
 void d2SceneDrawTextOnBackground(MvxRef Aself, int32_t Alayer, MvxRef Atext, MvxRef Apoint, MvxRef Adirection,
@@ -1304,26 +1309,28 @@ void d2SceneRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef Abot
                       const MvxColor4f* AfillColor) {
     drawRectangle(Aself, "DrawRectangle", Alayer, AtopLeft, AbottomRight, 0, penOf(AoutlinePen), AfillColor);
 }
-void d2SceneOutlineRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight, MvxRef AoutlinePen) {
+void d2SceneOutlineRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
+                             MvxRef AoutlinePen) {
     drawRectangle(Aself, "DrawRectangle", Alayer, AtopLeft, AbottomRight, 0, penOf(AoutlinePen), nullptr);
 }
 void d2SceneFillRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
                           const MvxColor4f* AfillColor) {
     drawRectangle(Aself, "DrawRectangle", Alayer, AtopLeft, AbottomRight, 0, nullptr, AfillColor);
 }
-void d2SceneRoundedRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight, double AcornerRadius,
-                             MvxRef AoutlinePen, const MvxColor4f* AfillColor) {
-    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius, penOf(AoutlinePen),
-                  AfillColor);
+void d2SceneRoundedRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
+                             double AcornerRadius, MvxRef AoutlinePen, const MvxColor4f* AfillColor) {
+    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius,
+                  penOf(AoutlinePen), AfillColor);
 }
 void d2SceneOutlineRoundedRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
                                     double AcornerRadius, MvxRef AoutlinePen) {
-    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius, penOf(AoutlinePen),
-                  nullptr);
+    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius,
+                  penOf(AoutlinePen), nullptr);
 }
 void d2SceneFillRoundedRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
                                  double AcornerRadius, const MvxColor4f* AfillColor) {
-    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius, nullptr, AfillColor);
+    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius, nullptr,
+                  AfillColor);
 }
 void d2ScenePolyline(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef Apen) {
     const TFlatPen* pen = penOf(Apen);
@@ -1333,7 +1340,8 @@ void d2ScenePolyline(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef Apen) {
             Apainter.stroke(Apainter.screen(chain->points()), false, *pen);
     });
 }
-void d2ScenePolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef AoutlinePen, const MvxColor4f* AfillColor) {
+void d2ScenePolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef AoutlinePen,
+                    const MvxColor4f* AfillColor) {
     drawPolygon(Aself, Alayer, Apoly, penOf(AoutlinePen), AfillColor);
 }
 void d2SceneOutlinePolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef AoutlinePen) {
@@ -1342,7 +1350,8 @@ void d2SceneOutlinePolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef Ao
 void d2SceneFillPolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, const MvxColor4f* AfillColor) {
     drawPolygon(Aself, Alayer, Apoly, nullptr, AfillColor);
 }
-void d2ScenePolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, MvxRef AoutlinePen, const MvxColor4f* AfillColor) {
+void d2ScenePolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, MvxRef AoutlinePen,
+                     const MvxColor4f* AfillColor) {
     drawPolyMesh(Aself, Alayer, Amesh, penOf(AoutlinePen), AfillColor);
 }
 void d2SceneOutlinePolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, MvxRef AoutlinePen) {
@@ -1355,7 +1364,8 @@ void d2ScenePoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInSc
                   const MvxColor4f* AfillColor) {
     drawPoint(Aself, Alayer, Acenter, AsizeInScreen, penOf(AoutlinePen), AfillColor);
 }
-void d2SceneOutlinePoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScreen, MvxRef AoutlinePen) {
+void d2SceneOutlinePoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScreen,
+                         MvxRef AoutlinePen) {
     drawPoint(Aself, Alayer, Acenter, AsizeInScreen, penOf(AoutlinePen), nullptr);
 }
 void d2SceneFillPoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScreen,
