@@ -1225,20 +1225,21 @@ void drawRectangle(MvxRef Aself, const char* Aname, int32_t Alayer, MvxRef AtopL
     });
 }
 
-void drawPolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, const TFlatPen* Apen, const MvxColor4f* Afill) {
-    auto polygon = chain2Of(Apoly);
-    drawFlat(Aself, Alayer, shapeLine("DrawPolygon2D", Alayer, Apen, Afill), [&](TFlatPainter& Apainter) {
-        if (polygon)
-            Apainter.shape({polygon->points()}, TWindingRule::NonZero, Apen, Afill);
-    });
-}
-
-void drawPolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, const TFlatPen* Apen, const MvxColor4f* Afill) {
-    auto mesh = ringSetOf(Amesh);
-    drawFlat(Aself, Alayer, shapeLine("DrawPolyMesh", Alayer, Apen, Afill), [&](TFlatPainter& Apainter) {
-        if (mesh)
-            Apainter.shape(mesh->rings(), TWindingRule::Positive, Apen, Afill);
-    });
+// A polygon (AisMesh false) fills wherever it winds around a point, a polygon mesh by its own
+// rule; nil or another object draws nothing.
+void drawRings(MvxRef Aself, int32_t Alayer, MvxRef Ashape, bool AisMesh, const TFlatPen* Apen,
+               const MvxColor4f* Afill) {
+    TRings2 rings;
+    if (AisMesh) {
+        if (auto mesh = ringSetOf(Ashape))
+            rings = mesh->rings();
+    } else if (auto polygon = chain2Of(Ashape)) {
+        rings = {polygon->points()};
+    }
+    drawFlat(Aself, Alayer, shapeLine(AisMesh ? "DrawPolyMesh" : "DrawPolygon2D", Alayer, Apen, Afill),
+             [&](TFlatPainter& Apainter) {
+                 Apainter.shape(rings, AisMesh ? TWindingRule::Positive : TWindingRule::NonZero, Apen, Afill);
+             });
 }
 
 // The fill as a square of the point's size (the rasteriser's point), the outline around it.
@@ -1342,23 +1343,23 @@ void d2ScenePolyline(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef Apen) {
 }
 void d2ScenePolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef AoutlinePen,
                     const MvxColor4f* AfillColor) {
-    drawPolygon(Aself, Alayer, Apoly, penOf(AoutlinePen), AfillColor);
+    drawRings(Aself, Alayer, Apoly, false, penOf(AoutlinePen), AfillColor);
 }
 void d2SceneOutlinePolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef AoutlinePen) {
-    drawPolygon(Aself, Alayer, Apoly, penOf(AoutlinePen), nullptr);
+    drawRings(Aself, Alayer, Apoly, false, penOf(AoutlinePen), nullptr);
 }
 void d2SceneFillPolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, const MvxColor4f* AfillColor) {
-    drawPolygon(Aself, Alayer, Apoly, nullptr, AfillColor);
+    drawRings(Aself, Alayer, Apoly, false, nullptr, AfillColor);
 }
 void d2ScenePolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, MvxRef AoutlinePen,
                      const MvxColor4f* AfillColor) {
-    drawPolyMesh(Aself, Alayer, Amesh, penOf(AoutlinePen), AfillColor);
+    drawRings(Aself, Alayer, Amesh, true, penOf(AoutlinePen), AfillColor);
 }
 void d2SceneOutlinePolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, MvxRef AoutlinePen) {
-    drawPolyMesh(Aself, Alayer, Amesh, penOf(AoutlinePen), nullptr);
+    drawRings(Aself, Alayer, Amesh, true, penOf(AoutlinePen), nullptr);
 }
 void d2SceneFillPolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, const MvxColor4f* AfillColor) {
-    drawPolyMesh(Aself, Alayer, Amesh, nullptr, AfillColor);
+    drawRings(Aself, Alayer, Amesh, true, nullptr, AfillColor);
 }
 void d2ScenePoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScreen, MvxRef AoutlinePen,
                   const MvxColor4f* AfillColor) {
