@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "CloudTestObjects.h"
 #include "TestSupport.h"
 #include "engine/UMorvexEvents.h"
+#include "engine/binding/polygons.h"
 #include "engine/binding/renderer.h"
+#include "engine/binding/styles.h"
 #include "engine/binding/values.h"
 #include "morvex/images/DDS.h"
 #include "morvex/renderer/RenderRecord.h"
@@ -751,6 +754,380 @@ TEST(Renderer, OutlinesOfAnOpenBoxAreItsRim) {
     EXPECT_EQ(collapsed[0].size(), 4u);
     for (int32_t v : collapsed[0])
         EXPECT_EQ(own[v].z, 1.0f);
+}
+
+// A flat scene on an off-screen display cleared to white, its positions in Aspace.
+struct TFlatScene {
+    std::unique_ptr<TVRE_OffscreenDisplay> display;
+    std::unique_ptr<TVRE_D2DrawContext> context;
+    std::unique_ptr<TVRE_D2DrawScene> scene;
+    int32_t width, height;
+    TFlatScene(int32_t Awidth, int32_t Aheight, TTFormSpace Aspace = TTFormSpace_ScreenSpace)
+        : display(TVRE_OffscreenDisplay::Factory::Get(1, Awidth, Aheight)), width(Awidth), height(Aheight) {
+        context = display->TryGetD2DC();
+        context->SetBackgroundColor({1, 1, 1, 1});
+        context->BeginSceneDraw();
+        scene = context->DefineScene();
+        scene->SetCoordinateSpace(Aspace);
+    }
+    std::vector<uint8_t> draw() {
+        context->EndSceneDraw();
+        return pixelsOf(*display);
+    }
+    std::vector<std::string> record() const { return morvex::renderCallRecord(display->m_classID); }
+};
+
+template <class T>
+std::unique_ptr<T> chainOf(const std::vector<TFloat2d>& Apoints) {
+    auto chain = std::make_unique<T>();
+    for (const TFloat2d& p : Apoints)
+        chain->Add(p);
+    return chain;
+}
+
+std::string jsonPoints(const std::vector<TFloat2d>& Apoints, double AyFrom = 0, double Ashift = 0) {
+    std::ostringstream out;
+    out.precision(17);
+    for (size_t i = 0; i < Apoints.size(); ++i)
+        out << (i ? ", " : "") << "[" << Apoints[i].x + Ashift << ", "
+            << (AyFrom ? AyFrom - Apoints[i].y : Apoints[i].y) + Ashift << "]";
+    return out.str();
+}
+
+// ImageMagick's coordinates: a pixel's centre at whole numbers.
+std::string magickPoints(const std::vector<TFloat2d>& Apoints) {
+    std::ostringstream out;
+    for (const TFloat2d& p : Apoints)
+        out << " " << p.x - 0.5 << "," << p.y - 0.5;
+    return out.str();
+}
+
+// The flat shapes against the exact regions from shapely (numpy's even-odd count for a ring
+// that crosses itself) at every pixel centre not on an edge, and against ImageMagick's
+// drawing of the same shape away from the edges.
+TEST(Renderer, FlatShapesEqualTheirExactRegionsAndImageMagicksDrawing) {
+    constexpr int32_t W = 48, H = 40;
+    const MvxColor4f fill{0.2f, 0.4f, 0.6f, 1};
+    const std::string fillBytes = "[51, 102, 153, 255]", penBytes = "[0, 0, 0, 255]";
+    const std::vector<TFloat2d> zigzag = {{4.3, 5.1}, {40.2, 9.7}, {20.6, 30.4}, {43.1, 35.9}};
+    const std::vector<TFloat2d> frame = {{6.25, 5.5}, {41.75, 5.5}, {41.75, 33.25}, {6.25, 33.25}};
+    // Concave and clockwise on screen.
+    const std::vector<TFloat2d> arrow = {{4.5, 20}, {20, 4.25}, {20, 12},  {44, 12.5},
+                                         {43, 28},  {20, 28},   {20.5, 36}};
+    const std::vector<TFloat2d> bowTie = {{5, 5}, {43.5, 35}, {43.5, 5}, {5, 35}};
+    // World space (y upwards): a counter-clockwise shell with a clockwise hole.
+    const std::vector<TFloat2d> shell = {{3, 3}, {45, 4}, {44, 37}, {4, 36}};
+    const std::vector<TFloat2d> hole = {{15, 12}, {14, 28}, {33, 27}, {30, 11}};
+    TPen pen;
+    struct TCase {
+        const char* name;
+        TTFormSpace space;
+        std::function<void(TVRE_D2DrawScene&)> draw;
+        std::string colour, shape, magick;
+        double band;
+    };
+    const TCase cases[] = {
+        {"polyline", TTFormSpace_ScreenSpace,
+         [&](TVRE_D2DrawScene& Ascene) {
+             Ascene.DrawPolyline2D(0, chainOf<TPolyline2D>(zigzag).get(), &pen);
+         },
+         penBytes, R"({"stroke": [)" + jsonPoints(zigzag) + R"(], "width": 1, "closed": false})",
+         "stroke white stroke-width 1 fill none stroke-linejoin bevel polyline" + magickPoints(zigzag), 0.01},
+        {"outline", TTFormSpace_ScreenSpace,
+         [&](TVRE_D2DrawScene& Ascene) { Ascene.DrawRectangle(0, frame[0], frame[2], &pen); }, penBytes,
+         R"({"stroke": [)" + jsonPoints(frame) + R"(], "width": 1, "closed": true})", "", 0.01},
+        {"rounded", TTFormSpace_ScreenSpace,
+         [&](TVRE_D2DrawScene& Ascene) {
+             Ascene.DrawRectangleRounded(0, {5, 4}, {43, 36}, 9, fill);
+         },
+         fillBytes, R"({"rounded": [5, 4, 43, 36, 9]})", "roundrectangle 4.5,3.5 42.5,35.5 9,9", 0.15},
+        {"concave", TTFormSpace_ScreenSpace,
+         [&](TVRE_D2DrawScene& Ascene) { Ascene.DrawPolygon2D(0, chainOf<TPolygon2D>(arrow).get(), fill); },
+         fillBytes, R"({"rings": [[)" + jsonPoints(arrow) + R"(]], "rule": "positive"})",
+         "polygon" + magickPoints(arrow), 0.01},
+        {"bow tie", TTFormSpace_ScreenSpace,
+         [&](TVRE_D2DrawScene& Ascene) { Ascene.DrawPolygon2D(0, chainOf<TPolygon2D>(bowTie).get(), fill); },
+         fillBytes, R"({"rings": [[)" + jsonPoints(bowTie) + R"(]], "rule": "evenodd"})",
+         "fill-rule evenodd polygon" + magickPoints(bowTie), 0.01},
+        {"mesh with hole", TTFormSpace_WorldSpace,
+         [&](TVRE_D2DrawScene& Ascene) {
+             TPolyMesh2D mesh;
+             mesh.Add(chainOf<TPolygon2D>(shell).get());
+             mesh.Add(chainOf<TPolygon2D>(hole).get());
+             Ascene.DrawPolyMesh(0, &mesh, fill);
+         },
+         fillBytes,
+         R"({"rings": [[)" + jsonPoints(shell, H) + "], [" + jsonPoints(hole, H) +
+             R"(]], "rule": "positive"})",
+         "", 0.01},
+    };
+    TTempDir dir;
+    std::string json = "[";
+    for (const TCase& c : cases) {
+        TFlatScene flat(W, H, c.space);
+        c.draw(*flat.scene);
+        const auto pixels = flat.draw();
+        const std::string file =
+            dir.write(std::string(c.name) + ".rgba", std::string(pixels.begin(), pixels.end()));
+        json += std::string(json.size() > 1 ? ", " : "") + R"({"name": ")" + c.name + R"(", "pixels": ")" +
+                file + R"(", "width": 48, "height": 40, "colour": )" + c.colour + R"(, "shape": )" + c.shape +
+                R"(, "band": )" + std::to_string(c.band) +
+                (c.magick.empty() ? "" : R"(, "magick": ")" + c.magick + "\"") + "}";
+    }
+    const std::string judged =
+        runPython("import sys\nsys.path.insert(0, sys.argv[2])\nfrom flat_shapes import judge\nimport json\n"
+                  "for case in json.load(open(sys.argv[1])):\n    print(judge(case))\n",
+                  {dir.write("cases.json", json + "]"), VX_SOURCE_DIR "/tests/support/python"});
+    std::istringstream lines(judged);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream words(line.substr(std::strlen(c.name)));
+        int32_t differing = -1, compared = 0, farFromMagick = -1;
+        words >> differing >> compared;
+        EXPECT_EQ(differing, 0) << line;
+        EXPECT_GT(compared, W * H / 2) << line;
+        if (!c.magick.empty()) {
+            words >> farFromMagick;
+            EXPECT_EQ(farFromMagick, 0) << line;
+        }
+    }
+}
+
+std::vector<uint8_t> rgba(const MvxColor4f& Ac) {
+    auto byte = [](float Av) { return static_cast<uint8_t>(std::lround(Av * 255)); };
+    return {byte(Ac.r), byte(Ac.g), byte(Ac.b), byte(Ac.a)};
+}
+
+// Fills blend by their alpha; outlines, in the pen's black, lie over them; layers ascend.
+TEST(Renderer, FlatOutlinesLieOverTheirFillsInThePensColour) {
+    TPen pen;
+    const std::vector<uint8_t> white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    // Red at alpha 0.5 over white; the alpha channel blends as the colours do.
+    const std::vector<uint8_t> halfRed{255, 128, 128, 191};
+    struct TProbe {
+        int32_t x, y;
+        std::vector<uint8_t> colour;
+    };
+    struct TCase {
+        const char* name;
+        std::function<void(TVRE_D2DrawScene&)> draw;
+        std::vector<TProbe> probes;
+    };
+    const std::vector<TFloat2d> square = {{4, 4}, {16, 4}, {16, 16}, {4, 16}};
+    const TCase cases[] = {
+        {"rectangle",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawRectangle(0, {4.5, 4.5}, {15.5, 15.5}, &pen, {1, 0, 0, 0.5f});
+         },
+         {{10, 10, halfRed}, {4, 10, black}, {10, 15, black}, {3, 10, white}, {16, 10, white}}},
+        {"polygon",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawPolygon2D(0, chainOf<TPolygon2D>(square).get(), &pen, {1, 0, 0, 0.5f});
+         },
+         {{10, 10, halfRed}, {3, 10, black}, {4, 10, halfRed}}},
+        // A square from 6.5 to 14.5, its outline over pixels 6 and 14.
+        {"point",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawPoint(0, {10.5, 10.5}, 8, &pen, {0, 0, 1, 1});
+         },
+         {{10, 10, {0, 0, 255, 255}},
+          {7, 10, {0, 0, 255, 255}},
+          {6, 10, black},
+          {14, 10, black},
+          {15, 10, white}}},
+        {"outline only",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawPoint(0, {10.5, 10.5}, 8, &pen);
+         },
+         {{10, 10, white}, {6, 10, black}, {10, 14, black}}},
+        {"rounded corners stay clear",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawRectangleRounded(0, {2.5, 2.5}, {17.5, 17.5}, 6, &pen, {0, 1, 0, 1});
+         },
+         {{2, 2, white}, {3, 3, white}, {10, 10, {0, 255, 0, 255}}, {10, 2, black}, {2, 10, black}}},
+        {"layers ascend",
+         [&](TVRE_D2DrawScene& As) {
+             As.DrawRectangle(2, {0, 0}, {10, 20}, {0, 0, 1, 1});
+             As.DrawRectangle(1, {0, 0}, {20, 20}, {1, 0, 0, 1});
+         },
+         {{5, 5, {0, 0, 255, 255}}, {15, 5, {255, 0, 0, 255}}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFlatScene flat(20, 20);
+        c.draw(*flat.scene);
+        const auto pixels = flat.draw();
+        for (const TProbe& p : c.probes)
+            EXPECT_EQ(pixelAt(pixels, 20, p.x, p.y), p.colour) << p.x << "," << p.y;
+    }
+}
+
+// Shapes that cannot be drawn, or only partly, never draw outside what they mean.
+TEST(Renderer, DegenerateFlatShapesDrawNothingWrong) {
+    TPen pen;
+    TFont font;
+    const MvxColor4f red{1, 0, 0, 1};
+    const double nan = std::nan("");
+    const std::vector<uint8_t> blank = TFlatScene(24, 16).draw();
+    auto picture = [](const std::function<void(TVRE_D2DrawScene&)>& Adraw) {
+        TFlatScene flat(24, 16);
+        Adraw(*flat.scene);
+        return flat.draw();
+    };
+    struct TCase {
+        const char* name;
+        std::function<void(TVRE_D2DrawScene&)> draw;
+    };
+    const TCase nothing[] = {
+        {"empty polyline", [&](auto& As) { As.DrawPolyline2D(0, chainOf<TPolyline2D>({}).get(), &pen); }},
+        {"one point",
+         [&](auto& As) {
+             As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}}).get(), &pen);
+         }},
+        {"one point repeated",
+         [&](auto& As) {
+             As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}, {5, 5}, {5, 5}}).get(), &pen);
+         }},
+        {"not a number",
+         [&](auto& As) {
+             As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5}, {nan, 9}}).get(), &pen);
+         }},
+        {"nil pen",
+         [&](auto& As) {
+             As.DrawPolyline2D(0, chainOf<TPolyline2D>({{2, 2}, {20, 9}}).get(), nullptr);
+         }},
+        {"nil polyline", [&](auto& As) { As.DrawPolyline2D(0, nullptr, &pen); }},
+        {"polygon of two points",
+         [&](auto& As) {
+             As.DrawPolygon2D(0, chainOf<TPolygon2D>({{2, 2}, {20, 9}}).get(), red);
+         }},
+        {"polygon without area",
+         [&](auto& As) {
+             As.DrawPolygon2D(0, chainOf<TPolygon2D>({{2, 2}, {20, 9}, {11, 5.5}}).get(), red);
+         }},
+        {"empty mesh",
+         [&](auto& As) {
+             TPolyMesh2D mesh;
+             As.DrawPolyMesh(0, &mesh, &pen, red);
+         }},
+        {"nil mesh", [&](auto& As) { As.DrawPolyMesh(0, nullptr, red); }},
+        {"clockwise mesh ring is a hole only",
+         [&](auto& As) {
+             TPolyMesh2D mesh;
+             mesh.Add(chainOf<TPolygon2D>({{2, 2}, {2, 12}, {20, 12}, {20, 2}}).get());
+             As.SetCoordinateSpace(TTFormSpace_WorldSpace);
+             As.DrawPolyMesh(0, &mesh, red);
+         }},
+        {"rectangle without width",
+         [&](auto& As) {
+             As.DrawRectangle(0, {5, 2}, {5, 12}, red);
+         }},
+        {"point without size",
+         [&](auto& As) {
+             As.DrawPoint(0, {5, 5}, 0, &pen, red);
+         }},
+        {"point of negative size",
+         [&](auto& As) {
+             As.DrawPoint(0, {5, 5}, -4, red);
+         }},
+        {"point of no number size",
+         [&](auto& As) {
+             As.DrawPoint(0, {5, 5}, nan, &pen);
+         }},
+        {"text without direction",
+         [&](auto& As) {
+             As.DrawText(0, "HH", {2, 12}, {0, 0}, &font);
+         }},
+        {"text without font",
+         [&](auto& As) {
+             As.DrawText(0, "HH", {2, 12}, {1, 0}, nullptr);
+         }},
+        {"model matrix collapsing everything to a point",
+         [&](auto& As) {
+             As.SetModelTForm({{0, 0, 0, 0, 0, 0, 0, 0, 1}});
+             As.SetCoordinateSpace(TTFormSpace_ModelSpace);
+             As.DrawRectangle(0, {2, 2}, {20, 12}, &pen, red);
+         }},
+    };
+    for (const TCase& c : nothing) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(picture(c.draw), blank);
+    }
+    // A radius of 0, below 0 or no number draws the plain rectangle.
+    const auto plain = picture([&](auto& As) { As.DrawRectangle(0, {2, 3}, {21, 13}, &pen, red); });
+    EXPECT_NE(plain, blank);
+    for (double radius : {0.0, -3.0, nan}) {
+        SCOPED_TRACE(radius);
+        EXPECT_EQ(picture([&](auto& As) {
+                      As.DrawRectangleRounded(0, {2, 3}, {21, 13}, radius, &pen, red);
+                  }),
+                  plain);
+    }
+    // A radius beyond half the shorter side rounds the short sides into half circles, inside
+    // the rectangle.
+    const auto stadium = picture([&](auto& As) { As.DrawRectangleRounded(0, {2, 3}, {21, 13}, 1000, red); });
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x) {
+            const bool inRectangle = x >= 2 && x < 21 && y >= 3 && y < 13;
+            if (!inRectangle)
+                EXPECT_EQ(pixelAt(stadium, 24, x, y), pixelAt(blank, 24, x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(pixelAt(stadium, 24, 11, 8), rgba(red));
+    EXPECT_EQ(pixelAt(stadium, 24, 2, 3), pixelAt(blank, 24, 2, 3));
+    EXPECT_EQ(pixelAt(stadium, 24, 7, 3), rgba(red)); // where the half circle meets the long side
+    // A line to a point far outside the view: the row it runs along from its start, nothing
+    // else.
+    const auto far = picture([&](auto& As) {
+        As.DrawPolyline2D(0, chainOf<TPolyline2D>({{5, 5.5}, {1e30, 5.5}}).get(), &pen);
+    });
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 24; ++x)
+            EXPECT_EQ(pixelAt(far, 24, x, y)[0], y == 5 && x >= 5 ? 0 : 255) << x << "," << y;
+}
+
+TEST(Renderer, FlatTextsRunAlongTheirDirectionInTheFont) {
+    TFont font;
+    struct TCase {
+        const char* name;
+        TFloat2d point, direction;
+        double x0, y0, x1, y1; // where the cells of "HH" lie on screen
+    };
+    // 12 pixels to the em, cells 4.8 pixels wide: "HH" is 9.6 pixels long and 12 high.
+    const TCase cases[] = {{"along rows", {10, 30}, {1, 0}, 10, 18, 19.6, 30},
+                           {"upwards", {30, 30}, {0, -1}, 18, 20.4, 30, 30},
+                           {"longer direction", {10, 30}, {5, 0}, 10, 18, 19.6, 30}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFlatScene flat(40, 36);
+        flat.scene->DrawText(3, "HH", c.point, c.direction, &font);
+        const auto pixels = flat.draw();
+        int32_t inside = 0, outside = 0;
+        for (int32_t y = 0; y < 36; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                if (pixelAt(pixels, 40, x, y) == std::vector<uint8_t>{0, 0, 0, 255})
+                    (x + 0.5 > c.x0 && x + 0.5 < c.x1 && y + 0.5 > c.y0 && y + 0.5 < c.y1 ? inside
+                                                                                          : outside)++;
+        EXPECT_GT(inside, 30);
+        EXPECT_EQ(outside, 0);
+        const auto record = flat.record();
+        EXPECT_NE(std::find(record.begin(), record.end(), "DrawText 3 9.6 12"), record.end());
+    }
+    // The background covers the block's cells; rounded by half its height, the block's
+    // corners stay clear.
+    for (double radius : {0.0, 6.0}) {
+        SCOPED_TRACE(radius);
+        TFlatScene flat(40, 36);
+        flat.scene->DrawTextWithBackground(0, "HH", {10, 30}, {1, 0}, &font, {1, 0, 0, 1}, radius);
+        const auto pixels = flat.draw();
+        const std::vector<uint8_t> red{255, 0, 0, 255};
+        EXPECT_EQ(pixelAt(pixels, 40, 10, 18) == red, radius == 0);
+        EXPECT_EQ(pixelAt(pixels, 40, 14, 24), red); // between the two letters
+        EXPECT_NE(pixelAt(pixels, 40, 9, 24), red);
+        const auto record = flat.record();
+        EXPECT_NE(std::find(record.begin(), record.end(), "DrawText 0 9.6 12 background"), record.end());
+    }
 }
 
 } // namespace

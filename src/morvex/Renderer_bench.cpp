@@ -1,6 +1,6 @@
 // The engine's own renderer at the size of a large view: a lit terrain of about 1 M
-// triangles (a 708 × 708 grid of quads) seen in perspective at 1280 × 720, one frame per
-// iteration.
+// triangles (a 708 × 708 grid of quads) seen in perspective at 1280 × 720, and the flat
+// context's 100,000 polylines or polygon fills at the same size, one frame per iteration.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/UoglVertexData.h"
+#include "morvex/catalogue/polygons.h"
 #include "morvex/catalogue/renderer.h"
+#include "morvex/catalogue/styles.h"
 #include "morvex/morvex.h"
 
 namespace {
@@ -71,5 +73,55 @@ void BM_RenderMillionTriangles(benchmark::State& Astate) {
         mvx_Release(ref);
 }
 BENCHMARK(BM_RenderMillionTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100,000 chains of 6 points, each within a square of 60 pixels somewhere on a view of
+// 1280 × 720 (the same pseudo-random chains every run).
+std::vector<MvxRef> flatChains(bool Apolygons) {
+    std::vector<MvxRef> chains;
+    uint32_t seed = 12345;
+    auto next = [&seed](double Arange) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24) * Arange;
+    };
+    for (int32_t i = 0; i < 100000; ++i) {
+        const MvxRef chain = Apolygons ? mvxg_TPolygon2D_Create() : mvxg_TPolyline2D_Create();
+        const double x = next(1220), y = next(660);
+        for (int32_t k = 0; k < 6; ++k) {
+            const MvxRef point = mvx_Point2_Create(x + next(60), y + next(60));
+            (Apolygons ? mvxg_TPolygon2D_Add : mvxg_TPolyline2D_Add)(chain, point);
+            mvx_Release(point);
+        }
+        chains.push_back(chain);
+    }
+    return chains;
+}
+
+void BM_RenderFlatShapes(benchmark::State& Astate) {
+    const bool polygons = Astate.range(0) != 0;
+    const std::vector<MvxRef> chains = flatChains(polygons);
+    const MvxRef pen = mvxg_TPen_Create();
+    const MvxColor4f fill{0.2f, 0.5f, 0.3f, 1};
+    const MvxColor4f white{1, 1, 1, 1};
+    const MvxRef display = mvxg_TVRE_OffscreenDisplay_Get(1, 1280, 720);
+    const MvxRef context = mvxg_TVRE_OffscreenDisplay_TryGetD2DC(display);
+    mvxg_TVRE_D2DrawContext_SetBackgroundColor(context, &white);
+    for (auto _ : Astate) {
+        mvxg_TVRE_D2DrawContext_BeginSceneDraw(context);
+        const MvxRef scene = mvxg_TVRE_D2DrawContext_DefineScene(context);
+        mvxg_TVRE_D2DrawScene_SetCoordinateSpace(scene, 4);
+        for (const MvxRef chain : chains)
+            if (polygons)
+                mvxg_TVRE_D2DrawScene_DrawPolygon2D3(scene, 0, chain, &fill);
+            else
+                mvxg_TVRE_D2DrawScene_DrawPolyline2D(scene, 0, chain, pen);
+        mvxg_TVRE_D2DrawContext_EndSceneDraw(context);
+        mvx_Release(scene);
+    }
+    for (const MvxRef ref : {context, display, pen})
+        mvx_Release(ref);
+    for (const MvxRef chain : chains)
+        mvx_Release(chain);
+}
+BENCHMARK(BM_RenderFlatShapes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

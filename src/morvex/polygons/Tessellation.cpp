@@ -3,7 +3,8 @@
 // zero point are cut exactly as the same polygons near it. Only separate triangles come out
 // (an edge-flag callback switches off fans and strips), points where edges cross are added
 // to the point list, and the winding rule counts a point inside where the contours wind
-// more often counter-clockwise than clockwise about the normal.
+// more often counter-clockwise than clockwise about the normal, or, on request, wherever
+// they wind around it at all.
 
 #include <GL/glu.h>
 
@@ -59,7 +60,8 @@ bool usable(const MvxPoint3& Ap) {
 
 } // namespace
 
-TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3& Anormal) {
+TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3& Anormal,
+                         TWindingRule Arule) {
     TTessellation out;
     for (const TContour& contour : Acontours) {
         for (const MvxPoint3& p : contour)
@@ -83,7 +85,8 @@ TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3
     gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&onEnd));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&onCombine));
     gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&onError));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_POSITIVE);
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE,
+                    Arule == TWindingRule::NonZero ? GLU_TESS_WINDING_NONZERO : GLU_TESS_WINDING_POSITIVE);
     gluTessNormal(tess, Anormal.x / length, Anormal.y / length, Anormal.z / length);
     gluTessBeginPolygon(tess, &run);
     intptr_t index = 0;

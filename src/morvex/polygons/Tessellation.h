@@ -18,10 +18,14 @@ struct TTessellation {
     std::vector<TTriangle> triangles;
 };
 
+// Which points contours enclose: those they wind around more often counter-clockwise than
+// clockwise, or every point they wind around at all, whichever way.
+enum class TWindingRule { Positive, NonZero };
+
 // Triangles of the contours about Anormal, counter-clockwise about it (no triangles for
-// unusable input). A point lies inside where the contours wind more often counter-clockwise
-// than clockwise. The point list holds every contour's points in order, then the points
-// made where edges cross.
-TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3& Anormal);
+// unusable input), covering what the contours enclose by Arule. The point list holds every
+// contour's points in order, then the points made where edges cross.
+TTessellation tessellate(const std::vector<TContour>& Acontours, const MvxPoint3& Anormal,
+                         TWindingRule Arule = TWindingRule::Positive);
 
 } // namespace vx::morvex

@@ -15,7 +15,10 @@
 #include "morvex/Values.h"
 #include "morvex/catalogue/point_clouds_tags.h"
 #include "morvex/catalogue/renderer_services.h"
+#include "morvex/catalogue/styles_tags.h"
 #include "morvex/points/PointClouds.h"
+#include "morvex/polygons/PolygonObjects.h"
+#include "morvex/renderer/FlatShapes.h"
 #include "morvex/renderer/RenderObjects.h"
 #include "morvex/renderer/RenderRecord.h"
 #include "platform/CodePage.h"
@@ -428,15 +431,20 @@ std::string colorText(const MvxColor4f& Ac) {
     return number(Ac.r) + " " + number(Ac.g) + " " + number(Ac.b) + " " + number(Ac.a);
 }
 
-// The triangles of a text along its matrix: each character in a cell 0.4 wide and 1 high,
-// lines one cell apart downwards; a background fills the cells of the whole block first.
-void addText(MvxRef Aself, int32_t Alayer, MvxRef Atext, const MvxMatrix4f* Amatrix,
-             const MvxColor4f* Aforeground, const MvxColor4f* Abackground, int32_t Aflags) {
-    auto display = displayOfPart(Aself, MVX_CLASS_TVRE_D3DrawContext);
-    if (!display || !Amatrix || !Aforeground)
-        return;
+// A text laid out in text coordinates: each character in a cell 0.4 wide and 1 high, the
+// first line's baseline at y = 0 and the next lines one cell apart downwards; a carriage
+// return, a line feed or both together end a line.
+struct TTextBlock {
+    size_t lines = 0;
+    size_t columns = 0; // of the longest line
+    // Triangles of the glyphs, three corners each; none when the font cannot be loaded.
+    std::vector<MvxPoint2> glyphs;
+    double width() const { return columns * kCellWidth; }
+    double height() const { return lines * kCellHeight; }
+};
+
+TTextBlock layoutText(MvxRef Atext) {
     const std::string text = text16Utf8(Atext);
-    // A carriage return, a line feed or both together end a line.
     std::vector<std::u32string> lines(1);
     char32_t previous = 0;
     for (const char *pos = text.data(), *end = pos + text.size(); pos < end;) {
@@ -447,11 +455,38 @@ void addText(MvxRef Aself, int32_t Alayer, MvxRef Atext, const MvxMatrix4f* Amat
             lines.back().push_back(code);
         previous = code;
     }
-    size_t columns = 0;
+    TTextBlock block;
+    block.lines = lines.size();
     for (const auto& line : lines)
-        columns = std::max(columns, line.size());
-    display->record("DrawText " + std::to_string(Alayer) + " " + number(columns * kCellWidth) + " " +
-                    number(lines.size() * kCellHeight) + " " + std::to_string(Aflags) +
+        block.columns = std::max(block.columns, line.size());
+    TGlyphOutlines* glyphs = TGlyphOutlines::shared();
+    if (!glyphs)
+        return block;
+    for (size_t row = 0; row < lines.size(); ++row)
+        for (size_t column = 0; column < lines[row].size(); ++column) {
+            const char32_t code = lines[row][column];
+            const double advance = glyphs->glyph(code).advance;
+            if (advance <= 0)
+                continue;
+            const double scale = kCellWidth / advance;
+            for (const auto& triangle : glyphs->triangles(code))
+                for (const auto& corner : triangle)
+                    block.glyphs.push_back(
+                        {column * kCellWidth + corner.x * scale, corner.y - double(row) * kCellHeight});
+        }
+    return block;
+}
+
+// The triangles of a text along its matrix; a background fills the cells of the whole block
+// first.
+void addText(MvxRef Aself, int32_t Alayer, MvxRef Atext, const MvxMatrix4f* Amatrix,
+             const MvxColor4f* Aforeground, const MvxColor4f* Abackground, int32_t Aflags) {
+    auto display = displayOfPart(Aself, MVX_CLASS_TVRE_D3DrawContext);
+    if (!display || !Amatrix || !Aforeground)
+        return;
+    const TTextBlock block = layoutText(Atext);
+    display->record("DrawText " + std::to_string(Alayer) + " " + number(block.width()) + " " +
+                    number(block.height()) + " " + std::to_string(Aflags) +
                     (Abackground ? " background" : ""));
     auto vertex = [](double Ax, double Ay) {
         ToglVertexData v;
@@ -470,31 +505,18 @@ void addText(MvxRef Aself, int32_t Alayer, MvxRef Atext, const MvxMatrix4f* Amat
         return out;
     };
     if (Abackground) {
-        const double w = columns * kCellWidth, top = kCellHeight, bottom = top - lines.size() * kCellHeight;
+        const double w = block.width(), top = kCellHeight, bottom = top - block.height();
         TDrawItem back = item(*Abackground);
         back.vertices = std::make_shared<const std::vector<ToglVertexData>>(
             std::vector<ToglVertexData>{vertex(0, bottom), vertex(w, bottom), vertex(w, top),
                                         vertex(0, bottom), vertex(w, top), vertex(0, top)});
         addItem(*display, std::move(back));
     }
-    TGlyphOutlines* glyphs = TGlyphOutlines::shared();
-    if (!glyphs)
+    if (block.glyphs.empty())
         return;
     std::vector<ToglVertexData> vertices;
-    for (size_t row = 0; row < lines.size(); ++row)
-        for (size_t column = 0; column < lines[row].size(); ++column) {
-            const char32_t code = lines[row][column];
-            const double advance = glyphs->glyph(code).advance;
-            if (advance <= 0)
-                continue;
-            const double scale = kCellWidth / advance;
-            for (const auto& triangle : glyphs->triangles(code))
-                for (const auto& corner : triangle)
-                    vertices.push_back(
-                        vertex(column * kCellWidth + corner.x * scale, corner.y - double(row) * kCellHeight));
-        }
-    if (vertices.empty())
-        return;
+    for (const MvxPoint2& p : block.glyphs)
+        vertices.push_back(vertex(p.x, p.y));
     TDrawItem glyphItem = item(*Aforeground);
     glyphItem.vertices = std::make_shared<const std::vector<ToglVertexData>>(std::move(vertices));
     addItem(*display, std::move(glyphItem));
@@ -605,8 +627,121 @@ bool spaceToSpace(const TMvxD2Scene& Ascene, int32_t Asource, int32_t Atarget, i
     return Asource <= Atarget || invert3(TMatrix3(Aout), Aout);
 }
 
-void addFlat(MvxRef Aself, int32_t Alayer, const std::vector<MvxPoint2>& Acorners, bool AinScreen,
-             double Asize, const MvxColor4f& Acolor, const std::string& Aline) {
+// The pen and font of the engine's flat drawing: the binding makes them with their default
+// settings only.
+struct TFlatPen {
+    double width = 1; // pixels
+    MvxColor4f color{0, 0, 0, 1};
+};
+struct TFlatFont {
+    double em = 12; // pixels
+    MvxColor4f color{0, 0, 0, 1};
+};
+constexpr TFlatPen kDefaultPen;
+constexpr TFlatFont kDefaultFont;
+
+// A pen or font argument: the default one, or null for nil or an object of another class.
+template <class T>
+const T* styleOf(MvxRef Aref, int32_t Atag, const T& Adefault) {
+    return Aref && mvx_ClassOf(Aref) == Atag ? &Adefault : nullptr;
+}
+
+// What a flat scene draws into: its display's frame, with the matrix from the scene's
+// coordinate space to window pixels. The display's lock is held while it lives.
+class TFlatPainter {
+public:
+    TFlatPainter(TMvxRenderDisplay& Adisplay, int32_t Alayer, const TMatrix3& AtoScreen)
+        : m_frame(Adisplay.m_flat), m_layer(Alayer), m_toScreen(AtoScreen) {}
+
+    MvxPoint2 screen(const MvxPoint2& Ap) const {
+        const TMatrix3& m = m_toScreen;
+        return {m[0] * Ap.x + m[3] * Ap.y + m[6], m[1] * Ap.x + m[4] * Ap.y + m[7]};
+    }
+    std::vector<MvxPoint2> screen(const std::vector<MvxPoint2>& Apoints) const {
+        std::vector<MvxPoint2> out;
+        for (const MvxPoint2& p : Apoints)
+            out.push_back(screen(p));
+        return out;
+    }
+    // A direction of the coordinate space on screen.
+    MvxPoint2 screenDirection(const MvxPoint2& Ad) const {
+        const TMatrix3& m = m_toScreen;
+        return {m[0] * Ad.x + m[3] * Ad.y, m[1] * Ad.x + m[4] * Ad.y};
+    }
+    // How many pixels one unit of the coordinate space spans at most.
+    double pixelsPerUnit() const {
+        const TMatrix3& m = m_toScreen;
+        return std::max(std::hypot(m[0], m[1]), std::hypot(m[3], m[4]));
+    }
+
+    // Adds an item of window positions in the colour, blended by its alpha; an item with a
+    // position too large for the renderer's vertices is left out whole.
+    void add(int32_t Atopology, const std::vector<MvxPoint2>& Apoints, const MvxColor4f& Acolor,
+             double ApointSize = 0) {
+        std::vector<ToglVertexData> vertices;
+        for (const MvxPoint2& p : Apoints) {
+            ToglVertexData v;
+            v.x = static_cast<float>(p.x);
+            v.y = static_cast<float>(p.y);
+            if (!std::isfinite(v.x) || !std::isfinite(v.y))
+                return;
+            vertices.push_back(v);
+        }
+        if (vertices.empty())
+            return;
+        TDrawItem item;
+        item.layer = m_layer;
+        item.client = true;
+        item.topology = Atopology;
+        item.material.color = Acolor;
+        item.material.flags = kFlagBlend;
+        item.material.blend = 1;
+        if (Atopology == kPoints)
+            item.pointSizes.assign(vertices.size(), ApointSize);
+        item.vertices = std::make_shared<const std::vector<ToglVertexData>>(std::move(vertices));
+        m_frame.items.push_back(std::move(item));
+    }
+    void stroke(const std::vector<MvxPoint2>& AscreenPoints, bool AclosedRing, const TFlatPen& Apen) {
+        TFlatTriangles triangles;
+        strokeChain(AscreenPoints, AclosedRing, Apen.width, triangles);
+        add(kTriangles, triangles, Apen.color);
+    }
+    void fill(const std::vector<std::vector<MvxPoint2>>& AscreenRings, TWindingRule Arule,
+              const MvxColor4f& Acolor) {
+        TFlatTriangles triangles;
+        fillRings(AscreenRings, Arule, triangles);
+        add(kTriangles, triangles, Acolor);
+    }
+    // Rings of the coordinate space filled, then outlined. Where the way to the window
+    // mirrors (as from world space, y upwards, to rows downwards) the rings are turned back,
+    // so that they wind on screen as they do in their space.
+    void shape(const std::vector<std::vector<MvxPoint2>>& Arings, TWindingRule Arule, const TFlatPen* Apen,
+               const MvxColor4f* Afill) {
+        const TMatrix3& m = m_toScreen;
+        const bool mirrors = m[0] * m[4] - m[1] * m[3] < 0;
+        std::vector<std::vector<MvxPoint2>> rings;
+        for (const auto& ring : Arings) {
+            rings.push_back(screen(ring));
+            if (mirrors)
+                std::reverse(rings.back().begin(), rings.back().end());
+        }
+        if (Afill)
+            fill(rings, Arule, *Afill);
+        if (Apen)
+            for (const auto& ring : rings)
+                stroke(ring, true, *Apen);
+    }
+
+private:
+    TFrame& m_frame;
+    const int32_t m_layer;
+    const TMatrix3 m_toScreen;
+};
+
+// Records the call on the scene's display and, when the scene's coordinate space reaches
+// the window, lets Adraw paint.
+template <class F>
+void drawFlat(MvxRef Aself, int32_t Alayer, const std::string& Aline, F Adraw) {
     auto scene = partOf<TMvxD2Scene>(Aself, MVX_CLASS_TVRE_D2DrawScene);
     if (!scene)
         return;
@@ -617,27 +752,14 @@ void addFlat(MvxRef Aself, int32_t Alayer, const std::vector<MvxPoint2>& Acorner
     if (!spaceToSpace(*scene, scene->m_coordinateSpace, 4, display.m_pixels->width, display.m_pixels->height,
                       toScreen))
         return;
-    std::vector<ToglVertexData> vertices;
-    for (const MvxPoint2& p : Acorners) {
-        ToglVertexData v;
-        v.x = static_cast<float>(toScreen[0] * p.x + toScreen[3] * p.y + toScreen[6]);
-        v.y = static_cast<float>(toScreen[1] * p.x + toScreen[4] * p.y + toScreen[7]);
-        vertices.push_back(v);
-    }
-    TDrawItem item;
-    item.layer = Alayer;
-    item.client = true;
-    item.material.color = Acolor;
-    item.material.flags = kFlagBlend;
-    item.material.blend = 1;
-    if (AinScreen) {
-        item.topology = kPoints;
-        item.pointSizes = {Asize};
-    } else {
-        item.topology = kQuads;
-    }
-    item.vertices = std::make_shared<const std::vector<ToglVertexData>>(std::move(vertices));
-    display.m_flat.items.push_back(std::move(item));
+    TFlatPainter painter(display, Alayer, toScreen);
+    Adraw(painter);
+}
+
+// The record line of a shape: its name, layer and the parts drawn.
+std::string shapeLine(const char* Aname, int32_t Alayer, const TFlatPen* Apen, const MvxColor4f* Afill) {
+    return std::string(Aname) + " " + std::to_string(Alayer) + (Apen ? " outline" : "") +
+           (Afill ? " fill" : "");
 }
 
 MvxPoint2 point2Of(MvxRef Aref) {
@@ -1088,19 +1210,168 @@ void d2SceneDrawImage(MvxRef Aself, int32_t Alayer, MvxRef Aimage, MvxRef, MvxRe
     if (auto scene = partOf(Aself, MVX_CLASS_TVRE_D2DrawScene))
         scene->m_display->record("Draw_Image " + std::to_string(Alayer) + (Aimage ? "" : " nil"));
 }
+namespace {
+
+const TFlatPen* penOf(MvxRef Apen) {
+    return styleOf(Apen, MVX_CLASS_TPen, kDefaultPen);
+}
+
+void drawRectangle(MvxRef Aself, const char* Aname, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
+                   double AcornerRadius, const TFlatPen* Apen, const MvxColor4f* Afill) {
+    drawFlat(Aself, Alayer, shapeLine(Aname, Alayer, Apen, Afill), [&](TFlatPainter& Apainter) {
+        Apainter.shape({roundedRectangle(point2Of(AtopLeft), point2Of(AbottomRight), AcornerRadius,
+                                         Apainter.pixelsPerUnit())},
+                       TWindingRule::NonZero, Apen, Afill);
+    });
+}
+
+// A polygon (AisMesh false) fills wherever it winds around a point, a polygon mesh by its own
+// rule; nil or another object draws nothing.
+void drawRings(MvxRef Aself, int32_t Alayer, MvxRef Ashape, bool AisMesh, const TFlatPen* Apen,
+               const MvxColor4f* Afill) {
+    TRings2 rings;
+    if (AisMesh) {
+        if (auto mesh = ringSetOf(Ashape))
+            rings = mesh->rings();
+    } else if (auto polygon = chain2Of(Ashape)) {
+        rings = {polygon->points()};
+    }
+    drawFlat(Aself, Alayer, shapeLine(AisMesh ? "DrawPolyMesh" : "DrawPolygon2D", Alayer, Apen, Afill),
+             [&](TFlatPainter& Apainter) {
+                 Apainter.shape(rings, AisMesh ? TWindingRule::Positive : TWindingRule::NonZero, Apen, Afill);
+             });
+}
+
+// The fill as a square of the point's size (the rasteriser's point), the outline around it.
+void drawPoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScreen, const TFlatPen* Apen,
+               const MvxColor4f* Afill) {
+    drawFlat(Aself, Alayer, shapeLine("DrawPoint", Alayer, Apen, Afill), [&](TFlatPainter& Apainter) {
+        if (!(AsizeInScreen > 0))
+            return;
+        const MvxPoint2 c = Apainter.screen(point2Of(Acenter));
+        if (Afill)
+            Apainter.add(kPoints, {c}, *Afill, AsizeInScreen);
+        const double h = AsizeInScreen / 2;
+        if (Apen)
+            Apainter.stroke({{c.x - h, c.y - h}, {c.x + h, c.y - h}, {c.x + h, c.y + h}, {c.x - h, c.y + h}},
+                            true, *Apen);
+    });
+}
+
+// The text's block in the font, laid along the direction on screen from the point; the
+// background's corners are rounded by AcornerRadius pixels.
+void drawText(MvxRef Aself, int32_t Alayer, MvxRef Atext, MvxRef Apoint, MvxRef Adirection, MvxRef Afont,
+              const MvxColor4f* Abackground, double AcornerRadius) {
+    const TFlatFont* font = styleOf(Afont, MVX_CLASS_TFont, kDefaultFont);
+    const TTextBlock block = font ? layoutText(Atext) : TTextBlock{};
+    const std::string line =
+        "DrawText " + std::to_string(Alayer) +
+        (font ? " " + number(block.width() * font->em) + " " + number(block.height() * font->em) : " nil") +
+        (Abackground ? " background" : "");
+    drawFlat(Aself, Alayer, line, [&](TFlatPainter& Apainter) {
+        auto direction = valueOf<TMvxVector2>(Adirection);
+        if (!font || !direction)
+            return;
+        const MvxPoint2 d = Apainter.screenDirection(direction->value);
+        const double length = std::hypot(d.x, d.y);
+        if (!(length > 0) || !std::isfinite(length))
+            return;
+        const MvxPoint2 origin = Apainter.screen(point2Of(Apoint));
+        // One em along the baseline and one em up from it; rows run downwards on screen.
+        const MvxPoint2 along{d.x / length * font->em, d.y / length * font->em};
+        const MvxPoint2 up{along.y, -along.x};
+        auto place = [&](const std::vector<MvxPoint2>& Apoints) {
+            std::vector<MvxPoint2> out;
+            for (const MvxPoint2& p : Apoints)
+                out.push_back({origin.x + along.x * p.x + up.x * p.y, origin.y + along.y * p.x + up.y * p.y});
+            return out;
+        };
+        if (Abackground)
+            Apainter.fill(
+                {place(roundedRectangle({0, kCellHeight - block.height()}, {block.width(), kCellHeight},
+                                        AcornerRadius / font->em, font->em))},
+                TWindingRule::NonZero, *Abackground);
+        Apainter.add(kTriangles, place(block.glyphs), font->color);
+    });
+}
+
+} // namespace
+
+void d2SceneDrawText(MvxRef Aself, int32_t Alayer, MvxRef Atext, MvxRef Apoint, MvxRef Adirection,
+                     MvxRef Afont) {
+    drawText(Aself, Alayer, Atext, Apoint, Adirection, Afont, nullptr, 0);
+}
+void d2SceneDrawTextOnBackground(MvxRef Aself, int32_t Alayer, MvxRef Atext, MvxRef Apoint, MvxRef Adirection,
+                                 MvxRef Afont, const MvxColor4f* Abackground, double AcornerRadius) {
+    if (Abackground)
+        drawText(Aself, Alayer, Atext, Apoint, Adirection, Afont, Abackground, AcornerRadius);
+}
+void d2SceneRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight, MvxRef AoutlinePen,
+                      const MvxColor4f* AfillColor) {
+    drawRectangle(Aself, "DrawRectangle", Alayer, AtopLeft, AbottomRight, 0, penOf(AoutlinePen), AfillColor);
+}
+void d2SceneOutlineRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
+                             MvxRef AoutlinePen) {
+    drawRectangle(Aself, "DrawRectangle", Alayer, AtopLeft, AbottomRight, 0, penOf(AoutlinePen), nullptr);
+}
 void d2SceneFillRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
                           const MvxColor4f* AfillColor) {
-    if (!AfillColor)
-        return;
-    const MvxPoint2 a = point2Of(AtopLeft), b = point2Of(AbottomRight);
-    addFlat(Aself, Alayer, {a, {b.x, a.y}, b, {a.x, b.y}}, false, 0, *AfillColor,
-            "DrawRectangle " + std::to_string(Alayer));
+    drawRectangle(Aself, "DrawRectangle", Alayer, AtopLeft, AbottomRight, 0, nullptr, AfillColor);
+}
+void d2SceneRoundedRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
+                             double AcornerRadius, MvxRef AoutlinePen, const MvxColor4f* AfillColor) {
+    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius,
+                  penOf(AoutlinePen), AfillColor);
+}
+void d2SceneOutlineRoundedRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
+                                    double AcornerRadius, MvxRef AoutlinePen) {
+    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius,
+                  penOf(AoutlinePen), nullptr);
+}
+void d2SceneFillRoundedRectangle(MvxRef Aself, int32_t Alayer, MvxRef AtopLeft, MvxRef AbottomRight,
+                                 double AcornerRadius, const MvxColor4f* AfillColor) {
+    drawRectangle(Aself, "DrawRectangleRounded", Alayer, AtopLeft, AbottomRight, AcornerRadius, nullptr,
+                  AfillColor);
+}
+void d2ScenePolyline(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef Apen) {
+    const TFlatPen* pen = penOf(Apen);
+    auto chain = chain2Of(Apoly);
+    drawFlat(Aself, Alayer, shapeLine("DrawPolyline2D", Alayer, pen, nullptr), [&](TFlatPainter& Apainter) {
+        if (pen && chain)
+            Apainter.stroke(Apainter.screen(chain->points()), false, *pen);
+    });
+}
+void d2ScenePolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef AoutlinePen,
+                    const MvxColor4f* AfillColor) {
+    drawRings(Aself, Alayer, Apoly, false, penOf(AoutlinePen), AfillColor);
+}
+void d2SceneOutlinePolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, MvxRef AoutlinePen) {
+    drawRings(Aself, Alayer, Apoly, false, penOf(AoutlinePen), nullptr);
+}
+void d2SceneFillPolygon(MvxRef Aself, int32_t Alayer, MvxRef Apoly, const MvxColor4f* AfillColor) {
+    drawRings(Aself, Alayer, Apoly, false, nullptr, AfillColor);
+}
+void d2ScenePolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, MvxRef AoutlinePen,
+                     const MvxColor4f* AfillColor) {
+    drawRings(Aself, Alayer, Amesh, true, penOf(AoutlinePen), AfillColor);
+}
+void d2SceneOutlinePolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, MvxRef AoutlinePen) {
+    drawRings(Aself, Alayer, Amesh, true, penOf(AoutlinePen), nullptr);
+}
+void d2SceneFillPolyMesh(MvxRef Aself, int32_t Alayer, MvxRef Amesh, const MvxColor4f* AfillColor) {
+    drawRings(Aself, Alayer, Amesh, true, nullptr, AfillColor);
+}
+void d2ScenePoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScreen, MvxRef AoutlinePen,
+                  const MvxColor4f* AfillColor) {
+    drawPoint(Aself, Alayer, Acenter, AsizeInScreen, penOf(AoutlinePen), AfillColor);
+}
+void d2SceneOutlinePoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScreen,
+                         MvxRef AoutlinePen) {
+    drawPoint(Aself, Alayer, Acenter, AsizeInScreen, penOf(AoutlinePen), nullptr);
 }
 void d2SceneFillPoint(MvxRef Aself, int32_t Alayer, MvxRef Acenter, double AsizeInScreen,
                       const MvxColor4f* AfillColor) {
-    if (AfillColor)
-        addFlat(Aself, Alayer, {point2Of(Acenter)}, true, AsizeInScreen, *AfillColor,
-                "DrawPoint " + std::to_string(Alayer));
+    drawPoint(Aself, Alayer, Acenter, AsizeInScreen, nullptr, AfillColor);
 }
 
 } // namespace vx::morvex
