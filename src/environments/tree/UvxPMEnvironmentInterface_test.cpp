@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,32 @@ TEST(EnvironmentLeaf, PolExportWritesEveryPolygonOrKeepsTheEarlierFile) {
                                    [&] { return leaf->savePolygons(file) ? "saved" : "refused"; });
     EXPECT_EQ(child.output, "refused");
     EXPECT_EQ(test::readFile(file), written);
+}
+
+TEST(EnvironmentLeaf, PolExportOnAFullDiskFailsAndKeepsTheEarlierFile) {
+    test::TTempDir folder;
+    const test::TSmallDisk disk(folder.file("disk"), 4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system can be mounted";
+    TvxPMEnvironmentGroup group(nullptr, "G");
+    auto owned = std::make_unique<TTestLeaf>("l");
+    TTestLeaf* leaf = owned.get();
+    for (int32_t i = 0; i < 400; ++i)
+        leaf->addRing(i + 1, i * 10.0, 0, i * 10.0 + 5, 5);
+    group.addEnvironment(std::move(owned));
+    const std::string file = folder.file("disk/l.pol");
+    ASSERT_TRUE(leaf->savePolygons(file));
+    const std::string written = test::readFile(file);
+    disk.fill("filler", static_cast<int64_t>(written.size() / 2));
+    EXPECT_FALSE(leaf->savePolygons(file));
+    EXPECT_EQ(test::readFile(file), written);
+    // Nothing half-written is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("disk")))
+        if (const std::string name = entry.path().filename().string();
+            name != "filler" && name != "lost+found")
+            names.push_back(name);
+    EXPECT_EQ(names, std::vector<std::string>{"l.pol"});
 }
 
 class EnvironmentNodeXmlTest : public ::testing::Test {
