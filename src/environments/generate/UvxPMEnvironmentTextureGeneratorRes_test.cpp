@@ -3,23 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "OglRegistriesTest.h"
-#include "engine/UResourceImageServices.h"
 #include "scene/objects/textures/UoglTexturesStored.h"
 
 namespace vx {
 namespace {
 
-class EnvironmentTextureIds : public test::OglRegistriesTest {
+class EnvironmentTextureIds : public test::OglRegistriesImageTest {
 protected:
-    void SetUp() override {
-        test::OglRegistriesTest::SetUp();
-        setResourceImageServices(&m_services);
-    }
-    void TearDown() override {
-        setResourceImageServices(nullptr);
-        test::OglRegistriesTest::TearDown();
-    }
-
     // "T_" and zlib's CRC-32 of the key's UTF-16 units, as 32 upper-case hex digits.
     static std::string zlibId(const std::string& Akey) {
         const std::string output =
@@ -32,9 +22,6 @@ protected:
     static std::string idOf(ToglTexture* Atexture) {
         return Atexture ? static_cast<ToglTextureDDSRes*>(Atexture)->rid() : std::string("<none>");
     }
-
-private:
-    TEngineResourceImageServices m_services;
 };
 
 // The id is the CRC of the key; an id the file already holds, written there by anyone,

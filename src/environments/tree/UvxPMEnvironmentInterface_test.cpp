@@ -203,13 +203,19 @@ TEST(SortIntGuidMap, KeepsTheFirstGuidAndReadsOnlyItsEntries) {
     EXPECT_EQ(fromFile.maxind(), 2);
 }
 
-TEST(EnvironmentLeaf, PolExportWritesEveryPolygonOrKeepsTheEarlierFile) {
-    TvxPMEnvironmentGroup group(nullptr, "G");
+// A leaf of the group with Acount small squares in a row.
+TTestLeaf* addSquaresLeaf(TvxPMEnvironmentGroup& Agroup, int32_t Acount) {
     auto owned = std::make_unique<TTestLeaf>("l");
     TTestLeaf* leaf = owned.get();
-    for (int32_t i = 0; i < 200; ++i)
+    for (int32_t i = 0; i < Acount; ++i)
         leaf->addRing(i + 1, i * 10.0, 0, i * 10.0 + 5, 5);
-    group.addEnvironment(std::move(owned));
+    Agroup.addEnvironment(std::move(owned));
+    return leaf;
+}
+
+TEST(EnvironmentLeaf, PolExportWritesEveryPolygonOrKeepsTheEarlierFile) {
+    TvxPMEnvironmentGroup group(nullptr, "G");
+    TTestLeaf* leaf = addSquaresLeaf(group, 200);
     test::TTempDir folder;
     const std::string file = folder.file("l.pol");
     ASSERT_TRUE(leaf->savePolygons(file));
@@ -231,11 +237,7 @@ TEST(EnvironmentLeaf, PolExportOnAFullDiskFailsAndKeepsTheEarlierFile) {
     if (!disk.mounted())
         GTEST_SKIP() << "no file system can be mounted";
     TvxPMEnvironmentGroup group(nullptr, "G");
-    auto owned = std::make_unique<TTestLeaf>("l");
-    TTestLeaf* leaf = owned.get();
-    for (int32_t i = 0; i < 400; ++i)
-        leaf->addRing(i + 1, i * 10.0, 0, i * 10.0 + 5, 5);
-    group.addEnvironment(std::move(owned));
+    TTestLeaf* leaf = addSquaresLeaf(group, 400);
     const std::string file = folder.file("disk/l.pol");
     ASSERT_TRUE(leaf->savePolygons(file));
     const std::string written = test::readFile(file);
