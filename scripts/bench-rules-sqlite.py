@@ -40,26 +40,29 @@ db.executemany("INSERT INTO lines VALUES (?, ?, ?)", rows)
 db.commit()
 
 clauses = [clause(k) for k in range(RULES)]
-best = None
+best = best_cpu = None
 for _ in range(3):
-    start = time.perf_counter()
+    start, start_cpu = time.perf_counter(), time.process_time()
     counts = []
     for k in range(RULES):
         earlier = " OR ".join(clauses[:k]) or "0"
         counts.append(db.execute(f"SELECT COUNT(*) FROM lines WHERE {clauses[k]} AND NOT ({earlier})").fetchone()[0])
     counts.append(db.execute(f"SELECT COUNT(*) FROM lines WHERE NOT ({' OR '.join(clauses)})").fetchone()[0])
-    elapsed = time.perf_counter() - start
+    elapsed, cpu = time.perf_counter() - start, time.process_time() - start_cpu
     best = elapsed if best is None else min(best, elapsed)
-print(f"sqlite3 {sqlite3.sqlite_version}, 30 counts over {LINES:,} lines: {best * 1000:.1f} ms")
+    best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
+print(f"sqlite3 {sqlite3.sqlite_version}, 30 counts over {LINES:,} lines: {best * 1000:.1f} ms wall, "
+      f"{best_cpu * 1000:.1f} ms CPU")
 print("counts " + " ".join(str(c) for c in counts))
 
 # The same in one pass: the first clause that holds names the line's rule.
 case = "CASE " + " ".join(f"WHEN {c} THEN {k}" for k, c in enumerate(clauses)) + f" ELSE {RULES} END"
-best = None
+best = best_cpu = None
 for _ in range(3):
-    start = time.perf_counter()
+    start, start_cpu = time.perf_counter(), time.process_time()
     grouped = dict(db.execute(f"SELECT {case} AS rule, COUNT(*) FROM lines GROUP BY rule").fetchall())
-    elapsed = time.perf_counter() - start
+    elapsed, cpu = time.perf_counter() - start, time.process_time() - start_cpu
     best = elapsed if best is None else min(best, elapsed)
+    best_cpu = cpu if best_cpu is None else min(best_cpu, cpu)
 assert [grouped.get(k, 0) for k in range(RULES + 1)] == counts
-print(f"sqlite3, one CASE over {LINES:,} lines: {best * 1000:.1f} ms")
+print(f"sqlite3, one CASE over {LINES:,} lines: {best * 1000:.1f} ms wall, {best_cpu * 1000:.1f} ms CPU")

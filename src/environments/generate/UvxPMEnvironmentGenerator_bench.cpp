@@ -10,7 +10,8 @@
 #include "environments/generate/UvxPMEnvironmentGenerator.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 
-// 100,000 holed polygons drawn into a picture of 4096 x 4096 pixels. The polygons are made
+// 100,000 holed polygons, none overlapping another, drawn into a picture of 4096 x 4096
+// pixels. The polygons are made
 // as scripts/bench-draw-gdal.py makes them for gdal_rasterize.
 
 namespace {
@@ -46,24 +47,28 @@ void BM_DrawHoledPolygons(benchmark::State& Astate) {
     leaf->setProperties(std::move(style));
     test::TSequence random;
     for (int32_t i = 1; i <= POLYGONS; ++i) {
-        const double x = random.next() * WORLD, y = random.next() * WORLD, r = 10 + random.next() * 40;
+        // One polygon to a cell of 63 units, 317 cells a row, so that no two overlap.
+        const double x = ((i - 1) % 317 + 0.5) * 63 + (random.next() - 0.5) * 2;
+        const double y = ((i - 1) / 317 + 0.5) * 63 + (random.next() - 0.5) * 2;
+        const double r = 10 + random.next() * 20;
         addRing(*leaf, i, x, y, r, 16, false);
         addRing(*leaf, i, x, y, r / 2, 8, true);
     }
     group.addEnvironment(std::move(leaf));
     TBitmapMemory picture;
     picture.setSize(SIDE, SIDE);
-    int64_t red = 0;
+    int64_t drawn = 0;
     for (auto _ : Astate) {
         std::fill_n(picture.getData(), static_cast<size_t>(SIDE) * SIDE * 4, uint8_t(255));
         TvxPMEnvironmentGenerator generator;
         generator.setDestination(makeFloat2d(0, 0), makeFloat2d(WORLD, WORLD), &picture);
         generator.render(group);
     }
-    // Pixels drawn: blue and green byte 0.
+    // Pixels drawn: blue and green byte 0. Fewer than gdal_rasterize burns, since the fill
+    // surface keeps every outline's pixels clear.
     for (int64_t i = 0; i < int64_t(SIDE) * SIDE; ++i)
-        red += picture.getData()[i * 4] == 0 && picture.getData()[i * 4 + 1] == 0;
-    Astate.counters["pixels"] = static_cast<double>(red);
+        drawn += picture.getData()[i * 4] == 0 && picture.getData()[i * 4 + 1] == 0;
+    Astate.counters["pixels"] = static_cast<double>(drawn);
 }
 BENCHMARK(BM_DrawHoledPolygons)->Unit(benchmark::kMillisecond)->Iterations(3);
 
