@@ -188,3 +188,27 @@ TEST_F(ConsoleSourcesTest, OnePointTheHeightTransformationRefusesStopsTheExport)
 }
 
 } // namespace
+
+// The program reads the project's environments itself: a group loads without a word, and
+// an environment of a kind it cannot make stops the export as any unreadable input does.
+TEST_F(ConsoleSourcesTest, TheProgramReadsTheEnvironmentsOfTheProject) {
+    makeProject("--points 400 --width 200 --height 200 --sector 100");
+    const std::string original = test::readFile(projectFile("demo.vxpm"));
+    const auto exportWith = [&](const std::string& Achildren, std::string& Aoutput) {
+        std::string text = original;
+        text.insert(text.find("</project>"),
+                    "<container name=\"environments\" id=\"{E1E1E1E1-0000-0000-0000-000000000001}\">"
+                    "<rootenvironment active=\"true\">" +
+                        Achildren + "</rootenvironment></container>\n");
+        std::ofstream(projectFile("demo.vxpm"), std::ios::binary | std::ios::trunc) << text;
+        return exportProgram("demo.vxpm", Aoutput);
+    };
+    std::string output;
+    EXPECT_EQ(exportWith("<environments name=\"Wald\" active=\"true\"/>", output), BATCH_EXIT_DONE) << output;
+    EXPECT_EQ(output.find("TvxPMEnvironmentFuture"), std::string::npos);
+    EXPECT_EQ(exportWith("<environment type=\"TvxPMEnvironmentFuture\" name=\"later.shp\"/>", output),
+              BATCH_EXIT_INPUT)
+        << output;
+    EXPECT_NE(test::readFile(projectFile("VireoModellog.txt")).find("TvxPMEnvironmentFuture"),
+              std::string::npos);
+}

@@ -1,5 +1,7 @@
 #include "resources/UDBSortStringResIDMap.h"
 
+#include "core/UStrUtils.h"
+
 namespace vx {
 
 VX_REGISTER_CLASS(TDBSortStringResIDMap, TDBAbstractSortString)
@@ -18,7 +20,8 @@ void TDBSortStringResIDMap::assign(const TDBAbstract& Asource) {
 }
 
 int32_t TDBSortStringResIDMap::add(std::string_view Asource, std::string_view Arid) {
-    return TDBSortMap::add(Asource, newTextCopy(Arid));
+    // Resource ids are no longer than an index record holds.
+    return TDBSortMap::add(Asource, newTextCopy(Arid.substr(0, RESOURCE_ID_MAX)));
 }
 
 bool TDBSortStringResIDMap::hasResId(std::string_view Arid) const {

@@ -24,7 +24,7 @@ public:
 
     void resetItem(void* Aitem) override;
     void assign(const TDBAbstract& Asource) override;
-    // An existing text keeps its id.
+    // An existing text keeps its id; an id is kept to its first 128 characters.
     int32_t add(std::string_view Asource, std::string_view Arid);
     // Some entry holds the id (a walk over all entries).
     bool hasResId(std::string_view Arid) const;

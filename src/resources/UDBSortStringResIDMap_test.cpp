@@ -25,6 +25,11 @@ TEST(TDBSortStringResIDMap, SortedExactTextsWithTheirIds) {
     EXPECT_TRUE(map.hasResId("T_2"));
     EXPECT_FALSE(map.hasResId("T_5"));
     EXPECT_FALSE(map.hasResId("t_2"));
+    // An id is kept to the 128 characters an index record holds.
+    map.add("long.png", std::string(200, 'L'));
+    EXPECT_TRUE(map.hasResId(std::string(128, 'L')));
+    EXPECT_FALSE(map.hasResId(std::string(200, 'L')));
+    map.deleteItem(map.searchIndex("long.png"));
 
     // A copy owns its own texts: both free cleanly (the sanitizers watch).
     TDBSortStringResIDMap copy;

@@ -10,6 +10,7 @@
 #include "RecordingProcessLog.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
+#include "engine/UResourceImageServices.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
@@ -62,6 +63,23 @@ protected:
 
 private:
     std::unique_ptr<TStartedProgram> m_program;
+};
+
+// The same with DDS entries compressed by the engine's image services, as in the started
+// program.
+class OglRegistriesImageTest : public OglRegistriesTest {
+protected:
+    void SetUp() override {
+        OglRegistriesTest::SetUp();
+        setResourceImageServices(&m_services);
+    }
+    void TearDown() override {
+        setResourceImageServices(nullptr);
+        OglRegistriesTest::TearDown();
+    }
+
+private:
+    TEngineResourceImageServices m_services;
 };
 
 } // namespace vx::test

@@ -1,5 +1,7 @@
 #include "environments/generate/UvxPMEnvironmentGenerator.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,8 +12,10 @@
 #include "environments/tree/UvxPMEnvironment.h"
 #include "environments/tree/UvxPMEnvironmentInterface.h"
 #include "geometry/UDBOutline2d.h"
+#include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
 #include "project/UvxPMProject.h"
+#include "ui/canvas/UCanvas.h"
 
 namespace vx {
 
@@ -230,6 +234,117 @@ void TvxPMEnvironmentGeneratorAbstract::setLineStyle(const TDBOutlineAbstract&, 
     else
         m_bufferLine->setPen(TPenStyle::psSolid, scaleColor(m_linebackcolor), width(w - 1, 1));
     m_bufferLine->setFill(TBrushStyle::bsClear, m_linecolor);
+}
+
+// --- TvxPMEnvironmentGeneratorPainter -----------------------------------------------
+
+// The picked polygon and the selected environment stand out in these colours.
+constexpr TColor PICKED_COLOR = 255;
+constexpr TColor SELECTED_COLOR = 39372;
+
+TvxPMEnvironmentGeneratorPainter::TvxPMEnvironmentGeneratorPainter(const TPainterInterface& Aowner,
+                                                                   TCanvas& Acanvas, TPainterMap& Amap,
+                                                                   QImage* AbufferBorder, QImage* AbufferFill,
+                                                                   QImage* AbufferLine)
+    : TvxPMEnvironmentGeneratorPainterBuffers{TStyleGeneratorBufferBitmap(AbufferBorder),
+                                              TStyleGeneratorBufferBitmap(AbufferFill),
+                                              TStyleGeneratorBufferBitmap(AbufferLine)},
+      TvxPMEnvironmentGeneratorAbstract(&m_wrapBorder, &m_wrapFill, &m_wrapLine), m_owner(Aowner),
+      m_canvas(Acanvas), m_map(Amap) {}
+
+TvxPMEnvironmentGeneratorPainter::~TvxPMEnvironmentGeneratorPainter() = default;
+
+int32_t TvxPMEnvironmentGeneratorPainter::markColor(const TDBOutlineAbstract& Apolygon) const {
+    const auto* polygon = dynamic_cast<const TDBPolygonAbstract*>(&Apolygon);
+    if (m_picked && polygon &&
+        m_environment->getSource().polygons().getIndex(polygon) == m_owner.m_picked->index)
+        return PICKED_COLOR;
+    return m_selected ? SELECTED_COLOR : -1;
+}
+
+void TvxPMEnvironmentGeneratorPainter::setBorderStyle(const TDBOutlineAbstract& Apolygon) {
+    TvxPMEnvironmentGeneratorAbstract::setBorderStyle(Apolygon);
+    if (const int32_t color = markColor(Apolygon); color >= 0)
+        m_bufferBorder->setPenColor(color);
+}
+
+void TvxPMEnvironmentGeneratorPainter::setFillStyle(const TDBOutlineAbstract& Apolygon) {
+    TvxPMEnvironmentGeneratorAbstract::setFillStyle(Apolygon);
+    if (const int32_t color = markColor(Apolygon); color >= 0)
+        m_bufferFill->setFillColor(color);
+}
+
+void TvxPMEnvironmentGeneratorPainter::setLineStyle(const TDBOutlineAbstract& Apolygon, bool Aback) {
+    TvxPMEnvironmentGeneratorAbstract::setLineStyle(Apolygon, Aback);
+    if (const int32_t color = markColor(Apolygon); color >= 0)
+        m_bufferLine->setPenColor(color);
+}
+
+void TvxPMEnvironmentGeneratorPainter::setEnvironment(TvxPMEnvironmentAbstract* Aenvironment) {
+    TvxPMEnvironmentGeneratorAbstract::setEnvironment(Aenvironment);
+    m_selected = Aenvironment->getId() == m_owner.m_selected;
+    m_picked = m_owner.m_picked && m_owner.m_picked->obj == Aenvironment;
+}
+
+bool TvxPMEnvironmentGeneratorPainter::isVisible(const TFloat2d& Amin, const TFloat2d& Amax) const {
+    const TFloat2d zero = m_environment->getZero();
+    return m_map.isLocalRectVisible(m_map.makeLocal(plus(Amin, zero)), m_map.makeLocal(plus(Amax, zero)));
+}
+
+bool TvxPMEnvironmentGeneratorPainter::setStyle() {
+    const TDBPolygons& polygons = m_environment->getSource().polygons();
+    const int32_t W = m_map.getWidthWithoutMargins(), H = m_map.getHeightWithoutMargins();
+    if (W <= 0 || H <= 0 || !isVisible(polygons.min(), polygons.max()))
+        return false;
+    TvxPMEnvironmentGeneratorAbstract::setStyle();
+    for (TStyleGeneratorBufferInterface* buffer : {m_bufferBorder, m_bufferFill, m_bufferLine})
+        buffer->setSize(W, H, clBlack);
+    const TFloat2d zero = m_environment->getZero();
+    m_scmin = minus(m_map.makeGlobal(m_map.getBoundMin()), zero);
+    m_scmax = minus(m_map.makeGlobal(m_map.getBoundMax()), zero);
+    return true;
+}
+
+bool TvxPMEnvironmentGeneratorPainter::setPolygon(const TDBPolygonAbstract& Apolygon) {
+    TFloat2d pmin, pmax;
+    if (!Apolygon.getMinMax(pmin, pmax) || !isVisible(pmin, pmax))
+        return false;
+    if (Apolygon.checkRect(m_scmin, m_scmax) == RECT_CONTAINS_OUTLINE)
+        setDrawPoly(&Apolygon, nullptr);
+    else
+        setDrawPoly(nullptr, Apolygon.cut(m_scmin, m_scmax, TDBOutline2d::classInfo()));
+    return m_drawPoly != nullptr;
+}
+
+void TvxPMEnvironmentGeneratorPainter::makePoints() {
+    const TFloat2d zero = m_environment->getZero();
+    const int32_t count = m_drawPoly->maxind();
+    m_drawPoints.resize(count);
+    m_drawPointFlags.resize(count);
+    for (int32_t i = 1; i <= count; ++i) {
+        const TFloat2d local = m_map.makeLocal(plus(m_drawPoly->item2d(i), zero));
+        m_drawPoints[i - 1] = m_map.getPixel(m_map.makeLocalKS(local));
+        m_drawPointFlags[i - 1] = m_drawPoly->getItemFlagData(i);
+    }
+}
+
+void TvxPMEnvironmentGeneratorPainter::finish() {
+    const std::pair<TStyleGeneratorBufferBitmap*, int32_t> layers[] = {
+        {m_clearFill ? nullptr : &m_wrapFill, m_filltrans},
+        {m_clearBorder ? nullptr : &m_wrapBorder, m_bordertrans},
+        {m_clearLine ? nullptr : &m_wrapLine, m_linetrans}};
+    const QRect target(m_map.getMarginLeftTop(),
+                       QSize(m_map.getWidthWithoutMargins(), m_map.getHeightWithoutMargins()));
+    QPainter& painter = m_canvas.painter();
+    for (const auto& [buffer, transparency] : layers) {
+        if (!buffer)
+            continue;
+        buffer->setAlpha(255);
+        painter.save();
+        painter.setOpacity(std::clamp(255 - transparency, 0, 255) / 255.0);
+        painter.drawImage(target, *buffer->buffer());
+        painter.restore();
+    }
 }
 
 // --- TvxPMEnvironmentGenerator ------------------------------------------------------

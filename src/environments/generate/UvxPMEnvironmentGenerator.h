@@ -9,11 +9,13 @@
 #include <memory>
 
 #include "core/UUtils2d.h"
+#include "environments/generate/UPainterMap.h"
 #include "environments/generate/UStyleGeneratorBuffer.h"
 
 namespace vx {
 
 class TBitmapMemory;
+class TCanvas;
 class TDBOutlineAbstract;
 class TDBPolygonAbstract;
 class TvxPMEnvironmentAbstract;
@@ -71,6 +73,46 @@ private:
     // The polygons of the shape whose entries are [Afirst, Aend): outer areas and lines, or
     // holes.
     void drawShape(int32_t Afirst, int32_t Aend, bool Aholes);
+};
+
+struct TvxPMEnvironmentGeneratorPainterBuffers {
+    TStyleGeneratorBufferBitmap m_wrapBorder, m_wrapFill, m_wrapLine;
+};
+
+// Draws into the environments layer of the 2-D map: the layer's three pictures are the
+// surfaces, its canvas the destination. The selected environment and the picked polygon
+// stand out in their own colours.
+class TvxPMEnvironmentGeneratorPainter : private TvxPMEnvironmentGeneratorPainterBuffers,
+                                         public TvxPMEnvironmentGeneratorAbstract {
+public:
+    // Aowner, Acanvas, Amap and the pictures stay the caller's and outlive the painter.
+    TvxPMEnvironmentGeneratorPainter(const TPainterInterface& Aowner, TCanvas& Acanvas, TPainterMap& Amap,
+                                     QImage* AbufferBorder, QImage* AbufferFill, QImage* AbufferLine);
+    ~TvxPMEnvironmentGeneratorPainter() override;
+
+protected:
+    void setBorderStyle(const TDBOutlineAbstract& Apolygon) override;
+    void setFillStyle(const TDBOutlineAbstract& Apolygon) override;
+    void setLineStyle(const TDBOutlineAbstract& Apolygon, bool Aback) override;
+    void setEnvironment(TvxPMEnvironmentAbstract* Aenvironment) override;
+    bool setStyle() override;
+    bool setPolygon(const TDBPolygonAbstract& Apolygon) override;
+    void makePoints() override;
+    void finish() override;
+
+private:
+    // The colour that marks the polygon, or -1 when it is drawn in its style's colour.
+    int32_t markColor(const TDBOutlineAbstract& Apolygon) const;
+    // Whether the rectangle, relative to the environment's zero, shows on the map.
+    bool isVisible(const TFloat2d& Amin, const TFloat2d& Amax) const;
+
+    const TPainterInterface& m_owner;
+    TCanvas& m_canvas;
+    TPainterMap& m_map;
+    TFloat2d m_scmin{};
+    TFloat2d m_scmax{};
+    bool m_selected = false;
+    bool m_picked = false;
 };
 
 struct TvxPMEnvironmentGeneratorBuffers {

@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QPainter>
+
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -15,6 +18,7 @@
 #include "core/UBitmapMemory.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "geometry/UDBOutline2d.h"
+#include "ui/canvas/UCanvas.h"
 
 namespace vx {
 namespace {
@@ -40,6 +44,39 @@ TBitmapMemory whitePicture(int32_t Awidth, int32_t Aheight) {
     return picture;
 }
 
+// Leaves A (red, a holed square and a box) over C (blue, a band reaching into A's hole),
+// both in the group, A first.
+void addHoledAndBand(TvxPMEnvironmentGroup& Agroup) {
+    auto a = filledLeaf("A", RED);
+    a->addRing(0, 20, 20, 120, 120);
+    a->addRing(0, 50, 50, 90, 90, true);
+    a->addRing(1, 130, 10, 190, 40);
+    auto c = filledLeaf("C", BLUE);
+    c->addRing(0, 60, 0, 80, 150);
+    Agroup.addEnvironment(std::move(a));
+    Agroup.addEnvironment(std::move(c));
+}
+
+// Interior pixels of a drawing of addHoledAndBand over [0, 200] x [0, 160] (blue, green,
+// red, alpha; north row first) that differ from gdal_rasterize, and the number compared.
+std::pair<int, int> compareWithRasterize(const std::string& Apixels, int32_t Awidth, int32_t Aheight) {
+    test::TTempDir dir;
+    const std::string raw = dir.write("picture.raw", Apixels);
+    const nlohmann::json layers = {
+        {{"wkt", "POLYGON((60 0,80 0,80 150,60 150,60 0))"}, {"rgb", {0, 0, 255}}},
+        {{"wkt", "POLYGON((20 20,120 20,120 120,20 120,20 20),(50 50,90 50,90 90,50 90,50 50))"},
+         {"rgb", {255, 0, 0}}},
+        {{"wkt", "POLYGON((130 10,190 10,190 40,130 40,130 10))"}, {"rgb", {255, 0, 0}}},
+    };
+    const std::string layerPath = dir.write("layers.json", layers.dump());
+    std::istringstream result(test::runCommand(
+        "/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/rasterize_compare.py " + raw + " " +
+        std::to_string(Awidth) + " " + std::to_string(Aheight) + " 0 0 200 160 " + layerPath));
+    int differ = -1, compared = 0;
+    result >> differ >> compared;
+    return {differ, compared};
+}
+
 class EnvironmentPicture : public ::testing::Test {
 protected:
     test::TProjectEnvironmentsScope m_scope;
@@ -47,15 +84,7 @@ protected:
 
 TEST_F(EnvironmentPicture, MatchesGdalRasterizeNorthFirst) {
     TvxPMEnvironmentGroup group;
-    // First child on top: A (red, a holed square) over C (blue, a band reaching into A's hole).
-    auto a = filledLeaf("A", RED);
-    a->addRing(0, 20, 20, 120, 120);
-    a->addRing(0, 50, 50, 90, 90, true);
-    a->addRing(1, 130, 10, 190, 40);
-    auto c = filledLeaf("C", BLUE);
-    c->addRing(0, 60, 0, 80, 150);
-    group.addEnvironment(std::move(a));
-    group.addEnvironment(std::move(c));
+    addHoledAndBand(group);
 
     const int32_t W = 100, H = 80;
     TBitmapMemory picture = whitePicture(W, H);
@@ -65,21 +94,8 @@ TEST_F(EnvironmentPicture, MatchesGdalRasterizeNorthFirst) {
     generator.render(group);
     EXPECT_TRUE(generator.rendered());
 
-    test::TTempDir dir;
-    const std::string raw = dir.write(
-        "picture.raw", std::string(reinterpret_cast<const char*>(picture.getData()), size_t(W) * H * 4));
-    const nlohmann::json layers = {
-        {{"wkt", "POLYGON((60 0,80 0,80 150,60 150,60 0))"}, {"rgb", {0, 0, 255}}},
-        {{"wkt", "POLYGON((20 20,120 20,120 120,20 120,20 20),(50 50,90 50,90 90,50 90,50 50))"},
-         {"rgb", {255, 0, 0}}},
-        {{"wkt", "POLYGON((130 10,190 10,190 40,130 40,130 10))"}, {"rgb", {255, 0, 0}}},
-    };
-    const std::string layerPath = dir.write("layers.json", layers.dump());
-    std::istringstream result(test::runCommand("/usr/bin/python3 " VX_SOURCE_DIR
-                                               "/tests/support/python/rasterize_compare.py " +
-                                               raw + " 100 80 0 0 200 160 " + layerPath));
-    int differ = -1, compared = 0;
-    result >> differ >> compared;
+    const auto [differ, compared] = compareWithRasterize(
+        std::string(reinterpret_cast<const char*>(picture.getData()), size_t(W) * H * 4), W, H);
     EXPECT_EQ(differ, 0);
     EXPECT_GT(compared, W * H / 2);
 }
@@ -183,6 +199,161 @@ TEST(EnvironmentPens, LineWidthsAndStyles) {
         EXPECT_EQ(probe.m_line.penColor(), c.penColor) << c.style << " " << c.width;
         EXPECT_EQ(probe.m_line.fillStyle(), TBrushStyle::bsClear);
     }
+}
+
+// A map of Ascale pixels per unit whose drawable area, at the margin, shows the local
+// rectangle from Amin; its zero point is Azero and its coordinate system the local one.
+class TLinearMap : public TPainterMap {
+public:
+    TLinearMap(const TFloat2d& Azero, const TFloat2d& Amin, double Ascale, int32_t Awidth, int32_t Aheight,
+               QPoint Amargin)
+        : m_zero(Azero), m_min(Amin), m_scale(Ascale), m_width(Awidth), m_height(Aheight), m_margin(Amargin) {
+    }
+
+    int32_t getWidthWithoutMargins() const override { return m_width; }
+    int32_t getHeightWithoutMargins() const override { return m_height; }
+    QPoint getMarginLeftTop() const override { return m_margin; }
+    TFloat2d getBoundMin() const override { return m_min; }
+    TFloat2d getBoundMax() const override {
+        return makeFloat2d(m_min.x + m_width / m_scale, m_min.y + m_height / m_scale);
+    }
+    bool isLocalRectVisible(const TFloat2d& Amin, const TFloat2d& Amax) const override {
+        const TFloat2d bmax = getBoundMax();
+        return !(Amax.x < m_min.x || Amin.x > bmax.x || Amax.y < m_min.y || Amin.y > bmax.y);
+    }
+    QPoint getPixel(const TFloat2d& Apos) const override {
+        return QPoint(static_cast<int>(std::lround((Apos.x - m_min.x) * m_scale)),
+                      static_cast<int>(std::lround(m_height - (Apos.y - m_min.y) * m_scale)));
+    }
+    TFloat2d makeLocal(const TFloat2d& Aglobal) const override {
+        return makeFloat2d(Aglobal.x - m_zero.x, Aglobal.y - m_zero.y);
+    }
+    TFloat2d makeGlobal(const TFloat2d& Alocal) const override {
+        return makeFloat2d(Alocal.x + m_zero.x, Alocal.y + m_zero.y);
+    }
+    TFloat2d makeLocalKS(const TFloat2d& Alocal) const override { return Alocal; }
+
+private:
+    TFloat2d m_zero, m_min;
+    double m_scale;
+    int32_t m_width, m_height;
+    QPoint m_margin;
+};
+
+// A map layer: its three pictures and a white canvas picture with a margin of 3 pixels
+// around the drawable area.
+class EnvironmentMapLayer : public EnvironmentPicture {
+protected:
+    static constexpr int32_t MARGIN = 3;
+
+    void paint(TvxPMEnvironmentGroup& Agroup, TLinearMap& Amap) {
+        m_owner.m_map = &Amap;
+        m_canvasImage = QImage(Amap.getWidthWithoutMargins() + 2 * MARGIN,
+                               Amap.getHeightWithoutMargins() + 2 * MARGIN, QImage::Format_ARGB32);
+        m_canvasImage.fill(Qt::white);
+        QPainter painter(&m_canvasImage);
+        TCanvas canvas(painter);
+        TvxPMEnvironmentGeneratorPainter renderer(m_owner, canvas, Amap, &m_border, &m_fill, &m_line);
+        renderer.render(Agroup);
+    }
+    // The drawable area's pixels: blue, green, red, alpha, top row first.
+    std::string drawable(const TLinearMap& Amap) const {
+        const QImage area =
+            m_canvasImage.copy(MARGIN, MARGIN, Amap.getWidthWithoutMargins(), Amap.getHeightWithoutMargins());
+        std::string bytes;
+        for (int32_t y = 0; y < area.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(area.constScanLine(y)), size_t(area.width()) * 4);
+        return bytes;
+    }
+    QRgb at(const TLinearMap& Amap, double Ax, double Ay) const {
+        const QPoint pixel = Amap.getPixel(Amap.makeLocal(makeFloat2d(Ax, Ay))) + QPoint(MARGIN, MARGIN);
+        return m_canvasImage.pixel(pixel);
+    }
+
+    TPainterInterface m_owner;
+    QImage m_border, m_fill, m_line, m_canvasImage;
+};
+
+// The map shows [0, 200] x [0, 160] at half a pixel per unit, from a zero point that is
+// not the origin; the drawing equals gdal_rasterize's but for edge pixels, and a second map
+// that sees only part of the group draws the cut polygons alike.
+TEST_F(EnvironmentMapLayer, MatchesGdalRasterizeThroughALinearMap) {
+    TvxPMEnvironmentGroup group;
+    addHoledAndBand(group);
+    TLinearMap map(makeFloat2d(1000, -500), makeFloat2d(-1000, 500), 0.5, 100, 80, QPoint(MARGIN, MARGIN));
+    paint(group, map);
+    const auto [differ, compared] = compareWithRasterize(drawable(map), 100, 80);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(compared, 100 * 80 / 2);
+    // The margin stays as it was.
+    EXPECT_EQ(m_canvasImage.pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(m_canvasImage.pixel(MARGIN + 100 + 1, MARGIN + 40), qRgb(255, 255, 255));
+
+    // Four pixels per unit over [70, 110] x [40, 60]: the hole's corner, the band, the square.
+    TLinearMap detail(makeFloat2d(0, 0), makeFloat2d(70, 40), 4, 160, 80, QPoint(MARGIN, MARGIN));
+    paint(group, detail);
+    EXPECT_EQ(at(detail, 75, 55), qRgb(0, 0, 255));
+    EXPECT_EQ(at(detail, 85, 55), qRgb(255, 255, 255));
+    EXPECT_EQ(at(detail, 100, 45), qRgb(255, 0, 0));
+    EXPECT_EQ(at(detail, 85, 45), qRgb(255, 0, 0));
+}
+
+TEST_F(EnvironmentMapLayer, SelectedEnvironmentAndPickedPolygonStandOut) {
+    TvxPMEnvironmentGroup group;
+    auto a = filledLeaf("A", BLUE);
+    a->addRing(0, 0, 0, 40, 40);
+    a->addRing(1, 60, 0, 100, 40);
+    auto b = filledLeaf("B", BLUE);
+    b->addRing(0, 0, 60, 40, 100);
+    TvxPMEnvironmentInterface* first = group.getEnvironment(group.addEnvironment(std::move(a)));
+    group.addEnvironment(std::move(b));
+    TLinearMap map(makeFloat2d(0, 0), makeFloat2d(0, 0), 1, 100, 100, QPoint(MARGIN, MARGIN));
+
+    m_owner.m_selected = first->getId();
+    const TPainterPicked picked{first, 2};
+    m_owner.m_picked = &picked;
+    paint(group, map);
+    EXPECT_EQ(at(map, 20, 20), qRgb(0xCC, 0x99, 0x00));
+    EXPECT_EQ(at(map, 80, 20), qRgb(255, 0, 0));
+    EXPECT_EQ(at(map, 20, 80), qRgb(0, 0, 255));
+
+    // Picked in another environment: the selected one is marked whole.
+    const TPainterPicked elsewhere{group.getEnvironment(2), 2};
+    m_owner.m_picked = &elsewhere;
+    paint(group, map);
+    EXPECT_EQ(at(map, 80, 20), qRgb(0xCC, 0x99, 0x00));
+    EXPECT_EQ(at(map, 20, 80), qRgb(0, 0, 255));
+}
+
+TEST_F(EnvironmentMapLayer, TransparencyBlendsAndHiddenEnvironmentsAreSkipped) {
+    TvxPMEnvironmentGroup group;
+    auto a = filledLeaf("A", RED);
+    a->getProperties()->setValue(ENVPROP_FILLTRANSPARENCY, 128);
+    a->addRing(0, 0, 0, 40, 40);
+    // A band reaching a billion units beyond the map is cut to it; a leaf wholly beyond it
+    // is skipped.
+    auto band = filledLeaf("band", BLUE);
+    band->addRing(0, -1e9, 45, 1e9, 1e9);
+    auto beyond = filledLeaf("beyond", BLUE);
+    beyond->addRing(0, 1e9, 1e9, 1e9 + 10, 1e9 + 10);
+    group.addEnvironment(std::move(a));
+    group.addEnvironment(std::move(band));
+    group.addEnvironment(std::move(beyond));
+    TLinearMap map(makeFloat2d(0, 0), makeFloat2d(0, 0), 1, 50, 50, QPoint(MARGIN, MARGIN));
+    paint(group, map);
+    // Red at 127/255 over white: green and blue 255 * 128/255.
+    const QRgb blended = at(map, 20, 20);
+    EXPECT_EQ(qRed(blended), 255);
+    EXPECT_NEAR(qGreen(blended), 128, 1);
+    EXPECT_NEAR(qBlue(blended), 128, 1);
+    EXPECT_EQ(at(map, 20, 42), qRgb(255, 255, 255));
+    for (const double x : {1.0, 25.0, 48.0})
+        EXPECT_EQ(at(map, x, 48), qRgb(0, 0, 255)) << x;
+
+    // A map without drawable pixels draws nothing at all.
+    TLinearMap empty(makeFloat2d(0, 0), makeFloat2d(0, 0), 1, 0, 0, QPoint(MARGIN, MARGIN));
+    paint(group, empty);
+    EXPECT_EQ(m_canvasImage.pixel(MARGIN, MARGIN), qRgb(255, 255, 255));
 }
 
 } // namespace

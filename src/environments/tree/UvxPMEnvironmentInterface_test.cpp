@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,13 +203,19 @@ TEST(SortIntGuidMap, KeepsTheFirstGuidAndReadsOnlyItsEntries) {
     EXPECT_EQ(fromFile.maxind(), 2);
 }
 
-TEST(EnvironmentLeaf, PolExportWritesEveryPolygonOrKeepsTheEarlierFile) {
-    TvxPMEnvironmentGroup group(nullptr, "G");
+// A leaf of the group with Acount small squares in a row.
+TTestLeaf* addSquaresLeaf(TvxPMEnvironmentGroup& Agroup, int32_t Acount) {
     auto owned = std::make_unique<TTestLeaf>("l");
     TTestLeaf* leaf = owned.get();
-    for (int32_t i = 0; i < 200; ++i)
+    for (int32_t i = 0; i < Acount; ++i)
         leaf->addRing(i + 1, i * 10.0, 0, i * 10.0 + 5, 5);
-    group.addEnvironment(std::move(owned));
+    Agroup.addEnvironment(std::move(owned));
+    return leaf;
+}
+
+TEST(EnvironmentLeaf, PolExportWritesEveryPolygonOrKeepsTheEarlierFile) {
+    TvxPMEnvironmentGroup group(nullptr, "G");
+    TTestLeaf* leaf = addSquaresLeaf(group, 200);
     test::TTempDir folder;
     const std::string file = folder.file("l.pol");
     ASSERT_TRUE(leaf->savePolygons(file));
@@ -222,6 +229,28 @@ TEST(EnvironmentLeaf, PolExportWritesEveryPolygonOrKeepsTheEarlierFile) {
                                    [&] { return leaf->savePolygons(file) ? "saved" : "refused"; });
     EXPECT_EQ(child.output, "refused");
     EXPECT_EQ(test::readFile(file), written);
+}
+
+TEST(EnvironmentLeaf, PolExportOnAFullDiskFailsAndKeepsTheEarlierFile) {
+    test::TTempDir folder;
+    const test::TSmallDisk disk(folder.file("disk"), 4 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no file system can be mounted";
+    TvxPMEnvironmentGroup group(nullptr, "G");
+    TTestLeaf* leaf = addSquaresLeaf(group, 400);
+    const std::string file = folder.file("disk/l.pol");
+    ASSERT_TRUE(leaf->savePolygons(file));
+    const std::string written = test::readFile(file);
+    disk.fill("filler", static_cast<int64_t>(written.size() / 2));
+    EXPECT_FALSE(leaf->savePolygons(file));
+    EXPECT_EQ(test::readFile(file), written);
+    // Nothing half-written is left beside it.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("disk")))
+        if (const std::string name = entry.path().filename().string();
+            name != "filler" && name != "lost+found")
+            names.push_back(name);
+    EXPECT_EQ(names, std::vector<std::string>{"l.pol"});
 }
 
 class EnvironmentNodeXmlTest : public ::testing::Test {

@@ -26,13 +26,18 @@ ToglImportTextureGeneratorResAbstract::~ToglImportTextureGeneratorResAbstract() 
 }
 
 TResourceId ToglImportTextureGeneratorResAbstract::makeResId() {
+    return makeResIdAvoiding([this](std::string_view Arid) { return m_resmap.hasResId(Arid); });
+}
+
+TResourceId ToglImportTextureGeneratorResAbstract::makeResIdAvoiding(
+    const std::function<bool(std::string_view)>& Ataken) {
     m_crc->reset();
     m_crc->add(std::string_view(m_source));
     char digits[33];
     std::snprintf(digits, sizeof digits, "%032X", m_crc->get());
     const TResourceId base = std::string("T_") + digits;
     TResourceId rid = base;
-    for (int32_t counter = 1; m_resmap.hasResId(rid); ++counter)
+    for (int32_t counter = 1; Ataken(rid); ++counter)
         rid = base + "_" + int32ToStr(counter);
     return rid;
 }

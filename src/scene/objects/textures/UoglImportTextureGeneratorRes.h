@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "resources/UDBSortStringResIDMap.h"
 #include "resources/UResource.h"
@@ -54,6 +56,10 @@ public:
     void writeDDSResource(ToglTexture& Atexture);
 
 protected:
+    // "T_" and the CRC-32 of the search text as 32 hex digits, with "_1", "_2"... behind it
+    // while Ataken says the id is in use.
+    TResourceId makeResIdAvoiding(const std::function<bool(std::string_view)>& Ataken);
+
     TResourceId m_resId;
     std::string m_source;
 

@@ -8,7 +8,6 @@
 #include "OglRegistriesTest.h"
 #include "core/UFileUtils.h"
 #include "core/UXMLTag.h"
-#include "engine/UResourceImageServices.h"
 #include "resources/UResforgeInventory.h"
 #include "scene/objects/textures/UoglTexturesStored.h"
 
@@ -61,18 +60,8 @@ for t in texts:
     print(t.encode("utf-8").hex())
 )";
 
-class ResourceTextureGenerators : public test::OglRegistriesTest {
+class ResourceTextureGenerators : public test::OglRegistriesImageTest {
 protected:
-    // DDS entries are compressed by the engine's image services, as in the started program.
-    void SetUp() override {
-        test::OglRegistriesTest::SetUp();
-        setResourceImageServices(&m_services);
-    }
-    void TearDown() override {
-        setResourceImageServices(nullptr);
-        test::OglRegistriesTest::TearDown();
-    }
-
     std::string picture(const std::string& Aname, const std::string& Aarguments) {
         const std::string path = dir.file(Aname);
         test::runCommand("/usr/bin/convert " + Aarguments + path);
@@ -101,9 +90,6 @@ protected:
         return dir.write(Aname,
                          std::string(reinterpret_cast<const char*>(block.get()), static_cast<size_t>(size)));
     }
-
-private:
-    TEngineResourceImageServices m_services;
 };
 
 TEST_F(ResourceTextureGenerators, IdsFollowTheCRCOfTheText) {
