@@ -30,7 +30,8 @@ constexpr const char* CONSOLE_TYPE = "application/vnd.quorant.vxbuilder_console"
 std::string frameOf(std::string_view Apayload, std::string_view Amagic = "VXCF", uint32_t Aversion = 1,
                     int64_t Alength = -1) {
     std::string frame(Amagic);
-    const uint32_t length = Alength < 0 ? static_cast<uint32_t>(Apayload.size()) : static_cast<uint32_t>(Alength);
+    const uint32_t length =
+        Alength < 0 ? static_cast<uint32_t>(Apayload.size()) : static_cast<uint32_t>(Alength);
     for (uint32_t value : {Aversion, length})
         for (int shift = 24; shift >= 0; shift -= 8)
             frame.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -50,7 +51,10 @@ public:
     }
     ~TSender() { close(); }
     bool connected() const { return m_connected; }
-    void send(const std::string& Abytes) { ASSERT_EQ(::send(m_fd, Abytes.data(), Abytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(Abytes.size())); }
+    void send(const std::string& Abytes) {
+        ASSERT_EQ(::send(m_fd, Abytes.data(), Abytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(Abytes.size()));
+    }
     void close() {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -63,7 +67,8 @@ public:
             m_channel->OnFrame();
             if (m_buffer.size() >= 12) {
                 const auto* b = reinterpret_cast<const unsigned char*>(m_buffer.data());
-                const size_t length = (size_t{b[8]} << 24) | (size_t{b[9]} << 16) | (size_t{b[10]} << 8) | b[11];
+                const size_t length =
+                    (size_t{b[8]} << 24) | (size_t{b[9]} << 16) | (size_t{b[10]} << 8) | b[11];
                 if (m_buffer.size() >= 12 + length) {
                     json value = json::parse(m_buffer.substr(12, length));
                     m_buffer.erase(0, 12 + length);
@@ -119,9 +124,15 @@ protected:
                   {"rect", {1.0, 2.0, 1001.0, 802.0}},
                   {"polygon", {{1.0, 2.0}, {900.0, 2.0}, {500.0, 700.0}}}}},
                 {"quality",
-                 {{"cellX", 2.5}, {"cellY", 2.5}, {"sectorX", 500}, {"sectorY", 500}, {"resolutionX", 1024.9}, {"resolutionY", 512.2}}},
+                 {{"cellX", 2.5},
+                  {"cellY", 2.5},
+                  {"sectorX", 500},
+                  {"sectorY", 500},
+                  {"resolutionX", 1024.9},
+                  {"resolutionY", 512.2}}},
                 {"imageDefaultColor", {0.2, 0.4, 0.6, 1.0}},
-                {"pointSources", {{{"projection", {{"planSystem", "GK"}, {"meridian", 9.0}}}, {"file", m_root + "/a.xyz"}}}},
+                {"pointSources",
+                 {{{"projection", {{"planSystem", "GK"}, {"meridian", 9.0}}}, {"file", m_root + "/a.xyz"}}}},
                 {"imageSources",
                  {{{"projection", {{"planSystem", "GK"}, {"meridian", 12.0}}},
                    {"imageFile", m_root + "/out/photo.tif"},
@@ -175,7 +186,8 @@ TEST_F(ContractChannel, ReadsAGoodContractFieldByField) {
     std::string plan, ntv2;
     double meridian = 0;
     contract->GetSourceProjection(plan, meridian, ntv2);
-    EXPECT_EQ(std::tie(plan, meridian, ntv2), std::make_tuple(std::string("GK"), 9.0, std::string("BETA2007")));
+    EXPECT_EQ(std::tie(plan, meridian, ntv2),
+              std::make_tuple(std::string("GK"), 9.0, std::string("BETA2007")));
     contract->GetTargetProjection(plan, meridian, ntv2);
     EXPECT_EQ(std::tie(plan, meridian, ntv2), std::make_tuple(std::string("UTM"), 9.0, std::string()));
     EXPECT_EQ(contract->GetOrigin().x, 3500000.0);
@@ -223,8 +235,9 @@ TEST_F(ContractChannel, ReadsAGoodContractFieldByField) {
     contract->SendFailed("Error", m_root + "/out/model buildings.res");
     contract->SendHandled();
     EXPECT_EQ(sender.answer(), json({{"kind", "progress"}, {"min", 0}, {"max", 300}, {"current", 20}}));
-    EXPECT_EQ(sender.answer(),
-              json({{"kind", "failed"}, {"reason", "Error"}, {"detail", m_root + "/out/model buildings.res"}}));
+    EXPECT_EQ(
+        sender.answer(),
+        json({{"kind", "failed"}, {"reason", "Error"}, {"detail", m_root + "/out/model buildings.res"}}));
     contract.reset();
     sender.close();
     expectServed();
@@ -275,30 +288,35 @@ TEST_F(ContractChannel, RefusesBadInputAndServesTheNextSender) {
         {"NaN", frameOf(nan), "bad JSON", ""},
         {"number beyond double", frameOf(huge), "out of range", ""},
         {"wrong type", with([](json& c) { c["name"] = 5; }), "wrong type", "contract.name"},
-        {"wrong type in a list", with([](json& c) { c["pointSources"][0]["file"] = json::array(); }), "wrong type",
-         "contract.pointSources[0].file"},
+        {"wrong type in a list", with([](json& c) { c["pointSources"][0]["file"] = json::array(); }),
+         "wrong type", "contract.pointSources[0].file"},
         {"missing field", with([](json& c) { c.erase("quality"); }), "missing field", "contract.quality"},
-        {"cell size 0", with([](json& c) { c["quality"]["cellX"] = 0; }), "out of range", "contract.quality.cellX"},
+        {"cell size 0", with([](json& c) { c["quality"]["cellX"] = 0; }), "out of range",
+         "contract.quality.cellX"},
         {"resolution below 1", with([](json& c) { c["quality"]["resolutionY"] = 0.5; }), "out of range",
          "contract.quality.resolutionY"},
         {"alpha above 1", with([](json& c) { c["imageSources"][0]["alpha"] = 1.5; }), "out of range",
          "contract.imageSources[0].alpha"},
-        {"tolerance above 255", with([](json& c) { c["imageSources"][0]["colorTolerance"] = 256; }), "out of range",
-         "contract.imageSources[0].colorTolerance"},
+        {"tolerance above 255", with([](json& c) { c["imageSources"][0]["colorTolerance"] = 256; }),
+         "out of range", "contract.imageSources[0].colorTolerance"},
         {"colour above 1", with([](json& c) { c["imageDefaultColor"][0] = 2; }), "out of range",
          "contract.imageDefaultColor"},
-        {"inverted border", with([](json& c) { c["border"]["rect"] = {5, 5, 1, 1}; }), "out of range",
-         "contract.border.rect"},
+        {"inverted border", with([](json& c) {
+             c["border"]["rect"] = {5, 5, 1, 1};
+         }),
+         "out of range", "contract.border.rect"},
         {"unknown kind", frameOf("{\"kind\":\"delete\"}"), "unknown kind", "delete"},
         {"too deep", frameOf(deep), "too deep", ""},
         {"absolute path outside", with([](json& c) { c["pointSources"][0]["file"] = "/etc/passwd"; }),
          "file not allowed", "/etc/passwd"},
-        {"output outside the roots", with([](json& c) { c["resourceFile"] = "/tmp/model.res"; }), "file not allowed",
-         "/tmp/model.res"},
-        {"relative path", with([](json& c) { c["pointSources"][0]["file"] = "a.xyz"; }), "file not allowed", "a.xyz"},
+        {"output outside the roots", with([](json& c) { c["resourceFile"] = "/tmp/model.res"; }),
+         "file not allowed", "/tmp/model.res"},
+        {"relative path", with([](json& c) { c["pointSources"][0]["file"] = "a.xyz"; }), "file not allowed",
+         "a.xyz"},
         {"dot-dot out", with([&](json& c) { c["pointSources"][0]["file"] = m_root + "/../outside/a.xyz"; }),
          "file not allowed", m_root + "/../outside/a.xyz"},
-        {"NUL in a path", with([&](json& c) { c["pointSources"][0]["file"] = m_root + std::string("/a\0b.xyz", 8); }),
+        {"NUL in a path",
+         with([&](json& c) { c["pointSources"][0]["file"] = m_root + std::string("/a\0b.xyz", 8); }),
          "file not allowed", m_root + "/a"},
         {"link out", with([&](json& c) { c["pointSources"][0]["file"] = m_root + "/link/a.xyz"; }),
          "file not allowed", m_root + "/link/a.xyz"},
@@ -426,7 +444,8 @@ std::string sendAsNobody(const std::string& Apath, const std::string& Aframe) {
     std::memcpy(address.sun_path, Apath.c_str(), Apath.size());
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         return "no connection";
-    const bool sent = ::send(fd, Aframe.data(), Aframe.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Aframe.size());
+    const bool sent =
+        ::send(fd, Aframe.data(), Aframe.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Aframe.size());
     ::close(fd);
     return sent ? "sent" : "not sent";
 }
@@ -498,9 +517,9 @@ TEST_F(ContractSocket, ReplacesTheSocketOfAKilledServerButNeverALiveOne) {
 
     // The child's channel stays open while it waits: its wrapper is never released there.
     test::TSecondProcess live([&] {
-        return std::string(TContractChannel::Factory::Get("application/vnd.quorant.vxbuilder").release()->Open()
-                               ? "open"
-                               : "closed");
+        return std::string(
+            TContractChannel::Factory::Get("application/vnd.quorant.vxbuilder").release()->Open() ? "open"
+                                                                                                  : "closed");
     });
     ASSERT_EQ(live.ready(), "open");
     EXPECT_FALSE(opens());

@@ -28,7 +28,9 @@ bool privateFolder(const std::string& Afolder) {
 
 TLocalSocketServer::TLocalSocketServer() = default;
 
-TLocalSocketServer::~TLocalSocketServer() { close(); }
+TLocalSocketServer::~TLocalSocketServer() {
+    close();
+}
 
 bool TLocalSocketServer::open(const std::string& Afolder, const std::string& Aname) {
     close();
@@ -54,7 +56,8 @@ bool TLocalSocketServer::open(const std::string& Afolder, const std::string& Ana
         return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 16) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(fd, 16) != 0) {
         ::close(fd);
         return false;
     }

@@ -35,13 +35,16 @@ const TContractData& dataOf(const std::shared_ptr<TMvxContract>& Acontract) {
     return Acontract ? Acontract->data() : empty;
 }
 
-MvxRef locationOrNil(const std::string& Apath) { return Apath.empty() ? 0 : newRef<TMvxLocation>(Apath); }
+MvxRef locationOrNil(const std::string& Apath) {
+    return Apath.empty() ? 0 : newRef<TMvxLocation>(Apath);
+}
 
 MvxRef colorOf(const std::array<double, 4>& Acolor) {
     return color4CreateRGBA(Acolor[0], Acolor[1], Acolor[2], Acolor[3]);
 }
 
-void projectionOut(const TProjection& Aprojection, MvxRef* aimPlanSystem, double* aimMeridian, MvxRef* aimNTv2) {
+void projectionOut(const TProjection& Aprojection, MvxRef* aimPlanSystem, double* aimMeridian,
+                   MvxRef* aimNTv2) {
     replaceSlot(aimPlanSystem, newText8(Aprojection.planSystem));
     *aimMeridian = Aprojection.meridian;
     replaceSlot(aimNTv2, newText8(Aprojection.ntv2));
@@ -50,12 +53,15 @@ void projectionOut(const TProjection& Aprojection, MvxRef* aimPlanSystem, double
 // The source at Aindex of a list, or null outside it.
 template <class T>
 const T* sourceAt(const std::vector<T>& Alist, int32_t Aindex) {
-    return Aindex >= 0 && static_cast<size_t>(Aindex) < Alist.size() ? &Alist[static_cast<size_t>(Aindex)] : nullptr;
+    return Aindex >= 0 && static_cast<size_t>(Aindex) < Alist.size() ? &Alist[static_cast<size_t>(Aindex)]
+                                                                     : nullptr;
 }
 
 } // namespace
 
-std::shared_ptr<TMvxGenericObject> makeContractChannel() { return std::make_shared<TMvxContractChannel>(); }
+std::shared_ptr<TMvxGenericObject> makeContractChannel() {
+    return std::make_shared<TMvxContractChannel>();
+}
 
 MvxRef contractChannelGet(MvxRef AclientType) {
     const std::string type = text8(AclientType);
@@ -101,13 +107,21 @@ MvxRef contractChannelTakeNext(MvxRef Aself) {
     return channel ? channel->takeNext() : 0;
 }
 
-std::shared_ptr<TMvxGenericObject> makeContract() { return std::make_shared<TMvxContract>(); }
+std::shared_ptr<TMvxGenericObject> makeContract() {
+    return std::make_shared<TMvxContract>();
+}
 
-MvxRef contractName(MvxRef Aself) { return newText16(dataOf(contractOf(Aself)).name); }
+MvxRef contractName(MvxRef Aself) {
+    return newText16(dataOf(contractOf(Aself)).name);
+}
 
-MvxRef contractResID(MvxRef Aself) { return newText8(dataOf(contractOf(Aself)).resId); }
+MvxRef contractResID(MvxRef Aself) {
+    return newText8(dataOf(contractOf(Aself)).resId);
+}
 
-MvxRef contractResourceFile(MvxRef Aself) { return locationOrNil(dataOf(contractOf(Aself)).resourceFile); }
+MvxRef contractResourceFile(MvxRef Aself) {
+    return locationOrNil(dataOf(contractOf(Aself)).resourceFile);
+}
 
 void contractSourceProjection(MvxRef Aself, MvxRef* aimPlanSystem, double* aimMeridian, MvxRef* aimNTv2) {
     projectionOut(dataOf(contractOf(Aself)).source, aimPlanSystem, aimMeridian, aimNTv2);
@@ -122,7 +136,8 @@ MvxRef contractOrigin(MvxRef Aself) {
     return newRef<TMvxPoint2>(MvxPoint2{origin[0], origin[1]});
 }
 
-void contractBorder(MvxRef Aself, int32_t* aimExcludeIntersectedSectors, MvxRef* aimPolygon, MvxRef* aimRect) {
+void contractBorder(MvxRef Aself, int32_t* aimExcludeIntersectedSectors, MvxRef* aimPolygon,
+                    MvxRef* aimRect) {
     const TContractData& data = dataOf(contractOf(Aself));
     *aimExcludeIntersectedSectors = data.excludeIntersectedSectors ? 1 : 0;
     const MvxRef polygon = polygon2DCreate();
@@ -166,7 +181,9 @@ void contractEnvironmentSourceAt(MvxRef Aself, MvxRef* aimPlanSystem, double* ai
     replaceSlot(aimRuleRoot, newRef<TMvxGuid>(bytes));
 }
 
-MvxRef contractImageDefaultColor(MvxRef Aself) { return colorOf(dataOf(contractOf(Aself)).imageDefaultColor); }
+MvxRef contractImageDefaultColor(MvxRef Aself) {
+    return colorOf(dataOf(contractOf(Aself)).imageDefaultColor);
+}
 
 int32_t contractNumImageSources(MvxRef Aself) {
     return static_cast<int32_t>(dataOf(contractOf(Aself)).images.size());
@@ -174,8 +191,8 @@ int32_t contractNumImageSources(MvxRef Aself) {
 
 void contractImageSourceAt(MvxRef Aself, MvxRef* aimPlanSystem, double* aimMeridian, MvxRef* aimNTv2,
                            MvxRef* aimImageFile, MvxRef* aimGeoRefFile, double* aimAlpha,
-                           int32_t* aimHasTransparentColor, MvxRef* aimTransparentColor, uint8_t* aimColorTolerance,
-                           int32_t Aindex) {
+                           int32_t* aimHasTransparentColor, MvxRef* aimTransparentColor,
+                           uint8_t* aimColorTolerance, int32_t Aindex) {
     auto contract = contractOf(Aself);
     const auto* source = sourceAt(dataOf(contract).images, Aindex);
     if (source == nullptr)

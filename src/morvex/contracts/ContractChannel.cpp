@@ -33,7 +33,9 @@ void setContractClock(TContractClock Aclock) {
     clockNow = std::move(Aclock);
 }
 
-TContractConnection::~TContractConnection() { drop(); }
+TContractConnection::~TContractConnection() {
+    drop();
+}
 
 void TContractConnection::answer(const std::string& Apayload) {
     std::lock_guard guard(m_lock);
@@ -92,9 +94,12 @@ bool TContractConnection::alive() const {
 TMvxContract::TMvxContract() : TMvxGenericObject(MVX_CLASS_TContract) {}
 
 TMvxContract::TMvxContract(TContractData Adata, std::shared_ptr<TContractConnection> Aconnection)
-    : TMvxGenericObject(MVX_CLASS_TContract), m_data(std::move(Adata)), m_connection(std::move(Aconnection)) {}
+    : TMvxGenericObject(MVX_CLASS_TContract), m_data(std::move(Adata)), m_connection(std::move(Aconnection)) {
+}
 
-TMvxContract::~TMvxContract() { finish(failedMessage("Error", "the contract was given up without an answer")); }
+TMvxContract::~TMvxContract() {
+    finish(failedMessage("Error", "the contract was given up without an answer"));
+}
 
 void TMvxContract::progress(int32_t Amin, int32_t Amax, int32_t Acurrent) {
     if (m_connection && !m_finished.load() && m_connection->alive())
@@ -108,7 +113,9 @@ void TMvxContract::finish(const std::string& Apayload) {
 
 TMvxContractChannel::TMvxContractChannel() : TMvxGenericObject(MVX_CLASS_TContractChannel) {}
 
-TMvxContractChannel::~TMvxContractChannel() { close(); }
+TMvxContractChannel::~TMvxContractChannel() {
+    close();
+}
 
 void TMvxContractChannel::addDataRoot(const std::string& Afolder) {
     std::lock_guard guard(m_lock);
@@ -123,7 +130,8 @@ bool TMvxContractChannel::open() {
     std::replace(name.begin(), name.end(), '/', '_');
     const std::string folder = runtimeFolder();
     if (folder.empty() || !m_server.open(folder + "vireomodel", name)) {
-        logMessage(LOG_WARNING, "Contract channel: cannot serve \"" + m_clientType + "\" in " + folder + "vireomodel");
+        logMessage(LOG_WARNING,
+                   "Contract channel: cannot serve \"" + m_clientType + "\" in " + folder + "vireomodel");
         return false;
     }
     m_exit = false;
@@ -206,8 +214,8 @@ bool TMvxContractChannel::serve(const std::shared_ptr<TContractConnection>& Acon
         }
     }
     if (connection.reader.midFrame() && now() - connection.frameStart > FRAME_SECONDS) {
-        refuse(connection, "timeout", "a frame did not arrive whole within " +
-                                          std::to_string(FRAME_SECONDS.count()) + " seconds");
+        refuse(connection, "timeout",
+               "a frame did not arrive whole within " + std::to_string(FRAME_SECONDS.count()) + " seconds");
         return false;
     }
     return true;

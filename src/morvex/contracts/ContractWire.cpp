@@ -239,7 +239,8 @@ TContractData contractOf(const json& Avalue, const std::vector<std::string>& Ada
     }
 
     const TFields quality(fields.need("quality"), fields.pathOf("quality"));
-    const char* const qualityNames[6] = {"cellX", "cellY", "sectorX", "sectorY", "resolutionX", "resolutionY"};
+    const char* const qualityNames[6] = {"cellX",   "cellY",       "sectorX",
+                                         "sectorY", "resolutionX", "resolutionY"};
     for (size_t i = 0; i < 6; ++i) {
         data.quality[i] = quality.number(qualityNames[i]);
         // Cells and sectors have a size; a texture has at least one pixel.
@@ -248,8 +249,8 @@ TContractData contractOf(const json& Avalue, const std::vector<std::string>& Ada
     }
     if (const json* color = fields.find("imageDefaultColor"))
         data.imageDefaultColor = colorOf(*color, fields.pathOf("imageDefaultColor"));
-    data.ruleDefinitionFile = files.source(fields.text("ruleDefinitionFile", false),
-                                           fields.pathOf("ruleDefinitionFile"), true);
+    data.ruleDefinitionFile =
+        files.source(fields.text("ruleDefinitionFile", false), fields.pathOf("ruleDefinitionFile"), true);
 
     const auto fileSource = [&](const TFields& Asource) {
         TFileSource source;
@@ -257,14 +258,16 @@ TContractData contractOf(const json& Avalue, const std::vector<std::string>& Ada
         source.file = files.source(Asource.text("file"), Asource.pathOf("file"));
         return source;
     };
-    eachSource(fields, "pointSources", [&](const TFields& Asource) { data.points.push_back(fileSource(Asource)); });
+    eachSource(fields, "pointSources",
+               [&](const TFields& Asource) { data.points.push_back(fileSource(Asource)); });
     eachSource(fields, "buildingSources",
                [&](const TFields& Asource) { data.buildings.push_back(fileSource(Asource)); });
     eachSource(fields, "imageSources", [&](const TFields& Asource) {
         TImageSource image;
         image.projection = projectionOf(Asource, "projection");
         image.imageFile = files.source(Asource.text("imageFile"), Asource.pathOf("imageFile"));
-        image.geoRefFile = files.source(Asource.text("geoRefFile", false), Asource.pathOf("geoRefFile"), true);
+        image.geoRefFile =
+            files.source(Asource.text("geoRefFile", false), Asource.pathOf("geoRefFile"), true);
         image.alpha = Asource.number("alpha");
         if (image.alpha < 0 || image.alpha > 1)
             refuse("out of range", Asource.pathOf("alpha"));
@@ -275,7 +278,8 @@ TContractData contractOf(const json& Avalue, const std::vector<std::string>& Ada
         if (const json* tolerance = Asource.find("colorTolerance")) {
             if (!tolerance->is_number_integer())
                 refuse("wrong type", Asource.pathOf("colorTolerance"));
-            if (tolerance->is_number_unsigned() ? tolerance->get<uint64_t>() > 255 : tolerance->get<int64_t>() < 0)
+            if (tolerance->is_number_unsigned() ? tolerance->get<uint64_t>() > 255
+                                                : tolerance->get<int64_t>() < 0)
                 refuse("out of range", Asource.pathOf("colorTolerance"));
             image.colorTolerance = static_cast<uint8_t>(tolerance->get<int64_t>());
         }
@@ -294,15 +298,17 @@ TContractData contractOf(const json& Avalue, const std::vector<std::string>& Ada
     return data;
 }
 
-std::string dumped(const json& Avalue) { return Avalue.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string dumped(const json& Avalue) {
+    return Avalue.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 } // namespace
 
 TFrameReader::TResult TFrameReader::next(std::string& Apayload, std::string& Areason) {
     if (m_pending.size() < FRAME_HEADER) {
         // A wrong start is refused at once, not after a whole header arrived.
-        if (m_pending.compare(0, std::string::npos, FRAME_MAGIC, std::min(m_pending.size(), sizeof(FRAME_MAGIC))) !=
-            0) {
+        if (m_pending.compare(0, std::string::npos, FRAME_MAGIC,
+                              std::min(m_pending.size(), sizeof(FRAME_MAGIC))) != 0) {
             Areason = "bad magic";
             return TResult::Bad;
         }
@@ -375,7 +381,9 @@ std::string progressMessage(int32_t Amin, int32_t Amax, int32_t Acurrent) {
     return dumped({{"kind", "progress"}, {"min", Amin}, {"max", Amax}, {"current", Acurrent}});
 }
 
-std::string handledMessage() { return dumped({{"kind", "handled"}}); }
+std::string handledMessage() {
+    return dumped({{"kind", "handled"}});
+}
 
 std::string failedMessage(const std::string& Areason, const std::string& Adetail) {
     return dumped({{"kind", "failed"}, {"reason", Areason}, {"detail", Adetail}});
