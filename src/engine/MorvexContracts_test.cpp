@@ -148,15 +148,19 @@ protected:
     std::string message(const json& Acontract) const {
         return json{{"kind", "contract"}, {"contract", Acontract}}.dump();
     }
+    // Pumps until a contract waits; false when none came within 5 s.
+    bool contractWaits() {
+        return test::eventually([&] {
+            m_channel->OnFrame();
+            return m_channel->HasPendingContract();
+        });
+    }
     // A good contract sent on a connection of its own is taken.
     void expectServed() {
         TSender sender(socketPath(), m_channel.get());
         ASSERT_TRUE(sender.connected());
         sender.send(frameOf(message(goodContract())));
-        EXPECT_TRUE(test::eventually([&] {
-            m_channel->OnFrame();
-            return m_channel->HasPendingContract();
-        }));
+        EXPECT_TRUE(contractWaits());
         auto contract = m_channel->TakeNextContract();
         ASSERT_NE(contract, nullptr);
         EXPECT_EQ(contract->GetName(), "Trasse Nord");
@@ -174,10 +178,7 @@ TEST_F(ContractChannel, ReadsAGoodContractFieldByField) {
     TSender sender(socketPath(), m_channel.get());
     ASSERT_TRUE(sender.connected());
     sender.send(frameOf(message(goodContract())));
-    ASSERT_TRUE(test::eventually([&] {
-        m_channel->OnFrame();
-        return m_channel->HasPendingContract();
-    }));
+    ASSERT_TRUE(contractWaits());
     auto contract = m_channel->TakeNextContract();
     ASSERT_NE(contract, nullptr);
     EXPECT_FALSE(m_channel->HasPendingContract());
@@ -246,10 +247,7 @@ TEST_F(ContractChannel, ReadsAGoodContractFieldByField) {
 TEST_F(ContractChannel, AContractGivenUpWithoutAnswerIsReportedFailed) {
     TSender sender(socketPath(), m_channel.get());
     sender.send(frameOf(message(goodContract())));
-    ASSERT_TRUE(test::eventually([&] {
-        m_channel->OnFrame();
-        return m_channel->HasPendingContract();
-    }));
+    ASSERT_TRUE(contractWaits());
     m_channel->TakeNextContract().reset();
     const json answer = sender.answer();
     EXPECT_EQ(answer.value("kind", ""), "failed");
@@ -351,10 +349,7 @@ TEST_F(ContractChannel, TakesSourcesUnderASecondRootAndInTheProjectFolder) {
     contract["imageSources"][0]["imageFile"] = m_second + "/job/photo.tif";
     TSender sender(socketPath(), m_channel.get());
     sender.send(frameOf(message(contract)));
-    ASSERT_TRUE(test::eventually([&] {
-        m_channel->OnFrame();
-        return m_channel->HasPendingContract();
-    }));
+    ASSERT_TRUE(contractWaits());
     auto taken = m_channel->TakeNextContract();
     std::string plan, ntv2;
     double meridian = 0;
@@ -412,10 +407,7 @@ TEST_F(ContractChannel, RefusesConnectionsBeyondTheLimit) {
 TEST_F(ContractChannel, DropsASenderThatNeverReads) {
     TSender deaf(socketPath(), m_channel.get());
     deaf.send(frameOf(message(goodContract())));
-    ASSERT_TRUE(test::eventually([&] {
-        m_channel->OnFrame();
-        return m_channel->HasPendingContract();
-    }));
+    ASSERT_TRUE(contractWaits());
     auto contract = m_channel->TakeNextContract();
     // Far more progress than the socket buffer and the limit of unsent answers hold.
     auto protocol = adoptRef<TProtocoll>(mvx_Object_Create(MVX_CLASS_TProtocoll));

@@ -57,6 +57,15 @@ const T* sourceAt(const std::vector<T>& Alist, int32_t Aindex) {
                                                                      : nullptr;
 }
 
+// A source of one file into the out slots; nothing for an index outside its list.
+void fileSourceOut(const contracts::TFileSource* Asource, MvxRef* aimPlanSystem, double* aimMeridian,
+                   MvxRef* aimNTv2, MvxRef* aimFile) {
+    if (Asource == nullptr)
+        return;
+    projectionOut(Asource->projection, aimPlanSystem, aimMeridian, aimNTv2);
+    replaceSlot(aimFile, locationOrNil(Asource->file));
+}
+
 } // namespace
 
 std::shared_ptr<TMvxGenericObject> makeContractChannel() {
@@ -213,10 +222,7 @@ int32_t contractNumPointSources(MvxRef Aself) {
 void contractPointSourceAt(MvxRef Aself, MvxRef* aimPlanSystem, double* aimMeridian, MvxRef* aimNTv2,
                            MvxRef* aimFile, int32_t Aindex) {
     auto contract = contractOf(Aself);
-    if (const auto* source = sourceAt(dataOf(contract).points, Aindex)) {
-        projectionOut(source->projection, aimPlanSystem, aimMeridian, aimNTv2);
-        replaceSlot(aimFile, locationOrNil(source->file));
-    }
+    fileSourceOut(sourceAt(dataOf(contract).points, Aindex), aimPlanSystem, aimMeridian, aimNTv2, aimFile);
 }
 
 int32_t contractNumBuildingSources(MvxRef Aself) {
@@ -226,10 +232,7 @@ int32_t contractNumBuildingSources(MvxRef Aself) {
 void contractBuildingSourceAt(MvxRef Aself, MvxRef* aimPlanSystem, double* aimMeridian, MvxRef* aimNTv2,
                               MvxRef* aimFile, int32_t Aindex) {
     auto contract = contractOf(Aself);
-    if (const auto* source = sourceAt(dataOf(contract).buildings, Aindex)) {
-        projectionOut(source->projection, aimPlanSystem, aimMeridian, aimNTv2);
-        replaceSlot(aimFile, locationOrNil(source->file));
-    }
+    fileSourceOut(sourceAt(dataOf(contract).buildings, Aindex), aimPlanSystem, aimMeridian, aimNTv2, aimFile);
 }
 
 void contractSendProgress(MvxRef Aself, int32_t Amin, int32_t Amax, int32_t Acurrent) {
