@@ -190,6 +190,22 @@ int32_t TvxPMPictures::addPicture(std::unique_ptr<TvxPMPictureAbstract> Apicture
     return m_pictures.add(Apicture.release());
 }
 
+bool TvxPMPictures::addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) {
+    auto picture = std::make_unique<TvxPMPicturePelko>(0);
+    {
+        TWriteGuard guard(*picture);
+        picture->setTransform(Atransform);
+        picture->load(Asource.file, Asource.geoRefFile);
+        picture->setTranscol(Asource.trans ? Asource.transcol : 0);
+        picture->setTrans(Asource.trans);
+        picture->setLevel(Asource.level);
+    }
+    if (!picture->hasData())
+        return false;
+    addPicture(std::move(picture));
+    return true;
+}
+
 int32_t TvxPMPictures::getActivePictureCount() const {
     int32_t count = 0;
     for (int32_t i = 1; i <= getPictureCount(); ++i)

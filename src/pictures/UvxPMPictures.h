@@ -134,6 +134,10 @@ public:
     void load(const TXMLTag& Axmltag) override;
     bool getExtent(TFloat2d& gmin, TFloat2d& gmax) const override { return getMinmax(gmin, gmax, true); }
     bool checkSector(const TFloat2d& Amin, const TFloat2d& Amax) const override;
+    // A contract's image: a picture of tab mode 0 with the source's opacity and transparent
+    // colour; one without data is dropped.
+    bool takesContractSources() const override { return true; }
+    bool addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) override;
 
 private:
     int32_t m_defaulttabmode = 1;

@@ -9,7 +9,9 @@
 #include "core/UXMLTag.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMConfig.h"
+#include "project/UvxPMContractManager.h"
 #include "project/UvxPMHeightEvaler.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
@@ -23,6 +25,17 @@ constexpr const char* CONFIG_SAVE_FAILED_KEY = "vireo.xml";
 // Children of "project" the project and its sectors read themselves.
 constexpr const char* OWN_CHILDREN[] = {"resources", "create",   "transform", "zero",
                                         "basegrid",  "previews", "container"};
+
+std::function<void()>& terminateHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+// The process's contract manager, from setup to done.
+std::unique_ptr<TvxPMContractManager>& contractManager() {
+    static std::unique_ptr<TvxPMContractManager> manager;
+    return manager;
+}
 
 std::function<void(TvxPMIdleHandler)>& idleInstaller() {
     static std::function<void(TvxPMIdleHandler)> installer;
@@ -70,6 +83,10 @@ void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller) {
     idleInstaller() = std::move(Ainstaller);
 }
 
+void setTerminateHandler(std::function<void()> Ahandler) {
+    terminateHandler() = std::move(Ahandler);
+}
+
 VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
 
 TvxPMProject::TvxPMProject()
@@ -108,6 +125,11 @@ void TvxPMProject::setup() {
         TvxPMConfig config(false);
         config.load();
     }
+    contractManager() =
+        std::make_unique<TvxPMContractManager>(*static_cast<TvxPMProject*>(vxPMProject), isConsoleMode(), [] {
+            if (terminateHandler())
+                terminateHandler()();
+        });
     if (idleInstaller())
         idleInstaller()(&TvxPMProject::onIdle);
 }
@@ -115,6 +137,7 @@ void TvxPMProject::setup() {
 void TvxPMProject::done() {
     if (idleInstaller())
         idleInstaller()(nullptr);
+    contractManager().reset();
     {
         TvxPMConfig config(false);
         config.save();
@@ -132,6 +155,8 @@ void TvxPMProject::done() {
 void TvxPMProject::onIdle(bool& Done) {
     if (vxPMProject)
         vxPMProject->lazy();
+    if (contractManager())
+        contractManager()->onFrame();
     std::this_thread::sleep_for(IDLE_SLEEP);
     Done = false;
 }

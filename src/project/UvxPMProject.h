@@ -22,6 +22,8 @@ namespace vx {
 using TvxPMIdleHandler = std::function<void(bool& Done)>;
 // How the application shell installs (or, with an empty handler, removes) the idle handler.
 void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller);
+// How the application shell ends the program when a contract's sender asks for it.
+void setTerminateHandler(std::function<void()> Ahandler);
 
 class TvxPMProject : public TvxPMProjectInterface {
     VX_CLASS(TvxPMProject)

@@ -41,4 +41,24 @@ void TvxPMKeptMember::save(TXMLTag& Acontainer) {
     setUnChanged();
 }
 
+// A member kind that takes no contract sources is never handed any (the contract is refused
+// first); these answers are for kinds that take only some of them.
+bool TvxPMProjectMember::addContractSource(const TvxPMContractSource&, TvxPMTransform&) {
+    return false;
+}
+
+bool TvxPMProjectMember::importContractRules(const std::string&) {
+    return false;
+}
+
+void TvxPMProjectMember::setContractRange(const TFloat2d&, const TFloat2d&) {}
+
+void TvxPMProjectMember::setContractRootActive(bool) {}
+
+// A kind without output of its own writes nothing: a console contract with its data fails
+// rather than leaving its part out.
+bool TvxPMProjectMember::generate(const std::string&) {
+    return false;
+}
+
 } // namespace vx

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/UUtils2d.h"
+#include "platform/Guid.h"
 #include "project/UvxPMKeptElement.h"
 #include "project/UvxPMObject.h"
 
@@ -17,6 +18,19 @@ namespace vx {
 
 class TvxPMTransform;
 class TXMLTag;
+
+// One source of a contract for a member: the file (absolute), and what pictures and land
+// use take besides.
+struct TvxPMContractSource {
+    std::string file;
+    std::string geoRefFile;
+    // Pictures: opacity level 0-255 and the transparent colour with its tolerance byte on top.
+    int32_t level = 255;
+    bool trans = false;
+    int32_t transcol = 0;
+    // Land use: the rule tree to apply.
+    TGUID ruleRoot = GUID_NULL;
+};
 
 // The changed test, reset, lazy work and BIM reset come from the project object base.
 class TvxPMProjectMember : public TvxPMObjectBIM {
@@ -32,6 +46,24 @@ public:
     // Pictures only: their extent, and whether one covers a sector's rectangle.
     virtual bool getExtent(TFloat2d& gmin, TFloat2d& gmax) const = 0;
     virtual bool checkSector(const TFloat2d& Amin, const TFloat2d& Amax) const = 0;
+
+    // --- What a contract hands to the member (pictures, buildings, land use) ---
+    // A kind that takes a contract's sources says so; a contract naming sources for a member
+    // that takes none is refused before the project changes.
+    virtual bool takesContractSources() const { return false; }
+    // Adds a source read through a copy of Atransform; false when it holds no data, in which
+    // case nothing of it stays.
+    virtual bool addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform);
+    // Land use: the rule definitions of a file (false when it cannot be read), the range of
+    // the rule root, and whether the root takes part in a generation run.
+    virtual bool importContractRules(const std::string& Afilename);
+    virtual void setContractRange(const TFloat2d& Amin, const TFloat2d& Amax);
+    virtual void setContractRootActive(bool Aactive);
+
+    // --- Generate entry: the member's own output of a console contract ---
+    // Writes the member's resources into the resource file Afilename; false, with the reason
+    // in the process log, when it could not be written.
+    virtual bool generate(const std::string& Afilename);
 };
 
 using TvxPMProjectMemberFactory = std::function<std::unique_ptr<TvxPMProjectMember>()>;

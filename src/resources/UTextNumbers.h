@@ -13,9 +13,9 @@ namespace vx {
 // --- common dialogs and the project file ---
 inline constexpr int32_t TEXT_FILE_NEWER_VERSION = 197591077;
 inline constexpr int32_t TEXT_FILE_NEWER_VERSION_READ = 197591078;
-inline constexpr int32_t TEXT_PROJECT_NO_PROJECT = 201064594;
-inline constexpr int32_t TEXT_PROJECT_VERSION_DECLINED = 201064595;
-inline constexpr int32_t TEXT_PROJECT_SAVE_FAILED = 201064596;
+inline constexpr int32_t TEXT_PROJECT_NO_PROJECT = 201064621;
+inline constexpr int32_t TEXT_PROJECT_VERSION_DECLINED = 201064622;
+inline constexpr int32_t TEXT_PROJECT_SAVE_FAILED = 201064623;
 inline constexpr int32_t TEXT_PROJECT_LOAD_FAILED = 201064597;
 inline constexpr int32_t TEXT_PROJECT_SAVING = 201064598;
 inline constexpr int32_t TEXT_PROJECT_SAVED = 201064599;
@@ -166,6 +166,20 @@ inline constexpr int32_t TEXT_CONNECT_PASSWORD = 197591406;
 inline constexpr int32_t TEXT_CONNECT_NEW = 208601089;
 inline constexpr int32_t TEXT_CONNECT_DELETE = 208601090;
 inline constexpr int32_t TEXT_CONNECT_NEW_NAME = 208601091;
+
+// --- contracts ---
+inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;
+inline constexpr int32_t TEXT_CONTRACT_AREAS = 201064553;
+inline constexpr int32_t TEXT_CONTRACT_TARGET_NTV2 = 201064586;
+inline constexpr int32_t TEXT_CONTRACT_UNKNOWN_SYSTEM = 201064587;
+inline constexpr int32_t TEXT_CONTRACT_UNKNOWN_NTV2 = 201064588;
+inline constexpr int32_t TEXT_CONTRACT_NO_SOURCE_KIND = 201064589;
+inline constexpr int32_t TEXT_CONTRACT_CORNER = 201064590;
+inline constexpr int32_t TEXT_CONTRACT_FAILED = 201064591;
+inline constexpr int32_t TEXT_CONTRACT_WRITE_FAILED = 201064592;
+inline constexpr int32_t TEXT_CONTRACT_UNSAVED = 201064594;
+inline constexpr int32_t TEXT_CONTRACT_RULES_UNREADABLE = 201064595;
+inline constexpr int32_t TEXT_CONTRACT_RULE_ROOT_MISSING = 201064596;
 
 // --- noise results and constants ---
 inline constexpr int32_t TEXT_SONIC_ROWS = 206110773;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,8 @@ namespace vx::test {
 
 // The program started as it runs, for as long as the object lives: the engine runs, its
 // resource manager and text table exist, and its settings and configuration folder lie
-// inside the test's temporary folder, never in the user's. Only for test programs that
+// inside the test's temporary folder, never in the user's; so does its runtime folder, where
+// the contract channel makes its socket. Only for test programs that
 // link the engine layer.
 class TStartedProgram {
 public:
@@ -21,6 +23,10 @@ public:
         if (const char* config = std::getenv("XDG_CONFIG_HOME"))
             m_savedConfig = config;
         setenv("XDG_CONFIG_HOME", Adir.file("config").c_str(), 1);
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+            m_savedRuntime = runtime;
+        std::filesystem::create_directories(Adir.file("run"));
+        setenv("XDG_RUNTIME_DIR", Adir.file("run").c_str(), 1);
         initApplication(true, "", "vireo");
     }
     ~TStartedProgram() {
@@ -29,6 +35,10 @@ public:
             setenv("XDG_CONFIG_HOME", m_savedConfig->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
+        if (m_savedRuntime)
+            setenv("XDG_RUNTIME_DIR", m_savedRuntime->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         setSettingsStore(m_previousStore);
     }
     TStartedProgram(const TStartedProgram&) = delete;
@@ -38,6 +48,7 @@ private:
     TSettingsStore m_store;
     TSettingsStore* m_previousStore = nullptr;
     std::optional<std::string> m_savedConfig;
+    std::optional<std::string> m_savedRuntime;
 };
 
 } // namespace vx::test
