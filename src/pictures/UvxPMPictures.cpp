@@ -283,6 +283,19 @@ bool TvxPMPictures::checkSector(const TFloat2d& Amin, const TFloat2d& Amax) cons
     return false;
 }
 
+std::vector<std::unique_ptr<TBIMObject>> TvxPMPictures::getCoveringBIMObjects(const TFloat2d& Amin,
+                                                                              const TFloat2d& Amax) const {
+    std::vector<std::unique_ptr<TBIMObject>> objects;
+    TvxPMPicturesIterator iterator;
+    for (bool more = iterator.init(Amin, Amax, this); more; more = iterator.next()) {
+        TvxPMPictureAbstract& picture = *iterator.getPicture();
+        TReadGuard guard(picture);
+        if (std::unique_ptr<TBIMObject> object = picture.getBIMObject())
+            objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
 void TvxPMPictures::setTransform(TvxPMTransform& Atransform) {
     for (int32_t i = 1; i <= getPictureCount(); ++i)
         if (auto* picture = dynamic_cast<TvxPMPicture*>(getPicture(i))) {

@@ -134,6 +134,8 @@ public:
     void load(const TXMLTag& Axmltag) override;
     bool getExtent(TFloat2d& gmin, TFloat2d& gmax) const override { return getMinmax(gmin, gmax, true); }
     bool checkSector(const TFloat2d& Amin, const TFloat2d& Amax) const override;
+    std::vector<std::unique_ptr<TBIMObject>> getCoveringBIMObjects(const TFloat2d& Amin,
+                                                                   const TFloat2d& Amax) const override;
 
 private:
     int32_t m_defaulttabmode = 1;

@@ -41,7 +41,6 @@ inline constexpr const char* TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE =
     "IDS_generate_prepared_texture_unreadable";
 inline constexpr const char* TEXT_GENERATE_TEXTURE_MEMORY = "IDS_generate_texture_memory";
 inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";
-inline constexpr const char* TEXT_GENERATE_NO_CUT_TO_PICTURES = "IDS_generate_no_cut_to_pictures";
 inline constexpr const char* TEXT_GENERATE_CELL_SIZE = "IDS_generate_cell_size";
 inline constexpr const char* TEXT_GENERATE_GRID_TOO_LARGE = "IDS_generate_grid_too_large";
 

@@ -98,22 +98,9 @@ TEST_F(GeneratorTest, ProjectsWhoseRunCannotBeMadeAreRefusedBeforeAnythingIsWrit
         {"rid too long for the sector ids",
          [](TvxPMProject& p) { p.getResman().setRid(std::string(115, 'R')); },
          "SDGMGRID_" + std::string(115, 'R') + "00010001"},
-        {"sectors cut to pictures",
-         [](TvxPMProject& p) {
-             TvxPMSectorBaseGridProperty grid = p.getSectors().getBaseGrid();
-             grid.cutToPics = true;
-             p.getSectors().setBaseGrid(grid);
-         },
-         resourceText(TEXT_GENERATE_NO_CUT_TO_PICTURES)},
     };
     for (const TCase& c : cases) {
         project().getResman().setRid("MODELL");
-        {
-            TWriteGuard guard(project().getSectors());
-            TvxPMSectorBaseGridProperty grid = project().getSectors().getBaseGrid();
-            grid.cutToPics = false;
-            project().getSectors().setBaseGrid(grid);
-        }
         c.setUp(project());
         m_log.log().lines.clear();
         TvxPMGenerateResult result = TvxPMGenerateResult::done;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/UUtils2d.h"
 #include "project/UvxPMKeptElement.h"
@@ -15,6 +16,7 @@
 
 namespace vx {
 
+class TBIMObject;
 class TvxPMTransform;
 class TXMLTag;
 
@@ -32,6 +34,10 @@ public:
     // Pictures only: their extent, and whether one covers a sector's rectangle.
     virtual bool getExtent(TFloat2d& gmin, TFloat2d& gmax) const = 0;
     virtual bool checkSector(const TFloat2d& Amin, const TFloat2d& Amax) const = 0;
+    // Pictures only: the BIM objects of the active pictures whose extent meets the rectangle
+    // (touching counts), in drawing order; other members have none.
+    virtual std::vector<std::unique_ptr<TBIMObject>> getCoveringBIMObjects(const TFloat2d& Amin,
+                                                                           const TFloat2d& Amax) const;
 };
 
 using TvxPMProjectMemberFactory = std::function<std::unique_ptr<TvxPMProjectMember>()>;
