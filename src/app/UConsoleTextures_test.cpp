@@ -140,9 +140,10 @@ TEST_F(ConsoleTexturesTest, SectorsCutToThePicturesReferToThem) {
     m_dir.write("project/demo.vxpm", project);
     const test::TChildResult result = run(EXPORT);
     ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
-    const std::string judged = test::runCommand("/usr/bin/python3 " + test::shellQuote(PICTURES) + " sectors " +
-                                                test::shellQuote(m_dir.file("project")) + " " +
-                                                test::shellQuote(m_dir.file("project/modell_bim.db")) + " 100");
+    const std::string judged =
+        test::runCommand("/usr/bin/python3 " + test::shellQuote(PICTURES) + " sectors " +
+                         test::shellQuote(m_dir.file("project")) + " " +
+                         test::shellQuote(m_dir.file("project/modell_bim.db")) + " 100");
     EXPECT_EQ(judged, "ok 10\n");
     EXPECT_EQ(textures().size(), 10u);
 }

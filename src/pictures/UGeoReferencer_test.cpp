@@ -236,7 +236,8 @@ TEST(GeoReferencer, TabPointsInGaussKruegerReachUTMWherePROJPutsThem) {
                                int(surveyed.size()));
         }
     const std::string tab = dir.write("gk.tab", tabFile(points));
-    auto reader = TGeoReferencerInterface::getTABGeoReferencer(transformer.release(), true, tab, {300, 300}, 1);
+    auto reader =
+        TGeoReferencerInterface::getTABGeoReferencer(transformer.release(), true, tab, {300, 300}, 1);
     TdgmtexPoint grid[18];
     ASSERT_TRUE(dynamic_cast<TGeoReferencerTAB9&>(*reader).getReference(grid));
 

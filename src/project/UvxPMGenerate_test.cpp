@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -305,8 +305,9 @@ TEST_F(GeneratorTest, LandUseIsDrawnOverTheDrawnTexturesThroughTheRegisteredOver
             TResourceBlock block;
             const int32_t index = out.searchIndex(id);
             ASSERT_EQ(out.loadRes(index, block), RES_TYPE_DDS) << c.what << " " << id;
-            const std::string pixels = decodeDDS(
-                m_dir, std::string(reinterpret_cast<const char*>(block.get()), out.getItemData(index)->sizeUnPack));
+            const std::string pixels =
+                decodeDDS(m_dir, std::string(reinterpret_cast<const char*>(block.get()),
+                                             out.getItemData(index)->sizeUnPack));
             ASSERT_EQ(pixels.size(), 8u * 8 * 4) << c.what;
             EXPECT_NEAR(uint8_t(pixels[0]), c.red, 4) << c.what << " " << id;
             EXPECT_NEAR(uint8_t(pixels[pixels.size() - 4]), c.red, 4) << c.what << " " << id;

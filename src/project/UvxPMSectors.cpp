@@ -9,8 +9,8 @@
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
-#include "engine/binding/dgmtex.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "engine/binding/dgmtex.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMProjectMember.h"
@@ -310,7 +310,8 @@ bool TvxPMSectors::getExtent(const TvxPMAreas* Aareas, const TvxPMVertices* Aver
     return Avertices && Avertices->getMinmax(gmin, gmax, true);
 }
 
-void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices, TvxPMProjectMember* Apictures) {
+void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices,
+                                 TvxPMProjectMember* Apictures) {
     m_sectors.clear();
     if (Apictures)
         Apictures->getRead();

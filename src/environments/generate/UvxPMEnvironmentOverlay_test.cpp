@@ -87,15 +87,15 @@ TEST_F(EnvironmentOverlay, TheSectorTextureShowsTheLandUseWhereItLies) {
     const int32_t index = out.searchIndex("TDGM_M00010001");
     TResourceBlock block;
     ASSERT_EQ(out.loadRes(index, block), RES_TYPE_DDS);
-    const std::string dds = m_dir.write(
-        "sector.dds", std::string(reinterpret_cast<const char*>(block.get()), out.getItemData(index)->sizeUnPack));
+    const std::string dds = m_dir.write("sector.dds", std::string(reinterpret_cast<const char*>(block.get()),
+                                                                  out.getItemData(index)->sizeUnPack));
     const std::string pixels =
         test::runCommand("/usr/bin/convert " + test::shellQuote("DDS:" + dds + "[0]") + " -depth 8 RGB:-");
     ASSERT_EQ(pixels.size(), 8u * 8 * 3);
     const auto rgb = [&](int32_t Ax, int32_t Ay) {
         const size_t at = (size_t(Ay) * 8 + Ax) * 3;
-        return std::to_string(uint8_t(pixels[at]) / 8) + "," + std::to_string(uint8_t(pixels[at + 1]) / 8) + "," +
-               std::to_string(uint8_t(pixels[at + 2]) / 8);
+        return std::to_string(uint8_t(pixels[at]) / 8) + "," + std::to_string(uint8_t(pixels[at + 1]) / 8) +
+               "," + std::to_string(uint8_t(pixels[at + 2]) / 8);
     };
     // Compared in steps of 8, which DXT1's rounding of these colours stays within.
     const std::string red = "31,0,0", coldef = "19,12,6";
