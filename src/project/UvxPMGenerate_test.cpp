@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FaultInjection.h"
+#include "ProjectRunTest.h"
 #include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
-#include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UBitmapMemory.h"
 #include "core/UDataStream.h"
@@ -32,21 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A started program with the process's project, in a private folder that is the current one.
-class GeneratorTest : public ::testing::Test {
+class GeneratorTest : public test::TProjectRunTest {
 protected:
-    GeneratorTest() : m_cwd(fs::current_path()), m_program(m_dir) {
-        fs::current_path(m_dir.path());
-        createOglRegistries();
-        TvxPMProject::setup();
-    }
-    ~GeneratorTest() override {
-        TvxPMProject::done();
-        freeOglRegistries();
-        fs::current_path(m_cwd);
-    }
-
-    TvxPMProject& project() { return *static_cast<TvxPMProject*>(vxPMProject); }
     // Sectors of 2 x 1 cells in a row, 10 m wide, at base-grid line 1.
     void addSectors(int32_t Acount) {
         TWriteGuard guard(project().getSectors());
@@ -70,13 +57,6 @@ protected:
         for (const char* name : {"modell.res", "modell_1.res", "modell.rsp", "modell_bim.db"})
             EXPECT_EQ(test::readFile(m_dir.file(name)), std::string("earlier ") + name) << name;
     }
-
-    test::TEngineLogScope m_log;
-    test::TTempDir m_dir;
-
-private:
-    fs::path m_cwd;
-    test::TStartedProgram m_program;
 };
 
 TEST_F(GeneratorTest, SectorIdsNameLineAndColumnInHexadecimal) {
@@ -290,8 +270,9 @@ TEST_F(GeneratorTest, LandUseIsDrawnOverTheDrawnTexturesThroughTheRegisteredOver
         EXPECT_EQ(made, c.made) << c.what << ": one overlay for the run";
         const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
         ASSERT_EQ(warnings.size(), c.warnings) << c.what;
-        if (c.warnings)
+        if (c.warnings) {
             EXPECT_EQ(warnings[0], resourceText(TEXT_GENERATE_NO_LAND_USE)) << c.what;
+        }
         if (c.made) {
             ASSERT_EQ(calls.size(), 2u) << c.what << ": the prepared texture stays as it is";
             EXPECT_EQ(calls[0].first.x, 0.0);

@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "EnvironmentTestSupport.h"
-#include "ProjectTestSupport.h"
-#include "StartedProgram.h"
+#include "ProjectRunTest.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UXMLFile.h"
@@ -20,36 +18,15 @@
 #include "project/UvxPMGenerate.h"
 #include "project/UvxPMProject.h"
 #include "resources/UResource.h"
-#include "scene/objects/UoglMaterials.h"
 
 namespace vx {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A started program with the process's project, in a private folder that is the current one.
-class EnvironmentOverlay : public ::testing::Test {
+// Runs of the process's project, with the texture manager started.
+class EnvironmentOverlay : public test::TProjectRunTest {
 protected:
-    EnvironmentOverlay() : m_cwd(fs::current_path()), m_program(m_dir) {
-        fs::current_path(m_dir.path());
-        createOglRegistries();
-        TvxPMProject::setup();
-        TDGMTexManager::Init();
-    }
-    ~EnvironmentOverlay() override {
-        TDGMTexManager::Done();
-        TvxPMProject::done();
-        freeOglRegistries();
-        fs::current_path(m_cwd);
-    }
-    TvxPMProject& project() { return *static_cast<TvxPMProject*>(vxPMProject); }
-
-    test::TEngineLogScope m_log;
-    test::TTempDir m_dir;
-
-private:
-    fs::path m_cwd;
-    test::TStartedProgram m_program;
+    EnvironmentOverlay() { TDGMTexManager::Init(); }
+    ~EnvironmentOverlay() override { TDGMTexManager::Done(); }
 };
 
 // One sector of 10 m with a texture of 8 x 8 and no picture under it: the default colour,
@@ -101,10 +78,11 @@ TEST_F(EnvironmentOverlay, TheSectorTextureShowsTheLandUseWhereItLies) {
     const std::string red = "31,0,0", coldef = "19,12,6";
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x) {
-            if (x <= 2 && y <= 2)
+            if (x <= 2 && y <= 2) {
                 EXPECT_EQ(rgb(x, y), red) << x << "," << y;
-            else if (x >= 5 || y >= 5)
+            } else if (x >= 5 || y >= 5) {
                 EXPECT_EQ(rgb(x, y), coldef) << x << "," << y;
+            }
         }
 }
 
