@@ -131,6 +131,23 @@ TEST_F(ConsoleTexturesTest, EverySectorTextureEqualsGdalwarpOfThePictures) {
     }
 }
 
+// Sectors cut to the pictures: the storage's sectors equal shapely's cut of the pictures'
+// extent, each naming the pictures it touches; the textures are written for exactly them.
+TEST_F(ConsoleTexturesTest, SectorsCutToThePicturesReferToThem) {
+    makePictureProject();
+    std::string project = test::readFile(m_dir.file("project/demo.vxpm"));
+    project.replace(project.find("<sector type=\"2\""), 17, "<sector type=\"2\" cuttopics=\"true\"");
+    m_dir.write("project/demo.vxpm", project);
+    const test::TChildResult result = run(EXPORT);
+    ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+    const std::string judged =
+        test::runCommand("/usr/bin/python3 " + test::shellQuote(PICTURES) + " sectors " +
+                         test::shellQuote(m_dir.file("project")) + " " +
+                         test::shellQuote(m_dir.file("project/modell_bim.db")) + " 100");
+    EXPECT_EQ(judged, "ok 10\n");
+    EXPECT_EQ(textures().size(), 10u);
+}
+
 TEST_F(ConsoleTexturesTest, PicturesThatCannotBeReadFailTheRunAndKeepTheEarlierOutputs) {
     makePictureProject();
     ASSERT_EQ(run(EXPORT).exitCode, BATCH_EXIT_DONE);

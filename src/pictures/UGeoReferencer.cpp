@@ -312,7 +312,7 @@ bool TGeoReferencerTABAbstract::checkGrid() const {
     return TdgmtexTFWdata{tr.x - tl.x, tr.y - tl.y, bl.x - tl.x, bl.y - tl.y, tl.x, tl.y}.isValid();
 }
 
-bool TGeoReferencerTABAbstract::reference(int32_t AdgmtexId) {
+bool TGeoReferencerTABAbstract::getReference(TdgmtexPoint (&grid)[18]) const {
     if (!m_valid)
         return false;
     double maxu = 0.0, maxv = 0.0;
@@ -320,8 +320,6 @@ bool TGeoReferencerTABAbstract::reference(int32_t AdgmtexId) {
         maxu = std::max(maxu, point.source.x);
         maxv = std::max(maxv, point.source.y);
     }
-    // Nine image points as fractions of the image, then the nine world points.
-    TdgmtexPoint grid[18];
     bool transformed = true;
     for (int32_t k = 0; k < 9; ++k) {
         const TGeoReferencerTABInputVertex& point = m_tabdata[findVertex(m_tabdata, k / 3 - 1, k % 3 - 1)];
@@ -337,7 +335,12 @@ bool TGeoReferencerTABAbstract::reference(int32_t AdgmtexId) {
             grid[9 + k] = TdgmtexPoint{target.x, target.y};
         transformed = transformed && done;
     }
-    return transformed && TDGMTexManager::SetGridData(AdgmtexId, reinterpret_cast<int64_t>(grid)) == 0;
+    return transformed;
+}
+
+bool TGeoReferencerTABAbstract::reference(int32_t AdgmtexId) {
+    TdgmtexPoint grid[18];
+    return getReference(grid) && TDGMTexManager::SetGridData(AdgmtexId, reinterpret_cast<int64_t>(grid)) == 0;
 }
 
 std::unique_ptr<TBIMObject> TGeoReferencerTABAbstract::writeToBIM(TBIMStorage& Astorage) {

@@ -97,6 +97,10 @@ public:
     bool valid() const { return m_valid; }
     const TGeoReferencerTABInputVertexArray& tabdata() const { return m_tabdata; }
 
+    // The grid the texture manager takes: the nine image points as fractions of the image,
+    // then their nine places in the project's coordinates (through the transformer when
+    // there is one), grid row by row from the top left.
+    bool getReference(TdgmtexPoint (&grid)[18]) const;
     bool reference(int32_t AdgmtexId) override;
     std::unique_ptr<TBIMObject> writeToBIM(TBIMStorage& Astorage) override;
 

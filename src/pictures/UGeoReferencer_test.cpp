@@ -6,10 +6,14 @@
 #include <sstream>
 
 #include "BimTestStorage.h"
+#include "GeoTestCatalogue.h"
 #include "TestSupport.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/binding/dgmtex.h"
+#include "geodesy/transform/UHelmert.h"
 #include "geodesy/transform/UTransformer.h"
+#include "project/UvxPMProject.h"
+#include "project/UvxPMTransform.h"
 
 namespace vx {
 namespace {
@@ -195,6 +199,68 @@ TEST(GeoReferencer, TabGridsFromFourAndNinePoints) {
     EXPECT_TRUE(dynamic_cast<TGeoReferencerTAB9&>(*asNine).valid());
     auto asFour = TGeoReferencerInterface::getTABGeoReferencer(nullptr, false, ninePath, {100, 100}, 3);
     EXPECT_FALSE(dynamic_cast<TGeoReferencerTAB4&>(*asFour).valid()) << "the first four are no corners";
+}
+
+// A TAB file of a picture surveyed in Gauss-Krueger zone 3 of a project in UTM zone 32: the
+// nine points reach the texture manager through the import transformation the program
+// builds (DHDN to WGS84 by the Helmert set, WGS84 to ETRS89 by a set of zeros) where PROJ's
+// pipeline of the same steps puts them.
+TEST(GeoReferencer, TabPointsInGaussKruegerReachUTMWherePROJPutsThem) {
+    test::TGeoCatalogueScope catalogue;
+    TTempDir dir;
+    TvxPMTransformDataServer& server = TvxPMTransformDataServer::global();
+    auto preset = [&](const char* Aname) {
+        THelmert set;
+        set.loadPreset(Aname);
+        return server.getHelmert(set, false);
+    };
+    TvxPMProject project;
+    vxPMProject = &project;
+    project.setTargetSystem(server.getSystem("ETRS89 UTM32", 9, 0));
+    project.setTargetHelmert(preset("ETRS89-WGS84"));
+    TvxPMTransform transform;
+    transform.setSourceSystem(server.getSystem("DHDN GK3", 9, 0));
+    transform.setMode(TRANSFORM_MODE_HELMERT);
+    transform.setSourceHelmert(preset("DHDN-WGS84 West"));
+    std::unique_ptr<TTransformerInterface> transformer;
+    ASSERT_TRUE(transform.getTransformer(transformer));
+
+    // Nine points 15 km apart around Frankfurt, with fractions of metres, on a picture of
+    // 300 x 300 pixels; listed bottom row first, as TAB files need not keep an order.
+    std::vector<TFloat2d> surveyed;
+    std::string points;
+    for (int row = 1; row >= -1; --row)
+        for (int col = -1; col <= 1; ++col) {
+            surveyed.push_back(makeFloat2d(3475000.125 + 15000 * col, 5550000.375 - 15000 * row));
+            points += tabPoint(surveyed.back().x, surveyed.back().y, 150 * (col + 1), 150 * (row + 1),
+                               int(surveyed.size()));
+        }
+    const std::string tab = dir.write("gk.tab", tabFile(points));
+    auto reader =
+        TGeoReferencerInterface::getTABGeoReferencer(transformer.release(), true, tab, {300, 300}, 1);
+    TdgmtexPoint grid[18];
+    ASSERT_TRUE(dynamic_cast<TGeoReferencerTAB9&>(*reader).getReference(grid));
+
+    const std::vector<TFloat2d> theirs = test::runCct(
+        "+proj=pipeline +step +inv " + test::projDefinition(31467) +
+            " +step +proj=cart +ellps=bessel"
+            " +step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7"
+            " +convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step " +
+            test::projDefinition(25832),
+        surveyed, false);
+    ASSERT_EQ(theirs.size(), 9u);
+    double deviation = 0;
+    for (size_t i = 0; i < 9; ++i) {
+        // The grid runs from the top row down; the points from the bottom row up.
+        const size_t k = 3 * (2 - i / 3) + i % 3;
+        EXPECT_DOUBLE_EQ(grid[k].x, 0.5 * double(i % 3)) << i;
+        EXPECT_DOUBLE_EQ(grid[k].y, 1.0 - 0.5 * double(i / 3)) << i;
+        const double d = std::hypot(grid[9 + k].x - theirs[i].x, grid[9 + k].y - theirs[i].y);
+        EXPECT_LT(d, 0.001) << "point " << i;
+        deviation = std::max(deviation, d);
+    }
+    std::printf("TAB points GK3 -> UTM32: largest deviation from cct %.3g m\n", deviation);
+    vxPMProject = nullptr;
 }
 
 TEST(GeoReferencer, ClassifiesByImagePosition) {

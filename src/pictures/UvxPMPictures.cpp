@@ -161,12 +161,7 @@ TvxPMPictures::~TvxPMPictures() {
 }
 
 bool TvxPMPictures::getChanged() const {
-    if (m_changed)
-        return true;
-    for (int32_t i = 1; i <= getPictureCount(); ++i)
-        if (getPicture(i)->getChanged())
-            return true;
-    return false;
+    return isListChanged<TvxPMPictureAbstract>(m_changed, m_pictures);
 }
 
 void TvxPMPictures::reset() {
@@ -299,6 +294,19 @@ bool TvxPMPictures::checkSector(const TFloat2d& Amin, const TFloat2d& Amax) cons
     return false;
 }
 
+std::vector<std::unique_ptr<TBIMObject>> TvxPMPictures::getCoveringBIMObjects(const TFloat2d& Amin,
+                                                                              const TFloat2d& Amax) const {
+    std::vector<std::unique_ptr<TBIMObject>> objects;
+    TvxPMPicturesIterator iterator;
+    for (bool more = iterator.init(Amin, Amax, this); more; more = iterator.next()) {
+        TvxPMPictureAbstract& picture = *iterator.getPicture();
+        TReadGuard guard(picture);
+        if (std::unique_ptr<TBIMObject> object = picture.getBIMObject())
+            objects.push_back(std::move(object));
+    }
+    return objects;
+}
+
 void TvxPMPictures::setTransform(TvxPMTransform& Atransform) {
     for (int32_t i = 1; i <= getPictureCount(); ++i)
         if (auto* picture = dynamic_cast<TvxPMPicture*>(getPicture(i))) {
@@ -329,52 +337,38 @@ void TvxPMPictures::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", m_id);
     if (m_defaulttabmode != 1)
         Axmltag.setParamInt("tabmode", m_defaulttabmode);
-    for (int32_t i = 1; i <= getPictureCount(); ++i) {
-        TvxPMPictureAbstract& picture = *getPicture(i);
-        TReadGuard guard(picture);
-        TXMLTag& child = *Axmltag.newChild("d");
-        // A kept picture writes its element back with the type it was read with.
-        if (!dynamic_cast<TvxPMPictureKept*>(&picture))
-            child.setParam("type", picture.className());
-        picture.save(child);
-    }
+    saveListItems<TvxPMPictureAbstract, TvxPMPictureKept>(Axmltag, m_pictures);
     setUnChanged();
 }
 
 void TvxPMPictures::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
     m_defaulttabmode = Axmltag.getParamInt("tabmode", 1);
-    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
-        const TXMLTag& child = *Axmltag.getChildAt(i);
-        if (child.m_tagid != "d")
-            continue;
-        const std::string read = resourceText(TEXT_INPUT_LOADING, {child.getParam("name")});
-        TApplicationStatusbar::status(read, 2);
-        const std::string type = child.getParam("type");
+    loadListItems<TvxPMPictureAbstract>(Axmltag, m_pictures, [](const TXMLTag& Achild, bool& loaded) {
+        const std::string type = Achild.getParam("type");
         std::unique_ptr<TvxPMPictureAbstract> picture = createPicture(type);
         if (!picture) {
             logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNKNOWN_KIND, {type}));
-        } else if (!picture->isLoadAllowed(child)) {
+        } else if (!picture->isLoadAllowed(Achild)) {
             logProjectLine(PROCESSLOG_ERROR,
-                           resourceText(TEXT_PICTURE_KIND_MISMATCH, {child.getParam("name")}));
+                           resourceText(TEXT_PICTURE_KIND_MISMATCH, {Achild.getParam("name")}));
             picture.reset();
         } else {
             {
                 TWriteGuard guard(*picture);
-                picture->load(child);
+                picture->load(Achild);
             }
-            if (picture->hasData())
-                logProjectLine(PROCESSLOG_MESSAGE, read);
-            else
+            loaded = picture->hasData();
+            if (!loaded)
                 picture.reset(); // it logged why; its image leaves the manager
         }
         // A picture that cannot be shown stays as it was read, so that saving keeps it.
         if (!picture) {
             picture = std::make_unique<TvxPMPictureKept>();
-            picture->load(child);
+            picture->load(Achild);
         }
-        m_pictures.add(picture.release());
-    }
+        return picture;
+    });
     doneConvert();
     setUnChanged();
 }

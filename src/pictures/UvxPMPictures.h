@@ -138,6 +138,8 @@ public:
     // colour; one without data is dropped.
     bool takesContractSources() const override { return true; }
     bool addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) override;
+    std::vector<std::unique_ptr<TBIMObject>> getCoveringBIMObjects(const TFloat2d& Amin,
+                                                                   const TFloat2d& Amax) const override;
 
 private:
     int32_t m_defaulttabmode = 1;

@@ -15,6 +15,7 @@
 #include "engine/binding/dgmtex.h"
 #include "pictures/UBitmapTGA.h"
 #include "pictures/UvxPMPicture.h"
+#include "project/UvxPMSectors.h"
 
 namespace vx {
 namespace {
@@ -116,6 +117,65 @@ TEST_F(vxPMPictures, ExtentCoverageAndIterator) {
     pictures.getPicture(1)->setActive(false);
     EXPECT_EQ(pictures.getActivePictureCount(), 1);
     EXPECT_FALSE(pictures.getMinmax(gmin, gmax, true));
+}
+
+// Sectors of 100 m cut to the pictures: the extent is theirs, and a cell stays where a
+// picture that counts overlaps it; one touching it along an edge does not.
+TEST_F(vxPMPictures, SectorsCutToPicturesKeepTheCellsAPictureOverlaps) {
+    TTempDir dir;
+    TvxPMPictures pictures;
+    pictures.addPicture(loaded(picture(dir, "a.tga", 100, 50, 1000, 2050))); // 1000..1100, 2000..2050
+    pictures.addPicture(loaded(picture(dir, "b.tga", 40, 40, 1230, 2140)));  // 1230..1270, 2100..2140
+    auto uncounted = loaded(picture(dir, "c.tga", 100, 100, 1100, 2100));
+    uncounted->setFlags(0);
+    pictures.addPicture(std::move(uncounted));
+    auto inactive = loaded(picture(dir, "d.tga", 100, 40, 1000, 2140));
+    inactive->setActive(false);
+    pictures.addPicture(std::move(inactive));
+
+    TvxPMSectors sectors;
+    TvxPMSectorBaseGridProperty grid = sectors.getBaseGrid();
+    grid.typ = 2;
+    grid.ssizex = grid.ssizey = 100;
+    grid.cutToPics = true;
+    sectors.setBaseGrid(grid);
+    TDGMTexManager::SetZero(0, 0, 0);
+    sectors.createSectors(nullptr, nullptr, &pictures);
+    ASSERT_EQ(sectors.getSectorCount(), 2);
+    const TFloat3d zero = sectors.getSectorZero();
+    EXPECT_EQ(std::make_pair(zero.x, zero.y), std::make_pair(1135.0, 2070.0)) << "the pictures' extent";
+    struct TExpected {
+        int32_t line, column;
+        double minx, miny, maxx, maxy;
+    } expected[] = {{1, 1, 1000, 2000, 1100, 2100}, {2, 3, 1200, 2100, 1270, 2140}};
+    for (int32_t i = 1; i <= 2; ++i) {
+        const TvxPMDBSector& s = *sectors.getSector(i);
+        const TExpected& e = expected[i - 1];
+        EXPECT_EQ(std::make_pair(s.m_line, s.m_column), std::make_pair(e.line, e.column)) << i;
+        EXPECT_DOUBLE_EQ(s.m_min.x + zero.x, e.minx) << i;
+        EXPECT_DOUBLE_EQ(s.m_min.y + zero.y, e.miny) << i;
+        EXPECT_DOUBLE_EQ(s.m_max.x + zero.x, e.maxx) << i;
+        EXPECT_DOUBLE_EQ(s.m_max.y + zero.y, e.maxy) << i;
+    }
+    // The texture manager draws in coordinates relative to the new sector zero: the first
+    // sector's rectangle as it is stored lies under picture a.
+    const TvxPMDBSector& first = *sectors.getSector(1);
+    std::vector<uint32_t> pixels(16);
+    EXPECT_EQ(TDGMTexManager::GetTexture(first.m_min.x, first.m_max.y, first.m_max.x, first.m_min.y, 4, 4, 0,
+                                         255, 255, reinterpret_cast<int64_t>(pixels.data()), false),
+              1);
+
+    // Without pictures that count no sector is cut, and without the cut the height points
+    // (none here) would give the extent.
+    pictures.getPicture(1)->setActive(false);
+    pictures.getPicture(2)->setFlags(0);
+    sectors.createSectors(nullptr, nullptr, &pictures);
+    EXPECT_EQ(sectors.getSectorCount(), 0);
+    grid.cutToPics = false;
+    sectors.setBaseGrid(grid);
+    pictures.getPicture(1)->setActive(true);
+    sectors.createSectors(nullptr, nullptr, &pictures);
+    EXPECT_EQ(sectors.getSectorCount(), 0);
 }
 
 TEST_F(vxPMPictures, MovesByDragMode) {

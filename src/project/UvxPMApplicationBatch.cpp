@@ -124,9 +124,11 @@ bool TvxPMApplicationBatch::exportDGM() {
     double count = 0.0;
     {
         TReadGuard guard(sectors);
+        TReadGuard pictures(project.getPictures());
         TReadGuard vertices(project.getVertices());
         TReadGuard areas(project.getAreas());
-        if (TvxPMSectors::getExtent(&project.getAreas(), &project.getVertices(), gmin, gmax))
+        if (TvxPMSectors::getExtent(&project.getAreas(), &project.getVertices(), gmin, gmax,
+                                    sectors.getBaseGrid().cutToPics ? &project.getPictures() : nullptr))
             count = TvxPMSectorGenerator::countBaseGrid(gmin, gmax, sectors.getBaseGrid());
     }
     if (count > BATCH_MAX_SECTORS) {

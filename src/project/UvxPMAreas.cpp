@@ -28,9 +28,6 @@ VX_REGISTER_CLASS(TvxPMAreas, TvxPMObject)
 
 namespace {
 
-// The status bar entry that shows what is being loaded.
-constexpr int32_t STATUS_ENTRY_LOADING = 2;
-
 // A new area starts from the project's default import transformation.
 std::unique_ptr<TvxPMTransform> newSourceTransform() {
     return vxPMProject ? vxPMProject->cloneSourceDefaultTransform() : std::make_unique<TvxPMTransform>();
@@ -578,12 +575,7 @@ void TvxPMAreas::reset() {
 }
 
 bool TvxPMAreas::getChanged() const {
-    if (TvxPMObject::getChanged())
-        return true;
-    for (int32_t i = 1; i <= getAreasCount(); ++i)
-        if (getArea(i)->getChanged())
-            return true;
-    return false;
+    return isListChanged<TvxPMAreaAbstract>(TvxPMObject::getChanged(), m_areas);
 }
 
 int32_t TvxPMAreas::addArea(std::unique_ptr<TvxPMAreaAbstract> Aarea) {
@@ -623,14 +615,7 @@ int32_t TvxPMAreas::search(const std::string& Aname) const {
 
 void TvxPMAreas::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", m_id);
-    for (int32_t i = 1; i <= getAreasCount(); ++i) {
-        TvxPMAreaAbstract* area = getArea(i);
-        TReadGuard guard(*area);
-        TXMLTag* d = Axmltag.newChild("d");
-        if (!dynamic_cast<TvxPMAreaForeign*>(area))
-            d->setParam("type", area->className());
-        area->save(*d);
-    }
+    saveListItems<TvxPMAreaAbstract, TvxPMAreaForeign>(Axmltag, m_areas);
     setUnChanged();
 }
 
@@ -638,26 +623,20 @@ void TvxPMAreas::load(const TXMLTag& Axmltag) {
     const TGUID id = Axmltag.getParamGuid("id");
     if (id != TGUID{})
         m_id = id;
-    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
-        const TXMLTag* d = Axmltag.getChildAt(i);
-        if (d->m_tagid != "d")
-            continue;
-        const std::string loading = resourceText(TEXT_INPUT_LOADING, {d->getParam("name")});
-        TApplicationStatusbar::status(loading, STATUS_ENTRY_LOADING);
-        const std::string type = d->getParam("type");
+    loadListItems<TvxPMAreaAbstract>(Axmltag, m_areas, [](const TXMLTag& Ad, bool& loaded) {
+        const std::string type = Ad.getParam("type");
         std::unique_ptr<TvxPMAreaAbstract> area = newArea(type);
         if (area) {
             TWriteGuard guard(*area);
-            area->load(*d);
+            area->load(Ad);
         } else {
             // Kept as read, so that the next save does not lose what this build cannot use.
             logLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNKNOWN_KIND, {type}));
-            area = std::make_unique<TvxPMAreaForeign>(*d);
+            area = std::make_unique<TvxPMAreaForeign>(Ad);
         }
-        if (area->getValid())
-            logLine(PROCESSLOG_MESSAGE, loading);
-        m_areas.add(area.release());
-    }
+        loaded = area->getValid();
+        return area;
+    });
     setUnChanged();
 }
 

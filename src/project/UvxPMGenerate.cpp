@@ -70,6 +70,11 @@ bool present(const fs::path& Apath) {
 
 std::atomic<TvxPMPublishHook> g_publishHook{nullptr};
 
+TvxPMTextureOverlayMaker& textureOverlayMaker() {
+    static TvxPMTextureOverlayMaker maker;
+    return maker;
+}
+
 // Renames Afrom to Ato; otherwise the reason, with Afailed naming the file.
 bool moveFile(const fs::path& Afrom, const fs::path& Ato, std::string& Afailed, std::string& Areason) {
     if (const TvxPMPublishHook hook = g_publishHook.load())
@@ -115,6 +120,10 @@ bool restoreEarlier(const fs::path& Afolder, const fs::path& Astaging, const TRe
 
 TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook) {
     return g_publishHook.exchange(Ahook);
+}
+
+void registerTextureOverlay(TvxPMTextureOverlayMaker Amaker) {
+    textureOverlayMaker() = std::move(Amaker);
 }
 
 TvxPMGenerator::TvxPMGenerator(TvxPMProject& Aproject, TResourceWriterManager& Awriter,
@@ -243,6 +252,8 @@ void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
     TvxPMSectors& sectors = m_project.getSectors();
     const TFloat3d& zero = sectors.getSectorZero();
     TDGMTexManager::SetZero(zero.x, zero.y, zero.z);
+    TReadGuard environments(m_project.getEnvironments());
+    const std::unique_ptr<TvxPMTextureOverlay> overlay = createTextureOverlay();
     TBitmapBMP bitmap, oversampled;
     for (int32_t i = Arange.a; i <= Arange.b && !canceled() && m_result == TvxPMGenerateResult::done; ++i) {
         TvxPMDBSector* sector = sectors.getSector(i);
@@ -251,6 +262,8 @@ void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
         if (fileExists(prepared) && takePreparedTexture(rid, prepared)) {
             sector->m_status = SECTOR_STATUS_TEXTURE;
         } else if (renderTexture(*sector, bitmap, oversampled)) {
+            if (overlay)
+                overlay->render(sector->m_min, sector->m_max, bitmap);
             m_writer.getResourceWriter(m_res);
             TResourceBitmapMemory view(bitmap);
             checkWrite(m_res->writeBMPtoDDS(rid, view, RES_TYPE_DDS, 0));
@@ -258,6 +271,16 @@ void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
         }
         reportSector(GENERATE_STAGE_TEXTURES, Arange, i);
     }
+}
+
+std::unique_ptr<TvxPMTextureOverlay> TvxPMGenerator::createTextureOverlay() {
+    if (!m_project.getEnvdgm())
+        return nullptr;
+    const TvxPMTextureOverlayMaker& maker = textureOverlayMaker();
+    std::unique_ptr<TvxPMTextureOverlay> overlay = maker ? maker(m_project) : nullptr;
+    if (!overlay)
+        logText(PROCESSLOG_WARNING, TEXT_GENERATE_NO_LAND_USE);
+    return overlay;
 }
 
 bool TvxPMGenerator::takePreparedTexture(const TResourceId& Arid, const std::string& Afilename) {

@@ -8,18 +8,21 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "core/UThreadOwn.h"
 #include "core/UUtils.h"
+#include "core/UUtils2d.h"
 #include "project/UvxPMObject.h"
 #include "resources/UResource.h"
 
 namespace vx {
 
 class TBitmapBMP;
+class TBitmapMemory;
 class TDataStreamHeap;
 class TFileLock;
 class TGridBase;
@@ -40,8 +43,8 @@ inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_fa
 inline constexpr const char* TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE =
     "IDS_generate_prepared_texture_unreadable";
 inline constexpr const char* TEXT_GENERATE_TEXTURE_MEMORY = "IDS_generate_texture_memory";
+inline constexpr const char* TEXT_GENERATE_NO_LAND_USE = "IDS_generate_no_land_use";
 inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";
-inline constexpr const char* TEXT_GENERATE_NO_CUT_TO_PICTURES = "IDS_generate_no_cut_to_pictures";
 inline constexpr const char* TEXT_GENERATE_CELL_SIZE = "IDS_generate_cell_size";
 inline constexpr const char* TEXT_GENERATE_GRID_TOO_LARGE = "IDS_generate_grid_too_large";
 
@@ -75,6 +78,20 @@ enum class TvxPMGenerateResult : int32_t {
     // An input (a picture) could not be read while generating; the earlier outputs stay.
     inputFailed,
 };
+
+// Draws the project's land use over the sector textures of one run. The land-use library
+// registers the maker, so that this library needs none of it; a run asked to draw land use
+// without a maker warns once and writes the textures without it.
+class TvxPMTextureOverlay {
+public:
+    virtual ~TvxPMTextureOverlay() = default;
+    // Amin, Amax: the sector's rectangle relative to the sector zero; Atexture: its texture,
+    // first row north.
+    virtual void render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) = 0;
+};
+using TvxPMTextureOverlayMaker = std::function<std::unique_ptr<TvxPMTextureOverlay>(TvxPMProject&)>;
+// Replaces the maker (empty for none).
+void registerTextureOverlay(TvxPMTextureOverlayMaker Amaker);
 
 // Called before each rename of a run's publishing, so that tests can stop a run between two
 // of them. Sets the hook (null for none) and returns the previous one.
@@ -142,6 +159,9 @@ private:
     void reportFinished(int32_t Astage, const TIndex2d& Arange);
     // Arange: first and last 1-based sector index of the run.
     void generateTextures(const TIndex2d& Arange);
+    // The land use to draw over the textures: none without the project's envdgm setting, and
+    // none, with a warning, when no land-use library registered its maker.
+    std::unique_ptr<TvxPMTextureOverlay> createTextureOverlay();
     // Writes the prepared texture file Afilename as the entry Arid; false, with a warning,
     // when it is no DDS texture that can be read.
     bool takePreparedTexture(const TResourceId& Arid, const std::string& Afilename);

@@ -393,8 +393,8 @@ std::unique_ptr<ToglContentInterface> TvxPMGenerator::writeSectorObject(std::uni
                             [&](TDataStreamInterface& Astream) { Aobject->writeToStream(Astream); }));
     auto content = std::make_unique<ToglContentIdent>(m_objects->add(std::move(Aobject)));
     content->setId(Asector.m_id);
-    if (std::unique_ptr<TBIMObject> bim =
-            Asector.writeToBIMObject(*m_project.getZero(), &m_project.getVertices())) {
+    if (std::unique_ptr<TBIMObject> bim = Asector.writeToBIMObject(
+            *m_project.getZero(), &m_project.getVertices(), &m_project.getPictures())) {
         std::unique_ptr<TBIMObject> owner = m_project.getSectors().getBIMObject();
         bim->SetOrRemoveIfDefault_Reference(TBIM_ATTRIBUTE_SECTOR_SECTORS, owner.get());
         bimAddParentFamily(*bim);

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "FaultInjection.h"
+#include "ProjectRunTest.h"
 #include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
-#include "StartedProgram.h"
 #include "TestSupport.h"
+#include "core/UBitmapMemory.h"
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
 #include "core/UXMLFile.h"
@@ -29,21 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A started program with the process's project, in a private folder that is the current one.
-class GeneratorTest : public ::testing::Test {
+class GeneratorTest : public test::TProjectRunTest {
 protected:
-    GeneratorTest() : m_cwd(fs::current_path()), m_program(m_dir) {
-        fs::current_path(m_dir.path());
-        createOglRegistries();
-        TvxPMProject::setup();
-    }
-    ~GeneratorTest() override {
-        TvxPMProject::done();
-        freeOglRegistries();
-        fs::current_path(m_cwd);
-    }
-
-    TvxPMProject& project() { return *static_cast<TvxPMProject*>(vxPMProject); }
     // Sectors of 2 x 1 cells in a row, 10 m wide, at base-grid line 1.
     void addSectors(int32_t Acount) {
         TWriteGuard guard(project().getSectors());
@@ -67,13 +57,6 @@ protected:
         for (const char* name : {"modell.res", "modell_1.res", "modell.rsp", "modell_bim.db"})
             EXPECT_EQ(test::readFile(m_dir.file(name)), std::string("earlier ") + name) << name;
     }
-
-    test::TEngineLogScope m_log;
-    test::TTempDir m_dir;
-
-private:
-    fs::path m_cwd;
-    test::TStartedProgram m_program;
 };
 
 TEST_F(GeneratorTest, SectorIdsNameLineAndColumnInHexadecimal) {
@@ -98,22 +81,9 @@ TEST_F(GeneratorTest, ProjectsWhoseRunCannotBeMadeAreRefusedBeforeAnythingIsWrit
         {"rid too long for the sector ids",
          [](TvxPMProject& p) { p.getResman().setRid(std::string(115, 'R')); },
          "SDGMGRID_" + std::string(115, 'R') + "00010001"},
-        {"sectors cut to pictures",
-         [](TvxPMProject& p) {
-             TvxPMSectorBaseGridProperty grid = p.getSectors().getBaseGrid();
-             grid.cutToPics = true;
-             p.getSectors().setBaseGrid(grid);
-         },
-         resourceText(TEXT_GENERATE_NO_CUT_TO_PICTURES)},
     };
     for (const TCase& c : cases) {
         project().getResman().setRid("MODELL");
-        {
-            TWriteGuard guard(project().getSectors());
-            TvxPMSectorBaseGridProperty grid = project().getSectors().getBaseGrid();
-            grid.cutToPics = false;
-            project().getSectors().setBaseGrid(grid);
-        }
         c.setUp(project());
         m_log.log().lines.clear();
         TvxPMGenerateResult result = TvxPMGenerateResult::done;
@@ -239,6 +209,92 @@ TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsDrawn) {
             EXPECT_EQ(uint8_t(pixels[p + 3]), 255) << drawn;
         }
     }
+    TDGMTexManager::Done();
+}
+
+// An overlay that paints each texture white and records the rectangles it was given.
+class TRecordingOverlay : public TvxPMTextureOverlay {
+public:
+    explicit TRecordingOverlay(std::vector<std::pair<TFloat2d, TFloat2d>>& Acalls) : m_calls(Acalls) {}
+    void render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) override {
+        m_calls.emplace_back(Amin, Amax);
+        std::memset(Atexture.getData(), 255, size_t(Atexture.getWidth()) * Atexture.getHeight() * 4);
+    }
+
+private:
+    std::vector<std::pair<TFloat2d, TFloat2d>>& m_calls;
+};
+
+// With the project's land-use setting the registered overlay draws over the textures the run
+// draws, not over prepared ones; without an overlay the run warns once and goes on.
+TEST_F(GeneratorTest, LandUseIsDrawnOverTheDrawnTexturesThroughTheRegisteredOverlay) {
+    TDGMTexManager::Init();
+    TXMLFile parts;
+    ASSERT_TRUE(parts.loadFromString("<project><container name=\"pictures\"><d type=\"TvxPMPicture\" "
+                                     "name=\"ortho.tif\" active=\"true\"/></container></project>"));
+    project().load(*parts.getRoot());
+    project().getResman().setRid("M");
+    project().setColdef(0x336699);
+    addSectors(3);
+    test::runCommand("/usr/bin/convert -size 8x8 xc:'rgb(10,20,30)' -define dds:compression=dxt1 DDS:" +
+                     test::shellQuote(m_dir.file("TDGM_M00010002.dds")));
+    std::vector<std::pair<TFloat2d, TFloat2d>> calls;
+    int32_t made = 0;
+    const auto maker = [&](TvxPMProject& Aproject) -> std::unique_ptr<TvxPMTextureOverlay> {
+        EXPECT_EQ(&Aproject, &project());
+        ++made;
+        return std::make_unique<TRecordingOverlay>(calls);
+    };
+    struct TCase {
+        const char* what;
+        bool envdgm;
+        bool registered;
+        int32_t made;
+        size_t warnings;
+        uint8_t red; // of the drawn textures
+    } cases[] = {
+        {"land use drawn", true, true, 1, 0, 255},
+        {"land use not asked for", false, true, 0, 0, 0x99},
+        {"no land-use library", true, false, 0, 1, 0x99},
+    };
+    for (const TCase& c : cases) {
+        registerTextureOverlay(c.registered ? TvxPMTextureOverlayMaker(maker) : nullptr);
+        project().setEnvdgm(c.envdgm);
+        calls.clear();
+        made = 0;
+        m_log.log().lines.clear();
+        {
+            TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
+            EXPECT_TRUE(generator.generate()) << c.what;
+        }
+        EXPECT_EQ(made, c.made) << c.what << ": one overlay for the run";
+        const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
+        ASSERT_EQ(warnings.size(), c.warnings) << c.what;
+        if (c.warnings) {
+            EXPECT_EQ(warnings[0], resourceText(TEXT_GENERATE_NO_LAND_USE)) << c.what;
+        }
+        if (c.made) {
+            ASSERT_EQ(calls.size(), 2u) << c.what << ": the prepared texture stays as it is";
+            EXPECT_EQ(calls[0].first.x, 0.0);
+            EXPECT_EQ(calls[0].second.x, 10.0);
+            EXPECT_EQ(calls[1].first.x, 20.0);
+            EXPECT_EQ(calls[1].second.y, 10.0);
+        }
+        TResource out;
+        ASSERT_EQ(out.loadResourceFile(m_dir.file("modell.res"), STREAM_MODE_READ), 0);
+        for (const char* id : {"TDGM_M00010001", "TDGM_M00010003"}) {
+            TResourceBlock block;
+            const int32_t index = out.searchIndex(id);
+            ASSERT_EQ(out.loadRes(index, block), RES_TYPE_DDS) << c.what << " " << id;
+            const std::string pixels =
+                decodeDDS(m_dir, std::string(reinterpret_cast<const char*>(block.get()),
+                                             out.getItemData(index)->sizeUnPack));
+            ASSERT_EQ(pixels.size(), 8u * 8 * 4) << c.what;
+            EXPECT_NEAR(uint8_t(pixels[0]), c.red, 4) << c.what << " " << id;
+            EXPECT_NEAR(uint8_t(pixels[pixels.size() - 4]), c.red, 4) << c.what << " " << id;
+        }
+    }
+    registerTextureOverlay(nullptr);
     TDGMTexManager::Done();
 }
 

@@ -251,16 +251,12 @@ bool TvxPMProject::hasData() const {
 bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel,
                             TvxPMGenerateResult* Aresult) {
     TvxPMGenerateResult result = TvxPMGenerateResult::refused;
-    bool cutToPictures;
     std::string gridReason;
     {
         TReadGuard guard(*m_sectors);
-        cutToPictures = m_sectors->getBaseGrid().cutToPics;
         gridReason = gridRefusal(*m_sectors, getFilename());
     }
-    if (cutToPictures) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_NO_CUT_TO_PICTURES));
-    } else if (!gridReason.empty()) {
+    if (!gridReason.empty()) {
         logProjectLine(PROCESSLOG_ERROR, gridReason);
     } else if (const std::string longest = TvxPMGenerator::getLongestRId(*this);
                longest.size() > RESOURCE_ID_LENGTH) {
@@ -283,7 +279,7 @@ void TvxPMProject::calcSectors() {
     logProjectLine(PROCESSLOG_DUMP, text);
     {
         TWriteGuard guard(*m_sectors);
-        m_sectors->createSectors(m_areas.get(), m_vertices.get());
+        m_sectors->createSectors(m_areas.get(), m_vertices.get(), m_pictures.get());
     }
     TApplicationStatusbar::status("", STATUS_PANEL);
 }

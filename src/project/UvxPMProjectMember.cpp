@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "engine/bim/UMorvexBIM.h"
+
 namespace vx {
 
 namespace {
@@ -24,6 +26,11 @@ std::unique_ptr<TvxPMProjectMember> createProjectMember(const std::string& Acont
 }
 
 VX_REGISTER_ABSTRACT_CLASS(TvxPMProjectMember, TvxPMObjectBIM)
+
+std::vector<std::unique_ptr<TBIMObject>> TvxPMProjectMember::getCoveringBIMObjects(const TFloat2d&,
+                                                                                   const TFloat2d&) const {
+    return {};
+}
 VX_REGISTER_CLASS(TvxPMKeptMember, TvxPMProjectMember)
 
 void TvxPMKeptMember::reset() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/UUtils2d.h"
 #include "platform/Guid.h"
@@ -16,6 +17,7 @@
 
 namespace vx {
 
+class TBIMObject;
 class TvxPMTransform;
 class TXMLTag;
 
@@ -64,6 +66,11 @@ public:
     // Writes the member's resources into the resource file Afilename; false, with the reason
     // in the process log, when it could not be written.
     virtual bool generate(const std::string& Afilename);
+
+    // Pictures only: the BIM objects of the active pictures whose extent meets the rectangle
+    // (touching counts), in drawing order; other members have none.
+    virtual std::vector<std::unique_ptr<TBIMObject>> getCoveringBIMObjects(const TFloat2d& Amin,
+                                                                           const TFloat2d& Amax) const;
 };
 
 using TvxPMProjectMemberFactory = std::function<std::unique_ptr<TvxPMProjectMember>()>;

@@ -8,6 +8,7 @@
 #include "core/UTrustee.h"
 #include "engine/binding/meshes.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMProjectMember.h"
 #include "project/UvxPMSectors.h"
 #include "project/UvxPMVertices.h"
 
@@ -100,8 +101,8 @@ int32_t combinedValue(int32_t Aaction, int32_t Acurrent, int32_t Amax, int32_t A
 // --- TvxPMSectorGenerator ------------------------------------------------------------------
 
 TvxPMSectorGenerator::TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* Aareas,
-                                           TvxPMVertices* Avertices)
-    : m_sectors(Asectors), m_areas(Aareas), m_vertices(Avertices) {}
+                                           TvxPMVertices* Avertices, const TvxPMProjectMember* Apictures)
+    : m_sectors(Asectors), m_areas(Aareas), m_vertices(Avertices), m_pictures(Apictures) {}
 
 void TvxPMSectorGenerator::getCellSize(const TvxPMCellProperty& Acell, double& rx, double& ry) const {
     sizeByType(Acell.typ, Acell.setX, Acell.setY, m_baseresx, m_baseresy, 0.5, rx, ry);
@@ -153,9 +154,9 @@ double TvxPMSectorGenerator::countBaseGrid(const TFloat2d& Agmin, const TFloat2d
 
 bool TvxPMSectorGenerator::addCell(int32_t Aline, int32_t Acolumn, const TFloat2d& Amin,
                                    const TFloat2d& Amax) {
-    // Pictures are not part of this build's project, so a cut kept to pictures finds none
-    // under any cell; only areas that add sectors bring cells back.
-    bool valid = !m_cutToPics;
+    // A cut kept to pictures keeps the cells a picture covers; the areas then drop cells or
+    // bring them back.
+    bool valid = !m_cutToPics || (m_pictures && m_pictures->checkSector(Amin, Amax));
     if (m_areas)
         m_areas->getValidSector(Amin, Amax, valid);
     if (valid) {

@@ -18,6 +18,7 @@ namespace vx {
 class TvxPMAreaAbstract;
 class TvxPMAreas;
 class TvxPMDBSector;
+class TvxPMProjectMember;
 class TvxPMSectors;
 class TvxPMVertices;
 
@@ -26,8 +27,10 @@ inline constexpr int32_t SECTOR_MAX_COUNT = 15000000;
 
 class TvxPMSectorGenerator {
 public:
-    // None is owned; the areas and the height points may be null.
-    TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* Aareas, TvxPMVertices* Avertices);
+    // None is owned; the areas, the height points and the pictures may be null. A cut kept
+    // to pictures keeps no cell without them.
+    TvxPMSectorGenerator(TvxPMSectors* Asectors, TvxPMAreas* Aareas, TvxPMVertices* Avertices,
+                         const TvxPMProjectMember* Apictures = nullptr);
 
     void generate(const TFloat2d& Agmin, const TFloat2d& Agmax, const TvxPMSectorBaseGridProperty& Abasegrid,
                   const TvxPMCellProperty& Acell, const TvxPMTexProperty& Atex);
@@ -64,6 +67,7 @@ private:
     TvxPMSectors* m_sectors;
     TvxPMAreas* m_areas;
     TvxPMVertices* m_vertices;
+    const TvxPMProjectMember* m_pictures;
     double m_baseresx = 10.0;
     double m_baseresy = 10.0;
     int32_t m_basetexx = 128;

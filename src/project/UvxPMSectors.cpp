@@ -10,8 +10,10 @@
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "engine/binding/dgmtex.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMProjectInterface.h"
+#include "project/UvxPMProjectMember.h"
 #include "project/UvxPMSectorGenerator.h"
 #include "project/UvxPMVertexAbstract.h"
 #include "project/UvxPMVertices.h"
@@ -71,8 +73,8 @@ bool TvxPMDBSector::isValid() const {
     return m_countx > 0 && m_county > 0 && m_max.x - m_min.x > 0.01 && m_max.y - m_min.y > 0.01;
 }
 
-std::unique_ptr<TBIMObject> TvxPMDBSector::writeToBIMObject(const TFloat3d& Azero,
-                                                            TvxPMVertices* Avertices) const {
+std::unique_ptr<TBIMObject> TvxPMDBSector::writeToBIMObject(const TFloat3d& Azero, TvxPMVertices* Avertices,
+                                                            const TvxPMProjectMember* Apictures) const {
     auto bim = TvxPMBIMObjectRecord::createInDefaultStorage(m_id);
     if (!bim)
         return nullptr;
@@ -94,9 +96,15 @@ std::unique_ptr<TBIMObject> TvxPMDBSector::writeToBIMObject(const TFloat3d& Azer
     bim->SetFloat64(TBIM_ATTRIBUTE_SECTOR_RESY, height / m_texy);
     bim->SetInt32(TBIM_ATTRIBUTE_SECTOR_COUNTX, m_countx);
     bim->SetInt32(TBIM_ATTRIBUTE_SECTOR_COUNTY, m_county);
+    const TFloat2d amin = makeFloat2d(m_min.x + Azero.x, m_min.y + Azero.y);
+    const TFloat2d amax = makeFloat2d(m_max.x + Azero.x, m_max.y + Azero.y);
+    if (Apictures) {
+        const std::string name = TBIMHelper::GetPredefinedAttributeID(TBIM_ATTRIBUTE_SECTOR_DOP) + " ";
+        int32_t n = 0;
+        for (const std::unique_ptr<TBIMObject>& picture : Apictures->getCoveringBIMObjects(amin, amax))
+            bim->SetReference(name + std::to_string(++n), picture.get());
+    }
     if (Avertices) {
-        const TFloat2d amin = makeFloat2d(m_min.x + Azero.x, m_min.y + Azero.y);
-        const TFloat2d amax = makeFloat2d(m_max.x + Azero.x, m_max.y + Azero.y);
         const std::string name = TBIMHelper::GetPredefinedAttributeID(TBIM_ATTRIBUTE_SECTOR_VERTEX) + " ";
         int32_t n = 0;
         for (int32_t v = 1; v <= Avertices->getVertexCount(); ++v) {
@@ -292,22 +300,28 @@ std::unique_ptr<TDBSortIntIntMap> TvxPMSectors::getSectorIndices(int32_t AcountX
 }
 
 bool TvxPMSectors::getExtent(const TvxPMAreas* Aareas, const TvxPMVertices* Avertices, TFloat2d& gmin,
-                             TFloat2d& gmax) {
-    // The extent areas first; pictures are no member of this build, so the height points
-    // give the extent otherwise.
+                             TFloat2d& gmax, const TvxPMProjectMember* Apictures) {
+    // The first member that answers gives the extent, even where a later one would be larger.
     gmin = gmax = {};
-    const bool found = Aareas && Aareas->getInitialMinmax(gmin, gmax, true);
-    return found || (Avertices && Avertices->getMinmax(gmin, gmax, true));
+    if (Aareas && Aareas->getInitialMinmax(gmin, gmax, true))
+        return true;
+    if (Apictures)
+        return Apictures->getExtent(gmin, gmax);
+    return Avertices && Avertices->getMinmax(gmin, gmax, true);
 }
 
-void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices) {
+void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices,
+                                 TvxPMProjectMember* Apictures) {
     m_sectors.clear();
+    if (Apictures)
+        Apictures->getRead();
     if (Avertices)
         Avertices->getRead();
     if (Aareas)
         Aareas->getRead();
+    const TvxPMProjectMember* cutTo = m_basegrid.cutToPics ? Apictures : nullptr;
     TFloat2d gmin{}, gmax{};
-    const bool found = getExtent(Aareas, Avertices, gmin, gmax);
+    const bool found = getExtent(Aareas, Avertices, gmin, gmax, cutTo);
     const TFloat3d centre =
         found ? makeFloat3d(std::trunc((gmin.x + gmax.x) / 2), std::trunc((gmin.y + gmax.y) / 2), 0.0)
               : TFloat3d{};
@@ -316,13 +330,16 @@ void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices) {
         if (distance3d(centre, m_sectorzero) > 100000.0)
             if (TProcessLogInterface* log = application().processLog)
                 log->addWarning(resourceText(TEXT_ZERO_FAR_FROM_EXTENT));
-        TvxPMSectorGenerator generator(this, Aareas, Avertices);
+        TvxPMSectorGenerator generator(this, Aareas, Avertices, Apictures);
         generator.generate(gmin, gmax, m_basegrid, m_cell, m_tex);
+        TDGMTexManager::SetZero(m_sectorzero.x, m_sectorzero.y, m_sectorzero.z);
     }
     if (Aareas)
         Aareas->doneRead();
     if (Avertices)
         Avertices->doneRead();
+    if (Apictures)
+        Apictures->doneRead();
 }
 
 void TvxPMSectors::save(TXMLTag& Axmltag) {

@@ -27,6 +27,7 @@ class TXMLTag;
 class TGridObjectInterface;
 class TvxPMAreaAbstract;
 class TvxPMAreas;
+class TvxPMProjectMember;
 class TvxPMVertices;
 
 // Bit of TvxPMDBSector::m_status marking the sectors whose outer boundary the edge lists give.
@@ -44,10 +45,10 @@ public:
     double getCellSizeY() const { return (m_max.y - m_min.y) / m_county; }
     void incPoint() { ++m_pointCount; }
     // A new BIM object of the sector in the default storage, corners made absolute with
-    // Azero, referring to the active height-point sources it touches; null while no storage
-    // is open.
-    std::unique_ptr<TBIMObject> writeToBIMObject(const TFloat3d& Azero,
-                                                 TvxPMVertices* Avertices = nullptr) const;
+    // Azero, referring to the active pictures and height-point sources it touches; null
+    // while no storage is open.
+    std::unique_ptr<TBIMObject> writeToBIMObject(const TFloat3d& Azero, TvxPMVertices* Avertices = nullptr,
+                                                 const TvxPMProjectMember* Apictures = nullptr) const;
 
     TGUID m_id;
     int32_t m_line;
@@ -152,13 +153,15 @@ public:
     // area's test, to the sector's index.
     std::unique_ptr<TDBSortIntIntMap> getSectorIndices(int32_t AcountX, const TvxPMAreaAbstract& Aarea) const;
 
-    // Cuts the extent anew from the areas and the height points (either may be null). Takes
-    // their read locks; the caller holds the sectors' write lock.
-    void createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices);
-    // The extent the sectors cover: the extent areas', else the height points'; false when
-    // neither has one (either may be null). The caller holds their read locks.
+    // Cuts the extent anew from the areas, the height points and the pictures (each may be
+    // null) and tells the texture manager the sector zero. Takes their read locks; the
+    // caller holds the sectors' write lock.
+    void createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices, TvxPMProjectMember* Apictures = nullptr);
+    // The extent the sectors cover: the extent areas', else, when the sectors are cut to
+    // pictures (Apictures given), the pictures', else the height points'; false when none
+    // has one (each may be null). The caller holds their read locks.
     static bool getExtent(const TvxPMAreas* Aareas, const TvxPMVertices* Avertices, TFloat2d& gmin,
-                          TFloat2d& gmax);
+                          TFloat2d& gmax, const TvxPMProjectMember* Apictures = nullptr);
 
     void getSectorInfo(int32_t& scnt, int64_t& ccnt, int64_t& tcnt, int64_t& vcnt) const {
         m_sectors.getInfo(scnt, ccnt, tcnt, vcnt);

@@ -47,12 +47,7 @@ std::unique_ptr<TvxPMVertexAbstract> createSource(const std::string& Akind) {
 VX_REGISTER_CLASS(TvxPMVertices, TvxPMObjectBIM)
 
 bool TvxPMVertices::getChanged() const {
-    if (m_changed)
-        return true;
-    for (int32_t i = 1; i <= getVertexCount(); ++i)
-        if (getVertex(i)->getChanged())
-            return true;
-    return false;
+    return isListChanged<TvxPMVertexAbstract>(m_changed, m_vertices);
 }
 
 void TvxPMVertices::reset() {
@@ -177,26 +172,14 @@ bool TvxPMVertices::hasData() const {
 
 void TvxPMVertices::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", m_id);
-    for (int32_t i = 1; i <= getVertexCount(); ++i) {
-        TvxPMVertexAbstract& source = *getVertex(i);
-        TReadGuard guard(source);
-        TXMLTag& child = *Axmltag.newChild("d");
-        if (!dynamic_cast<TvxPMVertexForeign*>(&source))
-            child.setParam("type", source.className());
-        source.save(child);
-    }
+    saveListItems<TvxPMVertexAbstract, TvxPMVertexForeign>(Axmltag, m_vertices);
     setUnChanged();
 }
 
 void TvxPMVertices::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
-    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
-        const TXMLTag& child = *Axmltag.getChildAt(i);
-        if (child.m_tagid != "d")
-            continue;
-        const std::string read = resourceText(TEXT_INPUT_LOADING, {child.getParam("name")});
-        TApplicationStatusbar::status(read, 2);
-        const std::string type = child.getParam("type");
+    loadListItems<TvxPMVertexAbstract>(Axmltag, m_vertices, [](const TXMLTag& Achild, bool& loaded) {
+        const std::string type = Achild.getParam("type");
         std::unique_ptr<TvxPMVertexAbstract> source = createSource(currentKind(type));
         if (!source) {
             // Kept as it was read, so that a build knowing the kind still finds it.
@@ -205,14 +188,13 @@ void TvxPMVertices::load(const TXMLTag& Axmltag) {
         }
         {
             TWriteGuard guard(*source);
-            source->load(child);
+            source->load(Achild);
         }
         // A source whose file could not be read stays (it has no points, so nothing uses
         // it) and is saved again; its own reader has logged why.
-        if (source->hasData())
-            logProjectLine(PROCESSLOG_MESSAGE, read);
-        m_vertices.add(source.release());
-    }
+        loaded = source->hasData();
+        return source;
+    });
     setUnChanged();
 }
 

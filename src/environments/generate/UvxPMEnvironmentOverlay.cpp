@@ -1,0 +1,43 @@
+// The land use drawn over the sector textures of a generation run: the project library asks
+// for it through its overlay maker, which this unit fills at start-up.
+
+#include <memory>
+
+#include "environments/UvxPMEnvironments.h"
+#include "environments/generate/UvxPMEnvironmentGenerator.h"
+#include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "project/UvxPMGenerate.h"
+#include "project/UvxPMProject.h"
+
+namespace vx {
+
+namespace {
+
+// One picture generator for the whole run, drawing the root group into each texture.
+class TvxPMEnvironmentOverlay : public TvxPMTextureOverlay {
+public:
+    explicit TvxPMEnvironmentOverlay(TvxPMEnvironments& Aenvironments) : m_environments(Aenvironments) {}
+
+    void render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) override {
+        m_generator.setDestination(Amin, Amax, &Atexture);
+        m_generator.render(m_environments.getRoot());
+    }
+
+private:
+    TvxPMEnvironments& m_environments;
+    TvxPMEnvironmentGenerator m_generator;
+};
+
+const bool registered = [] {
+    registerTextureOverlay([](TvxPMProject& Aproject) -> std::unique_ptr<TvxPMTextureOverlay> {
+        auto* environments = dynamic_cast<TvxPMEnvironments*>(&Aproject.getEnvironments());
+        if (!environments)
+            return nullptr;
+        return std::make_unique<TvxPMEnvironmentOverlay>(*environments);
+    });
+    return true;
+}();
+
+} // namespace
+
+} // namespace vx
