@@ -33,6 +33,7 @@ public:
     void save(TXMLTag& Axmltag) override;
     // The point size is read before the import runs.
     void load(const TXMLTag& Axmltag) override;
+    using TvxPMEnvironmentImportAbstract::load;
 
 private:
     double m_pointsize = 10.0;

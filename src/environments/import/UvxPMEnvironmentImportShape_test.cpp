@@ -1,0 +1,261 @@
+#include "environments/import/UvxPMEnvironmentImportShape.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "EnvironmentTestSupport.h"
+#include "GeoTestCatalogue.h"
+#include "ShapeImportTestSupport.h"
+#include "TestSupport.h"
+#include "core/UResultCodes.h"
+#include "core/UStrUtils.h"
+#include "core/UTrustee.h"
+#include "core/UXMLTag.h"
+#include "environments/style/UvxPMEnvironmentProperty.h"
+#include "geodesy/transform/UTransformer.h"
+#include "geodesy/transform/UvxPMTransformDataServer.h"
+#include "project/UvxPMTransform.h"
+#include "resources/UTextNumbers.h"
+
+namespace vx {
+namespace {
+
+// Holed and multipart polygons, umlauts, a date and a null shape.
+const char* const AREAS = R"J({"type": "wkbPolygon",
+ "fields": [["name", "string"], ["anzahl", "int"], ["wert", "real"], ["datum", "date"], ["Fläche", "string"]],
+ "features": [
+  ["POLYGON((0 0,100 0,100 100,0 100,0 0),(20 20,20 40,40 40,40 20,20 20))", "Wäldchen", 7, 3.25, "2024-03-05", "Forst"],
+  ["", "leer", 0, 0.0, "2020-01-01", ""],
+  ["MULTIPOLYGON(((200 0,260 0,260 60,200 60,200 0)),((300 0,330 0,315 40,300 0)))", "Teich", -12, 1e7, "1999-12-31", "Wasser"],
+  ["POLYGON((50 150,90 150,90 190,50 190,50 150))", "Straße", 2147483647, -0.5, "2001-02-03", "Verkehr"]
+ ]})J";
+
+class ImportShapeTest : public ::testing::Test {
+protected:
+    // Imports the file into a new leaf as the project loader or the dialog would.
+    std::unique_ptr<TvxPMEnvironmentImportShape> import(const std::string& Afile, double Apointsize = 10.0) {
+        auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
+        TWriteGuard guard(*leaf);
+        inProjectSystem(leaf->getTransform());
+        leaf->setPointsize(Apointsize);
+        leaf->load(Afile);
+        return leaf;
+    }
+
+    // Files in the project's own system (UTM zone 32 on WGS84) are read unchanged.
+    static void inProjectSystem(TvxPMTransform& Atransform) {
+        TWriteGuard guard(Atransform);
+        Atransform.setSourceSystem(TvxPMTransformDataServer::global().getSystem("WGS84", 9, 0));
+    }
+
+    // The judge's verdict on the leaf against OGR's reading of the file.
+    std::string judge(const std::string& Afile, TvxPMEnvironmentAbstract& Aleaf, const std::string& Aoptions) {
+        const std::string sidefile = TvxPMEnvironmentShapeImporterAbstract::globalIdsFilename(Afile);
+        const std::string options = "{\"sidefile\": " + test::jsonText(sidefile) + ", " + Aoptions + "}";
+        const std::string verdict = test::runCommand("/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/shape_import_judge.py " +
+                                         Afile + " " + m_dir.write("ours.json", test::describeLeaf(Aleaf)) + " " +
+                                         m_dir.write("options.json", options));
+        return std::string(trimView(verdict));
+    }
+
+    static std::vector<TGUID> guids(TvxPMEnvironmentAbstract& Aleaf) {
+        std::vector<TGUID> found;
+        for (int32_t i = 1; i <= Aleaf.getShapesId().maxind(); ++i)
+            found.push_back(Aleaf.getShapesId().getItemData(i)->data);
+        return found;
+    }
+
+    test::TGeoCatalogueScope m_catalogue;
+    test::TProjectEnvironmentsScope m_scope;
+    test::TTempDir m_dir;
+};
+
+TEST_F(ImportShapeTest, RingsAndValuesEqualOgrsAndEveryProducedShapeHasOneRecord) {
+    const std::string file = test::writeShapeFile(m_dir, "areas.shp", AREAS);
+    auto leaf = import(file);
+    EXPECT_EQ(judge(file, *leaf, "\"table\": \"fields\""), "ok");
+    // Three shapes produced (the null shape is none), one record each.
+    EXPECT_EQ(leaf->getSource().fields().getRecordsCount(), 3);
+    EXPECT_EQ(leaf->getShapesId().maxind(), 3);
+    EXPECT_TRUE(leaf->hasZero());
+    for (const auto& l : m_scope.log().lines(PROCESSLOG_ERROR)) ADD_FAILURE() << l;
+}
+
+// PolygonZ, lines, points (octagons of the point size) and a file whose table has no
+// field or no table at all.
+TEST_F(ImportShapeTest, EveryKindOfGeometryAndTableReadsAsOgrSees) {
+    struct Case {
+        const char* name;
+        const char* spec;
+        double pointsize;
+        const char* table;
+    };
+    const std::vector<Case> cases = {
+        {"z.shp", R"J({"type": "wkbPolygon25D", "fields": [["h", "real"]], "features": [
+            ["MULTIPOLYGON Z(((0 0 5,10 0 6,10 10 7,0 10 8,0 0 5)),((20 0 1,30 0 1,30 10 2,20 0 1)))", 1.5],
+            ["POLYGON Z((0 20 1,5 20 1,5 25 1,0 20 1))", -2.0]]})J",
+         10.0, "fields"},
+        {"lines.shp", R"J({"type": "wkbLineString", "fields": [["n", "int"]], "features": [
+            ["LINESTRING(0 0,10 5,20 5)", 1], ["MULTILINESTRING((0 10,5 15),(6 16,9 19,12 20))", 2]]})J",
+         10.0, "fields"},
+        {"points.shp", R"J({"type": "wkbPoint", "fields": [["n", "int"]], "features": [
+            ["POINT(100 200)", 1], ["POINT(-5.5 3.25)", 2]]})J",
+         10.0, "fields"},
+        {"small.shp", R"J({"type": "wkbMultiPoint", "fields": [["n", "int"]], "features": [
+            ["MULTIPOINT((0 0),(50 50))", 1]]})J",
+         2.5, "fields"},
+        {"notable.shp", R"J({"type": "wkbPolygon", "fields": [["n", "int"]], "features": [
+            ["POLYGON((0 0,1 0,1 1,0 0))", 1], ["POLYGON((5 5,6 5,6 6,5 5))", 2]]})J",
+         10.0, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = test::writeShapeFile(m_dir, c.name, c.spec);
+        if (std::string(c.table) == "none")
+            std::filesystem::remove(m_dir.file("notable.dbf"));
+        auto leaf = import(file, c.pointsize);
+        EXPECT_EQ(judge(file, *leaf,
+                        "\"table\": \"" + std::string(c.table) + "\", \"pointsize\": " + test::jsonNumber(c.pointsize)),
+                  "ok");
+        EXPECT_GT(leaf->getShapes().maxind(), 0);
+        if (std::string(c.table) == "none") {
+            EXPECT_EQ(leaf->getSource().fields().getFieldsCount(), 0);
+            EXPECT_EQ(leaf->getSource().fields().getRecordsCount(), 0);
+        }
+    }
+}
+
+// A dBASE table without a single field (OGR always writes one, so the table is made here)
+// gives one integer column "Dummy" holding each shape's index in the file.
+TEST_F(ImportShapeTest, ATableWithoutFieldsGivesTheShapeIndexAsDummy) {
+    const std::string file = test::writeShapeFile(m_dir, "bare.shp", R"J({"type": "wkbPolygon",
+        "fields": [["n", "int"]], "features": [["", 1], ["POLYGON((0 0,1 0,1 1,0 0))", 2],
+        ["POLYGON((5 5,6 5,6 6,5 5))", 3]]})J");
+    test::runPython(R"(
+import sys, struct
+n = 3
+header = struct.pack('<BBBBIHH20x', 3, 124, 1, 1, n, 33, 1) + b'\r'
+open(sys.argv[1], 'wb').write(header + b' ' * n + b'\x1a')
+)",
+                    {m_dir.file("bare.dbf")});
+    auto leaf = import(file);
+    EXPECT_EQ(judge(file, *leaf, "\"table\": \"dummy\""), "ok");
+    ASSERT_EQ(leaf->getSource().fields().getFieldsCount(), 1);
+    EXPECT_EQ(leaf->getSource().fields().getField(1)->name(), "Dummy");
+}
+
+TEST_F(ImportShapeTest, TheSameFileGivesTheSameGuidsAndADamagedSideFileIsWrittenAnew) {
+    const std::string file = test::writeShapeFile(m_dir, "areas.shp", AREAS);
+    const std::string sidefile = m_dir.file("areas.globalids.xml");
+    auto first = import(file);
+    const std::vector<TGUID> before = guids(*first);
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(test::runCommand("xmllint --noout " + sidefile + " 2>&1; echo $?"), "0\n");
+    EXPECT_EQ(std::set<std::string>({guidToStr(before[0]), guidToStr(before[1]), guidToStr(before[2])}).size(), 3u);
+
+    // Again, reloaded, and after a project save and load.
+    EXPECT_EQ(guids(*import(file)), before);
+    {
+        TWriteGuard guard(*first);
+        EXPECT_EQ(first->reload(), 0);
+    }
+    EXPECT_EQ(guids(*first), before);
+    TXMLTag element("environment");
+    first->save(element);
+    TvxPMEnvironmentImportShape loaded;
+    {
+        TWriteGuard guard(loaded);
+        loaded.load(element);
+    }
+    EXPECT_EQ(guids(loaded), before);
+    EXPECT_EQ(loaded.getZero().x, first->getZero().x);
+
+    // Without the side file, or with a damaged one, the shapes get new GUIDs and the file
+    // is written again.
+    struct Damage {
+        const char* name;
+        const char* text;
+    };
+    for (const Damage& d : std::vector<Damage>{
+             {"missing", nullptr},
+             {"not XML", "<<<no xml"},
+             {"cut off", "<?xml version=\"1.0\"?><root><d id=\"0\" data=\"{0"},
+             {"bad GUIDs", "<?xml version=\"1.0\"?><root><d id=\"0\" data=\"nonsense\"/><d id=\"2\"/></root>"},
+         }) {
+        SCOPED_TRACE(d.name);
+        if (d.text)
+            m_dir.write("areas.globalids.xml", d.text);
+        else
+            std::filesystem::remove(sidefile);
+        auto again = import(file);
+        const std::vector<TGUID> now = guids(*again);
+        ASSERT_EQ(now.size(), 3u);
+        for (const TGUID& id : now) {
+            EXPECT_NE(id, GUID_NULL);
+            for (const TGUID& old : before)
+                EXPECT_NE(id, old);
+        }
+        EXPECT_EQ(test::runCommand("xmllint --noout " + sidefile + " 2>&1; echo $?"), "0\n");
+        EXPECT_EQ(judge(file, *again, "\"table\": \"fields\""), "ok");
+        EXPECT_EQ(guids(*import(file)), now);
+    }
+
+    // Two indices sharing a GUID in the file: only the first keeps it.
+    const std::string shared = guidToStr(before[0]);
+    m_dir.write("areas.globalids.xml", "<?xml version=\"1.0\"?><root><d id=\"0\" data=\"" + shared +
+                                           "\"/><d id=\"2\" data=\"" + shared + "\"/></root>");
+    const std::vector<TGUID> deduplicated = guids(*import(file));
+    EXPECT_EQ(deduplicated[0], before[0]);
+    EXPECT_NE(deduplicated[1], before[0]);
+}
+
+TEST_F(ImportShapeTest, PointSizeIsWrittenOnlyWhenNotTen) {
+    const std::string file = test::writeShapeFile(m_dir, "p.shp", R"J({"type": "wkbPoint", "fields": [],
+        "features": [["POINT(1 2)"]]})J");
+    for (const double size : {10.0, -10.0, 2.5}) {
+        auto leaf = import(file, size);
+        TXMLTag element("environment");
+        leaf->save(element);
+        EXPECT_EQ(element.hasParam("pointsize"), size != 10.0 && size != -10.0) << size;
+        TvxPMEnvironmentImportShape loaded;
+        TWriteGuard guard(loaded);
+        loaded.load(element);
+        // The sign of a size of ten is lost, as it is never written.
+        EXPECT_EQ(loaded.getPointsize(), size == -10.0 ? 10.0 : size);
+        EXPECT_TRUE(loaded.hasData());
+    }
+}
+
+// A missing or damaged file, on loading by name and on loading a project: code 10 in the
+// process log with the file name; the leaf stays, empty.
+TEST_F(ImportShapeTest, AnUnreadableFileIsLoggedOnEveryRoute) {
+    const std::string missing = m_dir.file("missing.shp");
+    const std::string damaged = m_dir.write("damaged.shp", "not a shape file at all");
+    for (const std::string& file : {missing, damaged}) {
+        SCOPED_TRACE(file);
+        m_scope.log().log().lines.clear();
+        auto leaf = import(file);
+        EXPECT_FALSE(leaf->hasData());
+        TXMLTag element("environment");
+        leaf->save(element);
+        TvxPMEnvironmentImportShape loaded;
+        {
+            TWriteGuard guard(loaded);
+            loaded.load(element);
+        }
+        const std::vector<std::string> errors = m_scope.log().lines(PROCESSLOG_ERROR);
+        ASSERT_EQ(errors.size(), 2u);
+        for (const std::string& line : errors) {
+            EXPECT_NE(line.find(file), std::string::npos) << line;
+            EXPECT_NE(line.find(getErrorText(RESULT_NO_DOCUMENT)), std::string::npos) << line;
+        }
+    }
+}
+
+} // namespace
+} // namespace vx
