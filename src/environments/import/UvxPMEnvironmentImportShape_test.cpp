@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -255,6 +257,163 @@ TEST_F(ImportShapeTest, AnUnreadableFileIsLoggedOnEveryRoute) {
             EXPECT_NE(line.find(getErrorText(RESULT_NO_DOCUMENT)), std::string::npos) << line;
         }
     }
+}
+
+// Rings of several shapes about a range: inside, outside, across its border, a hole across
+// it, and a box that overlaps the range while the ring does not reach it.
+const char* const AROUND = R"J({"type": "wkbPolygon", "fields": [["n", "int"]], "features": [
+  ["POLYGON((30 30,60 30,60 60,30 60,30 30))", 1],
+  ["POLYGON((500 500,510 500,510 510,500 500))", 2],
+  ["POLYGON((0 0,100 0,100 50,0 50,0 0),(10 10,10 40,40 40,40 10,10 10))", 3],
+  ["MULTIPOLYGON(((140 100,200 100,200 200,140 200,140 100)),((300 300,310 300,310 310,300 300)))", 4],
+  ["POLYGON((150 -50,250 -50,150 20,150 -50))", 5],
+  ["POLYGON((-50 -50,0 -50,0 0,-50 0,-50 -50))", 6]]})J";
+
+TEST_F(ImportShapeTest, RectangleAndOutlineRangesSelectAndClipAsShapelyDoes) {
+    const std::string file = test::writeShapeFile(m_dir, "around.shp", AROUND);
+    const std::string outline =
+        m_dir.write("range.txt", "20 -20\n170 -20\n170 150\n95 190\n20 150\n20 -20\n");
+    struct Case {
+        const char* name;
+        bool rectangle;
+        bool onlyWhole;
+    };
+    for (const Case& c : std::vector<Case>{{"rectangle", true, false},
+                                           {"rectangle, only whole", true, true},
+                                           {"outline", false, false},
+                                           {"outline, only whole", false, true}}) {
+        SCOPED_TRACE(c.name);
+        TvxPMRange range;
+        if (c.rectangle)
+            range.setRectangle(makeFloat2d(25, 5), makeFloat2d(160, 120));
+        else
+            range.setOutline(outline);
+        range.setOnlyWhole(c.onlyWhole);
+        auto style = std::make_unique<TvxPMEnvironmentProperty>();
+        style->setRange(range);
+        auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
+        TWriteGuard guard(*leaf);
+        inProjectSystem(leaf->getTransform());
+        leaf->setProperties(std::move(style));
+        leaf->load(file);
+        const std::string shape = c.rectangle ? "{\"rect\": [25, 5, 160, 120]}"
+                                              : "{\"outline\": \"POLYGON((20 -20,170 -20,170 150,95 190,20 150,20 -20))\"}";
+        EXPECT_EQ(judge(file, *leaf,
+                        "\"range\": " + shape + ", \"onlywhole\": " + (c.onlyWhole ? "true" : "false")),
+                  "ok");
+        EXPECT_GE(leaf->getShapes().maxind(), 3);
+    }
+}
+
+// UTM zone 33 into the project's zone 32 turns the plane by about two degrees. A long,
+// thin shape whose transformed corners of one diagonal miss the range still reaches it
+// with another corner; it must arrive, clipped, where PROJ puts it.
+TEST_F(ImportShapeTest, ARotatingTransformationKeepsShapesThatOverlapTheRangeAndAgreesWithProj) {
+    const double x0 = 300000, y0 = 5300000, width = 10000, height = 100;
+    const std::vector<TFloat2d> corners = {makeFloat2d(x0, y0), makeFloat2d(x0 + width, y0),
+                                           makeFloat2d(x0 + width, y0 + height), makeFloat2d(x0, y0 + height)};
+    const std::vector<TFloat2d> moved =
+        test::runCct("+proj=pipeline +step +inv +proj=utm +zone=33 +ellps=WGS84 +step +proj=utm +zone=32 +ellps=WGS84",
+                     corners, false);
+    ASSERT_EQ(moved.size(), 4u);
+    // The corner outside the box the diagonal (first and third corner) spans.
+    TBBox2d diagonal;
+    diagonal.add(moved[0]);
+    diagonal.add(moved[2]);
+    int32_t outside = -1;
+    for (int32_t k : {1, 3})
+        if (moved[k].y < diagonal.min.y || moved[k].y > diagonal.max.y || moved[k].x < diagonal.min.x ||
+            moved[k].x > diagonal.max.x)
+            outside = k;
+    ASSERT_GE(outside, 0);
+    // A range of two metres whose centre lies two metres inside the shape along both edges
+    // that meet at that corner, apart from the diagonal's box.
+    const auto towards = [&](int32_t Aneighbour) {
+        const TFloat2d& a = moved[outside];
+        const TFloat2d& b = moved[Aneighbour];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        return makeFloat2d((b.x - a.x) * 2 / length, (b.y - a.y) * 2 / length);
+    };
+    const TFloat2d along = towards(0), across = towards(2);
+    const TFloat2d inner = makeFloat2d(moved[outside].x + along.x + across.x, moved[outside].y + along.y + across.y);
+    TvxPMRange range;
+    range.setRectangle(makeFloat2d(inner.x - 1, inner.y - 1), makeFloat2d(inner.x + 1, inner.y + 1));
+    ASSERT_FALSE(range.m_rectangle.min.x <= diagonal.max.x && range.m_rectangle.max.x >= diagonal.min.x &&
+                 range.m_rectangle.min.y <= diagonal.max.y && range.m_rectangle.max.y >= diagonal.min.y);
+
+    char wkt[400];
+    std::snprintf(wkt, sizeof wkt, "POLYGON((%.3f %.3f,%.3f %.3f,%.3f %.3f,%.3f %.3f,%.3f %.3f))", corners[0].x,
+                  corners[0].y, corners[1].x, corners[1].y, corners[2].x, corners[2].y, corners[3].x, corners[3].y,
+                  corners[0].x, corners[0].y);
+    const std::string file = test::writeShapeFile(
+        m_dir, "thin.shp", std::string(R"J({"type": "wkbPolygon", "fields": [], "features": [[")J") + wkt + "\"]]}");
+    auto style = std::make_unique<TvxPMEnvironmentProperty>();
+    style->setRange(range);
+    auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
+    TWriteGuard guard(*leaf);
+    {
+        TWriteGuard transform(leaf->getTransform());
+        leaf->getTransform().setSourceSystem(TvxPMTransformDataServer::global().getSystem("WGS84", 15, 0));
+    }
+    leaf->setProperties(std::move(style));
+    leaf->load(file);
+    ASSERT_EQ(leaf->getShapes().maxind(), 1);
+    // The clipped piece is the range itself, within a millimetre.
+    const TDBPolygonAbstract* piece = leaf->getPolygonId(leaf->getShapes().getPolyId(1));
+    TFloat2d pmin{}, pmax{};
+    ASSERT_TRUE(piece->getMinMax(pmin, pmax));
+    const TFloat2d zero = leaf->getZero();
+    EXPECT_NEAR(pmin.x + zero.x, inner.x - 1, 0.001);
+    EXPECT_NEAR(pmin.y + zero.y, inner.y - 1, 0.001);
+    EXPECT_NEAR(pmax.x + zero.x, inner.x + 1, 0.001);
+    EXPECT_NEAR(pmax.y + zero.y, inner.y + 1, 0.001);
+    // The zero point is the ring's first corner where PROJ puts it.
+    EXPECT_TRUE(std::any_of(moved.begin(), moved.end(), [&](const TFloat2d& Ap) {
+        return std::hypot(Ap.x - zero.x, Ap.y - zero.y) < 0.001;
+    }));
+}
+
+// Refuses every point east of a line, as a transformation outside its area would.
+class TRefuseEast : public TTransformerInterface {
+public:
+    explicit TRefuseEast(double Alimit) : m_limit(Alimit) {}
+    bool isGeographicTransform() const override { return false; }
+    bool isCartesianTransform() const override { return false; }
+    bool isKZTransform() const override { return false; }
+    bool transformblbl(double, double, double&, double&) const override { return false; }
+    bool transformblxy(double, double, TFloat2d&) const override { return false; }
+    bool transformxybl(double, double, double&, double&) const override { return false; }
+    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
+        point = makeFloat2d(Axx, Ayy);
+        return Axx <= m_limit;
+    }
+    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
+
+private:
+    double m_limit;
+};
+
+// A shape whose second part cannot be transformed leaves nothing behind: the next shape
+// takes its id with its own polygons, record and GUID. The import reports 43.
+TEST_F(ImportShapeTest, AShapeWithAPointThatCannotBeTransformedLeavesNoPolygonsBehind) {
+    const std::string file = test::writeShapeFile(m_dir, "east.shp", R"J({"type": "wkbPolygon",
+        "fields": [["n", "int"]], "features": [
+        ["POLYGON((0 0,10 0,10 10,0 0))", 1],
+        ["MULTIPOLYGON(((20 0,30 0,30 10,20 0)),((40 0,1000 0,1000 10,40 0)))", 2],
+        ["POLYGON((50 0,60 0,60 10,50 0))", 3]]})J");
+    auto leaf = import(file);
+    ASSERT_EQ(leaf->getShapesId().maxind(), 3);
+    leaf->getSource().reset();
+    leaf->getShapes().clear();
+    leaf->getShapesId().clear();
+
+    TvxPMEnvironmentShapeImporter importer(*leaf);
+    importer.setTransformer(std::make_unique<TRefuseEast>(500));
+    EXPECT_EQ(importer.load(), RESULT_TRANSFORM_FAILED);
+    // Shapes 0 and 2 of the file; no polygon of shape 1 anywhere.
+    EXPECT_EQ(leaf->getShapes().maxind(), 2);
+    EXPECT_EQ(leaf->getSource().polygons().maxind(), 2);
+    EXPECT_EQ(judge(file, *leaf, "\"table\": \"fields\", \"features\": [0, 2]"), "ok");
 }
 
 } // namespace
