@@ -9,11 +9,15 @@
 
 #include "TestSupport.h"
 #include "core/UStrUtils.h"
+#include "core/UTrustee.h"
+#include "environments/import/UImportShapeAbstract.h"
 #include "environments/tree/UvxPMEnvironment.h"
+#include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBPolygon.h"
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
+#include "project/UvxPMTransform.h"
 
 namespace vx::test {
 
@@ -102,6 +106,25 @@ inline std::string describeLeaf(TvxPMEnvironmentAbstract& Aleaf) {
         out += "}},";
     }
     return out + "]";
+}
+
+// Files in the project's own system (UTM zone 32 on WGS84, with the geodetic catalogue
+// installed) are read unchanged.
+inline void inProjectSystem(TvxPMTransform& Atransform) {
+    TWriteGuard guard(Atransform);
+    Atransform.setSourceSystem(TvxPMTransformDataServer::global().getSystem("WGS84", 9, 0));
+}
+
+// The judge's verdict ("ok" or what differs) on the leaf against OGR's reading of the file;
+// Aoptions are the judge's options after the side file.
+inline std::string judgeImport(const TTempDir& Adir, const std::string& Afile, TvxPMEnvironmentAbstract& Aleaf,
+                               const std::string& Aoptions) {
+    const std::string sidefile = TvxPMEnvironmentShapeImporterAbstract::globalIdsFilename(Afile);
+    const std::string options = "{\"sidefile\": " + jsonText(sidefile) + ", " + Aoptions + "}";
+    const std::string verdict =
+        runCommand("/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/shape_import_judge.py " + Afile + " " +
+                   Adir.write("ours.json", describeLeaf(Aleaf)) + " " + Adir.write("options.json", options));
+    return std::string(trimView(verdict));
 }
 
 } // namespace vx::test

@@ -43,26 +43,14 @@ protected:
     std::unique_ptr<TvxPMEnvironmentImportShape> import(const std::string& Afile, double Apointsize = 10.0) {
         auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
         TWriteGuard guard(*leaf);
-        inProjectSystem(leaf->getTransform());
+        test::inProjectSystem(leaf->getTransform());
         leaf->setPointsize(Apointsize);
         leaf->load(Afile);
         return leaf;
     }
 
-    // Files in the project's own system (UTM zone 32 on WGS84) are read unchanged.
-    static void inProjectSystem(TvxPMTransform& Atransform) {
-        TWriteGuard guard(Atransform);
-        Atransform.setSourceSystem(TvxPMTransformDataServer::global().getSystem("WGS84", 9, 0));
-    }
-
-    // The judge's verdict on the leaf against OGR's reading of the file.
     std::string judge(const std::string& Afile, TvxPMEnvironmentAbstract& Aleaf, const std::string& Aoptions) {
-        const std::string sidefile = TvxPMEnvironmentShapeImporterAbstract::globalIdsFilename(Afile);
-        const std::string options = "{\"sidefile\": " + test::jsonText(sidefile) + ", " + Aoptions + "}";
-        const std::string verdict = test::runCommand("/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/shape_import_judge.py " +
-                                         Afile + " " + m_dir.write("ours.json", test::describeLeaf(Aleaf)) + " " +
-                                         m_dir.write("options.json", options));
-        return std::string(trimView(verdict));
+        return test::judgeImport(m_dir, Afile, Aleaf, Aoptions);
     }
 
     static std::vector<TGUID> guids(TvxPMEnvironmentAbstract& Aleaf) {
@@ -293,7 +281,7 @@ TEST_F(ImportShapeTest, RectangleAndOutlineRangesSelectAndClipAsShapelyDoes) {
         style->setRange(range);
         auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
         TWriteGuard guard(*leaf);
-        inProjectSystem(leaf->getTransform());
+        test::inProjectSystem(leaf->getTransform());
         leaf->setProperties(std::move(style));
         leaf->load(file);
         const std::string shape = c.rectangle ? "{\"rect\": [25, 5, 160, 120]}"

@@ -5,7 +5,8 @@ OURS: the shapes as the test support describes them (trailing commas allowed).
 OPTIONS: {"sidefile": path, "table": "fields"|"dummy"|"none", "pointsize": d,
 "range": null or {"rect": [minx, miny, maxx, maxy]} or {"outline": WKT}, "onlywhole": bool,
 "features": null or the list of file indices that must arrive (else every feature with
-geometry, within the range)}.
+geometry, within the range), "consecutive": whether the shape ids must be 0, 1, 2, ...
+(default; else rising, as in the children of a group)}.
 Each shape's GUID names its feature through the side file. Prints "ok" or what differs.
 """
 
@@ -99,9 +100,10 @@ def main():
         expected = {fid: s for fid, s in expected.items() if fid in wanted}
 
     seen = set()
+    consecutive = options.get("consecutive", True)
     for k, o in enumerate(ours):
-        if o["id"] != k:
-            problems.append("shape ids not 0, 1, 2, ...: %r at %d" % (o["id"], k))
+        if (o["id"] != k) if consecutive else (k > 0 and o["id"] <= ours[k - 1]["id"]):
+            problems.append("shape ids out of order: %r at %d" % (o["id"], k))
         fid = guids.get(o["guid"].upper())
         if fid is None:
             problems.append("shape %d: GUID %s not in the side file" % (k, o["guid"]))
