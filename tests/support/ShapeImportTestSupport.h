@@ -82,8 +82,8 @@ inline std::string describeLeaf(TvxPMEnvironmentAbstract& Aleaf) {
     std::string out = "[";
     for (int32_t i = 1; i <= shapes.maxind();) {
         const int32_t shapeId = shapes.getShapeId(i);
-        out += "{\"id\": " + std::to_string(shapeId) + ", \"guid\": " +
-               jsonText(guidToStr(Aleaf.getShapesId().get(shapeId))) + ", \"rings\": [";
+        out += "{\"id\": " + std::to_string(shapeId) +
+               ", \"guid\": " + jsonText(guidToStr(Aleaf.getShapesId().get(shapeId))) + ", \"rings\": [";
         for (; i <= shapes.maxind() && shapes.getShapeId(i) == shapeId; ++i) {
             const TDBPolygonAbstract* polygon = Aleaf.getPolygonId(shapes.getPolyId(i));
             out += std::string("[") + (polygon->isHole() ? "true" : "false") + ", " +
@@ -117,13 +117,13 @@ inline void inProjectSystem(TvxPMTransform& Atransform) {
 
 // The judge's verdict ("ok" or what differs) on the leaf against OGR's reading of the file;
 // Aoptions are the judge's options after the side file.
-inline std::string judgeImport(const TTempDir& Adir, const std::string& Afile, TvxPMEnvironmentAbstract& Aleaf,
-                               const std::string& Aoptions) {
+inline std::string judgeImport(const TTempDir& Adir, const std::string& Afile,
+                               TvxPMEnvironmentAbstract& Aleaf, const std::string& Aoptions) {
     const std::string sidefile = TvxPMEnvironmentShapeImporterAbstract::globalIdsFilename(Afile);
     const std::string options = "{\"sidefile\": " + jsonText(sidefile) + ", " + Aoptions + "}";
-    const std::string verdict =
-        runCommand("/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/shape_import_judge.py " + Afile + " " +
-                   Adir.write("ours.json", describeLeaf(Aleaf)) + " " + Adir.write("options.json", options));
+    const std::string verdict = runCommand(
+        "/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/shape_import_judge.py " + Afile + " " +
+        Adir.write("ours.json", describeLeaf(Aleaf)) + " " + Adir.write("options.json", options));
     return std::string(trimView(verdict));
 }
 

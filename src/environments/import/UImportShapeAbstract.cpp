@@ -148,7 +148,8 @@ void TImportShapeAbstract::setTargetDB(TDBShapeFields* Afields) {
 }
 
 void TImportShapeAbstract::prepareImportPolygon(bool A3d) {
-    const bool fits = m_importpolygon && (dynamic_cast<TDBOutline3d*>(m_importpolygon.get()) != nullptr) == A3d;
+    const bool fits =
+        m_importpolygon && (dynamic_cast<TDBOutline3d*>(m_importpolygon.get()) != nullptr) == A3d;
     if (fits) {
         m_importpolygon->clear();
         m_importpolygon->setSwaped(false);
@@ -185,7 +186,8 @@ bool TImportShapeAbstract::readPoint(const Point& Apoint, bool A3d) {
     for (int32_t k = 0; k < POINT_CORNERS; ++k) {
         const double a = k * 2.0 * std::numbers::pi / POINT_CORNERS;
         addPoint(*m_importpolygon,
-                 makeFloat3d(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), centre.z), A3d);
+                 makeFloat3d(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), centre.z),
+                 A3d);
     }
     m_importpolygon->close();
     return finishPolygon(true);
@@ -209,13 +211,17 @@ bool TImportShapeAbstract::importGeometry(int32_t Aindex) {
         return produced;
     };
     if (const int32_t n = geometry->GetNumPolygons2D(); n > 0)
-        return chains(n, [&](int32_t k) { return geometry->GetPolygon2DAt(k); }, false, true);
+        return chains(
+            n, [&](int32_t k) { return geometry->GetPolygon2DAt(k); }, false, true);
     if (const int32_t n = geometry->GetNumPolylines2D(); n > 0)
-        return chains(n, [&](int32_t k) { return geometry->GetPolyline2DAt(k); }, false, false);
+        return chains(
+            n, [&](int32_t k) { return geometry->GetPolyline2DAt(k); }, false, false);
     if (const int32_t n = geometry->GetNumPolygons3D(); n > 0)
-        return chains(n, [&](int32_t k) { return geometry->GetPolygon3DAt(k); }, true, true);
+        return chains(
+            n, [&](int32_t k) { return geometry->GetPolygon3DAt(k); }, true, true);
     if (const int32_t n = geometry->GetNumPolylines3D(); n > 0)
-        return chains(n, [&](int32_t k) { return geometry->GetPolyline3DAt(k); }, true, false);
+        return chains(
+            n, [&](int32_t k) { return geometry->GetPolyline3DAt(k); }, true, false);
     if (const int32_t n = geometry->GetNumPoints2D(); n > 0) {
         for (int32_t k = 0; k < n; ++k)
             produced = readPoint(geometry->GetPoint2DAt(k), false) || produced;
@@ -248,8 +254,8 @@ bool TImportPolygonsShapeAbstract::selectShape(int32_t Aindex, const TBBox2d& Ab
     return selected;
 }
 
-std::unique_ptr<TDBPolygonAbstract> TImportPolygonsShapeAbstract::makePolygon(const TDBOutlineAbstract& Aoutline,
-                                                                              bool Aarea) const {
+std::unique_ptr<TDBPolygonAbstract>
+TImportPolygonsShapeAbstract::makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const {
     std::unique_ptr<TDBPolygonAbstract> polygon = m_targetPolygons->createPolygon2d(Aarea);
     polygon->add(Aoutline, true);
     polygon->setSwaped(m_importpolygon->swaped());
@@ -333,7 +339,8 @@ TGUID TvxPMEnvironmentShapeImporterAbstract::getGlobalId() {
     return id;
 }
 
-void TvxPMEnvironmentShapeImporterAbstract::setTransformer(std::unique_ptr<TTransformerInterface> Atransformer) {
+void TvxPMEnvironmentShapeImporterAbstract::setTransformer(
+    std::unique_ptr<TTransformerInterface> Atransformer) {
     m_transformer = std::move(Atransformer);
 }
 

@@ -6,6 +6,7 @@
 // to its subclasses. Shapes keep their GUIDs from one import of a file to the next through
 // a side file beside it, so that links to them survive every rebuild.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/UBBox.h"
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
+#include "core/UXMLTag.h"
 #include "environments/range/UvxPMRange.h"
 #include "environments/tree/UvxPMEnvironment.h"
 
@@ -160,6 +162,57 @@ protected:
     TvxPMRange m_globalRange;
     TvxPMRange m_localRange;
     int32_t m_error = 0;
+};
+
+// What a leaf or a group reading one shape file keeps beside its base: the size of the
+// octagons made for point shapes and its own zero point, which the first point read fixes
+// and which stays over reloads. Importer reads the file into it.
+template <class Base, class Importer>
+class TShapeFileImportHolder : public Base {
+public:
+    using Base::Base;
+
+    // Also forgets the zero point.
+    void reset() override {
+        Base::reset();
+        m_hasZero = false;
+        m_zero = TFloat2d{};
+    }
+    double getPointsize() const { return m_pointsize; }
+    void setPointsize(double Avalue) { this->changeValue(m_pointsize, Avalue); }
+    // No change marks: the zero point is no stored setting.
+    TFloat2d getZero() const override { return m_zero; }
+    void setZero(const TFloat2d& Azero) override {
+        m_zero = Azero;
+        m_hasZero = true;
+    }
+    bool hasZero() const override { return m_hasZero; }
+
+    // 0, 10 (file not readable) or 43 (transformation failed).
+    int32_t importFile() override {
+        Importer importer(*this);
+        importer.setPointsize(m_pointsize);
+        return importer.load();
+    }
+    // The point size only when it is not ten either way.
+    void save(TXMLTag& Axmltag) override {
+        Base::save(Axmltag);
+        if (std::fabs(m_pointsize) != DEFAULT_POINTSIZE)
+            Axmltag.setParamFloat("pointsize", m_pointsize);
+    }
+    // The point size is read before the base imports the file.
+    void load(const TXMLTag& Axmltag) override {
+        m_pointsize = Axmltag.getParamFloat("pointsize", DEFAULT_POINTSIZE);
+        Base::load(Axmltag);
+    }
+    using Base::load;
+
+private:
+    static constexpr double DEFAULT_POINTSIZE = 10.0;
+
+    double m_pointsize = DEFAULT_POINTSIZE;
+    bool m_hasZero = false;
+    TFloat2d m_zero{};
 };
 
 } // namespace vx

@@ -26,7 +26,9 @@ bool TvxPMEnvironmentGroupImportFilenameIterator::setFirst(const std::string& Af
 bool TvxPMEnvironmentGroupImportFilenameIterator::getNext() {
     const size_t separator = m_filenames.find(';');
     m_filename = trimView(std::string_view(m_filenames).substr(0, separator));
-    m_filenames = separator == std::string::npos ? std::string() : std::string(trimView(std::string_view(m_filenames).substr(separator + 1)));
+    m_filenames = separator == std::string::npos
+                      ? std::string()
+                      : std::string(trimView(std::string_view(m_filenames).substr(separator + 1)));
     return !m_filename.empty() || !m_filenames.empty();
 }
 

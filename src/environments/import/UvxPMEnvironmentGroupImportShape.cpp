@@ -1,7 +1,5 @@
 #include "environments/import/UvxPMEnvironmentGroupImportShape.h"
 
-#include <cmath>
-
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "environments/rules/UShapeRuleEvaluator.h"
@@ -13,13 +11,6 @@
 #include "resources/UApplication.h"
 
 namespace vx {
-
-namespace {
-
-// A point size that is not written.
-constexpr double DEFAULT_POINTSIZE = 10.0;
-
-} // namespace
 
 VX_REGISTER_ABSTRACT_CLASS(TvxPMEnvironmentGroupImportShapeAbstract, TvxPMEnvironmentGroupImportAbstract)
 VX_REGISTER_CLASS(TvxPMEnvironmentGroupImportShape, TvxPMEnvironmentGroupImportShapeAbstract)
@@ -39,7 +30,8 @@ void TvxPMEnvironmentGroupImportShapeAbstract::reset() {
     m_source->reset();
 }
 
-TvxPMEnvironmentInterface* TvxPMEnvironmentGroupImportShapeAbstract::getChild(TvxPMEnvironmentPropertyGroup* Agroup) {
+TvxPMEnvironmentInterface*
+TvxPMEnvironmentGroupImportShapeAbstract::getChild(TvxPMEnvironmentPropertyGroup* Agroup) {
     if (TvxPMEnvironmentInterface* found = searchPropertyGroup(Agroup))
         return found;
     auto child = std::make_unique<TvxPMEnvironmentGroupShapeChild>(this);
@@ -101,35 +93,10 @@ void TvxPMEnvironmentGroupImportShapeAbstract::load(const TXMLTag& Axmltag) {
     importLogged();
 }
 
-TvxPMEnvironmentGroupImportShape::TvxPMEnvironmentGroupImportShape(TvxPMEnvironmentInterface* Aowner)
-    : TvxPMEnvironmentGroupImportShapeAbstract(Aowner) {}
-
-void TvxPMEnvironmentGroupImportShape::reset() {
-    TvxPMEnvironmentGroupImportShapeAbstract::reset();
-    m_hasZero = false;
-    m_zero = TFloat2d{};
-}
-
-int32_t TvxPMEnvironmentGroupImportShape::importFile() {
-    TvxPMEnvironmentGroupShapeImporter importer(*this);
-    importer.setPointsize(m_pointsize);
-    return importer.load();
-}
-
-void TvxPMEnvironmentGroupImportShape::save(TXMLTag& Axmltag) {
-    TvxPMEnvironmentGroupImportShapeAbstract::save(Axmltag);
-    if (std::fabs(m_pointsize) != DEFAULT_POINTSIZE)
-        Axmltag.setParamFloat("pointsize", m_pointsize);
-}
-
-void TvxPMEnvironmentGroupImportShape::load(const TXMLTag& Axmltag) {
-    m_pointsize = Axmltag.getParamFloat("pointsize", DEFAULT_POINTSIZE);
-    TvxPMEnvironmentGroupImportShapeAbstract::load(Axmltag);
-}
-
 // --- children -------------------------------------------------------------------------------
 
-TvxPMEnvironmentGroupShapeChild::TvxPMEnvironmentGroupShapeChild(TvxPMEnvironmentGroupImportShapeAbstract* Aowner)
+TvxPMEnvironmentGroupShapeChild::TvxPMEnvironmentGroupShapeChild(
+    TvxPMEnvironmentGroupImportShapeAbstract* Aowner)
     : TvxPMEnvironmentShapesIdAbstract(Aowner), m_shapes(std::make_unique<TDBShapes>(64)) {}
 
 std::string TvxPMEnvironmentGroupShapeChild::getName() const {

@@ -50,36 +50,6 @@ private:
     std::unique_ptr<TDBShapeSource> m_source;
 };
 
-class TvxPMEnvironmentGroupImportShape : public TvxPMEnvironmentGroupImportShapeAbstract {
-    VX_CLASS(TvxPMEnvironmentGroupImportShape)
-public:
-    explicit TvxPMEnvironmentGroupImportShape(TvxPMEnvironmentInterface* Aowner = nullptr);
-
-    // Also forgets the zero point.
-    void reset() override;
-    double getPointsize() const { return m_pointsize; }
-    void setPointsize(double Avalue) { changeValue(m_pointsize, Avalue); }
-    // The children's zero point, fixed by the first point read; no change marks.
-    TFloat2d getZero() const override { return m_zero; }
-    void setZero(const TFloat2d& Azero) override {
-        m_zero = Azero;
-        m_hasZero = true;
-    }
-    bool hasZero() const override { return m_hasZero; }
-
-    // 0, 10 (file not readable) or 43 (transformation failed).
-    int32_t importFile() override;
-    void save(TXMLTag& Axmltag) override;
-    // The point size is read before the import runs.
-    void load(const TXMLTag& Axmltag) override;
-    using TvxPMEnvironmentGroupImportShapeAbstract::load;
-
-private:
-    double m_pointsize = 10.0;
-    bool m_hasZero = false;
-    TFloat2d m_zero{};
-};
-
 // One property group's share of a shape-file group.
 class TvxPMEnvironmentGroupShapeChild : public TvxPMEnvironmentShapesIdAbstract {
     VX_CLASS(TvxPMEnvironmentGroupShapeChild)
@@ -116,6 +86,15 @@ public:
 
 private:
     TvxPMEnvironmentGroupImportShapeAbstract& m_environmentGroup;
+};
+
+class TvxPMEnvironmentGroupImportShape
+    : public TShapeFileImportHolder<TvxPMEnvironmentGroupImportShapeAbstract,
+                                    TvxPMEnvironmentGroupShapeImporter> {
+    VX_CLASS(TvxPMEnvironmentGroupImportShape)
+public:
+    explicit TvxPMEnvironmentGroupImportShape(TvxPMEnvironmentInterface* Aowner = nullptr)
+        : TShapeFileImportHolder(Aowner) {}
 };
 
 } // namespace vx

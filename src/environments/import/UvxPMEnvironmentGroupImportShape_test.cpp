@@ -126,7 +126,8 @@ protected:
 
     static std::unique_ptr<TvxPMEnvironmentRule> makeRule(const std::string& Aname,
                                                           const std::vector<std::string>& Aformulas,
-                                                          TvxPMEnvironmentPropertyGroup* Agroup, bool Aactive = true) {
+                                                          TvxPMEnvironmentPropertyGroup* Agroup,
+                                                          bool Aactive = true) {
         auto rule = std::make_unique<TvxPMEnvironmentRule>(Aname);
         for (const std::string& formula : Aformulas)
             rule->getConstraints().addFormular(formula);
@@ -145,8 +146,8 @@ protected:
 
     // Child name to the file indices of its shapes, as the rule oracle routes OGR's rows.
     std::string oracle(const std::string& Afile) {
-        return trimName(test::runPython(ORACLE, {Afile, m_dir.write("rules.json", m_rulesJson),
-                                                 VX_SOURCE_DIR "/tests/support/python"}));
+        return trimName(test::runPython(
+            ORACLE, {Afile, m_dir.write("rules.json", m_rulesJson), VX_SOURCE_DIR "/tests/support/python"}));
     }
 
     // The same from the group's children, each judged by OGR and shapely on the way (with

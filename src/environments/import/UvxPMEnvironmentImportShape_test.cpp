@@ -49,7 +49,8 @@ protected:
         return leaf;
     }
 
-    std::string judge(const std::string& Afile, TvxPMEnvironmentAbstract& Aleaf, const std::string& Aoptions) {
+    std::string judge(const std::string& Afile, TvxPMEnvironmentAbstract& Aleaf,
+                      const std::string& Aoptions) {
         return test::judgeImport(m_dir, Afile, Aleaf, Aoptions);
     }
 
@@ -73,7 +74,8 @@ TEST_F(ImportShapeTest, RingsAndValuesEqualOgrsAndEveryProducedShapeHasOneRecord
     EXPECT_EQ(leaf->getSource().fields().getRecordsCount(), 3);
     EXPECT_EQ(leaf->getShapesId().maxind(), 3);
     EXPECT_TRUE(leaf->hasZero());
-    for (const auto& l : m_scope.log().lines(PROCESSLOG_ERROR)) ADD_FAILURE() << l;
+    for (const auto& l : m_scope.log().lines(PROCESSLOG_ERROR))
+        ADD_FAILURE() << l;
 }
 
 // PolygonZ, lines, points (octagons of the point size) and a file whose table has no
@@ -110,7 +112,8 @@ TEST_F(ImportShapeTest, EveryKindOfGeometryAndTableReadsAsOgrSees) {
             std::filesystem::remove(m_dir.file("notable.dbf"));
         auto leaf = import(file, c.pointsize);
         EXPECT_EQ(judge(file, *leaf,
-                        "\"table\": \"" + std::string(c.table) + "\", \"pointsize\": " + test::jsonNumber(c.pointsize)),
+                        "\"table\": \"" + std::string(c.table) +
+                            "\", \"pointsize\": " + test::jsonNumber(c.pointsize)),
                   "ok");
         EXPECT_GT(leaf->getShapes().maxind(), 0);
         if (std::string(c.table) == "none") {
@@ -146,7 +149,8 @@ TEST_F(ImportShapeTest, TheSameFileGivesTheSameGuidsAndADamagedSideFileIsWritten
     const std::vector<TGUID> before = guids(*first);
     ASSERT_EQ(before.size(), 3u);
     EXPECT_EQ(test::runCommand("xmllint --noout " + sidefile + " 2>&1; echo $?"), "0\n");
-    EXPECT_EQ(std::set<std::string>({guidToStr(before[0]), guidToStr(before[1]), guidToStr(before[2])}).size(), 3u);
+    EXPECT_EQ(
+        std::set<std::string>({guidToStr(before[0]), guidToStr(before[1]), guidToStr(before[2])}).size(), 3u);
 
     // Again, reloaded, and after a project save and load.
     EXPECT_EQ(guids(*import(file)), before);
@@ -175,7 +179,8 @@ TEST_F(ImportShapeTest, TheSameFileGivesTheSameGuidsAndADamagedSideFileIsWritten
              {"missing", nullptr},
              {"not XML", "<<<no xml"},
              {"cut off", "<?xml version=\"1.0\"?><root><d id=\"0\" data=\"{0"},
-             {"bad GUIDs", "<?xml version=\"1.0\"?><root><d id=\"0\" data=\"nonsense\"/><d id=\"2\"/></root>"},
+             {"bad GUIDs",
+              "<?xml version=\"1.0\"?><root><d id=\"0\" data=\"nonsense\"/><d id=\"2\"/></root>"},
          }) {
         SCOPED_TRACE(d.name);
         if (d.text)
@@ -284,8 +289,9 @@ TEST_F(ImportShapeTest, RectangleAndOutlineRangesSelectAndClipAsShapelyDoes) {
         test::inProjectSystem(leaf->getTransform());
         leaf->setProperties(std::move(style));
         leaf->load(file);
-        const std::string shape = c.rectangle ? "{\"rect\": [25, 5, 160, 120]}"
-                                              : "{\"outline\": \"POLYGON((20 -20,170 -20,170 150,95 190,20 150,20 -20))\"}";
+        const std::string shape =
+            c.rectangle ? "{\"rect\": [25, 5, 160, 120]}"
+                        : "{\"outline\": \"POLYGON((20 -20,170 -20,170 150,95 190,20 150,20 -20))\"}";
         EXPECT_EQ(judge(file, *leaf,
                         "\"range\": " + shape + ", \"onlywhole\": " + (c.onlyWhole ? "true" : "false")),
                   "ok");
@@ -299,10 +305,11 @@ TEST_F(ImportShapeTest, RectangleAndOutlineRangesSelectAndClipAsShapelyDoes) {
 TEST_F(ImportShapeTest, ARotatingTransformationKeepsShapesThatOverlapTheRangeAndAgreesWithProj) {
     const double x0 = 300000, y0 = 5300000, width = 10000, height = 100;
     const std::vector<TFloat2d> corners = {makeFloat2d(x0, y0), makeFloat2d(x0 + width, y0),
-                                           makeFloat2d(x0 + width, y0 + height), makeFloat2d(x0, y0 + height)};
-    const std::vector<TFloat2d> moved =
-        test::runCct("+proj=pipeline +step +inv +proj=utm +zone=33 +ellps=WGS84 +step +proj=utm +zone=32 +ellps=WGS84",
-                     corners, false);
+                                           makeFloat2d(x0 + width, y0 + height),
+                                           makeFloat2d(x0, y0 + height)};
+    const std::vector<TFloat2d> moved = test::runCct(
+        "+proj=pipeline +step +inv +proj=utm +zone=33 +ellps=WGS84 +step +proj=utm +zone=32 +ellps=WGS84",
+        corners, false);
     ASSERT_EQ(moved.size(), 4u);
     // The corner outside the box the diagonal (first and third corner) spans.
     TBBox2d diagonal;
@@ -323,18 +330,20 @@ TEST_F(ImportShapeTest, ARotatingTransformationKeepsShapesThatOverlapTheRangeAnd
         return makeFloat2d((b.x - a.x) * 2 / length, (b.y - a.y) * 2 / length);
     };
     const TFloat2d along = towards(0), across = towards(2);
-    const TFloat2d inner = makeFloat2d(moved[outside].x + along.x + across.x, moved[outside].y + along.y + across.y);
+    const TFloat2d inner =
+        makeFloat2d(moved[outside].x + along.x + across.x, moved[outside].y + along.y + across.y);
     TvxPMRange range;
     range.setRectangle(makeFloat2d(inner.x - 1, inner.y - 1), makeFloat2d(inner.x + 1, inner.y + 1));
     ASSERT_FALSE(range.m_rectangle.min.x <= diagonal.max.x && range.m_rectangle.max.x >= diagonal.min.x &&
                  range.m_rectangle.min.y <= diagonal.max.y && range.m_rectangle.max.y >= diagonal.min.y);
 
     char wkt[400];
-    std::snprintf(wkt, sizeof wkt, "POLYGON((%.3f %.3f,%.3f %.3f,%.3f %.3f,%.3f %.3f,%.3f %.3f))", corners[0].x,
-                  corners[0].y, corners[1].x, corners[1].y, corners[2].x, corners[2].y, corners[3].x, corners[3].y,
-                  corners[0].x, corners[0].y);
+    std::snprintf(wkt, sizeof wkt, "POLYGON((%.3f %.3f,%.3f %.3f,%.3f %.3f,%.3f %.3f,%.3f %.3f))",
+                  corners[0].x, corners[0].y, corners[1].x, corners[1].y, corners[2].x, corners[2].y,
+                  corners[3].x, corners[3].y, corners[0].x, corners[0].y);
     const std::string file = test::writeShapeFile(
-        m_dir, "thin.shp", std::string(R"J({"type": "wkbPolygon", "fields": [], "features": [[")J") + wkt + "\"]]}");
+        m_dir, "thin.shp",
+        std::string(R"J({"type": "wkbPolygon", "fields": [], "features": [[")J") + wkt + "\"]]}");
     auto style = std::make_unique<TvxPMEnvironmentProperty>();
     style->setRange(range);
     auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
