@@ -103,13 +103,13 @@ protected:
         m_wasser = addGroup("Wasser");
         m_feld = addGroup("Feld");
         TvxPMEnvironmentRuleGroup& rules = m_scope.environments().getRules();
-        rules.addRule(makeRule("Wald", {"NUTZUNG = Wald"}, m_wald));
+        rules.addRule(test::makeRule("Wald", {"NUTZUNG = Wald"}, m_wald));
         auto nested = std::make_unique<TvxPMEnvironmentRuleGroup>("Gewässer");
         m_nested = nested.get();
-        nested->addRule(makeRule("Klasse", {"KLASSE > 3 AND NUTZUNG <> Acker"}, m_wasser));
+        nested->addRule(test::makeRule("Klasse", {"KLASSE > 3 AND NUTZUNG <> Acker"}, m_wasser));
         rules.addRule(std::move(nested));
-        rules.addRule(makeRule("Alles", {}, m_wald, false));
-        rules.addRule(makeRule("Feld", {"NUTZUNG = Acker", "\"name\" = \"Wiese eins\""}, m_feld));
+        rules.addRule(test::makeRule("Alles", {}, m_wald, false));
+        rules.addRule(test::makeRule("Feld", {"NUTZUNG = Acker", "\"name\" = \"Wiese eins\""}, m_feld));
         // The nested group's entry is [active, [rules]].
         m_rulesJson = R"([[true, ["NUTZUNG = Wald"], "Wald"],
             [true, [[true, ["KLASSE > 3 AND NUTZUNG <> Acker"], "Wasser"]]],
@@ -122,18 +122,6 @@ protected:
         TvxPMEnvironmentPropertyGroup* made = group.get();
         m_scope.environments().getGroupProperties().addGroup(std::move(group));
         return made;
-    }
-
-    static std::unique_ptr<TvxPMEnvironmentRule> makeRule(const std::string& Aname,
-                                                          const std::vector<std::string>& Aformulas,
-                                                          TvxPMEnvironmentPropertyGroup* Agroup,
-                                                          bool Aactive = true) {
-        auto rule = std::make_unique<TvxPMEnvironmentRule>(Aname);
-        for (const std::string& formula : Aformulas)
-            rule->getConstraints().addFormular(formula);
-        rule->setGroupProperties(Agroup);
-        rule->setActive(Aactive);
-        return rule;
     }
 
     std::unique_ptr<TvxPMEnvironmentGroupImportShape> import(const std::string& Afile) {
