@@ -1,0 +1,140 @@
+// 100,000 shape-file polygons (a tenth of them with a hole) split by a tree of 30 rules into
+// the children of a shape-file group, beside ogr2ogr copying the same file. The file is in
+// the project's own system, so the import's transformation changes nothing; it is written
+// by OGR beforehand.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchFolder.h"
+#include "core/UXMLTag.h"
+#include "engine/UMorvexEvents.h"
+#include "environments/UvxPMEnvironments.h"
+#include "environments/import/UvxPMEnvironmentGroupImportShape.h"
+#include "environments/rules/UvxPMEnvironmentRule.h"
+#include "environments/style/UvxPMEnvironmentProperty.h"
+#include "geodesy/transform/UTransformer.h"
+#include "geometry/UDBShapeFields.h"
+#include "geometry/UDBShapeSource.h"
+#include "geometry/UDBShapes.h"
+#include "project/UvxPMProject.h"
+
+namespace vx {
+namespace {
+
+constexpr int32_t SHAPES = 100000;
+constexpr int32_t RULES = 30;
+
+// Each polygon has a kind of use (one of 40, so that ten match no rule) and a class.
+const char* const WRITE_POLYGONS = R"(
+import sys
+from osgeo import ogr
+ds = ogr.GetDriverByName('ESRI Shapefile').CreateDataSource(sys.argv[1])
+layer = ds.CreateLayer('areas', None, ogr.wkbPolygon)
+layer.CreateField(ogr.FieldDefn('nutzung', ogr.OFTString))
+layer.CreateField(ogr.FieldDefn('klasse', ogr.OFTInteger))
+defn = layer.GetLayerDefn()
+layer.StartTransaction()
+for i in range(100000):
+    x, y = 500000 + (i % 400) * 30.0, 5600000 + (i // 400) * 30.0
+    wkt = 'POLYGON((%f %f,%f %f,%f %f,%f %f,%f %f,%f %f,%f %f)' % (
+        x, y, x + 20, y, x + 25, y + 10, x + 20, y + 20, x + 10, y + 25, x, y + 20, x, y)
+    if i % 10 == 0:
+        wkt += ',(%f %f,%f %f,%f %f,%f %f,%f %f)' % (x + 5, y + 5, x + 5, y + 15, x + 15, y + 15, x + 15, y + 5, x + 5, y + 5)
+    f = ogr.Feature(defn)
+    f.SetGeometry(ogr.CreateGeometryFromWkt(wkt + ')'))
+    f.SetField('nutzung', 'Nutzung%d' % (i % 40))
+    f.SetField('klasse', i % 7)
+    layer.CreateFeature(f)
+layer.CommitTransaction()
+ds = None
+)";
+
+const std::string& folder() {
+    static const std::string path = [] {
+        const std::string& dir = benchFolder("vx_group_shape_bench");
+        const std::string script = dir + "/write.py";
+        if (FILE* file = std::fopen(script.c_str(), "w")) {
+            std::fputs(WRITE_POLYGONS, file);
+            std::fclose(file);
+        }
+        if (std::system(("/usr/bin/python3 " + script + " " + dir + "/areas.shp").c_str()) != 0)
+            std::abort();
+        return dir;
+    }();
+    return path;
+}
+
+// Points stay where they are.
+class TUnchanged : public TTransformerInterface {
+public:
+    bool isGeographicTransform() const override { return false; }
+    bool isCartesianTransform() const override { return false; }
+    bool isKZTransform() const override { return false; }
+    bool transformblbl(double, double, double&, double&) const override { return false; }
+    bool transformblxy(double, double, TFloat2d&) const override { return false; }
+    bool transformxybl(double, double, double&, double&) const override { return false; }
+    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
+        point = makeFloat2d(Axx, Ayy);
+        return true;
+    }
+    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
+};
+
+void BM_ShapeFileIntoGroupWith30Rules(benchmark::State& Astate) {
+    const std::string file = folder() + "/areas.shp";
+    BindingStartup(2000, u"VireoModel");
+    TvxPMProject project;
+    vxPMProject = &project;
+    auto& environments = dynamic_cast<TvxPMEnvironments&>(project.getEnvironments());
+    for (int32_t r = 0; r < RULES; ++r) {
+        auto group = std::make_unique<TvxPMEnvironmentPropertyGroup>("Gruppe" + std::to_string(r));
+        auto rule = std::make_unique<TvxPMEnvironmentRule>("Regel" + std::to_string(r));
+        rule->getConstraints().addFormular("NUTZUNG = Nutzung" + std::to_string(r) + " AND KLASSE >= 0");
+        rule->setGroupProperties(group.get());
+        environments.getGroupProperties().addGroup(std::move(group));
+        environments.getRules().addRule(std::move(rule));
+    }
+    int64_t children = 0, records = 0, polygons = 0;
+    for (auto _ : Astate) {
+        TvxPMEnvironmentGroupImportShape group;
+        // Takes the file name; the group's own import stops at once, as the benchmark has no
+        // geodetic catalogue. The file is then read as importFile reads it, through a
+        // transformer that changes nothing.
+        TXMLTag element("environment");
+        element.setParam("name", file);
+        group.load(element);
+        TvxPMEnvironmentGroupShapeImporter importer(group);
+        importer.setTransformer(std::make_unique<TUnchanged>());
+        if (importer.load() != 0)
+            Astate.SkipWithError("import failed");
+        children = group.getEnvironmentCount();
+        records = group.getSource().fields().getRecordsCount();
+        polygons = group.getSource().polygons().maxind();
+    }
+    vxPMProject = nullptr;
+    Astate.counters["children"] = static_cast<double>(children);
+    Astate.counters["records"] = static_cast<double>(records);
+    Astate.counters["polygons"] = static_cast<double>(polygons);
+    Astate.SetItemsProcessed(Astate.iterations() * SHAPES);
+}
+BENCHMARK(BM_ShapeFileIntoGroupWith30Rules)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Ogr2ogrCopiesTheFile(benchmark::State& Astate) {
+    const std::string dir = folder();
+    for (auto _ : Astate) {
+        std::filesystem::remove_all(dir + "/copy");
+        if (std::system(("ogr2ogr -f 'ESRI Shapefile' " + dir + "/copy " + dir + "/areas.shp").c_str()) != 0)
+            Astate.SkipWithError("ogr2ogr failed");
+    }
+    Astate.SetItemsProcessed(Astate.iterations() * SHAPES);
+}
+BENCHMARK(BM_Ogr2ogrCopiesTheFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+} // namespace vx
