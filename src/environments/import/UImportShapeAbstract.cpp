@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
 #include "core/UTrustee.h"
 #include "core/UUtils.h"
@@ -16,7 +17,10 @@
 #include "geometry/UDBPolygon.h"
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapes.h"
+#include "project/UvxPMObject.h"
 #include "project/UvxPMTransform.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -326,7 +330,10 @@ void TvxPMEnvironmentShapeImporterAbstract::loadGlobalIds() {
 }
 
 void TvxPMEnvironmentShapeImporterAbstract::saveGlobalIds() {
-    m_shapeIdGlobalIdMap.save(globalIdsFilename(getFilename()));
+    // The import itself stands; but the next one will not know these GUIDs, so say so.
+    const std::string filename = globalIdsFilename(getFilename());
+    if (!m_shapeIdGlobalIdMap.save(filename))
+        logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_PROJECT_SAVE_FAILED, {filename}));
 }
 
 TGUID TvxPMEnvironmentShapeImporterAbstract::getGlobalId() {

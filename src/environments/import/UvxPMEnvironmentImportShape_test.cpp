@@ -6,17 +6,21 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "EnvironmentTestSupport.h"
+#include "FaultInjection.h"
 #include "GeoTestCatalogue.h"
 #include "ShapeImportTestSupport.h"
 #include "TestSupport.h"
 #include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
+#include "core/UUtils.h"
 #include "core/UXMLTag.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
 #include "geodesy/transform/UTransformer.h"
@@ -207,6 +211,26 @@ TEST_F(ImportShapeTest, TheSameFileGivesTheSameGuidsAndADamagedSideFileIsWritten
     const std::vector<TGUID> deduplicated = guids(*import(file));
     EXPECT_EQ(deduplicated[0], before[0]);
     EXPECT_NE(deduplicated[1], before[0]);
+}
+
+// A side file that cannot be written whole (a full disk) stays as it was; the import
+// stands and the process log says the GUIDs were not kept.
+TEST_F(ImportShapeTest, ASideFileThatCannotBeWrittenStaysAsItWas) {
+    const std::string file = test::writeShapeFile(m_dir, "areas.shp", AREAS);
+    const std::string sidefile = m_dir.file("areas.globalids.xml");
+    const std::string old = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vireomodel><d id=\"0\" data=\"" +
+                            guidToStr(newGuid()) + "\"/></vireomodel>\n";
+    m_dir.write("areas.globalids.xml", old);
+    const test::TChildResult child = test::runWithFileSizeLimit(static_cast<int64_t>(old.size()), [&] {
+        auto leaf = import(file);
+        return std::to_string(leaf->getShapesId().maxind()) + " " +
+               std::to_string(m_scope.log().lines(PROCESSLOG_WARNING).size());
+    });
+    EXPECT_EQ(child.output, "3 1");
+    std::ifstream in(sidefile, std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), old);
 }
 
 TEST_F(ImportShapeTest, PointSizeIsWrittenOnlyWhenNotTen) {
