@@ -1,7 +1,7 @@
 // 100,000 shape-file polygons (a tenth of them with a hole) split by a tree of 30 rules into
 // the children of a shape-file group, beside ogr2ogr copying the same file. The file is in
-// the project's own system, so the import's transformation changes nothing; it is written
-// by OGR beforehand.
+// the project's own system (UTM zone 32), so the transformation changes no point; it is
+// written by OGR beforehand.
 
 #include <benchmark/benchmark.h>
 
@@ -12,17 +12,21 @@
 #include <string>
 
 #include "BenchFolder.h"
-#include "core/UXMLTag.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UTrustee.h"
+#include "core/UXMLFile.h"
 #include "engine/UMorvexEvents.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/import/UvxPMEnvironmentGroupImportShape.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
-#include "geodesy/transform/UTransformer.h"
+#include "geodesy/projections/UGeoKoordsServer.h"
+#include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
 #include "project/UvxPMProject.h"
+#include "project/UvxPMTransform.h"
 
 namespace vx {
 namespace {
@@ -70,25 +74,22 @@ const std::string& folder() {
     return path;
 }
 
-// Points stay where they are.
-class TUnchanged : public TTransformerInterface {
-public:
-    bool isGeographicTransform() const override { return false; }
-    bool isCartesianTransform() const override { return false; }
-    bool isKZTransform() const override { return false; }
-    bool transformblbl(double, double, double&, double&) const override { return false; }
-    bool transformblxy(double, double, TFloat2d&) const override { return false; }
-    bool transformxybl(double, double, double&, double&) const override { return false; }
-    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
-        point = makeFloat2d(Axx, Ayy);
-        return true;
-    }
-    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
-};
+// The geodetic catalogue from the source tree (the benchmark runs from
+// build/release/src/environments).
+void installCatalogue() {
+    const auto catalogue =
+        std::filesystem::canonical("/proc/self/exe").parent_path() / "../../../../data/geokoords.xml";
+    TGeoKoordsServer::setLoader([catalogue]() {
+        auto file = std::make_unique<TXMLFile>();
+        file->load(catalogue.string(), DECODING_UTF8, 0);
+        return file;
+    });
+}
 
 void BM_ShapeFileIntoGroupWith30Rules(benchmark::State& Astate) {
     const std::string file = folder() + "/areas.shp";
     BindingStartup(2000, u"VireoModel");
+    installCatalogue();
     TvxPMProject project;
     vxPMProject = &project;
     auto& environments = dynamic_cast<TvxPMEnvironments&>(project.getEnvironments());
@@ -103,19 +104,16 @@ void BM_ShapeFileIntoGroupWith30Rules(benchmark::State& Astate) {
     int64_t children = 0, records = 0, polygons = 0;
     for (auto _ : Astate) {
         TvxPMEnvironmentGroupImportShape group;
-        // Takes the file name; the group's own import stops at once, as the benchmark has no
-        // geodetic catalogue. The file is then read as importFile reads it, through a
-        // transformer that changes nothing.
-        TXMLTag element("environment");
-        element.setParam("name", file);
-        group.load(element);
-        TvxPMEnvironmentGroupShapeImporter importer(group);
-        importer.setTransformer(std::make_unique<TUnchanged>());
-        if (importer.load() != 0)
-            Astate.SkipWithError("import failed");
+        {
+            TWriteGuard guard(group.getTransform());
+            group.getTransform().setSourceSystem(TvxPMTransformDataServer::global().getSystem("WGS84", 9, 0));
+        }
+        group.load(file);
         children = group.getEnvironmentCount();
         records = group.getSource().fields().getRecordsCount();
         polygons = group.getSource().polygons().maxind();
+        if (records == 0)
+            Astate.SkipWithError("nothing imported");
     }
     vxPMProject = nullptr;
     Astate.counters["children"] = static_cast<double>(children);
