@@ -18,8 +18,10 @@
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "engine/binding/values.h"
+#include "environments/import/UvxPMEnvironmentImportShape.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
+#include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "resources/UApplication.h"
 #include "resources/UTextNumbers.h"
 
@@ -367,6 +369,38 @@ TEST_F(GroupImportShapeTest, FailuresAreLoggedOnLoadAndATransformationChangeRead
     EXPECT_EQ(m_scope.log().lines(PROCESSLOG_DUMP).size(), 1u);
     EXPECT_EQ(childIds(*good), children);
     EXPECT_EQ(good->getSource().fields().getRecordsCount(), 6);
+}
+
+// A user group stores its import children by type name and makes them again on loading.
+TEST_F(GroupImportShapeTest, AUserGroupRebuildsItsImportsByTypeName) {
+    const std::string file = test::writeShapeFile(m_dir, "landuse.shp", LANDUSE);
+    TvxPMEnvironmentGroup& root = m_scope.environments().getRoot();
+    auto group = import(file);
+    const std::vector<TGUID> children = childIds(*group);
+    root.addEnvironment(std::move(group));
+    auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
+    {
+        TWriteGuard guard(*leaf);
+        test::inProjectSystem(leaf->getTransform());
+        leaf->load(file);
+    }
+    root.addEnvironment(std::move(leaf));
+    TXMLTag element("rootenvironment");
+    root.save(element);
+
+    TvxPMEnvironmentGroup loaded;
+    {
+        TWriteGuard guard(loaded);
+        loaded.load(element);
+    }
+    ASSERT_EQ(loaded.getEnvironmentCount(), 2);
+    auto* shapeGroup = dynamic_cast<TvxPMEnvironmentGroupImportShape*>(loaded.getEnvironment(1));
+    ASSERT_NE(shapeGroup, nullptr);
+    EXPECT_EQ(childIds(*shapeGroup), children);
+    auto* shapeLeaf = dynamic_cast<TvxPMEnvironmentImportShape*>(loaded.getEnvironment(2));
+    ASSERT_NE(shapeLeaf, nullptr);
+    EXPECT_EQ(shapeLeaf->getShapesId().maxind(), 7);
+    EXPECT_TRUE(m_scope.log().lines(PROCESSLOG_ERROR).empty());
 }
 
 TEST_F(GroupImportShapeTest, ThePolygonsOfTheWholeFileExportAsPol) {
