@@ -5,9 +5,12 @@
 // recording log. Header only.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ProjectTestSupport.h"
 #include "environments/UvxPMEnvironments.h"
+#include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/tree/UvxPMEnvironment.h"
 #include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
@@ -36,6 +39,19 @@ public:
 private:
     std::string m_name;
 };
+
+// A rule naming Agroup when one of the formulas holds (always, without formulas).
+inline std::unique_ptr<TvxPMEnvironmentRule> makeRule(const std::string& Aname,
+                                                      const std::vector<std::string>& Aformulas,
+                                                      TvxPMEnvironmentPropertyGroup* Agroup,
+                                                      bool Aactive = true) {
+    auto rule = std::make_unique<TvxPMEnvironmentRule>(Aname);
+    for (const std::string& formula : Aformulas)
+        rule->getConstraints().addFormular(formula);
+    rule->setGroupProperties(Agroup);
+    rule->setActive(Aactive);
+    return rule;
+}
 
 class TProjectEnvironmentsScope {
 public:

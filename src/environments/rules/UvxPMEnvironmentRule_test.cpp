@@ -20,15 +20,7 @@
 namespace vx {
 namespace {
 
-std::unique_ptr<TvxPMEnvironmentRule> makeRule(const std::string& Aname, std::vector<std::string> Aformulas,
-                                               TvxPMEnvironmentPropertyGroup* Agroup, bool Aactive = true) {
-    auto rule = std::make_unique<TvxPMEnvironmentRule>(Aname);
-    for (const std::string& formula : Aformulas)
-        rule->getConstraints().addFormular(formula);
-    rule->setGroupProperties(Agroup);
-    rule->setActive(Aactive);
-    return rule;
-}
+using test::makeRule;
 
 // A line with CLASS 3 and USE Forest.
 class RuleSearchTest : public ::testing::Test {

@@ -200,12 +200,15 @@ std::string TvxPMEnvironmentImportAbstract::getExportName() const {
     return m_name.empty() ? TvxPMEnvironment::getExportName() : m_name;
 }
 
+void logEnvironmentImport(const std::string& Afilenames, int32_t Acode) {
+    if (Acode > 0)
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_ENVIRONMENT_UNREADABLE, {Afilenames, getErrorText(Acode)}));
+}
+
 void TvxPMEnvironmentImportAbstract::load(const std::string& Afilename) {
     m_filename = Afilename;
-    const int32_t code = importFile();
-    if (code > 0)
-        logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_ENVIRONMENT_UNREADABLE, {Afilename, getErrorText(code)}));
+    logEnvironmentImport(Afilename, importFile());
     m_changed = true;
 }
 
@@ -237,7 +240,9 @@ void TvxPMEnvironmentImportAbstract::load(const TXMLTag& Axmltag) {
     m_max = Axmltag.getParamFloat2d("max");
     loadTransformChild(Axmltag, *m_transform);
     TvxPMEnvironment::load(Axmltag);
-    importFile();
+    // A project that loads must say when a file is missing or cannot be transformed, or
+    // the leaf would look merely empty.
+    logEnvironmentImport(m_filename, importFile());
 }
 
 } // namespace vx

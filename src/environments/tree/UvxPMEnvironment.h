@@ -41,6 +41,9 @@ public:
     void load(const std::string& Afilename);
 };
 
+// Writes a failed import (code above 0) of the named files to the process log.
+void logEnvironmentImport(const std::string& Afilenames, int32_t Acode);
+
 // A leaf: its polygons' coordinates are relative to the zero point of its owner.
 class TvxPMEnvironmentAbstract : public TvxPMEnvironmentInterface {
     VX_CLASS(TvxPMEnvironmentAbstract)

@@ -1,0 +1,466 @@
+#include "environments/import/UImportShapeAbstract.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
+#include "core/UTrustee.h"
+#include "core/UUtils.h"
+#include "engine/binding/polygons.h"
+#include "engine/binding/shapes.h"
+#include "engine/binding/values.h"
+#include "geodesy/transform/UTransformer.h"
+#include "geometry/UDBOutline2d.h"
+#include "geometry/UDBOutline3d.h"
+#include "geometry/UDBPolygon.h"
+#include "geometry/UDBShapeFields.h"
+#include "geometry/UDBShapes.h"
+#include "project/UvxPMObject.h"
+#include "project/UvxPMTransform.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
+
+namespace vx {
+
+namespace {
+
+// Closeness of a ring's ends and of areas, as the outlines use it.
+constexpr double CLOSED_EPS = 1e-8;
+// Corners of the octagon that stands for a point shape.
+constexpr int32_t POINT_CORNERS = 8;
+
+TFloat3d pointOf(const TFloat2d& Ap) {
+    return makeFloat3d(Ap.x, Ap.y, 0.0);
+}
+TFloat3d pointOf(const TFloat3d& Ap) {
+    return Ap;
+}
+
+void addPoint(TDBOutlineAbstract& Aoutline, const TFloat3d& Ap, bool A3d) {
+    if (A3d)
+        static_cast<TDBOutline3d&>(Aoutline).add(Ap, 0);
+    else
+        Aoutline.add(Ap.f2d, 0);
+}
+
+} // namespace
+
+VX_REGISTER_ABSTRACT_CLASS(TImportShapeAbstract, TObject)
+VX_REGISTER_ABSTRACT_CLASS(TImportPolygonsShapeAbstract, TImportShapeAbstract)
+VX_REGISTER_ABSTRACT_CLASS(TvxPMEnvironmentShapeImporterAbstract, TImportPolygonsShapeAbstract)
+
+// --- walking one file -----------------------------------------------------------------------
+
+TImportShapeAbstract::TImportShapeAbstract(const std::string& Afilename)
+    : m_location(std::make_unique<TLocation>(Afilename)), m_importDBLine(std::make_unique<TDBShapeFields>()) {
+    m_shapefile = TShapeFile::Factory::TryGet(m_location.get());
+    if (m_shapefile && !m_shapefile->Load())
+        m_shapefile.reset();
+}
+
+TImportShapeAbstract::~TImportShapeAbstract() = default;
+
+std::string TImportShapeAbstract::getFilename() const {
+    return m_location->GetResolved();
+}
+
+int32_t TImportShapeAbstract::load(TDBShapeFields* AtargetDB) {
+    if (!m_shapefile)
+        return RESULT_NO_DOCUMENT;
+    m_importShapeId = 0;
+    initImportFields();
+    setTargetDB(AtargetDB);
+    return importShapes();
+}
+
+bool TImportShapeAbstract::selectShape(int32_t Aindex, const TBBox2d&) {
+    m_originShapeId = Aindex;
+    m_importDBLine->clearLines();
+    readValues(Aindex, *m_importDBLine);
+    return true;
+}
+
+bool TImportShapeAbstract::acceptPoint(TFloat3d&) {
+    return true;
+}
+
+void TImportShapeAbstract::finishShape() {
+    if (m_shapefile->HasShapeDB() && m_targetDB)
+        readValues(m_originShapeId, *m_targetDB);
+    ++m_importShapeId;
+}
+
+int32_t TImportShapeAbstract::readValues(int32_t Aindex, TDBShapeFields& Afields) const {
+    const std::unique_ptr<TShapeDB> db = m_shapefile->GetShapeDB();
+    if (!db)
+        return 0;
+    const int32_t count = db->GetNumFields();
+    if (count == 0 && Afields.getFieldsCount() > 0) {
+        static_cast<TDBShapeFieldInteger*>(Afields.getField(1))->addData(Aindex);
+    } else {
+        // Columns were made for the kinds the table reports, in field order.
+        for (int32_t f = 0; f < count && f < Afields.getFieldsCount(); ++f) {
+            TDBShapeFieldInterface* field = Afields.getField(f + 1);
+            switch (db->GetFieldType(f)) {
+            case TShapeDBFieldType_Int32:
+                static_cast<TDBShapeFieldInteger*>(field)->addData(db->GetInt32(f, Aindex));
+                break;
+            case TShapeDBFieldType_Float64:
+                static_cast<TDBShapeFieldFloat*>(field)->addData(db->GetFloat64(f, Aindex));
+                break;
+            default:
+                static_cast<TDBShapeFieldString*>(field)->addData(db->GetUString(f, Aindex));
+            }
+        }
+    }
+    return Afields.getRecordsCount() - 1;
+}
+
+void TImportShapeAbstract::initImportFields() {
+    m_importDBLine->clear();
+    const std::unique_ptr<TShapeDB> db = m_shapefile->GetShapeDB();
+    if (!db)
+        return;
+    const int32_t count = db->GetNumFields();
+    if (count == 0) {
+        m_importDBLine->addField(std::make_unique<TDBShapeFieldInteger>(newGuid(), "Dummy"));
+        return;
+    }
+    // The engine reports every dBASE type as one of these three (dates and logicals as
+    // text), so every field gets its column.
+    for (int32_t f = 0; f < count; ++f) {
+        const std::string name = db->GetFieldName(f);
+        switch (db->GetFieldType(f)) {
+        case TShapeDBFieldType_Int32:
+            m_importDBLine->addField(std::make_unique<TDBShapeFieldInteger>(newGuid(), name));
+            break;
+        case TShapeDBFieldType_Float64:
+            m_importDBLine->addField(std::make_unique<TDBShapeFieldFloat>(newGuid(), name));
+            break;
+        default:
+            m_importDBLine->addField(std::make_unique<TDBShapeFieldString>(newGuid(), name));
+        }
+    }
+}
+
+void TImportShapeAbstract::setTargetDB(TDBShapeFields* Afields) {
+    m_targetDB = Afields;
+    if (m_targetDB)
+        m_targetDB->initFields(*m_importDBLine);
+}
+
+void TImportShapeAbstract::prepareImportPolygon(bool A3d) {
+    const bool fits =
+        m_importpolygon && (dynamic_cast<TDBOutline3d*>(m_importpolygon.get()) != nullptr) == A3d;
+    if (fits) {
+        m_importpolygon->clear();
+        m_importpolygon->setSwaped(false);
+    } else if (A3d) {
+        m_importpolygon = std::make_unique<TDBOutline3d>(64);
+    } else {
+        m_importpolygon = std::make_unique<TDBOutline2d>(64);
+    }
+}
+
+template <class Chain>
+bool TImportShapeAbstract::readChain(const Chain& Achain, bool A3d, bool Aclosed, bool& produced) {
+    prepareImportPolygon(A3d);
+    for (int32_t k = 0, n = Achain.GetNumPoints(); k < n; ++k) {
+        TFloat3d point = pointOf(Achain.GetPointAt(k));
+        if (!acceptPoint(point))
+            return false;
+        addPoint(*m_importpolygon, point, A3d);
+    }
+    if (Aclosed)
+        m_importpolygon->close();
+    if (finishPolygon(Aclosed))
+        produced = true;
+    return true;
+}
+
+template <class Point>
+bool TImportShapeAbstract::readPoint(const Point& Apoint, bool A3d) {
+    prepareImportPolygon(A3d);
+    TFloat3d centre = pointOf(Apoint);
+    if (!acceptPoint(centre))
+        return false;
+    const double radius = m_pointsize / 2.0;
+    for (int32_t k = 0; k < POINT_CORNERS; ++k) {
+        const double a = k * 2.0 * std::numbers::pi / POINT_CORNERS;
+        addPoint(*m_importpolygon,
+                 makeFloat3d(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), centre.z),
+                 A3d);
+    }
+    m_importpolygon->close();
+    return finishPolygon(true);
+}
+
+bool TImportShapeAbstract::importGeometry(int32_t Aindex) {
+    const std::unique_ptr<TShapeObject> object = m_shapefile->LoadObject(Aindex);
+    const std::unique_ptr<TShapeGeometry> geometry = object ? object->GetShapeGeometry() : nullptr;
+    if (!geometry)
+        return false;
+    bool produced = false;
+    // One kind of geometry per shape: the first the shape holds, in this order.
+    const auto chains = [&](int32_t Acount, auto Aget, bool A3d, bool Aclosed) {
+        for (int32_t k = 0; k < Acount; ++k) {
+            const auto chain = Aget(k);
+            if (chain && !readChain(*chain, A3d, Aclosed, produced)) {
+                dropShape();
+                return false;
+            }
+        }
+        return produced;
+    };
+    if (const int32_t n = geometry->GetNumPolygons2D(); n > 0)
+        return chains(
+            n, [&](int32_t k) { return geometry->GetPolygon2DAt(k); }, false, true);
+    if (const int32_t n = geometry->GetNumPolylines2D(); n > 0)
+        return chains(
+            n, [&](int32_t k) { return geometry->GetPolyline2DAt(k); }, false, false);
+    if (const int32_t n = geometry->GetNumPolygons3D(); n > 0)
+        return chains(
+            n, [&](int32_t k) { return geometry->GetPolygon3DAt(k); }, true, true);
+    if (const int32_t n = geometry->GetNumPolylines3D(); n > 0)
+        return chains(
+            n, [&](int32_t k) { return geometry->GetPolyline3DAt(k); }, true, false);
+    if (const int32_t n = geometry->GetNumPoints2D(); n > 0) {
+        for (int32_t k = 0; k < n; ++k)
+            produced = readPoint(geometry->GetPoint2DAt(k), false) || produced;
+        return produced;
+    }
+    for (int32_t k = 0, n = geometry->GetNumPoints3D(); k < n; ++k)
+        produced = readPoint(geometry->GetPoint3DAt(k), true) || produced;
+    return produced;
+}
+
+int32_t TImportShapeAbstract::importShapes() {
+    for (int32_t i = 0, count = m_shapefile->GetNumObjects(); i < count; ++i) {
+        TBBox2d box;
+        if (!m_shapefile->TryGetObjectBoundingBox(box, i))
+            continue;
+        if (selectShape(i, box) && importGeometry(i))
+            finishShape();
+        leaveShape();
+    }
+    return RESULT_OK;
+}
+
+// --- polygons of a shape source -------------------------------------------------------------
+
+bool TImportPolygonsShapeAbstract::selectShape(int32_t Aindex, const TBBox2d& Abox) {
+    const bool selected = TImportShapeAbstract::selectShape(Aindex, Abox);
+    m_targetPolygons = nullptr;
+    m_targetShapes = nullptr;
+    m_shapePolygons.clear();
+    return selected;
+}
+
+std::unique_ptr<TDBPolygonAbstract>
+TImportPolygonsShapeAbstract::makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const {
+    std::unique_ptr<TDBPolygonAbstract> polygon = m_targetPolygons->createPolygon2d(Aarea);
+    polygon->add(Aoutline, true);
+    polygon->setSwaped(m_importpolygon->swaped());
+    polygon->optimize();
+    return polygon;
+}
+
+bool TImportPolygonsShapeAbstract::finishPolygon(bool Aclosed) {
+    addPolygon(makePolygon(*m_importpolygon, Aclosed && m_importpolygon->isClosed(CLOSED_EPS)));
+    return true;
+}
+
+void TImportPolygonsShapeAbstract::finishShape() {
+    m_shapePolygons.clear();
+    TImportShapeAbstract::finishShape();
+}
+
+void TImportPolygonsShapeAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {
+    TDBPolygonAbstract* polygon = Apolygon.get();
+    m_targetPolygons->add(Apolygon.release());
+    m_targetShapes->add(m_importShapeId, polygon->id());
+    m_shapePolygons.push_back(polygon->id());
+}
+
+void TImportPolygonsShapeAbstract::dropShape() {
+    for (const int32_t id : m_shapePolygons) {
+        m_targetShapes->deletePolygonId(id);
+        m_targetPolygons->deleteItem(m_targetPolygons->getIndex(m_targetPolygons->getPolygonId(id)));
+    }
+    m_shapePolygons.clear();
+}
+
+// --- environments ---------------------------------------------------------------------------
+
+TvxPMEnvironmentShapeImporterAbstract::TvxPMEnvironmentShapeImporterAbstract(const std::string& Afilename)
+    : TImportPolygonsShapeAbstract(Afilename) {
+    loadGlobalIds();
+}
+
+TvxPMEnvironmentShapeImporterAbstract::~TvxPMEnvironmentShapeImporterAbstract() {
+    if (m_shapeIdGlobalIdMapNeedSave)
+        saveGlobalIds();
+}
+
+std::string TvxPMEnvironmentShapeImporterAbstract::globalIdsFilename(const std::string& Ashapefile) {
+    const size_t slash = Ashapefile.find_last_of('/');
+    const size_t dot = Ashapefile.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? Ashapefile.substr(0, dot) : Ashapefile) + ".globalids.xml";
+}
+
+void TvxPMEnvironmentShapeImporterAbstract::loadGlobalIds() {
+    TDBSortIntGuidMap stored(1024);
+    stored.load(globalIdsFilename(getFilename()));
+    // An entry without a usable GUID (a damaged file) is left out, so that its shape gets
+    // a new GUID and the file is written anew; a GUID the file gives twice stays with the
+    // first shape only, since two shapes must never share one.
+    TDBSortGuidIntMap seen(1024);
+    for (int32_t i = 1; i <= stored.maxind(); ++i) {
+        const TDBSortIntGuidMapData& entry = *stored.getItemData(i);
+        if (entry.id < 0 || entry.data == GUID_NULL || seen.contains(entry.data)) {
+            m_shapeIdGlobalIdMapNeedSave = true;
+            continue;
+        }
+        seen.add(entry.data, entry.id);
+        m_shapeIdGlobalIdMap.add(entry.id, entry.data);
+    }
+}
+
+void TvxPMEnvironmentShapeImporterAbstract::saveGlobalIds() {
+    // The import itself stands; but the next one will not know these GUIDs, so say so.
+    const std::string filename = globalIdsFilename(getFilename());
+    if (!m_shapeIdGlobalIdMap.save(filename))
+        logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_PROJECT_SAVE_FAILED, {filename}));
+}
+
+TGUID TvxPMEnvironmentShapeImporterAbstract::getGlobalId() {
+    TGUID id{};
+    if (m_shapeIdGlobalIdMap.get(m_originShapeId, id))
+        return id;
+    id = newGuid();
+    m_shapeIdGlobalIdMap.add(m_originShapeId, id);
+    m_shapeIdGlobalIdMapNeedSave = true;
+    return id;
+}
+
+void TvxPMEnvironmentShapeImporterAbstract::setTransformer(
+    std::unique_ptr<TTransformerInterface> Atransformer) {
+    m_transformer = std::move(Atransformer);
+}
+
+void TvxPMEnvironmentShapeImporterAbstract::setTransformer(TvxPMTransform& Atransform) {
+    std::unique_ptr<TTransformerInterface> transformer;
+    bool valid = false;
+    {
+        TReadGuard guard(Atransform);
+        valid = Atransform.getTransformer(transformer);
+    }
+    if (valid)
+        setTransformer(std::move(transformer));
+    else
+        m_error = RESULT_TRANSFORM_FAILED;
+}
+
+void TvxPMEnvironmentShapeImporterAbstract::setEnvironment(TvxPMEnvironmentInterface* Aenvironment) {
+    m_environment = Aenvironment;
+    if (!m_environment)
+        return;
+    TvxPMRange range;
+    m_environment->getProperty(ENVPROP_RANGE, range);
+    if (m_globalRange.updateRange(range))
+        m_localRange.reset();
+}
+
+bool TvxPMEnvironmentShapeImporterAbstract::acceptPoint(TFloat3d& point) {
+    TFloat2d transformed{};
+    if (!m_transformer || !m_transformer->transformxyxy(point.x, point.y, transformed)) {
+        m_error = RESULT_TRANSFORM_FAILED;
+        return false;
+    }
+    if (!m_environment->hasZero())
+        m_environment->setZero(transformed);
+    const TFloat2d zero = m_environment->getZero();
+    point.x = transformed.x - zero.x;
+    point.y = transformed.y - zero.y;
+    return true;
+}
+
+bool TvxPMEnvironmentShapeImporterAbstract::checkBox(const TBBox2d& Abox) {
+    if (!m_globalRange.isDefined())
+        return true;
+    // Every corner: under a rotating transformation two opposite corners do not span the
+    // transformed box.
+    const std::array<TFloat2d, 4> corners = {Abox.min, makeFloat2d(Abox.max.x, Abox.min.y), Abox.max,
+                                             makeFloat2d(Abox.min.x, Abox.max.y)};
+    TBBox2d box;
+    for (const TFloat2d& corner : corners) {
+        TFloat2d transformed{};
+        if (!m_transformer || !m_transformer->transformxyxy(corner.x, corner.y, transformed)) {
+            m_error = RESULT_TRANSFORM_FAILED;
+            return false;
+        }
+        box.add(transformed);
+    }
+    const TBBox2d& range = m_globalRange.m_rectangle;
+    return box.min.x <= range.max.x && box.max.x >= range.min.x && box.min.y <= range.max.y &&
+           box.max.y >= range.min.y;
+}
+
+bool TvxPMEnvironmentShapeImporterAbstract::selectShape(int32_t Aindex, const TBBox2d& Abox) {
+    const bool selected = TImportPolygonsShapeAbstract::selectShape(Aindex, Abox);
+    m_targetShapesId = nullptr;
+    return selected;
+}
+
+bool TvxPMEnvironmentShapeImporterAbstract::finishPolygon(bool Aclosed) {
+    if (m_importpolygon->isClosed(CLOSED_EPS))
+        m_importpolygon->orientate(true);
+    const bool closed = Aclosed && m_importpolygon->isClosed(CLOSED_EPS);
+    if (!m_globalRange.isDefined())
+        return TImportPolygonsShapeAbstract::finishPolygon(Aclosed);
+    if (!m_localRange.isDefined()) {
+        m_localRange.updateRange(m_globalRange);
+        m_localRange.minus(m_environment->getZero());
+    }
+    switch (m_localRange.checkCut(*m_importpolygon)) {
+    case RECT_INSIDE_OUTLINE:
+    case RECT_CROSSED: {
+        std::unique_ptr<TDBOutlineAbstract> piece;
+        if (!m_localRange.cut(*m_importpolygon, piece) || !piece)
+            return false;
+        addPolygon(makePolygon(*piece, closed));
+        return true;
+    }
+    case RECT_CONTAINS_OUTLINE:
+        addPolygon(makePolygon(*m_importpolygon, closed));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TvxPMEnvironmentShapeImporterAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {
+    TImportPolygonsShapeAbstract::addPolygon(std::move(Apolygon));
+    m_targetShapesId->add(m_importShapeId, getGlobalId());
+}
+
+void TvxPMEnvironmentShapeImporterAbstract::dropShape() {
+    TImportPolygonsShapeAbstract::dropShape();
+    if (m_targetShapesId) {
+        const int32_t ind = m_targetShapesId->searchIndex(m_importShapeId);
+        if (m_targetShapesId->checkIndex(ind))
+            m_targetShapesId->deleteItem(ind);
+    }
+}
+
+int32_t TvxPMEnvironmentShapeImporterAbstract::load(TDBShapeFields* AtargetDB) {
+    if (m_error != 0)
+        return m_error;
+    const int32_t code = TImportPolygonsShapeAbstract::load(AtargetDB);
+    return code != 0 ? code : m_error;
+}
+
+} // namespace vx

@@ -1,0 +1,218 @@
+#pragma once
+
+// Reading shape files into environments. The base walks every shape of one file, turns its
+// geometry into outlines and its attribute values into one table record, and leaves the
+// decisions (which shapes, which target, how points convert, what becomes of an outline)
+// to its subclasses. Shapes keep their GUIDs from one import of a file to the next through
+// a side file beside it, so that links to them survive every rebuild.
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/UBBox.h"
+#include "core/UUtils2d.h"
+#include "core/UUtils3d.h"
+#include "core/UXMLTag.h"
+#include "environments/range/UvxPMRange.h"
+#include "environments/tree/UvxPMEnvironment.h"
+
+namespace vx {
+
+class TDBOutlineAbstract;
+class TDBPolygonAbstract;
+class TDBShapeFields;
+class TDBShapePolygons;
+class TDBShapes;
+class TLocation;
+class TShapeFile;
+class TTransformerInterface;
+class TvxPMTransform;
+class TvxPMEnvironmentInterface;
+
+class TImportShapeAbstract : public TObject {
+    VX_CLASS(TImportShapeAbstract)
+public:
+    // Opens the file; a file the engine refuses leaves the importer without one.
+    explicit TImportShapeAbstract(const std::string& Afilename);
+    ~TImportShapeAbstract() override;
+
+    std::string getFilename() const;
+    double getPointsize() const { return m_pointsize; }
+    void setPointsize(double Avalue) { m_pointsize = Avalue; }
+
+    // Whether the shape with this 0-based index and box is read; the base makes its values
+    // the one record of the line table.
+    virtual bool selectShape(int32_t Aindex, const TBBox2d& Abox);
+    // Converts one point in place; false refuses it.
+    virtual bool acceptPoint(TFloat3d& point);
+    // Consumes the complete outline; true when it produced something.
+    virtual bool finishPolygon(bool Aclosed) = 0;
+    // After a shape that produced something: appends its record, advances the shape id.
+    virtual void finishShape();
+    // After every shape whose box could be read.
+    virtual void leaveShape() {}
+    // 0, or 10 when the file could not be opened.
+    virtual int32_t load(TDBShapeFields* AtargetDB);
+
+protected:
+    // A refused point ends a shape: whatever it stored so far must go again, so that the
+    // next shape, which takes the same shape id, does not inherit it.
+    virtual void dropShape() {}
+
+    // The record appended to Afields; 0 without attribute table.
+    int32_t readValues(int32_t Aindex, TDBShapeFields& Afields) const;
+    void initImportFields();
+    void setTargetDB(TDBShapeFields* Afields);
+    // An empty outline of the kind (2-D or 3-D) in m_importpolygon.
+    void prepareImportPolygon(bool A3d);
+    int32_t importShapes();
+
+    std::unique_ptr<TLocation> m_location;
+    std::unique_ptr<TShapeFile> m_shapefile;
+    TDBShapeFields* m_targetDB = nullptr;
+    int32_t m_originShapeId = 0;
+    std::unique_ptr<TDBShapeFields> m_importDBLine;
+    std::unique_ptr<TDBOutlineAbstract> m_importpolygon;
+    int32_t m_importShapeId = 0;
+    double m_pointsize = 10.0;
+
+private:
+    // Reads one shape's geometry; whether it produced something.
+    bool importGeometry(int32_t Aindex);
+    // One polygon or polyline through acceptPoint; false when a point was refused.
+    template <class Chain>
+    bool readChain(const Chain& Achain, bool A3d, bool Aclosed, bool& produced);
+    // Octagons for the points; a refused point is skipped.
+    template <class Point>
+    bool readPoint(const Point& Apoint, bool A3d);
+};
+
+// Stores finished outlines as polygons of a shape source.
+class TImportPolygonsShapeAbstract : public TImportShapeAbstract {
+    VX_CLASS(TImportPolygonsShapeAbstract)
+public:
+    using TImportShapeAbstract::TImportShapeAbstract;
+
+    // The targets are cleared; a subclass sets them after calling this.
+    bool selectShape(int32_t Aindex, const TBBox2d& Abox) override;
+    bool finishPolygon(bool Aclosed) override;
+    void finishShape() override;
+    // Adds the polygon to the target polygons and indexes it under the current shape id.
+    virtual void addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon);
+
+protected:
+    void dropShape() override;
+    // A new polygon of the target store with the points of Aoutline.
+    std::unique_ptr<TDBPolygonAbstract> makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const;
+
+    TDBShapePolygons* m_targetPolygons = nullptr;
+    TDBShapes* m_targetShapes = nullptr;
+
+private:
+    // Ids of the polygons stored for the shape being read.
+    std::vector<int32_t> m_shapePolygons;
+};
+
+// What an environment adds: the import's transformation, the environment's zero point and
+// import range, and shape GUIDs kept in the side file.
+class TvxPMEnvironmentShapeImporterAbstract : public TImportPolygonsShapeAbstract {
+    VX_CLASS(TvxPMEnvironmentShapeImporterAbstract)
+public:
+    // Reads the side file of Afilename.
+    explicit TvxPMEnvironmentShapeImporterAbstract(const std::string& Afilename);
+    // Writes the side file when GUIDs were added.
+    ~TvxPMEnvironmentShapeImporterAbstract() override;
+
+    // roads.shp keeps its GUIDs in roads.globalids.xml.
+    static std::string globalIdsFilename(const std::string& Ashapefile);
+
+    // The GUID of the current shape's index in the file, made (and kept) when new.
+    TGUID getGlobalId();
+    // Takes the transformer over (null allowed).
+    void setTransformer(std::unique_ptr<TTransformerInterface> Atransformer);
+    // The transformer of Atransform, read under its lock; without a usable one the import
+    // fails with 43.
+    void setTransformer(TvxPMTransform& Atransform);
+    // The target whose zero point and import range apply from now on; a target without
+    // an import range of its own imports unclipped.
+    void setEnvironment(TvxPMEnvironmentInterface* Aenvironment);
+
+    bool acceptPoint(TFloat3d& point) override;
+    // Whether the transformed box overlaps the import range (always without one).
+    bool checkBox(const TBBox2d& Abox);
+    bool selectShape(int32_t Aindex, const TBBox2d& Abox) override;
+    bool finishPolygon(bool Aclosed) override;
+    void addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) override;
+    // A failed transformation (43) stops the import before the file is read.
+    int32_t load(TDBShapeFields* AtargetDB) override;
+
+protected:
+    void dropShape() override;
+    void loadGlobalIds();
+    void saveGlobalIds();
+
+    TDBSortIntGuidMap m_shapeIdGlobalIdMap{1024};
+    bool m_shapeIdGlobalIdMapNeedSave = false;
+    TDBSortIntGuidMap* m_targetShapesId = nullptr;
+    std::unique_ptr<TTransformerInterface> m_transformer;
+    TvxPMEnvironmentInterface* m_environment = nullptr;
+    TvxPMRange m_globalRange;
+    TvxPMRange m_localRange;
+    int32_t m_error = 0;
+};
+
+// What a leaf or a group reading one shape file keeps beside its base: the size of the
+// octagons made for point shapes and its own zero point, which the first point read fixes
+// and which stays over reloads. Importer reads the file into it.
+template <class Base, class Importer>
+class TShapeFileImportHolder : public Base {
+public:
+    using Base::Base;
+
+    // Also forgets the zero point.
+    void reset() override {
+        Base::reset();
+        m_hasZero = false;
+        m_zero = TFloat2d{};
+    }
+    double getPointsize() const { return m_pointsize; }
+    void setPointsize(double Avalue) { this->changeValue(m_pointsize, Avalue); }
+    // No change marks: the zero point is no stored setting.
+    TFloat2d getZero() const override { return m_zero; }
+    void setZero(const TFloat2d& Azero) override {
+        m_zero = Azero;
+        m_hasZero = true;
+    }
+    bool hasZero() const override { return m_hasZero; }
+
+    // 0, 10 (file not readable) or 43 (transformation failed).
+    int32_t importFile() override {
+        Importer importer(*this);
+        importer.setPointsize(m_pointsize);
+        return importer.load();
+    }
+    // The point size only when it is not ten either way.
+    void save(TXMLTag& Axmltag) override {
+        Base::save(Axmltag);
+        if (std::fabs(m_pointsize) != DEFAULT_POINTSIZE)
+            Axmltag.setParamFloat("pointsize", m_pointsize);
+    }
+    // The point size is read before the base imports the file.
+    void load(const TXMLTag& Axmltag) override {
+        m_pointsize = Axmltag.getParamFloat("pointsize", DEFAULT_POINTSIZE);
+        Base::load(Axmltag);
+    }
+    using Base::load;
+
+private:
+    static constexpr double DEFAULT_POINTSIZE = 10.0;
+
+    double m_pointsize = DEFAULT_POINTSIZE;
+    bool m_hasZero = false;
+    TFloat2d m_zero{};
+};
+
+} // namespace vx

@@ -1,0 +1,86 @@
+#pragma once
+
+// A group whose children are made by importing files and splitting what they hold by a
+// rule tree: all objects that end in the same property group share one child. Children
+// are never stored; every load, reload and change of transformation makes them anew.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "environments/tree/UvxPMEnvironmentInterface.h"
+
+namespace vx {
+
+class TvxPMEnvironmentRuleInterface;
+class TvxPMTransform;
+
+// Walks a list of file names joined by ";".
+struct TvxPMEnvironmentGroupImportFilenameIterator {
+    std::string m_filenames;
+    std::string m_filename;
+
+    void init() {}
+    void done() {}
+    // At the first name; false for a list without any.
+    bool setFirst(const std::string& Afilenames);
+    // At the next name; false past the last one.
+    bool getNext();
+};
+
+class TvxPMEnvironmentGroupImportAbstract : public TvxPMEnvironmentGroupAbstract {
+    VX_CLASS(TvxPMEnvironmentGroupImportAbstract)
+public:
+    // The transformation is a copy of the project's default one for sources; adding and
+    // removing children does not mark the group changed.
+    explicit TvxPMEnvironmentGroupImportAbstract(TvxPMEnvironmentInterface* Aowner = nullptr,
+                                                 const std::string& Aname = "");
+    ~TvxPMEnvironmentGroupImportAbstract() override;
+
+    // The group, a child or the transformation changed.
+    bool getChanged() const override;
+    // Children, file names, name and rule root go; the transformation stays.
+    void reset() override;
+
+    const std::string& getFilenames() const { return m_filenames; }
+    TvxPMTransform& getTransform() const { return *m_transform; }
+    // The own rule or rule group, else the project's root rule group (null without project).
+    TvxPMEnvironmentRuleInterface* getRuleroot() const;
+    void setRuleroot(TvxPMEnvironmentRuleInterface* Avalue) { changeValue(m_ruleroot, Avalue); }
+
+    void checkDeleteRuleRoot(const TvxPMEnvironmentRuleInterface* Arule) override;
+    std::string getNameProperty() const override { return m_name; }
+    // The user's name, else the file names.
+    std::string getName() const override;
+    std::string getExportName() const override;
+    void setName(const std::string& Aname) override { changeValue(m_name, Aname); }
+
+    // Imports Afilenames, logging a failure; the group is marked changed either way.
+    void load(const std::string& Afilenames);
+    // Takes the settings over; nothing is imported again.
+    void setTransform(TvxPMTransform& Atransform) override;
+    // Notes the re-import in the process log and imports again.
+    void updateTransform() override;
+    // Deletes every child and imports again; the caller reports the code.
+    void reload() override;
+
+    // Reads the files into children; 0 or an import error code.
+    virtual int32_t importFile() = 0;
+    // Every polygon as a POL file; false when no complete file was written.
+    virtual bool savePolygons(const std::string& Afilename) const = 0;
+
+    void save(TXMLTag& Axmltag) override;
+    // Reads the attributes; the concrete group imports after reading its own.
+    void load(const TXMLTag& Axmltag) override;
+
+protected:
+    // Imports and logs a failure as loading from file names does.
+    void importLogged();
+
+    std::string m_filenames;
+    std::string m_name;
+    std::unique_ptr<TvxPMTransform> m_transform;
+    TvxPMEnvironmentRuleInterface* m_ruleroot = nullptr;
+};
+
+} // namespace vx
