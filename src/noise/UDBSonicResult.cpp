@@ -1,7 +1,6 @@
 #include "noise/UDBSonicResult.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
@@ -88,8 +87,9 @@ std::unique_ptr<TIsoGridGenerator> TDBSonicResult::getIsoGridGeneratorST(double 
 std::unique_ptr<TIsoGridGenerator> TDBSonicResult::isoGridGenerator(double Adelta,
                                                                     bool AgridCoordinates) const {
     const int32_t rows = m_grid.m_rows, cols = m_grid.m_cols;
-    // The generator refuses far smaller grids; this keeps rows + 2 and cols + 2 in range.
-    if (rows < 1 || cols < 1 || rows > INT32_MAX - 2 || cols > INT32_MAX - 2)
+    // A grid that claims more nodes than there are items comes from a damaged stream: its
+    // contours would be drawn through nodes nobody gave a level or a position.
+    if (rows < 1 || cols < 1 || static_cast<int64_t>(rows) * cols > maxind())
         return nullptr;
     auto generator = TIsoGridGenerator::Factory::Get(rows + 2, cols + 2);
     if (!generator)

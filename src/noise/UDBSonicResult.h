@@ -68,7 +68,8 @@ public:
     // A new iso generator over the grid with a ring of border nodes around it, so that every
     // contour closes at the grid's edge: border nodes lie on the nearest edge node and carry
     // defaultValue; each item's node carries its level plus Adelta. In plan positions (XYZ)
-    // or in grid coordinates (ST); null for an empty grid or one the generator refuses.
+    // or in grid coordinates (ST); null for an empty grid, one that claims more nodes than
+    // there are items, or one the generator refuses.
     std::unique_ptr<TIsoGridGenerator> getIsoGridGeneratorXYZ(double Adelta) const;
     std::unique_ptr<TIsoGridGenerator> getIsoGridGeneratorST(double Adelta) const;
 

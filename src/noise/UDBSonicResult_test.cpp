@@ -358,8 +358,14 @@ TEST(TDBSonicResult, IsoGeneratorsRingTheGridWithTheDefaultLevel) {
     EXPECT_DOUBLE_EQ(ringArea(*result->getIsoGridGeneratorXYZ(10), 20.5), 100);
     // Above every level: nothing.
     EXPECT_EQ(ringArea(*plan, 24), 0);
-    // An empty grid has no generator.
+    // An empty grid has no generator, nor one that claims more nodes than it has items.
     EXPECT_EQ(TDBSonicResult().getIsoGridGeneratorXYZ(0), nullptr);
+    TGridDefinitionRC claimed = result->grid();
+    claimed.m_cols = 4;
+    TDBSonicResult damaged(claimed);
+    for (int32_t i = 1; i <= result->maxind(); ++i)
+        damaged.add(result->getItemData(i)->row, result->getItemData(i)->col, {}, 50);
+    EXPECT_EQ(damaged.getIsoGridGeneratorST(0), nullptr);
 }
 
 } // namespace
