@@ -280,13 +280,19 @@ TEST(MorvexNoise, UnusableInputGivesNoContribution) {
     }
 }
 
+// A source of one value, 70 dB, half a metre above Aground.
+std::unique_ptr<TEmissionPoint> source70(const TFloat3d& Aground, const TFloat2d& Atangent, double Alength,
+                                         TSonicGuide Aguide) {
+    TArray_Float64 values;
+    values.Add(70);
+    return TEmissionPoint::Factory::Get(Aground, 0.5, Atangent, Alength, &values, Aguide);
+}
+
 TEST(MorvexNoise, FactoriesRefuseMissingParts) {
     auto constants = programConstants();
     ASSERT_NE(constants, nullptr);
     auto receiver = TImmissionPoint::Factory::Get({0, 0, 0}, 4);
-    TArray_Float64 values;
-    values.Add(70);
-    auto source = TEmissionPoint::Factory::Get({10, 0, 2}, 0.5, {1, 0}, 1, &values, TSonicGuide_RLS90);
+    auto source = source70({10, 0, 2}, {1, 0}, 1, TSonicGuide_RLS90);
     auto terrain = polyline({});
     EXPECT_EQ(TImmissionSectionCalculator::Factory::Get(receiver.get(), source.get(), nullptr, terrain.get()),
               nullptr);
@@ -299,7 +305,7 @@ TEST(MorvexNoise, FactoriesRefuseMissingParts) {
     EXPECT_EQ(TImmissionSectionCalculator::Factory::Get(receiver.get(), source.get(), constants.get(),
                                                         terrain.get(), nullptr),
               nullptr);
-    EXPECT_EQ(TEmissionPoint::Factory::Get({0, 0, 0}, 0.5, {1, 0}, 1, &values, TSonicGuide_NUM), nullptr);
+    EXPECT_EQ(source70({0, 0, 0}, {1, 0}, 1, TSonicGuide_NUM), nullptr);
     // The source stands at its height above the ground.
     const TFloat3d position = source->GetPosition();
     EXPECT_EQ(position.x, 10);
@@ -316,9 +322,7 @@ TEST(MorvexNoise, JunctionPointsAreKeptWithoutCorrection) {
     auto constants = programConstants();
     ASSERT_NE(constants, nullptr);
     auto receiver = TImmissionPoint::Factory::Get({0, 0, 0}, 4);
-    TArray_Float64 values;
-    values.Add(70);
-    auto source = TEmissionPoint::Factory::Get({80, 20, 0}, 0.5, {0, 1}, 5, &values, TSonicGuide_RLS19);
+    auto source = source70({80, 20, 0}, {0, 1}, 5, TSonicGuide_RLS19);
     auto terrain = polyline({{40, 10, 0}});
     auto calculator = TImmissionSectionCalculator::Factory::Get(receiver.get(), source.get(), constants.get(),
                                                                 terrain.get());
