@@ -1,10 +1,13 @@
 #include "noise/UDBSonicResult.h"
 
+#include <algorithm>
+
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/USeparatorGuard.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
+#include "engine/binding/iso.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
@@ -71,6 +74,44 @@ bool TDBSonicResult::getImmission(const TFloat2d& Avertex, double& immission) co
     immission = (1.0 - fr) * ((1.0 - fc) * getImmission(r, c) + fc * getImmission(r, c + 1)) +
                 fr * ((1.0 - fc) * getImmission(r + 1, c) + fc * getImmission(r + 1, c + 1));
     return true;
+}
+
+std::unique_ptr<TIsoGridGenerator> TDBSonicResult::getIsoGridGeneratorXYZ(double Adelta) const {
+    return isoGridGenerator(Adelta, false);
+}
+
+std::unique_ptr<TIsoGridGenerator> TDBSonicResult::getIsoGridGeneratorST(double Adelta) const {
+    return isoGridGenerator(Adelta, true);
+}
+
+std::unique_ptr<TIsoGridGenerator> TDBSonicResult::isoGridGenerator(double Adelta,
+                                                                    bool AgridCoordinates) const {
+    const int32_t rows = m_grid.m_rows, cols = m_grid.m_cols;
+    // A grid that claims more nodes than there are items comes from a damaged stream: its
+    // contours would be drawn through nodes nobody gave a level or a position.
+    if (rows < 1 || cols < 1 || static_cast<int64_t>(rows) * cols > maxind())
+        return nullptr;
+    auto generator = TIsoGridGenerator::Factory::Get(rows + 2, cols + 2);
+    if (!generator)
+        return nullptr;
+    const auto position = [&](int32_t Arow, int32_t Acol) {
+        return AgridCoordinates ? getRelativePosition3d(Arow, Acol) : getPosition(Arow, Acol);
+    };
+    for (int32_t r = 0; r <= rows + 1; ++r)
+        for (int32_t c = 0; c <= cols + 1; ++c)
+            if (r == 0 || c == 0 || r == rows + 1 || c == cols + 1) {
+                generator->SetPositionAt(r, c, position(std::clamp(r, 1, rows), std::clamp(c, 1, cols)));
+                generator->SetValueAt(r, c, m_defaultValue);
+            }
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TDBSonicResultData* item = getItemData(i);
+        if (item->row < 1 || item->row > rows || item->col < 1 || item->col > cols)
+            continue;
+        generator->SetPositionAt(item->row, item->col,
+                                 AgridCoordinates ? position(item->row, item->col) : item->position);
+        generator->SetValueAt(item->row, item->col, item->immission + Adelta);
+    }
+    return generator;
 }
 
 TFloat3d TDBSonicResult::getPosition(int32_t Arow, int32_t Acol) const {

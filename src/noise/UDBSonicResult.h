@@ -14,6 +14,7 @@
 
 namespace vx {
 
+class TIsoGridGenerator;
 class TTextOutputFile;
 
 // A level at or below this counts as no level.
@@ -64,6 +65,14 @@ public:
     // The node's (row, column) coordinates with height 0.
     TFloat3d getRelativePosition3d(int32_t Arow, int32_t Acol) const;
 
+    // A new iso generator over the grid with a ring of border nodes around it, so that every
+    // contour closes at the grid's edge: border nodes lie on the nearest edge node and carry
+    // defaultValue; each item's node carries its level plus Adelta. In plan positions (XYZ)
+    // or in grid coordinates (ST); null for an empty grid, one that claims more nodes than
+    // there are items, or one the generator refuses.
+    std::unique_ptr<TIsoGridGenerator> getIsoGridGeneratorXYZ(double Adelta) const;
+    std::unique_ptr<TIsoGridGenerator> getIsoGridGeneratorST(double Adelta) const;
+
     // The rows between the row coordinates Adefb.x and Adefb.y, all columns; the caller owns it.
     std::unique_ptr<TDBSonicResult> getPartialResult(const TFloat2d& Adefb) const;
 
@@ -75,6 +84,7 @@ public:
     void write(TTextOutputFile& Atopf) const;
 
 private:
+    std::unique_ptr<TIsoGridGenerator> isoGridGenerator(double Adelta, bool AgridCoordinates) const;
     // The item of a node, 0 outside the grid or the items.
     int32_t nodeIndex(int32_t Arow, int32_t Acol) const;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -11,6 +12,8 @@
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
+#include "engine/binding/iso.h"
+#include "engine/binding/polygons.h"
 #include "resources/UApplication.h"
 
 namespace vx {
@@ -306,6 +309,63 @@ TEST(TDBSonicResults, AFileThatCannotBeWrittenWholeIsReported) {
     EXPECT_TRUE(read.loadFromFile(binary));
     EXPECT_EQ(read.maxind(), 1);
     EXPECT_FALSE(read.loadFromFile(dir.file("missing.res")));
+}
+
+// The area inside the rings at or above Alevel; Acorner gets their smallest x and largest y.
+double ringArea(TIsoGridGenerator& Agenerator, double Alevel, TFloat2d* Acorner = nullptr) {
+    Agenerator.ClearLevels();
+    Agenerator.AddLevel(Alevel);
+    auto lines = Agenerator.CreateLinesAt(0);
+    double area = 0;
+    for (int32_t i = 0; i < lines->GetNumPolygons(); ++i) {
+        auto ring = lines->GetPolygonAt(i);
+        area += ring->GetArea(TProjectionPlane_XY);
+        for (int32_t k = 0; Acorner && k < ring->GetNumPoints(); ++k) {
+            const TFloat2d p = ring->GetPointXYAt(k);
+            *Acorner = {i + k == 0 ? p.x : std::min(Acorner->x, p.x),
+                        i + k == 0 ? p.y : std::max(Acorner->y, p.y)};
+        }
+    }
+    return area;
+}
+
+TEST(TDBSonicResult, IsoGeneratorsRingTheGridWithTheDefaultLevel) {
+    // 2 x 3 nodes with levels 11 to 23, stored 1000 m east and 2000 m north of their grid
+    // coordinates (rows 100 and 110, columns 50, 55 and 60).
+    auto result = sampleGrid(2, 3);
+    for (int32_t i = 1; i <= result->maxind(); ++i) {
+        result->getItemData(i)->position.x += 1000;
+        result->getItemData(i)->position.y += 2000;
+    }
+    result->setDefaultValue(-5);
+    auto plan = result->getIsoGridGeneratorXYZ(0);
+    auto grid = result->getIsoGridGeneratorST(0);
+    ASSERT_NE(plan, nullptr);
+    ASSERT_NE(grid, nullptr);
+    // The ring of 4 x 5 nodes lies on the edge: at or above the default level the area is the
+    // grid's, and its outline is the grid's edge.
+    TFloat2d corner{};
+    EXPECT_DOUBLE_EQ(ringArea(*plan, -5, &corner), 10 * 10);
+    EXPECT_EQ(corner.x, 1100);
+    EXPECT_EQ(corner.y, 2060);
+    EXPECT_DOUBLE_EQ(ringArea(*grid, 0, &corner), 10 * 10);
+    EXPECT_EQ(corner.x, 100);
+    EXPECT_EQ(corner.y, 60);
+    // Only part of the grid reaches 20; all of it does once every level is raised by 10.
+    const double part = ringArea(*plan, 20);
+    EXPECT_GT(part, 0);
+    EXPECT_LT(part, 100);
+    EXPECT_DOUBLE_EQ(ringArea(*result->getIsoGridGeneratorXYZ(10), 20.5), 100);
+    // Above every level: nothing.
+    EXPECT_EQ(ringArea(*plan, 24), 0);
+    // An empty grid has no generator, nor one that claims more nodes than it has items.
+    EXPECT_EQ(TDBSonicResult().getIsoGridGeneratorXYZ(0), nullptr);
+    TGridDefinitionRC claimed = result->grid();
+    claimed.m_cols = 4;
+    TDBSonicResult damaged(claimed);
+    for (int32_t i = 1; i <= result->maxind(); ++i)
+        damaged.add(result->getItemData(i)->row, result->getItemData(i)->col, {}, 50);
+    EXPECT_EQ(damaged.getIsoGridGeneratorST(0), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "noise/USonic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -258,6 +259,10 @@ std::string TSonic::getLimits(uint16_t Aseparator) {
     return text;
 }
 
+int32_t TSonic::getLastLimit() {
+    return std::max(limitCount(getSonicConstants()) - 1, 0);
+}
+
 bool TSonic::getLimit(int32_t Alimit, bool Aday, TSonicLimitData& data) {
     TSonicConstants* constants = getSonicConstants();
     if (!constants)
@@ -291,7 +296,7 @@ std::unique_ptr<TDBFloat> TSonic::createValues(bool Aday, double Afrom, double A
         values.addEps(Afrom + k * Astep, kEps);
     // The limits that exist, so that no export logs a missing one.
     TSonicLimitData limit;
-    for (int32_t n = 1; n < limitCount(getSonicConstants()); ++n)
+    for (int32_t n = 1; n <= getLastLimit(); ++n)
         if (getLimit(n, Aday, limit) && limit.m_value > Afrom - kEps && limit.m_value < Ato + kEps)
             values.addEps(limit.m_value, kEps);
     auto result = std::make_unique<TDBFloat>();

@@ -98,6 +98,8 @@ public:
     // Aseparator is a separator code as getDelimiterChar reads it.
     static std::string getResolutions(std::unique_ptr<TDBInt>& names, uint16_t Aseparator);
     static std::string getLimits(uint16_t Aseparator);
+    // The number of the last limit (limits are numbered from 1), 0 without constants.
+    static int32_t getLastLimit();
     // Limits are numbered from 1; an unknown number logs a warning.
     static bool getLimit(int32_t Alimit, bool Aday, TSonicLimitData& data);
     static bool getLimit(const TGUID& Alimit, bool Aday, TSonicLimitData& data);

@@ -1,0 +1,41 @@
+#pragma once
+
+// A noise result grid written as a shape file of areas: isophones coloured by the level
+// scale, difference isophones by the difference scale, and the areas where an immission
+// limit is exceeded. The file is opened on construction and completed on destruction; in
+// between the writers append shapes to it.
+
+#include <memory>
+#include <string>
+
+namespace vx {
+
+class TDBSonicColors;
+class TDBSonicResult;
+class TShapeWriter;
+
+class TDBSonicResultExporter {
+public:
+    // Aresult is not owned and must outlive the exporter.
+    TDBSonicResultExporter(const TDBSonicResult* Aresult, const std::string& Afilename);
+    ~TDBSonicResultExporter();
+    TDBSonicResultExporter(const TDBSonicResultExporter&) = delete;
+    TDBSonicResultExporter& operator=(const TDBSonicResultExporter&) = delete;
+
+    // One shape per level of the scale that has an area.
+    void writeShapeIsophones();
+    // As the isophones over the difference scale; the level goes to the field "DIFFVALUE",
+    // declared before the first shape.
+    void writeShapeDeltaIsophones();
+    // One shape per limit whose day or night value is exceeded somewhere.
+    void writeLimits(bool Aday);
+
+private:
+    void writeIsophones(const TDBSonicColors& Ascale, bool Adifference);
+
+    const TDBSonicResult* m_result;
+    std::string m_filename;
+    std::unique_ptr<TShapeWriter> m_shapefile;
+};
+
+} // namespace vx
