@@ -12,7 +12,11 @@
 
 #include "TestSupport.h"
 #include "engine/UMorvexTransformers.h"
+#include "engine/binding/object_model.h"
+#include "engine/binding/projects.h"
+#include "engine/binding/referenced.h"
 #include "engine/binding/route.h"
+#include "engine/binding/stations.h"
 #include "morvex/route/Route.h"
 #include "morvex/transformers/Transformers.h"
 
@@ -473,6 +477,771 @@ TEST(RouteCurves, TransformedExactlyUnderSimilaritiesAndNilUnderAShear) {
     EXPECT_EQ(curve->GetTransformed(nullptr), nullptr);
     auto events = TEventTransformer::Factory::Get();
     EXPECT_EQ(curve->GetTransformed(events->AsType_Transformer().get()), nullptr);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// The gradient's referee: the tangent polyline with, within T of each vertex, the parabola's
+// rise d^2 dg / 4T (d = T - |s - station|) over it. Lines "v station height T", then
+// "q s height slope curvature". Prints the largest error of each.
+const char* GRADIENT_REFEREE = R"(
+import sys
+import numpy as np
+v, q = [], []
+for line in open(sys.argv[1]):
+    w = line.split()
+    (v if w[0] == "v" else q).append([float(t) for t in w[1:]])
+v, q = np.array(v), np.array(q)
+s, h, T = v[:, 0], v[:, 1], v[:, 2]
+g = np.diff(h) / np.diff(s)
+dg = np.concatenate([[0], np.diff(g), [0]])
+x = q[:, 0]
+seg = np.clip(np.searchsorted(s, x, side="right") - 1, 0, len(g) - 1)
+height = h[seg] + g[seg] * (x - s[seg])
+slope = g[seg].copy()
+curv = np.zeros_like(x)
+for i in range(1, len(s) - 1):
+    if T[i] == 0: continue
+    d = T[i] - np.abs(x - s[i])
+    inside = d >= 0
+    height[inside] += d[inside] ** 2 * dg[i] / (4 * T[i])
+    slope[inside] -= np.sign(x[inside] - s[i]) * d[inside] * dg[i] / (2 * T[i])
+    curv[inside] = dg[i] / (2 * T[i])
+print("height", np.max(np.abs(height - q[:, 1])))
+print("slope", np.max(np.abs(slope - q[:, 2])))
+# Curvature only away from the tangent points, where it jumps.
+away = np.ones_like(x, dtype=bool)
+for i in range(1, len(s) - 1):
+    away &= np.abs(np.abs(x - s[i]) - T[i]) > 1e-6
+print("curvature", np.max(np.abs(curv - q[:, 3])[away]))
+)";
+
+std::unique_ptr<TGradientePolyline> makeGradient() {
+    return adoptRef<TGradientePolyline>(mvx_Object_Create(MVX_CLASS_TGradientePolyline));
+}
+
+TEST(RouteGradients, HeightsSlopesAndCurvatureAgreeWithTheReferee) {
+    std::mt19937_64 random(6918);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto gradient = makeGradient();
+    ASSERT_NE(gradient, nullptr);
+    std::vector<double> stations{1000};
+    for (int i = 0; i < 9; ++i)
+        stations.push_back(stations.back() + 120 + 400 * unit(random));
+    // Added out of order: the gradient keeps them in station order.
+    std::vector<double> heights(stations.size());
+    for (size_t i = stations.size(); i-- > 0;) {
+        heights[i] = 300 + 40 * unit(random);
+        gradient->AddVertex(stations[i], heights[i]);
+    }
+    ASSERT_EQ(gradient->GetNumVertices(), 10);
+    TTempDir dir;
+    std::ostringstream out;
+    out.precision(17);
+    for (int32_t i = 0; i < 10; ++i) {
+        TFloat2d position{};
+        gradient->GetVertexPositionAt(position, i);
+        EXPECT_EQ(position.x, stations[i]);
+        EXPECT_EQ(position.y, heights[i]);
+        double tangent = 0;
+        if (i > 0 && i < 9) {
+            const double room = std::min(stations[i] - stations[i - 1], stations[i + 1] - stations[i]);
+            tangent = 0.45 * room * unit(random);
+            gradient->SetTangentialLength(i, tangent);
+        }
+        EXPECT_EQ(gradient->GetTangentialLength(i), tangent);
+        out << "v " << stations[i] << ' ' << heights[i] << ' ' << tangent << '\n';
+    }
+    auto curve = gradient->GetCurve();
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetStartStation(), stations.front());
+    EXPECT_NEAR(curve->GetEndStation(), stations.back(), 1e-9);
+    for (int k = 0; k < 2000; ++k) {
+        const double s = stations.front() + (stations.back() - stations.front()) * unit(random);
+        out << "q " << s << ' ' << curve->EvaluateStation(s) << ' ' << curve->GetSlope(s) << ' '
+            << curve->DeriveStation(s, 2) << '\n';
+        ASSERT_EQ(curve->DeriveStation(s, 1), curve->GetSlope(s));
+        ASSERT_EQ(curve->DeriveStation(s, 0), curve->EvaluateStation(s));
+        ASSERT_EQ(curve->DeriveStation(s, 3), 0);
+    }
+    std::vector<std::string> bad;
+    const auto errors = parseErrors(runPython(GRADIENT_REFEREE, {dir.write("gradient.txt", out.str())}), bad);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_LE(errors.at("height"), 1e-9);
+    EXPECT_LE(errors.at("slope"), 1e-12);
+    EXPECT_LE(errors.at("curvature"), 1e-12);
+
+    // Heights and slopes run on across every tangent point.
+    ASSERT_GE(curve->GetNumElements(), 17);
+    for (int32_t i = 0; i + 1 < curve->GetNumElements(); ++i) {
+        auto a = curve->GetElementAt(i);
+        auto b = curve->GetElementAt(i + 1);
+        double aStart = 0, aEnd = 0, bStart = 0, bEnd = 0;
+        curve->GetElementStationDomain(aStart, aEnd, i);
+        curve->GetElementStationDomain(bStart, bEnd, i + 1);
+        ASSERT_NEAR(aEnd, bStart, 1e-9);
+        EXPECT_NEAR(a->EvaluateStation(aEnd), b->EvaluateStation(bStart), 1e-9) << i;
+        EXPECT_NEAR(a->GetSlope(aEnd), b->GetSlope(bStart), 1e-12) << i;
+        EXPECT_NE(a->IsType_RouteParabel(), b->IsType_RouteParabel()) << i;
+    }
+}
+
+TEST(RouteGradients, RadiusTangentAndVertexDistanceRelations) {
+    auto gradient = makeGradient();
+    // A sag from -2 % to +3 % and a crest from +3 % to -1 %.
+    gradient->AddVertex(0, 100);
+    gradient->AddVertex(500, 90);
+    gradient->AddVertex(1000, 105);
+    gradient->AddVertex(1600, 99);
+    gradient->SetTangentialLength(1, 100);
+    gradient->SetTangentialLength(2, 80);
+    EXPECT_NEAR(gradient->GetOrientedHalbmesser(1), 2 * 100 / 0.05, 1e-9);
+    EXPECT_NEAR(gradient->GetOrientedHalbmesser(2), -2 * 80 / 0.04, 1e-9);
+    EXPECT_NEAR(gradient->GetVertexToParabelDistance(1), 100.0 * 100 / (2 * 4000), 1e-12);
+    EXPECT_NEAR(gradient->GetVertexToParabelDistance(2), 80.0 * 80 / (2 * 4000), 1e-12);
+    EXPECT_EQ(gradient->GetOrientedHalbmesser(0), 0);
+    EXPECT_EQ(gradient->GetOrientedHalbmesser(4), 0);
+    // The curve passes the vertex at the distance, above a sag and below a crest.
+    auto curve = gradient->GetCurve();
+    EXPECT_NEAR(curve->EvaluateStation(500), 90 + 1.25, 1e-12);
+    EXPECT_NEAR(curve->EvaluateStation(1000), 105 - 0.8, 1e-12);
+    double radius = 0;
+    EXPECT_TRUE(gradient->TryGetHalbmesser(radius, 450));
+    EXPECT_NEAR(radius, 4000, 1e-9);
+    EXPECT_FALSE(gradient->TryGetHalbmesser(radius, 700));
+    EXPECT_EQ(radius, 0);
+    EXPECT_FALSE(gradient->TryGetHalbmesser(radius, NAN));
+    // The sag's parabola: its lowest point where the slope -2 % + t / R is 0.
+    const int32_t sag = curve->TryGetElementIndexAtStation(450);
+    auto parabola = curve->GetElementAt(sag)->AsType_RouteParabel();
+    ASSERT_NE(parabola, nullptr);
+    EXPECT_NEAR(parabola->GetHalbmesser(), 4000, 1e-9);
+    const double t = 0.02 * 4000;
+    EXPECT_NEAR(parabola->GetVertexHeight(), 92 - 0.02 * t + t * t / (2 * 4000), 1e-9);
+    EXPECT_NEAR(parabola->GetSlope(400 + t), 0, 1e-15);
+    double start = 0, end = 0;
+    EXPECT_TRUE(gradient->TryGetStationDomain(start, end));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1600);
+    int first = 0, last = 0;
+    EXPECT_TRUE(gradient->TryGetVertexRangeForStationRange(first, last, 400, 1200));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 2);
+    EXPECT_FALSE(gradient->TryGetVertexRangeForStationRange(first, last, 1700, 1800));
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(curve->TryGetElementIndexAtStation(-1), -1);
+    EXPECT_EQ(curve->TryGetElementIndexAtStation(1600), curve->GetNumElements() - 1);
+    // Refused values change nothing.
+    EXPECT_EQ(gradient->AddVertex(NAN, 1), -1);
+    gradient->SetTangentialLength(1, -5);
+    gradient->SetTangentialLength(9, 5);
+    EXPECT_EQ(gradient->GetTangentialLength(1), 100);
+    EXPECT_EQ(gradient->GetNumVertices(), 4);
+    TFloat2d position{7, 7};
+    gradient->GetVertexPositionAt(position, 4);
+    EXPECT_EQ(position.x, 0);
+    EXPECT_EQ(position.y, 0);
+}
+
+TEST(RouteGradients, VertexChecksAsATable) {
+    struct {
+        const char* what;
+        int32_t vertex;
+        double tangents[4];
+        bool left, right, element, tangent, radius;
+    } const cases[] = {
+        {"a fitting sag", 1, {0, 100, 80, 0}, true, true, true, true, true},
+        {"a fitting crest", 2, {0, 100, 80, 0}, true, true, true, true, true},
+        {"tangents overlapping to the right", 1, {0, 300, 250, 0}, true, false, false, true, true},
+        {"the overlapping neighbour", 2, {0, 300, 250, 0}, false, true, false, true, true},
+        {"sag radius below the least", 1, {0, 10, 0, 0}, true, true, false, false, false},
+        {"crest radius above the largest", 2, {0, 0, 450, 0}, true, true, false, true, false},
+        {"no curve at all", 1, {0, 0, 0, 0}, true, true, true, true, true},
+        {"a curve at the first vertex", 0, {20, 0, 0, 0}, false, false, false, false, false},
+        {"a plain last vertex", 3, {0, 0, 0, 0}, true, true, true, true, true},
+        {"outside", 4, {0, 0, 0, 0}, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        auto gradient = makeGradient();
+        gradient->AddVertex(0, 100);
+        gradient->AddVertex(500, 90);
+        gradient->AddVertex(1000, 105);
+        gradient->AddVertex(1600, 99);
+        auto settings = gradient->GetSettings();
+        ASSERT_NE(settings, nullptr);
+        // Sags from 1000 m, crests from 1000 to 20000 m; tangents of sags from 30 m.
+        settings->SetValidHalbmesser(1000, 1e6, 1000, 20000);
+        settings->SetValidTangentLengths(30, 0);
+        for (int32_t i = 0; i < 4; ++i)
+            gradient->SetTangentialLength(i, c.tangents[i]);
+        bool left = !c.left, right = !c.right, element = !c.element, tangent = !c.tangent, radius = !c.radius;
+        gradient->IsVertexValid(left, right, element, tangent, radius, c.vertex);
+        EXPECT_EQ(left, c.left) << c.what;
+        EXPECT_EQ(right, c.right) << c.what;
+        EXPECT_EQ(element, c.element) << c.what;
+        EXPECT_EQ(tangent, c.tangent) << c.what;
+        EXPECT_EQ(radius, c.radius) << c.what;
+    }
+    // The settings are the gradient's own: a second look sees the first one's change.
+    auto gradient = makeGradient();
+    gradient->GetSettings()->SetValidTangentLengths(12, 34);
+    double sag = 0, crest = 0;
+    gradient->GetSettings()->GetValidTangentLengths(sag, crest);
+    EXPECT_EQ(sag, 12);
+    EXPECT_EQ(crest, 34);
+}
+
+// Raises every height by 1 m and notes the axis it was given.
+struct TRaise {
+    int calls = 0;
+    double axisLength = 0;
+    void onTransform(double* Astation, double* Aheight, const TRouteElement2D& Aachse) {
+        ++calls;
+        *Aheight += 1;
+        axisLength = Aachse.GetStationLength();
+        (void)Astation;
+    }
+};
+
+TEST(RouteGradients, EventTransformerHandlersChangeEveryVertex) {
+    auto gradient = makeGradient();
+    gradient->AddVertex(0, 100);
+    gradient->AddVertex(500, 90);
+    gradient->AddVertex(1000, 105);
+    auto events =
+        adoptRef<TGradienteEventTransformer>(mvx_Object_Create(MVX_CLASS_TGradienteEventTransformer));
+    ASSERT_NE(events, nullptr);
+    auto transformer = events->AsType_GradienteTransformer();
+    ASSERT_NE(transformer, nullptr);
+    EXPECT_TRUE(transformer->IsType_GradienteEventTransformer());
+    auto axis = makeElement({0, 0, 0, 1200, 0, 0});
+    TRaise raise;
+    events->OnTransform_AddHandler(methodOf<&TRaise::onTransform>(&raise));
+    events->OnTransform_AddHandler(methodOf<&TRaise::onTransform>(&raise));
+    gradient->Transform(axis.get(), transformer.get());
+    EXPECT_EQ(raise.calls, 6);
+    EXPECT_EQ(raise.axisLength, 1200);
+    events->OnTransform_RemHandler(methodOf<&TRaise::onTransform>(&raise));
+    gradient->Transform(axis.get(), transformer.get());
+    EXPECT_EQ(raise.calls, 9);
+    const double expected[] = {103, 93, 108};
+    for (int32_t i = 0; i < 3; ++i) {
+        TFloat2d position{};
+        gradient->GetVertexPositionAt(position, i);
+        EXPECT_EQ(position.y, expected[i]) << i;
+    }
+    // A gradient transformer that hands out no events maps nothing.
+    events->OnTransform_RemHandler(methodOf<&TRaise::onTransform>(&raise));
+    auto plain = adoptRef<TGradienteTransformer>(mvx_Object_Create(MVX_CLASS_TGradienteTransformer));
+    gradient->Transform(axis.get(), plain.get());
+    EXPECT_EQ(raise.calls, 9);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// Station equations, modelled independently: each line "e intern incoming outgoing" or
+// "x internal external" (GetExternal) or "i external found internal" (TryGetInternal).
+// Prints the number of disagreements and the largest error.
+const char* EQUATION_REFEREE = R"(
+import sys
+E, X, I = [], [], []
+for line in open(sys.argv[1]):
+    w = line.split()
+    v = [float(t) for t in w[1:]]
+    {"e": E, "x": X, "i": I}[w[0]].append(v)
+E.sort()
+def external(s):
+    best = None
+    for i, (a, inc, out) in enumerate(E):
+        if s >= a: best = out + (s - a)
+    return best if best is not None else E[0][1] - (E[0][0] - s)
+def internal(x):
+    hits = []
+    if x < E[0][1]: hits.append(E[0][0] - (E[0][1] - x))
+    for k, (a, inc, out) in enumerate(E):
+        end = E[k + 1][0] if k + 1 < len(E) else float("inf")
+        if out <= x < out + (end - a): hits.append(a + (x - out))
+    return min(hits) if hits else None
+wrong, err, gaps, overlaps = 0, 0.0, 0, 0
+for s, e in X:
+    err = max(err, abs(external(s) - e))
+for x, found, s in I:
+    ref = internal(x)
+    if (ref is None) != (found == 0):
+        wrong += 1
+    elif ref is not None:
+        err = max(err, abs(ref - s))
+        overlaps += sum(1 for a, inc, out in E if out <= x < inc)
+    else:
+        gaps += 1
+print("wrong", wrong)
+print("error", err)
+print("gaps", gaps)
+print("overlaps", overlaps)
+)";
+
+TEST(RouteStations, StationEquationsAgreeWithTheModel) {
+    std::mt19937_64 random(6919);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    TTempDir dir;
+    for (int table = 0; table < 5; ++table) {
+        auto equations =
+            adoptRef<TExternalStationContainer>(mvx_Object_Create(MVX_CLASS_TExternalStationContainer));
+        std::ostringstream lines;
+        lines.precision(17);
+        double intern = 0, external = 1000 * table;
+        for (int k = 0; k < 6; ++k) {
+            intern += 100 + 500 * unit(random);
+            const double incoming = external + intern;
+            // Alternately a gap (the stationing jumps ahead) and an overlap (it steps back).
+            const double outgoing = incoming + (k % 2 == 0 ? 1 : -1) * (5 + 80 * unit(random));
+            EXPECT_GE(equations->Add(intern, incoming, outgoing), 0);
+            external = outgoing - intern;
+            lines << "e " << intern << ' ' << incoming << ' ' << outgoing << '\n';
+        }
+        ASSERT_EQ(equations->GetNumEntries(), 6);
+        for (int q = 0; q < 300; ++q) {
+            const double s = -200 + (intern + 400) * unit(random);
+            lines << "x " << s << ' ' << equations->GetExternal(s) << '\n';
+            const double x = 1000 * table - 200 + (intern + 600) * unit(random);
+            double internal = -1;
+            const bool found = equations->TryGetInternal(internal, x);
+            lines << "i " << x << ' ' << (found ? 1 : 0) << ' ' << internal << '\n';
+            if (!found) {
+                EXPECT_EQ(internal, 0);
+            }
+        }
+        const auto errors = [&] {
+            std::vector<std::string> bad;
+            return parseErrors(runPython(EQUATION_REFEREE, {dir.write("equations.txt", lines.str())}), bad);
+        }();
+        EXPECT_EQ(errors.at("wrong"), 0) << table;
+        EXPECT_LE(errors.at("error"), 1e-9) << table;
+        EXPECT_GT(errors.at("gaps"), 0) << "the table has no queried gap";
+        EXPECT_GT(errors.at("overlaps"), 0) << "the table has no queried overlap";
+    }
+}
+
+TEST(RouteStations, EquationEntriesAndIndices) {
+    auto equations =
+        adoptRef<TExternalStationContainer>(mvx_Object_Create(MVX_CLASS_TExternalStationContainer));
+    EXPECT_EQ(equations->Add(500, 500, 520), 0);
+    EXPECT_EQ(equations->Add(200, 200, 190), 0);
+    EXPECT_EQ(equations->Add(NAN, 0, 0), -1);
+    EXPECT_EQ(equations->TryFindInternal(500), 1);
+    EXPECT_EQ(equations->TryFindInternal(501), -1);
+    EXPECT_EQ(equations->SetInternalAt(0, 800), 1);
+    EXPECT_EQ(equations->SetInternalAt(5, 800), -1);
+    double a = 9, b = 9, c = 9;
+    equations->GetAt(a, b, c, 1);
+    EXPECT_EQ(a, 800);
+    EXPECT_EQ(b, 200);
+    EXPECT_EQ(c, 190);
+    equations->GetAt(a, b, c, 2);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(c, 0);
+    equations->SetOutgoingAt(1, 800);
+    equations->RemoveAt(0);
+    EXPECT_EQ(equations->GetNumEntries(), 1);
+    EXPECT_DOUBLE_EQ(equations->GetExternal(900), 900);
+    equations->Clear();
+    EXPECT_EQ(equations->GetNumEntries(), 0);
+    EXPECT_EQ(equations->GetExternal(123), 123);
+}
+
+std::unique_ptr<TStationItem> makeItem(double Astation) {
+    auto item = adoptRef<TStationItem>(mvx_Object_Create(MVX_CLASS_TStationItem));
+    item->SetStation(Astation);
+    return item;
+}
+
+// An axis of a straight, a left arc and a straight, and the axis 5 m to its left.
+std::vector<MvxPlanElement> lineArcLine(double Aoffset) {
+    const double r = 200 - Aoffset;
+    const double turn = 0.8;
+    const double x1 = 300, y1 = Aoffset;
+    const double cx = 300, cy = 200;
+    const double x2 = cx + r * std::sin(turn), y2 = cy - r * std::cos(turn);
+    return {{0, Aoffset, 0, 300, 0, 0}, {x1, y1, 0, r * turn, 1 / r, 1 / r}, {x2, y2, turn, 250, 0, 0}};
+}
+
+TEST(RouteStations, ContainersFollowTheStartStationAndRigidTransforms) {
+    auto curve = makeCurve(joinedElements(0, 0, 0.3), 1000);
+    auto route = adoptRef<TRoutePas>(mvx_RoutePas_Create(refOf(curve.get())));
+    ASSERT_NE(route, nullptr);
+    auto axis = route->GetAchse();
+    ASSERT_NE(axis, nullptr);
+    auto container = adoptRef<TStationContainer>(mvx_Object_Create(MVX_CLASS_TStationContainer));
+    std::vector<std::unique_ptr<TStationItem>> items;
+    for (double s : {1000.0, 1100.0, 1237.5, 1450.0, 1490.0}) {
+        items.push_back(makeItem(s));
+        container->Add(items.back().get());
+    }
+    container->Add(nullptr);
+    ASSERT_EQ(container->GetNumStations(), 5);
+    axis->AttachStationContainer(container.get());
+    axis->GetExternalStations()->Add(1200, 1200, 1250);
+    auto positions = [&] {
+        std::vector<TFloat2d> points;
+        auto now = axis->GetCurve();
+        for (const auto& item : items) {
+            TFloat2d p{};
+            now->EvaluateStation(p, item->GetStation());
+            points.push_back(p);
+        }
+        return points;
+    };
+    const std::vector<TFloat2d> before = positions();
+
+    axis->SetStartStation(3000);
+    EXPECT_EQ(axis->GetStartStation(), 3000);
+    EXPECT_NEAR(axis->GetEndStation(), 3490, 1e-9);
+    EXPECT_DOUBLE_EQ(items[2]->GetStation(), 3237.5);
+    double intern = 0, incoming = 0, outgoing = 0;
+    axis->GetExternalStations()->GetAt(intern, incoming, outgoing, 0);
+    EXPECT_DOUBLE_EQ(intern, 3200);
+    const std::vector<TFloat2d> shifted = positions();
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_NEAR(shifted[i].x, before[i].x, 1e-9);
+        EXPECT_NEAR(shifted[i].y, before[i].y, 1e-9);
+    }
+
+    // A turn and a shift: stations stay, positions turn with the axis.
+    const double angle = -1.1;
+    const double rigid[16] = {std::cos(angle),
+                              std::sin(angle),
+                              0,
+                              0,
+                              -std::sin(angle),
+                              std::cos(angle),
+                              0,
+                              0,
+                              0,
+                              0,
+                              1,
+                              0,
+                              5000,
+                              7000,
+                              0,
+                              1};
+    auto transformer = adoptRef<TMatrixD44Transformer>(mvx_MatrixD44Transformer_Create(rigid));
+    route->Transform(transformer->AsType_Transformer().get(), true);
+    EXPECT_DOUBLE_EQ(items[2]->GetStation(), 3237.5);
+    const std::vector<TFloat2d> turned = positions();
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_NEAR(turned[i].x, rigid[0] * before[i].x + rigid[4] * before[i].y + 5000, 1e-9);
+        EXPECT_NEAR(turned[i].y, rigid[1] * before[i].x + rigid[5] * before[i].y + 7000, 1e-9);
+    }
+    // A detached container stays where it is.
+    axis->DetachStationContainer(container.get());
+    axis->SetStartStation(0);
+    EXPECT_DOUBLE_EQ(items[2]->GetStation(), 3237.5);
+    container->RemoveAt(0);
+    EXPECT_EQ(container->GetNumStations(), 4);
+    EXPECT_EQ(container->GetStationAt(4), nullptr);
+    EXPECT_DOUBLE_EQ(container->GetStationAt(0)->GetStation(), 3100);
+}
+
+// numpy's foot points of points on the parallel axis: lines "l x y heading length" or
+// "a cx cy r start_angle turn" (a left arc) in order, then "p x y"; prints each station.
+const char* FOOT_REFEREE = R"(
+import sys
+import numpy as np
+parts, points = [], []
+for line in open(sys.argv[1]):
+    w = line.split()
+    (points if w[0] == "p" else parts).append((w[0], np.array([float(t) for t in w[1:]])))
+for _, p in points:
+    best, station, start = np.inf, 0.0, 0.0
+    for kind, v in parts:
+        if kind == "l":
+            o, d = v[0:2], np.array([np.cos(v[2]), np.sin(v[2])])
+            t = np.clip(np.dot(p - o, d), 0, v[3])
+            dist, length = np.linalg.norm(p - (o + t * d)), v[3]
+        else:
+            c, r, a0, turn = v[0:2], v[2], v[3], v[4]
+            a = np.clip(np.arctan2(p[1] - c[1], p[0] - c[0]) - a0, 0, turn)
+            foot = c + r * np.array([np.cos(a0 + a), np.sin(a0 + a)])
+            dist, t, length = np.linalg.norm(p - foot), r * a, r * turn
+        if dist < best:
+            best, station = dist, start + t
+        start += length
+    print(repr(station))
+)";
+
+TEST(RouteStations, ATransformToAParallelAxisUsesFootPoints) {
+    auto oldAxis = makeCurve(lineArcLine(0), 100);
+    const std::vector<MvxPlanElement> parallel = lineArcLine(5);
+    auto newAxis = makeCurve(parallel, 100);
+    auto container = adoptRef<TStationContainer>(mvx_Object_Create(MVX_CLASS_TStationContainer));
+    std::vector<std::unique_ptr<TStationItem>> items;
+    std::ostringstream lines;
+    lines.precision(17);
+    lines << "l 0 5 0 300\na 300 200 195 " << -std::numbers::pi / 2 << " 0.8\nl " << parallel[2].x << ' '
+          << parallel[2].y << " 0.8 250\n";
+    for (double s = 100; s <= 100 + 300 + 160 + 250; s += 23.7) {
+        items.push_back(makeItem(s));
+        container->Add(items.back().get());
+        TFloat2d p{};
+        oldAxis->EvaluateStation(p, s);
+        lines << "p " << p.x << ' ' << p.y << '\n';
+    }
+    container->Transform(oldAxis->AsType_RouteElement2D().get(), newAxis->AsType_RouteElement2D().get(),
+                         nullptr);
+    TTempDir dir;
+    std::istringstream expected(runPython(FOOT_REFEREE, {dir.write("axes.txt", lines.str())}));
+    for (const auto& item : items) {
+        double station = 0;
+        ASSERT_TRUE(expected >> station);
+        EXPECT_NEAR(item->GetStation(), 100 + station, 1e-9);
+    }
+    // On the arc, 5 m inside, the stations close up by 195 / 200.
+    EXPECT_NEAR(items[13]->GetStation() - 400, (100 + 13 * 23.7 - 400) * 195 / 200, 1e-9);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+std::unique_ptr<TRoutePas> makeRoute(const std::vector<MvxPlanElement>& Aelements, double AstartStation) {
+    auto curve = makeCurve(Aelements, AstartStation);
+    return adoptRef<TRoutePas>(mvx_RoutePas_Create(refOf(curve.get())));
+}
+
+TEST(RouteAxes, C1ConnectionOfJoinedAndKinkedCurves) {
+    auto joined = makeRoute(joinedElements(0, 0, 0.5), 0)->GetAchse();
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(joined->IsC1Connected(i)) << i;
+    EXPECT_FALSE(joined->IsC1Connected(5));
+    EXPECT_FALSE(joined->IsC1Connected(-1));
+    std::vector<MvxPlanElement> kinked = joinedElements(0, 0, 0.5);
+    kinked[2].heading += 0.01; // kinks where the arc starts and so where it ends
+    kinked[4].x += 0.5;        // a gap before the reverse arc
+    auto axis = makeRoute(kinked, 0)->GetAchse();
+    const bool expected[] = {true, false, false, false, true};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(axis->IsC1Connected(i), expected[i]) << i;
+    EXPECT_FALSE(axis->HasReadonlySegments());
+    std::string changes = "old";
+    axis->ConvertReadonlyToPolylineSegments(changes);
+    EXPECT_EQ(changes, "");
+}
+
+TEST(RouteAxes, InvalidScopeOverDesignedCases) {
+    struct {
+        const char* what;
+        bool kink;
+        double minRadius, velocity, passage;
+        int32_t start, end;
+        bool entirely;
+    } const cases[] = {
+        {"every rule kept", false, 0, 0, 0, -1, -1, false},
+        {"kinks at both ends of the arc", true, 0, 0, 0, 1, 2, false},
+        {"the reverse arc tighter than allowed", false, 250, 0, 0, 4, 4, false},
+        {"both arcs tighter than allowed", false, 350, 0, 0, 2, 4, false},
+        {"kinks and arcs", true, 350, 0, 0, 1, 4, false},
+        {"too short to pass at 100 km/h in 6 s", false, 0, 100, 6, 0, 4, true},
+        {"long enough at 60 km/h in 3 s", false, 0, 60, 3, -1, -1, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<MvxPlanElement> elements = joinedElements(0, 0, 0);
+        if (c.kink)
+            elements[2].heading += 0.01;
+        auto route = makeRoute(elements, 0);
+        auto settings = route->GetAchse()->GetSettings();
+        settings->SetValidRadii(c.minRadius, 1e5);
+        settings->SetVelocity(c.velocity);
+        settings->SetMinElementPassageTime(c.passage);
+        auto scope = route->GetInvalidScope();
+        ASSERT_NE(scope, nullptr);
+        EXPECT_EQ(scope->IsEmpty(), c.start < 0) << c.what;
+        EXPECT_EQ(scope->GetStartIndex(), c.start) << c.what;
+        EXPECT_EQ(scope->GetEndIndex(), c.end) << c.what;
+        EXPECT_EQ(scope->IsEntirely(), c.entirely) << c.what;
+        // Reset: empty until the route changes.
+        route->ResetInvalidScope();
+        EXPECT_TRUE(route->GetInvalidScope()->IsEmpty()) << c.what;
+        route->InvertParametrization();
+        EXPECT_EQ(route->GetInvalidScope()->IsEmpty(), c.start < 0) << c.what;
+    }
+    EXPECT_EQ(TAchseSettings::Road_ClothoideParameter(300), 0);
+}
+
+TEST(RouteAxes, InvertingTwiceGivesBackEveryPoint) {
+    auto route = makeRoute(joinedElements(20, 30, 1.2), 500);
+    auto axis = route->GetAchse();
+    auto container = adoptRef<TStationContainer>(mvx_Object_Create(MVX_CLASS_TStationContainer));
+    auto item = makeItem(620);
+    container->Add(item.get());
+    axis->AttachStationContainer(container.get());
+    auto gradient = makeGradient();
+    gradient->AddVertex(500, 10);
+    gradient->AddVertex(700, 14);
+    gradient->AddVertex(990, 9);
+    gradient->SetTangentialLength(1, 60);
+    route->AddGradiente(gradient.get());
+    route->AddGradiente(nullptr);
+    ASSERT_EQ(route->GetNumGradients(), 1);
+    auto sample = [&] {
+        std::vector<double> values;
+        auto curve = axis->GetCurve();
+        auto heights = route->GetGradienteAt(0)->GetCurve();
+        for (double s = 500; s <= 990; s += 3.5) {
+            TFloat2d p{};
+            curve->EvaluateStation(p, s);
+            values.insert(values.end(), {p.x, p.y, heights->EvaluateStation(s)});
+        }
+        values.push_back(item->GetStation());
+        return values;
+    };
+    const std::vector<double> before = sample();
+    TFloat2d start{}, end{};
+    axis->GetCurve()->GetStartPosition(start);
+    axis->GetCurve()->GetEndPosition(end);
+    route->InvertParametrization();
+    TFloat2d newStart{};
+    axis->GetCurve()->GetStartPosition(newStart);
+    EXPECT_NEAR(newStart.x, end.x, 1e-9);
+    EXPECT_NEAR(newStart.y, end.y, 1e-9);
+    EXPECT_EQ(axis->GetStartStation(), 500);
+    EXPECT_NEAR(item->GetStation(), 500 + 990 - 620, 1e-9);
+    TFloat2d vertex{};
+    route->GetGradienteAt(0)->GetVertexPositionAt(vertex, 1);
+    EXPECT_NEAR(vertex.x, 790, 1e-9);
+    EXPECT_EQ(route->GetGradienteAt(0)->GetTangentialLength(1), 60);
+    route->InvertParametrization();
+    const std::vector<double> after = sample();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_NEAR(after[i], before[i], 1e-9) << i;
+    route->RemoveGradienteAt(3);
+    route->RemoveGradienteAt(0);
+    EXPECT_EQ(route->GetNumGradients(), 0);
+}
+
+TEST(RouteAxes, RefinedDiscretizationMeetsBothDeviations) {
+    auto route = makeRoute(joinedElements(0, 0, 0), 0);
+    auto gradient = makeGradient();
+    gradient->AddVertex(0, 50);
+    gradient->AddVertex(200, 54);
+    gradient->AddVertex(380, 47);
+    gradient->AddVertex(490, 49);
+    gradient->SetTangentialLength(1, 70);
+    gradient->SetTangentialLength(2, 40);
+    route->AddGradiente(gradient.get());
+    auto list = route->GetAchse()->GetCurve()->TryCreateDiscretization(0, 490, 5.0);
+    ASSERT_NE(list, nullptr);
+    const int32_t coarse = list->GetNumStations();
+    const double plan = 0.01, height = 0.001;
+    route->RefineDiscretization(list.get(), plan, height);
+    ASSERT_GT(list->GetNumStations(), coarse);
+    std::vector<double> stations;
+    for (int32_t i = 0; i < list->GetNumStations(); ++i)
+        stations.push_back(list->GetStationAt(i));
+    EXPECT_EQ(stations.front(), 0);
+    EXPECT_NEAR(stations.back(), 490, 1e-9);
+    auto curve = route->GetAchse()->GetCurve();
+    auto heights = gradient->GetCurve();
+    double worstPlan = 0, worstHeight = 0;
+    size_t k = 1;
+    for (double s = 0; s <= 490; s += 0.05) {
+        while (k + 1 < stations.size() && stations[k] < s)
+            ++k;
+        ASSERT_LT(stations[k - 1], stations[k]);
+        TFloat2d a{}, b{}, p{};
+        curve->EvaluateStation(a, stations[k - 1]);
+        curve->EvaluateStation(b, stations[k]);
+        curve->EvaluateStation(p, s);
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        worstPlan = std::max(worstPlan, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+        const double f = (s - stations[k - 1]) / (stations[k] - stations[k - 1]);
+        const double chord =
+            heights->EvaluateStation(stations[k - 1]) * (1 - f) + heights->EvaluateStation(stations[k]) * f;
+        worstHeight = std::max(worstHeight, std::abs(heights->EvaluateStation(s) - chord));
+    }
+    EXPECT_LE(worstPlan, plan);
+    EXPECT_LE(worstHeight, height);
+}
+
+TEST(RouteAxes, SettingsSlopesAndCopies) {
+    auto route = makeRoute(joinedElements(0, 0, 0), 0);
+    route->SetValidSlope(-0.06, 0.04);
+    route->SetMaxIncline(0.08);
+    route->GetAchse()->GetSettings()->SetValidRadii(300, 9000);
+    route->GetAchse()->GetSettings()->SetAutomaticType(TAchseAutomaticType_Rail);
+    auto copy = adoptRef<TRoutePas>(mvx_Object_Create(MVX_CLASS_TRoutePas));
+    ASSERT_NE(copy, nullptr);
+    double lo = 1, hi = 1;
+    copy->GetAchse()->GetSettings()->GetValidRadii(lo, hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, INFINITY);
+    copy->CopySettings(route.get());
+    copy->CopySettings(nullptr);
+    copy->GetValidSlope(lo, hi);
+    EXPECT_EQ(lo, -0.06);
+    EXPECT_EQ(hi, 0.04);
+    EXPECT_EQ(copy->GetMaxIncline(), 0.08);
+    copy->GetAchse()->GetSettings()->GetValidRadii(lo, hi);
+    EXPECT_EQ(lo, 300);
+    EXPECT_EQ(hi, 9000);
+    EXPECT_EQ(copy->GetAchse()->GetSettings()->GetAutomaticType(), TAchseAutomaticType_Rail);
+    // An empty route has an empty axis.
+    EXPECT_EQ(copy->GetAchse()->GetCurve()->GetNumElements(), 0);
+    EXPECT_EQ(copy->GetAchse()->GetEndStation(), 0);
+    // A shear leaves the route as it was.
+    const double shear[16] = {1, 0, 0, 0, 0.3, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto shearing = adoptRef<TMatrixD44Transformer>(mvx_MatrixD44Transformer_Create(shear));
+    TFloat2d before{}, after{};
+    route->GetAchse()->GetCurve()->GetEndPosition(before);
+    route->Transform(shearing->AsType_Transformer().get(), true);
+    route->GetAchse()->GetCurve()->GetEndPosition(after);
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+}
+
+TEST(RouteAxes, ProjectsListTheirRoutes) {
+    auto project =
+        adoptRef<TSpotlightAlgorithmProject>(mvx_Object_Create(MVX_CLASS_TSpotlightAlgorithmProject));
+    auto top = TObjectID::GetEmpty();
+    auto route = makeRoute(joinedElements(0, 0, 0), 0);
+    route->SetName("Main line");
+    auto folder = adoptRef<TFolderObject>(mvx_Object_Create(MVX_CLASS_TFolderObject));
+    project->ObjectTree_Drop(top.get(), route->GetObjectID().get());
+    project->ObjectTree_Drop(top.get(), folder->GetObjectID().get());
+    std::unique_ptr<TArray_RoutePas> routes;
+    project->AsType_CompObjects()->GetAll_RoutePas(routes);
+    ASSERT_NE(routes, nullptr);
+    ASSERT_EQ(routes->Size(), 1);
+    EXPECT_EQ(routes->GetAt(0)->GetName(), "Main line");
+    EXPECT_TRUE(route->IsType_DomainObject());
+}
+
+TEST(RouteAxes, RouteProtocolsRecordMessages) {
+    auto protocol = adoptRef<TRouteProtocoll>(mvx_Object_Create(MVX_CLASS_TRouteProtocoll));
+    ASSERT_NE(protocol, nullptr);
+    auto route = makeRoute(joinedElements(0, 0, 0), 0);
+    const double shear[16] = {1, 0, 0, 0, 0.3, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto shearing = adoptRef<TMatrixD44Transformer>(mvx_MatrixD44Transformer_Create(shear));
+    protocol->StartRecordLog();
+    route->GetAchse()->Transform(shearing->AsType_Transformer().get());
+    protocol->EndRecordLog();
+    EXPECT_TRUE(protocol->HasMessages());
+    EXPECT_NE(protocol->Summarize().find("uniform scale"), std::string::npos);
+    EXPECT_TRUE(protocol->IsType_Protocoll());
+    protocol->Reset();
+    EXPECT_FALSE(protocol->HasMessages());
 }
 
 } // namespace

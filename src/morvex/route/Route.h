@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "morvex/morvex.h"
 
@@ -43,7 +44,24 @@ public:
     route::TPlanCurve m_curve;
 };
 
+// A gradient; it keeps its own settings object, made when first asked for.
+class TMvxGradient : public TMvxGenericObject {
+public:
+    TMvxGradient();
+    ~TMvxGradient() override;
+    MvxRef settings();
+    bool validIndex(int32_t Aindex) const { return Aindex >= 0 && Aindex < m_gradient.count(); }
+
+    route::TGradient m_gradient;
+
+private:
+    MvxRef m_settings = 0;
+};
+
 std::shared_ptr<TMvxPlan> planOf(MvxRef Aref);
+// The stations of a discretization, null when Aref is none.
+std::vector<double>* discretizationStations(MvxRef Aref);
+std::shared_ptr<TMvxGradient> gradientOf(MvxRef Aref);
 // A new curve object, or (Aelement) a new element of the curve's one element's kind.
 MvxRef newPlan(route::TPlanCurve Acurve, bool Aelement);
 // The matrix of a transformer towards its target; false when it has none.

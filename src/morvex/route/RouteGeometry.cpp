@@ -379,6 +379,25 @@ double TProfileCurve::derive(double Astation, int32_t Ar) const {
     return i < 0 ? 0.0 : m_elements[i].derive(Astation, Ar);
 }
 
+std::vector<double> TProfileCurve::discretize(double Astart, double Aend, double Adeviation) const {
+    std::vector<double> stations{Astart};
+    for (const TProfileElement& e : m_elements) {
+        const double a = std::max(Astart, e.s0), b = std::min(Aend, e.s0 + e.length);
+        if (b <= a)
+            continue;
+        // A parabola strays from its chord by step^2 / 8|R| in the middle.
+        const double steps =
+            e.radius != 0 ? std::ceil((b - a) / std::sqrt(8 * std::abs(e.radius) * 0.99 * Adeviation)) : 1.0;
+        if (steps > 1e7)
+            return {};
+        for (int i = 1; i <= static_cast<int>(steps); ++i)
+            stations.push_back(i == steps ? b : a + (b - a) * i / steps);
+    }
+    if (stations.back() < Aend)
+        stations.push_back(Aend);
+    return stations;
+}
+
 int32_t TGradient::add(double Astation, double Aheight) {
     auto it = std::lower_bound(m_vertices.begin(), m_vertices.end(), Astation,
                                [](const TGradientVertex& Av, double As) { return Av.station < As; });

@@ -114,6 +114,9 @@ public:
     double height(double Astation) const;
     double slope(double Astation) const;
     double derive(double Astation, int32_t Ar) const;
+    // Ascending stations from Astart to Aend with every element boundary between them, so
+    // that the chords stray from the heights by at most Adeviation.
+    std::vector<double> discretize(double Astart, double Aend, double Adeviation) const;
 
 private:
     std::vector<TProfileElement> m_elements;

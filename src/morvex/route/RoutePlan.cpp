@@ -60,6 +60,11 @@ auto withPlan(MvxRef Aself, double Astation, F&& Af)
 
 } // namespace
 
+std::vector<double>* discretizationStations(MvxRef Aref) {
+    auto list = discretizationOf(Aref);
+    return list ? &list->m_stations : nullptr;
+}
+
 std::shared_ptr<TMvxPlan> planOf(MvxRef Aref) {
     return std::dynamic_pointer_cast<TMvxPlan>(genericOf(Aref));
 }
