@@ -60,6 +60,15 @@ double polyValue(const TPoly& Ap, double Au) {
     return v;
 }
 
+// Appends the ends of Asteps equal steps from Aa to Ab; false for more than ten million.
+bool appendSteps(std::vector<double>& Astations, double Aa, double Ab, double Asteps) {
+    if (Asteps > 1e7)
+        return false;
+    for (int i = 1; i <= static_cast<int>(Asteps); ++i)
+        Astations.push_back(i == Asteps ? Ab : Aa + (Ab - Aa) * i / Asteps);
+    return true;
+}
+
 } // namespace
 
 TPlanElementType TPlanElement::type() const {
@@ -292,11 +301,8 @@ std::vector<double> TPlanCurve::discretize(double Astart, double Aend, double Ad
         const double turn =
             k > 0 ? std::min(2 * std::acos(std::max(0.0, 1 - 0.99 * Adeviation * k)), std::numbers::pi / 2)
                   : 0.0;
-        const double steps = k > 0 ? std::ceil((b - a) * k / turn) : 1.0;
-        if (steps > 1e7)
+        if (!appendSteps(stations, a, b, k > 0 ? std::ceil((b - a) * k / turn) : 1.0))
             return {};
-        for (int i = 1; i <= static_cast<int>(steps); ++i)
-            stations.push_back(i == steps ? b : a + (b - a) * i / steps);
     }
     if (stations.back() < Aend)
         stations.push_back(Aend);
@@ -388,10 +394,8 @@ std::vector<double> TProfileCurve::discretize(double Astart, double Aend, double
         // A parabola strays from its chord by step^2 / 8|R| in the middle.
         const double steps =
             e.radius != 0 ? std::ceil((b - a) / std::sqrt(8 * std::abs(e.radius) * 0.99 * Adeviation)) : 1.0;
-        if (steps > 1e7)
+        if (!appendSteps(stations, a, b, steps))
             return {};
-        for (int i = 1; i <= static_cast<int>(steps); ++i)
-            stations.push_back(i == steps ? b : a + (b - a) * i / steps);
     }
     if (stations.back() < Aend)
         stations.push_back(Aend);
