@@ -75,6 +75,8 @@ EVENTS = {
 # Plain kinds an event may carry inside its 64-bit arguments (a count, memory the raiser
 # owns for the call), with the cast that takes them out.
 EVENT_PLAIN = {"int": "static_cast", "PDouble": "reinterpret_cast"}
+# The trampoline of a declared kind by its number of arguments.
+INVOKE_SUFFIX = {1: "", 2: "2", 3: "3"}
 KINDS = ("object", "value", "array", "static")
 # What answers a method in the library: a service, the attribute bag, a child list, the
 # object's identity, a new empty object (factories), or the explicit generic answer.
@@ -218,7 +220,7 @@ def parse_family(path, test):
                 elif words[0] == "set" and len(words) == 2:
                     current = OperationSet(words[1], where)
                     family.sets.append(current)
-                elif words[0] == "eventkind" and len(words) in (3, 4):
+                elif words[0] == "eventkind" and len(words) in (3, 4, 5):
                     family.kinds.append(EventKind(words[1], words[2:], where, family))
                 elif words[0] == "class" and len(words) >= 3 and words[2] in KINDS:
                     flags = take_flags(words)
@@ -851,10 +853,10 @@ def write_engine_family(model, f, out):
         h += [f"// {k.where}", f"using {callback} = TMorvexMethod<{args}>;",
               f"using {events} = TObjectEventMap<{callback}, MVX_EVENT_{k.name}>;",
               "template <>",
-              f"int32_t {events}::invoke{'2' if len(k.args) == 2 else ''}(int64_t Acallback, "
+              f"int32_t {events}::invoke{INVOKE_SUFFIX[len(k.args)]}(int64_t Acallback, "
               + ", ".join(f"int64_t Aargument{i + 1}" for i in range(len(k.args))) + ");", ""]
         s += ["// Each argument is the handler's for the call only and goes back afterwards.", "template <>",
-              f"int32_t {events}::invoke{'2' if len(k.args) == 2 else ''}(int64_t Acallback, "
+              f"int32_t {events}::invoke{INVOKE_SUFFIX[len(k.args)]}(int64_t Acallback, "
               + ", ".join(f"int64_t Aargument{i + 1}" for i in range(len(k.args))) + ") {"]
         checks, passed = [], []
         for i, t in enumerate(k.args, 1):

@@ -114,6 +114,33 @@ TEST_F(MorvexTestCatalogue, DeclaredEventKindCarriesTwoArguments) {
     probe->OnMeasured_RemHandler(methodOf<&TMeasurements::onMeasured>(&second));
 }
 
+// Moves each reading 10 ahead and doubles its value, noting the probe.
+struct TReadings {
+    std::vector<int64_t> probes;
+    void onRead(double* Astation, double* Avalue, const TMorvexProbe& Aprobe) {
+        *Astation += 10;
+        *Avalue *= 2;
+        probes.push_back(Aprobe.m_classID);
+    }
+};
+
+TEST_F(MorvexTestCatalogue, DeclaredEventKindCarriesThreeArguments) {
+    auto probe = newProbe();
+    TReadings readings;
+    EXPECT_EQ(probe->ReadAt(1, 3), 4) << "no handler changes nothing";
+    probe->OnRead_AddHandler(methodOf<&TReadings::onRead>(&readings));
+    probe->OnRead_AddHandler(methodOf<&TReadings::onRead>(&readings));
+    // Both handlers work on the same memory, one after the other.
+    EXPECT_EQ(probe->ReadAt(1, 3), 21 + 12);
+    ASSERT_EQ(readings.probes.size(), 2u);
+    EXPECT_EQ(readings.probes[0], probe->m_classID);
+    probe->OnRead_RemHandler(methodOf<&TReadings::onRead>(&readings));
+    EXPECT_EQ(probe->ReadAt(1, 3), 11 + 6);
+    probe->OnRead_RemHandler(methodOf<&TReadings::onRead>(&readings));
+    EXPECT_EQ(probe->ReadAt(1, 3), 4);
+    EXPECT_EQ(readings.probes.size(), 3u);
+}
+
 int g_foreignCalls = 0;
 
 int32_t countOne(MvxRef, MvxRef Aargument) {

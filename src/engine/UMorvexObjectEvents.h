@@ -46,6 +46,8 @@ private:
             return mvx_Request_RegisterCallback(&invokeRequest, &release);
         else if constexpr (Callback::arity == 2)
             return mvx_Event_RegisterCallback2(Kind, &invoke2, &release);
+        else if constexpr (Callback::arity == 3)
+            return mvx_Event_RegisterCallback3(Kind, &invoke3, &release);
         else
             return mvx_Event_RegisterCallback(Kind, &invoke, &release);
     }
@@ -53,6 +55,8 @@ private:
     static int32_t invokeRequest(int64_t Acallback, int64_t Arequester, int64_t Akey16);
     // Kinds of two arguments that the catalogue declares.
     static int32_t invoke2(int64_t Acallback, int64_t Afirst, int64_t Asecond);
+    // And of three.
+    static int32_t invoke3(int64_t Acallback, int64_t Afirst, int64_t Asecond, int64_t Athird);
     static void release(int64_t Acallback) { TSlot::forget(Acallback); }
 };
 

@@ -170,6 +170,9 @@ MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCall
  * numbers); both arguments are the program's to give back. */
 typedef int32_t (*MvxEventInvoke2)(MvxRef Acallback, MvxRef Afirst, MvxRef Asecond);
 MvxRef mvx_Event_RegisterCallback2(int32_t Akind, MvxEventInvoke2 Ainvoke, MvxCallbackRelease Arelease);
+/* And of three (a gradient vertex's station and height, in place, and its axis). */
+typedef int32_t (*MvxEventInvoke3)(MvxRef Acallback, MvxRef Afirst, MvxRef Asecond, MvxRef Athird);
+MvxRef mvx_Event_RegisterCallback3(int32_t Akind, MvxEventInvoke3 Ainvoke, MvxCallbackRelease Arelease);
 /* Requests have a registration of their own, as they carry two arguments: the requesting
  * object (a counted reference) and the key (a UTF-16 text handle), both the program's to give
  * back. */

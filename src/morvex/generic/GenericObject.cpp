@@ -19,14 +19,23 @@ public:
     // A kind whose events carry two arguments.
     TMvxEventCallback(int32_t Akind, MvxEventInvoke2 Ainvoke, MvxCallbackRelease Arelease)
         : TMvxObject(MVX_CLASS_EVENT_CALLBACK), m_kind(Akind), m_invokeTwo(Ainvoke), m_release(Arelease) {}
+    // A kind whose events carry three arguments.
+    TMvxEventCallback(int32_t Akind, MvxEventInvoke3 Ainvoke, MvxCallbackRelease Arelease)
+        : TMvxObject(MVX_CLASS_EVENT_CALLBACK), m_kind(Akind), m_invokeThree(Ainvoke), m_release(Arelease) {}
     ~TMvxEventCallback() override {
         if (m_release)
             m_release(ref());
     }
     int32_t kind() const { return m_kind; }
     // The arguments are the program's from here on: a callback without its function gives
-    // them back itself. Only kinds of two arguments have a second one.
-    void invoke(int64_t Aargument, int64_t Asecond) const {
+    // them back itself. Only kinds of two or three arguments have a second one, only kinds of
+    // three a third.
+    void invoke(int64_t Aargument, int64_t Asecond, int64_t Athird = 0) const {
+        if (m_invokeThree) {
+            m_invokeThree(ref(), Aargument, Asecond, Athird);
+            return;
+        }
+        mvx_Release(Athird);
         if (m_invokeTwo) {
             m_invokeTwo(ref(), Aargument, Asecond);
             return;
@@ -42,6 +51,7 @@ private:
     int32_t m_kind;
     MvxEventInvoke m_invoke = nullptr;
     MvxEventInvoke2 m_invokeTwo = nullptr;
+    MvxEventInvoke3 m_invokeThree = nullptr;
     MvxCallbackRelease m_release;
 };
 
@@ -283,14 +293,16 @@ std::vector<int64_t> TMvxGenericObject::handlers(const std::string& Akind) const
     return it == m_handlers.end() ? std::vector<int64_t>{} : it->second;
 }
 
-void TMvxGenericObject::invokeCallback(int64_t Acallback, int64_t Aargument, int64_t Asecond) {
+void TMvxGenericObject::invokeCallback(int64_t Acallback, int64_t Aargument, int64_t Asecond,
+                                       int64_t Athird) {
     // Handlers run without the object's lock, so that they may call back into the object.
     if (auto callback =
             THandleTable::instance().get<TMvxEventCallback>(Acallback, MVX_CLASS_EVENT_CALLBACK)) {
-        callback->invoke(Aargument, Asecond);
+        callback->invoke(Aargument, Asecond, Athird);
     } else {
         mvx_Release(Aargument);
         mvx_Release(Asecond);
+        mvx_Release(Athird);
     }
 }
 
@@ -436,6 +448,11 @@ MvxRef mvx_Event_RegisterCallback(int32_t Akind, MvxEventInvoke Ainvoke, MvxCall
 }
 
 MvxRef mvx_Event_RegisterCallback2(int32_t Akind, MvxEventInvoke2 Ainvoke, MvxCallbackRelease Arelease) {
+    using namespace vx::morvex;
+    return newRef<TMvxEventCallback>(Akind, Ainvoke, Arelease);
+}
+
+MvxRef mvx_Event_RegisterCallback3(int32_t Akind, MvxEventInvoke3 Ainvoke, MvxCallbackRelease Arelease) {
     using namespace vx::morvex;
     return newRef<TMvxEventCallback>(Akind, Ainvoke, Arelease);
 }

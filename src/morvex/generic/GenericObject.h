@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -91,13 +92,16 @@ public:
     void addHandler(const std::string& Akind, int32_t AkindNumber, int64_t Acallback);
     void removeHandler(const std::string& Akind, int64_t Acallback);
     // Calls each callback of Akind; Amake gives each call its own argument (0 for none), or
-    // its own pair of arguments for the kinds that carry two.
+    // its own pair or triple of arguments for the kinds that carry two or three.
     template <class Make>
     void raise(const std::string& Akind, Make&& Amake) const {
         for (int64_t callback : handlers(Akind)) {
             if constexpr (std::is_same_v<decltype(Amake()), std::pair<int64_t, int64_t>>) {
                 const auto [first, second] = Amake();
                 invokeCallback(callback, first, second);
+            } else if constexpr (std::is_same_v<decltype(Amake()), std::tuple<int64_t, int64_t, int64_t>>) {
+                const auto [first, second, third] = Amake();
+                invokeCallback(callback, first, second, third);
             } else {
                 invokeCallback(callback, Amake(), 0);
             }
@@ -115,7 +119,7 @@ private:
         int64_t ref = 0;
     };
     std::vector<int64_t> handlers(const std::string& Akind) const;
-    static void invokeCallback(int64_t Acallback, int64_t Aargument, int64_t Asecond);
+    static void invokeCallback(int64_t Acallback, int64_t Aargument, int64_t Asecond, int64_t Athird = 0);
     void propertyChanged(const std::string& Akey);
 
     mutable std::mutex m_lock;

@@ -12,6 +12,7 @@
 #include "morvex/catalogue/object_model_tags.h"
 #include "morvex/catalogue/point_sets_surfaces_tags.h"
 #include "morvex/catalogue/projects_services.h"
+#include "morvex/catalogue/route_tags.h"
 #include "morvex/catalogue/values_services.h"
 
 namespace vx::morvex {
@@ -346,6 +347,16 @@ void holderAllObjects(int64_t Aself, int64_t* AaimObjects) {
     const int64_t array = arrayInSlot(AaimObjects, MVX_CLASS_TDomainObject);
     for (int64_t ref : owner->children("Object"))
         mvx_ArrayObject_Add(array, ref);
+}
+
+void holderAllRoutes(int64_t Aself, int64_t* AaimObjects) {
+    auto owner = genericOf(Aself);
+    if (!owner || !AaimObjects)
+        return;
+    const int64_t array = arrayInSlot(AaimObjects, MVX_CLASS_TRoutePas);
+    for (int64_t ref : owner->children("Object"))
+        if (mvx_ClassOf(ref) == MVX_CLASS_TRoutePas)
+            mvx_ArrayObject_Add(array, ref);
 }
 
 void holderAllIdsByComponent(int64_t Aself, int64_t* AaimObjectIDs, int32_t AcomponentType) {

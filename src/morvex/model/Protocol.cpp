@@ -7,6 +7,8 @@
 #include "morvex/Values.h"
 #include "morvex/catalogue/protocol_services.h"
 #include "morvex/catalogue/protocol_tags.h"
+#include "morvex/catalogue/route_services.h"
+#include "morvex/catalogue/route_tags.h"
 #include "morvex/catalogue/values_services.h"
 #include "platform/CodePage.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 class TMvxProtocol : public TMvxGenericObject, public TMvxLogRecorder {
 public:
-    TMvxProtocol() : TMvxGenericObject(MVX_CLASS_TProtocoll) {}
+    explicit TMvxProtocol(int32_t AclassTag) : TMvxGenericObject(AclassTag) {}
     ~TMvxProtocol() override {
         removeLogRecorder(this);
         if (getInt("PrintOnDestroy") != 0)
@@ -53,13 +55,18 @@ private:
 };
 
 std::shared_ptr<TMvxProtocol> protocolOf(int64_t Aref) {
-    return THandleTable::instance().get<TMvxProtocol>(Aref, MVX_CLASS_TProtocoll);
+    // Route protocols are protocols of their own class.
+    return std::dynamic_pointer_cast<TMvxProtocol>(genericOf(Aref));
 }
 
 } // namespace
 
 std::shared_ptr<TMvxGenericObject> makeProtocol() {
-    return std::make_shared<TMvxProtocol>();
+    return std::make_shared<TMvxProtocol>(MVX_CLASS_TProtocoll);
+}
+
+std::shared_ptr<TMvxGenericObject> makeRouteProtocol() {
+    return std::make_shared<TMvxProtocol>(MVX_CLASS_TRouteProtocoll);
 }
 
 void protocolStart(int64_t Aself) {

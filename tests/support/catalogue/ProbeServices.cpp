@@ -2,6 +2,7 @@
 // owns, change a record in place and raise an event of two arguments.
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "morvex/catalogue/probe_services.h"
@@ -52,6 +53,15 @@ void probeMeasure(MvxRef Aself, MvxRef Apoint) {
         self->raise("Measured", [&] {
             return std::pair<int64_t, int64_t>{shareOrCopy(Aself), shareOrCopy(Apoint)};
         });
+}
+
+double probeReadAt(MvxRef Aself, double Astation, double Avalue) {
+    if (auto self = genericOf(Aself))
+        self->raise("Read", [&] {
+            return std::tuple<int64_t, int64_t, int64_t>{
+                reinterpret_cast<int64_t>(&Astation), reinterpret_cast<int64_t>(&Avalue), shareOrCopy(Aself)};
+        });
+    return Astation + Avalue;
 }
 
 } // namespace vx::morvex
