@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
@@ -19,6 +20,7 @@
 #include "render/UoglPickers.h"
 #include "render/UoglPositionBuffer.h"
 #include "render/UoglScene.h"
+#include "render/UvreEngine.h"
 #include "scene/objects/UoglCameraInterface.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/drawing/UoglContextInterface.h"
@@ -101,7 +103,10 @@ ToglVPControlAbstract::~ToglVPControlAbstract() {
 }
 
 void* ToglVPControlAbstract::getWindowHandle() {
-    // The context draws into a native window of its own, which Qt must neither paint nor
+    // The software engine hands each frame to the control, which paints it as any widget.
+    if (dynamic_cast<TvreEngine*>(getOglEngine()))
+        return &m_presentTarget;
+    // The OpenGL context draws into a native window of its own, which Qt must neither paint nor
     // compose; the provider is told it carries OpenGL.
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_PaintOnScreen);
@@ -142,6 +147,15 @@ void ToglVPControlAbstract::freeContext() {
     // An engine must never keep a context that is gone.
     doneContext();
     m_context.reset();
+}
+
+void ToglVPControlAbstract::presentFrame(void* Acontrol, const uint8_t* Apixels, int32_t Awidth,
+                                         int32_t Aheight) {
+    auto* control = static_cast<ToglVPControlAbstract*>(Acontrol);
+    // The pixels live for the call only; a window shows no transparency.
+    control->m_frame = QImage(Apixels, Awidth, Aheight, Awidth * 4, QImage::Format_RGBX8888).copy();
+    if (!control->m_painting)
+        control->update();
 }
 
 void ToglVPControlAbstract::setCamera(std::unique_ptr<ToglCameraInterface> Acamera) {
@@ -331,8 +345,19 @@ QPaintEngine* ToglVPControlAbstract::paintEngine() const {
 
 void ToglVPControlAbstract::paintEvent(QPaintEvent* Aevent) {
     if (!testAttribute(Qt::WA_PaintOnScreen)) {
-        // No context on a window of its own yet: the panel paints its colour.
-        TEmptyPanel::paintEvent(Aevent);
+        // A software context presents its frame while it draws; without a context or while
+        // locked, the panel paints its colour.
+        if (m_context && !isLocked()) {
+            m_painting = true;
+            paint_s_();
+            m_painting = false;
+        }
+        if (!m_context || isLocked() || m_frame.isNull()) {
+            TEmptyPanel::paintEvent(Aevent);
+            return;
+        }
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_frame);
         return;
     }
     if (!isLocked()) {

@@ -9,8 +9,11 @@
 #include <functional>
 #include <memory>
 
+#include <QImage>
+
 #include "core/ClassRegistry.h"
 #include "core/UUtils2d.h"
+#include "engine/binding/renderer.h"
 #include "platform/UInputTypes.h"
 #include "render/UoglEngineClientInterface.h"
 #include "scene/objects/types/UoglRay.h"
@@ -167,6 +170,8 @@ protected:
 private:
     // Apick on the pickers under their read lock, then onPicked when Aevent asks for it.
     void pickWith(const std::function<void(ToglPickersAbstract&)>& Apick, bool Aevent);
+    // The software engine's present target: keeps a copy of the frame to paint.
+    static void presentFrame(void* Acontrol, const uint8_t* Apixels, int32_t Awidth, int32_t Aheight);
     bool navigate(int32_t X, int32_t Y, TShiftState Shift);
     void bufferMove(const TPoint& Apoint, TShiftState Shift);
     void clearDrag();
@@ -188,6 +193,11 @@ private:
     std::unique_ptr<TInteractivesInterface> m_interactives;
     bool m_dropbox = false;
     QTimer* m_calcTimer;
+    // With the software engine the frames come through m_presentTarget into m_frame;
+    // m_painting tells a frame drawn by paintEvent, which paints it at once.
+    MvxPresentTarget m_presentTarget{this, &ToglVPControlAbstract::presentFrame};
+    QImage m_frame;
+    bool m_painting = false;
 };
 
 // The control with one camera and one scene holder, as the preview, the object viewer and

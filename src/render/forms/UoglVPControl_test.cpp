@@ -12,17 +12,21 @@
 #include "SceneTestObjects.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "platform/USettingsStore.h"
 #include "render/UoglMeasurement.h"
 #include "render/UoglOrbitCamera.h"
 #include "render/UoglScene.h"
+#include "render/UvreEngine.h"
 #include "render/forms/UoglObjChoicePreview.h"
 #include "render/forms/UoglVPControl.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceManager.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/types/UoglPerspective.h"
+#include "scene/objects/types/UoglSetup.h"
 #include "ui/UPalette.h"
 #include "ui/canvas/UCanvas.h"
 #include "ui/paramview/UDragObject.h"
@@ -353,6 +357,142 @@ TEST_F(VPControlTest, HotHandlesMoveOncePer50Milliseconds) {
     EXPECT_EQ(log, (std::vector<std::string>{"handles key 27", "key 27"})) << "not the owner's Escape";
     control->reset();
     EXPECT_FALSE(control->isInteractives());
+}
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* Aevent) override {
+        if (Aevent->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Unlit, depth-tested: the material's colour as it is.
+constexpr uint16_t UNLIT_DEPTH = 128 | 256;
+
+// A viewport of the software engine: a plan camera over (0, 0) to (16, 16) on a blue
+// background, a red quad from (4, 4) to (12, 12) in it.
+class VreVPControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previousStore = setSettingsStore(&m_store);
+        createOglRegistries();
+        m_engine = std::make_unique<TvreEngine>();
+        setOglEngine(m_engine.get());
+        m_red = std::make_unique<ToglMaterial>(nullptr, ToglColor{1, 0, 0, 1}, UNLIT_DEPTH, 1, 1.0f);
+        m_holder = std::make_unique<ToglScene>();
+        auto camera = std::make_unique<test::TRecordingCamera>();
+        camera->typ = CAMERA_PLAN;
+        camera->eye = {0, 0, 0};
+        camera->target = {16, 16, 0};
+        camera->planMin = {0, 0};
+        camera->planMax = {16, 16};
+        control = std::make_unique<ToglVPControlSingleCam>(nullptr, std::move(camera));
+        TMatrixHelper::ident(*control->getPerspective()->setModelView());
+        control->getSetup()->setBackgroundColor(ToglColor{0, 0, 1, 1});
+        dynamic_cast<ToglSceneNode&>(*m_holder->scene())
+            .getNode()
+            ->addObjectStaticIdent(test::makeRectangle(4, 4, 12, 12, 0, m_red.get()));
+        control->setScene(m_holder.get());
+        control->onNeedRedraw = [this](QObject* Asender) {
+            EXPECT_EQ(Asender, control.get());
+            ++redraws;
+        };
+        control->resize(160, 160);
+        ASSERT_TRUE(uitest::showActive(*control));
+        control->initContext();
+        ASSERT_NE(control->getContext(), nullptr);
+    }
+    // The control and its context first, the scene and the registries while the engine
+    // still hears of their deletions, the engine last.
+    void TearDown() override {
+        control.reset();
+        m_holder.reset();
+        m_red.reset();
+        freeOglRegistries();
+        setOglEngine(nullptr);
+        m_engine.reset();
+        setSettingsStore(m_previousStore);
+    }
+    // What the control shows once the events waiting are worked off.
+    QImage shown() {
+        QApplication::processEvents();
+        return uitest::grabbed(*control);
+    }
+
+    test::TTempDir m_dir;
+    TSettingsStore m_store{m_dir.path() + "/config"};
+    TSettingsStore* m_previousStore = nullptr;
+    TUserDataFolder m_folder;
+    std::unique_ptr<TvreEngine> m_engine;
+    std::unique_ptr<ToglMaterial> m_red;
+    std::unique_ptr<ToglScene> m_holder;
+    std::unique_ptr<ToglVPControlSingleCam> control;
+    int redraws = 0;
+};
+
+// The control hands the engine a present target of its own, not a native window, and
+// paints the frames it is given: the background around the quad, the quad in its middle.
+TEST_F(VreVPControlTest, PaintsTheFramesOfTheSoftwareEngine) {
+    const auto* target = static_cast<const MvxPresentTarget*>(control->getWindowHandle());
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->context, control.get());
+    EXPECT_FALSE(control->testAttribute(Qt::WA_NativeWindow));
+    EXPECT_FALSE(control->testAttribute(Qt::WA_PaintOnScreen));
+    const QImage image = shown();
+    ASSERT_EQ(image.size(), QSize(160, 160));
+    for (QPoint at : {QPoint(5, 5), QPoint(154, 5), QPoint(5, 154), QPoint(154, 154), QPoint(80, 20)})
+        EXPECT_EQ(image.pixelColor(at), QColor(0, 0, 255)) << at.x() << "," << at.y();
+    for (QPoint at : {QPoint(45, 45), QPoint(80, 80), QPoint(114, 114)})
+        EXPECT_EQ(image.pixelColor(at), QColor(255, 0, 0)) << at.x() << "," << at.y();
+}
+
+// A new size makes the display ask for a repaint (the owner hears of it), and the frame
+// then shown has the control's new size; a locked control, or one without a context, shows
+// the panel colour.
+TEST_F(VreVPControlTest, ResizeAsksForARepaintAtTheNewSize) {
+    shown();
+    const int first = redraws;
+    EXPECT_EQ(first, 1) << "the first frame gave the display its size";
+    control->resize(240, 120);
+    const QImage image = shown();
+    EXPECT_EQ(redraws, first + 1);
+    ASSERT_EQ(image.size(), QSize(240, 120));
+    // The plan stretches over the new size: 15 pixels a unit across, 7.5 down.
+    EXPECT_EQ(image.pixelColor(120, 60), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(70, 60), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(50, 60), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(120, 20), QColor(0, 0, 255));
+    // The same size again asks for nothing.
+    control->update();
+    shown();
+    EXPECT_EQ(redraws, first + 1);
+    control->setLock(true);
+    EXPECT_EQ(shown().pixelColor(120, 60), toQColor(schemePanel));
+    control->setLock(false);
+    EXPECT_EQ(shown().pixelColor(120, 60), QColor(255, 0, 0));
+    // Without a context there is no frame to show.
+    control->freeContext();
+    EXPECT_EQ(shown().pixelColor(120, 60), toQColor(schemePanel));
+}
+
+// A frame drawn outside painting asks for one repaint, which shows it; a frame drawn while
+// painting is shown by that paint and asks for nothing more, so painting comes to rest.
+TEST_F(VreVPControlTest, FramesDrawnOutsidePaintingAreRepainted) {
+    shown();
+    TPaintCounter counter;
+    control->installEventFilter(&counter);
+    QTest::qWait(100);
+    EXPECT_EQ(counter.paints, 0);
+    control->getSetup()->setBackgroundColor(ToglColor{0, 1, 0, 1});
+    m_engine->draw(static_cast<ToglEngineClientInterface*>(control.get()));
+    QTest::qWait(100);
+    EXPECT_EQ(counter.paints, 1);
+    EXPECT_EQ(uitest::grabbed(*control).pixelColor(5, 5), QColor(0, 255, 0));
+    control->removeEventFilter(&counter);
 }
 
 // The object-choice dialog places the viewport through the registered factory; the preview
