@@ -1,9 +1,9 @@
 #pragma once
 
-// A noise result grid written as a shape file of areas: isophones coloured by the level
-// scale, difference isophones by the difference scale, and the areas where an immission
-// limit is exceeded. The file is opened on construction and completed on destruction; in
-// between the writers append shapes to it.
+// A noise result grid written as a shape file of areas: level bands in the colours of their
+// scale, bands of change against an earlier result, and the ground over a legal limit. The
+// file is opened on construction and completed on destruction; in between the writers append
+// shapes to it.
 
 #include <memory>
 #include <string>

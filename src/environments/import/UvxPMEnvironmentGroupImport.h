@@ -44,7 +44,8 @@ public:
 
     const std::string& getFilenames() const { return m_filenames; }
     TvxPMTransform& getTransform() const { return *m_transform; }
-    // The own rule or rule group, else the project's root rule group (null without project).
+    // Where the import's routing starts: the group's chosen rule if it has one, otherwise the
+    // rules of the whole project (null when there is no project).
     TvxPMEnvironmentRuleInterface* getRuleroot() const;
     void setRuleroot(TvxPMEnvironmentRuleInterface* Avalue) { changeValue(m_ruleroot, Avalue); }
 
