@@ -27,21 +27,54 @@ void logWarning(const std::string& Aline) {
         log->addWarning(Aline);
 }
 
-// The write stream of an entry written in place: every byte goes on to the resource file at
-// the entry's place. Its size follows the rule of memory streams: the position after the
-// last write.
-class TEntryStream : public TDataStreamInterface {
+// A write stream that keeps nothing: it measures what a writer would put into a memory
+// stream with the same flags (the header included, the size the position after the last
+// write).
+class TMeasureStream : public TDataStreamInterface {
 public:
-    TEntryStream(TDataStreamFile& Afile, uint32_t Aflags)
-        : TDataStreamInterface(STREAM_MODE_CREATE, Aflags & ~STREAM_FLAG_NOTOWNED), m_file(&Afile),
-          m_start(Afile.getPosition()) {
-        startStream();
-    }
+    explicit TMeasureStream(uint32_t Aflags) : TMeasureStream(Aflags, true) {}
 
     int64_t getSize() override { return m_size; }
     int32_t readBuffer(int32_t, void*) override { return -1; }
+    int32_t writeBuffer(int32_t Asize, const void*) override {
+        if (!canWrite(Asize))
+            return -1;
+        m_position += Asize;
+        m_size = m_position;
+        return Asize;
+    }
+    int64_t getPosition() override { return m_position; }
+    bool setPosition(int64_t Aposition) override {
+        m_position = Aposition;
+        return true;
+    }
+
+protected:
+    // The header is written by the class that is made, once its own writing works.
+    TMeasureStream(uint32_t Aflags, bool AstartNow)
+        : TDataStreamInterface(STREAM_MODE_CREATE, Aflags & ~STREAM_FLAG_NOTOWNED) {
+        if (AstartNow)
+            startStream();
+    }
+    bool canWrite(int32_t Asize) const { return m_error == 0 && Asize > 0 && m_position >= 0; }
+
+    int64_t m_position = 0;
+
+private:
+    int64_t m_size = 0;
+};
+
+// The write stream of an entry written in place: every byte goes on to the resource file at
+// the entry's place, and the stream measures it as a memory stream would.
+class TEntryStream : public TMeasureStream {
+public:
+    TEntryStream(TDataStreamFile& Afile, uint32_t Aflags)
+        : TMeasureStream(Aflags, false), m_file(&Afile), m_start(Afile.getPosition()) {
+        startStream();
+    }
+
     int32_t writeBuffer(int32_t Asize, const void* Abuffer) override {
-        if (m_error != 0 || Asize <= 0 || m_position < 0)
+        if (!canWrite(Asize))
             return -1;
         if (m_file->getPosition() != m_start + m_position)
             m_file->setPosition(m_start + m_position);
@@ -49,51 +82,12 @@ public:
             setError(RESULT_WRITE_SHORT);
             return -1;
         }
-        m_position += Asize;
-        m_size = m_position;
-        return Asize;
-    }
-    int64_t getPosition() override { return m_position; }
-    bool setPosition(int64_t Aposition) override {
-        m_position = Aposition;
-        return true;
+        return TMeasureStream::writeBuffer(Asize, Abuffer);
     }
 
 private:
     TDataStreamFile* m_file;
     int64_t m_start;
-    int64_t m_position = 0;
-    int64_t m_size = 0;
-};
-
-// A write stream that keeps nothing: it measures what a writer would put into a memory
-// stream with the same flags (the header included, the size the position after the last
-// write).
-class TMeasureStream : public TDataStreamInterface {
-public:
-    explicit TMeasureStream(uint32_t Aflags)
-        : TDataStreamInterface(STREAM_MODE_CREATE, Aflags & ~STREAM_FLAG_NOTOWNED) {
-        startStream();
-    }
-
-    int64_t getSize() override { return m_size; }
-    int32_t readBuffer(int32_t, void*) override { return -1; }
-    int32_t writeBuffer(int32_t Asize, const void*) override {
-        if (m_error != 0 || Asize <= 0 || m_position < 0)
-            return -1;
-        m_position += Asize;
-        m_size = m_position;
-        return Asize;
-    }
-    int64_t getPosition() override { return m_position; }
-    bool setPosition(int64_t Aposition) override {
-        m_position = Aposition;
-        return true;
-    }
-
-private:
-    int64_t m_position = 0;
-    int64_t m_size = 0;
 };
 
 } // namespace
