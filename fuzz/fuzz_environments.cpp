@@ -11,6 +11,7 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "environments/UvxPMEnvironments.h"
+#include "project/UvxPMTransform.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ std::string roundTrip(const vx::TXMLTag& Aelement) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
+    // Import environments share the process's default source system, as they do while a
+    // program holds its project; without a holder each reading would make it anew under a
+    // new id, and the second writing would differ only by that id.
+    static vx::TvxPMTransform holder;
     vx::fuzz::checkXmlRoundTrip(Adata, Asize, roundTrip);
     return 0;
 }
