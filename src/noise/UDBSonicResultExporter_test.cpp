@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RecordingProcessLog.h"
+#include "SonicTestDocument.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UUtils2d.h"
@@ -205,6 +206,36 @@ TEST_F(TExporterTest, DifferenceIsophonesCarryTheirValueAndTheFullPath) {
     }
     EXPECT_EQ(scale->maxind(), 4);
     EXPECT_EQ(recordsOf(shape), expected);
+}
+
+TEST_F(TExporterTest, ALimitOfValueZeroIsSkippedAndTheLaterOnesAreWritten) {
+    // Limit 2 has no day value; limits 1 and 3 cut the cone in rings of 62.5 and 37.5 m.
+    test::useSonicDocument(dir, R"(<?xml version="1.0" encoding="UTF-8"?><sonic version="1">
+<limitGuides><guide name="1" label="Guide"/></limitGuides>
+<limits><limit label="none" guide="0" day="0" night="0" rgb="#000000" id=""/>
+<limit label="sixty" guide="1" day="60" night="50" rgb="#010203" id=""/>
+<limit label="unset" guide="1" day="0" night="40" rgb="#040506" id=""/>
+<limit label="seventy" guide="1" day="70" night="60" rgb="#070809" id=""/></limits></sonic>)",
+                           1);
+    auto result = gridOf(101, 2, cone);
+    const std::string shape = dir.file("limits.shp");
+    {
+        TDBSonicResultExporter exporter(result.get(), shape);
+        exporter.writeLimits(true);
+    }
+    // Each ring's area is that of its circle, within what the 2 m grid's triangles cut off.
+    EXPECT_EQ(test::runPython(R"(
+import math, sys
+from osgeo import ogr
+ds = ogr.Open(sys.argv[1])
+for f in ds.GetLayer():
+    g = f.GetGeometryRef()
+    r = (85 - {1: 60, 3: 70}[f.GetField('BImSchV')]) / 0.4
+    print(f.GetField('BImSchV'), f.GetField('NAME'), f.GetField('INFO'), f.GetField('COLOR'),
+          g.IsValid() and abs(g.GetArea() - math.pi * r * r) < 0.01 * math.pi * r * r)
+)",
+                              {shape}),
+              "1 Guide sixty 66051 True\n3 Guide seventy 460809 True\n");
 }
 
 TEST_F(TExporterTest, WithoutConstantsTheFileHoldsTheFieldsOnly) {

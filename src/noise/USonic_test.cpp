@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "RecordingProcessLog.h"
+#include "SonicTestDocument.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UStrUtils.h"
@@ -31,15 +33,7 @@ protected:
     test::TStartedProgram program{dir};
     test::TApplicationLogScope logScope;
 
-    // Packs Adocument as "XML_SONIC" into a resource file and opens it.
-    void useDocument(const std::string& Adocument) {
-        const std::string xml = dir.write("sonic.xml", Adocument);
-        const std::string res = dir.file("sonic" + std::to_string(++m_files) + ".res");
-        test::runCommand(test::shellQuote(VX_RESPACK) + " " + test::shellQuote(res) + " " +
-                         test::shellQuote("XML_SONIC=XML:" + xml));
-        int32_t error = 0;
-        ASSERT_GT(getResourceManager()->addWithError(res, 0, error, true, true, 0, -1), 0) << error;
-    }
+    void useDocument(const std::string& Adocument) { test::useSonicDocument(dir, Adocument, ++m_files); }
 
     // Limit ids in every accepted form: 38, 36, 34, 32 and 22 characters.
     std::vector<std::string> idForms() const {
@@ -262,6 +256,15 @@ TEST_F(TSonicTest, TheProgramsDocumentHoldsThePublishedLimitsAndAnswersEveryTabl
     ASSERT_GT(colors->maxind(), 2);
     for (int32_t i = 2; i <= colors->maxind(); ++i)
         EXPECT_DOUBLE_EQ(colors->getItemData(i)->m_value - colors->getItemData(i - 1)->m_value, 5);
+    // The difference scale: white below 1 dB, and every colour of the document an edge of its
+    // own but the one that sets it.
+    const auto diff = TSonic::createDiffColors();
+    ASSERT_EQ(diff->maxind(), 4);
+    EXPECT_EQ(diff->m_defaultColor, 0xFFFFFF);
+    EXPECT_EQ(constants->GetNumDiffColors(), diff->maxind() + 1);
+    const std::array<double, 4> edges{1, 3, 5, 10};
+    for (int32_t i = 1; i <= diff->maxind(); ++i)
+        EXPECT_DOUBLE_EQ(diff->getItemData(i)->m_value, edges[i - 1]);
     // Indices outside a table answer 0, an empty text or nil.
     EXPECT_DOUBLE_EQ(constants->GetOctaveFrequencyAt(8), 0);
     EXPECT_DOUBLE_EQ(constants->GetOctaveFrequencyAt(-1), 0);
