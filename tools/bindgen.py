@@ -45,6 +45,9 @@ PLAIN = {
     "single": ("float", "float", "Double"),
     "bool": ("bool", "int32_t", "Int"),
     "byte": ("uint8_t", "uint8_t", "Int"),
+    "uint16": ("uint16_t", "uint16_t", "Int"),
+    "int8": ("int8_t", "int8_t", "Int"),
+    "int16": ("int16_t", "int16_t", "Int"),
     # Memory the caller owns and the library reads or fills in place.
     "PDouble": ("double*", "double*", None),
     "PAnsiChar": ("const char*", "const char*", None),
@@ -81,6 +84,12 @@ KINDS = ("object", "value", "array", "static")
 # What answers a method in the library: a service, the attribute bag, a child list, the
 # object's identity, a new empty object (factories), or the explicit generic answer.
 ANSWERS = ("call", "attr", "child", "id", "make", "generic")
+# Kinds of a declared property, numbered as the library's value types (TValueTypeEnum without
+# its enumeration and invalid members come first); a cloud and an object reference follow.
+PROPERTY_KINDS = {name: number for number, name in enumerate(
+    ["Bool", "Enum", "UInt8", "UInt16", "UInt32", "UInt64", "Int8", "Int16", "Int32", "Int64", "Float32",
+     "Float64", "PointD2", "PointD3", "VectorD2", "VectorD3", "Color4", "String", "UString", "Location", "Guid",
+     "CalendarTime", None, "Cloud", "Object"]) if name}
 TAG_TABLE = "tags.txt"
 
 
@@ -148,8 +157,31 @@ class Class:
         self.name, self.kind, self.item, self.where, self.family = name, kind, item, where, family
         self.make = flags.get("make")
         self.doc = list(doc)
-        self.methods, self.facets, self.events = [], [], []
+        self.methods, self.facets, self.events, self.properties = [], [], [], []
         self.tag = 0
+
+
+class Property:
+    """A property a class declares: 'property NAME KIND [group=GROUP] [readonly] [predefined=N]
+    [tokens=A,B,…]'. Its value lives in the attribute bag under its name."""
+
+    def __init__(self, words, where):
+        if len(words) < 3 or words[2] not in PROPERTY_KINDS:
+            raise CatalogueError(f"{where}: expected 'property NAME KIND', KIND one of {', '.join(PROPERTY_KINDS)}")
+        self.name, self.kind, self.where = words[1], words[2], where
+        self.group, self.readonly, self.predefined, self.tokens = None, False, 0, []
+        for option in words[3:]:
+            key, _, value = option.partition("=")
+            if key == "group" and value:
+                self.group = value
+            elif option == "readonly":
+                self.readonly = True
+            elif key == "predefined" and value.isdigit():
+                self.predefined = int(value)
+            elif key == "tokens" and re.fullmatch(r"-?\d+(,-?\d+)*", value):
+                self.tokens = [int(t) for t in value.split(",")]
+            else:
+                raise CatalogueError(f"{where}: unknown property option '{option}'")
 
 
 class OperationSet:
@@ -157,7 +189,7 @@ class OperationSet:
 
     def __init__(self, name, where):
         self.name, self.where, self.kind = name, where, "set"
-        self.methods, self.facets = [], []
+        self.methods, self.facets, self.properties = [], [], []
 
 
 class SetUse:
@@ -242,8 +274,13 @@ def parse_family(path, test):
                 # NAME gives IsType_NAME / AsType_NAME on the class TNAME; NAME=CLASS names a
                 # class of another name (where TNAME would clash with a program class).
                 current.facets += [tuple(w.split("=", 1)) if "=" in w else (w, "T" + w) for w in words[1:]]
+            elif words[0] == "property":
+                current.properties.append(Property(words, where))
             elif words[0] == "event":
-                current.events.append((words[1], words[2] if len(words) > 2 else words[1]))
+                # '!bare' names the pair NAME_AddHandler / NAME_RemHandler, without "On".
+                flags = take_flags(words)
+                prefix = "" if "bare" in flags else "On"
+                current.events.append((words[1], words[2] if len(words) > 2 else words[1], prefix))
             else:
                 method = Method(words, where, doc=doc)
                 if method.create:
@@ -331,7 +368,7 @@ class Model:
         """Puts the methods and facets of each set the class names where the class names it.
         Each method becomes the class's own, marked with the line that names the set, so its
         export, its overload number and its place in the generic answers are the class's."""
-        methods, facets, named = [], [], set()
+        methods, facets, named, properties = [], [], set(), []
         for m in c.methods:
             if not isinstance(m, SetUse):
                 methods.append(m)
@@ -342,6 +379,7 @@ class Model:
                 if name in named:
                     raise CatalogueError(f"{m.where}: set '{name}' is named twice")
                 named.add(name)
+                properties += self.sets[name].properties
                 for sm in self.sets[name].methods:
                     own = copy.copy(sm)
                     own.where = m.where
@@ -354,6 +392,12 @@ class Model:
             if twin:
                 raise CatalogueError(f"{twin.where}: '{m.name}' comes with set '{m.from_set}' and is listed again")
         c.methods, c.facets = methods, facets
+        c.properties = properties + c.properties
+        seen = set()
+        for p in c.properties:
+            if p.name in seen:
+                raise CatalogueError(f"{p.where}: '{c.name}' declares property '{p.name}' twice")
+            seen.add(p.name)
 
     def assign_tags(self):
         """Tags come from the checked-in tables; a new name is appended there, never numbered here."""
@@ -383,7 +427,7 @@ class Model:
         for facet, cls in c.facets:
             if cls not in self.by_name:
                 raise CatalogueError(f"{c.where}: facet '{facet}' names no class")
-        for e, kind in c.events:
+        for e, kind, _ in c.events:
             if kind not in EVENTS and kind not in self.kinds:
                 raise CatalogueError(f"{c.where}: unknown event kind '{kind}'")
         if c.kind == "array" and c.item not in self.by_name and c.item not in ITEM_ARRAYS:
@@ -454,7 +498,7 @@ class Model:
         types.update(cls for _, cls in c.facets)
         if c.item:
             types.add(c.item)
-        for _, kind in c.events:
+        for _, kind, _ in c.events:
             if kind in self.kinds:
                 types.update(self.kinds[kind].args)
         return types
@@ -630,10 +674,10 @@ def write_morvex_family(model, f, out):
                 cast = f"static_cast<{model.c_result(m)}>" if m.result else ""
                 d.append(f"    {'return ' if m.result else ''}{cast}({m.body});")
             d += ["}", ""]
-        for e, kind in c.events:
+        for e, kind, prefix in c.events:
             number = EVENTS[kind][2] if kind in EVENTS else f"MVX_EVENT_{kind}"
             for op in ("AddHandler", "RemHandler"):
-                sig = f"void mvxg_{c.name}_On{e}_{op}(MvxRef Aself, MvxRef Acallback)"
+                sig = f"void mvxg_{c.name}_{prefix}{e}_{op}(MvxRef Aself, MvxRef Acallback)"
                 h.append(sig + ";")
                 fn = "addHandler" if op == "AddHandler" else "removeHandler"
                 d += [sig + " {", f'    {fn}(Aself, "{kind}", {number}, Acallback);', "}", ""]
@@ -655,6 +699,18 @@ def class_table(model, f):
     for c in f.classes:
         facets = ", ".join(f"MVX_CLASS_{cls}" for _, cls in c.facets)
         d.append(f"const int32_t facets{c.tag}[] = {{{facets + ', ' if facets else ''}0}};")
+        if not c.properties:
+            continue
+        rows = []
+        for i, p in enumerate(c.properties):
+            tokens = "nullptr"
+            if p.tokens:
+                tokens = f"tokens{c.tag}_{i}"
+                d.append(f"const int32_t {tokens}[] = {{{', '.join(map(str, p.tokens))}}};")
+            group = f'"{p.group}"' if p.group else "nullptr"
+            rows.append(f'    {{"{p.name}", {PROPERTY_KINDS[p.kind]} /* {p.kind} */, {group}, '
+                        f'{str(p.readonly).lower()}, {p.predefined}, {tokens}, {len(p.tokens)}}}, // {p.where}')
+        d += [f"const vx::morvex::TPropertyInfo properties{c.tag}[] = {{"] + rows + ["    {}", "};"]
     d += ["", f"const vx::morvex::TClassInfo classes[] = {{"]
     for c in f.classes:
         default = next((m for m in c.methods if m.create and not m.params), None)
@@ -665,7 +721,8 @@ def class_table(model, f):
         else:
             module = "nullptr"
         make = f"&{c.make}" if c.make else "nullptr"
-        d.append(f'    {{"{c.name}", MVX_CLASS_{c.name}, facets{c.tag}, {module}, {make}}},')
+        properties = f"properties{c.tag}" if c.properties else "nullptr"
+        d.append(f'    {{"{c.name}", MVX_CLASS_{c.name}, facets{c.tag}, {module}, {make}, {properties}}},')
     d += ["};", "", "} // namespace", ""]
     if f.test:
         d += ["namespace {", "",
@@ -831,7 +888,7 @@ def write_engine_family(model, f, out):
                    morvex_header(f)]
                   + [tags_header(o) for o in others]
                   # Event kinds of another family give this one's handlers their callback type.
-                  + [binding_header(model.kinds[k].family) for c in f.classes for _, k in c.events
+                  + [binding_header(model.kinds[k].family) for c in f.classes for _, k, _ in c.events
                      if k in model.kinds and model.kinds[k].family is not f]
                   + [model.externs[t][0] for t in types if t in model.externs]
                   + (["core/UoglVertexData.h"] if any(p.type == "PoglVertexData" for c in f.classes
@@ -915,14 +972,15 @@ def write_engine_family(model, f, out):
             h.append(f"    std::unique_ptr<{cls}> AsType_{x}() const;")
             s += [f"std::unique_ptr<{cls}> {c.name}::AsType_{x}() const {{",
                   f"    return adoptRef<{cls}>(mvx_AsType(m_classID, MVX_CLASS_{cls}));", "}", ""]
-        for e, kind in c.events:
+        for e, kind, prefix in c.events:
             callback, events = event_names(model, kind)
+            name = f"{prefix}{e}"
             for op in ("AddHandler", "RemHandler"):
-                h.append(f"    void On{e}_{op}(const {callback}& AcallbackFunction);")
-            s += [f"void {c.name}::On{e}_AddHandler(const {callback}& AcallbackFunction) {{",
-                  f"    {events}::AddTo(m_classID, AcallbackFunction, &mvxg_{c.name}_On{e}_AddHandler);", "}", "",
-                  f"void {c.name}::On{e}_RemHandler(const {callback}& AcallbackFunction) {{",
-                  f"    {events}::RemoveFrom(m_classID, AcallbackFunction, &mvxg_{c.name}_On{e}_RemHandler);", "}", ""]
+                h.append(f"    void {name}_{op}(const {callback}& AcallbackFunction);")
+            s += [f"void {c.name}::{name}_AddHandler(const {callback}& AcallbackFunction) {{",
+                  f"    {events}::AddTo(m_classID, AcallbackFunction, &mvxg_{c.name}_{name}_AddHandler);", "}", "",
+                  f"void {c.name}::{name}_RemHandler(const {callback}& AcallbackFunction) {{",
+                  f"    {events}::RemoveFrom(m_classID, AcallbackFunction, &mvxg_{c.name}_{name}_RemHandler);", "}", ""]
         h += ["};", ""]
     h += ["} // namespace vx", ""]
     s += ["} // namespace vx", ""]

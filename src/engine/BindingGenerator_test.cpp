@@ -47,6 +47,10 @@ TEST(BindingGenerator, RejectsBrokenCatalogues) {
         {"class TA object\n  create Ax:int !call=make\n", "only value classes have constructors"},
         {"class TA value\n  create Ax:int\n", "a constructor with parameters needs !call"},
         {"class TA array float\n", "unknown array item 'float'"},
+        {"class TA object\n  property Size Int12\n", "broken.cat:2: expected 'property NAME KIND'"},
+        {"class TA object\n  property Size Int32 tokens=a,b\n", "unknown property option 'tokens=a,b'"},
+        {"set S\n  property Name UString\nclass TA object\n  sets S\n  property Name Int32\n",
+         "broken.cat:5: 'TA' declares property 'Name' twice"},
     };
     for (const TCase& c : cases) {
         vx::test::TTempDir dir;

@@ -20,6 +20,7 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/binding/domain_objects.h"
+#include "engine/binding/energy.h"
 #include "engine/binding/exports.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/polygons.h"

@@ -14,6 +14,7 @@
 #include "engine/binding/object_library.h"
 #include "engine/binding/object_model.h"
 #include "engine/binding/point_clouds.h"
+#include "engine/binding/properties.h"
 #include "engine/binding/values.h"
 
 namespace vx {

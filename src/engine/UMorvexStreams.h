@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/UMorvexFrame.h"
+#include "engine/binding/properties.h"
 #include "engine/binding/values.h"
 
 namespace vx {
@@ -24,31 +25,6 @@ enum TStreamSeekOrigin : uint32_t {
     TStreamSeekOrigin_Current = 1,
     TStreamSeekOrigin_End = 2,
     TStreamSeekOrigin_NUM = 3
-};
-
-// The kinds of files one can list a folder by (docs/engine-runtime.md gives their extensions).
-enum TFileExtensionFilter : uint32_t {
-    TFileExtensionFilter_Any = 0,
-    TFileExtensionFilter_Images = 1,
-    TFileExtensionFilter_Bmp = 2,
-    TFileExtensionFilter_Png = 3,
-    TFileExtensionFilter_Jpeg = 4,
-    TFileExtensionFilter_Tiff = 5,
-    TFileExtensionFilter_Tga = 6,
-    TFileExtensionFilter_Dds = 7,
-    TFileExtensionFilter_GeoReferences = 8,
-    TFileExtensionFilter_Texts = 9,
-    TFileExtensionFilter_Csv = 10,
-    TFileExtensionFilter_Xml = 11,
-    TFileExtensionFilter_Shape = 12,
-    TFileExtensionFilter_BimDatabase = 13,
-    TFileExtensionFilter_GroundModels = 14,
-    TFileExtensionFilter_PointClouds = 15,
-    TFileExtensionFilter_Las = 16,
-    TFileExtensionFilter_Laz = 17,
-    TFileExtensionFilter_Xyz = 18,
-    TFileExtensionFilter_Office = 19,
-    TFileExtensionFilter_NUM = 20
 };
 
 // One engine byte stream: a file on a location or a memory block.

@@ -247,11 +247,11 @@ TEST(FileOperations, ListingByPatternAndFilter) {
     EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"a.txt", "b.TXT", "d.txt", "f.txt"}));
     EXPECT_EQ(list->GetAt(3)->GetResolved(), dir.path() + "/sub/deeper/f.txt");
 
-    TLocationUtil::ListFiles(list, &folder, TFileExtensionFilter_Xml);
+    TLocationUtil::ListFiles(list, &folder, TFileExtensionFilter_xml);
     EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"c.xml"}));
-    TLocationUtil::ListFiles(list, &folder, TFileExtensionFilter_BimDatabase);
+    TLocationUtil::ListFiles(list, &folder, TFileExtensionFilter_bimdb);
     EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"site_bim.db"}));
-    TLocationUtil::ListFilesRecursive(list, &folder, TFileExtensionFilter_Images);
+    TLocationUtil::ListFilesRecursive(list, &folder, TFileExtensionFilter_IMAGE);
     EXPECT_EQ(namesOf(*list), (std::vector<std::string>{"e.png"}));
     TLocationUtil::ListFiles(list, &folder, static_cast<TFileExtensionFilter>(999));
     EXPECT_EQ(list->Size(), 0);

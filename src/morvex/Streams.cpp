@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "morvex/Arrays.h"
@@ -181,29 +183,75 @@ MvxRef openFile(MvxRef Alocation, int32_t Amode, bool Abuffered) {
     return THandleTable::instance().add(std::move(stream));
 }
 
-// Extensions (lower case, with the dot) of the file kinds one can list by.
+// Extensions (lower case, with the dot) of the file kinds one can list by, in the order of
+// their numbers; BIM databases are told by the end of their names.
 const std::vector<std::vector<const char*>>& filterExtensions() {
     static const std::vector<std::vector<const char*>> filters = {
-        {},                                                                         // 0 any file
-        {".bmp", ".png", ".jpg", ".jpeg", ".tif", ".tiff", ".tga", ".dds", ".ecw"}, // 1 images
-        {".bmp"},                                                                   // 2
-        {".png"},                                                                   // 3
-        {".jpg", ".jpeg"},                                                          // 4
-        {".tif", ".tiff"},                                                          // 5
-        {".tga"},                                                                   // 6
-        {".dds"},                                                                   // 7
-        {".tfw", ".jgw", ".pgw", ".bpw", ".wld"},                                   // 8 geo-references
-        {".txt"},                                                                   // 9 texts
-        {".csv"},                                                                   // 10
-        {".xml"},                                                                   // 11
-        {".shp"},                                                                   // 12 shape files
-        {".db"},                                                                    // 13 BIM databases
-        {".reb", ".gmd"},                                                           // 14 ground models
-        {".las", ".laz", ".xyz", ".pts"},                                           // 15 point clouds
-        {".las"},                                                                   // 16
-        {".laz"},                                                                   // 17
-        {".xyz"},                                                                   // 18
-        {".doc", ".docx", ".xls", ".xlsx", ".pdf", ".odt", ".ods"},                 // 19 office
+        {},                                                                                 // 0 any file
+        {".bmp", ".png", ".jpg", ".jpeg", ".gif", ".tif", ".tiff", ".tga", ".dds", ".ecw"}, // 1 images
+        {".bmp"},                                                                           // 2
+        {".png"},                                                                           // 3
+        {".jpg", ".jpeg"},                                                                  // 4
+        {".gif"},                                                                           // 5
+        {".ecw"},                                                                           // 6
+        {".tfw", ".jgw", ".pgw", ".bpw", ".gfw", ".wld", ".eck"}, // 7 geo-references
+        {".txt"},                                                 // 8
+        {".csv"},                                                 // 9
+        {".hlg"},                                                 // 10
+        {".xml"},                                                 // 11
+        {".slp"},                                                 // 12
+        {".xlf"},                                                 // 13
+        {".vxpm"},                                                // 14
+        {".res"},                                                 // 15
+        {".maproject"},                                           // 16
+        {".trainanimation"},                                      // 17
+        {".caranimation"},                                        // 18
+        {".ani", ".anitxt"},                                      // 19 traffic animations
+        {".report"},                                              // 20
+        {".bfx"},                                                 // 21 signal buildings
+        {".profile"},                                             // 22
+        {".docx"},                                                // 23
+        {".exe"},                                                 // 24
+        {".shp"},                                                 // 25
+        {"_bim.db"},                                              // 26 BIM databases
+        {".gml", ".bfx"},                                         // 27 buildings
+        {".po"},                                                  // 28
+        {".bfx"},                                                 // 29
+        {".040", ".s40", ".tra"},                                 // 30 axes
+        {".tra"},                                                 // 31
+        {".040"},                                                 // 32
+        {".021", ".crd", ".grd", ".gra"},                         // 33 gradients
+        {".gra"},                                                 // 34
+        {".021"},                                                 // 35
+        {".reb", ".d45", ".d58"},                                 // 36 terrain
+        {".skt"},                                                 // 37
+        {".gml"},                                                 // 38
+        {".xyz"},                                                 // 39
+        {".pol"},                                                 // 40
+        {".dgm"},                                                 // 41
+        {".hgt"},                                                 // 42 SRTM tiles
+        {".obj"},                                                 // 43
+        {".osm"},                                                 // 44
+        {".pdf"},                                                 // 45
+        {".ifc"},                                                 // 46
+        {".mtl"},                                                 // 47
+        {".xyht"},                                                // 48
+        {".e57"},                                                 // 49
+        {".las"},                                                 // 50
+        {".laz"},                                                 // 51
+        {".las", ".laz"},                                         // 52
+        {".e57", ".las", ".laz", ".xyz", ".pts"},                 // 53 point clouds
+        {".vxm"},                                                 // 54
+        {".vxb"},                                                 // 55
+        {".mdb"},                                                 // 56
+        {".landxml", ".xml"},                                     // 57
+        {".planpro", ".xml"},                                     // 58
+        {".tmx"},                                                 // 59
+        {".gh263"},                                               // 60
+        {".slc"},                                                 // 61
+        {".xlsx", ".xls", ".csv"},                                // 62 energy data
+        {".xlsx"},                                                // 63
+        {".xyz", ".txt", ".csv", ".pol", ".dgm", ".xyht"},        // 64 point files
     };
     return filters;
 }
@@ -212,14 +260,16 @@ bool matchesFilter(const fs::path& Afile, int32_t Afilter) {
     const auto& filters = filterExtensions();
     if (Afilter < 0 || Afilter >= static_cast<int32_t>(filters.size()))
         return false;
-    const auto& extensions = filters[Afilter];
+    const auto& extensions = filters[static_cast<size_t>(Afilter)];
     if (extensions.empty())
         return true;
-    std::string ext = Afile.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char Ac) { return std::tolower(Ac); });
-    if (Afilter == 13)
-        return Afile.filename().string().ends_with("_bim.db");
-    return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+    std::string name = Afile.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char Ac) { return std::tolower(Ac); });
+    // An extension matches the end of the name after a stem of at least one character.
+    return std::any_of(extensions.begin(), extensions.end(), [&](const char* Aextension) {
+        const std::string_view ending(Aextension);
+        return name.size() > ending.size() && name.ends_with(ending);
+    });
 }
 
 // Fills the location array in Aslot (or a new one) with the matching files of the folder,

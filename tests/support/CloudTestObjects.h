@@ -10,6 +10,7 @@
 #include "core/UUtils3d.h"
 #include "engine/binding/object_library.h"
 #include "engine/binding/point_clouds.h"
+#include "engine/binding/properties.h"
 #include "engine/binding/referenced.h"
 #include "morvex/generic/GenericObject.h"
 #include "morvex/morvex.h"

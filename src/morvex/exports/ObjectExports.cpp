@@ -18,6 +18,7 @@
 #include "morvex/Location.h"
 #include "morvex/Log.h"
 #include "morvex/Values.h"
+#include "morvex/catalogue/energy_services.h"
 #include "morvex/catalogue/exports_services.h"
 #include "morvex/catalogue/exports_tags.h"
 #include "morvex/catalogue/shapes_services.h"

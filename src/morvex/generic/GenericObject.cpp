@@ -261,6 +261,15 @@ void TMvxGenericObject::adoptChild(const std::string& Akey, int64_t Aref) {
     m_children[Akey].push_back(Aref);
 }
 
+bool TMvxGenericObject::adoptChildAt(const std::string& Akey, int32_t Aindex, int64_t Aref) {
+    std::lock_guard guard(m_lock);
+    auto& list = m_children[Akey];
+    if (Aindex < 0 || Aindex > static_cast<int32_t>(list.size()))
+        return false;
+    list.insert(list.begin() + Aindex, Aref);
+    return true;
+}
+
 void TMvxGenericObject::addHandler(const std::string& Akind, int32_t AkindNumber, int64_t Acallback) {
     auto callback = THandleTable::instance().get<TMvxEventCallback>(Acallback, MVX_CLASS_EVENT_CALLBACK);
     if (!callback || callback->kind() != AkindNumber || !THandleTable::instance().addRef(Acallback))

@@ -23,15 +23,30 @@ namespace vx::morvex {
 
 class TMvxGenericObject;
 
+// A property a catalogue class declares: its name (the attribute that holds its value), its
+// kind (morvex/properties/Properties.h), group, whether it is read-only, its predefined
+// number (0: none) and the tokens of its choices.
+struct TPropertyInfo {
+    const char* name;
+    int32_t kind;
+    const char* group;
+    bool readonly;
+    int32_t predefined;
+    const int32_t* tokens;
+    int32_t tokenCount;
+};
+
 // What the catalogue says about a class: its name and tag, the classes it can act as
-// (0-ended), and how a new one is made: by a module of its own (colours, locations, arrays),
-// as the object a service needs, or (both null) as a plain generic object.
+// (0-ended), how a new one is made: by a module of its own (colours, locations, arrays),
+// as the object a service needs, or (both null) as a plain generic object; and the
+// properties it declares (ended by one without a name; null for none).
 struct TClassInfo {
     const char* name;
     int32_t tag;
     const int32_t* facets;
     int64_t (*makeModule)();
     std::shared_ptr<TMvxGenericObject> (*makeService)();
+    const TPropertyInfo* properties;
 };
 // Null for tags that are no catalogue class.
 const TClassInfo* classInfo(int32_t AclassTag);
@@ -68,6 +83,9 @@ public:
     int64_t childAt(const std::string& Akey, int32_t Aindex) const;
     void addChild(const std::string& Akey, int64_t Aref);
     void adoptChild(const std::string& Akey, int64_t Aref);
+    // Keeps Aref, a counted reference the caller hands over, at place Aindex of list Akey
+    // (0 to its size); false, keeping nothing, for any other place.
+    bool adoptChildAt(const std::string& Akey, int32_t Aindex, int64_t Aref);
     // Takes the children for which Adrop is true out of list Akey and gives them back.
     template <class Drop>
     void dropChildren(const std::string& Akey, Drop&& Adrop) {

@@ -8,10 +8,12 @@
 
 #include "morvex/Values.h"
 #include "morvex/catalogue/domain_objects_tags.h"
+#include "morvex/catalogue/energy_tags.h"
 #include "morvex/catalogue/object_model_services.h"
 #include "morvex/catalogue/object_model_tags.h"
 #include "morvex/catalogue/point_sets_surfaces_tags.h"
 #include "morvex/catalogue/projects_services.h"
+#include "morvex/catalogue/properties_tags.h"
 #include "morvex/catalogue/route_tags.h"
 #include "morvex/catalogue/values_services.h"
 
@@ -349,14 +351,72 @@ void holderAllObjects(int64_t Aself, int64_t* AaimObjects) {
         mvx_ArrayObject_Add(array, ref);
 }
 
-void holderAllRoutes(int64_t Aself, int64_t* AaimObjects) {
+namespace {
+
+// Whether an object is of kind Akind: made as it or as a class that acts as it. The general
+// handle on domain objects acts as every kind without being of one.
+bool ofKind(const TMvxGenericObject& Aobject, int32_t Akind) {
+    return Aobject.classTag() == Akind ||
+           (Aobject.classTag() != MVX_CLASS_TDomainObject && Aobject.hasFacet(Akind));
+}
+
+// The held object with id Aid that is of kind Akind, as a new reference; 0 when none.
+int64_t findHeldOfKind(int64_t Aself, int64_t Aid, int32_t Akind) {
+    TIdentity id;
+    if (!identityOf(Aid, id))
+        return 0;
+    return findHeld(Aself, [&](const TMvxGenericObject& Aobject) {
+        return TIdentity{Aobject.classTag(), Aobject.instanceGuid()} == id && ofKind(Aobject, Akind);
+    });
+}
+
+// Fills the list in the out-slot with the held objects of kind Akind.
+void holderAllOfKind(int64_t Aself, int64_t* AaimObjects, int32_t Akind) {
     auto owner = genericOf(Aself);
     if (!owner || !AaimObjects)
         return;
-    const int64_t array = arrayInSlot(AaimObjects, MVX_CLASS_TRoutePas);
+    const int64_t array = arrayInSlot(AaimObjects, Akind);
     for (int64_t ref : owner->children("Object"))
-        if (mvx_ClassOf(ref) == MVX_CLASS_TRoutePas)
+        if (auto object = genericOf(ref); object && ofKind(*object, Akind))
             mvx_ArrayObject_Add(array, ref);
+}
+
+} // namespace
+
+int64_t holderFindCompUI(int64_t Aself, int64_t Aid) {
+    return findHeldOfKind(Aself, Aid, MVX_CLASS_TCompUI);
+}
+
+int64_t holderFindPole(int64_t Aself, int64_t Aid) {
+    return findHeldOfKind(Aself, Aid, MVX_CLASS_TPole);
+}
+
+int64_t holderFindCompProperties(int64_t Aself, int64_t Aid) {
+    return findHeldOfKind(Aself, Aid, MVX_CLASS_TCompProperties);
+}
+
+void holderAllRoutes(int64_t Aself, int64_t* AaimObjects) {
+    holderAllOfKind(Aself, AaimObjects, MVX_CLASS_TRoutePas);
+}
+
+void holderAllPoles(int64_t Aself, int64_t* AaimObjects) {
+    holderAllOfKind(Aself, AaimObjects, MVX_CLASS_TPole);
+}
+
+void holderAllConductors(int64_t Aself, int64_t* AaimObjects) {
+    holderAllOfKind(Aself, AaimObjects, MVX_CLASS_TConductor);
+}
+
+void holderAllPylonDefinitions(int64_t Aself, int64_t* AaimObjects) {
+    holderAllOfKind(Aself, AaimObjects, MVX_CLASS_TPylonDefinition);
+}
+
+void holderAllConductorDefinitions(int64_t Aself, int64_t* AaimObjects) {
+    holderAllOfKind(Aself, AaimObjects, MVX_CLASS_TConductorDefinition);
+}
+
+void holderAllIsolatorDefinitions(int64_t Aself, int64_t* AaimObjects) {
+    holderAllOfKind(Aself, AaimObjects, MVX_CLASS_TIsolatorDefinition);
 }
 
 void holderAllIdsByComponent(int64_t Aself, int64_t* AaimObjectIDs, int32_t AcomponentType) {

@@ -1,6 +1,6 @@
-// The product's container of domain objects: the objects registered with it, found again by
-// their instance GUID whatever wrapper named them; a store per kind of route and crossing
-// object keyed by GUID; and the IFC protocol slot (an attribute).
+// The product's and the energy model's containers of domain objects: the objects registered
+// with one, found again by their instance GUID whatever wrapper named them; a store per kind
+// of route and crossing object keyed by GUID; and the IFC protocol slot (an attribute).
 
 #include <map>
 #include <mutex>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/UStrUtils.h"
+#include "morvex/catalogue/energy_services.h"
+#include "morvex/catalogue/energy_tags.h"
 #include "morvex/catalogue/object_library_services.h"
 #include "morvex/catalogue/object_library_tags.h"
 #include "morvex/generic/GenericObject.h"
@@ -23,7 +25,7 @@ constexpr const char* REGISTERED = "Object";
 
 class TMvxContainer : public TMvxGenericObject {
 public:
-    TMvxContainer() : TMvxGenericObject(MVX_CLASS_TVireoContainer) {}
+    explicit TMvxContainer(int32_t AclassTag) : TMvxGenericObject(AclassTag) {}
     ~TMvxContainer() override { clearStores(); }
 
     // A new reference to the object stored under Aid in the store Akind, 0 when none.
@@ -99,7 +101,12 @@ bool isRegistered(const TMvxGenericObject& Acontainer, const TMvxGenericObject& 
 } // namespace
 
 std::shared_ptr<TMvxGenericObject> makeContainer() {
-    return std::make_shared<TMvxContainer>();
+    return std::make_shared<TMvxContainer>(MVX_CLASS_TVireoContainer);
+}
+
+// The energy model's container registers and finds objects as the product's does.
+std::shared_ptr<TMvxGenericObject> makeEnergyContainer() {
+    return std::make_shared<TMvxContainer>(MVX_CLASS_TEnergyContainer);
 }
 
 int32_t containerIsRegistered(MvxRef Aself, MvxRef Aobject) {

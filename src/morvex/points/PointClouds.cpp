@@ -6,8 +6,10 @@
 #include "morvex/Values.h"
 #include "morvex/catalogue/point_clouds_services.h"
 #include "morvex/catalogue/point_clouds_tags.h"
+#include "morvex/catalogue/properties_services.h"
 #include "morvex/generic/GenericObject.h"
 #include "morvex/morvex.h"
+#include "morvex/properties/Properties.h"
 
 namespace vx::morvex {
 
@@ -47,7 +49,13 @@ MvxRef propertiesGetCloud(MvxRef Aself, uint32_t Aproperty) {
 
 void propertiesSetCloud(MvxRef Aself, uint32_t Aproperty, MvxRef AnewValue) {
     const bool cloud = AnewValue != 0 && mvx_IsType(AnewValue, MVX_CLASS_TCloud) != 0;
-    setAttrRef(Aself, cloudPropertyKey(Aproperty).c_str(), cloud ? AnewValue : 0);
+    auto self = genericOf(Aself);
+    const TPropertyInfo* declared = self ? propertyNumbered(self->classTag(), Aproperty) : nullptr;
+    // A declared cloud property is written like every property, with its events.
+    if (declared && declared->kind == PROPERTY_CLOUD && cloudPropertyKey(Aproperty) == declared->name)
+        writePropertyRef(*self, *declared, cloud ? AnewValue : 0);
+    else
+        setAttrRef(Aself, cloudPropertyKey(Aproperty).c_str(), cloud ? AnewValue : 0);
     // A cloud access selects from the cloud it views: a new one changes the selection.
     if (cloudPropertyKey(Aproperty) == CLOUD_VIEWED)
         cloudAccessChanged(Aself);

@@ -5,6 +5,7 @@
 #include "engine/binding/domain_objects.h"
 #include "engine/binding/object_library.h"
 #include "engine/binding/point_clouds.h"
+#include "engine/binding/properties.h"
 #include "scene/objects/UoglEngineInterface.h"
 
 namespace vx {
