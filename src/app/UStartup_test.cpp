@@ -40,8 +40,6 @@ TEST_F(ConsoleTest, EveryFailureGivesItsExitCodeAndOneLineNamingFileAndReason) {
         {"CONSOLE EXPORT p.vxpm DGM contours", BATCH_EXIT_USAGE, "\"contours\" is not a step of the export"},
         {"CONSOLE EXPORT p.vxpm dgm trees", BATCH_EXIT_USAGE, "The step \"trees\" cannot be exported"},
         {"CONSOLE EXPORT p.vxpm BUILDINGS", BATCH_EXIT_USAGE, "The step \"BUILDINGS\" cannot be exported"},
-        {"CONSOLE EXPORT p.vxpm Environments", BATCH_EXIT_USAGE,
-         "The step \"Environments\" cannot be exported"},
         {"CONSOLE EXPORT missing.vxpm DGM", BATCH_EXIT_PROJECT,
          "missing.vxpm\" cannot be read: the file cannot be opened"},
         {"CONSOLE EXPORT damaged.vxpm DGM", BATCH_EXIT_PROJECT,

@@ -1,14 +1,20 @@
 #include "environments/UvxPMEnvironments.h"
 
 #include "core/UEncodingEncoder.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
+#include "core/UThreadOwn.h"
 #include "core/UTrustee.h"
 #include "core/UXMLFile.h"
+#include "environments/generate/UvxPMEnvironmentObjectGeneratorRes.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
 #include "environments/tree/UvxPMEnvironment.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "project/UvxPMObject.h"
 #include "project/UvxPMProject.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -196,6 +202,38 @@ void TvxPMEnvironments::checkDeleteRuleRoot(const TvxPMEnvironmentRuleInterface*
 void TvxPMEnvironments::mergeFields() {
     TReadGuard guard(*m_root);
     m_root->mergeFields(m_fieldnames);
+}
+
+bool TvxPMEnvironments::generate(const std::string& Afilename, TvxPMEnvironmentInterface* Aenvironment,
+                                 const TCancelThread* Acancel) {
+    TvxPMEnvironmentInterface* chosen = Aenvironment ? Aenvironment : m_root.get();
+    TvxPMEnvironmentObjectGeneratorRes generator(Afilename);
+    generator.setCancel(Acancel);
+    bool active;
+    {
+        TReadGuard guard(*chosen);
+        active = chosen->getActive();
+    }
+    if (active) {
+        if (auto* group = dynamic_cast<TvxPMEnvironmentGroupAbstract*>(chosen))
+            generator.writeEnvironment(*group);
+        else if (auto* leaf = dynamic_cast<TvxPMEnvironmentAbstract*>(chosen))
+            generator.writeEnvironment(*leaf);
+    }
+    if (generator.canceled()) {
+        generator.discard();
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_CANCELLED));
+        return false;
+    }
+    if (generator.close() != 0) {
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_ENVIRONMENTS_WRITE_FAILED, {Afilename}));
+        return false;
+    }
+    return true;
+}
+
+bool TvxPMEnvironments::generate(const std::string& Afilename, const TCancelThread* Acancel) {
+    return generate(Afilename, nullptr, Acancel);
 }
 
 bool TvxPMEnvironments::hasData() const {

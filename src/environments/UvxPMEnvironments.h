@@ -19,6 +19,8 @@ class TvxPMEnvironmentPropertyGroups;
 class TvxPMEnvironmentRuleGroup;
 class TvxPMEnvironmentRuleInterface;
 
+inline constexpr const char* TEXT_ENVIRONMENTS_WRITE_FAILED = "IDS_environments_write_failed";
+
 // Drag modes of moveEnvironment.
 inline constexpr int32_t ENV_DRAG_BEFORE = 1;
 inline constexpr int32_t ENV_DRAG_AFTER = 2;
@@ -68,6 +70,16 @@ public:
     void updateTransform() override;
     bool getExtent(TFloat2d&, TFloat2d&) const override { return false; }
     bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
+
+    // Writes the objects of Aenvironment (a leaf or group; the root group when null) into
+    // the resource file Afilename; an inactive one writes none, and the file then holds
+    // only its inventory. False, logged, when the file could not be written completely or
+    // Acancel stopped the run: an earlier file of that name then stays as it was. The
+    // caller holds this object's read lock.
+    bool generate(const std::string& Afilename, TvxPMEnvironmentInterface* Aenvironment,
+                  const TCancelThread* Acancel = nullptr);
+    // The whole tree, as the console and contracts write it.
+    bool generate(const std::string& Afilename, const TCancelThread* Acancel = nullptr) override;
 
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;

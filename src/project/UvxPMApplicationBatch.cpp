@@ -12,17 +12,21 @@
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
 #include "project/UvxPMProject.h"
+#include "project/UvxPMProjectResourceManager.h"
 #include "project/UvxPMSectorGenerator.h"
 #include "project/UvxPMVertexImportAbstract.h"
 #include "project/UvxPMVertices.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UResourceWriterManager.h"
 
 namespace vx {
 
 namespace {
 
 constexpr const char* WORK_DIRECTORY_VALUE = "projectBuilder";
+constexpr const char* ENVIRONMENTS_STEP = "ENVIRONMENTS";
+constexpr const char* ENVIRONMENTS_FILENAME = "environments.res";
 
 int32_t errorCount() {
     TProcessLogInterface* log = application().processLog;
@@ -57,11 +61,11 @@ bool TvxPMApplicationBatch::checkSteps(std::vector<std::string>& Asteps) const {
         std::string step = m_args[i];
         std::transform(step.begin(), step.end(), step.begin(),
                        [](unsigned char c) { return std::toupper(c); });
-        if (step == "TREES" || step == "BUILDINGS" || step == "ENVIRONMENTS") {
+        if (step == "TREES" || step == "BUILDINGS") {
             logError(resourceText(TEXT_BATCH_WAITING_STEP, {m_args[i]}));
             return false;
         }
-        if (step != "DGM") {
+        if (step != "DGM" && step != ENVIRONMENTS_STEP) {
             logError(resourceText(TEXT_BATCH_UNKNOWN_STEP, {m_args[i]}));
             return false;
         }
@@ -88,7 +92,7 @@ bool TvxPMApplicationBatch::doAction() {
         return true;
     m_exitCode = BATCH_EXIT_DONE;
     for (const std::string& step : steps)
-        if (step == "DGM" && !exportDGM())
+        if (!(step == "DGM" ? exportDGM() : exportEnvironments()))
             break;
     return true;
 }
@@ -169,6 +173,25 @@ bool TvxPMApplicationBatch::exportDGM() {
         break;
     }
     return false;
+}
+
+bool TvxPMApplicationBatch::exportEnvironments() {
+    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
+    TvxPMProjectMember& environments = project.getEnvironments();
+    TResourceWriterManager& writer = project.getResman().getWriter();
+    std::unique_ptr<TCancelThread> cancel = m_cancel ? m_cancel() : nullptr;
+    // The terrain written by an earlier run is read for draping.
+    writer.initResources();
+    bool written;
+    {
+        TReadGuard guard(environments);
+        const std::string folder = writer.path().empty() ? getFilePath(project.getFilename()) : writer.path();
+        written = environments.generate(folder + ENVIRONMENTS_FILENAME, cancel.get());
+    }
+    writer.deinitResources();
+    if (!written)
+        m_exitCode = cancel && cancel->cancel() ? BATCH_EXIT_CANCELLED : BATCH_EXIT_WRITE;
+    return written;
 }
 
 } // namespace vx

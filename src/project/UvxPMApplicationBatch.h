@@ -57,6 +57,11 @@ public:
     // beyond BATCH_MAX_SECTORS is refused before it is cut.
     bool exportDGM();
 
+    // Writes the project's environments into "environments.res" beside the other outputs;
+    // true when the file is complete. A failed write or a cancelled run leaves an earlier
+    // file as it was.
+    bool exportEnvironments();
+
     // The export's progress callback; the status line already shows the progress.
     void onStatus(int32_t, int32_t) {}
 

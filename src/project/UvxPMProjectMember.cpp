@@ -64,7 +64,7 @@ void TvxPMProjectMember::setContractRootActive(bool) {}
 
 // A kind without output of its own writes nothing: a console contract with its data fails
 // rather than leaving its part out.
-bool TvxPMProjectMember::generate(const std::string&) {
+bool TvxPMProjectMember::generate(const std::string&, const TCancelThread*) {
     return false;
 }
 

@@ -18,6 +18,7 @@
 namespace vx {
 
 class TBIMObject;
+class TCancelThread;
 class TvxPMTransform;
 class TXMLTag;
 
@@ -64,8 +65,8 @@ public:
 
     // --- Generate entry: the member's own output of a console contract ---
     // Writes the member's resources into the resource file Afilename; false, with the reason
-    // in the process log, when it could not be written.
-    virtual bool generate(const std::string& Afilename);
+    // in the process log, when it could not be written or Acancel (may be null) stopped it.
+    virtual bool generate(const std::string& Afilename, const TCancelThread* Acancel = nullptr);
 
     // Pictures only: the BIM objects of the active pictures whose extent meets the rectangle
     // (touching counts), in drawing order; other members have none.

@@ -56,7 +56,7 @@ std::unique_ptr<ToglSceneNodeInterface> TvxPMEnvironmentObjectGeneratorBase::gen
     ToglMetadataSourceShapes* dataSource = getShapeDataSource();
     const TDBShapes& shapes = environment->getShapes();
     int32_t i = 1;
-    while (i <= shapes.maxind()) {
+    while (i <= shapes.maxind() && !canceled()) {
         m_tesselator.setShape(i);
         std::unique_ptr<ToglObject> object = createObject(m_tesselator.m_shapeId, dataSource);
         if (m_tesselator.tesselate(i, *object)) {

@@ -1,5 +1,6 @@
 #include "environments/tree/UvxPMEnvironmentObjectGeneratorAbstract.h"
 
+#include "core/UThreadOwn.h"
 #include "core/UTrustee.h"
 #include "environments/tree/UvxPMEnvironment.h"
 #include "environments/tree/UvxPMEnvironmentInterface.h"
@@ -33,6 +34,10 @@ TvxPMEnvironmentObjectGeneratorAbstract::~TvxPMEnvironmentObjectGeneratorAbstrac
         sources->deleteUnused();
 }
 
+bool TvxPMEnvironmentObjectGeneratorAbstract::canceled() const {
+    return m_cancel && m_cancel->cancel();
+}
+
 void TvxPMEnvironmentObjectGeneratorAbstract::finishNode(ToglSceneNodeInterface& Anode) {
     Anode.validateBound();
 }
@@ -51,7 +56,7 @@ std::unique_ptr<ToglSceneNodeInterface> TvxPMEnvironmentObjectGeneratorAbstract:
     std::unique_ptr<ToglSceneNodeInterface> node =
         std::make_unique<ToglSceneNode>(m_objects, group->getName(), 0);
     node->setId(group->getId());
-    for (int32_t i = 1; i <= group->getEnvironmentCount(); ++i) {
+    for (int32_t i = 1; i <= group->getEnvironmentCount() && !canceled(); ++i) {
         TvxPMEnvironmentInterface* child = group->getEnvironment(i);
         TReadGuard<TvxPMEnvironmentInterface> childGuard(*child);
         if (!child->getActive())

@@ -11,6 +11,7 @@
 
 namespace vx {
 
+class TCancelThread;
 class ToglImportTextureGenerator;
 class ToglObjects;
 class ToglSceneNodeInterface;
@@ -31,6 +32,10 @@ public:
     operator=(const TvxPMEnvironmentObjectGeneratorAbstract&) = delete;
 
     TvxPMEnvironmentInterface* environment() const { return m_environment; }
+    // Acancel (not owned, may be null) stops a run between shapes and between nodes: what
+    // follows is not generated.
+    void setCancel(const TCancelThread* Acancel) { m_cancel = Acancel; }
+    bool canceled() const;
 
     // Revalidates the bounds of a finished node.
     virtual void finishNode(ToglSceneNodeInterface& Anode);
@@ -48,6 +53,7 @@ protected:
     ToglImportTextureGenerator* m_texturegen;
     bool m_freeTexturgen;
     TvxPMEnvironmentInterface* m_environment = nullptr;
+    const TCancelThread* m_cancel = nullptr;
 };
 
 } // namespace vx

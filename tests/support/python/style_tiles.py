@@ -85,4 +85,5 @@ def main():
     print("ok" if len(diff) == 0 else "differ at (row, column) " + " ".join(map(str, diff[:8].tolist())))
 
 
-main()
+if __name__ == "__main__":
+    main()
