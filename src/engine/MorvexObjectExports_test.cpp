@@ -19,6 +19,7 @@
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "engine/binding/adv.h"
 #include "engine/binding/domain_objects.h"
 #include "engine/binding/energy.h"
 #include "engine/binding/exports.h"

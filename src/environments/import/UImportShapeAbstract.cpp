@@ -1,12 +1,10 @@
 #include "environments/import/UImportShapeAbstract.h"
 
-#include <array>
 #include <cmath>
 #include <numbers>
 
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
-#include "core/UTrustee.h"
 #include "core/UUtils.h"
 #include "engine/binding/polygons.h"
 #include "engine/binding/shapes.h"
@@ -18,7 +16,6 @@
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapes.h"
 #include "project/UvxPMObject.h"
-#include "project/UvxPMTransform.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
@@ -348,65 +345,11 @@ TGUID TvxPMEnvironmentShapeImporterAbstract::getGlobalId() {
 
 void TvxPMEnvironmentShapeImporterAbstract::setTransformer(
     std::unique_ptr<TTransformerInterface> Atransformer) {
-    m_transformer = std::move(Atransformer);
+    m_placement.setTransformer(std::move(Atransformer));
 }
 
 void TvxPMEnvironmentShapeImporterAbstract::setTransformer(TvxPMTransform& Atransform) {
-    std::unique_ptr<TTransformerInterface> transformer;
-    bool valid = false;
-    {
-        TReadGuard guard(Atransform);
-        valid = Atransform.getTransformer(transformer);
-    }
-    if (valid)
-        setTransformer(std::move(transformer));
-    else
-        m_error = RESULT_TRANSFORM_FAILED;
-}
-
-void TvxPMEnvironmentShapeImporterAbstract::setEnvironment(TvxPMEnvironmentInterface* Aenvironment) {
-    m_environment = Aenvironment;
-    if (!m_environment)
-        return;
-    TvxPMRange range;
-    m_environment->getProperty(ENVPROP_RANGE, range);
-    if (m_globalRange.updateRange(range))
-        m_localRange.reset();
-}
-
-bool TvxPMEnvironmentShapeImporterAbstract::acceptPoint(TFloat3d& point) {
-    TFloat2d transformed{};
-    if (!m_transformer || !m_transformer->transformxyxy(point.x, point.y, transformed)) {
-        m_error = RESULT_TRANSFORM_FAILED;
-        return false;
-    }
-    if (!m_environment->hasZero())
-        m_environment->setZero(transformed);
-    const TFloat2d zero = m_environment->getZero();
-    point.x = transformed.x - zero.x;
-    point.y = transformed.y - zero.y;
-    return true;
-}
-
-bool TvxPMEnvironmentShapeImporterAbstract::checkBox(const TBBox2d& Abox) {
-    if (!m_globalRange.isDefined())
-        return true;
-    // Every corner: under a rotating transformation two opposite corners do not span the
-    // transformed box.
-    const std::array<TFloat2d, 4> corners = {Abox.min, makeFloat2d(Abox.max.x, Abox.min.y), Abox.max,
-                                             makeFloat2d(Abox.min.x, Abox.max.y)};
-    TBBox2d box;
-    for (const TFloat2d& corner : corners) {
-        TFloat2d transformed{};
-        if (!m_transformer || !m_transformer->transformxyxy(corner.x, corner.y, transformed)) {
-            m_error = RESULT_TRANSFORM_FAILED;
-            return false;
-        }
-        box.add(transformed);
-    }
-    const TBBox2d& range = m_globalRange.m_rectangle;
-    return box.min.x <= range.max.x && box.max.x >= range.min.x && box.min.y <= range.max.y &&
-           box.max.y >= range.min.y;
+    m_placement.setTransformer(Atransform);
 }
 
 bool TvxPMEnvironmentShapeImporterAbstract::selectShape(int32_t Aindex, const TBBox2d& Abox) {
@@ -416,30 +359,13 @@ bool TvxPMEnvironmentShapeImporterAbstract::selectShape(int32_t Aindex, const TB
 }
 
 bool TvxPMEnvironmentShapeImporterAbstract::finishPolygon(bool Aclosed) {
-    if (m_importpolygon->isClosed(CLOSED_EPS))
-        m_importpolygon->orientate(true);
-    const bool closed = Aclosed && m_importpolygon->isClosed(CLOSED_EPS);
-    if (!m_globalRange.isDefined())
-        return TImportPolygonsShapeAbstract::finishPolygon(Aclosed);
-    if (!m_localRange.isDefined()) {
-        m_localRange.updateRange(m_globalRange);
-        m_localRange.minus(m_environment->getZero());
-    }
-    switch (m_localRange.checkCut(*m_importpolygon)) {
-    case RECT_INSIDE_OUTLINE:
-    case RECT_CROSSED: {
-        std::unique_ptr<TDBOutlineAbstract> piece;
-        if (!m_localRange.cut(*m_importpolygon, piece) || !piece)
-            return false;
-        addPolygon(makePolygon(*piece, closed));
-        return true;
-    }
-    case RECT_CONTAINS_OUTLINE:
-        addPolygon(makePolygon(*m_importpolygon, closed));
-        return true;
-    default:
+    bool area = false;
+    std::unique_ptr<TDBOutlineAbstract> piece;
+    const TDBOutlineAbstract* placed = m_placement.place(*m_importpolygon, Aclosed, area, piece);
+    if (!placed)
         return false;
-    }
+    addPolygon(makePolygon(*placed, area));
+    return true;
 }
 
 void TvxPMEnvironmentShapeImporterAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {
@@ -457,10 +383,10 @@ void TvxPMEnvironmentShapeImporterAbstract::dropShape() {
 }
 
 int32_t TvxPMEnvironmentShapeImporterAbstract::load(TDBShapeFields* AtargetDB) {
-    if (m_error != 0)
-        return m_error;
+    if (m_placement.getError() != 0)
+        return m_placement.getError();
     const int32_t code = TImportPolygonsShapeAbstract::load(AtargetDB);
-    return code != 0 ? code : m_error;
+    return code != 0 ? code : m_placement.getError();
 }
 
 } // namespace vx

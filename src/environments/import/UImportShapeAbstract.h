@@ -16,7 +16,7 @@
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
 #include "core/UXMLTag.h"
-#include "environments/range/UvxPMRange.h"
+#include "environments/import/UvxPMEnvironmentImportPlacement.h"
 #include "environments/tree/UvxPMEnvironment.h"
 
 namespace vx {
@@ -131,18 +131,12 @@ public:
 
     // The GUID of the current shape's index in the file, made (and kept) when new.
     TGUID getGlobalId();
-    // Takes the transformer over (null allowed).
+    // The placement's (see TvxPMEnvironmentImportPlacement).
     void setTransformer(std::unique_ptr<TTransformerInterface> Atransformer);
-    // The transformer of Atransform, read under its lock; without a usable one the import
-    // fails with 43.
     void setTransformer(TvxPMTransform& Atransform);
-    // The target whose zero point and import range apply from now on; a target without
-    // an import range of its own imports unclipped.
-    void setEnvironment(TvxPMEnvironmentInterface* Aenvironment);
-
-    bool acceptPoint(TFloat3d& point) override;
-    // Whether the transformed box overlaps the import range (always without one).
-    bool checkBox(const TBBox2d& Abox);
+    void setEnvironment(TvxPMEnvironmentInterface* Aenvironment) { m_placement.setEnvironment(Aenvironment); }
+    bool acceptPoint(TFloat3d& point) override { return m_placement.acceptPoint(point); }
+    bool checkBox(const TBBox2d& Abox) { return m_placement.checkBox(Abox); }
     bool selectShape(int32_t Aindex, const TBBox2d& Abox) override;
     bool finishPolygon(bool Aclosed) override;
     void addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) override;
@@ -157,11 +151,7 @@ protected:
     TDBSortIntGuidMap m_shapeIdGlobalIdMap{1024};
     bool m_shapeIdGlobalIdMapNeedSave = false;
     TDBSortIntGuidMap* m_targetShapesId = nullptr;
-    std::unique_ptr<TTransformerInterface> m_transformer;
-    TvxPMEnvironmentInterface* m_environment = nullptr;
-    TvxPMRange m_globalRange;
-    TvxPMRange m_localRange;
-    int32_t m_error = 0;
+    TvxPMEnvironmentImportPlacement m_placement;
 };
 
 // What a leaf or a group reading one shape file keeps beside its base: the size of the

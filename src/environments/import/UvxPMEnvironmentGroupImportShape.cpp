@@ -138,9 +138,9 @@ bool TvxPMEnvironmentGroupShapeImporter::selectShape(int32_t Aindex, const TBBox
 }
 
 void TvxPMEnvironmentGroupShapeImporter::leaveShape() {
-    if (!m_environment)
+    if (!m_placement.getEnvironment())
         return;
-    m_environment->doneWrite();
+    m_placement.getEnvironment()->doneWrite();
     setEnvironment(nullptr);
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// Where an import's outlines land in an environment: every point goes through the import's
+// transformation and becomes relative to the target's zero point (the first accepted point
+// fixes it), and closed outlines turn as fills do and are cut to the target's import range.
+// Shape-file and ADV importers place their outlines the same way.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/UBBox.h"
+#include "core/UUtils3d.h"
+#include "environments/range/UvxPMRange.h"
+
+namespace vx {
+
+class TDBOutlineAbstract;
+class TTransformerInterface;
+class TvxPMEnvironmentInterface;
+class TvxPMTransform;
+
+class TvxPMEnvironmentImportPlacement {
+public:
+    TvxPMEnvironmentImportPlacement();
+    ~TvxPMEnvironmentImportPlacement();
+
+    // Takes the transformer over (null allowed).
+    void setTransformer(std::unique_ptr<TTransformerInterface> Atransformer);
+    // The transformer of Atransform, read under its lock; without a usable one the import
+    // fails with 43.
+    void setTransformer(TvxPMTransform& Atransform);
+    // The target whose zero point and import range apply from now on; a target without an
+    // import range of its own imports unclipped.
+    void setEnvironment(TvxPMEnvironmentInterface* Aenvironment);
+    TvxPMEnvironmentInterface* getEnvironment() const { return m_environment; }
+    // 0, or 43 once a transformation failed.
+    int32_t getError() const { return m_error; }
+
+    // Transforms one point in place and makes it relative to the zero point; false (and
+    // 43) when it cannot be transformed.
+    bool acceptPoint(TFloat3d& point);
+    // Whether the transformed box overlaps the import range (always without one).
+    bool checkBox(const TBBox2d& Abox);
+    // Turns a closed Aoutline as fills turn and cuts it to the import range. Gives what to
+    // store (Aoutline itself, or the piece cut into Apiece), null when nothing of it lies in
+    // the range; Aarea tells whether it stays an area.
+    const TDBOutlineAbstract* place(TDBOutlineAbstract& Aoutline, bool Aclosed, bool& Aarea,
+                                    std::unique_ptr<TDBOutlineAbstract>& Apiece);
+
+private:
+    std::unique_ptr<TTransformerInterface> m_transformer;
+    TvxPMEnvironmentInterface* m_environment = nullptr;
+    TvxPMRange m_globalRange;
+    TvxPMRange m_localRange;
+    int32_t m_error = 0;
+};
+
+} // namespace vx
