@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "ConsoleTest.h"
+#include "ContractAnswers.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "project/UvxPMContractManager.h"
@@ -72,13 +73,7 @@ protected:
         return "/usr/bin/python3 " + test::shellQuote(SENDER) + " --timeout 120 --socket " +
                test::shellQuote(socket()) + " " + what;
     }
-    static std::vector<json> answersOf(const std::string& Aoutput) {
-        std::vector<json> answers;
-        std::istringstream lines(Aoutput);
-        for (std::string line; std::getline(lines, line);)
-            answers.push_back(json::parse(line));
-        return answers;
-    }
+    static std::vector<json> answersOf(const std::string& Aoutput) { return test::contractAnswers(Aoutput); }
     std::vector<json> send(const json& Acontract, int* Aexit = nullptr) const {
         int exit = 0;
         const std::vector<json> answers = answersOf(test::runCommand(sender(Acontract), &exit));

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "ContractAnswers.h"
 #include "FaultInjection.h"
 #include "GeoTestCatalogue.h"
 #include "NTv2TestTables.h"
@@ -111,13 +112,7 @@ protected:
             outputs.push_back(one.get());
         return outputs;
     }
-    static std::vector<json> answersOf(const std::string& Aoutput) {
-        std::vector<json> answers;
-        std::istringstream lines(Aoutput);
-        for (std::string line; std::getline(lines, line);)
-            answers.push_back(json::parse(line));
-        return answers;
-    }
+    static std::vector<json> answersOf(const std::string& Aoutput) { return test::contractAnswers(Aoutput); }
     // Sends Acontract with the sender tool while the idle handler pumps; the tool's answers.
     std::vector<json> send(const json& Acontract, const std::string& Asocket) {
         return answersOf(runPumped({sender(Acontract, Asocket)}).front());
