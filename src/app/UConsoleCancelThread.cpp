@@ -16,7 +16,7 @@ extern "C" void onInterrupt(int) {
 
 } // namespace
 
-TInterruptScope::TInterruptScope() {
+TInterruptScope::TInterruptScope() : m_keys(getKeyState()) {
     g_interrupted.store(false);
     struct sigaction action {};
     action.sa_handler = onInterrupt;
@@ -27,18 +27,18 @@ TInterruptScope::TInterruptScope() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &m_pipe);
+    setKeyState(this);
 }
 
 TInterruptScope::~TInterruptScope() {
+    setKeyState(m_keys);
     sigaction(SIGINT, &m_int, nullptr);
     sigaction(SIGTERM, &m_term, nullptr);
     sigaction(SIGPIPE, &m_pipe, nullptr);
 }
 
-void TConsoleCancelThread::work() {
-    TCancelThread::work();
-    if (g_interrupted.load(std::memory_order_relaxed))
-        setCancel();
+bool TInterruptScope::interrupted() {
+    return g_interrupted.load(std::memory_order_relaxed);
 }
 
 } // namespace vx

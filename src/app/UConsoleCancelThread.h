@@ -3,32 +3,34 @@
 #include <csignal>
 
 #include "core/UThreadOwn.h"
+#include "platform/UKeyState.h"
 
 namespace vx {
 
 // The console's interrupt handlers (SIGINT, SIGTERM) for the life of the object, the
-// earlier ones restored afterwards; a new scope forgets earlier interrupts. A reader of the
-// progress that goes away (a pipe into "head") does not end the run either: SIGPIPE is
-// ignored, the lost progress lines fail quietly and the export goes on.
-class TInterruptScope {
+// earlier ones restored afterwards; a new scope forgets earlier interrupts. An interrupt
+// holds Escape down in the process's key state, so it sets every cancel flag Escape sets in
+// the program's windows: the export's, a contract's run. A reader of the progress that goes
+// away (a pipe into "head") does not end the run either: SIGPIPE is ignored, the lost
+// progress lines fail quietly and the export goes on.
+class TInterruptScope final : public TKeyStateInterface {
 public:
     TInterruptScope();
-    ~TInterruptScope();
+    ~TInterruptScope() override;
     TInterruptScope(const TInterruptScope&) = delete;
     TInterruptScope& operator=(const TInterruptScope&) = delete;
+
+    // Whether SIGINT or SIGTERM came since the scope began.
+    static bool interrupted();
+    bool escapeDown() const override { return interrupted(); }
+    // The console has no window of its own; an interrupt is always meant for it.
+    bool programWindowActive() const override { return true; }
 
 private:
     struct sigaction m_int {};
     struct sigaction m_term {};
     struct sigaction m_pipe {};
-};
-
-// The console run's cancel thread: an interrupt of the process sets the same cancel flag
-// that Escape sets in the program's windows.
-class TConsoleCancelThread : public TCancelThread {
-protected:
-    TConsoleCancelThread() = default;
-    void work() override;
+    const TKeyStateInterface* m_keys;
 };
 
 } // namespace vx

@@ -17,27 +17,29 @@ bool cancelledWithin(const TCancelThread& Athread, std::chrono::milliseconds Ali
     return test::eventually([&] { return Athread.cancel(); }, Alimit);
 }
 
-// An interrupt and Escape end a console run through the one cancel flag.
-TEST(ConsoleCancelThread, InterruptsAndEscapeSetTheSameFlag) {
+// An interrupt holds Escape down, so any cancel flag of the process is set by it; a key
+// state installed earlier (a window's) comes back after the scope.
+TEST(ConsoleCancelThread, InterruptsSetTheFlagEscapeSets) {
+    TKeyStateFlags window;
+    setKeyState(&window);
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         TInterruptScope interrupts;
-        auto thread = TThreadOwn::create<TConsoleCancelThread>();
+        auto thread = TThreadOwn::create<TCancelThread>();
         std::this_thread::sleep_for(50ms);
         EXPECT_FALSE(thread->cancel());
+        EXPECT_FALSE(TInterruptScope::interrupted());
         ASSERT_EQ(std::raise(signal), 0);
+        EXPECT_TRUE(TInterruptScope::interrupted());
         EXPECT_TRUE(cancelledWithin(*thread, 5s));
     }
-    // A new scope forgets the earlier interrupt.
-    TInterruptScope interrupts;
-    auto thread = TThreadOwn::create<TConsoleCancelThread>();
-    EXPECT_FALSE(cancelledWithin(*thread, 100ms));
-    TKeyStateFlags keys;
-    setKeyState(&keys);
-    keys.setProgramWindowActive(true);
-    keys.setEscapeDown(true);
-    EXPECT_TRUE(cancelledWithin(*thread, 5s));
-    thread.reset();
+    EXPECT_EQ(getKeyState(), &window);
+    {
+        // A new scope forgets the earlier interrupt.
+        TInterruptScope interrupts;
+        auto thread = TThreadOwn::create<TCancelThread>();
+        EXPECT_FALSE(cancelledWithin(*thread, 100ms));
+    }
     setKeyState(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -75,6 +76,23 @@ void installGeoCatalogue() {
     });
 }
 
+// Serves contracts until a sender asks the program to end or an interrupt comes; a contract
+// running then is cancelled through its cancel flag, which the interrupt sets as well.
+int32_t serveContracts() {
+    if (!TvxPMProject::contractsOpen()) {
+        std::fprintf(stderr, "vireomodel: %s\n",
+                     resourceText(TEXT_CONSOLE_CHANNEL_FAILED, {runtimeFolder() + "vireomodel"}).c_str());
+        return BATCH_EXIT_CHANNEL;
+    }
+    std::atomic<bool> ended{false};
+    setTerminateHandler([&ended] { ended.store(true); });
+    bool done = false;
+    while (!ended.load() && !TInterruptScope::interrupted())
+        TvxPMProject::onIdle(done);
+    setTerminateHandler(nullptr);
+    return BATCH_EXIT_DONE;
+}
+
 } // namespace
 
 bool isConsoleMode(const std::vector<std::string>& Aargs) {
@@ -108,9 +126,7 @@ bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory A
             log->addError(line);
         }
     }
-    // Contracts are not served by the console yet, so it ends after the export in any case.
-    (void)ran;
-    return true;
+    return ran;
 }
 
 int32_t runConsole(const std::vector<std::string>& Aargs) {
@@ -148,15 +164,19 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     log.forgetErrors();
     int32_t exitCode = BATCH_EXIT_DONE;
     std::string warning;
-    runConsoleBatch(
-        Aargs, [] { return TThreadOwn::create<TConsoleCancelThread>(); }, exitCode, &warning);
+    const bool exported = runConsoleBatch(
+        Aargs, [] { return TThreadOwn::create<TCancelThread>(); }, exitCode, &warning);
+    if (!exported)
+        exitCode = serveContracts();
     status.endLine();
-    if (exitCode == BATCH_EXIT_DONE && !warning.empty())
-        std::fprintf(stderr, "vireomodel: warning: %s\n", warning.c_str());
-    if (exitCode == BATCH_EXIT_DONE)
-        std::printf("%s\n", resourceText(TEXT_GENERATE_DONE).c_str());
-    else
-        std::fprintf(stderr, "vireomodel: %s\n", log.firstError().c_str());
+    if (exported) {
+        if (exitCode == BATCH_EXIT_DONE && !warning.empty())
+            std::fprintf(stderr, "vireomodel: warning: %s\n", warning.c_str());
+        if (exitCode == BATCH_EXIT_DONE)
+            std::printf("%s\n", resourceText(TEXT_GENERATE_DONE).c_str());
+        else
+            std::fprintf(stderr, "vireomodel: %s\n", log.firstError().c_str());
+    }
     // While SIGPIPE is still ignored: a buffered line into a closed pipe must not end the
     // process when it exits.
     std::fflush(stdout);

@@ -16,6 +16,7 @@ inline constexpr const char* CONSOLE_LOCK_NAME = "APP_QTN_VXPM_CONSOLE";
 // The process log, saved in the folder the export ran in.
 inline constexpr const char* CONSOLE_LOG_NAME = "VireoModellog.txt";
 inline constexpr const char* TEXT_CONSOLE_LOG_FAILED = "IDS_console_log_failed";
+inline constexpr const char* TEXT_CONSOLE_CHANNEL_FAILED = "IDS_console_channel_failed";
 
 // The first argument is exactly "CONSOLE".
 bool isConsoleMode(const std::vector<std::string>& Aargs);
@@ -24,11 +25,16 @@ bool isConsoleMode(const std::vector<std::string>& Aargs);
 // Progress goes to the standard error stream (one rewritten line on a terminal), and a run
 // that fails prints one line saying which file failed and why. SIGINT and SIGTERM stop a
 // generation run between two sectors, leaving the earlier outputs.
+// A command line that asks for no export serves contracts, without any window, until a
+// sender asks the program to end or SIGINT or SIGTERM comes (a running contract is cancelled
+// first); that ends with BATCH_EXIT_DONE, a channel that cannot be opened with
+// BATCH_EXIT_CHANNEL.
 int32_t runConsole(const std::vector<std::string>& Aargs);
 
 // Runs the export of the command line and saves the process log as CONSOLE_LOG_NAME in
-// the current folder (also when no export ran); true when the program is to end. AexitCode
-// receives the outcome; a log that cannot be saved turns success into a write failure.
+// the current folder (also when no export ran); true when the program is to end, false when
+// the command line asked for no export and contracts are to be served. AexitCode receives
+// the outcome; a log that cannot be saved turns success into a write failure.
 // Awarning, when given, receives what a completed export has to tell (an empty model).
 bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode,
                      std::string* Awarning = nullptr);

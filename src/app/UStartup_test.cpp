@@ -33,10 +33,8 @@ TEST_F(ConsoleTest, EveryFailureGivesItsExitCodeAndOneLineNamingFileAndReason) {
         int exitCode;
         const char* message;
     } cases[] = {
-        {"CONSOLE", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
-        {"CONSOLE EXPORT p.vxpm", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
         {"CONSOLE export p.vxpm DGM", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
-        {"CONSOLE EXPORT '' DGM", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
+        {"CONSOLE DGM", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
         {"CONSOLE EXPORT p.vxpm DGM contours", BATCH_EXIT_USAGE, "\"contours\" is not a step of the export"},
         {"CONSOLE EXPORT p.vxpm dgm trees", BATCH_EXIT_USAGE, "The step \"trees\" cannot be exported"},
         {"CONSOLE EXPORT p.vxpm BUILDINGS", BATCH_EXIT_USAGE, "The step \"BUILDINGS\" cannot be exported"},

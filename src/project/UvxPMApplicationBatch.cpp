@@ -77,14 +77,20 @@ bool TvxPMApplicationBatch::checkSteps(std::vector<std::string>& Asteps) const {
 bool TvxPMApplicationBatch::doAction() {
     m_exitCode = BATCH_EXIT_USAGE;
     std::vector<std::string> steps;
-    if (m_action != 1 || m_args.size() < 4 || m_args[2].empty()) {
-        logError(resourceText(TEXT_BATCH_USAGE));
+    // "CONSOLE" alone, or the export without its file or a step, asks for no export: the
+    // console serves contracts instead.
+    if (m_args.size() <= 1 || (m_action == 1 && (m_args.size() < 4 || m_args[2].empty())))
         return false;
+    // Anything else is meant as an export; a mistyped one ends with the usage rather than
+    // leaving the caller waiting on a console that serves.
+    if (m_action != 1) {
+        logError(resourceText(TEXT_BATCH_USAGE));
+        return true;
     }
     // Every step is checked before anything is loaded, so that a typing error does not
     // cost a long run.
     if (!checkSteps(steps))
-        return false;
+        return true;
     std::error_code error;
     const std::filesystem::path project = std::filesystem::absolute(m_args[2], error);
     setWorkDirectory(WORK_DIRECTORY_VALUE, project.parent_path().string());

@@ -21,6 +21,8 @@ inline constexpr int32_t BATCH_EXIT_INPUT = 3;
 inline constexpr int32_t BATCH_EXIT_WRITE = 4;
 inline constexpr int32_t BATCH_EXIT_CANCELLED = 5;
 inline constexpr int32_t BATCH_EXIT_RUNNING = 6;
+// The console asked to serve contracts cannot open its channel.
+inline constexpr int32_t BATCH_EXIT_CHANNEL = 7;
 
 inline constexpr const char* TEXT_BATCH_USAGE = "IDS_batch_usage";
 inline constexpr const char* TEXT_BATCH_UNKNOWN_STEP = "IDS_batch_unknown_step";
@@ -44,9 +46,10 @@ public:
     // gives every generation run its cancel flag.
     explicit TvxPMApplicationBatch(std::vector<std::string> Aargs, TvxPMCancelFactory Acancel = {});
 
-    // Runs the export; true when the command line asked for one and it was tried, whatever
-    // its outcome (getExitCode tells). Arguments that ask for nothing runnable give false
-    // with the usage code, before anything is loaded.
+    // Runs the export; true when the command line asked for one, whatever its outcome
+    // (getExitCode tells; unknown steps and a second argument other than "EXPORT" give the
+    // usage code before anything is loaded). False, with the usage code, when it asks for
+    // none: "CONSOLE" alone, or "EXPORT" without the project file or a step.
     bool doAction();
     int32_t getExitCode() const { return m_exitCode; }
     // What a completed export has to tell although nothing failed (an empty model); empty

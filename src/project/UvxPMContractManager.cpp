@@ -420,7 +420,11 @@ bool TvxPMCalculateContract::calculate() {
     TvxPMGenerateResult result = TvxPMGenerateResult::refused;
     const bool done = m_project.generate(
         [this](int32_t Astage, int32_t Apercent) {
-            m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_LOADED + 100 * Astage + Apercent);
+            // The run's stages share what is left after loading, in their order.
+            const int32_t done = (Astage - GENERATE_STAGE_TEXTURES) * 100 + Apercent;
+            m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX,
+                                    PROGRESS_LOADED + (CONTRACT_PROGRESS_MAX - PROGRESS_LOADED) * done /
+                                                          (GENERATE_STAGE_OBJECTS * 100));
         },
         std::move(cancelThread), &result);
     {

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
+#include <thread>
 
+#include "ContractAnswers.h"
 #include "FaultInjection.h"
 #include "GeoTestCatalogue.h"
+#include "NTv2TestTables.h"
 #include "ProjectTestSupport.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
@@ -22,6 +26,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceWriterManager.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglMaterials.h"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -76,26 +81,41 @@ protected:
                 {"imageDefaultColor", {18 / 255.0, 52 / 255.0, 86 / 255.0, 1.0}}};
     }
 
-    // Sends Acontract with the sender tool while the idle handler pumps; the tool's answers.
-    std::vector<json> send(const json& Acontract, const std::string& Asocket) {
-        const std::string file = m_dir.write("contract.json", Acontract.dump());
-        auto sender = std::async(std::launch::async, [&] {
-            int exit = 0;
-            const std::string output =
-                test::runCommand("/usr/bin/python3 " + test::shellQuote(SENDER) + " --timeout 60 --socket " +
-                                     test::shellQuote(Asocket) + " --contract " + test::shellQuote(file),
-                                 &exit);
-            return output;
-        });
-        while (sender.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    // The sender tool's command line for Acontract (kept as Afile in the test's folder), or
+    // for "exit" when Acontract is null.
+    std::string sender(const json& Acontract, const std::string& Asocket,
+                       const std::string& Afile = "contract.json") {
+        const std::string what = Acontract.is_null()
+                                     ? std::string("--exit")
+                                     : "--contract " + test::shellQuote(m_dir.write(Afile, Acontract.dump()));
+        return "/usr/bin/python3 " + test::shellQuote(SENDER) + " --timeout 60 --socket " +
+               test::shellQuote(Asocket) + " " + what;
+    }
+    // Runs the shell commands Acommands side by side while Apump pumps (by default the idle
+    // handler); the output of each.
+    std::vector<std::string> runPumped(
+        const std::vector<std::string>& Acommands, const std::function<void()>& Apump = [] {
             bool done = false;
             TvxPMProject::onIdle(done);
-        }
-        std::vector<json> answers;
-        std::istringstream lines(sender.get());
-        for (std::string line; std::getline(lines, line);)
-            answers.push_back(json::parse(line));
-        return answers;
+        }) {
+        std::vector<std::future<std::string>> running;
+        for (const std::string& command : Acommands)
+            running.push_back(std::async(std::launch::async, [command] {
+                int exit = 0; // the sender's status tells the final answer, which the test reads
+                return test::runCommand(command, &exit);
+            }));
+        for (auto& one : running)
+            while (one.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+                Apump();
+        std::vector<std::string> outputs;
+        for (auto& one : running)
+            outputs.push_back(one.get());
+        return outputs;
+    }
+    static std::vector<json> answersOf(const std::string& Aoutput) { return test::contractAnswers(Aoutput); }
+    // Sends Acontract with the sender tool while the idle handler pumps; the tool's answers.
+    std::vector<json> send(const json& Acontract, const std::string& Asocket) {
+        return answersOf(runPumped({sender(Acontract, Asocket)}).front());
     }
     std::vector<int> progressOf(const std::vector<json>& Aanswers) const {
         std::vector<int> progress;
@@ -208,6 +228,205 @@ TEST_F(ContractTest, TheChannelIsOpenedForTheModesClientType) {
     TvxPMContractManager console(project(), true, nullptr);
     EXPECT_TRUE(console.isOpen());
     EXPECT_TRUE(fs::is_socket(socketPath(CONTRACT_CLIENT_CONSOLE)));
+}
+
+// The border rectangle in Gauss-Krueger zone 3 through the BETA2007 grid into UTM zone 32:
+// all four corners are transformed and their box taken, where cct puts them to 1 mm. The
+// corners' box is wider than the box of two corners, since the grid turns the rectangle.
+TEST_F(ContractTest, BorderCornersReachUTMWherePROJPutsThem) {
+    test::TNTv2ResourceScope grids;
+    json job = contract();
+    job["sourceProjection"] = {{"planSystem", "DHDN GK3"}, {"meridian", 9.0}, {"ntv2", test::BETA2007}};
+    job["targetProjection"] = {{"planSystem", "ETRS89 UTM32"}, {"meridian", 9.0}};
+    job["origin"] = {475000.0, 5548000.0};
+    job["border"] = {{"rect", {3475000.125, 5550000.375, 3490000.5, 5565000.25}}};
+    job["quality"]["sectorX"] = 5000;
+    job["quality"]["sectorY"] = 5000;
+    job["quality"]["cellX"] = 50;
+    job["quality"]["cellY"] = 50;
+    const json answer = send(job, socketPath()).back();
+    ASSERT_EQ(answer["kind"], "handled") << answer;
+
+    const std::vector<TFloat2d> corners = {
+        makeFloat2d(3475000.125, 5550000.375), makeFloat2d(3490000.5, 5550000.375),
+        makeFloat2d(3490000.5, 5565000.25), makeFloat2d(3475000.125, 5565000.25)};
+    const std::vector<TFloat2d> theirs = test::runCct(test::gk3ToUtm32Pipeline(false, false), corners, false);
+    ASSERT_EQ(theirs.size(), 4u);
+    TFloat2d lo = theirs[0], hi = theirs[0];
+    for (const TFloat2d& p : theirs) {
+        lo = makeFloat2d(std::min(lo.x, p.x), std::min(lo.y, p.y));
+        hi = makeFloat2d(std::max(hi.x, p.x), std::max(hi.y, p.y));
+    }
+    const auto* rect = dynamic_cast<const TvxPMAreaRectangle*>(project().getAreas().getArea(1));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_NEAR(rect->getGmin().x, lo.x, 0.001);
+    EXPECT_NEAR(rect->getGmin().y, lo.y, 0.001);
+    EXPECT_NEAR(rect->getGmax().x, hi.x, 0.001);
+    EXPECT_NEAR(rect->getGmax().y, hi.y, 0.001);
+    // Two corners alone would miss strips along the edges, far wider than the tolerance.
+    EXPECT_GT(std::abs(theirs[1].y - theirs[0].y) + std::abs(theirs[3].x - theirs[0].x), 0.1);
+}
+
+// The console mode's manager, in the test's process: it generates and saves each contract.
+class ConsoleContractTest : public ContractTest {
+protected:
+    ConsoleContractTest() {
+        createOglRegistries();
+        // 441 points with a slope over the 1 km square of contract().
+        std::string points;
+        for (int i = 0; i <= 20; ++i)
+            for (int j = 0; j <= 20; ++j)
+                points += std::to_string(500000 + 50 * i) + " " + std::to_string(5400000 + 50 * j) + " " +
+                          std::to_string(300 + i + 0.5 * j) + "\n";
+        m_dir.write("data/points.xyz", points);
+        m_console = std::make_unique<TvxPMContractManager>(project(), true, [this] { ++m_terminated; });
+    }
+    ~ConsoleContractTest() override {
+        m_console.reset();
+        freeOglRegistries();
+    }
+
+    json job(const std::string& Aname = "model") const {
+        json result = contract();
+        result["resourceFile"] = m_data + "/" + Aname + ".res";
+        result["pointSources"] = {
+            {{"projection", {{"planSystem", "WGS84"}, {"meridian", 9.0}}}, {"file", m_data + "/points.xyz"}}};
+        return result;
+    }
+    std::string socket() const { return socketPath(CONTRACT_CLIENT_CONSOLE); }
+    // Runs Acommands side by side while the console's manager pumps.
+    std::vector<std::string> served(const std::vector<std::string>& Acommands) {
+        return runPumped(Acommands, [this] {
+            m_console->onFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    std::unique_ptr<TvxPMContractManager> m_console;
+    int m_terminated = 0;
+};
+
+// "handled" comes only once every file is written, the project file last; the saved project
+// holds the contract's settings. A project file that cannot be written fails the contract,
+// naming the file, and the log says the contract failed.
+TEST_F(ConsoleContractTest, HandledOnlyOnceTheProjectFileIsWritten) {
+    const std::vector<json> answers = answersOf(served({sender(job(), socket())}).front());
+    ASSERT_FALSE(answers.empty());
+    ASSERT_EQ(answers.back()["kind"], "handled") << answers.back();
+    const std::string saved = m_data + "/model.vxpm";
+    ASSERT_TRUE(fs::is_regular_file(saved));
+    EXPECT_TRUE(fs::is_regular_file(m_data + "/model.res"));
+    const struct {
+        const char* xpath;
+        const char* expected;
+    } fields[] = {
+        {"string(//project/@resid)", "TRASSE"},
+        {"number(//basegrid/sector/@type)", "2"},
+        {"number(//basegrid/sector/@sizex)", "500"},
+        {"number(//basegrid/cell/@setx)", "2.5"},
+        {"number(//basegrid/tex/@setx)", "1024"},
+        {"count(//container[@name='areas']/d)", "2"},
+        {"string(//container[@name='areas']/d[1]/@name)", "initial rect"},
+        {"count(//container[@name='vertices']/d)", "1"},
+    };
+    for (const auto& field : fields)
+        EXPECT_EQ(test::xmlXPath(saved, field.xpath), field.expected) << field.xpath;
+
+    // A folder in place of the project file: everything else written, then "Error".
+    fs::remove(saved);
+    fs::create_directories(m_data + "/other.vxpm");
+    const std::vector<json> failed = answersOf(served({sender(job("other"), socket())}).front());
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.back()["kind"], "failed");
+    EXPECT_EQ(failed.back()["reason"], "Error");
+    EXPECT_EQ(failed.back()["detail"], m_data + "/other.vxpm");
+    EXPECT_TRUE(fs::is_regular_file(m_data + "/other.res"));
+    const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
+    EXPECT_NE(std::find(errors.begin(), errors.end(), resourceText(TEXT_CONTRACT_FAILED)), errors.end());
+}
+
+// Sends the contract of Afirst, and that of Asecond once the first reports its run, on two
+// connections; prints every answer as "A <json>" or "B <json>" in the order they arrive, and
+// "B sent" when the second went out.
+const char* const SEND_TWO = R"(
+import json, select, socket, sys
+sys.path.insert(0, sys.argv[1])
+import contract_send as tool
+
+def connect(path, contract):
+    conn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    conn.settimeout(60)
+    conn.connect(path)
+    conn.sendall(tool.frame({"kind": "contract", "contract": json.load(open(contract))}))
+    return conn
+
+first = connect(sys.argv[2], sys.argv[3])
+answers = {"A": tool.answers(first)}
+for answer in answers["A"]:
+    print("A", json.dumps(answer), flush=True)
+    if answer["kind"] != "progress" or answer["current"] > 100:
+        break
+second = connect(sys.argv[2], sys.argv[4])
+print("B sent", flush=True)
+answers["B"] = tool.answers(second)
+open_ones = {"A": first, "B": second}
+while open_ones:
+    ready, _, _ = select.select(list(open_ones.values()), [], [], 60)
+    if not ready:
+        break
+    for name in ("A", "B"):
+        if name in open_ones and open_ones[name] in ready:
+            answer = next(answers[name], {"kind": "lost"})
+            print(name, json.dumps(answer), flush=True)
+            if answer["kind"] != "progress":
+                del open_ones[name]
+)";
+
+// A contract sent while another generates waits for its end; an exit heard once a contract
+// is taken cancels its run. Both within a time limit (the senders' own).
+TEST_F(ConsoleContractTest, ContractsWaitForTheRunningOneAndAnExitCancelsIt) {
+    // Fine cells make a run long enough to send to while it goes on.
+    const auto slow = [&](const std::string& Aname) {
+        json result = job(Aname);
+        result["quality"]["cellX"] = 1.25;
+        result["quality"]["cellY"] = 1.25;
+        return result;
+    };
+    const std::string program = m_dir.write("send_two.py", SEND_TWO);
+    const std::string first = m_dir.write("first.json", slow("first").dump());
+    const std::string second = m_dir.write("second.json", job("second").dump());
+    const std::string both =
+        served({"/usr/bin/python3 " + test::shellQuote(program) + " " +
+                test::shellQuote(VX_SOURCE_DIR "/tests/support/python") + " " + test::shellQuote(socket()) +
+                " " + test::shellQuote(first) + " " + test::shellQuote(second)})
+            .front();
+    std::vector<std::string> order;
+    std::istringstream lines(both);
+    for (std::string line; std::getline(lines, line);) {
+        const json answer = line == "B sent" ? json{{"kind", "sent"}} : json::parse(line.substr(2));
+        order.push_back(line.substr(0, 1) + " " + answer["kind"].get<std::string>());
+    }
+    // Sent while the first runs; its first answer only after the first's final one.
+    const auto at = [&](const std::string& Aentry) {
+        return std::find(order.begin(), order.end(), Aentry) - order.begin();
+    };
+    ASSERT_LT(at("B sent"), at("A handled")) << both;
+    EXPECT_LT(at("A handled"), at("B progress")) << both;
+    EXPECT_LT(at("B progress"), at("B handled")) << both;
+    EXPECT_LT(at("B handled"), static_cast<long>(order.size())) << both;
+    EXPECT_TRUE(fs::is_regular_file(m_data + "/second.vxpm"));
+
+    // An exit sent as soon as the contract is taken: the run is cancelled, nothing saved, and
+    // the request stays, so the console ends once the run is over.
+    const std::string exitAtOnce = sender(slow("third"), socket(), "third.json") +
+                                   " | (IFS= read -r line; echo \"$line\"; " + sender(json(), socket()) +
+                                   " >/dev/null; cat)";
+    const std::vector<json> third = answersOf(served({exitAtOnce}).front());
+    ASSERT_FALSE(third.empty());
+    EXPECT_EQ(third.back()["kind"], "failed");
+    EXPECT_EQ(third.back()["reason"], "Cancel");
+    EXPECT_FALSE(fs::exists(m_data + "/third.vxpm"));
+    m_console->onFrame();
+    EXPECT_GE(m_terminated, 1);
 }
 
 } // namespace

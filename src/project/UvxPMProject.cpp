@@ -167,6 +167,10 @@ void TvxPMProject::waitLazy() {
         onIdle(done);
 }
 
+bool TvxPMProject::contractsOpen() {
+    return contractManager() && contractManager()->isOpen();
+}
+
 void TvxPMProject::updateProject() {
     TApplicationStatusbar::sendMessage(PROJECT_UPDATE_MESSAGE);
 }

@@ -41,6 +41,9 @@ public:
     static void waitLazy();
     // Tells the registered window that the project's data changed.
     static void updateProject();
+    // Whether the process's contract channel serves: false before setup and when the channel
+    // could not be opened.
+    static bool contractsOpen();
 
     bool getChanged() const override;
     void reset() override;

@@ -1,0 +1,284 @@
+// The console serving contracts, end to end: the program runs as "vireomodel CONSOLE" without
+// a display, and the sender tool (Python's standard library only) sends it contracts over a
+// seeded folder of height points in a transverse Mercator strip at 6 degrees east for a model
+// in UTM zone 32, so that every point and corner is projected anew. (The program ships no
+// grid shift table, so points in Gauss-Krueger on their own datum cannot be taken.)
+
+#include "app/UStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ConsoleTest.h"
+#include "ContractAnswers.h"
+#include "FaultInjection.h"
+#include "TestSupport.h"
+#include "project/UvxPMContractManager.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const std::string SENDER = VX_SOURCE_DIR "/tests/support/python/contract_send.py";
+// The sender's exit status when the connection ended without a final answer.
+constexpr int SENDER_LOST = 2;
+
+class ConsoleContractTest : public test::ConsoleTest {
+protected:
+    ConsoleContractTest() {
+        // Two sources of seeded heights (the second lifted by 25 m), enough for about 30
+        // sectors, so that a signal lands during a run; the project file the script writes
+        // beside them is not the contract's.
+        makeProject("--x0 690000 --y0 5400000 --width 1000 --height 500 --points 3000 --inactive --name gk");
+        fs::remove(m_dir.file("project/gk.vxpm"));
+        // A picture over the west half red, the east half green, 10 m a pixel.
+        test::runCommand("convert -size 100x50 xc:red -fill lime -draw 'rectangle 50,0 99,49' " +
+                         test::shellQuote(output("picture.png")));
+        m_dir.write("project/picture.pgw", "10\n0\n0\n-10\n690005\n5400495\n");
+    }
+
+    std::string socket() const {
+        std::string name = CONTRACT_CLIENT_CONSOLE;
+        std::replace(name.begin(), name.end(), '/', '_');
+        return m_dir.file("run/vireomodel/" + name);
+    }
+    std::string output(const std::string& Aname) const { return m_dir.file("project/" + Aname); }
+
+    // The console, serving once its socket is there.
+    // The console, serving once its socket is there (a killed one's left socket replaced).
+    std::unique_ptr<test::TRunningCommand> serve() const {
+        std::error_code error;
+        const auto left =
+            fs::is_socket(socket()) ? fs::last_write_time(socket(), error) : fs::file_time_type();
+        auto console = std::make_unique<test::TRunningCommand>(command("CONSOLE"));
+        EXPECT_TRUE(test::eventually(
+            [&] { return fs::is_socket(socket()) && fs::last_write_time(socket(), error) != left; },
+            std::chrono::seconds(60)))
+            << console->output();
+        return console;
+    }
+
+    // The sender's command line for Acontract (written to a file of the test), or for "exit".
+    std::string sender(const json& Acontract) const {
+        std::string what = "--exit";
+        if (!Acontract.is_null())
+            what = "--contract " + test::shellQuote(m_dir.write("contract.json", Acontract.dump()));
+        return "/usr/bin/python3 " + test::shellQuote(SENDER) + " --timeout 120 --socket " +
+               test::shellQuote(socket()) + " " + what;
+    }
+    static std::vector<json> answersOf(const std::string& Aoutput) { return test::contractAnswers(Aoutput); }
+    std::vector<json> send(const json& Acontract, int* Aexit = nullptr) const {
+        int exit = 0;
+        const std::vector<json> answers = answersOf(test::runCommand(sender(Acontract), &exit));
+        if (Aexit)
+            *Aexit = exit;
+        return answers;
+    }
+
+    // 1 km x 500 m in the sources' strip, cut by a triangle, into 100 m sectors of 10 m cells in
+    // UTM 32.
+    json contract(const std::string& Aoutput = "model.res") const {
+        return {{"name", "Trasse Nord"},
+                {"resId", "TRASSE"},
+                {"resourceFile", output(Aoutput)},
+                {"sourceProjection", {{"planSystem", "WGS84"}, {"meridian", 6.0}}},
+                {"targetProjection", {{"planSystem", "WGS84"}, {"meridian", 9.0}}},
+                {"origin", {479000.0, 5398000.0}},
+                {"border",
+                 {{"rect", {690000.0, 5400000.0, 691000.0, 5400500.0}},
+                  {"polygon", {{690000.0, 5400000.0}, {691000.0, 5400000.0}, {690500.0, 5400500.0}}}}},
+                {"quality",
+                 {{"cellX", 10.0},
+                  {"cellY", 10.0},
+                  {"sectorX", 100.0},
+                  {"sectorY", 100.0},
+                  {"resolutionX", 32.0},
+                  {"resolutionY", 32.0}}},
+                {"imageSources",
+                 {{{"projection", {{"planSystem", "WGS84"}, {"meridian", 6.0}}},
+                   {"imageFile", output("picture.png")},
+                   {"geoRefFile", output("picture.pgw")},
+                   {"alpha", 0.25},
+                   {"transparentColor", {1.0, 0.0, 0.0, 1.0}},
+                   {"colorTolerance", 10}}}},
+                {"pointSources",
+                 {{{"projection", {{"planSystem", "WGS84"}, {"meridian", 6.0}}}, {"file", output("gk.xyz")}},
+                  {{"projection", {{"planSystem", "WGS84"}, {"meridian", 6.0}}},
+                   {"file", output("gk-old.xyz")}}}}};
+    }
+
+    // Waits until the contract of Asender is loaded (a contract refused early ends the sender
+    // instead) and Aconsole samples its terrain.
+    static bool loadedThenSampling(test::TRunningCommand& Asender, test::TRunningCommand& Aconsole) {
+        if (!Asender.waitFor("\"current\": 100,")) {
+            ADD_FAILURE() << Asender.output();
+            return false;
+        }
+        return Aconsole.waitFor("(stage 2: ");
+    }
+
+    // The final answer, which must be the last; the progress before it must rise.
+    static json finalOf(const std::vector<json>& Aanswers) {
+        int last = -1;
+        for (size_t i = 0; i + 1 < Aanswers.size(); ++i) {
+            EXPECT_EQ(Aanswers[i]["kind"], "progress") << Aanswers[i];
+            const int current = Aanswers[i].value("current", -1);
+            EXPECT_GE(current, last) << Aanswers[i];
+            last = current;
+        }
+        return Aanswers.empty() ? json() : Aanswers.back();
+    }
+};
+
+TEST_F(ConsoleContractTest, AContractIsGeneratedAndSavedAndExitEndsTheConsole) {
+    auto console = serve();
+    int exit = -1;
+    const std::vector<json> answers = send(contract(), &exit);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(finalOf(answers)["kind"], "handled") << answers.back();
+    EXPECT_EQ(exit, 0);
+    // Loading and generation both reported, up to the generation's end.
+    ASSERT_GE(answers.size(), 8u);
+    EXPECT_EQ(answers.front()["current"], 0);
+    EXPECT_GT(answers[answers.size() - 2]["current"].get<int>(), 200);
+    for (const char* name : {"model.res", "model.rsp", "model_bim.db", "model.vxpm"})
+        EXPECT_TRUE(fs::is_regular_file(output(name))) << name;
+    // Nothing of buildings: the contract named none.
+    EXPECT_FALSE(fs::exists(output("model buildings.res")));
+    EXPECT_EQ(test::xmlXPath(output("model.vxpm"), "string(//project/@resid)"), "TRASSE");
+    // The picture keeps the contract's transparency: opacity 1 - alpha of 255, and red with the
+    // tolerance + 1 in the top byte.
+    EXPECT_EQ(test::xmlXPath(output("model.vxpm"), "string(//d[@transtest='true']/@tlevel)"), "191");
+    EXPECT_EQ(test::xmlXPath(output("model.vxpm"), "string(//d[@transtest='true']/@tcol)"),
+              std::to_string(0xFF0000 + 11 * 16777216));
+
+    // "exit" is heard and ends the console, which removes its socket.
+    const std::vector<json> ended = send(json());
+    ASSERT_FALSE(ended.empty());
+    EXPECT_EQ(ended.back()["kind"], "handled");
+    const test::TChildResult result = console->wait();
+    EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+    EXPECT_FALSE(fs::exists(socket()));
+}
+
+// A contract stopped part-way, by the sender's "exit" or by SIGTERM: "Cancel", no project file,
+// the earlier outputs as they were, and the console ends with 0.
+TEST_F(ConsoleContractTest, ExitOrSigtermDuringARunCancelsItAndKeepsTheEarlierOutputs) {
+    {
+        auto console = serve();
+        ASSERT_EQ(send(contract()).back()["kind"], "handled");
+        send(json());
+        console->wait();
+    }
+    fs::remove(output("model.vxpm"));
+    const std::map<std::string, std::string> earlier = test::contents(m_dir.file("project"));
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "exit");
+        auto console = serve();
+        test::TRunningCommand running(sender(contract()));
+        ASSERT_TRUE(loadedThenSampling(running, *console));
+        if (bySignal)
+            console->signal(SIGTERM);
+        else
+            EXPECT_EQ(send(json()).back()["kind"], "handled");
+        const test::TChildResult answered = running.wait();
+        const json last = finalOf(answersOf(answered.output));
+        EXPECT_EQ(last["kind"], "failed") << answered.output;
+        EXPECT_EQ(last["reason"], "Cancel") << answered.output;
+        const test::TChildResult ended = console->wait();
+        EXPECT_EQ(ended.exitCode, BATCH_EXIT_DONE) << ended.output;
+        EXPECT_FALSE(fs::exists(socket()));
+        EXPECT_FALSE(fs::exists(output("model.vxpm")));
+        // The log is every start's own.
+        std::map<std::string, std::string> now = test::contents(m_dir.file("project"));
+        std::map<std::string, std::string> before = earlier;
+        now.erase("VireoModellog.txt");
+        before.erase("VireoModellog.txt");
+        EXPECT_EQ(now, before);
+    }
+}
+
+// A failure of any output is "Error" naming it and never "handled": outputs that outgrow a
+// file-size limit, and a project file that cannot be written after everything else was.
+TEST_F(ConsoleContractTest, AnOutputThatCannotBeWrittenFailsTheContract) {
+    const std::string script = "(" + command("CONSOLE") + ") >/dev/null & for i in $(seq 600); do [ -S " +
+                               test::shellQuote(socket()) + " ] && break; sleep 0.1; done; " +
+                               sender(contract()) + "; " + sender(json()) + " >/dev/null; wait";
+    const test::TChildResult limited =
+        test::runWithFileSizeLimit(20000, [&] { return test::runCommand(script); });
+    const json last = finalOf(answersOf(limited.output));
+    EXPECT_EQ(last["kind"], "failed") << limited.output;
+    EXPECT_EQ(last["reason"], "Error") << limited.output;
+    EXPECT_NE(last.value("detail", "").find(m_dir.file("project/")), std::string::npos) << limited.output;
+    EXPECT_EQ(limited.output.find("handled"), std::string::npos) << limited.output;
+    EXPECT_FALSE(fs::exists(output("model.vxpm")));
+
+    // Everything but the project file is written: still "Error", with the project file.
+    fs::create_directories(output("model.vxpm"));
+    auto console = serve();
+    const json saved = finalOf(send(contract()));
+    EXPECT_EQ(saved["kind"], "failed") << saved;
+    EXPECT_EQ(saved["reason"], "Error") << saved;
+    EXPECT_EQ(saved["detail"], output("model.vxpm")) << saved;
+    EXPECT_TRUE(fs::is_regular_file(output("model.res")));
+    send(json());
+    EXPECT_EQ(console->wait().exitCode, BATCH_EXIT_DONE);
+}
+
+// A console killed during a run: the sender hears of no answer, and a console started anew
+// replaces the dead one's socket and serves.
+TEST_F(ConsoleContractTest, AKilledConsoleFailsItsSenderAndARestartServes) {
+    {
+        auto console = serve();
+        test::TRunningCommand running(sender(contract()));
+        ASSERT_TRUE(loadedThenSampling(running, *console));
+        console->signal(SIGKILL);
+        EXPECT_EQ(console->wait().signal, SIGKILL);
+        const test::TChildResult answered = running.wait();
+        EXPECT_EQ(answered.exitCode, SENDER_LOST) << answered.output;
+        EXPECT_EQ(finalOf(answersOf(answered.output))["kind"], "lost") << answered.output;
+        EXPECT_TRUE(fs::is_socket(socket())) << "the dead console's socket stays until a restart";
+    }
+    auto console = serve();
+    EXPECT_EQ(send(contract()).back()["kind"], "handled");
+    EXPECT_TRUE(fs::is_regular_file(output("model.vxpm")));
+    send(json());
+    EXPECT_EQ(console->wait().exitCode, BATCH_EXIT_DONE);
+}
+
+// An idle console ends with 0 on SIGINT or SIGTERM; one whose channel cannot be opened ends at
+// once with its own code, saying where.
+TEST_F(ConsoleContractTest, IdleInterruptsEndTheConsoleAndAClosedChannelEndsItWithItsCode) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        auto console = serve();
+        console->signal(signal);
+        const test::TChildResult result = console->wait();
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+        EXPECT_FALSE(fs::exists(socket()));
+    }
+    // "EXPORT" without the project file or a step serves as well.
+    for (const char* args : {"CONSOLE EXPORT", "CONSOLE EXPORT gk.vxpm"}) {
+        SCOPED_TRACE(args);
+        test::TRunningCommand console(command(args));
+        ASSERT_TRUE(test::eventually([&] { return fs::is_socket(socket()); }, std::chrono::seconds(60)));
+        EXPECT_EQ(send(json()).back()["kind"], "handled");
+        EXPECT_EQ(console.wait().exitCode, BATCH_EXIT_DONE);
+    }
+    // The channel's folder open to others: refused, nothing served.
+    fs::create_directories(m_dir.file("run/vireomodel"));
+    test::setMode(m_dir.file("run/vireomodel"), 0777);
+    const test::TChildResult refused = run("CONSOLE");
+    EXPECT_EQ(refused.exitCode, BATCH_EXIT_CHANNEL) << refused.output;
+    EXPECT_NE(refused.output.find(m_dir.file("run/vireomodel")), std::string::npos) << refused.output;
+    EXPECT_FALSE(fs::exists(socket()));
+}
+
+} // namespace
