@@ -29,6 +29,7 @@
 #include "engine/binding/shapes.h"
 #include "engine/binding/transformers.h"
 #include "engine/binding/values.h"
+#include "engine/binding/vegetation.h"
 #include "morvex/exports/ObjectExports.h"
 #include "morvex/generic/GenericObject.h"
 #include "platform/CodePage.h"

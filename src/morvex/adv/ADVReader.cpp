@@ -6,7 +6,6 @@
 #include "morvex/adv/ADVReader.h"
 
 #include <libxml/xmlreader.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <charconv>
@@ -17,6 +16,7 @@
 #include <string_view>
 
 #include "core/UStrUtils.h"
+#include "morvex/GuidObject.h"
 
 namespace vx::morvex {
 
@@ -570,26 +570,7 @@ TGUID advIdGuid(const std::string& Aid) {
         if (!(written == GUID_NULL) || Aid.find_first_not_of("{}-0") == std::string::npos)
             return written;
     }
-    // RFC 4122 version 5: SHA-1 over the namespace's bytes in network order and the name.
-    const TGUID& ns = ADV_ID_NAMESPACE;
-    std::string input = {static_cast<char>(ns.D1 >> 24), static_cast<char>(ns.D1 >> 16),
-                         static_cast<char>(ns.D1 >> 8),  static_cast<char>(ns.D1),
-                         static_cast<char>(ns.D2 >> 8),  static_cast<char>(ns.D2),
-                         static_cast<char>(ns.D3 >> 8),  static_cast<char>(ns.D3)};
-    input.append(reinterpret_cast<const char*>(ns.D4), 8);
-    input += Aid;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha1(), nullptr);
-    digest[6] = static_cast<unsigned char>((digest[6] & 0x0F) | 0x50);
-    digest[8] = static_cast<unsigned char>((digest[8] & 0x3F) | 0x80);
-    TGUID guid{};
-    guid.D1 =
-        (uint32_t{digest[0]} << 24) | (uint32_t{digest[1]} << 16) | (uint32_t{digest[2]} << 8) | digest[3];
-    guid.D2 = static_cast<uint16_t>((digest[4] << 8) | digest[5]);
-    guid.D3 = static_cast<uint16_t>((digest[6] << 8) | digest[7]);
-    std::memcpy(guid.D4, digest + 8, 8);
-    return guid;
+    return nameBasedGuid(ADV_ID_NAMESPACE, Aid);
 }
 
 } // namespace vx::morvex

@@ -1,0 +1,794 @@
+// Buildings through the engine: CityGML written by a seeded Python script and judged by
+// shapely, ogrinfo and Python's uuid5; damaged documents; BFX against its schema and read
+// back; the modeller's solids judged by admesh and numpy; facade rectification against a
+// numpy homography; default textures; buildings made face by face; vegetation objects.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "ShapeImportTestSupport.h"
+#include "TestSupport.h"
+#include "core/UStrUtils.h"
+#include "engine/binding/buildings.h"
+#include "engine/binding/exports.h"
+#include "engine/binding/images.h"
+#include "engine/binding/meshes.h"
+#include "engine/binding/object_model.h"
+#include "engine/binding/polygons.h"
+#include "engine/binding/styles.h"
+#include "engine/binding/transformers.h"
+#include "engine/binding/values.h"
+#include "engine/binding/vegetation.h"
+#include "morvex/buildings/Buildings.h"
+#include "morvex/polygons/Tessellation.h"
+#include "morvex/transformers/Transformers.h"
+
+namespace vx {
+namespace {
+
+const std::string FIXTURE_SCRIPT = std::string(VX_FIXTURES_DIR) + "/buildings/make_citygml.py";
+
+// The fixtures written into a folder of the test's own.
+struct TCityFixture {
+    test::TTempDir dir;
+    TCityFixture() {
+        test::runCommand("/usr/bin/python3 " + test::shellQuote(FIXTURE_SCRIPT) + " " + dir.path());
+    }
+    std::string city() const { return dir.file("city.gml"); }
+};
+
+std::unique_ptr<TBuildingImporter> importCity(const std::string& Apath) {
+    TLocation location(Apath);
+    return TBuildingImporter::Factory::TryImportCityGML(&location, false, true, false);
+}
+
+std::vector<std::unique_ptr<TBuilding>> buildingsOf(const TBuildingImporter& Aimporter) {
+    std::vector<std::unique_ptr<TBuilding>> buildings;
+    for (int32_t i = 0; i < Aimporter.GetNumBuildings(); ++i)
+        buildings.push_back(Aimporter.GetBuildingAt(i));
+    return buildings;
+}
+
+std::string pointsJson(const TPolygon3D& Apolygon) {
+    std::ostringstream text;
+    text.precision(17);
+    text << "[";
+    for (int32_t i = 0; i < Apolygon.GetNumPoints(); ++i) {
+        const TFloat3d p = Apolygon.GetPointAt(i);
+        text << (i ? "," : "") << "[" << p.x << "," << p.y << "," << p.z << "]";
+    }
+    return text.str() + "]";
+}
+
+std::string facesJson(const TBuilding& Abuilding, int32_t Acount,
+                      std::unique_ptr<TPolygon3D> (TBuilding::*Aget)(int32_t) const) {
+    std::string text = "[";
+    for (int32_t i = 0; i < Acount; ++i)
+        text += (i ? "," : "") + pointsJson(*(Abuilding.*Aget)(i));
+    return text + "]";
+}
+
+// Every triangle of the wall and roof geometries and of the tessellated ground faces, as an
+// ASCII STL file.
+std::string writeHull(const test::TTempDir& Adir, const std::string& Aname, const TBuilding& Abuilding,
+                      TMorvexBuildingModeller& Amodeller) {
+    std::ostringstream stl;
+    stl.precision(17);
+    stl << "solid hull\n";
+    auto triangle = [&](const TFloat3d& Aa, const TFloat3d& Ab, const TFloat3d& Ac) {
+        stl << "facet normal 0 0 0\nouter loop\n";
+        for (const TFloat3d* p : {&Aa, &Ab, &Ac})
+            stl << "vertex " << p->x << " " << p->y << " " << p->z << "\n";
+        stl << "endloop\nendfacet\n";
+    };
+    for (bool roof : {false, true}) {
+        auto geometry = roof ? Amodeller.GetRoof() : Amodeller.GetWall();
+        auto vertex = [&](int32_t Aindex) {
+            TFloat3d p{};
+            double nx, ny, nz, u, v;
+            geometry->GetVertexAt(p.x, p.y, p.z, nx, ny, nz, u, v, Aindex);
+            return p;
+        };
+        for (int32_t f = 0; f < geometry->GetNumFaces(); ++f) {
+            auto face = geometry->GetFaceAt(f);
+            for (int32_t t = 0; t < face->GetNumTriangles(); ++t) {
+                int32_t a = 0, b = 0, c = 0;
+                face->GetTriangleIndicesAt(a, b, c, t);
+                triangle(vertex(a), vertex(b), vertex(c));
+            }
+        }
+    }
+    // Ground faces with their holes, which the binding's polygons do not carry: taken from the
+    // engine's building itself.
+    for (const auto& ground : morvex::buildingOf(Abuilding.m_classID)->faces(morvex::TFaceKind::Ground)) {
+        std::vector<morvex::TContour> contours{ground.outer};
+        contours.insert(contours.end(), ground.holes.begin(), ground.holes.end());
+        const auto tessellation = morvex::tessellate(contours, {0, 0, -1});
+        for (const auto& t : tessellation.triangles) {
+            const auto& a = tessellation.points[t[0]];
+            const auto& b = tessellation.points[t[1]];
+            const auto& c = tessellation.points[t[2]];
+            triangle({a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z});
+        }
+    }
+    stl << "endsolid hull\n";
+    return Adir.write(Aname, stl.str());
+}
+
+// admesh's findings on a hull: whether it is one closed, consistently turned part, and its
+// volume.
+struct THullReport {
+    bool closed = false;
+    double volume = 0;
+    std::string text;
+};
+
+THullReport judgeHull(const std::string& Astl) {
+    THullReport report;
+    report.text = test::runCommand("admesh " + test::shellQuote(Astl));
+    auto number = [&](const std::string& Alabel) {
+        const size_t at = report.text.find(Alabel);
+        if (at == std::string::npos)
+            return -1.0;
+        const size_t colon = report.text.find(':', at);
+        return std::stod(report.text.substr(colon + 1));
+    };
+    report.closed = number("Total disconnected facets") == 0 && number("Facets reversed") == 0 &&
+                    number("Backwards edges") == 0 && number("Number of parts") == 1 &&
+                    number("Facets added") == 0 && number("Edges fixed") == 0;
+    report.volume = number("Volume");
+    return report;
+}
+
+TEST(BuildingImport, CityGmlFixturesReadAsWritten) {
+    TCityFixture fixture;
+    auto importer = importCity(fixture.city());
+    ASSERT_NE(importer, nullptr);
+    auto system = importer->TryGetGeoSystem();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetEpsgCode(), 25832);
+    const auto buildings = buildingsOf(*importer);
+    ASSERT_EQ(buildings.size(), 5u);
+
+    std::string json = "[";
+    for (size_t i = 0; i < buildings.size(); ++i) {
+        const TBuilding& b = *buildings[i];
+        json += (i ? "," : "") + std::string("{\"uuid\":\"") + guidToStr(b.GetUniqueID(), false) +
+                "\",\"id\":\"" + b.GetCgmlID() + "\",\"name\":\"" + b.GetGenericName() + "\",\"address\":\"" +
+                b.GetAddress() +
+                "\",\"function\":" + (b.GetHasADVFunction() ? std::to_string(b.GetADVFunction()) : "null") +
+                ",\"garage\":" + (b.IsGarage() ? "true" : "false") + ",\"counts\":[" +
+                std::to_string(b.GetNumGroundFaces()) + "," + std::to_string(b.GetNumWallFaces()) + "," +
+                std::to_string(b.GetNumRoofFaces()) +
+                "],\"ground\":" + facesJson(b, b.GetNumGroundFaces(), &TBuilding::GetGroundFaceAt) + "}";
+    }
+    json += "]";
+    const std::string found = fixture.dir.write("found.json", json);
+    // Each ground face against the footprint written: the same outer ring up to 1e-9 of its
+    // area (shapely), turned downwards; the rest as written.
+    const std::string verdict = test::runPython(R"(
+import json, sys
+from shapely.geometry import Polygon
+expected = json.load(open(sys.argv[1]))["buildings"]
+found = json.load(open(sys.argv[2]))
+bad = []
+for e, f in zip(expected, found):
+    for key in ("uuid", "id", "name", "address", "function", "counts"):
+        if e[key] != f[key]:
+            bad.append((e["id"], key, e[key], f[key]))
+    if f["garage"] != (e["function"] == 2463):
+        bad.append((e["id"], "garage"))
+    for want, got in zip(e["ground"], f["ground"]):
+        a, b = Polygon(want), Polygon([(x, y) for x, y, _ in got])
+        if a.symmetric_difference(b).area > 1e-9 * a.area:
+            bad.append((e["id"], "ground"))
+        if b.exterior.is_ccw:
+            bad.append((e["id"], "ground turns upwards"))
+print(bad)
+)",
+                                                {fixture.dir.file("expected.json"), found});
+    EXPECT_EQ(verdict, "[]\n");
+
+    // ogrinfo finds the same buildings with an id.
+    std::set<std::string> listed, read;
+    std::istringstream ogr(test::runCommand("ogrinfo -ro -al -q " + test::shellQuote(fixture.city())));
+    for (std::string line; std::getline(ogr, line);)
+        if (const size_t at = line.find("gml_id (String) = ");
+            at != std::string::npos && line.find("OGRFeature") == std::string::npos)
+            listed.insert(line.substr(at + 18));
+    for (const auto& b : buildings)
+        if (!b->GetCgmlID().empty())
+            read.insert(b->GetCgmlID());
+    listed.erase("BLD_PART_P");
+    EXPECT_EQ(read, std::set<std::string>({"BLD_LOD1", "BLD_LOD2", "BLD_PART", "BLD_COURT"}));
+    for (const std::string& id : read)
+        EXPECT_TRUE(listed.count(id)) << id;
+}
+
+TEST(BuildingImport, ImportsAreStableAndMoveToTheirZeroPoint) {
+    TCityFixture fixture;
+    auto first = importCity(fixture.city());
+    auto second = importCity(fixture.city());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (int32_t i = 0; i < first->GetNumBuildings(); ++i)
+        EXPECT_EQ(first->GetBuildingAt(i)->GetUniqueID(), second->GetBuildingAt(i)->GetUniqueID());
+
+    // Without settings the zero point is the whole metre at or below the lowest x and y.
+    double minX = 1e300, minY = 1e300;
+    for (const auto& b : buildingsOf(*first))
+        for (auto [count, get] : {std::pair{b->GetNumGroundFaces(), &TBuilding::GetGroundFaceAt},
+                                  {b->GetNumWallFaces(), &TBuilding::GetWallFaceAt},
+                                  {b->GetNumRoofFaces(), &TBuilding::GetRoofFaceAt}})
+            for (int32_t f = 0; f < count; ++f) {
+                auto face = ((*b).*get)(f);
+                for (int32_t i = 0; i < face->GetNumPoints(); ++i) {
+                    minX = std::min(minX, face->GetPointAt(i).x);
+                    minY = std::min(minY, face->GetPointAt(i).y);
+                }
+            }
+    const TFloat3d before = first->GetBuildingAt(0)->GetGroundFaceAt(0)->GetPointAt(0);
+    TFloat3d zero{};
+    first->SetToZero(zero);
+    EXPECT_EQ(zero.x, std::floor(minX));
+    EXPECT_EQ(zero.y, std::floor(minY));
+    EXPECT_EQ(zero.z, 0);
+    const TFloat3d after = first->GetBuildingAt(0)->GetGroundFaceAt(0)->GetPointAt(0);
+    EXPECT_DOUBLE_EQ(after.x, before.x - zero.x);
+    EXPECT_DOUBLE_EQ(after.y, before.y - zero.y);
+
+    // A settings file fixes the zero point, the reference system and the terrain placement.
+    const std::string settings =
+        fixture.dir.write("city.settings.xml",
+                          "<buildingSettings zeroX=\"500000\" zeroY=\"5700000\" zeroZ=\"40\" epsg=\"25833\" "
+                          "placedOnDTM=\"true\" roofOverhang=\"0.4\"/>");
+    TLocation location(settings);
+    ASSERT_TRUE(second->TryHandleSettingsFile(&location));
+    second->SetToZero(zero);
+    EXPECT_EQ(zero.x, 500000.0);
+    EXPECT_EQ(zero.z, 40.0);
+    EXPECT_EQ(second->TryGetGeoSystem()->GetEpsgCode(), 25833);
+    EXPECT_TRUE(second->GetBuildingAt(1)->GetIsPlacedOnDTM());
+    EXPECT_DOUBLE_EQ(second->GetBuildingAt(1)->GetRoofOverhang(), 0.4);
+    EXPECT_DOUBLE_EQ(second->GetBuildingAt(0)->GetGroundFaceAt(0)->GetPointAt(0).z, before.z - 40);
+
+    // The list's transformation moves every corner; no transformer refuses.
+    double matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};
+    auto mover = adoptRef<TEngineTransformer>(mvx_MatrixD44Transformer_Create(matrix));
+    const TFloat3d moved = second->GetBuildingAt(0)->GetGroundFaceAt(0)->GetPointAt(0);
+    ASSERT_TRUE(second->TryTransform(mover.get()));
+    const TFloat3d shifted = second->GetBuildingAt(0)->GetGroundFaceAt(0)->GetPointAt(0);
+    EXPECT_DOUBLE_EQ(shifted.x, moved.x + 10);
+    EXPECT_DOUBLE_EQ(shifted.z, moved.z + 30);
+    EXPECT_FALSE(second->TryTransform(nullptr));
+}
+
+TEST(BuildingImport, SettingsFilesThatAreDamagedAreRefused) {
+    test::TTempDir dir;
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"empty", ""},
+        {"no xml", "zero=1"},
+        {"other root", "<settings epsg=\"25832\"/>"},
+        {"half a zero point", "<buildingSettings zeroX=\"1\" zeroY=\"2\"/>"},
+        {"nan", "<buildingSettings zeroX=\"nan\" zeroY=\"2\" zeroZ=\"3\"/>"},
+        {"1e300", "<buildingSettings zeroX=\"1e300\" zeroY=\"2\" zeroZ=\"3\"/>"},
+        {"fractional code", "<buildingSettings epsg=\"258.5\"/>"},
+        {"negative overhang", "<buildingSettings roofOverhang=\"-1\"/>"},
+        {"word for a flag", "<buildingSettings placedOnDTM=\"yes\"/>"},
+        {"cut", "<buildingSettings epsg=\"25832\""},
+    };
+    TCityFixture fixture;
+    auto importer = importCity(fixture.city());
+    ASSERT_NE(importer, nullptr);
+    for (const auto& c : cases) {
+        TLocation location(dir.write("s.settings.xml", c.text));
+        EXPECT_FALSE(importer->TryHandleSettingsFile(&location)) << c.name;
+    }
+    EXPECT_EQ(importer->TryGetGeoSystem()->GetEpsgCode(), 25832);
+}
+
+TEST(BuildingImport, DamagedCityGmlGivesNothingOrLeavesTheBrokenFaceOut) {
+    TCityFixture fixture;
+    const std::string city = test::readFile(fixture.city());
+    const std::string marker = fixture.dir.write("marker.txt", "SECRET-MARKER-61");
+    auto replaced = [&](const std::string& Afrom, const std::string& Ato) {
+        std::string text = city;
+        text.replace(text.find(Afrom), Afrom.size(), Ato);
+        return text;
+    };
+    // The LOD1 house's first wall written with two corners, with NaN or with 1e300 (its
+    // ground face would come back from the roof).
+    const std::string tag = "<gml:posList srsDimension=\"3\">";
+    const size_t posList = city.find(tag, city.find(tag) + 1) + tag.size();
+    const std::string firstFace = city.substr(posList, city.find('<', posList) - posList);
+    std::istringstream corners(firstFace);
+    std::vector<std::string> numbers{std::istream_iterator<std::string>(corners), {}};
+    const std::string twoCorners = numbers[0] + " " + numbers[1] + " " + numbers[2] + " " + numbers[3] + " " +
+                                   numbers[4] + " " + numbers[5] + " " + numbers[0] + " " + numbers[1] + " " +
+                                   numbers[2];
+    std::string deep =
+        "<?xml version=\"1.0\"?><core:CityModel xmlns:core=\"http://www.opengis.net/citygml/2.0\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    const std::string entity =
+        "<?xml version=\"1.0\"?><!DOCTYPE core:CityModel [<!ENTITY leak SYSTEM \"file://" + marker + "\">]>" +
+        replaced("<gml:name>Rathaus</gml:name>", "<gml:name>&leak;</gml:name>")
+            .substr(city.find("<core:CityModel"));
+    const struct {
+        std::string name;
+        std::string text;
+        int lod1Faces; // faces of the LOD1 house; -1: nothing is read; 0: nothing or no building
+    } cases[] = {
+        {"empty", "", -1},
+        {"not xml", "Gebäude 2 ist kein Dokument", -1},
+        {"unknown namespace", "<?xml version=\"1.0\"?><x:Stadt xmlns:x=\"urn:unknown\"><x:Haus/></x:Stadt>",
+         -1},
+        {"ring of two corners", replaced(firstFace, twoCorners), 8},
+        {"NaN", replaced(firstFace, "nan" + firstFace.substr(firstFace.find(' '))), 8},
+        {"1e300", replaced(firstFace, "1e300" + firstFace.substr(firstFace.find(' '))), 8},
+        {"deep nesting", deep, -1},
+        {"document type naming a file", entity, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto importer = importCity(fixture.dir.write("damaged.gml", c.text));
+        if (c.lod1Faces < 0) {
+            EXPECT_EQ(importer, nullptr);
+            continue;
+        }
+        if (!importer)
+            continue; // a reader may also refuse the whole document
+        if (c.lod1Faces == 0) {
+            EXPECT_EQ(importer->GetNumBuildings(), 0);
+            continue;
+        }
+        auto house = importer->GetBuildingAt(0);
+        EXPECT_EQ(house->GetCgmlID(), "BLD_LOD1");
+        EXPECT_EQ(house->GetNumGroundFaces() + house->GetNumWallFaces() + house->GetNumRoofFaces(),
+                  c.lod1Faces);
+    }
+    // Documents cut at every tenth: nothing, or buildings whose texts hold no marker and whose
+    // faces are whole rings.
+    for (int tenth = 1; tenth < 10; ++tenth) {
+        auto importer = importCity(fixture.dir.write("cut.gml", city.substr(0, city.size() * tenth / 10)));
+        if (!importer)
+            continue;
+        for (const auto& b : buildingsOf(*importer))
+            for (int32_t f = 0; f < b->GetNumWallFaces(); ++f)
+                EXPECT_GE(b->GetWallFaceAt(f)->GetNumPoints(), 3);
+    }
+}
+
+TEST(BuildingModeller, ClosedHullsWithTheVolumesWritten) {
+    TCityFixture fixture;
+    auto importer = importCity(fixture.city());
+    ASSERT_NE(importer, nullptr);
+    TFloat3d zero{};
+    importer->SetToZero(zero);
+    const std::string volumes = test::runPython(R"(
+import json, sys
+for b in json.load(open(sys.argv[1]))["buildings"]:
+    print(b["volume"] if b["volume"] is not None else "open")
+)",
+                                                {fixture.dir.file("expected.json")});
+    std::istringstream expected(volumes);
+    for (int32_t i = 0; i < importer->GetNumBuildings(); ++i) {
+        std::string volume;
+        expected >> volume;
+        auto building = importer->GetBuildingAt(i);
+        auto modeller = TMorvexBuildingModeller::Factory::Get(building.get());
+        ASSERT_NE(modeller, nullptr);
+        // Each area gets a material of its own; every wall face must carry its area's one.
+        std::vector<std::unique_ptr<TMaterial>> materials;
+        for (int32_t a = 0; a < building->GetNumAreas(); ++a) {
+            auto area = building->GetAreaAt(a);
+            materials.push_back(TMaterial::Factory::Get("area-" + std::to_string(a)));
+            modeller->SetUserSpecificMaterial(area.get(), materials.back().get());
+        }
+        modeller->Generate();
+        auto wall = modeller->GetWall();
+        ASSERT_EQ(wall->GetNumFaces(), building->GetNumWallFaces());
+        for (int32_t f = 0; f < wall->GetNumFaces(); ++f) {
+            auto face = wall->GetFaceAt(f);
+            ASSERT_TRUE(face->HasMaterial());
+            EXPECT_EQ(face->GetMaterial()->GetName(), "area-" + std::to_string(f)); // one area per wall face
+        }
+        if (volume == "open")
+            continue;
+        const THullReport hull = judgeHull(writeHull(fixture.dir, "hull.stl", *building, *modeller));
+        EXPECT_TRUE(hull.closed) << building->GetCgmlID() << "\n" << hull.text;
+        EXPECT_NEAR(hull.volume, std::stod(volume), 1e-4 * std::stod(volume)) << building->GetCgmlID();
+    }
+}
+
+TEST(BuildingModeller, PlacesPansAndRunsAlongTheWall) {
+    auto building = TBuilding::Factory::Get(TGUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}});
+    // An outline building as the generator makes it: the outline 1..5 (5 closing), the ground
+    // with n - 1 down to 1, walls from n down to 2, the roof 1 up to n - 1.
+    const TFloat2d outline[] = {{0, 0}, {8, 0}, {8, 5}, {0, 5}, {0, 0}};
+    const double ground = 2, top = 9;
+    auto face = [&](std::initializer_list<TFloat3d> Apoints) {
+        auto polygon = TPolygon3D::Factory::Get();
+        for (const TFloat3d& p : Apoints)
+            polygon->Add(p);
+        return polygon;
+    };
+    auto groundFace = TPolygon3D::Factory::Get();
+    for (int k = 3; k >= 0; --k)
+        groundFace->Add({outline[k].x, outline[k].y, ground});
+    building->AppendGroundFace(groundFace.get());
+    for (int k = 4; k >= 1; --k)
+        building->AppendWallFace(face({{outline[k].x, outline[k].y, top},
+                                       {outline[k - 1].x, outline[k - 1].y, top},
+                                       {outline[k - 1].x, outline[k - 1].y, ground},
+                                       {outline[k].x, outline[k].y, ground}})
+                                     .get());
+    auto roof = TPolygon3D::Factory::Get();
+    for (int k = 0; k <= 3; ++k)
+        roof->Add({outline[k].x, outline[k].y, top});
+    building->AppendRoofFace(roof.get());
+    building->FinalizeBuilding();
+    EXPECT_EQ(building->GetNumAreas(), 5);
+    EXPECT_EQ(building->GetAreaAt(0)->GetGenericName(), "Wall 1");
+    EXPECT_EQ(building->GetAreaAt(4)->GetGenericName(), "Roof");
+    EXPECT_EQ(building->GetAreaIndex(building->GetAreaAt(3).get()), 3);
+    EXPECT_EQ(building->GetGenericName(), "");
+
+    test::TTempDir dir;
+    auto modeller = TMorvexBuildingModeller::Factory::Get(building.get());
+    EXPECT_EQ(modeller->GetWall()->GetNumFaces(), 0); // nothing before Generate
+    const TFloat2d centre = modeller->GetGroundCenter();
+    EXPECT_EQ(centre.x, 4);
+    EXPECT_EQ(centre.y, 2.5);
+    modeller->SetGroundHeight(5);
+    modeller->Generate();
+    auto wall = modeller->GetWall();
+    double minZ = 1e9, sumX = 0;
+    for (int32_t v = 0; v < wall->GetNumVertices(); ++v) {
+        double x, y, z, nx, ny, nz, u, vv;
+        wall->GetVertexAt(x, y, z, nx, ny, nz, u, vv, v);
+        minZ = std::min(minZ, z);
+        sumX += x;
+    }
+    EXPECT_EQ(minZ, 5);
+    // The first wall runs from (0, 5) to (0, 0) seen from outside: U grows along it in metres.
+    auto first = wall->GetFaceAt(0);
+    double maxU = 0, maxV = 0;
+    for (int32_t i = 0; i < first->GetNumIndices(); ++i) {
+        double x, y, z, nx, ny, nz, u, v;
+        wall->GetVertexAt(x, y, z, nx, ny, nz, u, v, first->GetIndexAt(i));
+        maxU = std::max(maxU, u);
+        maxV = std::max(maxV, v);
+        EXPECT_NEAR(nx, -1, 1e-12); // facing west, out of the building
+    }
+    EXPECT_EQ(maxU, 5);
+    EXPECT_EQ(maxV, 7);
+    modeller->SetPan({-4, -2.5, 0});
+    double panned = 0;
+    for (int32_t v = 0; v < wall->GetNumVertices(); ++v) {
+        double x, y, z, nx, ny, nz, u, vv;
+        wall->GetVertexAt(x, y, z, nx, ny, nz, u, vv, v);
+        panned += x;
+    }
+    EXPECT_NEAR(panned, sumX - 4 * wall->GetNumVertices(), 1e-9);
+
+    // Modelled where it stands, walls and roof close over the ground into the box.
+    auto plain = TMorvexBuildingModeller::Factory::Get(building.get());
+    plain->Generate();
+    const THullReport box = judgeHull(writeHull(dir, "plain.stl", *building, *plain));
+    EXPECT_TRUE(box.closed) << box.text;
+    EXPECT_NEAR(box.volume, 8 * 5 * 7, 1e-6);
+}
+
+TEST(BuildingTextures, DefaultTexturesFollowTheBuilding) {
+    auto container = TBuildingTextureContainer::Factory::Get();
+    ASSERT_NE(container, nullptr);
+    EXPECT_FALSE(container->HasDefaultTextures());
+    TLocation catalogue("building_textures.xml");
+    ASSERT_TRUE(container->Load(&catalogue));
+    ASSERT_TRUE(container->HasDefaultTextures());
+    EXPECT_EQ(container->GetNumDefaultTextures(), 3);
+    EXPECT_EQ(container->GetNumRoofTextures(), 2);
+    for (int32_t i = 0; i < container->GetNumDefaultTextures(); ++i) {
+        auto image = container->GetDefaultTextureAt(i)->GetImageSource()->GetImage();
+        ASSERT_NE(image, nullptr) << i; // the pictures exist and can be read
+    }
+    EXPECT_EQ(container->GetDefaultTextureAt(3), nullptr);
+
+    auto textured = [&](const TGUID& Aid) {
+        auto building = TBuilding::Factory::Get(Aid);
+        auto wall = TPolygon3D::Factory::Get();
+        for (const TFloat3d& p : {TFloat3d{0, 0, 0}, {1, 0, 0}, {1, 0, 1}})
+            wall->Add(p);
+        building->AppendWallFace(wall.get());
+        building->FinalizeBuilding();
+        container->SetDefaultTextures(building.get());
+        EXPECT_TRUE(building->GetAreaAt(0)->HasTexture());
+        EXPECT_TRUE(building->HasRoofTexture());
+        return std::pair{building->GetAreaAt(0)->GetTexture()->GetName(),
+                         building->GetRoofTexture()->GetName()};
+    };
+    std::set<std::string> walls;
+    for (uint32_t n = 0; n < 12; ++n) {
+        const TGUID id{n * 7919u, static_cast<uint16_t>(n), 0, {}};
+        EXPECT_EQ(textured(id), textured(id));
+        walls.insert(textured(id).first);
+    }
+    EXPECT_EQ(walls.size(), 3u); // the catalogue's textures are all used
+
+    // A user's own texture stays; clearing takes every texture away.
+    auto building = TBuilding::Factory::Get();
+    auto wall = TPolygon3D::Factory::Get();
+    for (const TFloat3d& p : {TFloat3d{0, 0, 0}, {1, 0, 0}, {1, 0, 1}})
+        wall->Add(p);
+    building->AppendWallFace(wall.get());
+    building->FinalizeBuilding();
+    TTexture own(&catalogue);
+    building->GetAreaAt(0)->SetTexture(&own, true);
+    container->SetDefaultTextures(building.get());
+    EXPECT_EQ(building->GetAreaAt(0)->GetTexture()->GetName(), "building_textures.xml");
+    building->ClearTextures();
+    EXPECT_FALSE(building->GetAreaAt(0)->HasTexture());
+    EXPECT_FALSE(building->HasRoofTexture());
+
+    TLocation missing("/nonexistent/building_textures.xml");
+    EXPECT_FALSE(container->Load(&missing));
+    EXPECT_FALSE(container->HasDefaultTextures());
+}
+
+TEST(BuildingFacades, UnskewingMatchesNumpysHomography) {
+    TCityFixture fixture;
+    auto importer = importCity(fixture.city());
+    ASSERT_NE(importer, nullptr);
+    auto house = importer->GetBuildingAt(1);
+    ASSERT_EQ(house->GetCgmlID(), "BLD_LOD2");
+    EXPECT_TRUE(house->ShouldBakeTextures());
+    auto area = house->GetAreaAt(0);
+    EXPECT_FALSE(area->HasTexture());
+    EXPECT_EQ(area->GetTextureLocation()->GetFileName(), "facade.bmp");
+    auto skew = area->TryGetSkewImage();
+    ASSERT_NE(skew, nullptr);
+    EXPECT_EQ(skew->GetLocation()->GetFileName(), "facade.bmp");
+    EXPECT_EQ(house->GetAreaAt(1)->TryGetSkewImage(), nullptr);
+
+    for (const auto rotation : {TImageRotation_Zero, TImageRotation_CCW_90}) {
+        skew->SetRotation(rotation);
+        auto image = skew->TryCreateUnskewedImage(24, rotation == TImageRotation_CCW_90);
+        ASSERT_NE(image, nullptr);
+        uint32_t width = 0, height = 0;
+        ASSERT_TRUE(image->TryGetDimensionInPixel(width, height));
+        std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+        int32_t format = 1;
+        ASSERT_TRUE(
+            image->TryGetPixelsInto(reinterpret_cast<int64_t>(pixels.data()), format, width, height, 0));
+        const std::string raw = fixture.dir.write("plain.raw", std::string(pixels.begin(), pixels.end()));
+        // numpy: the homography from the plain image's corners onto the facade's corners in
+        // the photograph, sampled bilinearly at pixel centres with the edges repeated.
+        const std::string verdict = test::runPython(
+            R"(
+import json, sys
+import numpy as np
+folder, raw, w, h, quarters, power = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]), sys.argv[6] == "1"
+photo = json.load(open(folder + "/expected.json"))["photo"]
+data = open(folder + "/facade.bmp", "rb").read()
+pw, ph = photo["width"], photo["height"]
+row = (pw * 3 + 3) & ~3
+img = np.zeros((ph, pw, 3))
+for y in range(ph):
+    line = data[54 + (ph - 1 - y) * row:]
+    img[y] = np.frombuffer(line[:pw * 3], dtype=np.uint8).reshape(pw, 3)[:, ::-1]
+corners = np.array(photo["corners"]) * [pw, ph]
+across = (np.linalg.norm(corners[0] - corners[1]) + np.linalg.norm(corners[3] - corners[2])) / 2
+up = (np.linalg.norm(corners[0] - corners[3]) + np.linalg.norm(corners[1] - corners[2])) / 2
+H = 24
+W = max(1, int(np.floor(H * across / up + 0.5)))
+if power:
+    W = 1 << (W - 1).bit_length()
+src = np.array([[0, H], [W, H], [W, 0], [0, 0]], float)
+A = []
+b = []
+for (x, y), (u, v) in zip(src, corners):
+    A.append([x, y, 1, 0, 0, 0, -u * x, -u * y]); b.append(u)
+    A.append([0, 0, 0, x, y, 1, -v * x, -v * y]); b.append(v)
+m = np.append(np.linalg.solve(np.array(A), np.array(b)), 1).reshape(3, 3)
+ys, xs = np.mgrid[0:H, 0:W] + 0.5
+d = m[2, 0] * xs + m[2, 1] * ys + m[2, 2]
+sx = np.clip((m[0, 0] * xs + m[0, 1] * ys + m[0, 2]) / d - 0.5, 0, pw - 1)
+sy = np.clip((m[1, 0] * xs + m[1, 1] * ys + m[1, 2]) / d - 0.5, 0, ph - 1)
+x0, y0 = np.floor(sx).astype(int), np.floor(sy).astype(int)
+x1, y1 = np.minimum(x0 + 1, pw - 1), np.minimum(y0 + 1, ph - 1)
+tx, ty = (sx - x0)[..., None], (sy - y0)[..., None]
+top = img[y0, x0] + (img[y0, x1] - img[y0, x0]) * tx
+bottom = img[y1, x0] + (img[y1, x1] - img[y1, x0]) * tx
+want = np.rot90(top + (bottom - top) * ty, quarters)
+got = np.frombuffer(open(raw, "rb").read(), dtype=np.uint8).reshape(h, w, 4)[..., 2::-1]
+print(want.shape == got.shape and float(np.max(np.abs(want - got))) <= 1)
+)",
+            {fixture.dir.path(), raw, std::to_string(width), std::to_string(height),
+             std::to_string(static_cast<int>(rotation)), rotation == TImageRotation_CCW_90 ? "1" : "0"});
+        EXPECT_EQ(verdict, "True\n") << static_cast<int>(rotation);
+    }
+    TLocation saved(fixture.dir.file("plain.bmp"));
+    EXPECT_TRUE(skew->SaveUnskewedImage(&saved));
+    EXPECT_NE(test::runCommand("identify -format %m " + test::shellQuote(fixture.dir.file("plain.bmp"))), "");
+    EXPECT_EQ(skew->TryCreateUnskewedImage(0, false), nullptr);
+}
+
+TEST(BuildingFiles, BfxPassesItsSchemaAndReadsBackEqual) {
+    TCityFixture fixture;
+    auto importer = importCity(fixture.city());
+    ASSERT_NE(importer, nullptr);
+    auto group = TBuildingGroup::Factory::Get();
+    for (int32_t i = 0; i < importer->GetNumBuildings(); ++i)
+        group->AddChild(importer->GetBuildingAt(i).get());
+    group->GetChildAt(0)->SetBuildingNumber(17);
+    group->GetChildAt(0)->SetRoofOverhang(0.35);
+    group->GetChildAt(2)->GetAreaAt(1)->SetFlippedU(true);
+    group->GetChildAt(2)->GetAreaAt(0)->SetName("Tor");
+    group->SetIsRoofTextureCreatedByDOP(true);
+    TLocation file(fixture.dir.file("city.bfx"));
+    ASSERT_TRUE(group->TrySave(&file, nullptr));
+    const std::string schema = std::string(VX_SOURCE_DIR) + "/docs/bfx.xsd";
+    int exit = -1;
+    test::runCommand("xmllint --noout --schema " + test::shellQuote(schema) + " " +
+                         test::shellQuote(file.GetResolved()) + " 2>&1",
+                     &exit);
+    EXPECT_EQ(exit, 0);
+
+    auto back = TBuildingImporter::Factory::TryImportBFX(&file);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetNumBuildings(), group->GetNumChilds());
+    auto again = TBuildingGroup::Factory::Get();
+    for (int32_t i = 0; i < back->GetNumBuildings(); ++i) {
+        auto read = back->GetBuildingAt(i);
+        auto written = group->GetChildAt(i);
+        EXPECT_EQ(read->GetUniqueID(), written->GetUniqueID());
+        EXPECT_EQ(read->GetAddress(), written->GetAddress());
+        EXPECT_EQ(read->GetNumWallFaces(), written->GetNumWallFaces());
+        EXPECT_TRUE(read->GetIsRoofTextureCreatedByDOP());
+        again->AddChild(read.get());
+    }
+    EXPECT_EQ(back->GetBuildingAt(0)->GetBuildingNumber(), 17);
+    EXPECT_EQ(back->GetBuildingAt(2)->GetAreaAt(0)->GetName(), "Tor");
+    EXPECT_TRUE(back->GetBuildingAt(2)->GetAreaAt(1)->GetIsFlippedU());
+    ASSERT_NE(back->GetBuildingAt(1)->GetAreaAt(0)->TryGetSkewImage(), nullptr);
+    EXPECT_EQ(back->GetBuildingAt(1)->GetAreaAt(0)->TryGetSkewImage()->GetUniqueID(),
+              group->GetChildAt(1)->GetAreaAt(0)->TryGetSkewImage()->GetUniqueID());
+    // Every value read back writes the very same file again.
+    TLocation second(fixture.dir.file("again.bfx"));
+    ASSERT_TRUE(again->TrySave(&second, nullptr));
+    EXPECT_EQ(test::readFile(second.GetResolved()), test::readFile(file.GetResolved()));
+
+    TLocation folder(fixture.dir.path() + "/");
+    EXPECT_FALSE(group->TrySave(&folder, nullptr));
+    for (const char* damaged :
+         {"", "<bfx version=\"2\"/>", "<bfx version=\"1\"><building><wall><outer>1 2", "<other/>"}) {
+        TLocation bad(fixture.dir.write("bad.bfx", damaged));
+        EXPECT_EQ(TBuildingImporter::Factory::TryImportBFX(&bad), nullptr) << damaged;
+    }
+}
+
+TEST(BuildingGroups, RoofsAndDefaultTexturesForAllChildren) {
+    TCityFixture fixture;
+    auto importer = importCity(fixture.city());
+    ASSERT_NE(importer, nullptr);
+    auto group = TBuildingGroup::Factory::Get();
+    auto walls = TBuilding::Factory::Get();
+    auto wall = TPolygon3D::Factory::Get();
+    auto ground = TPolygon3D::Factory::Get();
+    for (const TFloat3d& p : {TFloat3d{0, 0, 0}, {4, 0, 0}, {4, 0, 3}, {0, 0, 3}})
+        wall->Add(p);
+    for (const TFloat3d& p : {TFloat3d{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}})
+        ground->Add(p);
+    walls->AppendWallFace(wall.get());
+    walls->AppendGroundFace(ground.get());
+    walls->FinalizeBuilding();
+    group->AddChild(walls.get());
+    group->AddChild(importer->GetBuildingAt(0).get());
+    const int32_t roofsBefore = importer->GetBuildingAt(0)->GetNumRoofFaces();
+    group->CreateBuildingRoofs();
+    ASSERT_EQ(walls->GetNumRoofFaces(), 1);
+    auto roof = walls->GetRoofFaceAt(0);
+    EXPECT_EQ(roof->GetPointAt(0).z, 3);
+    EXPECT_EQ(importer->GetBuildingAt(0)->GetNumRoofFaces(), roofsBefore);
+
+    TLocation catalogue("building_textures.xml");
+    EXPECT_TRUE(group->TrySetDefaultTextures(&catalogue));
+    EXPECT_TRUE(walls->GetAreaAt(0)->HasTexture());
+    EXPECT_TRUE(importer->GetBuildingAt(0)->HasRoofTexture());
+    TLocation missing(fixture.dir.file("none.xml"));
+    EXPECT_FALSE(group->TrySetDefaultTextures(&missing));
+}
+
+TEST(BuildingImport, ShapeRecordsBecomePrisms) {
+    test::TTempDir dir;
+    const std::string shp = test::writeShapeFile(
+        dir, "halle.shp",
+        R"json({"type": "wkbPolygon", "fields": [["NR", "int"], ["HOEHE", "real"], ["NAME", "string"],
+            ["ADR", "string"]], "features": [
+            ["POLYGON((0 0,20 0,20 10,0 10,0 0),(5 3,5 7,15 7,15 3,5 3))", 7, 6.5, "Halle", "Weg 1"],
+            ["POLYGON((30 0,34 0,34 4,30 4,30 0))", 8, 0, "Schuppen", ""]]})json");
+    TLocation location(shp);
+    auto importer = TBuildingImporter::Factory::TryImportShape(&location, "nr", "hoehe", "name", "adr",
+                                                               "gibtsnicht", "", true, true);
+    ASSERT_NE(importer, nullptr);
+    ASSERT_EQ(importer->GetNumBuildings(), 2);
+    auto hall = importer->GetBuildingAt(0);
+    EXPECT_EQ(hall->GetBuildingNumber(), 7);
+    EXPECT_EQ(hall->GetGenericName(), "Halle");
+    EXPECT_EQ(hall->GetAddress(), "Weg 1");
+    EXPECT_EQ(hall->GetCgmlID(), "");
+    EXPECT_TRUE(hall->GetIsPlacedOnDTM());
+    EXPECT_EQ(hall->GetNumGroundFaces(), 1);
+    EXPECT_EQ(hall->GetNumWallFaces(), 8); // around the yard too
+    EXPECT_EQ(hall->GetNumRoofFaces(), 1);
+    EXPECT_EQ(hall->GetNumAreas(), 9);
+    EXPECT_EQ(hall->GetRoofFaceAt(0)->GetPointAt(0).z, 6.5);
+    EXPECT_EQ(
+        guidToStr(hall->GetUniqueID(), false),
+        test::runPython("import uuid\nprint(str(uuid.uuid5(uuid.NAMESPACE_URL, 'halle.shp#0')).upper())")
+            .substr(0, 36));
+    auto modeller = TMorvexBuildingModeller::Factory::Get(hall.get());
+    modeller->Generate();
+    const THullReport hull = judgeHull(writeHull(dir, "hall.stl", *hall, *modeller));
+    EXPECT_TRUE(hull.closed) << hull.text;
+    EXPECT_NEAR(hull.volume, (200 - 40) * 6.5, 1e-3); // admesh prints six decimals
+    // Without a height a record keeps its ground only.
+    auto shed = importer->GetBuildingAt(1);
+    EXPECT_EQ(shed->GetNumGroundFaces(), 1);
+    EXPECT_EQ(shed->GetNumWallFaces(), 0);
+    TLocation missing(dir.file("none.shp"));
+    EXPECT_EQ(TBuildingImporter::Factory::TryImportShape(&missing, "", "", "", "", "", "", false, true),
+              nullptr);
+}
+
+TEST(Buildings, WithoutFacesTheyHaveNoData) {
+    auto building = TBuilding::Factory::Get();
+    EXPECT_EQ(building->GetNumGroundFaces(), 0);
+    EXPECT_EQ(building->GetGroundFaceAt(0), nullptr);
+    EXPECT_EQ(building->GetGenericName(), "");
+    EXPECT_FALSE(building->GetHasADVFunction());
+    EXPECT_FALSE(building->IsGarage());
+    EXPECT_FALSE(building->ShouldBakeTextures());
+    building->SetName("Scheune");
+    EXPECT_EQ(building->GetGenericName(), "Scheune");
+    EXPECT_NE(building->GetUniqueID(), TBuilding::Factory::Get()->GetUniqueID());
+    building->SetPlacedOnDTM(true);
+    EXPECT_TRUE(building->GetIsPlacedOnDTM());
+    auto modeller = TMorvexBuildingModeller::Factory::Get(building.get());
+    ASSERT_NE(modeller, nullptr);
+    modeller->Generate();
+    EXPECT_EQ(modeller->GetRoof()->GetNumFaces(), 0);
+    EXPECT_EQ(TMorvexBuildingModeller::Factory::Get(nullptr), nullptr);
+}
+
+TEST(Vegetation, NamedDomainObjectsThatExportNothing) {
+    auto forest = adoptRef<TForest>(mvx_Object_Create(MVX_CLASS_TForest));
+    ASSERT_NE(forest, nullptr);
+    forest->SetName("Stadtwald");
+    EXPECT_EQ(forest->GetName(), "Stadtwald");
+    EXPECT_EQ(forest->GetForestArea(), 0);
+    EXPECT_NE(forest->GetObjectID(), nullptr);
+    EXPECT_TRUE(forest->IsType_CompExport());
+    EXPECT_TRUE(forest->IsType_CompUI());
+    forest->AddToXYZExport(nullptr, true);
+    auto hedge = adoptRef<THedge>(mvx_Object_Create(MVX_CLASS_THedge));
+    EXPECT_TRUE(hedge->IsType_CompPropertyChanged());
+    hedge->AddToOBJExport(nullptr, false);
+    EXPECT_NE(adoptRef<TTreeGroup>(mvx_Object_Create(MVX_CLASS_TTreeGroup)), nullptr);
+    EXPECT_NE(adoptRef<TVegetationGroup>(mvx_Object_Create(MVX_CLASS_TVegetationGroup)), nullptr);
+    auto tree = adoptRef<TVegetationTree>(mvx_Object_Create(MVX_CLASS_TVegetationTree));
+    EXPECT_NE(tree->GetGuid(),
+              adoptRef<TVegetationTree>(mvx_Object_Create(MVX_CLASS_TVegetationTree))->GetGuid());
+}
+
+} // namespace
+} // namespace vx

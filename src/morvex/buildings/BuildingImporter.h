@@ -1,0 +1,61 @@
+#pragma once
+
+// The readers of building files. Each fills a list of new buildings (counted references the
+// list owns) and the EPSG code the file names; the importer object takes them over.
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morvex/morvex.h"
+
+namespace vx::morvex {
+
+struct TImportedBuildings {
+    TImportedBuildings() = default;
+    TImportedBuildings(const TImportedBuildings&) = delete;
+    TImportedBuildings& operator=(const TImportedBuildings&) = delete;
+    ~TImportedBuildings();
+    std::vector<int64_t> buildings;
+    int32_t epsg = 0;
+};
+
+// CityGML from a stream. AfileName (without folder) names the buildings that have no gml:id;
+// Afolder resolves the texture files the appearances name. False for input that is no
+// CityGML document; faces that are unusable are left out.
+bool readCityGml(std::istream& Astream, const std::string& AfileName, const std::string& Afolder,
+                 TImportedBuildings& Aresult);
+
+// BFX from its bytes (docs/bfx.md); Afolder resolves relative picture files. False for input
+// that is no BFX document.
+bool readBfx(std::string_view Abytes, const std::string& Afolder, TImportedBuildings& Aresult);
+
+// BFX of the buildings; Aorigin is added to every coordinate. False when the file cannot be
+// written.
+bool writeBfx(const std::string& Apath, const std::vector<int64_t>& Abuildings, int32_t Aepsg,
+              const MvxPoint3& Aorigin);
+
+// The settings a ".settings.xml" file gives an import (docs/engine-buildings.md).
+struct TBuildingSettings {
+    bool hasZero = false;
+    MvxPoint3 zero{0, 0, 0};
+    int32_t epsg = 0;
+    bool hasPlacedOnDTM = false;
+    bool placedOnDTM = false;
+    bool hasRoofOverhang = false;
+    double roofOverhang = 0;
+};
+
+// False for input that is no settings document or holds an unusable value.
+bool readBuildingSettings(std::string_view Abytes, TBuildingSettings& Asettings);
+
+// The finite number a whole text gives, none for any other text.
+std::optional<double> finiteNumber(std::string_view Atext);
+
+// Whether a coordinate is usable in a building: finite and within the polygon services' range.
+bool isBuildingCoordinate(const MvxPoint3& Apoint);
+
+} // namespace vx::morvex
