@@ -86,6 +86,12 @@ inline constexpr int32_t TEXT_DDS_NOT_WRITTEN_AS_BMP = 197591083;
 inline constexpr int32_t TEXT_TEXTURE_IMAGE_READ = 197591434;
 inline constexpr int32_t TEXT_TEXTURE_IMAGE_MISSING = 197591435;
 
+// --- 3-D model import ---
+// The file an import reads (the same text serves texture images).
+inline constexpr int32_t TEXT_FILE_READ = TEXT_TEXTURE_IMAGE_READ;
+inline constexpr int32_t TEXT_OBJ_CONTENT_WITHOUT_FACES = 197591443;
+inline constexpr int32_t TEXT_IMPORT_MESH_EMPTY = 197591444;
+
 // --- folders of a resource inventory ---
 inline constexpr int32_t TEXT_FOLDER_STREAMS = 197591390;
 inline constexpr int32_t TEXT_FOLDER_STRING_TABLES = 197591391;

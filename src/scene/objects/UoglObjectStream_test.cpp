@@ -545,7 +545,34 @@ TEST_F(oglObjectStream, StreamFilesAndTheirFailures) {
 // An importer that makes one triangle, or fails.
 class TTriangleImporter : public ToglImportInterface {
 public:
-    explicit TTriangleImporter(bool Asucceed) : m_succeed(Asucceed) {}
+    explicit TTriangleImporter(bool Asucceed) : ToglImportInterface(nullptr), m_succeed(Asucceed) {}
+    int32_t sequence() const override { return 0; }
+    void setSequence(int32_t) override {}
+    TFloat3d importzero() const override { return {}; }
+    void setImportzero(const TFloat3d&) override {}
+    TFloat3d importpan() const override { return {}; }
+    void setImportpan(const TFloat3d&) override {}
+    TFloat3d importscale() const override { return makeFloat3d(1, 1, 1); }
+    void setImportscale(const TFloat3d&) override {}
+    double importalphaxy() const override { return 0; }
+    void setImportalphaxy(double) override {}
+    int32_t dirfaces() const override { return 3; }
+    bool dirnormals() const override { return false; }
+    void setDirnormals(bool) override {}
+    bool extnormals() const override { return true; }
+    void setExtnormals(bool) override {}
+    bool fullexpand() const override { return true; }
+    void setFullexpand(bool) override {}
+    bool optimize() const override { return true; }
+    void setOptimize(bool) override {}
+    double sharpEdges() const override { return 30; }
+    void setSharpEdges(double) override {}
+    void setBIMSingleTarget(bool) override {}
+    bool load(const TGUID&, const std::string&, ToglObject&) override { return false; }
+    bool load(ToglNode&) override { return false; }
+    bool load(ToglSceneNode&, bool) override { return false; }
+    bool getLocalBounding(TBBox3d&) override { return false; }
+    bool getBounding(TBBox3d&) override { return false; }
     bool load(ToglObject& Aobject) override {
         Aobject.vertices().add(0, 0, 0, 0, 0);
         Aobject.vertices().add(2, 0, 0, 0, 0);
