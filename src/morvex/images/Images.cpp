@@ -35,6 +35,7 @@ constexpr int64_t ALPHA_AUTODETECT = 0;
 constexpr int64_t ALPHA_ENABLED = 1;
 constexpr int64_t QUALITY_NORMAL = 2;
 constexpr int64_t QUALITY_BETTER = 3;
+constexpr int64_t QUALITY_UBER = 4;
 
 // Pixel format codes of the program: 4 bytes per pixel, blue first.
 bool knownFormat(int32_t Acode) {
@@ -437,8 +438,9 @@ int32_t dxtCompress(MvxRef Aself) {
         while (levels.back().width > 1 || levels.back().height > 1)
             levels.push_back(halvePicture(levels.back()));
     const int64_t quality = getAttrInt(Aself, "Quality");
-    const int32_t fit = quality >= QUALITY_BETTER   ? squish::kColourIterativeClusterFit
-                        : quality == QUALITY_NORMAL ? squish::kColourClusterFit
+    const int32_t fit = quality >= QUALITY_UBER     ? squish::kColourIterativeClusterFit
+                        : quality == QUALITY_BETTER ? squish::kColourClusterFit
+                        : quality == QUALITY_NORMAL ? DXT_FIT_FAST
                                                     : squish::kColourRangeFit;
     self->m_data = writeDDS(levels, dxt5, fit);
     return 1;
