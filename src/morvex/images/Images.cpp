@@ -76,6 +76,17 @@ public:
     // top-down); with Amasked, pixels the file's mask leaves out get alpha 0.
     bool read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout, int32_t Alevel = 0,
               bool Amasked = false);
+    // Gives up GDAL's cached blocks of the level's bands and their masks.
+    void dropCachedBlocks(int32_t Alevel) {
+        if (!m_dataset)
+            return;
+        std::lock_guard guard(m_reading);
+        for (int32_t b = 1; b <= m_dataset->GetRasterCount(); ++b)
+            if (GDALRasterBand* level = band(b, Alevel)) {
+                level->FlushCache(false);
+                level->GetMaskBand()->FlushCache(false);
+            }
+    }
 
 private:
     bool readBands(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout);
@@ -317,7 +328,12 @@ bool imageLevelSize(MvxRef Aimage, int32_t Alevel, int32_t& Awidth, int32_t& Ahe
 bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah,
                     uint8_t* Aout) {
     auto image = imageOf(Aimage);
-    return image && image->read(Ax, Ay, Aw, Ah, Aout, Alevel, true);
+    if (!image || !image->read(Ax, Ay, Aw, Ah, Aout, Alevel, true))
+        return false;
+    // The texture manager keeps what it read in a capped cache of its own; GDAL's copies of
+    // the same tiles would grow its process-wide cache far past that cap.
+    image->dropCachedBlocks(Alevel);
+    return true;
 }
 
 int32_t morvexImageHasFileLocation(MvxRef Aself) {
