@@ -8,15 +8,21 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "ConsoleTest.h"
 #include "FaultInjection.h"
+#include "StartedProgram.h"
 #include "TestSupport.h"
 #include "app/UStartup.h"
 #include "core/UDataStream.h"
 #include "resources/UResource.h"
+#include "resources/UResourceManager.h"
+#include "scene/objects/UoglMaterials.h"
+#include "scene/objects/UoglObject.h"
+#include "scene/objects/textures/UoglTexture.h"
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -52,6 +58,16 @@ protected:
             found[id.substr(5)] =
                 std::string(reinterpret_cast<const char*>(block.get()), out.getItemData(i)->sizeUnPack);
         }
+        return found;
+    }
+    // The ids of the output's entries that begin with Aprefix, the prefix taken off.
+    std::set<std::string> entryIds(const std::string& Aprefix) const {
+        std::set<std::string> found;
+        TResource out;
+        EXPECT_EQ(out.loadResourceFile(m_dir.file("project/modell.res"), STREAM_MODE_READ), 0);
+        for (int32_t i = 1; i <= out.getCount(); ++i)
+            if (const std::string id(out.getItemData(i)->id()); id.rfind(Aprefix, 0) == 0)
+                found.insert(id.substr(Aprefix.size()));
         return found;
     }
 };
@@ -132,7 +148,8 @@ TEST_F(ConsoleTexturesTest, EverySectorTextureEqualsGdalwarpOfThePictures) {
 }
 
 // Sectors cut to the pictures: the storage's sectors equal shapely's cut of the pictures'
-// extent, each naming the pictures it touches; the textures are written for exactly them.
+// extent, each naming the pictures it touches; the textures are written for exactly them,
+// and the terrain's materials name exactly those entries.
 TEST_F(ConsoleTexturesTest, SectorsCutToThePicturesReferToThem) {
     makePictureProject();
     std::string project = test::readFile(m_dir.file("project/demo.vxpm"));
@@ -145,7 +162,31 @@ TEST_F(ConsoleTexturesTest, SectorsCutToThePicturesReferToThem) {
                          test::shellQuote(m_dir.file("project")) + " " +
                          test::shellQuote(m_dir.file("project/modell_bim.db")) + " 100");
     EXPECT_EQ(judged, "ok 10\n");
-    EXPECT_EQ(textures().size(), 10u);
+    const std::set<std::string> written = entryIds("TDGM_");
+    EXPECT_EQ(written.size(), 10u);
+
+    // The terrain objects as the program reads them back: each sector's material names the
+    // texture entry of that sector, so the materials name exactly the written entries.
+    test::TStartedProgram program(m_dir);
+    struct TRegistries {
+        TRegistries() { createOglRegistries(); }
+        ~TRegistries() { freeOglRegistries(); }
+    } registries;
+    int32_t error = 0;
+    ASSERT_GT(
+        getResourceManager()->addWithError(m_dir.file("project/modell.res"), 0, error, true, true, 0, -1), 0)
+        << error;
+    std::set<std::string> named;
+    for (const std::string& sector : entryIds("ODGM_")) {
+        ToglObject object;
+        ASSERT_TRUE(object.loadFromResource("ODGM_" + sector)) << sector;
+        ASSERT_EQ(object.maxind(), 1) << sector;
+        const ToglTexture* texture = object.getItemData(1)->material->texture();
+        ASSERT_NE(texture, nullptr) << sector;
+        EXPECT_EQ(texture->getConstruction(';'), "TR;TDGM_" + sector);
+        named.insert(sector);
+    }
+    EXPECT_EQ(named, written);
 }
 
 TEST_F(ConsoleTexturesTest, PicturesThatCannotBeReadFailTheRunAndKeepTheEarlierOutputs) {

@@ -22,9 +22,9 @@ public:
     TBitmapMemory& bitmap() { return m_owned; }
 };
 
-// Compresses at the highest quality with the full mip chain; the engine picks DXT1 for
-// opaque pictures and DXT5 otherwise.
-TDDSResult compress(TMorvexImage* Aimage, std::vector<uint8_t>& Adds) {
+// Compresses with the full mip chain; the engine picks DXT1 for opaque pictures and DXT5
+// otherwise.
+TDDSResult compress(TMorvexImage* Aimage, TDXTCompressorQuality Aquality, std::vector<uint8_t>& Adds) {
     if (!Aimage)
         return TDDSResult::noImage;
     auto compressor = TDXTCompressor::Factory::Get();
@@ -32,7 +32,7 @@ TDDSResult compress(TMorvexImage* Aimage, std::vector<uint8_t>& Adds) {
         return TDDSResult::compressionFailed;
     compressor->SetTextureType(TDXTCompressorTextureType_Texture2D);
     compressor->SetGenerateMipMaps(true);
-    compressor->SetQuality(TDXTCompressorQuality_Uber);
+    compressor->SetQuality(Aquality);
     compressor->SetSourceImage(Aimage, 0, TDXTCompressorFacesSide_Right);
     if (!compressor->Compress() || !compressor->HasDXTData())
         return TDDSResult::compressionFailed;
@@ -69,11 +69,16 @@ TDDSResult TEngineResourceImageServices::compressFileToDDS(const std::string& Af
                                                            std::vector<uint8_t>& Adds) {
     TLocation location(Afilename);
     auto image = TMorvexImage::Factory::TryGet(&location);
-    return compress(image.get(), Adds);
+    return compress(image.get(), TDXTCompressorQuality_Uber, Adds);
 }
 
 TDDSResult TEngineResourceImageServices::compressBitmapToDDS(TResourceBitmapInterface& Abitmap,
                                                              std::vector<uint8_t>& Adds) {
+    return vx::compressBitmapToDDS(Abitmap, TDXTCompressorQuality_Uber, Adds);
+}
+
+TDDSResult compressBitmapToDDS(TResourceBitmapInterface& Abitmap, TDXTCompressorQuality Aquality,
+                               std::vector<uint8_t>& Adds) {
     const int32_t width = Abitmap.getWidth();
     const int32_t height = Abitmap.getHeight();
     if (width <= 0 || height <= 0 || !Abitmap.getData() || (Abitmap.getBpp() != 3 && Abitmap.getBpp() != 4))
@@ -95,7 +100,7 @@ TDDSResult TEngineResourceImageServices::compressBitmapToDDS(TResourceBitmapInte
     }
     auto image = TMorvexImage::Factory::TryGetFromRAWPixels(
         width, height, 1, reinterpret_cast<int64_t>(pixels), Abitmap.getFlip() ? 1 : 0);
-    return compress(image.get(), Adds);
+    return compress(image.get(), Aquality, Adds);
 }
 
 } // namespace vx

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "engine/binding/images.h"
 #include "resources/UResourceBitmap.h"
 
 namespace vx {
+
+// The bitmap (3 or 4 bytes per pixel) compressed to a DDS texture with its full mip chain at
+// the given quality: DXT1 for an opaque picture, DXT5 otherwise.
+TDDSResult compressBitmapToDDS(TResourceBitmapInterface& Abitmap, TDXTCompressorQuality Aquality,
+                               std::vector<uint8_t>& Adds);
 
 // The image services of resource files once the engine runs: BMP files through the
 // program's BMP reader, DDS textures through the engine's images and DXT compressor.

@@ -14,6 +14,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "engine/UResourceImageServices.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "engine/binding/dgmtex.h"
 #include "engine/binding/images.h"
@@ -265,8 +266,7 @@ void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
             if (overlay)
                 overlay->render(sector->m_min, sector->m_max, bitmap);
             m_writer.getResourceWriter(m_res);
-            TResourceBitmapMemory view(bitmap);
-            checkWrite(m_res->writeBMPtoDDS(rid, view, RES_TYPE_DDS, 0));
+            checkWrite(writeTexture(rid, bitmap));
             sector->m_status = SECTOR_STATUS_TEXTURE;
         }
         reportSector(GENERATE_STAGE_TEXTURES, Arange, i);
@@ -281,6 +281,18 @@ std::unique_ptr<TvxPMTextureOverlay> TvxPMGenerator::createTextureOverlay() {
     if (!overlay)
         logText(PROCESSLOG_WARNING, TEXT_GENERATE_NO_LAND_USE);
     return overlay;
+}
+
+int32_t TvxPMGenerator::writeTexture(const TResourceId& Arid, TBitmapBMP& Abitmap) {
+    // The normal quality is our own fast fit: the cluster fits of the highest quality took
+    // minutes for a set of large sectors, for a small gain on photos.
+    TResourceBitmapMemory view(Abitmap);
+    std::vector<uint8_t> dds;
+    if (compressBitmapToDDS(view, TDXTCompressorQuality_Normal, dds) != TDDSResult::ok)
+        return RESULT_UNSUPPORTED;
+    if (dds.size() > INT32_MAX)
+        return RES_ERROR_TOO_LARGE;
+    return m_res->write(Arid, dds.data(), static_cast<int32_t>(dds.size()), RES_TYPE_DDS, 0, false);
 }
 
 bool TvxPMGenerator::takePreparedTexture(const TResourceId& Arid, const std::string& Afilename) {

@@ -162,6 +162,8 @@ private:
     // The land use to draw over the textures: none without the project's envdgm setting, and
     // none, with a warning, when no land-use library registered its maker.
     std::unique_ptr<TvxPMTextureOverlay> createTextureOverlay();
+    // Compresses the drawn texture and writes it as the entry Arid: 0, or the error.
+    int32_t writeTexture(const TResourceId& Arid, TBitmapBMP& Abitmap);
     // Writes the prepared texture file Afilename as the entry Arid; false, with a warning,
     // when it is no DDS texture that can be read.
     bool takePreparedTexture(const TResourceId& Arid, const std::string& Afilename);

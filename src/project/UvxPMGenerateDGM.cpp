@@ -205,7 +205,7 @@ bool TvxPMGenerator::sampleSectors(TGridBase& Atable, const TIndex2d& Arange) {
         if (!sampleSector(Aheighter, sector, *static_cast<TGridObject*>(sector.m_gridobject),
                           Atable.undefined(), *m_cancel))
             allDefined = false;
-        sector.m_status = SECTOR_STATUS_GRID;
+        sector.m_status |= SECTOR_STATUS_GRID;
     };
     if (!heighter->share()) {
         for (int32_t i = Arange.a; i <= Arange.b && !canceled(); ++i) {
@@ -277,7 +277,7 @@ bool TvxPMGenerator::buildObjects(TGridBase& Atable, const TIndex2d& Arange,
         TvxPMDBSector& sector = *Awork->sector;
         if (Awork->mesh)
             replaceTileByMesh(Atable, sector, *Awork->mesh);
-        sector.m_status = SECTOR_STATUS_OBJECT;
+        sector.m_status |= SECTOR_STATUS_OBJECT;
         std::unique_ptr<ToglContentInterface> content = writeSectorObject(std::move(Awork->object), sector);
         Anode->contents()->addContentCheck(content);
         failed = m_result == TvxPMGenerateResult::writeFailed;
@@ -337,7 +337,7 @@ ToglMaterial* TvxPMGenerator::getTerrainMaterial(const TvxPMDBSector& Asector) {
     if (m_project.getCulling())
         flags |= TERRAIN_FLAG_CULLING;
     // Only a sector whose texture entry was written gets it; the others take the colour.
-    if (m_project.getPictures().hasData() && Asector.m_status == SECTOR_STATUS_TEXTURE) {
+    if (m_project.getPictures().hasData() && (Asector.m_status & SECTOR_STATUS_TEXTURE) != 0) {
         if (ToglTexture* texture = oglTextures->addRes(
                 cutResourceId("TDGM_" + getSectorRId(Asector.m_line, Asector.m_column)))) {
             ToglColor color;

@@ -2,9 +2,13 @@
 
 #include <squish.h>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <thread>
+#include <limits>
 
 namespace vx::morvex {
 
@@ -29,24 +33,223 @@ uint32_t get32(const uint8_t* Adata, size_t Aat) {
     return value;
 }
 
-// Compresses one level, strips of four rows spread over the processor's cores.
-void compressLevel(const TRgbaPicture& Alevel, uint8_t* Aout, int32_t Aflags) {
-    const int32_t strips = (Alevel.height + 3) / 4;
-    const size_t stripBytes = blockBytes(Alevel.width, 4, (Aflags & squish::kDxt1) != 0);
-    const int32_t workers = std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, strips);
-    const auto work = [&](int32_t Afirst) {
-        for (int32_t s = Afirst; s < strips; s += workers) {
-            const int32_t rows = std::min(4, Alevel.height - 4 * s);
-            squish::CompressImage(Alevel.pixels.data() + static_cast<size_t>(4 * s) * Alevel.width * 4,
-                                  Alevel.width, rows, Aout + s * stripBytes, Aflags);
+// A 4 × 4 block of a level: its pixels (red first) where they lie inside the level, and the
+// mask of those places, bit 4 * row + column.
+struct TPixelBlock {
+    uint8_t rgba[16][4] = {};
+    int32_t mask = 0;
+};
+
+TPixelBlock takeBlock(const TRgbaPicture& Alevel, int32_t Ax, int32_t Ay) {
+    TPixelBlock block;
+    for (int32_t y = 0; y < 4 && Ay + y < Alevel.height; ++y)
+        for (int32_t x = 0; x < 4 && Ax + x < Alevel.width; ++x) {
+            std::memcpy(block.rgba[4 * y + x],
+                        Alevel.pixels.data() + ((static_cast<size_t>(Ay) + y) * Alevel.width + Ax + x) * 4,
+                        4);
+            block.mask |= 1 << (4 * y + x);
         }
+    return block;
+}
+
+uint16_t to565(const float Acolour[3]) {
+    const auto quantize = [](float Avalue, int32_t Amax) {
+        return std::clamp(static_cast<int32_t>(Avalue * static_cast<float>(Amax) / 255.0f + 0.5f), 0, Amax);
     };
-    std::vector<std::thread> threads;
-    for (int32_t w = 1; w < workers; ++w)
-        threads.emplace_back(work, w);
-    work(0);
-    for (std::thread& thread : threads)
-        thread.join();
+    return static_cast<uint16_t>(quantize(Acolour[0], 31) << 11 | quantize(Acolour[1], 63) << 5 |
+                                 quantize(Acolour[2], 31));
+}
+
+void from565(uint16_t Avalue, float Acolour[3]) {
+    const int32_t r = Avalue >> 11 & 31, g = Avalue >> 5 & 63, b = Avalue & 31;
+    Acolour[0] = static_cast<float>(r << 3 | r >> 2);
+    Acolour[1] = static_cast<float>(g << 2 | g >> 4);
+    Acolour[2] = static_cast<float>(b << 3 | b >> 2);
+}
+
+// The colour half of a block in four-colour mode: the end colours spanned along the
+// principal axis of the block's colours, then refitted twice by least squares to the
+// palette places the pixels took, the best of the three kept.
+void encodeColours(const TPixelBlock& Ablock, uint8_t* Aout) {
+    float colours[16][3];
+    int32_t places[16];
+    int32_t n = 0;
+    float mean[3] = {};
+    for (int32_t i = 0; i < 16; ++i)
+        if (Ablock.mask >> i & 1) {
+            for (int32_t c = 0; c < 3; ++c) {
+                colours[n][c] = Ablock.rgba[i][c];
+                mean[c] += colours[n][c];
+            }
+            places[n++] = i;
+        }
+    for (float& m : mean)
+        m /= static_cast<float>(n);
+    float cov[3][3] = {};
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c)
+                cov[r][c] += (colours[i][r] - mean[r]) * (colours[i][c] - mean[c]);
+    // Power iteration from the row of the largest variance.
+    const int32_t widest = cov[1][1] >= cov[0][0] && cov[1][1] >= cov[2][2] ? 1
+                           : cov[2][2] > cov[0][0]                          ? 2
+                                                                            : 0;
+    float axis[3] = {cov[widest][0], cov[widest][1], cov[widest][2]};
+    for (int32_t k = 0; k < 8; ++k) {
+        float next[3];
+        for (int32_t r = 0; r < 3; ++r)
+            next[r] = cov[r][0] * axis[0] + cov[r][1] * axis[1] + cov[r][2] * axis[2];
+        const float largest = std::max({std::abs(next[0]), std::abs(next[1]), std::abs(next[2])});
+        if (largest < 1e-12f)
+            break;
+        for (int32_t r = 0; r < 3; ++r)
+            axis[r] = next[r] / largest;
+    }
+    float ends[2][3] = {{mean[0], mean[1], mean[2]}, {mean[0], mean[1], mean[2]}};
+    const float length = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+    if (length > 1e-12f) {
+        float low = 0, high = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const float t = ((colours[i][0] - mean[0]) * axis[0] + (colours[i][1] - mean[1]) * axis[1] +
+                             (colours[i][2] - mean[2]) * axis[2]) /
+                            length;
+            low = std::min(low, t);
+            high = std::max(high, t);
+        }
+        for (int32_t c = 0; c < 3; ++c) {
+            ends[0][c] = mean[c] + high * axis[c];
+            ends[1][c] = mean[c] + low * axis[c];
+        }
+    }
+    // Share of the first end colour in each palette entry.
+    constexpr float SHARE[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
+    float bestError = std::numeric_limits<float>::max();
+    uint16_t best[2] = {};
+    uint32_t bestIndices = 0;
+    for (int32_t round = 0; round < 3; ++round) {
+        const uint16_t quantized[2] = {to565(ends[0]), to565(ends[1])};
+        float palette[4][3];
+        from565(quantized[0], palette[0]);
+        from565(quantized[1], palette[1]);
+        for (int32_t c = 0; c < 3; ++c) {
+            palette[2][c] = (2 * palette[0][c] + palette[1][c]) / 3;
+            palette[3][c] = (palette[0][c] + 2 * palette[1][c]) / 3;
+        }
+        // Equal end colours decode as one colour: every pixel takes the first.
+        const int32_t entries = quantized[0] == quantized[1] ? 1 : 4;
+        float error = 0;
+        int32_t taken[16];
+        uint32_t indices = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            float nearest = std::numeric_limits<float>::max();
+            for (int32_t e = 0; e < entries; ++e) {
+                float d = 0;
+                for (int32_t c = 0; c < 3; ++c)
+                    d += (colours[i][c] - palette[e][c]) * (colours[i][c] - palette[e][c]);
+                if (d < nearest) {
+                    nearest = d;
+                    taken[i] = e;
+                }
+            }
+            error += nearest;
+            indices |= static_cast<uint32_t>(taken[i]) << (2 * places[i]);
+        }
+        if (error < bestError) {
+            bestError = error;
+            best[0] = quantized[0];
+            best[1] = quantized[1];
+            bestIndices = indices;
+        }
+        if (entries == 1 || error == 0)
+            break;
+        float aa = 0, ab = 0, bb = 0, xa[3] = {}, xb[3] = {};
+        for (int32_t i = 0; i < n; ++i) {
+            const float a = SHARE[taken[i]], b = 1 - a;
+            aa += a * a;
+            ab += a * b;
+            bb += b * b;
+            for (int32_t c = 0; c < 3; ++c) {
+                xa[c] += a * colours[i][c];
+                xb[c] += b * colours[i][c];
+            }
+        }
+        const float determinant = aa * bb - ab * ab;
+        if (std::abs(determinant) < 1e-6f)
+            break;
+        for (int32_t c = 0; c < 3; ++c) {
+            ends[0][c] = std::clamp((bb * xa[c] - ab * xb[c]) / determinant, 0.0f, 255.0f);
+            ends[1][c] = std::clamp((aa * xb[c] - ab * xa[c]) / determinant, 0.0f, 255.0f);
+        }
+    }
+    // Four-colour mode needs the first end colour the greater; swapping them swaps the
+    // palette entries 0 with 1 and 2 with 3, which is flipping the low bit of every index.
+    if (best[0] < best[1]) {
+        std::swap(best[0], best[1]);
+        bestIndices ^= 0x55555555u;
+    }
+    std::memcpy(Aout, &best[0], 2);
+    std::memcpy(Aout + 2, &best[1], 2);
+    std::memcpy(Aout + 4, &bestIndices, 4);
+}
+
+// The alpha half of a DXT5 block: the block's extreme values as ends with six steps between.
+void encodeAlpha(const TPixelBlock& Ablock, uint8_t* Aout) {
+    int32_t low = 255, high = 0;
+    for (int32_t i = 0; i < 16; ++i)
+        if (Ablock.mask >> i & 1) {
+            low = std::min<int32_t>(low, Ablock.rgba[i][3]);
+            high = std::max<int32_t>(high, Ablock.rgba[i][3]);
+        }
+    // With the ends equal the decoder's six-value mode still gives the first at index 0.
+    int32_t palette[8] = {high, low};
+    for (int32_t k = 2; k < 8; ++k)
+        palette[k] = ((8 - k) * high + (k - 1) * low) / 7;
+    uint64_t indices = 0;
+    if (high > low)
+        for (int32_t i = 0; i < 16; ++i) {
+            if (!(Ablock.mask >> i & 1))
+                continue;
+            int32_t nearest = 0;
+            for (int32_t k = 1; k < 8; ++k)
+                if (std::abs(palette[k] - Ablock.rgba[i][3]) < std::abs(palette[nearest] - Ablock.rgba[i][3]))
+                    nearest = k;
+            indices |= static_cast<uint64_t>(nearest) << (3 * i);
+        }
+    Aout[0] = static_cast<uint8_t>(high);
+    Aout[1] = static_cast<uint8_t>(low);
+    for (int32_t b = 0; b < 6; ++b)
+        Aout[2 + b] = static_cast<uint8_t>(indices >> (8 * b));
+}
+
+void encodeBlock(const TPixelBlock& Ablock, uint8_t* Aout, int32_t Aflags) {
+    const bool dxt1 = (Aflags & squish::kDxt1) != 0;
+    bool transparent = false;
+    for (int32_t i = 0; i < 16; ++i)
+        transparent = transparent || ((Ablock.mask >> i & 1) && Ablock.rgba[i][3] < 128);
+    // DXT1 keeps transparent pixels only in three-colour mode, which squish's fits know.
+    if ((Aflags & DXT_FIT_FAST) == 0 || (dxt1 && transparent)) {
+        squish::CompressMasked(
+            &Ablock.rgba[0][0], Ablock.mask, Aout,
+            (Aflags & DXT_FIT_FAST) != 0 ? (Aflags & ~DXT_FIT_FAST) | squish::kColourClusterFit : Aflags);
+        return;
+    }
+    if (!dxt1)
+        encodeAlpha(Ablock, Aout);
+    encodeColours(Ablock, dxt1 ? Aout : Aout + 8);
+}
+
+// Compresses one level, rows of blocks spread over the processor's cores.
+void compressLevel(const TRgbaPicture& Alevel, uint8_t* Aout, int32_t Aflags) {
+    const int32_t columns = (Alevel.width + 3) / 4;
+    const size_t bytes = (Aflags & squish::kDxt1) != 0 ? 8 : 16;
+    tbb::parallel_for(tbb::blocked_range<int32_t>(0, (Alevel.height + 3) / 4),
+                      [&](const tbb::blocked_range<int32_t>& Arows) {
+                          for (int32_t row = Arows.begin(); row != Arows.end(); ++row)
+                              for (int32_t column = 0; column < columns; ++column)
+                                  encodeBlock(takeBlock(Alevel, 4 * column, 4 * row),
+                                              Aout + (static_cast<size_t>(row) * columns + column) * bytes,
+                                              Aflags);
+                      });
 }
 
 } // namespace

@@ -15,9 +15,13 @@ struct TRgbaPicture {
     std::vector<uint8_t> pixels;
 };
 
+// Our own fit for large textures, given in place of squish's fit flags: the block's principal
+// axis refined by least squares, far faster than squish's cluster fits and close to them.
+constexpr int32_t DXT_FIT_FAST = 1 << 16;
+
 // The DDS file of the given levels (level 0 first, each half the size of the one before),
-// compressed as DXT1 or DXT5 with the given squish fit flag; the levels are compressed in
-// parallel strips.
+// compressed as DXT1 or DXT5 with the given squish fit flag or DXT_FIT_FAST; the blocks are
+// compressed on every core.
 std::vector<uint8_t> writeDDS(const std::vector<TRgbaPicture>& Alevels, bool Adxt5, int32_t AfitFlags);
 // The top level of a DXT1, DXT3 or DXT5 DDS file; false for anything else, or a header
 // that asks for more bytes than the file holds.

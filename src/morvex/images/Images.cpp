@@ -35,6 +35,7 @@ constexpr int64_t ALPHA_AUTODETECT = 0;
 constexpr int64_t ALPHA_ENABLED = 1;
 constexpr int64_t QUALITY_NORMAL = 2;
 constexpr int64_t QUALITY_BETTER = 3;
+constexpr int64_t QUALITY_UBER = 4;
 
 // Pixel format codes of the program: 4 bytes per pixel, blue first.
 bool knownFormat(int32_t Acode) {
@@ -75,6 +76,17 @@ public:
     // top-down); with Amasked, pixels the file's mask leaves out get alpha 0.
     bool read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout, int32_t Alevel = 0,
               bool Amasked = false);
+    // Gives up GDAL's cached blocks of the level's bands and their masks.
+    void dropCachedBlocks(int32_t Alevel) {
+        if (!m_dataset)
+            return;
+        std::lock_guard guard(m_reading);
+        for (int32_t b = 1; b <= m_dataset->GetRasterCount(); ++b)
+            if (GDALRasterBand* level = band(b, Alevel)) {
+                level->FlushCache(false);
+                level->GetMaskBand()->FlushCache(false);
+            }
+    }
 
 private:
     bool readBands(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout);
@@ -316,7 +328,12 @@ bool imageLevelSize(MvxRef Aimage, int32_t Alevel, int32_t& Awidth, int32_t& Ahe
 bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah,
                     uint8_t* Aout) {
     auto image = imageOf(Aimage);
-    return image && image->read(Ax, Ay, Aw, Ah, Aout, Alevel, true);
+    if (!image || !image->read(Ax, Ay, Aw, Ah, Aout, Alevel, true))
+        return false;
+    // The texture manager keeps what it read in a capped cache of its own; GDAL's copies of
+    // the same tiles would grow its process-wide cache far past that cap.
+    image->dropCachedBlocks(Alevel);
+    return true;
 }
 
 int32_t morvexImageHasFileLocation(MvxRef Aself) {
@@ -437,8 +454,9 @@ int32_t dxtCompress(MvxRef Aself) {
         while (levels.back().width > 1 || levels.back().height > 1)
             levels.push_back(halvePicture(levels.back()));
     const int64_t quality = getAttrInt(Aself, "Quality");
-    const int32_t fit = quality >= QUALITY_BETTER   ? squish::kColourIterativeClusterFit
-                        : quality == QUALITY_NORMAL ? squish::kColourClusterFit
+    const int32_t fit = quality >= QUALITY_UBER     ? squish::kColourIterativeClusterFit
+                        : quality == QUALITY_BETTER ? squish::kColourClusterFit
+                        : quality == QUALITY_NORMAL ? DXT_FIT_FAST
                                                     : squish::kColourRangeFit;
     self->m_data = writeDDS(levels, dxt5, fit);
     return 1;
