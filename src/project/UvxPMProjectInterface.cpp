@@ -70,7 +70,20 @@ TvxPMProjectInterface::TvxPMProjectInterface()
     setDefaults();
 }
 
+void TvxPMProjectInterface::prepareDefaultTextures() {
+    if (m_defaultBuildingTextures)
+        return;
+    m_defaultBuildingTextures = TBuildingTextureContainer::Factory::Get();
+    TLocation catalogue("building_textures.xml");
+    m_defaultBuildingTextures->Load(&catalogue);
+}
+
+void TvxPMProjectInterface::finishDefaultTextures() {
+    m_defaultBuildingTextures.reset();
+}
+
 TvxPMProjectInterface::~TvxPMProjectInterface() {
+    m_defaultBuildingTextures.reset();
     m_sourceDefTransform.reset();
     m_resman.reset();
     TWriteGuard guard(*this);

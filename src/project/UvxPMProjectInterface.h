@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/bimelements/UvxPMProjectStorageInterface.h"
+#include "engine/binding/buildings.h"
 #include "project/UvxPMObject.h"
 #include "project/UvxPMProjectResourceManager.h"
 #include "project/UvxPMTransform.h"
@@ -72,6 +73,14 @@ public:
     const std::string& getFilename() const { return m_filename; }
     TvxPMProjectResourceManager& getResman() const { return *m_resman; }
     TvxPMTransform& getSourceDefTransform() const { return *m_sourceDefTransform; }
+    // The default building textures between prepareDefaultTextures and finishDefaultTextures;
+    // null outside.
+    TBuildingTextureContainer* getDefaultBuildingTextures() const { return m_defaultBuildingTextures.get(); }
+    // Building generation brackets its work with these: the first loads the engine's default
+    // texture catalogue "building_textures.xml" once (the container is kept even when the
+    // catalogue cannot be read), the second frees it.
+    void prepareDefaultTextures();
+    void finishDefaultTextures();
 
     TvxPMSystem* getTargetSystem() const { return m_targetSystem; }
     TvxPMHelmert* getTargetHelmert() const { return m_targetHelmert; }
@@ -171,6 +180,7 @@ protected:
     bool m_envgrid = false;
     bool m_envdgm = false;
     int32_t m_state = 0;
+    std::unique_ptr<TBuildingTextureContainer> m_defaultBuildingTextures;
     std::string m_filename;
 
     void setDefaults();

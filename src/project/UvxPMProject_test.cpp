@@ -825,3 +825,24 @@ TEST_F(ProjectTest, ComputingSectorsCutsTheExtentOfTheHeightPoints) {
     EXPECT_EQ(back->getSectors().getBaseGrid(), grid);
     EXPECT_EQ(back->getSectors().getSectorZero().x, 1500);
 }
+
+namespace vx {
+namespace {
+
+TEST_F(ProjectTest, DefaultTexturesLiveFromPreparingToFinishing) {
+    TvxPMProject project;
+    EXPECT_EQ(project.getDefaultBuildingTextures(), nullptr);
+    project.prepareDefaultTextures();
+    TBuildingTextureContainer* container = project.getDefaultBuildingTextures();
+    ASSERT_NE(container, nullptr);
+    EXPECT_TRUE(container->HasDefaultTextures()); // the program's own catalogue is found
+    EXPECT_GT(container->GetNumRoofTextures(), 0);
+    project.prepareDefaultTextures(); // a second preparation keeps the first container
+    EXPECT_EQ(project.getDefaultBuildingTextures(), container);
+    project.finishDefaultTextures();
+    EXPECT_EQ(project.getDefaultBuildingTextures(), nullptr);
+    project.finishDefaultTextures();
+}
+
+} // namespace
+} // namespace vx
