@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace vx {
 
@@ -25,5 +26,10 @@ inline constexpr TGUID GUID_NULL{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 // Fills Aguid with a new random (version 4, RFC 4122 variant) GUID from the kernel's
 // random source. Returns false and the all-zero GUID when no random bytes can be had.
 bool createGuid(TGUID& Aguid);
+
+// The name-based (version 5, SHA-1) GUID of Aname in the name space Anamespace: the same
+// pair always gives the same GUID, and its text form equals that of any other RFC 4122
+// implementation (Python's uuid.uuid5, for one).
+TGUID createNameGuid(const TGUID& Anamespace, std::string_view Aname);
 
 } // namespace vx
