@@ -1,5 +1,7 @@
 #include "geometry/UDBPolygonPoints.h"
 
+#include <cmath>
+
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
 
@@ -9,6 +11,14 @@ VX_REGISTER_ABSTRACT_CLASS(TDBSortPointsAbstract, TDBAbstractSortInt)
 VX_REGISTER_ABSTRACT_CLASS(TDBPolygonPoints2dAbstract, TDBSortPointsAbstract)
 VX_REGISTER_ABSTRACT_CLASS(TDBPolygonPoints3dAbstract, TDBSortPointsAbstract)
 VX_REGISTER_CLASS(TDBPolygonPoints2d, TDBPolygonPoints2dAbstract)
+VX_REGISTER_CLASS(TDBPolygonPoints3d, TDBPolygonPoints3dAbstract)
+
+namespace {
+
+// Heights this close to zero are no height at all: the XML leaves them out.
+constexpr double ZERO_HEIGHT = 1e-8;
+
+} // namespace
 
 void TDBSortPointsAbstract::reset() {
     TDBAbstractSortInt::reset();
@@ -124,6 +134,83 @@ void TDBPolygonPoints2d::load(const TXMLTag& Axmltag) {
         const int32_t id = d->getParamInt("id", 0);
         addItemId(id, makeFloat2d(d->getParamFloat("x", 0.0), d->getParamFloat("y", 0.0)),
                   d->getParamInt("flag", 0));
+        m_lastid = std::max(m_lastid, id);
+    }
+}
+
+// --- TDBPolygonPoints3d ------------------------------------------------------------------------
+
+TDBPolygonPoints3d::TDBPolygonPoints3d(int32_t Aautoinc)
+    : TDBPolygonPoints3dAbstract(sizeof(TDBPolygonPoints3dData), Aautoinc) {}
+
+int32_t TDBPolygonPoints3d::add(const TFloat3d& Avertex, int32_t Aflag) {
+    ++m_lastid;
+    addPointId(m_lastid, Avertex, Aflag);
+    return m_lastid;
+}
+
+int32_t TDBPolygonPoints3d::addPointId(int32_t Aid, const TFloat3d& Avertex, int32_t Aflag) {
+    TDBPolygonPoints3dData data{Aid, Aflag, Avertex};
+    return addItem(&data);
+}
+
+void TDBPolygonPoints3d::writeToStream(TDataStreamInterface& Astream) const {
+    writeToStreamBase(Astream);
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TDBPolygonPoints3dData* d = getItemData(i);
+        Astream.writeInt(d->id);
+        Astream.writeFloat(d->vertex);
+        Astream.writeSkip(2);
+        Astream.writeInt(d->flag);
+    }
+    TDBSortPointsAbstract::writeToStream(Astream);
+}
+
+void TDBPolygonPoints3d::loadFromStream(TDataStreamInterface& Astream) {
+    // The smallest record a stream can hold: id, three doubles and the flag.
+    constexpr int32_t MIN_POINT_BYTES = 4 + 3 * 8 + 4;
+    const int32_t n = loadCheckedBlockHeader(*this, Astream, MIN_POINT_BYTES);
+    setManualsort(true);
+    for (int32_t i = 0; i < n && Astream.error() == 0; ++i) {
+        TDBPolygonPoints3dData d{};
+        Astream.readInt(d.id);
+        Astream.readFloat(d.vertex);
+        Astream.readSkip(2);
+        Astream.readInt(d.flag);
+        if (Astream.error() == 0)
+            addItem(&d);
+    }
+    setManualsort(false);
+    if (!isSorted())
+        sort();
+    if (Astream.error() == 0)
+        TDBSortPointsAbstract::loadFromStream(Astream);
+}
+
+void TDBPolygonPoints3d::save(TXMLTag& Axmltag) const {
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const TDBPolygonPoints3dData* d = getItemData(i);
+        TXMLTag* child = Axmltag.newChild("d");
+        child->setParamInt("id", d->id);
+        child->setParamFloat("x", d->vertex.x);
+        child->setParamFloat("y", d->vertex.y);
+        if (std::abs(d->vertex.z) > ZERO_HEIGHT)
+            child->setParamFloat("z", d->vertex.z);
+        if (d->flag != 0)
+            child->setParamInt("flag", d->flag);
+    }
+}
+
+void TDBPolygonPoints3d::load(const TXMLTag& Axmltag) {
+    for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
+        const TXMLTag* d = Axmltag.getChildAt(i);
+        if (d->m_tagid != "d")
+            continue;
+        const int32_t id = d->getParamInt("id", 0);
+        addPointId(
+            id,
+            makeFloat3d(d->getParamFloat("x", 0.0), d->getParamFloat("y", 0.0), d->getParamFloat("z", 0.0)),
+            d->getParamInt("flag", 0));
         m_lastid = std::max(m_lastid, id);
     }
 }

@@ -104,4 +104,46 @@ public:
     void load(const TXMLTag& Axmltag) override;
 };
 
+// One point of the 3-D store; bit 0 of the flag marks z as a height above the building's
+// base rather than an absolute one.
+struct TDBPolygonPoints3dData {
+    int32_t id;
+    int32_t flag;
+    TFloat3d vertex;
+};
+static_assert(sizeof(TDBPolygonPoints3dData) == 32);
+using PDBPolygonPoints3dData = TDBPolygonPoints3dData*;
+
+class TDBPolygonPoints3d : public TDBPolygonPoints3dAbstract {
+    VX_CLASS(TDBPolygonPoints3d)
+public:
+    explicit TDBPolygonPoints3d(int32_t Aautoinc = 64);
+
+    PDBPolygonPoints3dData getItemData(int32_t Aind) {
+        return static_cast<PDBPolygonPoints3dData>(getItem(Aind));
+    }
+    const TDBPolygonPoints3dData* getItemData(int32_t Aind) const {
+        return static_cast<const TDBPolygonPoints3dData*>(getItem(Aind));
+    }
+    int32_t getItemIdData(int32_t Aind) const override { return getItemData(Aind)->id; }
+    TFloat2d* getItem2dData(int32_t Aind) override { return &getItemData(Aind)->vertex.f2d; }
+    TFloat3d* getItem3dData(int32_t Aind) override { return &getItemData(Aind)->vertex; }
+    int32_t getItemFlagData(int32_t Aind) const override { return getItemData(Aind)->flag; }
+    void setItemFlagData(int32_t Aind, int32_t Aflag) override { getItemData(Aind)->flag = Aflag; }
+
+    int32_t add(const TFloat3d& Avertex, int32_t Aflag) override;
+    // A point with a given id (loading); returns its index.
+    int32_t addPointId(int32_t Aid, const TFloat3d& Avertex, int32_t Aflag);
+
+    // Growth step, count, per point id, x, y, z (two padding bytes after z in "STRM"
+    // streams) and flag, then the last id. Reading checks the count against the bytes left
+    // before it reserves anything.
+    void writeToStream(TDataStreamInterface& Astream) const override;
+    void loadFromStream(TDataStreamInterface& Astream) override;
+    // A "d" child per point with "id", "x", "y", "z" (left out when 0) and "flag" (left out
+    // when 0).
+    void save(TXMLTag& Axmltag) const override;
+    void load(const TXMLTag& Axmltag) override;
+};
+
 } // namespace vx

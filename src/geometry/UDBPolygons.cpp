@@ -200,22 +200,28 @@ bool TDBPolygons::writePOL(TTextOutput& Atopf, const TFloat3d& Azero) const {
 
 bool TDBPolygons::writePOL(const std::string& Afilename, const std::string& Aappname, const TFloat3d& Azero,
                            TProcessLogInterface* Alog, const TDateTextFunc& AdateText) const {
+    std::vector<std::string> blocks;
+    if (!formatPOL(Azero, blocks)) {
+        if (Alog != nullptr)
+            Alog->addError("POL file not written, a coordinate does not fit its column: " + Afilename);
+        return false;
+    }
+    return writePOLFile(Afilename, Aappname, blocks, Alog, AdateText);
+}
+
+bool writePOLFile(const std::string& Afilename, const std::string& Aappname,
+                  const std::vector<std::string>& Ablocks, TProcessLogInterface* Alog,
+                  const TDateTextFunc& AdateText) {
     const std::string date = AdateText ? AdateText() : TXMLTag::todayText();
-    std::vector<std::string> lines{
+    const std::vector<std::string> header{
         "DATEIHEADER-ANFANG",
         "  VERSION \"4\"",
         "  DATEIBEZEICHNUNG \"Polygonz\xC3\xBCge aus " + Aappname + " vom " + date + "\" ",
         "DATEIHEADER-ENDE",
     };
-    // Everything is laid out before the file is touched, so that a coordinate too wide for
-    // its column leaves no half-written file behind.
-    if (!formatPOL(Azero, lines)) {
-        if (Alog != nullptr)
-            Alog->addError("POL file not written, a coordinate does not fit its column: " + Afilename);
-        return false;
-    }
     std::unique_ptr<TTextOutputFile> file = TTextOutputFile::createVersion(Afilename, 0);
-    writeAll(*file, lines);
+    writeAll(*file, header);
+    writeAll(*file, Ablocks);
     if (file->flush())
         return true;
     if (Alog != nullptr)

@@ -72,6 +72,13 @@ protected:
     std::unique_ptr<TDBSortPointsAbstract> m_points;
 };
 
+// A POL file of already formatted polygon blocks (see TDBPolygons::formatPOL) in the OEM code
+// page, after the header naming Aappname and the date of AdateText (today when empty). False,
+// with an error in Alog when given, when the file could not be written.
+bool writePOLFile(const std::string& Afilename, const std::string& Aappname,
+                  const std::vector<std::string>& Ablocks, TProcessLogInterface* Alog = nullptr,
+                  const TDateTextFunc& AdateText = {});
+
 // A polygon list that numbers the polygons it receives 1, 2, 3, ...
 class TDBPolygonsAutoId : public TDBPolygons {
     VX_CLASS(TDBPolygonsAutoId)
