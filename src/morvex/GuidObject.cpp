@@ -1,10 +1,7 @@
 #include "morvex/GuidObject.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstring>
-#include <memory>
 
 #include "core/UStrUtils.h"
 #include "morvex/HandleTable.h"
@@ -205,42 +202,6 @@ int32_t guidCompare(MvxRef Alhs, MvxRef Arhs) {
     const auto b = canonicalBytes(guidOf(Arhs));
     const int c = std::memcmp(a.data(), b.data(), a.size());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-TGUID nameBasedGuid(const TGUID& Anamespace, std::string_view Aname) {
-    // The namespace's bytes in network order, then the name.
-    const uint8_t ns[16] = {static_cast<uint8_t>(Anamespace.D1 >> 24),
-                            static_cast<uint8_t>(Anamespace.D1 >> 16),
-                            static_cast<uint8_t>(Anamespace.D1 >> 8),
-                            static_cast<uint8_t>(Anamespace.D1),
-                            static_cast<uint8_t>(Anamespace.D2 >> 8),
-                            static_cast<uint8_t>(Anamespace.D2),
-                            static_cast<uint8_t>(Anamespace.D3 >> 8),
-                            static_cast<uint8_t>(Anamespace.D3),
-                            Anamespace.D4[0],
-                            Anamespace.D4[1],
-                            Anamespace.D4[2],
-                            Anamespace.D4[3],
-                            Anamespace.D4[4],
-                            Anamespace.D4[5],
-                            Anamespace.D4[6],
-                            Anamespace.D4[7]};
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr);
-    EVP_DigestUpdate(context.get(), ns, sizeof(ns));
-    EVP_DigestUpdate(context.get(), Aname.data(), Aname.size());
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    digest[6] = static_cast<uint8_t>((digest[6] & 0x0f) | 0x50);
-    digest[8] = static_cast<uint8_t>((digest[8] & 0x3f) | 0x80);
-    TGUID guid{};
-    guid.D1 =
-        (uint32_t{digest[0]} << 24) | (uint32_t{digest[1]} << 16) | (uint32_t{digest[2]} << 8) | digest[3];
-    guid.D2 = static_cast<uint16_t>((digest[4] << 8) | digest[5]);
-    guid.D3 = static_cast<uint16_t>((digest[6] << 8) | digest[7]);
-    std::memcpy(guid.D4, digest + 8, 8);
-    return guid;
 }
 
 } // namespace vx::morvex

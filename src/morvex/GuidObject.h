@@ -16,8 +16,4 @@ std::string guidToBase64(const TGUID& Aguid);
 // Nothing for a text that is not such a form.
 std::optional<TGUID> guidFromBase64(std::string_view Atext);
 
-// The name-based GUID of Aname under Anamespace (RFC 4122 version 5, SHA-1): the same name
-// gives the same GUID on every run. Its text form equals Python's uuid.uuid5(Anamespace, Aname).
-TGUID nameBasedGuid(const TGUID& Anamespace, std::string_view Aname);
-
 } // namespace vx::morvex

@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "core/UStrUtils.h"
-#include "morvex/GuidObject.h"
 
 namespace vx::morvex {
 
@@ -570,7 +569,7 @@ TGUID advIdGuid(const std::string& Aid) {
         if (!(written == GUID_NULL) || Aid.find_first_not_of("{}-0") == std::string::npos)
             return written;
     }
-    return nameBasedGuid(ADV_ID_NAMESPACE, Aid);
+    return createNameGuid(ADV_ID_NAMESPACE, Aid);
 }
 
 } // namespace vx::morvex

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#include "morvex/GuidObject.h"
 #include "morvex/Location.h"
 #include "morvex/Values.h"
 #include "morvex/catalogue/buildings_services.h"
@@ -145,7 +144,7 @@ TGUID nameBasedGuid(std::string_view Aname) {
     // Python's uuid.NAMESPACE_URL.
     static constexpr TGUID urlNamespace = {
         0x6ba7b811, 0x9dad, 0x11d1, {0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8}};
-    return morvex::nameBasedGuid(urlNamespace, Aname);
+    return createNameGuid(urlNamespace, Aname);
 }
 
 int64_t newGuidValue(const TGUID& Aguid) {
