@@ -68,15 +68,6 @@ bool isOwnChild(const std::string& Atagid) {
     return false;
 }
 
-const TXMLTag* findContainer(const TXMLTag& Aproject, const char* Aname) {
-    for (int32_t i = 0; i < Aproject.getChildCount(); ++i) {
-        const TXMLTag& child = *Aproject.getChildAt(i);
-        if (child.m_tagid == "container" && child.getParam("name") == Aname)
-            return &child;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller) {

@@ -13,6 +13,15 @@ std::map<std::string, TvxPMProjectMemberFactory>& factories() {
 }
 } // namespace
 
+const TXMLTag* findContainer(const TXMLTag& Aparent, const std::string& Aname) {
+    for (int32_t i = 0; i < Aparent.getChildCount(); ++i) {
+        const TXMLTag& child = *Aparent.getChildAt(i);
+        if (child.m_tagid == "container" && child.getParam("name") == Aname)
+            return &child;
+    }
+    return nullptr;
+}
+
 void registerProjectMember(const std::string& AcontainerName, TvxPMProjectMemberFactory Afactory) {
     factories()[AcontainerName] = std::move(Afactory);
 }

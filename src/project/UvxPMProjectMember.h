@@ -74,6 +74,9 @@ public:
                                                                            const TFloat2d& Amax) const;
 };
 
+// The child "container" of Aparent whose "name" is Aname; null when there is none.
+const TXMLTag* findContainer(const TXMLTag& Aparent, const std::string& Aname);
+
 using TvxPMProjectMemberFactory = std::function<std::unique_ptr<TvxPMProjectMember>()>;
 // Makes every project made afterwards create its member of that container through Afactory.
 void registerProjectMember(const std::string& AcontainerName, TvxPMProjectMemberFactory Afactory);

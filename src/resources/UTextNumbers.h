@@ -27,6 +27,11 @@ inline constexpr int32_t TEXT_INPUT_REREAD = 201064556;
 inline constexpr int32_t TEXT_INPUT_UNREADABLE = 201064558;
 inline constexpr int32_t TEXT_INPUT_UNKNOWN_KIND = 201064560;
 
+// --- buildings ---
+inline constexpr int32_t TEXT_BUILDINGS_ROOT = 201064530;
+inline constexpr int32_t TEXT_POL_GROUND_OPEN = 201064572;
+inline constexpr int32_t TEXT_POL_CODE_UNKNOWN = 201064573;
+
 // --- environments ---
 inline constexpr int32_t TEXT_RULE_BAD_OPERATOR = 197591194;
 inline constexpr int32_t TEXT_RULE_NO_COLUMN = 197591195;

@@ -1,0 +1,138 @@
+#include "buildings_trees/buildings/UvxPMBuildings.h"
+
+#include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
+#include "core/UTrustee.h"
+#include "core/UXMLTag.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
+
+namespace vx {
+
+VX_REGISTER_CLASS(TvxPMBuildings, TvxPMProjectMember)
+
+namespace {
+
+const bool registered = [] {
+    registerProjectMember("buildingsgroups", [] { return std::make_unique<TvxPMBuildings>(); });
+    return true;
+}();
+
+} // namespace
+
+TvxPMBuildings::TvxPMBuildings()
+    : m_buildings(std::make_unique<TvxPMBuildingsGroup>(nullptr, resourceText(TEXT_BUILDINGS_ROOT))) {}
+
+TvxPMBuildings::~TvxPMBuildings() = default;
+
+bool TvxPMBuildings::getChanged() const {
+    if (m_changed)
+        return true;
+    TReadGuard guard(*m_buildings);
+    return m_buildings->getChanged();
+}
+
+void TvxPMBuildings::reset() {
+    TvxPMProjectMember::reset();
+    TWriteGuard guard(*m_buildings);
+    m_buildings->reset();
+}
+
+void TvxPMBuildings::resetBIMObject() {
+    TvxPMProjectMember::resetBIMObject();
+    TWriteGuard guard(*m_buildings);
+    m_buildings->resetBIMObject();
+}
+
+std::string TvxPMBuildings::getName() const {
+    return m_buildings->getName();
+}
+
+bool TvxPMBuildings::hasData() const {
+    TReadGuard guard(*m_buildings);
+    return m_buildings->hasData();
+}
+
+TvxPMBuildingInterface* TvxPMBuildings::search(const TGUID& Aid) {
+    TReadGuard guard(*m_buildings);
+    return m_buildings->search(Aid, true);
+}
+
+void TvxPMBuildings::setTransform(TvxPMTransform& Atransform) {
+    TWriteGuard guard(*m_buildings);
+    m_buildings->setTransform(Atransform);
+}
+
+void TvxPMBuildings::updateTransform() {
+    TWriteGuard guard(*m_buildings);
+    m_buildings->updateTransform();
+}
+
+bool TvxPMBuildings::moveBuildingsCheck(TvxPMObject* AbuildingFrom, TvxPMObject* AbuildingTo,
+                                        int32_t Adragmode) const {
+    auto* from = dynamic_cast<TvxPMBuildingInterface*>(AbuildingFrom);
+    auto* to = dynamic_cast<TvxPMBuildingInterface*>(AbuildingTo);
+    // Only the modes the move carries out are allowed, so a drop the check accepts always moves.
+    if (!from || !to || from == to ||
+        (Adragmode != BUILDINGS_DRAG_BEFORE && Adragmode != BUILDINGS_DRAG_AFTER &&
+         Adragmode != BUILDINGS_DRAG_INTO))
+        return false;
+    if (Adragmode == BUILDINGS_DRAG_INTO)
+        return dynamic_cast<TvxPMBuildingsGroup*>(to) && dynamic_cast<TvxPMBuildingsBuildings*>(from) &&
+               dynamic_cast<TvxPMBuildingsGroup*>(from->getOwner());
+    return from->getOwner() == to->getOwner() && dynamic_cast<TvxPMBuildingsGroup*>(to->getOwner());
+}
+
+void TvxPMBuildings::moveBuildings(TvxPMBuildingInterface* AbuildingFrom, TvxPMBuildingInterface* AbuildingTo,
+                                   int32_t Adragmode) {
+    if (!moveBuildingsCheck(AbuildingFrom, AbuildingTo, Adragmode))
+        return;
+    auto* holder = static_cast<TvxPMBuildingsGroup*>(AbuildingFrom->getOwner());
+    std::unique_ptr<TvxPMBuildingInterface> node;
+    {
+        TWriteGuard guard(*holder);
+        node = holder->deleteBuildings(AbuildingFrom, false);
+    }
+    if (Adragmode == BUILDINGS_DRAG_INTO) {
+        auto& target = static_cast<TvxPMBuildingsGroup&>(*AbuildingTo);
+        TWriteGuard guard(target);
+        target.addBuildings(std::move(node));
+        return;
+    }
+    auto& receiver = static_cast<TvxPMBuildingsGroup&>(*AbuildingTo->getOwner());
+    TWriteGuard guard(receiver);
+    const int32_t index = receiver.getIndex(AbuildingTo);
+    receiver.insertBuildings(Adragmode == BUILDINGS_DRAG_AFTER ? index : index - 1, std::move(node));
+}
+
+void TvxPMBuildings::save(TXMLTag& Axmltag) {
+    {
+        TReadGuard guard(*m_buildings);
+        m_buildings->save(*Axmltag.getChild("buildingsroot", true));
+    }
+    setUnChanged();
+}
+
+void TvxPMBuildings::load(const TXMLTag& Axmltag) {
+    {
+        TWriteGuard guard(*m_buildings);
+        for (int32_t i = 0; i < Axmltag.getChildCount(); ++i) {
+            const TXMLTag& element = *Axmltag.getChildAt(i);
+            if (element.m_tagid != "d")
+                continue;
+            auto group = std::make_unique<TvxPMBuildingsGroup>();
+            {
+                TWriteGuard groupGuard(*group);
+                group->load(element);
+            }
+            m_buildings->addBuildings(std::move(group));
+        }
+        if (const TXMLTag* root = Axmltag.findChild("buildingsroot"))
+            m_buildings->load(*root);
+        m_buildings->setName(resourceText(TEXT_BUILDINGS_ROOT));
+        m_buildings->setUnChanged();
+    }
+    setUnChanged();
+}
+
+} // namespace vx

@@ -1,0 +1,63 @@
+#pragma once
+
+// The project's buildings: one member of the project holding the root group of the
+// building tree, with the tree's drag and drop, its search by GUID and the import lists'
+// transformation.
+
+#include <cstdint>
+#include <memory>
+
+#include "project/UvxPMProjectMember.h"
+
+namespace vx {
+
+class TvxPMBuildingInterface;
+class TvxPMBuildingsGroup;
+
+// Drag modes of moveBuildings.
+inline constexpr int32_t BUILDINGS_DRAG_BEFORE = 1;
+inline constexpr int32_t BUILDINGS_DRAG_AFTER = 2;
+inline constexpr int32_t BUILDINGS_DRAG_INTO = 3;
+
+class TvxPMBuildings : public TvxPMProjectMember {
+    VX_CLASS(TvxPMBuildings)
+public:
+    // The root group, without owner, named by the program's text for the buildings.
+    TvxPMBuildings();
+    ~TvxPMBuildings() override;
+
+    // The own flag, else the root's.
+    bool getChanged() const override;
+    // Frees the whole tree; the root keeps its name.
+    void reset() override;
+    void resetBIMObject() override;
+
+    TvxPMBuildingsGroup& getBuildings() const { return *m_buildings; }
+    std::string getName() const;
+    bool hasData() const override;
+    // Any node below the root but the buildings of lists; null when none has the GUID.
+    TvxPMBuildingInterface* search(const TGUID& Aid);
+
+    void setTransform(TvxPMTransform& Atransform) override;
+    void updateTransform() override;
+    bool getExtent(TFloat2d&, TFloat2d&) const override { return false; }
+    bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
+
+    // Whether the dragged node may be dropped: into a group (BUILDINGS_DRAG_INTO) only a
+    // building list; before or after a node only a sibling, never the node itself.
+    bool moveBuildingsCheck(TvxPMObject* AbuildingFrom, TvxPMObject* AbuildingTo, int32_t Adragmode) const;
+    // Moves the node where moveBuildingsCheck allows it; anything else is refused, so the
+    // tree stays a tree whatever the caller asked first.
+    void moveBuildings(TvxPMBuildingInterface* AbuildingFrom, TvxPMBuildingInterface* AbuildingTo,
+                       int32_t Adragmode);
+
+    // The root as child "buildingsroot" of the project's container.
+    void save(TXMLTag& Axmltag) override;
+    // Older "d" children become groups appended to the root before "buildingsroot" loads.
+    void load(const TXMLTag& Axmltag) override;
+
+private:
+    std::unique_ptr<TvxPMBuildingsGroup> m_buildings;
+};
+
+} // namespace vx

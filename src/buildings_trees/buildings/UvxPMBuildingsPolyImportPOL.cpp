@@ -1,0 +1,258 @@
+#include "buildings_trees/buildings/UvxPMBuildingsPolyImportPOL.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "buildings_trees/buildings/UvxPMPolyBuilding.h"
+#include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
+#include "core/UTrustee.h"
+#include "core/UXMLTag.h"
+#include "formats/pol/UDBPOL.h"
+#include "geodesy/transform/UTransformer.h"
+#include "geometry/UDBPolygon.h"
+#include "project/UvxPMTransform.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
+
+namespace vx {
+
+VX_REGISTER_CLASS(TvxPMBuildingsPolyImportPOL, TvxPMBuildingsPolyImportAbstract)
+
+namespace {
+
+// Heights this close to zero are no height: such points take the list's heights.
+constexpr double NO_HEIGHT = 1e-8;
+// How far both ends of a two-point ridge line without heights move towards each other, so
+// that the ridge does not end on the gable wall.
+constexpr double RIDGE_SHORTENING = 0.01;
+// Bit values of hghtoverwrite.
+constexpr int32_t OVERWRITE_EAVES = 1;
+constexpr int32_t OVERWRITE_RIDGE = 2;
+// Bit 0 of a point's flag: z counts from the building's base.
+constexpr int32_t FLAG_RELATIVE = 1;
+// The name space of the GUIDs of POL buildings.
+constexpr TGUID POL_BUILDING_NAMESPACE{
+    0x29ad7e3c, 0x6a9c, 0x432e, {0xbe, 0x32, 0x20, 0xdf, 0xbf, 0xd8, 0x1b, 0x82}};
+
+enum class TLineKind { ground, ridge, eaves };
+
+bool hasNoHeight(const TFloat3d& Ap) {
+    return std::abs(Ap.z) < NO_HEIGHT;
+}
+
+} // namespace
+
+TvxPMBuildingsPolyImportPOL::TvxPMBuildingsPolyImportPOL(TvxPMBuildingInterface* Aowner)
+    : TvxPMBuildingsPolyImportAbstract(Aowner) {}
+
+void TvxPMBuildingsPolyImportPOL::reset() {
+    TvxPMBuildingsPolyImportAbstract::reset();
+    clearPolygons();
+}
+
+void TvxPMBuildingsPolyImportPOL::reload() {
+    clearPolygons();
+    TvxPMBuildingsPolyImportAbstract::reload();
+}
+
+int32_t TvxPMBuildingsPolyImportPOL::importFile() {
+    std::unique_ptr<TTransformerInterface> transformer;
+    std::unique_ptr<THeightTransformerInterface> heightTransformer;
+    {
+        TReadGuard guard(*m_transform);
+        const bool planValid = m_transform->getTransformer(transformer);
+        const bool heightValid = m_transform->getHeightTransformer(heightTransformer);
+        if (!planValid || !heightValid || !transformer || !heightTransformer)
+            return RESULT_TRANSFORM_FAILED;
+    }
+    TDBPOL pol;
+    const int32_t code = pol.load(m_filename);
+    if (code != 0)
+        return code;
+    TDBSortPointsAbstract* points = getPolygons().points();
+    for (int32_t i = 1; i <= pol.maxind(); ++i) {
+        const TDBPolygonAbstract& source = *pol.getPolygon(i);
+        auto polygon = std::make_unique<TDBPolygon3d>(points, false);
+        for (int32_t j = 1; j <= source.count(); ++j) {
+            const TFloat3d& p = *pol.polPoints().getPoint3d(source.getItemData(j));
+            TFloat2d plan{};
+            double z = 0.0;
+            if (!transformer->transformxyxy(p.x, p.y, plan) || !heightTransformer->transform(p.z, z)) {
+                // The points already stored for it go with it.
+                for (int32_t k = 1; k <= polygon->count(); ++k)
+                    points->deleteItem(points->searchIndex(polygon->getItemData(k)));
+                polygon->clear();
+                break;
+            }
+            polygon->add(plan, z, 0);
+        }
+        if (!polygon->hasData())
+            continue;
+        polygon->orientate(false);
+        polygon->setCode(source.code());
+        addPoly(std::move(polygon));
+    }
+    return 0;
+}
+
+void TvxPMBuildingsPolyImportPOL::markRelative(TDBPolygon3d& Apolygon) const {
+    for (int32_t i = 1; i <= Apolygon.count(); ++i) {
+        const int32_t flag = Apolygon.getItemFlagData(i);
+        Apolygon.setItemFlagData(i, m_hghtrelative ? (flag | FLAG_RELATIVE) : (flag & ~FLAG_RELATIVE));
+    }
+}
+
+TvxPMPolyBuilding& TvxPMBuildingsPolyImportPOL::newBuilding(const std::string& Aname, int32_t Aoccurrence) {
+    auto building = std::make_unique<TvxPMPolyBuilding>(this, Aname);
+    building->setId(createNameGuid(POL_BUILDING_NAMESPACE,
+                                   m_filename + "\n" + Aname + "\n" + std::to_string(Aoccurrence)));
+    return static_cast<TvxPMPolyBuilding&>(*addBuilding(std::move(building)));
+}
+
+void TvxPMBuildingsPolyImportPOL::generate() {
+    clear();
+    if (m_genModeGeo == 1)
+        generateByCodes();
+    else
+        generateByPolygons();
+}
+
+void TvxPMBuildingsPolyImportPOL::generateByCodes() {
+    std::map<int32_t, TvxPMPolyBuilding*> buildings;
+    TDBPolygons& polygons = getPolygons();
+    for (int32_t i = 1; i <= polygons.maxind(); ++i) {
+        auto* polygon = dynamic_cast<TDBPolygon3d*>(polygons.getPolygon(i));
+        if (!polygon)
+            continue;
+        const int32_t c = polygon->code();
+        // Wide enough that the offsets of extreme settings cannot overflow.
+        const int64_t from = m_codeGL_from;
+        const int64_t to = m_codeGL_to;
+        TLineKind kind = TLineKind::ground;
+        int64_t key = 0;
+        if (from <= c && c <= to) {
+            if (!polygon->isClosed(OUTLINE_EPS)) {
+                logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_POL_GROUND_OPEN, {std::to_string(c)}));
+                continue;
+            }
+            key = c - from;
+        } else if (from + m_codeOffsetFL <= c && c <= to + m_codeOffsetFL) {
+            kind = TLineKind::ridge;
+            key = c - from - m_codeOffsetFL;
+        } else if (from + m_codeOffsetTL <= c && c <= to + m_codeOffsetTL) {
+            kind = TLineKind::eaves;
+            key = c - from - m_codeOffsetTL;
+        } else {
+            logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_POL_CODE_UNKNOWN, {std::to_string(c)}));
+            continue;
+        }
+        markRelative(*polygon);
+        const bool overwrite =
+            (m_hghtoverwrite & (kind == TLineKind::ridge ? OVERWRITE_RIDGE : OVERWRITE_EAVES)) != 0;
+        const double height = kind == TLineKind::ridge ? m_hgtFL : m_hgtTL;
+        // Unit direction of a two-point ridge (left as it is when its ends coincide in plan).
+        const bool shorten = kind == TLineKind::ridge && polygon->count() == 2;
+        double dx = 0.0;
+        double dy = 0.0;
+        if (shorten) {
+            dx = polygon->item2d(2).x - polygon->item2d(1).x;
+            dy = polygon->item2d(2).y - polygon->item2d(1).y;
+            const double length = std::hypot(dx, dy);
+            if (length > OUTLINE_EPS) {
+                dx /= length;
+                dy /= length;
+            }
+        }
+        for (int32_t j = 1; j <= polygon->count(); ++j) {
+            TFloat3d& p = *polygon->getItemFloat3dData(j);
+            if (!hasNoHeight(p))
+                continue;
+            if (overwrite)
+                p.z = height;
+            if (shorten) {
+                const double towards = j == 1 ? RIDGE_SHORTENING : -RIDGE_SHORTENING;
+                p.x += towards * dx;
+                p.y += towards * dy;
+            }
+        }
+        polygon->refresh();
+        auto found = buildings.find(static_cast<int32_t>(key));
+        if (found == buildings.end())
+            found = buildings.emplace(static_cast<int32_t>(key), &newBuilding(std::to_string(key), 1)).first;
+        TvxPMPolyBuilding& building = *found->second;
+        TWriteGuard guard(building);
+        TDBInt& ids = kind == TLineKind::ground  ? building.ground()
+                      : kind == TLineKind::ridge ? building.roofridge()
+                                                 : building.roofeaves();
+        ids.add(polygon->id());
+    }
+    for (int32_t i = getBuildingCount(); i >= 1; --i) {
+        auto& building = static_cast<TvxPMPolyBuilding&>(*getBuilding(i));
+        bool noGround = false;
+        {
+            TReadGuard guard(building);
+            noGround = !building.ground().hasData();
+        }
+        if (noGround)
+            deleteBuilding(i);
+    }
+}
+
+void TvxPMBuildingsPolyImportPOL::generateByPolygons() {
+    std::unordered_map<int32_t, int32_t> occurrences;
+    TDBPolygons& polygons = getPolygons();
+    for (int32_t i = 1; i <= polygons.maxind(); ++i) {
+        auto* polygon = dynamic_cast<TDBPolygon3d*>(polygons.getPolygon(i));
+        if (!polygon || !polygon->isClosed(OUTLINE_EPS))
+            continue;
+        markRelative(*polygon);
+        if ((m_hghtoverwrite & OVERWRITE_EAVES) != 0) {
+            for (int32_t j = 1; j <= polygon->count(); ++j)
+                polygon->getItemFloat3dData(j)->z = m_hgtTL;
+            polygon->refresh();
+        }
+        TvxPMPolyBuilding& building =
+            newBuilding(std::to_string(polygon->code()), ++occurrences[polygon->code()]);
+        TWriteGuard guard(building);
+        building.ground().add(polygon->id());
+    }
+}
+
+void TvxPMBuildingsPolyImportPOL::save(TXMLTag& Axmltag) {
+    TvxPMBuildingsPolyImportAbstract::save(Axmltag);
+    if (!m_hghtrelative)
+        Axmltag.setParamBool("hghtrelative", false);
+    if (m_hghtoverwrite != 3)
+        Axmltag.setParamInt("hghtoverwrite", m_hghtoverwrite);
+    Axmltag.setParamFloat("hgtTL", m_hgtTL);
+    Axmltag.setParamFloat("hgtFL", m_hgtFL);
+    if (m_genModeGeo != 0)
+        Axmltag.setParamInt("generatemode", m_genModeGeo);
+    const std::pair<const char*, std::pair<int32_t, int32_t>> codes[] = {
+        {"codeGL_from", {m_codeGL_from, 100}},
+        {"codeGL_to", {m_codeGL_to, 9999}},
+        {"codeOffsetTL", {m_codeOffsetTL, 10000}},
+        {"codeOffsetFL", {m_codeOffsetFL, 20000}}};
+    for (const auto& [name, value] : codes)
+        if (value.first != value.second)
+            Axmltag.setParamInt(name, value.first);
+    setUnChanged();
+}
+
+void TvxPMBuildingsPolyImportPOL::load(const TXMLTag& Axmltag) {
+    m_hghtrelative = Axmltag.getParamBool("hghtrelative", true);
+    m_hghtoverwrite = Axmltag.getParamInt("hghtoverwrite", 3);
+    m_hgtTL = Axmltag.getParamFloat("hgtTL", 0.0);
+    m_hgtFL = Axmltag.getParamFloat("hgtFL", 0.0);
+    m_genModeGeo = Axmltag.getParamInt("generatemode", 0);
+    m_codeGL_from = Axmltag.getParamInt("codeGL_from", 100);
+    m_codeGL_to = Axmltag.getParamInt("codeGL_to", 9999);
+    m_codeOffsetTL = Axmltag.getParamInt("codeOffsetTL", 10000);
+    m_codeOffsetFL = Axmltag.getParamInt("codeOffsetFL", 20000);
+    TvxPMBuildingsPolyImportAbstract::load(Axmltag);
+}
+
+} // namespace vx
