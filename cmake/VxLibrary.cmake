@@ -147,7 +147,11 @@ function(vx_add_gl_tests library)
     target_link_libraries(${library}_gl_tests PRIVATE ${library} vx_testsupport OpenGL::GLU OpenGL::OpenGL OpenGL::EGL
                                                       GTest::gtest GTest::gtest_main)
     target_compile_definitions(${library}_gl_tests PRIVATE VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${library}_gl_tests DISCOVERY_TIMEOUT 60)
+    # LeakSanitizer's exit check can fail on its own when it walks the dynamic TLS that the
+    # Mesa driver leaves behind under ctest ("Tracer caught signal 11", no leak involved), so
+    # the tests that hold a real GL context run without it; the rest of the suite keeps it.
+    gtest_discover_tests(${library}_gl_tests DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   else()
     message(STATUS "OpenGL or EGL missing: ${ARGN} not built")
   endif()
