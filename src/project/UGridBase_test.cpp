@@ -248,6 +248,9 @@ TEST_F(GridBaseTest, OlderAndDamagedTables) {
 TEST_F(GridBaseTest, EveryTileFindsItsIdThroughChangesOfTheTable) {
     TGridBase table(64);
     constexpr int32_t COUNT = 60000;
+    // Room for every tile up front: growing by the table's step of 64 copies the whole block
+    // each time under the sanitizer's allocator, which would make this test about growth.
+    table.checkDimension(COUNT + 1);
     std::vector<TGridObjectInterface*> tiles;
     for (int32_t i = 0; i < COUNT; ++i)
         tiles.push_back(table.addGrid(p2(i, 0), p2(i + 1, 1), 2, 2, "T" + std::to_string(i)));
