@@ -79,19 +79,25 @@ struct TJudged {
     std::string alphaUnder, alphaElsewhere, colourElsewhere, marker;
 };
 
-// The judge's view of the texture of sector "DEMO" + 4 hex digits of line + 4 of column.
-TJudged judge(const test::TTempDir& Adir, const std::string& Asector, const std::string& Adds,
-              const std::string& Asettings) {
-    const std::string path = Adir.write("judged.dds", Adds);
-    const std::string line = std::to_string(std::stoi(Asector.substr(4, 4), nullptr, 16));
-    const std::string column = std::to_string(std::stoi(Asector.substr(8, 4), nullptr, 16));
-    std::istringstream out(test::runCommand("/usr/bin/python3 " + test::shellQuote(PICTURES) + " check " +
-                                            test::shellQuote(Adir.file("project")) + " " + path + " " + line +
-                                            " " + column + " 100 " + Asettings));
-    TJudged judged;
-    out >> judged.fourcc >> judged.levels >> judged.psnrTop >> judged.psnrLarge >> judged.psnrSmall >>
-        judged.alphaUnder >> judged.alphaElsewhere >> judged.colourElsewhere >> judged.marker;
-    EXPECT_TRUE(out) << Asector;
+// The judge's view of each texture, by sector "DEMO" + 4 hex digits of line + 4 of column; one
+// run of the judge for all of them, as its start-up costs more than a texture's check.
+std::map<std::string, TJudged> judge(const test::TTempDir& Adir, const std::map<std::string, std::string>& Aentries,
+                                     const std::string& Asettings) {
+    std::string command = "/usr/bin/python3 " + test::shellQuote(PICTURES) + " check " +
+                          test::shellQuote(Adir.file("project")) + " 100 " + Asettings;
+    for (const auto& [sector, dds] : Aentries) {
+        const std::string path = Adir.write("judged_" + sector + ".dds", dds);
+        command += " " + test::shellQuote(path) + " " + std::to_string(std::stoi(sector.substr(4, 4), nullptr, 16)) +
+                   " " + std::to_string(std::stoi(sector.substr(8, 4), nullptr, 16));
+    }
+    std::istringstream out(test::runCommand(command));
+    std::map<std::string, TJudged> judged;
+    for (const auto& entry : Aentries) {
+        TJudged& one = judged[entry.first];
+        out >> one.fourcc >> one.levels >> one.psnrTop >> one.psnrLarge >> one.psnrSmall >> one.alphaUnder >>
+            one.alphaElsewhere >> one.colourElsewhere >> one.marker;
+        EXPECT_TRUE(out) << entry.first;
+    }
     return judged;
 }
 
@@ -117,8 +123,7 @@ TEST_F(ConsoleTexturesTest, EverySectorTextureEqualsGdalwarpOfThePictures) {
         const std::map<std::string, std::string> entries = textures();
         EXPECT_EQ(entries.size(), 12u) << c.what;
         int32_t markers = 0;
-        for (const auto& [sector, dds] : entries) {
-            const TJudged judged = judge(m_dir, sector, dds, c.settings);
+        for (const auto& [sector, judged] : judge(m_dir, entries, c.settings)) {
             EXPECT_EQ(judged.fourcc, c.fourcc) << c.what << " " << sector;
             EXPECT_EQ(judged.levels, 8) << c.what << " " << sector << ": 128 down to 1";
             // Below 32 x 32 each DXT block spans much of the sector, and DXT's own error on
