@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 
 #include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
@@ -27,23 +26,6 @@ namespace {
 
 // Closeness of a ring's ends, as the outlines use it.
 constexpr double CLOSED_EPS = 1e-8;
-// Corners of the octagon that stands for a point.
-constexpr int32_t POINT_CORNERS = 8;
-
-TFloat3d pointOf(const TFloat2d& Ap) {
-    return makeFloat3d(Ap.x, Ap.y, 0.0);
-}
-TFloat3d pointOf(const TFloat3d& Ap) {
-    return Ap;
-}
-
-void addPoint(TDBOutlineAbstract& Aoutline, const TFloat3d& Ap, bool A3d) {
-    if (A3d)
-        static_cast<TDBOutline3d&>(Aoutline).add(Ap, 0);
-    else
-        Aoutline.add(Ap.f2d, 0);
-}
-
 // The name without everything up to and including its first ":".
 std::string withoutPrefix(const std::string& Aname) {
     const size_t colon = Aname.find(':');
@@ -65,7 +47,7 @@ Field* columnOf(TDBShapeFields& Afields, const std::string& Aname, int32_t Ainde
 
 } // namespace
 
-VX_REGISTER_ABSTRACT_CLASS(TImportADVAbstract, TObject)
+VX_REGISTER_ABSTRACT_CLASS(TImportADVAbstract, TImportOutlineAbstract)
 VX_REGISTER_ABSTRACT_CLASS(TImportPolygonsADVAbstract, TImportADVAbstract)
 VX_REGISTER_ABSTRACT_CLASS(TvxPMEnvironmentADVImporterAbstract, TImportPolygonsADVAbstract)
 
@@ -110,10 +92,6 @@ bool TImportADVAbstract::selectObject() {
     return true;
 }
 
-bool TImportADVAbstract::acceptPoint(TFloat3d&) {
-    return true;
-}
-
 int32_t TImportADVAbstract::readAttributes(const TADVObject& Aobject, TDBShapeFields& Afields) {
     const int32_t index = Afields.getRecordsCount();
     for (int32_t i = 0, n = Aobject.GetNumStringAttributes(); i < n; ++i) {
@@ -136,53 +114,6 @@ int32_t TImportADVAbstract::readAttributes(const TADVObject& Aobject, TDBShapeFi
     for (int32_t f = 1; f <= Afields.getFieldsCount(); ++f)
         Afields.getField(f)->fillUp(index + 1);
     return index;
-}
-
-void TImportADVAbstract::prepareImportPolygon(bool A3d) {
-    const bool fits =
-        m_importPolygon && (dynamic_cast<TDBOutline3d*>(m_importPolygon.get()) != nullptr) == A3d;
-    if (fits) {
-        m_importPolygon->clear();
-        m_importPolygon->setSwaped(false);
-    } else if (A3d) {
-        m_importPolygon = std::make_unique<TDBOutline3d>(64);
-    } else {
-        m_importPolygon = std::make_unique<TDBOutline2d>(64);
-    }
-}
-
-template <class Chain>
-bool TImportADVAbstract::readChain(const Chain& Achain, bool A3d, bool Aclosed, bool& produced) {
-    prepareImportPolygon(A3d);
-    for (int32_t k = 0, n = Achain.GetNumPoints(); k < n; ++k) {
-        TFloat3d point = pointOf(Achain.GetPointAt(k));
-        if (!acceptPoint(point))
-            return false;
-        addPoint(*m_importPolygon, point, A3d);
-    }
-    if (Aclosed)
-        m_importPolygon->close();
-    if (finishPolygon(Aclosed))
-        produced = true;
-    return true;
-}
-
-bool TImportADVAbstract::readPoint(const TFloat3d& Apoint, bool A3d, bool& produced) {
-    prepareImportPolygon(A3d);
-    TFloat3d centre = Apoint;
-    if (!acceptPoint(centre))
-        return false;
-    const double radius = m_pointsize / 2.0;
-    for (int32_t k = 0; k < POINT_CORNERS; ++k) {
-        const double a = k * 2.0 * std::numbers::pi / POINT_CORNERS;
-        addPoint(*m_importPolygon,
-                 makeFloat3d(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), centre.z),
-                 A3d);
-    }
-    m_importPolygon->close();
-    if (finishPolygon(true))
-        produced = true;
-    return true;
 }
 
 void TImportADVAbstract::handleObject(const TADVObject& AadvObject) {
@@ -213,7 +144,7 @@ void TImportADVAbstract::handleObject(const TADVObject& AadvObject) {
                                [&](int32_t k) { return geometry->GetPolyline3DAt(k); }, true, false);
         if (whole) {
             for (int32_t k = 0, n = geometry->GetNumPoints2D(); k < n; ++k)
-                readPoint(pointOf(geometry->GetPoint2DAt(k)), false, produced);
+                readPoint(geometry->GetPoint2DAt(k), false, produced);
             for (int32_t k = 0, n = geometry->GetNumPoints3D(); k < n; ++k)
                 readPoint(geometry->GetPoint3DAt(k), true, produced);
         } else {
@@ -241,13 +172,13 @@ std::unique_ptr<TDBPolygonAbstract>
 TImportPolygonsADVAbstract::makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const {
     std::unique_ptr<TDBPolygonAbstract> polygon = m_targetPolygons->createPolygon2d(Aarea);
     polygon->add(Aoutline, true);
-    polygon->setSwaped(m_importPolygon->swaped());
+    polygon->setSwaped(m_importpolygon->swaped());
     polygon->optimize();
     return polygon;
 }
 
 bool TImportPolygonsADVAbstract::finishPolygon(bool Aclosed) {
-    addPolygon(makePolygon(*m_importPolygon, Aclosed && m_importPolygon->isClosed(CLOSED_EPS)));
+    addPolygon(makePolygon(*m_importpolygon, Aclosed && m_importpolygon->isClosed(CLOSED_EPS)));
     return true;
 }
 
@@ -290,7 +221,7 @@ void TvxPMEnvironmentADVImporterAbstract::beginObject() {
 bool TvxPMEnvironmentADVImporterAbstract::finishPolygon(bool Aclosed) {
     bool area = false;
     std::unique_ptr<TDBOutlineAbstract> piece;
-    const TDBOutlineAbstract* placed = m_placement.place(*m_importPolygon, Aclosed, area, piece);
+    const TDBOutlineAbstract* placed = m_placement.place(*m_importpolygon, Aclosed, area, piece);
     if (!placed)
         return false;
     addPolygon(makePolygon(*placed, area));

@@ -12,6 +12,7 @@
 
 #include "core/UBBox.h"
 #include "core/UUtils3d.h"
+#include "environments/import/UImportOutlineAbstract.h"
 #include "environments/import/UvxPMEnvironmentImportPlacement.h"
 #include "platform/Guid.h"
 
@@ -27,7 +28,7 @@ class TDBShapes;
 class TDBSortIntGuidMap;
 class TLocation;
 
-class TImportADVAbstract : public TObject {
+class TImportADVAbstract : public TImportOutlineAbstract {
     VX_CLASS(TImportADVAbstract)
 public:
     // A parser told to read every attribute of Afilename.
@@ -35,8 +36,6 @@ public:
     ~TImportADVAbstract() override;
 
     std::string getFilename() const;
-    double getPointsize() const { return m_pointsize; }
-    void setPointsize(double Avalue) { m_pointsize = Avalue; }
 
     // First and last for every object.
     virtual void beginObject() = 0;
@@ -44,10 +43,6 @@ public:
     // Whether the object is read; the base makes its attributes the one record of the
     // line table.
     virtual bool selectObject();
-    // Converts one point in place; false refuses it.
-    virtual bool acceptPoint(TFloat3d& point);
-    // Consumes the complete outline; true when it produced something.
-    virtual bool finishPolygon(bool Aclosed) = 0;
     // After an object that produced something.
     virtual void finishObject() = 0;
     // 0; 10 when the file cannot be read and 13 when the parser refuses it. A refused file
@@ -66,23 +61,12 @@ protected:
     // A refused point ends an object: whatever it stored so far must go again, so that
     // the next object, which takes the same id, does not inherit it.
     virtual void dropObject() {}
-    // An empty outline of the kind (2-D or 3-D) in m_importPolygon.
-    void prepareImportPolygon(bool A3d);
 
     std::unique_ptr<TLocation> m_location;
     std::unique_ptr<TADVParser> m_parser;
     TGUID m_importObjectId{};
     const TADVObject* m_importObject = nullptr;
-    std::unique_ptr<TDBOutlineAbstract> m_importPolygon;
     std::unique_ptr<TDBShapeFields> m_importDBLine;
-    double m_pointsize = 10.0;
-
-private:
-    // One polygon or polyline through acceptPoint; false when a point was refused.
-    template <class Chain>
-    bool readChain(const Chain& Achain, bool A3d, bool Aclosed, bool& produced);
-    // The octagon of a point; false when the point was refused.
-    bool readPoint(const TFloat3d& Apoint, bool A3d, bool& produced);
 };
 
 // Stores finished outlines as polygons of a shape source.

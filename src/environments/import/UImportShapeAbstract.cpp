@@ -1,7 +1,6 @@
 #include "environments/import/UImportShapeAbstract.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
@@ -25,26 +24,10 @@ namespace {
 
 // Closeness of a ring's ends and of areas, as the outlines use it.
 constexpr double CLOSED_EPS = 1e-8;
-// Corners of the octagon that stands for a point shape.
-constexpr int32_t POINT_CORNERS = 8;
-
-TFloat3d pointOf(const TFloat2d& Ap) {
-    return makeFloat3d(Ap.x, Ap.y, 0.0);
-}
-TFloat3d pointOf(const TFloat3d& Ap) {
-    return Ap;
-}
-
-void addPoint(TDBOutlineAbstract& Aoutline, const TFloat3d& Ap, bool A3d) {
-    if (A3d)
-        static_cast<TDBOutline3d&>(Aoutline).add(Ap, 0);
-    else
-        Aoutline.add(Ap.f2d, 0);
-}
 
 } // namespace
 
-VX_REGISTER_ABSTRACT_CLASS(TImportShapeAbstract, TObject)
+VX_REGISTER_ABSTRACT_CLASS(TImportShapeAbstract, TImportOutlineAbstract)
 VX_REGISTER_ABSTRACT_CLASS(TImportPolygonsShapeAbstract, TImportShapeAbstract)
 VX_REGISTER_ABSTRACT_CLASS(TvxPMEnvironmentShapeImporterAbstract, TImportPolygonsShapeAbstract)
 
@@ -76,10 +59,6 @@ bool TImportShapeAbstract::selectShape(int32_t Aindex, const TBBox2d&) {
     m_originShapeId = Aindex;
     m_importDBLine->clearLines();
     readValues(Aindex, *m_importDBLine);
-    return true;
-}
-
-bool TImportShapeAbstract::acceptPoint(TFloat3d&) {
     return true;
 }
 
@@ -148,52 +127,6 @@ void TImportShapeAbstract::setTargetDB(TDBShapeFields* Afields) {
         m_targetDB->initFields(*m_importDBLine);
 }
 
-void TImportShapeAbstract::prepareImportPolygon(bool A3d) {
-    const bool fits =
-        m_importpolygon && (dynamic_cast<TDBOutline3d*>(m_importpolygon.get()) != nullptr) == A3d;
-    if (fits) {
-        m_importpolygon->clear();
-        m_importpolygon->setSwaped(false);
-    } else if (A3d) {
-        m_importpolygon = std::make_unique<TDBOutline3d>(64);
-    } else {
-        m_importpolygon = std::make_unique<TDBOutline2d>(64);
-    }
-}
-
-template <class Chain>
-bool TImportShapeAbstract::readChain(const Chain& Achain, bool A3d, bool Aclosed, bool& produced) {
-    prepareImportPolygon(A3d);
-    for (int32_t k = 0, n = Achain.GetNumPoints(); k < n; ++k) {
-        TFloat3d point = pointOf(Achain.GetPointAt(k));
-        if (!acceptPoint(point))
-            return false;
-        addPoint(*m_importpolygon, point, A3d);
-    }
-    if (Aclosed)
-        m_importpolygon->close();
-    if (finishPolygon(Aclosed))
-        produced = true;
-    return true;
-}
-
-template <class Point>
-bool TImportShapeAbstract::readPoint(const Point& Apoint, bool A3d) {
-    prepareImportPolygon(A3d);
-    TFloat3d centre = pointOf(Apoint);
-    if (!acceptPoint(centre))
-        return false;
-    const double radius = m_pointsize / 2.0;
-    for (int32_t k = 0; k < POINT_CORNERS; ++k) {
-        const double a = k * 2.0 * std::numbers::pi / POINT_CORNERS;
-        addPoint(*m_importpolygon,
-                 makeFloat3d(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a), centre.z),
-                 A3d);
-    }
-    m_importpolygon->close();
-    return finishPolygon(true);
-}
-
 bool TImportShapeAbstract::importGeometry(int32_t Aindex) {
     const std::unique_ptr<TShapeObject> object = m_shapefile->LoadObject(Aindex);
     const std::unique_ptr<TShapeGeometry> geometry = object ? object->GetShapeGeometry() : nullptr;
@@ -225,11 +158,11 @@ bool TImportShapeAbstract::importGeometry(int32_t Aindex) {
             n, [&](int32_t k) { return geometry->GetPolyline3DAt(k); }, true, false);
     if (const int32_t n = geometry->GetNumPoints2D(); n > 0) {
         for (int32_t k = 0; k < n; ++k)
-            produced = readPoint(geometry->GetPoint2DAt(k), false) || produced;
+            readPoint(geometry->GetPoint2DAt(k), false, produced);
         return produced;
     }
     for (int32_t k = 0, n = geometry->GetNumPoints3D(); k < n; ++k)
-        produced = readPoint(geometry->GetPoint3DAt(k), true) || produced;
+        readPoint(geometry->GetPoint3DAt(k), true, produced);
     return produced;
 }
 

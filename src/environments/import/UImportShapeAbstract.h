@@ -16,6 +16,7 @@
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
 #include "core/UXMLTag.h"
+#include "environments/import/UImportOutlineAbstract.h"
 #include "environments/import/UvxPMEnvironmentImportPlacement.h"
 #include "environments/tree/UvxPMEnvironment.h"
 
@@ -32,7 +33,7 @@ class TTransformerInterface;
 class TvxPMTransform;
 class TvxPMEnvironmentInterface;
 
-class TImportShapeAbstract : public TObject {
+class TImportShapeAbstract : public TImportOutlineAbstract {
     VX_CLASS(TImportShapeAbstract)
 public:
     // Opens the file; a file the engine refuses leaves the importer without one.
@@ -40,16 +41,9 @@ public:
     ~TImportShapeAbstract() override;
 
     std::string getFilename() const;
-    double getPointsize() const { return m_pointsize; }
-    void setPointsize(double Avalue) { m_pointsize = Avalue; }
-
     // Whether the shape with this 0-based index and box is read; the base makes its values
     // the one record of the line table.
     virtual bool selectShape(int32_t Aindex, const TBBox2d& Abox);
-    // Converts one point in place; false refuses it.
-    virtual bool acceptPoint(TFloat3d& point);
-    // Consumes the complete outline; true when it produced something.
-    virtual bool finishPolygon(bool Aclosed) = 0;
     // After a shape that produced something: appends its record, advances the shape id.
     virtual void finishShape();
     // After every shape whose box could be read.
@@ -66,8 +60,6 @@ protected:
     int32_t readValues(int32_t Aindex, TDBShapeFields& Afields) const;
     void initImportFields();
     void setTargetDB(TDBShapeFields* Afields);
-    // An empty outline of the kind (2-D or 3-D) in m_importpolygon.
-    void prepareImportPolygon(bool A3d);
     int32_t importShapes();
 
     std::unique_ptr<TLocation> m_location;
@@ -75,19 +67,11 @@ protected:
     TDBShapeFields* m_targetDB = nullptr;
     int32_t m_originShapeId = 0;
     std::unique_ptr<TDBShapeFields> m_importDBLine;
-    std::unique_ptr<TDBOutlineAbstract> m_importpolygon;
     int32_t m_importShapeId = 0;
-    double m_pointsize = 10.0;
 
 private:
     // Reads one shape's geometry; whether it produced something.
     bool importGeometry(int32_t Aindex);
-    // One polygon or polyline through acceptPoint; false when a point was refused.
-    template <class Chain>
-    bool readChain(const Chain& Achain, bool A3d, bool Aclosed, bool& produced);
-    // Octagons for the points; a refused point is skipped.
-    template <class Point>
-    bool readPoint(const Point& Apoint, bool A3d);
 };
 
 // Stores finished outlines as polygons of a shape source.
