@@ -411,36 +411,28 @@ TEST(DXTCompressor, DDSFilesDecodeInOtherReadersToTheSourceWithEveryLevel) {
         EXPECT_NE(info.find("Width: 64"), std::string::npos) << info;
         const std::string source = dir.write("source.bgra", std::string(pixels.begin(), pixels.end()));
         // Every level decoded by ImageMagick against the box-reduced source.
-        const std::string verdict = test::runPython(R"(
-import sys, subprocess, struct, tempfile, numpy
+        const std::string verdict =
+            test::runPython(R"(
+import sys, numpy
+sys.path.insert(0, sys.argv[3])
+import ddslevels
 path, source = sys.argv[1], sys.argv[2]
 data = open(path, 'rb').read()
-block = 8 if data[84:88] == b'DXT1' else 16
 level = numpy.fromfile(source, dtype=numpy.uint8).reshape(32, 64, 4).astype(numpy.float64)
-worst, at = 99.0, 128
-# ImageMagick decodes the first level of a DDS file only: each level goes to it as a file of its own.
-for n in range(7):
+decoded, at = ddslevels.levels(data, 'bgra')
+worst = 99.0
+for got in decoded:
     h, w = level.shape[:2]
-    size = ((w + 3) // 4) * ((h + 3) // 4) * block
-    header = bytearray(data[:128])
-    struct.pack_into('<IIII', header, 12, h, w, size, 0)
-    struct.pack_into('<I', header, 28, 1)
-    with tempfile.NamedTemporaryFile(suffix='.dds') as one:
-        one.write(bytes(header) + data[at:at + size])
-        one.flush()
-        out = subprocess.run(['/usr/bin/convert', one.name, '-depth', '8', 'bgra:-'], check=True,
-                             capture_output=True).stdout
-    at += size
-    got = numpy.frombuffer(out, dtype=numpy.uint8).reshape(h, w, 4).astype(numpy.float64)
-    mse = ((got - level) ** 2).mean()
+    mse = ((got.astype(numpy.float64) - level) ** 2).mean()
     worst = min(worst, 99.0 if mse == 0 else 10 * numpy.log10(255 ** 2 / mse))
     if h > 1 or w > 1:
         level = level.reshape(max(h // 2, 1), 2 if h > 1 else 1, max(w // 2, 1), 2 if w > 1 else 1, 4).mean(axis=(1, 3))
+print('levels 7' if len(decoded) == 7 else 'levels %d' % len(decoded))
 print('all levels' if at == len(data) else 'size differs')
 print('psnr ok' if worst >= 30 else 'psnr %.2f' % worst)
 )",
-                                                    {path, source});
-        EXPECT_EQ(verdict, "all levels\npsnr ok\n") << (alpha ? "alpha" : "opaque");
+                            {path, source, std::string(VX_SOURCE_DIR) + "/tests/support/python"});
+        EXPECT_EQ(verdict, "levels 7\nall levels\npsnr ok\n") << (alpha ? "alpha" : "opaque");
 
         // Our reader gives back ImageMagick's decode of the top level.
         auto back = open(path);

@@ -85,45 +85,34 @@ TJudged judge(const test::TTempDir& Adir, const std::vector<TRgbaPicture>& Aleve
         raw.append(level.pixels.begin(), level.pixels.end());
     const std::string path = Adir.write(Aname + ".dds", std::string(Adds.begin(), Adds.end()));
     const std::string source = Adir.write(Aname + ".rgba", raw);
-    std::istringstream out(test::runPython(R"(
-import sys, struct, subprocess, tempfile, numpy
+    std::istringstream out(test::runPython(
+        R"(
+import sys, numpy
+sys.path.insert(0, sys.argv[4])
+import ddslevels
 data = open(sys.argv[1], 'rb').read()
 raw = numpy.fromfile(sys.argv[2], dtype=numpy.uint8)
-h, w = struct.unpack_from('<II', data, 12)
-count = struct.unpack_from('<I', data, 28)[0]
 judged = int(sys.argv[3])
 dxt1 = data[84:88] == b'DXT1'
-block = 8 if dxt1 else 16
-at, used, psnrs, alpha = 128, 0, [], 0
-# ImageMagick decodes the first level only: each level goes to it as a file of its own.
-for n in range(count):
-    if n == judged:
-        at += sum(((max(w >> k, 1) + 3) // 4) * ((max(h >> k, 1) + 3) // 4) * block for k in range(count - n))
-        used += sum(max(w >> k, 1) * max(h >> k, 1) * 4 for k in range(count - n))
-        break
-    size = ((w + 3) // 4) * ((h + 3) // 4) * block
-    header = bytearray(data[:128])
-    struct.pack_into('<IIII', header, 12, h, w, size, 0)
-    struct.pack_into('<I', header, 28, 1)
-    with tempfile.NamedTemporaryFile(suffix='.dds') as one:
-        one.write(bytes(header) + data[at:at + size])
-        one.flush()
-        out = subprocess.run(['/usr/bin/convert', one.name, '-depth', '8', 'rgba:-'], check=True,
-                             capture_output=True).stdout
-    got = numpy.frombuffer(out, dtype=numpy.uint8).reshape(h, w, 4).astype(numpy.float64)
+decoded, at = ddslevels.levels(data)
+used, psnrs, alpha = 0, [], 0
+for n, level in enumerate(decoded):
+    h, w = level.shape[:2]
     want = raw[used:used + h * w * 4].reshape(h, w, 4).astype(numpy.float64)
-    at, used = at + size, used + h * w * 4
+    used += h * w * 4
+    if n >= judged:
+        continue
+    got = level.astype(numpy.float64)
     kept = want[:, :, 3] >= 128 if dxt1 else want[:, :, 3] >= 0
     mse = ((got[:, :, :3] - want[:, :, :3]) ** 2)[kept].mean()
     psnrs.append(99.0 if mse == 0 else 10 * numpy.log10(255 ** 2 / mse))
     if n == 0:
         expected = numpy.where(want[:, :, 3] < 128, 0, 255) if dxt1 else want[:, :, 3]
         alpha = int(numpy.abs(got[:, :, 3] - expected).max())
-    w, h = max(w // 2, 1), max(h // 2, 1)
 print(data[84:88].decode(), 'complete' if at == len(data) and used == raw.size else 'sizes-differ',
       '%.2f %.2f %d' % (psnrs[0], min(psnrs), alpha))
 )",
-                                           {path, source, std::to_string(Ajudged)}));
+        {path, source, std::to_string(Ajudged), std::string(VX_SOURCE_DIR) + "/tests/support/python"}));
     TJudged judged;
     out >> judged.fourcc >> judged.complete >> judged.top >> judged.worst >> judged.alpha;
     EXPECT_TRUE(out) << Aname;
