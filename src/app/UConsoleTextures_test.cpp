@@ -81,14 +81,16 @@ struct TJudged {
 
 // The judge's view of each texture, by sector "DEMO" + 4 hex digits of line + 4 of column; one
 // run of the judge for all of them, as its start-up costs more than a texture's check.
-std::map<std::string, TJudged> judge(const test::TTempDir& Adir, const std::map<std::string, std::string>& Aentries,
+std::map<std::string, TJudged> judge(const test::TTempDir& Adir,
+                                     const std::map<std::string, std::string>& Aentries,
                                      const std::string& Asettings) {
     std::string command = "/usr/bin/python3 " + test::shellQuote(PICTURES) + " check " +
                           test::shellQuote(Adir.file("project")) + " 100 " + Asettings;
     for (const auto& [sector, dds] : Aentries) {
         const std::string path = Adir.write("judged_" + sector + ".dds", dds);
-        command += " " + test::shellQuote(path) + " " + std::to_string(std::stoi(sector.substr(4, 4), nullptr, 16)) +
-                   " " + std::to_string(std::stoi(sector.substr(8, 4), nullptr, 16));
+        command += " " + test::shellQuote(path) + " " +
+                   std::to_string(std::stoi(sector.substr(4, 4), nullptr, 16)) + " " +
+                   std::to_string(std::stoi(sector.substr(8, 4), nullptr, 16));
     }
     std::istringstream out(test::runCommand(command));
     std::map<std::string, TJudged> judged;
