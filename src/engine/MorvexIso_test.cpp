@@ -439,6 +439,21 @@ TEST(MorvexIso, SaddlesAndValuesOnALevel) {
     }
 }
 
+// Rows running southwards mirror the grid in plan; lines and areas still turn
+// counter-clockwise around the higher values.
+TEST(MorvexIso, MirroredGridKeepsTheOrientation) {
+    const TGridCase grid = makeGrid(3, 3, [](int32_t r, int32_t c) {
+        return TNode{double(c), -double(r), 0, r == 1 && c == 1 ? 1.0 : 0.0};
+    });
+    auto generator = generatorOf(grid, {0.5});
+    auto lines = generator->CreateLinesAt(0);
+    ASSERT_EQ(lines->GetNumPolygons(), 1);
+    EXPECT_NEAR(lines->GetPolygonAt(0)->GetArea(TProjectionPlane_XY), 0.5, 1e-12);
+    auto mesh = generator->CreateXYMeshes()->GetMeshAt(0);
+    ASSERT_EQ(mesh->GetNumPolygons(), 1);
+    EXPECT_NEAR(mesh->GetPolygonAt(0)->GetArea(), 0.5, 1e-12);
+}
+
 TEST(MorvexIso, LevelsServeLimitAfterLimitAndIndicesOutsideGiveNil) {
     const TGridCase grid = makeGrid(5, 5, [](int32_t r, int32_t c) {
         return TNode{double(c), double(r), 0, 4 - std::abs(r - 2.0) - std::abs(c - 2.0)};

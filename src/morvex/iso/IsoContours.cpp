@@ -11,6 +11,7 @@
 
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
 
 namespace vx::morvex {
 
@@ -237,10 +238,19 @@ bool byFrom(const TSegment& Aa, const TSegment& Ab) {
     return Aa.from < Ab.from;
 }
 
-// The first segment leaving Akey, or Asegments.size().
-size_t firstFrom(const TSegments& Asorted, uint64_t Akey) {
-    return static_cast<size_t>(std::lower_bound(Asorted.begin(), Asorted.end(), TSegment{Akey, 0}, byFrom) -
-                               Asorted.begin());
+// Sorts the segments by their start and gives, for each, the first segment that leaves
+// where it ends (the number of segments when none does).
+std::vector<size_t> linked(TSegments& Asegments) {
+    tbb::parallel_sort(Asegments.begin(), Asegments.end(), byFrom);
+    std::vector<size_t> next(Asegments.size());
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, Asegments.size()), [&](const tbb::blocked_range<size_t>& Arange) {
+            for (size_t i = Arange.begin(); i < Arange.end(); ++i)
+                next[i] = static_cast<size_t>(std::lower_bound(Asegments.begin(), Asegments.end(),
+                                                               TSegment{Asegments[i].to, 0}, byFrom) -
+                                              Asegments.begin());
+        });
+    return next;
 }
 
 // Takes out points repeated in plan and spikes that go out and straight back.
@@ -280,34 +290,36 @@ TIsoCells::TIsoCells(const TIsoNodeGrid& Agrid) : m_grid(Agrid) {
     if (cellRows < 1 || cellColumns < 1)
         return;
     m_area.assign(static_cast<size_t>(cellRows) * cellColumns, kUnusable);
-    const auto node = [&](int32_t r, int32_t c) { return static_cast<int64_t>(r) * Agrid.columns + c; };
+    // One pass notes each cell's turn and sums the areas; the grid's turn then decides which
+    // cells hold area.
+    constexpr uint8_t turnsLeft = 3, turnsRight = 4;
     const double total = tbb::parallel_reduce(
         tbb::blocked_range<int32_t>(0, cellRows), 0.0,
         [&](const tbb::blocked_range<int32_t>& Arange, double Asum) {
             for (int32_t r = Arange.begin(); r < Arange.end(); ++r)
                 for (int32_t c = 0; c < cellColumns; ++c) {
-                    const int64_t n = node(r, c);
-                    if (finite(Agrid.positions[n]) && finite(Agrid.positions[n + 1]) &&
-                        finite(Agrid.positions[n + Agrid.columns]) &&
-                        finite(Agrid.positions[n + Agrid.columns + 1]))
-                        Asum += cellArea(Agrid, n);
+                    const int64_t n = static_cast<int64_t>(r) * Agrid.columns + c;
+                    if (!finite(Agrid.positions[n]) || !finite(Agrid.positions[n + 1]) ||
+                        !finite(Agrid.positions[n + Agrid.columns]) ||
+                        !finite(Agrid.positions[n + Agrid.columns + 1]))
+                        continue;
+                    const double area = cellArea(Agrid, n);
+                    Asum += area;
+                    m_area[static_cast<size_t>(r) * cellColumns + c] = area > 0   ? turnsLeft
+                                                                       : area < 0 ? turnsRight
+                                                                                  : kNoArea;
                 }
             return Asum;
         },
         [](double Aa, double Ab) { return Aa + Ab; });
     m_turnsLeft = total >= 0;
-    tbb::parallel_for(0, cellRows, [&](int32_t r) {
-        for (int32_t c = 0; c < cellColumns; ++c) {
-            const int64_t n = node(r, c);
-            if (!finite(Agrid.positions[n]) || !finite(Agrid.positions[n + 1]) ||
-                !finite(Agrid.positions[n + Agrid.columns]) ||
-                !finite(Agrid.positions[n + Agrid.columns + 1]))
-                continue;
-            const double area = cellArea(Agrid, n);
-            m_area[static_cast<size_t>(r) * cellColumns + c] =
-                (m_turnsLeft ? area > 0 : area < 0) ? kArea : kNoArea;
-        }
-    });
+    const uint8_t along = m_turnsLeft ? turnsLeft : turnsRight;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, m_area.size()),
+                      [&](const tbb::blocked_range<size_t>& Arange) {
+                          for (size_t i = Arange.begin(); i < Arange.end(); ++i)
+                              if (m_area[i] >= turnsLeft)
+                                  m_area[i] = m_area[i] == along ? kArea : kNoArea;
+                      });
 }
 
 const std::vector<uint8_t>& TIsoCells::states() const {
@@ -324,27 +336,25 @@ TIsoLines isoLines(const TIsoCells& Acells, double Alevel) {
         contourer.sides(contourer.firstNode(r, c), edges, corners, values);
         contourer.levelPieces(edges, values, kLowSlot, false, Aout);
     });
-    std::sort(segments.begin(), segments.end(), byFrom);
-    std::vector<uint64_t> ends;
-    ends.reserve(segments.size());
-    for (const TSegment& s : segments)
-        ends.push_back(s.to);
-    std::sort(ends.begin(), ends.end());
+    const std::vector<size_t> next = linked(segments);
     // Every crossing has at most one piece arriving and one leaving: a line starts where
     // none arrives, and what is left after the open lines are walked is closed.
-    std::vector<uint8_t> used(segments.size(), 0);
+    std::vector<uint8_t> arrives(segments.size(), 0), used(segments.size(), 0);
+    for (size_t i = 0; i < segments.size(); ++i)
+        if (next[i] < segments.size() && segments[next[i]].from == segments[i].to)
+            arrives[next[i]] = 1;
     const auto walk = [&](size_t Afirst) {
         std::vector<uint64_t> keys{segments[Afirst].from};
-        for (size_t i = Afirst; i < segments.size() && !used[i] && segments[i].from == keys.back();) {
+        for (size_t i = Afirst; i < segments.size() && !used[i] && segments[i].from == keys.back();
+             i = next[i]) {
             used[i] = 1;
             keys.push_back(segments[i].to);
-            i = firstFrom(segments, segments[i].to);
         }
         return keys;
     };
     TIsoLines lines;
     for (size_t i = 0; i < segments.size(); ++i)
-        if (!std::binary_search(ends.begin(), ends.end(), segments[i].from)) {
+        if (!arrives[i]) {
             TIsoChain line = withoutRepeats(contourer.positions(walk(i)), false);
             if (line.size() >= 2)
                 lines.polylines.push_back(std::move(line));
@@ -378,7 +388,7 @@ std::vector<TIsoChain> isoBand(const TIsoCells& Acells, double Alow, double Ahig
             if (contourer.state(beyond[k][0], beyond[k][1]) != kArea)
                 contourer.sidePieces(k, edges, corners, values, Aout);
     });
-    std::sort(segments.begin(), segments.end(), byFrom);
+    const std::vector<size_t> next = linked(segments);
     std::vector<uint8_t> used(segments.size(), 0);
     std::vector<TIsoChain> rings;
     for (size_t first = 0; first < segments.size(); ++first) {
@@ -388,14 +398,15 @@ std::vector<TIsoChain> isoBand(const TIsoCells& Acells, double Alow, double Ahig
         const uint64_t start = segments[first].from;
         std::vector<uint64_t> keys{start};
         uint64_t previous = start, at = segments[first].to;
+        size_t taken = first;
         while (at != start) {
             keys.push_back(at);
             // Where several pieces leave one point (areas touching at a node), the one that
             // turns furthest left goes on around the same part of the area.
             size_t pick = segments.size();
             double bestTurn = -std::numeric_limits<double>::infinity();
-            const MvxPoint3 a = contourer.position(previous), b = contourer.position(at);
-            for (size_t i = firstFrom(segments, at); i < segments.size() && segments[i].from == at; ++i) {
+            MvxPoint3 a{}, b{};
+            for (size_t i = next[taken]; i < segments.size() && segments[i].from == at; ++i) {
                 if (used[i])
                     continue;
                 if (pick == segments.size()) {
@@ -403,6 +414,8 @@ std::vector<TIsoChain> isoBand(const TIsoCells& Acells, double Alow, double Ahig
                     continue;
                 }
                 if (std::isinf(bestTurn)) {
+                    a = contourer.position(previous);
+                    b = contourer.position(at);
                     const MvxPoint3 c = contourer.position(segments[pick].to);
                     bestTurn = std::atan2((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x),
                                           (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y));
@@ -418,6 +431,7 @@ std::vector<TIsoChain> isoBand(const TIsoCells& Acells, double Alow, double Ahig
             if (pick == segments.size())
                 break; // cannot happen: as many pieces leave every point as arrive
             used[pick] = 1;
+            taken = pick;
             previous = at;
             at = segments[pick].to;
         }
