@@ -151,16 +151,6 @@ MvxRef chainAt(const std::vector<TIsoChain>& Achains, int32_t Aindex, int32_t Ac
     return newChain(AclassTag, Achains[Aindex]);
 }
 
-MvxRef chainOf(const TMvxIsoGeometry& Ageometry, const std::vector<int32_t>* Alist, int32_t AclassTag) {
-    if (!Alist)
-        return 0;
-    std::vector<MvxPoint3> points;
-    points.reserve(Alist->size());
-    for (const int32_t index : *Alist)
-        points.push_back(Ageometry.m_points[index]);
-    return newChain(AclassTag, std::move(points));
-}
-
 // Appends Achain's points to Apoints and gives their indices.
 std::vector<int32_t> appendPoints(std::vector<MvxPoint3>& Apoints, const TIsoChain& Achain) {
     std::vector<int32_t> indices;
@@ -170,6 +160,38 @@ std::vector<int32_t> appendPoints(std::vector<MvxPoint3>& Apoints, const TIsoCha
         Apoints.push_back(p);
     }
     return indices;
+}
+
+// The polygon (Apolygons) or polyline index lists of a geometry result's level: how many,
+// the length of one, one index (-1 outside), one as a new engine chain (nil outside).
+int32_t listCount(MvxRef Aself, int32_t Alevel, bool Apolygons) {
+    auto geometry = geometryOf(Aself);
+    const TIsoGeometryLevel* level = geometry ? geometry->level(Alevel) : nullptr;
+    return level ? static_cast<int32_t>((Apolygons ? level->polygons : level->polylines).size()) : 0;
+}
+
+int32_t listSize(MvxRef Aself, int32_t Alevel, int32_t Apoly, bool Apolygons) {
+    auto geometry = geometryOf(Aself);
+    const std::vector<int32_t>* list = geometry ? geometry->list(Alevel, Apoly, Apolygons) : nullptr;
+    return list ? static_cast<int32_t>(list->size()) : 0;
+}
+
+int32_t listIndex(MvxRef Aself, int32_t Alevel, int32_t Apoly, int32_t Apoint, bool Apolygons) {
+    auto geometry = geometryOf(Aself);
+    const std::vector<int32_t>* list = geometry ? geometry->list(Alevel, Apoly, Apolygons) : nullptr;
+    return list && Apoint >= 0 && Apoint < static_cast<int32_t>(list->size()) ? (*list)[Apoint] : -1;
+}
+
+MvxRef listChain(MvxRef Aself, int32_t Alevel, int32_t Apoly, bool Apolygons) {
+    auto geometry = geometryOf(Aself);
+    const std::vector<int32_t>* list = geometry ? geometry->list(Alevel, Apoly, Apolygons) : nullptr;
+    if (!list)
+        return 0;
+    std::vector<MvxPoint3> points;
+    points.reserve(list->size());
+    for (const int32_t index : *list)
+        points.push_back(geometry->m_points[index]);
+    return newChain(Apolygons ? MVX_CLASS_TPolygon3D : MVX_CLASS_TPolyline3D, std::move(points));
 }
 
 } // namespace
@@ -353,56 +375,37 @@ void isoGeometryTriangleAt(MvxRef Aself, int32_t* aimA, int32_t* aimB, int32_t* 
 }
 
 int32_t isoGeometryNumPolygons(MvxRef Aself, int32_t AlevelIndex) {
-    auto geometry = geometryOf(Aself);
-    const TIsoGeometryLevel* level = geometry ? geometry->level(AlevelIndex) : nullptr;
-    return level ? static_cast<int32_t>(level->polygons.size()) : 0;
+    return listCount(Aself, AlevelIndex, true);
 }
 
 int32_t isoGeometryNumPolygonPoints(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex) {
-    auto geometry = geometryOf(Aself);
-    const std::vector<int32_t>* list = geometry ? geometry->list(AlevelIndex, ApolyIndex, true) : nullptr;
-    return list ? static_cast<int32_t>(list->size()) : 0;
+    return listSize(Aself, AlevelIndex, ApolyIndex, true);
 }
 
 int32_t isoGeometryPolygonIndexAt(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex,
                                   int32_t ApointIndex) {
-    auto geometry = geometryOf(Aself);
-    const std::vector<int32_t>* list = geometry ? geometry->list(AlevelIndex, ApolyIndex, true) : nullptr;
-    return list && ApointIndex >= 0 && ApointIndex < static_cast<int32_t>(list->size()) ? (*list)[ApointIndex]
-                                                                                        : -1;
+    return listIndex(Aself, AlevelIndex, ApolyIndex, ApointIndex, true);
 }
 
 MvxRef isoGeometryCreatePolygon(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex) {
-    auto geometry = geometryOf(Aself);
-    return geometry ? chainOf(*geometry, geometry->list(AlevelIndex, ApolyIndex, true), MVX_CLASS_TPolygon3D)
-                    : 0;
+    return listChain(Aself, AlevelIndex, ApolyIndex, true);
 }
 
 int32_t isoGeometryNumPolylines(MvxRef Aself, int32_t AlevelIndex) {
-    auto geometry = geometryOf(Aself);
-    const TIsoGeometryLevel* level = geometry ? geometry->level(AlevelIndex) : nullptr;
-    return level ? static_cast<int32_t>(level->polylines.size()) : 0;
+    return listCount(Aself, AlevelIndex, false);
 }
 
 int32_t isoGeometryNumPolylinePoints(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex) {
-    auto geometry = geometryOf(Aself);
-    const std::vector<int32_t>* list = geometry ? geometry->list(AlevelIndex, ApolyIndex, false) : nullptr;
-    return list ? static_cast<int32_t>(list->size()) : 0;
+    return listSize(Aself, AlevelIndex, ApolyIndex, false);
 }
 
 int32_t isoGeometryPolylineIndexAt(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex,
                                    int32_t ApointIndex) {
-    auto geometry = geometryOf(Aself);
-    const std::vector<int32_t>* list = geometry ? geometry->list(AlevelIndex, ApolyIndex, false) : nullptr;
-    return list && ApointIndex >= 0 && ApointIndex < static_cast<int32_t>(list->size()) ? (*list)[ApointIndex]
-                                                                                        : -1;
+    return listIndex(Aself, AlevelIndex, ApolyIndex, ApointIndex, false);
 }
 
 MvxRef isoGeometryCreatePolyline(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex) {
-    auto geometry = geometryOf(Aself);
-    return geometry
-               ? chainOf(*geometry, geometry->list(AlevelIndex, ApolyIndex, false), MVX_CLASS_TPolyline3D)
-               : 0;
+    return listChain(Aself, AlevelIndex, ApolyIndex, false);
 }
 
 } // namespace vx::morvex
