@@ -502,7 +502,14 @@ TEST(MorvexIso, LevelsServeLimitAfterLimitAndIndicesOutsideGiveNil) {
     generator->SetValueAt(0, -1, 100);
     generator->SetPositionAt(2, 5, {50, 50, 0});
     EXPECT_NEAR(areaAt(0), above(3), 1e-12);
-    EXPECT_NEAR(generator->CreateXYMeshes()->GetMeshAt(2)->GetNumPolygons(), 0, 0);
+    EXPECT_EQ(generator->CreateXYMeshes()->GetMeshAt(2)->GetNumPolygons(), 0);
+    // Moving the nodes after a result: the next result follows them (twice as far apart,
+    // four times the area).
+    for (int32_t r = 0; r < 5; ++r)
+        for (int32_t c = 0; c < 5; ++c)
+            generator->SetPositionAt(r, c, {2.0 * c, 2.0 * r, 0});
+    meshes = generator->CreateXYMeshes();
+    EXPECT_NEAR(areaAt(0), 4 * above(3), 1e-12);
     // No levels: an empty result.
     generator->ClearLevels();
     EXPECT_EQ(generator->CreateXYMeshes()->GetNumLevels(), 0);

@@ -379,6 +379,10 @@ std::vector<TIsoChain> isoBand(const TIsoCells& Acells, double Alow, double Ahig
         int64_t edges[4], corners[4];
         double values[4];
         contourer.sides(contourer.firstNode(r, c), edges, corners, values);
+        // Most cells lie wholly below or above the range.
+        if (std::max({values[0], values[1], values[2], values[3]}) < Alow ||
+            std::min({values[0], values[1], values[2], values[3]}) >= Ahigh)
+            return;
         contourer.levelPieces(edges, values, kLowSlot, false, Aout);
         if (bounded)
             contourer.levelPieces(edges, values, kHighSlot, true, Aout);

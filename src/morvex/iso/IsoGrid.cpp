@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -48,8 +49,27 @@ public:
         return Aindex >= 0 && Aindex < static_cast<int32_t>(m_levels.size());
     }
 
+    // Which cells hold area depends on the positions only: it is worked out once for all
+    // the levels that follow, until a position changes.
+    const TIsoCells& cells() {
+        std::lock_guard guard(m_cellsLock);
+        if (!m_cells)
+            m_cells = std::make_unique<TIsoCells>(m_grid);
+        return *m_cells;
+    }
+
+    void setPosition(int64_t Anode, const MvxPoint3& Aposition) {
+        std::lock_guard guard(m_cellsLock);
+        m_grid.positions[static_cast<size_t>(Anode)] = Aposition;
+        m_cells.reset();
+    }
+
     TIsoNodeGrid m_grid;
     std::vector<double> m_levels;
+
+private:
+    std::mutex m_cellsLock;
+    std::unique_ptr<TIsoCells> m_cells;
 };
 
 class TMvxIsoLines : public TMvxGenericObject {
@@ -207,7 +227,7 @@ void isoGridSetPosition(MvxRef Aself, int32_t Arow, int32_t Acolumn, MvxRef Apos
     const MvxPoint3* position = mvx_Point3_Read(Aposition);
     const int64_t node = grid ? grid->node(Arow, Acolumn) : -1;
     if (position && node >= 0)
-        grid->m_grid.positions[static_cast<size_t>(node)] = *position;
+        grid->setPosition(node, *position);
 }
 
 void isoGridSetValue(MvxRef Aself, int32_t Arow, int32_t Acolumn, double Avalue) {
@@ -231,7 +251,7 @@ MvxRef isoGridCreateLines(MvxRef Aself, int32_t AlevelIndex) {
     auto grid = gridOf(Aself);
     if (!grid || !grid->hasLevel(AlevelIndex))
         return 0;
-    return newRef<TMvxIsoLines>(isoLines(TIsoCells(grid->m_grid), grid->m_levels[AlevelIndex]));
+    return newRef<TMvxIsoLines>(isoLines(grid->cells(), grid->m_levels[AlevelIndex]));
 }
 
 MvxRef isoGridCreateMeshes(MvxRef Aself) {
@@ -239,7 +259,7 @@ MvxRef isoGridCreateMeshes(MvxRef Aself) {
     if (!grid)
         return 0;
     std::vector<TRings2> meshes;
-    for (const std::vector<TIsoChain>& band : bandsOf(TIsoCells(grid->m_grid), grid->m_levels)) {
+    for (const std::vector<TIsoChain>& band : bandsOf(grid->cells(), grid->m_levels)) {
         TRings2 mesh;
         for (const TIsoChain& ring : band) {
             TRing2 plan;
@@ -257,7 +277,7 @@ MvxRef isoGridCreateGeometry(MvxRef Aself) {
     auto grid = gridOf(Aself);
     if (!grid)
         return 0;
-    const TIsoCells cells(grid->m_grid);
+    const TIsoCells& cells = grid->cells();
     const std::vector<double>& levels = grid->m_levels;
     const std::vector<std::vector<TIsoChain>> bands = bandsOf(cells, levels);
     std::vector<TTessellation> fills(levels.size());
