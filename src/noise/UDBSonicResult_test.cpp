@@ -342,10 +342,10 @@ TEST(TDBSonicResult, IsoGeneratorsRingTheGridWithTheDefaultLevel) {
     auto grid = result->getIsoGridGeneratorST(0);
     ASSERT_NE(plan, nullptr);
     ASSERT_NE(grid, nullptr);
-    // The ring of 4 x 5 nodes lies on the edge: at or above the default level the area is the
-    // grid's, and its outline is the grid's edge.
+    // The ring of 4 x 5 nodes lies on the edge: between the default level and the lowest
+    // result the area is the grid's, and its outline is the grid's edge.
     TFloat2d corner{};
-    EXPECT_DOUBLE_EQ(ringArea(*plan, -5, &corner), 10 * 10);
+    EXPECT_DOUBLE_EQ(ringArea(*plan, 0, &corner), 10 * 10);
     EXPECT_EQ(corner.x, 1100);
     EXPECT_EQ(corner.y, 2060);
     EXPECT_DOUBLE_EQ(ringArea(*grid, 0, &corner), 10 * 10);

@@ -1,24 +1,23 @@
-// Contours of values given at the nodes of a grid (docs/iso-generator.md). Each grid cell is
-// cut into two triangles over which the value runs linearly. The area of a value range is
-// the union of the pieces the range cuts out of the triangles; its rings are the piece edges
-// that no neighbouring piece shares. Points are named by what they are (a node, or a level
-// crossing the edge between two nodes), so two triangles always meet in exactly the same
-// points and the rings close without tolerances.
+// The iso generator's services (docs/iso-generation.md): a grid of nodes with positions and
+// values, a list of levels, and the line, area and geometry results made from them.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <unordered_map>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "morvex/HandleTable.h"
 #include "morvex/catalogue/iso_services.h"
 #include "morvex/catalogue/iso_tags.h"
 #include "morvex/catalogue/polygons_tags.h"
+#include "morvex/iso/IsoContours.h"
 #include "morvex/polygons/PolygonObjects.h"
+#include "morvex/polygons/Tessellation.h"
 
 namespace vx::morvex {
 
@@ -32,194 +31,52 @@ constexpr double kNoUpperLevel = std::numeric_limits<double>::infinity();
 
 class TMvxIsoGrid : public TMvxGenericObject {
 public:
-    TMvxIsoGrid(int32_t Arows, int32_t Acolumns)
-        : TMvxGenericObject(MVX_CLASS_TIsoGridGenerator), m_rows(Arows), m_columns(Acolumns),
-          m_positions(static_cast<size_t>(Arows) * Acolumns, MvxPoint3{0, 0, 0}),
-          m_values(static_cast<size_t>(Arows) * Acolumns, 0.0) {}
+    TMvxIsoGrid(int32_t Arows, int32_t Acolumns) : TMvxGenericObject(MVX_CLASS_TIsoGridGenerator) {
+        m_grid.rows = Arows;
+        m_grid.columns = Acolumns;
+        m_grid.positions.assign(static_cast<size_t>(Arows) * Acolumns, MvxPoint3{0, 0, 0});
+        m_grid.values.assign(static_cast<size_t>(Arows) * Acolumns, 0.0);
+    }
 
     // The node's index, -1 outside the grid.
     int64_t node(int32_t Arow, int32_t Acolumn) const {
-        if (Arow < 0 || Arow >= m_rows || Acolumn < 0 || Acolumn >= m_columns)
+        if (Arow < 0 || Arow >= m_grid.rows || Acolumn < 0 || Acolumn >= m_grid.columns)
             return -1;
-        return static_cast<int64_t>(Arow) * m_columns + Acolumn;
+        return static_cast<int64_t>(Arow) * m_grid.columns + Acolumn;
     }
 
-    const int32_t m_rows;
-    const int32_t m_columns;
-    std::vector<MvxPoint3> m_positions;
-    std::vector<double> m_values;
+    bool hasLevel(int32_t Aindex) const {
+        return Aindex >= 0 && Aindex < static_cast<int32_t>(m_levels.size());
+    }
+
+    // Which cells hold area depends on the positions only: it is worked out once for all
+    // the levels that follow, until a position changes.
+    const TIsoCells& cells() {
+        std::lock_guard guard(m_cellsLock);
+        if (!m_cells)
+            m_cells = std::make_unique<TIsoCells>(m_grid);
+        return *m_cells;
+    }
+
+    void setPosition(int64_t Anode, const MvxPoint3& Aposition) {
+        std::lock_guard guard(m_cellsLock);
+        m_grid.positions[static_cast<size_t>(Anode)] = Aposition;
+        m_cells.reset();
+    }
+
+    TIsoNodeGrid m_grid;
     std::vector<double> m_levels;
-};
-
-// Where a level crosses the edge between two nodes; a node itself has Alevel -1.
-struct TPointKey {
-    int64_t low;
-    int64_t high;
-    int32_t level;
-    bool operator==(const TPointKey&) const = default;
-};
-
-struct TPointKeyHash {
-    size_t operator()(const TPointKey& Akey) const {
-        uint64_t h = static_cast<uint64_t>(Akey.low) * 0x9E3779B97F4A7C15ull;
-        h ^= static_cast<uint64_t>(Akey.high) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-        h ^= static_cast<uint64_t>(static_cast<uint32_t>(Akey.level)) + (h << 6) + (h >> 2);
-        return static_cast<size_t>(h);
-    }
-};
-
-double planArea(const MvxPoint3& Aa, const MvxPoint3& Ab, const MvxPoint3& Ac) {
-    return ((Ab.x - Aa.x) * (Ac.y - Aa.y) - (Ab.y - Aa.y) * (Ac.x - Aa.x)) / 2.0;
-}
-
-// The rings around the area where Alow <= value < Ahigh (value >= Alow when Ahigh is
-// infinite). Fills turn counter-clockwise, holes clockwise.
-class TRegion {
-public:
-    TRegion(const TMvxIsoGrid& Agrid, double Alow, double Ahigh) : m_grid(Agrid), m_low(Alow), m_high(Ahigh) {
-        for (int32_t r = 0; r + 1 < m_grid.m_rows; ++r)
-            for (int32_t c = 0; c + 1 < m_grid.m_columns; ++c) {
-                const int64_t a = m_grid.node(r, c), b = m_grid.node(r + 1, c);
-                const int64_t d = m_grid.node(r, c + 1), e = m_grid.node(r + 1, c + 1);
-                addTriangle(a, b, e);
-                addTriangle(a, e, d);
-            }
-    }
-
-    std::vector<std::vector<MvxPoint3>> rings() const {
-        std::unordered_map<uint32_t, std::vector<uint32_t>> next;
-        for (const auto& [edge, unused] : m_edges)
-            next[static_cast<uint32_t>(edge >> 32)].push_back(static_cast<uint32_t>(edge));
-        std::vector<std::vector<MvxPoint3>> rings;
-        for (auto& [start, targets] : next) {
-            while (!targets.empty()) {
-                std::vector<MvxPoint3> ring{m_points[start]};
-                uint32_t from = start;
-                uint32_t to = targets.back();
-                targets.pop_back();
-                while (to != start) {
-                    ring.push_back(m_points[to]);
-                    const auto at = next.find(to);
-                    if (at == next.end() || at->second.empty())
-                        break; // cannot happen: every point of a closed set of edges has one leaving
-                    std::vector<uint32_t>& out = at->second;
-                    const size_t pick = leftmostTurn(from, to, out);
-                    from = to;
-                    to = out[pick];
-                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(pick));
-                }
-                if (ring.size() >= 3)
-                    rings.push_back(std::move(ring));
-            }
-        }
-        return rings;
-    }
 
 private:
-    bool inside(double Avalue) const { return Avalue >= m_low && Avalue <= m_high; }
-
-    uint32_t pointOf(const TPointKey& Akey, const MvxPoint3& Aposition) {
-        const auto [it, added] = m_ids.try_emplace(Akey, static_cast<uint32_t>(m_points.size()));
-        if (added)
-            m_points.push_back(Aposition);
-        return it->second;
-    }
-
-    uint32_t nodePoint(int64_t Anode) { return pointOf({Anode, Anode, -1}, m_grid.m_positions[Anode]); }
-
-    // The point where Alevel (0 the low, 1 the high level) crosses the edge: always worked
-    // out from the lower node to the higher one, so both triangles of the edge agree.
-    uint32_t crossingPoint(int64_t Aa, int64_t Ab, int32_t Alevel) {
-        const int64_t low = std::min(Aa, Ab), high = std::max(Aa, Ab);
-        const double level = Alevel == 0 ? m_low : m_high;
-        const double t = (level - m_grid.m_values[low]) / (m_grid.m_values[high] - m_grid.m_values[low]);
-        const MvxPoint3& p = m_grid.m_positions[low];
-        const MvxPoint3& q = m_grid.m_positions[high];
-        return pointOf({low, high, Alevel},
-                       {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), p.z + t * (q.z - p.z)});
-    }
-
-    void addTriangle(int64_t Aa, int64_t Ab, int64_t Ac) {
-        const std::vector<MvxPoint3>& pos = m_grid.m_positions;
-        const std::vector<double>& v = m_grid.m_values;
-        int64_t corner[3] = {Aa, Ab, Ac};
-        for (const int64_t n : corner)
-            if (!std::isfinite(v[n]) || !std::isfinite(pos[n].x) || !std::isfinite(pos[n].y) ||
-                !std::isfinite(pos[n].z))
-                return;
-        const double area = planArea(pos[Aa], pos[Ab], pos[Ac]);
-        if (area == 0.0)
-            return; // the border ring lies on the grid's edge: it covers no area
-        if (area < 0.0)
-            std::swap(corner[1], corner[2]);
-        const double lowest = std::min({v[Aa], v[Ab], v[Ac]}), highest = std::max({v[Aa], v[Ab], v[Ac]});
-        if (lowest == highest) {
-            // A flat triangle belongs to the one range that holds its value.
-            if (lowest >= m_low && lowest < m_high)
-                addPiece({nodePoint(corner[0]), nodePoint(corner[1]), nodePoint(corner[2])});
-            return;
-        }
-        if (highest < m_low || lowest > m_high)
-            return;
-        std::vector<uint32_t> piece;
-        for (int k = 0; k < 3; ++k) {
-            const int64_t p = corner[k], q = corner[(k + 1) % 3];
-            if (inside(v[p]))
-                piece.push_back(nodePoint(p));
-            // The levels crossed strictly between p and q, in order from p.
-            const bool crossesLow = (v[p] - m_low) * (v[q] - m_low) < 0.0;
-            const bool crossesHigh = std::isfinite(m_high) && (v[p] - m_high) * (v[q] - m_high) < 0.0;
-            const bool lowFirst = v[q] > v[p];
-            for (const int32_t level : {lowFirst ? 0 : 1, lowFirst ? 1 : 0})
-                if (level == 0 ? crossesLow : crossesHigh)
-                    piece.push_back(crossingPoint(p, q, level));
-        }
-        if (piece.size() >= 3)
-            addPiece(piece);
-    }
-
-    // Adds the piece's edges; an edge met the other way round before lies inside the area.
-    void addPiece(const std::vector<uint32_t>& Apiece) {
-        for (size_t i = 0; i < Apiece.size(); ++i) {
-            const uint64_t from = Apiece[i], to = Apiece[(i + 1) % Apiece.size()];
-            if (m_edges.erase((to << 32) | from) == 0)
-                m_edges.emplace((from << 32) | to, 0);
-        }
-    }
-
-    // Of the edges leaving Aat, the one turning furthest left after coming from Afrom: the
-    // area lies to the left, so that edge goes on around the same part of it, and where two
-    // parts touch in one point each keeps a simple ring of its own.
-    size_t leftmostTurn(uint32_t Afrom, uint32_t Aat, const std::vector<uint32_t>& Aout) const {
-        const MvxPoint3& a = m_points[Afrom];
-        const MvxPoint3& b = m_points[Aat];
-        size_t best = 0;
-        double bestAngle = -std::numeric_limits<double>::infinity();
-        for (size_t i = 0; i < Aout.size(); ++i) {
-            const MvxPoint3& c = m_points[Aout[i]];
-            const double ux = b.x - a.x, uy = b.y - a.y, wx = c.x - b.x, wy = c.y - b.y;
-            const double angle = std::atan2(ux * wy - uy * wx, ux * wx + uy * wy);
-            if (angle > bestAngle) {
-                bestAngle = angle;
-                best = i;
-            }
-        }
-        return best;
-    }
-
-    const TMvxIsoGrid& m_grid;
-    const double m_low;
-    const double m_high;
-    std::vector<MvxPoint3> m_points;
-    std::unordered_map<TPointKey, uint32_t, TPointKeyHash> m_ids;
-    std::unordered_map<uint64_t, int> m_edges;
+    std::mutex m_cellsLock;
+    std::unique_ptr<TIsoCells> m_cells;
 };
 
 class TMvxIsoLines : public TMvxGenericObject {
 public:
-    explicit TMvxIsoLines(std::vector<std::vector<MvxPoint3>> Apolygons)
-        : TMvxGenericObject(MVX_CLASS_TIsoLineResult), m_polygons(std::move(Apolygons)) {}
-    const std::vector<std::vector<MvxPoint3>> m_polygons;
+    explicit TMvxIsoLines(TIsoLines Alines)
+        : TMvxGenericObject(MVX_CLASS_TIsoLineResult), m_lines(std::move(Alines)) {}
+    const TIsoLines m_lines;
 };
 
 class TMvxIsoMeshes : public TMvxGenericObject {
@@ -231,12 +88,54 @@ public:
     const std::vector<TRings2> m_meshes;
 };
 
+// One level of a geometry result: its area's triangles and rings, and its lines (a closed
+// line repeats its first point at the end), all as indices into the shared points.
+struct TIsoGeometryLevel {
+    std::vector<TTriangle> triangles;
+    std::vector<std::vector<int32_t>> polygons;
+    std::vector<std::vector<int32_t>> polylines;
+};
+
+class TMvxIsoGeometry : public TMvxGenericObject {
+public:
+    TMvxIsoGeometry() : TMvxGenericObject(MVX_CLASS_TIsoGeometryResult) {}
+
+    const TIsoGeometryLevel* level(int32_t Aindex) const {
+        return Aindex >= 0 && Aindex < static_cast<int32_t>(m_levels.size()) ? &m_levels[Aindex] : nullptr;
+    }
+
+    // Point list Akind (polygons or polylines) Apoly of level Alevel, or nothing.
+    const std::vector<int32_t>* list(int32_t Alevel, int32_t Apoly, bool Apolygons) const {
+        const TIsoGeometryLevel* level = this->level(Alevel);
+        if (!level)
+            return nullptr;
+        const auto& lists = Apolygons ? level->polygons : level->polylines;
+        return Apoly >= 0 && Apoly < static_cast<int32_t>(lists.size()) ? &lists[Apoly] : nullptr;
+    }
+
+    std::vector<double> m_values;
+    std::vector<MvxPoint3> m_points;
+    std::vector<TIsoGeometryLevel> m_levels;
+};
+
 std::shared_ptr<TMvxIsoGrid> gridOf(MvxRef Aself) {
     return THandleTable::instance().get<TMvxIsoGrid>(Aself, MVX_CLASS_TIsoGridGenerator);
 }
 
-// The range of level Aindex reaches up to the next higher level; of equal levels only the
-// first has a range.
+std::shared_ptr<TMvxIsoLines> linesOf(MvxRef Aself) {
+    return THandleTable::instance().get<TMvxIsoLines>(Aself, MVX_CLASS_TIsoLineResult);
+}
+
+std::shared_ptr<TMvxIsoMeshes> meshesOf(MvxRef Aself) {
+    return THandleTable::instance().get<TMvxIsoMeshes>(Aself, MVX_CLASS_TIsoMeshResult);
+}
+
+std::shared_ptr<TMvxIsoGeometry> geometryOf(MvxRef Aself) {
+    return THandleTable::instance().get<TMvxIsoGeometry>(Aself, MVX_CLASS_TIsoGeometryResult);
+}
+
+// The area of level Aindex reaches up to the next higher level; of equal levels only the
+// first has an area (its upper level is then its own value).
 double upperLevel(const std::vector<double>& Alevels, size_t Aindex) {
     const double level = Alevels[Aindex];
     for (size_t i = 0; i < Aindex; ++i)
@@ -247,6 +146,72 @@ double upperLevel(const std::vector<double>& Alevels, size_t Aindex) {
         if (other > level)
             upper = std::min(upper, other);
     return upper;
+}
+
+// The rings of every level's area, the levels worked on every core.
+std::vector<std::vector<TIsoChain>> bandsOf(const TIsoCells& Acells, const std::vector<double>& Alevels) {
+    std::vector<std::vector<TIsoChain>> bands(Alevels.size());
+    tbb::parallel_for(size_t{0}, Alevels.size(), [&](size_t i) {
+        const double upper = upperLevel(Alevels, i);
+        if (upper != Alevels[i])
+            bands[i] = isoBand(Acells, Alevels[i], upper);
+    });
+    return bands;
+}
+
+MvxRef newChain(int32_t AclassTag, std::vector<MvxPoint3> Apoints) {
+    auto chain = std::make_shared<TMvxChain3>(AclassTag);
+    chain->setPoints(std::move(Apoints));
+    return THandleTable::instance().add(std::move(chain));
+}
+
+MvxRef chainAt(const std::vector<TIsoChain>& Achains, int32_t Aindex, int32_t AclassTag) {
+    if (Aindex < 0 || Aindex >= static_cast<int32_t>(Achains.size()))
+        return 0;
+    return newChain(AclassTag, Achains[Aindex]);
+}
+
+// Appends Achain's points to Apoints and gives their indices.
+std::vector<int32_t> appendPoints(std::vector<MvxPoint3>& Apoints, const TIsoChain& Achain) {
+    std::vector<int32_t> indices;
+    indices.reserve(Achain.size());
+    for (const MvxPoint3& p : Achain) {
+        indices.push_back(static_cast<int32_t>(Apoints.size()));
+        Apoints.push_back(p);
+    }
+    return indices;
+}
+
+// The polygon (Apolygons) or polyline index lists of a geometry result's level: how many,
+// the length of one, one index (-1 outside), one as a new engine chain (nil outside).
+int32_t listCount(MvxRef Aself, int32_t Alevel, bool Apolygons) {
+    auto geometry = geometryOf(Aself);
+    const TIsoGeometryLevel* level = geometry ? geometry->level(Alevel) : nullptr;
+    return level ? static_cast<int32_t>((Apolygons ? level->polygons : level->polylines).size()) : 0;
+}
+
+int32_t listSize(MvxRef Aself, int32_t Alevel, int32_t Apoly, bool Apolygons) {
+    auto geometry = geometryOf(Aself);
+    const std::vector<int32_t>* list = geometry ? geometry->list(Alevel, Apoly, Apolygons) : nullptr;
+    return list ? static_cast<int32_t>(list->size()) : 0;
+}
+
+int32_t listIndex(MvxRef Aself, int32_t Alevel, int32_t Apoly, int32_t Apoint, bool Apolygons) {
+    auto geometry = geometryOf(Aself);
+    const std::vector<int32_t>* list = geometry ? geometry->list(Alevel, Apoly, Apolygons) : nullptr;
+    return list && Apoint >= 0 && Apoint < static_cast<int32_t>(list->size()) ? (*list)[Apoint] : -1;
+}
+
+MvxRef listChain(MvxRef Aself, int32_t Alevel, int32_t Apoly, bool Apolygons) {
+    auto geometry = geometryOf(Aself);
+    const std::vector<int32_t>* list = geometry ? geometry->list(Alevel, Apoly, Apolygons) : nullptr;
+    if (!list)
+        return 0;
+    std::vector<MvxPoint3> points;
+    points.reserve(list->size());
+    for (const int32_t index : *list)
+        points.push_back(geometry->m_points[index]);
+    return newChain(Apolygons ? MVX_CLASS_TPolygon3D : MVX_CLASS_TPolyline3D, std::move(points));
 }
 
 } // namespace
@@ -262,14 +227,14 @@ void isoGridSetPosition(MvxRef Aself, int32_t Arow, int32_t Acolumn, MvxRef Apos
     const MvxPoint3* position = mvx_Point3_Read(Aposition);
     const int64_t node = grid ? grid->node(Arow, Acolumn) : -1;
     if (position && node >= 0)
-        grid->m_positions[node] = *position;
+        grid->setPosition(node, *position);
 }
 
 void isoGridSetValue(MvxRef Aself, int32_t Arow, int32_t Acolumn, double Avalue) {
     auto grid = gridOf(Aself);
     const int64_t node = grid ? grid->node(Arow, Acolumn) : -1;
     if (node >= 0)
-        grid->m_values[node] = Avalue;
+        grid->m_grid.values[static_cast<size_t>(node)] = Avalue;
 }
 
 void isoGridClearLevels(MvxRef Aself) {
@@ -284,9 +249,9 @@ void isoGridAddLevel(MvxRef Aself, double AisoLevel) {
 
 MvxRef isoGridCreateLines(MvxRef Aself, int32_t AlevelIndex) {
     auto grid = gridOf(Aself);
-    if (!grid || AlevelIndex < 0 || AlevelIndex >= static_cast<int32_t>(grid->m_levels.size()))
+    if (!grid || !grid->hasLevel(AlevelIndex))
         return 0;
-    return newRef<TMvxIsoLines>(TRegion(*grid, grid->m_levels[AlevelIndex], kNoUpperLevel).rings());
+    return newRef<TMvxIsoLines>(isoLines(grid->cells(), grid->m_levels[AlevelIndex]));
 }
 
 MvxRef isoGridCreateMeshes(MvxRef Aself) {
@@ -294,52 +259,173 @@ MvxRef isoGridCreateMeshes(MvxRef Aself) {
     if (!grid)
         return 0;
     std::vector<TRings2> meshes;
-    for (size_t i = 0; i < grid->m_levels.size(); ++i) {
-        const double upper = upperLevel(grid->m_levels, i);
+    for (const std::vector<TIsoChain>& band : bandsOf(grid->cells(), grid->m_levels)) {
         TRings2 mesh;
-        if (upper != grid->m_levels[i])
-            for (const std::vector<MvxPoint3>& ring : TRegion(*grid, grid->m_levels[i], upper).rings()) {
-                TRing2 plan;
-                for (const MvxPoint3& p : ring)
-                    plan.push_back({p.x, p.y});
-                mesh.push_back(std::move(plan));
-            }
+        for (const TIsoChain& ring : band) {
+            TRing2 plan;
+            plan.reserve(ring.size());
+            for (const MvxPoint3& p : ring)
+                plan.push_back({p.x, p.y});
+            mesh.push_back(std::move(plan));
+        }
         meshes.push_back(std::move(mesh));
     }
     return newRef<TMvxIsoMeshes>(grid->m_levels, std::move(meshes));
 }
 
+MvxRef isoGridCreateGeometry(MvxRef Aself) {
+    auto grid = gridOf(Aself);
+    if (!grid)
+        return 0;
+    const TIsoCells& cells = grid->cells();
+    const std::vector<double>& levels = grid->m_levels;
+    const std::vector<std::vector<TIsoChain>> bands = bandsOf(cells, levels);
+    std::vector<TTessellation> fills(levels.size());
+    std::vector<TIsoLines> lines(levels.size());
+    tbb::parallel_for(size_t{0}, levels.size(), [&](size_t i) {
+        fills[i] = tessellate(bands[i], {0, 0, 1});
+        lines[i] = isoLines(cells, levels[i]);
+    });
+    auto geometry = std::make_shared<TMvxIsoGeometry>();
+    geometry->m_values = levels;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        TIsoGeometryLevel level;
+        // The tessellation's points start with the rings' own, in order.
+        const auto offset = static_cast<int32_t>(geometry->m_points.size());
+        geometry->m_points.insert(geometry->m_points.end(), fills[i].points.begin(), fills[i].points.end());
+        for (const TTriangle& t : fills[i].triangles)
+            level.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+        int32_t next = offset;
+        for (const TIsoChain& ring : bands[i]) {
+            std::vector<int32_t> indices(ring.size());
+            for (int32_t& index : indices)
+                index = next++;
+            level.polygons.push_back(std::move(indices));
+        }
+        for (const TIsoChain& line : lines[i].polylines)
+            level.polylines.push_back(appendPoints(geometry->m_points, line));
+        for (const TIsoChain& ring : lines[i].polygons) {
+            std::vector<int32_t> indices = appendPoints(geometry->m_points, ring);
+            indices.push_back(indices.front());
+            level.polylines.push_back(std::move(indices));
+        }
+        geometry->m_levels.push_back(std::move(level));
+    }
+    return THandleTable::instance().add(std::move(geometry));
+}
+
+int32_t isoLinesNumPolylines(MvxRef Aself) {
+    auto lines = linesOf(Aself);
+    return lines ? static_cast<int32_t>(lines->m_lines.polylines.size()) : 0;
+}
+
+MvxRef isoLinesPolylineAt(MvxRef Aself, int32_t Aindex) {
+    auto lines = linesOf(Aself);
+    return lines ? chainAt(lines->m_lines.polylines, Aindex, MVX_CLASS_TPolyline3D) : 0;
+}
+
 int32_t isoLinesNumPolygons(MvxRef Aself) {
-    auto lines = THandleTable::instance().get<TMvxIsoLines>(Aself, MVX_CLASS_TIsoLineResult);
-    return lines ? static_cast<int32_t>(lines->m_polygons.size()) : 0;
+    auto lines = linesOf(Aself);
+    return lines ? static_cast<int32_t>(lines->m_lines.polygons.size()) : 0;
 }
 
 MvxRef isoLinesPolygonAt(MvxRef Aself, int32_t Aindex) {
-    auto lines = THandleTable::instance().get<TMvxIsoLines>(Aself, MVX_CLASS_TIsoLineResult);
-    if (!lines || Aindex < 0 || Aindex >= static_cast<int32_t>(lines->m_polygons.size()))
-        return 0;
-    auto polygon = std::make_shared<TMvxChain3>(MVX_CLASS_TPolygon3D);
-    polygon->setPoints(lines->m_polygons[Aindex]);
-    return THandleTable::instance().add(std::move(polygon));
+    auto lines = linesOf(Aself);
+    return lines ? chainAt(lines->m_lines.polygons, Aindex, MVX_CLASS_TPolygon3D) : 0;
 }
 
 int32_t isoMeshesNumLevels(MvxRef Aself) {
-    auto meshes = THandleTable::instance().get<TMvxIsoMeshes>(Aself, MVX_CLASS_TIsoMeshResult);
+    auto meshes = meshesOf(Aself);
     return meshes ? static_cast<int32_t>(meshes->m_levels.size()) : 0;
 }
 
 double isoMeshesLevelValue(MvxRef Aself, int32_t AlevelIndex) {
-    auto meshes = THandleTable::instance().get<TMvxIsoMeshes>(Aself, MVX_CLASS_TIsoMeshResult);
+    auto meshes = meshesOf(Aself);
     if (!meshes || AlevelIndex < 0 || AlevelIndex >= static_cast<int32_t>(meshes->m_levels.size()))
         return 0.0;
     return meshes->m_levels[AlevelIndex];
 }
 
 MvxRef isoMeshesMeshAt(MvxRef Aself, int32_t AlevelIndex) {
-    auto meshes = THandleTable::instance().get<TMvxIsoMeshes>(Aself, MVX_CLASS_TIsoMeshResult);
+    auto meshes = meshesOf(Aself);
     if (!meshes || AlevelIndex < 0 || AlevelIndex >= static_cast<int32_t>(meshes->m_meshes.size()))
         return 0;
     return newRingSet(MVX_CLASS_TPolyMesh2D, meshes->m_meshes[AlevelIndex]);
+}
+
+int32_t isoGeometryNumLevels(MvxRef Aself) {
+    auto geometry = geometryOf(Aself);
+    return geometry ? static_cast<int32_t>(geometry->m_levels.size()) : 0;
+}
+
+double isoGeometryLevelValue(MvxRef Aself, int32_t AlevelIndex) {
+    auto geometry = geometryOf(Aself);
+    return geometry && geometry->level(AlevelIndex) ? geometry->m_values[AlevelIndex] : 0.0;
+}
+
+int32_t isoGeometryNumPoints(MvxRef Aself) {
+    auto geometry = geometryOf(Aself);
+    return geometry ? static_cast<int32_t>(geometry->m_points.size()) : 0;
+}
+
+MvxRef isoGeometryPointAt(MvxRef Aself, int32_t ApointIndex) {
+    auto geometry = geometryOf(Aself);
+    if (!geometry || ApointIndex < 0 || ApointIndex >= static_cast<int32_t>(geometry->m_points.size()))
+        return 0;
+    const MvxPoint3& p = geometry->m_points[ApointIndex];
+    return mvx_Point3_Create(p.x, p.y, p.z);
+}
+
+int32_t isoGeometryNumTriangles(MvxRef Aself, int32_t AlevelIndex) {
+    auto geometry = geometryOf(Aself);
+    const TIsoGeometryLevel* level = geometry ? geometry->level(AlevelIndex) : nullptr;
+    return level ? static_cast<int32_t>(level->triangles.size()) : 0;
+}
+
+void isoGeometryTriangleAt(MvxRef Aself, int32_t* aimA, int32_t* aimB, int32_t* aimC, int32_t AlevelIndex,
+                           int32_t AtriangleIndex) {
+    auto geometry = geometryOf(Aself);
+    const TIsoGeometryLevel* level = geometry ? geometry->level(AlevelIndex) : nullptr;
+    TTriangle triangle{-1, -1, -1};
+    if (level && AtriangleIndex >= 0 && AtriangleIndex < static_cast<int32_t>(level->triangles.size()))
+        triangle = level->triangles[AtriangleIndex];
+    *aimA = triangle[0];
+    *aimB = triangle[1];
+    *aimC = triangle[2];
+}
+
+int32_t isoGeometryNumPolygons(MvxRef Aself, int32_t AlevelIndex) {
+    return listCount(Aself, AlevelIndex, true);
+}
+
+int32_t isoGeometryNumPolygonPoints(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex) {
+    return listSize(Aself, AlevelIndex, ApolyIndex, true);
+}
+
+int32_t isoGeometryPolygonIndexAt(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex,
+                                  int32_t ApointIndex) {
+    return listIndex(Aself, AlevelIndex, ApolyIndex, ApointIndex, true);
+}
+
+MvxRef isoGeometryCreatePolygon(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex) {
+    return listChain(Aself, AlevelIndex, ApolyIndex, true);
+}
+
+int32_t isoGeometryNumPolylines(MvxRef Aself, int32_t AlevelIndex) {
+    return listCount(Aself, AlevelIndex, false);
+}
+
+int32_t isoGeometryNumPolylinePoints(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex) {
+    return listSize(Aself, AlevelIndex, ApolyIndex, false);
+}
+
+int32_t isoGeometryPolylineIndexAt(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex,
+                                   int32_t ApointIndex) {
+    return listIndex(Aself, AlevelIndex, ApolyIndex, ApointIndex, false);
+}
+
+MvxRef isoGeometryCreatePolyline(MvxRef Aself, int32_t AlevelIndex, int32_t ApolyIndex) {
+    return listChain(Aself, AlevelIndex, ApolyIndex, false);
 }
 
 } // namespace vx::morvex
