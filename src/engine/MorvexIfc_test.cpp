@@ -3,9 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "FaultInjection.h"
+#include "TestSupport.h"
 #include "engine/binding/ifc.h"
+#include "engine/binding/meshes.h"
+#include "engine/binding/protocol.h"
+#include "engine/binding/renderer.h"
+#include "engine/binding/styles.h"
+#include "engine/binding/values.h"
+#include "morvex/ifc/IfcModel.h"
 #include "platform/Guid.h"
 
 namespace vx {
@@ -75,5 +90,435 @@ TEST(IfcProperty, ComplexPropertiesAndSetsKeepTheirOwnReferences) {
     EXPECT_EQ(back->GetNumProperties(), 2);
 }
 
+// What a geometry measures: enclosed volume (closed meshes), surface area, extent.
+struct TMeasure {
+    double volume = 0, area = 0;
+    std::array<double, 3> lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    int32_t triangles = 0;
+};
+
+TMeasure measure(TGeometry3D& Ageometry) {
+    TMeasure m;
+    auto vertex = [&](int32_t Ai) {
+        std::array<double, 3> p{};
+        double nx, ny, nz, u, v;
+        Ageometry.GetVertexAt(p[0], p[1], p[2], nx, ny, nz, u, v, Ai);
+        return p;
+    };
+    for (int32_t f = 0; f < Ageometry.GetNumFaces(); ++f) {
+        auto face = Ageometry.GetFaceAt(f);
+        for (int32_t t = 0; t < face->GetNumTriangles(); ++t) {
+            int32_t ia = 0, ib = 0, ic = 0;
+            face->GetTriangleIndicesAt(ia, ib, ic, t);
+            const auto a = vertex(ia), b = vertex(ib), c = vertex(ic);
+            m.volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                         a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                        6.0;
+            const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]},
+                v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            m.area += 0.5 * std::hypot(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                       u[0] * v[1] - u[1] * v[0]);
+            for (const auto* p : {&a, &b, &c})
+                for (int k = 0; k < 3; ++k)
+                    m.lo[k] = std::min(m.lo[k], (*p)[k]), m.hi[k] = std::max(m.hi[k], (*p)[k]);
+            ++m.triangles;
+        }
+    }
+    return m;
+}
+
+// Every object of the tree, pre-order, with its IFC id text.
+void walk(const TIfcObject& Aobject, const std::function<void(const TIfcObject&, int)>& Avisit,
+          int Adepth = 0) {
+    Avisit(Aobject, Adepth);
+    for (int32_t i = 0; i < Aobject.GetNumChilds(); ++i)
+        walk(*Aobject.GetChildAt(i), Avisit, Adepth + 1);
+}
+
+std::string globalId(const TIfcObject& Aobject) {
+    return morvex::guidToGlobalId(Aobject.GetGuid());
+}
+
+std::unique_ptr<TIfcFile> importIfc(const std::string& Apath) {
+    const TLocation location(Apath);
+    return TPortIfc::Factory::Get()->TryImport(&location);
+}
+
+std::string fixture(const test::TTempDir& Adir, const std::string& Akind, std::string& Aexpected) {
+    const std::string path = Adir.file(Akind + ".ifc");
+    Aexpected =
+        test::runPython(test::readFile(VX_SOURCE_DIR "/tests/support/python/ifc_fixture.py"), {Akind, path});
+    return path;
+}
+
+TEST(IfcPort, PythonWrittenFilesGiveNumpysVolumesAndPositions) {
+    test::TTempDir dir;
+    for (const std::string kind : {"ifc2x3", "ifc4"}) {
+        std::string expected;
+        const auto file = importIfc(fixture(dir, kind, expected));
+        ASSERT_NE(file, nullptr) << kind;
+        EXPECT_EQ(file->GetIfcVersion(), kind == "ifc2x3" ? TIfcVersion_Ifc2x3 : TIfcVersion_Ifc4x1);
+        std::map<std::string, TMeasure> measured;
+        walk(*file->AsType_IfcObject(), [&](const TIfcObject& Aobject, int) {
+            if (Aobject.GetNumRepresentations() == 0)
+                return;
+            std::unique_ptr<TGeometry3D> geometry;
+            ASSERT_TRUE(Aobject.GetRepresentationAt(0)->TryGetGeometry(geometry));
+            measured[globalId(Aobject)] = measure(*geometry);
+        });
+        std::istringstream lines(expected);
+        std::string id;
+        double volume, area;
+        std::array<double, 3> lo, hi;
+        int count = 0;
+        while (lines >> id >> volume >> area >> lo[0] >> lo[1] >> lo[2] >> hi[0] >> hi[1] >> hi[2]) {
+            ++count;
+            ASSERT_TRUE(measured.count(id)) << kind << " " << id;
+            const TMeasure& m = measured[id];
+            if (volume > 0)
+                EXPECT_NEAR(m.volume, volume, 1e-6 * volume) << kind << " " << id;
+            else
+                EXPECT_NEAR(m.area, area, 1e-9) << kind << " " << id;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(m.lo[k], lo[k], 1e-9) << kind << " " << id << " axis " << k;
+                EXPECT_NEAR(m.hi[k], hi[k], 1e-9) << kind << " " << id << " axis " << k;
+            }
+        }
+        EXPECT_EQ(size_t(count), measured.size()) << kind;
+        EXPECT_GE(count, 3) << kind;
+    }
+}
+
+TEST(IfcPort, ReadsTheTreeNamesTypesStylesPropertiesAndLayers) {
+    test::TTempDir dir;
+    std::string expected;
+    const auto file = importIfc(fixture(dir, "ifc2x3", expected));
+    ASSERT_NE(file, nullptr);
+    const auto root = file->AsType_IfcObject();
+    EXPECT_TRUE(file->IsType_IfcObject());
+    EXPECT_FALSE(root->GetChildAt(0)->IsType_IfcFile());
+    EXPECT_TRUE(root->IsType_IfcFile());
+    std::vector<std::string> tree;
+    walk(*root, [&](const TIfcObject& Aobject, int Adepth) {
+        tree.push_back(std::to_string(Adepth) + " " + Aobject.GetObjectType() + " '" + Aobject.GetName() +
+                       "'");
+    });
+    EXPECT_EQ(tree,
+              (std::vector<std::string>{
+                  "0 IfcProject 'Corridor'", "1 IfcSite 'Site'", "2 IfcBuilding 'Building'",
+                  "3 IfcBuildingStorey 'Ground floor'", "4 IfcWallStandardCase 'Wall'", "4 IfcSlab 'Slab'",
+                  "4 IfcColumn 'Column'", "4 Noise barrier '  '", "4 IfcCovering 'Ceiling'"}));
+    const auto barrier = root->GetChildAt(0)->GetChildAt(0)->GetChildAt(0)->GetChildAt(3);
+    // The style: a named, half transparent red material on the segment and the face.
+    TMatrix matrix{};
+    std::unique_ptr<TIfcGeometry3D> segment;
+    barrier->GetRepresentationAt(0)->GetSegmentAt(matrix, segment, 0);
+    ASSERT_NE(segment, nullptr);
+    const auto material = segment->TryGetMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetName(), "Signal red");
+    const auto colour = material->GetSolidColor();
+    EXPECT_EQ(colour->GetRed(), 1.0);
+    EXPECT_EQ(colour->GetGreen(), 0.0);
+    EXPECT_EQ(colour->GetAlpha(), 0.5);
+    EXPECT_FLOAT_EQ(matrix[0], 0.0f); // the storey turns x onto y, in metres
+    EXPECT_FLOAT_EQ(matrix[1], 0.001f);
+    std::unique_ptr<TGeometry3D> geometry;
+    ASSERT_TRUE(barrier->GetRepresentationAt(0)->TryGetGeometry(geometry));
+    ASSERT_EQ(geometry->GetNumFaces(), 1);
+    EXPECT_EQ(geometry->GetFaceAt(0)->GetMaterial()->GetName(), "Signal red");
+    // Properties of every kind, texts decoded.
+    ASSERT_EQ(barrier->GetNumPropertySets(), 1);
+    const auto set = barrier->GetPropertySetAt(0);
+    EXPECT_EQ(set->GetName(), "Pset_Barrier");
+    ASSERT_EQ(set->GetNumProperties(), 5);
+    EXPECT_TRUE(set->GetPropertyAt(0)->GetBool());
+    EXPECT_EQ(set->GetPropertyAt(1)->GetInt32(), 12);
+    EXPECT_EQ(set->GetPropertyAt(2)->GetFloat64(), 4.25);
+    EXPECT_EQ(set->GetPropertyAt(3)->GetUString(), "B\xC3\xBCro 'Nord'");
+    EXPECT_EQ(set->GetPropertyAt(4)->GetValueType(), TIfcPropertyType_Complex);
+    EXPECT_EQ(set->GetPropertyAt(4)->GetPropertyAt(0)->GetFloat64(), 0.5);
+    // Layers: the file's, and the one the barrier's shape is on.
+    ASSERT_EQ(file->GetNumPresentationLayers(), 1);
+    EXPECT_EQ(file->GetPresentationLayerAt(0)->GetName(), "Walls");
+    const auto layers = barrier->GetReferencedPresentationLayers();
+    ASSERT_EQ(layers->Size(), 1);
+    EXPECT_EQ(layers->GetAt(0)->GetName(), "Walls");
+    EXPECT_EQ(root->GetChildAt(0)->GetReferencedPresentationLayers()->Size(), 0);
+    // The extent of the whole model, from the root.
+    const TBBox3d box = root->CreateBBox();
+    EXPECT_NEAR(box.minX(), -5.0, 1e-9);
+    EXPECT_NEAR(box.minZ(), 3.5, 1e-9);
+    EXPECT_NEAR(box.maxZ(), 6.5, 1e-9);
+}
+
+// What the protocol recorded while Aread ran.
+std::string recorded(const std::function<void()>& Aread) {
+    auto protocol = TIfcProtocoll::Factory::Get();
+    auto facet = protocol->AsType_Protocoll();
+    facet->StartRecordLog();
+    Aread();
+    facet->EndRecordLog();
+    return facet->HasMessages() ? facet->Summarize() : std::string();
+}
+
+TEST(IfcPort, TrianglesNamingNoPointAreLeftOutAndReported) {
+    test::TTempDir dir;
+    std::string expected;
+    const std::string path = fixture(dir, "ifc4", expected);
+    std::unique_ptr<TIfcFile> file;
+    const std::string messages = recorded([&] { file = importIfc(path); });
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(messages.find("IFCTRIANGULATEDFACESET #"), std::string::npos) << messages;
+    const auto tetra = file->AsType_IfcObject()->GetChildAt(0)->GetChildAt(0);
+    std::unique_ptr<TGeometry3D> geometry;
+    ASSERT_TRUE(tetra->GetRepresentationAt(0)->TryGetGeometry(geometry));
+    EXPECT_EQ(measure(*geometry).triangles, 4);
+    // The two mapped blocks share one geometry under two placements.
+    const auto site = file->AsType_IfcObject()->GetChildAt(0);
+    TMatrix m1{}, m2{};
+    std::unique_ptr<TIfcGeometry3D> g1, g2;
+    site->GetChildAt(1)->GetRepresentationAt(0)->GetSegmentAt(m1, g1, 0);
+    site->GetChildAt(2)->GetRepresentationAt(0)->GetSegmentAt(m2, g2, 0);
+    ASSERT_NE(g1, nullptr);
+    EXPECT_TRUE(g1->IsEqualTo(*g2));
+    EXPECT_FLOAT_EQ(m2[0], 2.0f);
+}
+
+TEST(IfcPort, DamagedInputGivesAMessageOrNoFile) {
+    const std::string head = "ISO-10303-21;HEADER;FILE_SCHEMA(('IFC2X3'));ENDSEC;DATA;";
+    const std::string project = "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);";
+    const std::string tail = "ENDSEC;END-ISO-10303-21;";
+    const std::string element =
+        "#3=IFCWALL('1YvctVUKr0kugbFTf53O9L',$,'W',$,$,#4,#5,$);"
+        "#2=IFCRELCONTAINEDINSPATIALSTRUCTURE('2YvctVUKr0kugbFTf53O9L',$,$,$,(#3),#1);";
+    struct TCase {
+        const char* name;
+        std::string text;
+        bool file; // a model comes back
+        const char* message;
+    };
+    const TCase cases[] = {
+        {"empty", "", false, "no STEP header"},
+        {"garbage", "\x01\xff garbage;;;", false, "no STEP header"},
+        {"truncated", head + project + "#2=IFCWALL('1Yv", false, "not closed"},
+        {"unterminated string", head + "#1=IFCPROJECT('abc);" + tail, false, "not closed"},
+        {"other schema", "ISO-10303-21;HEADER;FILE_SCHEMA(('AP214'));ENDSEC;DATA;" + project + tail, false,
+         "AP214"},
+        {"no project", head + tail, false, "no project"},
+        {"huge id", head + project + "#99999999999999999999999=IFCWALL($);" + tail, true, "cannot be read"},
+        {"placement cycle",
+         head + project + element + "#4=IFCLOCALPLACEMENT(#6,$);#6=IFCLOCALPLACEMENT(#4,$);#5=IFCDUMMY();" +
+             tail,
+         true, "placed relative to itself"},
+        {"aggregation cycle",
+         head + project + element + "#7=IFCRELAGGREGATES('3YvctVUKr0kugbFTf53O9L',$,$,$,#3,(#1));#4=$;#5=$;" +
+             tail,
+         true, "part of itself"},
+        {"wrong argument kinds",
+         head + project + element +
+             "#4=IFCLOCALPLACEMENT($,#8);#8=IFCAXIS2PLACEMENT3D(#9,$,$);#9=IFCCARTESIANPOINT('x');"
+             "#5=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));#10=IFCSHAPEREPRESENTATION($,'Body','Brep',(#11));"
+             "#11=IFCFACETEDBREP(#12);#12=IFCCLOSEDSHELL((#13));#13=IFCFACE(('bad'));" +
+             tail,
+         true, "is no point"},
+        {"unknown geometry",
+         head + project + element +
+             "#4=$;#5=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));#10=IFCSHAPEREPRESENTATION($,'Body','CSG',(#11));"
+             "#11=IFCBOOLEANRESULT(.DIFFERENCE.,#12,#12);" +
+             tail,
+         true, "IFCBOOLEANRESULT #11"},
+        {"huge count", head + project + "#2=IFCCARTESIANPOINTLIST3D((" + std::string(200000, '(') + tail,
+         true, "cannot be read"},
+    };
+    test::TTempDir dir;
+    for (const TCase& c : cases) {
+        const std::string path = dir.write("case.ifc", c.text);
+        std::unique_ptr<TIfcFile> file;
+        const std::string messages = recorded([&] { file = importIfc(path); });
+        EXPECT_EQ(file != nullptr, c.file) << c.name;
+        EXPECT_NE(messages.find(c.message), std::string::npos) << c.name << ": " << messages;
+    }
+    EXPECT_EQ(importIfc(dir.file("missing.ifc")), nullptr);
+}
+
+// A tree built through the binding: a storey with a closed box, an open quad, two instances
+// of one segment, a half transparent material and properties of every type.
+std::unique_ptr<TIfcFile> buildTree(const std::string& Apath, TIfcVersion Aversion, TGUID& AboxId) {
+    TGUID projectId;
+    createGuid(projectId);
+    const TLocation location(Apath);
+    auto file = TIfcFile::Factory::Get(&location, projectId, Aversion, "VireoModel");
+    auto root = file->AsType_IfcObject();
+    auto object = [](const std::string& Aname, const std::string& Atype, const TGUID* Aid = nullptr) {
+        TGUID id = GUID_NULL;
+        if (Aid)
+            id = *Aid;
+        else
+            createGuid(id);
+        auto o = TIfcObject::Factory::Get(id, Aname);
+        o->SetObjectType(Atype);
+        return o;
+    };
+    auto brep = [](const std::vector<std::array<float, 3>>& Apoints, const std::vector<int32_t>& Aindices) {
+        std::vector<ToglVertexData> vertices(Apoints.size());
+        for (size_t i = 0; i < Apoints.size(); ++i)
+            vertices[i].x = Apoints[i][0], vertices[i].y = Apoints[i][1], vertices[i].z = Apoints[i][2];
+        auto vb = TVRE_Vertices::Factory::Get(int32_t(vertices.size()), vertices.data());
+        auto ib = TVRE_Indices::Factory::Get(int32_t(Aindices.size()), Aindices.data());
+        return TIfcGeometry3D::Factory::GetBrep(vb.get(), ib.get());
+    };
+    auto site = object("Site", "IfcSite");
+    auto storey = object("Level 1", "IfcBuildingStorey");
+    createGuid(AboxId);
+    auto box = object("Box", "IfcWall", &AboxId);
+    const std::vector<std::array<float, 3>> cube{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0},
+                                                 {0, 0, 3}, {2, 0, 3}, {2, 1, 3}, {0, 1, 3}};
+    const std::vector<int32_t> cubeTriangles{0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                             1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
+    auto boxGeometry = brep(cube, cubeTriangles);
+    auto glass = TIfcMaterial::Factory::Get("Glass 30");
+    const TColor4 tint(0.2, 0.4, 0.6, 0.25);
+    glass->SetSolidColor(&tint);
+    boxGeometry->SetMaterial(glass.get());
+    auto representation = TIfcRepresentation::Factory::Get();
+    representation->AddSegment(boxGeometry.get());
+    box->AddRepresentation(representation.get());
+    TGUID setId;
+    createGuid(setId);
+    auto set = TIfcPropertySet::Factory::Get(setId, "Corridor");
+    set->AddProperty(TIfcProperty::Factory::Get("Checked", true).get());
+    set->AddProperty(TIfcProperty::Factory::Get("Lanes", int32_t{4}).get());
+    set->AddProperty(TIfcProperty::Factory::Get("Gradient", 0.0125).get());
+    set->AddProperty(TIfcProperty::Factory::Get("Owner", std::string("Stra\xC3\x9F"
+                                                                     "enbau 'A\\B'"))
+                         .get());
+    auto complex = TIfcProperty::Factory::GetComplex("Section", 1);
+    complex->AddProperty(TIfcProperty::Factory::Get("Width", 3.75).get());
+    set->AddProperty(complex.get());
+    box->AddPropertySet(set.get());
+    // An open quad, and a segment placed twice; the post has a null id and the sign repeats
+    // the box's, so both are renewed.
+    auto sign = object("Sign", "Traffic sign", &AboxId);
+    auto signRepresentation = TIfcRepresentation::Factory::Get();
+    auto quad = brep({{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {0, 1, 2, 0, 2, 3});
+    signRepresentation->AddSegment(quad.get());
+    sign->AddRepresentation(signRepresentation.get());
+    auto post = object("Posts", "", &GUID_NULL);
+    auto postRepresentation = TIfcRepresentation::Factory::Get();
+    auto postGeometry = brep(cube, cubeTriangles);
+    for (float x : {10.0f, 20.0f}) {
+        TMatrix m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, 0, 0, 1};
+        postRepresentation->AddSegment(m, postGeometry.get());
+    }
+    post->AddRepresentation(postRepresentation.get());
+    storey->AddChild(box.get());
+    storey->AddChild(sign.get());
+    storey->AddChild(post.get());
+    site->AddChild(storey.get());
+    root->AddChild(site.get());
+    return file;
+}
+
+TEST(IfcPort, WrittenFilesPassTheStepCheckAndReadBackUnchanged) {
+    test::TTempDir dir;
+    for (const TIfcVersion version : {TIfcVersion_Ifc2x3, TIfcVersion_Ifc4x1}) {
+        const std::string path = dir.file(version == TIfcVersion_Ifc2x3 ? "out2x3.ifc" : "out4.ifc");
+        TGUID boxId;
+        const auto file = buildTree(path, version, boxId);
+        const TMatrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        ASSERT_TRUE(TPortIfc::Factory::Get()->TryExport(file->AsType_IfcObject().get(),
+                                                        file->GetLocation().get(), identity, version));
+        const std::string check =
+            test::runPython(test::readFile(VX_SOURCE_DIR "/tests/support/python/ifc_step_check.py"), {path});
+        // 12 box, 2 quad and 24 post triangles; one style for the glass.
+        EXPECT_TRUE(
+            check.starts_with(std::string("schema=") + (version == TIfcVersion_Ifc2x3 ? "IFC2X3" : "IFC4")))
+            << check;
+        EXPECT_NE(check.find(" products=5 triangles=38 psets=1 styles=1"), std::string::npos) << check;
+        if (version == TIfcVersion_Ifc2x3) {
+            // assimp reads IFC2X3 only; it counts the triangles written.
+            const std::string info = test::runCommand("assimp info " + test::shellQuote(path) + " 2>&1");
+            const size_t faces = info.find("Faces:");
+            ASSERT_NE(faces, std::string::npos) << info;
+            EXPECT_EQ(std::stoi(info.substr(faces + 6)), 38) << info;
+        }
+        // Read back: the same tree, ids, volumes and properties.
+        const auto back = importIfc(path);
+        ASSERT_NE(back, nullptr);
+        std::vector<std::string> tree;
+        std::map<std::string, TMeasure> measured;
+        std::set<std::string> ids;
+        walk(*back->AsType_IfcObject(), [&](const TIfcObject& Aobject, int Adepth) {
+            tree.push_back(std::to_string(Adepth) + " " + Aobject.GetObjectType() + " " + Aobject.GetName());
+            ids.insert(globalId(Aobject));
+            if (Aobject.GetNumRepresentations() == 0)
+                return;
+            std::unique_ptr<TGeometry3D> geometry;
+            ASSERT_TRUE(Aobject.GetRepresentationAt(0)->TryGetGeometry(geometry));
+            measured[Aobject.GetName()] = measure(*geometry);
+        });
+        EXPECT_EQ(tree, (std::vector<std::string>{"0 IfcProject VireoModel", "1 IfcSite Site",
+                                                  "2 IfcBuildingStorey Level 1", "3 IfcWall Box",
+                                                  "3 Traffic sign Sign", "3 IfcBuildingElementProxy Posts"}));
+        EXPECT_EQ(ids.size(), tree.size()); // repeated and null ids were renewed
+        const auto box = back->AsType_IfcObject()->GetChildAt(0)->GetChildAt(0)->GetChildAt(0);
+        EXPECT_EQ(box->GetGuid(), boxId); // the first holder keeps its id
+        EXPECT_NEAR(measured["Box"].volume, 6.0, 1e-9);
+        EXPECT_NEAR(measured["Sign"].area, 1.0, 1e-9);
+        EXPECT_NEAR(measured["Posts"].volume, 12.0, 1e-9);
+        EXPECT_NEAR(measured["Posts"].hi[0], 22.0, 1e-9);
+        TMatrix m{};
+        std::unique_ptr<TIfcGeometry3D> segment;
+        box->GetRepresentationAt(0)->GetSegmentAt(m, segment, 0);
+        const auto material = segment->TryGetMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->GetName(), "Glass 30");
+        EXPECT_NEAR(material->GetSolidColor()->GetBlue(), 0.6, 1e-12);
+        EXPECT_NEAR(material->GetSolidColor()->GetAlpha(), 0.25, 1e-12);
+        const auto set = box->GetPropertySetAt(0);
+        EXPECT_EQ(set->GetName(), "Corridor");
+        ASSERT_EQ(set->GetNumProperties(), 5);
+        EXPECT_EQ(set->GetPropertyAt(0)->GetValueType(), TIfcPropertyType_Bool);
+        EXPECT_TRUE(set->GetPropertyAt(0)->GetBool());
+        EXPECT_EQ(set->GetPropertyAt(1)->GetInt32(), 4);
+        EXPECT_EQ(set->GetPropertyAt(2)->GetFloat64(), 0.0125);
+        EXPECT_EQ(set->GetPropertyAt(3)->GetUString(), "Stra\xC3\x9F"
+                                                       "enbau 'A\\B'");
+        EXPECT_EQ(set->GetPropertyAt(4)->GetPropertyAt(0)->GetFloat64(), 3.75);
+    }
+}
+
+TEST(IfcPort, AFailedWriteLeavesTheTargetAsItWas) {
+    test::TTempDir dir;
+    const std::string path = dir.write("kept.ifc", "old content");
+    TGUID boxId;
+    const auto file = buildTree(path, TIfcVersion_Ifc2x3, boxId);
+    const TMatrix identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const auto result = test::runWithFileSizeLimit(2000, [&] {
+        return TPortIfc::Factory::Get()->TryExport(file->AsType_IfcObject().get(), file->GetLocation().get(),
+                                                   identity, TIfcVersion_Ifc2x3)
+                   ? std::string("written")
+                   : std::string("refused");
+    });
+    EXPECT_EQ(result.output, "refused");
+    EXPECT_EQ(test::readFile(path), "old content");
+    EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"kept.ifc"});
+}
+
+TEST(IfcPort, GlobalIdsRoundTripAndRefuseMalformedTexts) {
+    TGUID id;
+    ASSERT_TRUE(createGuid(id));
+    const std::string text = morvex::guidToGlobalId(id);
+    TGUID back;
+    ASSERT_TRUE(morvex::globalIdToGuid(text, back));
+    EXPECT_EQ(back, id);
+    // The text Python gives for the same GUID: its 128-bit number (uuid's int) in 22 digits of
+    // the IFC alphabet.
+    TGUID known{0x0dd4b4ac, 0x35f8, 0x4be4, {0x8a, 0x73, 0x6e, 0x24, 0x05, 0xba, 0x22, 0x84}};
+    EXPECT_EQ(morvex::guidToGlobalId(known), "0DrBIiDVXBv8fpRYG5kYA4");
+    for (const char* bad : {"", "0DrBIiDVXBvAfpRYG5kY8", "4DrBIiDVXBvAfpRYG5kY84", "0DrBIiDVXBvAfpRYG5kY8!"})
+        EXPECT_FALSE(morvex::globalIdToGuid(bad, back)) << bad;
+}
 } // namespace
 } // namespace vx

@@ -5,6 +5,8 @@
 
 #include "morvex/Log.h"
 #include "morvex/Values.h"
+#include "morvex/catalogue/ifc_services.h"
+#include "morvex/catalogue/ifc_tags.h"
 #include "morvex/catalogue/protocol_services.h"
 #include "morvex/catalogue/protocol_tags.h"
 #include "morvex/catalogue/route_services.h"
@@ -63,6 +65,10 @@ std::shared_ptr<TMvxProtocol> protocolOf(int64_t Aref) {
 
 std::shared_ptr<TMvxGenericObject> makeProtocol() {
     return std::make_shared<TMvxProtocol>(MVX_CLASS_TProtocoll);
+}
+
+std::shared_ptr<TMvxGenericObject> makeIfcProtocol() {
+    return std::make_shared<TMvxProtocol>(MVX_CLASS_TIfcProtocoll);
 }
 
 std::shared_ptr<TMvxGenericObject> makeRouteProtocol() {

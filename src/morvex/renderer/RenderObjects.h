@@ -15,6 +15,19 @@
 
 namespace vx::morvex {
 
+// Copies of the program's vertex records and 0-based indices.
+class TMvxRenderVertices : public TMvxGenericObject {
+public:
+    TMvxRenderVertices() : TMvxGenericObject(MVX_CLASS_TVRE_Vertices) {}
+    std::shared_ptr<const std::vector<ToglVertexData>> m_vertices;
+};
+
+class TMvxRenderIndices : public TMvxGenericObject {
+public:
+    TMvxRenderIndices() : TMvxGenericObject(MVX_CLASS_TVRE_Indices) {}
+    std::shared_ptr<const std::vector<int32_t>> m_indices;
+};
+
 class TMvxRenderMesh : public TMvxGenericObject {
 public:
     TMvxRenderMesh() : TMvxGenericObject(MVX_CLASS_TVRE_Mesh) {}

@@ -18,18 +18,6 @@ constexpr int32_t kTopologies = 7;
 // stays far inside 64 bits and a wrong size is refused instead of allocated.
 constexpr int32_t kMaxTextureSide = 1 << 15;
 
-class TMvxRenderVertices : public TMvxGenericObject {
-public:
-    TMvxRenderVertices() : TMvxGenericObject(MVX_CLASS_TVRE_Vertices) {}
-    std::shared_ptr<const std::vector<ToglVertexData>> m_vertices;
-};
-
-class TMvxRenderIndices : public TMvxGenericObject {
-public:
-    TMvxRenderIndices() : TMvxGenericObject(MVX_CLASS_TVRE_Indices) {}
-    std::shared_ptr<const std::vector<int32_t>> m_indices;
-};
-
 class TMvxRenderMipData : public TMvxGenericObject {
 public:
     TMvxRenderMipData() : TMvxGenericObject(MVX_CLASS_TVRE_MipData) {}

@@ -8,8 +8,10 @@
 #include "core/UDBFloat2d.h"
 #include "core/UDBSort.h"
 #include "core/UoglPlane.h"
+#include "engine/binding/ifc.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/polygons.h"
+#include "engine/binding/renderer.h"
 #include "engine/binding/styles.h"
 #include "engine/binding/values.h"
 #include "scene/objects/UoglMaterials.h"
@@ -279,6 +281,65 @@ std::string materialDisplayName(const TMaterial& Amaterial) {
 
 ToglMaterial* materialToOglMaterial(const TMaterial& Amaterial, uint16_t Aflags) {
     return oglMaterials->addC(static_cast<uint32_t>(materialColorWord(Amaterial)), Aflags, 1, 1.0f);
+}
+
+} // namespace vx
+
+namespace vx {
+
+std::vector<std::unique_ptr<TIfcGeometry3D>> oglObjectToIfcGeometries(const ToglObject& Aobject,
+                                                                      const ToglColor& AtextureColor) {
+    std::vector<std::unique_ptr<TIfcGeometry3D>> geometries;
+    const ToglVertices& vertices = Aobject.vertices();
+    if (!vertices.hasData())
+        return geometries;
+    const auto vertexBuffer = TVRE_Vertices::Factory::Get(vertices.maxind(), vertices.getItems());
+    for (int32_t i = 1; i <= Aobject.maxind(); ++i) {
+        const ToglObjectData& item = *Aobject.getItemData(i);
+        if (!item.isVREMesh())
+            continue;
+        const auto indexBuffer = TVRE_Indices::Factory::Get(item.indices->maxind(), item.indices->getItems());
+        auto geometry = TIfcGeometry3D::Factory::GetBrep(vertexBuffer.get(), indexBuffer.get());
+        if (!geometry)
+            continue;
+        if (item.material) {
+            auto material = TIfcMaterial::Factory::Get(item.material->getConstruction(' '));
+            const auto colour =
+                color4FromOglColor(item.material->hasTexture() ? AtextureColor : item.material->color());
+            material->SetSolidColor(colour.get());
+            geometry->SetMaterial(material.get());
+        }
+        geometries.push_back(std::move(geometry));
+    }
+    return geometries;
+}
+
+void ifcAddSegments(const std::vector<std::unique_ptr<TIfcGeometry3D>>& Ageometries,
+                    const TMatrix& AlocalToGlobal, TIfcRepresentation& Arepresentation) {
+    for (const auto& geometry : Ageometries)
+        Arepresentation.AddSegment(AlocalToGlobal, geometry.get());
+}
+
+void oglObjectToIfcRepresentation(const ToglObject& Aobject, const ToglColor& AtextureColor,
+                                  const TMatrix& AlocalToGlobal, TIfcRepresentation& Arepresentation) {
+    ifcAddSegments(oglObjectToIfcGeometries(Aobject, AtextureColor), AlocalToGlobal, Arepresentation);
+}
+
+void ifcAddOglObject(TIfcObject& AifcObject, const ToglObject& Aobject, const TMatrix& AlocalToGlobal,
+                     const ToglColor& AtextureColor) {
+    auto representation = TIfcRepresentation::Factory::Get();
+    oglObjectToIfcRepresentation(Aobject, AtextureColor, AlocalToGlobal, *representation);
+    AifcObject.AddRepresentation(representation.get());
+}
+
+void ifcAddPropertySets(TIfcObject& AifcObject, const std::vector<std::unique_ptr<TIfcPropertySet>>& Asets) {
+    for (const auto& set : Asets)
+        AifcObject.AddPropertySet(set.get());
+}
+
+void ifcFillFromBIM(TIfcObject& AifcObject, const TBIMObject* AbimObject, int32_t AresolveReferenceCounter) {
+    if (AbimObject)
+        AifcObject.FillPropertiesFromBIM(AbimObject, AresolveReferenceCounter);
 }
 
 } // namespace vx

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/UUtils2d.h"
 #include "core/UUtilsMatrix.h"
@@ -15,6 +16,11 @@
 
 namespace vx {
 
+class TBIMObject;
+class TIfcGeometry3D;
+class TIfcObject;
+class TIfcPropertySet;
+class TIfcRepresentation;
 class TColor4;
 class TDBFloat2d;
 class TDBInt;
@@ -84,5 +90,23 @@ std::string materialDisplayName(const TMaterial& Amaterial);
 // The registry's material of the material's colour (found or added; its alpha byte is 0, as
 // the packed colour has none), with the flags, alpha blending and line width 1.
 ToglMaterial* materialToOglMaterial(const TMaterial& Amaterial, uint16_t Aflags);
+
+// IFC geometry of mesh objects: one B-rep per triangle item with entries, over the object's
+// whole vertex array, with an IFC material named after the item material's construction and
+// coloured by it (by AtextureColor where the material has a texture). Empty without vertices.
+std::vector<std::unique_ptr<TIfcGeometry3D>> oglObjectToIfcGeometries(const ToglObject& Aobject,
+                                                                      const ToglColor& AtextureColor);
+// Adds each geometry, in order, placed by AlocalToGlobal.
+void ifcAddSegments(const std::vector<std::unique_ptr<TIfcGeometry3D>>& Ageometries,
+                    const TMatrix& AlocalToGlobal, TIfcRepresentation& Arepresentation);
+void oglObjectToIfcRepresentation(const ToglObject& Aobject, const ToglColor& AtextureColor,
+                                  const TMatrix& AlocalToGlobal, TIfcRepresentation& Arepresentation);
+// A new representation of the object's triangles, added to the IFC object.
+void ifcAddOglObject(TIfcObject& AifcObject, const ToglObject& Aobject, const TMatrix& AlocalToGlobal,
+                     const ToglColor& AtextureColor);
+// Adds each property set, in order.
+void ifcAddPropertySets(TIfcObject& AifcObject, const std::vector<std::unique_ptr<TIfcPropertySet>>& Asets);
+// The BIM object's values as property sets, references followed Adepth deep; nothing for nil.
+void ifcFillFromBIM(TIfcObject& AifcObject, const TBIMObject* AbimObject, int32_t AresolveReferenceCounter);
 
 } // namespace vx

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "TestSupport.h"
 #include "core/UDBArrays.h"
 #include "core/UDBFloat2d.h"
+#include "engine/binding/ifc.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/polygons.h"
 #include "engine/binding/styles.h"
@@ -337,6 +339,118 @@ TEST_F(oglEngineConversions, MaterialNamesPathsAndRegistryMaterials) {
     TTexture texture(&location);
     EXPECT_EQ(imageSourceResolvedText(*texture.GetImageSource()), "\\survey\\textures\\gravel.png");
     EXPECT_EQ(imageSourceResolvedText(TImageSource()), "");
+}
+
+// A unit cube's eight corners and twelve outward triangles (1-based), added to a new item.
+int32_t addCube(ToglObject& Aobject, ToglMaterial* Amaterial, float Ax) {
+    const int32_t base = Aobject.vertices().maxind();
+    for (const auto& p :
+         {makeFloat3d(0, 0, 0), makeFloat3d(1, 0, 0), makeFloat3d(1, 1, 0), makeFloat3d(0, 1, 0),
+          makeFloat3d(0, 0, 1), makeFloat3d(1, 0, 1), makeFloat3d(1, 1, 1), makeFloat3d(0, 1, 1)}) {
+        ToglVertexData v;
+        v.x = float(p.x) + Ax, v.y = float(p.y), v.z = float(p.z);
+        Aobject.vertices().add(v);
+    }
+    const int32_t item = Aobject.addTypedAndUse(OGL_FACE_TRIANGLES, Amaterial);
+    const int32_t t[12][3] = {{1, 3, 2}, {1, 4, 3}, {5, 6, 7}, {5, 7, 8}, {1, 2, 6}, {1, 6, 5},
+                              {2, 3, 7}, {2, 7, 6}, {3, 4, 8}, {3, 8, 7}, {4, 1, 5}, {4, 5, 8}};
+    for (const auto& c : t)
+        Aobject.getItemIndices(item).addTriangle(true, base + c[0], base + c[1], base + c[2]);
+    return item;
+}
+
+double volumeOf(TIfcObject& Aobject) {
+    std::unique_ptr<TGeometry3D> geometry;
+    if (Aobject.GetNumRepresentations() == 0 || !Aobject.GetRepresentationAt(0)->TryGetGeometry(geometry))
+        return -1;
+    double volume = 0;
+    for (int32_t f = 0; f < geometry->GetNumFaces(); ++f) {
+        auto face = geometry->GetFaceAt(f);
+        for (int32_t i = 0; i < face->GetNumTriangles(); ++i) {
+            int32_t a = 0, b = 0, c = 0;
+            face->GetTriangleIndicesAt(a, b, c, i);
+            const ToglVertexData p = geometry->GetVertexAt(a), q = geometry->GetVertexAt(b),
+                                 r = geometry->GetVertexAt(c);
+            volume += (p.x * (q.y * r.z - q.z * r.y) - p.y * (q.x * r.z - q.z * r.x) +
+                       p.z * (q.x * r.y - q.y * r.x)) /
+                      6;
+        }
+    }
+    return volume;
+}
+
+TEST_F(oglEngineConversions, MeshObjectsBecomeIfcGeometriesPerTriangleItem) {
+    const ToglColor textureColour{0, 0.5, 1, 1};
+    ToglMaterial* glass = oglMaterials->add(nullptr, ToglColor{0.2f, 0.4f, 0.6f, 0.5f}, 417, 1, 1.0f);
+    struct TCase {
+        const char* name;
+        std::function<void(ToglObject&)> build;
+        size_t geometries;
+        double volume; // of the object added to an IFC object, moved 10 along x
+    };
+    const TCase cases[] = {
+        {"no vertices", [](ToglObject&) {}, 0, -1},
+        {"lines only",
+         [&](ToglObject& Ao) {
+             addCube(Ao, red(), 0);
+             Ao.getItemData(1)->typ = OGL_FACE_LINES;
+         },
+         0, -1},
+        {"two cubes in two items",
+         [&](ToglObject& Ao) {
+             addCube(Ao, red(), 0);
+             addCube(Ao, glass, 3);
+         },
+         2, 2.0},
+        {"an empty item is left out",
+         [&](ToglObject& Ao) {
+             addCube(Ao, red(), 0);
+             Ao.addTypedAndUse(OGL_FACE_TRIANGLES, glass);
+         },
+         1, 1.0},
+    };
+    for (const TCase& c : cases) {
+        ToglObject object;
+        c.build(object);
+        const auto geometries = oglObjectToIfcGeometries(object, textureColour);
+        EXPECT_EQ(geometries.size(), c.geometries) << c.name;
+        TGUID id;
+        createGuid(id);
+        auto ifcObject = TIfcObject::Factory::Get(id, c.name);
+        const TMatrix moved{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+        ifcAddOglObject(*ifcObject, object, moved, textureColour);
+        // Vertices come back as singles, 10 away from the origin.
+        EXPECT_NEAR(volumeOf(*ifcObject), c.volume, 1e-5) << c.name;
+        if (c.volume > 0)
+            EXPECT_GE(ifcObject->CreateBBox().minX(), 10.0) << c.name;
+    }
+    // Materials: the construction text and the colour, opaque; a textured material takes the
+    // texture colour.
+    ToglObject object;
+    addCube(object, glass, 0);
+    const auto geometries = oglObjectToIfcGeometries(object, textureColour);
+    ASSERT_EQ(geometries.size(), 1u);
+    const auto material = geometries[0]->TryGetMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetName(), glass->getConstruction(' '));
+    EXPECT_NEAR(material->GetSolidColor()->GetBlue(), 0.6, 1e-6);
+    EXPECT_EQ(material->GetSolidColor()->GetAlpha(), 1.0);
+}
+
+TEST_F(oglEngineConversions, PropertySetsAreAddedInOrder) {
+    TGUID id;
+    createGuid(id);
+    auto ifcObject = TIfcObject::Factory::Get(id, "Wall");
+    std::vector<std::unique_ptr<TIfcPropertySet>> sets;
+    for (const char* name : {"General", "GIS"}) {
+        createGuid(id);
+        sets.push_back(TIfcPropertySet::Factory::Get(id, name));
+    }
+    ifcAddPropertySets(*ifcObject, sets);
+    ifcFillFromBIM(*ifcObject, nullptr, 2); // nothing for nil
+    ASSERT_EQ(ifcObject->GetNumPropertySets(), 2);
+    EXPECT_EQ(ifcObject->GetPropertySetAt(0)->GetName(), "General");
+    EXPECT_EQ(ifcObject->GetPropertySetAt(1)->GetName(), "GIS");
 }
 
 } // namespace

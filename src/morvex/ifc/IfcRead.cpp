@@ -1,0 +1,975 @@
+// Reading an IFC file (IFC2X3 or IFC4) into the engine's model: the project's object tree by
+// aggregation and containment, placements, the body geometry as triangle segments, surface
+// styles, property sets, presentation layers and the length unit. What the reader does not
+// know is logged with its entity name and id and left out (docs/ifc-subset.md).
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "morvex/Log.h"
+#include "morvex/Values.h"
+#include "morvex/catalogue/ifc_services.h"
+#include "morvex/catalogue/ifc_tags.h"
+#include "morvex/catalogue/values_services.h"
+#include "morvex/ifc/IfcModel.h"
+#include "morvex/ifc/StepFile.h"
+#include "morvex/polygons/Tessellation.h"
+
+namespace vx::morvex {
+
+namespace {
+
+using TArgs = std::vector<TStepArg>;
+
+// Nesting that real files never reach; deeper chains are taken for cycles.
+constexpr int kMaxPlacementDepth = 64;
+constexpr int kMaxTreeDepth = 128;
+constexpr int kMaxMappingDepth = 16;
+// Messages about single entities stop after this many; a count follows.
+constexpr int kMaxEntityMessages = 100;
+// Corners of a circle profile.
+constexpr int kCircleSegments = 48;
+
+// IFC type names as the model gives them; others keep the file's upper-case spelling.
+constexpr const char* kTypeNames[] = {"IfcProject",
+                                      "IfcSite",
+                                      "IfcBuilding",
+                                      "IfcBuildingStorey",
+                                      "IfcSpace",
+                                      "IfcWall",
+                                      "IfcWallStandardCase",
+                                      "IfcSlab",
+                                      "IfcRoof",
+                                      "IfcBeam",
+                                      "IfcColumn",
+                                      "IfcDoor",
+                                      "IfcWindow",
+                                      "IfcStair",
+                                      "IfcStairFlight",
+                                      "IfcRamp",
+                                      "IfcRailing",
+                                      "IfcPlate",
+                                      "IfcMember",
+                                      "IfcCovering",
+                                      "IfcCurtainWall",
+                                      "IfcFooting",
+                                      "IfcPile",
+                                      "IfcBuildingElementProxy",
+                                      "IfcFurnishingElement",
+                                      "IfcFlowSegment",
+                                      "IfcFlowTerminal",
+                                      "IfcFlowFitting",
+                                      "IfcElementAssembly",
+                                      "IfcCivilElement",
+                                      "IfcGeographicElement",
+                                      "IfcBridge",
+                                      "IfcBridgePart",
+                                      "IfcRoad",
+                                      "IfcFacility",
+                                      "IfcFacilityPart",
+                                      "IfcTransportElement",
+                                      "IfcDistributionElement",
+                                      "IfcOpeningElement",
+                                      "IfcVirtualElement",
+                                      "IfcReinforcingBar",
+                                      "IfcBearing",
+                                      "IfcCourse",
+                                      "IfcEarthworksFill",
+                                      "IfcWallElementedCase",
+                                      "IfcSlabStandardCase",
+                                      "IfcBeamStandardCase",
+                                      "IfcColumnStandardCase",
+                                      "IfcShadingDevice",
+                                      "IfcChimney"};
+
+std::string upper(std::string_view Atext) {
+    std::string out(Atext);
+    for (char& c : out)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string typeName(std::string_view AupperType) {
+    static const std::unordered_map<std::string, std::string> names = [] {
+        std::unordered_map<std::string, std::string> map;
+        for (const char* name : kTypeNames)
+            map.emplace(upper(name), name);
+        return map;
+    }();
+    const auto it = names.find(std::string(AupperType));
+    return it == names.end() ? std::string(AupperType) : it->second;
+}
+
+const TStepArg* argAt(const TArgs& Aargs, size_t Aindex) {
+    return Aindex < Aargs.size() ? &Aargs[Aindex] : nullptr;
+}
+
+int64_t refAt(const TArgs& Aargs, size_t Aindex) {
+    const TStepArg* arg = argAt(Aargs, Aindex);
+    return arg && arg->kind == TStepArg::Ref ? arg->integer : 0;
+}
+
+std::string textAt(const TArgs& Aargs, size_t Aindex) {
+    const TStepArg* arg = argAt(Aargs, Aindex);
+    if (arg && arg->kind == TStepArg::Typed && !arg->items.empty())
+        arg = &arg->items[0];
+    return arg && arg->kind == TStepArg::String ? arg->text : std::string();
+}
+
+double numberAt(const TArgs& Aargs, size_t Aindex, double Adefault) {
+    const TStepArg* arg = argAt(Aargs, Aindex);
+    if (arg && arg->kind == TStepArg::Typed && !arg->items.empty())
+        arg = &arg->items[0];
+    return arg && arg->isNumber() ? arg->number() : Adefault;
+}
+
+// The references of a list argument; others are left out.
+std::vector<int64_t> refsAt(const TArgs& Aargs, size_t Aindex) {
+    std::vector<int64_t> refs;
+    const TStepArg* arg = argAt(Aargs, Aindex);
+    if (arg && arg->kind == TStepArg::List)
+        for (const TStepArg& item : arg->items)
+            if (item.kind == TStepArg::Ref)
+                refs.push_back(item.integer);
+    return refs;
+}
+
+// Up to three numbers of a list argument (missing ones 0); false when it is no list of
+// numbers.
+bool tripleAt(const TArgs& Aargs, size_t Aindex, MvxPoint3& Apoint) {
+    const TStepArg* arg = argAt(Aargs, Aindex);
+    if (!arg || arg->kind != TStepArg::List || arg->items.empty() || arg->items.size() > 3)
+        return false;
+    double values[3] = {0, 0, 0};
+    for (size_t i = 0; i < arg->items.size(); ++i) {
+        if (!arg->items[i].isNumber())
+            return false;
+        values[i] = arg->items[i].number();
+    }
+    Apoint = {values[0], values[1], values[2]};
+    return true;
+}
+
+MvxPoint3 sub(const MvxPoint3& Aa, const MvxPoint3& Ab) {
+    return {Aa.x - Ab.x, Aa.y - Ab.y, Aa.z - Ab.z};
+}
+MvxPoint3 cross(const MvxPoint3& Aa, const MvxPoint3& Ab) {
+    return {Aa.y * Ab.z - Aa.z * Ab.y, Aa.z * Ab.x - Aa.x * Ab.z, Aa.x * Ab.y - Aa.y * Ab.x};
+}
+double dot(const MvxPoint3& Aa, const MvxPoint3& Ab) {
+    return Aa.x * Ab.x + Aa.y * Ab.y + Aa.z * Ab.z;
+}
+bool normalize(MvxPoint3& Av) {
+    const double length = std::sqrt(dot(Av, Av));
+    if (!(length > 1e-12) || !std::isfinite(length))
+        return false;
+    Av = {Av.x / length, Av.y / length, Av.z / length};
+    return true;
+}
+
+// The placement's matrix from its axes: z along Aaxis, x along Aref made square to z.
+TIfcMatrix axesMatrix(const MvxPoint3& Aorigin, MvxPoint3 Aaxis, MvxPoint3 Aref) {
+    if (!normalize(Aaxis))
+        Aaxis = {0, 0, 1};
+    Aref = sub(Aref, {Aaxis.x * dot(Aref, Aaxis), Aaxis.y * dot(Aref, Aaxis), Aaxis.z * dot(Aref, Aaxis)});
+    if (!normalize(Aref)) {
+        // Any direction square to z.
+        Aref = std::abs(Aaxis.x) < 0.9 ? cross({0, 1, 0}, Aaxis) : cross(Aaxis, {0, 0, 1});
+        normalize(Aref);
+    }
+    const MvxPoint3 y = cross(Aaxis, Aref);
+    return {Aref.x,  Aref.y,  Aref.z,  0, y.x,       y.y,       y.z,       0,
+            Aaxis.x, Aaxis.y, Aaxis.z, 0, Aorigin.x, Aorigin.y, Aorigin.z, 1};
+}
+
+TIfcMatrix scaleMatrix(double Ax, double Ay, double Az) {
+    return {Ax, 0, 0, 0, 0, Ay, 0, 0, 0, 0, Az, 0, 0, 0, 0, 1};
+}
+
+class TIfcReader {
+public:
+    explicit TIfcReader(const TStepFile& Astep) : m_step(Astep) {}
+    ~TIfcReader() {
+        for (auto& [id, material] : m_styleMaterials)
+            mvx_Release(material);
+        for (auto& [id, layers] : m_itemLayers)
+            for (int64_t layer : layers)
+                mvx_Release(layer);
+        for (auto& [id, layer] : m_layerOrder)
+            mvx_Release(layer);
+        for (auto& [id, segments] : m_itemSegments)
+            for (auto& segment : segments)
+                mvx_Release(segment.geometry);
+    }
+
+    int64_t read(const std::string& Aname) {
+        const std::string& schema = m_step.schema();
+        const int32_t version = schema == "IFC2X3" ? 0 : schema.starts_with("IFC4") ? 1 : -1;
+        if (version < 0) {
+            logMessage(IFC_LOG_ERROR, "IFC " + Aname + ": the schema " + schema + " is not read");
+            return 0;
+        }
+        const auto projects = m_step.idsOfType("IFCPROJECT");
+        if (projects.empty()) {
+            logMessage(IFC_LOG_ERROR, "IFC " + Aname + ": the file holds no project");
+            return 0;
+        }
+        readUnits(projects[0]);
+        readRelations();
+        readStyles();
+        readLayers();
+        const int64_t root = makeObject(MVX_CLASS_TIfcFile);
+        genericOf(root)->setInt("IfcVersion", version, false);
+        for (auto& [id, layer] : m_layerOrder)
+            genericOf(root)->addChild("PresentationLayer", layer);
+        fillObject(root, projects[0], 0);
+        if (m_skipped > kMaxEntityMessages)
+            logMessage(IFC_LOG_WARNING, "IFC: " + std::to_string(m_skipped - kMaxEntityMessages) +
+                                            " further entities were not read");
+        return root;
+    }
+
+private:
+    struct TSegment {
+        TIfcMatrix matrix;
+        int64_t geometry;
+    };
+
+    std::optional<TArgs> args(int64_t Aid) const { return m_step.args(Aid); }
+    std::string_view type(int64_t Aid) const {
+        const TStepInstance* instance = m_step.find(Aid);
+        return instance ? instance->type : std::string_view();
+    }
+
+    // A message about one entity, as long as there have not been too many.
+    void skip(int64_t Aid, const std::string& Awhat) {
+        if (++m_skipped <= kMaxEntityMessages) {
+            const std::string_view name = type(Aid);
+            logMessage(IFC_LOG_WARNING,
+                       "IFC: " + (name.empty() ? std::string("a missing entity") : typeName(name)) + " #" +
+                           std::to_string(Aid) + " " + Awhat);
+        }
+    }
+
+    void readUnits(int64_t Aproject) {
+        const auto project = args(Aproject);
+        const auto assignment = project ? args(refAt(*project, 8)) : std::nullopt;
+        if (!assignment)
+            return;
+        for (const int64_t unit : refsAt(*assignment, 0)) {
+            const auto u = args(unit);
+            if (!u || type(unit) != "IFCSIUNIT" || u->size() < 4 || (*u)[1].text != "LENGTHUNIT")
+                continue;
+            static const std::unordered_map<std::string, double> prefixes = {
+                {"MILLI", 1e-3}, {"CENTI", 1e-2}, {"DECI", 1e-1}, {"KILO", 1e3}};
+            const auto it = prefixes.find((*u)[2].text);
+            m_unit = it == prefixes.end() ? 1.0 : it->second;
+        }
+    }
+
+    void readRelations() {
+        for (const int64_t id : m_step.ids()) {
+            const std::string_view t = type(id);
+            if (t == "IFCRELAGGREGATES" || t == "IFCRELNESTS") {
+                if (const auto a = args(id))
+                    for (const int64_t child : refsAt(*a, 5))
+                        m_children[refAt(*a, 4)].push_back(child);
+            } else if (t == "IFCRELCONTAINEDINSPATIALSTRUCTURE") {
+                if (const auto a = args(id))
+                    for (const int64_t child : refsAt(*a, 4))
+                        m_children[refAt(*a, 5)].push_back(child);
+            } else if (t == "IFCRELDEFINESBYPROPERTIES") {
+                if (const auto a = args(id))
+                    for (const int64_t object : refsAt(*a, 4))
+                        m_propertySets[object].push_back(refAt(*a, 5));
+            } else if (t == "IFCRELASSOCIATESMATERIAL") {
+                if (const auto a = args(id))
+                    for (const int64_t object : refsAt(*a, 4))
+                        m_materials[object] = refAt(*a, 5);
+            }
+        }
+    }
+
+    // The colour and transparency of a surface style, found through the style assignment
+    // (IFC2X3) or directly (IFC4).
+    bool surfaceStyle(int64_t Astyle, int Adepth, std::string& Aname, double Argba[4]) {
+        const auto a = args(Astyle);
+        if (!a || Adepth > 4)
+            return false;
+        const std::string_view t = type(Astyle);
+        if (t == "IFCPRESENTATIONSTYLEASSIGNMENT") {
+            for (const int64_t style : refsAt(*a, 0))
+                if (surfaceStyle(style, Adepth + 1, Aname, Argba))
+                    return true;
+            return false;
+        }
+        if (t != "IFCSURFACESTYLE")
+            return false;
+        Aname = textAt(*a, 0);
+        for (const int64_t element : refsAt(*a, 2)) {
+            const std::string_view et = type(element);
+            const auto e = args(element);
+            if (!e || (et != "IFCSURFACESTYLERENDERING" && et != "IFCSURFACESTYLESHADING"))
+                continue;
+            const auto colour = args(refAt(*e, 0));
+            if (!colour || colour->size() < 4)
+                continue;
+            for (int i = 0; i < 3; ++i)
+                Argba[i] = std::clamp(numberAt(*colour, size_t(i) + 1, 0.8), 0.0, 1.0);
+            Argba[3] = 1.0 - std::clamp(numberAt(*e, 1, 0.0), 0.0, 1.0);
+            return true;
+        }
+        return false;
+    }
+
+    void readStyles() {
+        for (const int64_t id : m_step.idsOfType("IFCSTYLEDITEM")) {
+            const auto a = args(id);
+            if (!a)
+                continue;
+            const int64_t item = refAt(*a, 0);
+            for (const int64_t style : refsAt(*a, 1)) {
+                std::string name;
+                double rgba[4] = {0.8, 0.8, 0.8, 1};
+                if (!surfaceStyle(style, 0, name, rgba))
+                    continue;
+                auto [it, added] = m_styleMaterials.emplace(style, 0);
+                if (added)
+                    it->second = newIfcMaterial(name, rgba[0], rgba[1], rgba[2], rgba[3]);
+                m_itemMaterial[item] = it->second;
+                break;
+            }
+        }
+    }
+
+    void readLayers() {
+        for (const int64_t id : m_step.ids()) {
+            const std::string_view t = type(id);
+            if (t != "IFCPRESENTATIONLAYERASSIGNMENT" && t != "IFCPRESENTATIONLAYERWITHSTYLE")
+                continue;
+            const auto a = args(id);
+            if (!a)
+                continue;
+            const int64_t layer = newIfcLayer(textAt(*a, 0));
+            m_layerOrder.emplace_back(id, layer);
+            for (const int64_t item : refsAt(*a, 2)) {
+                mvx_AddRef(layer);
+                m_itemLayers[item].push_back(layer);
+            }
+        }
+    }
+
+    TIfcMatrix placement(int64_t Aid, int Adepth) {
+        if (!Aid)
+            return identityMatrix();
+        if (const auto it = m_placements.find(Aid); it != m_placements.end())
+            return it->second;
+        if (Adepth > kMaxPlacementDepth) {
+            skip(Aid, "is placed relative to itself; its placement is not read");
+            return identityMatrix();
+        }
+        TIfcMatrix m = identityMatrix();
+        const auto a = args(Aid);
+        const std::string_view t = type(Aid);
+        if (a && t == "IFCLOCALPLACEMENT")
+            m = multiply(placement(refAt(*a, 0), Adepth + 1), axisPlacement(refAt(*a, 1)));
+        else if (a && (t == "IFCAXIS2PLACEMENT3D" || t == "IFCAXIS2PLACEMENT2D"))
+            m = axisPlacement(Aid);
+        else
+            skip(Aid, "is no placement the reader knows; the unit placement stands instead");
+        m_placements[Aid] = m;
+        return m;
+    }
+
+    MvxPoint3 point(int64_t Aid) {
+        MvxPoint3 p{0, 0, 0};
+        const auto a = args(Aid);
+        if (!a || !tripleAt(*a, 0, p))
+            skip(Aid, "is no point");
+        return p;
+    }
+
+    MvxPoint3 direction(int64_t Aid, const MvxPoint3& Adefault) {
+        MvxPoint3 d = Adefault;
+        const auto a = Aid ? args(Aid) : std::nullopt;
+        if (a && !tripleAt(*a, 0, d))
+            d = Adefault;
+        return d;
+    }
+
+    TIfcMatrix axisPlacement(int64_t Aid) {
+        const auto a = Aid ? args(Aid) : std::nullopt;
+        if (!a)
+            return identityMatrix();
+        const MvxPoint3 origin = point(refAt(*a, 0));
+        if (type(Aid) == "IFCAXIS2PLACEMENT2D")
+            return axesMatrix(origin, {0, 0, 1}, direction(refAt(*a, 1), {1, 0, 0}));
+        return axesMatrix(origin, direction(refAt(*a, 1), {0, 0, 1}), direction(refAt(*a, 2), {1, 0, 0}));
+    }
+
+    // The matrix of a Cartesian transformation operator (mapped items).
+    TIfcMatrix transformationOperator(int64_t Aid) {
+        const auto a = args(Aid);
+        if (!a)
+            return identityMatrix();
+        const std::string_view t = type(Aid);
+        const MvxPoint3 x = direction(refAt(*a, 0), {1, 0, 0});
+        const MvxPoint3 y = direction(refAt(*a, 1), {0, 1, 0});
+        const MvxPoint3 origin = point(refAt(*a, 2));
+        const double scale = numberAt(*a, 3, 1.0);
+        const bool hasZ = t.find("3D") != std::string_view::npos;
+        MvxPoint3 z = hasZ ? direction(refAt(*a, 4), cross(x, y)) : MvxPoint3{0, 0, 1};
+        MvxPoint3 ux = x, uy = y;
+        normalize(ux), normalize(uy), normalize(z);
+        TIfcMatrix axes = {ux.x, ux.y, ux.z, 0, uy.x,     uy.y,     uy.z,     0,
+                           z.x,  z.y,  z.z,  0, origin.x, origin.y, origin.z, 1};
+        const bool nonUniform = t.find("NONUNIFORM") != std::string_view::npos;
+        const double sy = nonUniform ? numberAt(*a, hasZ ? 5 : 4, scale) : scale;
+        const double sz = nonUniform && hasZ ? numberAt(*a, 6, scale) : scale;
+        return multiply(axes, scaleMatrix(scale, sy, sz));
+    }
+
+    // Adds a face's triangles: its outer bound and holes through the tessellator, a
+    // triangle or convex quadrangle directly.
+    void addFace(int64_t Aface, TIfcMesh& Amesh) {
+        const auto a = args(Aface);
+        if (!a || type(Aface) != "IFCFACE") {
+            skip(Aface, "is no face the reader knows; it is left out");
+            return;
+        }
+        std::vector<TContour> contours;
+        size_t outer = 0;
+        for (const int64_t bound : refsAt(*a, 0)) {
+            const auto b = args(bound);
+            const auto loop = b ? args(refAt(*b, 0)) : std::nullopt;
+            if (!b || !loop || type(refAt(*b, 0)) != "IFCPOLYLOOP") {
+                skip(bound, "is no polygon bound; it is left out");
+                continue;
+            }
+            TContour contour;
+            for (const int64_t p : refsAt(*loop, 0))
+                contour.push_back(point(p));
+            if (b->size() > 1 && (*b)[1].kind == TStepArg::Enum && (*b)[1].text == "F")
+                std::reverse(contour.begin(), contour.end());
+            if (type(bound) == "IFCFACEOUTERBOUND")
+                outer = contours.size();
+            contours.push_back(std::move(contour));
+        }
+        if (contours.empty() || contours[outer].size() < 3)
+            return;
+        std::swap(contours[0], contours[outer]);
+        // The face's normal from its outer bound (Newell's method).
+        MvxPoint3 normal{0, 0, 0};
+        const TContour& c = contours[0];
+        for (size_t i = 0; i < c.size(); ++i) {
+            const MvxPoint3& p = c[i];
+            const MvxPoint3& q = c[(i + 1) % c.size()];
+            normal.x += (p.y - q.y) * (p.z + q.z);
+            normal.y += (p.z - q.z) * (p.x + q.x);
+            normal.z += (p.x - q.x) * (p.y + q.y);
+        }
+        if (!normalize(normal))
+            return;
+        const int32_t base = int32_t(Amesh.points.size());
+        if (contours.size() == 1 && c.size() == 3) {
+            Amesh.points.insert(Amesh.points.end(), c.begin(), c.end());
+            Amesh.triangles.push_back({base, base + 1, base + 2});
+            return;
+        }
+        // Holes wind the other way round, whatever the file says.
+        for (size_t i = 1; i < contours.size(); ++i) {
+            TContour& hole = contours[i];
+            MvxPoint3 n{0, 0, 0};
+            for (size_t k = 0; k < hole.size(); ++k) {
+                const MvxPoint3& p = hole[k];
+                const MvxPoint3& q = hole[(k + 1) % hole.size()];
+                n.x += (p.y - q.y) * (p.z + q.z), n.y += (p.z - q.z) * (p.x + q.x),
+                    n.z += (p.x - q.x) * (p.y + q.y);
+            }
+            if (dot(n, normal) > 0)
+                std::reverse(hole.begin(), hole.end());
+        }
+        const TTessellation t = tessellate(contours, normal);
+        Amesh.points.insert(Amesh.points.end(), t.points.begin(), t.points.end());
+        for (const auto& tri : t.triangles)
+            Amesh.triangles.push_back({base + tri[0], base + tri[1], base + tri[2]});
+    }
+
+    void addFaces(const std::vector<int64_t>& Afaces, TIfcMesh& Amesh) {
+        for (const int64_t face : Afaces)
+            addFace(face, Amesh);
+    }
+
+    void addShell(int64_t Ashell, TIfcMesh& Amesh) {
+        const auto a = args(Ashell);
+        const std::string_view t = type(Ashell);
+        if (!a || (t != "IFCCLOSEDSHELL" && t != "IFCOPENSHELL" && t != "IFCCONNECTEDFACESET")) {
+            skip(Ashell, "is no shell the reader knows; it is left out");
+            return;
+        }
+        addFaces(refsAt(*a, 0), Amesh);
+    }
+
+    // The points of an index list (1-based); false, with a message, when the list is no
+    // list of points.
+    bool pointList(int64_t Aid, std::vector<MvxPoint3>& Apoints) {
+        const auto a = args(Aid);
+        const TStepArg* list = a ? argAt(*a, 0) : nullptr;
+        if (!list || list->kind != TStepArg::List || type(Aid) != "IFCCARTESIANPOINTLIST3D") {
+            skip(Aid, "is no point list; its face set is left out");
+            return false;
+        }
+        for (const TStepArg& item : list->items) {
+            MvxPoint3 p;
+            if (!tripleAt(TArgs{item}, 0, p)) {
+                skip(Aid, "holds a point that is no triple; its face set is left out");
+                return false;
+            }
+            Apoints.push_back(p);
+        }
+        return true;
+    }
+
+    // 0-based corners of an index list; corners naming no point make the whole polygon go.
+    bool corners(const TStepArg& Alist, size_t AnumPoints, std::vector<int32_t>& Acorners) {
+        Acorners.clear();
+        if (Alist.kind != TStepArg::List)
+            return false;
+        for (const TStepArg& index : Alist.items) {
+            if (index.kind != TStepArg::Integer || index.integer < 1 || size_t(index.integer) > AnumPoints)
+                return false;
+            Acorners.push_back(int32_t(index.integer - 1));
+        }
+        return true;
+    }
+
+    void addTriangulatedFaceSet(int64_t Aid, const TArgs& Aargs, TIfcMesh& Amesh) {
+        if (!pointList(refAt(Aargs, 0), Amesh.points))
+            return;
+        // IFC4's order: coordinates, normals, closed, coordinate indices.
+        const TStepArg* indices = argAt(Aargs, 3);
+        if (!indices || indices->kind != TStepArg::List) {
+            skip(Aid, "has no triangle list; it is left out");
+            return;
+        }
+        size_t dropped = 0;
+        std::vector<int32_t> c;
+        for (const TStepArg& triangle : indices->items) {
+            if (corners(triangle, Amesh.points.size(), c) && c.size() == 3)
+                Amesh.triangles.push_back({c[0], c[1], c[2]});
+            else
+                ++dropped;
+        }
+        if (dropped)
+            skip(Aid, "names points it does not have in " + std::to_string(dropped) +
+                          " triangles; they are left out");
+    }
+
+    void addPolygonalFaceSet(int64_t Aid, const TArgs& Aargs, TIfcMesh& Amesh) {
+        std::vector<MvxPoint3> points;
+        if (!pointList(refAt(Aargs, 0), points))
+            return;
+        std::vector<int32_t> c;
+        for (const int64_t face : refsAt(Aargs, 2)) {
+            const auto f = args(face);
+            std::vector<TContour> contours(1);
+            if (!f || f->empty() || !corners((*f)[0], points.size(), c) || c.size() < 3) {
+                skip(face, "is no polygon of its face set; it is left out");
+                continue;
+            }
+            for (const int32_t i : c)
+                contours[0].push_back(points[size_t(i)]);
+            if (type(face) == "IFCINDEXEDPOLYGONALFACEWITHVOIDS" && f->size() > 1 &&
+                (*f)[1].kind == TStepArg::List)
+                for (const TStepArg& hole : (*f)[1].items) {
+                    if (!corners(hole, points.size(), c))
+                        continue;
+                    contours.emplace_back();
+                    for (const int32_t i : c)
+                        contours.back().push_back(points[size_t(i)]);
+                }
+            MvxPoint3 normal{0, 0, 0};
+            const TContour& o = contours[0];
+            for (size_t i = 0; i < o.size(); ++i) {
+                const MvxPoint3& p = o[i];
+                const MvxPoint3& q = o[(i + 1) % o.size()];
+                normal.x += (p.y - q.y) * (p.z + q.z), normal.y += (p.z - q.z) * (p.x + q.x),
+                    normal.z += (p.x - q.x) * (p.y + q.y);
+            }
+            if (!normalize(normal))
+                continue;
+            const TTessellation t = tessellate(contours, normal, TWindingRule::NonZero);
+            const int32_t base = int32_t(Amesh.points.size());
+            Amesh.points.insert(Amesh.points.end(), t.points.begin(), t.points.end());
+            for (const auto& tri : t.triangles)
+                Amesh.triangles.push_back({base + tri[0], base + tri[1], base + tri[2]});
+        }
+    }
+
+    // The contours of a profile in its own plane, the outer one counter-clockwise and holes
+    // clockwise; empty for a profile the reader does not know.
+    std::vector<TContour> profile(int64_t Aid) {
+        const auto a = args(Aid);
+        const std::string_view t = type(Aid);
+        std::vector<TContour> contours;
+        if (!a) {
+            skip(Aid, "is no profile");
+            return contours;
+        }
+        if (t == "IFCRECTANGLEPROFILEDEF" || t == "IFCCIRCLEPROFILEDEF") {
+            const TIfcMatrix m = refAt(*a, 2) ? axisPlacement(refAt(*a, 2)) : identityMatrix();
+            TContour contour;
+            if (t == "IFCRECTANGLEPROFILEDEF") {
+                const double hx = numberAt(*a, 3, 0) / 2, hy = numberAt(*a, 4, 0) / 2;
+                contour = {{-hx, -hy, 0}, {hx, -hy, 0}, {hx, hy, 0}, {-hx, hy, 0}};
+            } else {
+                const double r = numberAt(*a, 3, 0);
+                for (int i = 0; i < kCircleSegments; ++i) {
+                    const double angle = 2 * std::numbers::pi * i / kCircleSegments;
+                    contour.push_back({r * std::cos(angle), r * std::sin(angle), 0});
+                }
+            }
+            for (MvxPoint3& p : contour)
+                p = applyMatrix(m, p);
+            contours.push_back(std::move(contour));
+        } else if (t == "IFCARBITRARYCLOSEDPROFILEDEF" || t == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
+            std::vector<int64_t> curves{refAt(*a, 2)};
+            for (const int64_t inner : refsAt(*a, 3))
+                curves.push_back(inner);
+            for (const int64_t curve : curves) {
+                const auto c = args(curve);
+                if (!c || type(curve) != "IFCPOLYLINE") {
+                    skip(curve, "is no polyline; its profile is left out");
+                    return {};
+                }
+                TContour contour;
+                for (const int64_t p : refsAt(*c, 0))
+                    contour.push_back(point(p));
+                // A closed polyline repeats its first point.
+                if (contour.size() > 1 && contour.front().x == contour.back().x &&
+                    contour.front().y == contour.back().y)
+                    contour.pop_back();
+                contours.push_back(std::move(contour));
+            }
+        } else {
+            skip(Aid, "is no profile the reader knows; its solid is left out");
+            return {};
+        }
+        for (size_t i = 0; i < contours.size(); ++i) {
+            double area = 0;
+            const TContour& c = contours[i];
+            for (size_t k = 0; k < c.size(); ++k)
+                area += c[k].x * c[(k + 1) % c.size()].y - c[(k + 1) % c.size()].x * c[k].y;
+            if ((i == 0) != (area > 0))
+                std::reverse(contours[i].begin(), contours[i].end());
+        }
+        return contours;
+    }
+
+    void addExtrusion(int64_t Aid, const TArgs& Aargs, TIfcMesh& Amesh) {
+        const std::vector<TContour> contours = profile(refAt(Aargs, 0));
+        if (contours.empty() || contours[0].size() < 3)
+            return;
+        const TIfcMatrix position = axisPlacement(refAt(Aargs, 1));
+        const MvxPoint3 d = direction(refAt(Aargs, 2), {0, 0, 1});
+        const double depth = numberAt(Aargs, 3, 0);
+        if (!(std::abs(d.z) > 1e-12) || !(depth > 0)) {
+            skip(Aid, "is extruded along its profile or not at all; it is left out");
+            return;
+        }
+        const MvxPoint3 offset{d.x * depth, d.y * depth, d.z * depth};
+        const bool flip = d.z < 0;
+        const int32_t base = int32_t(Amesh.points.size());
+        const TTessellation cap = tessellate(contours, {0, 0, 1});
+        auto add = [&](int32_t Aa, int32_t Ab, int32_t Ac) {
+            Amesh.triangles.push_back(flip ? std::array<int32_t, 3>{Aa, Ac, Ab}
+                                           : std::array<int32_t, 3>{Aa, Ab, Ac});
+        };
+        const int32_t n = int32_t(cap.points.size());
+        for (const MvxPoint3& p : cap.points)
+            Amesh.points.push_back(applyMatrix(position, p));
+        for (const MvxPoint3& p : cap.points)
+            Amesh.points.push_back(applyMatrix(position, {p.x + offset.x, p.y + offset.y, p.z + offset.z}));
+        for (const auto& t : cap.triangles) {
+            add(base + t[0], base + t[2], base + t[1]);             // bottom, facing down
+            add(base + n + t[0], base + n + t[1], base + n + t[2]); // top
+        }
+        // The sides: the contours' points lead the tessellation's point list.
+        int32_t start = base;
+        for (const TContour& c : contours) {
+            const int32_t count = int32_t(c.size());
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t a = start + i, b = start + (i + 1) % count;
+                add(a, b, b + n);
+                add(a, b + n, a + n);
+            }
+            start += count;
+        }
+    }
+
+    // The segments of one representation item in the item's own coordinates; cached by
+    // item, so that mapped representations share their geometry.
+    const std::vector<TSegment>& itemSegments(int64_t Aitem, int Adepth) {
+        if (const auto it = m_itemSegments.find(Aitem); it != m_itemSegments.end())
+            return it->second;
+        std::vector<TSegment> segments;
+        const auto a = args(Aitem);
+        const std::string_view t = type(Aitem);
+        TIfcMesh mesh;
+        bool isMesh = true;
+        if (!a) {
+            skip(Aitem, "cannot be read");
+            isMesh = false;
+        } else if (t == "IFCFACETEDBREP" || t == "IFCFACETEDBREPWITHVOIDS") {
+            addShell(refAt(*a, 0), mesh);
+            for (const int64_t voidShell : refsAt(*a, 1))
+                addShell(voidShell, mesh);
+        } else if (t == "IFCSHELLBASEDSURFACEMODEL" || t == "IFCFACEBASEDSURFACEMODEL") {
+            for (const int64_t shell : refsAt(*a, 0))
+                addShell(shell, mesh);
+        } else if (t == "IFCTRIANGULATEDFACESET") {
+            addTriangulatedFaceSet(Aitem, *a, mesh);
+        } else if (t == "IFCPOLYGONALFACESET") {
+            addPolygonalFaceSet(Aitem, *a, mesh);
+        } else if (t == "IFCEXTRUDEDAREASOLID") {
+            addExtrusion(Aitem, *a, mesh);
+        } else if (t == "IFCMAPPEDITEM") {
+            isMesh = false;
+            const auto source = args(refAt(*a, 0));
+            if (!source || Adepth > kMaxMappingDepth) {
+                skip(Aitem, "maps nothing readable or maps itself; it is left out");
+            } else {
+                const TIfcMatrix m =
+                    multiply(transformationOperator(refAt(*a, 1)), axisPlacement(refAt(*source, 0)));
+                for (const int64_t item : representationItems(refAt(*source, 1)))
+                    for (const TSegment& s : itemSegments(item, Adepth + 1)) {
+                        mvx_AddRef(s.geometry);
+                        segments.push_back({multiply(m, s.matrix), s.geometry});
+                    }
+            }
+        } else {
+            skip(Aitem, "is geometry the reader does not know; it is left out");
+            isMesh = false;
+        }
+        if (isMesh && !mesh.triangles.empty()) {
+            const int64_t geometry = newIfcGeometry(std::move(mesh));
+            if (const auto material = m_itemMaterial.find(Aitem); material != m_itemMaterial.end())
+                genericOf(geometry)->setRef("Material", material->second);
+            segments.push_back({identityMatrix(), geometry});
+        }
+        return m_itemSegments[Aitem] = std::move(segments);
+    }
+
+    std::vector<int64_t> representationItems(int64_t Arepresentation) {
+        const auto a = args(Arepresentation);
+        return a ? refsAt(*a, 3) : std::vector<int64_t>{};
+    }
+
+    // The body representations of a product shape: those named "Body", else all but the
+    // ones for axes, footprints, boxes and annotations.
+    std::vector<int64_t> bodyRepresentations(int64_t Ashape) {
+        const auto a = args(Ashape);
+        std::vector<int64_t> body, other;
+        for (const int64_t representation : a ? refsAt(*a, 2) : std::vector<int64_t>{}) {
+            const auto r = args(representation);
+            if (!r)
+                continue;
+            const std::string identifier = textAt(*r, 1);
+            if (identifier == "Body")
+                body.push_back(representation);
+            else if (identifier != "Axis" && identifier != "FootPrint" && identifier != "Box" &&
+                     identifier != "Annotation" && identifier != "Profile")
+                other.push_back(representation);
+        }
+        return body.empty() ? other : body;
+    }
+
+    void addLayersOf(TMvxGenericObject& Aobject, int64_t Aitem, std::unordered_set<int64_t>& Aseen) {
+        if (const auto it = m_itemLayers.find(Aitem); it != m_itemLayers.end())
+            for (const int64_t layer : it->second)
+                if (Aseen.insert(layer).second)
+                    Aobject.addChild("Layer", layer);
+    }
+
+    void fillProperties(TMvxGenericObject& Aobject, int64_t Aid) {
+        const auto sets = m_propertySets.find(Aid);
+        if (sets == m_propertySets.end())
+            return;
+        for (const int64_t set : sets->second) {
+            const auto a = args(set);
+            if (!a || type(set) != "IFCPROPERTYSET") {
+                skip(set, "is no property set; it is left out");
+                continue;
+            }
+            TGUID id = GUID_NULL;
+            if (!globalIdToGuid(textAt(*a, 0), id))
+                createGuid(id);
+            const int64_t guid = mvx_Guid_Create(&id);
+            const int64_t name = newText16(textAt(*a, 2));
+            const int64_t propertySet = ifcPropertySetGet(guid, name);
+            mvx_Release(guid), mvx_Release(name);
+            for (const int64_t property : refsAt(*a, 4))
+                if (const int64_t p = readProperty(property, 0)) {
+                    genericOf(propertySet)->adoptChild("Property", p);
+                }
+            Aobject.adoptChild("PropertySet", propertySet);
+        }
+    }
+
+    // A property as an engine property (0 when the reader does not know its kind).
+    int64_t readProperty(int64_t Aid, int Adepth) {
+        const auto a = args(Aid);
+        const std::string_view t = type(Aid);
+        if (!a || Adepth > 8) {
+            skip(Aid, "cannot be read");
+            return 0;
+        }
+        const int64_t name = newText16(textAt(*a, 0));
+        int64_t property = 0;
+        if (t == "IFCCOMPLEXPROPERTY") {
+            property = ifcPropertyComplex(name, 0);
+            for (const int64_t part : refsAt(*a, 3))
+                if (const int64_t p = readProperty(part, Adepth + 1))
+                    genericOf(property)->adoptChild("Property", p);
+        } else if (t == "IFCPROPERTYSINGLEVALUE") {
+            const TStepArg* value = argAt(*a, 2);
+            const TStepArg* inner = value && value->kind == TStepArg::Typed ? &value->items[0] : value;
+            const std::string valueType =
+                value && value->kind == TStepArg::Typed ? value->text : std::string();
+            if (!inner || inner->kind == TStepArg::Null) {
+                property = ifcPropertyUString(name, 0);
+            } else if (inner->kind == TStepArg::Enum &&
+                       (valueType == "IFCBOOLEAN" || valueType == "IFCLOGICAL")) {
+                property = ifcPropertyBool(name, inner->text == "T" ? 1 : 0);
+            } else if (inner->kind == TStepArg::Integer && inner->integer >= INT32_MIN &&
+                       inner->integer <= INT32_MAX) {
+                property = ifcPropertyInt32(name, int32_t(inner->integer));
+            } else if (inner->isNumber()) {
+                property = ifcPropertyFloat64(name, inner->number());
+            } else if (inner->kind == TStepArg::String) {
+                const int64_t text = newText16(inner->text);
+                property = ifcPropertyUString(name, text);
+                mvx_Release(text);
+            } else {
+                skip(Aid, "has a value the reader does not know; it is left out");
+            }
+        } else {
+            skip(Aid, "is a property the reader does not know; it is left out");
+        }
+        mvx_Release(name);
+        return property;
+    }
+
+    // Fills the engine object Aref from the entity Aid and its children.
+    void fillObject(int64_t Aref, int64_t Aid, int Adepth) {
+        auto object = genericOf(Aref);
+        const auto a = args(Aid);
+        if (!a)
+            return;
+        TGUID guid = GUID_NULL;
+        if (!globalIdToGuid(textAt(*a, 0), guid)) {
+            skip(Aid, "has no well-formed GlobalId; it gets a new one");
+            createGuid(guid);
+        }
+        setAttrGuid(*object, "Guid", guid);
+        setAttrText(*object, "Name", textAt(*a, 2));
+        std::string objectType = typeName(type(Aid));
+        if (objectType == "IfcBuildingElementProxy" && !textAt(*a, 4).empty())
+            objectType = textAt(*a, 4);
+        setAttrText(*object, "ObjectType", objectType);
+        fillProperties(*object, Aid);
+        if (const auto material = m_materials.find(Aid); material != m_materials.end()) {
+            const auto m = args(material->second);
+            if (m && type(material->second) == "IFCMATERIAL") {
+                const int64_t ifcMaterial = newIfcMaterial(textAt(*m, 0), 0.8, 0.8, 0.8, 1);
+                object->adoptRef("ObjectMaterial", ifcMaterial);
+            }
+        }
+        // Products carry a placement and a shape; the project carries neither.
+        if (type(Aid) != "IFCPROJECT" && a->size() > 6) {
+            const TIfcMatrix place =
+                multiply(scaleMatrix(m_unit, m_unit, m_unit), placement(refAt(*a, 5), 0));
+            const int64_t representation = makeObject(MVX_CLASS_TIfcRepresentation);
+            auto target = ifcRepresentationOf(representation);
+            std::unordered_set<int64_t> seenLayers;
+            for (const int64_t body : bodyRepresentations(refAt(*a, 6))) {
+                addLayersOf(*object, body, seenLayers);
+                for (const int64_t item : representationItems(body)) {
+                    addLayersOf(*object, item, seenLayers);
+                    for (const TSegment& s : itemSegments(item, 0))
+                        target->add(multiply(place, s.matrix), s.geometry);
+                }
+            }
+            if (!target->segments().empty())
+                object->addChild("Representation", representation);
+            mvx_Release(representation);
+        }
+        if (Adepth > kMaxTreeDepth) {
+            skip(Aid, "lies too deep in the object tree; its parts are left out");
+            return;
+        }
+        m_visited.insert(Aid);
+        for (const int64_t child : m_children[Aid]) {
+            if (m_visited.count(child)) {
+                skip(child, "is part of itself or of two objects; it is read once");
+                continue;
+            }
+            const auto c = args(child);
+            if (!c || c->empty() || (*c)[0].kind != TStepArg::String) {
+                skip(child, "is no object; it is left out");
+                continue;
+            }
+            const int64_t childRef = makeObject(MVX_CLASS_TIfcObject);
+            fillObject(childRef, child, Adepth + 1);
+            object->adoptChild("Child", childRef);
+        }
+    }
+
+    const TStepFile& m_step;
+    double m_unit = 1.0;
+    int m_skipped = 0;
+    std::unordered_map<int64_t, std::vector<int64_t>> m_children;
+    std::unordered_map<int64_t, std::vector<int64_t>> m_propertySets;
+    std::unordered_map<int64_t, int64_t> m_materials;
+    std::unordered_map<int64_t, int64_t> m_styleMaterials; // style → engine material
+    std::unordered_map<int64_t, int64_t> m_itemMaterial;   // item → engine material (borrowed)
+    std::unordered_map<int64_t, std::vector<int64_t>> m_itemLayers;
+    std::vector<std::pair<int64_t, int64_t>> m_layerOrder;
+    std::unordered_map<int64_t, TIfcMatrix> m_placements;
+    std::unordered_map<int64_t, std::vector<TSegment>> m_itemSegments;
+    std::unordered_set<int64_t> m_visited;
+};
+
+} // namespace
+
+int64_t readIfcText(std::string_view Atext, const std::string& Aname) {
+    TStepFile step;
+    std::string error;
+    if (!step.parse(Atext, error)) {
+        logMessage(IFC_LOG_ERROR, "IFC " + Aname + ": " + error);
+        return 0;
+    }
+    if (step.brokenCount() > 0)
+        logMessage(IFC_LOG_WARNING, "IFC " + Aname + ": " + std::to_string(step.brokenCount()) +
+                                        " entities cannot be read and are left out");
+    TIfcReader reader(step);
+    return reader.read(Aname);
+}
+
+int64_t readIfcFile(const std::string& Apath) {
+    std::ifstream in(Apath, std::ios::binary);
+    if (!in) {
+        logMessage(IFC_LOG_ERROR, "IFC " + Apath + ": the file cannot be opened");
+        return 0;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return readIfcText(std::move(buffer).str(), Apath);
+}
+
+} // namespace vx::morvex

@@ -1,0 +1,244 @@
+"""Writes IFC test files and prints, for every object with geometry, what numpy expects of it.
+
+Usage: ifc_fixture.py KIND PATH, KIND one of "ifc2x3" (nested placements in millimetres,
+every extrusion profile, a faceted B-rep, a surface model with a hole, styles, properties,
+layers) and "ifc4" (triangulated and polygonal face sets, mapped items). Each output line:
+GLOBALID VOLUME AREA MINX MINY MINZ MAXX MAXY MAXZ (metres; VOLUME of closed shapes, AREA of
+open ones, the other one 0).
+"""
+
+import math
+import sys
+
+import numpy as np
+
+
+class Step:
+    def __init__(self):
+        self.lines = []
+
+    def add(self, text):
+        self.lines.append(text)
+        return "#%d" % len(self.lines)
+
+    def save(self, path, schema):
+        with open(path, "w", encoding="ascii") as f:
+            f.write("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('test'),'2;1');\n")
+            f.write("FILE_NAME('t.ifc','2024-01-01T00:00:00',(''),(''),'','','');\n")
+            f.write("FILE_SCHEMA(('%s'));\nENDSEC;\nDATA;\n" % schema)
+            for i, line in enumerate(self.lines, 1):
+                f.write("#%d=%s;\n" % (i, line))
+            f.write("ENDSEC;\nEND-ISO-10303-21;\n")
+
+
+def gid(n):
+    # 22 characters of the IFC alphabet; the first digit holds two bits only.
+    chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
+    text = ""
+    value = n * 7919 + 12345
+    for _ in range(21):
+        text = chars[value % 64] + text
+        value //= 64
+    return "1" + text
+
+
+def axes(origin, z=(0, 0, 1), x=(1, 0, 0)):
+    z = np.array(z, float) / np.linalg.norm(z)
+    x = np.array(x, float)
+    x = x - z * x.dot(z)
+    x /= np.linalg.norm(x)
+    y = np.cross(z, x)
+    m = np.eye(4)
+    m[:3, 0], m[:3, 1], m[:3, 2], m[:3, 3] = x, y, z, origin
+    return m
+
+
+def real(v):
+    return repr(float(v)).replace("e", "E")
+
+
+def pt(s, p):
+    return s.add("IFCCARTESIANPOINT((%s))" % ",".join(real(c) for c in p))
+
+
+def placement3d(s, origin, z=None, x=None):
+    d = lambda v: s.add("IFCDIRECTION((%s))" % ",".join(real(c) for c in v)) if v else "$"
+    return s.add("IFCAXIS2PLACEMENT3D(%s,%s,%s)" % (pt(s, origin), d(z), d(x)))
+
+
+def local(s, rel, origin, z=None, x=None):
+    return s.add("IFCLOCALPLACEMENT(%s,%s)" % (rel or "$", placement3d(s, origin, z, x)))
+
+
+def prism(points2d, direction, depth):
+    """Corners of an extruded polygon, and its volume."""
+    base = np.array([[p[0], p[1], 0.0] for p in points2d])
+    d = np.array(direction, float) / np.linalg.norm(direction) * depth
+    x, y = base[:, 0], base[:, 1]
+    area = 0.5 * abs(np.dot(x, np.roll(y, -1)) - np.dot(y, np.roll(x, -1)))
+    return np.vstack([base, base + d]), area * d[2]
+
+
+def report(out, guid, world, corners, volume=0.0, area=0.0):
+    h = np.hstack([corners, np.ones((len(corners), 1))])
+    p = (world @ h.T).T[:, :3]
+    lo, hi = p.min(axis=0), p.max(axis=0)
+    out.append("%s %.9f %.9f %s %s" % (guid, volume, area, " ".join("%.9f" % v for v in lo),
+                                       " ".join("%.9f" % v for v in hi)))
+
+
+def header(s, unit_prefix):
+    owner = "$"
+    unit = s.add("IFCSIUNIT(*,.LENGTHUNIT.,%s,.METRE.)" % unit_prefix)
+    units = s.add("IFCUNITASSIGNMENT((%s))" % unit)
+    context = s.add("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,%s,$)" % placement3d(s, (0, 0, 0)))
+    project = s.add("IFCPROJECT('%s',%s,'Corridor',$,$,$,$,(%s),%s)" % (gid(1), owner, context, units))
+    return context, project
+
+
+def shape(s, context, items, kind="SweptSolid"):
+    rep = s.add("IFCSHAPEREPRESENTATION(%s,'Body','%s',(%s))" % (context, kind, ",".join(items)))
+    return rep, s.add("IFCPRODUCTDEFINITIONSHAPE($,$,(%s))" % rep)
+
+
+def ifc2x3(path):
+    s, out, mm = Step(), [], 0.001
+    context, project = header(s, ".MILLI.")
+    scale = np.diag([mm, mm, mm, 1.0])
+    site_m = axes((1000, 2000, 0))
+    site_p = local(s, None, (1000, 2000, 0))
+    building_m = site_m @ axes((0, 0, 500))
+    building_p = local(s, site_p, (0, 0, 500))
+    storey_m = building_m @ axes((0, 0, 3000), x=(0, 1, 0))
+    storey_p = local(s, building_p, (0, 0, 3000), (0, 0, 1), (0, 1, 0))
+    site = s.add("IFCSITE('%s',$,'Site',$,$,%s,$,$,.ELEMENT.,$,$,$,$,$)" % (gid(2), site_p))
+    building = s.add("IFCBUILDING('%s',$,'Building',$,$,%s,$,$,.ELEMENT.,$,$,$)" % (gid(3), building_p))
+    storey = s.add("IFCBUILDINGSTOREY('%s',$,'Ground floor',$,$,%s,$,$,.ELEMENT.,0.)" % (gid(4), storey_p))
+    s.add("IFCRELAGGREGATES('%s',$,$,$,%s,(%s))" % (gid(90), project, site))
+    s.add("IFCRELAGGREGATES('%s',$,$,$,%s,(%s))" % (gid(91), site, building))
+    s.add("IFCRELAGGREGATES('%s',$,$,$,%s,(%s))" % (gid(92), building, storey))
+    elements = []
+
+    # Wall: a rectangle profile placed off-centre, extruded upwards.
+    wall_m = storey_m @ axes((500, 0, 0))
+    wall_p = local(s, storey_p, (500, 0, 0))
+    pos2d = s.add("IFCAXIS2PLACEMENT2D(%s,$)" % pt(s, (2000, 100)))
+    profile = s.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,%s,4000.,200.)" % pos2d)
+    solid = s.add("IFCEXTRUDEDAREASOLID(%s,%s,%s,2500.)" % (profile, placement3d(s, (0, 0, 0)),
+                                                           s.add("IFCDIRECTION((0.,0.,1.))")))
+    rep, wall_shape = shape(s, context, [solid])
+    elements.append(s.add("IFCWALLSTANDARDCASE('%s',$,'Wall',$,$,%s,%s,$)" % (gid(5), wall_p, wall_shape)))
+    corners, volume = prism([(0, 0), (4000, 0), (4000, 200), (0, 200)], (0, 0, 1), 2500)
+    report(out, gid(5), scale @ wall_m, corners, volume * mm ** 3)
+
+    # Slab: a faceted B-rep box.
+    slab_p = local(s, storey_p, (0, 5000, 0))
+    box = [(0, 0, 0), (2000, 0, 0), (2000, 1000, 0), (0, 1000, 0),
+           (0, 0, 300), (2000, 0, 300), (2000, 1000, 300), (0, 1000, 300)]
+    ids = [pt(s, p) for p in box]
+    quads = [(0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)]
+    faces = []
+    for q in quads:
+        loop = s.add("IFCPOLYLOOP((%s))" % ",".join(ids[i] for i in q))
+        faces.append(s.add("IFCFACE((%s))" % s.add("IFCFACEOUTERBOUND(%s,.T.)" % loop)))
+    brep = s.add("IFCFACETEDBREP(%s)" % s.add("IFCCLOSEDSHELL((%s))" % ",".join(faces)))
+    rep, slab_shape = shape(s, context, [brep], "Brep")
+    elements.append(s.add("IFCSLAB('%s',$,'Slab',$,$,%s,%s,$,.FLOOR.)" % (gid(6), slab_p, slab_shape)))
+    report(out, gid(6), scale @ storey_m @ axes((0, 5000, 0)), np.array(box, float), 2 * 1 * 0.3)
+
+    # Column: a circle profile.
+    col_p = local(s, storey_p, (-1000, -1000, 0))
+    circle = s.add("IFCCIRCLEPROFILEDEF(.AREA.,$,%s,150.)" % s.add("IFCAXIS2PLACEMENT2D(%s,$)" % pt(s, (0, 0))))
+    solid = s.add("IFCEXTRUDEDAREASOLID(%s,%s,%s,3000.)" % (circle, placement3d(s, (0, 0, 0)),
+                                                           s.add("IFCDIRECTION((0.,0.,1.))")))
+    rep, col_shape = shape(s, context, [solid])
+    elements.append(s.add("IFCCOLUMN('%s',$,'Column',$,$,%s,%s,$)" % (gid(7), col_p, col_shape)))
+    n, r = 48, 150.0
+    polygon = [(r * math.cos(2 * math.pi * i / n), r * math.sin(2 * math.pi * i / n)) for i in range(n)]
+    corners, volume = prism(polygon, (0, 0, 1), 3000)
+    report(out, gid(7), scale @ storey_m @ axes((-1000, -1000, 0)), corners, volume * mm ** 3)
+
+    # Noise barrier: an L-shaped polyline extruded at a slant, styled half transparent red,
+    # with properties and a layer; its name is blanks only.
+    proxy_p = local(s, storey_p, (0, 0, 0))
+    lshape = [(0, 0), (3000, 0), (3000, 1000), (1000, 1000), (1000, 2000), (0, 2000)]
+    poly = s.add("IFCPOLYLINE((%s))" % ",".join(pt(s, p) for p in lshape + [lshape[0]]))
+    profile = s.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,%s)" % poly)
+    solid = s.add("IFCEXTRUDEDAREASOLID(%s,%s,%s,1000.)" % (profile, placement3d(s, (0, 0, 0)),
+                                                           s.add("IFCDIRECTION((0.,0.6,0.8))")))
+    colour = s.add("IFCCOLOURRGB($,1.,0.,0.)")
+    rendering = s.add("IFCSURFACESTYLERENDERING(%s,0.5,$,$,$,$,$,$,.NOTDEFINED.)" % colour)
+    style = s.add("IFCSURFACESTYLE('Signal red',.BOTH.,(%s))" % rendering)
+    s.add("IFCSTYLEDITEM(%s,(%s),$)" % (solid, s.add("IFCPRESENTATIONSTYLEASSIGNMENT((%s))" % style)))
+    rep, proxy_shape = shape(s, context, [solid])
+    s.add("IFCPRESENTATIONLAYERASSIGNMENT('Walls',$,(%s),$)" % rep)
+    proxy = s.add("IFCBUILDINGELEMENTPROXY('%s',$,'  ',$,'Noise barrier',%s,%s,$,$)" % (gid(8), proxy_p, proxy_shape))
+    elements.append(proxy)
+    corners, volume = prism(lshape, (0, 0.6, 0.8), 1000)
+    report(out, gid(8), scale @ storey_m, corners, volume * mm ** 3)
+    props = [s.add("IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCBOOLEAN(.T.),$)"),
+             s.add("IFCPROPERTYSINGLEVALUE('Panels',$,IFCINTEGER(12),$)"),
+             s.add("IFCPROPERTYSINGLEVALUE('Height',$,IFCLENGTHMEASURE(4.25),$)"),
+             s.add("IFCPROPERTYSINGLEVALUE('Maker',$,IFCLABEL('B\\X2\\00FC\\X0\\ro ''Nord'''),$)")]
+    inner = s.add("IFCPROPERTYSINGLEVALUE('Width',$,IFCREAL(0.5),$)")
+    props.append(s.add("IFCCOMPLEXPROPERTY('Dimensions',$,'Dimensions',(%s))" % inner))
+    pset = s.add("IFCPROPERTYSET('%s',$,'Pset_Barrier',$,(%s))" % (gid(9), ",".join(props)))
+    s.add("IFCRELDEFINESBYPROPERTIES('%s',$,$,$,(%s),%s)" % (gid(93), proxy, pset))
+
+    # Covering: an open surface with a square hole.
+    cov_p = local(s, storey_p, (0, 0, 2000))
+    outer = [pt(s, p) for p in [(0, 0, 0), (2000, 0, 0), (2000, 2000, 0), (0, 2000, 0)]]
+    hole = [pt(s, p) for p in [(500, 500, 0), (1500, 500, 0), (1500, 1500, 0), (500, 1500, 0)]]
+    ob = s.add("IFCFACEOUTERBOUND(%s,.T.)" % s.add("IFCPOLYLOOP((%s))" % ",".join(outer)))
+    hb = s.add("IFCFACEBOUND(%s,.T.)" % s.add("IFCPOLYLOOP((%s))" % ",".join(hole)))
+    face = s.add("IFCFACE((%s,%s))" % (ob, hb))
+    model = s.add("IFCSHELLBASEDSURFACEMODEL((%s))" % s.add("IFCOPENSHELL((%s))" % face))
+    rep, cov_shape = shape(s, context, [model], "SurfaceModel")
+    elements.append(s.add("IFCCOVERING('%s',$,'Ceiling',$,$,%s,%s,$,.CEILING.)" % (gid(10), cov_p, cov_shape)))
+    report(out, gid(10), scale @ storey_m @ axes((0, 0, 2000)),
+           np.array([(0, 0, 0), (2000, 2000, 0)], float), 0.0, 3.0)
+
+    s.add("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',$,$,$,(%s),%s)" % (gid(94), ",".join(elements), storey))
+    s.save(path, "IFC2X3")
+    return out
+
+
+def ifc4(path):
+    s, out = Step(), []
+    context, project = header(s, "$")
+    site_p = local(s, None, (10, 20, 0))
+    site = s.add("IFCSITE('%s',$,'Site',$,$,%s,$,$,.ELEMENT.,$,$,$,$,$)" % (gid(20), site_p))
+    s.add("IFCRELAGGREGATES('%s',$,$,$,%s,(%s))" % (gid(95), project, site))
+    elements = []
+    # A tetrahedron as a triangulated face set; one more triangle names a point it lacks.
+    tet = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (0, 0, 1)]
+    points = s.add("IFCCARTESIANPOINTLIST3D((%s))" % ",".join("(%s)" % ",".join(real(c) for c in p) for p in tet))
+    fs = s.add("IFCTRIANGULATEDFACESET(%s,$,.T.,((1,3,2),(1,2,4),(2,3,4),(3,1,4),(1,2,9)),$)" % points)
+    rep, tet_shape = shape(s, context, [fs], "Tessellation")
+    p = local(s, site_p, (1, 1, 1))
+    elements.append(s.add("IFCBUILDINGELEMENTPROXY('%s',$,'Tetra',$,$,%s,%s,$,$)" % (gid(21), p, tet_shape)))
+    report(out, gid(21), axes((11, 21, 1)), np.array(tet, float), 1.0 / 6.0)
+    # A unit cube as a polygonal face set, mapped twice: once moved, once scaled by 2.
+    cube = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0), (0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)]
+    points = s.add("IFCCARTESIANPOINTLIST3D((%s))" % ",".join("(%s)" % ",".join(real(c) for c in p) for p in cube))
+    quads = [(1, 4, 3, 2), (5, 6, 7, 8), (1, 2, 6, 5), (2, 3, 7, 6), (3, 4, 8, 7), (4, 1, 5, 8)]
+    faces = [s.add("IFCINDEXEDPOLYGONALFACE((%s))" % ",".join(str(i) for i in q)) for q in quads]
+    pfs = s.add("IFCPOLYGONALFACESET(%s,.T.,(%s),$)" % (points, ",".join(faces)))
+    mapped_rep = s.add("IFCSHAPEREPRESENTATION(%s,'Body','Tessellation',(%s))" % (context, pfs))
+    rmap = s.add("IFCREPRESENTATIONMAP(%s,%s)" % (placement3d(s, (0, 0, 0)), mapped_rep))
+    for n, (origin, scale) in enumerate([((5, 0, 0), 1.0), ((0, 5, 0), 2.0)]):
+        op = s.add("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,%s,%s,$)" % (pt(s, origin), real(scale)))
+        item = s.add("IFCMAPPEDITEM(%s,%s)" % (rmap, op))
+        rep, mshape = shape(s, context, [item], "MappedRepresentation")
+        p = local(s, site_p, (0, 0, 0))
+        elements.append(s.add("IFCBUILDINGELEMENTPROXY('%s',$,'Block %d',$,$,%s,%s,$,$)" % (gid(22 + n), n, p, mshape)))
+        world = axes((10, 20, 0)) @ axes(origin) @ np.diag([scale, scale, scale, 1.0])
+        report(out, gid(22 + n), world, np.array(cube, float), scale ** 3)
+    s.add("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',$,$,$,(%s),%s)" % (gid(96), ",".join(elements), site))
+    s.save(path, "IFC4")
+    return out
+
+
+if __name__ == "__main__":
+    lines = {"ifc2x3": ifc2x3, "ifc4": ifc4}[sys.argv[1]](sys.argv[2])
+    print("\n".join(lines))
