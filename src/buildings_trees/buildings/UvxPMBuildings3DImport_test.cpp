@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildingsTestSupport.h"
 #include "GeoTestCatalogue.h"
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
@@ -31,21 +32,7 @@ namespace {
 
 const std::string FIXTURE_SCRIPT = std::string(VX_FIXTURES_DIR) + "/buildings/make_citygml.py";
 
-// A project made the process's project for one test.
-class TProjectScope {
-public:
-    TProjectScope() : m_project(std::make_unique<TvxPMProject>()) { vxPMProject = m_project.get(); }
-    ~TProjectScope() { vxPMProject = nullptr; }
-    TProjectScope(const TProjectScope&) = delete;
-    TProjectScope& operator=(const TProjectScope&) = delete;
-
-    TvxPMProject& project() { return *m_project; }
-    TvxPMBuildings& buildings() { return dynamic_cast<TvxPMBuildings&>(m_project->getBuildings()); }
-    TvxPMBuildingsGroup& root() { return buildings().getBuildings(); }
-
-private:
-    std::unique_ptr<TvxPMProject> m_project;
-};
+using TProjectScope = test::TProjectBuildingsScope;
 
 // One building of three walls around a box, the first and the third photographed, with a
 // ground face and a flat roof: four areas, two of them with a facade photograph.
