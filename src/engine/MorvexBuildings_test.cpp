@@ -20,6 +20,7 @@
 #include "engine/binding/meshes.h"
 #include "engine/binding/object_model.h"
 #include "engine/binding/polygons.h"
+#include "engine/binding/properties.h"
 #include "engine/binding/styles.h"
 #include "engine/binding/transformers.h"
 #include "engine/binding/values.h"
@@ -268,6 +269,44 @@ TEST(BuildingImport, ImportsAreStableAndMoveToTheirZeroPoint) {
     EXPECT_FALSE(second->TryTransform(nullptr));
 }
 
+// A document of several megabytes is read in pieces side by side: the buildings come in the
+// file's order, whole, and those without gml:id are numbered through the whole file.
+TEST(BuildingImport, LargeDocumentsReadInPiecesKeepTheFilesOrder) {
+    test::TTempDir dir;
+    constexpr int32_t COUNT = 150;
+    test::runCommand("/usr/bin/python3 " + test::shellQuote(FIXTURE_SCRIPT) + " " + dir.path() + " " +
+                     std::to_string(COUNT));
+    const std::string withIds = test::readFile(dir.file("bench.gml"));
+    ASSERT_GT(withIds.size(), size_t{3} << 19) << "more than one piece";
+    std::string withoutIds;
+    const std::string head = "<bldg:Building gml:id=\"";
+    for (size_t at = 0;;) {
+        const size_t found = withIds.find(head, at);
+        withoutIds += withIds.substr(at, found - at);
+        if (found == std::string::npos)
+            break;
+        withoutIds += "<bldg:Building>";
+        at = withIds.find('>', found) + 1;
+    }
+    for (const bool ids : {true, false}) {
+        SCOPED_TRACE(ids ? "with ids" : "without ids");
+        auto importer = importCity(dir.write(ids ? "a.gml" : "b.gml", ids ? withIds : withoutIds));
+        ASSERT_NE(importer, nullptr);
+        ASSERT_EQ(importer->GetNumBuildings(), COUNT);
+        for (int32_t i = 0; i < COUNT; ++i) {
+            auto b = importer->GetBuildingAt(i);
+            const std::string id = "BENCH_" + std::to_string(i);
+            EXPECT_EQ(b->GetCgmlID(), ids ? id : "");
+            EXPECT_EQ(b->GetUniqueID(), morvex::nameBasedGuid(ids ? id : "b.gml#" + std::to_string(i)));
+            EXPECT_EQ(b->GetGenericName(), "Haus " + std::to_string(i));
+            EXPECT_EQ(b->GetAddress(), "Ringstraße " + std::to_string(i + 1) + ", 12345 Musterstadt");
+            EXPECT_EQ(b->GetNumGroundFaces(), 1);
+            EXPECT_EQ(b->GetNumWallFaces(), 24);
+            EXPECT_EQ(b->GetNumRoofFaces(), 1);
+        }
+    }
+}
+
 TEST(BuildingImport, SettingsFilesThatAreDamagedAreRefused) {
     test::TTempDir dir;
     const struct {
@@ -336,6 +375,26 @@ TEST(BuildingImport, DamagedCityGmlGivesNothingOrLeavesTheBrokenFaceOut) {
         {"1e300", replaced(firstFace, "1e300" + firstFace.substr(firstFace.find(' '))), 8},
         {"deep nesting", deep, -1},
         {"document type naming a file", entity, -1},
+        // Well nested, yet no XML: the reader would keep what it built before it stopped.
+        {"a byte that is no UTF-8 in a name", replaced("gml:id=\"BLD_LOD1\"", "gml:i\xff=\"BLD_LOD1\""), -1},
+        {"a control character", replaced("Rathaus", "Rat\x01haus"), -1},
+        {"an unknown reference", replaced("Rathaus", "Rat&haus;"), -1},
+        {"a prefix bound to nothing", replaced("<gml:name>Rathaus</gml:name>", "<q:name>Rathaus</q:name>"),
+         -1},
+        {"an attribute twice", replaced("gml:id=\"BLD_LOD1\"", "gml:id=\"BLD_LOD1\" gml:id=\"B\""), -1},
+        {"an attribute without quotes", replaced("gml:id=\"BLD_LOD1\"", "gml:id=BLD_LOD1"), -1},
+        {"text after the root", city + "x", -1},
+        {"a second envelope",
+         replaced("</gml:boundedBy>", "</gml:boundedBy>" + city.substr(city.find("<gml:boundedBy>"),
+                                                                       city.find("</gml:boundedBy>") + 16 -
+                                                                           city.find("<gml:boundedBy>"))),
+         -1},
+        // What XML allows still reads.
+        {"byte-order mark, comment, character data and references",
+         "\xEF\xBB\xBF" + replaced("<gml:name>Rathaus</gml:name>",
+                                   "<!-- Rathaus --><gml:name><![CDATA[Rat]]>haus&#252;&amp;</gml:name>"),
+         9},
+        {"Latin-1", replaced("Rathaus", "Rath\xe4us").replace(city.find("UTF-8"), 5, "ISO-8859-1"), 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,12 +403,13 @@ TEST(BuildingImport, DamagedCityGmlGivesNothingOrLeavesTheBrokenFaceOut) {
             EXPECT_EQ(importer, nullptr);
             continue;
         }
-        if (!importer)
-            continue; // a reader may also refuse the whole document
         if (c.lod1Faces == 0) {
+            if (!importer)
+                continue; // a reader may also refuse the whole document
             EXPECT_EQ(importer->GetNumBuildings(), 0);
             continue;
         }
+        ASSERT_NE(importer, nullptr);
         auto house = importer->GetBuildingAt(0);
         EXPECT_EQ(house->GetCgmlID(), "BLD_LOD1");
         EXPECT_EQ(house->GetNumGroundFaces() + house->GetNumWallFaces() + house->GetNumRoofFaces(),
@@ -780,6 +840,24 @@ TEST(Vegetation, NamedDomainObjectsThatExportNothing) {
     EXPECT_TRUE(forest->IsType_CompExport());
     EXPECT_TRUE(forest->IsType_CompUI());
     forest->AddToXYZExport(nullptr, true);
+    // Its attributes are its name and its area; the area is the engine's to set.
+    auto attributes = forest->GetAttributes();
+    ASSERT_NE(attributes, nullptr);
+    std::vector<std::string> identities;
+    for (int32_t i = 0; i < attributes->Size(); ++i)
+        identities.push_back(attributes->GetAt(i)->GetIdentity());
+    EXPECT_EQ(identities, (std::vector<std::string>{"Name", "ForestArea"}));
+    auto name = forest->TryGetAttributeByIdentity("Name");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetValue_UString(), "Stadtwald");
+    name->SetValue_UString("Auwald");
+    EXPECT_EQ(forest->GetName(), "Auwald");
+    auto area = forest->TryGetAttributeByIdentity("ForestArea");
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->IsEditable());
+    area->SetValue_Float64(12.5);
+    EXPECT_EQ(forest->GetForestArea(), 0);
+    EXPECT_EQ(forest->TryGetAttributeByIdentity("Höhe"), nullptr);
     auto hedge = adoptRef<THedge>(mvx_Object_Create(MVX_CLASS_THedge));
     EXPECT_TRUE(hedge->IsType_CompPropertyChanged());
     hedge->AddToOBJExport(nullptr, false);

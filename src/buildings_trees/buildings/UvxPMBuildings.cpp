@@ -1,5 +1,6 @@
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 
+#include "buildings_trees/buildings/UvxPMBuildings3DImport.h"
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "core/UTrustee.h"
@@ -66,6 +67,20 @@ void TvxPMBuildings::setTransform(TvxPMTransform& Atransform) {
 void TvxPMBuildings::updateTransform() {
     TWriteGuard guard(*m_buildings);
     m_buildings->updateTransform();
+}
+
+bool TvxPMBuildings::addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) {
+    auto list = std::make_unique<TvxPMBuildingsCityGML>();
+    {
+        TWriteGuard guard(*list);
+        list->setTransform(Atransform);
+        list->load(Asource.file);
+    }
+    if (!list->hasData())
+        return false;
+    TWriteGuard guard(*m_buildings);
+    m_buildings->addBuildings(std::move(list));
+    return true;
 }
 
 bool TvxPMBuildings::moveBuildingsCheck(TvxPMObject* AbuildingFrom, TvxPMObject* AbuildingTo,

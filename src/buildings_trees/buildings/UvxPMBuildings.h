@@ -43,6 +43,11 @@ public:
     bool getExtent(TFloat2d&, TFloat2d&) const override { return false; }
     bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
 
+    // A contract's building sources are CityGML files: each read through a copy of Atransform
+    // and appended to the root group when it holds a building.
+    bool takesContractSources() const override { return true; }
+    bool addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) override;
+
     // Whether the dragged node may be dropped: into a group (BUILDINGS_DRAG_INTO) only a
     // building list; before or after a node only a sibling, never the node itself.
     bool moveBuildingsCheck(TvxPMObject* AbuildingFrom, TvxPMObject* AbuildingTo, int32_t Adragmode) const;

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "buildings_trees/buildings/UvxPMBuildings3DImport.h"
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPoly.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyImportAbstract.h"
@@ -24,8 +25,9 @@ namespace {
 constexpr int32_t STATUS_ENTRY_LOADING = 2;
 
 // The kinds a group makes from its children's "type", after mapping the older names.
-constexpr std::array<const char*, 3> CHILD_TYPES = {"TvxPMBuildingsGroup", "TvxPMBuildingsPolyConstruct",
-                                                    "TvxPMBuildingsPolyImportPOL"};
+constexpr std::array<const char*, 5> CHILD_TYPES = {"TvxPMBuildingsGroup", "TvxPMBuildingsPolyConstruct",
+                                                    "TvxPMBuildingsPolyImportPOL", "TvxPMBuildingsCityGML",
+                                                    "TvxPMBuildingsBFX"};
 constexpr std::array<std::pair<const char*, const char*>, 2> OLDER_TYPES = {
     {{"TvxPMBuildingsConstruct", "TvxPMBuildingsPolyConstruct"},
      {"TvxPMBuildingsImportPOL", "TvxPMBuildingsPolyImportPOL"}}};
@@ -154,6 +156,8 @@ void TvxPMBuildingsGroup::setTransform(TvxPMTransform& Atransform) {
             group->setTransform(Atransform);
         else if (auto* import = dynamic_cast<TvxPMBuildingsPolyImportAbstract*>(child))
             import->setTransform(Atransform);
+        else if (auto* import3d = dynamic_cast<TvxPMBuildings3DImport*>(child))
+            import3d->setTransform(Atransform);
     }
 }
 
@@ -166,6 +170,9 @@ void TvxPMBuildingsGroup::updateTransform() {
         } else if (auto* import = dynamic_cast<TvxPMBuildingsPolyImportAbstract*>(child)) {
             import->updateTransform();
             logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_INPUT_REREAD, {import->getName()}));
+        } else if (auto* import3d = dynamic_cast<TvxPMBuildings3DImport*>(child)) {
+            import3d->updateTransform();
+            logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_INPUT_REREAD, {import3d->getName()}));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BimTestStorage.h"
+#include "BuildingsTestSupport.h"
 #include "GeoTestCatalogue.h"
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
@@ -28,21 +29,7 @@
 namespace vx {
 namespace {
 
-// A project made the process's project for one test.
-class TProjectScope {
-public:
-    TProjectScope() : m_project(std::make_unique<TvxPMProject>()) { vxPMProject = m_project.get(); }
-    ~TProjectScope() { vxPMProject = nullptr; }
-    TProjectScope(const TProjectScope&) = delete;
-    TProjectScope& operator=(const TProjectScope&) = delete;
-
-    TvxPMProject& project() { return *m_project; }
-    TvxPMBuildings& buildings() { return dynamic_cast<TvxPMBuildings&>(m_project->getBuildings()); }
-    TvxPMBuildingsGroup& root() { return buildings().getBuildings(); }
-
-private:
-    std::unique_ptr<TvxPMProject> m_project;
-};
+using TProjectScope = test::TProjectBuildingsScope;
 
 std::string flagText(const TvxPMBuildingInterface& Anode) {
     std::string text =

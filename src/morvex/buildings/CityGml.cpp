@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -25,6 +26,8 @@
 #include <regex>
 #include <sstream>
 #include <string_view>
+
+#include <tbb/parallel_for.h>
 
 #include "core/UStrUtils.h"
 #include "morvex/Location.h"
@@ -272,60 +275,281 @@ void addGroundFromRoof(TMvxBuilding& Abuilding) {
     }
 }
 
-// Whether the document's elements nest properly, no deeper than MAX_ELEMENT_DEPTH, within one
-// root that closes. The reader leaves what it built behind when a document breaks off, and
-// descends once per level, so it only sees documents that pass.
-bool wellNested(std::string_view Atext) {
-    std::vector<std::string_view> open;
-    bool rootClosed = false;
-    size_t at = 0;
-    auto skipTo = [&](std::string_view Aend) {
-        const size_t end = Atext.find(Aend, at);
-        at = end == std::string_view::npos ? end : end + Aend.size();
-        return end != std::string_view::npos;
-    };
-    while ((at = Atext.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = Atext.substr(at);
-        if (rest.starts_with("<!--") || rest.starts_with("<![CDATA[") || rest.starts_with("<?") ||
-            rest.starts_with("<!")) {
-            if (!skipTo(rest.starts_with("<!--")        ? "-->"
-                        : rest.starts_with("<![CDATA[") ? "]]>"
-                        : rest.starts_with("<?")        ? "?>"
-                                                        : ">"))
+// What the scan of a document found: where the root's start tag ends and the spans of the
+// root's children, so that a large document can be read in independent pieces.
+struct TDocumentOutline {
+    std::string_view rootName;
+    size_t rootOpenEnd = 0;
+    std::vector<std::string_view> children;
+};
+
+bool isNameStart(unsigned char Ac) {
+    return std::isalpha(Ac) || Ac == '_' || Ac == ':' || Ac >= 0x80;
+}
+
+bool isNameChar(unsigned char Ac) {
+    return isNameStart(Ac) || std::isdigit(Ac) || Ac == '.' || Ac == '-';
+}
+
+bool isSpace(char Ac) {
+    return Ac == ' ' || Ac == '\t' || Ac == '\n' || Ac == '\r';
+}
+
+// Whether every byte sequence is UTF-8 and no control character but tab and line ends occurs.
+bool plainUtf8(std::string_view Atext) {
+    const auto* p = reinterpret_cast<const unsigned char*>(Atext.data());
+    const auto* end = p + Atext.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 return false;
+            ++p;
             continue;
         }
-        // The end of the tag, outside quoted attribute values.
-        size_t end = 1;
-        for (char quote = 0; end < rest.size() && (quote || rest[end] != '>'); ++end)
-            if (rest[end] == '"' || rest[end] == '\'')
-                quote = quote == rest[end] ? 0 : quote ? quote : rest[end];
-        if (end == rest.size())
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (length == 0 || c > 0xF4 || end - p < length)
             return false;
-        const bool closing = rest[1] == '/';
-        const size_t nameStart = closing ? 2 : 1;
-        size_t nameEnd = nameStart;
-        while (nameEnd < end && !std::isspace(static_cast<unsigned char>(rest[nameEnd])) &&
-               rest[nameEnd] != '/')
-            ++nameEnd;
-        const std::string_view name = rest.substr(nameStart, nameEnd - nameStart);
-        if (name.empty() || (rootClosed && !closing))
-            return false;
-        if (closing) {
-            if (open.empty() || open.back() != name)
+        uint32_t code = c & (0x7F >> length);
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
                 return false;
-            open.pop_back();
-            rootClosed = open.empty();
-        } else if (rest[end - 1] != '/') {
-            if (open.size() >= MAX_ELEMENT_DEPTH)
-                return false;
-            open.push_back(name);
-        } else if (open.empty()) {
-            rootClosed = true;
+            code = (code << 6) | (p[i] & 0x3F);
         }
-        at += end + 1;
+        // Overlong forms, surrogates and code points past Unicode.
+        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        p += length;
     }
-    return rootClosed;
+    return true;
+}
+
+// Whether every "&" of a text or attribute value starts a predefined or character reference
+// to a character XML allows.
+bool plainReferences(std::string_view Atext) {
+    for (size_t at = Atext.find('&'); at != std::string_view::npos; at = Atext.find('&', at + 1)) {
+        const size_t semicolon = Atext.find(';', at);
+        if (semicolon == std::string_view::npos || semicolon - at > 12)
+            return false;
+        const std::string_view name = Atext.substr(at + 1, semicolon - at - 1);
+        if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")
+            continue;
+        if (name.size() < 2 || name[0] != '#')
+            return false;
+        const bool hex = name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        uint32_t code = 0;
+        if (digits.empty() ||
+            std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10).ptr !=
+                digits.data() + digits.size())
+            return false;
+        if ((code < 0x20 && code != 0x9 && code != 0xA && code != 0xD) ||
+            (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF || code > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
+// The declared encoding is UTF-8 (or none is declared, which means UTF-8).
+bool declaresUtf8(std::string_view Atext) {
+    if (!Atext.starts_with("<?xml"))
+        return true;
+    const std::string_view declaration = Atext.substr(0, Atext.find("?>"));
+    const size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return true;
+    std::string value;
+    for (size_t i = at + 8; i < declaration.size() && value.size() < 16; ++i)
+        if (std::isalnum(static_cast<unsigned char>(declaration[i])) || declaration[i] == '-')
+            value += static_cast<char>(std::toupper(static_cast<unsigned char>(declaration[i])));
+        else if (!value.empty())
+            break;
+    return value == "UTF-8" || value == "UTF8";
+}
+
+// The local name of an element whose text starts at Aelement.
+std::string_view localNameOf(std::string_view Aelement) {
+    size_t end = 1;
+    while (end < Aelement.size() && isNameChar(Aelement[end]))
+        ++end;
+    const std::string_view name = Aelement.substr(1, end - 1);
+    const size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// A cheap check that the document is well-formed XML: elements nest properly, no deeper than
+// MAX_ELEMENT_DEPTH, within one root that closes; names, attributes, references and
+// namespace prefixes are sound; the bytes are UTF-8 when the document says so; no document
+// type is declared. libcitygml (and xerces-c under it) keep what they built when a document
+// breaks off, and the reader descends once per level, so they only see documents that pass.
+// The root's children are noted in Aoutline.
+bool scanDocument(std::string_view Atext, TDocumentOutline& Aoutline) {
+    if (declaresUtf8(Atext) && !plainUtf8(Atext))
+        return false;
+    std::vector<std::string_view> open;
+    // Whether each open element holds a GML envelope already: the reader frees a second one
+    // twice.
+    std::vector<bool> enveloped;
+    // Namespaces in scope ("" the default one), each with the depth of the element that
+    // declared it.
+    struct TNamespace {
+        std::string_view prefix;
+        std::string_view uri;
+        size_t depth;
+    };
+    std::vector<TNamespace> namespaces{{"xml", "http://www.w3.org/XML/1998/namespace", 0}, {"xmlns", "", 0}};
+    // The namespace of a name; null for a prefix bound to none.
+    auto namespaceOf = [&](std::string_view Aname) -> const TNamespace* {
+        const size_t colon = Aname.find(':');
+        const std::string_view prefix =
+            colon == std::string_view::npos ? std::string_view() : Aname.substr(0, colon);
+        for (auto it = namespaces.rbegin(); it != namespaces.rend(); ++it)
+            if (it->prefix == prefix)
+                return &*it;
+        static const TNamespace none{};
+        return prefix.empty() ? &none : nullptr;
+    };
+    bool rootClosed = false;
+    size_t childStart = 0;
+    // A byte-order mark may open the document.
+    const size_t origin = Atext.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    size_t at = origin;
+    size_t textStart = origin;
+    while ((at = Atext.find('<', at)) != std::string_view::npos) {
+        const std::string_view text = Atext.substr(textStart, at - textStart);
+        if (open.empty() ? !std::all_of(text.begin(), text.end(), isSpace) : !plainReferences(text))
+            return false;
+        const std::string_view rest = Atext.substr(at);
+        if (rest.starts_with("<!--")) {
+            const size_t end = rest.find("--", 4);
+            if (end == std::string_view::npos || !rest.substr(end).starts_with("-->"))
+                return false;
+            at += end + 3;
+        } else if (rest.starts_with("<![CDATA[")) {
+            const size_t end = rest.find("]]>");
+            if (open.empty() || end == std::string_view::npos)
+                return false;
+            at += end + 3;
+        } else if (rest.starts_with("<?")) {
+            const size_t end = rest.find("?>");
+            size_t nameEnd = 2;
+            while (nameEnd < rest.size() && isNameChar(rest[nameEnd]))
+                ++nameEnd;
+            std::string target(rest.substr(2, nameEnd - 2));
+            std::transform(target.begin(), target.end(), target.begin(),
+                           [](unsigned char Ac) { return std::tolower(Ac); });
+            if (end == std::string_view::npos || nameEnd == 2 || (target == "xml" && at != origin))
+                return false;
+            at += end + 2;
+        } else if (rest.starts_with("<!")) {
+            return false; // a document type or another declaration
+        } else {
+            const bool closing = rest.starts_with("</");
+            size_t i = closing ? 2 : 1;
+            const size_t nameStart = i;
+            if (i >= rest.size() || !isNameStart(rest[i]))
+                return false;
+            while (i < rest.size() && isNameChar(rest[i]))
+                ++i;
+            const std::string_view name = rest.substr(nameStart, i - nameStart);
+            std::vector<std::string_view> attributes;
+            bool empty = false;
+            for (;;) {
+                const size_t before = i;
+                while (i < rest.size() && isSpace(rest[i]))
+                    ++i;
+                if (i >= rest.size())
+                    return false;
+                if (rest[i] == '>')
+                    break;
+                if (closing)
+                    return false;
+                if (rest[i] == '/') {
+                    if (i + 1 >= rest.size() || rest[i + 1] != '>')
+                        return false;
+                    empty = true;
+                    ++i;
+                    break;
+                }
+                // An attribute: a name after a blank, "=", a quoted value without "<".
+                if (i == before || !isNameStart(rest[i]))
+                    return false;
+                const size_t attributeStart = i;
+                while (i < rest.size() && isNameChar(rest[i]))
+                    ++i;
+                const std::string_view attribute = rest.substr(attributeStart, i - attributeStart);
+                if (std::find(attributes.begin(), attributes.end(), attribute) != attributes.end())
+                    return false;
+                attributes.push_back(attribute);
+                while (i < rest.size() && isSpace(rest[i]))
+                    ++i;
+                if (i >= rest.size() || rest[i] != '=')
+                    return false;
+                ++i;
+                while (i < rest.size() && isSpace(rest[i]))
+                    ++i;
+                if (i >= rest.size() || (rest[i] != '"' && rest[i] != '\''))
+                    return false;
+                const size_t valueEnd = rest.find(rest[i], i + 1);
+                if (valueEnd == std::string_view::npos)
+                    return false;
+                const std::string_view value = rest.substr(i + 1, valueEnd - i - 1);
+                if (value.find('<') != std::string_view::npos || !plainReferences(value))
+                    return false;
+                if (attribute.starts_with("xmlns:")) {
+                    if (value.empty())
+                        return false;
+                    namespaces.push_back({attribute.substr(6), value, open.size() + 1});
+                } else if (attribute == "xmlns") {
+                    namespaces.push_back({"", value, open.size() + 1});
+                }
+                i = valueEnd + 1;
+            }
+            const TNamespace* space = namespaceOf(name);
+            if ((rootClosed && !closing) || !space)
+                return false;
+            for (const std::string_view attribute : attributes)
+                if (attribute.find(':') != std::string_view::npos && !namespaceOf(attribute))
+                    return false;
+            if (!closing && !open.empty() && localNameOf(rest) == "boundedBy" &&
+                space->uri.starts_with("http://www.opengis.net/gml")) {
+                if (enveloped.back())
+                    return false;
+                enveloped.back() = true;
+            }
+            const size_t tagEnd = at + i + 1;
+            if (closing) {
+                if (open.empty() || open.back() != name)
+                    return false;
+                open.pop_back();
+                enveloped.pop_back();
+            } else if (!empty) {
+                if (open.size() >= MAX_ELEMENT_DEPTH)
+                    return false;
+                open.push_back(name);
+                enveloped.push_back(false);
+            }
+            while (namespaces.back().depth > open.size())
+                namespaces.pop_back();
+            if (open.empty()) {
+                rootClosed = true;
+                if (!closing)
+                    Aoutline.rootOpenEnd = tagEnd;
+            } else if (!closing && open.size() == (empty ? 1u : 2u)) {
+                childStart = at;
+            }
+            if (!closing && !empty && open.size() == 1) {
+                Aoutline.rootName = name;
+                Aoutline.rootOpenEnd = tagEnd;
+            }
+            if (open.size() == 1 && (closing || empty) && childStart > 0)
+                Aoutline.children.push_back(Atext.substr(childStart, tagEnd - childStart));
+            at = tagEnd;
+        }
+        textStart = at;
+    }
+    return rootClosed && std::all_of(Atext.begin() + textStart, Atext.end(), isSpace);
 }
 
 // An attribute by its name without the namespace prefix the document gave it.
@@ -338,55 +562,166 @@ std::string attributeOf(const CityObject& Aobject, std::string_view Aname) {
     return {};
 }
 
+// The rest of the stream, read in one piece where the stream can tell its size.
+std::string readAll(std::istream& Astream) {
+    const std::streampos start = Astream.tellg();
+    if (start != std::streampos(-1) && Astream.seekg(0, std::ios::end)) {
+        const std::streampos end = Astream.tellg();
+        Astream.seekg(start);
+        if (end != std::streampos(-1) && end >= start && Astream) {
+            std::string bytes(static_cast<size_t>(end - start), '\0');
+            Astream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<size_t>(Astream.gcount()));
+            return bytes;
+        }
+    }
+    Astream.clear();
+    std::ostringstream whole;
+    whole << Astream.rdbuf();
+    return std::move(whole).str();
+}
+
+// Runs of city objects of about this size are read side by side.
+constexpr size_t PIECE_BYTES = size_t{1} << 20;
+
+// A run of the root's children, [first, last).
+struct TPiece {
+    size_t first;
+    size_t last;
+};
+
+// The runs of city objects read apart. A document whose root holds other children than
+// city objects and its envelope (appearances that refer across buildings, say) is read whole.
+std::vector<TPiece> piecesOf(const TDocumentOutline& Aoutline) {
+    std::vector<TPiece> pieces;
+    size_t size = 0;
+    for (size_t i = 0; i < Aoutline.children.size(); ++i) {
+        const std::string_view kind = localNameOf(Aoutline.children[i]);
+        if (kind == "boundedBy")
+            continue;
+        if (kind != "cityObjectMember")
+            return {{0, Aoutline.children.size()}};
+        if (pieces.empty() || size >= PIECE_BYTES) {
+            pieces.push_back({i, i + 1});
+            size = 0;
+        }
+        pieces.back().last = i + 1;
+        size += Aoutline.children[i].size();
+    }
+    if (pieces.size() <= 1)
+        return {{0, Aoutline.children.size()}};
+    return pieces;
+}
+
+// A document of the root's start tag, its envelopes and the piece's city objects.
+std::string pieceText(std::string_view Abytes, const TDocumentOutline& Aoutline, const TPiece& Apiece) {
+    std::string text(Abytes.substr(0, Aoutline.rootOpenEnd));
+    for (const std::string_view child : Aoutline.children)
+        if (localNameOf(child) == "boundedBy")
+            text += child;
+    for (size_t i = Apiece.first; i < Apiece.last; ++i)
+        text += Aoutline.children[i];
+    text += "</";
+    text += Aoutline.rootName;
+    text += ">";
+    return text;
+}
+
+struct TPieceModel {
+    std::shared_ptr<const citygml::CityModel> model;
+    std::vector<const CityObject*> buildings;
+    size_t first = 0;
+};
+
+// A read-only stream over bytes held elsewhere.
+class TViewBuffer : public std::streambuf {
+public:
+    explicit TViewBuffer(std::string_view Abytes) {
+        char* begin = const_cast<char*>(Abytes.data());
+        setg(begin, begin, begin + Abytes.size());
+    }
+};
+
+std::shared_ptr<const citygml::CityModel> loadModel(std::string_view Adocument) {
+    TViewBuffer buffer(Adocument);
+    std::istream input(&buffer);
+    citygml::ParserParams params;
+    params.tesselate = false;
+    try {
+        return citygml::load(input, params, std::make_shared<TSilentLogger>());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The engine building of one CityGML building, the Aindex-th of its file.
+int64_t readBuilding(const CityObject& Aobject, const std::vector<std::string>& Athemes,
+                     const std::string& AfileName, const std::string& Afolder, size_t Aindex) {
+    auto [ref, building] = newBuilding();
+    // The reader names objects without an id "genID_…".
+    const std::string id = Aobject.getId().starts_with("genID_") ? std::string() : Aobject.getId();
+    building->m_uniqueId = nameBasedGuid(id.empty() ? AfileName + "#" + std::to_string(Aindex) : id);
+    if (!id.empty())
+        building->adoptRef("CgmlID", newText16(id));
+    if (const std::string name = attributeOf(Aobject, "name"); !name.empty())
+        building->adoptRef("Name", newText16(name));
+    if (auto code = advFunctionOf(attributeOf(Aobject, "function")))
+        building->setInt("ADVFunction", *code, false);
+    if (const citygml::Address* address = Aobject.address())
+        if (const std::string text = addressOf(*address); !text.empty())
+            building->adoptRef("Address", newText16(text));
+    TBuildingReader reader(*building, Athemes);
+    reader.readObject(Aobject, std::nullopt);
+    addGroundFromRoof(*building);
+    addAreas(*building, reader.m_textured, Afolder);
+    return ref;
+}
+
 } // namespace
 
 bool readCityGml(std::istream& Astream, const std::string& AfileName, const std::string& Afolder,
                  TImportedBuildings& Aresult) {
-    const std::string bytes{std::istreambuf_iterator<char>(Astream), std::istreambuf_iterator<char>()};
+    const std::string bytes = readAll(Astream);
     // CityGML needs no document type; one could make the parser read files the document
-    // names, so a document that declares one is refused, as is one without a city model.
+    // names, so a document that mentions one is refused, as is one without a city model.
+    TDocumentOutline outline;
     if (bytes.find("<!DOCTYPE") != std::string::npos || bytes.find("<!ENTITY") != std::string::npos ||
-        bytes.find("CityModel") == std::string::npos || !wellNested(bytes))
+        bytes.find("CityModel") == std::string::npos || !scanDocument(bytes, outline))
         return false;
-    std::istringstream input(bytes);
-    citygml::ParserParams params;
-    params.tesselate = false;
-    std::shared_ptr<const citygml::CityModel> model;
-    try {
-        model = citygml::load(input, params, std::make_shared<TSilentLogger>());
-    } catch (...) {
-        return false;
+    const std::vector<TPiece> pieces = piecesOf(outline);
+    std::vector<TPieceModel> models(pieces.size());
+    auto load = [&](size_t Ai) {
+        models[Ai].model =
+            loadModel(pieces.size() == 1 ? std::string_view(bytes) : pieceText(bytes, outline, pieces[Ai]));
+        if (models[Ai].model)
+            models[Ai].buildings = models[Ai].model->getAllCityObjectsOfType(TType::COT_Building);
+    };
+    // The first piece alone first: the reader fills its tables of element kinds on first use.
+    load(0);
+    if (pieces.size() > 1)
+        tbb::parallel_for(size_t{1}, pieces.size(), load);
+    size_t count = 0;
+    for (TPieceModel& piece : models) {
+        if (!piece.model)
+            return false;
+        piece.first = count;
+        count += piece.buildings.size();
     }
-    if (!model)
-        return false;
-    Aresult.epsg = epsgOf(model->getSRSName());
+    Aresult.epsg = epsgOf(models[0].model->getSRSName());
     // The reader does not always keep the envelope's system: the first one the document names.
     if (const size_t at = bytes.find("srsName=\""); Aresult.epsg == 0 && at != std::string::npos)
         Aresult.epsg =
             epsgOf(bytes.substr(at + 9, std::min<size_t>(bytes.find('"', at + 9) - (at + 9), 200)));
-    const std::vector<std::string> themes = model->themes();
-    int32_t index = 0;
-    for (const CityObject* object : model->getAllCityObjectsOfType(TType::COT_Building)) {
-        auto [ref, building] = newBuilding();
-        Aresult.buildings.push_back(ref);
-        // The reader names objects without an id "genID_…".
-        const std::string id = object->getId().starts_with("genID_") ? std::string() : object->getId();
-        building->m_uniqueId = nameBasedGuid(id.empty() ? AfileName + "#" + std::to_string(index) : id);
-        ++index;
-        if (!id.empty())
-            building->adoptRef("CgmlID", newText16(id));
-        if (const std::string name = attributeOf(*object, "name"); !name.empty())
-            building->adoptRef("Name", newText16(name));
-        if (auto code = advFunctionOf(attributeOf(*object, "function")))
-            building->setInt("ADVFunction", *code, false);
-        if (const citygml::Address* address = object->address())
-            if (const std::string text = addressOf(*address); !text.empty())
-                building->adoptRef("Address", newText16(text));
-        TBuildingReader reader(*building, themes);
-        reader.readObject(*object, std::nullopt);
-        addGroundFromRoof(*building);
-        addAreas(*building, reader.m_textured, Afolder);
-    }
+    Aresult.buildings.assign(count, 0);
+    tbb::parallel_for(size_t{0}, models.size(), [&](size_t Ai) {
+        TPieceModel& piece = models[Ai];
+        const std::vector<std::string> themes = piece.model->themes();
+        for (size_t k = 0; k < piece.buildings.size(); ++k)
+            Aresult.buildings[piece.first + k] =
+                readBuilding(*piece.buildings[k], themes, AfileName, Afolder, piece.first + k);
+        piece.buildings.clear();
+        piece.model.reset();
+    });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "morvex/generic/GenericObject.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -109,10 +110,19 @@ int64_t copyValue(int64_t Aref) {
     }
 }
 
+// Instance GUIDs are random, so any eight of their bytes spread them well.
+struct TInstanceHash {
+    size_t operator()(const TGUID& Ainstance) const {
+        uint64_t half[2];
+        std::memcpy(half, &Ainstance, sizeof(half));
+        return static_cast<size_t>(half[0] ^ half[1]);
+    }
+};
+
 // Objects by instance GUID, held weakly: an object leaves when it dies.
 struct TInstanceRegistry {
     std::mutex lock;
-    std::map<std::string, std::weak_ptr<TMvxGenericObject>> objects;
+    std::unordered_map<TGUID, std::weak_ptr<TMvxGenericObject>, TInstanceHash> objects;
 };
 
 TInstanceRegistry& instances() {
@@ -120,16 +130,12 @@ TInstanceRegistry& instances() {
     return *registry;
 }
 
-std::string instanceKey(const TGUID& Ainstance) {
-    return std::string(reinterpret_cast<const char*>(&Ainstance), sizeof(Ainstance));
-}
-
 } // namespace
 
 std::shared_ptr<TMvxGenericObject> findByInstance(const TGUID& Ainstance) {
     TInstanceRegistry& registry = instances();
     std::lock_guard guard(registry.lock);
-    auto it = registry.objects.find(instanceKey(Ainstance));
+    auto it = registry.objects.find(Ainstance);
     return it == registry.objects.end() ? nullptr : it->second.lock();
 }
 
@@ -149,7 +155,7 @@ TMvxGenericObject::~TMvxGenericObject() {
     {
         TInstanceRegistry& registry = instances();
         std::lock_guard guard(registry.lock);
-        auto it = registry.objects.find(instanceKey(m_instance));
+        auto it = registry.objects.find(m_instance);
         if (it != registry.objects.end() && it->second.expired())
             registry.objects.erase(it);
     }
@@ -366,7 +372,7 @@ int64_t makeObject(int32_t AclassTag) {
     {
         TInstanceRegistry& registry = instances();
         std::lock_guard guard(registry.lock);
-        registry.objects[instanceKey(object->instanceGuid())] = object;
+        registry.objects[object->instanceGuid()] = object;
     }
     return THandleTable::instance().add(std::move(object));
 }
