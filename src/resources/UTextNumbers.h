@@ -201,4 +201,9 @@ inline constexpr int32_t TEXT_SONIC_DIFF_NAME = 206110896;
 inline constexpr int32_t TEXT_SONIC_NO_CONSTANTS = 206110904;
 inline constexpr int32_t TEXT_SONIC_BAD_CONSTANTS = 206110905;
 
+// --- project dialogs ---
+inline constexpr int32_t TEXT_CELL_DEFAULT_HINT = 202637315;
+inline constexpr int32_t TEXT_GRID_PIXEL_SIZE = 202768392;
+inline constexpr int32_t TEXT_TEX_DEFAULT_HINT = 202833923;
+
 } // namespace vx
