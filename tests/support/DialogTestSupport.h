@@ -1,10 +1,12 @@
 #pragma once
 
 // What the tests of the project's dialogs share: the engine started and its text table
-// published (it gives the forms their texts and lists), a project of their own as the process's project, the
-// form state kept in a folder of the test's own, and the forms' text keys translated through the text table.
-// Header only, so the shared test-support libraries need nothing of the project.
+// published (it gives the forms their texts and lists), the program's geodetic catalogue, a project of their
+// own as the process's project, the form state kept in a folder of the test's own, and the forms' text keys
+// translated through the text table. Header only, so the shared test-support libraries need nothing of the
+// project.
 
+#include "GeoTestCatalogue.h"
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
@@ -32,6 +34,7 @@ class TDialogTest : public ::testing::Test {
 protected:
     TEngineLogScope m_log;
     TStringResourceLoca m_table;
+    TGeoCatalogueScope m_catalogue;
     TTempDir m_dir;
     TTextTableUiServices m_texts;
     uitest::TScopedUiServices m_scopedTexts{&m_texts};
