@@ -209,5 +209,8 @@ inline constexpr int32_t TEXT_AREA_RECTANGLE_CAPTION = 201261057;
 inline constexpr int32_t TEXT_CELL_DEFAULT_HINT = 202637315;
 inline constexpr int32_t TEXT_GRID_PIXEL_SIZE = 202768392;
 inline constexpr int32_t TEXT_TEX_DEFAULT_HINT = 202833923;
+inline constexpr int32_t TEXT_OPTIONS_START = 202899460;
+inline constexpr int32_t TEXT_OPTIONS_STARTMODE = 202899461;
+inline constexpr int32_t TEXT_OPTIONS_STARTMODE_CHOICES = 202899462;
 
 } // namespace vx
