@@ -199,10 +199,7 @@ void TvxPMRectanglePropertyForm::setParameters(TvxPMAreaRectangle& Aarea) {
         TReadGuard guard(*m_area);
         name = m_area->getName();
         SRPName->setText(QString::fromStdString(name));
-        SRPminx->setText(QString::fromStdString(floatToStr(m_area->getGmin().x, CORNER_DIGITS)));
-        SRPminy->setText(QString::fromStdString(floatToStr(m_area->getGmin().y, CORNER_DIGITS)));
-        SRPmaxx->setText(QString::fromStdString(floatToStr(m_area->getGmax().x, CORNER_DIGITS)));
-        SRPmaxy->setText(QString::fromStdString(floatToStr(m_area->getGmax().y, CORNER_DIGITS)));
+        showCorners(m_area->getGmin(), m_area->getGmax());
         showSettings(*m_area);
     }
     setWindowTitle(QString::fromStdString(resourceText(TEXT_AREA_RECTANGLE_CAPTION, {name})));
@@ -227,6 +224,13 @@ void TvxPMRectanglePropertyForm::makeParameters(TvxPMAreaRectangle& Aarea) {
     Aarea.assign(*m_area);
 }
 
+void TvxPMRectanglePropertyForm::showCorners(const TFloat2d& Agmin, const TFloat2d& Agmax) {
+    const std::pair<QLineEdit*, double> fields[] = {
+        {SRPminx, Agmin.x}, {SRPminy, Agmin.y}, {SRPmaxx, Agmax.x}, {SRPmaxy, Agmax.y}};
+    for (const auto& [field, value] : fields)
+        field->setText(QString::fromStdString(floatToStr(value, CORNER_DIGITS)));
+}
+
 void TvxPMRectanglePropertyForm::frmAktionen(QObject* Asender) {
     if (m_inhibitupdate > 0)
         return;
@@ -241,10 +245,7 @@ void TvxPMRectanglePropertyForm::frmAktionen(QObject* Asender) {
             TReadGuard guard(*pictures);
             pictures->getMinmax(gmin, gmax, true);
         }
-        SRPminx->setText(QString::fromStdString(floatToStr(gmin.x, CORNER_DIGITS)));
-        SRPminy->setText(QString::fromStdString(floatToStr(gmin.y, CORNER_DIGITS)));
-        SRPmaxx->setText(QString::fromStdString(floatToStr(gmax.x, CORNER_DIGITS)));
-        SRPmaxy->setText(QString::fromStdString(floatToStr(gmax.y, CORNER_DIGITS)));
+        showCorners(gmin, gmax);
     }
     blockActions(Asender);
 }

@@ -5,6 +5,7 @@
 // discards everything; the outline dialog works on the area itself, so what a sub-dialog
 // changed is in the area at once, and from then on the dialog cannot be cancelled.
 
+#include "core/UUtils2d.h"
 #include "ui/UFormIni.h"
 
 #include <cstdint>
@@ -93,6 +94,8 @@ protected:
 
 private:
     std::unique_ptr<TvxPMAreaRectangle> m_area;
+
+    void showCorners(const TFloat2d& Agmin, const TFloat2d& Agmax);
 };
 
 class TvxPMOutlinePropertyForm : public TvxPMAreaPropertyBlockForm {
