@@ -473,7 +473,9 @@ int32_t TvxPMAreaOutlineImport::readOutlines() {
         if (!m_transform->getTransformer(transformer) || !transformer) {
             code = RESULT_UNSUPPORTED;
         } else if (m_ols.load2d(m_filename, m_xy, true, true, TDBOutline2d::classInfo(), true)) {
-            logLine(PROCESSLOG_MESSAGE, resourceText(TEXT_INPUT_LOADING, {m_filename}));
+            // A file that gave no outline was not loaded as far as the user can tell.
+            if (m_ols.maxind() > 0)
+                logLine(PROCESSLOG_MESSAGE, resourceText(TEXT_INPUT_LOADING, {m_filename}));
             m_ols.transform(transformer.get());
             for (int32_t i = 1; i <= m_ols.maxind(); ++i)
                 if (m_ols.getOutline(i)->count() > 0) {

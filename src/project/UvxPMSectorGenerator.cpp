@@ -123,9 +123,9 @@ int32_t TvxPMSectorGenerator::getCountY(const TFloat2d& Amin, const TFloat2d& Am
 void TvxPMSectorGenerator::generate(const TFloat2d& Agmin, const TFloat2d& Agmax,
                                     const TvxPMSectorBaseGridProperty& Abasegrid,
                                     const TvxPMCellProperty& Acell, const TvxPMTexProperty& Atex) {
-    m_baseresx = m_baseresy = 10.0;
+    m_baseresx = m_baseresy = SECTOR_BASE_CELL;
     getCellSize(Acell, m_baseresx, m_baseresy);
-    m_basetexx = m_basetexy = 128;
+    m_basetexx = m_basetexy = SECTOR_BASE_TEX;
     getTexSize(Atex, m_basetexx, m_basetexy);
     if (cutBaseGrid(Agmin, Agmax, Abasegrid)) {
         refineByVertices();

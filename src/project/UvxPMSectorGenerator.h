@@ -68,10 +68,10 @@ private:
     TvxPMAreas* m_areas;
     TvxPMVertices* m_vertices;
     const TvxPMProjectMember* m_pictures;
-    double m_baseresx = 10.0;
-    double m_baseresy = 10.0;
-    int32_t m_basetexx = 128;
-    int32_t m_basetexy = 128;
+    double m_baseresx = SECTOR_BASE_CELL;
+    double m_baseresy = SECTOR_BASE_CELL;
+    int32_t m_basetexx = SECTOR_BASE_TEX;
+    int32_t m_basetexy = SECTOR_BASE_TEX;
     int32_t m_gcntx = 0;
     int32_t m_gcnty = 0;
     bool m_cutToPics = false;

@@ -10,6 +10,11 @@ namespace vx {
 
 // The terrain cell size. typ picks it: 0 takes the base size unchanged, 1 the explicit setX by
 // setY, and 2, 3, 4 divide the base by 2, 4, 8. Unknown kinds fall back to 0.
+// What a typ 0 record of the sectors themselves stands for: the cell size in project units and
+// the texture size in pixels that the cut starts from.
+inline constexpr double SECTOR_BASE_CELL = 10.0;
+inline constexpr int32_t SECTOR_BASE_TEX = 128;
+
 struct TvxPMCellProperty {
     int32_t typ = 0;
     double setX = 0.0;

@@ -201,4 +201,16 @@ inline constexpr int32_t TEXT_SONIC_DIFF_NAME = 206110896;
 inline constexpr int32_t TEXT_SONIC_NO_CONSTANTS = 206110904;
 inline constexpr int32_t TEXT_SONIC_BAD_CONSTANTS = 206110905;
 
+// --- project dialogs ---
+inline constexpr int32_t TEXT_OUTLINE_FORMAT_XY = 201129985;
+inline constexpr int32_t TEXT_OUTLINE_FORMAT_YX = 201129986;
+inline constexpr int32_t TEXT_AREA_OUTLINE_CAPTION = 201195521;
+inline constexpr int32_t TEXT_AREA_RECTANGLE_CAPTION = 201261057;
+inline constexpr int32_t TEXT_CELL_DEFAULT_HINT = 202637315;
+inline constexpr int32_t TEXT_GRID_PIXEL_SIZE = 202768392;
+inline constexpr int32_t TEXT_TEX_DEFAULT_HINT = 202833923;
+inline constexpr int32_t TEXT_OPTIONS_START = 202899460;
+inline constexpr int32_t TEXT_OPTIONS_STARTMODE = 202899461;
+inline constexpr int32_t TEXT_OPTIONS_STARTMODE_CHOICES = 202899462;
+
 } // namespace vx

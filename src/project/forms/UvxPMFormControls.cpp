@@ -1,0 +1,96 @@
+#include "project/forms/UvxPMFormControls.h"
+
+#include "core/UStrNumbers.h"
+#include "resources/UApplication.h"
+#include "ui/UButtonOwn.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace vx {
+
+namespace {
+
+template <class T>
+T* named(T* Awidget, const char* Aname) {
+    Awidget->setObjectName(Aname);
+    return Awidget;
+}
+
+int32_t integerText(const QString& Atext) {
+    int32_t value = 0;
+    return tryStrToInt(Atext.trimmed().toStdString(), value) ? value : 0;
+}
+
+} // namespace
+
+std::string dialogStateFile() {
+    return application().userDataFolder + "dlgparam.xml";
+}
+
+QLabel* addLabel(QWidget* Aparent, const char* Aname, const char* Akey) {
+    return named(new QLabel(Akey, Aparent), Aname);
+}
+
+QLineEdit* addEdit(QWidget* Aparent, const char* Aname) {
+    return named(new QLineEdit(Aparent), Aname);
+}
+
+QCheckBox* addCheck(QWidget* Aparent, const char* Aname, const char* Akey) {
+    return named(new QCheckBox(Akey, Aparent), Aname);
+}
+
+QComboBox* addList(QWidget* Aparent, const char* Aname, const char* Aitems, bool Aeditable) {
+    auto* box = named(new QComboBox(Aparent), Aname);
+    box->setEditable(Aeditable);
+    if (Aitems != nullptr)
+        box->addItem(Aitems);
+    return box;
+}
+
+void addOkCancel(QWidget* Aform, QGridLayout* Agrid, TButtonOwn*& BOK, TButtonOwn*& BCancel,
+                 const char* AokKey, const char* AcancelKey) {
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    BOK = new TButtonOwn(Aform);
+    BOK->setObjectName("BOK");
+    BOK->caption = AokKey;
+    BOK->Default = true;
+    BOK->modalresult = DIALOG_OK;
+    BCancel = new TButtonOwn(Aform);
+    BCancel->setObjectName("BCancel");
+    BCancel->caption = AcancelKey;
+    BCancel->cancel = true;
+    BCancel->modalresult = DIALOG_CANCEL;
+    for (TButtonOwn* button : {BOK, BCancel}) {
+        button->setMinimumSize(TForm_::apGetDPIScaled(90), TForm_::apGetDPIScaled(26));
+        row->addWidget(button);
+    }
+    Agrid->addLayout(row, Agrid->rowCount(), 0, 1, Agrid->columnCount());
+}
+
+double numberOf(const QLineEdit* Aedit) {
+    return strToFloat(Aedit->text().toStdString());
+}
+
+double numberOf(const QComboBox* Abox) {
+    return strToFloat(Abox->currentText().toStdString());
+}
+
+int32_t integerOf(const QLineEdit* Aedit) {
+    return integerText(Aedit->text());
+}
+
+int32_t integerOf(const QComboBox* Abox) {
+    return integerText(Abox->currentText());
+}
+
+QString numberText(double Avalue) {
+    return QString::fromStdString(floatToStr(Avalue, 8));
+}
+
+} // namespace vx

@@ -1,0 +1,51 @@
+#pragma once
+
+// Building blocks that the project's small modal dialogs share: standard controls named for
+// the form-state file and carrying their text keys until the form translates itself, the
+// OK and Cancel pair, and the readers of typed numbers.
+
+#include "ui/UFormIni.h"
+
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace vx {
+
+class TButtonOwn;
+
+// Modal results of the dialogs' buttons.
+inline constexpr int32_t DIALOG_OK = 1;
+inline constexpr int32_t DIALOG_CANCEL = 2;
+
+// The form-state file every dialog shares, in the settings folder.
+std::string dialogStateFile();
+
+QLabel* addLabel(QWidget* Aparent, const char* Aname, const char* Akey);
+QLineEdit* addEdit(QWidget* Aparent, const char* Aname);
+QCheckBox* addCheck(QWidget* Aparent, const char* Aname, const char* Akey);
+// A drop-down list (or, Aeditable, a list whose text may be typed) whose items are the lines
+// of the text Aitems; none without a key.
+QComboBox* addList(QWidget* Aparent, const char* Aname, const char* Aitems, bool Aeditable = false);
+
+// The default OK button (result 1) and the cancel button (result 2) in the last row of
+// Agrid, right-aligned.
+void addOkCancel(QWidget* Aform, QGridLayout* Agrid, TButtonOwn*& BOK, TButtonOwn*& BCancel,
+                 const char* AokKey, const char* AcancelKey);
+
+// A typed number: either decimal separator, 0 when empty or unreadable.
+double numberOf(const QLineEdit* Aedit);
+double numberOf(const QComboBox* Abox);
+// A typed whole number, blanks around it allowed: 0 when empty or unreadable.
+int32_t integerOf(const QLineEdit* Aedit);
+int32_t integerOf(const QComboBox* Abox);
+// The shortest text that reads back as Avalue (at most 8 decimals).
+QString numberText(double Avalue);
+
+} // namespace vx
