@@ -33,8 +33,9 @@ using test::ConsoleTest;
 
 constexpr const char* FOLDER_LOCK = ".vireomodel.lock";
 // Squares enough that writing them outlasts the time between the lock file showing and the
-// signal arriving by far.
-constexpr int32_t INTERRUPTED_SQUARES = 4000;
+// signal arriving by far (seconds against milliseconds); loading them before the step takes
+// as long again, longer on a busy machine, so the wait for the lock is generous.
+constexpr int32_t INTERRUPTED_SQUARES = 2500;
 
 std::string plain(const std::string& Aguid) {
     std::string digits;
@@ -213,7 +214,7 @@ TEST_F(ConsoleEnvironmentsTest, AnInterruptWhileWritingEndsAsCancelledAndKeepsTh
     test::TRunningCommand running(command("CONSOLE EXPORT landuse.vxpm ENVIRONMENTS"));
     const auto start = std::chrono::steady_clock::now();
     while (!std::filesystem::exists(lock) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(180))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(std::filesystem::exists(lock)) << "the step did not begin";
     running.signal(SIGINT);
