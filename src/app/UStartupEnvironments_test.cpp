@@ -1,6 +1,6 @@
 // The console's environments step on a project written by a script: the resource file
-// judged by an independent reader, zlib, xmllint and ImageMagick, and a failed write that
-// leaves the earlier file as it was.
+// judged by an independent reader, zlib, xmllint and ImageMagick; a failed write and an
+// interrupted run that leave the earlier file as it was; the output folder's lock.
 
 #include "app/UStartup.h"
 
@@ -8,24 +8,34 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConsoleTest.h"
 #include "EnvironmentResJudge.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
+#include "platform/UFileLock.h"
 
 using namespace vx;
 
 namespace {
 
 using test::ConsoleTest;
+
+constexpr const char* FOLDER_LOCK = ".vireomodel.lock";
+// Squares enough that writing them outlasts the time between the lock file showing and the
+// signal arriving by far (seconds against milliseconds); loading them before the step takes
+// as long again, longer on a busy machine, so the wait for the lock is generous.
+constexpr int32_t INTERRUPTED_SQUARES = 2500;
 
 std::string plain(const std::string& Aguid) {
     std::string digits;
@@ -37,14 +47,14 @@ std::string plain(const std::string& Aguid) {
 
 class ConsoleEnvironmentsTest : public ConsoleTest {
 protected:
-    // Writes the project; the GUIDs of the root, the user group, the import and the
-    // inactive leaf.
-    std::vector<std::string> makeEnvironmentsProject() const {
+    // Writes the project, its shape file with Acount squares; the GUIDs of the root, the user
+    // group, the import and the inactive leaf.
+    std::vector<std::string> makeEnvironmentsProject(int32_t Acount = 4) const {
         std::istringstream lines(test::runCommand(
             "/usr/bin/python3 " +
             test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/make_environments_project.py") + " " +
             test::shellQuote(m_dir.file("project")) + " " + std::to_string(test::CLASH_COLOR_1) + " " +
-            std::to_string(test::CLASH_COLOR_2)));
+            std::to_string(test::CLASH_COLOR_2) + " " + std::to_string(Acount)));
         std::vector<std::string> guids;
         for (std::string line; std::getline(lines, line);)
             guids.push_back(plain(line));
@@ -61,6 +71,15 @@ protected:
              ++it)
             result[(*it)[1]] = std::stoi((*it)[2]);
         return result;
+    }
+
+    // The project folder's names but the process log and the import's GUID side file, which
+    // loading the project writes before any step runs.
+    std::set<std::string> stepListing() const {
+        std::set<std::string> names = listing();
+        names.erase("VireoModellog.txt");
+        names.erase("landuse.globalids.xml");
+        return names;
     }
 
     std::string xpath(const std::string& Aexpression) const {
@@ -107,10 +126,12 @@ TEST_F(ConsoleEnvironmentsTest, TheStepWritesTheTreeIntoEnvironmentsRes) {
         EXPECT_EQ(found.at(rid), 7);
     }
     EXPECT_EQ(numbers, (std::set<std::string>{"0000", "0001", "0002"}));
-    // The two styles' keys share their CRC-32: "T_" with the CRC's 32 digits, then "_1".
+    // The two styles' keys share their CRC-32: "T_" with the CRC's 32 digits, then "_1". The
+    // referee writes the key out from the values the script gave the styles.
     ASSERT_EQ(textures.size(), 2u);
     const std::string textureId = *textures.begin();
-    EXPECT_TRUE(std::regex_match(textureId, std::regex("T_0{24}[0-9A-F]{8}"))) << textureId;
+    EXPECT_EQ(textureId, test::environmentsJudge(
+                             {"bordertextureid", "3", std::to_string(test::CLASH_COLOR_1), "255", "0", "0"}));
     EXPECT_EQ(*textures.rbegin(), textureId + "_1");
     for (const std::string& rid : textures) {
         EXPECT_EQ(found.at(rid), 14);
@@ -151,6 +172,56 @@ TEST_F(ConsoleEnvironmentsTest, AFailedWriteExitsWithFourAndKeepsTheEarlierFile)
         << limited.output;
     EXPECT_EQ(test::readFile(file), earlier);
     EXPECT_EQ(listing(), before);
+}
+
+// A run of another session holds the output folder's lock: the step leaves the folder alone
+// with code 6, naming the lock; once the holder is gone the step runs and takes its lock file
+// away with it.
+TEST_F(ConsoleEnvironmentsTest, AFolderAnotherRunHoldsIsLeftAlone) {
+    makeEnvironmentsProject();
+    const std::string file = m_dir.file("project/environments.res");
+    const std::string earlier = "the other run's file";
+    m_dir.write("project/environments.res", earlier);
+    const std::string lock = m_dir.file(std::string("project/") + FOLDER_LOCK);
+    test::TSecondProcess holder([lock] {
+        static TFileLock held(lock);
+        return std::string(held.locked() ? "held" : "refused");
+    });
+    ASSERT_EQ(holder.ready(), "held");
+    const std::set<std::string> before = stepListing();
+    const test::TChildResult refused = run("CONSOLE EXPORT landuse.vxpm ENVIRONMENTS");
+    EXPECT_EQ(refused.exitCode, BATCH_EXIT_RUNNING) << refused.output;
+    EXPECT_NE(refused.output.find(lock), std::string::npos) << refused.output;
+    EXPECT_EQ(test::readFile(file), earlier);
+    EXPECT_EQ(stepListing(), before);
+    holder.release();
+
+    const test::TChildResult after = run("CONSOLE EXPORT landuse.vxpm ENVIRONMENTS");
+    EXPECT_EQ(after.exitCode, BATCH_EXIT_DONE) << after.output;
+    EXPECT_NE(test::readFile(file), earlier);
+    EXPECT_EQ(listing().count(FOLDER_LOCK), 0u);
+}
+
+// Ctrl+C while the step writes: the run ends as cancelled and the earlier file stays as it
+// was, with nothing of the new one beside it. The step holds the folder's lock file only
+// while it writes, so the signal goes out once that file shows.
+TEST_F(ConsoleEnvironmentsTest, AnInterruptWhileWritingEndsAsCancelledAndKeepsTheEarlierFile) {
+    makeEnvironmentsProject(INTERRUPTED_SQUARES);
+    const std::string earlier = "the earlier file";
+    m_dir.write("project/environments.res", earlier);
+    const std::set<std::string> before = stepListing();
+    const std::string lock = m_dir.file(std::string("project/") + FOLDER_LOCK);
+    test::TRunningCommand running(command("CONSOLE EXPORT landuse.vxpm ENVIRONMENTS"));
+    const auto start = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(lock) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(180))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(std::filesystem::exists(lock)) << "the step did not begin";
+    running.signal(SIGINT);
+    const test::TChildResult interrupted = running.wait();
+    EXPECT_EQ(interrupted.exitCode, BATCH_EXIT_CANCELLED) << interrupted.output;
+    EXPECT_EQ(test::readFile(m_dir.file("project/environments.res")), earlier);
+    EXPECT_EQ(stepListing(), before);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Fonts, pens, image sources, textures and materials through the binding: what each keeps,
-// what each makes, and the pixels of a texture's image source against ImageMagick's.
+// what each makes, and the pixels of a texture's image source against ImageMagick's. Every
+// test gives back each engine reference it took.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,16 @@
 namespace vx {
 namespace {
 
-TEST(DrawingStyles, FontAndPenAreEngineObjects) {
+class DrawingStyles : public ::testing::Test {
+protected:
+    void SetUp() override { m_live = mvx_LiveReferences(); }
+    void TearDown() override { EXPECT_EQ(mvx_LiveReferences(), m_live) << "engine references left behind"; }
+
+private:
+    int64_t m_live = 0;
+};
+
+TEST_F(DrawingStyles, FontAndPenAreEngineObjects) {
     TFont font;
     TPen pen;
     EXPECT_NE(font.m_classID, 0);
@@ -24,7 +34,7 @@ TEST(DrawingStyles, FontAndPenAreEngineObjects) {
     EXPECT_NE(font.m_classID, pen.m_classID);
 }
 
-TEST(DrawingStyles, TextureOfAFileTilesAndNamesTheFile) {
+TEST_F(DrawingStyles, TextureOfAFileTilesAndNamesTheFile) {
     TLocation location("/data/maps/grass.png");
     TTexture texture(&location);
     EXPECT_TRUE(texture.HasLocation());
@@ -49,7 +59,7 @@ TEST(DrawingStyles, TextureOfAFileTilesAndNamesTheFile) {
     EXPECT_EQ(empty.GetName(), "");
 }
 
-TEST(DrawingStyles, ImageSourceGivesTheFilesPixels) {
+TEST_F(DrawingStyles, ImageSourceGivesTheFilesPixels) {
     test::TTempDir dir;
     const std::string path = dir.file("stripes.png");
     test::runCommand("/usr/bin/convert -size 9x5 gradient:'#ff2000-#0030c0' PNG32:" + path);
@@ -75,7 +85,7 @@ TEST(DrawingStyles, ImageSourceGivesTheFilesPixels) {
     EXPECT_EQ(TTexture(&missing).GetImageSource()->GetImage(), nullptr);
 }
 
-TEST(DrawingStyles, MaterialsByNameColourAndTexture) {
+TEST_F(DrawingStyles, MaterialsByNameColourAndTexture) {
     auto named = TMaterial::Factory::Get(std::string("{0A1B2C3D-0000-4000-8000-00000000002A}"));
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->GetName(), "{0A1B2C3D-0000-4000-8000-00000000002A}");
@@ -120,7 +130,7 @@ TEST(DrawingStyles, MaterialsByNameColourAndTexture) {
     EXPECT_FALSE(material.HasTexture());
 }
 
-TEST(DrawingStyles, FaceKeepsItsMaterial) {
+TEST_F(DrawingStyles, FaceKeepsItsMaterial) {
     TGeometry3D geometry;
     morvex::geometry3DOf(geometry.m_classID)->addFace(std::make_shared<morvex::TMvxFace3D>());
     auto face = geometry.GetFaceAt(0);

@@ -11,6 +11,8 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
+#include "platform/UFileLock.h"
+#include "project/UvxPMGenerate.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMProjectResourceManager.h"
 #include "project/UvxPMSectorGenerator.h"
@@ -185,13 +187,20 @@ bool TvxPMApplicationBatch::exportEnvironments() {
     TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
     TvxPMProjectMember& environments = project.getEnvironments();
     TResourceWriterManager& writer = project.getResman().getWriter();
+    const std::string folder = writer.path().empty() ? getFilePath(project.getFilename()) : writer.path();
+    // The folder is the terrain's: one run at a time writes into it.
+    bool busy = false;
+    const std::unique_ptr<TFileLock> lock = lockOutputFolder(folder, busy);
+    if (!lock) {
+        m_exitCode = busy ? BATCH_EXIT_RUNNING : BATCH_EXIT_WRITE;
+        return false;
+    }
     std::unique_ptr<TCancelThread> cancel = m_cancel ? m_cancel() : nullptr;
     // The terrain written by an earlier run is read for draping.
     writer.initResources();
     bool written;
     {
         TReadGuard guard(environments);
-        const std::string folder = writer.path().empty() ? getFilePath(project.getFilename()) : writer.path();
         written = environments.generate(folder + ENVIRONMENTS_FILENAME, cancel.get());
     }
     writer.deinitResources();

@@ -62,7 +62,8 @@ public:
 
     // Writes the project's environments into "environments.res" beside the other outputs;
     // true when the file is complete. A failed write or a cancelled run leaves an earlier
-    // file as it was.
+    // file as it was. It holds the output folder's lock as the terrain's generation does, so
+    // a folder another run writes into is left alone (BATCH_EXIT_RUNNING).
     bool exportEnvironments();
 
     // The export's progress callback; the status line already shows the progress.

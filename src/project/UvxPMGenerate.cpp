@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 constexpr int32_t STATUS_PANEL = 2;
 constexpr const char* STAGING_SUFFIX = ".staging";
 constexpr const char* FOLDER_LOCK_NAME = ".vireomodel.lock";
+constexpr const char* FOLDER_NOT_WRITABLE = "the output folder is not writable";
 constexpr const char* STORAGE_JOURNALS[] = {"-wal", "-shm", "-journal"};
 
 // Publishing in the run's folder goes through three subfolders, each made by one rename,
@@ -125,6 +126,22 @@ TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook) {
 
 void registerTextureOverlay(TvxPMTextureOverlayMaker Amaker) {
     textureOverlayMaker() = std::move(Amaker);
+}
+
+std::unique_ptr<TFileLock> lockOutputFolder(const std::string& AoutputPath, bool& Abusy) {
+    std::error_code error;
+    const std::string folder = AoutputPath.empty() ? fs::current_path(error).string() : AoutputPath;
+    if (!AoutputPath.empty())
+        forceDirectories(AoutputPath);
+    auto lock = std::make_unique<TFileLock>(AoutputPath + FOLDER_LOCK_NAME, false, true);
+    Abusy = lock->busy();
+    if (Abusy)
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_FOLDER_BUSY,
+                                                      {folder, includeBackslash(folder) + FOLDER_LOCK_NAME}));
+    else if (!lock->locked())
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_GENERATE_WRITE_FAILED, {folder, FOLDER_NOT_WRITABLE}));
+    return lock->locked() ? std::move(lock) : nullptr;
 }
 
 TvxPMGenerator::TvxPMGenerator(TvxPMProject& Aproject, TResourceWriterManager& Awriter,
@@ -406,19 +423,16 @@ std::string TvxPMGenerator::findReplacedInput() const {
 }
 
 bool TvxPMGenerator::prepareOutputFolder(const std::string& Astaging) {
-    std::error_code error;
-    const std::string folder = m_outputPath.empty() ? fs::current_path(error).string() : m_outputPath;
-    if (!m_outputPath.empty())
-        forceDirectories(m_outputPath);
-    m_folderLock = std::make_unique<TFileLock>(m_outputPath + FOLDER_LOCK_NAME, false, true);
-    if (m_folderLock->busy()) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_FOLDER_BUSY,
-                                                      {folder, includeBackslash(folder) + FOLDER_LOCK_NAME}));
-        m_result = TvxPMGenerateResult::busy;
+    bool busy = false;
+    m_folderLock = lockOutputFolder(m_outputPath, busy);
+    if (!m_folderLock) {
+        m_result = busy ? TvxPMGenerateResult::busy : TvxPMGenerateResult::writeFailed;
         return false;
     }
+    std::error_code error;
+    const std::string folder = m_outputPath.empty() ? fs::current_path(error).string() : m_outputPath;
     struct stat found {};
-    if (m_folderLock->locked() && ::lstat(Astaging.c_str(), &found) == 0) {
+    if (::lstat(Astaging.c_str(), &found) == 0) {
         // A killed run's folder: what it moved aside goes back first. Only our own folder is
         // trusted with that; anything else under the name (a link, a file, another user's
         // folder) is removed as it is, never followed.
@@ -431,8 +445,8 @@ bool TvxPMGenerator::prepareOutputFolder(const std::string& Astaging) {
         }
         fs::remove_all(Astaging, error);
     }
-    if (!m_folderLock->locked() || ::mkdir(Astaging.c_str(), 0700) != 0) {
-        fail(folder, "the output folder is not writable");
+    if (::mkdir(Astaging.c_str(), 0700) != 0) {
+        fail(folder, FOLDER_NOT_WRITABLE);
         return false;
     }
     m_stagingPath = includeBackslash(Astaging);

@@ -98,6 +98,13 @@ void registerTextureOverlay(TvxPMTextureOverlayMaker Amaker);
 using TvxPMPublishHook = void (*)();
 TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook);
 
+// Makes the output folder AoutputPath (with its trailing separator; empty for the current
+// folder) where it is missing and takes, without waiting, the lock that keeps any other run,
+// of whichever program or user session, from writing into it meanwhile. Null, with the
+// reason logged, when the lock is not taken: Abusy then tells whether another run holds it
+// (else the folder cannot hold the lock file, so it is not writable).
+std::unique_ptr<TFileLock> lockOutputFolder(const std::string& AoutputPath, bool& Abusy);
+
 class TvxPMGenerator {
 public:
     // A run of Aproject into the output files of Awriter (the project's resource writer

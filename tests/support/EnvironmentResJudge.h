@@ -11,7 +11,7 @@
 
 namespace vx::test {
 
-// Two border colours whose pattern keys ("B|3|<colour>|0000FF|0|0") share their CRC-32, found
+// Two border colours whose pattern keys ("B|3|$<colour>|$0000FF|0|0") share their CRC-32, found
 // once by the referee's "collide" command; tests have zlib confirm it.
 inline constexpr int32_t CLASH_COLOR_1 = 3980764;
 inline constexpr int32_t CLASH_COLOR_2 = 4229128;

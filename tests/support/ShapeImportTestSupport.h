@@ -5,6 +5,7 @@
 // tests/support/python/shape_import_judge.py. Header only.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include "core/UTrustee.h"
 #include "environments/import/UImportShapeAbstract.h"
 #include "environments/tree/UvxPMEnvironment.h"
+#include "geodesy/transform/UTransformer.h"
 #include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBPolygon.h"
 #include "geometry/UDBShapeFields.h"
@@ -114,6 +116,26 @@ inline void inProjectSystem(TvxPMTransform& Atransform) {
     TWriteGuard guard(Atransform);
     Atransform.setSourceSystem(TvxPMTransformDataServer::global().getSystem("WGS84", 9, 0));
 }
+
+// Refuses every point east of a line, as a transformation outside its area would.
+class TRefuseEast : public TTransformerInterface {
+public:
+    explicit TRefuseEast(double Alimit) : m_limit(Alimit) {}
+    bool isGeographicTransform() const override { return false; }
+    bool isCartesianTransform() const override { return false; }
+    bool isKZTransform() const override { return false; }
+    bool transformblbl(double, double, double&, double&) const override { return false; }
+    bool transformblxy(double, double, TFloat2d&) const override { return false; }
+    bool transformxybl(double, double, double&, double&) const override { return false; }
+    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
+        point = makeFloat2d(Axx, Ayy);
+        return Axx <= m_limit;
+    }
+    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
+
+private:
+    double m_limit;
+};
 
 // The judge's verdict ("ok" or what differs) on the leaf against OGR's reading of the file;
 // Aoptions are the judge's options after the side file.

@@ -10,6 +10,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -98,6 +100,94 @@ TEST_F(EnvironmentPicture, MatchesGdalRasterizeNorthFirst) {
         std::string(reinterpret_cast<const char*>(picture.getData()), size_t(W) * H * 4), W, H);
     EXPECT_EQ(differ, 0);
     EXPECT_GT(compared, W * H / 2);
+}
+
+// A leaf that fills in Afill at Afilltrans and, unless Aborder is negative, strokes its rings
+// with a solid pen of Awidth in Aborder at Abordertrans.
+std::unique_ptr<test::TTestLeaf> styledLeaf(const std::string& Aname, TColor Afill, int32_t Afilltrans,
+                                            TColor Aborder, int32_t Awidth, int32_t Abordertrans) {
+    auto leaf = filledLeaf(Aname, Afill);
+    TvxPMEnvironmentProperty& own = *leaf->getProperties();
+    own.setValue(ENVPROP_FILLTRANSPARENCY, Afilltrans);
+    if (Aborder >= 0) {
+        own.setValue(ENVPROP_BORDERSTYLE, 1);
+        own.setValue(ENVPROP_BORDERCOLOR, Aborder);
+        own.setValue(ENVPROP_BORDERWIDTH, Awidth);
+        own.setValue(ENVPROP_BORDERTRANSPARENCY, Abordertrans);
+    }
+    return leaf;
+}
+
+nlohmann::json rgbOf(TColor Acolor) {
+    return {Acolor & 255, (Acolor >> 8) & 255, (Acolor >> 16) & 255};
+}
+
+// Layers blend over what the picture held, leaf after leaf from the group's last and in each
+// leaf the fill before the border, each at the opacity its transparency leaves; numpy blends the same areas
+// over the same seeded noise with the weights and rounding of the bitmap blend, and every interior pixel must
+// be equal. The alpha bytes stay as they were. Without transparency allowed every layer covers what lies
+// below.
+TEST_F(EnvironmentPicture, LayersBlendOverThePictureAsNumpyComputes) {
+    constexpr TColor FILL_A = 0xCC6633, BORDER_A = 0x44AA22, FILL_C = 0x1188CC, FILL_D = 0x99EE55;
+    TvxPMEnvironmentGroup group;
+    auto a = styledLeaf("A", FILL_A, 77, BORDER_A, 4, 128);
+    a->addRing(0, 20, 20, 120, 120);
+    a->addRing(0, 50, 50, 90, 90, true);
+    a->addRing(1, 130, 10, 190, 40);
+    auto c = styledLeaf("C", FILL_C, 200, -1, 0, 0);
+    c->addRing(0, 60, 0, 80, 150);
+    auto d = styledLeaf("D", FILL_D, 0, -1, 0, 0);
+    d->addRing(0, 70, 124, 110, 156);
+    group.addEnvironment(std::move(a));
+    group.addEnvironment(std::move(c));
+    group.addEnvironment(std::move(d));
+
+    const int32_t W = 100, H = 80;
+    std::mt19937 random(58);
+    std::string ground(size_t(W) * H * 4, '\0');
+    for (char& byte : ground)
+        byte = static_cast<char>(random() & 255);
+    test::TTempDir dir;
+    const std::string groundPath = dir.write("ground.raw", ground);
+    // A's two shapes share one layer for the fill and one for the border, which is 4 * 2.5 =
+    // 10 pixels wide: 10 units to either side of the rings, overlapping where they come close.
+    const std::string shapesA =
+        "MULTIPOLYGON(((20 20,120 20,120 120,20 120,20 20),(50 50,90 50,90 90,50 90,50 50)),"
+        "((130 10,190 10,190 40,130 40,130 10)))";
+    const std::string band = "POLYGON((60 0,80 0,80 150,60 150,60 0))";
+    const std::string top = "POLYGON((70 124,110 124,110 156,70 156,70 124))";
+    for (const bool transparent : {true, false}) {
+        SCOPED_TRACE(transparent ? "transparency allowed" : "opaque");
+        const auto opacity = [&](int32_t Atransparency) {
+            return transparent ? (255 - Atransparency) / 255.0 : 1.0;
+        };
+        // The group's last leaf is drawn first, so the first lies on top.
+        const nlohmann::json layers = {
+            {{"wkt", top}, {"rgb", rgbOf(FILL_D)}, {"alpha", opacity(0)}},
+            {{"wkt", band}, {"rgb", rgbOf(FILL_C)}, {"alpha", opacity(200)}},
+            {{"wkt", shapesA}, {"rgb", rgbOf(FILL_A)}, {"alpha", opacity(77)}},
+            {{"wkt", shapesA}, {"rgb", rgbOf(BORDER_A)}, {"alpha", opacity(128)}, {"band", 10}},
+        };
+        TBitmapMemory picture;
+        picture.setSize(W, H);
+        std::memcpy(picture.getData(), ground.data(), ground.size());
+        TvxPMEnvironmentGenerator generator;
+        generator.setTransAllowed(transparent);
+        generator.setDestination(makeFloat2d(0, 0), makeFloat2d(200, 160), &picture);
+        generator.render(group);
+
+        std::istringstream verdict(test::runCommand(
+            "/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/rasterize_compare.py " +
+            dir.write("picture.raw",
+                      std::string(reinterpret_cast<const char*>(picture.getData()), ground.size())) +
+            " " + std::to_string(W) + " " + std::to_string(H) + " 0 0 200 160 " +
+            dir.write("layers.json", layers.dump()) + " " + groundPath));
+        int differ = -1, compared = 0, alphaChanged = -1;
+        verdict >> differ >> compared >> alphaChanged;
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(compared, W * H / 3);
+        EXPECT_EQ(alphaChanged, 0);
+    }
 }
 
 TEST_F(EnvironmentPicture, InactiveNodesAndMissedRectanglesDrawNothing) {

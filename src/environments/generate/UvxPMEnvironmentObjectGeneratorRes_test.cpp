@@ -20,7 +20,6 @@
 #include "TestSupport.h"
 #include "core/UThreadOwn.h"
 #include "core/UTrustee.h"
-#include "environments/generate/UvxPMEnvironmentMaterials.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "geometry/UDBShapeFields.h"
@@ -41,11 +40,11 @@ namespace {
 constexpr int32_t BACK_COLOR = 0x0000FF;
 constexpr int32_t BORDER_STYLE = 3;
 
-// The "T_" id the referee derives, with zlib, from the text key of the leaf's border style.
-std::string borderTextureId(const TvxPMEnvironmentInterface& Aleaf) {
-    TStyleBorderParams params;
-    getBorderParams(Aleaf, params);
-    return test::environmentsJudge({"textureid", params.getSource()});
+// The "T_" id of the border pattern addLeaf gives a leaf in Acolor: the referee writes the
+// key out from the values, as its form is documented, and takes zlib's CRC-32 of it.
+std::string borderTextureId(int32_t Acolor) {
+    return test::environmentsJudge({"bordertextureid", std::to_string(BORDER_STYLE), std::to_string(Acolor),
+                                    std::to_string(BACK_COLOR), "0", "0"});
 }
 
 std::string trimmed(std::string Atext) {
@@ -131,7 +130,7 @@ TEST_F(EnvironmentResourceFile, ALeafOfTheRootWritesObjectsNodeTexturesAndItsDat
     }
     const auto found = entries(file);
     const std::string guid = plainId(*leaf);
-    const std::string textureId = borderTextureId(*leaf);
+    const std::string textureId = borderTextureId(test::CLASH_COLOR_1);
     std::map<std::string, std::pair<int32_t, int32_t>> expected = {
         {"OE_0000_" + guid, {RES_TYPE_OBJECT, 8}}, {"OE_0001_" + guid, {RES_TYPE_OBJECT, 8}},
         {"ONE_" + guid, {RES_TYPE_SCENENODE, 8}},  {textureId, {RES_TYPE_DDS, 0}},
@@ -220,8 +219,8 @@ TEST_F(EnvironmentResourceFile, TheTreeWritesActiveNodesByPathAndTellsClashingTe
         ASSERT_TRUE(environments().generate(file));
     }
     const auto found = entries(file);
-    const std::string clash = borderTextureId(*first);
-    ASSERT_EQ(borderTextureId(*second), clash);
+    const std::string clash = borderTextureId(test::CLASH_COLOR_1);
+    ASSERT_EQ(borderTextureId(test::CLASH_COLOR_2), clash);
     EXPECT_EQ(found.count(clash), 1u);
     EXPECT_EQ(found.count(clash + "_1"), 1u);
     EXPECT_EQ(found.count(clash + "_2"), 0u);

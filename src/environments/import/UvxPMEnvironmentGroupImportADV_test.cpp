@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,15 +14,19 @@
 #include "GeoTestCatalogue.h"
 #include "ShapeImportTestSupport.h"
 #include "TestSupport.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
+#include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
+#include "project/UvxPMTransform.h"
+#include "resources/UApplication.h"
 
 namespace vx {
 namespace {
@@ -87,10 +93,8 @@ protected:
         return group;
     }
 
-    // Child name to the GML ids of its objects (by their GUIDs, as Python's uuid5 makes
-    // them) and its polygon count.
-    std::map<std::string, std::pair<std::set<std::string>, int32_t>>
-    children(TvxPMEnvironmentGroupImportADV& Agroup) {
+    // The GML ids of the tests' objects by their GUIDs, as Python's uuid5 makes them.
+    static std::map<std::string, std::string> gmlIds() {
         std::map<std::string, std::string> ids;
         const std::string names =
             test::runPython("import sys, uuid\n"
@@ -103,6 +107,13 @@ protected:
             if (blank != std::string::npos)
                 ids["{" + line.substr(blank + 1) + "}"] = line.substr(0, blank);
         }
+        return ids;
+    }
+
+    // Child name to the GML ids of its objects and its polygon count.
+    std::map<std::string, std::pair<std::set<std::string>, int32_t>>
+    children(TvxPMEnvironmentGroupImportADV& Agroup) {
+        std::map<std::string, std::string> ids = gmlIds();
         std::map<std::string, std::pair<std::set<std::string>, int32_t>> out;
         for (int32_t i = 1; i <= Agroup.getEnvironmentCount(); ++i) {
             auto* child = dynamic_cast<TvxPMEnvironmentGroupADVChild*>(Agroup.getEnvironment(i));
@@ -219,6 +230,91 @@ TEST_F(GroupImportADVTest, ObjectsWithoutAttributesGetADummyColumn) {
     ASSERT_EQ(fields.getFieldsCount(), 1);
     EXPECT_EQ(fields.getField(1)->name(), "Dummy");
     EXPECT_EQ(fields.getRecordsCount(), 2);
+}
+
+// An object whose second square cannot be transformed leaves nothing behind: the next object
+// takes its id with its own polygon, record and GUID, and the import reports 43.
+TEST_F(GroupImportADVTest, AnObjectWithAPointThatCannotBeTransformedLeavesNoPolygonsBehind) {
+    const std::string file = m_dir.write(
+        "east.gml", gml(object("AX_Wald", "W1",
+                               "<adv:nutzung>Wald</adv:nutzung><adv:klasse>1</adv:klasse>" + square(0, 0)) +
+                        object("AX_Wald", "W2",
+                               "<adv:nutzung>Wald</adv:nutzung><adv:klasse>2</adv:klasse>" + square(20, 0) +
+                                   square(1000, 0)) +
+                        object("AX_Wald", "W3",
+                               "<adv:nutzung>Wald</adv:nutzung><adv:klasse>3</adv:klasse>" + square(40, 0))));
+    TvxPMEnvironmentGroupImportADV group;
+    TvxPMEnvironmentGroupADVImporter importer(file, group);
+    importer.setTransformer(std::make_unique<test::TRefuseEast>(500500));
+    EXPECT_EQ(importer.load(), RESULT_TRANSFORM_FAILED);
+    ASSERT_EQ(group.getEnvironmentCount(), 1);
+    auto& wald = *static_cast<TvxPMEnvironmentAbstract*>(group.getEnvironment(1));
+    // Shape by shape: the object its GUID names, its record's class and where its polygon lies.
+    std::map<std::string, std::string> ids = gmlIds();
+    const TDBShapes& shapes = wald.getShapes();
+    const TDBShapeFieldInterface* klasse = wald.getSource().fields().tryGetField("klasse");
+    ASSERT_NE(klasse, nullptr);
+    std::vector<std::string> found;
+    for (int32_t i = 1; i <= shapes.maxind(); ++i) {
+        const int32_t shapeId = shapes.getShapeId(i);
+        TFloat2d pmin{}, pmax{};
+        ASSERT_TRUE(wald.getPolygonId(shapes.getPolyId(i))->getMinMax(pmin, pmax));
+        found.push_back(std::to_string(shapeId) + " " + ids[guidToStr(wald.getShapesId().get(shapeId))] +
+                        " " + klasse->getDataString(shapeId + 1) + " " +
+                        std::to_string(std::lround(pmin.x + wald.getZero().x - 500000)));
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"0 W1 1 0", "1 W3 3 40"}));
+    EXPECT_EQ(wald.getSource().polygons().maxind(), 2);
+    EXPECT_EQ(wald.getSource().fields().getRecordsCount(), 2);
+    EXPECT_EQ(wald.getShapesId().maxind(), 2);
+}
+
+// A file that cannot be read, one the parser refuses and a transformation that cannot be
+// made are logged when a project loads the group just as when the group imports by name:
+// the files and the reason, once each.
+TEST_F(GroupImportADVTest, FailuresAreLoggedOnLoadAsOnImport) {
+    const std::string cut = FIRST.substr(0, FIRST.size() / 2);
+    struct TCase {
+        std::string name;
+        std::string content; // none: the file is missing
+        bool noGrid;         // a datum shift by a grid the project does not have
+        int32_t code;
+    };
+    for (const TCase& c :
+         {TCase{"missing", "", false, RESULT_NO_DOCUMENT}, TCase{"cut", cut, false, RESULT_BAD_FORM},
+          TCase{"nogrid", FIRST, true, RESULT_TRANSFORM_FAILED}}) {
+        SCOPED_TRACE(c.name);
+        m_scope.log().log().lines.clear();
+        const std::string file =
+            c.content.empty() ? m_dir.file(c.name + ".gml") : m_dir.write(c.name + ".gml", c.content);
+        TvxPMEnvironmentGroupImportADV group;
+        {
+            TWriteGuard guard(group);
+            test::inProjectSystem(group.getTransform());
+            if (c.noGrid) {
+                TWriteGuard transform(group.getTransform());
+                group.getTransform().setMode(TRANSFORM_MODE_NTV2);
+                group.getTransform().setSourceSystem(
+                    TvxPMTransformDataServer::global().getSystem("DHDN GK3", 9, 0));
+            }
+            group.load(file);
+        }
+        EXPECT_EQ(group.getEnvironmentCount(), 0);
+        TXMLTag element("environment");
+        group.save(element);
+        TvxPMEnvironmentGroupImportADV loaded;
+        {
+            TWriteGuard guard(loaded);
+            loaded.load(element);
+        }
+        EXPECT_EQ(loaded.getEnvironmentCount(), 0);
+        const std::vector<std::string> errors = m_scope.log().lines(PROCESSLOG_ERROR);
+        ASSERT_EQ(errors.size(), 2u);
+        for (const std::string& line : errors) {
+            EXPECT_NE(line.find(file), std::string::npos) << line;
+            EXPECT_NE(line.find(getErrorText(c.code)), std::string::npos) << line;
+        }
+    }
 }
 
 } // namespace

@@ -8,25 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "BenchFolder.h"
-#include "core/UEncodingEncoder.h"
-#include "core/UTrustee.h"
-#include "core/UXMLFile.h"
-#include "engine/UMorvexEvents.h"
-#include "environments/UvxPMEnvironments.h"
+#include "EnvironmentBench.h"
 #include "environments/import/UvxPMEnvironmentGroupImportShape.h"
-#include "environments/rules/UvxPMEnvironmentRule.h"
-#include "environments/style/UvxPMEnvironmentProperty.h"
-#include "geodesy/projections/UGeoKoordsServer.h"
-#include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
-#include "project/UvxPMProject.h"
-#include "project/UvxPMTransform.h"
 
 namespace vx {
 namespace {
@@ -74,40 +63,14 @@ const std::string& folder() {
     return path;
 }
 
-// The geodetic catalogue from the source tree (the benchmark runs from
-// build/release/src/environments).
-void installCatalogue() {
-    const auto catalogue =
-        std::filesystem::canonical("/proc/self/exe").parent_path() / "../../../../data/geokoords.xml";
-    TGeoKoordsServer::setLoader([catalogue]() {
-        auto file = std::make_unique<TXMLFile>();
-        file->load(catalogue.string(), DECODING_UTF8, 0);
-        return file;
-    });
-}
-
 void BM_ShapeFileIntoGroupWith30Rules(benchmark::State& Astate) {
     const std::string file = folder() + "/areas.shp";
-    BindingStartup(2000, u"VireoModel");
-    installCatalogue();
-    TvxPMProject project;
-    vxPMProject = &project;
-    auto& environments = dynamic_cast<TvxPMEnvironments&>(project.getEnvironments());
-    for (int32_t r = 0; r < RULES; ++r) {
-        auto group = std::make_unique<TvxPMEnvironmentPropertyGroup>("Gruppe" + std::to_string(r));
-        auto rule = std::make_unique<TvxPMEnvironmentRule>("Regel" + std::to_string(r));
-        rule->getConstraints().addFormular("NUTZUNG = Nutzung" + std::to_string(r) + " AND KLASSE >= 0");
-        rule->setGroupProperties(group.get());
-        environments.getGroupProperties().addGroup(std::move(group));
-        environments.getRules().addRule(std::move(rule));
-    }
+    const test::TRulesBenchProject project(
+        RULES, [](int32_t Ar) { return "NUTZUNG = Nutzung" + std::to_string(Ar) + " AND KLASSE >= 0"; });
     int64_t children = 0, records = 0, polygons = 0;
     for (auto _ : Astate) {
         TvxPMEnvironmentGroupImportShape group;
-        {
-            TWriteGuard guard(group.getTransform());
-            group.getTransform().setSourceSystem(TvxPMTransformDataServer::global().getSystem("WGS84", 9, 0));
-        }
+        test::TRulesBenchProject::inProjectSystem(group.getTransform());
         group.load(file);
         children = group.getEnvironmentCount();
         records = group.getSource().fields().getRecordsCount();
@@ -115,7 +78,6 @@ void BM_ShapeFileIntoGroupWith30Rules(benchmark::State& Astate) {
         if (records == 0)
             Astate.SkipWithError("nothing imported");
     }
-    vxPMProject = nullptr;
     Astate.counters["children"] = static_cast<double>(children);
     Astate.counters["records"] = static_cast<double>(records);
     Astate.counters["polygons"] = static_cast<double>(polygons);

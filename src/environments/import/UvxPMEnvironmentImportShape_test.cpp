@@ -23,7 +23,6 @@
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
-#include "geodesy/transform/UTransformer.h"
 #include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "project/UvxPMTransform.h"
 #include "resources/UTextNumbers.h"
@@ -394,26 +393,6 @@ TEST_F(ImportShapeTest, ARotatingTransformationKeepsShapesThatOverlapTheRangeAnd
     }));
 }
 
-// Refuses every point east of a line, as a transformation outside its area would.
-class TRefuseEast : public TTransformerInterface {
-public:
-    explicit TRefuseEast(double Alimit) : m_limit(Alimit) {}
-    bool isGeographicTransform() const override { return false; }
-    bool isCartesianTransform() const override { return false; }
-    bool isKZTransform() const override { return false; }
-    bool transformblbl(double, double, double&, double&) const override { return false; }
-    bool transformblxy(double, double, TFloat2d&) const override { return false; }
-    bool transformxybl(double, double, double&, double&) const override { return false; }
-    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
-        point = makeFloat2d(Axx, Ayy);
-        return Axx <= m_limit;
-    }
-    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
-
-private:
-    double m_limit;
-};
-
 // A shape whose second part cannot be transformed leaves nothing behind: the next shape
 // takes its id with its own polygons, record and GUID. The import reports 43.
 TEST_F(ImportShapeTest, AShapeWithAPointThatCannotBeTransformedLeavesNoPolygonsBehind) {
@@ -429,7 +408,7 @@ TEST_F(ImportShapeTest, AShapeWithAPointThatCannotBeTransformedLeavesNoPolygonsB
     leaf->getShapesId().clear();
 
     TvxPMEnvironmentShapeImporter importer(*leaf);
-    importer.setTransformer(std::make_unique<TRefuseEast>(500));
+    importer.setTransformer(std::make_unique<test::TRefuseEast>(500));
     EXPECT_EQ(importer.load(), RESULT_TRANSFORM_FAILED);
     // Shapes 0 and 2 of the file; no polygon of shape 1 anywhere.
     EXPECT_EQ(leaf->getShapes().maxind(), 2);

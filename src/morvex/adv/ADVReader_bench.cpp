@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchUsage.h"
 #include "morvex/adv/ADVReader.h"
 
 extern char** environ;
@@ -25,28 +26,6 @@ namespace {
 std::string benchFile() {
     const char* path = std::getenv("VX_ADV_BENCH_FILE");
     return path ? path : "";
-}
-
-double peakMegabytes(const rusage& Ausage) {
-    return static_cast<double>(Ausage.ru_maxrss) / 1024.0;
-}
-
-double cpuSeconds(const rusage& Ausage) {
-    return static_cast<double>(Ausage.ru_utime.tv_sec + Ausage.ru_stime.tv_sec) +
-           static_cast<double>(Ausage.ru_utime.tv_usec + Ausage.ru_stime.tv_usec) / 1e6;
-}
-
-// Rates over the wall time, with the reading process's own processor time beside them, since
-// a loaded machine stretches wall times.
-void report(benchmark::State& Astate, const std::string& Afile, double Aobjects, double ApeakMB,
-            double Acpu) {
-    const double megabytes = static_cast<double>(std::filesystem::file_size(Afile)) / 1e6;
-    Astate.counters["objects/s"] =
-        benchmark::Counter(Aobjects * Astate.iterations(), benchmark::Counter::kIsRate);
-    Astate.counters["MB/s"] =
-        benchmark::Counter(megabytes * Astate.iterations(), benchmark::Counter::kIsRate);
-    Astate.counters["peakMB"] = ApeakMB;
-    Astate.counters["cpu_s"] = Acpu;
 }
 
 void BM_ADVReader(benchmark::State& Astate) {
@@ -68,7 +47,8 @@ void BM_ADVReader(benchmark::State& Astate) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    report(Astate, file, objects, peakMegabytes(usage), cpuSeconds(usage) - cpuSeconds(before));
+    vx::test::reportFileRun(Astate, file, objects, vx::test::peakMegabytes(usage),
+                            vx::test::cpuSeconds(usage) - vx::test::cpuSeconds(before));
 }
 BENCHMARK(BM_ADVReader)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -89,7 +69,7 @@ std::pair<double, double> runMeasured(benchmark::State& Astate, std::vector<std:
     if (spawned != 0 || wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         Astate.SkipWithError(("failed: " + Aarguments[0]).c_str());
-    return {peakMegabytes(usage), cpuSeconds(usage)};
+    return {vx::test::peakMegabytes(usage), vx::test::cpuSeconds(usage)};
 }
 
 void BM_XmllintStream(benchmark::State& Astate) {
@@ -97,7 +77,7 @@ void BM_XmllintStream(benchmark::State& Astate) {
     std::pair<double, double> used;
     for (auto _ : Astate)
         used = runMeasured(Astate, {"xmllint", "--stream", "--noout", file});
-    report(Astate, file, 0, used.first, used.second);
+    vx::test::reportFileRun(Astate, file, 0, used.first, used.second);
 }
 BENCHMARK(BM_XmllintStream)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -106,7 +86,7 @@ void BM_OgrinfoSummary(benchmark::State& Astate) {
     std::pair<double, double> used;
     for (auto _ : Astate)
         used = runMeasured(Astate, {"ogrinfo", "-al", "-so", "-oo", "WRITE_GFS=NO", file});
-    report(Astate, file, 0, used.first, used.second);
+    vx::test::reportFileRun(Astate, file, 0, used.first, used.second);
 }
 BENCHMARK(BM_OgrinfoSummary)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

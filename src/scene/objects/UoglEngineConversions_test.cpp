@@ -24,10 +24,17 @@
 namespace vx {
 namespace {
 
+// Every conversion gives back the engine references it took, the registries' included.
 class oglEngineConversions : public ::testing::Test {
 protected:
-    void SetUp() override { createOglRegistries(); }
-    void TearDown() override { freeOglRegistries(); }
+    void SetUp() override {
+        m_live = mvx_LiveReferences();
+        createOglRegistries();
+    }
+    void TearDown() override {
+        freeOglRegistries();
+        EXPECT_EQ(mvx_LiveReferences(), m_live) << "engine references left behind";
+    }
     static ToglMaterial* red() { return oglMaterials->add(nullptr, ToglColor{1, 0, 0, 1}, 417, 0, 1.0f); }
 
     // The triangles of an item as corner positions, in order.
@@ -41,6 +48,9 @@ protected:
         }
         return result;
     }
+
+private:
+    int64_t m_live = 0;
 };
 
 // Two triangles over four points, the points given in another order than they are used.

@@ -6,6 +6,8 @@ usage: environments_res.py entries RESFILE OUTDIR
            each "T_" entry to OUTDIR/<id>.dds
        environments_res.py textureid KEY
            the "T_" id of a texture key: its CRC-32 over UTF-16 (little endian)
+       environments_res.py bordertextureid STYLE COLOR BACKCOLOR WIDTH TRANSPARENCY
+           the "T_" id of a border pattern, its key written out from the values
        environments_res.py collide PREFIX SUFFIX
            two colours C1 < C2 whose keys PREFIX + "%06X" + SUFFIX share their CRC-32
        environments_res.py tile DDSFILE STYLE COLOR BACKCOLOR
@@ -25,6 +27,13 @@ import vxres  # noqa: E402
 
 def crc(key):
     return zlib.crc32(key.encode('utf-16-le'))
+
+
+def border_key(style, colour, back, width, transparency):
+    # "B", then the values joined by "|": numbers in decimal, colours as "$" and at least six
+    # upper-case hexadecimal digits of their 32 bits.
+    hexa = lambda c: '$%06X' % (c & 0xFFFFFFFF)
+    return '|'.join(['B', str(style), hexa(colour), hexa(back), str(width), str(transparency)])
 
 
 def entries(path, outdir):
@@ -68,6 +77,8 @@ def main():
         entries(sys.argv[2], sys.argv[3])
     elif command == 'textureid':
         print('T_%032X' % crc(sys.argv[2]))
+    elif command == 'bordertextureid':
+        print('T_%032X' % crc(border_key(*map(int, sys.argv[2:7]))))
     elif command == 'collide':
         collide(sys.argv[2], sys.argv[3])
     elif command == 'tile':
