@@ -35,39 +35,10 @@ std::string settingsFileOf(const std::string& Afilename) {
 
 } // namespace
 
-TvxPMBuildings3DImport::TvxPMBuildings3DImport(TvxPMBuildingInterface* Aowner)
-    : TvxPMBuildings3d(Aowner, false), m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                                                               : std::make_unique<TvxPMTransform>()) {}
-
 TvxPMBuildings3DImport::~TvxPMBuildings3DImport() = default;
 
-bool TvxPMBuildings3DImport::getChanged() const {
-    return TvxPMBuildings3d::getChanged() || m_transform->getChanged();
-}
-
-void TvxPMBuildings3DImport::reset() {
-    TvxPMBuildings3d::reset();
-    m_filename.clear();
-}
-
-void TvxPMBuildings3DImport::writeBIMObject(TBIMObject& AbimObject) {
-    TvxPMBuildings3d::writeBIMObject(AbimObject);
-    bimAddSourceFamily(AbimObject);
-    bimSetSourceAttributes(AbimObject, m_filename);
-    m_transform->writeToBIM(AbimObject);
-}
-
-void TvxPMBuildings3DImport::save(TXMLTag& Axmltag) {
-    TvxPMBuildings3d::save(Axmltag);
-    saveTransformChild(Axmltag, *m_transform);
-    Axmltag.setParam("name", m_filename);
-    setUnChanged();
-}
-
 void TvxPMBuildings3DImport::load(const TXMLTag& Axmltag) {
-    TvxPMBuildings3d::load(Axmltag);
-    loadTransformChild(Axmltag, *m_transform);
-    m_filename = Axmltag.getParam("name");
+    loadSource(Axmltag);
     importFile();
     setUnChanged();
 }
@@ -86,11 +57,6 @@ int32_t TvxPMBuildings3DImport::importFile() {
     generateDefaultTexturing(needReload);
     buildingsChanged();
     return 0;
-}
-
-void TvxPMBuildings3DImport::setTransform(TvxPMTransform& Atransform) {
-    TWriteGuard guard(*m_transform);
-    m_transform->assign(Atransform);
 }
 
 void TvxPMBuildings3DImport::reload() {

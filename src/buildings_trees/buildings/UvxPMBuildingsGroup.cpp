@@ -154,10 +154,8 @@ void TvxPMBuildingsGroup::setTransform(TvxPMTransform& Atransform) {
         TWriteGuard guard(*child);
         if (auto* group = dynamic_cast<TvxPMBuildingsGroup*>(child))
             group->setTransform(Atransform);
-        else if (auto* import = dynamic_cast<TvxPMBuildingsPolyImportAbstract*>(child))
-            import->setTransform(Atransform);
-        else if (auto* import3d = dynamic_cast<TvxPMBuildings3DImport*>(child))
-            import3d->setTransform(Atransform);
+        else if (auto* source = dynamic_cast<TvxPMBuildingsFileSourceInterface*>(child))
+            source->setTransform(Atransform);
     }
 }
 
@@ -167,12 +165,9 @@ void TvxPMBuildingsGroup::updateTransform() {
         TWriteGuard guard(*child);
         if (auto* group = dynamic_cast<TvxPMBuildingsGroup*>(child)) {
             group->updateTransform();
-        } else if (auto* import = dynamic_cast<TvxPMBuildingsPolyImportAbstract*>(child)) {
-            import->updateTransform();
-            logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_INPUT_REREAD, {import->getName()}));
-        } else if (auto* import3d = dynamic_cast<TvxPMBuildings3DImport*>(child)) {
-            import3d->updateTransform();
-            logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_INPUT_REREAD, {import3d->getName()}));
+        } else if (auto* source = dynamic_cast<TvxPMBuildingsFileSourceInterface*>(child)) {
+            source->updateTransform();
+            logProjectLine(PROCESSLOG_DUMP, resourceText(TEXT_INPUT_REREAD, {child->getName()}));
         }
     }
 }

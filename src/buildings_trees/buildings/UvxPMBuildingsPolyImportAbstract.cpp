@@ -15,39 +15,11 @@ namespace vx {
 
 VX_REGISTER_ABSTRACT_CLASS(TvxPMBuildingsPolyImportAbstract, TvxPMBuildingsPoly)
 
-TvxPMBuildingsPolyImportAbstract::TvxPMBuildingsPolyImportAbstract(TvxPMBuildingInterface* Aowner)
-    : TvxPMBuildingsPoly(Aowner, false), m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                                                                 : std::make_unique<TvxPMTransform>()) {}
-
 TvxPMBuildingsPolyImportAbstract::~TvxPMBuildingsPolyImportAbstract() = default;
 
-bool TvxPMBuildingsPolyImportAbstract::getChanged() const {
-    return TvxPMBuildingsPoly::getChanged() || m_transform->getChanged();
-}
-
-void TvxPMBuildingsPolyImportAbstract::reset() {
-    TvxPMBuildingsPoly::reset();
-    m_filename.clear();
-}
-
-void TvxPMBuildingsPolyImportAbstract::writeBIMObject(TBIMObject& AbimObject) {
-    TvxPMBuildingsPoly::writeBIMObject(AbimObject);
-    bimAddSourceFamily(AbimObject);
-    bimSetSourceAttributes(AbimObject, m_filename);
-    m_transform->writeToBIM(AbimObject);
-}
-
-void TvxPMBuildingsPolyImportAbstract::save(TXMLTag& Axmltag) {
-    TvxPMBuildingsPoly::save(Axmltag);
-    saveTransformChild(Axmltag, *m_transform);
-    Axmltag.setParam("name", m_filename);
-    setUnChanged();
-}
-
 void TvxPMBuildingsPolyImportAbstract::load(const TXMLTag& Axmltag) {
-    TvxPMBuildingsPoly::load(Axmltag);
-    loadTransformChild(Axmltag, *m_transform);
-    load(Axmltag.getParam("name"));
+    loadSource(Axmltag);
+    load(m_filename);
     setUnChanged();
 }
 
@@ -65,11 +37,6 @@ void TvxPMBuildingsPolyImportAbstract::reload() {
     clear();
     importFile();
     generate();
-}
-
-void TvxPMBuildingsPolyImportAbstract::setTransform(TvxPMTransform& Atransform) {
-    TWriteGuard guard(*m_transform);
-    m_transform->assign(Atransform);
 }
 
 } // namespace vx
