@@ -21,7 +21,9 @@ public:
     // Reads up to Acount (1 to 3) numbers into point, missing ones 0, and leaves the
     // parser in the row. False when the row holds no number at all (a header, a row of
     // blanks): such a row is no point.
-    bool readRow(int Acount, TFloat3d& point);
+    bool readRow(int Acount, TFloat3d& point) { return readRowFields(Acount, point) != 0; }
+    // The same, giving which numbers held a digit: bit i for the (i + 1)-th.
+    uint32_t readRowFields(int Acount, TFloat3d& point);
 
 private:
     // One number after blanks and tabs; true when its text holds a digit.
