@@ -77,6 +77,32 @@ struct TKdVisit {
 
 } // namespace
 
+template <class Leaf, class Child>
+bool TDBKdTreeSingle2d::walk(const Leaf& Aleaf, const Child& Achild) const {
+    std::vector<TKdVisit> stack{{1, 0, m_definition}};
+    while (!stack.empty()) {
+        const TKdVisit visit = stack.back();
+        stack.pop_back();
+        const TDBKdTreeSingle2dData* node = getItemData(visit.node);
+        if (node->leaf) {
+            if (!Aleaf(visit.node, visit.box, *node->indices))
+                return false;
+            continue;
+        }
+        const int axis = visit.depth % 2;
+        // Pushed upper first, so that the lower half is visited first.
+        for (const auto& [child, box] : {std::pair{node->right, upperBox(visit.box, axis, node->l)},
+                                         std::pair{node->left, lowerBox(visit.box, axis, node->l)}}) {
+            const TWalkStep step = Achild(visit.node, child, box);
+            if (step == WALK_ABORT)
+                return false;
+            if (step == WALK_ENTER)
+                stack.push_back({child, visit.depth + 1, box});
+        }
+    }
+    return true;
+}
+
 // --- TDBSingle3d ---------------------------------------------------------------------------------
 
 TDBSingle3d::TDBSingle3d(int32_t Aautoinc) : TDBAbstract(sizeof(TSingle3d), Aautoinc) {}
@@ -154,39 +180,24 @@ bool TDBSingle3d::writeASCII(const std::string& Afilename, const TDBInt& Aindice
 }
 
 int32_t readPointFile(const std::string& Afilename, bool Axfirst, TDBSingle3d& Apoints) {
-    TDataStreamFile file(Afilename, STREAM_MODE_READ, 0);
-    if (file.error() != 0)
-        return file.error();
-    TRowsWithoutNumber skipped(Afilename);
-    try {
-        TParser parser(file, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
-        TPointRowReader rows(parser);
-        parser.skipComment();
-        while (!parser.atEnd()) {
-            TFloat3d p;
-            // A row short of a coordinate would put a point at 0 on that axis, far from
-            // every other point of the file: it is left out and counted instead.
-            if (rows.readRowFields(3, p) == ALL_COORDINATES) {
-                if (!Axfirst)
-                    std::swap(p.x, p.y);
-                if (!Apoints.hasData()) {
-                    Apoints.m_zero = p;
-                    Apoints.add(0.0f, 0.0f, 0.0f);
-                } else {
-                    Apoints.add(static_cast<float>(p.x - Apoints.m_zero.x),
-                                static_cast<float>(p.y - Apoints.m_zero.y),
-                                static_cast<float>(p.z - Apoints.m_zero.z));
-                }
-            } else {
-                skipped.count();
-            }
-            parser.skipLine();
-            parser.skipComment();
+    return readPointRows(Afilename, [&](TPointRowReader& Arows, int64_t) {
+        TFloat3d p;
+        // A row short of a coordinate would put a point at 0 on that axis, far from every
+        // other point of the file: it is left out and counted instead.
+        if (Arows.readRowFields(3, p) != ALL_COORDINATES)
+            return POINT_ROW_SKIPPED;
+        if (!Axfirst)
+            std::swap(p.x, p.y);
+        if (!Apoints.hasData()) {
+            Apoints.m_zero = p;
+            Apoints.add(0.0f, 0.0f, 0.0f);
+        } else {
+            Apoints.add(static_cast<float>(p.x - Apoints.m_zero.x),
+                        static_cast<float>(p.y - Apoints.m_zero.y),
+                        static_cast<float>(p.z - Apoints.m_zero.z));
         }
-    } catch (const std::exception&) {
-        return RESULT_BAD_FORM;
-    }
-    return file.error();
+        return RESULT_OK;
+    });
 }
 
 // --- TDBKdTreeSingle2d ---------------------------------------------------------------------------
@@ -283,29 +294,19 @@ void TDBKdTreeSingle2d::filter(const TBBox2d& Abound, TDBInt& filterIndices) con
     if (!hasData() || !m_vertices->hasData())
         return;
     const TSingle3d* points = m_vertices->getItemData(1);
-    std::vector<TKdVisit> stack{{1, 0, m_definition}};
-    while (!stack.empty()) {
-        const TKdVisit visit = stack.back();
-        stack.pop_back();
-        const TDBKdTreeSingle2dData* node = getItemData(visit.node);
-        if (node->leaf) {
-            const TDBInt& list = *node->indices;
-            const auto* items = static_cast<const int32_t*>(list.getDataPtr());
-            for (int32_t i = 0; i < list.maxind(); ++i) {
+    walk(
+        [&](int32_t, const TBBox2d&, const TDBInt& Alist) {
+            const auto* items = static_cast<const int32_t*>(Alist.getDataPtr());
+            for (int32_t i = 0; i < Alist.maxind(); ++i) {
                 const TSingle3d& p = points[items[i] - 1];
                 if (Abound.isPointIn(p.x, p.y))
                     filterIndices.add(items[i]);
             }
-            continue;
-        }
-        const int axis = visit.depth % 2;
-        const TBBox2d upper = upperBox(visit.box, axis, node->l);
-        if (boxesMeet(upper, Abound))
-            stack.push_back({node->right, visit.depth + 1, upper});
-        const TBBox2d lower = lowerBox(visit.box, axis, node->l);
-        if (boxesMeet(lower, Abound))
-            stack.push_back({node->left, visit.depth + 1, lower});
-    }
+            return true;
+        },
+        [&](int32_t, int32_t, const TBBox2d& Abox) {
+            return boxesMeet(Abox, Abound) ? WALK_ENTER : WALK_SKIP;
+        });
 }
 
 void TDBKdTreeSingle2d::writeToStream(TDataStreamInterface& Astream) const {
@@ -365,37 +366,29 @@ bool TDBKdTreeSingle2d::isConsistent() const {
     std::vector<uint8_t> seen(static_cast<size_t>(n) + 1, 0);
     int64_t found = 0;
     const TSingle3d* points = n > 0 ? m_vertices->getItemData(1) : nullptr;
-    std::vector<TKdVisit> stack{{1, 0, m_definition}};
-    while (!stack.empty()) {
-        const TKdVisit visit = stack.back();
-        stack.pop_back();
-        const TDBKdTreeSingle2dData* node = getItemData(visit.node);
-        if (node->leaf) {
-            const TDBInt& list = *node->indices;
-            for (int32_t i = 1; i <= list.maxind(); ++i) {
-                const int32_t p = list.getItemData(i);
+    const bool whole = walk(
+        [&](int32_t Anode, const TBBox2d& Abox, const TDBInt& Alist) {
+            for (int32_t i = 1; i <= Alist.maxind(); ++i) {
+                const int32_t p = Alist.getItemData(i);
                 if (p < 1 || p > n || seen[p] != 0)
                     return false;
                 seen[p] = 1;
                 ++found;
                 // The search skips halves by their boxes: a point outside its leaf's box
                 // would never be found (the root's box is never tested).
-                if (visit.node != 1 && !visit.box.isPointIn(points[p - 1].x, points[p - 1].y))
+                if (Anode != 1 && !Abox.isPointIn(points[p - 1].x, points[p - 1].y))
                     return false;
             }
-            continue;
-        }
+            return true;
+        },
         // Children always follow their parent, so the links cannot form a cycle.
-        for (const int32_t child : {node->left, node->right}) {
-            if (child <= visit.node || child > m || reached[child] != 0)
-                return false;
-            reached[child] = 1;
-        }
-        const int axis = visit.depth % 2;
-        stack.push_back({node->right, visit.depth + 1, upperBox(visit.box, axis, node->l)});
-        stack.push_back({node->left, visit.depth + 1, lowerBox(visit.box, axis, node->l)});
-    }
-    return found == n && std::count(reached.begin() + 2, reached.end(), 1) == m - 1;
+        [&](int32_t Anode, int32_t Achild, const TBBox2d&) {
+            if (Achild <= Anode || Achild > m || reached[Achild] != 0)
+                return WALK_ABORT;
+            reached[Achild] = 1;
+            return WALK_ENTER;
+        });
+    return whole && found == n && std::count(reached.begin() + 2, reached.end(), 1) == m - 1;
 }
 
 // --- TDBKdSingle3d -------------------------------------------------------------------------------

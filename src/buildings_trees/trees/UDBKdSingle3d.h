@@ -114,6 +114,14 @@ public:
 private:
     // Appends a leaf owning Aindices; its node index.
     int32_t addLeaf(TDBInt* Aindices);
+
+    // What the walk does with a child: goes into it, passes it by, or stops.
+    enum TWalkStep { WALK_ENTER, WALK_SKIP, WALK_ABORT };
+    // Visits the nodes depth first, lower halves first, each with the box the splits above
+    // give it (the root's is m_definition): Aleaf(node, box, indices) at every leaf reached,
+    // Achild(node, child, child's box) before each child. False when either stopped it.
+    template <class Leaf, class Child>
+    bool walk(const Leaf& Aleaf, const Child& Achild) const;
 };
 
 // A point set with its own k-d tree.
