@@ -27,6 +27,8 @@ public:
     bool readRow(int Acount, TFloat3d& point) { return readRowFields(Acount, point) != 0; }
     // The same, giving which numbers held a digit: bit i for the (i + 1)-th.
     uint32_t readRowFields(int Acount, TFloat3d& point);
+    // The parser, for what a row holds after its numbers.
+    TParser& parser() { return m_parser; }
 
 private:
     // One number after blanks and tabs; true when its text holds a digit.
@@ -61,15 +63,16 @@ inline constexpr int32_t POINT_ROW_SKIPPED = -1;
 // Arow answers RESULT_OK, POINT_ROW_SKIPPED, or an error code that ends the reading with it.
 // The result is that code, RESULT_BAD_FORM for text that cannot be parsed, or the file's
 // error code.
+// AskipLeadingSeparators as for TPointRowReader.
 template <class Row>
-int32_t readPointRows(const std::string& Afilename, const Row& Arow) {
+int32_t readPointRows(const std::string& Afilename, const Row& Arow, bool AskipLeadingSeparators = false) {
     TDataStreamFile file(Afilename, STREAM_MODE_READ, 0);
     if (file.error() != 0)
         return file.error();
     TRowsWithoutNumber skipped(Afilename);
     try {
         TParser parser(file, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
-        TPointRowReader rows(parser);
+        TPointRowReader rows(parser, AskipLeadingSeparators);
         parser.skipComment();
         while (!parser.atEnd()) {
             const int32_t code = Arow(rows, parser.lineNumber());
