@@ -149,24 +149,32 @@ void TvxPMTreesImportNamed::reset() {
 
 int32_t TvxPMTreesImportXYHT::readTreeFile() {
     return readRanged([this](const TAccept& Aaccept) {
-        return readPointRows(
-            m_filename,
-            [&](TPointRowReader& Arows, int64_t) {
-                TFloat3d p;
-                // A row without a position would stand at 0: it is left out and counted.
-                if ((Arows.readRowFields(3, p) & PLAN_COORDINATES) != PLAN_COORDINATES)
-                    return POINT_ROW_SKIPPED;
-                TParser& parser = Arows.parser();
-                parser.skipColumn();
-                std::string type = parser.getToChars("\r\n");
-                stripQuotes(type, '"');
-                TFloat2d plan{};
-                if (Aaccept(p.x, p.y, plan))
-                    m_trees.add(type, plan.x, plan.y, p.z, 0.0, true, 0, 0);
-                return RESULT_OK;
-            },
-            true);
+        return readRows(m_filename, [&](const TFloat3d& Apoint, const std::string& Atype) {
+            TFloat2d plan{};
+            if (Aaccept(Apoint.x, Apoint.y, plan))
+                m_trees.add(Atype, plan.x, plan.y, Apoint.z, 0.0, true, 0, 0);
+        });
     });
+}
+
+int32_t TvxPMTreesImportXYHT::readRows(
+    const std::string& Afilename,
+    const std::function<void(const TFloat3d& Apoint, const std::string& Atype)>& Atree) {
+    return readPointRows(
+        Afilename,
+        [&](TPointRowReader& Arows, int64_t) {
+            TFloat3d p;
+            // A row without a position would stand at 0: it is left out and counted.
+            if ((Arows.readRowFields(3, p) & PLAN_COORDINATES) != PLAN_COORDINATES)
+                return POINT_ROW_SKIPPED;
+            TParser& parser = Arows.parser();
+            parser.skipColumn();
+            std::string type = parser.getToChars("\r\n");
+            stripQuotes(type, '"');
+            Atree(p, type);
+            return RESULT_OK;
+        },
+        true);
 }
 
 int32_t TvxPMTreesImportDXF::readTreeFile() {

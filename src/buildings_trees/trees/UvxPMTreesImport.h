@@ -89,8 +89,12 @@ class TvxPMTreesImportXYHT : public TvxPMTreesImportNamed {
     VX_CLASS(TvxPMTreesImportXYHT)
 public:
     using TvxPMTreesImportNamed::TvxPMTreesImportNamed;
-    // Rows whose x or y holds no number are left out and counted in one warning.
     int32_t readTreeFile() override;
+    // Every row of an XYHT file as x, y and height with its type; rows whose x or y holds no
+    // number are left out and counted in one warning. The reading's code.
+    static int32_t
+    readRows(const std::string& Afilename,
+             const std::function<void(const TFloat3d& Apoint, const std::string& Atype)>& Atree);
 };
 
 // The points, line ends and polyline vertices of a drawing, typed by their layer.
