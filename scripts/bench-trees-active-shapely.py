@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Times shapely.contains_xy on the data of src/buildings_trees/trees/UvxPMTreesGroup_bench.cpp:
+"""Times shapely's vectorised point test (contains_xy, or shapely.vectorized.contains before 2.0) on the data of src/buildings_trees/trees/UvxPMTreesGroup_bench.cpp:
 a million trees under 1,000 forest polygons (every third a clearing); the first polygon in
 order that contains a tree decides it. Same generator, same polygons, same trees."""
 
@@ -11,6 +11,11 @@ import time
 import numpy as np
 import shapely
 from shapely.geometry import Polygon
+
+try:
+    contains_xy = shapely.contains_xy
+except AttributeError:  # shapely 1.8
+    from shapely.vectorized import contains as contains_xy
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'support', 'python'))
 from benchsequence import Sequence  # noqa: E402
@@ -39,12 +44,11 @@ def main():
     decided = np.zeros(TREES, dtype=bool)
     active = np.ones(TREES, dtype=bool)
     for p, poly in enumerate(polys):
-        shapely.prepare(poly)
-        inside = shapely.contains_xy(poly, xy[:, 0], xy[:, 1]) & ~decided
+        inside = contains_xy(poly, xy[:, 0], xy[:, 1]) & ~decided
         active[inside] = p % 3 != 2
         decided |= inside
     elapsed = time.perf_counter() - start
-    print(f"shapely.contains_xy: {elapsed * 1000:.0f} ms for {TREES} trees under {POLYGONS} polygons; "
+    print(f"shapely point test: {elapsed * 1000:.0f} ms for {TREES} trees under {POLYGONS} polygons; "
           f"switched off {int((~active).sum())}")
 
 
