@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/UConsoleCancelThread.h"
+#include "buildings_trees/trees/UvxPMSingle3dManager.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UFileUtils.h"
@@ -154,6 +155,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     getResourceManager()->add(PROGRAM_RESOURCES, 1, true, true, 0, -1);
     installGeoCatalogue();
     createOglRegistries();
+    TvxPMSingle3dManager::createInstance();
 
     TConsoleProcessLog log;
     application().processLog = &log;
@@ -184,6 +186,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     TvxPMProject::done();
     TApplicationStatusbar::setForm(nullptr);
     application().processLog = nullptr;
+    TvxPMSingle3dManager::freeInstance();
     freeOglRegistries();
     TGeoKoordsServer::shutDown();
     TGeoKoordsServer::setLoader(nullptr);

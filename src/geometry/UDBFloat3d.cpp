@@ -214,32 +214,17 @@ int32_t TDBFloat3d::load(const std::string& Afilename, bool Axy) {
 }
 
 int32_t TDBFloat3d::loadTXT(const std::string& Afilename, bool Axy) {
-    TDataStreamFile file(Afilename, STREAM_MODE_READ, 0);
-    if (file.error() != 0)
-        return file.error();
-    TRowsWithoutNumber skipped(Afilename);
-    try {
-        TParser parser(file, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
-        TPointRowReader rows(parser);
-        parser.skipComment();
-        while (!parser.atEnd()) {
-            TFloat3d p;
-            if (rows.readRow(3, p)) {
-                if (!isUsableHeight(Afilename, parser.lineNumber(), p.z))
-                    return RESULT_DAMAGED;
-                if (!Axy)
-                    std::swap(p.x, p.y);
-                add(p);
-            } else {
-                skipped.count();
-            }
-            parser.skipLine();
-            parser.skipComment();
-        }
-    } catch (const std::exception&) {
-        return RESULT_BAD_FORM;
-    }
-    return file.error();
+    return readPointRows(Afilename, [&](TPointRowReader& Arows, int64_t Aline) {
+        TFloat3d p;
+        if (!Arows.readRow(3, p))
+            return POINT_ROW_SKIPPED;
+        if (!isUsableHeight(Afilename, Aline, p.z))
+            return RESULT_DAMAGED;
+        if (!Axy)
+            std::swap(p.x, p.y);
+        add(p);
+        return RESULT_OK;
+    });
 }
 
 int32_t TDBFloat3d::loadASC(const std::string& Afilename) {

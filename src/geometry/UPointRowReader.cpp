@@ -15,17 +15,18 @@ bool TPointRowReader::readNumber(double& Avalue) {
     return std::any_of(text.begin(), text.end(), [](char Ac) { return Ac >= '0' && Ac <= '9'; });
 }
 
-bool TPointRowReader::readRow(int Acount, TFloat3d& point) {
+uint32_t TPointRowReader::readRowFields(int Acount, TFloat3d& point) {
     point.zero();
     if (m_skipLeading)
         m_parser.skipColumn();
-    bool any = false;
+    uint32_t fields = 0;
     for (int i = 0; i < Acount; ++i) {
         if (i > 0)
             m_parser.skipColumn();
-        any = readNumber(point.ind[i]) || any;
+        if (readNumber(point.ind[i]))
+            fields |= 1u << i;
     }
-    return any;
+    return fields;
 }
 
 TRowsWithoutNumber::~TRowsWithoutNumber() {

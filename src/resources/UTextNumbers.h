@@ -32,6 +32,9 @@ inline constexpr int32_t TEXT_BUILDINGS_ROOT = 201064530;
 inline constexpr int32_t TEXT_POL_GROUND_OPEN = 201064572;
 inline constexpr int32_t TEXT_POL_CODE_UNKNOWN = 201064573;
 
+// --- trees ---
+inline constexpr int32_t TEXT_TREES_ACTIVE = 201064580;
+
 // --- environments ---
 inline constexpr int32_t TEXT_RULE_BAD_OPERATOR = 197591194;
 inline constexpr int32_t TEXT_RULE_NO_COLUMN = 197591195;

@@ -1,0 +1,57 @@
+#pragma once
+
+// The project's trees: the ordered tree groups, saved in the project's "treesgroups"
+// container. The order of the groups is the order in which their trees reach the tree file.
+
+#include <cstdint>
+
+#include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "core/UDBObject.h"
+#include "project/UvxPMProjectMember.h"
+
+namespace vx {
+
+class TvxPMTrees : public TvxPMProjectMember {
+    VX_CLASS(TvxPMTrees)
+public:
+    static constexpr const char* CONTAINER_NAME = "treesgroups";
+
+    TvxPMTrees();
+    ~TvxPMTrees() override;
+
+    bool getChanged() const override;
+    // Frees every group; the id stays.
+    void reset() override;
+    bool hasData() const override;
+
+    int32_t getTreesGroupCount() const { return m_treesgroups.maxind(); }
+    // 1-based.
+    TvxPMTreesGroup* getTreesGroup(int32_t Aind) const {
+        return static_cast<TvxPMTreesGroup*>(m_treesgroups.getObject(Aind));
+    }
+    // Takes the group; its index.
+    int32_t addTreesGroup(std::unique_ptr<TvxPMTreesGroup> Atreesgroup);
+    void deleteTreesGroup(int32_t Aind);
+    // Deletes source Atreeind of group Aind, and the group with its last source.
+    void deleteTrees(int32_t Aind, int32_t Atreeind);
+    // As TvxPMTreesGroup::moveTrees, over the groups.
+    void moveTreesGroup(const TvxPMTreesGroup* AtreesGroupFrom, const TvxPMTreesGroup* AtreesGroupTo,
+                        int32_t Adragmode);
+    // The index of the group with the id; 0 when none.
+    int32_t search(const TGUID& Aid) const;
+    // The active flags of group Aind, or of every group for an index outside the list.
+    void calcTreesActive(int32_t Aind);
+
+    // "id" and one "d" per group.
+    void save(TXMLTag& Acontainer) override;
+    void load(const TXMLTag& Acontainer) override;
+    void setTransform(TvxPMTransform& Atransform) override;
+    void updateTransform() override;
+    bool getExtent(TFloat2d&, TFloat2d&) const override { return false; }
+    bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
+
+private:
+    TDBObjectBase m_treesgroups{10};
+};
+
+} // namespace vx
