@@ -17,6 +17,7 @@
 namespace vx {
 
 class TBIMObject;
+class TvxPMBuildingInterface;
 
 // How a group reaches the transformation of its file lists, whatever kind of list they are.
 class TvxPMBuildingsFileSourceInterface {
