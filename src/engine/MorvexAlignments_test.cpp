@@ -12,13 +12,18 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "engine/UMorvexTransformers.h"
 #include "engine/binding/alignments.h"
+#include "engine/binding/object_library.h"
 #include "engine/binding/object_model.h"
+#include "engine/binding/properties.h"
 #include "engine/binding/route.h"
+#include "engine/binding/transformers.h"
 #include "morvex/catalogue/alignments.h"
 #include "morvex/catalogue/alignments_tags.h"
 #include "morvex/catalogue/route_tags.h"
 #include "morvex/route/Alignment.h"
+#include "morvex/transformers/Transformers.h"
 
 namespace vx {
 namespace {
@@ -905,6 +910,285 @@ TEST(Alignments, ConstructionCallsRefuseBadPoints) {
     EXPECT_EQ(mvx_DiscreteAlignment_Create(MVX_CLASS_TDiscreteAlignment, bad, 2, 0), 0);
     EXPECT_EQ(mvx_DiscreteAlignment_Create(MVX_CLASS_TRoute3DAlignment, POINTS.data(), 5, 0), 0);
     EXPECT_EQ(mvx_BBSplineAlignment_Create(CONTROL.data(), 3, 0), 0);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+// The transition forms as the catalogue documents them, "type x" in, "type x f" out.
+const char* FORMS_REFEREE = R"(
+import sys
+import numpy as np
+forms = [lambda x: x,
+         lambda x: np.where(x <= 0.5, 2 * x ** 2, 1 - 2 * (1 - x) ** 2),
+         lambda x: x ** 2,
+         lambda x: 3 * x ** 2 - 2 * x ** 3,
+         lambda x: x ** 3,
+         lambda x: (1 - np.cos(np.pi * x)) / 2]
+data = np.loadtxt(sys.argv[1])
+s0, s1, v0, v1 = 10.0, 30.0, 1.0, 3.0
+worst = 0.0
+for t, s, got in data:
+    x = np.clip((s - s0) / (s1 - s0), 0, 1)
+    worst = max(worst, abs(v0 + (v1 - v0) * forms[int(t)](x) - got))
+print(worst)
+)";
+
+std::unique_ptr<TWideningContainer> makeWidenings() {
+    return adoptRef<TWideningContainer>(mvx_Object_Create(MVX_CLASS_TWideningContainer));
+}
+
+TEST(Widenings, EachFormAgreesWithNumpy) {
+    std::ostringstream data;
+    data.precision(17);
+    for (int32_t type = 0; type < TWideningType_NUM; ++type) {
+        auto widenings = makeWidenings();
+        widenings->Add(10, 30, 1, 3, static_cast<TWideningType>(type));
+        for (double s = 0; s <= 40; s += 0.25)
+            data << type << ' ' << s << ' ' << widenings->GetWidening(s) << '\n';
+    }
+    TTempDir dir;
+    EXPECT_LE(std::stod(runPython(FORMS_REFEREE, {dir.write("forms.txt", data.str())})), 1e-12);
+    // Entries follow each other by their start; before the first, its start value.
+    auto widenings = makeWidenings();
+    EXPECT_EQ(widenings->GetWidening(5), 0);
+    widenings->Add(50, 60, 3, 0, TWideningType_Linear);
+    widenings->Add(10, 20, 0, 3, TWideningType_Bloss);
+    widenings->Add(70, 60, 1, 1, TWideningType_Linear);
+    widenings->Add(80, 90, std::nan(""), 1, TWideningType_Linear);
+    const std::vector<std::pair<double, double>> expected = {{0, 0}, {15, 1.5}, {35, 3}, {55, 1.5}, {65, 0}};
+    for (const auto& [s, w] : expected)
+        EXPECT_DOUBLE_EQ(widenings->GetWidening(s), w) << s;
+    widenings->Clear();
+    EXPECT_EQ(widenings->GetWidening(55), 0);
+}
+
+TEST(Widenings, WidenedPointsLieAtTheWideningsOffset) {
+    TFixture f;
+    auto widenings = makeWidenings();
+    widenings->Add(120, 200, 0, 2.5, TWideningType_Sinusoid);
+    widenings->Add(260, 300, 2.5, -1, TWideningType_Schramm);
+    auto widened = adoptRef<TWidening2DAlignment>(mvx_Object_Create(MVX_CLASS_TWidening2DAlignment));
+    EXPECT_FALSE(widened->IsValid());
+    widened->SetReference(f.route2D->AsType_IHorizontalAlignment().get());
+    EXPECT_EQ(widened->GetWidening(), nullptr);
+    widened->SetWidening(widenings.get());
+    ASSERT_TRUE(widened->IsValid());
+    EXPECT_EQ(widened->GetStartStation(), f.route2D->GetStartStation());
+    auto reference = widened->TryGetReference();
+    for (double s = 5; s <= 395; s += 2.5) {
+        TFloat2d p{}, q{}, d1{}, d2{}, before{}, after{}, d1b{}, d1a{};
+        widened->Evaluate2D(p, s);
+        reference->EvaluateCross2D(q, s, widenings->GetWidening(s));
+        EXPECT_NEAR(std::hypot(p.x - q.x, p.y - q.y), 0, 1e-12) << s;
+        // Derivatives against central differences of the points and of the tangents.
+        const double h = 1e-4, a = std::max(s - h, 5.0), b = std::min(s + h, 395.0);
+        widened->Derive2D(d1, s, 1);
+        widened->Derive2D(d2, s, 2);
+        widened->Evaluate2D(before, a);
+        widened->Evaluate2D(after, b);
+        widened->Derive2D(d1b, a, 1);
+        widened->Derive2D(d1a, b, 1);
+        EXPECT_NEAR(d1.x, (after.x - before.x) / (b - a), 1e-6) << s;
+        EXPECT_NEAR(d1.y, (after.y - before.y) / (b - a), 1e-6) << s;
+        // Away from the joints of the axis and of the widenings, where second derivatives jump.
+        const double joints[] = {105, 120, 160, 165, 200, 245, 260, 280, 300, 305};
+        const bool smooth = std::none_of(std::begin(joints), std::end(joints),
+                                         [&](double Aj) { return std::abs(s - Aj) < 1e-3; });
+        if (smooth) {
+            EXPECT_NEAR(d2.x, (d1a.x - d1b.x) / (b - a), 1e-5) << s;
+            EXPECT_NEAR(d2.y, (d1a.y - d1b.y) / (b - a), 1e-5) << s;
+        }
+    }
+    // The widening's entry changes the stretch from its start on.
+    TChangeLog log;
+    log.stretches = {{300, 320}, {0, 90}};
+    widened->AsType_IAlignment()->OnChanged_AddHandler(methodOf<&TChangeLog::onChanged>(&log));
+    widenings->Add(100, 110, -1, 0, TWideningType_Linear);
+    EXPECT_EQ(log.changed, (std::vector<bool>{true, false}));
+    widened->AsType_IAlignment()->OnChanged_RemHandler(methodOf<&TChangeLog::onChanged>(&log));
+    // Without widening the reference shows through.
+    widened->SetWidening(nullptr);
+    TFloat2d p{}, q{};
+    widened->Evaluate2D(p, 222);
+    reference->Evaluate2D(q, 222);
+    EXPECT_EQ(p.x, q.x);
+    bool approximated = false;
+    EXPECT_NE(widened->TryCreateCurve2D(approximated, 100, 200, 0, nullptr), nullptr);
+    EXPECT_TRUE(approximated);
+}
+
+TEST(Widenings, SpatialWideningsOffsetAcrossAndUp) {
+    TFixture f;
+    auto across = makeWidenings(), up = makeWidenings();
+    across->Add(100, 200, 0, 4, TWideningType_Bloss1F);
+    up->Add(150, 250, 0, 0.8, TWideningType_Schramm1F);
+    auto widened = adoptRef<TWidening3DAlignment>(mvx_Object_Create(MVX_CLASS_TWidening3DAlignment));
+    widened->SetReference(f.route3D->AsType_ISpatialAlignment().get());
+    widened->SetHorizontalWidening(across.get());
+    widened->SetVerticalWidening(up.get());
+    ASSERT_TRUE(widened->IsValid());
+    EXPECT_TRUE(widened->GetVerticalWidening()->IsEqualTo(*up));
+    for (double s = 5; s <= 395; s += 5) {
+        TFloat3d p{}, q{};
+        widened->Evaluate3D(p, s);
+        f.route3D->EvaluateCross3D(q, s, across->GetWidening(s), up->GetWidening(s));
+        EXPECT_NEAR(p.x, q.x, 1e-12);
+        EXPECT_NEAR(p.y, q.y, 1e-12);
+        EXPECT_NEAR(p.z, q.z, 1e-12);
+        EXPECT_NEAR(widened->DeriveHeight(s, 1),
+                    f.route3D->DeriveHeight(s, 1) + (s > 150 && s < 250 ? 1.6 * (s - 150) / 1e4 : 0), 1e-12)
+            << s;
+    }
+    EXPECT_NE(widened->GetLength3D(), f.route3D->GetLength3D());
+    across->Clear();
+    up->Clear();
+    EXPECT_NEAR(widened->GetLength3D(), f.route3D->GetLength3D(), 1e-9);
+}
+
+TEST(CombinedAlignments, AnswerFromTheirCurveAndGradientAndMoveWithTransformers) {
+    TFixture f;
+    auto curve = f.axis->GetCurve();
+    EXPECT_EQ(mvx_CombinedAlignment_Create(refOf(curve.get()), 0), 0);
+    auto combined = adoptRef<TCombinedAlignment>(
+        mvx_CombinedAlignment_Create(refOf(curve.get()), refOf(f.gradient.get())));
+    ASSERT_NE(combined, nullptr);
+    ASSERT_TRUE(combined->IsValid());
+    for (double s = 5; s <= 395; s += 13) {
+        TFloat3d p{}, q{};
+        combined->Evaluate3D(p, s);
+        f.route3D->Evaluate3D(q, s);
+        EXPECT_EQ(p.x, q.x);
+        EXPECT_EQ(p.z, q.z);
+    }
+    auto external = combined->TryGetExternalStations();
+    ASSERT_NE(external, nullptr);
+    external->Add(200, 1200, 1200);
+    // Twice the size, turned and moved.
+    const double k = 2, c = std::cos(0.4) * k, sn = std::sin(0.4) * k;
+    const double matrix[16] = {c, sn, 0, 0, -sn, c, 0, 0, 0, 0, 1, 0, 500, -40, 0, 1};
+    auto transformer = adoptRef<TMatrixD44Transformer>(mvx_MatrixD44Transformer_Create(matrix));
+    TChangeLog log;
+    log.old = {5, 200};
+    combined->AsType_IAlignment()->OnChanged_AddHandler(methodOf<&TChangeLog::onChanged>(&log));
+    TFloat3d before{};
+    combined->Evaluate3D(before, 200);
+    combined->Transform(transformer->AsType_Transformer().get());
+    EXPECT_EQ(log.mapped, (std::vector<double>{5, 395}));
+    EXPECT_NEAR(combined->GetEndStation(), 5 + 2 * 390, 1e-9);
+    TFloat3d after{};
+    combined->Evaluate3D(after, 395);
+    EXPECT_NEAR(after.x, c * before.x - sn * before.y + 500, 1e-9);
+    EXPECT_NEAR(after.y, sn * before.x + c * before.y - 40, 1e-9);
+    EXPECT_NEAR(after.z, before.z, 1e-9);
+    double intern = 0, incoming = 0, outgoing = 0;
+    external->GetAt(intern, incoming, outgoing, 0);
+    EXPECT_NEAR(intern, 395, 1e-9);
+    combined->AsType_IAlignment()->OnChanged_RemHandler(methodOf<&TChangeLog::onChanged>(&log));
+    // A shear leaves it where it is.
+    const double shear[16] = {1, 0, 0, 0, 0.5, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto shearing = adoptRef<TMatrixD44Transformer>(mvx_MatrixD44Transformer_Create(shear));
+    combined->Transform(shearing->AsType_Transformer().get());
+    combined->Transform(nullptr);
+    TFloat3d still{};
+    combined->Evaluate3D(still, 395);
+    EXPECT_EQ(still.x, after.x);
+}
+
+TEST(CombinedAlignments, TheContainersTypedStoresFindThemByGuid) {
+    TFixture f;
+    auto curve = f.axis->GetCurve();
+    auto combined = adoptRef<TCombinedAlignment>(
+        mvx_CombinedAlignment_Create(refOf(curve.get()), refOf(f.gradient.get())));
+    auto approximator = adoptRef<TAlignmentApproximator>(mvx_Object_Create(MVX_CLASS_TAlignmentApproximator));
+    auto container = adoptRef<TVireoContainer>(mvx_Object_Create(MVX_CLASS_TVireoContainer));
+    const TGUID a{1, 2, 3, {4, 5, 6}}, b{1, 2, 3, {4, 5, 7}};
+    container->Add_CombinedAlignment(a, combined.get());
+    container->Add_AlignmentApproximator(b, approximator.get());
+    EXPECT_TRUE(container->TryGet_CombinedAlignment(a)->IsEqualTo(*combined));
+    EXPECT_TRUE(container->TryGet_AlignmentApproximator(b)->IsEqualTo(*approximator));
+    EXPECT_EQ(container->TryGet_CombinedAlignment(b), nullptr);
+    EXPECT_EQ(container->TryGet_AlignmentApproximator(a), nullptr);
+}
+
+TEST(AlignmentApproximators, OfferTheirSettingsAsAttributes) {
+    auto approximator = adoptRef<TAlignmentApproximator>(mvx_Object_Create(MVX_CLASS_TAlignmentApproximator));
+    auto attributes = approximator->GetAttributes();
+    ASSERT_NE(attributes, nullptr);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < attributes->Size(); ++i)
+        names.push_back(attributes->GetAt(i)->GetLocalizedName());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"SiteDeviation", "VerticalDeviation", "MinStepSize", "UseArcs"}));
+    auto deviation = approximator->TryGetAttributeByIdentity("SiteDeviation");
+    ASSERT_NE(deviation, nullptr);
+    EXPECT_EQ(approximator->TryGetAttributeByIdentity("Tolerance"), nullptr);
+    EXPECT_TRUE(approximator->IsType_CompUI());
+    TFixture f;
+    EXPECT_EQ(approximator->TryApproximate(f.route2D->AsType_IAlignment().get(), 10, 100), nullptr);
+}
+
+// "x y z m0 … m15" in (column by column), the moved point out.
+const char* MATRIX_REFEREE = R"(
+import sys
+import numpy as np
+for line in open(sys.argv[1]):
+    v = np.array([float(x) for x in line.split()])
+    m = v[3:].reshape(4, 4).T
+    print(' '.join('%.17g' % c for c in (m @ np.append(v[:3], 1))[:3]))
+)";
+
+TEST(MultiAlignments, StationsRunOnAcrossSectionsAndTransformedSectionsMove) {
+    TFixture f;
+    auto multi = adoptRef<TMultiAlignment>(mvx_Object_Create(MVX_CLASS_TMultiAlignment));
+    EXPECT_FALSE(multi->IsValid());
+    const double c = std::cos(1.1), s = std::sin(1.1);
+    const double matrix[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 300, 200, 5, 1};
+    auto transformer = adoptRef<TMatrixD44Transformer>(mvx_MatrixD44Transformer_Create(matrix));
+    multi->AddSection(f.route3D->AsType_IAlignment().get(), 100, 250, nullptr);
+    multi->AddSection(f.spline->AsType_IAlignment().get(), 30, 90, transformer->AsType_Transformer().get());
+    multi->AddSection(f.discrete->AsType_IAlignment().get(), -50, 20, nullptr);
+    multi->AddSection(nullptr, 0, 10, nullptr);
+    multi->AddSection(f.discrete->AsType_IAlignment().get(), 40, 40, nullptr);
+    ASSERT_TRUE(multi->IsValid());
+    EXPECT_EQ(multi->GetStartStation(), 100);
+    // 150 of the route, 60 of the spline, the discrete alignment's 3 to 20.
+    EXPECT_NEAR(multi->GetEndStation(), 100 + 150 + 60 + 17, 1e-12);
+    auto main = multi->GetMainStations();
+    const std::vector<double> m = stationsOfList(*main);
+    for (double x : {100.0, 105.0, 120.0, 165.0, 245.0, 250.0, 310.0, 327.0})
+        EXPECT_TRUE(std::count(m.begin(), m.end(), x)) << x;
+    // The middle section, through the matrix.
+    auto engine = morvex::alignmentOf(refOf(multi.get()));
+    auto spline = morvex::alignmentOf(refOf(f.spline.get()));
+    std::ostringstream in;
+    in.precision(17);
+    std::vector<MvxPoint3> got;
+    for (double t = 0; t <= 60; t += 4) {
+        const MvxPoint2 p = spline->point(30 + t);
+        in << p.x << ' ' << p.y << ' ' << spline->height(30 + t);
+        for (double v : matrix)
+            in << ' ' << v;
+        in << '\n';
+        const MvxPoint2 q = engine->point(250 + std::min(t, 59.999999));
+        got.push_back({q.x, q.y, engine->height(250 + std::min(t, 59.999999))});
+    }
+    TTempDir dir;
+    std::istringstream out(runPython(MATRIX_REFEREE, {dir.write("points.txt", in.str())}));
+    for (const MvxPoint3& g : got) {
+        double x = 0, y = 0, z = 0;
+        ASSERT_TRUE(out >> x >> y >> z);
+        EXPECT_NEAR(std::hypot(g.x - x, g.y - y), 0, 1e-5);
+        EXPECT_NEAR(g.z, z, 1e-5);
+    }
+    // Discretizations run across every section.
+    auto list = multi->TryCreateDiscretization(0, 1000, 0.01, 0.01, 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetStationAt(0), 100);
+    EXPECT_NEAR(list->GetStationAt(list->GetNumStations() - 1), 327, 1e-12);
 }
 
 } // namespace

@@ -416,6 +416,16 @@ bool TMvxAlignment::builtOn(MvxRef Aref) const {
                        [&](const auto& Aslot) { return Aslot.second == Aref; });
 }
 
+MvxPoint3 TMvxAlignment::difference(double As, int32_t Ar, double Afrom, double Ato) const {
+    const double a = std::max(As - 1e-3, Afrom), b = std::min(As + 1e-3, Ato);
+    if (!(b > a))
+        return {0, 0, 0};
+    const MvxPoint2 p = derive(a, Ar - 1), q = derive(b, Ar - 1);
+    const double hp = hasHeight() ? deriveHeight(a, Ar - 1) : 0,
+                 hq = hasHeight() ? deriveHeight(b, Ar - 1) : 0;
+    return {(q.x - p.x) / (b - a), (q.y - p.y) / (b - a), (hq - hp) / (b - a)};
+}
+
 MvxRef TMvxAlignment::source(const std::string& Aslot) const {
     auto it = m_sources.find(Aslot);
     return it == m_sources.end() ? 0 : it->second;
@@ -450,6 +460,18 @@ void TMvxAlignment::changed(const TRouteChange& Achange) {
 
 std::shared_ptr<TMvxAlignment> alignmentOf(MvxRef Aref) {
     return std::dynamic_pointer_cast<TMvxAlignment>(genericOf(Aref));
+}
+
+MvxRef sourceOf(MvxRef Aself, const char* Aslot) {
+    auto self = alignmentOf(Aself);
+    const MvxRef ref = self ? self->source(Aslot) : 0;
+    return ref ? shareOrCopy(ref) : 0;
+}
+
+void setSourceOf(MvxRef Aself, const char* Aslot, MvxRef Aref, int32_t Atag) {
+    auto self = alignmentOf(Aself);
+    if (self && Aref != Aself && (!Aref || mvx_IsType(Aref, Atag)))
+        self->setSource(Aslot, Aref);
 }
 
 // Change arguments.

@@ -28,6 +28,9 @@ MvxRef mvx_DiscreteAlignment_Create(int32_t AclassTag, const MvxPoint3* Apoints,
 // A clamped uniform cubic B-spline over Acount >= 4 control points (knots 0,0,0,0,1,…,
 // n-3,n-3,n-3,n-3), its stations its length in plan from AstartStation; 0 otherwise.
 MvxRef mvx_BBSplineAlignment_Create(const MvxPoint3* Acontrol, int32_t Acount, double AstartStation);
+// A combined alignment of copies of the plan curve Acurve (a TCurve2D) and the gradient
+// Agradient (of two vertices or more), with empty external stations; 0 otherwise.
+MvxRef mvx_CombinedAlignment_Create(MvxRef Acurve, MvxRef Agradient);
 
 #ifdef __cplusplus
 }
@@ -77,8 +80,10 @@ public:
     // stations and any other joints.
     virtual std::vector<double> joints() const;
 
+    // The ends, the plan elements' boundaries and the gradient's vertices.
+    virtual std::vector<double> mainStations() const;
+
     // Derived answers (docs/route-geometry.md).
-    std::vector<double> mainStations() const;
     double clamp(double As) const { return std::clamp(As, startStation(), endStation()); }
     double curvature(double As) const;
     MvxBox2 box2() const;
@@ -99,11 +104,21 @@ public:
     // Raises the change event and passes it on.
     void changed(const TRouteChange& Achange);
 
+protected:
+    // The derivative of order Ar > 0 as the central difference of 1 mm of the order below,
+    // kept within Afrom to Ato.
+    MvxPoint3 difference(double As, int32_t Ar, double Afrom, double Ato) const;
+
 private:
     std::map<std::string, MvxRef> m_sources;
 };
 
 // The alignment behind Aref, null for none.
 std::shared_ptr<TMvxAlignment> alignmentOf(MvxRef Aref);
+// A new reference to the source in Aslot of the alignment Aself, 0 for none.
+MvxRef sourceOf(MvxRef Aself, const char* Aslot);
+// Sets the source in Aslot of the alignment Aself when Aref (0 clears) acts as class Atag;
+// an alignment built on itself would never end answering, so it is refused.
+void setSourceOf(MvxRef Aself, const char* Aslot, MvxRef Aref, int32_t Atag);
 
 } // namespace vx::morvex

@@ -312,25 +312,6 @@ public:
     }
 };
 
-// The source Aref when the object behind it is of the class Atag (0 passes), else -1.
-MvxRef sourceOfClass(MvxRef Aref, int32_t Atag) {
-    return !Aref || mvx_IsType(Aref, Atag) ? Aref : -1;
-}
-
-void setSourceOf(MvxRef Aself, const char* Aslot, MvxRef Aref, int32_t Atag) {
-    auto self = alignmentOf(Aself);
-    const MvxRef source = sourceOfClass(Aref, Atag);
-    // An alignment built on itself would never end answering.
-    if (self && source != -1 && source != Aself)
-        self->setSource(Aslot, source);
-}
-
-MvxRef getSourceOf(MvxRef Aself, const char* Aslot) {
-    auto self = alignmentOf(Aself);
-    const MvxRef ref = self ? self->source(Aslot) : 0;
-    return ref ? shareOrCopy(ref) : 0;
-}
-
 } // namespace
 
 std::shared_ptr<TMvxGenericObject> makeRoute2DAlignment() {
@@ -362,7 +343,7 @@ std::shared_ptr<TMvxGenericObject> makeRoute3DAlignment() {
 }
 
 MvxRef route2DAchse(MvxRef Aself) {
-    return getSourceOf(Aself, "Achse");
+    return sourceOf(Aself, "Achse");
 }
 
 void route2DSetAchse(MvxRef Aself, MvxRef AnewAchse) {
@@ -370,7 +351,7 @@ void route2DSetAchse(MvxRef Aself, MvxRef AnewAchse) {
 }
 
 MvxRef gradienteAlignmentGradient(MvxRef Aself) {
-    return getSourceOf(Aself, "Gradiente");
+    return sourceOf(Aself, "Gradiente");
 }
 
 void gradienteAlignmentSetGradient(MvxRef Aself, MvxRef AnewGradientePolyline) {
@@ -378,7 +359,7 @@ void gradienteAlignmentSetGradient(MvxRef Aself, MvxRef AnewGradientePolyline) {
 }
 
 MvxRef route3DHorizontal(MvxRef Aself) {
-    return getSourceOf(Aself, "Horizontal");
+    return sourceOf(Aself, "Horizontal");
 }
 
 void route3DSetHorizontal(MvxRef Aself, MvxRef AnewOptHorizontal) {
@@ -386,7 +367,7 @@ void route3DSetHorizontal(MvxRef Aself, MvxRef AnewOptHorizontal) {
 }
 
 MvxRef route3DVertical(MvxRef Aself) {
-    return getSourceOf(Aself, "Vertical");
+    return sourceOf(Aself, "Vertical");
 }
 
 void route3DSetVertical(MvxRef Aself, MvxRef AnewOptVertical) {
