@@ -14,14 +14,20 @@
 #include "TestSupport.h"
 #include "engine/UMorvexTransformers.h"
 #include "engine/binding/alignments.h"
+#include "engine/binding/domain_objects.h"
+#include "engine/binding/elevation.h"
 #include "engine/binding/object_library.h"
 #include "engine/binding/object_model.h"
 #include "engine/binding/properties.h"
 #include "engine/binding/route.h"
+#include "engine/binding/routemodels.h"
 #include "engine/binding/transformers.h"
 #include "morvex/catalogue/alignments.h"
 #include "morvex/catalogue/alignments_tags.h"
+#include "morvex/catalogue/elevation_tags.h"
+#include "morvex/catalogue/object_library_tags.h"
 #include "morvex/catalogue/route_tags.h"
+#include "morvex/catalogue/routemodels_tags.h"
 #include "morvex/route/Alignment.h"
 #include "morvex/transformers/Transformers.h"
 
@@ -1189,6 +1195,169 @@ TEST(MultiAlignments, StationsRunOnAcrossSectionsAndTransformedSectionsMove) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetStationAt(0), 100);
     EXPECT_NEAR(list->GetStationAt(list->GetNumStations() - 1), 327, 1e-12);
+}
+
+} // namespace
+} // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(GradienteGenerators, KeepTheirInputsAndAreValidWithConditionsInOrder) {
+    TFixture f;
+    auto generator = adoptRef<TGradienteGenerator>(mvx_Object_Create(MVX_CLASS_TGradienteGenerator));
+    auto setting =
+        adoptRef<TGradienteGeneratorSetting>(mvx_Object_Create(MVX_CLASS_TGradienteGeneratorSetting));
+    auto model = adoptRef<TElevationModel>(mvx_Object_Create(MVX_CLASS_TElevationModel));
+    EXPECT_FALSE(generator->IsValid());
+    EXPECT_EQ(generator->TryGetElevationModel(), nullptr);
+    generator->SetElevationModel(model.get());
+    generator->SetGeneratorSetting(setting.get());
+    EXPECT_TRUE(generator->TryGetElevationModel()->IsEqualTo(*model));
+    EXPECT_TRUE(generator->TryGetGeneratorSetting()->IsEqualTo(*setting));
+    generator->SetElevationModel(nullptr);
+    EXPECT_EQ(generator->TryGetElevationModel(), nullptr);
+    generator->SetStartConstraint(20, 100.5, 0.01);
+    generator->SetEndConstraint(380, 98, -0.02);
+    generator->SetEndConstraint(std::nan(""), 1, 1);
+    double s = 0, h = 0, i = 0;
+    generator->GetEndConstraint(s, h, i);
+    EXPECT_EQ((std::array{s, h, i}), (std::array{380.0, 98.0, -0.02}));
+    generator->GetStartConstraint(s, h, i);
+    EXPECT_EQ((std::array{s, h, i}), (std::array{20.0, 100.5, 0.01}));
+    generator->AddConstraint(50, 80, -1.5, 0.8);
+    generator->AddConstraint(90, 120, 2, 1.2);
+    ASSERT_EQ(generator->GetNumConstraints(), 2);
+    double a = 0, b = 0, t = 0, d = 0;
+    generator->GetConstraintAt(a, b, t, d, 1);
+    EXPECT_EQ((std::array{a, b, t, d}), (std::array{90.0, 120.0, 2.0, 1.2}));
+    generator->GetConstraintAt(a, b, t, d, 2);
+    EXPECT_EQ((std::array{a, b, t, d}), (std::array{0.0, 0.0, 0.0, 0.0}));
+    generator->ClearConstraints();
+    EXPECT_EQ(generator->GetNumConstraints(), 0);
+    auto crossing = adoptRef<THDDBoringSetting>(mvx_Object_Create(MVX_CLASS_THDDBoringSetting));
+    auto pit = adoptRef<TPitSetting>(mvx_Object_Create(MVX_CLASS_TPitSetting));
+    auto asCrossing = crossing->AsType_CableSystemCrossingSetting();
+    generator->AddCrossing(100, 140, pit.get(), nullptr, asCrossing.get());
+    generator->AddCrossing(200, 230, nullptr, nullptr, nullptr);
+    EXPECT_EQ(generator->GetNumCrossings(), 1);
+    EXPECT_EQ(generator->TryGetCrossingResult(asCrossing.get()), nullptr);
+    generator->ClearCrossings();
+    EXPECT_EQ(generator->GetNumCrossings(), 0);
+    // Valid on a plan alignment with the conditions in order on it.
+    struct TCase {
+        double start, end;
+        bool valid;
+    };
+    generator->SetAlignment(f.route2D->AsType_IHorizontalAlignment().get());
+    for (const TCase& c : {TCase{20, 380, true}, TCase{380, 20, false}, TCase{0, 100, false},
+                           TCase{5, 395, true}, TCase{100, 400, false}}) {
+        generator->SetStartConstraint(c.start, 100, 0);
+        generator->SetEndConstraint(c.end, 100, 0);
+        EXPECT_EQ(generator->IsValid(), c.valid) << c.start << ' ' << c.end;
+    }
+    EXPECT_TRUE(generator->TryGetAlignment()->IsEqualTo(*f.route2D->AsType_IHorizontalAlignment()));
+    EXPECT_EQ(generator->TryCreateDummyGradiente(), nullptr);
+    EXPECT_EQ(generator->TryApproximate(), nullptr);
+}
+
+TEST(CrossingResults, AnswerFalseWhileUnsetAndWhatTheirBagHolds) {
+    auto result = adoptRef<TICrossingResult>(mvx_Object_Create(MVX_CLASS_TICrossingResult));
+    double length = 7, start = 7, end = 7;
+    EXPECT_FALSE(result->TryGetLength(length, TCrossingLengthType_BohrungsLaenge3D));
+    EXPECT_EQ(length, 0);
+    EXPECT_FALSE(result->TryGetRange(start, end, TRangeType_Bohrung));
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0);
+    auto bag = morvex::genericOf(refOf(result.get()));
+    bag->setDouble("Length3", 42.5);
+    bag->setDouble("RangeStart4", 120);
+    bag->setDouble("RangeEnd4", 162.5);
+    EXPECT_TRUE(result->TryGetLength(length, TCrossingLengthType_BohrungsLaenge3D));
+    EXPECT_EQ(length, 42.5);
+    EXPECT_FALSE(result->TryGetLength(length, TCrossingLengthType_BohrungsLaenge2D));
+    EXPECT_TRUE(result->TryGetRange(start, end, TRangeType_Bohrung));
+    EXPECT_EQ(start, 120);
+    EXPECT_EQ(end, 162.5);
+    EXPECT_FALSE(result->TryGetRange(start, end, TRangeType_Sicherheitsbereich));
+    EXPECT_FALSE(result->TryGetLength(length, static_cast<TCrossingLengthType>(-1)));
+}
+
+TEST(CrossingSettings, OfferTheirAttributesAndFacetsAndAreFoundByGuid) {
+    struct TCase {
+        int32_t tag;
+        std::vector<std::string> identities;
+        bool crossing;
+    };
+    const std::vector<TCase> cases = {
+        {MVX_CLASS_TCableSystemCrossingSetting, {"Name", "MinCover", "SafetyDistance"}, true},
+        {MVX_CLASS_THDDBoringSetting,
+         {"Name", "MinCover", "SafetyDistance", "EntryAngle", "ExitAngle", "MinBendingRadius"},
+         true},
+        {MVX_CLASS_TThrustBoringSetting, {"Name", "MinCover", "SafetyDistance", "PipeDiameter"}, true},
+        {MVX_CLASS_TPitSetting, {"Name", "Length", "Width", "Depth"}, false},
+        {MVX_CLASS_TGradienteGeneratorSetting, {"Name", "MinCover", "MaxIncline", "MinHalbmesser"}, false}};
+    for (const TCase& c : cases) {
+        auto object = adoptRef<TDomainObject>(mvx_Object_Create(c.tag));
+        ASSERT_NE(object, nullptr);
+        auto ui = object->AsType_CompUI();
+        ASSERT_NE(ui, nullptr) << c.tag;
+        auto attributes = ui->GetAttributes();
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < attributes->Size(); ++i)
+            names.push_back(attributes->GetAt(i)->GetLocalizedName());
+        EXPECT_EQ(names, c.identities) << c.tag;
+        EXPECT_EQ(ui->TryGetAttributeByIdentity("Drehmoment"), nullptr);
+        EXPECT_EQ(object->IsType_CableSystemCrossingSetting(), c.crossing) << c.tag;
+    }
+    auto container = adoptRef<TVireoContainer>(mvx_Object_Create(MVX_CLASS_TVireoContainer));
+    auto pit = adoptRef<TPitSetting>(mvx_Object_Create(MVX_CLASS_TPitSetting));
+    auto setting =
+        adoptRef<TGradienteGeneratorSetting>(mvx_Object_Create(MVX_CLASS_TGradienteGeneratorSetting));
+    auto crossing = adoptRef<TThrustBoringSetting>(mvx_Object_Create(MVX_CLASS_TThrustBoringSetting));
+    auto result = adoptRef<TICrossingResult>(mvx_Object_Create(MVX_CLASS_TICrossingResult));
+    const TGUID a{9, 1, 1, {1}}, b{9, 1, 1, {2}}, c{9, 1, 1, {3}}, d{9, 1, 1, {4}};
+    container->Add_PitSetting(a, pit.get());
+    container->Add_GradienteGeneratorSetting(b, setting.get());
+    container->Add_CableSystemCrossingSetting(c, crossing->AsType_CableSystemCrossingSetting().get());
+    container->Add_ICrossingResult(d, result.get());
+    EXPECT_TRUE(container->TryGet_PitSetting(a)->IsEqualTo(*pit));
+    EXPECT_TRUE(container->TryGet_GradienteGeneratorSetting(b)->IsEqualTo(*setting));
+    EXPECT_TRUE(container->TryGet_CableSystemCrossingSetting(c)->IsType_ThrustBoringSetting());
+    EXPECT_TRUE(container->TryGet_ICrossingResult(d)->IsEqualTo(*result));
+    EXPECT_EQ(container->TryGet_PitSetting(b), nullptr);
+}
+
+TEST(RailNetworks, ArraysAreRealAndModelsAreNamedDomainObjects) {
+    auto networks = std::make_unique<TArray_RailNetwork>();
+    auto first = adoptRef<TRailNetwork>(mvx_Object_Create(MVX_CLASS_TRailNetwork));
+    auto second = adoptRef<TRailNetwork>(mvx_Object_Create(MVX_CLASS_TRailNetwork));
+    networks->Add(first.get());
+    networks->Add(second.get());
+    // Nil takes a place of its own, which answers nil.
+    networks->Add(nullptr);
+    ASSERT_EQ(networks->Size(), 3);
+    EXPECT_TRUE(networks->GetAt(1)->IsEqualTo(*second));
+    EXPECT_EQ(networks->GetAt(2), nullptr);
+    EXPECT_EQ(networks->GetAt(3), nullptr);
+    networks->Clear();
+    EXPECT_EQ(networks->Size(), 0);
+    auto model = adoptRef<TGNDMDL>(mvx_Object_Create(MVX_CLASS_TGNDMDL));
+    model->SetName("Netz");
+    EXPECT_EQ(model->GetName(), "Netz");
+    EXPECT_TRUE(model->IsType_DomainObject());
+    EXPECT_EQ(model->CreateRailNetwork(), nullptr);
+    auto planPro = adoptRef<TPlanProMDL>(mvx_Object_Create(MVX_CLASS_TPlanProMDL));
+    std::unique_ptr<TArray_RailNetwork> made;
+    planPro->CreateRailNetworks(made);
+    // The engine makes no networks: the empty array handed in comes back empty.
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Size(), 0);
+    auto controller =
+        adoptRef<TGradienteVertexController>(mvx_Object_Create(MVX_CLASS_TGradienteVertexController));
+    EXPECT_TRUE(controller->IsType_RouteController());
+    auto common = controller->AsType_RouteController();
+    EXPECT_FALSE(common->IsType_AchseVertexController());
 }
 
 } // namespace
