@@ -14,6 +14,7 @@
 #include "morvex/catalogue/route_services.h"
 #include "morvex/catalogue/route_tags.h"
 #include "morvex/catalogue/stations_tags.h"
+#include "morvex/route/Alignment.h"
 #include "morvex/route/Route.h"
 
 namespace vx::morvex {
@@ -439,6 +440,8 @@ void achseSetStartStation(MvxRef Aself, double AnewStartStation) {
     const double shift = AnewStartStation - self->curve().startStation();
     self->curve().setStartStation(AnewStartStation);
     self->remapStations([&](double As) { return As + shift; });
+    // The places stay; only their stations move.
+    routeObjectChanged(Aself, {shift, 1, 1, 0});
 }
 
 double achseEndStation(MvxRef Aself) {
@@ -493,6 +496,7 @@ void achseTransform(MvxRef Aself, MvxRef Atransformer) {
     const double start = self->curve().startStation();
     self->curve() = self->curve().transformed(m);
     self->remapStations(scaledFrom(start, scale));
+    routeObjectChanged(Aself, {start * (1 - scale), scale, -ANY, ANY});
 }
 
 std::shared_ptr<TMvxGenericObject> makeRoutePas() {
@@ -527,6 +531,9 @@ void routeInvert(MvxRef Aself) {
             std::swap(e.incoming, e.outgoing);
     self->remapGradients(flip);
     self->changed();
+    routeObjectChanged(self->achseRef(), {mirror, -1, -ANY, ANY});
+    for (MvxRef gradient : self->children("Gradiente"))
+        routeObjectChanged(gradient, {mirror, -1, -ANY, ANY});
 }
 
 void routeTransform(MvxRef Aself, MvxRef Atransformer, int32_t AtransformStationData) {
@@ -547,6 +554,10 @@ void routeTransform(MvxRef Aself, MvxRef Atransformer, int32_t AtransformStation
         self->remapGradients(scaledFrom(start, scale));
     }
     self->changed();
+    routeObjectChanged(self->achseRef(), {start * (1 - scale), scale, -ANY, ANY});
+    if (AtransformStationData)
+        for (MvxRef gradient : self->children("Gradiente"))
+            routeObjectChanged(gradient, {start * (1 - scale), scale, -ANY, ANY});
 }
 
 void routeTransformGradients(MvxRef Aself, MvxRef AgradienteTransformer) {

@@ -2,6 +2,7 @@
 // element from its own start station, so elements and curves answer through the same
 // geometry; the class tag says which kind the object was made as.
 
+#include <algorithm>
 #include <cmath>
 
 #include "morvex/Values.h"
@@ -119,6 +120,57 @@ double discretizationStationAt(MvxRef Aself, int32_t Aindex) {
     return self && Aindex >= 0 && Aindex < static_cast<int32_t>(self->m_stations.size())
                ? self->m_stations[Aindex]
                : 0.0;
+}
+
+int32_t discretizationFindInterval(MvxRef Aself, double Astation) {
+    auto self = discretizationOf(Aself);
+    if (!self || self->m_stations.size() < 2 || !std::isfinite(Astation))
+        return -1;
+    const std::vector<double>& s = self->m_stations;
+    if (Astation < s.front() || Astation > s.back())
+        return -1;
+    const auto i = std::upper_bound(s.begin(), s.end(), Astation) - s.begin() - 1;
+    return static_cast<int32_t>(std::min<ptrdiff_t>(i, std::ssize(s) - 2));
+}
+
+int32_t discretizationOverlap(MvxRef Aself, int32_t* startIndex, int32_t* endIndex, double AstartStation,
+                              double AendStation) {
+    auto self = discretizationOf(Aself);
+    int32_t first = -1, last = -1;
+    if (self && !self->m_stations.empty() && std::isfinite(AstartStation) && std::isfinite(AendStation)) {
+        const std::vector<double>& s = self->m_stations;
+        const double a = std::min(AstartStation, AendStation), b = std::max(AstartStation, AendStation);
+        if (b >= s.front() && a <= s.back()) {
+            first = static_cast<int32_t>(
+                std::max<ptrdiff_t>(std::upper_bound(s.begin(), s.end(), a) - s.begin() - 1, 0));
+            last = static_cast<int32_t>(
+                std::min<ptrdiff_t>(std::lower_bound(s.begin(), s.end(), b) - s.begin(), std::ssize(s) - 1));
+        }
+    }
+    if (startIndex)
+        *startIndex = first;
+    if (endIndex)
+        *endIndex = last;
+    return first >= 0 ? 1 : 0;
+}
+
+void discretizationRefineByMinStep(MvxRef Aself, double AminStepSize) {
+    auto self = discretizationOf(Aself);
+    if (!self || !(AminStepSize > 0) || !std::isfinite(AminStepSize))
+        return;
+    std::vector<double> refined;
+    const std::vector<double>& s = self->m_stations;
+    for (size_t i = 0; i < s.size(); ++i) {
+        refined.push_back(s[i]);
+        if (i + 1 == s.size())
+            break;
+        const double steps = std::floor((s[i + 1] - s[i]) / AminStepSize);
+        if (steps > 1e7)
+            return;
+        for (double k = 1; k < steps; ++k)
+            refined.push_back(s[i] + (s[i + 1] - s[i]) * k / steps);
+    }
+    self->m_stations = std::move(refined);
 }
 
 std::shared_ptr<TMvxGenericObject> makeRouteElement2D() {

@@ -9,6 +9,7 @@
 #include "morvex/Values.h"
 #include "morvex/catalogue/route_services.h"
 #include "morvex/catalogue/route_tags.h"
+#include "morvex/route/Alignment.h"
 #include "morvex/route/Route.h"
 
 namespace vx::morvex {
@@ -62,6 +63,14 @@ const route::TProfileElement* parabolaOf(MvxRef Aself) {
     if (!self || self->m_curve.count() != 1 || self->m_curve.elements()[0].radius == 0)
         return nullptr;
     return &self->m_curve.elements()[0];
+}
+
+// The stretch whose heights a change at vertex Ai can reach: from its neighbours, with the
+// vertical curves around them.
+TRouteChange aroundVertex(const route::TGradient& Agradient, int32_t Ai) {
+    const auto& v = Agradient.vertices();
+    const int32_t prev = std::max(Ai - 1, 0), next = std::min(Ai + 1, Agradient.count() - 1);
+    return TRouteChange::stretch(v[prev].station - v[prev].tangent, v[next].station + v[next].tangent);
 }
 
 void put(double* Aaim, double Avalue) {
@@ -317,6 +326,7 @@ void gradientCarry(MvxRef Aself, MvxRef AoldAchse, MvxRef AnewAchse, MvxRef Aopt
     for (route::TGradientVertex& v : self->m_gradient.vertices())
         carryStation(from->m_curve, to->m_curve, AoptTransformer, v.station);
     self->m_gradient.sort();
+    routeObjectChanged(Aself, TRouteChange::everything());
 }
 
 void gradientTransform(MvxRef Aself, MvxRef Aachse, MvxRef Atransformer) {
@@ -331,6 +341,7 @@ void gradientTransform(MvxRef Aself, MvxRef Aachse, MvxRef Atransformer) {
                                                          Aachse ? shareOrCopy(Aachse) : 0};
         });
     self->m_gradient.sort();
+    routeObjectChanged(Aself, TRouteChange::everything());
 }
 
 double gradientTangent(MvxRef Aself, int32_t AvertexIndex) {
@@ -340,8 +351,14 @@ double gradientTangent(MvxRef Aself, int32_t AvertexIndex) {
 
 void gradientSetTangent(MvxRef Aself, int32_t AvertexIndex, double AnewLength) {
     auto self = gradientOf(Aself);
-    if (self && self->validIndex(AvertexIndex) && AnewLength >= 0 && std::isfinite(AnewLength))
-        self->m_gradient.vertices()[AvertexIndex].tangent = AnewLength;
+    if (!self || !self->validIndex(AvertexIndex) || !(AnewLength >= 0) || !std::isfinite(AnewLength))
+        return;
+    const TRouteChange before = aroundVertex(self->m_gradient, AvertexIndex);
+    self->m_gradient.vertices()[AvertexIndex].tangent = AnewLength;
+    TRouteChange after = aroundVertex(self->m_gradient, AvertexIndex);
+    after.from = std::min(after.from, before.from);
+    after.to = std::max(after.to, before.to);
+    routeObjectChanged(Aself, after);
 }
 
 double gradientVertexToParabola(MvxRef Aself, int32_t AvertexIndex) {
@@ -353,7 +370,9 @@ int32_t gradientAddVertex(MvxRef Aself, double Astation, double Aheight) {
     auto self = gradientOf(Aself);
     if (!self || !std::isfinite(Astation) || !std::isfinite(Aheight))
         return -1;
-    return self->m_gradient.add(Astation, Aheight);
+    const int32_t index = self->m_gradient.add(Astation, Aheight);
+    routeObjectChanged(Aself, aroundVertex(self->m_gradient, index));
+    return index;
 }
 
 int32_t gradientRadiusAt(MvxRef Aself, double* aimHalbmesser, double Astation) {
