@@ -118,7 +118,8 @@ void ToglImportIFC::reportProtocol() {
     if (!m_protocol->HasMessages())
         return;
     if (TProcessLogInterface* log = resourceProcessLog())
-        log->addMessage(resourceText(TEXT_IFC_IMPORT_PROTOCOL, {m_filename}) + "\n" + m_protocol->Summarize());
+        log->addMessage(resourceText(TEXT_IFC_IMPORT_PROTOCOL, {m_filename}) + "\n" +
+                        m_protocol->Summarize());
     const TLocation target(path() + changeFileExt(m_filename, ".log"));
     m_protocol->TrySaveTXT(&target, true);
 }
@@ -222,9 +223,9 @@ void ToglImportIFC::buildMatLib() {
             PoglMatlibData record = m_matlib->add(name);
             const std::unique_ptr<TColor4> colour = material->GetColor();
             if (colour)
-                record->color.initf(static_cast<float>(colour->GetRed()), static_cast<float>(colour->GetGreen()),
-                                    static_cast<float>(colour->GetBlue()), static_cast<float>(colour->GetAlpha()),
-                                    false);
+                record->color.initf(
+                    static_cast<float>(colour->GetRed()), static_cast<float>(colour->GetGreen()),
+                    static_cast<float>(colour->GetBlue()), static_cast<float>(colour->GetAlpha()), false);
             if (m_onMakeColor)
                 m_onMakeColor(record->color);
             const double alpha = colour ? colour->GetAlpha() : 1.0;
@@ -414,7 +415,8 @@ void ToglImportIFC::getParameters(const TGUID& Aid, const std::string&, TOLibrar
         return;
     TOLibraryObjectParameterSet* general = params.getAddParameterSet(PARAMETERSET_GENERAL);
     general->setSource(IFC_PARAMETER_SOURCE);
-    general->parameters().addSetParameterText("Name", displayName(*object), 0, true, true, IFC_PARAMETER_SOURCE);
+    general->parameters().addSetParameterText("Name", displayName(*object), 0, true, true,
+                                              IFC_PARAMETER_SOURCE);
     for (int32_t s = 0; s < object->GetNumPropertySets(); ++s) {
         const std::unique_ptr<TIfcPropertySet> set = object->GetPropertySetAt(s);
         if (!set)
@@ -435,8 +437,8 @@ void ToglImportIFC::getParameters(const TGUID& Aid, const std::string&, TOLibrar
                 parameters.addSetParameterInt(name, property->GetInt32(), 0, true, true, 0);
                 break;
             case TIfcPropertyType_Float64:
-                parameters.addSetParameterFloat(name, property->GetFloat64(), IFC_PARAMETER_DIGITS, 0, true, true,
-                                                0);
+                parameters.addSetParameterFloat(name, property->GetFloat64(), IFC_PARAMETER_DIGITS, 0, true,
+                                                true, 0);
                 break;
             case TIfcPropertyType_UString:
                 parameters.addSetParameterText(name, property->GetUString(), 0, true, true, 0);
@@ -452,8 +454,8 @@ void ToglImportIFC::getParameters(const TGUID& Aid, const std::string&, TOLibrar
     if (const std::unique_ptr<TArray_IfcPresentationLayer> list = object->GetReferencedPresentationLayers())
         for (int32_t i = 0; i < list->Size(); ++i)
             if (const std::unique_ptr<TIfcPresentationLayer> layer = list->GetAt(i))
-                layers->parameters().addSetParameterText("Layer " + std::to_string(i), layer->GetName(), 0, true,
-                                                         true, IFC_PARAMETER_SOURCE);
+                layers->parameters().addSetParameterText("Layer " + std::to_string(i), layer->GetName(), 0,
+                                                         true, true, IFC_PARAMETER_SOURCE);
 }
 
 void ToglImportIFC::getParameters(TOLibraryObjectParameters& params) {

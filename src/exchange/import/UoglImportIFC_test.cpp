@@ -5,10 +5,11 @@
 #include <utime.h>
 
 #include <array>
+#include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "ImportTestSupport.h"
@@ -55,8 +56,8 @@ TMeasure measure(const ToglObject& Aobject) {
                         6.0;
             const std::array<double, 3> u{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
             const std::array<double, 3> w{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-            m.area +=
-                0.5 * std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]);
+            m.area += 0.5 * std::hypot(u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                                       u[0] * w[1] - u[1] * w[0]);
         }
     }
     m.volume = std::abs(m.volume);
@@ -366,10 +367,10 @@ TEST_F(ImportIFC, BIMObjectsGoIntoTheStorageOfTheImportAndAreListedBesideIt) {
     EXPECT_EQ(static_cast<int32_t>(ids.size()), nodeCount) << "every node got a BIM object";
 
     // The storage beside the file holds one named object for each of them.
-    const std::string names = test::runCommand(
-        "sqlite3 " + test::shellQuote(storage) + " " +
-        test::shellQuote("SELECT v.data FROM value v JOIN attribute a ON a.id = v.attribute "
-                         "WHERE a.key = 'BASE_NAME' ORDER BY v.object;"));
+    const std::string names =
+        test::runCommand("sqlite3 " + test::shellQuote(storage) + " " +
+                         test::shellQuote("SELECT v.data FROM value v JOIN attribute a ON a.id = v.attribute "
+                                          "WHERE a.key = 'BASE_NAME' ORDER BY v.object;"));
     std::istringstream named(names);
     int32_t count = 0;
     for (std::string name; std::getline(named, name);)
@@ -377,6 +378,47 @@ TEST_F(ImportIFC, BIMObjectsGoIntoTheStorageOfTheImportAndAreListedBesideIt) {
     EXPECT_EQ(count, nodeCount) << names;
     EXPECT_NE(names.find("Ground floor"), std::string::npos) << names;
     EXPECT_NE(names.find("Wall"), std::string::npos) << names;
+}
+
+TEST_F(ImportIFC, SelectedByExtensionNodeContentsAndFoldedStoreys) {
+    std::string expected;
+    const std::string file = model("ifc2x3", expected, "Model");
+    const std::string upper = dir.file("MODEL.IFC");
+    std::filesystem::copy_file(file, upper);
+    std::unique_ptr<ToglImportInterface> chosen =
+        ToglImporter::getImporter(upper, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0, nullptr);
+    ASSERT_NE(dynamic_cast<ToglImportIFC*>(chosen.get()), nullptr);
+    EXPECT_EQ(chosen->dirfaces(), 2);
+
+    // Every object with geometry becomes a content of the one node, under the object's id.
+    ToglObjects registry;
+    ToglNode node(&registry);
+    ASSERT_TRUE(chosen->load(node));
+    ToglContents& contents = *node.contents();
+    ASSERT_EQ(contents.maxind(), 5);
+    std::set<std::string> ids;
+    for (int32_t c = 1; c <= contents.maxind(); ++c)
+        ids.insert(morvex::guidToGlobalId(contents.getContent(c)->getId()));
+    EXPECT_TRUE(ids.count(BARRIER));
+
+    // Folding moves the single-mesh elements into their storey, unless the storey carries
+    // a BIM object of its own.
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    for (const bool bim : {false, true}) {
+        SCOPED_TRACE(bim);
+        ToglImportIFC ifc(file, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+        if (bim)
+            ifc.setBIMSingleTarget(true);
+        ToglSceneNode scene(&registry, "", 0);
+        ASSERT_TRUE(ifc.load(scene, true));
+        ToglSceneNode* storey = &scene;
+        while (storey->name() != "Ground floor" && storey->getChildCount() > 0)
+            storey = storey->getSceneChild(1);
+        ASSERT_EQ(storey->name(), "Ground floor");
+        EXPECT_EQ(storey->getChildCount(), bim ? 5 : 0);
+        EXPECT_EQ(storey->getNode()->contents()->maxind(), bim ? 0 : 5);
+    }
+    TBIMDatabaseManager::closeBIMDatabaseManager();
 }
 
 } // namespace
