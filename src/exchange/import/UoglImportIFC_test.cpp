@@ -245,7 +245,18 @@ TEST_F(ImportIFC, MaterialsOfTheFileWithBlendFlagsOnlyWhenTranslucent) {
 
 TEST_F(ImportIFC, ParametersOfPropertySetsLayersAndName) {
     std::string expected;
-    const std::string file = model("ifc2x3", expected);
+    std::string text = test::readFile(model("ifc2x3", expected));
+    // The wall, listed before the barrier, gets a set of the barrier's set name too: the
+    // barrier's values replace the wall's, a value only the wall has stays.
+    const size_t wall = text.rfind('#', text.find("=IFCWALLSTANDARDCASE("));
+    const std::string wallId = text.substr(wall, text.find('=', wall) - wall);
+    text.insert(text.rfind("ENDSEC;"),
+                "#9001=IFCPROPERTYSINGLEVALUE('Panels',$,IFCINTEGER(7),$);\n"
+                "#9002=IFCPROPERTYSINGLEVALUE('Colour',$,IFCLABEL('grey'),$);\n"
+                "#9003=IFCPROPERTYSET('2YvctVUKr0kugbFTf53O9L',$,'Pset_Barrier',$,(#9001,#9002));\n"
+                "#9004=IFCRELDEFINESBYPROPERTIES('3YvctVUKr0kugbFTf53O9L',$,$,$,(" +
+                    wallId + "),#9003);\n");
+    const std::string file = dir.write("shared.ifc", text);
     const std::unique_ptr<TOLibraryObjectParameters> params = ToglImporter::loadParameters(file);
     ASSERT_NE(params, nullptr);
     TOLibraryObjectParameterSet* barrier = params->search("Pset_Barrier");
@@ -253,7 +264,9 @@ TEST_F(ImportIFC, ParametersOfPropertySetsLayersAndName) {
     EXPECT_EQ(barrier->source(), 1);
     const TDBParameters& p = barrier->parameters();
     EXPECT_TRUE(p.getParameterBool("IsExternal"));
-    EXPECT_EQ(p.getParameterInt("Panels"), 12);
+    EXPECT_EQ(p.getParameterInt("Panels"), 12) << "the later object's value";
+    EXPECT_EQ(p.getParameterText("Colour"), "grey");
+    EXPECT_EQ(params->maxind(), 3) << "General, the one shared set and the layers";
     EXPECT_DOUBLE_EQ(p.getParameterFloat("Height"), 4.25);
     EXPECT_EQ(p.getParameterText("Maker"), "B\xC3\xBCro 'Nord'");
     EXPECT_FALSE(p.hasParameter("Dimensions")) << "complex properties are skipped";
