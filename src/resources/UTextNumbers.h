@@ -99,6 +99,8 @@ inline constexpr int32_t TEXT_TEXTURE_IMAGE_MISSING = 197591435;
 inline constexpr int32_t TEXT_FILE_READ = TEXT_TEXTURE_IMAGE_READ;
 inline constexpr int32_t TEXT_OBJ_CONTENT_WITHOUT_FACES = 197591443;
 inline constexpr int32_t TEXT_IMPORT_MESH_EMPTY = 197591444;
+// Heads what the engine reported while reading an IFC file.
+inline constexpr int32_t TEXT_IFC_IMPORT_PROTOCOL = 197591097;
 
 // --- folders of a resource inventory ---
 inline constexpr int32_t TEXT_FOLDER_STREAMS = 197591390;

@@ -66,21 +66,27 @@ bool ToglImportAbstract::fillMesh(ToglObject& object_, int32_t Aitem, const int3
             indices.clear();
             return false;
         }
-        bool dir = false;
-        if (m_dirfaces == 1) {
-            const ToglVertexData& va = *vertices.getItemData(a);
-            const ToglVertexData& vb = *vertices.getItemData(b);
-            const ToglVertexData& vc = *vertices.getItemData(c);
-            const double area = (static_cast<double>(vb.x - va.x) * (vc.y - va.y) -
-                                 static_cast<double>(vb.y - va.y) * (vc.x - va.x)) /
-                                2.0;
-            dir = area > 0.0;
-        } else {
-            dir = m_dirfaces == 2;
-        }
-        indices.addTriangle(dir, a, b, c);
+        addOrientedTriangle(object_, Aitem, a, b, c);
     }
     return true;
+}
+
+void ToglImportAbstract::addOrientedTriangle(ToglObject& object_, int32_t Aitem, int32_t Aa, int32_t Ab,
+                                             int32_t Ac) const {
+    bool dir = false;
+    if (m_dirfaces == 1) {
+        const ToglVertices& vertices = object_.vertices();
+        const ToglVertexData& va = *vertices.getItemData(Aa);
+        const ToglVertexData& vb = *vertices.getItemData(Ab);
+        const ToglVertexData& vc = *vertices.getItemData(Ac);
+        const double area = (static_cast<double>(vb.x - va.x) * (vc.y - va.y) -
+                             static_cast<double>(vb.y - va.y) * (vc.x - va.x)) /
+                            2.0;
+        dir = area > 0.0;
+    } else {
+        dir = m_dirfaces == 2;
+    }
+    object_.getItemIndices(Aitem).addTriangle(dir, Aa, Ab, Ac);
 }
 
 bool ToglImportAbstract::fillMesh(ToglObject& object_, int32_t Aitem, const TDBDGMMesh& Amesh,

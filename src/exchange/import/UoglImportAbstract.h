@@ -68,6 +68,9 @@ protected:
     // vertex ids of Avertices.
     bool fillMesh(ToglObject& object_, int32_t Aitem, const TDBDGMMesh& Amesh,
                   const TDBDGMVertices& Avertices, bool Ashare) const;
+    // Adds the triangle of vertices Aa, Ab, Ac to item Aitem, turned as dirfaces says: by
+    // plan area (1), as given (2), otherwise reversed.
+    void addOrientedTriangle(ToglObject& object_, int32_t Aitem, int32_t Aa, int32_t Ab, int32_t Ac) const;
     // Every vertex of Avertices for a bounding query.
     static void eachVertex(const TDBDGMVertices& Avertices, const ToglTransformVertexFunc& Apoint);
     // Normals, welding when fullexpand or optimize, bounds.

@@ -1,6 +1,9 @@
 #include "exchange/import/UoglImporter.h"
 
 #include "core/UProcessLogInterface.h"
+#include "core/UStrUtils.h"
+#include "exchange/import/UoglImportIFC.h"
+#include "geometry/UOLibraryObjectParameters.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "scene/graph/UoglSceneNode.h"
@@ -73,6 +76,19 @@ std::unique_ptr<ToglSceneNode> ToglImporter::loadScene(const std::string& Afilen
                                            std::make_unique<ToglSceneNode>(Aobjects, std::string(), 0);
                                        return Aimporter.load(*scene, false) ? std::move(scene) : nullptr;
                                    });
+}
+
+void ToglImporter::loadParameters(const std::string& Afilename, TOLibraryObjectParameters& parms) {
+    if (upperCaseText(getFileExt(Afilename)) != ".IFC")
+        return;
+    ToglImportIFC importer(Afilename, TFloat3d{}, TFloat3d{}, TFloat3d{1.0, 1.0, 1.0}, 0.0, nullptr);
+    importer.getParameters(parms);
+}
+
+std::unique_ptr<TOLibraryObjectParameters> ToglImporter::loadParameters(const std::string& Afilename) {
+    auto parms = std::make_unique<TOLibraryObjectParameters>();
+    loadParameters(Afilename, *parms);
+    return parms;
 }
 
 } // namespace vx

@@ -9,6 +9,7 @@
 
 namespace vx {
 
+class TOLibraryObjectParameters;
 class ToglObject;
 class ToglObjects;
 class ToglSceneNode;
@@ -38,6 +39,12 @@ public:
                                                     const TFloat3d& AimportZero, const TFloat3d& AtargetZero,
                                                     const TFloat3d& Apan, const TFloat3d& Ascale,
                                                     double Aalphaxy, int32_t Aorientate, bool Acull);
+
+    // Adds the parameter sets of every object of an IFC file to parms; files of other kinds
+    // add nothing.
+    static void loadParameters(const std::string& Afilename, TOLibraryObjectParameters& parms);
+    // The same into a new list.
+    static std::unique_ptr<TOLibraryObjectParameters> loadParameters(const std::string& Afilename);
 
     // Imports then write their BIM data into a storage beside the source file.
     static std::atomic<bool> singleBIMTarget;
