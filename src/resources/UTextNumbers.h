@@ -217,5 +217,36 @@ inline constexpr int32_t TEXT_TEX_DEFAULT_HINT = 202833923;
 inline constexpr int32_t TEXT_OPTIONS_START = 202899460;
 inline constexpr int32_t TEXT_OPTIONS_STARTMODE = 202899461;
 inline constexpr int32_t TEXT_OPTIONS_STARTMODE_CHOICES = 202899462;
+// Default transformation dialog: row captions and choice lists.
+inline constexpr int32_t TEXT_SETUP_MODE = 203030529;
+inline constexpr int32_t TEXT_SETUP_MODE_CHOICES = 203030530;
+inline constexpr int32_t TEXT_SETUP_SOURCE = 203030531;
+inline constexpr int32_t TEXT_SETUP_PLANSYSTEM = 203030532;
+inline constexpr int32_t TEXT_SETUP_LH = 203030533;
+inline constexpr int32_t TEXT_SETUP_BH = 203030534;
+inline constexpr int32_t TEXT_SETUP_HELMERT = 203030535;
+inline constexpr int32_t TEXT_SETUP_PRESET = 203030536;
+inline constexpr int32_t TEXT_SETUP_OWN_PARAMETERS = 203030537;
+inline constexpr int32_t TEXT_SETUP_HELMERT_MODE = 203030538;
+inline constexpr int32_t TEXT_SETUP_HELMERT_MODE_CHOICES = 203030539;
+inline constexpr int32_t TEXT_SETUP_ROTATION_UNIT = 203030540;
+inline constexpr int32_t TEXT_SETUP_HELMERT_INVERSE = 203030541;
+inline constexpr int32_t TEXT_SETUP_ROTATION_UNIT_CHOICES = 203030542;
+// Shifts dx, dy, dz, rotations ex, ey, ez and the scale follow one after the other.
+inline constexpr int32_t TEXT_SETUP_DX = 203030543;
+inline constexpr int32_t TEXT_SETUP_GRID = 203030550;
+inline constexpr int32_t TEXT_SETUP_GRID_TABLE = 203030551;
+inline constexpr int32_t TEXT_SETUP_GRID_INVERSE = 203030552;
+inline constexpr int32_t TEXT_SETUP_MAP_MODE = 203030553;
+inline constexpr int32_t TEXT_SETUP_MAP_MODE_CHOICES = 203030554;
+inline constexpr int32_t TEXT_SETUP_POINTS = 203030555;
+// Source points Q1 to Q3, then target points Z1 to Z3.
+inline constexpr int32_t TEXT_SETUP_POINT_Q1 = 203030556;
+inline constexpr int32_t TEXT_SETUP_HEIGHT_MODE = 203030562;
+inline constexpr int32_t TEXT_SETUP_HEIGHT_MODE_CHOICES = 203030563;
+inline constexpr int32_t TEXT_SETUP_HEIGHT = 203030564;
+inline constexpr int32_t TEXT_SETUP_HEIGHT_DELTA = 203030565;
+inline constexpr int32_t TEXT_SETUP_POINT_X = 203030566;
+inline constexpr int32_t TEXT_SETUP_POINT_Y = 203030567;
 
 } // namespace vx
