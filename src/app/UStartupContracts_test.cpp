@@ -30,6 +30,35 @@ const std::string SENDER = VX_SOURCE_DIR "/tests/support/python/contract_send.py
 // The sender's exit status when the connection ended without a final answer.
 constexpr int SENDER_LOST = 2;
 
+// "equal" when two resource files hold the same terrain: the same tile table and the same
+// tiles, each read as a grid of heights, to 1 micrometre (the project file keeps coordinates
+// as decimal text, so the copy's zero point may differ in the last bits); else what differs.
+const char* const SAME_TILES = R"(
+import sys
+sys.path.insert(0, sys.argv[1])
+import vxres
+def terrain(path):
+    return {rid: entry[3] for rid, entry in vxres.entries(path).items() if 'DGMGRID_' in rid}
+def close(a, b):
+    return len(a) == len(b) and all(abs(x - y) <= 1e-6 for x, y in zip(a, b))
+ours, theirs = terrain(sys.argv[2]), terrain(sys.argv[3])
+tiles = sorted(rid for rid in ours if rid.startswith('SDGMGRID_'))
+tables = [rid for rid in ours if rid.startswith('SNDGMGRID_')]
+if len(tiles) < 2 or len(tables) != 1 or sorted(ours) != sorted(theirs):
+    print('entries differ:', sorted(ours), sorted(theirs))
+    sys.exit()
+bad = []
+for rid in tiles:
+    a, b = vxres.tile(ours[rid]), vxres.tile(theirs[rid])
+    if a[:4] != b[:4] or a[2] * a[3] < 2 or not close(a[4], b[4]):
+        bad.append(rid)
+a, b = vxres.table(ours[tables[0]]), vxres.table(theirs[tables[0]])
+if a[:2] != b[:2] or [r[4:] for r in a[2]] != [r[4:] for r in b[2]] or \
+        not all(close(r[:4], q[:4]) for r, q in zip(a[2], b[2])):
+    bad.append(tables[0])
+print('equal' if not bad else 'differ: %s' % bad)
+)";
+
 class ConsoleContractTest : public test::ConsoleTest {
 protected:
     ConsoleContractTest() {
@@ -140,7 +169,11 @@ protected:
 TEST_F(ConsoleContractTest, AContractIsGeneratedAndSavedAndExitEndsTheConsole) {
     auto console = serve();
     int exit = -1;
-    const std::vector<json> answers = send(contract(), &exit);
+    // The apex inside the rectangle: on its edge, nodes there are cut one way or the other by
+    // the last bits of the coordinates, which a project file keeps as decimal text.
+    json job = contract();
+    job["border"]["polygon"][2] = {690500.0, 5400450.0};
+    const std::vector<json> answers = send(job, &exit);
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(finalOf(answers)["kind"], "handled") << answers.back();
     EXPECT_EQ(exit, 0);
@@ -166,6 +199,18 @@ TEST_F(ConsoleContractTest, AContractIsGeneratedAndSavedAndExitEndsTheConsole) {
     const test::TChildResult result = console->wait();
     EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
     EXPECT_FALSE(fs::exists(socket()));
+
+    // The saved project names no output folder of its own: a copy exported in another folder
+    // writes the same terrain there and leaves the contract's model as it was.
+    fs::create_directories(m_dir.file("copy"));
+    fs::copy_file(output("model.vxpm"), m_dir.file("copy/model.vxpm"));
+    const std::string model = test::readFile(output("model.res"));
+    const test::TChildResult exported = run("CONSOLE EXPORT model.vxpm DGM", "copy");
+    ASSERT_EQ(exported.exitCode, BATCH_EXIT_DONE) << exported.output;
+    EXPECT_EQ(test::readFile(output("model.res")), model);
+    EXPECT_EQ(test::runPython(SAME_TILES, {VX_SOURCE_DIR "/tests/support/python", output("model.res"),
+                                           m_dir.file("copy/model.res")}),
+              "equal\n");
 }
 
 // A contract stopped part-way, by the sender's "exit" or by SIGTERM: "Cancel", no project file,

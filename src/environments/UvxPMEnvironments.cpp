@@ -7,6 +7,7 @@
 #include "core/UTrustee.h"
 #include "core/UXMLFile.h"
 #include "environments/generate/UvxPMEnvironmentObjectGeneratorRes.h"
+#include "environments/import/UvxPMEnvironmentGroupImportShape.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
 #include "environments/tree/UvxPMEnvironment.h"
@@ -249,6 +250,61 @@ void TvxPMEnvironments::setTransform(TvxPMTransform& Atransform) {
 void TvxPMEnvironments::updateTransform() {
     TWriteGuard guard(*m_root);
     m_root->updateTransform();
+}
+
+bool TvxPMEnvironments::addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) {
+    auto made = std::make_unique<TvxPMEnvironmentGroupImportShape>();
+    TvxPMEnvironmentGroupImportShape& group = *made;
+    {
+        TWriteGuard guard(group);
+        group.setTransform(Atransform);
+        TvxPMEnvironmentRuleInterface* ruleroot;
+        {
+            TReadGuard rules(*m_rules);
+            ruleroot = m_rules->search(Asource.ruleRoot, true);
+        }
+        if (ruleroot)
+            group.setRuleroot(ruleroot);
+        else
+            logProjectLine(PROCESSLOG_ERROR,
+                           resourceText(TEXT_CONTRACT_RULE_ROOT_MISSING, {guidToStr(Asource.ruleRoot)}));
+        // In the tree before it imports, so that the root's range clips what it reads.
+        addEnvironment(std::move(made));
+        group.load(Asource.file);
+    }
+    bool filled;
+    {
+        TReadGuard guard(group);
+        filled = group.hasData();
+    }
+    if (!filled)
+        deleteEnvironment(&group);
+    return filled;
+}
+
+bool TvxPMEnvironments::importContractRules(const std::string& Afilename) {
+    TXMLFile file;
+    if (!file.load(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) || !file.hasRoot())
+        return false;
+    importDefinitions(*file.getRoot(), true);
+    return true;
+}
+
+void TvxPMEnvironments::setContractRange(const TFloat2d& Amin, const TFloat2d& Amax) {
+    TWriteGuard guard(*m_root);
+    if (!m_root->getProperties())
+        m_root->setProperties(std::make_unique<TvxPMEnvironmentProperty>());
+    TvxPMRange range;
+    range.reset();
+    range.setRectangle(Amin, Amax);
+    TvxPMEnvironmentProperty& properties = *m_root->getProperties();
+    TWriteGuard propertiesGuard(properties);
+    properties.setRange(range);
+}
+
+void TvxPMEnvironments::setContractRootActive(bool Aactive) {
+    TWriteGuard guard(*m_root);
+    m_root->setActive(Aactive);
 }
 
 void TvxPMEnvironments::save(TXMLTag& Axmltag) {

@@ -71,6 +71,15 @@ public:
     bool getExtent(TFloat2d&, TFloat2d&) const override { return false; }
     bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
 
+    // A contract's land use: each source becomes a shape-file group split by the rule (or
+    // rule group) the source names, below the root, whose range is the contract's border.
+    bool takesContractSources() const override { return true; }
+    bool addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) override;
+    // The definitions held by the file's top element; false when it cannot be read.
+    bool importContractRules(const std::string& Afilename) override;
+    void setContractRange(const TFloat2d& Amin, const TFloat2d& Amax) override;
+    void setContractRootActive(bool Aactive) override;
+
     // Writes the objects of Aenvironment (a leaf or group; the root group when null) into
     // the resource file Afilename; an inactive one writes none, and the file then holds
     // only its inventory. False, logged, when the file could not be written completely or

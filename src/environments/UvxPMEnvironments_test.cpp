@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "ContractTest.h"
 #include "EnvironmentTestSupport.h"
+#include "ShapeImportTestSupport.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
+#include "environments/import/UvxPMEnvironmentGroupImportShape.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
 #include "environments/tree/UvxPMEnvironment.h"
@@ -241,6 +245,160 @@ TEST_F(EnvironmentsTest, DefinitionsImportAppendAndClearDropsReferences) {
     EXPECT_EQ(environments().getGroupProperties().getGroupCount(), 0);
     EXPECT_EQ(environments().getRules().getRulesCount(), 0);
     EXPECT_EQ(node->getGroupProperties(), nullptr);
+}
+
+// A contract's land use, in window mode: the rule definitions file, the root's range from the
+// border, and a rule-split shape-file group per source below the root.
+class EnvironmentsContractTest : public test::ContractTest {
+protected:
+    EnvironmentsContractTest() {
+        // Inside the contract's 1 km square but for one "Wald" shape east of it.
+        m_shapes = test::writeShapeFile(m_dir, "data/landuse.shp", R"J({"type": "wkbPolygon",
+ "fields": [["nutzung", "string"]],
+ "features": [
+  ["POLYGON((500100 5400100,500200 5400100,500200 5400200,500100 5400100))", "Wald"],
+  ["POLYGON((500300 5400100,500400 5400100,500400 5400200,500300 5400100))", "See"],
+  ["POLYGON((500500 5400100,500600 5400100,500600 5400200,500500 5400100))", "Acker"],
+  ["POLYGON((502100 5400100,502200 5400100,502200 5400200,502100 5400100))", "Wald"]]})J");
+        m_outside = test::writeShapeFile(m_dir, "data/outside.shp", R"J({"type": "wkbPolygon",
+ "fields": [["nutzung", "string"]],
+ "features": [["POLYGON((503000 5400100,503100 5400100,503100 5400200,503000 5400100))", "Wald"]]})J");
+        // The definitions: "Wald" at the top, "See" and "Acker" in a nested rule group.
+        TvxPMEnvironments& made = environments();
+        const auto group = [&](const std::string& Aname) {
+            auto property = std::make_unique<TvxPMEnvironmentPropertyGroup>(Aname);
+            TvxPMEnvironmentPropertyGroup* added = property.get();
+            made.getGroupProperties().addGroup(std::move(property));
+            return added;
+        };
+        TvxPMEnvironmentPropertyGroup* wald = group("Wald");
+        TvxPMEnvironmentPropertyGroup* wasser = group("Wasser");
+        TvxPMEnvironmentPropertyGroup* feld = group("Feld");
+        made.getRules().addRule(test::makeRule("Wald", {"NUTZUNG = Wald"}, wald));
+        auto nested = std::make_unique<TvxPMEnvironmentRuleGroup>("Offen");
+        nested->addRule(test::makeRule("See", {"NUTZUNG = See"}, wasser));
+        nested->addRule(test::makeRule("Acker", {"NUTZUNG = Acker"}, feld));
+        m_nested = nested->getId();
+        made.getRules().addRule(std::move(nested));
+        TXMLFile file;
+        file.setRoot(std::make_unique<TXMLTag>("environments"));
+        made.save(*file.getRoot());
+        m_rules = m_data + "/rules.xml";
+        EXPECT_EQ(file.write(m_rules, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()), 0);
+        TWriteGuard guard(project());
+        project().reset();
+    }
+
+    TvxPMEnvironments& environments() {
+        return dynamic_cast<TvxPMEnvironments&>(project().getEnvironments());
+    }
+    nlohmann::json landUse(const std::string& Afile, const TGUID& AruleRoot) const {
+        return {{"projection", {{"planSystem", "WGS84"}, {"meridian", 9.0}}},
+                {"file", Afile},
+                {"ruleRoot", guidToStr(AruleRoot)}};
+    }
+    // Each group below the root: its file's name, then its children's names with their shape
+    // counts.
+    std::vector<std::string> groups() {
+        std::vector<std::string> found;
+        TvxPMEnvironmentGroup& root = environments().getRoot();
+        for (int32_t i = 1; i <= root.getEnvironmentCount(); ++i) {
+            auto* group = dynamic_cast<TvxPMEnvironmentGroupImportShape*>(root.getEnvironment(i));
+            EXPECT_NE(group, nullptr);
+            if (!group)
+                continue;
+            std::string text = getFileName(group->getFilenames()) + ":";
+            for (int32_t k = 1; k <= group->getEnvironmentCount(); ++k) {
+                auto* child = static_cast<TvxPMEnvironmentAbstract*>(group->getEnvironment(k));
+                text += " " + child->getName() + "=" + std::to_string(child->getShapesId().maxind());
+            }
+            found.push_back(text);
+        }
+        return found;
+    }
+
+    std::string m_shapes, m_outside, m_rules;
+    TGUID m_nested{};
+};
+
+TEST_F(EnvironmentsContractTest, LandUseSourcesBecomeRuleSplitGroupsInTheBordersRange) {
+    const TGUID missing = strToGuid("{0BADF00D-0000-4000-8000-000000000001}");
+    const struct {
+        const char* what;
+        bool rules;
+        std::vector<std::pair<std::string, TGUID>> sources;
+        std::vector<std::string> groups;
+        std::vector<std::string> errors;
+    } cases[] = {
+        // The nested rule group routes: "Wald" is no rule of it.
+        {"rule group as root", true, {{"landuse.shp", m_nested}}, {"landuse.shp: Wasser=1 Feld=1"}, {}},
+        // Not found: the project's whole rule tree, the shape east of the border left out.
+        {"unknown rule root",
+         true,
+         {{"landuse.shp", missing}},
+         {"landuse.shp: Wald=1 Wasser=1 Feld=1"},
+         {resourceText(TEXT_CONTRACT_RULE_ROOT_MISSING, {guidToStr(missing)})}},
+        // A source of nothing within the border is taken out again.
+        {"source outside the border",
+         true,
+         {{"outside.shp", m_nested}, {"landuse.shp", m_nested}},
+         {"landuse.shp: Wasser=1 Feld=1"},
+         {}},
+        // No rules at all: nothing routed, the group goes, both faults logged.
+        {"unreadable rule definitions",
+         false,
+         {{"landuse.shp", m_nested}},
+         {},
+         {resourceText(TEXT_CONTRACT_RULES_UNREADABLE, {m_data + "/missing.xml"}),
+          resourceText(TEXT_CONTRACT_RULE_ROOT_MISSING, {guidToStr(m_nested)})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.log().clear();
+        nlohmann::json job = contract();
+        job["ruleDefinitionFile"] = c.rules ? m_rules : m_data + "/missing.xml";
+        for (const auto& [file, root] : c.sources)
+            job["environmentSources"].push_back(landUse(m_data + "/" + file, root));
+        const std::vector<nlohmann::json> answers = send(job, socketPath());
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.back()["kind"], "handled") << answers.back();
+        EXPECT_EQ(groups(), c.groups);
+        EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR), c.errors);
+        // The root's range is the border's rectangle.
+        const TvxPMEnvironmentProperty* properties = environments().getRoot().getProperties();
+        ASSERT_NE(properties, nullptr);
+        EXPECT_EQ(properties->getRange().m_defined, RANGE_RECTANGLE);
+        const TBBox2d& range = properties->getRange().m_rectangle;
+        EXPECT_EQ((std::vector<double>{range.min.x, range.min.y, range.max.x, range.max.y}),
+                  (std::vector<double>{500000, 5400000, 501000, 5401000}));
+        // Handled in window mode: filled and left unsaved for the user.
+        EXPECT_TRUE(project().getChanged());
+        TWriteGuard guard(project());
+        project().reset();
+    }
+
+    // Saved, the group names its file and rule root, and the root its range.
+    nlohmann::json job = contract();
+    job["ruleDefinitionFile"] = m_rules;
+    job["environmentSources"] = {landUse(m_shapes, m_nested)};
+    ASSERT_EQ(send(job, socketPath()).back()["kind"], "handled");
+    const std::string saved = m_data + "/landuse.vxpm";
+    ASSERT_TRUE(project().save(saved));
+    const std::string root = "//container[@name='environments']/rootenvironment";
+    const struct {
+        std::string xpath;
+        std::string expected;
+    } fields[] = {
+        {"string(" + root + "/properties/@range_min)", "500000; 5400000"},
+        {"string(" + root + "/properties/@range_max)", "501000; 5401000"},
+        {"count(" + root + "/environment)", "1"},
+        {"string(" + root + "/environment/@type)", "TvxPMEnvironmentGroupImportShape"},
+        {"string(" + root + "/environment/@name)", m_shapes},
+        {"string(" + root + "/environment/@ruleroot)", guidToStr(m_nested)},
+        {"count(" + root + "/environment/childids/d)", "2"},
+    };
+    for (const auto& field : fields)
+        EXPECT_EQ(test::xmlXPath(saved, field.xpath), field.expected) << field.xpath;
 }
 
 } // namespace

@@ -93,6 +93,8 @@ bool TvxPMApplicationBatch::doAction() {
     // cost a long run.
     if (!checkSteps(steps))
         return true;
+    // A contract sent while the export runs waits for its end.
+    TvxPMContractHold hold;
     std::error_code error;
     const std::filesystem::path project = std::filesystem::absolute(m_args[2], error);
     setWorkDirectory(WORK_DIRECTORY_VALUE, project.parent_path().string());

@@ -458,6 +458,7 @@ TvxPMContractManager::TvxPMContractManager(TvxPMProject& Aproject, bool Aconsole
                                            std::function<void()> Aterminate)
     : m_project(Aproject), m_console(Aconsole), m_terminate(std::move(Aterminate)) {
     m_calculating.setValue(0);
+    m_held.setValue(0);
     m_channel = TContractChannel::Factory::Get(m_console ? CONTRACT_CLIENT_CONSOLE : CONTRACT_CLIENT_WINDOW);
     if (!m_channel)
         return;
@@ -476,8 +477,9 @@ void TvxPMContractManager::onFrame() {
         return;
     m_channel->OnFrame();
     const bool exitAsked = m_channel->AppExitRequested();
-    if (!m_calculating.isZero()) {
-        // Nested or on the cancel thread: an exit request cancels what runs, nothing else.
+    if (!m_calculating.isZero() || !m_held.isZero()) {
+        // Nested, on the cancel thread or held: an exit request cancels what runs, nothing
+        // else.
         if (exitAsked) {
             std::lock_guard guard(m_jobLock);
             if (m_job)
@@ -542,12 +544,21 @@ void TvxPMContractManager::runContract(TContract& Acontract) {
                 logError(resourceText(TEXT_CONTRACT_FAILED));
             } else {
                 // "handled" only once the project file is written too.
-                const std::string filename =
-                    changeFileExt(m_project.getResman().getWriter().getResFilename(0), ".vxpm");
+                TvxPMProjectResourceManager& resman = m_project.getResman();
+                const std::string filename = changeFileExt(resman.getWriter().getResFilename(0), ".vxpm");
+                // The project lies beside its outputs and names no output folder, so that a
+                // copy of it exports where it is run rather than over this contract's model.
+                const std::string folder = resman.getWriter().path();
                 bool saved;
                 {
                     TReadGuard guard(m_project);
+                    {
+                        TWriteGuard writer(resman);
+                        resman.getWriter().setPath({});
+                    }
                     saved = m_project.save(filename);
+                    TWriteGuard writer(resman);
+                    resman.getWriter().setPath(folder);
                 }
                 if (saved) {
                     Acontract.SendHandled();

@@ -83,6 +83,10 @@ public:
     // One pump step. Calls nested in a contract's handling (the idle loop of a load, the run's
     // cancel thread) take no contract: they only turn an exit request into a cancel.
     void onFrame();
+    // While held (the holds are counted), pumps take no contract and what is sent waits: a
+    // console export holds the manager, so the idle loop of its loading starts none.
+    void hold() { m_held.inc(); }
+    void release() { m_held.dec(); }
 
 private:
     TvxPMProject& m_project;
@@ -95,6 +99,8 @@ private:
     std::mutex m_jobLock;
     // Contracts being handled (interlocked).
     TSignal m_calculating;
+    // Holds of the manager (interlocked).
+    TSignal m_held;
 
     void handleContract(TContract& Acontract);
     // Fills the project and, in console mode, runs and saves it; the final answer.

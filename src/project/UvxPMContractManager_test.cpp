@@ -6,22 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "ContractAnswers.h"
+#include "ContractTest.h"
 #include "FaultInjection.h"
-#include "GeoTestCatalogue.h"
 #include "NTv2TestTables.h"
 #include "ProjectTestSupport.h"
-#include "StartedProgram.h"
 #include "TestSupport.h"
+#include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "project/UvxPMApplicationBatch.h"
 #include "project/UvxPMAreas.h"
-#include "project/UvxPMConfig.h"
 #include "project/UvxPMProject.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceWriterManager.h"
@@ -34,110 +35,7 @@ using nlohmann::json;
 
 namespace {
 
-const std::string SENDER = VX_SOURCE_DIR "/tests/support/python/contract_send.py";
-
-class ContractTest : public ::testing::Test {
-protected:
-    ContractTest() : m_program(m_dir) {
-        fs::create_directories(m_data);
-        // Contract files may lie under the test's folder only.
-        {
-            TvxPMConfig config(true);
-            config.getRoot()
-                ->getChild("contracts", true)
-                ->getChild("dataroot", true)
-                ->setParam("path", m_data);
-        }
-        TvxPMProject::setup();
-    }
-    ~ContractTest() override { TvxPMProject::done(); }
-
-    TvxPMProject& project() { return *static_cast<TvxPMProject*>(vxPMProject); }
-    std::string socketPath(const char* Atype = CONTRACT_CLIENT_WINDOW) const {
-        std::string name = Atype;
-        std::replace(name.begin(), name.end(), '/', '_');
-        return m_dir.file("run/vireomodel/" + name);
-    }
-
-    // A contract of no sources over a 1 km square in the catalogue's WGS84 (UTM 32) system.
-    json contract() const {
-        return {{"name", "Trasse Nord"},
-                {"resId", "TRASSE"},
-                {"resourceFile", m_data + "/out/model.res"},
-                {"sourceProjection", {{"planSystem", "WGS84"}, {"meridian", 9.0}}},
-                {"targetProjection", {{"planSystem", "WGS84"}, {"meridian", 9.0}}},
-                {"origin", {500000.0, 5400000.0}},
-                {"border",
-                 {{"excludeIntersectedSectors", false},
-                  {"rect", {500000.0, 5400000.0, 501000.0, 5401000.0}},
-                  {"polygon", {{500000.0, 5400000.0}, {501000.0, 5400000.0}, {500500.0, 5401000.0}}}}},
-                {"quality",
-                 {{"cellX", 2.5},
-                  {"cellY", 2.5},
-                  {"sectorX", 500},
-                  {"sectorY", 500},
-                  {"resolutionX", 1024.9},
-                  {"resolutionY", 512.2}}},
-                {"imageDefaultColor", {18 / 255.0, 52 / 255.0, 86 / 255.0, 1.0}}};
-    }
-
-    // The sender tool's command line for Acontract (kept as Afile in the test's folder), or
-    // for "exit" when Acontract is null.
-    std::string sender(const json& Acontract, const std::string& Asocket,
-                       const std::string& Afile = "contract.json") {
-        const std::string what = Acontract.is_null()
-                                     ? std::string("--exit")
-                                     : "--contract " + test::shellQuote(m_dir.write(Afile, Acontract.dump()));
-        return "/usr/bin/python3 " + test::shellQuote(SENDER) + " --timeout 60 --socket " +
-               test::shellQuote(Asocket) + " " + what;
-    }
-    // Runs the shell commands Acommands side by side while Apump pumps (by default the idle
-    // handler); the output of each.
-    std::vector<std::string> runPumped(
-        const std::vector<std::string>& Acommands, const std::function<void()>& Apump = [] {
-            bool done = false;
-            TvxPMProject::onIdle(done);
-        }) {
-        std::vector<std::future<std::string>> running;
-        for (const std::string& command : Acommands)
-            running.push_back(std::async(std::launch::async, [command] {
-                int exit = 0; // the sender's status tells the final answer, which the test reads
-                return test::runCommand(command, &exit);
-            }));
-        for (auto& one : running)
-            while (one.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-                Apump();
-        std::vector<std::string> outputs;
-        for (auto& one : running)
-            outputs.push_back(one.get());
-        return outputs;
-    }
-    static std::vector<json> answersOf(const std::string& Aoutput) { return test::contractAnswers(Aoutput); }
-    // Sends Acontract with the sender tool while the idle handler pumps; the tool's answers.
-    std::vector<json> send(const json& Acontract, const std::string& Asocket) {
-        return answersOf(runPumped({sender(Acontract, Asocket)}).front());
-    }
-    std::vector<int> progressOf(const std::vector<json>& Aanswers) const {
-        std::vector<int> progress;
-        for (const json& answer : Aanswers)
-            if (answer["kind"] == "progress")
-                progress.push_back(answer["current"].get<int>());
-        return progress;
-    }
-    std::vector<std::string> areaNames() {
-        std::vector<std::string> names;
-        TvxPMAreas& areas = project().getAreas();
-        for (int32_t i = 1; i <= areas.getAreasCount(); ++i)
-            names.push_back(areas.getArea(i)->getName());
-        return names;
-    }
-
-    test::TEngineLogScope m_log;
-    test::TGeoCatalogueScope m_catalogue;
-    test::TTempDir m_dir;
-    std::string m_data = m_dir.file("data");
-    test::TStartedProgram m_program;
-};
+using ContractTest = test::ContractTest;
 
 TEST_F(ContractTest, TheWindowModeFillsTheProjectAndLeavesItUnsaved) {
     json job = contract();
@@ -427,6 +325,88 @@ TEST_F(ConsoleContractTest, ContractsWaitForTheRunningOneAndAnExitCancelsIt) {
     EXPECT_FALSE(fs::exists(m_data + "/third.vxpm"));
     m_console->onFrame();
     EXPECT_GE(m_terminated, 1);
+}
+
+// A trees member whose loading goes on in the background for some rounds of the idle loop,
+// as a member reading its sources lazily does; the rounds it was polled are counted.
+class TLazyTreesMember : public TvxPMKeptMember {
+public:
+    static inline std::atomic<int> rounds{0};
+    void load(const TXMLTag& Acontainer) override {
+        TvxPMKeptMember::load(Acontainer);
+        struct TCounted : test::TCountdownWorker {
+            using TCountdownWorker::TCountdownWorker;
+            TvxPMLazyWorkerEventResult event() override {
+                ++rounds;
+                return TCountdownWorker::event();
+            }
+        };
+        setLazyWorker(std::make_unique<TCounted>(LAZY_ROUNDS));
+    }
+    static constexpr int32_t LAZY_ROUNDS = 40;
+};
+
+// Sends the contract file and says so ("sent"), then prints the answers as they come.
+const char* const SEND_AND_SAY = R"(
+import json, socket, sys
+sys.path.insert(0, sys.argv[1])
+import contract_send as tool
+conn = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+conn.settimeout(60)
+conn.connect(sys.argv[2])
+conn.sendall(tool.frame({"kind": "contract", "contract": json.load(open(sys.argv[3]))}))
+print("sent", flush=True)
+for answer in tool.answers(conn):
+    print(json.dumps(answer), flush=True)
+    if answer["kind"] != "progress":
+        break
+)";
+
+// A contract sent while a console export loads its project waits until the export is over,
+// although the export's wait for background loading runs the idle loop that pumps the
+// channel; then it is served.
+TEST_F(ContractTest, AContractSentDuringAnExportWaitsForItsEnd) {
+    registerProjectMember("treesgroups", [] { return std::make_unique<TLazyTreesMember>(); });
+    TvxPMProject::done();
+    TvxPMProject::setup();
+    const std::string file = m_data + "/export.vxpm";
+    ASSERT_TRUE(project().save(file));
+    {
+        TXMLFile xml;
+        ASSERT_TRUE(xml.load(file, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()));
+        xml.getRoot()->findChild("project")->getChild("container", "name", "treesgroups", true);
+        ASSERT_EQ(xml.write(file, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()), 0);
+    }
+
+    test::TRunningCommand sender(
+        "/usr/bin/python3 " + test::shellQuote(m_dir.write("send.py", SEND_AND_SAY)) + " " +
+        test::shellQuote(VX_SOURCE_DIR "/tests/support/python") + " " + test::shellQuote(socketPath()) + " " +
+        test::shellQuote(m_dir.write("contract.json", contract().dump())));
+    ASSERT_TRUE(sender.waitFor("sent\n"));
+    TLazyTreesMember::rounds = 0;
+    TvxPMApplicationBatch batch({"CONSOLE", "EXPORT", file, "ENVIRONMENTS"});
+    EXPECT_TRUE(batch.doAction());
+    // The channel was pumped all through the loading, yet the project is still the export's.
+    EXPECT_EQ(TLazyTreesMember::rounds, TLazyTreesMember::LAZY_ROUNDS);
+    EXPECT_EQ(project().getResman().getInfo(), "VireoModel");
+    EXPECT_EQ(project().getFilename(), file);
+
+    // Once the export is over, the contract is taken.
+    {
+        TWriteGuard guard(project());
+        project().reset();
+    }
+    auto answered = std::async(std::launch::async, [&] { return sender.wait(); });
+    bool done = false;
+    while (answered.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        TvxPMProject::onIdle(done);
+    const test::TChildResult result = answered.get();
+    const std::vector<json> answers = answersOf(result.output.substr(result.output.find('\n') + 1));
+    ASSERT_FALSE(answers.empty()) << result.output;
+    EXPECT_EQ(answers.front()["kind"], "progress") << result.output;
+    EXPECT_EQ(answers.back()["kind"], "handled") << result.output;
+    EXPECT_EQ(project().getResman().getInfo(), "Trasse Nord");
+    registerProjectMember("treesgroups", [] { return std::make_unique<TvxPMKeptMember>(); });
 }
 
 } // namespace

@@ -158,6 +158,16 @@ void TvxPMProject::waitLazy() {
         onIdle(done);
 }
 
+TvxPMContractHold::TvxPMContractHold() {
+    if (contractManager())
+        contractManager()->hold();
+}
+
+TvxPMContractHold::~TvxPMContractHold() {
+    if (contractManager())
+        contractManager()->release();
+}
+
 bool TvxPMProject::contractsOpen() {
     return contractManager() && contractManager()->isOpen();
 }

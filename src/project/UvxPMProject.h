@@ -25,6 +25,16 @@ void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller);
 // How the application shell ends the program when a contract's sender asks for it.
 void setTerminateHandler(std::function<void()> Ahandler);
 
+// While one lives, the process's contract manager takes no contract; what is sent meanwhile
+// waits. An export of the console runs under one.
+class TvxPMContractHold {
+public:
+    TvxPMContractHold();
+    ~TvxPMContractHold();
+    TvxPMContractHold(const TvxPMContractHold&) = delete;
+    TvxPMContractHold& operator=(const TvxPMContractHold&) = delete;
+};
+
 class TvxPMProject : public TvxPMProjectInterface {
     VX_CLASS(TvxPMProject)
 public:

@@ -751,16 +751,7 @@ TEST_F(ProjectTest, TheRunsBIMStorageIsMadeAnewBesideTheTarget) {
     EXPECT_EQ(TBIMDatabaseManager::get(), nullptr);
 }
 
-namespace {
-// Finishes after a number of polls.
-struct TCountdownWorker : TvxPMLazyWorkerInterface {
-    int32_t polls;
-    explicit TCountdownWorker(int32_t Apolls) : polls(Apolls) {}
-    TvxPMLazyWorkerEventResult event() override {
-        return --polls <= 0 ? lazyWorkerEventResultSuccseed : lazyWorkerEventResultNone;
-    }
-};
-} // namespace
+using test::TCountdownWorker;
 
 TEST_F(ProjectTest, WaitLazyRunsTheIdleLoopUntilTheMembersAreDone) {
     TvxPMProject::setup();

@@ -6,6 +6,7 @@
 
 #include "RecordingProcessLog.h"
 #include "engine/UMorvexEvents.h"
+#include "project/UvxPMObject.h"
 
 namespace vx::test {
 
@@ -28,6 +29,15 @@ public:
 
 private:
     TApplicationLogScope m_log;
+};
+
+// Background work that finishes after a number of polls.
+struct TCountdownWorker : TvxPMLazyWorkerInterface {
+    int32_t polls;
+    explicit TCountdownWorker(int32_t Apolls) : polls(Apolls) {}
+    TvxPMLazyWorkerEventResult event() override {
+        return --polls <= 0 ? lazyWorkerEventResultSuccseed : lazyWorkerEventResultNone;
+    }
 };
 
 } // namespace vx::test
