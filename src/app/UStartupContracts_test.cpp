@@ -111,6 +111,14 @@ protected:
         return answers;
     }
 
+    // The contract with cells fine enough that its run still samples when an exit, a signal or
+    // a kill arrives, however quick the machine.
+    json longContract() const {
+        json job = contract();
+        job["quality"]["cellX"] = 0.5;
+        job["quality"]["cellY"] = 0.5;
+        return job;
+    }
     // 1 km x 500 m in the sources' strip, cut by a triangle, into 100 m sectors of 10 m cells in
     // UTM 32.
     json contract(const std::string& Aoutput = "model.res") const {
@@ -227,7 +235,7 @@ TEST_F(ConsoleContractTest, ExitOrSigtermDuringARunCancelsItAndKeepsTheEarlierOu
     for (const bool bySignal : {false, true}) {
         SCOPED_TRACE(bySignal ? "SIGTERM" : "exit");
         auto console = serve();
-        test::TRunningCommand running(sender(contract()));
+        test::TRunningCommand running(sender(longContract()));
         ASSERT_TRUE(loadedThenSampling(running, *console));
         if (bySignal)
             console->signal(SIGTERM);
@@ -282,7 +290,7 @@ TEST_F(ConsoleContractTest, AnOutputThatCannotBeWrittenFailsTheContract) {
 TEST_F(ConsoleContractTest, AKilledConsoleFailsItsSenderAndARestartServes) {
     {
         auto console = serve();
-        test::TRunningCommand running(sender(contract()));
+        test::TRunningCommand running(sender(longContract()));
         ASSERT_TRUE(loadedThenSampling(running, *console));
         console->signal(SIGKILL);
         EXPECT_EQ(console->wait().signal, SIGKILL);

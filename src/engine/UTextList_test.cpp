@@ -112,7 +112,9 @@ std::string firstTextNumber(const std::string& Atext) {
 
 struct TKeyUse {
     std::string key;
-    bool prefix; // a "+" follows: the start of keys built at run time, such as "IDS_err_" and a code
+    // The start of keys built at run time: a "+" follows (such as "IDS_err_" and a code), or it
+    // ends in "_", as the key prefix a form hands to the code that adds its control names.
+    bool prefix;
 };
 
 // The keys written out in Atext as string literals.
@@ -127,7 +129,8 @@ std::vector<TKeyUse> keysIn(const std::string& Atext) {
         size_t next = end + 1;
         while (next < Atext.size() && std::isspace(static_cast<unsigned char>(Atext[next])))
             ++next;
-        result.push_back({Atext.substr(at + 1, end - at - 1), next < Atext.size() && Atext[next] == '+'});
+        const std::string key = Atext.substr(at + 1, end - at - 1);
+        result.push_back({key, (next < Atext.size() && Atext[next] == '+') || key.ends_with('_')});
     }
     return result;
 }
