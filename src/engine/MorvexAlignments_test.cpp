@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "BimTestStorage.h"
 #include "TestSupport.h"
 #include "engine/UMorvexTransformers.h"
 #include "engine/binding/alignments.h"
@@ -27,6 +28,7 @@
 #include "morvex/catalogue/elevation_tags.h"
 #include "morvex/catalogue/object_library_tags.h"
 #include "morvex/catalogue/route_tags.h"
+#include "morvex/catalogue/routemodels.h"
 #include "morvex/catalogue/routemodels_tags.h"
 #include "morvex/route/Alignment.h"
 #include "morvex/transformers/Transformers.h"
@@ -1281,6 +1283,63 @@ TEST(CrossingResults, AnswerFalseWhileUnsetAndWhatTheirBagHolds) {
     EXPECT_EQ(end, 162.5);
     EXPECT_FALSE(result->TryGetRange(start, end, TRangeType_Sicherheitsbereich));
     EXPECT_FALSE(result->TryGetLength(length, static_cast<TCrossingLengthType>(-1)));
+}
+
+TEST(CrossingResults, WriteWhatIsSetIntoABimObject) {
+    test::TBimTestStorage storage;
+    auto object = storage.storage().CreateObject();
+    ASSERT_TRUE(object);
+    object->AddFamily_BASE("Crossing A", "");
+    // Left by an earlier write: a length and a range the result no longer has.
+    object->SetFloat64(TBIM_ATTRIBUTE_CABLECROSSING_BOHRUNGSLAENGE_2D, 9);
+    object->SetFloat64(TBIM_ATTRIBUTE_CABLECROSSING_STARTSTATION_SICHERHEITSBEREICH, 1);
+    object->SetFloat64(TBIM_ATTRIBUTE_CABLECROSSING_ENDSTATION_SICHERHEITSBEREICH, 2);
+
+    auto result = adoptRef<TICrossingResult>(mvx_Object_Create(MVX_CLASS_TICrossingResult));
+    auto bag = morvex::genericOf(refOf(result.get()));
+    bag->setDouble("Length0", 0); // a length of 0 that is set is written
+    bag->setDouble("Length3", 42.5);
+    bag->setDouble("RangeStart4", 120);
+    bag->setDouble("RangeEnd4", 162.5);
+    bag->setDouble("RangeStart7", 95);
+    bag->setDouble("RangeEnd7", 190.25);
+    bag->setDouble("RangeStart5", 110); // without its end the range is unset
+    result->WriteBIMObject(object.get());
+
+    const std::string values =
+        "SELECT a.key, coalesce(f.key, '-'), a.value_type, a.value_format, v.data FROM value v "
+        "JOIN attribute a ON a.id = v.attribute LEFT JOIN family f ON f.id = a.family "
+        "WHERE v.object = (SELECT object FROM value WHERE data = 'Crossing A') ORDER BY a.key;";
+    const std::string families = "SELECT f.key FROM object_family j JOIN family f ON f.id = j.family "
+                                 "ORDER BY f.key;";
+    const std::string expected =
+        "BASE_NAME|BASE|1000|0|Crossing A\n"
+        "CABLECROSSING_BOHRUNGSLAENGE_3D|CABLECROSSING|200|0|42.5\n"
+        "CABLECROSSING_EINFLUSSLAENGE_2D|CABLECROSSING|200|0|0.0\n"
+        "CABLECROSSING_ENDSTATION_BOHRUNG|CABLECROSSING|200|100|162.5\n"
+        "CABLECROSSING_ENDSTATION_GRADIENTENEINFLUSSBEREICH|CABLECROSSING|200|100|190.25\n"
+        "CABLECROSSING_STARTSTATION_BOHRUNG|CABLECROSSING|200|100|120.0\n"
+        "CABLECROSSING_STARTSTATION_GRADIENTENEINFLUSSBEREICH|CABLECROSSING|200|100|95.0\n";
+    EXPECT_EQ(storage.query(values), expected);
+    EXPECT_EQ(storage.query(families), "BASE\nCABLECROSSING\n");
+    // The engine's own reading agrees with the file.
+    EXPECT_EQ(object->GetFloat64(TBIM_ATTRIBUTE_CABLECROSSING_BOHRUNGSLAENGE_3D), 42.5);
+    EXPECT_TRUE(object->HasValue("CABLECROSSING_EINFLUSSLAENGE_2D"));
+    EXPECT_FALSE(object->HasValue("CABLECROSSING_EINFLUSSLAENGE_3D"));
+
+    // Nil, a storage and a family in the place of the BIM object change nothing, though the
+    // result now holds more.
+    auto family = object->AddAndGetFamily(TBIM_FAMILY_CABLECROSSING);
+    ASSERT_TRUE(family);
+    bag->setDouble("Length1", 7);
+    const std::string everything = "SELECT object, attribute, data FROM value ORDER BY 1, 2; "
+                                   "SELECT * FROM object_family ORDER BY 1, 2; SELECT * FROM attribute "
+                                   "ORDER BY 1; SELECT count(*) FROM object;";
+    const std::string before = storage.query(everything);
+    result->WriteBIMObject(nullptr);
+    mvxg_TICrossingResult_WriteBIMObject(refOf(result.get()), refOf(&storage.storage()));
+    mvxg_TICrossingResult_WriteBIMObject(refOf(result.get()), refOf(family.get()));
+    EXPECT_EQ(storage.query(everything), before);
 }
 
 TEST(CrossingSettings, OfferTheirAttributesAndFacetsAndAreFoundByGuid) {

@@ -3,7 +3,12 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 
+#include "morvex/Values.h"
+#include "morvex/bim/BimStore.h"
+#include "morvex/bim/BimVocabulary.h"
+#include "morvex/bim/MorvexBim.h"
 #include "morvex/catalogue/routemodels_services.h"
 #include "morvex/catalogue/routemodels_tags.h"
 #include "morvex/route/Alignment.h"
@@ -52,6 +57,33 @@ bool finite(std::initializer_list<double> Avalues) {
         if (!std::isfinite(v))
             return false;
     return true;
+}
+
+// The BIM attribute of each length kind, in the order of TCrossingLengthType. The vocabulary
+// has no attribute for the influence lengths: they join the crossing family under ids of
+// their own.
+constexpr std::array<std::string_view, 4> LENGTH_ATTRIBUTES = {
+    "CABLECROSSING_EINFLUSSLAENGE_2D", "CABLECROSSING_EINFLUSSLAENGE_3D", "CABLECROSSING_BOHRUNGSLAENGE_2D",
+    "CABLECROSSING_BOHRUNGSLAENGE_3D"};
+constexpr size_t OWN_LENGTH_ATTRIBUTES = 2;
+
+// The vocabulary lists a start and an end station attribute for each range kind, pair after
+// pair in the order of TRangeType.
+constexpr uint32_t FIRST_RANGE_ATTRIBUTE =
+    static_cast<uint32_t>(BimAttributeOrdinal::CABLECROSSING_STARTSTATION_BAUGRUBE_ANFANG);
+constexpr uint32_t RANGE_KINDS = 8;
+static_assert(FIRST_RANGE_ATTRIBUTE + 2 * RANGE_KINDS - 1 ==
+              static_cast<uint32_t>(BimAttributeOrdinal::CABLECROSSING_ENDSTATION_GRADIENTENEINFLUSSBEREICH));
+
+// Writes Avalue under the attribute Aid of the BIM object when Aset, else removes what an
+// earlier write left there.
+void writeOrRemove(MvxRef AbimObject, std::string_view Aid, bool Aset, double Avalue) {
+    const MvxRef id = newText16(std::string(Aid));
+    if (Aset)
+        mvx_BIMObject_SetFloat64(AbimObject, MVX_BIM_NO_ENUM, id, Avalue, 0);
+    else
+        mvx_BIMObject_TryRemoveValue(AbimObject, MVX_BIM_NO_ENUM, id);
+    mvx_Release(id);
 }
 
 } // namespace
@@ -165,6 +197,33 @@ int32_t crossingRange(MvxRef Aself, double* aimStart, double* aimEnd, int32_t Ar
     if (aimEnd)
         *aimEnd = set ? self->getDouble("RangeEnd" + n) : 0.0;
     return set ? 1 : 0;
+}
+
+void crossingWriteBIMObject(MvxRef Aself, MvxRef AbimObject) {
+    auto self = genericOf(Aself);
+    if (!self || mvx_ClassOf(AbimObject) != MVX_CLASS_TBIMObject)
+        return;
+    const MvxRef family =
+        mvx_BIMObject_AddAndGetFamily(AbimObject, static_cast<uint32_t>(BimFamilyOrdinal::CABLECROSSING));
+    for (size_t i = 0; i < OWN_LENGTH_ATTRIBUTES; ++i) {
+        const MvxRef id = newText16(std::string(LENGTH_ATTRIBUTES[i]));
+        mvx_BIMFamily_TryAddAttribute(family, id, BIM_TYPE_FLOAT64, 0);
+        mvx_Release(id);
+    }
+    mvx_Release(family);
+    // Each kind through the same reading as TryGetLength and TryGetRange, so the object holds
+    // exactly what the result answers: a kind unset leaves no value behind.
+    for (size_t kind = 0; kind < LENGTH_ATTRIBUTES.size(); ++kind) {
+        double length = 0;
+        const bool set = crossingLength(Aself, &length, static_cast<int32_t>(kind)) != 0;
+        writeOrRemove(AbimObject, LENGTH_ATTRIBUTES[kind], set, length);
+    }
+    for (uint32_t kind = 0; kind < RANGE_KINDS; ++kind) {
+        double start = 0, end = 0;
+        const bool set = crossingRange(Aself, &start, &end, static_cast<int32_t>(kind)) != 0;
+        writeOrRemove(AbimObject, bimAttribute(FIRST_RANGE_ATTRIBUTE + 2 * kind).id, set, start);
+        writeOrRemove(AbimObject, bimAttribute(FIRST_RANGE_ATTRIBUTE + 2 * kind + 1).id, set, end);
+    }
 }
 
 } // namespace vx::morvex
