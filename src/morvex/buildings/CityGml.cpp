@@ -691,10 +691,18 @@ bool readCityGml(std::istream& Astream, const std::string& AfileName, const std:
     const std::vector<TPiece> pieces = piecesOf(outline);
     std::vector<TPieceModel> models(pieces.size());
     auto load = [&](size_t Ai) {
-        models[Ai].model =
+        TPieceModel& piece = models[Ai];
+        piece.model =
             loadModel(pieces.size() == 1 ? std::string_view(bytes) : pieceText(bytes, outline, pieces[Ai]));
-        if (models[Ai].model)
-            models[Ai].buildings = models[Ai].model->getAllCityObjectsOfType(TType::COT_Building);
+        // The library's look-up throws on some models its reader accepted (an array of
+        // negative length): such a document is refused like one it could not read.
+        try {
+            if (piece.model)
+                piece.buildings = piece.model->getAllCityObjectsOfType(TType::COT_Building);
+        } catch (const std::exception&) {
+            piece.buildings.clear();
+            piece.model.reset();
+        }
     };
     // The first piece alone first: the reader fills its tables of element kinds on first use.
     load(0);
