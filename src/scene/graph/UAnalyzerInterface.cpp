@@ -47,6 +47,13 @@ bool TAnalyzerInterface::setObjectMatrix(ToglObject* Aobject, const TMatrix& Ama
     return true;
 }
 
+bool TAnalyzerInterface::isDecidedByState(const TBBox3d& Aboundbox, bool& answer) {
+    if (Aboundbox.m_state != BBOX_EMPTY && Aboundbox.m_state != BBOX_INFINITE)
+        return false;
+    answer = Aboundbox.m_state == BBOX_INFINITE;
+    return true;
+}
+
 bool TAnalyzerInterface::allowContent(TObject* Acontent, int32_t Aind) {
     return m_onAllowContent ? m_onAllowContent(Acontent, Aind) : checkVisibility(Acontent, Aind);
 }

@@ -14,13 +14,13 @@
 #include "core/UUtilsMatrix.h"
 #include "platform/Guid.h"
 #include "scene/graph/UoglContentInterface.h"
+#include "scene/objects/UoglObject.h"
 
 namespace vx {
 
 class ToglContents;
 class ToglInstanzStatic;
 class ToglNode;
-class ToglObject;
 class ToglSceneNodeInterface;
 
 // Whether element Aind (0 for the element itself) of Acontent takes part.
@@ -120,6 +120,19 @@ protected:
     // Positions of the object last placed by setObjectMatrix.
     const std::vector<TFloat3d>& transformed() const { return m_transform->buffer(); }
 
+    // Makes Aobject current and hands every complete index triple of its triangle items,
+    // placed by Amatrix when one is given, to Atriangle(A, B, C), which answers whether the
+    // triangle was a hit. Triples pointing past the vertices (a damaged mesh) are passed
+    // over; with AstopItemOnHit the rest of an item is skipped after its first hit. False
+    // for a refused or missing object, else whether any triangle was a hit.
+    template <class Triangle>
+    bool analyzeTriangles(ToglObject* Aobject, const TMatrix* Amatrix, bool AstopItemOnHit,
+                          const Triangle& Atriangle);
+
+    // The answer a box's state gives by itself to a box test (an empty box holds nothing,
+    // an infinite one everything); false when only its corners can tell.
+    static bool isDecidedByState(const TBBox3d& Aboundbox, bool& answer);
+
     ToglObject* m_object = nullptr;
     ToglContentInterface* m_content = nullptr;
     ToglContentInterface* m_subcontent = nullptr;
@@ -141,5 +154,39 @@ private:
     TAnalyzerInterfaceAllowContentEvent m_onAllowContent;
     TAnalyzerInterfaceGetContext m_onGetContext;
 };
+
+template <class Triangle>
+bool TAnalyzerInterface::analyzeTriangles(ToglObject* Aobject, const TMatrix* Amatrix, bool AstopItemOnHit,
+                                          const Triangle& Atriangle) {
+    if (Amatrix ? !setObjectMatrix(Aobject, *Amatrix) : (!setObject(Aobject) || !Aobject))
+        return false;
+    const std::vector<TFloat3d>* placed = Amatrix ? &transformed() : nullptr;
+    const ToglVertexData* vertices = Aobject->vertices().getItems();
+    const auto position = [&](int32_t Aind) {
+        return placed ? (*placed)[static_cast<size_t>(Aind)] : vertices[Aind].getVertex3d();
+    };
+    const int64_t vertexCount = Aobject->vertices().maxind();
+    bool result = false;
+    for (int32_t item = 1; item <= Aobject->maxind(); ++item) {
+        const ToglObjectData* data = Aobject->getItemData(item);
+        if (data->typ != OGL_FACE_TRIANGLES)
+            continue;
+        const int32_t* indices = data->indices->getItems();
+        const int32_t count = data->indices->maxind() / 3 * 3;
+        for (int32_t i = 0; i < count; i += 3) {
+            const int32_t a = indices[i];
+            const int32_t b = indices[i + 1];
+            const int32_t c = indices[i + 2];
+            if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount)
+                continue;
+            if (Atriangle(position(a), position(b), position(c))) {
+                result = true;
+                if (AstopItemOnHit)
+                    break;
+            }
+        }
+    }
+    return result;
+}
 
 } // namespace vx

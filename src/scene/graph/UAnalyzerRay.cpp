@@ -42,42 +42,18 @@ TFloat3d TAnalyzerRay::getIntersection(double Atv) const {
     return point;
 }
 
-template <class Positions>
-bool TAnalyzerRay::analyzeTriangles(const ToglObject& Aobject, const Positions& Apositions) {
-    // Indices of a damaged mesh may point past its vertices: such triangles are passed over.
-    const int64_t vertexCount = Aobject.vertices().maxind();
-    bool result = false;
-    for (int32_t item = 1; item <= Aobject.maxind(); ++item) {
-        const ToglObjectData* data = Aobject.getItemData(item);
-        if (data->typ != OGL_FACE_TRIANGLES)
-            continue;
-        const int32_t* indices = data->indices->getItems();
-        const int32_t count = data->indices->maxind() / 3 * 3;
-        for (int32_t i = 0; i < count; i += 3) {
-            const int32_t a = indices[i];
-            const int32_t b = indices[i + 1];
-            const int32_t c = indices[i + 2];
-            if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount)
-                continue;
-            if (analyzeTriangle(Apositions(a), Apositions(b), Apositions(c)))
-                result = true;
-        }
-    }
-    return result;
-}
-
 bool TAnalyzerRay::analyze(ToglObject* Aobject, const TMatrix& Amatrix) {
-    if (!setObjectMatrix(Aobject, Amatrix))
-        return false;
-    const std::vector<TFloat3d>& positions = transformed();
-    return analyzeTriangles(*Aobject, [&](int32_t Aind) { return positions[static_cast<size_t>(Aind)]; });
+    return analyzeTriangles(Aobject, &Amatrix, false,
+                            [this](const TFloat3d& Aa, const TFloat3d& Ab, const TFloat3d& Ac) {
+                                return analyzeTriangle(Aa, Ab, Ac);
+                            });
 }
 
 bool TAnalyzerRay::analyze(ToglObject* Aobject) {
-    if (!setObject(Aobject) || !Aobject)
-        return false;
-    const ToglVertexData* vertices = Aobject->vertices().getItems();
-    return analyzeTriangles(*Aobject, [&](int32_t Aind) { return vertices[Aind].getVertex3d(); });
+    return analyzeTriangles(Aobject, nullptr, false,
+                            [this](const TFloat3d& Aa, const TFloat3d& Ab, const TFloat3d& Ac) {
+                                return analyzeTriangle(Aa, Ab, Ac);
+                            });
 }
 
 bool TAnalyzerRay::analyzeTriangle(const TFloat3d& Aa, const TFloat3d& Ab, const TFloat3d& Ac) {
@@ -119,13 +95,11 @@ bool TAnalyzerRay::acceptHit(double Atv) {
 }
 
 bool TAnalyzerRay::rayThroughBox(const TBBox3d& Aboundbox, double& entry, double& exit) const {
-    if (Aboundbox.m_state == BBOX_EMPTY)
-        return false;
     constexpr double far = TAnalyzerRayIntersectionImaginarAbstract::INIT_TV;
-    if (Aboundbox.m_state == BBOX_INFINITE) {
+    if (bool decided = false; isDecidedByState(Aboundbox, decided)) {
         entry = -far;
         exit = far;
-        return true;
+        return decided;
     }
     return Aboundbox.isRayIntersectionDirection(m_ray.m_origin, m_ray.m_direction, 0.0, far, entry, exit);
 }

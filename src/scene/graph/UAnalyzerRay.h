@@ -72,8 +72,6 @@ private:
     bool analyzeTriangle(const TFloat3d& Aa, const TFloat3d& Ab, const TFloat3d& Ac);
     // The checked callback's verdict on a hit at Atv, then the detection.
     bool acceptHit(double Atv);
-    template <class Positions>
-    bool analyzeTriangles(const ToglObject& Aobject, const Positions& Apositions);
 
     TAnalyzerRayIntersectionCheckedEvent m_onIntersectionChecked;
     TAnalyzerRayIntersectionDetectedEvent m_onIntersectionDetected;

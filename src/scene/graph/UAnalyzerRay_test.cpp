@@ -8,6 +8,7 @@
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
 #include "SceneTestPlacements.h"
+#include "SceneTestTriangles.h"
 #include "scene/graph/UoglContentGroup.h"
 #include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglContentText.h"
@@ -19,28 +20,13 @@ namespace vx {
 namespace {
 
 using test::makeCube;
+using test::makeTriangles;
 using test::translation;
 
 ToglRay rayOD(double Aox, double Aoy, double Aoz, double Adx, double Ady, double Adz) {
     ToglRay ray;
     ray.initOD(makeFloat3d(Aox, Aoy, Aoz), makeFloat3d(Adx, Ady, Adz));
     return ray;
-}
-
-// One triangle item over the given corners.
-std::unique_ptr<ToglObject> makeTriangles(const std::vector<TFloat3d>& Acorners) {
-    auto object = std::make_unique<ToglObject>(8);
-    ToglColor color;
-    color.initi(0x808080, 1.0f, true);
-    const int32_t item = object->addTypedAndUse(OGL_FACE_TRIANGLES, oglMaterials->addC(color, 0, 0, 1));
-    for (size_t i = 0; i + 2 < Acorners.size(); i += 3) {
-        const int32_t a = object->vertices().add(Acorners[i], 0, 0);
-        const int32_t b = object->vertices().add(Acorners[i + 1], 0, 0);
-        const int32_t c = object->vertices().add(Acorners[i + 2], 0, 0);
-        object->getItemIndices(item).addTriangle(true, a, b, c);
-    }
-    object->calcBounding();
-    return object;
 }
 
 class AnalyzerRay : public test::SceneRegistryTest {
