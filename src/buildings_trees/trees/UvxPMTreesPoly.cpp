@@ -211,6 +211,8 @@ void TvxPMTreesPolyAbstract::calculate(int32_t Aind) {
                     c.code = heighter->getHeight(c.entry->height, draws[2 * i + 1], c.x, c.y, c.z);
             }
         });
+    // Room for every candidate at once: the store would otherwise grow by its small step.
+    m_trees.checkIncDimension(n);
     for (TCandidate& c : candidates) {
         if (!c.entry || heighter->relateHeight(c.code, c.x, c.y, c.z) < 0)
             continue;
