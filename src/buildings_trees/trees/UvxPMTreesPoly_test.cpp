@@ -19,6 +19,7 @@
 #include "RecordingProcessLog.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
+#include "TreesTestSources.h"
 #include "buildings_trees/trees/UvxPMSingle3dManager.h"
 #include "buildings_trees/trees/UvxPMTrees.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
@@ -607,6 +608,32 @@ TEST_F(TreesPolyHeights, FilledPolygonTakesTheHighestPoint) {
 }
 
 // --- the group ------------------------------------------------------------------------------------
+
+// The group places the forest trees, then decides the flags: a clearing of the drawn source
+// (an own property) switches off the single trees after it, its forest keeps them.
+TEST(TreesPolyGroup, CalculateDecidesTheFlagsOfLaterSources) {
+    TRandomSourceGuard random(seeded(9));
+    TvxPMTreesGroup group("g");
+    auto made = std::make_unique<TvxPMTreesPolyConstruct>();
+    TvxPMTreesPolyConstruct& forest = *made;
+    setHeight(forest.table(), "Oak", 20);
+    forest.setPolyProperties(relProperty(10, "Oak"));
+    forest.addPoly(makePolygon(forest, rect(0, 0, 50, 50)));
+    forest.addPoly(makePolygon(forest, rect(100, 0, 50, 50)));
+    forest.setPolyProperties(2, relProperty(10, "Oak", TREES_POLY_MODE_CLEARING));
+    group.addTrees(std::move(made));
+    auto singles = std::make_unique<test::TTestTrees>();
+    test::TTestTrees& s = *singles;
+    s.addTree(25, 25, "Elm");
+    s.addTree(125, 25, "Elm");
+    s.addTree(225, 25, "Elm");
+    group.addTrees(std::move(singles));
+    group.calculate();
+    EXPECT_EQ(forest.getTreeCount(), 250);
+    EXPECT_TRUE(s.treeActive(1));
+    EXPECT_FALSE(s.treeActive(2));
+    EXPECT_TRUE(s.treeActive(3));
+}
 
 TEST(TreesPolyGroup, PolExportReadsBackThePolygonsOfEverySource) {
     test::TTempDir dir;
