@@ -34,6 +34,8 @@ inline constexpr int32_t TEXT_POL_CODE_UNKNOWN = 201064573;
 
 // --- trees ---
 inline constexpr int32_t TEXT_TREES_ACTIVE = 201064580;
+inline constexpr int32_t TEXT_TREES_POLY_HOLE = 201064607;
+inline constexpr int32_t TEXT_TREES_TOO_MANY = 201064690;
 
 // --- environments ---
 inline constexpr int32_t TEXT_RULE_BAD_OPERATOR = 197591194;

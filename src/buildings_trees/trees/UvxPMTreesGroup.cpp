@@ -12,13 +12,16 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "geometry/UDBOutlineAbstract.h"
 #include "geometry/UDBPolygon.h"
+#include "geometry/UDBPolygons.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMObjectList.h"
+#include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMProjectMember.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
@@ -350,6 +353,29 @@ void TvxPMTreesGroup::calcTreesActive(int32_t Aind) {
     }
     for (int32_t k = 1; k <= getTreesCount(); ++k)
         calcSourceActive(k);
+}
+
+void TvxPMTreesGroup::calculate() {
+    bool any = false;
+    for (int32_t i = 1; i <= getTreesCount(); ++i)
+        if (auto* polys = dynamic_cast<TvxPMTreesPolyAbstract*>(getTrees(i))) {
+            TWriteGuard guard(*polys);
+            polys->calculate();
+            any = true;
+        }
+    if (any)
+        calcTreesActive(0);
+}
+
+bool TvxPMTreesGroup::savePoly(const std::string& Afilename) {
+    std::vector<std::string> lines;
+    for (int32_t i = 1; i <= getTreesCount(); ++i)
+        if (auto* polys = dynamic_cast<TvxPMTreesPolyAbstract*>(getTrees(i))) {
+            TReadGuard guard(*polys);
+            if (!polys->savePoly(lines))
+                return false;
+        }
+    return writePOLFile(Afilename, PROJECT_APPLICATION, lines);
 }
 
 void TvxPMTreesGroup::calcSourceActive(int32_t Ak) {

@@ -98,6 +98,11 @@ public:
     // The active flags of the trees of source Aind, or of every source for an index outside
     // the list. The caller holds the group's write lock.
     void calcTreesActive(int32_t Aind);
+    // Places the trees of every forest-polygon source anew, then the active flags when any
+    // source was placed.
+    void calculate();
+    // The forest polygons of every source as one POL file; false when it was not written.
+    bool savePoly(const std::string& Afilename);
 
 private:
     void calcSourceActive(int32_t Ak);
