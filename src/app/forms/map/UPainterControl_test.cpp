@@ -1,6 +1,5 @@
 #include "app/forms/map/UPainterControl.h"
 
-#include "RecordingProcessLog.h"
 #include "UiTestSupport.h"
 #include "core/ClassRegistry.h"
 #include "core/UXMLTag.h"
@@ -25,17 +24,6 @@ TFloat2d P(double Ax, double Ay) {
 }
 
 constexpr TColor RED = 0x0000FF;
-
-// Interface services whose process log records.
-class TLoggingUiServices : public TUiServicesInterface {
-public:
-    test::TRecordingProcessLog log;
-    std::string getString(const std::string& Akey) override { return Akey; }
-    TProcessLogInterface* getProcessLog() override { return &log; }
-    bool getBmp(const std::string&, QImage&) override { return false; }
-    std::string shortCutToText(uint16_t) override { return {}; }
-    void openHelp() override {}
-};
 
 // A layer that counts what the control asks of it, paints a red square of the local
 // rectangle (10, 10)-(30, 30) into the buffer and picks its object left of pixel 100.
@@ -267,7 +255,7 @@ TEST_F(PainterControl, AutozoomRefitsBeforeThePaintAndStoredViewsRestoreIt) {
 }
 
 TEST_F(PainterControl, MapStatesThatAreNotNumbersAreRefusedAndTheViewKept) {
-    TLoggingUiServices services;
+    uitest::TLoggingUiServices services;
     uitest::TScopedUiServices scoped(&services);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

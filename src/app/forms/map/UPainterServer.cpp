@@ -209,9 +209,6 @@ TPainterPrinterServerBase::TPainterPrinterServerBase() : TPainterServer(nullptr)
 }
 
 TPainterPrinterServerBase::~TPainterPrinterServerBase() {
-    // A job left open is closed, so that the device gets a complete document.
-    if (m_valid && m_painter)
-        m_painter->end();
     std::error_code error;
     if (!m_oldpath.empty())
         std::filesystem::current_path(m_oldpath, error);

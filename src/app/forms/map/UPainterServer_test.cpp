@@ -2,7 +2,6 @@
 
 #include "app/forms/map/UPainterControl.h"
 
-#include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "ui/UCanvasHelper.h"
@@ -50,16 +49,6 @@ public:
     }
 };
 
-class TLoggingUiServices : public TUiServicesInterface {
-public:
-    test::TRecordingProcessLog log;
-    std::string getString(const std::string& Akey) override { return Akey; }
-    TProcessLogInterface* getProcessLog() override { return &log; }
-    bool getBmp(const std::string&, QImage&) override { return false; }
-    std::string shortCutToText(uint16_t) override { return {}; }
-    void openHelp() override {}
-};
-
 // One word of pdftotext's bounding boxes, in points from the page's top-left corner.
 struct TWord {
     int page;
@@ -101,7 +90,7 @@ protected:
     test::TTempDir m_dir;
     TPdfPrinterDialog m_dialog;
     uitest::TScopedCommonDialogService m_scoped{&m_dialog};
-    TLoggingUiServices m_services;
+    uitest::TLoggingUiServices m_services;
     uitest::TScopedUiServices m_scopedServices{&m_services};
 
     PainterServer() { m_dialog.file = m_dir.file("print.pdf"); }
