@@ -12,6 +12,8 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include <filesystem>
 #include <utility>
@@ -69,6 +71,16 @@ public:
             AcustomColors[i] = fromQColor(QColorDialog::customColor(i));
         return true;
     }
+    bool printerDialog(QWidget* Aowner, const std::string& Atitle,
+                       std::unique_ptr<QPagedPaintDevice>& Adevice) override {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setDocName(qText(Atitle));
+        QPrintDialog dialog(printer.get(), Aowner);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        Adevice = std::move(printer);
+        return true;
+    }
 };
 
 TShownCommonDialogs shownDialogs;
@@ -97,6 +109,11 @@ std::string customColorName(size_t Aindex) {
 }
 
 } // namespace
+
+bool TCommonDialogServiceInterface::printerDialog(QWidget*, const std::string&,
+                                                  std::unique_ptr<QPagedPaintDevice>&) {
+    return false;
+}
 
 TCommonDialogServiceInterface& getCommonDialogService() {
     return installedService != nullptr ? *installedService : shownDialogs;

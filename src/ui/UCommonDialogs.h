@@ -13,6 +13,7 @@
 
 class QColorDialog;
 class QFileDialog;
+class QPagedPaintDevice;
 class QWidget;
 
 namespace vx {
@@ -46,6 +47,10 @@ public:
     virtual bool folderDialog(QWidget* Aowner, const std::string& Acaption, std::string& Afolder) = 0;
     // Starts with Acolor and the custom colours; on OK both hold what the user left.
     virtual bool colorDialog(QWidget* Aowner, TColor& Acolor, TCustomColors& AcustomColors) = 0;
+    // Asks for the printer of a print job titled Atitle; on OK Adevice is the chosen device,
+    // not yet drawn on. A service that does not print answers as a cancelled dialog.
+    virtual bool printerDialog(QWidget* Aowner, const std::string& Atitle,
+                               std::unique_ptr<QPagedPaintDevice>& Adevice);
 };
 
 // The installed service; without one, the Qt dialogs.

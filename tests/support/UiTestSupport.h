@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingProcessLog.h"
+
 #include "ui/UCommonDialogs.h"
 #include "ui/UMenuPullDownViewOwn.h"
 #include "ui/UMsgDlgForm.h"
@@ -138,6 +140,18 @@ private:
 };
 
 using TScopedUiServices = TScopedService<TUiServicesInterface, &setUiServices>;
+
+// Interface services that answer a text key with the key itself and keep what is written to
+// the process log.
+class TLoggingUiServices final : public TUiServicesInterface {
+public:
+    test::TRecordingProcessLog log;
+    std::string getString(const std::string& Akey) override { return Akey; }
+    TProcessLogInterface* getProcessLog() override { return &log; }
+    bool getBmp(const std::string&, QImage&) override { return false; }
+    std::string shortCutToText(uint16_t) override { return {}; }
+    void openHelp() override {}
+};
 using TScopedDialogService = TScopedService<TDialogServiceInterface, &setDialogService>;
 using TScopedCommonDialogService = TScopedService<TCommonDialogServiceInterface, &setCommonDialogService>;
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The little the environment painter needs of the program's 2-D map and of the map layer
-// that paints with it. The map control of the desktop program implements them; local map
-// coordinates are global ones minus the map's zero point.
+// that paints with it. The desktop program's map (TPainterMap) implements the map side and
+// its land-use layer fills the layer state; local map coordinates are global ones minus the
+// map's zero point.
 
 #include <QPoint>
 
@@ -13,9 +14,9 @@
 
 namespace vx {
 
-class TPainterMap {
+class TPainterMapInterface {
 public:
-    virtual ~TPainterMap() = default;
+    virtual ~TPainterMapInterface() = default;
 
     // The drawable size in pixels (margins left out) and the pixel where it starts.
     virtual int32_t getWidthWithoutMargins() const = 0;
@@ -43,8 +44,8 @@ struct TPainterPicked {
 
 // A map layer that paints: its map, the GUID of the selected object and the picked data
 // (null when nothing is picked).
-struct TPainterInterface {
-    TPainterMap* m_map = nullptr;
+struct TPainterLayerState {
+    TPainterMapInterface* m_map = nullptr;
     TGUID m_selected{};
     const TPainterPicked* m_picked = nullptr;
 };

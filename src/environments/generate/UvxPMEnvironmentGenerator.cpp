@@ -242,8 +242,9 @@ void TvxPMEnvironmentGeneratorAbstract::setLineStyle(const TDBOutlineAbstract&, 
 constexpr TColor PICKED_COLOR = 255;
 constexpr TColor SELECTED_COLOR = 39372;
 
-TvxPMEnvironmentGeneratorPainter::TvxPMEnvironmentGeneratorPainter(const TPainterInterface& Aowner,
-                                                                   TCanvas& Acanvas, TPainterMap& Amap,
+TvxPMEnvironmentGeneratorPainter::TvxPMEnvironmentGeneratorPainter(const TPainterLayerState& Aowner,
+                                                                   TCanvas& Acanvas,
+                                                                   TPainterMapInterface& Amap,
                                                                    QImage* AbufferBorder, QImage* AbufferFill,
                                                                    QImage* AbufferLine)
     : TvxPMEnvironmentGeneratorPainterBuffers{TStyleGeneratorBufferBitmap(AbufferBorder),

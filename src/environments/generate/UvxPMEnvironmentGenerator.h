@@ -86,8 +86,9 @@ class TvxPMEnvironmentGeneratorPainter : private TvxPMEnvironmentGeneratorPainte
                                          public TvxPMEnvironmentGeneratorAbstract {
 public:
     // Aowner, Acanvas, Amap and the pictures stay the caller's and outlive the painter.
-    TvxPMEnvironmentGeneratorPainter(const TPainterInterface& Aowner, TCanvas& Acanvas, TPainterMap& Amap,
-                                     QImage* AbufferBorder, QImage* AbufferFill, QImage* AbufferLine);
+    TvxPMEnvironmentGeneratorPainter(const TPainterLayerState& Aowner, TCanvas& Acanvas,
+                                     TPainterMapInterface& Amap, QImage* AbufferBorder, QImage* AbufferFill,
+                                     QImage* AbufferLine);
     ~TvxPMEnvironmentGeneratorPainter() override;
 
 protected:
@@ -106,9 +107,9 @@ private:
     // Whether the rectangle, relative to the environment's zero, shows on the map.
     bool isVisible(const TFloat2d& Amin, const TFloat2d& Amax) const;
 
-    const TPainterInterface& m_owner;
+    const TPainterLayerState& m_owner;
     TCanvas& m_canvas;
-    TPainterMap& m_map;
+    TPainterMapInterface& m_map;
     TFloat2d m_scmin{};
     TFloat2d m_scmax{};
     bool m_selected = false;

@@ -293,7 +293,7 @@ TEST(EnvironmentPens, LineWidthsAndStyles) {
 
 // A map of Ascale pixels per unit whose drawable area, at the margin, shows the local
 // rectangle from Amin; its zero point is Azero and its coordinate system the local one.
-class TLinearMap : public TPainterMap {
+class TLinearMap : public TPainterMapInterface {
 public:
     TLinearMap(const TFloat2d& Azero, const TFloat2d& Amin, double Ascale, int32_t Awidth, int32_t Aheight,
                QPoint Amargin)
@@ -360,7 +360,7 @@ protected:
         return m_canvasImage.pixel(pixel);
     }
 
-    TPainterInterface m_owner;
+    TPainterLayerState m_owner;
     QImage m_border, m_fill, m_line, m_canvasImage;
 };
 
