@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ExportTestTransformers.h"
 #include "GeoTestCatalogue.h"
 #include "NTv2TestTables.h"
 #include "RecordingProcessLog.h"
@@ -17,39 +18,13 @@
 namespace vx {
 namespace {
 
-// Shifts by (1000, 2000) and fails west of x = 0.
-class TWestFails : public TTransformerInterface {
-public:
-    bool isGeographicTransform() const override { return false; }
-    bool isCartesianTransform() const override { return true; }
-    bool isKZTransform() const override { return false; }
-    bool transformblbl(double, double, double&, double&) const override { return false; }
-    bool transformblxy(double, double, TFloat2d&) const override { return false; }
-    bool transformxybl(double, double, double&, double&) const override { return false; }
-    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
-        point = makeFloat2d(Axx + 1000, Ayy + 2000);
-        return Axx >= 0;
-    }
-    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
-};
-
-// Doubles heights and fails above 100.
-class THighFails : public THeightTransformerInterface {
-public:
-    bool getValid() const override { return true; }
-    bool transform(double Azz, double& zz) const override {
-        zz = 2 * Azz;
-        return Azz <= 100;
-    }
-};
-
 bool near(const TFloat3d& Aa, const TFloat3d& Ab, double Aeps) {
     return std::fabs(Aa.x - Ab.x) <= Aeps && std::fabs(Aa.y - Ab.y) <= Aeps && std::fabs(Aa.z - Ab.z) <= Aeps;
 }
 
 TEST(ExportInterface, ZeroPointsWithAndWithoutTransformers) {
-    TWestFails transformer;
-    THighFails heights;
+    test::TWestFailingTransformer transformer;
+    test::TDoublingHeights heights(100);
     struct TCase {
         const char* label;
         TFloat3d projectZero;
@@ -137,8 +112,8 @@ TEST(ExportInterface, GaussKruegerToUTMWithinAMillimetreOfPROJ) {
 // and the run of points is reported once, with the number of failures and the first one.
 TEST(ExportInterface, FailuresAreCountedAndReportedOncePerRun) {
     test::TApplicationLogScope scope;
-    TWestFails transformer;
-    THighFails heights;
+    test::TWestFailingTransformer transformer;
+    test::TDoublingHeights heights(100);
     auto failures = [](int32_t Afailed, int32_t Apassed, const char* Ax, const char* Ay, const char* Az) {
         return resourceText("IDS_geo_delegate_failed",
                             {int32ToStr(Afailed), int32ToStr(Apassed), Ax, Ay, Az});
@@ -183,8 +158,8 @@ TEST(ExportInterface, FailuresAreCountedAndReportedOncePerRun) {
 
 // A writer made by a front takes the front's settings; the front keeps them.
 TEST(ExportInterface, SetExporterTakesOverTheOthersSettings) {
-    TWestFails transformer;
-    THighFails heights;
+    test::TWestFailingTransformer transformer;
+    test::TDoublingHeights heights(100);
     TExportInterface front;
     front.setTransformer(makeFloat3d(1, 2, 3), makeFloat3d(4, 5, 6), &transformer, &heights);
     TExportInterface writer;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "ExportTestTransformers.h"
 #include "exchange/export/UBIMAttributeMapping.h"
-#include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2dmm.h"
 #include "geometry/UDBOutlines.h"
 
@@ -20,15 +20,6 @@ public:
 
 private:
     bool& m_freed;
-};
-
-class TShiftHeights : public THeightTransformerInterface {
-public:
-    bool getValid() const override { return true; }
-    bool transform(double Azz, double& zz) const override {
-        zz = Azz + 1;
-        return true;
-    }
 };
 
 std::unique_ptr<TDBOutline2dmm> square(double Ax, double Ay, double Asize) {
@@ -110,8 +101,8 @@ TEST(ExportCutInterface, OwnedMappingIsFreedWhenReplacedAndWithTheExporter) {
 // A writer made by a front takes over everything the front was given; the mapping stays
 // the front's.
 TEST(ExportCutInterface, SetExporterTakesOverCutsFlagsAndMapping) {
-    TTransformer transformer;
-    TShiftHeights heights;
+    test::TWestFailingTransformer transformer;
+    test::TDoublingHeights heights;
     auto a = square(0, 0, 10);
     auto b = square(5, 5, 10);
     auto own = square(50, 50, 1);

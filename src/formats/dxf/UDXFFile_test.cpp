@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ExportTestTransformers.h"
 #include "FaultInjection.h"
 #include "RecordingProcessLog.h"
 #include "StartedProgram.h"
@@ -398,38 +399,9 @@ for e in msp:
               "outlines TEXT None None \n");
 }
 
-class TestTransformer : public TTransformerInterface {
-public:
-    bool isGeographicTransform() const override { return false; }
-    bool isCartesianTransform() const override { return true; }
-    bool isKZTransform() const override { return false; }
-    bool transformblbl(double, double, double&, double&) const override { return false; }
-    bool transformblxy(double, double, TFloat2d&) const override { return false; }
-    // Latitude from y, longitude from x; fails west of 0.
-    bool transformxybl(double Axx, double Ayy, double& bb, double& ll) const override {
-        bb = Ayy / 100;
-        ll = Axx / 100;
-        return Axx >= 0;
-    }
-    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
-        point = makeFloat2d(Axx + 1000, Ayy + 2000);
-        return Axx >= 0;
-    }
-    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
-};
-
-class TestHeights : public THeightTransformerInterface {
-public:
-    bool getValid() const override { return true; }
-    bool transform(double Azz, double& zz) const override {
-        zz = Azz * 2;
-        return true;
-    }
-};
-
 TEST_F(DXFFileTest, ExporterTransformsPointsIntoTheTarget) {
-    TestTransformer transformer;
-    TestHeights heights;
+    test::TWestFailingTransformer transformer;
+    test::TDoublingHeights heights;
     TDXFFile dxf(m_dir.file("transform.dxf"), true, *getResourceManager());
     dxf.setTransformer(makeFloat3d(10, 20, 1), makeFloat3d(1000, 2000, 5), &transformer, &heights);
     TExportInterface copy;
@@ -466,7 +438,7 @@ TEST_F(DXFFileTest, ExporterTransformsPointsIntoTheTarget) {
 // A point the transformer fails on is written as it came; the drawing's failures are
 // reported once, when it is finished.
 TEST_F(DXFFileTest, TransformFailuresAreReportedOnceWhenTheDrawingCloses) {
-    TestTransformer transformer;
+    test::TWestFailingTransformer transformer;
     test::TApplicationLogScope scope;
     const std::string path = m_dir.file("failing.dxf");
     TDXFFile dxf(path, true, *getResourceManager());
