@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "core/ClassRegistry.h"
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
@@ -8,11 +11,15 @@ namespace vx {
 
 class TTransformerInterface;
 class THeightTransformerInterface;
+class TTransformDelegate;
 
 // The base of every exporter: where the project's coordinates start (project zero), the
 // zero the target file's coordinates are counted from (target zero), and the optional
 // transformers that carry a point from the project's system into the target's. Neither
 // transformer is owned.
+//
+// An exporter is used by one thread at a time: the point operations count failures in
+// plain fields.
 class TExportInterface : public TObject {
     VX_CLASS(TExportInterface)
 public:
@@ -24,11 +31,22 @@ public:
     bool m_geographicalOutput = false;
     // Set by the first point a transformer could not carry over; never cleared here.
     bool m_transformError = false;
+    // Since the last report: the points passed through the point operations, those a
+    // transformer failed on, and the first of them as it was handed in.
+    int32_t m_transformPoints = 0;
+    int32_t m_transformFailures = 0;
+    TFloat3d m_firstTransformFailure{};
 
     TExportInterface() = default;
+    // Reports failures no writer reported yet.
+    ~TExportInterface() override;
+    TExportInterface(const TExportInterface&) = delete;
+    TExportInterface& operator=(const TExportInterface&) = delete;
 
-    // Exporters that hand work on to another exporter pass their settings along.
-    virtual void setExporter(TExportInterface& Aexporter) { Aexporter.setTransformer(*this); }
+    // Takes over the zero points and transformers of Aexporter (a front handing its settings
+    // to the writer it made) through the virtual setTransformer, so that overriding writers
+    // see them.
+    virtual void setExporter(TExportInterface& Aexporter) { setTransformer(Aexporter); }
     virtual void setTransformer(const TFloat3d& AprojectZero, const TFloat3d& AtargetZero,
                                 TTransformerInterface* Atransformer,
                                 THeightTransformerInterface* Aheighttransformer);
@@ -37,11 +55,32 @@ public:
                        Aexporter.m_heighttransformer);
     }
 
-    // A project point as a target point. A point the transformer fails on keeps its
-    // untransformed value and marks m_transformError.
-    void transformPoint2d(TFloat2d& Ap);
-    void transformHeight(double& Az);
-    void transformPoint3d(TFloat3d& Ap);
+    // A local point as a target point: project zero added, transformed, target zero taken
+    // off. Plane position and height are carried independently; a part a transformer fails
+    // on keeps its untransformed value, and the point is counted as failed.
+    TFloat2d transformPoint2d(const TFloat2d& Apoint);
+    TFloat2d transformPoint2d(double Ax, double Ay) { return transformPoint2d(makeFloat2d(Ax, Ay)); }
+    double transformHeight(double Az);
+    TFloat3d transformPoint3d(const TFloat3d& Apoint);
+    TFloat3d transformPoint3d(double Ax, double Ay, double Az) {
+        return transformPoint3d(makeFloat3d(Ax, Ay, Az));
+    }
+
+    // A new delegate, owned by the caller, that runs the same steps for the engine's
+    // exporters: project zero in, target zero out, this exporter's transformers (not owned
+    // by the delegate), plane coordinates on both sides.
+    std::unique_ptr<TTransformDelegate> createTransformDelegate() const;
+
+    // Ends a run of points (one export): when points failed, one warning with their number,
+    // the number of points passed and the first failed point. The counts start again; the
+    // number of failed points.
+    int32_t logTransformFailures();
+
+private:
+    // The steps without counting; false when the transformer failed.
+    bool carryPoint2d(TFloat2d& Ap) const;
+    bool carryHeight(double& Az) const;
+    void countPoint(bool Aok, const TFloat3d& Ahanded);
 };
 
 } // namespace vx

@@ -99,6 +99,7 @@ int32_t TDXFFile::close() {
         file->close();
     TDataStreamInterface* stream = m_topf->stream();
     m_closeError = stream ? stream->error() : 0;
+    logTransformFailures();
     return m_closeError;
 }
 
@@ -129,10 +130,10 @@ void TDXFFile::setDXF(const TBBox3d* Aboundbox, const TFloat3d& AexportZero, con
     TFloat2d b = makeFloat2d(Aboundbox->max.x, Aboundbox->min.y);
     TFloat2d c = makeFloat2d(Aboundbox->min.x, Aboundbox->max.y);
     TFloat2d d = makeFloat2d(Aboundbox->max.x, Aboundbox->max.y);
-    transformPoint2d(a);
-    transformPoint2d(b);
-    transformPoint2d(c);
-    transformPoint2d(d);
+    a = transformPoint2d(a);
+    b = transformPoint2d(b);
+    c = transformPoint2d(c);
+    d = transformPoint2d(d);
     auto clip = std::make_unique<TDBOutline2dmm>(4);
     clip->add(b, 0);
     clip->add(d, 0);
@@ -345,7 +346,7 @@ std::string TDXFFile::lineTypeName(int32_t Astyle) {
 bool TDXFFile::exportPoint2d(TFloat2d& Ap) {
     bool inside = true;
     if (m_dxfks == 0) {
-        transformPoint2d(Ap);
+        Ap = transformPoint2d(Ap);
         inside = !m_dxfcliprange || m_dxfcliprange->checkPoint(Ap);
     }
     toDXF2d(Ap);
@@ -355,7 +356,7 @@ bool TDXFFile::exportPoint2d(TFloat2d& Ap) {
 bool TDXFFile::exportPoint3d(TFloat3d& Ap) {
     bool inside = true;
     if (m_dxfks == 0) {
-        transformPoint3d(Ap);
+        Ap = transformPoint3d(Ap);
         inside = !m_dxfcliprange || m_dxfcliprange->checkPoint(makeFloat2d(Ap.x, Ap.y));
     }
     toDXF3d(Ap);

@@ -81,8 +81,9 @@ public:
     TDXFFile(const TDXFFile&) = delete;
     TDXFFile& operator=(const TDXFFile&) = delete;
 
-    // Finishes the drawing (OBJECTS section and end mark) and closes the output; the
-    // output's error code, 0 when every byte arrived. Later calls give the same code.
+    // Finishes the drawing (OBJECTS section and end mark), closes the output and reports the
+    // points a transformer failed on; the output's error code, 0 when every byte arrived.
+    // Later calls give the same code.
     int32_t close();
 
     TTextOutput* topf() const { return m_topf.get(); }

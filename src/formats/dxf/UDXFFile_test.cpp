@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ExportTestTransformers.h"
 #include "FaultInjection.h"
 #include "RecordingProcessLog.h"
 #include "StartedProgram.h"
@@ -22,6 +23,7 @@
 #include "geometry/UDBOutlines.h"
 #include "geometry/UDBParameters.h"
 #include "geometry/UStyleParams.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 
 namespace vx {
@@ -397,38 +399,9 @@ for e in msp:
               "outlines TEXT None None \n");
 }
 
-class TestTransformer : public TTransformerInterface {
-public:
-    bool isGeographicTransform() const override { return false; }
-    bool isCartesianTransform() const override { return true; }
-    bool isKZTransform() const override { return false; }
-    bool transformblbl(double, double, double&, double&) const override { return false; }
-    bool transformblxy(double, double, TFloat2d&) const override { return false; }
-    // Latitude from y, longitude from x; fails west of 0.
-    bool transformxybl(double Axx, double Ayy, double& bb, double& ll) const override {
-        bb = Ayy / 100;
-        ll = Axx / 100;
-        return Axx >= 0;
-    }
-    bool transformxyxy(double Axx, double Ayy, TFloat2d& point) const override {
-        point = makeFloat2d(Axx + 1000, Ayy + 2000);
-        return Axx >= 0;
-    }
-    std::unique_ptr<TTransformerInterface> getInverseTransformer() const override { return nullptr; }
-};
-
-class TestHeights : public THeightTransformerInterface {
-public:
-    bool getValid() const override { return true; }
-    bool transform(double Azz, double& zz) const override {
-        zz = Azz * 2;
-        return true;
-    }
-};
-
 TEST_F(DXFFileTest, ExporterTransformsPointsIntoTheTarget) {
-    TestTransformer transformer;
-    TestHeights heights;
+    test::TWestFailingTransformer transformer;
+    test::TDoublingHeights heights;
     TDXFFile dxf(m_dir.file("transform.dxf"), true, *getResourceManager());
     dxf.setTransformer(makeFloat3d(10, 20, 1), makeFloat3d(1000, 2000, 5), &transformer, &heights);
     TExportInterface copy;
@@ -436,22 +409,19 @@ TEST_F(DXFFileTest, ExporterTransformsPointsIntoTheTarget) {
     EXPECT_EQ(copy.m_transformer, &transformer);
     EXPECT_EQ(copy.m_heighttransformer, &heights);
 
-    TFloat3d p = makeFloat3d(1, 2, 3);
-    copy.transformPoint3d(p);
+    const TFloat3d p = copy.transformPoint3d(1, 2, 3);
     EXPECT_DOUBLE_EQ(p.x, 11);
     EXPECT_DOUBLE_EQ(p.y, 22);
     EXPECT_DOUBLE_EQ(p.z, 3);
     EXPECT_FALSE(copy.m_transformError);
 
     copy.m_geographicalOutput = true;
-    TFloat2d g = makeFloat2d(90, 180);
-    copy.transformPoint2d(g);
+    const TFloat2d g = copy.transformPoint2d(90, 180);
     EXPECT_DOUBLE_EQ(g.x, 1); // longitude, no target zero taken off
     EXPECT_DOUBLE_EQ(g.y, 2);
 
     copy.m_geographicalOutput = false;
-    TFloat2d west = makeFloat2d(-50, 0);
-    copy.transformPoint2d(west);
+    const TFloat2d west = copy.transformPoint2d(-50, 0);
     EXPECT_TRUE(copy.m_transformError);
     EXPECT_DOUBLE_EQ(west.x, -40 - 1000); // untransformed, less the target zero
     EXPECT_DOUBLE_EQ(west.y, 20 - 2000);
@@ -463,6 +433,28 @@ TEST_F(DXFFileTest, ExporterTransformsPointsIntoTheTarget) {
     EXPECT_DOUBLE_EQ(q.x, 24);
     EXPECT_DOUBLE_EQ(q.y, 46);
     EXPECT_DOUBLE_EQ(q.z, 8);
+}
+
+// A point the transformer fails on is written as it came; the drawing's failures are
+// reported once, when it is finished.
+TEST_F(DXFFileTest, TransformFailuresAreReportedOnceWhenTheDrawingCloses) {
+    test::TWestFailingTransformer transformer;
+    test::TApplicationLogScope scope;
+    const std::string path = m_dir.file("failing.dxf");
+    TDXFFile dxf(path, true, *getResourceManager());
+    dxf.setTransformer(makeFloat3d(0, 0, 0), makeFloat3d(0, 0, 0), &transformer, nullptr);
+    dxf.makeDefault();
+    dxf.line(-5, 1, 0, 5, 1, 0, 1, 1);
+    dxf.line(-6, 2, 0, -7, 2, 0, 1, 1);
+    EXPECT_TRUE(scope.log.lines.empty());
+    EXPECT_EQ(dxf.close(), 0);
+    ASSERT_EQ(scope.log.lines.size(), 1u);
+    EXPECT_EQ(scope.log.lines[0].first, PROCESSLOG_WARNING);
+    EXPECT_EQ(scope.log.lines[0].second, resourceText("IDS_geo_delegate_failed", {"3", "4", "-5", "1", "0"}));
+    dxf.close();
+    EXPECT_EQ(scope.log.lines.size(), 1u);
+    EXPECT_EQ(check(path, "print(sorted((e.dxf.start.x, e.dxf.end.x) for e in msp.query('LINE')))\n"),
+              "[(-6.0, -7.0), (-5.0, 1005.0)]\n");
 }
 
 TEST_F(DXFFileTest, ContentFromFileGetsNewHandlesOwnersAndParameters) {
