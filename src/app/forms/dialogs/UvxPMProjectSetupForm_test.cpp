@@ -21,6 +21,7 @@
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
+#include "ui/UPages.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
 
@@ -556,6 +557,13 @@ TEST_F(ProjectSetupFormTest, RowsOfAProjectThatMayNotTransformAreHidden) {
     TFixedProject fixed;
     seed(fixed);
     TvxPMProjectSetupForm form(nullptr);
+    // The project page first, the generation page behind it.
+    ASSERT_NE(form.pages->active(), nullptr);
+    EXPECT_EQ(form.pages->active()->panel(), form.P2);
+    EXPECT_TRUE(form.P3->isHidden());
+    form.pages->setActive(2);
+    EXPECT_TRUE(form.P2->isHidden());
+    EXPECT_FALSE(form.P3->isHidden());
     form.setParameters(fixed);
     EXPECT_TRUE(form.row(PS_ROW_USE_HELMERT)->hide);
     EXPECT_TRUE(form.row(PS_ROW_TABMODE)->hide);
