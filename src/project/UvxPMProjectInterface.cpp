@@ -28,7 +28,6 @@ TvxPMProjectInterface* vxPMProject = nullptr;
 
 namespace {
 
-constexpr int32_t PROJECT_RESOURCE_TAG = 1;
 constexpr int32_t DEFAULT_COLDEF = 0x9900;
 constexpr int32_t DEFAULT_COLDGM = 0xFFFFFF;
 constexpr int32_t STATUS_PANEL = 2;

@@ -25,6 +25,8 @@ class TXMLTag;
 inline constexpr const char* PROJECT_APPLICATION = "VireoModel";
 inline constexpr const char* PROJECT_DEFAULT_FILENAME = "unnamed.vxpm";
 inline constexpr const char* LAST_PROJECT_FILENAME = "vireo.project.xml";
+// The resource manager's tag of the resource files a project uses (saved with it).
+inline constexpr int32_t PROJECT_RESOURCE_TAG = 1;
 
 // Bits of the project state.
 inline constexpr int32_t PROJECT_STATE_NEW = 1;
@@ -82,6 +84,10 @@ public:
     void prepareDefaultTextures();
     void finishDefaultTextures();
 
+    // Whether the project's data may be carried into another coordinate system; every project
+    // of this program may. The set-up dialog hides the target's Helmert set and the pictures'
+    // TAB mode for one that may not.
+    virtual bool getAllowTransform() const { return true; }
     TvxPMSystem* getTargetSystem() const { return m_targetSystem; }
     TvxPMHelmert* getTargetHelmert() const { return m_targetHelmert; }
     bool getTrnsprnt() const { return m_trnsprnt; }

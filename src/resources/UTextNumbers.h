@@ -251,4 +251,68 @@ inline constexpr int32_t TEXT_SETUP_HEIGHT_DELTA = 203030565;
 inline constexpr int32_t TEXT_SETUP_POINT_X = 203030566;
 inline constexpr int32_t TEXT_SETUP_POINT_Y = 203030567;
 
+// Project set-up dialog: button hints, row captions, choice lists and the removal question.
+inline constexpr int32_t TEXT_PS_ADD_RESOURCE = 202964994;
+inline constexpr int32_t TEXT_PS_REMOVE_RESOURCE = 202964995;
+// Project file, information, resource id, terrain resource id, output folder, output file name,
+// part number and number of parts follow one after the other.
+inline constexpr int32_t TEXT_PS_FILENAME = 202964997;
+inline constexpr int32_t TEXT_PS_INFO = 202964998;
+inline constexpr int32_t TEXT_PS_RID = 202964999;
+inline constexpr int32_t TEXT_PS_DGMRID = 202965000;
+inline constexpr int32_t TEXT_PS_PATH = 202965001;
+inline constexpr int32_t TEXT_PS_OUTPUT = 202965002;
+inline constexpr int32_t TEXT_PS_PART = 202965003;
+inline constexpr int32_t TEXT_PS_MAXPART = 202965004;
+inline constexpr int32_t TEXT_PS_PAGE_PROJECT = 202965005;
+inline constexpr int32_t TEXT_PS_PAGE_GENERATION = 202965006;
+inline constexpr int32_t TEXT_PS_TARGET = 202965007;
+inline constexpr int32_t TEXT_PS_PLANSYSTEM = 202965008;
+inline constexpr int32_t TEXT_PS_LH = 202965009;
+inline constexpr int32_t TEXT_PS_BH = 202965010;
+inline constexpr int32_t TEXT_PS_USE_HELMERT = 202965011;
+inline constexpr int32_t TEXT_PS_HELMERT = 202965012;
+inline constexpr int32_t TEXT_PS_HELMERT_MODE = 202965013;
+inline constexpr int32_t TEXT_PS_HELMERT_MODE_CHOICES = 202965014;
+inline constexpr int32_t TEXT_PS_ROTATION_UNIT = 202965015;
+inline constexpr int32_t TEXT_PS_ROTATION_UNIT_CHOICES = 202965016;
+inline constexpr int32_t TEXT_PS_HELMERT_INVERSE = 202965017;
+inline constexpr int32_t TEXT_PS_PRESET = 202965018;
+inline constexpr int32_t TEXT_PS_OWN_PARAMETERS = 202965019;
+// Shifts dx, dy, dz, rotations ex, ey, ez and the scale follow one after the other.
+inline constexpr int32_t TEXT_PS_DX = 202965020;
+inline constexpr int32_t TEXT_PS_AUTOZERO = 202965027;
+inline constexpr int32_t TEXT_PS_ZERO = 202965028;
+// Zero point x, y and z follow one after the other.
+inline constexpr int32_t TEXT_PS_ZERO_X = 202965029;
+inline constexpr int32_t TEXT_PS_PICTURES = 202965032;
+inline constexpr int32_t TEXT_PS_TABMODE = 202965033;
+inline constexpr int32_t TEXT_PS_TABMODE_CHOICES = 202965034;
+inline constexpr int32_t TEXT_PS_TRNSPRNT = 202965035;
+inline constexpr int32_t TEXT_PS_COLTRS = 202965036;
+inline constexpr int32_t TEXT_PS_COLTRSTOL = 202965037;
+inline constexpr int32_t TEXT_PS_GENERATION = 202965038;
+inline constexpr int32_t TEXT_PS_SECTORGRID = 202965039;
+inline constexpr int32_t TEXT_PS_SECTORGRID_VALUE = 202965040;
+inline constexpr int32_t TEXT_PS_COLDEF = 202965041;
+inline constexpr int32_t TEXT_PS_ALPHABLEND = 202965042;
+inline constexpr int32_t TEXT_PS_ALPHA = 202965043;
+inline constexpr int32_t TEXT_PS_DEFALPHA = 202965044;
+inline constexpr int32_t TEXT_PS_COLDGM = 202965045;
+inline constexpr int32_t TEXT_PS_OVERSAMPLING = 202965046;
+inline constexpr int32_t TEXT_PS_NOMODEL = 202965047;
+inline constexpr int32_t TEXT_PS_OPTIMIZE = 202965048;
+inline constexpr int32_t TEXT_PS_OPTIMIZE_CHOICES = 202965049;
+inline constexpr int32_t TEXT_PS_OPTIMIZE_DEVIATION = 202965050;
+inline constexpr int32_t TEXT_PS_HEIGHTS = 202965051;
+inline constexpr int32_t TEXT_PS_HEIGHTER = 202965052;
+inline constexpr int32_t TEXT_PS_HEIGHTER_CHOICES = 202965053;
+inline constexpr int32_t TEXT_PS_IDWR = 202965054;
+inline constexpr int32_t TEXT_PS_IDWP = 202965055;
+inline constexpr int32_t TEXT_PS_IDWP_CHOICES = 202965056;
+inline constexpr int32_t TEXT_PS_ENVIRONMENTS = 202965057;
+inline constexpr int32_t TEXT_PS_ENVGRID = 202965058;
+inline constexpr int32_t TEXT_PS_ENVDGM = 202965059;
+inline constexpr int32_t TEXT_PS_REMOVE_QUESTION = 202965062;
+
 } // namespace vx

@@ -235,7 +235,8 @@ bool TGeoKoordsServer::getEPSGSystem(int32_t Acode, std::string& plansystem, dou
     return false;
 }
 
-void TGeoKoordsServer::addPlanSystemsTo(std::string& choices, TGeoKoordsEntries& choicesdata) const {
+void TGeoKoordsServer::addPlanSystemsTo(std::string& choices, TGeoKoordsEntries& choicesdata,
+                                        bool AtargetsOnly) const {
     choices.clear();
     choicesdata.clear();
     const TXMLTag* list = getPlanSystems();
@@ -243,7 +244,7 @@ void TGeoKoordsServer::addPlanSystemsTo(std::string& choices, TGeoKoordsEntries&
         return;
     for (int32_t i = 0; i < list->getChildCount(); ++i) {
         TXMLTag* entry = list->getChildAt(i);
-        if (entry->m_tagid != "plansystem")
+        if (entry->m_tagid != "plansystem" || (AtargetsOnly && !entry->getParamBool("target", true)))
             continue;
         if (!choicesdata.empty())
             choices += '\n';

@@ -96,7 +96,9 @@ public:
     bool getEPSGSystem(int32_t Acode, std::string& plansystem, double& lh, double& bh) const;
 
     // Choice lists: one line per choice, separated by "\n", and the entries line by line.
-    void addPlanSystemsTo(std::string& choices, TGeoKoordsEntries& choicesdata) const;
+    // With AtargetsOnly only the plan systems whose "target" attribute is true (or absent).
+    void addPlanSystemsTo(std::string& choices, TGeoKoordsEntries& choicesdata,
+                          bool AtargetsOnly = false) const;
     // The 0-based line of the plan system; 0 when it is not listed.
     static int32_t getPlanSystemIndex(const TGeoKoordsEntries& Achoicesdata, const std::string& Aplansystem);
     // Attributes of the plan system on 0-based line Aindex; "" or 0 outside the list.

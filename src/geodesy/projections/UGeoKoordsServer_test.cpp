@@ -22,6 +22,7 @@ const char* const kSmallCatalogue = R"(<geokoords>
   <plansystems>
     <plansystem name="A" translation="T_A" datum="DHDN" projection="P" lh_default="9" bh_default="1.5"/>
     <plansystem name="B" translation="T_B" datum="DHDN" projection="P" lh_default="12"/>
+    <plansystem name="C" translation="T_C" datum="DHDN" projection="P" target="false"/>
   </plansystems>
   <helmerts>
     <helmert name="toWGS" translation="T_toWGS" datumsource="DHDN" datumtarget="WGS84" accuracy="3 m"/>
@@ -258,7 +259,9 @@ TEST(GeoKoordsServerTest, PlanSystemChoicesFollowDocumentOrder) {
     std::string choices = "old";
     TGeoKoordsEntries data;
     server->addPlanSystemsTo(choices, data);
-    EXPECT_EQ(choices, "T_A\nT_B");
+    EXPECT_EQ(choices, "T_A\nT_B\nT_C");
+    server->addPlanSystemsTo(choices, data, true);
+    EXPECT_EQ(choices, "T_A\nT_B") << "C is no target system";
     ASSERT_EQ(data.size(), 2u);
     EXPECT_EQ(TGeoKoordsServer::getPlanSystemIndex(data, "B"), 1);
     EXPECT_EQ(TGeoKoordsServer::getPlanSystemIndex(data, "A"), 0);

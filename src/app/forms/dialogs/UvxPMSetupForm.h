@@ -4,7 +4,7 @@
 // datum change by a grid shift table or a Helmert set, the identical-point map and the
 // height shift. Filled by setParameters, read back by makeParameters after OK.
 
-#include "geodesy/projections/UGeoKoordsServer.h"
+#include "app/forms/dialogs/UvxPMTransformRows.h"
 #include "ui/UFormIni.h"
 
 #include <string>
@@ -73,19 +73,15 @@ public:
 
 private:
     TResourceManager* m_manager;
-    // Row 21's choices from index 0; null for a system the catalogue does not offer.
-    TGeoKoordsEntries m_lpsystems;
-    // The name of the system that is not offered, kept for OK.
-    std::string m_keptPlansystem;
-    // Row 30's presets from index 1 (index 0, own parameters, has none).
-    TGeoKoordsEntries m_helmerts;
+    // Row 21's systems, keeping one the catalogue does not offer.
+    TvxPMPlanSystemChoices m_lpsystems{false};
+    // Row 30's presets and the rows of the own parameters.
+    TvxPMHelmertRows m_helmerts;
     std::string m_sourceNTv2RId;
     int32_t m_shownPlansystem = 0;
     bool m_inhibitupdate = false;
 
-    void offerPlanSystems();
     void offerPresets(int32_t Aplansystem);
-    std::string planSystemName(int32_t Aindex) const;
     void showGridTable();
     void applyVisibility();
 };
