@@ -12,6 +12,7 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
+#include "buildings_trees/trees/UvxPMTreesGenerate.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
@@ -350,6 +351,20 @@ void TvxPMTreesGroup::calcTreesActive(int32_t Aind) {
     }
     for (int32_t k = 1; k <= getTreesCount(); ++k)
         calcSourceActive(k);
+}
+
+void TvxPMTreesGroup::generate(TvxPMTreesGenerate& Agenerate) {
+    Agenerate.setTreesGroup(this);
+    for (int32_t i = 1; i <= getTreesCount(); ++i) {
+        TvxPMTreesAbstract& source = *getTrees(i);
+        bool active;
+        {
+            TReadGuard guard(source);
+            active = source.active();
+        }
+        if (active)
+            source.generate(Agenerate);
+    }
 }
 
 void TvxPMTreesGroup::calcSourceActive(int32_t Ak) {

@@ -17,6 +17,7 @@
 namespace vx {
 
 class TvxPMTransform;
+class TvxPMTreesGenerate;
 class TXMLTag;
 
 class TvxPMTreesGroupInterface : public TvxPMObjectBIM {
@@ -98,6 +99,8 @@ public:
     // The active flags of the trees of source Aind, or of every source for an index outside
     // the list. The caller holds the group's write lock.
     void calcTreesActive(int32_t Aind);
+    // The trees of the active sources, in their order, into the tree file.
+    void generate(TvxPMTreesGenerate& Agenerate);
 
 private:
     void calcSourceActive(int32_t Ak);
