@@ -88,18 +88,7 @@ TEST_F(ConsoleTreesTest, AReadOnlyFolderExitsWithFourAndKeepsTheEarlierFile) {
     makeTreesProject();
     ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm TREES").exitCode, BATCH_EXIT_DONE);
     const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
-    test::setMode(m_dir.path(), 0777);
-    test::setMode(m_dir.file("run"), 0777);
-    test::setMode(lockFile(), 0666);
-    for (const auto& [name, bytes] : earlier)
-        test::setMode(m_dir.file("project/" + name), 0644);
-    test::setMode(m_dir.file("project"), 0555);
-    const test::TChildResult child = test::runAsNobody([&] {
-        int exit = -1;
-        const std::string out = test::runCommand(command("CONSOLE EXPORT demo.vxpm TREES"), &exit);
-        return std::to_string(exit) + "|" + out;
-    });
-    test::setMode(m_dir.file("project"), 0755);
+    const test::TChildResult child = runInReadOnlyFolder("CONSOLE EXPORT demo.vxpm TREES");
     if (child.output == test::NOBODY_REFUSED)
         GTEST_SKIP() << "the unprivileged user is not available";
     EXPECT_EQ(child.output.substr(0, 2), std::to_string(BATCH_EXIT_WRITE) + "|") << child.output;

@@ -31,13 +31,20 @@ bool hasModel(const TvxPMTreesConvertTableData& Aentry) {
     return Aentry.rid.length > 0;
 }
 
-// The conversion entry of tree Aind that names a model; null when it has none.
-const TvxPMTreesConvertTableData* modelEntry(const TvxPMTreesAbstract& Atrees, int32_t Aind) {
-    TvxPMTreeType type{};
-    Atrees.getTreeType(Aind, type);
-    const TvxPMTreesConvertTableData* entry = nullptr;
-    Atrees.getTableEntry(type.get(), hasModel, entry);
-    return entry;
+// Calls Atree with every active tree of Atrees whose type has a model, in their order, and
+// the conversion entry naming the model. The caller holds the source's read lock.
+template <class Visit>
+void forModelTrees(TvxPMTreesAbstract& Atrees, const Visit& Atree) {
+    for (int32_t i = 1; i <= Atrees.getTreeCount(); ++i) {
+        const TvxPMTreeGeometryData& tree = *Atrees.getTree(i);
+        if (!tree.active)
+            continue;
+        TvxPMTreeType type{};
+        Atrees.getTreeType(i, type);
+        const TvxPMTreesConvertTableData* entry = nullptr;
+        if (Atrees.getTableEntry(type.get(), hasModel, entry))
+            Atree(tree, *entry);
+    }
 }
 
 } // namespace
@@ -81,14 +88,8 @@ void TvxPMTreesGenerate::generate() {
     const std::string sourcefile = trees.getSourceFile();
     if (!sourcefile.empty())
         m_tgparam->newChild("sourcefile")->setParam("name", sourcefile);
-    for (int32_t i = 1; i <= trees.getTreeCount(); ++i) {
-        const TvxPMTreeGeometryData& tree = *trees.getTree(i);
-        if (!tree.active)
-            continue;
-        const TvxPMTreesConvertTableData* entry = modelEntry(trees, i);
-        if (!entry)
-            continue;
-        TTreeType& type = getTreeType(entry->typ.get(), entry->rid.get());
+    forModelTrees(trees, [this](const TvxPMTreeGeometryData& tree, const TvxPMTreesConvertTableData& entry) {
+        TTreeType& type = getTreeType(entry.typ.get(), entry.rid.get());
         if (!type.list) {
             type.list = m_ttrees->newChild("list");
             type.list->setParam("type", "trees");
@@ -99,11 +100,11 @@ void TvxPMTreesGenerate::generate() {
         element.setParamFloat("y", tree.pos.y - m_zero.y, TREE_FILE_DIGITS);
         if (std::fabs(tree.hgt) > TREE_HEIGHT_EPS)
             element.setParamFloat("h", tree.hgt, TREE_FILE_DIGITS);
-        else if (entry->heightDefined)
-            element.setParamFloat("h", entry->height, TREE_FILE_DIGITS);
+        else if (entry.heightDefined)
+            element.setParamFloat("h", entry.height, TREE_FILE_DIGITS);
         if (tree.tag > 0)
             element.setParamInt("tag", tree.tag);
-    }
+    });
 }
 
 int32_t TvxPMTreesGenerate::save(const std::string& Afilename) {
@@ -175,23 +176,18 @@ int32_t TvxPMTreesGenerateNode::generate(TvxPMTreesAbstract& Atrees, ToglNode& n
     }
     {
         TReadGuard guard(Atrees);
-        for (int32_t i = 1; i <= Atrees.getTreeCount(); ++i) {
-            const TvxPMTreeGeometryData& tree = *Atrees.getTree(i);
-            if (!tree.active)
-                continue;
-            const TvxPMTreesConvertTableData* entry = modelEntry(Atrees, i);
-            if (!entry)
-                continue;
-            ToglObject* model = node.objects()->loadItemFromResource(entry->rid.get());
+        forModelTrees(Atrees, [&](const TvxPMTreeGeometryData& tree,
+                                  const TvxPMTreesConvertTableData& entry) {
+            ToglObject* model = node.objects()->loadItemFromResource(entry.rid.get());
             if (!model)
-                continue;
+                return;
             TFloat3d position = makeFloat3d(tree.pos.x - zero.x, tree.pos.y - zero.y, 0.0);
             if (grid)
                 position.z = grid->getHeight(position.x, position.y);
             const TBBox3d& box = model->getBoundBox();
             const double angle = randomUniform() * 2.0 * std::numbers::pi;
             node.addSearchStaticMulti(model, placement(position, tree.hgt, box.maxZ() - box.minZ(), angle));
-        }
+        });
     }
     return node.contents()->hasData() ? 0 : PREVIEW_EMPTY;
 }

@@ -316,13 +316,7 @@ TEST_F(TreesImports, XyhtFromGaussKruegerLandsWherePROJPutsIt) {
     }
     ASSERT_EQ(source.load(dir.write("gk.xyht", rows.str())), 0);
     ASSERT_EQ(source.getTreeCount(), 6);
-    const std::vector<TFloat2d> theirs = test::runCct(
-        "+proj=pipeline +step +inv " + test::projDefinition(31467) +
-            " +step +proj=cart +ellps=bessel"
-            " +step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7"
-            " +convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step " +
-            test::projDefinition(25832),
-        surveyed, false);
+    const std::vector<TFloat2d> theirs = test::runCct(test::gk3ToUtm32Pipeline(), surveyed, false);
     ASSERT_EQ(theirs.size(), 6u);
     double deviation = 0;
     for (int32_t i = 1; i <= 6; ++i) {
