@@ -36,7 +36,8 @@ TEST_F(ConsoleTest, EveryFailureGivesItsExitCodeAndOneLineNamingFileAndReason) {
         {"CONSOLE export p.vxpm DGM", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
         {"CONSOLE DGM", BATCH_EXIT_USAGE, "Usage: vireomodel CONSOLE EXPORT"},
         {"CONSOLE EXPORT p.vxpm DGM contours", BATCH_EXIT_USAGE, "\"contours\" is not a step of the export"},
-        {"CONSOLE EXPORT p.vxpm dgm trees", BATCH_EXIT_USAGE, "The step \"trees\" cannot be exported"},
+        {"CONSOLE EXPORT p.vxpm dgm buildings", BATCH_EXIT_USAGE,
+         "The step \"buildings\" cannot be exported"},
         {"CONSOLE EXPORT p.vxpm BUILDINGS", BATCH_EXIT_USAGE, "The step \"BUILDINGS\" cannot be exported"},
         {"CONSOLE EXPORT missing.vxpm DGM", BATCH_EXIT_PROJECT,
          "missing.vxpm\" cannot be read: the file cannot be opened"},
@@ -286,17 +287,7 @@ TEST_F(ConsoleTest, ReadOnlyOutputFolderFailsNamingTheFolder) {
     const test::TChildResult first = run("CONSOLE EXPORT demo.vxpm DGM");
     ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << first.output;
     const std::map<std::string, std::string> earlier = contents(m_dir.file("project"));
-    test::setMode(m_dir.path(), 0777);
-    test::setMode(m_dir.file("run"), 0777);
-    test::setMode(lockFile(), 0666);
-    for (const auto& [name, bytes] : earlier)
-        test::setMode(m_dir.file("project/" + name), 0644);
-    test::setMode(m_dir.file("project"), 0555);
-    const test::TChildResult child = test::runAsNobody([&] {
-        int exit = -1;
-        const std::string out = test::runCommand(command("CONSOLE EXPORT demo.vxpm DGM"), &exit);
-        return std::to_string(exit) + "|" + out;
-    });
+    const test::TChildResult child = runInReadOnlyFolder("CONSOLE EXPORT demo.vxpm DGM");
     if (child.output == test::NOBODY_REFUSED)
         GTEST_SKIP() << "the unprivileged user is not available";
     EXPECT_EQ(child.output.substr(0, 2), std::to_string(BATCH_EXIT_WRITE) + "|") << child.output;

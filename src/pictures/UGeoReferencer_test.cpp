@@ -241,13 +241,7 @@ TEST(GeoReferencer, TabPointsInGaussKruegerReachUTMWherePROJPutsThem) {
     TdgmtexPoint grid[18];
     ASSERT_TRUE(dynamic_cast<TGeoReferencerTAB9&>(*reader).getReference(grid));
 
-    const std::vector<TFloat2d> theirs = test::runCct(
-        "+proj=pipeline +step +inv " + test::projDefinition(31467) +
-            " +step +proj=cart +ellps=bessel"
-            " +step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7"
-            " +convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step " +
-            test::projDefinition(25832),
-        surveyed, false);
+    const std::vector<TFloat2d> theirs = test::runCct(test::gk3ToUtm32Pipeline(), surveyed, false);
     ASSERT_EQ(theirs.size(), 9u);
     double deviation = 0;
     for (size_t i = 0; i < 9; ++i) {

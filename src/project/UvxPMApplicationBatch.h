@@ -13,6 +13,8 @@
 
 namespace vx {
 
+class TvxPMProjectMember;
+
 // The process's exit code for each way an export can end.
 inline constexpr int32_t BATCH_EXIT_DONE = 0;
 inline constexpr int32_t BATCH_EXIT_USAGE = 1;
@@ -65,6 +67,9 @@ public:
     // file as it was. It holds the output folder's lock as the terrain's generation does, so
     // a folder another run writes into is left alone (BATCH_EXIT_RUNNING).
     bool exportEnvironments();
+    // Writes the tree file "trees.xml" of the project's active tree groups beside the other
+    // outputs, under the same lock and with the same outcomes as the environments.
+    bool exportTrees();
 
     // The export's progress callback; the status line already shows the progress.
     void onStatus(int32_t, int32_t) {}
@@ -81,6 +86,12 @@ private:
     // Loads the project file; false, with the exit code set, when it or one of its input
     // files cannot be read.
     bool loadProject(const std::string& Afilename);
+    // Cuts the project's sectors, which settles its zero point; false, with the exit code
+    // set, for an extent beyond BATCH_MAX_SECTORS.
+    bool calcSectors();
+    // Writes Amember's output into Afilename in the output folder, holding the folder's
+    // lock; AreadsTerrain opens the terrain of an earlier run for the member to read.
+    bool exportMember(TvxPMProjectMember& Amember, const std::string& Afilename, bool AreadsTerrain);
 };
 
 } // namespace vx

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "app/UStartup.h"
 
@@ -42,6 +43,24 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(m_dir.file(Afolder)))
             names.insert(entry.path().filename().string());
         return names;
+    }
+    // Runs the program with Aargs as the unprivileged user in the project folder, which that
+    // user may read but not write into: the output "exit code|output", or NOBODY_REFUSED.
+    TChildResult runInReadOnlyFolder(const std::string& Aargs) const {
+        setMode(m_dir.path(), 0777);
+        setMode(m_dir.file("run"), 0777);
+        if (std::filesystem::exists(lockFile()))
+            setMode(lockFile(), 0666);
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.file("project")))
+            setMode(entry.path().string(), 0644);
+        setMode(m_dir.file("project"), 0555);
+        TChildResult child = runAsNobody([&] {
+            int exit = -1;
+            const std::string out = runCommand(command(Aargs), &exit);
+            return std::to_string(exit) + "|" + out;
+        });
+        setMode(m_dir.file("project"), 0755);
+        return child;
     }
     // Writes a project of seeded height points into Afolder.
     void makeProject(const std::string& Aoptions, const std::string& Afolder = "project") const {

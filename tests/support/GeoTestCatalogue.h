@@ -86,6 +86,16 @@ inline std::string projDefinition(int Acode) {
     return definition;
 }
 
+// PROJ's steps from DHDN Gauss-Krueger zone 3 to ETRS89 UTM zone 32 as the program chains
+// them: DHDN to WGS84 by the "DHDN-WGS84 West" Helmert set, WGS84 taken as ETRS89.
+inline std::string gk3ToUtm32Pipeline() {
+    return "+proj=pipeline +step +inv " + projDefinition(31467) +
+           " +step +proj=cart +ellps=bessel"
+           " +step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +rx=0.202 +ry=0.045 +rz=-2.455 +s=6.7"
+           " +convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step " +
+           projDefinition(25832);
+}
+
 // Runs cct with the operation Aoperation (inverse when Ainverse) on all points in one call
 // and gives the first three output columns, point by point (not-a-number where cct
 // refused). Geographic values are degrees with longitude first; heights are 0.

@@ -1,9 +1,14 @@
 #include "buildings_trees/trees/UvxPMTrees.h"
 
+#include "buildings_trees/trees/UvxPMTreesGenerate.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "project/UvxPMObjectList.h"
+#include "project/UvxPMProjectInterface.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 
@@ -101,6 +106,38 @@ void TvxPMTrees::calcTreesActive(int32_t Aind) {
         TWriteGuard guard(group);
         group.calcTreesActive(0);
     }
+}
+
+bool TvxPMTrees::generate(const std::string& Afilename, TvxPMTreesGroup* Atreesgroup,
+                          const TCancelThread* Acancel) {
+    const TFloat3d zero = vxPMProject ? *vxPMProject->getZero() : TFloat3d{};
+    TvxPMTreesGenerate generator(zero, Afilename);
+    generator.setCancel(Acancel);
+    if (Atreesgroup) {
+        TReadGuard guard(*Atreesgroup);
+        Atreesgroup->generate(generator);
+    } else {
+        TReadGuard guard(*this);
+        for (int32_t i = 1; i <= getTreesGroupCount(); ++i) {
+            TvxPMTreesGroup& group = *getTreesGroup(i);
+            TReadGuard groupGuard(group);
+            if (group.active())
+                group.generate(generator);
+        }
+    }
+    if (generator.canceled()) {
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_CANCELLED));
+        return false;
+    }
+    if (generator.save(Afilename) != 0) {
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_TREES_WRITE_FAILED, {Afilename}));
+        return false;
+    }
+    return true;
+}
+
+bool TvxPMTrees::generate(const std::string& Afilename, const TCancelThread* Acancel) {
+    return generate(Afilename, nullptr, Acancel);
 }
 
 void TvxPMTrees::save(TXMLTag& Acontainer) {

@@ -11,6 +11,8 @@
 
 namespace vx {
 
+inline constexpr const char* TEXT_TREES_WRITE_FAILED = "IDS_trees_write_failed";
+
 class TvxPMTrees : public TvxPMProjectMember {
     VX_CLASS(TvxPMTrees)
 public:
@@ -41,6 +43,14 @@ public:
     int32_t search(const TGUID& Aid) const;
     // The active flags of group Aind, or of every group for an index outside the list.
     void calcTreesActive(int32_t Aind);
+    // Writes the tree file Afilename of Atreesgroup, whatever its active flag, or of every
+    // active group when it is null. False, with the reason in the process log, when the
+    // file could not be written or Acancel (may be null) stopped the run; an earlier file
+    // then stays as it was.
+    bool generate(const std::string& Afilename, TvxPMTreesGroup* Atreesgroup,
+                  const TCancelThread* Acancel = nullptr);
+    // The console's and a contract's output: the tree file of the active groups.
+    bool generate(const std::string& Afilename, const TCancelThread* Acancel = nullptr) override;
 
     // "id" and one "d" per group.
     void save(TXMLTag& Acontainer) override;

@@ -13,6 +13,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
+#include "buildings_trees/trees/UvxPMTreesGenerate.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
@@ -376,6 +377,20 @@ bool TvxPMTreesGroup::savePoly(const std::string& Afilename) {
                 return false;
         }
     return writePOLFile(Afilename, PROJECT_APPLICATION, lines);
+}
+
+void TvxPMTreesGroup::generate(TvxPMTreesGenerate& Agenerate) {
+    Agenerate.setTreesGroup(this);
+    for (int32_t i = 1; i <= getTreesCount(); ++i) {
+        TvxPMTreesAbstract& source = *getTrees(i);
+        bool active;
+        {
+            TReadGuard guard(source);
+            active = source.active();
+        }
+        if (active)
+            source.generate(Agenerate);
+    }
 }
 
 void TvxPMTreesGroup::calcSourceActive(int32_t Ak) {

@@ -17,6 +17,7 @@
 namespace vx {
 
 class TvxPMTransform;
+class TvxPMTreesGenerate;
 class TXMLTag;
 
 class TvxPMTreesGroupInterface : public TvxPMObjectBIM {
@@ -103,6 +104,8 @@ public:
     void calculate();
     // The forest polygons of every source as one POL file; false when it was not written.
     bool savePoly(const std::string& Afilename);
+    // The trees of the active sources, in their order, into the tree file.
+    void generate(TvxPMTreesGenerate& Agenerate);
 
 private:
     void calcSourceActive(int32_t Ak);

@@ -26,6 +26,7 @@ public:
     bool getChanged() const override;
     void reset() override;
     std::string getName() const override { return m_filename; }
+    std::string getSourceFile() const override { return m_filename; }
     using TvxPMTreesAbstract::load;
     using TvxPMTreesAbstract::save;
     // The source's attributes, the file as "name" and the child "transform".

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +19,13 @@
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
+#include "core/UTrustee.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "geodesy/transform/UHelmert.h"
+#include "geodesy/transform/UvxPMTransformDataServer.h"
+#include "project/UvxPMProject.h"
+#include "project/UvxPMTransform.h"
 
 namespace vx {
 namespace {
@@ -273,6 +282,51 @@ TEST_F(TreesImports, ProjectKeepsAnImportWhoseFileIsGone) {
     EXPECT_EQ(container->getChildAt(1)->getParam("type"), "TvxPMTreesImportXYHT");
     EXPECT_EQ(container->getChildAt(1)->getParam("name"), file);
     EXPECT_NE(container->getChildAt(1)->findChild("transform"), nullptr);
+}
+
+// Trees surveyed in Gauss-Krueger zone 3 reach a project in UTM zone 32 through the import's
+// transformation (DHDN to WGS84 by the Helmert set, WGS84 to ETRS89 by zeros) where PROJ's
+// pipeline of the same steps puts them.
+TEST_F(TreesImports, XyhtFromGaussKruegerLandsWherePROJPutsIt) {
+    test::TTempDir dir;
+    TvxPMTransformDataServer& server = TvxPMTransformDataServer::global();
+    auto preset = [&](const char* Aname) {
+        THelmert set;
+        set.loadPreset(Aname);
+        return server.getHelmert(set, false);
+    };
+    TvxPMProject project;
+    vxPMProject = &project;
+    project.setTargetSystem(server.getSystem("ETRS89 UTM32", 9, 0));
+    project.setTargetHelmert(preset("ETRS89-WGS84"));
+    std::vector<TFloat2d> surveyed;
+    std::ostringstream rows;
+    rows.precision(12);
+    for (int i = 0; i < 6; ++i) {
+        surveyed.push_back(makeFloat2d(3475000.125 + 1234.5 * i, 5550000.375 - 987.25 * i));
+        rows << surveyed.back().x << ' ' << surveyed.back().y << " 12 Linde\n";
+    }
+    TvxPMTreesImportXYHT source;
+    {
+        TvxPMTransform& transform = source.getTransform();
+        TWriteGuard guard(transform);
+        transform.setSourceSystem(server.getSystem("DHDN GK3", 9, 0));
+        transform.setMode(TRANSFORM_MODE_HELMERT);
+        transform.setSourceHelmert(preset("DHDN-WGS84 West"));
+    }
+    ASSERT_EQ(source.load(dir.write("gk.xyht", rows.str())), 0);
+    ASSERT_EQ(source.getTreeCount(), 6);
+    const std::vector<TFloat2d> theirs = test::runCct(test::gk3ToUtm32Pipeline(), surveyed, false);
+    ASSERT_EQ(theirs.size(), 6u);
+    double deviation = 0;
+    for (int32_t i = 1; i <= 6; ++i) {
+        const TFloat2d& ours = source.getTree(i)->pos;
+        const double d = std::hypot(ours.x - theirs[i - 1].x, ours.y - theirs[i - 1].y);
+        EXPECT_LT(d, 0.001) << "tree " << i;
+        deviation = std::max(deviation, d);
+    }
+    std::printf("XYHT trees GK3 -> UTM32: largest deviation from cct %.3g m\n", deviation);
+    vxPMProject = nullptr;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "buildings_trees/trees/UvxPMTreesInterface.h"
 
+#include "buildings_trees/trees/UvxPMTreesGenerate.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UStrNumbers.h"
@@ -92,6 +93,11 @@ bool TvxPMTreesAbstract::getTableEntry(std::string_view Atype,
         entry = group.get(Atype, Acheck);
     }
     return entry != nullptr;
+}
+
+void TvxPMTreesAbstract::generate(TvxPMTreesGenerate& Agenerate) {
+    Agenerate.setTrees(this);
+    Agenerate.generate();
 }
 
 void TvxPMTreesAbstract::updatetable(TvxPMTreesConvertTable& Atable) {

@@ -18,6 +18,7 @@
 namespace vx {
 
 class TDBOutlineAbstract;
+class TvxPMTreesGenerate;
 class TvxPMTreesGroupInterface;
 class TvxPMTransform;
 class TXMLTag;
@@ -86,6 +87,9 @@ public:
     virtual bool updateTransform() { return false; }
     // Forest-polygon imports read their files again within the group's range.
     virtual void reload() {}
+    // The file an import reads its trees or polygons from, named in the tree file; empty for
+    // drawn sources.
+    virtual std::string getSourceFile() const { return {}; }
 
     // The polygons of a forest-polygon source, in their order; single-tree sources have none.
     virtual int32_t getPolyCount() const { return 0; }
@@ -102,6 +106,8 @@ public:
     // Gives Atable the types of this source's trees that it is missing, with the model that
     // this source's table or a resource of the same name suggests.
     void updatetable(TvxPMTreesConvertTable& Atable);
+    // Hands the source's trees to the tree file.
+    void generate(TvxPMTreesGenerate& Agenerate);
 };
 
 // A source as it was read, of a kind this build cannot make or whose data could not be

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildingsTestSupport.h"
 #include "RecordingProcessLog.h"
 #include "StartedProgram.h"
 #include "TestObjectParameters.h"
@@ -346,6 +347,45 @@ TEST(TreesGroups, UnknownSourcesAreReportedAndWrittenBackInTheirPlace) {
     EXPECT_EQ(first.findChild("x")->getParam("a"), "1");
     EXPECT_EQ(container->getChildAt(1)->getParam("type"), "TvxPMTrees");
     EXPECT_EQ(saved.getParam("id"), "{11111111-2222-3333-4444-555555555555}");
+}
+
+// The project seed of the fuzz target: tables with a repeated type, drawn trees, imports whose
+// files are missing, an empty forest source and a kind this build does not know. Everything
+// read is saved, and what was saved reads back and saves to the same text.
+TEST(TreesGroups, AProjectWithTreeGroupsSavesWhatItRead) {
+    test::TTempDir dir;
+    test::TApplicationLogScope logged;
+    const std::string seed = std::string(VX_SOURCE_DIR) + "/fuzz/corpus/fuzz_project/trees.vxpm";
+    const std::string first = dir.file("first.vxpm");
+    const std::string second = dir.file("second.vxpm");
+    for (const auto& [input, output] : {std::pair{seed, first}, std::pair{first, second}}) {
+        test::TProjectBuildingsScope scope;
+        scope.project().reset();
+        ASSERT_TRUE(scope.project().load(input)) << input;
+        ASSERT_TRUE(scope.project().save(output)) << output;
+    }
+    // The trees' container; the transformation's systems get new ids on every load.
+    auto trees = [](const std::string& Afile) {
+        const std::string text = test::readFile(Afile);
+        const size_t begin = text.find("<container name=\"treesgroups\"");
+        return begin == std::string::npos
+                   ? std::string()
+                   : text.substr(begin, text.find("<container name=\"environments\"", begin) - begin);
+    };
+    EXPECT_FALSE(trees(first).empty());
+    EXPECT_EQ(trees(second), trees(first));
+    const std::string group = "//container[@name='treesgroups']/d[1]";
+    for (const auto& [expression, value] : std::vector<std::pair<std::string, std::string>>{
+             {"count(//container[@name='treesgroups']/d)", "2"},
+             {"count(" + group + "/container[@name='trees']/d)", "5"},
+             {"string(" + group + "/container[@name='converttable']/d[@name='Linde']/@height)", "14.5"},
+             {"count(" + group + "/container[@name='converttable']/d)", "2"},
+             {"string(" + group + "/container[@name='trees']/d[1]/container[@name='treedatas']/d[2]/@h)",
+              "17.125"},
+             {"string(" + group + "/container[@name='trees']/d[2]/@name)", "fehlt.xyht"},
+             {"string(" + group + "/container[@name='trees']/d[5]/@type)", "Unbekannt"},
+         })
+        EXPECT_EQ(test::xmlXPath(first, expression), value) << expression;
 }
 
 // --- active flags ---------------------------------------------------------------------------
