@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BimTestStorage.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "engine/binding/ifc.h"
@@ -250,6 +251,98 @@ TEST(IfcPort, ReadsTheTreeNamesTypesStylesPropertiesAndLayers) {
     EXPECT_NEAR(box.minX(), -5.0, 1e-9);
     EXPECT_NEAR(box.minZ(), 3.5, 1e-9);
     EXPECT_NEAR(box.maxZ(), 6.5, 1e-9);
+}
+
+TEST(IfcBim, ObjectsWriteTypeIdAndPropertiesAndTheFileCountsWhatWasWritten) {
+    test::TBimTestStorage storage;
+    std::string expected;
+    const auto file = importIfc(fixture(storage.dir(), "ifc2x3", expected));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetBIMStatistic(), nullptr) << "nothing written yet";
+    std::vector<std::unique_ptr<TIfcObject>> objects;
+    walk(*file->AsType_IfcObject(), [&](const TIfcObject& Aobject, int) {
+        // The walk's wrappers are borrowed: keep a reference of our own.
+        objects.push_back(Aobject.ShallowCopy());
+    });
+    ASSERT_EQ(objects.size(), 9u);
+    for (const auto& object : objects) {
+        const auto bim = storage.storage().CreateObject();
+        ASSERT_NE(bim, nullptr);
+        object->AsType_CompBIM()->WriteBIMObject(bim.get());
+    }
+    // The barrier: base and IFC families, its type and id, every plain property by set and
+    // name, the complex one's part under both names.
+    const std::string barrierId = globalId(*objects[7]);
+    EXPECT_EQ(
+        storage.query(
+            "SELECT a.key || '=' || v.data FROM value v JOIN attribute a ON a.id = v.attribute "
+            "JOIN object o ON o.id = v.object WHERE o.id = (SELECT object FROM value WHERE data = '" +
+            barrierId + "') ORDER BY a.key;"),
+        "BASE_NAME=  \nIFC_OBJECT_ID=" + barrierId +
+            "\nIFC_OBJECT_TYPE=Noise barrier\nPset_Barrier.Dimensions.Width=0.5\nPset_Barrier.Height=4.25\n"
+            "Pset_Barrier.IsExternal=1\nPset_Barrier.Maker=B\xC3\xBCro 'Nord'\nPset_Barrier.Panels=12\n");
+
+    const auto statistic = file->GetBIMStatistic();
+    ASSERT_NE(statistic, nullptr);
+    ASSERT_EQ(statistic->GetNumObjectInfos(), 9);
+    for (int32_t i = 0; i < 9; ++i) {
+        std::string name, objectType, ifcObjectType;
+        TGUID id = GUID_NULL;
+        int32_t attributes = -1, families = -1, sets = -1;
+        statistic->GetObjectInfoAt(name, id, objectType, ifcObjectType, attributes, families, sets, i);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name, objects[size_t(i)]->GetName()) << "tree order";
+        EXPECT_EQ(objectType, name) << "the BIM object's generic name";
+        EXPECT_EQ(ifcObjectType, objects[size_t(i)]->GetObjectType());
+        EXPECT_NE(id, GUID_NULL);
+        EXPECT_EQ(families, 2);
+        EXPECT_EQ(sets, objects[size_t(i)]->GetNumPropertySets());
+        EXPECT_EQ(attributes, i == 7 ? 8 : 3);
+    }
+    // The sums by kind.
+    const auto infoAt = [&](int32_t Akind, int32_t Aindex) {
+        std::string name;
+        int32_t attributes = 0, objectsCount = 0;
+        uint32_t type = 0;
+        switch (Akind) {
+        case 0:
+            statistic->GetIfcObjectTypeInfoAt(name, objectsCount, Aindex);
+            return name + " " + std::to_string(objectsCount);
+        case 1:
+            statistic->GetAttributeInfoAt(name, type, objectsCount, Aindex);
+            return name + " " + std::to_string(type) + " " + std::to_string(objectsCount);
+        case 2:
+            statistic->GetFamilyInfoAt(name, attributes, objectsCount, Aindex);
+            return name + " " + std::to_string(attributes) + " " + std::to_string(objectsCount);
+        default:
+            statistic->GetIfcPropertySetInfoAt(name, attributes, objectsCount, Aindex);
+            return name + " " + std::to_string(attributes) + " " + std::to_string(objectsCount);
+        }
+    };
+    EXPECT_EQ(statistic->GetNumObjectTypeInfos(), 9);
+    ASSERT_EQ(statistic->GetNumIfcObjectTypeInfos(), 9);
+    EXPECT_EQ(infoAt(0, 7), "Noise barrier 1");
+    ASSERT_EQ(statistic->GetNumAttributeInfos(), 8);
+    EXPECT_EQ(infoAt(1, 0), "BASE_NAME 1000 9");
+    EXPECT_EQ(infoAt(1, 1), "IFC_OBJECT_TYPE 1000 9");
+    EXPECT_EQ(infoAt(1, 4), "Pset_Barrier.Panels 10 1");
+    ASSERT_EQ(statistic->GetNumFamilyInfos(), 2);
+    EXPECT_EQ(infoAt(2, 0), "BASE 1 9");
+    EXPECT_EQ(infoAt(2, 1), "IFC 2 9");
+    ASSERT_EQ(statistic->GetNumIfcPropertySetInfos(), 1);
+    EXPECT_EQ(infoAt(3, 0), "Pset_Barrier 5 1");
+    EXPECT_EQ(infoAt(3, 1), " 0 0") << "beyond the list: nothing given";
+
+    // Another object of a storage the model wrote into joins by its id; an unknown id does not.
+    const auto extra = storage.storage().CreateObject();
+    statistic->AddObject(extra->GetID());
+    TGUID unknown;
+    createGuid(unknown);
+    statistic->AddObject(unknown);
+    EXPECT_EQ(statistic->GetNumObjectInfos(), 10);
+    // A model asked again gives a statistic of its tree only; writing again replaces a record.
+    objects[1]->AsType_CompBIM()->WriteBIMObject(storage.storage().CreateObject().get());
+    EXPECT_EQ(file->GetBIMStatistic()->GetNumObjectInfos(), 9);
 }
 
 // What the protocol recorded while Aread ran.

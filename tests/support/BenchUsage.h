@@ -21,6 +21,13 @@ inline double cpuSeconds(const rusage& Ausage) {
            static_cast<double>(Ausage.ru_utime.tv_usec + Ausage.ru_stime.tv_usec) / 1e6;
 }
 
+// The peak resident memory so far, as the counter "peak_MB".
+inline void reportPeakMemory(benchmark::State& Astate) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    Astate.counters["peak_MB"] = peakMegabytes(usage);
+}
+
 // Rates over the wall time, with the reading process's own processor time beside them, since
 // a loaded machine stretches wall times.
 inline void reportFileRun(benchmark::State& Astate, const std::string& Afile, double Aobjects, double ApeakMB,

@@ -62,14 +62,6 @@ std::string faceMaterialName(const TFace3D& Aface) {
     return material ? materialDisplayName(*material) : ToglMatlib::getDefaultName();
 }
 
-template <class Count>
-int32_t countOf(const std::unique_ptr<Count>& Aiterator) {
-    int32_t count = 0;
-    while (Aiterator && Aiterator->GetNext())
-        ++count;
-    return count;
-}
-
 // The eight corners of the box for a bounding query.
 std::function<void(const ToglTransformVertexFunc&)> eachCorner(const TBBox3d& Abox) {
     return [Abox](const ToglTransformVertexFunc& Apoint) {
@@ -138,18 +130,25 @@ void ToglImportIFC::writeObjects() const {
     struct stat info {};
     if (!m_import || ::stat(m_fullname.c_str(), &info) != 0)
         return;
+    const std::unique_ptr<TBIMStorageStatistic> statistic = m_import->GetBIMStatistic();
+    if (!statistic)
+        return;
     TDataStreamFile stream(path() + objectsFilename(m_filename, info.st_mtime), 2, 0);
     if (stream.error() != 0)
         return;
     TTextOutput output(&stream, DECODING_UTF8, true);
-    for (const TObjectInfo& object : m_written) {
-        output.write(guidToStr(object.id) + ";\"" + object.name + "\";" + object.objectType + ";" +
-                     object.ifcObjectType + ";");
-        output.write(object.attributes);
+    for (int32_t i = 0; i < statistic->GetNumObjectInfos(); ++i) {
+        std::string name, objectType, ifcObjectType;
+        TGUID id = GUID_NULL;
+        int32_t attributes = 0, families = 0, propertySets = 0;
+        statistic->GetObjectInfoAt(name, id, objectType, ifcObjectType, attributes, families, propertySets,
+                                   i);
+        output.write(guidToStr(id) + ";\"" + name + "\";" + objectType + ";" + ifcObjectType + ";");
+        output.write(attributes);
         output.write(";");
-        output.write(object.families);
+        output.write(families);
         output.write(";");
-        output.write(object.propertySets);
+        output.write(propertySets);
         output.writeln();
     }
 }
@@ -300,9 +299,6 @@ void ToglImportIFC::writeBIM(const TIfcObject& Aobject, Element& Aelement) {
         return;
     if (const std::unique_ptr<TCompBIM> component = Aobject.AsType_CompBIM())
         component->WriteBIMObject(bim.get());
-    m_written.push_back({bim->GetID(), Aobject.GetName(), bim->GetGenericName(), Aobject.GetObjectType(),
-                         countOf(bim->GetAllAssignedProperties()), countOf(bim->GetComponents()),
-                         Aobject.GetNumPropertySets()});
     Aelement.freeBIMObject(bim, false);
 }
 

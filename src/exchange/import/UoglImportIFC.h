@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "exchange/import/UoglImportAbstract.h"
 
@@ -51,17 +50,6 @@ public:
     static std::string objectsFilename(const std::string& Afilename, int64_t Amtime);
 
 private:
-    // One line of the object list: an object whose BIM object the import wrote.
-    struct TObjectInfo {
-        TGUID id;
-        std::string name;
-        std::string objectType;
-        std::string ifcObjectType;
-        int32_t attributes;
-        int32_t families;
-        int32_t propertySets;
-    };
-
     using TIfcVisit = std::function<bool(const TIfcObject&)>;
     // Pre-order from the root while Avisit answers true; false when it stopped the walk.
     bool walk(const TIfcObject& Aobject, const TIfcVisit& Avisit) const;
@@ -86,7 +74,6 @@ private:
     std::unique_ptr<TIfcProtocoll> m_protocol;
     std::unique_ptr<TIfcFile> m_import;
     std::unique_ptr<ToglMatlib> m_matlib;
-    std::vector<TObjectInfo> m_written;
 };
 
 } // namespace vx

@@ -337,6 +337,13 @@ TEST_F(ImportIFC, BIMObjectsGoIntoTheStorageOfTheImportAndAreListedBesideIt) {
     EXPECT_EQ(ToglImportIFC::objectsFilename("model.ifc", stamp), "model.20230517_0930.objects");
 
     TBIMDatabaseManager::openBIMDatabaseManager();
+    {
+        // Nothing loaded: the model wrote no BIM object, so there is no list either.
+        ToglImportIFC ifc(file, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+        ifc.setBIMSingleTarget(true);
+        ASSERT_TRUE(ifc.bim());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("model.20230517_0930.objects")));
     int32_t nodeCount = 0;
     {
         ToglImportIFC ifc(file, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "BenchUsage.h"
 #include "exchange/import/UoglImportOBJ.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
@@ -15,12 +15,6 @@ namespace {
 // does not make inputs of this size itself.
 const char* modelFile() {
     return std::getenv("VX_BENCH_OBJ");
-}
-
-void setPeakMemory(benchmark::State& Astate) {
-    struct rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    Astate.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // Reading the file and building its one merged mesh, as a model import does.
@@ -40,7 +34,7 @@ void BM_ObjReadAndBuild(benchmark::State& Astate, bool Afullexpand) {
         benchmark::DoNotOptimize(triangles);
     }
     Astate.counters["triangles"] = static_cast<double>(triangles);
-    setPeakMemory(Astate);
+    test::reportPeakMemory(Astate);
     freeOglRegistries();
 }
 
@@ -54,7 +48,7 @@ void BM_ObjRead(benchmark::State& Astate) {
         ToglWavefront reader(false);
         benchmark::DoNotOptimize(reader.loadFromASCII(modelFile()));
     }
-    setPeakMemory(Astate);
+    test::reportPeakMemory(Astate);
 }
 
 BENCHMARK(BM_ObjRead)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -16,6 +16,7 @@
 #include "scene/graph/UoglContentMulti.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglSceneFileLoader.h"
 #include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglMaterial.h"
@@ -301,6 +302,26 @@ TEST_F(ImportObj, TheSelectionPicksTheImporterByExtension) {
     EXPECT_EQ(test::describe(*scene), ":1");
     EXPECT_EQ(ToglImporter::loadObject(dir.file("none.obj"), NO_ZERO, NO_ZERO, NO_ZERO, UNIT, 0, 0, false),
               nullptr);
+}
+
+TEST_F(ImportObj, TheWindowsLoadModelFilesThroughTheRegisteredSelection) {
+    const ToglSceneFileLoader loader = sceneFileLoader();
+    ASSERT_TRUE(loader) << "the import layer registers its scene loader when it is linked";
+    const std::string file = dir.write("two.obj", std::string(TRIANGLE) + "o A\nf 1 2 3\no B\nf 3 2 1\n");
+    ToglObjects registry;
+    const std::unique_ptr<ToglSceneNode> scene =
+        loader(file, &registry, NO_ZERO, makeFloat3d(0, 0, 1), NO_ZERO, UNIT, 0, 0, false);
+    ASSERT_TRUE(scene);
+    ToglObjects direct;
+    const std::unique_ptr<ToglSceneNode> expected =
+        ToglImporter::loadScene(file, &direct, NO_ZERO, makeFloat3d(0, 0, 1), NO_ZERO, UNIT, 0, 0, false);
+    EXPECT_EQ(test::describe(*scene), test::describe(*expected));
+    EXPECT_EQ(scene->getCount(3, true, false), 2);
+    EXPECT_EQ(loader(dir.file("x.ifcxml"), &registry, NO_ZERO, NO_ZERO, NO_ZERO, UNIT, 0, 0, false), nullptr);
+    // Taken away, it gives nothing; registered again for the other tests.
+    registerSceneFileLoader({});
+    EXPECT_FALSE(sceneFileLoader());
+    registerSceneFileLoader(loader);
 }
 
 // A terrain grid with texture coordinates per point, quads and triangle pairs mixed.

@@ -6,6 +6,7 @@
 #include "geometry/UOLibraryObjectParameters.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UoglSceneFileLoader.h"
 #include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/textures/UoglImportTextureGenerator.h"
@@ -15,6 +16,9 @@ namespace vx {
 std::atomic<bool> ToglImporter::singleBIMTarget{false};
 
 namespace {
+
+// The windows open model files through this selection.
+const bool registeredSceneLoader = (registerSceneFileLoader(&ToglImporter::loadScene), true);
 
 // The loads share everything but what is loaded into.
 template <class Target, class Make>

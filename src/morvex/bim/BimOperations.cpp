@@ -5,9 +5,11 @@
 #include "morvex/Values.h"
 #include "morvex/bim/MorvexBim.h"
 #include "morvex/catalogue/energy_services.h"
+#include "morvex/catalogue/ifc_tags.h"
 #include "morvex/catalogue/object_model_services.h"
 #include "morvex/catalogue/properties_services.h"
 #include "morvex/energy/EnergyModel.h"
+#include "morvex/ifc/IfcModel.h"
 
 namespace vx::morvex {
 
@@ -47,6 +49,9 @@ void bimWriteObject(int64_t Aself, int64_t AbimObject) {
     auto self = genericOf(Aself);
     if (!self || mvx_ClassOf(AbimObject) != MVX_CLASS_TBIMObject)
         return;
+    // IFC objects write their type, id and property sets as well.
+    if (const int32_t tag = mvx_ClassOf(Aself); tag == MVX_CLASS_TIfcObject || tag == MVX_CLASS_TIfcFile)
+        return ifcObjectWriteBIM(Aself, AbimObject);
     const int64_t name = newText16(nameOf(*self));
     const int64_t info = newText16({});
     mvx_BIMObject_AddFamily_BASE(AbimObject, name, info);

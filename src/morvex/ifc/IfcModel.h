@@ -76,6 +76,10 @@ TGUID attrGuid(const TMvxGenericObject& Aobject, const char* Akey);
 void setAttrText(TMvxGenericObject& Aobject, const char* Akey, const std::string& Avalue);
 void setAttrGuid(TMvxGenericObject& Aobject, const char* Akey, const TGUID& Avalue);
 
+// Writes the IFC object's name, type, id and property values into the BIM object and keeps a
+// record of it for the file's statistic.
+void ifcObjectWriteBIM(int64_t Aself, int64_t AbimObject);
+
 // IFC ids: the 22-character text of a GUID and back (false for a malformed text).
 std::string guidToGlobalId(const TGUID& Aguid);
 bool globalIdToGuid(const std::string& Atext, TGUID& Aguid);

@@ -14,6 +14,7 @@
 #include "engine/binding/renderer.h"
 #include "engine/binding/styles.h"
 #include "engine/binding/values.h"
+#include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/UoglObjectIndices.h"
@@ -318,6 +319,12 @@ void ifcAddSegments(const std::vector<std::unique_ptr<TIfcGeometry3D>>& Ageometr
                     const TMatrix& AlocalToGlobal, TIfcRepresentation& Arepresentation) {
     for (const auto& geometry : Ageometries)
         Arepresentation.AddSegment(AlocalToGlobal, geometry.get());
+}
+
+void ifcAddInstancedSegments(const std::vector<std::unique_ptr<TIfcGeometry3D>>& Ageometries,
+                             const ToglInstanzStatic& Ainstances, TIfcRepresentation& Arepresentation) {
+    for (int32_t i = 1; i <= Ainstances.maxind(); ++i)
+        ifcAddSegments(Ageometries, Ainstances.getItemData(i)->m_matrix, Arepresentation);
 }
 
 void oglObjectToIfcRepresentation(const ToglObject& Aobject, const ToglColor& AtextureColor,

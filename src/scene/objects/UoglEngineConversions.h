@@ -30,6 +30,7 @@ class TMesh;
 class TPointD3Array;
 class TPolygon3D;
 class TPolyMesh2D;
+class ToglInstanzStatic;
 class ToglMaterial;
 class ToglObject;
 class ToglObjectIndices;
@@ -99,6 +100,10 @@ std::vector<std::unique_ptr<TIfcGeometry3D>> oglObjectToIfcGeometries(const Togl
 // Adds each geometry, in order, placed by AlocalToGlobal.
 void ifcAddSegments(const std::vector<std::unique_ptr<TIfcGeometry3D>>& Ageometries,
                     const TMatrix& AlocalToGlobal, TIfcRepresentation& Arepresentation);
+// For each instance in order, every geometry in order placed by the instance's matrix
+// (hidden instances too: what is drawn is the viewer's business, not the model's).
+void ifcAddInstancedSegments(const std::vector<std::unique_ptr<TIfcGeometry3D>>& Ageometries,
+                             const ToglInstanzStatic& Ainstances, TIfcRepresentation& Arepresentation);
 void oglObjectToIfcRepresentation(const ToglObject& Aobject, const ToglColor& AtextureColor,
                                   const TMatrix& AlocalToGlobal, TIfcRepresentation& Arepresentation);
 // A new representation of the object's triangles, added to the IFC object.

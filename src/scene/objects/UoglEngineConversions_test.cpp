@@ -16,6 +16,7 @@
 #include "engine/binding/polygons.h"
 #include "engine/binding/styles.h"
 #include "engine/binding/values.h"
+#include "scene/objects/UoglInstanzStatic.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/UoglObjectIndices.h"
@@ -445,6 +446,54 @@ TEST_F(oglEngineConversions, MeshObjectsBecomeIfcGeometriesPerTriangleItem) {
     EXPECT_EQ(material->GetName(), glass->getConstruction(' '));
     EXPECT_NEAR(material->GetSolidColor()->GetBlue(), 0.6, 1e-6);
     EXPECT_EQ(material->GetSolidColor()->GetAlpha(), 1.0);
+}
+
+TEST_F(oglEngineConversions, InstancedSegmentsRepeatEveryGeometryPerInstanceInOrder) {
+    ToglMaterial* blue = oglMaterials->add(nullptr, ToglColor{0, 0, 1, 1}, 417, 0, 1.0f);
+    ToglObject twoItems;
+    addCube(twoItems, red(), 0);
+    addCube(twoItems, blue, 3);
+    ToglObject oneItem;
+    addCube(oneItem, red(), 0);
+    const auto placedAt = [](float Ax, float Ascale) {
+        return TMatrix{Ascale, 0, 0, 0, 0, Ascale, 0, 0, 0, 0, Ascale, 0, Ax, 0, 0, 1};
+    };
+    struct TCase {
+        const char* name;
+        const ToglObject* object;
+        std::vector<std::pair<float, int32_t>> instances; // x and flags
+        std::vector<float> segmentX;                      // expected, in order
+        std::vector<int32_t> segmentItem;                 // 0 or 1: which geometry
+    };
+    const ToglObject empty;
+    const TCase cases[] = {
+        {"no instances", &twoItems, {}, {}, {}},
+        {"no geometry", &empty, {{5, 1}, {7, 1}}, {}, {}},
+        {"one geometry, three instances", &oneItem, {{5, 1}, {7, 1}, {-2, 1}}, {5, 7, -2}, {0, 0, 0}},
+        {"two geometries per instance, the hidden one too",
+         &twoItems,
+         {{5, 1}, {7, 0}},
+         {5, 5, 7, 7},
+         {0, 1, 0, 1}},
+    };
+    for (const TCase& c : cases) {
+        const auto geometries = oglObjectToIfcGeometries(*c.object, ToglColor{1, 1, 1, 1});
+        ToglInstanzStatic instances;
+        for (const auto& [x, flags] : c.instances)
+            instances.add(placedAt(x, 2.0), flags);
+        auto representation = TIfcRepresentation::Factory::Get();
+        ifcAddInstancedSegments(geometries, instances, *representation);
+        ASSERT_EQ(representation->GetNumSegments(), static_cast<int32_t>(c.segmentX.size())) << c.name;
+        for (int32_t i = 0; i < representation->GetNumSegments(); ++i) {
+            TMatrix matrix{};
+            std::unique_ptr<TIfcGeometry3D> segment;
+            representation->GetSegmentAt(matrix, segment, i);
+            EXPECT_EQ(matrix[12], c.segmentX[i]) << c.name << " segment " << i;
+            EXPECT_EQ(matrix[0], 2.0) << c.name << " keeps the instance's scale";
+            ASSERT_NE(segment, nullptr);
+            EXPECT_TRUE(segment->IsEqualTo(*geometries[c.segmentItem[i]])) << c.name << " segment " << i;
+        }
+    }
 }
 
 TEST_F(oglEngineConversions, PropertySetsAreAddedInOrder) {
