@@ -124,7 +124,7 @@ public:
     // The edges of the cell's sides in turn: (r, c)-(r, c + 1), (r, c + 1)-(r + 1, c + 1),
     // (r + 1, c + 1)-(r + 1, c), (r + 1, c)-(r, c). Seen from above in index space (columns
     // to the right, rows upwards) the cell is walked counter-clockwise.
-    void sides(int64_t Anode, int64_t Aedges[4], int64_t Acorners[4], double Avalues[4]) const {
+    void sides(int64_t Anode, int64_t Aedges[4], int64_t Acorners[4]) const {
         const int64_t columns = m_grid.columns;
         Acorners[0] = Anode;
         Acorners[1] = Anode + 1;
@@ -134,8 +134,16 @@ public:
         Aedges[1] = 2 * (Anode + 1) + 1;
         Aedges[2] = 2 * (Anode + columns);
         Aedges[3] = 2 * Anode + 1;
-        for (int k = 0; k < 4; ++k)
-            Avalues[k] = valueOf(m_grid, Acorners[k]);
+    }
+
+    // The values at the cell's corners in the same order, read before anything else: most
+    // cells are passed on them alone.
+    void cornerValues(int64_t Anode, double Avalues[4]) const {
+        const int64_t columns = m_grid.columns;
+        Avalues[0] = valueOf(m_grid, Anode);
+        Avalues[1] = valueOf(m_grid, Anode + 1);
+        Avalues[2] = valueOf(m_grid, Anode + columns + 1);
+        Avalues[3] = valueOf(m_grid, Anode + columns);
     }
 
     // The level crossings of a cell for slot Aslot, each piece with the values at or above
@@ -329,11 +337,18 @@ const std::vector<uint8_t>& TIsoCells::states() const {
 TIsoLines isoLines(const TIsoCells& Acells, double Alevel) {
     const TContourer contourer(Acells, Acells.states(), Alevel, Alevel);
     TSegments segments = contourer.collect([&](int32_t r, int32_t c, TSegments& Aout) {
+        const int64_t node = contourer.firstNode(r, c);
+        double values[4];
+        contourer.cornerValues(node, values);
+        // Most cells lie wholly on one side of the level.
+        const bool above = values[0] >= Alevel;
+        if (above == (values[1] >= Alevel) && above == (values[2] >= Alevel) &&
+            above == (values[3] >= Alevel))
+            return;
         if (contourer.state(r, c) == kUnusable)
             return;
         int64_t edges[4], corners[4];
-        double values[4];
-        contourer.sides(contourer.firstNode(r, c), edges, corners, values);
+        contourer.sides(node, edges, corners);
         contourer.levelPieces(edges, values, kLowSlot, false, Aout);
     });
     const std::vector<size_t> next = linked(segments);
@@ -374,15 +389,17 @@ std::vector<TIsoChain> isoBand(const TIsoCells& Acells, double Alow, double Ahig
     const TContourer contourer(Acells, Acells.states(), Alow, Ahigh);
     const bool bounded = Ahigh < std::numeric_limits<double>::infinity();
     TSegments segments = contourer.collect([&](int32_t r, int32_t c, TSegments& Aout) {
-        if (contourer.state(r, c) != kArea)
-            return;
-        int64_t edges[4], corners[4];
+        const int64_t node = contourer.firstNode(r, c);
         double values[4];
-        contourer.sides(contourer.firstNode(r, c), edges, corners, values);
+        contourer.cornerValues(node, values);
         // Most cells lie wholly below or above the range.
         if (std::max({values[0], values[1], values[2], values[3]}) < Alow ||
             std::min({values[0], values[1], values[2], values[3]}) >= Ahigh)
             return;
+        if (contourer.state(r, c) != kArea)
+            return;
+        int64_t edges[4], corners[4];
+        contourer.sides(node, edges, corners);
         contourer.levelPieces(edges, values, kLowSlot, false, Aout);
         if (bounded)
             contourer.levelPieces(edges, values, kHighSlot, true, Aout);
