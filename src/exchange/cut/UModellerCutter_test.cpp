@@ -12,6 +12,7 @@
 
 #include "FaultInjection.h"
 #include "PolygonJudge.h"
+#include "SceneRegistryTest.h"
 #include "TestSupport.h"
 #include "core/UDBSort.h"
 #include "exchange/cut/UModellerCut.h"
@@ -19,7 +20,10 @@
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
 #include "geometry/UDBOutlines.h"
+#include "scene/graph/UoglContentRefObjInterface.h"
+#include "scene/graph/UoglContents.h"
 #include "scene/objects/UoglObject.h"
+#include "scene/objects/UoglObjectIndices.h"
 
 namespace vx {
 namespace {
@@ -222,6 +226,293 @@ TEST(ModellerCutter, SameResultOnAnyNumberOfThreads) {
             first = text;
         else
             EXPECT_EQ(text, first);
+    }
+}
+
+// The rings as 3-D outlines with random heights.
+std::unique_ptr<TDBOutlines> outlines3dOf(const TTestSet& Aset, uint32_t Aseed) {
+    std::mt19937 random(Aseed);
+    std::uniform_real_distribution<double> height(0.0, 200.0);
+    auto outlines = std::make_unique<TDBOutlines>();
+    for (const TTestRing& ring : Aset) {
+        auto outline = std::make_unique<TDBOutline3d>();
+        for (const auto& [x, y] : ring)
+            outline->add(x, y, height(random), 0);
+        outline->add(outline->item3d(1), 0);
+        outline->setSwaped(test::testRingArea(ring) < 0);
+        outlines->add(outline.release());
+    }
+    return outlines;
+}
+
+std::string points3d(const ToglVertices& Avertices, int32_t Afrom, int32_t Ato) {
+    std::ostringstream out;
+    out.precision(17);
+    for (int32_t i = Afrom; i <= Ato; ++i) {
+        TFloat3d v;
+        Avertices.getVertex(i, v);
+        out << v.x << ' ' << v.y << ' ' << v.z << '\n';
+    }
+    return out.str();
+}
+
+// The largest distance of a new vertex from the plane of the original triangle holding
+// it in plan ("plane"), or from the 3-D outline segments ("line").
+constexpr const char* NUMPY_PLACES = R"(
+import sys
+import numpy as np
+new = np.loadtxt(sys.argv[2]).reshape(-1, 3)
+worst = 0.0
+if sys.argv[3] == 'plane':
+    t = np.loadtxt(sys.argv[1]).reshape(-1, 3, 3)
+    a, b, c = t[:, 0, :], t[:, 1, :], t[:, 2, :]
+    d = (b[:, 0] - a[:, 0]) * (c[:, 1] - a[:, 1]) - (c[:, 0] - a[:, 0]) * (b[:, 1] - a[:, 1])
+    for p in new:
+        w1 = ((p[0] - a[:, 0]) * (c[:, 1] - a[:, 1]) - (c[:, 0] - a[:, 0]) * (p[1] - a[:, 1])) / d
+        w2 = ((b[:, 0] - a[:, 0]) * (p[1] - a[:, 1]) - (p[0] - a[:, 0]) * (b[:, 1] - a[:, 1])) / d
+        w0 = 1 - w1 - w2
+        inside = (w0 > -1e-6) & (w1 > -1e-6) & (w2 > -1e-6)
+        if not inside.any():
+            worst = float('inf')
+            continue
+        z = w0 * a[:, 2] + w1 * b[:, 2] + w2 * c[:, 2]
+        worst = max(worst, float(np.min(np.abs(z[inside] - p[2]))))
+else:
+    s = np.loadtxt(sys.argv[1]).reshape(-1, 2, 3)
+    a, e = s[:, 0, :], s[:, 1, :] - s[:, 0, :]
+    for p in new:
+        u = np.clip(np.einsum('ij,ij->i', p - a, e) / np.einsum('ij,ij->i', e, e), 0, 1)
+        worst = max(worst, float(np.min(np.linalg.norm(a + u[:, None] * e - p, axis=1))))
+print(len(new), worst)
+)";
+
+TEST(ModellerCutter, NewVerticesLieOnTheMeshOrOnTheLine) {
+    const TTestSet set = starSet(31, 40);
+    const auto outlines = outlines3dOf(set, 31);
+    for (const int32_t priority : {0, 1}) {
+        const auto terrain = randomTerrain(31, 40, 40);
+        const std::string original = planTriangles(*terrain);
+        std::ostringstream triangles, segments;
+        triangles.precision(17);
+        segments.precision(17);
+        const ToglObjectIndices& tries = terrain->getItemIndices(1);
+        for (int32_t p = 1; p + 2 <= tries.maxind(); p += 3)
+            triangles << points3d(terrain->vertices(), tries.getIndex(p), tries.getIndex(p))
+                      << points3d(terrain->vertices(), tries.getIndex(p + 1), tries.getIndex(p + 1))
+                      << points3d(terrain->vertices(), tries.getIndex(p + 2), tries.getIndex(p + 2));
+        for (int32_t o = 1; o <= outlines->maxind(); ++o) {
+            const auto* outline = dynamic_cast<const TDBOutline3d*>(outlines->getOutline(o));
+            for (int32_t i = 1; i < outline->count(); ++i)
+                for (const TFloat3d& q : {outline->item3d(i), outline->item3d(i + 1)})
+                    segments << q.x << ' ' << q.y << ' ' << q.z << '\n';
+        }
+        const int32_t before = terrain->vertices().maxind();
+        TModellerCut cut(&terrain->vertices(), &terrain->getItemIndices(1), nullptr);
+        cut.setPriority(priority);
+        EXPECT_TRUE(cut.addLines(*outlines));
+        const int32_t after = terrain->vertices().maxind();
+        ASSERT_GT(after, before + 100);
+        test::TTempDir dir;
+        const std::string out = test::runPython(
+            NUMPY_PLACES, {dir.write("ref.txt", priority == 0 ? triangles.str() : segments.str()),
+                           dir.write("new.txt", points3d(terrain->vertices(), before + 1, after)),
+                           priority == 0 ? "plane" : "line"});
+        int count = 0;
+        double worst = 1;
+        std::istringstream(out) >> count >> worst;
+        EXPECT_EQ(count, after - before);
+        // Single-precision positions around 100 m carry about 1e-5.
+        EXPECT_LT(worst, 1e-4) << "priority " << priority;
+    }
+}
+
+TEST(ModellerCutter, ObjectCases) {
+    // Two triangle items: one reaching into the outline, one beside it; a line item.
+    auto makeObject = [](bool AwithLines, bool AwithTriangles) {
+        auto object = std::make_unique<ToglObject>(8);
+        for (const auto& [x, y] : {std::pair{0.0, 0.0},
+                                   {10.0, 0.0},
+                                   {10.0, 10.0},
+                                   {0.0, 10.0},
+                                   {30.0, 0.0},
+                                   {31.0, 0.0},
+                                   {31.0, 1.0}})
+            object->vertices().add(x, y, 0.0, 0, 0);
+        if (AwithTriangles) {
+            object->getItemIndices(object->newItem(OGL_FACE_TRIANGLES, nullptr)).addTriangle(true, 5, 6, 7);
+            object->getItemIndices(object->newItem(OGL_FACE_TRIANGLES, nullptr)).addQuad(true, 1, 2, 3, 4);
+        }
+        if (AwithLines)
+            object->getItemIndices(object->newItem(OGL_FACE_LINES, nullptr)).addLine(1, 6);
+        object->calcBounding();
+        return object;
+    };
+    TDBOutlines cropping;
+    {
+        auto outline = std::make_unique<TDBOutline2d>();
+        for (const auto& [x, y] : {std::pair{5.0, -5.0}, {20.0, -5.0}, {20.0, 20.0}, {5.0, 20.0}})
+            outline->add(x, y, 0);
+        cropping.add(outline.release());
+    }
+    TDBOutlines far;
+    {
+        auto outline = std::make_unique<TDBOutline2d>();
+        for (const auto& [x, y] : {std::pair{100.0, 100.0}, {120.0, 100.0}, {120.0, 120.0}})
+            outline->add(x, y, 0);
+        far.add(outline.release());
+    }
+    struct TCase {
+        const char* name;
+        TDBOutlines* outlines;
+        int32_t mode;
+        bool anew, lines, triangles;
+        bool result, changed;
+        int32_t items; // of the result
+    };
+    const std::vector<TCase> cases = {
+        {"outside, crop", &far, 2, false, false, true, false, false, 0},
+        {"outside, stamp", &far, 0, true, false, true, false, false, 0},
+        {"crop in place drops the item beside the outline", &cropping, 2, false, false, true, true, true, 1},
+        {"crop into a new object leaves it out", &cropping, 2, true, false, true, true, true, 1},
+        {"crop in place keeps line items", &cropping, 2, false, true, true, true, true, 2},
+        {"line items alone into a new object", &cropping, 2, true, true, false, false, false, 0},
+        {"stamp cuts the square and keeps the far item", &cropping, 0, false, false, true, true, true, 2},
+    };
+    for (const TCase& c : cases) {
+        auto object = makeObject(c.lines, c.triangles);
+        TModellerCutter cutter(nullptr, 0, c.mode, 0.0);
+        bool changed = !c.changed;
+        ToglObject* result = cutter.cut(object.get(), c.outlines, c.anew, changed);
+        std::unique_ptr<ToglObject> owned(c.anew ? result : nullptr);
+        EXPECT_EQ(result != nullptr, c.result) << c.name;
+        EXPECT_EQ(changed, c.changed) << c.name;
+        if (result)
+            EXPECT_EQ(result->maxind(), c.items) << c.name;
+        if (result && !c.anew)
+            EXPECT_EQ(result, object.get()) << c.name;
+    }
+}
+
+TEST(ModellerCutter, HeightErrorFileNames) {
+    const std::vector<std::pair<std::tm, std::string>> cases = {
+        {{0, 30, 14, 17, 4, 123}, "20230517_1430_heighterrors.txt"},
+        {{59, 5, 0, 1, 0, 100}, "20000101_0005_heighterrors.txt"},
+        {{0, 59, 23, 31, 11, 99}, "19991231_2359_heighterrors.txt"},
+    };
+    for (const auto& [time, name] : cases)
+        EXPECT_EQ(TModellerCutter::heightErrorFileName(time), name);
+}
+
+// Crops the star terrain with 3-D outlines whose heights disagree with the mesh.
+std::unique_ptr<TModellerCutter> cutterWithErrors() {
+    auto cutter = std::make_unique<TModellerCutter>(nullptr, 0, 2, 0.0);
+    cutter->setEvalErrors();
+    const TTestSet set = starSet(41, 40);
+    const auto outlines = outlines3dOf(set, 41);
+    const auto terrain = randomTerrain(41, 40, 40);
+    bool changed = false;
+    std::unique_ptr<ToglObject> kept(cutter->cut(terrain.get(), outlines.get(), true, changed));
+    return cutter;
+}
+
+TEST(ModellerCutter, HeightErrorFileReadsWithNumpy) {
+    const auto cutter = cutterWithErrors();
+    const TDBFloat3d& errors = *cutter->errors();
+    ASSERT_GT(errors.maxind(), 30);
+    test::TTempDir dir;
+    const std::string file = dir.file("errors.txt");
+    ASSERT_TRUE(cutter->writeHeightErrors(file));
+    const std::string out = test::runPython(R"(
+import sys
+import numpy as np
+a = np.loadtxt(sys.argv[1], delimiter='\t', ndmin=2)
+print(a.shape[0], a.shape[1])
+for row in a:
+    print(repr(row[0]), repr(row[1]), repr(row[2]))
+)",
+                                            {file});
+    std::istringstream in(out);
+    int rows = 0, columns = 0;
+    in >> rows >> columns;
+    ASSERT_EQ(rows, errors.maxind());
+    EXPECT_EQ(columns, 3);
+    for (int32_t i = 1; i <= errors.maxind(); ++i) {
+        double x = 0, y = 0, z = 0;
+        in >> x >> y >> z;
+        EXPECT_NEAR(x, errors.getItemData(i)->x, 1e-8);
+        EXPECT_NEAR(y, errors.getItemData(i)->y, 1e-8);
+        EXPECT_NEAR(z, errors.getItemData(i)->z, 1e-8);
+    }
+}
+
+TEST(ModellerCutter, HeightErrorFileOnAFullDiskKeepsTheOldFile) {
+    test::TTempDir dir;
+    const std::string file = dir.write("errors.txt", "old\n");
+    const test::TChildResult child = test::runWithFileSizeLimit(200, [&] {
+        return cutterWithErrors()->writeHeightErrors(file) ? std::string("written") : std::string("failed");
+    });
+    EXPECT_EQ(child.output, "failed");
+    EXPECT_EQ(test::readFile(file), "old\n");
+    // Without an error list nothing is written and nothing fails.
+    TModellerCutter plain(nullptr, 0, 2, 0.0);
+    EXPECT_TRUE(plain.writeHeightErrors(dir.file("none.txt")));
+    EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"errors.txt"});
+}
+
+class ModellerCutterContents : public test::SceneRegistryTest {
+protected:
+    // A terrain patch of Asize cells at (Ax, Ay), registered.
+    ToglObject* patch(double Ax, double Ay, int32_t Asize) {
+        auto object = randomTerrain(7, Asize, Asize);
+        object->vertices().pan(Ax, Ay, 0);
+        object->calcBounding();
+        return objects.add(std::move(object));
+    }
+    static double area(const ToglObject& Aobject) {
+        double sum = 0;
+        std::istringstream in(planTriangles(Aobject));
+        for (double v[6]; in >> v[0] >> v[1] >> v[2] >> v[3] >> v[4] >> v[5];)
+            sum += std::fabs((v[2] - v[0]) * (v[5] - v[1]) - (v[4] - v[0]) * (v[3] - v[1])) / 2;
+        return sum;
+    }
+};
+
+TEST_F(ModellerCutterContents, CropRemovesUntouchedOutsideStampRemovesNothing) {
+    const auto outlines = outlinesOf({test::testRectangle(0.5, 0.5, 20.5, 20.5)});
+    for (const bool cropping : {true, false}) {
+        ToglContents list;
+        ToglObject* crossing = patch(15, 15, 10); // over the outline's corner
+        ToglObject* outside = patch(40, 40, 4);
+        ToglObject* inside = patch(5, 5, 4);
+        list.addStaticIdent(crossing);
+        list.addStaticIdent(outside);
+        list.addStaticIdent(inside);
+        const TGUID firstId = list.getContent(1)->getId();
+        if (cropping)
+            TModellerCutter::crop(&objects, &list, outlines.get(), 0, 0.0, true);
+        else
+            TModellerCutter::stamp(&objects, &list, outlines.get(), 0, 0.0, false);
+        auto objectOf = [&](int32_t Ai) {
+            return dynamic_cast<ToglContentRefObjInterface*>(list.getContent(Ai))->refobj();
+        };
+        if (cropping) {
+            ASSERT_EQ(list.getContentCount(), 2);
+            EXPECT_NE(objectOf(1), crossing);
+            EXPECT_NEAR(area(*objectOf(1)), area(*crossing) * 0.3025, 1.0);
+            EXPECT_NE(list.getContent(1)->getId(), firstId); // new GUID asked for
+            EXPECT_EQ(objectOf(2), inside);
+        } else {
+            ASSERT_EQ(list.getContentCount(), 3);
+            EXPECT_NEAR(area(*objectOf(1)), area(*crossing) * (1 - 0.3025), 1.0);
+            EXPECT_EQ(list.getContent(1)->getId(), firstId);
+            EXPECT_EQ(objectOf(2), outside);
+            // Cut away completely: an empty object of the first item's kind.
+            EXPECT_NE(objectOf(3), inside);
+            EXPECT_EQ(objectOf(3)->maxind(), 1);
+            EXPECT_EQ(area(*objectOf(3)), 0.0);
+        }
+        // The originals of the changed contents lost their use.
+        EXPECT_EQ(crossing->usecount(), 0);
     }
 }
 
