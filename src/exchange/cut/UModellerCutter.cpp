@@ -12,6 +12,7 @@
 #include "core/UTextOutput.h"
 #include "exchange/cut/UModellerCut.h"
 #include "exchange/cut/UModellerCutOutlineIndex.h"
+#include "exchange/cut/UModellerIsleCut.h"
 #include "geometry/UDBFloat3d.h"
 #include "geometry/UDBOutlines.h"
 #include "scene/graph/UoglContentRefObjInterface.h"
@@ -284,18 +285,24 @@ void TModellerCutter::crop(ToglObjects* Aobjects, ToglContents* Acontents, TDBOu
 
 namespace {
 
-template <class Cut>
-void forEachNodeContents(ToglSceneNodeInterface* Ascene, const Cut& Acut) {
+template <class Visit>
+void visitNodeContents(ToglSceneNodeInterface* Ascene, const Visit& Avisit) {
     ToglSceneNodeIterator it;
     sceneNodeIteratorInit(it, Ascene);
     for (bool more = sceneNodeIteratorFirst(it); more; more = sceneNodeIteratorNext(it)) {
         auto* node = dynamic_cast<ToglSceneNode*>(it.current);
-        if (node && node->getNode() && node->getNode()->contents()) {
-            Acut(node->getNode()->contents());
-            node->setInvalidBound();
-        }
+        if (node && node->getNode() && node->getNode()->contents())
+            Avisit(*node, node->getNode()->contents());
     }
     sceneNodeIteratorDone(it);
+}
+
+template <class Cut>
+void forEachNodeContents(ToglSceneNodeInterface* Ascene, const Cut& Acut) {
+    visitNodeContents(Ascene, [&](ToglSceneNode& Anode, ToglContents* Acontents) {
+        Acut(Acontents);
+        Anode.setInvalidBound();
+    });
     if (Ascene)
         Ascene->validateBound();
 }
@@ -314,6 +321,42 @@ void TModellerCutter::crop(ToglObjects* Aobjects, ToglSceneNodeInterface* Ascene
     forEachNodeContents(Ascene, [&](ToglContents* Acontents) {
         crop(Aobjects, Acontents, Aoutlines, Apriority, AtinyTriangles, AreId);
     });
+}
+
+void TModellerCutter::combine(ToglObjects* Aobjects, ToglSceneNodeInterface* Ascene, TDBOutlines* Aoutlines,
+                              ToglObject* Aisle, int32_t Apriority, double AtinyTriangles, bool AreId) {
+    if (!Ascene || !Aoutlines || !Aisle)
+        return;
+    TDBSortObjectObjectMap pieces(true, 64);
+    visitNodeContents(Ascene, [&](ToglSceneNode&, ToglContents* Acontents) {
+        TModellerIsleCut::cutIsle(Acontents, Aoutlines, Aisle, pieces);
+    });
+    for (int32_t i = 1; i <= pieces.maxind(); ++i)
+        static_cast<ToglObject*>(pieces.getItemData(i)->data)->optimize();
+    stamp(Aobjects, Ascene, Aoutlines, Apriority, AtinyTriangles, false);
+    // Contents are looked up node by node, so that the node holding each is known.
+    visitNodeContents(Ascene, [&](ToglSceneNode& Anode, ToglContents* Acontents) {
+        for (int32_t c = 1; c <= Acontents->getContentCount(); ++c) {
+            ToglContentInterface* content = Acontents->getContent(c);
+            const int32_t entry = pieces.searchIndex(content);
+            if (!pieces.checkIndex(entry))
+                continue;
+            auto* island = static_cast<ToglObject*>(pieces.getItemData(entry)->data);
+            ToglObject* object = ToglContents::getContentObject(content);
+            if (object && object->maxind() > 0) {
+                for (int32_t item = 1; item <= island->maxind(); ++item)
+                    object->addMesh(1, island->vertices(), island->getItemIndices(item));
+                object->calcBounding();
+            }
+            content->calcBound();
+            if (AreId)
+                content->setReId();
+            Acontents->setInvalidBound();
+            Anode.setInvalidBound();
+            pieces.setData(entry, nullptr);
+        }
+    });
+    Ascene->validateBound();
 }
 
 } // namespace vx

@@ -66,6 +66,11 @@ public:
     static void crop(ToglObjects* Aobjects, ToglSceneNodeInterface* Ascene, TDBOutlines* Aoutlines,
                      int32_t Apriority, double AtinyTriangles, bool AreId);
 
+    // Cuts the area inside the outlines out of every node's contents and fills it with the
+    // pieces of Aisle, each piece going to the content whose box holds it.
+    static void combine(ToglObjects* Aobjects, ToglSceneNodeInterface* Ascene, TDBOutlines* Aoutlines,
+                        ToglObject* Aisle, int32_t Apriority, double AtinyTriangles, bool AreId);
+
 private:
     ToglObjects* m_objects;
     int32_t m_priority;

@@ -16,12 +16,15 @@
 #include "TestSupport.h"
 #include "core/UDBSort.h"
 #include "exchange/cut/UModellerCut.h"
+#include "exchange/cut/UModellerIsleCut.h"
 #include "geometry/UDBFloat3d.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
 #include "geometry/UDBOutlines.h"
 #include "scene/graph/UoglContentRefObjInterface.h"
 #include "scene/graph/UoglContents.h"
+#include "scene/graph/UoglNode.h"
+#include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/UoglObjectIndices.h"
 
@@ -514,6 +517,91 @@ TEST_F(ModellerCutterContents, CropRemovesUntouchedOutsideStampRemovesNothing) {
         // The originals of the changed contents lost their use.
         EXPECT_EQ(crossing->usecount(), 0);
     }
+}
+
+TEST(ModellerIsleCut, InsertAndCutKeepTheArea) {
+    struct TCase {
+        const char* name;
+        bool cutting;
+        double a, b, c, d; // a point (a, b) or a segment (a, b)-(c, d)
+        int32_t triangles;
+    };
+    const std::vector<TCase> cases = {
+        {"point inside", false, 2, 1, 0, 0, 3},
+        {"point on an edge", false, 2, 0, 0, 0, 2},
+        {"point outside", false, 9, 9, 0, 0, 1},
+        {"segment through two edges", true, 1, -1, 1, 9, 3},
+        {"segment ending inside", true, 1, -1, 1, 0.5, 2},
+        {"segment beside", true, 7, -1, 7, 9, 1},
+    };
+    for (const TCase& c : cases) {
+        TModellerIsleCut store(makeFloat3d(0, 0, 1));
+        store.add(makeFloat3d(0, 0, 0), makeFloat3d(0, 0, 1));
+        store.add(makeFloat3d(4, 0, 0), makeFloat3d(0, 0, 1));
+        store.add(makeFloat3d(0, 4, 0), makeFloat3d(0, 0, 1));
+        if (c.cutting)
+            store.cut(c.a, c.b, c.c, c.d);
+        else
+            store.insert(c.a, c.b);
+        EXPECT_EQ(store.getTriangleCount(), c.triangles) << c.name;
+        double area = 0;
+        for (int32_t t = 1; t <= store.getTriangleCount(); ++t) {
+            const TFloat3d a = *store.getVertex(t, 0), b = *store.getVertex(t, 2), d = *store.getVertex(t, 4);
+            area += ((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
+            EXPECT_EQ(a.z, 1.0) << c.name; // the offset
+        }
+        EXPECT_NEAR(area, 8.0, 1e-12) << c.name;
+    }
+}
+
+TEST_F(ModellerCutterContents, CombineHandsTheIslandOutAmongTheTiles) {
+    // Four complete level tiles of 10 by 10; the island fills the square the outline cuts
+    // out of them, so every tile ends with its whole area again.
+    auto tile = [&](double Ax, double Ay) {
+        auto object = std::make_unique<ToglObject>(8);
+        for (int32_t j = 0; j <= 10; ++j)
+            for (int32_t i = 0; i <= 10; ++i)
+                object->vertices().add(Ax + i, Ay + j, 5.0, 0, 0);
+        ToglObjectIndices& tries = object->getItemIndices(object->newItem(OGL_FACE_TRIANGLES, nullptr));
+        for (int32_t j = 0; j < 10; ++j)
+            for (int32_t i = 0; i < 10; ++i)
+                tries.addQuad(true, j * 11 + i + 1, j * 11 + i + 2, (j + 1) * 11 + i + 2,
+                              (j + 1) * 11 + i + 1);
+        object->calcBounding();
+        return objects.add(std::move(object));
+    };
+    ToglSceneNode scene(&objects);
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {0.0, 10.0}, {10.0, 10.0}})
+        scene.getNode()->contents()->addStaticIdent(tile(x, y));
+    ToglObject island(8);
+    for (const auto& [x, y] : {std::pair{5.25, 5.5}, {14.5, 5.5}, {14.5, 14.75}, {5.25, 14.75}})
+        island.vertices().add(x, y, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0);
+    island.getItemIndices(island.newItem(OGL_FACE_TRIANGLES, nullptr)).addQuad(true, 1, 2, 3, 4);
+    const auto outlines = outlinesOf({test::testRectangle(5.25, 5.5, 14.5, 14.75)});
+    TModellerCutter::combine(&objects, &scene, outlines.get(), &island, 0, 0.0, false);
+    ToglContents& contents = *scene.getNode()->contents();
+    ASSERT_EQ(contents.getContentCount(), 4);
+    double islandArea = 0;
+    for (int32_t c = 1; c <= 4; ++c) {
+        const ToglObject& object = *ToglContents::getContentObject(contents.getContent(c));
+        EXPECT_NEAR(area(object), 100.0, 1e-6) << c;
+        // The island's pieces are the triangles at its height 0 (the tiles lie at 5).
+        double share = 0;
+        for (int32_t item = 1; item <= object.maxind(); ++item) {
+            const ToglObjectIndices& tries = object.getItemIndices(item);
+            for (int32_t p = 1; p + 2 <= tries.maxind(); p += 3) {
+                TFloat3d a, b, d;
+                object.vertices().getVertex(tries.getIndex(p), a);
+                object.vertices().getVertex(tries.getIndex(p + 1), b);
+                object.vertices().getVertex(tries.getIndex(p + 2), d);
+                if (a.z == 0 && b.z == 0 && d.z == 0)
+                    share += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
+            }
+        }
+        EXPECT_GT(share, 0.0) << c;
+        islandArea += share;
+    }
+    EXPECT_NEAR(islandArea, 9.25 * 9.25, 1e-6);
 }
 
 } // namespace
