@@ -16,8 +16,8 @@ class ToglObject;
 struct ToglPlane;
 
 // A small store of triangles with normals, used to share one island triangle out among
-// tiles: points are inserted and the triangles split along planes, in plan. A triangle is
-// six consecutive points: vertex 0, normal 0, vertex 1, normal 1, vertex 2, normal 2.
+// tiles: points are inserted and the triangles split along planes, in plan. Each corner
+// is kept as its position followed by its normal, three corners to a triangle.
 class TModellerIsleCut {
 public:
     explicit TModellerIsleCut(const TFloat3d& Adelta = makeFloat3d(0, 0, 0));
