@@ -26,6 +26,8 @@ std::unique_ptr<ToglObject> terrain() {
         for (int32_t i = 0; i <= CELLS_X; ++i)
             object->vertices().add(i, j, 100.0 + 10.0 * std::sin(0.01 * i) * std::cos(0.013 * j), 0.0, 0.0);
     ToglObjectIndices& tries = object->getItemIndices(object->newItem(OGL_FACE_TRIANGLES, nullptr));
+    tries.checkDimension(CELLS_X * CELLS_Y * 6);
+    object->vertices().checkDimension((CELLS_X + 1) * (CELLS_Y + 1));
     auto at = [](int32_t Ai, int32_t Aj) { return Aj * (CELLS_X + 1) + Ai + 1; };
     for (int32_t j = 0; j < CELLS_Y; ++j)
         for (int32_t i = 0; i < CELLS_X; ++i) {
