@@ -143,6 +143,9 @@ ToglObject* TModellerCutter::cut(ToglObject* Aobject, TDBOutlines* Aoutlines, bo
         if (Anew) {
             if (!created)
                 created = std::make_unique<ToglObject>(8);
+            // The copy takes vertices one by one: room for all of them at once keeps a
+            // large item from being moved again and again.
+            created->vertices().checkDimension(created->vertices().maxind() + Aobject->vertices().maxind());
             target = created.get();
             ind = created->addObject(*Aobject, i);
         }
