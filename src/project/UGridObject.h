@@ -76,8 +76,8 @@ public:
 
     // Raises the nodes of every cell meeting the outline (any relation but apart) to the
     // height of Agrid at the node plus Adelta: an undefined node takes that height, a
-    // defined one the larger of both. Azero is the tile's lower-left corner in Agrid's
-    // coordinates, where the outline lies too; nodes where Agrid has no height keep theirs.
+    // defined one the larger of both. The outline and Agrid share one frame, in which the
+    // tile starts at Azero; nodes where Agrid has no height keep theirs.
     void elevateHeights(double Adelta, const TGridInterface& Agrid, const TFloat2d& Azero,
                         const TDBOutlineAbstract& Aoutline);
     // The same for every cell not disjoint from the square of half side Aradi around
