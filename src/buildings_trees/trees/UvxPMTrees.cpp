@@ -1,6 +1,7 @@
 #include "buildings_trees/trees/UvxPMTrees.h"
 
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "buildings_trees/trees/UvxPMTreesLayerGenerator.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "project/UvxPMObjectList.h"
@@ -101,6 +102,20 @@ void TvxPMTrees::calcTreesActive(int32_t Aind) {
         TWriteGuard guard(group);
         group.calcTreesActive(0);
     }
+}
+
+int32_t TvxPMTrees::generateTreeLayer(const std::string& Afilename, const std::string& AlayerInfo) {
+    TvxPMTreesLayerGenerator generator;
+    generator.initLayer("TREES");
+    {
+        TReadGuard guard(*this);
+        for (int32_t i = 1; i <= getTreesGroupCount(); ++i) {
+            TvxPMTreesGroup& group = *getTreesGroup(i);
+            TReadGuard groupGuard(group);
+            group.generateLayer(generator);
+        }
+    }
+    return generator.save(Afilename, AlayerInfo, AlayerInfo);
 }
 
 void TvxPMTrees::save(TXMLTag& Acontainer) {

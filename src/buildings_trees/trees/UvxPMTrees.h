@@ -41,6 +41,9 @@ public:
     int32_t search(const TGUID& Aid) const;
     // The active flags of group Aind, or of every group for an index outside the list.
     void calcTreesActive(int32_t Aind);
+    // Writes the tree-height layer of every group into the new resource file Afilename,
+    // AlayerInfo naming both file and layer; 0, or the writer's error.
+    int32_t generateTreeLayer(const std::string& Afilename, const std::string& AlayerInfo);
 
     // "id" and one "d" per group.
     void save(TXMLTag& Acontainer) override;

@@ -12,7 +12,9 @@
 #include "FaultInjection.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
+#include "buildings_trees/trees/UvxPMTrees.h"
 #include "buildings_trees/trees/UvxPMTrees2d.h"
+#include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "buildings_trees/trees/UvxPMTreesPolyProperty.h"
 #include "core/UDataStream.h"
@@ -205,6 +207,24 @@ TEST_F(TreesLayer, PolygonsAndTreesRaiseTheTilesTheyMeet) {
         ASSERT_EQ(generator.save(file, "Trees", "Forest"), 0);
         EXPECT_EQ(generator.layer()->maxind(), 2);
     }
+    EXPECT_EQ(judge(file), "ok\n");
+}
+
+TEST_F(TreesLayer, ProjectTreesRaiseThroughActiveSourcesOnly) {
+    installTerrain();
+    auto group = std::make_unique<TvxPMTreesGroup>("Park");
+    auto active = std::make_unique<TvxPMTreesConstruct>(nullptr, "Active");
+    addTree(*active, 55.0, 55.0, 15.0, true);
+    // Not noted in the cases: an inactive source raises nothing.
+    auto inactive = std::make_unique<TvxPMTreesConstruct>(nullptr, "Inactive");
+    inactive->addTree("Oak", 155.0 + ZERO_X, 155.0 + ZERO_Y, 20.0, 20.0, true, 0, 0);
+    inactive->setActive(false);
+    group->addTrees(std::move(active));
+    group->addTrees(std::move(inactive));
+    TvxPMTrees trees;
+    trees.addTreesGroup(std::move(group));
+    const std::string file = m_dir.file("project.res");
+    ASSERT_EQ(trees.generateTreeLayer(file, "Forest"), 0);
     EXPECT_EQ(judge(file), "ok\n");
 }
 
