@@ -30,14 +30,20 @@ TFloat2d layerZero() {
 }
 
 TvxPMTreesLayerGenerator::TvxPMTreesLayerGenerator() {
-    if (vxPMProject)
-        m_grid = vxPMProject->getResman().getGrid();
+    if (!vxPMProject)
+        return;
+    // The terrain comes from the project's own output files, registered for the generator's life.
+    vxPMProject->getResman().getWriter().initResources();
+    m_grid = vxPMProject->getResman().getGrid();
 }
 
 TvxPMTreesLayerGenerator::~TvxPMTreesLayerGenerator() {
     m_layer.reset();
-    if (vxPMProject && m_grid)
-        vxPMProject->getResman().freeGrid();
+    if (!vxPMProject)
+        return;
+    // The grid reads from those files, so it goes first.
+    vxPMProject->getResman().freeGrid();
+    vxPMProject->getResman().getWriter().deinitResources();
 }
 
 void TvxPMTreesLayerGenerator::initLayer(const TResourceId& Aprefix) {
