@@ -7,6 +7,8 @@
 #include "core/UDataStream.h"
 #include "engine/UApplicationStartup.h"
 #include "geometry/UDBFloat3d.h"
+#include "geometry/UDBOutlineAbstract.h"
+#include "project/UGridInterface.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 
@@ -209,6 +211,77 @@ void TGridObject::tryFillGaps() {
             }
         }
     }
+}
+
+void TGridObject::cellSpan(double Alow, double Ahigh, double Ad, int32_t Acnt, int32_t& first,
+                           int32_t& last) {
+    const double cells = Acnt - 2;
+    first = static_cast<int32_t>(std::clamp(std::floor(Alow / Ad) - 1.0, 0.0, cells));
+    while (first <= Acnt - 2 && (first + 1) * Ad < Alow)
+        ++first;
+    last = static_cast<int32_t>(std::clamp(std::floor(Ahigh / Ad) + 1.0, -1.0, cells));
+    while (last >= first && last * Ad > Ahigh)
+        --last;
+}
+
+template <typename TCellTest>
+void TGridObject::elevateCells(double Adelta, const TGridInterface& Agrid, const TFloat2d& Azero,
+                               const TFloat2d& Amin, const TFloat2d& Amax, const TCellTest& Atest) {
+    if (m_hh.empty() || m_cntCol < 2 || m_cntRow < 2 || !(Amin.x <= Amax.x) || !(Amin.y <= Amax.y))
+        return;
+    int32_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    cellSpan(Amin.x, Amax.x, m_dCol, m_cntCol, c0, c1);
+    cellSpan(Amin.y, Amax.y, m_dRow, m_cntRow, r0, r1);
+    if (c0 > c1 || r0 > r1)
+        return;
+    // A node shared by several accepted cells is raised once: mark first, then ask the
+    // terrain for each marked node.
+    const int32_t width = c1 - c0 + 2;
+    std::vector<uint8_t> marked(static_cast<size_t>(width) * (r1 - r0 + 2), 0);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c) {
+            TFloat2d lo{}, hi{};
+            getPosition(r, c, lo);
+            getPosition(r + 1, c + 1, hi);
+            if (!Atest(makeFloat2d(lo.x + Azero.x, lo.y + Azero.y),
+                       makeFloat2d(hi.x + Azero.x, hi.y + Azero.y)))
+                continue;
+            uint8_t* m = &marked[static_cast<size_t>(r - r0) * width + (c - c0)];
+            m[0] = m[1] = m[width] = m[width + 1] = 1;
+        }
+    for (int32_t r = r0; r <= r1 + 1; ++r)
+        for (int32_t c = c0; c <= c1 + 1; ++c) {
+            if (!marked[static_cast<size_t>(r - r0) * width + (c - c0)])
+                continue;
+            TFloat2d p{};
+            getPosition(r, c, p);
+            p.x += Azero.x;
+            p.y += Azero.y;
+            if (!Agrid.isDefined(p))
+                continue;
+            const double h = Agrid.getHeight(p) + Adelta;
+            const double was = node(r, c);
+            setNode(r, c, was > m_undefined ? std::max(was, h) : h);
+        }
+}
+
+void TGridObject::elevateHeights(double Adelta, const TGridInterface& Agrid, const TFloat2d& Azero,
+                                 const TDBOutlineAbstract& Aoutline) {
+    TFloat2d bmin{}, bmax{};
+    if (!Aoutline.getMinMax(bmin, bmax))
+        return;
+    elevateCells(
+        Adelta, Agrid, Azero, makeFloat2d(bmin.x - Azero.x, bmin.y - Azero.y),
+        makeFloat2d(bmax.x - Azero.x, bmax.y - Azero.y),
+        [&](const TFloat2d& Alo, const TFloat2d& Ahi) { return Aoutline.checkRect(Alo, Ahi) != RECT_APART; });
+}
+
+void TGridObject::elevateHeight(double Adelta, const TGridInterface& Agrid, const TFloat2d& Azero, double Ax,
+                                double Ay, double Aradi) {
+    // The cell span of the square is exactly the set of cells not disjoint from it.
+    elevateCells(Adelta, Agrid, Azero, makeFloat2d(Ax - Azero.x - Aradi, Ay - Azero.y - Aradi),
+                 makeFloat2d(Ax - Azero.x + Aradi, Ay - Azero.y + Aradi),
+                 [](const TFloat2d&, const TFloat2d&) { return true; });
 }
 
 bool TGridObject::loadFromStream(TDataStreamInterface& Astream) {

@@ -14,6 +14,8 @@ namespace vx {
 
 class TDataStreamInterface;
 class TDBFloat3d;
+class TDBOutlineAbstract;
+class TGridInterface;
 
 inline constexpr double GRID_UNDEFINED = -1e10;
 
@@ -72,6 +74,17 @@ public:
     int32_t write(TResourceWrite& Awriter, std::string_view Arid) const override;
     void unload() override;
 
+    // Raises the nodes of every cell meeting the outline (any relation but apart) to the
+    // height of Agrid at the node plus Adelta: an undefined node takes that height, a
+    // defined one the larger of both. The outline and Agrid share one frame, in which the
+    // tile starts at Azero; nodes where Agrid has no height keep theirs.
+    void elevateHeights(double Adelta, const TGridInterface& Agrid, const TFloat2d& Azero,
+                        const TDBOutlineAbstract& Aoutline);
+    // The same for every cell not disjoint from the square of half side Aradi around
+    // (Ax, Ay) in Agrid's coordinates (touching counts).
+    void elevateHeight(double Adelta, const TGridInterface& Agrid, const TFloat2d& Azero, double Ax,
+                       double Ay, double Aradi);
+
     // The tile entry's values after the stream header. Nothing is allocated for counts,
     // cell sizes or a stream that cannot be right (counts below 2, more heights than bytes
     // left, a cell size that is not finite and positive, a stream error): false then, and
@@ -82,6 +95,14 @@ public:
 private:
     // The cell index of the scaled coordinate Aq for Acnt nodes, kept inside the grid.
     static int32_t cellOf(double Aq, int32_t Acnt);
+    // The cells of the tile-local box Amin … Amax whose rectangle, moved by Azero, the test
+    // accepts get their corner nodes raised as elevateHeights says.
+    template <typename TCellTest>
+    void elevateCells(double Adelta, const TGridInterface& Agrid, const TFloat2d& Azero, const TFloat2d& Amin,
+                      const TFloat2d& Amax, const TCellTest& Atest);
+    // The first and last cell index along one axis whose span [i × Ad, (i + 1) × Ad] meets
+    // [Alow, Ahigh]; first > last when none does.
+    static void cellSpan(double Alow, double Ahigh, double Ad, int32_t Acnt, int32_t& first, int32_t& last);
 
     double m_dCol = 0.0;
     double m_dRow = 0.0;

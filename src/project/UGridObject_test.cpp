@@ -12,6 +12,8 @@
 #include "core/UDataStream.h"
 #include "engine/UApplicationStartup.h"
 #include "geometry/UDBFloat3d.h"
+#include "geometry/UDBOutline2d.h"
+#include "project/UGridInterface.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 
@@ -38,6 +40,18 @@ std::vector<std::vector<double>> rowsOf(const TGridObject& Atile) {
             rows[r].push_back(Atile.node(r, c));
     return rows;
 }
+
+// Terrain of height 1 everywhere but on the line x = 102, where it has none.
+class TTerrainWithGap : public TGridInterface {
+public:
+    bool isDefined(double Ax, double) const override { return Ax != 102.0; }
+    bool isDefined(const TFloat2d& Ap) const override { return isDefined(Ap.x, Ap.y); }
+    double getHeight(double, double) const override { return 1.0; }
+    double getHeight(const TFloat2d&) const override { return 1.0; }
+    bool getMinMax(TBBox2d&) const override { return false; }
+    bool getMinMaxZ(TFloat2d&) const override { return false; }
+    bool getRegionId(TResourceId&, const TFloat2d&, int32_t) const override { return false; }
+};
 
 std::string sourceDir() {
     return VX_SOURCE_DIR;
@@ -223,4 +237,33 @@ TEST(GridObject, DamagedTileEntriesAreRefused) {
             EXPECT_EQ(tile.hh(), nullptr);
         }
     }
+}
+
+TEST(GridObject, RaisingTakesTheHigherHeightWhereTheTerrainHasOne) {
+    const TTerrainWithGap terrain;
+    const TFloat2d zero = makeFloat2d(100.0, 200.0);
+    // The square of half side 0.5 around tile point (1.5, 1.5) touches cells 0 … 2 in both
+    // directions; column 2 lies on the terrain's gap, a higher node keeps its height.
+    TGridObject square =
+        tileOf({{100, X, X, X, X}, {X, X, X, X, X}, {X, X, X, X, X}, {X, X, X, 2, X}, {X, X, X, X, X}});
+    square.elevateHeight(5.0, terrain, zero, 101.5, 201.5, 0.5);
+    EXPECT_EQ(rowsOf(square),
+              (std::vector<std::vector<double>>{
+                  {100, 6, X, 6, X}, {6, 6, X, 6, X}, {6, 6, X, 6, X}, {6, 6, X, 6, X}, {X, X, X, X, X}}));
+    // An outline inside one cell raises that cell's corners only; a later, lower raise
+    // changes nothing.
+    TGridObject outline = tileOf(std::vector<std::vector<double>>(5, std::vector<double>(5, X)));
+    TDBOutline2d triangle;
+    triangle.add(103.1, 201.1, 0);
+    triangle.add(103.9, 201.1, 0);
+    triangle.add(103.5, 201.9, 0);
+    triangle.add(103.1, 201.1, 0);
+    outline.elevateHeights(5.0, terrain, zero, triangle);
+    outline.elevateHeights(2.0, terrain, zero, triangle);
+    EXPECT_EQ(rowsOf(outline),
+              (std::vector<std::vector<double>>{
+                  {X, X, X, X, X}, {X, X, X, 6, 6}, {X, X, X, 6, 6}, {X, X, X, X, X}, {X, X, X, X, X}}));
+    // Far off the tile nothing moves.
+    outline.elevateHeight(50.0, terrain, zero, 300.0, 300.0, 1.0);
+    EXPECT_EQ(outline.node(1, 3), 6.0);
 }

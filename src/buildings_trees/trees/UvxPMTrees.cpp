@@ -2,6 +2,7 @@
 
 #include "buildings_trees/trees/UvxPMTreesGenerate.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "buildings_trees/trees/UvxPMTreesLayerGenerator.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
@@ -138,6 +139,20 @@ bool TvxPMTrees::generate(const std::string& Afilename, TvxPMTreesGroup* Atreesg
 
 bool TvxPMTrees::generate(const std::string& Afilename, const TCancelThread* Acancel) {
     return generate(Afilename, nullptr, Acancel);
+}
+
+int32_t TvxPMTrees::generateTreeLayer(const std::string& Afilename, const std::string& AlayerInfo) {
+    TvxPMTreesLayerGenerator generator;
+    generator.initLayer("TREES");
+    {
+        TReadGuard guard(*this);
+        for (int32_t i = 1; i <= getTreesGroupCount(); ++i) {
+            TvxPMTreesGroup& group = *getTreesGroup(i);
+            TReadGuard groupGuard(group);
+            group.generateLayer(generator);
+        }
+    }
+    return generator.save(Afilename, AlayerInfo, AlayerInfo);
 }
 
 void TvxPMTrees::save(TXMLTag& Acontainer) {

@@ -51,6 +51,9 @@ public:
                   const TCancelThread* Acancel = nullptr);
     // The console's and a contract's output: the tree file of the active groups.
     bool generate(const std::string& Afilename, const TCancelThread* Acancel = nullptr) override;
+    // Writes the tree-height layer of every group into the new resource file Afilename,
+    // AlayerInfo naming both file and layer; 0, or the writer's error.
+    int32_t generateTreeLayer(const std::string& Afilename, const std::string& AlayerInfo);
 
     // "id" and one "d" per group.
     void save(TXMLTag& Acontainer) override;

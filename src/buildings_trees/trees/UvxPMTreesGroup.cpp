@@ -307,6 +307,15 @@ void TvxPMTreesGroup::moveTrees(const TvxPMTreesAbstract* Atreesfrom, const TvxP
     setChanged();
 }
 
+void TvxPMTreesGroup::generateLayer(TvxPMTreesLayerGenerator& Agenerate) {
+    for (int32_t i = 1; i <= getTreesCount(); ++i) {
+        TvxPMTreesAbstract& source = *getTrees(i);
+        TReadGuard guard(source);
+        if (source.active())
+            source.generateLayer(Agenerate);
+    }
+}
+
 bool TvxPMTreesGroup::getMinmax(TFloat2d& gmin, TFloat2d& gmax) {
     bool any = false;
     gmin.init(0.0, 0.0);

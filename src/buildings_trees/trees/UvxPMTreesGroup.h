@@ -16,6 +16,8 @@
 
 namespace vx {
 
+class TvxPMTreesLayerGenerator;
+
 class TvxPMTransform;
 class TvxPMTreesGenerate;
 class TXMLTag;
@@ -92,6 +94,8 @@ public:
                    int32_t Adragmode);
     // The box of the sources that have one; false and (0, 0) corners when none has.
     bool getMinmax(TFloat2d& gmin, TFloat2d& gmax);
+    // Every active source raises the tree-height layer.
+    void generateLayer(TvxPMTreesLayerGenerator& Agenerate);
 
     // Fills the group's own table from source Atreeind (all sources for 0).
     void updatetable(int32_t Atreeind);

@@ -2,6 +2,7 @@
 
 #include "buildings_trees/trees/UvxPMTreesGenerate.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "buildings_trees/trees/UvxPMTreesLayerGenerator.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
@@ -142,6 +143,14 @@ bool TvxPMTreesKept::getMinmax(TFloat2d& gmin, TFloat2d& gmax) {
     gmin.init(0.0, 0.0);
     gmax.init(0.0, 0.0);
     return false;
+}
+
+void TvxPMTreesAbstract::generateLayer(TvxPMTreesLayerGenerator& Agenerate) {
+    const TFloat2d zero = layerZero();
+    for (int32_t i = 1; i <= getTreeCount(); ++i) {
+        const TvxPMTreeGeometryData& tree = *getTree(i);
+        Agenerate.elevateLayer(tree.hgtend, tree.pos.x - zero.x, tree.pos.y - zero.y, tree.hgtend * 2 / 3);
+    }
 }
 
 } // namespace vx

@@ -20,6 +20,7 @@ namespace vx {
 class TDBOutlineAbstract;
 class TvxPMTreesGenerate;
 class TvxPMTreesGroupInterface;
+class TvxPMTreesLayerGenerator;
 class TvxPMTransform;
 class TXMLTag;
 
@@ -80,6 +81,9 @@ public:
     virtual int32_t getTreeSourcePolyId(int32_t Aind) const = 0;
     virtual bool getMinmax(TFloat2d& gmin, TFloat2d& gmax) = 0;
     virtual void setTreeActive(int32_t Aind, bool Aactive) = 0;
+    // Raises the tree-height layer around every tree, active or not, to its end height
+    // over a square of side end height × 2 / 3.
+    virtual void generateLayer(TvxPMTreesLayerGenerator& Agenerate);
 
     // Imports take the project's transformation, and read their files again when it changed
     // (true when they did); drawn sources keep what they hold.

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <limits>
 
+#include "buildings_trees/trees/UvxPMTreesLayerGenerator.h"
 #include "buildings_trees/trees/UvxPMTreesPolyGenerator.h"
 #include "core/UProcessLogInterface.h"
 #include "core/URandom.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
+#include "geometry/UDBOutline2d.h"
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMProjectMember.h"
 #include "resources/UResourceHooks.h"
@@ -141,6 +143,18 @@ bool TvxPMTreesPolyAbstract::savePoly(std::vector<std::string>& Alines) const {
 bool TvxPMTreesPolyAbstract::savePoly(const std::string& Afilename) const {
     std::vector<std::string> lines;
     return savePoly(lines) && writePOLFile(Afilename, PROJECT_APPLICATION, lines);
+}
+
+void TvxPMTreesPolyAbstract::generateLayer(TvxPMTreesLayerGenerator& Agenerate) {
+    const TFloat2d zero = layerZero();
+    for (int32_t i = 1; i <= getPolyCount(); ++i) {
+        if (getPolyProperties(i).mode() != 0)
+            continue;
+        TDBOutline2d local(64);
+        local.add(*getPoly(i), true);
+        local.minus(zero);
+        Agenerate.elevateLayer(getEndHeight(i), local);
+    }
 }
 
 void TvxPMTreesPolyAbstract::calculate() {

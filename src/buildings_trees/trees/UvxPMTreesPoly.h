@@ -75,6 +75,9 @@ public:
     virtual TvxPMTreesPolyPropertyInterface& getPolyProperties(int32_t Aind) const;
     int32_t getPolyMode(int32_t Aind) const override { return getPolyProperties(Aind).mode(); }
     double getEndHeight(int32_t Aind) const { return getPolyProperties(Aind).endHeight(); }
+    // Raises the tree-height layer over every polygon whose own property plants trees (mode
+    // 0), holes of oriented imports included, to its end height.
+    void generateLayer(TvxPMTreesLayerGenerator& Agenerate) override;
 
     // Replaces the default property.
     void setPolyProperties(std::unique_ptr<TvxPMTreesPolyPropertyInterface> Aproperties);
