@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "core/ClassRegistryCreate.h"
+
 namespace vx {
 
 namespace {
@@ -18,11 +22,15 @@ public:
 class TRegPuppy : public TRegDog {
     VX_CLASS(TRegPuppy)
 };
+class TRegStone : public TObject {
+    VX_CLASS(TRegStone)
+};
 } // namespace
 
 VX_REGISTER_ABSTRACT_CLASS(TRegAnimal, TObject)
 VX_REGISTER_CLASS(TRegDog, TRegAnimal)
 VX_REGISTER_CLASS(TRegPuppy, TRegDog)
+VX_REGISTER_CLASS(TRegStone, TObject)
 
 TEST(ClassRegistry, FindsByNameCaseInsensitively) {
     auto& reg = TClassRegistry::instance();
@@ -41,6 +49,34 @@ TEST(ClassRegistry, CreatesConcreteClassesOnly) {
     EXPECT_EQ(dynamic_cast<TRegAnimal&>(*puppy).legs(), 4);
     EXPECT_EQ(reg.create("TRegAnimal"), nullptr) << "abstract classes have no factory";
     EXPECT_EQ(reg.create("Unknown"), nullptr);
+}
+
+TEST(ClassRegistry, CreatesRegisteredObjectsOfTheAskedKindOnly) {
+    auto puppy = createRegistered<TRegAnimal>("tregpuppy");
+    ASSERT_NE(puppy, nullptr);
+    EXPECT_STREQ(puppy->className(), "TRegPuppy");
+    EXPECT_EQ(createRegistered<TRegAnimal>("TRegStone"), nullptr) << "a stone is no animal";
+    EXPECT_EQ(createRegistered<TRegAnimal>("TRegAnimal"), nullptr);
+    EXPECT_EQ(createRegistered<TRegAnimal>("TRegCat"), nullptr);
+}
+
+TEST(ClassRegistry, CreatesListedKindsSpelledExactly) {
+    constexpr std::array<const char*, 2> kinds = {"TRegDog", "TRegStone"};
+    struct Case {
+        const char* name;
+        const char* made; // null when nothing is made
+    };
+    for (const Case& c : {Case{"TRegDog", "TRegDog"}, Case{"tregdog", nullptr}, Case{"TRegPuppy", nullptr},
+                          Case{"TRegStone", nullptr}, Case{"", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        auto made = createRegisteredOf<TRegAnimal>(kinds, c.name);
+        if (c.made) {
+            ASSERT_NE(made, nullptr);
+            EXPECT_STREQ(made->className(), c.made);
+        } else {
+            EXPECT_EQ(made, nullptr);
+        }
+    }
 }
 
 TEST(ClassRegistry, AncestryFollowsParents) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FaultInjection.h"
+#include "SampleContract.h"
 #include "TestSupport.h"
 #include "engine/binding/contracts.h"
 #include "engine/binding/polygons.h"
@@ -112,38 +113,24 @@ protected:
     std::string folder() const { return m_dir.file("run/vireomodel"); }
     std::string socketPath() const { return folder() + "/application_vnd.quorant.vxbuilder_console"; }
 
+    // The sample contract with sources, a grid shift and excluded sectors added, so that the
+    // reads of those fields are told from their defaults.
     json goodContract() const {
-        return {{"name", "Trasse Nord"},
-                {"resId", "TRASSE"},
-                {"resourceFile", m_root + "/out/model.res"},
-                {"sourceProjection", {{"planSystem", "GK"}, {"meridian", 9.0}, {"ntv2", "BETA2007"}}},
-                {"targetProjection", {{"planSystem", "UTM"}, {"meridian", 9.0}}},
-                {"origin", {3500000.0, 5400000.0}},
-                {"border",
-                 {{"excludeIntersectedSectors", true},
-                  {"rect", {1.0, 2.0, 1001.0, 802.0}},
-                  {"polygon", {{1.0, 2.0}, {900.0, 2.0}, {500.0, 700.0}}}}},
-                {"quality",
-                 {{"cellX", 2.5},
-                  {"cellY", 2.5},
-                  {"sectorX", 500},
-                  {"sectorY", 500},
-                  {"resolutionX", 1024.9},
-                  {"resolutionY", 512.2}}},
-                {"imageDefaultColor", {0.2, 0.4, 0.6, 1.0}},
-                {"pointSources",
-                 {{{"projection", {{"planSystem", "GK"}, {"meridian", 9.0}}}, {"file", m_root + "/a.xyz"}}}},
-                {"imageSources",
-                 {{{"projection", {{"planSystem", "GK"}, {"meridian", 12.0}}},
-                   {"imageFile", m_root + "/out/photo.tif"},
-                   {"geoRefFile", m_root + "/out/photo.tfw"},
-                   {"alpha", 0.25},
-                   {"transparentColor", {1.0, 1.0, 1.0, 1.0}},
-                   {"colorTolerance", 10}}}},
-                {"environmentSources",
-                 {{{"projection", {{"planSystem", "GK"}, {"meridian", 9.0}}},
-                   {"file", m_second + "/landuse.shp"},
-                   {"ruleRoot", "{12345678-9ABC-DEF0-1234-56789ABCDEF0}"}}}}};
+        json contract = test::sampleContract(m_root);
+        contract["sourceProjection"] = {{"planSystem", "GK"}, {"meridian", 9.0}, {"ntv2", "BETA2007"}};
+        contract["border"]["excludeIntersectedSectors"] = true;
+        contract["pointSources"] = {
+            {{"projection", {{"planSystem", "GK"}, {"meridian", 9.0}}}, {"file", m_root + "/a.xyz"}}};
+        contract["imageSources"] = {{{"projection", {{"planSystem", "GK"}, {"meridian", 12.0}}},
+                                     {"imageFile", m_root + "/out/photo.tif"},
+                                     {"geoRefFile", m_root + "/out/photo.tfw"},
+                                     {"alpha", 0.25},
+                                     {"transparentColor", {1.0, 1.0, 1.0, 1.0}},
+                                     {"colorTolerance", 10}}};
+        contract["environmentSources"] = {{{"projection", {{"planSystem", "GK"}, {"meridian", 9.0}}},
+                                           {"file", m_second + "/landuse.shp"},
+                                           {"ruleRoot", "{12345678-9ABC-DEF0-1234-56789ABCDEF0}"}}};
+        return contract;
     }
     std::string message(const json& Acontract) const {
         return json{{"kind", "contract"}, {"contract", Acontract}}.dump();
@@ -190,8 +177,8 @@ TEST_F(ContractChannel, ReadsAGoodContractFieldByField) {
     EXPECT_EQ(std::tie(plan, meridian, ntv2),
               std::make_tuple(std::string("GK"), 9.0, std::string("BETA2007")));
     contract->GetTargetProjection(plan, meridian, ntv2);
-    EXPECT_EQ(std::tie(plan, meridian, ntv2), std::make_tuple(std::string("UTM"), 9.0, std::string()));
-    EXPECT_EQ(contract->GetOrigin().x, 3500000.0);
+    EXPECT_EQ(std::tie(plan, meridian, ntv2), std::make_tuple(std::string("WGS84"), 9.0, std::string()));
+    EXPECT_EQ(contract->GetOrigin().x, 500000.0);
     bool exclude = false;
     std::unique_ptr<TPolygon2D> polygon;
     TBBox2d rect;
@@ -199,13 +186,13 @@ TEST_F(ContractChannel, ReadsAGoodContractFieldByField) {
     EXPECT_TRUE(exclude);
     ASSERT_NE(polygon, nullptr);
     EXPECT_EQ(polygon->GetNumPoints(), 3);
-    EXPECT_EQ(polygon->GetPointAt(2).y, 700.0);
-    EXPECT_EQ(rect.min.x, 1.0);
-    EXPECT_EQ(rect.max.y, 802.0);
+    EXPECT_EQ(polygon->GetPointAt(2).y, 5401000.0);
+    EXPECT_EQ(rect.min.x, 500000.0);
+    EXPECT_EQ(rect.max.y, 5401000.0);
     double q[6] = {};
     contract->GetQuality(q[0], q[1], q[2], q[3], q[4], q[5]);
     EXPECT_EQ(std::vector<double>(q, q + 6), (std::vector<double>{2.5, 2.5, 500, 500, 1024.9, 512.2}));
-    EXPECT_EQ(contract->GetImageDefaultColor()->GetBlueByte(), 153);
+    EXPECT_EQ(contract->GetImageDefaultColor()->GetBlueByte(), 86);
     ASSERT_EQ(contract->GetNumPointSources(), 1);
     std::unique_ptr<TLocation> file, geoRef;
     contract->GetPointSourceAt(plan, meridian, ntv2, file, 0);

@@ -19,6 +19,7 @@
 #include "ContractAnswers.h"
 #include "GeoTestCatalogue.h"
 #include "ProjectTestSupport.h"
+#include "SampleContract.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UXMLTag.h"
@@ -55,26 +56,7 @@ protected:
     }
 
     // A contract of no sources over a 1 km square in the catalogue's WGS84 (UTM 32) system.
-    nlohmann::json contract() const {
-        return {{"name", "Trasse Nord"},
-                {"resId", "TRASSE"},
-                {"resourceFile", m_data + "/out/model.res"},
-                {"sourceProjection", {{"planSystem", "WGS84"}, {"meridian", 9.0}}},
-                {"targetProjection", {{"planSystem", "WGS84"}, {"meridian", 9.0}}},
-                {"origin", {500000.0, 5400000.0}},
-                {"border",
-                 {{"excludeIntersectedSectors", false},
-                  {"rect", {500000.0, 5400000.0, 501000.0, 5401000.0}},
-                  {"polygon", {{500000.0, 5400000.0}, {501000.0, 5400000.0}, {500500.0, 5401000.0}}}}},
-                {"quality",
-                 {{"cellX", 2.5},
-                  {"cellY", 2.5},
-                  {"sectorX", 500},
-                  {"sectorY", 500},
-                  {"resolutionX", 1024.9},
-                  {"resolutionY", 512.2}}},
-                {"imageDefaultColor", {18 / 255.0, 52 / 255.0, 86 / 255.0, 1.0}}};
-    }
+    nlohmann::json contract() const { return sampleContract(m_data); }
 
     // The sender tool's command line for Acontract (kept as Afile in the test's folder), or
     // for "exit" when Acontract is null.

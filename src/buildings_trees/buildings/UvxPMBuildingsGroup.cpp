@@ -7,6 +7,7 @@
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPoly.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyImportAbstract.h"
+#include "core/ClassRegistryCreate.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "project/UApplicationStatusbar.h"
@@ -36,16 +37,7 @@ std::unique_ptr<TvxPMBuildingInterface> createChild(std::string Atype) {
     for (const auto& [older, now] : OLDER_TYPES)
         if (Atype == older)
             Atype = now;
-    for (const char* type : CHILD_TYPES) {
-        if (Atype != type)
-            continue;
-        std::unique_ptr<TObject> object = TClassRegistry::instance().create(type);
-        if (auto* node = dynamic_cast<TvxPMBuildingInterface*>(object.get())) {
-            (void)object.release();
-            return std::unique_ptr<TvxPMBuildingInterface>(node);
-        }
-    }
-    return nullptr;
+    return createRegisteredOf<TvxPMBuildingInterface>(CHILD_TYPES, Atype);
 }
 
 } // namespace

@@ -12,8 +12,9 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
-#include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "buildings_trees/trees/UvxPMTreesGenerate.h"
+#include "buildings_trees/trees/UvxPMTreesPoly.h"
+#include "core/ClassRegistryCreate.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
@@ -55,14 +56,7 @@ constexpr std::array<const char*, 3> OLDER_POLY_IMPORTS = {
 std::unique_ptr<TvxPMTreesAbstract> createSource(std::string Atype) {
     if (std::find(OLDER_POLY_IMPORTS.begin(), OLDER_POLY_IMPORTS.end(), Atype) != OLDER_POLY_IMPORTS.end())
         Atype = "TvxPMTreesPolyImport";
-    if (std::find(SOURCE_TYPES.begin(), SOURCE_TYPES.end(), Atype) == SOURCE_TYPES.end())
-        return nullptr;
-    std::unique_ptr<TObject> object = TClassRegistry::instance().create(Atype);
-    auto* source = dynamic_cast<TvxPMTreesAbstract*>(object.get());
-    if (!source)
-        return nullptr;
-    (void)object.release();
-    return std::unique_ptr<TvxPMTreesAbstract>(source);
+    return createRegisteredOf<TvxPMTreesAbstract>(SOURCE_TYPES, Atype);
 }
 
 // The polygons that can decide a tree, in the order in which they decide: those of the

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/ClassRegistryCreate.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "environments/tree/UvxPMEnvironment.h"
@@ -21,16 +22,7 @@ constexpr std::array<const char*, 3> CHILD_TYPES = {
     "TvxPMEnvironmentGroupImportShape", "TvxPMEnvironmentImportShape", "TvxPMEnvironmentGroupImportADV"};
 
 std::unique_ptr<TvxPMEnvironmentInterface> createChild(const std::string& Atype) {
-    for (const char* type : CHILD_TYPES) {
-        if (Atype != type)
-            continue;
-        std::unique_ptr<TObject> object = TClassRegistry::instance().create(type);
-        if (auto* environment = dynamic_cast<TvxPMEnvironmentInterface*>(object.get())) {
-            (void)object.release();
-            return std::unique_ptr<TvxPMEnvironmentInterface>(environment);
-        }
-    }
-    return nullptr;
+    return createRegisteredOf<TvxPMEnvironmentInterface>(CHILD_TYPES, Atype);
 }
 
 } // namespace

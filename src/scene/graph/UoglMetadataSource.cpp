@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ClassRegistryCreate.h"
 #include "core/UDBObject.h"
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
@@ -33,17 +34,6 @@ namespace {
 constexpr uint32_t STREAM_VERSION_UNNAMED_RESULTS = 0x4D52545C;
 // Readers refuse records of the wrong form with the common code of the streams.
 constexpr int32_t TABLE_AUTOINC = 512;
-
-// A new object of the class registered under Aname, when that class implements Interface.
-template <class Interface>
-std::unique_ptr<Interface> createRegistered(const char* Aname) {
-    std::unique_ptr<TObject> object = TClassRegistry::instance().create(Aname);
-    auto* part = dynamic_cast<Interface*>(object.get());
-    if (!part)
-        return nullptr;
-    object.release();
-    return std::unique_ptr<Interface>(part);
-}
 
 // The table rows of one mesh: from the first with that id to the last.
 template <class Table, class Visit>

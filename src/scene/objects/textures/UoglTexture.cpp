@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/ClassRegistryCreate.h"
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
@@ -180,18 +181,7 @@ void ToglTextures::deleteUnusedTextures() {
 }
 
 std::unique_ptr<ToglTexture> ToglTextures::createTexture(std::string_view Aclassname) {
-    // The class registry ignores letter case; the names of the kinds do not.
-    for (std::string_view kind : STREAMED_TEXTURE_KINDS) {
-        if (kind != Aclassname)
-            continue;
-        std::unique_ptr<TObject> object = TClassRegistry::instance().create(kind);
-        if (auto* texture = dynamic_cast<ToglTexture*>(object.get())) {
-            object.release();
-            return std::unique_ptr<ToglTexture>(texture);
-        }
-        return nullptr;
-    }
-    return nullptr;
+    return createRegisteredOf<ToglTexture>(STREAMED_TEXTURE_KINDS, Aclassname);
 }
 
 void ToglTextures::saveTex(const ToglTexture& Atexture, TXMLTag& Axmltag) {
