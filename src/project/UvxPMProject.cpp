@@ -327,10 +327,16 @@ void TvxPMProject::updateTransform() {
     m_environments->updateTransform();
 }
 
+std::string TvxPMProject::previewsFile() const {
+    if (isConsoleMode() || getFilename().empty())
+        return {};
+    return getFilename() + ".stream";
+}
+
 bool TvxPMProject::load(const TXMLTag& Axmltag) {
     {
         TWriteGuard guard(*m_sectors);
-        m_sectors->load(Axmltag);
+        m_sectors->load(Axmltag, previewsFile());
     }
     struct TContainer {
         const char* name;
@@ -361,7 +367,7 @@ void TvxPMProject::save(TXMLTag& Axmltag) {
     TvxPMProjectInterface::save(Axmltag);
     {
         TReadGuard guard(*m_sectors);
-        m_sectors->save(Axmltag);
+        m_sectors->save(Axmltag, previewsFile());
     }
     auto container = [&](const char* Aname) -> TXMLTag& {
         TXMLTag& element = *Axmltag.newChild("container");

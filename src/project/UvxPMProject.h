@@ -93,6 +93,10 @@ public:
     void updateTransform();
 
 private:
+    // The side file of the map previews: only the window shows and keeps them, and only
+    // once the project has a file; empty otherwise.
+    std::string previewsFile() const;
+
     std::unique_ptr<TvxPMSectors> m_sectors;
     std::unique_ptr<TvxPMProjectMember> m_pictures;
     std::unique_ptr<TvxPMVertices> m_vertices;

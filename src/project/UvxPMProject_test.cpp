@@ -407,10 +407,14 @@ TEST_F(ProjectTest, ARoundTripKeepsEverySettingAndEveryMember) {
     EXPECT_EQ(written(back->getVertices()), written(original->getVertices()));
     EXPECT_TRUE(back->getVertices().getVertex(1)->hasData());
 
-    // Written again from the copy: the same bytes, but for the date of the header.
+    // Written again from the copy: the same bytes, but for the date of the header and the
+    // name of the map previews' side file, which follows the project file.
     const std::string second = path("second.vxpm");
     ASSERT_TRUE(back->save(second));
-    EXPECT_EQ(maskDate(test::readFile(second)), maskDate(test::readFile(first)));
+    EXPECT_TRUE(std::filesystem::exists(second + ".stream"));
+    EXPECT_EQ(std::regex_replace(maskDate(test::readFile(second)), std::regex("second\\.vxpm\\.stream"),
+                                 "first.vxpm.stream"),
+              maskDate(test::readFile(first)));
 
     // What the file says, read by xmllint: the settings and the kept members.
     struct TKey {
@@ -436,6 +440,7 @@ TEST_F(ProjectTest, ARoundTripKeepsEverySettingAndEveryMember) {
         {"string(/*/project/container[@name='pictures']/d/@name)", "ortho.tif"},
         {"string(/*/project/container[@name='treesgroups']/group/tree/@x)", "1"},
         {"string(/*/project/zero/@sectorzero)", "4; 5; 6"},
+        {"string(/*/project/previews/@stream)", "first.vxpm.stream"},
         {"string(/*/project/container[@name='areas']/*[1]/@name)", "R"},
         {"string(/*/project/basegrid/sector/@cntx)", "3"},
         {"string(/*/project/tree/node/@open)", "true"},

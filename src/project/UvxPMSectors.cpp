@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/UBBox.h"
 #include "core/UDBArrays.h"
+#include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
@@ -244,7 +246,8 @@ void TvxPMSectors::reset() {
     TvxPMObjectBIM::reset();
     setDefaults();
     m_sectors.clear();
-    m_previews.clear();
+    m_previews.reset();
+    m_mapview.clear();
 }
 
 void TvxPMSectors::writeBIMObject(TBIMObject& AbimObject) {
@@ -282,7 +285,58 @@ void TvxPMSectors::setSectorZero(const TFloat3d& Avalue) {
 void TvxPMSectors::deletePreviews() {
     for (int32_t i = 1; i <= getSectorCount(); ++i)
         getSector(i)->m_previewId = 0;
-    m_previews.clear();
+    m_previews.reset();
+}
+
+void TvxPMSectors::deletePreviews(const TFloat2d& Amin, const TFloat2d& Amax, int32_t Amode) {
+    for (int32_t i = 1; i <= getSectorCount(); ++i) {
+        TvxPMDBSector* s = getSector(i);
+        if (s->m_previewId <= 0)
+            continue;
+        const bool overlaps =
+            s->m_max.x >= Amin.x && s->m_min.x <= Amax.x && s->m_max.y >= Amin.y && s->m_min.y <= Amax.y;
+        if ((Amode == 1 && overlaps) || (Amode == 2 && !overlaps)) {
+            m_previews.deletePreviewId(s->m_previewId);
+            s->m_previewId = 0;
+        }
+    }
+}
+
+void TvxPMSectors::bindPreviews() {
+    const auto near = [](const TFloat2d& Aa, const TFloat2d& Ab) {
+        return std::abs(Aa.x - Ab.x) <= EPS && std::abs(Aa.y - Ab.y) <= EPS;
+    };
+    for (int32_t p = 1; p <= m_previews.maxind();) {
+        const TPainterPreviewData& preview = m_previews.getData(p);
+        TvxPMDBSector* match = nullptr;
+        for (int32_t i = 1; i <= getSectorCount() && !match; ++i) {
+            TvxPMDBSector* s = getSector(i);
+            if (near(s->m_min, preview.min) && near(s->m_max, preview.max))
+                match = s;
+        }
+        if (match) {
+            match->m_previewId = preview.id;
+            ++p;
+        } else {
+            m_previews.deleteItem(p);
+        }
+    }
+}
+
+void TvxPMSectors::loadPreviews(const std::string& AstreamFile) {
+    // The side file is only a cache: a missing one means rendering anew, a damaged one
+    // leaves the list empty and says so once.
+    std::error_code error;
+    if (!std::filesystem::exists(AstreamFile, error))
+        return;
+    TDataStreamFile stream(AstreamFile, STREAM_MODE_READ, STREAM_FLAG_HEADER);
+    if (stream.error() == 0)
+        m_previews.loadFromStream(stream);
+    if (stream.error() != 0) {
+        m_previews.reset();
+        if (TProcessLogInterface* log = application().processLog)
+            log->addWarning(resourceText(TEXT_MAP_PREVIEWS_DAMAGED, {AstreamFile}));
+    }
 }
 
 std::unique_ptr<TDBSortIntIntMap> TvxPMSectors::getSectorIndices(int32_t AcountX,
@@ -332,6 +386,7 @@ void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices,
                 log->addWarning(resourceText(TEXT_ZERO_FAR_FROM_EXTENT));
         TvxPMSectorGenerator generator(this, Aareas, Avertices, Apictures);
         generator.generate(gmin, gmax, m_basegrid, m_cell, m_tex);
+        bindPreviews();
         TDGMTexManager::SetZero(m_sectorzero.x, m_sectorzero.y, m_sectorzero.z);
     }
     if (Aareas)
@@ -342,7 +397,7 @@ void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices,
         Apictures->doneRead();
 }
 
-void TvxPMSectors::save(TXMLTag& Axmltag) {
+void TvxPMSectors::save(TXMLTag& Axmltag, const std::string& AstreamFile) {
     TXMLTag* zero = Axmltag.newChild("zero");
     if (!m_autozero)
         zero->setParamFloat3d("modelzero", m_zero);
@@ -360,12 +415,19 @@ void TvxPMSectors::save(TXMLTag& Axmltag) {
     }
     saveCellProperty(*basegrid, m_cell);
     saveTexProperty(*basegrid, m_tex);
-    if (m_previews.hasElement())
-        m_previews.writeBack(*Axmltag.newChild("previews"));
+    if (!AstreamFile.empty()) {
+        TDataStreamFile stream(AstreamFile, STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
+        m_previews.writeToStream(stream);
+        if (stream.close()) {
+            TXMLTag* previews = Axmltag.newChild("previews");
+            m_mapview.writeBack(*previews);
+            previews->setParam("stream", std::filesystem::path(AstreamFile).filename().string());
+        }
+    }
     setUnChanged();
 }
 
-void TvxPMSectors::load(const TXMLTag& Axmltag) {
+void TvxPMSectors::load(const TXMLTag& Axmltag, const std::string& AstreamFile) {
     if (const TXMLTag* zero = Axmltag.findChild("zero")) {
         if (zero->hasParam("x") && zero->hasParam("y") && zero->hasParam("z")) {
             m_autozero = false;
@@ -416,9 +478,12 @@ void TvxPMSectors::load(const TXMLTag& Axmltag) {
         m_cell = {1, 10.0, 10.0};
         m_tex = {1, 128, 128};
     }
-    m_previews.clear();
-    if (const TXMLTag* previews = Axmltag.findChild("previews"))
-        m_previews.keep(*previews);
+    deletePreviews();
+    m_mapview.clear();
+    if (const TXMLTag* previews = Axmltag.findChild("previews"); previews && !AstreamFile.empty()) {
+        m_mapview.keep(*previews);
+        loadPreviews(AstreamFile);
+    }
     setUnChanged();
 }
 

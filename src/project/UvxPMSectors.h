@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/UDBObject.h"
 #include "core/UDBSort.h"
@@ -15,6 +16,7 @@
 #include "core/UUtils3d.h"
 #include "geodesy/stationing/UIntervals2d.h"
 #include "platform/Guid.h"
+#include "project/UPainterPreviews.h"
 #include "project/UvxPMKeptElement.h"
 #include "project/UvxPMObject.h"
 #include "project/UvxPMSectorProperties.h"
@@ -146,8 +148,13 @@ public:
     void setZero(const TFloat3d& Avalue);
     const TFloat3d& getSectorZero() const { return m_sectorzero; }
 
-    // Clears every sector's preview and drops the previews kept from the project file.
+    TPainterPreviews& getPreviews() { return m_previews; }
+    const TPainterPreviews& getPreviews() const { return m_previews; }
+    // Clears every sector's preview and frees all map previews.
     void deletePreviews();
+    // Frees the previews of the sectors that overlap the rectangle (Amode 1) or lie wholly
+    // outside it (Amode 2); local coordinates, the caller holds the write lock.
+    void deletePreviews(const TFloat2d& Amin, const TFloat2d& Amax, int32_t Amode);
 
     // Key (line - 1) * AcountX + column of every sector whose absolute rectangle passes the
     // area's test, to the sector's index.
@@ -168,12 +175,17 @@ public:
     }
     bool getMinMax(TFloat2d& mmin, TFloat2d& mmax) const { return m_sectors.getMinMax(mmin, mmax); }
 
-    void save(TXMLTag& Axmltag);
-    void load(const TXMLTag& Axmltag);
+    // AstreamFile is the side file of the map previews (the project file with ".stream"
+    // appended) while a map shows them; empty in console mode, where they are left alone.
+    void save(TXMLTag& Axmltag, const std::string& AstreamFile = {});
+    void load(const TXMLTag& Axmltag, const std::string& AstreamFile = {});
 
 private:
     void setDefaults();
     void setSectorZero(const TFloat3d& Avalue);
+    // Gives each preview to the first sector of its rectangle and frees those without one.
+    void bindPreviews();
+    void loadPreviews(const std::string& AstreamFile);
 
     bool m_autozero = true;
     TFloat3d m_zero{};
@@ -181,8 +193,9 @@ private:
     TvxPMCellProperty m_cell;
     TvxPMTexProperty m_tex;
     TvxPMDBSectors m_sectors;
-    // The map previews are the map's; their element is kept as read and written back.
-    TvxPMKeptElement m_previews;
+    TPainterPreviews m_previews;
+    // The map's view stored beside the previews, kept as read and written back.
+    TvxPMKeptElement m_mapview;
     TFloat3d m_sectorzero{};
 };
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ProjectTestSources.h"
+#include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "core/UBBox.h"
 #include "core/UDBArrays.h"
@@ -266,21 +269,13 @@ TEST(Sectors, OlderFormsOfTheFile) {
     }
 }
 
-TEST(Sectors, MapPreviewsAreKeptUntilTheSectorZeroMoves) {
+TEST(Sectors, MapPreviewsLiveInTheSideFileUntilTheSectorZeroMoves) {
+    test::TTempDir dir;
+    const std::string streamFile = dir.file("p.vxpm.stream");
     TXMLFile doc;
-    auto root = parse("<s><zero sectorzero=\"20; 30; 0\"/><previews stream=\"p.vxpm.stream\" minx=\"1\" "
+    auto root = parse("<s><zero sectorzero=\"20; 30; 0\"/><previews stream=\"elsewhere.stream\" minx=\"1\" "
                       "autozoom=\"false\"/></s>",
                       doc);
-    TvxPMSectors sectors;
-    sectors.load(*root);
-    const auto saved = [&] {
-        TXMLTag out("s");
-        sectors.save(out);
-        const TXMLTag* previews = out.findChild("previews");
-        return previews ? previews->getParam("stream") : std::string("none");
-    };
-    EXPECT_EQ(saved(), "p.vxpm.stream");
-    // Same extent centre: the sector zero stays, and so do the previews.
     TvxPMAreas areas;
     auto extent = std::make_unique<TvxPMAreaRectangle>("e");
     extent->setGmin(pt(10.7, 20.2));
@@ -289,14 +284,107 @@ TEST(Sectors, MapPreviewsAreKeptUntilTheSectorZeroMoves) {
     extent->setGeo(AREA_GEO_EXTENT);
     TvxPMAreaRectangle* extentArea = extent.get();
     areas.addArea(std::move(extent));
-    sectors.createSectors(&areas, nullptr);
-    EXPECT_EQ(sectors.getSectorZero().x, 20.0);
-    EXPECT_EQ(sectors.getSectorZero().y, 30.0);
-    EXPECT_EQ(saved(), "p.vxpm.stream");
+
+    TvxPMSectors first;
+    first.load(*root, streamFile);
+    first.createSectors(&areas, nullptr);
+    ASSERT_GE(first.getSectorCount(), 1);
+    const TvxPMDBSector* s1 = first.getSector(1);
+    auto block = std::make_unique<uint8_t[]>(2 * 2 * 4);
+    block[0] = 77;
+    first.getPreviews().add(pt(s1->m_min.x, s1->m_max.y), pt(s1->m_max.x - s1->m_min.x, 0),
+                            pt(0, s1->m_min.y - s1->m_max.y), std::move(block), {2, 2});
+    // A preview of no sector and a placeholder are not kept.
+    first.getPreviews().add(pt(-500, 500), pt(1, 0), pt(0, -1), std::make_unique<uint8_t[]>(4), {1, 1});
+    first.getPreviews().addDefault(s1->m_min, s1->m_max, 8, 8);
+    TXMLTag out("s");
+    first.save(out, streamFile);
+    const TXMLTag* previews = out.findChild("previews");
+    ASSERT_NE(previews, nullptr);
+    EXPECT_EQ(previews->getParam("stream"), "p.vxpm.stream");
+    EXPECT_EQ(previews->getParam("minx"), "1") << "the map's view is written back as read";
+
+    TvxPMSectors second;
+    second.load(out, streamFile);
+    ASSERT_EQ(second.getPreviews().maxind(), 2);
+    second.createSectors(&areas, nullptr);
+    EXPECT_EQ(second.getSectorZero().x, 20.0);
+    ASSERT_EQ(second.getPreviews().maxind(), 1) << "the preview of no sector is dropped";
+    EXPECT_EQ(second.getSector(1)->m_previewId, second.getPreviews().getId(1));
+    EXPECT_EQ(second.getPreviews().getPreviewId(second.getSector(1)->m_previewId)[0], 77);
+
+    // A new sector zero makes every preview stale.
     extentArea->setGmax(pt(50.9, 41.1));
-    sectors.createSectors(&areas, nullptr);
-    EXPECT_EQ(sectors.getSectorZero().x, 30.0);
-    EXPECT_EQ(saved(), "none");
+    second.createSectors(&areas, nullptr);
+    EXPECT_EQ(second.getSectorZero().x, 30.0);
+    EXPECT_EQ(second.getPreviews().maxind(), 0);
+    for (int32_t i = 1; i <= second.getSectorCount(); ++i)
+        EXPECT_EQ(second.getSector(i)->m_previewId, 0);
+
+    // Console mode neither writes nor reads the side file.
+    const std::string stored = test::readFile(streamFile);
+    TXMLTag console("s");
+    first.save(console, "");
+    EXPECT_EQ(console.findChild("previews"), nullptr);
+    EXPECT_EQ(test::readFile(streamFile), stored);
+    TvxPMSectors third;
+    third.load(out, "");
+    EXPECT_EQ(third.getPreviews().maxind(), 0);
+}
+
+TEST(Sectors, ADamagedPreviewsFileIsACacheMissLoggedOnce) {
+    test::TTempDir dir;
+    TvxPMSectors sectors;
+    sectors.getPreviews().add(pt(0, 10), pt(10, 0), pt(0, -10), std::make_unique<uint8_t[]>(64 * 64 * 4),
+                              {64, 64});
+    const std::string streamFile = dir.file("p.vxpm.stream");
+    TXMLTag out("s");
+    sectors.save(out, streamFile);
+    const std::string good = test::readFile(streamFile);
+    ASSERT_GT(good.size(), 64u * 64 * 4);
+    for (const std::string& bytes :
+         {good.substr(0, good.size() - 1), good.substr(0, 30), std::string("junk")}) {
+        dir.write("p.vxpm.stream", bytes);
+        test::TApplicationLogScope scope;
+        TvxPMSectors loaded;
+        loaded.load(out, streamFile);
+        EXPECT_EQ(loaded.getPreviews().maxind(), 0) << bytes.size();
+        EXPECT_EQ(scope.log.getCount(PROCESSLOG_WARNING), 1) << bytes.size();
+    }
+    // No side file at all is an ordinary miss.
+    std::filesystem::remove(streamFile);
+    test::TApplicationLogScope scope;
+    TvxPMSectors loaded;
+    loaded.load(out, streamFile);
+    EXPECT_EQ(scope.log.lines.size(), 0u);
+}
+
+TEST(Sectors, DeletePreviewsByOverlapOrOutside) {
+    struct TCase {
+        int32_t mode;
+        TFloat2d min, max;
+        std::vector<bool> kept; // per sector
+    };
+    const TCase cases[] = {
+        {1, pt(12, 2), pt(15, 5), {true, false, true}},  {1, pt(-5, -5), pt(25, 25), {false, false, false}},
+        {2, pt(1, 1), pt(5, 5), {true, false, false}},   {2, pt(-5, -5), pt(25, 25), {true, true, true}},
+        {3, pt(-5, -5), pt(25, 25), {true, true, true}},
+    };
+    for (const TCase& c : cases) {
+        TvxPMSectors sectors;
+        sectors.addSector(sector(1, 1, 0, 0, 10, 10));
+        sectors.addSector(sector(1, 2, 10.5, 0, 20, 10));
+        sectors.addSector(sector(2, 1, 0, 10.5, 10, 20));
+        for (int32_t i = 1; i <= 3; ++i) {
+            TvxPMDBSector* s = sectors.getSector(i);
+            s->m_previewId = sectors.getPreviews().addDefault(s->m_min, s->m_max, 4, 4);
+        }
+        sectors.deletePreviews(c.min, c.max, c.mode);
+        for (int32_t i = 1; i <= 3; ++i) {
+            EXPECT_EQ(sectors.getSector(i)->m_previewId != 0, c.kept[i - 1]) << c.mode << " sector " << i;
+            EXPECT_EQ(sectors.getPreviews().searchIndex(i) != 0, c.kept[i - 1]) << c.mode << " sector " << i;
+        }
+    }
 }
 
 namespace {

@@ -48,6 +48,7 @@ inline constexpr int32_t TEXT_RANGE_NOT_CONVEX = 201064606;
 // --- sectors and generation ---
 inline constexpr int32_t TEXT_PROJECT_CALC_SECTORS = 201064550;
 inline constexpr int32_t TEXT_ZERO_FAR_FROM_EXTENT = 201064612;
+inline constexpr int32_t TEXT_MAP_PREVIEWS_DAMAGED = 201075101;
 inline constexpr int32_t TEXT_GENERATE_PROGRESS = 197591203;
 inline constexpr int32_t TEXT_GENERATE_CANCELLED_CLEANED = 197591478;
 inline constexpr int32_t TEXT_GENERATE_UNDEFINED_NODES = 201064562;
