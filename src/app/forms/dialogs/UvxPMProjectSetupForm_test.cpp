@@ -624,7 +624,7 @@ TEST_F(ProjectSetupFormTest, TheSavedProjectHoldsTheValuesAndProjectsLikePROJ) {
     for (size_t i = 0; i < points.size(); ++i) {
         TFloat2d ours{};
         ASSERT_TRUE(transformer->transformxyxy(points[i], ours)) << i;
-        EXPECT_LT(getDistance2d(ours, theirs[i]), 0.01) << i;
+        EXPECT_LT(getDistance2d(ours, theirs[i]), 0.001) << i;
     }
     vxPMProject = m_project.get();
 }
