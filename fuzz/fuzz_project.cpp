@@ -3,6 +3,7 @@
 // save again to the same bytes (nothing read is lost or changed on the way through).
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "FuzzInputFiles.h"
@@ -36,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     vx::TvxPMProject again;
     again.reset();
     vx::fuzz::check(again.load(first));
-    const std::string second = vx::fuzz::inputFolder() + "/second.vxpm";
+    // The same name in another folder: a project names its side files after itself.
+    const std::string second = vx::fuzz::inputFolder() + "/again/first.vxpm";
+    std::filesystem::create_directories(vx::fuzz::inputFolder() + "/again");
     vx::fuzz::check(again.save(second));
     vx::fuzz::check(contents(first) == contents(second));
     return 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -398,7 +399,9 @@ TEST_F(Buildings3dTest, ImportListsRoundTripThroughTheProjectFile) {
     EXPECT_FALSE(other.buildings().getChanged());
     EXPECT_EQ(describe(other.root()), describe(m_scope.root()));
     EXPECT_TRUE(m_log.lines(PROCESSLOG_ERROR).empty());
-    const std::string second = m_dir.file("b.vxpm");
+    // The same file name in another folder: the project names its side files after itself.
+    const std::string second = m_dir.file("again/a.vxpm");
+    std::filesystem::create_directories(std::filesystem::path(second).parent_path());
     ASSERT_TRUE(other.project().save(second));
     EXPECT_EQ(test::readFile(second), test::readFile(first));
 }

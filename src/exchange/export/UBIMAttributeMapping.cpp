@@ -249,6 +249,16 @@ TBIMAttributeMappingInterface::TBIMAttributeMappingInterface()
 
 TBIMAttributeMappingInterface::~TBIMAttributeMappingInterface() = default;
 
+namespace {
+
+// Rules keep their names as C strings, so a name read with a NUL character in it ends there;
+// cutting it first keeps the separator between set and property.
+std::string_view beforeNul(const std::string& Atext) {
+    return std::string_view(Atext).substr(0, Atext.find('\0'));
+}
+
+} // namespace
+
 bool TBIMAttributeMappingInterface::loadOutMapping(const std::string& Afilename) {
     TXMLFile document;
     const TXMLTag* mapping = nullptr;
@@ -272,7 +282,8 @@ bool TBIMAttributeMappingInterface::loadOutMapping(const std::string& Afilename)
                 continue;
             ++number;
             const int32_t type = typeOf(outproperty.getParam("type"));
-            const std::string target = setName + "." + outproperty.getParam("name");
+            const std::string target =
+                std::string(beforeNul(setName)) + "." + std::string(beforeNul(outproperty.getParam("name")));
             for (const char* attribute : SOURCE_ATTRIBUTES)
                 if (outproperty.hasParam(attribute))
                     m_mappings->add(number, type, outproperty.getParam(attribute), target);
