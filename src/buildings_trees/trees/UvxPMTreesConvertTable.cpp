@@ -148,6 +148,13 @@ void TvxPMTreesConvertTable::update() {
     }
 }
 
+bool TvxPMTreesConvertTable::hasSavedEntries() const {
+    for (int32_t i = 1; i <= getEntryCount(); ++i)
+        if (getEntry(i)->rid.length != 0)
+            return true;
+    return false;
+}
+
 void TvxPMTreesConvertTable::save(TXMLTag& Axmltag) {
     for (int32_t i = 1; i <= getEntryCount(); ++i) {
         const TvxPMTreesConvertTableData& entry = *getEntry(i);

@@ -82,6 +82,8 @@ public:
     void reset() override;
 
     int32_t getEntryCount() const { return m_entries.maxind(); }
+    // Some entry names a resource: only those are written, so a table without one writes nothing.
+    bool hasSavedEntries() const;
     PvxPMTreesConvertTableData getEntry(int32_t Aind) { return m_entries.getEntry(Aind); }
     const TvxPMTreesConvertTableData* getEntry(int32_t Aind) const { return m_entries.getEntry(Aind); }
     int32_t searchIndex(std::string_view Atype) const { return m_entries.searchIndex(Atype); }

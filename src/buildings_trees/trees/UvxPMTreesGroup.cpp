@@ -151,9 +151,10 @@ void TvxPMTreesGroupInterface::save(TXMLTag& Axmltag) {
     Axmltag.setParam("name", m_name);
     Axmltag.setParamBool("active", m_active);
     m_range.save(*Axmltag.getChild("range", true));
-    if (m_table->getEntryCount() > 0) {
-        TReadGuard guard(*m_table);
-        m_table->save(*Axmltag.getChild("container", "name", TABLE_CONTAINER, true));
+    {
+        TReadGuard tableGuard(*m_table);
+        if (m_table->hasSavedEntries())
+            m_table->save(*Axmltag.getChild("container", "name", TABLE_CONTAINER, true));
     }
 }
 

@@ -47,9 +47,10 @@ void TvxPMTreesInterface::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", getId());
     Axmltag.setParam("name", getName());
     Axmltag.setParamBool("active", m_active);
-    if (m_table->getEntryCount() > 0) {
-        TReadGuard guard(*m_table);
-        m_table->save(*Axmltag.getChild("container", "name", TABLE_CONTAINER, true));
+    {
+        TReadGuard tableGuard(*m_table);
+        if (m_table->hasSavedEntries())
+            m_table->save(*Axmltag.getChild("container", "name", TABLE_CONTAINER, true));
     }
     setUnChanged();
 }
