@@ -253,7 +253,11 @@ void TSonicSection::addObstacle(const TSonicAnalyzerIntersection& Aobstacle, con
     for (int32_t k = 1; k <= Aintervals.maxind(); ++k) {
         const TFloat2d& interval = Aintervals.getItemData(k)->interval;
         const int32_t found = Aobstacle.searchIndexMode(interval.x + SAME_T, SEARCH_MODE_LAST_EQUAL);
-        const int32_t first = found == SEARCH_ABOVE_LAST ? Aobstacle.maxind() : std::max(found, 1);
+        int32_t first = found == SEARCH_ABOVE_LAST ? Aobstacle.maxind() : std::max(found, 1);
+        // Segments starting at one t (a face and the top it carries) all go in, so start
+        // at the first of them.
+        while (first > 1 && Aobstacle.getItemId(first - 1) == Aobstacle.getItemId(first))
+            --first;
         for (int32_t i = first; i <= Aobstacle.maxind(); ++i) {
             const TSonicAnalyzerIntersectionData* segment = Aobstacle.getItemData(i);
             if (segment->left.x > interval.y)

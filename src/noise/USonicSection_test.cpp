@@ -74,8 +74,9 @@ TEST(SonicSectionProfile, MergedSegmentsFormTheirUpperEnvelope) {
         for (int32_t i = 1; i <= profile.maxind(); ++i) {
             const TFloat2d& v = profile.getItemData(i)->vertex;
             EXPECT_NEAR(v.y, envelope(merged, v.x), 1e-9) << seed << " vertex " << i << " at " << v.x;
-            if (i > 1)
+            if (i > 1) {
                 EXPECT_GT(v.x, profile.getItemData(i - 1)->vertex.x) << seed << " vertex " << i;
+            }
         }
     }
 }
@@ -569,7 +570,7 @@ TEST(SonicSection, SeededPathsGiveScipysHullOverEnvelopeAndGround) {
                 double z = std::max(sight(t0), sight(t1));
                 for (double t = t0; t <= t1 + 0.05; t += 0.05)
                     z = std::max(z, groundAt(std::min(t, t1)) + 0.5);
-                z += uniform(0.5, 6);
+                z += uniform(0.5, 10);
                 obstacles.push_back(block(t0, t1, z, z + uniform(-0.3, 0.3), z + 0.6, z + 0.5));
                 decks.push_back(true);
             }
