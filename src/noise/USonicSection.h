@@ -12,6 +12,11 @@
 
 namespace vx {
 
+class TDBFloat3d;
+class TDBOutline3d;
+class TDBSortFloat2d;
+class TGridInterface;
+
 // One vertex of a section profile: (t, z), and whether it lies on the hull.
 struct TSonicSectionProfileData {
     TFloat2d vertex;
@@ -77,7 +82,9 @@ private:
 class TSonicSection : public TObject {
     VX_CLASS(TSonicSection)
 public:
-    TSonicSection();
+    // Aground answers the heights and the profile of the ground under the section; the
+    // section only refers to it. Without a ground model the profile holds obstacles only.
+    explicit TSonicSection(const TGridInterface* Aground = nullptr);
     ~TSonicSection() override;
 
     // Plan positions of the source and receiver ends.
@@ -85,20 +92,75 @@ public:
     const TFloat2d& ip() const { return m_ip; }
     // t at the source end (x) and at the receiver end (y).
     const TFloat2d& tt() const { return m_tt; }
+    // The source and the receiver as (t, z), and the direct distance between them, as the
+    // last hull computation set them.
+    const TFloat2d& qep() const { return m_qep; }
+    const TFloat2d& qip() const { return m_qip; }
+    double s() const { return m_s; }
     TSonicAnalyzerIntersections& intersections() { return *m_intersections; }
     const TSonicAnalyzerIntersections& intersections() const { return *m_intersections; }
+    const TSonicSectionProfile& profile() const { return *m_profile; }
 
-    // New ends with their t, and no obstacles.
+    // New ends with their t, no obstacles, no water and no ground samples.
     void reset(const TFloat2d& Aep, const TFloat2d& Aip, double Atep, double Atip);
+    // The plan position at At, linear between the two ends.
+    TFloat2d getPosition(double At) const;
     // Appends an obstacle; the section owns it from now on.
     void addIntersections(std::unique_ptr<TSonicAnalyzerIntersection> Aintersections,
                           std::unique_ptr<TIntervals2d> Aintervals);
+    // Marks the given t ranges as water as well.
+    void addWaterWays(const TIntervals2d& Awaterways);
+
+    // Builds the profile over ground and obstacles and its hull for a source at height
+    // AepZ and a receiver at AipZ. Obstacles lying wholly above the sight line, and above
+    // the hull found without them, do not screen and stay out of the profile.
+    void calcHull(double AepZ, double AipZ);
+    // The lengths along source, hull and receiver (see TSonicSectionProfile::getE).
+    void getE(double& ds, double& e, double& dr) const;
+    // Source, hull vertices and receiver as plan positions with heights; the caller owns it.
+    std::unique_ptr<TDBOutline3d> createHull() const;
+    std::unique_ptr<TDBOutline3d> createHullWithoutEmissionAndImmission() const;
+    // The ground model's profile between the ends; empty when it gives none.
+    std::unique_ptr<TDBOutline3d> createTerrain() const;
+    // The total length over water, whether the water's cuts entered the profile or not.
+    double getWaterSectionLength() const;
 
 private:
+    // The section coordinate of a plan position on the section's line.
+    double getT(const TFloat2d& Aposition) const;
+    // Puts the obstacle's segments into the profile and its intervals into m_intervals.
+    void addObstacle(const TSonicAnalyzerIntersection& Aobstacle, const TIntervals2d& Aintervals);
+    // Adds the obstacles not yet added that reach below the hull, round after round; true
+    // when the profile's hull is current afterwards.
+    bool addObstaclesUnderHull();
+    // The ground model's profile between the ends, asked once per reset; null when it
+    // gives none.
+    const TDBFloat3d* groundProfile() const;
+    // Ground samples (t, z) strictly between Aa and Ab into the buffer.
+    void sampleGround(double Aa, double Ab);
+    double getGroundHeight(double At) const;
+    // Samples the ground where the buffer lacks it and puts it into the profile wherever
+    // no obstacle covers it.
+    void addGround();
+
+    const TGridInterface* m_ground;
+    std::unique_ptr<TSonicAnalyzerIntersections> m_intersections;
     TFloat2d m_ep{};
     TFloat2d m_ip{};
     TFloat2d m_tt{};
-    std::unique_ptr<TSonicAnalyzerIntersections> m_intersections;
+    TFloat2d m_qep{};
+    TFloat2d m_qip{};
+    double m_s = 0.0;
+    std::unique_ptr<TSonicSectionProfile> m_profile;
+    // The t ranges covered by obstacles in the profile.
+    std::unique_ptr<TIntervals2d> m_intervals;
+    // Ground samples kept from one hull computation to the next until the ends change.
+    std::unique_ptr<TDBSortFloat2d> m_groundBuffer;
+    // Where no obstacle covers the ground.
+    std::unique_ptr<TIntervals2d> m_groundIntervals;
+    std::unique_ptr<TIntervals2d> m_waterIntervals;
+    mutable std::unique_ptr<TDBFloat3d> m_groundProfile;
+    mutable bool m_groundProfileAsked = false;
 };
 
 } // namespace vx
