@@ -19,6 +19,7 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "exchange/export/UBIMAttributeMapping.h"
 #include "formats/dgm/UDBDGM.h"
 #include "geometry/UDBOutline2dmm.h"
 #include "geometry/UDBParameters.h"
@@ -285,11 +286,12 @@ TEST_F(CPIXMLWriter, DroppedPlacementKeepsItsIdEntryOnly) {
 // A test content whose BIM element is an object of the test's BIM storage.
 class TBIMContent : public test::TTestContent {
 public:
-    TBIMContent(TBIMStorage& Astorage, const TGUID& AobjectId) : m_storage(Astorage), m_objectId(AobjectId) {}
-    std::unique_ptr<TBIMObject> getBIMObject(bool) override { return m_storage.TryGetObjectByID(m_objectId); }
+    TBIMContent(TBIMStorageManager& Astorage, const TGUID& AobjectId)
+        : m_storage(Astorage), m_objectId(AobjectId) {}
+    std::unique_ptr<TBIMObject> getBIMObject(bool) override { return m_storage.TryGetBIMObject(m_objectId); }
 
 private:
-    TBIMStorage& m_storage;
+    TBIMStorageManager& m_storage;
     TGUID m_objectId;
 };
 
@@ -309,7 +311,7 @@ TEST_F(CPIXMLWriter, ContentWritesTheBIMPropertiesOfItsObject) {
         wall->SetUString("empty", "");
         wall->SetBool("bearing", true);
     }
-    TBIMContent content(bim.storage(), id);
+    TBIMContent content(bim.manager(), id);
     const std::string file = dir.file("content.cpixml");
     ASSERT_EQ(ToglExportCPIXMLWriter::write(file, "Wand", content), 0);
     expectSchemaValid(file);
@@ -325,6 +327,59 @@ TEST_F(CPIXMLWriter, ContentWritesTheBIMPropertiesOfItsObject) {
     EXPECT_EQ(property("(ohne Kategorie)/bearing"), "2 unknown true");
     EXPECT_EQ(xpath(file, "count(//property[contains(@name, 'empty')])"), "0");
     EXPECT_EQ(xpath(file, "count(//property[. = 'Wand 1' and contains(@name, '/')])"), "1");
+}
+
+// The attribute options decide which properties a placement gets: its structure's
+// parameters, and the mapped attributes of its BIM element, the first answering
+// alternative of each output property, named with "/" between set and property.
+TEST_F(CPIXMLWriter, AttributeOptionsChooseTheWrittenProperties) {
+    const std::string mappingFile =
+        dir.write("mapping.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>\n<ifcoutmapping>\n"
+                  "<outset name=\"Pset\"><outproperty name=\"Len\" type=\"FLOAT\" inproperty=\"missing\" "
+                  "inproperty1=\"BIM_PROPERTY_LENGTH\" inproperty2=\"BIM_PROPERTY_AREA\"/>"
+                  "<outproperty name=\"Text\" type=\"STRING\" inproperty=\"BIM_PROPERTY_LENGTH\"/></outset>\n"
+                  "</ifcoutmapping>\n</zvdatafile>\n");
+    TBIMAttributeMappingInterface mapping;
+    ASSERT_TRUE(mapping.loadOutMapping(mappingFile));
+    test::TTestContent element;
+    element.properties[BIM_PROPERTY_LENGTH] = 12.5;
+    element.properties[BIM_PROPERTY_AREA] = 99;
+    struct TCase {
+        const char* name;
+        bool parameters, mapped, withMapping;
+        const char* properties;
+    } cases[] = {
+        {"all", true, true, true, "Farbe=rot Pset/Len=12.5 Pset/Text=12.5 "},
+        {"parameters off", false, true, true, "Pset/Len=12.5 Pset/Text=12.5 "},
+        {"mapping off", true, false, true, "Farbe=rot "},
+        {"no mapping", true, true, false, "Farbe=rot "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToglExportStructure structure;
+        auto parameters = std::make_unique<TDBParameters>(8);
+        parameters->addSetParameterText("Farbe", "rot", 0, true, true, 0);
+        const int64_t id =
+            structure.beginStructure("Wall", newGuid(), GUID_NULL, 0, true, std::move(parameters), &element);
+        structure.getContent(id)->add(rectangle.get(), newGuid(), GUID_NULL, false);
+        structure.getStructure(id)->setSimple(true);
+        const std::string file = dir.file("attributes.cpixml");
+        ToglExportCPIXMLWriter writer(file, newGuid(), false, false, false);
+        writer.setExportAttribute(true, c.parameters, c.mapped, c.withMapping ? &mapping : nullptr, false);
+        writer.write(structure, false, false);
+        ASSERT_EQ(writer.close(), 0);
+        expectSchemaValid(file);
+        std::string found;
+        const int count = std::stoi(xpath(file, "count(//property)"));
+        for (int i = 1; i <= count; ++i) {
+            const std::string at = "//property[" + std::to_string(i) + "]";
+            EXPECT_EQ(xpath(file, "string(" + at + "/@refID)"), "2");
+            found += xpath(file, "concat(" + at + "/@name, '=', " + at + ")") + " ";
+        }
+        EXPECT_EQ(found, c.properties);
+    }
+    EXPECT_EQ(warnings(), 2); // the missing first source, once per export that maps
 }
 
 TEST_F(CPIXMLWriter, FailedWriteIsReportedAndKeepsTheOldFile) {
