@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ExportTestTransformers.h"
 #include "ExportWriterTestSupport.h"
 #include "OglRegistriesTest.h"
+#include "RecordingProcessLog.h"
 #include "SceneTestPlacements.h"
 #include "core/UDBObject.h"
 #include "formats/dgm/UDBDGM.h"
@@ -94,6 +96,37 @@ TEST_F(LandXMLWriter, SurfacePerKeptStructureReadsBackBothWays) {
         ASSERT_EQ(TDBDGM::load(file, false, back, xy), 0);
         EXPECT_EQ(test::modelTriangles(*back), expected);
     }
+}
+
+// Points pass the transformers; a point the coordinate transformer fails on keeps its
+// plane position, and the export reports the failures once.
+TEST_F(LandXMLWriter, PointsPassTheTransformersAndFailuresAreReportedOnce) {
+    test::TWestFailingTransformer plane;
+    test::TDoublingHeights heights;
+    ToglExportStructure across;
+    test::addObjectStructure(across, "Across", rectangle.get(), translation(-1, 0, 0));
+    const std::string file = dir.file("transformed.xml");
+    test::TApplicationLogScope scope;
+    {
+        ToglExportLandXMLWriter writer(file, true);
+        writer.setTransformer(TFloat3d{}, makeFloat3d(0, 0, 1), &plane, &heights);
+        writer.write(across);
+        ASSERT_EQ(writer.close(), 0);
+        EXPECT_EQ(scope.log.lines.size(), 1u);
+    }
+    ASSERT_EQ(scope.log.lines.size(), 1u);
+    EXPECT_EQ(scope.log.lines[0].first, PROCESSLOG_WARNING);
+    EXPECT_NE(scope.log.lines[0].second.find("-1"), std::string::npos) << scope.log.lines[0].second;
+    std::unique_ptr<TDBDGM> back;
+    ASSERT_EQ(TDBDGM::load(file, false, back, true), 0);
+    std::vector<std::string> points;
+    for (int32_t i = 1; i <= back->vertices().maxind(); ++i) {
+        const TFloat3d& p = *back->vertices().getItemVertex(i);
+        points.push_back(test::pointText(p.x, p.y, p.z));
+    }
+    std::sort(points.begin(), points.end());
+    EXPECT_EQ(points, (std::vector<std::string>{"-1.000 0.000 9.000", "-1.000 1.000 9.000",
+                                                "1001.000 2000.000 9.000", "1001.000 2001.000 9.000"}));
 }
 
 TEST_F(LandXMLWriter, NothingKeptStillWritesAFile) {
