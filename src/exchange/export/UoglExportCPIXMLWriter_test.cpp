@@ -32,6 +32,30 @@ namespace {
 
 using test::translation;
 
+// The triangles of an extended-form file as placed by their objects' matrices (16 numbers,
+// columns first), one sorted line each, corners as test::pointText writes them, starting
+// with the smallest.
+constexpr const char* PLACED_TRIANGLES = R"(import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+data = {d.get('ID'): d for d in root.iter('data3D')}
+lines = []
+for o in root.iter('object3D'):
+    m = [float(v) for v in o.get('matrix').split()]
+    d = data[o.get('refID')]
+    pts = {}
+    for p in d.findall('p'):
+        x, y, z = float(p.get('x')), float(p.get('y')), float(p.get('z'))
+        pts[p.get('nr')] = '%.3f %.3f %.3f' % tuple(
+            m[12 + k] + m[k] * x + m[4 + k] * y + m[8 + k] * z + 0.0 for k in range(3))
+    for t in d.iter('t'):
+        c = [pts[t.get(n)] for n in ('p1', 'p2', 'p3')]
+        while not (c[0] <= c[1] and c[0] <= c[2]):
+            c = c[1:] + c[:1]
+        lines.append(' | '.join(c))
+print('\n'.join(sorted(lines)))
+)";
+
 class CPIXMLWriter : public test::OglRegistriesTest {
 protected:
     void SetUp() override {
@@ -212,6 +236,19 @@ TEST_F(CPIXMLWriter, ExtendedFormSharesTheGeometryOfRegisteredObjects) {
                           "//material[1]/flags/@ztest, //material[1]/flags/@zwrite)"),
               "truetruetruetrue");
     EXPECT_EQ(xpath(file, "count(//material[1]/flags/@blend)"), "0");
+
+    // Python places the shared geometry by the matrices: the scene's triangles come back.
+    std::vector<std::string> expected;
+    for (const auto& [object, matrix] :
+         {std::pair{rectangle.get(), translation(1, 2, 3)}, std::pair{rectangle.get(), translation(4, 5, 6)},
+          std::pair{parts.get(), translation(0, 0, 0)}, std::pair{parts.get(), translation(0, 9, 0)}})
+        for (const auto& t : test::objectTriangles(*object, matrix, TFloat3d{}))
+            expected.push_back(t);
+    std::sort(expected.begin(), expected.end());
+    std::string text;
+    for (const auto& t : expected)
+        text += t + "\n";
+    EXPECT_EQ(test::runPython(PLACED_TRIANGLES, {file}), text);
 }
 
 TEST_F(CPIXMLWriter, TexturedMaterialWithoutTextureExportGetsATransparentSubstitute) {
