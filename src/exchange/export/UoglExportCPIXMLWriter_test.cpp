@@ -363,7 +363,8 @@ TEST_F(CPIXMLWriter, ContentWritesTheBIMPropertiesOfItsObject) {
     EXPECT_EQ(property("Maße/Höhe"), "2 xs:double 2.75");
     EXPECT_EQ(property("(ohne Kategorie)/bearing"), "2 unknown true");
     EXPECT_EQ(xpath(file, "count(//property[contains(@name, 'empty')])"), "0");
-    EXPECT_EQ(xpath(file, "count(//property[. = 'Wand 1' and contains(@name, '/')])"), "1");
+    // A family's property: the family's name, "/", the property's name.
+    EXPECT_EQ(property("BASE/NAME"), "2 xs:string Wand 1");
 }
 
 // The attribute options decide which properties a placement gets: its structure's
