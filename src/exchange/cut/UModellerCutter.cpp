@@ -30,41 +30,6 @@ namespace {
 constexpr int32_t WORKER_AUTOINC = 2048;
 constexpr double HEIGHT_ERROR_LIMIT = 0.01;
 
-// The outlines as the cut uses them: an area outline that does not repeat its first point
-// would otherwise be cut along n - 1 edges while the tests treat it as closed. Closed
-// copies stand in for such outlines; the others are referred to as they are.
-class TClosedOutlines {
-public:
-    explicit TClosedOutlines(const TDBOutlines& Aoutlines) {
-        m_list.setFree(false);
-        for (int32_t i = 1; i <= Aoutlines.maxind(); ++i) {
-            TDBOutlineAbstract* outline = Aoutlines.getOutline(i);
-            if (!outline)
-                continue;
-            if (outline->count() >= 2 && !outline->isClosed(OUTLINE_EPS)) {
-                if (std::unique_ptr<TDBOutlineAbstract> copy =
-                        TDBOutlines::createOutlineFromType(outline->className())) {
-                    copy->assign(*outline);
-                    copy->setId(outline->id());
-                    copy->close();
-                    outline = copy.get();
-                    m_copies.push_back(std::move(copy));
-                }
-            }
-            m_list.add(outline);
-        }
-    }
-    ~TClosedOutlines() { m_list.clear(); }
-    TClosedOutlines(const TClosedOutlines&) = delete;
-    TClosedOutlines& operator=(const TClosedOutlines&) = delete;
-
-    const TDBOutlines& list() const { return m_list; }
-
-private:
-    std::vector<std::unique_ptr<TDBOutlineAbstract>> m_copies;
-    TDBOutlines m_list;
-};
-
 TFloat2d planMin(const TBBox3d& Abox) {
     return makeFloat2d(Abox.min.x, Abox.min.y);
 }
@@ -101,6 +66,30 @@ void fillWorkerList(const ToglVertices& Avertices, const ToglObjectIndices& Atri
 }
 
 } // namespace
+
+TClosedOutlines::TClosedOutlines(const TDBOutlines& Aoutlines) : m_list(std::make_unique<TDBOutlines>()) {
+    m_list->setFree(false);
+    for (int32_t i = 1; i <= Aoutlines.maxind(); ++i) {
+        TDBOutlineAbstract* outline = Aoutlines.getOutline(i);
+        if (!outline)
+            continue;
+        if (outline->count() >= 2 && !outline->isClosed(OUTLINE_EPS)) {
+            if (std::unique_ptr<TDBOutlineAbstract> copy =
+                    TDBOutlines::createOutlineFromType(outline->className())) {
+                copy->assign(*outline);
+                copy->setId(outline->id());
+                copy->close();
+                outline = copy.get();
+                m_copies.push_back(std::move(copy));
+            }
+        }
+        m_list->add(outline);
+    }
+}
+
+TClosedOutlines::~TClosedOutlines() {
+    m_list->clear();
+}
 
 TModellerCutter::TModellerCutter(ToglObjects* Aobjects, int32_t Apriority, int32_t Adeletemode,
                                  double AtinyTriangles)

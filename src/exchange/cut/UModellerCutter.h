@@ -4,10 +4,12 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vx {
 
 class TDBFloat3d;
+class TDBOutlineAbstract;
 class TDBOutlines;
 class TDBSortInt;
 class ToglContentInterface;
@@ -15,6 +17,23 @@ class ToglContents;
 class ToglObject;
 class ToglObjects;
 class ToglSceneNodeInterface;
+
+// The outlines as a cut uses them: an area outline that does not repeat its first point
+// would otherwise be cut and classified along n - 1 edges while the tests treat it as
+// closed. Closed copies stand in for such outlines; the others are referred to as they are.
+class TClosedOutlines {
+public:
+    explicit TClosedOutlines(const TDBOutlines& Aoutlines);
+    ~TClosedOutlines();
+    TClosedOutlines(const TClosedOutlines&) = delete;
+    TClosedOutlines& operator=(const TClosedOutlines&) = delete;
+
+    const TDBOutlines& list() const { return *m_list; }
+
+private:
+    std::vector<std::unique_ptr<TDBOutlineAbstract>> m_copies;
+    std::unique_ptr<TDBOutlines> m_list;
+};
 
 // Cuts whole mesh objects, the contents of scene nodes and whole scenes along outlines,
 // running a TModellerCut over every triangle item. The delete mode tells the use: 0

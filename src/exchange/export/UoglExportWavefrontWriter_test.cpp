@@ -169,7 +169,8 @@ TEST_F(WavefrontWriter, ModesAsATable) {
                  Alines.end());
              EXPECT_NE(std::find(Alines.begin(), Alines.end(), "#bimID A1B2C3D4-1111-2222-0102-030405060708"),
                        Alines.end());
-             EXPECT_EQ(countStarting(Alines, "#objectID"), 1) << "null GUIDs write no line";
+             // The fence folder, its three squares and the post each have an IFC GUID.
+             EXPECT_EQ(countStarting(Alines, "#objectID"), 5);
          }},
         {"mode 1|4: materials and normals", WAVEFRONT_MATERIALS | WAVEFRONT_NORMALS, false,
          [&](const std::vector<std::string>& Alines, const std::string& Afile) {
@@ -200,7 +201,11 @@ TEST_F(WavefrontWriter, ModesAsATable) {
          }},
         {"mode 16: the square once as prototype, three instances", WAVEFRONT_PROTOTYPES, false,
          [&](const std::vector<std::string>& Alines, const std::string&) {
-             EXPECT_EQ(countStarting(Alines, "o _prototyps:"), 1);
+             const auto group = std::find_if(Alines.begin(), Alines.end(), [](const std::string& Aline) {
+                 return Aline.starts_with("o _prototyps:");
+             });
+             ASSERT_NE(group, Alines.end());
+             EXPECT_EQ(*(group + 1), "#type null") << "a null GUID writes no line";
              EXPECT_EQ(countStarting(Alines, "#type instance"), 3);
              EXPECT_EQ(countStarting(Alines, "v "), 8) << "square once, post once";
              const auto proto = std::find_if(Alines.begin(), Alines.end(), [](const std::string& Aline) {

@@ -51,10 +51,13 @@ bool ToglExporterCut::prepareExportObject(bool AallowCut, ToglObject* Aobject, c
     Aresult = Aobject;
     AresultMatrix = Amatrix;
     Anew = false;
-    // The cutter takes the list as it is; it is never changed through it.
-    auto* cuts = const_cast<TDBOutlines*>(outlines());
-    if (!AallowCut || !cuts || !cuts->hasData() || !Aobject)
+    if (!AallowCut || !outlines() || !outlines()->hasData() || !Aobject)
         return Aobject != nullptr;
+    // Outlines that do not repeat their first point are classified and cut as closed areas.
+    if (!m_closedCuts)
+        m_closedCuts = std::make_unique<TClosedOutlines>(*outlines());
+    // The cutter takes the list as it is; it is never changed through it.
+    auto* cuts = const_cast<TDBOutlines*>(&m_closedCuts->list());
 
     TFloat2d rmin{}, rmax{};
     placedPlanRect(Aobject->getBoundBox(), Amatrix, rmin, rmax);

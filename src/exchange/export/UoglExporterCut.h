@@ -8,6 +8,7 @@
 
 namespace vx {
 
+class TClosedOutlines;
 class TModellerCutter;
 class ToglObject;
 
@@ -30,6 +31,9 @@ public:
 
 private:
     std::unique_ptr<TModellerCutter> m_cutter;
+    // The cut outlines closed, made at the first placement: outlines are added before any
+    // placement is prepared.
+    std::unique_ptr<TClosedOutlines> m_closedCuts;
 };
 
 } // namespace vx
