@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "exchange/import/UoglWavefront.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutlines.h"
+#include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglExportStructure.h"
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
@@ -425,6 +427,25 @@ TEST_F(WavefrontWriter, TransformerFailuresAreReportedOnce) {
     const std::vector<std::string> lines = linesOf(test::readFile(file));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "v -10.5 0 0"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "v 1009.5 0 2000"), lines.end());
+}
+
+// A single content goes into a file of its own with materials and normals, named as the
+// caller says, without any transformation and so without a project zero line.
+TEST_F(WavefrontWriter, OneContentIntoAFileOfItsOwn) {
+    ToglContents list;
+    list.addStaticIdent(objects.add(square(blue)));
+    ToglContentInterface* content = list.getContent(1);
+    const std::string file = dir.file("single.obj");
+    EXPECT_EQ(ToglExportWavefrontWriter::write(file, "board", content), 0);
+    const std::vector<std::string> lines = linesOf(test::readFile(file));
+    EXPECT_EQ(lines[0], "mtllib single.mtl");
+    EXPECT_EQ(countStarting(lines, "# projectzero"), 0);
+    // One structure of one content: a single polygon object under the caller's name.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "o \"board\""), 1) << test::readFile(file);
+    EXPECT_EQ(countStarting(lines, "#objectID " + guidToStr(content->getId(), false)), 1);
+    EXPECT_EQ(countStarting(lines, "vn "), 4);
+    EXPECT_EQ(countStarting(lines, "f "), 2);
+    EXPECT_EQ(countStarting(linesOf(test::readFile(dir.file("single.mtl"))), "newmtl "), 1);
 }
 
 // Local points of a Gauss-Krueger zone 3 model leave in UTM zone 32 coordinates within a
