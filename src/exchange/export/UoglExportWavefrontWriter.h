@@ -72,9 +72,6 @@ public:
     // OBJ file keeps its old content. Later calls give the same code.
     int32_t close();
 
-    bool isOpen() const { return m_open; }
-    int32_t vertexCount() const { return m_vcnt; }
-
 private:
     enum TKind { KIND_NULL, KIND_POLYGON, KIND_INSTANCE };
 
