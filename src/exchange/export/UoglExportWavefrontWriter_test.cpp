@@ -429,6 +429,36 @@ TEST_F(WavefrontWriter, TransformerFailuresAreReportedOnce) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "v 1009.5 0 2000"), lines.end());
 }
 
+// Plain: no structure folders, one "export" group that every object hangs below, simple
+// structures named after the root.
+TEST_F(WavefrontWriter, PlainHangsEveryObjectBelowOneExportGroup) {
+    const std::string file = dir.file("plain.obj");
+    {
+        ToglExportStructure structure;
+        fill(structure);
+        ToglExportWavefrontWriter writer(file, 0);
+        ASSERT_EQ(writer.write(structure, true), 0);
+        ASSERT_EQ(writer.close(), 0);
+    }
+    ToglWavefront reader(false);
+    ASSERT_EQ(reader.loadFromASCII(file), 0);
+    const ToglWavefrontContents& contents = reader.contents();
+    const ToglWavefrontContent* root = contents.search("export");
+    ASSERT_NE(root, nullptr);
+    EXPECT_GT(root->id(), 0);
+    EXPECT_EQ(contents.search(fence), nullptr) << "no folder of the fence";
+    EXPECT_NE(contents.search("root \"post\""), nullptr);
+    int32_t below = 0;
+    for (int32_t i = 1; i <= contents.maxind(); ++i) {
+        const ToglWavefrontContent* content = contents.getContent(i);
+        if (content == root)
+            continue;
+        EXPECT_EQ(content->parent(), root->id()) << content->name();
+        below += content->hasFaces();
+    }
+    EXPECT_EQ(below, 4) << "three squares and the post";
+}
+
 // A single content goes into a file of its own with materials and normals, named as the
 // caller says, without any transformation and so without a project zero line.
 TEST_F(WavefrontWriter, OneContentIntoAFileOfItsOwn) {
