@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "core/UBBox.h"
 #include "exchange/cut/UClosedOutlines.h"
 #include "exchange/cut/UModellerCutter.h"
+#include "geometry/UDBOutlineAbstract.h"
 #include "geometry/UDBOutlines.h"
 #include "scene/objects/UoglObject.h"
 
@@ -13,10 +15,29 @@ VX_REGISTER_ABSTRACT_CLASS(ToglExporterCut, TExportCutInterface)
 
 namespace {
 
-// Crop: everything outside the outlines goes; slivers the cut leaves below this area too.
 constexpr int32_t CUT_PRIORITY = 0;
 constexpr int32_t CUT_DELETE_OUTSIDE = 2;
 constexpr double CUT_TINY_TRIANGLES = 0.005;
+constexpr int32_t COPY_AUTOINC = 8;
+
+// The plan rectangle around the eight corners of Abox placed by Amatrix.
+void placedPlanRect(const TBBox3d& Abox, const TMatrix& Amatrix, TFloat2d& rmin, TFloat2d& rmax) {
+    for (int corner = 0; corner < 8; ++corner) {
+        TFloat3d p{};
+        TMatrixHelper::multiply(Amatrix, (corner & 1) ? Abox.max.x : Abox.min.x,
+                                (corner & 2) ? Abox.max.y : Abox.min.y,
+                                (corner & 4) ? Abox.max.z : Abox.min.z, p);
+        if (corner == 0) {
+            rmin = makeFloat2d(p.x, p.y);
+            rmax = rmin;
+            continue;
+        }
+        rmin.x = std::min(rmin.x, p.x);
+        rmin.y = std::min(rmin.y, p.y);
+        rmax.x = std::max(rmax.x, p.x);
+        rmax.y = std::max(rmax.y, p.y);
+    }
+}
 
 } // namespace
 
@@ -33,51 +54,45 @@ bool ToglExporterCut::prepareExportObject(bool AallowCut, ToglObject* Aobject, c
     Anew = false;
     if (!AallowCut || !outlines() || !outlines()->hasData() || !Aobject)
         return Aobject != nullptr;
-    // Area outlines that do not repeat their first point would leave out their last edge
-    // when placements are tested against them.
+    // Outlines that do not repeat their first point are classified and cut as closed areas.
     if (!m_closedCuts)
         m_closedCuts = std::make_unique<TClosedOutlines>(*outlines());
-    TDBOutlines* cuts = &m_closedCuts->list();
+    // The cutter takes the list as it is; it is never changed through it.
+    auto* cuts = const_cast<TDBOutlines*>(&m_closedCuts->list());
 
-    const TBBox3d& box = Aobject->getBoundBox();
-    TFloat2d lo{1e308, 1e308}, hi{-1e308, -1e308};
-    for (int corner = 0; corner < 8; ++corner) {
-        TFloat3d p;
-        TMatrixHelper::multiply(Amatrix, (corner & 1) ? box.max.x : box.min.x,
-                                (corner & 2) ? box.max.y : box.min.y, (corner & 4) ? box.max.z : box.min.z,
-                                p);
-        lo = makeFloat2d(std::min(lo.x, p.x), std::min(lo.y, p.y));
-        hi = makeFloat2d(std::max(hi.x, p.x), std::max(hi.y, p.y));
+    TFloat2d rmin{}, rmax{};
+    placedPlanRect(Aobject->getBoundBox(), Amatrix, rmin, rmax);
+    switch (cuts->checkRect(rmin, rmax)) {
+    case RECT_APART:
+        Aresult = nullptr;
+        return false;
+    case RECT_INSIDE_OUTLINE:
+        return true;
+    default:
+        break;
     }
-    const int32_t where = cuts->checkRect(lo, hi);
-    if (where == RECT_APART) {
+
+    bool changed = false;
+    std::unique_ptr<ToglObject> cut;
+    if (TMatrixHelper::isIdent(Amatrix)) {
+        cut.reset(m_cutter->cut(Aobject, cuts, true, changed));
+    } else {
+        // The placement is baked into a copy, which is then cut in place.
+        auto copy = std::make_unique<ToglObject>(*Aobject, Amatrix, COPY_AUTOINC);
+        if (m_cutter->cut(copy.get(), cuts, false, changed))
+            cut = std::move(copy);
+    }
+    if (cut && !changed)
+        return true; // written as it stands, with its own matrix
+    // An object whose every triangle and line was cut away is left out like one outside.
+    if (!cut || !cut->hasData()) {
         Aresult = nullptr;
         return false;
     }
-    if (where == RECT_INSIDE_OUTLINE)
-        return true;
-
-    bool changed = false;
-    ToglObject* cut = nullptr;
-    if (TMatrixHelper::isIdent(Amatrix)) {
-        cut = m_cutter->cut(Aobject, cuts, true, changed);
-    } else {
-        // The cut works in plan: the copy carries the placement in its vertices.
-        auto placed = std::make_unique<ToglObject>(*Aobject, Amatrix, 8);
-        cut = m_cutter->cut(placed.get(), cuts, false, changed);
-        if (cut)
-            (void)placed.release();
-        TMatrixHelper::ident(AresultMatrix);
-    }
-    if (cut && !changed) {
-        delete cut;
-        Aresult = Aobject;
-        AresultMatrix = Amatrix;
-        return true;
-    }
-    Aresult = cut;
-    Anew = cut != nullptr;
-    return cut != nullptr;
+    Aresult = cut.release();
+    TMatrixHelper::ident(AresultMatrix);
+    Anew = true;
+    return true;
 }
 
 } // namespace vx
