@@ -9,8 +9,11 @@
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UMsgDlgForm.h"
+#include "ui/UscCombobox.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
+
+#include <QLineEdit>
 
 using namespace vx;
 
