@@ -18,7 +18,6 @@
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UFileNameControl.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -29,7 +28,6 @@ namespace vx {
 
 namespace {
 
-constexpr const char* OUTLINE_PATTERNS = "*.txt;*.c4dtxt;*.noi;*.landxml;*.dxf;*.shp;*.pol;*.hlg";
 // The status bar entry of long operations.
 constexpr int32_t STATUS_ENTRY = 2;
 // The forest-polygon imports keep their filters this way.
@@ -46,19 +44,11 @@ const TFormatRow FORMAT_ROWS[] = {
     {TEXT_TREES_FORMAT_XYHT, {-1, TREES_FORMAT_XYHT, true, "*.xyht", false, false}},
     {TEXT_TREES_FORMAT_DXF, {-1, TREES_FORMAT_DXF, true, "*.dxf", false, false}},
     {TEXT_TREES_FORMAT_CONSTRUCT, {-1, TREES_FORMAT_CONSTRUCT, false, "", false, false}},
-    {TEXT_TREES_FORMAT_POLY_OUTLINE, {-1, TREES_FORMAT_POLY_OUTLINE, true, OUTLINE_PATTERNS, true, false}},
+    {TEXT_TREES_FORMAT_POLY_OUTLINE,
+     {-1, TREES_FORMAT_POLY_OUTLINE, true, OUTLINE_FILE_PATTERNS, true, false}},
     {TEXT_TREES_FORMAT_POLY_TXTLR, {-1, TREES_FORMAT_POLY_TXTLR, true, "*.txtlr", true, false}},
     {TEXT_TREES_FORMAT_POLY_SHAPE, {-1, TREES_FORMAT_POLY_SHAPE, true, "*.shp", false, true}},
     {TEXT_TREES_FORMAT_POLY_CONSTRUCT, {-1, TREES_FORMAT_POLY_CONSTRUCT, false, "", false, false}},
-};
-
-// The hourglass for one scope.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
 // The single-tree import of a format; null for the other formats.

@@ -23,12 +23,6 @@
 
 namespace vx {
 
-namespace {
-
-constexpr const char* OUTLINE_PATTERNS = "*.txt;*.c4dtxt;*.noi;*.landxml;*.dxf;*.shp;*.pol;*.hlg";
-
-} // namespace
-
 TvxPMTreesPropertyForm::TvxPMTreesPropertyForm(QWidget* Aowner) : TFormIni(Aowner) {
     setObjectName("vxPMTreesPropertyForm");
     setWindowTitle("IDS_FvxPMTrsP_C");
@@ -207,7 +201,7 @@ void TvxPMTreesPropertyForm::frmAction(QObject* Asender) {
         TParamViewEntry* outline = pv->selected();
         std::string chosen;
         if (outline != nullptr && outline->id == TREES_RANGE_ROW_OUTLINE &&
-            openFileDialog(this, outline->getDataExtendText(), OUTLINE_PATTERNS, chosen, true)) {
+            openFileDialog(this, outline->getDataExtendText(), OUTLINE_FILE_PATTERNS, chosen, true)) {
             outline->setDataExtendText(chosen);
             pv->update();
         }

@@ -6,6 +6,7 @@
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UParamViewEntry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -95,6 +96,14 @@ int32_t integerOf(const QComboBox* Abox) {
 
 QString numberText(double Avalue) {
     return QString::fromStdString(floatToStr(Avalue, 8));
+}
+
+TBusyCursor::TBusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor() {
+    QApplication::restoreOverrideCursor();
 }
 
 TParamViewEntry* addGroupRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext) {

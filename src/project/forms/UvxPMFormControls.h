@@ -49,6 +49,18 @@ int32_t integerOf(const QComboBox* Abox);
 // The shortest text that reads back as Avalue (at most 8 decimals).
 QString numberText(double Avalue);
 
+// The outline files the geometry layer reads, as a file-dialog pattern list.
+inline constexpr const char* OUTLINE_FILE_PATTERNS = "*.txt;*.c4dtxt;*.noi;*.landxml;*.dxf;*.shp;*.pol;*.hlg";
+
+// The hourglass cursor for one scope.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
 // Number rows of the dialogs' property grids show this many decimals.
 inline constexpr int32_t FORM_ROW_DIGITS = 5;
 
