@@ -125,14 +125,15 @@ TEST_F(TreesPropertyTableForm, HandEditsOnlyForGroupsAndDrawnOrPolygonSources) {
     EXPECT_FALSE(form.buttons->tryIsVisible(TREES_TABLE_DELETE));
     EXPECT_TRUE(form.buttons->tryIsVisible(TREES_TABLE_UPDATE));
 
-    // A group's table: its sources' types go in through the group.
+    // A group's table: its sources' types and tables go in through the group.
     form.setTreesGroupParameter(m_group);
     EXPECT_TRUE(form.buttons->tryIsVisible(TREES_TABLE_ADD));
     EXPECT_EQ(form.table().getEntryCount(), 0);
     form.buttons->event(TREES_TABLE_UPDATE);
-    EXPECT_EQ(rows(form), (std::vector<std::string>{"Birch", "Oak"}));
+    EXPECT_EQ(rows(form), (std::vector<std::string>{"Birch", "Lime", "Oak"}));
+    EXPECT_EQ(m_group.table().getEntryCount(), 0);
     form.makeTreesGroupParameter(m_group);
-    EXPECT_EQ(types(m_group.table()), (std::vector<std::string>{"Birch", "Oak"}));
+    EXPECT_EQ(types(m_group.table()), (std::vector<std::string>{"Birch", "Lime", "Oak"}));
 }
 
 TEST_F(TreesPropertyTableForm, ClearingARowsValueDropsItsModel) {
