@@ -10,6 +10,7 @@
 #include "buildings_trees/trees/UvxPMTreesImport.h"
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "environments/range/UvxPMRange.h"
+#include "project/UvxPMSectors.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
@@ -92,6 +93,29 @@ TEST_F(TreesPropertyForm, AGroupsNameAndRangeGoBothWays) {
     again.makeTreesGroupParameter(group);
     EXPECT_FALSE(group.range().isDefined());
     EXPECT_FALSE(group.range().m_onlyWhole);
+}
+
+TEST_F(TreesPropertyForm, TheCutButtonTakesTheProjectAreaInProjectCoordinates) {
+    TvxPMSectors& sectors = m_project->getSectors();
+    sectors.addSector(
+        std::make_unique<TvxPMDBSector>(1, 1, makeFloat2d(-10, 0), makeFloat2d(0, 5), 2, 3, 64, 64));
+    sectors.addSector(
+        std::make_unique<TvxPMDBSector>(1, 2, makeFloat2d(0, 0), makeFloat2d(10, 7), 4, 1, 64, 64));
+    sectors.setZero(makeFloat3d(4500000, 5800000, 30));
+    TvxPMTreesGroup group("g");
+    TvxPMTreesPropertyForm form(nullptr);
+    form.setTreesGroupParameter(group);
+    EXPECT_EQ(form.row(TREES_RANGE_ROW_KIND)->getDataChoice(true), RANGE_UNDEFINED);
+    form.BCut->event();
+    EXPECT_EQ(form.row(TREES_RANGE_ROW_KIND)->getDataChoice(true), RANGE_RECTANGLE);
+    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MINX)->getDataFloat(), 4499990);
+    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MINY)->getDataFloat(), 5800000);
+    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MAXX)->getDataFloat(), 4500010);
+    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MAXY)->getDataFloat(), 5800007);
+    EXPECT_EQ(shownRows(form), (std::vector<int32_t>{21, 22, 23, 24, 26}));
+    form.makeTreesGroupParameter(group);
+    EXPECT_EQ(group.range().m_defined, RANGE_RECTANGLE);
+    EXPECT_DOUBLE_EQ(group.range().m_rectangle.max.y, 5800007);
 }
 
 TEST_F(TreesPropertyForm, OnlyDrawnSourcesAreRenamed) {
