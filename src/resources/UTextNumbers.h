@@ -316,4 +316,40 @@ inline constexpr int32_t TEXT_PS_ENVGRID = 202965058;
 inline constexpr int32_t TEXT_PS_ENVDGM = 202965059;
 inline constexpr int32_t TEXT_PS_REMOVE_QUESTION = 202965062;
 
+// --- tree dialogs ---
+inline constexpr int32_t TEXT_TREES_FORMAT_CONSTRUCT = 203096065;
+inline constexpr int32_t TEXT_TREES_FORMAT_POLY_CONSTRUCT = 203096066;
+inline constexpr int32_t TEXT_TREES_FORMAT_BAA = 203096067;
+inline constexpr int32_t TEXT_TREES_FORMAT_XYHT = 203096068;
+inline constexpr int32_t TEXT_TREES_FORMAT_DXF = 203096069;
+inline constexpr int32_t TEXT_TREES_FORMAT_POLY_OUTLINE = 203096070;
+inline constexpr int32_t TEXT_TREES_FORMAT_POLY_TXTLR = 203096071;
+inline constexpr int32_t TEXT_TREES_FORMAT_POLY_SHAPE = 203096072;
+inline constexpr int32_t TEXT_TREES_CONSTRUCT_NAME = 203096081;
+inline constexpr int32_t TEXT_TREES_POLY_CONSTRUCT_NAME = 203096082;
+inline constexpr int32_t TEXT_TREES_RANGE = 203161602;
+inline constexpr int32_t TEXT_TREES_RANGE_KIND = 203161603;
+inline constexpr int32_t TEXT_TREES_RANGE_KIND_CHOICES = 203161604;
+inline constexpr int32_t TEXT_TREES_RANGE_MINX = 203161605;
+inline constexpr int32_t TEXT_TREES_RANGE_MINY = 203161606;
+inline constexpr int32_t TEXT_TREES_RANGE_MAXX = 203161607;
+inline constexpr int32_t TEXT_TREES_RANGE_MAXY = 203161608;
+inline constexpr int32_t TEXT_TREES_RANGE_OUTLINE = 203161609;
+inline constexpr int32_t TEXT_TREES_RANGE_ONLYWHOLE = 203161610;
+inline constexpr int32_t TEXT_TREES_POLY_PROPERTY = 203227139;
+inline constexpr int32_t TEXT_TREES_POLY_DENSITY = 203227140;
+inline constexpr int32_t TEXT_TREES_POLY_ENDHEIGHT = 203227141;
+inline constexpr int32_t TEXT_TREES_POLY_HEIGHTKIND = 203227142;
+inline constexpr int32_t TEXT_TREES_POLY_HEIGHTKIND_CHOICES = 203227143;
+inline constexpr int32_t TEXT_TREES_POLY_HEIGHTMIN = 203227144;
+inline constexpr int32_t TEXT_TREES_POLY_HEIGHTMAX = 203227145;
+inline constexpr int32_t TEXT_TREES_POLY_HEIGHTFILE = 203227146;
+inline constexpr int32_t TEXT_TREES_TABLE_RESET = 203292676;
+inline constexpr int32_t TEXT_TREES_TABLE_UPDATE = 203292677;
+inline constexpr int32_t TEXT_TREES_TABLE_DELETE = 203292678;
+inline constexpr int32_t TEXT_TREES_TABLE_ADD = 203292679;
+inline constexpr int32_t TEXT_TREES_TABLE_ADD_CAPTION = 203292680;
+inline constexpr int32_t TEXT_TREES_TABLE_ADD_PROMPT = 203292681;
+inline constexpr int32_t TEXT_TREES_TABLE_DELETE_QUESTION = 203292682;
+
 } // namespace vx

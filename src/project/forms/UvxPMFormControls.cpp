@@ -2,14 +2,19 @@
 
 #include "core/UStrNumbers.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 #include "ui/UButtonOwn.h"
+#include "ui/paramview/UParamViewEntry.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <memory>
 
 namespace vx {
 
@@ -91,6 +96,34 @@ int32_t integerOf(const QComboBox* Abox) {
 
 QString numberText(double Avalue) {
     return QString::fromStdString(floatToStr(Avalue, 8));
+}
+
+TBusyCursor::TBusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TBusyCursor::~TBusyCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+TParamViewEntry* addGroupRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext) {
+    auto group = std::make_unique<TParamViewEntry>(Aid, pveGroup, resourceText(Atext), nullptr);
+    group->expanded = true;
+    return Aparent->addChild(std::move(group));
+}
+
+TParamViewEntry* addChoiceRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext,
+                              const std::string& Achoices) {
+    return Aparent->addChild(
+        TParamViewEntry::createchoice(Aid, resourceText(Atext), Achoices, 0, nullptr, false, '\n'));
+}
+
+TParamViewEntry* addTypedRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atyp, int32_t Atext) {
+    TParamViewEntry* row =
+        Aparent->addChild(std::make_unique<TParamViewEntry>(Aid, Atyp, resourceText(Atext), nullptr));
+    if (Atyp == pveFloat)
+        row->setDataFloat(0.0, FORM_ROW_DIGITS);
+    return row;
 }
 
 } // namespace vx

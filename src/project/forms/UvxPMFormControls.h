@@ -19,6 +19,7 @@ class QWidget;
 namespace vx {
 
 class TButtonOwn;
+class TParamViewEntry;
 
 // Modal results of the dialogs' buttons.
 inline constexpr int32_t DIALOG_OK = 1;
@@ -47,5 +48,27 @@ int32_t integerOf(const QLineEdit* Aedit);
 int32_t integerOf(const QComboBox* Abox);
 // The shortest text that reads back as Avalue (at most 8 decimals).
 QString numberText(double Avalue);
+
+// The outline files the geometry layer reads, as a file-dialog pattern list.
+inline constexpr const char* OUTLINE_FILE_PATTERNS = "*.txt;*.c4dtxt;*.noi;*.landxml;*.dxf;*.shp;*.pol;*.hlg";
+
+// The hourglass cursor for one scope.
+class TBusyCursor {
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Number rows of the dialogs' property grids show this many decimals.
+inline constexpr int32_t FORM_ROW_DIGITS = 5;
+
+// Rows of a property grid below Aparent; captions are text numbers of the text table, the
+// choices of a choice row its lines. A group row starts expanded, a number row at 0.
+TParamViewEntry* addGroupRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext);
+TParamViewEntry* addChoiceRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext,
+                              const std::string& Achoices);
+TParamViewEntry* addTypedRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atyp, int32_t Atext);
 
 } // namespace vx

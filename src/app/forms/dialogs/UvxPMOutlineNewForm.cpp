@@ -11,7 +11,6 @@
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UFileNameControl.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 
@@ -22,18 +21,8 @@ namespace {
 // Format ids.
 constexpr int32_t FORMAT_XY = 1;
 constexpr int32_t FORMAT_YX = 2;
-constexpr const char* OUTLINE_PATTERNS = "*.txt;*.c4dtxt;*.noi;*.landxml;*.dxf;*.shp;*.pol;*.hlg";
 // The status bar entry of long operations.
 constexpr int32_t STATUS_ENTRY = 2;
-
-// The hourglass for one scope.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -54,7 +43,7 @@ TvxPMOutlineNewForm::TvxPMOutlineNewForm(QWidget* Aowner) : TFormIni(Aowner) {
     setTranslation();
     for (const auto& [id, text] :
          {std::pair{FORMAT_XY, TEXT_OUTLINE_FORMAT_XY}, {FORMAT_YX, TEXT_OUTLINE_FORMAT_YX}}) {
-        m_formats.push_back({CBformat->count(), id, OUTLINE_PATTERNS});
+        m_formats.push_back({CBformat->count(), id, OUTLINE_FILE_PATTERNS});
         CBformat->addItem(QString::fromStdString(resourceText(text)));
     }
     CBformat->setCurrentIndex(-1);

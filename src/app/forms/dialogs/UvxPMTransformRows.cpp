@@ -23,26 +23,6 @@ constexpr int32_t HELMERT_UNIT_BITS =
 
 } // namespace
 
-TParamViewEntry* addGroupRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext) {
-    auto group = std::make_unique<TParamViewEntry>(Aid, pveGroup, resourceText(Atext), nullptr);
-    group->expanded = true;
-    return Aparent->addChild(std::move(group));
-}
-
-TParamViewEntry* addChoiceRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext,
-                              const std::string& Achoices) {
-    return Aparent->addChild(
-        TParamViewEntry::createchoice(Aid, resourceText(Atext), Achoices, 0, nullptr, false, '\n'));
-}
-
-TParamViewEntry* addTypedRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atyp, int32_t Atext) {
-    TParamViewEntry* row =
-        Aparent->addChild(std::make_unique<TParamViewEntry>(Aid, Atyp, resourceText(Atext), nullptr));
-    if (Atyp == pveFloat)
-        row->setDataFloat(0.0, TRANSFORM_ROW_DIGITS);
-    return row;
-}
-
 // --- TvxPMPlanSystemChoices ------------------------------------------------------------------
 
 void TvxPMPlanSystemChoices::offer(TParamViewEntry& Arow) {

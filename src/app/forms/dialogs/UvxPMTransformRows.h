@@ -4,6 +4,7 @@
 // rows, the plan-system choice and the rows of a Helmert set with its presets.
 
 #include "geodesy/projections/UGeoKoordsServer.h"
+#include "project/forms/UvxPMFormControls.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,13 +18,7 @@ class TParamViewEntry;
 class TvxPMHelmert;
 
 // Float rows of these dialogs show 5 decimals.
-inline constexpr int32_t TRANSFORM_ROW_DIGITS = 5;
-
-// Rows below Aparent; captions are text numbers of the text table.
-TParamViewEntry* addGroupRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext);
-TParamViewEntry* addChoiceRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atext,
-                              const std::string& Achoices);
-TParamViewEntry* addTypedRow(TParamViewEntry* Aparent, int32_t Aid, int32_t Atyp, int32_t Atext);
+inline constexpr int32_t TRANSFORM_ROW_DIGITS = FORM_ROW_DIGITS;
 
 // The plan systems a choice row offers, lines from 0. A system the catalogue does not offer
 // is shown as a line of its own ahead of the offered ones, so that an untouched OK keeps it
