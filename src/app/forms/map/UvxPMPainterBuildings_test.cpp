@@ -59,12 +59,12 @@ protected:
 };
 
 // Ground ring and ridge in the building's colour, the vertices marked in the lighter one:
-// a selected building orange, the others light grey, and every building of a selected list
-// orange though its own id is not selected.
+// light grey without a selection; a list holding the selected building counts as selected,
+// so every building of it is orange though its own id is not the selected one; the same
+// when the list itself is selected.
 TEST_F(PainterBuildings, DrawsRingsAndMarksInTheBuildingsColour) {
     TvxPMPolyBuilding& a = addBuilding(1020, 2020, 1060, 2060);
     addBuilding(1120, 2020, 1160, 2060);
-    m_scope.control().setSelected(a.getId());
     const auto px = m_scope.numpyPixels({{P(1020, 2030), 0},
                                          {P(1040, 2040), 0},
                                          {P(1120, 2030), 0},
@@ -72,18 +72,20 @@ TEST_F(PainterBuildings, DrawsRingsAndMarksInTheBuildingsColour) {
                                          {P(1060, 2060), 0},
                                          {P(1160, 2060), 0}});
     QImage image = m_scope.render();
-    EXPECT_EQ(uitest::pixel(image, px[0].pixel.x(), px[0].pixel.y()), PAINTER_ORANGE) << "left edge of a";
-    EXPECT_EQ(uitest::pixel(image, px[1].pixel.x(), px[1].pixel.y()), PAINTER_ORANGE) << "ridge of a";
-    EXPECT_EQ(uitest::pixel(image, px[2].pixel.x(), px[2].pixel.y()), PAINTER_LIGHT_GREY) << "left edge of b";
-    EXPECT_EQ(uitest::pixel(image, px[3].pixel.x(), px[3].pixel.y()), PAINTER_LIGHT_GREY) << "ridge of b";
-    const QPoint corner = px[4].pixel;
-    EXPECT_EQ(uitest::pixel(image, corner.x() + 1, corner.y() - 1), painterLighter(PAINTER_ORANGE));
-    EXPECT_EQ(uitest::pixel(image, corner.x() + 1, corner.y() + 1), painterLighter(PAINTER_ORANGE));
-
-    m_scope.control().setSelected(m_list->getId());
-    image = m_scope.render();
-    EXPECT_EQ(uitest::pixel(image, px[2].pixel.x(), px[2].pixel.y()), PAINTER_ORANGE);
-    EXPECT_EQ(uitest::pixel(image, px[5].pixel.x() + 1, px[5].pixel.y() + 1), painterLighter(PAINTER_ORANGE));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(uitest::pixel(image, px[i].pixel.x(), px[i].pixel.y()), PAINTER_LIGHT_GREY) << i;
+    for (const TGUID& selected : {a.getId(), m_list->getId()}) {
+        m_scope.control().setSelected(selected);
+        image = m_scope.render();
+        EXPECT_EQ(uitest::pixel(image, px[0].pixel.x(), px[0].pixel.y()), PAINTER_ORANGE) << "left edge of a";
+        EXPECT_EQ(uitest::pixel(image, px[1].pixel.x(), px[1].pixel.y()), PAINTER_ORANGE) << "ridge of a";
+        EXPECT_EQ(uitest::pixel(image, px[2].pixel.x(), px[2].pixel.y()), PAINTER_ORANGE) << "left edge of b";
+        EXPECT_EQ(uitest::pixel(image, px[3].pixel.x(), px[3].pixel.y()), PAINTER_ORANGE) << "ridge of b";
+        for (const QPoint& corner : {px[4].pixel, px[5].pixel}) {
+            EXPECT_EQ(uitest::pixel(image, corner.x() + 1, corner.y() - 1), painterLighter(PAINTER_ORANGE));
+            EXPECT_EQ(uitest::pixel(image, corner.x() + 1, corner.y() + 1), painterLighter(PAINTER_ORANGE));
+        }
+    }
 
     // An inactive group hides its lists.
     m_group->setActive(false);
@@ -211,8 +213,17 @@ for j in sorted(rings):
         scope.numpyPixels({{*draw.vertices().getItemData(first.start), 0.0},
                            {*draw.vertices().getItemData(draw.items().getItemData(other)->start), 0.0}});
     const QImage image = scope.render();
-    EXPECT_EQ(uitest::pixel(image, corners[0].pixel.x(), corners[0].pixel.y()), PAINTER_RED);
-    EXPECT_EQ(uitest::pixel(image, corners[1].pixel.x(), corners[1].pixel.y()), PAINTER_LIGHT_GREY);
+    // Qt's thin lines may leave a corner's own pixel out: a neighbour of it shows the line.
+    auto near = [&](QPoint Aat, TColor Acolor) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (uitest::pixel(image, Aat.x() + dx, Aat.y() + dy) == Acolor)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(near(corners[0].pixel, PAINTER_RED));
+    EXPECT_TRUE(near(corners[1].pixel, PAINTER_LIGHT_GREY));
+    EXPECT_FALSE(near(corners[1].pixel, PAINTER_RED));
 }
 
 } // namespace

@@ -47,8 +47,7 @@ protected:
 };
 
 // A tree of height 8 on a map of one pixel a unit gets the least radius, 6, not 2; one of
-// height 40 gets 10. The circle's box runs from p - r to p + r with the right and bottom
-// edge left out, as the canvas draws boxes.
+// height 40 gets 10. The circle reaches from p - r to p + r along both axes.
 TEST_F(PainterTrees, RadiusIsAQuarterOfTheHeightButAtLeastSixPixels) {
     auto& source = addSource<TvxPMTreesConstruct>();
     source.addTree("oak", 1050, 2030, 8, 0, true, 0, 0);
@@ -69,10 +68,10 @@ TEST_F(PainterTrees, RadiusIsAQuarterOfTheHeightButAtLeastSixPixels) {
             << "tree " << i;
         const auto right =
             test::colorSpan(image.copy(p.x() + 2, 0, 60, image.height()), true, p.y(), PAINTER_ORANGE);
-        EXPECT_EQ(right.second + p.x() + 2, p.x() + r - 1) << "tree " << i;
+        EXPECT_EQ(right.second + p.x() + 2, p.x() + r) << "tree " << i;
         const auto column = test::colorSpan(image, false, p.x(), PAINTER_ORANGE);
         EXPECT_EQ(column.first, p.y() - r) << "tree " << i;
-        EXPECT_EQ(column.second, p.y() + r - 1) << "tree " << i;
+        EXPECT_EQ(column.second, p.y() + r) << "tree " << i;
         // The vertex mark in the lighter orange around the tree's pixel.
         EXPECT_EQ(uitest::pixel(image, p.x() + 1, p.y()), painterLighter(PAINTER_ORANGE));
         EXPECT_EQ(uitest::pixel(image, p.x() - 1, p.y() - 1), painterLighter(PAINTER_ORANGE));
