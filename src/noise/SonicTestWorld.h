@@ -68,12 +68,8 @@ public:
     static ToglContentInterface* addWall(ToglSceneNode& Anode, const TFloat2d& Aa, const TFloat2d& Ab,
                                          double Abottom, double Atop) {
         auto [object, item] = newObject();
-        const TFloat3d a0 = makeFloat3d(Aa.x, Aa.y, Abottom);
-        const TFloat3d b0 = makeFloat3d(Ab.x, Ab.y, Abottom);
-        const TFloat3d a1 = makeFloat3d(Aa.x, Aa.y, Atop);
-        const TFloat3d b1 = makeFloat3d(Ab.x, Ab.y, Atop);
-        addTriangle(*object, item, a0, b0, b1);
-        addTriangle(*object, item, a0, b1, a1);
+        addQuad(*object, item, makeFloat3d(Aa.x, Aa.y, Abottom), makeFloat3d(Ab.x, Ab.y, Abottom),
+                makeFloat3d(Ab.x, Ab.y, Atop), makeFloat3d(Aa.x, Aa.y, Atop));
         return place(Anode, std::move(object));
     }
     // A closed box between the corners Amin and Amax (a building).
@@ -85,22 +81,16 @@ public:
         };
         static constexpr int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                                             {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        for (const auto& f : faces) {
-            addTriangle(*object, item, corner(f[0]), corner(f[1]), corner(f[2]));
-            addTriangle(*object, item, corner(f[0]), corner(f[2]), corner(f[3]));
-        }
+        for (const auto& f : faces)
+            addQuad(*object, item, corner(f[0]), corner(f[1]), corner(f[2]), corner(f[3]));
         return place(Anode, std::move(object));
     }
     // A horizontal rectangle at height Az (a water surface, a ground patch).
     static ToglContentInterface* addFlat(ToglSceneNode& Anode, const TFloat2d& Amin, const TFloat2d& Amax,
                                          double Az) {
         auto [object, item] = newObject();
-        const TFloat3d a = makeFloat3d(Amin.x, Amin.y, Az);
-        const TFloat3d b = makeFloat3d(Amax.x, Amin.y, Az);
-        const TFloat3d c = makeFloat3d(Amax.x, Amax.y, Az);
-        const TFloat3d d = makeFloat3d(Amin.x, Amax.y, Az);
-        addTriangle(*object, item, a, b, c);
-        addTriangle(*object, item, a, c, d);
+        addQuad(*object, item, makeFloat3d(Amin.x, Amin.y, Az), makeFloat3d(Amax.x, Amin.y, Az),
+                makeFloat3d(Amax.x, Amax.y, Az), makeFloat3d(Amin.x, Amax.y, Az));
         return place(Anode, std::move(object));
     }
     // The road surface along an axis from station Afrom to Ato, Ahalf wide to each side, at
@@ -116,9 +106,7 @@ public:
         };
         for (double s = Afrom; s < Ato - 1e-9; s += Astep) {
             const double e = std::min(s + Astep, Ato);
-            const TFloat3d a = at(s, -Ahalf), b = at(e, -Ahalf), c = at(e, Ahalf), d = at(s, Ahalf);
-            addTriangle(*object, item, a, b, c);
-            addTriangle(*object, item, a, c, d);
+            addQuad(*object, item, at(s, -Ahalf), at(e, -Ahalf), at(e, Ahalf), at(s, Ahalf));
         }
         return place(Anode, std::move(object));
     }
@@ -131,12 +119,15 @@ private:
         const int32_t item = object->addTypedAndUse(OGL_FACE_TRIANGLES, oglMaterials->addC(color, 0, 0, 1));
         return {std::move(object), item};
     }
-    static void addTriangle(ToglObject& Aobject, int32_t Aitem, const TFloat3d& Aa, const TFloat3d& Ab,
-                            const TFloat3d& Ac) {
+    // The quad A, B, C, D as two triangles split along A-C.
+    static void addQuad(ToglObject& Aobject, int32_t Aitem, const TFloat3d& Aa, const TFloat3d& Ab,
+                        const TFloat3d& Ac, const TFloat3d& Ad) {
         const int32_t a = Aobject.vertices().add(Aa, 0, 0);
         const int32_t b = Aobject.vertices().add(Ab, 0, 0);
         const int32_t c = Aobject.vertices().add(Ac, 0, 0);
+        const int32_t d = Aobject.vertices().add(Ad, 0, 0);
         Aobject.getItemIndices(Aitem).addTriangle(true, a, b, c);
+        Aobject.getItemIndices(Aitem).addTriangle(true, a, c, d);
     }
     static ToglContentInterface* place(ToglSceneNode& Anode, std::unique_ptr<ToglObject> Aobject) {
         Aobject->calcBounding();

@@ -144,44 +144,36 @@ bool TSonicEmissionLineIterator::initEmission(const TSonicImmission& Aimmission)
     return true;
 }
 
+void TSonicEmissionLineIterator::step(double Aside) {
+    const bool left = Aside < 0;
+    const int32_t bit = left ? SONIC_STOP_LEFT : SONIC_STOP_RIGHT;
+    double& outer = left ? m_active.x : m_active.y;
+    const double p = outer;
+    double limit = p;
+    m_valid = false;
+    if ((m_stop & bit) == 0) {
+        if (left)
+            getLeftLimit(p, limit, m_valid);
+        else
+            getRightLimit(p, limit, m_valid);
+    }
+    double end = p;
+    if (Aside * (limit - p) > 0) {
+        end = p + Aside * getStepLength(p);
+        // Far out a step may vanish beside the station's magnitude: the limit then.
+        if (!(Aside * (limit - end) > 0 && Aside * (end - p) > 0))
+            end = limit;
+    } else {
+        m_stop |= bit;
+        m_valid = false;
+    }
+    m_section = left ? makeFloat2d(end, p) : makeFloat2d(p, end);
+    outer = end;
+}
+
 bool TSonicEmissionLineIterator::nextEmission() {
     ++m_counter;
-    if (m_counter % 2 == 1) {
-        const double p = m_active.x;
-        double limit = p;
-        m_valid = false;
-        if ((m_stop & SONIC_STOP_LEFT) == 0)
-            getLeftLimit(p, limit, m_valid);
-        double end = p;
-        if (limit < p) {
-            end = p - getStepLength(p);
-            // Far out a step may vanish beside the station's magnitude: the limit then.
-            if (!(end > limit && end < p))
-                end = limit;
-        } else {
-            m_stop |= SONIC_STOP_LEFT;
-            m_valid = false;
-        }
-        m_section.init(end, p);
-        m_active.x = end;
-    } else {
-        const double p = m_active.y;
-        double limit = p;
-        m_valid = false;
-        if ((m_stop & SONIC_STOP_RIGHT) == 0)
-            getRightLimit(p, limit, m_valid);
-        double end = p;
-        if (limit > p) {
-            end = p + getStepLength(p);
-            if (!(end < limit && end > p))
-                end = limit;
-        } else {
-            m_stop |= SONIC_STOP_RIGHT;
-            m_valid = false;
-        }
-        m_section.init(p, end);
-        m_active.y = end;
-    }
+    step(m_counter % 2 == 1 ? -1.0 : 1.0);
     return m_stop < (SONIC_STOP_LEFT | SONIC_STOP_RIGHT);
 }
 

@@ -53,6 +53,8 @@ private:
     void getRightLimit(double Ap, double& limit, bool& valid) const;
     // The first subsection around m_station.
     void initSection();
+    // The next subsection outward on the left (Aside -1) or right (+1) side.
+    void step(double Aside);
     // The current subsection emits and is not empty.
     bool hasEmittingSection() const;
 

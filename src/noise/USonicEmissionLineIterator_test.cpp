@@ -148,59 +148,19 @@ TEST(SonicEmissionLineIterator, WalksTheStationsOfTheTable) {
         double leftEnd;
         double rightEnd;
     };
+    // clang-format off
     const TCase cases[] = {
-        {"one interval",
-         {{0, 1000}},
-         500,
-         {499.5, 500.5},
-         {499.5 - step, 499.5},
-         {500.5, 500.5 + step},
-         0,
-         1000},
-        {"receiver beyond the end",
-         {{0, 1000}},
-         1300,
-         {999.5, 1000},
-         {999.5 - (1 + 9 * 6 * 0.25 / 6250000), 999.5},
-         {1000, 1000},
-         0,
-         1000},
-        {"receiver before the start", {{0, 1000}}, -40, {0, 0.5}, {0, 0}, {0.5, 0.5 + step}, 0, 1000},
-        {"gap, receiver at 250",
-         {{0, 100}, {200, 300}},
-         250,
-         {249.5, 250.5},
-         {249.5 - step, 249.5},
-         {250.5, 250.5 + step},
-         0,
-         300},
+        {"one interval",                    {{0, 1000}},             500,  {499.5, 500.5}, {499.5 - step, 499.5}, {500.5, 500.5 + step}, 0, 1000},
+        {"receiver beyond the end",         {{0, 1000}},             1300, {999.5, 1000},  {999.5 - step, 999.5}, {1000, 1000},          0, 1000},
+        {"receiver before the start",       {{0, 1000}},             -40,  {0, 0.5},       {0, 0},                {0.5, 0.5 + step},     0, 1000},
+        {"gap, receiver at 250",            {{0, 100}, {200, 300}},  250,  {249.5, 250.5}, {249.5 - step, 249.5}, {250.5, 250.5 + step}, 0, 300},
         // The right side goes on over a gap as the left does.
-        {"gap, receiver at 50",
-         {{0, 100}, {200, 300}},
-         50,
-         {49.5, 50.5},
-         {49.5 - step, 49.5},
-         {50.5, 50.5 + step},
-         0,
-         300},
+        {"gap, receiver at 50",             {{0, 100}, {200, 300}},  50,   {49.5, 50.5},   {49.5 - step, 49.5},   {50.5, 50.5 + step},   0, 300},
         // On the border of an interval the first subsection is only its emitting half.
-        {"receiver at an end before a gap",
-         {{0, 100}, {200, 300}},
-         100,
-         {99.5, 100},
-         {99.5 - step, 99.5},
-         {100, 100 + 1},
-         0,
-         300},
-        {"receiver at a start after a gap",
-         {{0, 100}, {200, 300}},
-         200,
-         {200, 200.5},
-         {200 - 1, 200},
-         {200.5, 200.5 + step},
-         0,
-         300},
+        {"receiver at an end before a gap", {{0, 100}, {200, 300}},  100,  {99.5, 100},    {99.5 - step, 99.5},   {100, 101},            0, 300},
+        {"receiver at a start after a gap", {{0, 100}, {200, 300}},  200,  {200, 200.5},   {199, 200},            {200.5, 200.5 + step}, 0, 300},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         TStraightRoad road(c.intervals, 1, 10);
         const std::vector<TSubsection> steps = road.walk(c.station);
