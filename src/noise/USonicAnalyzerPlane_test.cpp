@@ -15,7 +15,7 @@
 #include "SceneTestTriangles.h"
 #include "TestSupport.h"
 #include "geodesy/stationing/UIntervals2d.h"
-#include "noise/USonicSceneNodeInterface.h"
+#include "noise/SonicTestWorld.h"
 #include "noise/USonicSection.h"
 
 namespace vx {
@@ -99,12 +99,7 @@ for l in open(sys.argv[1]).read().split('\n'):
 )";
 
 // A world scene that knows which of its contents are waterways.
-class TWaterScene : public TSonicSceneNodeInterface {
-public:
-    using TSonicSceneNodeInterface::TSonicSceneNodeInterface;
-    bool isElementWaterWay(ToglContentInterface* Acontent) override { return waterways.count(Acontent) > 0; }
-    std::set<ToglContentInterface*> waterways;
-};
+using TWaterScene = test::TSonicTestScene;
 
 class SonicAnalyzerPlane : public test::SceneRegistryTest {
 protected:

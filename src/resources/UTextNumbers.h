@@ -208,6 +208,7 @@ inline constexpr int32_t TEXT_SONIC_LEVEL_NAME = 206110895;
 inline constexpr int32_t TEXT_SONIC_DIFF_NAME = 206110896;
 inline constexpr int32_t TEXT_SONIC_NO_CONSTANTS = 206110904;
 inline constexpr int32_t TEXT_SONIC_BAD_CONSTANTS = 206110905;
+inline constexpr int32_t TEXT_SONIC_NO_AXIS_POSITION = 206110918;
 
 // --- project dialogs ---
 inline constexpr int32_t TEXT_OUTLINE_FORMAT_XY = 201129985;
