@@ -15,7 +15,7 @@
 #include "SceneTestTriangles.h"
 #include "TestSupport.h"
 #include "geodesy/stationing/UIntervals2d.h"
-#include "noise/SonicTestWorld.h"
+#include "SonicTestWorld.h"
 #include "noise/USonicSection.h"
 
 namespace vx {
