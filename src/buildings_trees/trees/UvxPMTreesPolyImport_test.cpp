@@ -64,7 +64,7 @@ void expectPolys(const TvxPMTreesPolyAbstract& Asource, const std::vector<TExpec
     }
 }
 
-int32_t countWarnings(const TRecordingProcessLog& Alog) {
+int32_t countWarnings(const test::TRecordingProcessLog& Alog) {
     return static_cast<int32_t>(std::count_if(Alog.lines.begin(), Alog.lines.end(), [](const auto& Aline) {
         return Aline.first == PROCESSLOG_WARNING;
     }));
