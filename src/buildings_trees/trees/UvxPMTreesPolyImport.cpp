@@ -219,8 +219,9 @@ int32_t TvxPMTreesPolyImportTXTLR::readPolys() {
         for (int32_t i = 1; i <= axes.maxind(); ++i) {
             TDBOutline2d band(2 * axes.getOutline(i)->count() + 1);
             bandOf(static_cast<const TDBOutline2dLR&>(*axes.getOutline(i)), band);
-            // Closed before the cut, which takes closed outlines only.
+            // Closed and counter-clockwise before the cut, which takes such outlines only.
             band.close();
+            band.orientate(false);
             addTransformed(band, Atransformer, Arange, false, failed);
         }
         return reportUntransformed(failed);

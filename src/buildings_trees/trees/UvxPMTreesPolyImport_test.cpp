@@ -55,8 +55,9 @@ void expectPolys(const TvxPMTreesPolyAbstract& Asource, const std::vector<TExpec
         EXPECT_NEAR(pmin.y, e.miny, 1e-6) << Awhat << " polygon " << ind;
         EXPECT_NEAR(pmax.x, e.maxx, 1e-6) << Awhat << " polygon " << ind;
         EXPECT_NEAR(pmax.y, e.maxy, 1e-6) << Awhat << " polygon " << ind;
-        // Every polygon is kept counter-clockwise; holes say so by their flag.
-        EXPECT_NEAR(poly.getArea(), e.area, 1e-6) << Awhat << " polygon " << ind;
+        // Every polygon is kept counter-clockwise; holes say so by their flag. Cuts are made on
+        // a grid of about 1e-5.
+        EXPECT_NEAR(poly.getArea(), e.area, 1e-4) << Awhat << " polygon " << ind;
         EXPECT_TRUE(poly.isClosed(1e-8)) << Awhat << " polygon " << ind;
         EXPECT_EQ(poly.isHole(), e.hole) << Awhat << " polygon " << ind;
         EXPECT_EQ(Asource.getPolyMode(ind), e.mode) << Awhat << " polygon " << ind;
