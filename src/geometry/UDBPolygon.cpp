@@ -13,6 +13,7 @@ namespace vx {
 
 VX_REGISTER_ABSTRACT_CLASS(TDBPolygonAbstract, TDBOutlineAbstract)
 VX_REGISTER_ABSTRACT_CLASS(TDBPolygon2d, TDBPolygonAbstract)
+VX_REGISTER_ABSTRACT_CLASS(TDBPolygon2dTag, TDBPolygon2d)
 VX_REGISTER_ABSTRACT_CLASS(TDBPolygon3d, TDBPolygonAbstract)
 
 namespace {

@@ -102,6 +102,20 @@ private:
     TFloat2d m_max{};
 };
 
+// A plan polygon carrying one number of its own beside its points, such as the end height
+// a shape import read for it; 0 for a new polygon.
+class TDBPolygon2dTag : public TDBPolygon2d {
+    VX_CLASS(TDBPolygon2dTag)
+public:
+    using TDBPolygon2d::TDBPolygon2d;
+
+    double tag() const { return m_tag; }
+    void setTag(double Atag) { m_tag = Atag; }
+
+private:
+    double m_tag = 0.0;
+};
+
 // A 3-D polygon over a 3-D store.
 class TDBPolygon3d : public TDBPolygonAbstract {
     VX_CLASS(TDBPolygon3d)

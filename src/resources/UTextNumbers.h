@@ -36,6 +36,7 @@ inline constexpr int32_t TEXT_POL_CODE_UNKNOWN = 201064573;
 inline constexpr int32_t TEXT_TREES_ACTIVE = 201064580;
 inline constexpr int32_t TEXT_TREES_POLY_HOLE = 201064607;
 inline constexpr int32_t TEXT_TREES_TOO_MANY = 201064690;
+inline constexpr int32_t TEXT_TREES_NOT_TRANSFORMED = 201064691;
 
 // --- environments ---
 inline constexpr int32_t TEXT_RULE_BAD_OPERATOR = 197591194;

@@ -131,6 +131,25 @@ void TvxPMTreesPolyAbstract::setPolyProperties(std::unique_ptr<TvxPMTreesPolyPro
     m_polyproperties = std::move(Aproperties);
 }
 
+double TvxPMTreesPolyAbstract::getEndHeight(int32_t Aind) const {
+    if (const auto* tagged = dynamic_cast<const TDBPolygon2dTag*>(getPoly(Aind)))
+        return tagged->tag();
+    return getPolyProperties(Aind).endHeight();
+}
+
+void TvxPMTreesPolyAbstract::sortHolesUp() {
+    // The list keeps its polygons sorted by id: new ids in the wanted order, then one sort,
+    // move the polygons over the same point store without copying them.
+    m_lastpid = 0;
+    for (const bool holes : {true, false})
+        for (int32_t i = 1; i <= getPolyCount(); ++i) {
+            TDBPolygonAbstract* poly = m_polys->getPolygon(i);
+            if (poly->isHole() == holes)
+                poly->setId(++m_lastpid);
+        }
+    m_polys->sort();
+}
+
 void TvxPMTreesPolyAbstract::getPolyMinmax(TFloat2d& gmin, TFloat2d& gmax) const {
     gmin = m_polys->min();
     gmax = m_polys->max();

@@ -74,7 +74,8 @@ public:
     // The property in force for polygon Aind: here always the default.
     virtual TvxPMTreesPolyPropertyInterface& getPolyProperties(int32_t Aind) const;
     int32_t getPolyMode(int32_t Aind) const override { return getPolyProperties(Aind).mode(); }
-    double getEndHeight(int32_t Aind) const { return getPolyProperties(Aind).endHeight(); }
+    // A polygon read with its own end height keeps it, even 0; any other takes its property's.
+    double getEndHeight(int32_t Aind) const;
     // Raises the tree-height layer over every polygon whose own property plants trees (mode
     // 0), holes of oriented imports included, to its end height.
     void generateLayer(TvxPMTreesLayerGenerator& Agenerate) override;
@@ -85,6 +86,9 @@ public:
     // The box of every polygon added since the list was last emptied.
     void getPolyMinmax(TFloat2d& gmin, TFloat2d& gmax) const;
     TDBPolygons& getPolygons() const { return *m_polys; }
+    // Puts the holes, in list order, before all other polygons and gives every polygon a
+    // new id from 1 in that order.
+    void sortHolesUp();
 
     // Appends the polygons' POL blocks to Alines; false (nothing appended) when a coordinate
     // does not fit its column.
