@@ -105,10 +105,8 @@ int64_t thinningStep(int64_t Acount, int64_t Aarea) {
 TvxPMPainterSectors::TvxPMPainterSectors() = default;
 
 TvxPMPainterSectors::~TvxPMPainterSectors() {
-    if (m_job) {
-        m_job->cancel();
-        m_job.reset();
-    }
+    m_stop = true;
+    m_job.reset();
 }
 
 void TvxPMPainterSectors::updateview() {
@@ -172,7 +170,7 @@ void TvxPMPainterSectors::updateview() {
             pictures->getRead();
         const auto watcher = TThreadOwn::create<TCancelThread>();
         for (TPreviewTask& task : m_tasks) {
-            if (watcher->cancel() || m_job->isCancelled()) {
+            if (watcher->cancel() || m_stop) {
                 m_cancelled = true;
                 break;
             }

@@ -8,6 +8,7 @@
 #include "app/forms/map/UPainterControl.h"
 #include "project/UPainterPreviews.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,6 +70,8 @@ private:
     };
 
     std::unique_ptr<TJob> m_job;
+    // Asks a running job to stop, for the layer goes.
+    std::atomic<bool> m_stop{false};
     std::unique_ptr<QTimer> m_poll;
     std::vector<TPreviewTask> m_tasks;
     bool m_cancelled = false;

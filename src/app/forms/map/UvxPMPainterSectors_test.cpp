@@ -97,8 +97,10 @@ TEST_F(ProjectLayers, SectorFramesAndCellGridsLieWhereNumpyPutsThem) {
     m_project.addSector(1, 2, P(120, 0), P(240, 90), 2, 2);
     for (const uint32_t appearance : {0u, MAP_APPEARANCE_CELLGRID}) {
         makeControl(appearance);
+        // Clear of the control's own border.
+        m_control->setRect(P(-20, -20), P(260, 110));
         const QImage image = settled();
-        const std::vector<QPoint> px = numpyPixels(400, 300, P(0, 0), P(240, 90), {P(0, 0), P(120, 90)});
+        const std::vector<QPoint> px = numpyPixels(400, 300, P(-20, -20), P(260, 110), {P(0, 0), P(120, 90)});
         const QPoint a = px[0], b = px[1];
         for (int y = b.y(); y <= a.y(); ++y) {
             ASSERT_EQ(uitest::pixel(image, a.x(), y), FRAME) << "left edge at " << y;
@@ -205,8 +207,6 @@ TEST_F(ProjectLayers, PicturesAreFramedLastToFirstAndTheSelectedOneIsOrange) {
     auto first = std::make_unique<test::TFramePicture>(P(20, 20), P(120, 80));
     auto second = std::make_unique<test::TFramePicture>(P(60, 10), P(180, 90));
     const TGUID firstId = first->getId();
-    m_project.pictures().addPicture(std::move(first));
-    m_project.pictures().addPicture(std::move(second));
     const TGUID secondId = second->getId();
     m_project.pictures().addPicture(std::move(first));
     m_project.pictures().addPicture(std::move(second));
@@ -232,7 +232,8 @@ TEST_F(ProjectLayers, PicturesAreFramedLastToFirstAndTheSelectedOneIsOrange) {
     m_control->setSelected(firstId);
     image = uitest::grabbed(*m_control);
     EXPECT_EQ(uitest::pixel(image, firstLeft.x(), firstLeft.y()), MAP_COLOR_ORANGE);
-    EXPECT_EQ(uitest::pixel(image, secondLeft.x(), secondLeft.y()), MAP_COLOR_LIGHTGREY);
+    // The second's right edge lies outside the first's tinted rectangle.
+    EXPECT_EQ(uitest::pixel(image, px[3].x() - 1, secondLeft.y()), MAP_COLOR_LIGHTGREY);
 }
 
 TEST(PainterVertices, ThinningHalvesUntilAboutOneAndAHalfPointsAPixel) {
