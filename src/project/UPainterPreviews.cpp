@@ -6,6 +6,7 @@
 
 #include "core/UDataStream.h"
 #include "core/UResultCodes.h"
+#include "engine/binding/dgmtex.h"
 
 namespace vx {
 
@@ -91,6 +92,34 @@ void TPainterPreviews::updateDefault(int32_t ApreviewId, int32_t Awidth, int32_t
     auto* data = static_cast<TPainterPreviewData*>(getItem(ind));
     data->requested = {Awidth, Aheight};
     data->valid = false;
+}
+
+void TPainterPreviews::update(int32_t ApreviewId, std::unique_ptr<uint8_t[]> Apreview,
+                              const TPainterPreviewResolution& Asize) {
+    const int32_t ind = searchIndex(ApreviewId);
+    if (!checkIndex(ind))
+        return;
+    auto* data = static_cast<TPainterPreviewData*>(getItem(ind));
+    delete[] data->preview;
+    data->valid = Apreview != nullptr;
+    data->preview = Apreview.release();
+    data->resolution = Asize;
+    data->requested = Asize;
+}
+
+std::unique_ptr<uint8_t[]> TPainterPreviews::render(const TFloat2d& Alefttop, const TFloat2d& Aright,
+                                                    const TFloat2d& Abottom,
+                                                    const TPainterPreviewResolution& Asize, int32_t Adefcol,
+                                                    bool Aflip) {
+    if (!storableSize(Asize))
+        return nullptr;
+    auto pixels = std::make_unique<uint8_t[]>(static_cast<size_t>(pixelBytes(Asize)));
+    // What the manager answers is not looked at: without pictures the block keeps the
+    // default colour it was given.
+    TDGMTexManager::GetTextureRect(reinterpret_cast<int64_t>(&Alefttop), reinterpret_cast<int64_t>(&Aright),
+                                   reinterpret_cast<int64_t>(&Abottom), Asize.width, Asize.height, Adefcol, 0,
+                                   0, reinterpret_cast<int64_t>(pixels.get()), Aflip);
+    return pixels;
 }
 
 void TPainterPreviews::getMinMax(int32_t Aind, TFloat2d& locmin, TFloat2d& locmax) const {

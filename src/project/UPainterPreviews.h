@@ -56,6 +56,17 @@ public:
     int32_t addDefault(const TFloat2d& Amin, const TFloat2d& Amax, int32_t Awidth, int32_t Aheight);
     // Asks for a new size: the entry turns invalid and keeps its old pixels until rendered.
     void updateDefault(int32_t ApreviewId, int32_t Awidth, int32_t Aheight);
+    // Gives the entry freshly rendered pixels of that size (stored and requested); it is
+    // valid when there are any. An unknown id changes nothing.
+    void update(int32_t ApreviewId, std::unique_ptr<uint8_t[]> Apreview,
+                const TPainterPreviewResolution& Asize);
+    // The pictures of the terrain texture manager over the rectangle from Alefttop along
+    // Aright and Abottom, Asize pixels of 4 bytes, first row along Alefttop's edge unless
+    // Aflip; pixels without a picture get Adefcol. It keeps no state, so it may run on any
+    // thread while the caller keeps the pictures from changing.
+    static std::unique_ptr<uint8_t[]> render(const TFloat2d& Alefttop, const TFloat2d& Aright,
+                                             const TFloat2d& Abottom, const TPainterPreviewResolution& Asize,
+                                             int32_t Adefcol, bool Aflip);
 
     int32_t getLastId() const { return m_lastid; }
     const TPainterPreviewData& getData(int32_t Aind) const {

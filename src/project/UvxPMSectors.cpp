@@ -282,6 +282,18 @@ void TvxPMSectors::setSectorZero(const TFloat3d& Avalue) {
     }
 }
 
+namespace {
+TvxPMSectorsMapView* g_mapView = nullptr;
+} // namespace
+
+void setSectorsMapView(TvxPMSectorsMapView* Aview) {
+    g_mapView = Aview;
+}
+
+TvxPMSectorsMapView* getSectorsMapView() {
+    return g_mapView;
+}
+
 void TvxPMSectors::deletePreviews() {
     for (int32_t i = 1; i <= getSectorCount(); ++i)
         getSector(i)->m_previewId = 0;
@@ -421,6 +433,18 @@ void TvxPMSectors::save(TXMLTag& Axmltag, const std::string& AstreamFile) {
         if (stream.close()) {
             TXMLTag* previews = Axmltag.newChild("previews");
             m_mapview.writeBack(*previews);
+            if (const TvxPMSectorsMapView* view = getSectorsMapView()) {
+                TFloat2d min{}, max{}, zero{};
+                bool autozoom = true;
+                view->getOrthoKS(min, max, zero, autozoom);
+                previews->setParamFloat("minx", min.x);
+                previews->setParamFloat("miny", min.y);
+                previews->setParamFloat("maxx", max.x);
+                previews->setParamFloat("maxy", max.y);
+                previews->setParamFloat("zerox", zero.x);
+                previews->setParamFloat("zeroy", zero.y);
+                previews->setParamBool("autozoom", autozoom);
+            }
             previews->setParam("stream", std::filesystem::path(AstreamFile).filename().string());
         }
     }
@@ -483,6 +507,13 @@ void TvxPMSectors::load(const TXMLTag& Axmltag, const std::string& AstreamFile) 
     if (const TXMLTag* previews = Axmltag.findChild("previews"); previews && !AstreamFile.empty()) {
         m_mapview.keep(*previews);
         loadPreviews(AstreamFile);
+        // The map refuses a view that is not finite and keeps its own.
+        if (TvxPMSectorsMapView* view = getSectorsMapView())
+            view->setOrthoKS(
+                makeFloat2d(previews->getParamFloat("minx", 0.0), previews->getParamFloat("miny", 0.0)),
+                makeFloat2d(previews->getParamFloat("maxx", 0.0), previews->getParamFloat("maxy", 0.0)),
+                makeFloat2d(previews->getParamFloat("zerox", 0.0), previews->getParamFloat("zeroy", 0.0)),
+                previews->getParamBool("autozoom", true));
     }
     setUnChanged();
 }

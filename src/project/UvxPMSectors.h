@@ -35,6 +35,21 @@ class TvxPMVertices;
 // Bit of TvxPMDBSector::m_status marking the sectors whose outer boundary the edge lists give.
 inline constexpr int32_t SECTOR_STATUS_EDGES = 2;
 
+// The map that shows the sectors, as far as the project file keeps its view: the window's
+// map registers itself; the console has none, and then the stored view is kept as read.
+class TvxPMSectorsMapView {
+public:
+    virtual ~TvxPMSectorsMapView() = default;
+    // The shown rectangle (local), the zero point and whether the view follows the sectors.
+    virtual void getOrthoKS(TFloat2d& Amin, TFloat2d& Amax, TFloat2d& Azero, bool& Aautozoom) const = 0;
+    virtual void setOrthoKS(const TFloat2d& Amin, const TFloat2d& Amax, const TFloat2d& Azero,
+                            bool Aautozoom) = 0;
+};
+
+// Not owned; null unregisters.
+void setSectorsMapView(TvxPMSectorsMapView* Aview);
+TvxPMSectorsMapView* getSectorsMapView();
+
 class TvxPMDBSector : public TObject {
     VX_CLASS(TvxPMDBSector)
 public:

@@ -1,5 +1,6 @@
 #include "resources/UResourceHooks.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "resources/UApplication.h"
@@ -76,8 +77,14 @@ std::string fromTable(TStringResourceInterface& Atable, Tid Aid,
         return Atable.getStringParameter(Aid, p[0], p[1], p[2]);
     case 4:
         return Atable.getStringParameter(Aid, p[0], p[1], p[2], p[3]);
-    default:
+    case 5:
         return Atable.getStringParameter(Aid, p[0], p[1], p[2], p[3], p[4]);
+    default:
+        // Only numbered texts take longer lists.
+        if constexpr (std::is_same_v<Tid, int32_t>)
+            return Atable.getStringParameter(Aid, p);
+        else
+            return Atable.getStringParameter(Aid, p[0], p[1], p[2], p[3], p[4]);
     }
 }
 

@@ -22,7 +22,7 @@ class TXMLTag;
 // the parameters appended.
 std::string resourceText(std::string_view Akey);
 std::string resourceText(int32_t Anumber);
-// With up to five parameters.
+// With up to five parameters; numbered texts take any number.
 std::string resourceText(std::string_view Akey, std::initializer_list<std::string_view> Aparameters);
 std::string resourceText(int32_t Anumber, std::initializer_list<std::string_view> Aparameters);
 

@@ -228,6 +228,14 @@ public:
 protected:
     void paintContent() override;
     void printContent(TPainterPrinterServer& AprinterServer) override;
+    // The buffer is rendered again at the next paint, which is asked for.
+    void invalidateBuffer();
+    bool hasMouse() const { return m_hasmouse; }
+    // Ends a press without a drag or a pick.
+    void endDrag() {
+        m_draging = false;
+        m_dragpicked = false;
+    }
 
     void mousePressEvent(QMouseEvent* Aevent) override;
     void mouseDoubleClickEvent(QMouseEvent* Aevent) override;
@@ -253,7 +261,6 @@ private:
     TGUID m_selected = GUID_NULL;
     TPainterPickingData m_picked;
 
-    void invalidateBuffer();
     void renderBuffer();
     void fitToClient();
     void takeFocus();
