@@ -23,7 +23,8 @@ using test::contents;
 
 class ConsoleTreesTest : public ConsoleTest {
 protected:
-    // A project of height points with a zero point, and two tree groups with their files.
+    // A project of height points with a zero point, and two tree groups with their files: single
+    // trees, an outline file of forest polygons and a drawn forest polygon.
     void makeTreesProject() const {
         makeProject("--points 300 --width 1000 --height 500 --sector 500 --zero 500100.5,5400200.25,0");
         test::runCommand("/usr/bin/python3 " + script() + " make " + test::shellQuote(m_dir.file("project")) +
@@ -45,8 +46,8 @@ protected:
     }
 };
 
-// With the terrain and then alone: the file holds the active groups' trees by the rules, and
-// the step alone changes nothing but the tree file.
+// With the terrain and then alone: the file holds the active groups' single and forest trees
+// by the rules, and the step alone changes nothing but the tree file.
 TEST_F(ConsoleTreesTest, TheStepWritesTheActiveGroupsIntoTreesXml) {
     makeTreesProject();
     const test::TChildResult both = run("CONSOLE EXPORT demo.vxpm DGM TREES");
@@ -59,9 +60,10 @@ TEST_F(ConsoleTreesTest, TheStepWritesTheActiveGroupsIntoTreesXml) {
     ASSERT_EQ(alone.exitCode, BATCH_EXIT_DONE) << alone.output;
     EXPECT_EQ(judge(), "ok");
     const std::map<std::string, std::string> now = contents(m_dir.file("project"));
+    // Forest trees are drawn afresh on every run: the tree file is judged, not compared.
     std::string changed;
     for (const auto& [name, bytes] : earlier)
-        if (name != "VireoModellog.txt" && (!now.count(name) || now.at(name) != bytes))
+        if (name != "VireoModellog.txt" && name != "trees.xml" && (!now.count(name) || now.at(name) != bytes))
             changed += name + " ";
     EXPECT_EQ(changed, "");
     EXPECT_EQ(now.size(), earlier.size());
