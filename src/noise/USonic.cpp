@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/UCharSet.h"
+#include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
@@ -15,19 +16,18 @@
 #include "engine/UResourceManagerMorvex.h"
 #include "engine/binding/noise.h"
 #include "engine/binding/values.h"
-#include "core/UFileUtils.h"
 #include "noise/UDBSonicResult.h"
 #include "noise/USonicCalculator.h"
 #include "noise/USonicEmission.h"
 #include "noise/USonicImmission.h"
 #include "noise/USonicModelInterface.h"
 #include "platform/UTickClock.h"
-#include "resources/UProcessLog.h"
-#include "scene/graph/UoglSceneNode.h"
 #include "resources/UApplication.h"
+#include "resources/UProcessLog.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UoglSceneNode.h"
 
 namespace vx {
 
@@ -357,7 +357,8 @@ void TSonic::calcImmissions(TSonicImmissionInterface& Aimmissions, const std::st
         calculator->join();
 }
 
-double TSonic::calcSingleImmission(const std::string& Aguide, TSonicImmissionPointInterface& AimmissionPoint) {
+double TSonic::calcSingleImmission(const std::string& Aguide,
+                                   TSonicImmissionPointInterface& AimmissionPoint) {
     if (!knownGuide(Aguide))
         return 0.0;
     std::unique_ptr<TSonicCalculatorAbstract> calculator =

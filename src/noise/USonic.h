@@ -167,7 +167,8 @@ private:
     // Whether the guide is one of the three; logs an error when not.
     static bool knownGuide(const std::string& Aguide);
     void calcImmissions(TSonicImmissionInterface& Aimmissions, const std::string& AtaskName,
-                        const std::string& Aguide, const std::string& Alogfilename, const TProgress& Aprogress);
+                        const std::string& Aguide, const std::string& Alogfilename,
+                        const TProgress& Aprogress);
 
     std::unique_ptr<TSonicModelInterface> m_model;
     std::unique_ptr<TDBSonicEmissions> m_emissions;

@@ -128,7 +128,8 @@ double TSonicCalculatorAbstract::calcEmission(TSonicEmissionInterface& Aemission
         for (int32_t j = 1; j <= Aemission.getHeights(); ++j) {
             if (!iterator->getEmission(m_emissionlocation, j, Aguide, m_emission))
                 continue;
-            const TFloat2d sourcePlan = makeFloat2d(m_emissionlocation.position.x, m_emissionlocation.position.y);
+            const TFloat2d sourcePlan =
+                makeFloat2d(m_emissionlocation.position.x, m_emissionlocation.position.y);
             m_section->reset(sourcePlan, receiverPlan, 0.0, m_emissionlocation.d2d);
             m_model->makeSonicSection(planning, *m_section);
             m_section->calcHull(m_emission->GetPosition().z, m_immission.position.z);
@@ -138,17 +139,17 @@ double TSonicCalculatorAbstract::calcEmission(TSonicEmissionInterface& Aemission
                 m_section->profile().hasHull() ? createSectionHull(planning) : nullptr;
             if (hull) {
                 const std::unique_ptr<TPolyline3D> rubber = toPolyline3D(*hull);
-                calculator = TImmissionSectionCalculator::Factory::Get(&Areceiver, m_emission.get(), constants,
-                                                                       terrain.get(), rubber.get());
+                calculator = TImmissionSectionCalculator::Factory::Get(
+                    &Areceiver, m_emission.get(), constants, terrain.get(), rubber.get());
             } else {
-                calculator = TImmissionSectionCalculator::Factory::Get(&Areceiver, m_emission.get(), constants,
-                                                                       terrain.get());
+                calculator = TImmissionSectionCalculator::Factory::Get(&Areceiver, m_emission.get(),
+                                                                       constants, terrain.get());
             }
             if (calculator) {
                 if (road)
                     for (int32_t k = 1; k <= road->junctionPoints().maxind(); ++k)
-                        if (auto* junction =
-                                dynamic_cast<TSonicJunctionPointInterface*>(road->junctionPoints().getObject(k)))
+                        if (auto* junction = dynamic_cast<TSonicJunctionPointInterface*>(
+                                road->junctionPoints().getObject(k)))
                             calculator->AddJunctionPoint(junction->createRoadJunctionPoint().get());
                 const double water = m_section->getWaterSectionLength();
                 if (water > kEps)

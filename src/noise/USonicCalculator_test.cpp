@@ -19,12 +19,14 @@
 #include "SonicTestWorld.h"
 #include "StartedProgram.h"
 #include "TestSupport.h"
-#include "geodesy/stationing/UIntervals2d.h"
 #include "core/UProcessLogInterface.h"
+#include "geodesy/stationing/UIntervals2d.h"
+#include "geometry/UDBOutline3d.h"
 #include "noise/UDBSonicResult.h"
 #include "noise/USonic.h"
 #include "noise/USonicCalculatorModel.h"
 #include "noise/USonicPlanningInterface.h"
+#include "noise/USonicSection.h"
 #include "platform/UTickClock.h"
 #include "resources/UResourceManager.h"
 
@@ -53,7 +55,8 @@ public:
         position = points[Aind - 1];
         return true;
     }
-    bool getImmissionHeight(TSonicCalculatorModel* Amodel, const TFloat2d& Aposition, double& height) override {
+    bool getImmissionHeight(TSonicCalculatorModel* Amodel, const TFloat2d& Aposition,
+                            double& height) override {
         if (!Amodel->getGroundHeight(Aposition, height))
             return false;
         height += h;
@@ -121,8 +124,8 @@ protected:
         deltaT->add(0, 2);
         deltaT->add(200, 2);
         sonic->addEmission(std::make_unique<TSonicEmissionLineRoad>(
-            world->getOrCreateVirtualModel(tracks.back().get()), 1, 10, std::move(intervals), std::move(deltaT),
-            kLw, kSourceHeight, AjunctionPoints));
+            world->getOrCreateVirtualModel(tracks.back().get()), 1, 10, std::move(intervals),
+            std::move(deltaT), kLw, kSourceHeight, AjunctionPoints));
     }
 
     TTestReceivers& addReceivers(std::vector<TFloat2d> Apoints, double Ah = 2) {
@@ -135,7 +138,8 @@ protected:
     // The cases of noise_section.py for every subsection the sources send to a receiver, as
     // this test finds them: the source's own walk, the ground plane's line, and the wall's
     // top where the path crosses it above the sight line.
-    std::string casesOf(const TFloat2d& Areceiver, double Ah, int32_t Aguide, bool Awall, int* Acount = nullptr) {
+    std::string casesOf(const TFloat2d& Areceiver, double Ah, int32_t Aguide, bool Awall,
+                        int* Acount = nullptr) {
         const double groundR = world->ground.getHeight(Areceiver);
         TSonicImmission receiver;
         receiver.position = makeFloat3d(Areceiver.x, Areceiver.y, groundR + Ah);
@@ -165,15 +169,15 @@ protected:
                     // Where the plan path crosses y = 15 between x 40 and 160.
                     const double f = (15 - source.y) / (Areceiver.y - source.y);
                     const double x = source.x + f * (Areceiver.x - source.x);
-                    const double sight = at.position.z + kSourceHeight + f * (receiver.position.z - at.position.z -
-                                                                              kSourceHeight);
+                    const double sight = at.position.z + kSourceHeight +
+                                         f * (receiver.position.z - at.position.z - kSourceHeight);
                     if (f > 0 && f < 1 && x > 40 && x < 160 && sight < 6)
                         hull = "[" + point3(makeFloat3d(x, 15, 6)) + "]";
                 }
                 cases += std::string(cases.empty() ? "" : ",") + "{\"source\": " + point3(at.position) +
                          ", \"hS\": " + num(kSourceHeight) + ", \"tangent\": [" + num(at.tangent.x) + "," +
-                         num(at.tangent.y) + "], \"length\": " + num(part.y - part.x) +
-                         ", \"values\": [" + num(kLw) + "], \"guide\": " + std::to_string(Aguide) +
+                         num(at.tangent.y) + "], \"length\": " + num(part.y - part.x) + ", \"values\": [" +
+                         num(kLw) + "], \"guide\": " + std::to_string(Aguide) +
                          ", \"receiver\": " + point3(makeFloat3d(Areceiver.x, Areceiver.y, groundR)) +
                          ", \"hR\": " + num(Ah) + ", \"terrain\": [" +
                          point3(makeFloat3d(source.x, source.y, world->ground.getHeight(source))) + "," +
@@ -197,9 +201,8 @@ protected:
         for (size_t i = 0; i < Areceivers.size(); ++i)
             text += (i ? "," : "") + Areceivers[i];
         const std::string file = dir.write("receivers.json", text + "]}");
-        std::istringstream out(test::runCommand("/usr/bin/python3 " VX_SOURCE_DIR
-                                                "/tests/support/python/noise_receivers.py " +
-                                                file));
+        std::istringstream out(test::runCommand(
+            "/usr/bin/python3 " VX_SOURCE_DIR "/tests/support/python/noise_receivers.py " + file));
         std::vector<double> levels;
         for (double level = 0; out >> level;)
             levels.push_back(level);
@@ -285,7 +288,8 @@ TEST(SonicCalculatorRanges, ReceiversAreSpreadOverOneThreadFewerThanProcessors) 
         R ranges;
     };
     const std::vector<TCase> cases = {
-        {100, 8,
+        {100,
+         8,
          {{"calc_1", 1, 15},
           {"calc_2", 16, 30},
           {"calc_3", 31, 45},
@@ -400,7 +404,8 @@ TEST_F(SonicCalculator, SingleImmissionHandsEveryJunctionPointToEverySectionCalc
     test::TSonicTestReceiver receiver(nullptr, point);
     const double level = sonic->calcSingleImmission("RLS19", receiver);
     int subsections = 0;
-    const std::vector<double> expected = numpyLevels({casesOf(makeFloat2d(100, 30), 2, 0, false, &subsections)});
+    const std::vector<double> expected =
+        numpyLevels({casesOf(makeFloat2d(100, 30), 2, 0, false, &subsections)});
     ASSERT_EQ(expected.size(), 1u);
     // Guide code 0 reached the engine: the numpy model of the RLS19 terms agrees.
     EXPECT_NEAR(level, expected[0], 0.01);
@@ -428,8 +433,10 @@ TEST_F(SonicCalculator, AnUnknownGuideLogsAnErrorAndCalculatesNothing) {
 
 TEST_F(SonicCalculator, ResultsStayAlignedWithTheReceiverObjects) {
     build(TWorld::FreeField);
-    auto known = std::make_unique<test::TSonicTestReceiver>(nullptr, TSonicImmission{makeFloat3d(100, 30, 2), 2});
-    auto unknown = std::make_unique<test::TSonicTestReceiver>(nullptr, TSonicImmission{makeFloat3d(50, 30, 2), 2});
+    auto known =
+        std::make_unique<test::TSonicTestReceiver>(nullptr, TSonicImmission{makeFloat3d(100, 30, 2), 2});
+    auto unknown =
+        std::make_unique<test::TSonicTestReceiver>(nullptr, TSonicImmission{makeFloat3d(50, 30, 2), 2});
     unknown->known = false;
     test::TSonicTestReceiver* knownPoint = known.get();
     sonic->addImmission(std::move(known));
@@ -442,6 +449,63 @@ TEST_F(SonicCalculator, ResultsStayAlignedWithTheReceiverObjects) {
     EXPECT_EQ(results->getSonicResult(1)->maxind(), 1);
     ASSERT_NE(results->getSonicResult(2), nullptr);
     EXPECT_EQ(results->getSonicResult(2)->maxind(), 0);
+}
+
+// The straight axis of the tests whose road height is unknown everywhere.
+class TNoRoadHeightAxis : public test::TTestAxis<TNoRoadHeightAxis> {
+public:
+    using TKMInterface::get2dK;
+    using TKMInterface::getH;
+    int32_t get2dK(double Astation, double Att, TFloat2d& Ap) override {
+        Ap.init(Astation, -Att);
+        return 1;
+    }
+    int32_t getH(double, double, double, double&) override { return -2; }
+    bool absTorel(const TFloat2d& Aabs, TFloat2d& Arel, bool) override {
+        Arel.init(Aabs.x, -Aabs.y);
+        return true;
+    }
+};
+
+TEST_F(SonicCalculator, BImSchVLowersHullPointsJustAboveTheRoadNearItsAxis) {
+    // A wall 1 beside the axis of a road at height 2 (station 100), its mesh in single
+    // precision: hull points 0.5 to 1
+    // above the road come down to 0.7 of that.
+    struct TCase {
+        double top;
+        double expected;
+    };
+    for (const TCase c : {TCase{2.8, 2.56}, TCase{2.4, 2.4}, TCase{2.95, 2.0 + 0.7 * 0.95}, TCase{4, 4}}) {
+        SCOPED_TRACE(c.top);
+        build(TWorld::FreeField);
+        TSonicTestMeshes::addWall(*world->world, makeFloat2d(0, 1), makeFloat2d(200, 1), -10, c.top);
+        TTestReceivers receivers({makeFloat2d(100, 30)}, 2);
+        TSonicCalculatorBImSchV calculator("calculator", *sonic, receivers);
+        TSonicPlanningInterface* planning = calculator.model().getPlanning(world->getVirtualModel(1));
+        ASSERT_NE(planning, nullptr);
+        calculator.section().reset(makeFloat2d(100, -2), makeFloat2d(100, 30), 0, 32);
+        calculator.model().makeSonicSection(planning, calculator.section());
+        calculator.section().calcHull(0.5, 2);
+        ASSERT_TRUE(calculator.section().profile().hasHull());
+        std::unique_ptr<TDBOutline3d> hull = calculator.createSectionHull(planning);
+        ASSERT_NE(hull, nullptr);
+        ASSERT_GE(hull->maxind(), 1);
+        for (int32_t i = 1; i <= hull->maxind(); ++i)
+            EXPECT_NEAR(hull->getItemFloat3dData(i)->z, c.expected, 1e-6) << i;
+        // The other guides hand the hull as it is.
+        TSonicCalculatorRLS90 plain("calculator", *sonic, receivers);
+        plain.section().reset(makeFloat2d(100, -2), makeFloat2d(100, 30), 0, 32);
+        plain.model().makeSonicSection(planning, plain.section());
+        plain.section().calcHull(0.5, 2);
+        std::unique_ptr<TDBOutline3d> unchanged = plain.createSectionHull(planning);
+        ASSERT_NE(unchanged, nullptr);
+        EXPECT_NEAR(unchanged->getItemFloat3dData(1)->z, c.top, 1e-6);
+        // Without the road's height no hull results, and the section goes without one.
+        TSonicPlanningInterface noHeight(std::make_unique<TNoRoadHeightAxis>(), nullptr, nullptr);
+        EXPECT_EQ(calculator.createSectionHull(&noHeight), nullptr);
+        sonic.reset();
+        tracks.clear();
+    }
 }
 
 } // namespace
