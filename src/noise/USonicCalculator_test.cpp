@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -48,6 +49,8 @@ public:
     int32_t getImmissionsCount() override { return static_cast<int32_t>(points.size()); }
     double getImmission(int32_t Aind) override { return levels[Aind - 1]; }
     bool getImmissionPosition(TSonicPlanningInterface*, int32_t Aind, TFloat2d& position) override {
+        if (onPosition)
+            onPosition();
         if (Aind == blocked) {
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return released; });
@@ -76,6 +79,8 @@ public:
     std::vector<TFloat2d> points;
     double h;
     std::vector<double> levels;
+    // Called on the calculator's thread before each receiver's position is given.
+    std::function<void()> onPosition;
     // A receiver whose position is only given once released.
     int32_t blocked = 0;
     std::mutex mutex;
@@ -506,6 +511,31 @@ TEST_F(SonicCalculator, BImSchVLowersHullPointsJustAboveTheRoadNearItsAxis) {
         sonic.reset();
         tracks.clear();
     }
+}
+
+TEST_F(SonicCalculator, SharedScenesHaveTheirBoundsBeforeTheCalculatorsStart) {
+    build(TWorld::Wall);
+    std::vector<ToglSceneNode*> scenes = {world->world.get()};
+    for (const auto& track : tracks) {
+        scenes.push_back(track->planningScene.get());
+        scenes.push_back(track->groundScene.get());
+    }
+    for (ToglSceneNode* scene : scenes)
+        scene->setInvalidBound();
+    TTestReceivers& receivers = addReceivers({makeFloat2d(100, 30), makeFloat2d(60, 30)});
+    // Read before the calculator walks anything of the first receiver.
+    std::atomic<int> invalid{-1};
+    receivers.onPosition = [&] {
+        int n = 0;
+        for (ToglSceneNode* scene : scenes)
+            n += scene->invalidBound();
+        int unset = -1;
+        invalid.compare_exchange_strong(unset, n);
+    };
+    sonic->setProcessorCount(1);
+    sonic->calc("noise", "RLS90", dir.file("progress.txt"));
+    EXPECT_EQ(invalid.load(), 0);
+    EXPECT_GT(receivers.levels[0], 20.0);
 }
 
 } // namespace
