@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "core/UCharSet.h"
+#include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
@@ -14,20 +16,33 @@
 #include "engine/UResourceManagerMorvex.h"
 #include "engine/binding/noise.h"
 #include "engine/binding/values.h"
+#include "noise/UDBSonicResult.h"
+#include "noise/USonicCalculator.h"
+#include "noise/USonicEmission.h"
+#include "noise/USonicImmission.h"
+#include "noise/USonicModelInterface.h"
+#include "platform/UTickClock.h"
 #include "resources/UApplication.h"
+#include "resources/UProcessLog.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UoglSceneNode.h"
 
 namespace vx {
 
 VX_REGISTER_CLASS(TDBSonicColors, TDBAbstractSortFloat)
+VX_REGISTER_ABSTRACT_CLASS(TSonic, TObject)
 
 namespace {
 
 constexpr double kEps = 1e-8;
 constexpr const char* kNoColorGroup = "Immission color group index not found in sonic constants.";
 constexpr const char* kNoLimit = "Immission limit not found in sonic constants.";
+// The monitor looks at the calculators once in this time, and logs a standing figure again
+// after the long one.
+constexpr uint32_t kPollMs = 1000;
+constexpr uint32_t kStandingMs = 1800000;
 
 void logLine(int32_t Aflag, const std::string& Aline) {
     if (TProcessLogInterface* log = application().processLog)
@@ -200,8 +215,170 @@ std::string TSonicLimitData::getCompleteInfo() const {
     return getGuideName() + ": " + m_info + ", Grenzwert " + floatToStr(m_value, 0) + " dB";
 }
 
+namespace {
+
+// Validates the lazy bounds of a scene the calculators share, so that no calculator
+// thread computes them while another one reads them.
+void validateSharedBound(ToglSceneNode* Ascene) {
+    if (Ascene)
+        Ascene->validateBound();
+}
+
+// The receivers finished by all calculators.
+int32_t calcedOf(const std::vector<std::unique_ptr<TSonicCalculatorAbstract>>& Acalculators) {
+    int32_t done = 0;
+    for (const auto& calculator : Acalculators)
+        done += calculator->getCalced();
+    return done;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------
-// TSonic
+// TSonic: the calculation
+
+TSonic::TSonic(std::unique_ptr<TSonicModelInterface> Amodel)
+    : m_model(std::move(Amodel)), m_emissions(std::make_unique<TDBSonicEmissions>(4)),
+      m_immissions(std::make_unique<TDBSonicImmissions>(4)) {}
+
+TSonic::~TSonic() {
+    m_immissions.reset();
+    m_emissions.reset();
+    m_model.reset();
+}
+
+void TSonic::addEmission(std::unique_ptr<TSonicEmissionInterface> Aemission) {
+    m_emissions->add(Aemission.release());
+}
+
+void TSonic::addImmission(std::unique_ptr<TSonicImmissionInterface> Aimmission) {
+    m_immissions->add(Aimmission.release());
+}
+
+int32_t TSonic::getEmissionCount() const {
+    return m_emissions->maxind();
+}
+
+TSonicEmissionInterface* TSonic::getEmission(int32_t Aind) const {
+    return m_emissions->getEmission(Aind);
+}
+
+int32_t TSonic::getImmissionCount() const {
+    return m_immissions->maxind();
+}
+
+TSonicImmissionInterface* TSonic::getImmission(int32_t Aind) const {
+    return m_immissions->getImmission(Aind);
+}
+
+std::vector<TSonicCalculatorRange> TSonic::calculatorRanges(int32_t Acount, int32_t Aprocessors) {
+    std::vector<TSonicCalculatorRange> ranges;
+    if (Acount <= 0)
+        return ranges;
+    const int32_t t = Aprocessors > 1 ? Aprocessors - 1 : std::max(Aprocessors, 1);
+    if (t <= 1 || Acount <= 4 * t) {
+        ranges.push_back({"calc", 1, Acount});
+        return ranges;
+    }
+    int32_t s = 1;
+    for (int32_t i = 1; i < t; ++i) {
+        const int32_t end = std::min(Acount, s + Acount / t);
+        if (s <= end) {
+            ranges.push_back({"calc_" + std::to_string(i), s, end});
+            s = end + 1;
+        }
+    }
+    if (s <= Acount)
+        ranges.push_back({"calc_" + std::to_string(t), s, Acount});
+    return ranges;
+}
+
+bool TSonic::knownGuide(const std::string& Aguide) {
+    if (Aguide == "BImSchV" || Aguide == "RLS90" || Aguide == "RLS19")
+        return true;
+    logLine(PROCESSLOG_ERROR, "Unknown noise calculation guide \"" + Aguide + "\".");
+    return false;
+}
+
+void TSonic::calc(const std::string& AtaskName, const std::string& Aguide, const std::string& Alogfilename,
+                  const TProgress& Aprogress) {
+    if (!knownGuide(Aguide))
+        return;
+    // The calculators only read the shared scenes; their lazy bounds are made here first.
+    validateSharedBound(m_model->getScene());
+    for (int32_t i = 1; i <= m_model->getVirtualModelCount(); ++i) {
+        TSonicVirtualModelInterface* virtualModel = m_model->getVirtualModel(i);
+        validateSharedBound(virtualModel->getPlanningScene());
+        validateSharedBound(virtualModel->getGroundScene());
+    }
+    for (int32_t i = 1; i <= getImmissionCount(); ++i)
+        calcImmissions(*getImmission(i), AtaskName, Aguide, Alogfilename, Aprogress);
+}
+
+void TSonic::calcImmissions(TSonicImmissionInterface& Aimmissions, const std::string& AtaskName,
+                            const std::string& Aguide, const std::string& Alogfilename,
+                            const TProgress& Aprogress) {
+    const int32_t n = Aimmissions.getImmissionsCount();
+    if (n <= 0)
+        return;
+    const int32_t processors =
+        m_processorCount > 0 ? m_processorCount : static_cast<int32_t>(std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<TSonicCalculatorAbstract>> calculators;
+    for (const TSonicCalculatorRange& range : calculatorRanges(n, processors)) {
+        calculators.push_back(createSonicCalculator(Aguide, range.name, *this, Aimmissions));
+        calculators.back()->setRange(range.start, range.end);
+    }
+    for (const auto& calculator : calculators)
+        calculator->start();
+    if (Aprogress)
+        Aprogress(AtaskName, 0);
+    int32_t last = -100;
+    uint32_t t0 = getTickCount();
+    for (int32_t done = 0; done < n;) {
+        // Wait one poll period, but no longer than the calculators need.
+        for (uint32_t waited = 0; waited < kPollMs && calcedOf(calculators) < n; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        done = calcedOf(calculators);
+        const auto p = static_cast<int32_t>(std::nearbyint(100.0 * done / n));
+        if (p - last < 1 && getTickCount() - t0 <= kStandingMs)
+            continue;
+        std::string line = dateTimeToStr(processLogNow(), 1) + ": " + std::to_string(done) + "/" +
+                           std::to_string(n) + " (" + std::to_string(p) + " %) [ ";
+        for (const auto& calculator : calculators)
+            line += std::to_string(calculator->getCalced()) + " ";
+        appendTextLine(Alogfilename, line + "]");
+        if (Aprogress)
+            Aprogress(AtaskName, p);
+        t0 = getTickCount();
+        last = p;
+    }
+    // Every receiver is counted; the threads end right after their last count.
+    for (const auto& calculator : calculators)
+        calculator->join();
+}
+
+double TSonic::calcSingleImmission(const std::string& Aguide,
+                                   TSonicImmissionPointInterface& AimmissionPoint) {
+    if (!knownGuide(Aguide))
+        return 0.0;
+    std::unique_ptr<TSonicCalculatorAbstract> calculator =
+        createSonicCalculator(Aguide, "calculator", *this, AimmissionPoint);
+    calculator->setRange(1, 1);
+    calculator->execute();
+    return AimmissionPoint.getImmission(1);
+}
+
+std::unique_ptr<TDBSonicResults> TSonic::createResults() {
+    auto results = std::make_unique<TDBSonicResults>(64);
+    for (int32_t i = 1; i <= getImmissionCount(); ++i) {
+        std::unique_ptr<TDBSonicResult> result = getImmission(i)->createResult(m_model.get());
+        results->add(result ? result.release() : new TDBSonicResult());
+    }
+    return results;
+}
+
+// ---------------------------------------------------------------------------------------
+// TSonic: class services
 
 TSonicConstants* TSonic::getSonicConstants() {
     TSharedConstants& s = shared();

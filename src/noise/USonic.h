@@ -7,15 +7,24 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/UDBArrays.h"
+#include "core/UDBObject.h"
 #include "core/UDBSortFloat.h"
 #include "platform/Guid.h"
 
 namespace vx {
 
 class TColor4;
+class TDBSonicEmissions;
+class TDBSonicImmissions;
+class TDBSonicResults;
 class TSonicConstants;
+class TSonicEmissionInterface;
+class TSonicImmissionInterface;
+class TSonicImmissionPointInterface;
+class TSonicModelInterface;
 
 // One entry of a colour scale: it applies from its edge up to the next entry's edge.
 struct TDBSonicColorData {
@@ -83,10 +92,51 @@ struct TSonicLimitData {
     std::string getCompleteInfo() const;
 };
 
-// Class services over the shared constants.
-class TSonic {
+// The calculation of one receiver object is spread over calculators of these ranges.
+struct TSonicCalculatorRange {
+    std::string name;
+    int32_t start;
+    int32_t end;
+};
+
+// The noise calculation: the world model, the sources and the receiver objects, and the
+// levels of every receiver by one of the guides of getGuides. The class services work over
+// the shared constants.
+class TSonic : public TObject {
+    VX_CLASS(TSonic)
 public:
-    TSonic() = delete;
+    // Progress of a calculation: the task name and the percentage done.
+    using TProgress = std::function<void(const std::string&, int32_t)>;
+
+    explicit TSonic(std::unique_ptr<TSonicModelInterface> Amodel);
+    // Frees the receivers and the sources, then the model.
+    ~TSonic() override;
+
+    TSonicModelInterface* model() const { return m_model.get(); }
+    // The calculation owns what is added from then on.
+    void addEmission(std::unique_ptr<TSonicEmissionInterface> Aemission);
+    void addImmission(std::unique_ptr<TSonicImmissionInterface> Aimmission);
+    int32_t getEmissionCount() const;
+    // 1-based.
+    TSonicEmissionInterface* getEmission(int32_t Aind) const;
+    int32_t getImmissionCount() const;
+    TSonicImmissionInterface* getImmission(int32_t Aind) const;
+
+    // The processors the calculators are spread over; 0 (the default) asks the machine.
+    void setProcessorCount(int32_t Acount) { m_processorCount = Acount; }
+    // One thread fewer than processors when that gives each more than four receivers, else
+    // one calculator "calc" over all of them.
+    static std::vector<TSonicCalculatorRange> calculatorRanges(int32_t Acount, int32_t Aprocessors);
+
+    // Calculates every receiver object in order, the receivers of each on calculator
+    // threads, appending progress lines to Alogfilename. A guide other than the three logs
+    // an error and calculates nothing.
+    void calc(const std::string& AtaskName, const std::string& Aguide, const std::string& Alogfilename,
+              const TProgress& Aprogress = nullptr);
+    // The level of one point, calculated on the calling thread; 0 for an unknown guide.
+    double calcSingleImmission(const std::string& Aguide, TSonicImmissionPointInterface& AimmissionPoint);
+    // The result of each receiver object in order; an empty one where an object has none.
+    std::unique_ptr<TDBSonicResults> createResults();
 
     // The constants, loaded from the resource "XML_SONIC" on first use, once for every
     // thread; null (with a warning in the process log) while they cannot be loaded, and the
@@ -112,6 +162,18 @@ public:
     static std::unique_ptr<TDBSonicColors> createColors();
     static std::unique_ptr<TDBSonicColors> createDiffColors();
     static std::unique_ptr<TDBSonicColors> createViolationColors();
+
+private:
+    // Whether the guide is one of the three; logs an error when not.
+    static bool knownGuide(const std::string& Aguide);
+    void calcImmissions(TSonicImmissionInterface& Aimmissions, const std::string& AtaskName,
+                        const std::string& Aguide, const std::string& Alogfilename,
+                        const TProgress& Aprogress);
+
+    std::unique_ptr<TSonicModelInterface> m_model;
+    std::unique_ptr<TDBSonicEmissions> m_emissions;
+    std::unique_ptr<TDBSonicImmissions> m_immissions;
+    int32_t m_processorCount = 0;
 };
 
 } // namespace vx

@@ -13,9 +13,9 @@
 #include "SceneRegistryTest.h"
 #include "SceneTestObjects.h"
 #include "SceneTestTriangles.h"
+#include "SonicTestWorld.h"
 #include "TestSupport.h"
 #include "geodesy/stationing/UIntervals2d.h"
-#include "SonicTestWorld.h"
 #include "noise/USonicSection.h"
 
 namespace vx {

@@ -7,8 +7,8 @@
 
 #include "RecordingProcessLog.h"
 #include "SceneRegistryTest.h"
-#include "core/UDBObject.h"
 #include "SonicTestWorld.h"
+#include "core/UDBObject.h"
 #include "noise/UDBSonicResult.h"
 #include "noise/USonicAnalyzerIntersection.h"
 #include "noise/USonicImmission.h"
