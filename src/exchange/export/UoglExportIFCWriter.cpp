@@ -2,12 +2,13 @@
 
 #include <functional>
 
+#include "engine/UMorvexEvents.h"
+#include "engine/UMorvexTransformers.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "engine/binding/transformers.h"
 #include "engine/binding/values.h"
 #include "exchange/export/UBIMAttributeMapping.h"
 #include "exchange/export/UoglExportPlacements.h"
-#include "geodesy/transform/UTransformDelegate.h"
 #include "geometry/UDBParameters.h"
 #include "scene/graph/UoglExportStructure.h"
 #include "scene/graph/UoglIfcShapeAttributes.h"
@@ -35,6 +36,20 @@ ToglExportIFCWriter::ToglExportIFCWriter(const std::string& Afilename, const TGU
 
 ToglExportIFCWriter::~ToglExportIFCWriter() {
     close();
+    // The engine may still hold the transformer; it must not call a writer that is gone.
+    if (m_transformer)
+        m_transformer->OnTransform_RemHandler(methodOf<&ToglExportIFCWriter::onTransform>(this));
+    m_engineTransformer.reset();
+    m_transformer.reset();
+}
+
+void ToglExportIFCWriter::onTransform(int32_t AnumPoints, double* Axyz) {
+    for (int32_t i = 0; i < AnumPoints; ++i, Axyz += 3) {
+        const TFloat3d p = transformPoint3d(Axyz[0], Axyz[1], Axyz[2]);
+        Axyz[0] = p.x;
+        Axyz[1] = p.y;
+        Axyz[2] = p.z;
+    }
 }
 
 int32_t ToglExportIFCWriter::close() {
@@ -50,6 +65,7 @@ int32_t ToglExportIFCWriter::close() {
     const bool written = TPortIfc::Factory::Get()->TryExport(m_ifc->AsType_IfcObject().get(), &location,
                                                              systemToWorld, m_version);
     m_closeError = written ? 0 : 1;
+    logTransformFailures();
     return m_closeError;
 }
 
@@ -128,7 +144,7 @@ ToglExportIFCWriter::makePlacedObject(const ToglExportStructureContentData& Arec
             object->AddRepresentation(representation.get());
         }
     }
-    object->Transform(m_transformer->getTransformer(), false);
+    object->Transform(m_engineTransformer.get(), false);
     writeAttributes(*object, Aplaced.bimId, Aplaced.parameters, Aplaced.element, Arecord.m_refobj);
     return object;
 }
@@ -139,8 +155,11 @@ int32_t ToglExportIFCWriter::write(ToglExportStructure& Astructure, int32_t Amod
         makePrototypeGeometries(Astructure);
     if (AinhibitRootObjects)
         Astructure.inhibitRootObjects();
-    if (!m_transformer)
-        m_transformer = createTransformDelegate();
+    if (!m_transformer) {
+        m_transformer = TEventTransformer::Factory::Get();
+        m_transformer->OnTransform_AddHandler(methodOf<&ToglExportIFCWriter::onTransform>(this));
+        m_engineTransformer = m_transformer->AsType_Transformer();
+    }
     if (Ageoreference)
         m_ifc->SetGeoSystem(TGeoSystem::Factory::Get(EPSG_NONE, m_targetZero).get());
     const std::unique_ptr<TIfcObject> root = m_ifc->AsType_IfcObject();

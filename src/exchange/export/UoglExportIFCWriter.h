@@ -16,7 +16,8 @@ namespace vx {
 
 class TBIMElementInterface;
 class TDBParameters;
-class TTransformDelegate;
+class TEngineTransformer;
+class TEventTransformer;
 class ToglExportStructure;
 struct ToglExportStructureContentData;
 class ToglObject;
@@ -43,8 +44,8 @@ public:
     // 0: objects the cut or the conversion reduce to nothing are left out, the rest goes on.
     int32_t write(ToglExportStructure& Astructure, int32_t Amode, bool AinhibitRootObjects, bool Aplain,
                   bool Ageoreference);
-    // Writes the model once; 0 when the file was written whole, else 1 and the old file
-    // stays. Later calls give the same code.
+    // Writes the model once and reports points the transformers failed on; 0 when the file
+    // was written whole, else 1 and the old file stays. Later calls give the same code.
     int32_t close();
 
 private:
@@ -64,7 +65,13 @@ private:
                          TBIMElementInterface* Aelement, const ToglObject* AmeshObject);
     void makePrototypeGeometries(ToglExportStructure& Astructure);
 
-    std::unique_ptr<TTransformDelegate> m_transformer;
+    // One engine job: points moved in place through the export's own point transformation,
+    // so that failures are counted over the whole export and reported once by close().
+    void onTransform(int32_t AnumPoints, double* Axyz);
+
+    // Made on the first write; moves every IFC object into target coordinates.
+    std::unique_ptr<TEventTransformer> m_transformer;
+    std::unique_ptr<TEngineTransformer> m_engineTransformer;
     std::unique_ptr<TIfcFile> m_ifc;
     // During a write with prototypes: prototype id → its geometries.
     std::unordered_map<int64_t, std::vector<std::unique_ptr<TIfcGeometry3D>>> m_prototypsGeometry;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ExportTestTransformers.h"
 #include "ExportWriterTestSupport.h"
 #include "OglRegistriesTest.h"
+#include "RecordingProcessLog.h"
 #include "SceneTestContent.h"
 #include "SceneTestPlacements.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
@@ -265,6 +267,36 @@ TEST_F(IFCWriter, GeoReferenceCarriesTheTargetZero) {
             EXPECT_NEAR(wall->CreateBBox().min.x, 1000, 1e-6);
             EXPECT_NEAR(wall->CreateBBox().min.y, -1000, 1e-6);
         }
+}
+
+// Points pass the transformers; those the plane transformer fails on keep their position,
+// and the export reports all failures of its objects once, with the first failed point.
+TEST_F(IFCWriter, TransformerFailuresAreCountedOverTheExportAndReportedOnce) {
+    test::TWestFailingTransformer plane;
+    test::TDoublingHeights heights;
+    ToglExportStructure structure;
+    test::addObjectStructure(structure, "West", rectangle.get(), translation(-7, 0, 0));
+    test::addObjectStructure(structure, "AlsoWest", rectangle.get(), translation(-9, 0, 0));
+    test::addObjectStructure(structure, "East", rectangle.get(), translation(50, 0, 0));
+    const std::string file = dir.file("transformed.ifc");
+    test::TApplicationLogScope scope;
+    ASSERT_EQ(writeFile(file, structure, TIfcVersion_Ifc2x3, 0, false, false,
+                        [&](ToglExportIFCWriter& Awriter) {
+                            Awriter.setTransformer(TFloat3d{}, makeFloat3d(0, 0, 1), &plane, &heights);
+                        }),
+              0);
+    ASSERT_EQ(scope.log.lines.size(), 1u);
+    EXPECT_EQ(scope.log.lines[0].first, PROCESSLOG_WARNING);
+    EXPECT_NE(scope.log.lines[0].second.find("-7"), std::string::npos) << scope.log.lines[0].second;
+    const auto back = readBack(file);
+    ASSERT_NE(back, nullptr);
+    const auto west = findObject(*back->AsType_IfcObject(), "West");
+    const auto east = findObject(*back->AsType_IfcObject(), "East");
+    ASSERT_NE(west, nullptr);
+    ASSERT_NE(east, nullptr);
+    EXPECT_NEAR(west->CreateBBox().min.x, -7, 1e-9);
+    EXPECT_NEAR(east->CreateBBox().min.x, 1050, 1e-9);
+    EXPECT_NEAR(east->CreateBBox().min.y, 2000, 1e-9);
 }
 
 TEST_F(IFCWriter, FailedWriteIsReportedAndKeepsTheOldFile) {
