@@ -10,8 +10,10 @@
 #include "exchange/export/UBIMAttributeMapping.h"
 #include "exchange/export/UoglExportPlacements.h"
 #include "geometry/UDBParameters.h"
+#include "scene/graph/UoglContentInterface.h"
 #include "scene/graph/UoglExportStructure.h"
 #include "scene/graph/UoglIfcShapeAttributes.h"
+#include "scene/graph/UoglSceneNodeInterface.h"
 #include "scene/objects/UoglEngineConversions.h"
 #include "scene/objects/UoglObject.h"
 
@@ -222,6 +224,39 @@ int32_t ToglExportIFCWriter::write(ToglExportStructure& Astructure, int32_t Amod
     }
     m_prototypsGeometry.clear();
     return 0;
+}
+
+int32_t ToglExportIFCWriter::write(const std::string& Aname, ToglContentInterface& Acontent) {
+    ToglExportStructure structure;
+    const int64_t id =
+        structure.beginStructure(Aname, Acontent.getId(), GUID_NULL, 0, true, nullptr, nullptr);
+    Acontent.writeToFile(structure, id, {}, {});
+    structure.endStructure();
+    return write(structure, 0, false, false, false);
+}
+
+int32_t ToglExportIFCWriter::write(ToglSceneNodeInterface& Ascene, bool Aplain) {
+    ToglExportStructure structure;
+    Ascene.writeToFile(structure, 0, true, {}, false);
+    return write(structure, 0, false, Aplain, false);
+}
+
+int32_t ToglExportIFCWriter::write(const std::string& Afilename, const TGUID& AprojectId,
+                                   TIfcVersion Aversion, const std::string& AobjectName,
+                                   ToglContentInterface& Acontent, int32_t AresolvedReferenceLevels) {
+    ToglExportIFCWriter writer(Afilename, AprojectId, Aversion, AresolvedReferenceLevels);
+    writer.setExportAttribute(true, false, false, nullptr, true);
+    writer.write(AobjectName, Acontent);
+    return writer.close();
+}
+
+int32_t ToglExportIFCWriter::write(const std::string& Afilename, const TGUID& AprojectId,
+                                   TIfcVersion Aversion, ToglSceneNodeInterface& Ascene,
+                                   int32_t AresolvedReferenceLevels, bool Aplain) {
+    ToglExportIFCWriter writer(Afilename, AprojectId, Aversion, AresolvedReferenceLevels);
+    writer.setExportAttribute(true, false, false, nullptr, true);
+    writer.write(Ascene, Aplain);
+    return writer.close();
 }
 
 } // namespace vx

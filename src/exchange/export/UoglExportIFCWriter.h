@@ -18,9 +18,11 @@ class TBIMElementInterface;
 class TDBParameters;
 class TEngineTransformer;
 class TEventTransformer;
+class ToglContentInterface;
 class ToglExportStructure;
 struct ToglExportStructureContentData;
 class ToglObject;
+class ToglSceneNodeInterface;
 
 // Writes the export structure as an IFC model through the engine: folders become grouping
 // objects (unless the export is plain), every placement becomes an object with triangle
@@ -44,9 +46,21 @@ public:
     // 0: objects the cut or the conversion reduce to nothing are left out, the rest goes on.
     int32_t write(ToglExportStructure& Astructure, int32_t Amode, bool AinhibitRootObjects, bool Aplain,
                   bool Ageoreference);
+    // One content as an object of that name below the root; 0.
+    int32_t write(const std::string& Aname, ToglContentInterface& Acontent);
+    // The scene and its descendants as written by the scene itself; 0.
+    int32_t write(ToglSceneNodeInterface& Ascene, bool Aplain);
     // Writes the model once and reports points the transformers failed on; 0 when the file
     // was written whole, else 1 and the old file stays. Later calls give the same code.
     int32_t close();
+
+    // A new file of one content or of one scene, with the BIM attributes only; close()'s
+    // result.
+    static int32_t write(const std::string& Afilename, const TGUID& AprojectId, TIfcVersion Aversion,
+                         const std::string& AobjectName, ToglContentInterface& Acontent,
+                         int32_t AresolvedReferenceLevels);
+    static int32_t write(const std::string& Afilename, const TGUID& AprojectId, TIfcVersion Aversion,
+                         ToglSceneNodeInterface& Ascene, int32_t AresolvedReferenceLevels, bool Aplain);
 
 private:
     struct TPlacedObject {

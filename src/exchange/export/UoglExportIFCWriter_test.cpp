@@ -11,6 +11,7 @@
 #include "ExportWriterTestSupport.h"
 #include "OglRegistriesTest.h"
 #include "RecordingProcessLog.h"
+#include "SceneRegistryTest.h"
 #include "SceneTestContent.h"
 #include "SceneTestPlacements.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
@@ -19,6 +20,7 @@
 #include "engine/binding/values.h"
 #include "exchange/export/UBIMAttributeMapping.h"
 #include "geometry/UDBParameters.h"
+#include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglExportStructure.h"
 
 namespace vx {
@@ -26,10 +28,10 @@ namespace {
 
 using test::translation;
 
-class IFCWriter : public test::OglRegistriesTest {
+class IFCWriter : public test::SceneRegistryTest {
 protected:
     void SetUp() override {
-        OglRegistriesTest::SetUp();
+        SceneRegistryTest::SetUp();
         red = test::colorMaterial(1, 0, 0);
         rectangle = test::makeRectangle(0, 0, 2, 1, 5, red);
         parts =
@@ -38,7 +40,7 @@ protected:
     void TearDown() override {
         rectangle.reset();
         parts.reset();
-        OglRegistriesTest::TearDown();
+        SceneRegistryTest::TearDown();
     }
 
     static int32_t writeFile(const std::string& Afile, ToglExportStructure& Astructure, TIfcVersion Aversion,
@@ -297,6 +299,22 @@ TEST_F(IFCWriter, TransformerFailuresAreCountedOverTheExportAndReportedOnce) {
     EXPECT_NEAR(west->CreateBBox().min.x, -7, 1e-9);
     EXPECT_NEAR(east->CreateBBox().min.x, 1050, 1e-9);
     EXPECT_NEAR(east->CreateBBox().min.y, 2000, 1e-9);
+}
+
+// A content written on its own becomes an object of the caller's name holding the content's
+// placement, under the content's id.
+TEST_F(IFCWriter, OneContentIntoAFileOfItsOwn) {
+    ToglContents list;
+    list.addStaticIdent(objects.add(test::makeRectangle(0, 0, 2, 1, 5, red)));
+    ToglContentInterface* content = list.getContent(1);
+    const std::string file = dir.file("single.ifc");
+    ASSERT_EQ(ToglExportIFCWriter::write(file, newGuid(), TIfcVersion_Ifc2x3, "Board", *content, 3), 0);
+    const auto back = readBack(file);
+    ASSERT_NE(back, nullptr);
+    const auto board = findObject(*back->AsType_IfcObject(), "Board");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GetGuid(), content->getId());
+    EXPECT_NEAR(board->CreateBBox().max.x, 2, 1e-9);
 }
 
 TEST_F(IFCWriter, FailedWriteIsReportedAndKeepsTheOldFile) {
