@@ -11,8 +11,8 @@
 #include "ExportWriterTestSupport.h"
 #include "OglRegistriesTest.h"
 #include "RecordingProcessLog.h"
-#include "SceneRegistryTest.h"
 #include "SceneTestContent.h"
+#include "SceneTestKinds.h"
 #include "SceneTestPlacements.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/binding/meshes.h"
@@ -20,18 +20,22 @@
 #include "engine/binding/values.h"
 #include "exchange/export/UBIMAttributeMapping.h"
 #include "geometry/UDBParameters.h"
+#include "geometry/UDBShapeFields.h"
+#include "geometry/UDBShapeSource.h"
 #include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglExportStructure.h"
+#include "scene/graph/UoglMetadataKinds.h"
+#include "scene/graph/UoglMetadataSource.h"
 
 namespace vx {
 namespace {
 
 using test::translation;
 
-class IFCWriter : public test::SceneRegistryTest {
+class IFCWriter : public test::SceneKindsTest {
 protected:
     void SetUp() override {
-        SceneRegistryTest::SetUp();
+        SceneKindsTest::SetUp();
         red = test::colorMaterial(1, 0, 0);
         rectangle = test::makeRectangle(0, 0, 2, 1, 5, red);
         parts =
@@ -40,7 +44,7 @@ protected:
     void TearDown() override {
         rectangle.reset();
         parts.reset();
-        SceneRegistryTest::TearDown();
+        SceneKindsTest::TearDown();
     }
 
     static int32_t writeFile(const std::string& Afile, ToglExportStructure& Astructure, TIfcVersion Aversion,
@@ -243,6 +247,32 @@ else:
     values = dict(re.findall(r"IFCPROPERTYSINGLEVALUE\('(Eastings|Northings|OrthogonalHeight)',\$,IFCREAL\(([^)]+)\)", text))
     print(' '.join('%.3f' % float(values[k]) for k in ('Eastings', 'Northings', 'OrthogonalHeight')) if values else 'none')
 )PY";
+
+// A mesh made from a shape carries that shape's row of the table as the set "GIS".
+TEST_F(IFCWriter, ShapeAttributesBecomeAGisSet) {
+    auto* shapes = hold(std::make_unique<ToglMetadataSourceShapes>());
+    TGUID fieldId;
+    createGuid(fieldId);
+    auto name = std::make_unique<TDBShapeFieldString>(fieldId, "NAME");
+    name->addData("A 7");
+    shapes->source().fields().addField(std::move(name));
+    auto road = test::makeRectangle(0, 0, 2, 1, 5, red);
+    road->setMetadata(std::make_unique<ToglMetadataImportShape>(1, "SHP", 0, shapes));
+    ToglExportStructure structure;
+    const int64_t id = test::addObjectStructure(structure, "Road", road.get(), translation(0, 0, 0));
+    structure.getStructure(id)->setSimple(true);
+    const std::string file = dir.file("gis.ifc");
+    ASSERT_EQ(writeFile(file, structure, TIfcVersion_Ifc4x1, 0, false), 0);
+    const auto back = readBack(file);
+    ASSERT_NE(back, nullptr);
+    const auto object = findObject(*back->AsType_IfcObject(), "Road");
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(setNames(*object), std::vector<std::string>{"GIS"});
+    const auto set = object->GetPropertySetAt(0);
+    ASSERT_EQ(set->GetNumProperties(), 1);
+    EXPECT_EQ(set->GetPropertyAt(0)->GetName(), "NAME");
+    EXPECT_EQ(set->GetPropertyAt(0)->GetUString(), "A 7");
+}
 
 // With geo-reference the file carries the target zero as its origin; without, the model has
 // no geo system and is written as it stands.
