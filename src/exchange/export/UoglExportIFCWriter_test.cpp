@@ -14,6 +14,7 @@
 #include "SceneTestContent.h"
 #include "SceneTestKinds.h"
 #include "SceneTestPlacements.h"
+#include "engine/bimelements/UBIMDatabaseManager.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/transformers.h"
@@ -247,6 +248,49 @@ else:
     values = dict(re.findall(r"IFCPROPERTYSINGLEVALUE\('(Eastings|Northings|OrthogonalHeight)',\$,IFCREAL\(([^)]+)\)", text))
     print(' '.join('%.3f' % float(values[k]) for k in ('Eastings', 'Northings', 'OrthogonalHeight')) if values else 'none')
 )PY";
+
+// The BIM object of a structure, found in the open storages, gives one set per family of its
+// attributes; with BIM attributes off there is none.
+TEST_F(IFCWriter, BIMObjectsGivePropertySets) {
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    bool existed = false;
+    TBIMStorageManager* storage = TBIMDatabaseManager::get()->add(dir.file("walls_bim.db"), existed, false);
+    ASSERT_NE(storage, nullptr);
+    TGUID bimId{};
+    {
+        const std::unique_ptr<TBIMObject> wall = storage->GetStorage()->CreateObject();
+        bimId = wall->GetID();
+        bimAddBaseFamily(*wall);
+        wall->SetUString(TBIM_ATTRIBUTE_BASE_NAME, "Wand 1");
+    }
+    ASSERT_NE(TBIMDatabaseManager::get()->TryGetBIMObjectbyBIMId(bimId), nullptr);
+    for (const bool bim : {true, false}) {
+        SCOPED_TRACE(bim);
+        ToglExportStructure structure;
+        const int64_t id = structure.beginStructure("Wall", newGuid(), bimId, 0, true, nullptr, nullptr);
+        structure.getContent(id)->add(rectangle.get(), newGuid(), GUID_NULL, false);
+        structure.getStructure(id)->setSimple(true);
+        const std::string file = dir.file("bim.ifc");
+        ASSERT_EQ(writeFile(file, structure, TIfcVersion_Ifc2x3, 0, false, false,
+                            [&](ToglExportIFCWriter& Awriter) {
+                                Awriter.setExportAttribute(bim, true, true, nullptr, false);
+                            }),
+                  0);
+        const auto back = readBack(file);
+        ASSERT_NE(back, nullptr);
+        const auto wall = findObject(*back->AsType_IfcObject(), "Wall");
+        ASSERT_NE(wall, nullptr);
+        std::string found;
+        for (int32_t i = 0; i < wall->GetNumPropertySets(); ++i) {
+            const auto set = wall->GetPropertySetAt(i);
+            for (int32_t k = 0; k < set->GetNumProperties(); ++k)
+                found += set->GetName() + "/" + set->GetPropertyAt(k)->GetName() + "=" +
+                         set->GetPropertyAt(k)->GetUString() + " ";
+        }
+        EXPECT_EQ(found, bim ? "BIM/NAME=Wand 1 " : "");
+    }
+    TBIMDatabaseManager::closeBIMDatabaseManager();
+}
 
 // A mesh made from a shape carries that shape's row of the table as the set "GIS".
 TEST_F(IFCWriter, ShapeAttributesBecomeAGisSet) {
