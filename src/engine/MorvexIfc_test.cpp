@@ -15,11 +15,13 @@
 #include "BimTestStorage.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
+#include "engine/UMorvexEvents.h"
 #include "engine/binding/ifc.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/protocol.h"
 #include "engine/binding/renderer.h"
 #include "engine/binding/styles.h"
+#include "engine/binding/transformers.h"
 #include "engine/binding/values.h"
 #include "morvex/ifc/IfcModel.h"
 #include "platform/Guid.h"
@@ -597,6 +599,41 @@ TEST(IfcPort, AFailedWriteLeavesTheTargetAsItWas) {
     EXPECT_EQ(result.output, "refused");
     EXPECT_EQ(test::readFile(path), "old content");
     EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"kept.ifc"});
+}
+
+// Moves every point of a job 10 along x.
+struct TShiftTen {
+    void onTransform(int32_t AnumPoints, double* Axyz) {
+        for (int32_t i = 0; i < 3 * AnumPoints; i += 3)
+            Axyz[i] += 10;
+    }
+};
+
+// Moving a tree bakes every segment into global coordinates, each keeping its material, and
+// leaves no reference behind once the tree is gone.
+TEST(IfcObject, TransformMovesSegmentsKeepsMaterialsAndLeavesNoReference) {
+    test::TTempDir dir;
+    const int64_t live = mvx_LiveReferences();
+    {
+        TGUID boxId;
+        const auto file = buildTree(dir.file("moved.ifc"), TIfcVersion_Ifc2x3, boxId);
+        auto transformer = TEventTransformer::Factory::Get();
+        TShiftTen shift;
+        transformer->OnTransform_AddHandler(methodOf<&TShiftTen::onTransform>(&shift));
+        const auto root = file->AsType_IfcObject();
+        root->TransformRecursive(transformer->AsType_Transformer().get(), false);
+        const auto box = root->GetChildAt(0)->GetChildAt(0)->GetChildAt(0);
+        EXPECT_NEAR(box->CreateBBox().min.x, 10, 1e-9);
+        TMatrix m{};
+        std::unique_ptr<TIfcGeometry3D> segment;
+        box->GetRepresentationAt(0)->GetSegmentAt(m, segment, 0);
+        ASSERT_NE(segment, nullptr);
+        const auto material = segment->TryGetMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->GetName(), "Glass 30");
+        transformer->OnTransform_RemHandler(methodOf<&TShiftTen::onTransform>(&shift));
+    }
+    EXPECT_EQ(mvx_LiveReferences(), live);
 }
 
 TEST(IfcPort, GlobalIdsRoundTripAndRefuseMalformedTexts) {

@@ -106,7 +106,8 @@ void transformObject(TMvxGenericObject& Aobject, int64_t Atransformer, bool Arec
             for (size_t i = 0; i < mesh.points.size(); ++i)
                 mesh.points[i] = {x[i], y[i], z[i]};
             const int64_t copy = newIfcGeometry(std::move(mesh));
-            genericOf(copy)->setRef("Material", geometry->getRef("Material"));
+            // getRef hands out a reference of its own, which the copy keeps.
+            genericOf(copy)->adoptRef("Material", geometry->getRef("Material"));
             moved.push_back({identityMatrix(), copy});
         }
         representation->replace(std::move(moved));
