@@ -1,6 +1,9 @@
 #include "app/forms/map/UvxPMPainterControl.h"
 
+#include "app/forms/map/UvxPMPainterBuildings.h"
+#include "app/forms/map/UvxPMPainterEnvironments.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/map/UvxPMPainterTrees.h"
 #include "core/UStrNumbers.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
@@ -29,8 +32,11 @@ TvxPMPainterControl::TvxPMPainterControl(QWidget* Aowner) : TPainterControl(Aown
     sectors->onPreviewsReady = [this] { invalidateBuffer(); };
     addPainter(std::move(sectors));
     addPainter(std::make_unique<TvxPMPainterPictures>());
+    addPainter(std::make_unique<TvxPMPainterEnvironments>());
     addPainter(std::make_unique<TvxPMPainterVertices>());
     addPainter(std::make_unique<TvxPMPainterAreas>());
+    addPainter(std::make_unique<TvxPMPainterTrees>());
+    addPainter(std::make_unique<TvxPMPainterBuildings>());
     addInteractive(std::make_unique<TvxPMPainterInteractiveCoursor>(&map(), appearance()));
     addInteractive(std::make_unique<TvxPMPainterInteractiveSectors>(&map(), appearance()));
     setMapMode(TPainterMapMode::MAPMODE_MAXXY, TPainterMapScale::MAPSCALE_ASPECT, 7);

@@ -5,7 +5,10 @@
 #include "RecordingTexts.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "app/forms/map/UvxPMPainterBuildings.h"
+#include "app/forms/map/UvxPMPainterEnvironments.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/map/UvxPMPainterTrees.h"
 #include "core/UXMLTag.h"
 #include "resources/UApplication.h"
 #include "resources/UStringResource.h"
@@ -18,6 +21,8 @@
 #include <QMouseEvent>
 
 #include <limits>
+#include <typeinfo>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -112,6 +117,18 @@ protected:
         QApplication::sendEvent(&m_control, &key);
     }
 };
+
+TEST_F(ProjectControl, LayersDrawPickAndSnapInTheProjectsOrder) {
+    // Later layers draw on top and are asked later: land use under the points and areas,
+    // trees and buildings over everything.
+    const std::vector<const std::type_info*> expected = {
+        &typeid(TvxPMPainterSectors),  &typeid(TvxPMPainterPictures), &typeid(TvxPMPainterEnvironments),
+        &typeid(TvxPMPainterVertices), &typeid(TvxPMPainterAreas),    &typeid(TvxPMPainterTrees),
+        &typeid(TvxPMPainterBuildings)};
+    ASSERT_GE(m_control.getPainterCount(), static_cast<int32_t>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(typeid(*m_control.getPainterAt(static_cast<int32_t>(i + 1))), *expected[i]) << i + 1;
+}
 
 TEST_F(ProjectControl, TheViewFitsTheSectorsAroundTheProjectZero) {
     TFloat2d min, max, zero;
