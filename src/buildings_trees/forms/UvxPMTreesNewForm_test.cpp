@@ -7,6 +7,7 @@
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "buildings_trees/trees/UvxPMTreesImport.h"
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
+#include "buildings_trees/trees/UvxPMTreesPolyImport.h"
 #include "core/UProcessLogInterface.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UFileNameControl.h"
@@ -146,6 +147,37 @@ TEST_F(TreesNewForm, EveryReadableFileBecomesASourceAndEachFailureIsLogged) {
     form.Ffile->SetFileName(m_dir.file("missing.xyht"));
     EXPECT_FALSE(form.generateNewTrees(group));
     EXPECT_EQ(group.getTreesCount(), 2);
+}
+
+TEST_F(TreesNewForm, ForestPolygonFilesBecomeImportsOfTheirKind) {
+    const std::string outline = m_dir.write("forest.txt", "0 0\n100 0\n100 100\n0 100\n0 0\n\n"
+                                                          "200 0\n300 0\n300 100\n200 100\n200 0\n");
+    const std::string bands = m_dir.write("bands.txtlr", "1 2 3 -4\r\n5 6 7 -8\r\n");
+    TvxPMTreesGroup group("g");
+    TvxPMTreesNewForm form(nullptr);
+    const auto indexOf = [&form](int32_t Aformat) {
+        for (const TvxPMTreesNewFormat& format : form.formats())
+            if (format.formatid == Aformat)
+                return format.itemindex;
+        return -1;
+    };
+    form.CBformat->setCurrentIndex(indexOf(TREES_FORMAT_POLY_OUTLINE));
+    form.Ffile->SetFileName(outline);
+    ASSERT_TRUE(form.generateNewTrees(group));
+    form.CBformat->setCurrentIndex(indexOf(TREES_FORMAT_POLY_TXTLR));
+    form.Ffile->SetFileName(bands);
+    ASSERT_TRUE(form.generateNewTrees(group));
+    ASSERT_EQ(group.getTreesCount(), 2);
+
+    auto* forests = dynamic_cast<TvxPMTreesPolyImport*>(group.getTrees(1));
+    ASSERT_NE(forests, nullptr);
+    EXPECT_EQ(forests->getPolyCount(), 2);
+    EXPECT_NE(forests->getSourceFile().find("forest.txt"), std::string::npos);
+    auto* band = dynamic_cast<TvxPMTreesPolyImportTXTLR*>(group.getTrees(2));
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->getPolyCount(), 1);
+    EXPECT_EQ(band->getOwner(), &group);
+    EXPECT_TRUE(m_log.lines(PROCESSLOG_ERROR).empty());
 }
 
 } // namespace
