@@ -54,11 +54,18 @@ bool TLocalSocketServer::open(const std::string& Afolder, const std::string& Ana
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
+    // Peers take the socket file for a server that listens, but binding makes the file before
+    // listen is called: the socket is bound under a temporary name and renamed into place once
+    // it listens. A name too long for that is bound where it stands.
+    const std::string pending = path + ".p";
+    const std::string& bound = pending.size() < sizeof(address.sun_path) ? pending : path;
+    ::unlink(pending.c_str());
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
+    std::memcpy(address.sun_path, bound.c_str(), bound.size());
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(fd, 16) != 0) {
+        ::listen(fd, 16) != 0 || (&bound != &path && ::rename(bound.c_str(), path.c_str()) != 0)) {
         ::close(fd);
+        ::unlink(bound.c_str());
         return false;
     }
     m_fd = fd;
