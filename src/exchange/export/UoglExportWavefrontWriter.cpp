@@ -346,17 +346,22 @@ void ToglExportWavefrontWriter::writeEntries(const ToglExportStructureContentDat
     }
 }
 
+int64_t ToglExportWavefrontWriter::writePlainRoot(TTextOutput& Atop, ToglExportStructure& Astructure,
+                                                  bool Aplain) {
+    if (!Aplain)
+        return 0;
+    const int64_t root = Astructure.getNewStructureId();
+    writeObjectHeader(Atop, root, 0, "export", GUID_NULL, GUID_NULL, KIND_NULL);
+    return root;
+}
+
 int32_t ToglExportWavefrontWriter::write(ToglExportStructure& Astructure, bool Aplain) {
     if (!m_open)
         return m_error;
     if (m_useprototypes)
         writePrototypes(Astructure);
     TTextOutput& top = faceOutput();
-    int64_t root = 0;
-    if (Aplain) {
-        root = Astructure.getNewStructureId();
-        writeObjectHeader(top, root, 0, "export", GUID_NULL, GUID_NULL, KIND_NULL);
-    }
+    const int64_t root = writePlainRoot(top, Astructure, Aplain);
     for (int32_t i = 1; i <= Astructure.maxind(); ++i) {
         const ToglExportStructureData& s = *Astructure.getItemData(i);
         const bool hasContent = s.m_content && s.m_content->hasData();
@@ -395,11 +400,7 @@ int32_t ToglExportWavefrontWriter::writeByMaterials(ToglExportStructure& Astruct
     if (!m_open)
         return m_error;
     TTextOutput& top = faceOutput();
-    int64_t root = 0;
-    if (Aplain) {
-        root = Astructure.getNewStructureId();
-        writeObjectHeader(top, root, 0, "export", GUID_NULL, GUID_NULL, KIND_NULL);
-    }
+    const int64_t root = writePlainRoot(top, Astructure, Aplain);
     for (int32_t i = 1; i <= Astructure.maxind(); ++i) {
         const ToglExportStructureData& s = *Astructure.getItemData(i);
         std::string path;

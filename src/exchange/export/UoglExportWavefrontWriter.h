@@ -81,6 +81,8 @@ private:
     TTextOutput& faceOutput() const;
     int32_t currentError() const;
 
+    // The "export" group every object hangs below in a plain export; 0 when not plain.
+    int64_t writePlainRoot(TTextOutput& Atop, ToglExportStructure& Astructure, bool Aplain);
     void writeObjectHeader(TTextOutput& Atop, int64_t Aid, int64_t Aparent, std::string_view Aname,
                            const TGUID& AifcId, const TGUID& AbimId, TKind Akind);
     void writeObjectGeometry(TTextOutput& Atop, int64_t Aid, int64_t Aparent, std::string_view Aname,
