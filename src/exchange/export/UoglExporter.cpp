@@ -1,0 +1,111 @@
+#include "exchange/export/UoglExporter.h"
+
+#include "core/UEncodingEncoder.h"
+#include "core/UStrNumbers.h"
+#include "core/UStrUtils.h"
+#include "core/UTextOutput.h"
+#include "exchange/export/UoglExportCPIXMLWriter.h"
+#include "exchange/export/UoglExportDXFWriter.h"
+#include "exchange/export/UoglExportIFCWriter.h"
+#include "exchange/export/UoglExportLandXMLWriter.h"
+#include "exchange/export/UoglExportWavefrontWriter.h"
+#include "scene/graph/UoglExportStructure.h"
+
+namespace vx {
+
+VX_REGISTER_ABSTRACT_CLASS(ToglExporter, TExportCutInterface)
+
+namespace {
+
+// Runs one writer the same way for every format: it takes over the front's settings, writes
+// the structure, and finishes its file. Writers only learn at the end whether their bytes
+// arrived, so a write that went well still answers with what the finish found.
+template <class TWriter, class TWrite>
+int32_t runWriter(ToglExporter& Afront, TWriter& Awriter, TWrite Awrite) {
+    Awriter.setExporter(Afront);
+    const int32_t result = Awrite(Awriter);
+    const int32_t closed = Awriter.close();
+    return result != 0 ? result : closed;
+}
+
+} // namespace
+
+ToglExporter::ToglExporter(ToglExportStructure& Astructure, const std::string& Afilename,
+                           const TGUID& AprojectId, bool AmergeInstances, bool Acombine)
+    : TExportCutInterface(Afilename), m_projectId(AprojectId), m_structure(&Astructure) {
+    if (AmergeInstances)
+        m_structure->mergeInstances();
+    if (Acombine)
+        m_structure->checkCombines();
+    m_structure->deleteEmptyFolders();
+}
+
+ToglExporter::~ToglExporter() = default;
+
+int32_t ToglExporter::writeCPIXML(bool Aextended, bool AinhibitRootObjects, bool Aplain, bool Ageoreference) {
+    ToglExportCPIXMLWriter writer(m_filename, m_projectId, Aextended, Aextended, Ageoreference);
+    return runWriter(*this, writer, [&](ToglExportCPIXMLWriter& Aw) {
+        return Aw.write(*m_structure, AinhibitRootObjects, Aplain);
+    });
+}
+
+int32_t ToglExporter::writeLandXML(bool Axy) {
+    ToglExportLandXMLWriter writer(m_filename, Axy);
+    return runWriter(*this, writer, [&](ToglExportLandXMLWriter& Aw) { return Aw.write(*m_structure); });
+}
+
+int32_t ToglExporter::writeIFC(int32_t Amode, bool AinhibitRootObjects, bool Aplain, bool Ageoreference,
+                               TIfcVersion Aversion, int32_t AresolvedReferenceLevels) {
+    ToglExportIFCWriter writer(m_filename, m_projectId, Aversion, AresolvedReferenceLevels);
+    return runWriter(*this, writer, [&](ToglExportIFCWriter& Aw) {
+        return Aw.write(*m_structure, Amode, AinhibitRootObjects, Aplain, Ageoreference);
+    });
+}
+
+int32_t ToglExporter::writeDXF(bool Ablocks) {
+    ToglExportDXFWriter writer(m_filename);
+    return runWriter(*this, writer, [&](ToglExportDXFWriter& Aw) { return Aw.write(*m_structure, Ablocks); });
+}
+
+int32_t ToglExporter::writeWavefront(int32_t Amode, bool Aplain) {
+    ToglExportWavefrontWriter writer(m_filename, Amode);
+    return runWriter(*this, writer,
+                     [&](ToglExportWavefrontWriter& Aw) { return Aw.write(*m_structure, Aplain); });
+}
+
+int32_t ToglExporter::writeWavefrontByMaterials(int32_t Amode, bool Aplain) {
+    ToglExportWavefrontWriter writer(m_filename, Amode);
+    return runWriter(*this, writer, [&](ToglExportWavefrontWriter& Aw) {
+        return Aw.writeByMaterials(*m_structure, Aplain);
+    });
+}
+
+bool ToglExporter::writeZeroInfofile() {
+    TTextOutputFile file(changeFileExt(m_filename, ".zero.txt"), DECODING_CODEPAGE, false, false);
+    file.write("Nullpunkt: X=" + floatToStr(m_targetZero.x) + ", Y=" + floatToStr(m_targetZero.y) +
+               ", Z=" + floatToStr(m_targetZero.z));
+    return file.close();
+}
+
+int32_t ToglExporter::write(const std::string& Afilename, const TGUID& AprojectId,
+                            const std::string& Aobjectname, ToglContentInterface& Acontent,
+                            const TOLibraryObjectParameters* /*Aparameter*/) {
+    const std::string ext = upperCaseText(getFileExt(Afilename));
+    if (ext == ".IFC")
+        return ToglExportIFCWriter::write(Afilename, AprojectId, TIfcVersion_Ifc2x3, Aobjectname, Acontent,
+                                          3);
+    if (ext == ".OBJ")
+        return ToglExportWavefrontWriter::write(Afilename, Aobjectname, &Acontent);
+    if (ext == ".CPIXML")
+        return ToglExportCPIXMLWriter::write(Afilename, Aobjectname, Acontent);
+    return ERROR_UNSUPPORTED_EXTENSION;
+}
+
+int32_t ToglExporter::write(const std::string& Afilename, const TGUID& /*AprojectId*/,
+                            const std::string& Aobjectname, ToglSceneNodeInterface& Ascene) {
+    if (upperCaseText(getFileExt(Afilename)) == ".OBJ")
+        return ToglExportWavefrontWriter::write(Afilename, Aobjectname, &Ascene);
+    return ERROR_UNSUPPORTED_EXTENSION;
+}
+
+} // namespace vx
