@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "engine/UApplicationStartup.h"
 #include "engine/UMorvexEvents.h"
 #include "engine/UMorvexTransformers.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
@@ -10,9 +11,12 @@
 #include "exchange/export/UBIMAttributeMapping.h"
 #include "exchange/export/UoglExportPlacements.h"
 #include "geometry/UDBParameters.h"
+#include "geometry/UOLibraryObjectParameters.h"
+#include "resources/UResourceManager.h"
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/graph/UoglExportStructure.h"
 #include "scene/graph/UoglIfcShapeAttributes.h"
+#include "scene/graph/UoglMetadata.h"
 #include "scene/graph/UoglSceneNodeInterface.h"
 #include "scene/objects/UoglEngineConversions.h"
 #include "scene/objects/UoglObject.h"
@@ -76,9 +80,26 @@ void ToglExportIFCWriter::makePrototypeGeometries(ToglExportStructure& Astructur
     const ToglColor white{1, 1, 1, 0};
     for (int32_t i = 1; i <= prototypes->maxind(); ++i) {
         const auto& entry = *static_cast<const TDBSortObjectInt64MapData*>(prototypes->getItem(i));
-        auto geometries = oglObjectToIfcGeometries(*static_cast<const ToglObject*>(entry.id), white);
-        if (!geometries.empty())
-            m_prototypsGeometry[entry.data] = std::move(geometries);
+        const auto& mesh = *static_cast<const ToglObject*>(entry.id);
+        auto geometries = oglObjectToIfcGeometries(mesh, white);
+        if (geometries.empty())
+            continue;
+        m_prototypsGeometry[entry.data] = std::move(geometries);
+        // An object of the resource files carries the attributes its library entry gives it.
+        const auto* source = dynamic_cast<const ToglMetadataImport*>(mesh.metadata());
+        if (!source || source->sourcetype() != OGL_SOURCE_RESOURCE || !getResourceManager())
+            continue;
+        const std::unique_ptr<TDBObjectBase> parameters =
+            getResourceManager()->getObjectParameters(source->getResId());
+        const auto* library = dynamic_cast<const TOLibraryObjectParameters*>(parameters.get());
+        if (!library)
+            continue;
+        std::vector<std::unique_ptr<TIfcPropertySet>> sets;
+        for (int32_t k = 1; k <= library->maxind(); ++k)
+            if (library->getParameterSet(k)->canExport())
+                library->getParameterSet(k)->generateToIFCPropertySets(sets);
+        if (!sets.empty())
+            m_prototypsPropertySets[entry.data] = std::move(sets);
     }
 }
 
@@ -148,6 +169,9 @@ ToglExportIFCWriter::makePlacedObject(const ToglExportStructureContentData& Arec
     }
     object->Transform(m_engineTransformer.get(), false);
     writeAttributes(*object, Aplaced.bimId, Aplaced.parameters, Aplaced.element, Arecord.m_refobj);
+    if (const auto sets = m_prototypsPropertySets.find(Arecord.m_prototypeId);
+        sets != m_prototypsPropertySets.end())
+        ifcAddPropertySets(*object, sets->second);
     return object;
 }
 
@@ -223,6 +247,7 @@ int32_t ToglExportIFCWriter::write(ToglExportStructure& Astructure, int32_t Amod
             groups.erase(structure.m_id);
     }
     m_prototypsGeometry.clear();
+    m_prototypsPropertySets.clear();
     return 0;
 }
 

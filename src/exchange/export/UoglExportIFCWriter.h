@@ -89,6 +89,8 @@ private:
     std::unique_ptr<TIfcFile> m_ifc;
     // During a write with prototypes: prototype id → its geometries.
     std::unordered_map<int64_t, std::vector<std::unique_ptr<TIfcGeometry3D>>> m_prototypsGeometry;
+    // ... and the property sets of its resource's object-library parameters, given to each use.
+    std::unordered_map<int64_t, std::vector<std::unique_ptr<TIfcPropertySet>>> m_prototypsPropertySets;
     TIfcVersion m_version;
     int32_t m_resolvedReferenceLevels;
     bool m_closed = false;

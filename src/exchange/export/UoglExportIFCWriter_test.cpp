@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "ExportTestTransformers.h"
 #include "ExportWriterTestSupport.h"
+#include "ObjectLibraryFilterCases.h"
+#include "ObjectLibraryTestSets.h"
 #include "OglRegistriesTest.h"
 #include "RecordingProcessLog.h"
 #include "SceneTestContent.h"
@@ -23,8 +26,10 @@
 #include "geometry/UDBParameters.h"
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapeSource.h"
+#include "geometry/UOLibraryObjectParameters.h"
 #include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglExportStructure.h"
+#include "scene/graph/UoglMetadata.h"
 #include "scene/graph/UoglMetadataKinds.h"
 #include "scene/graph/UoglMetadataSource.h"
 
@@ -126,6 +131,13 @@ TEST_F(IFCWriter, BothVersionsPassTheStepCheckAndReadBackAsTheTree) {
         EXPECT_TRUE(check.starts_with(version == TIfcVersion_Ifc2x3 ? "schema=IFC2X3" : "schema=IFC4"))
             << check;
         EXPECT_NE(check.find(" triangles=" + std::to_string(triangles) + " "), std::string::npos) << check;
+        // assimp's reader knows the IFC2X3 schema only.
+        if (version == TIfcVersion_Ifc2x3) {
+            const std::string info = test::runCommand("assimp info " + test::shellQuote(file) + " 2>&1");
+            const size_t faces = info.find("Faces:");
+            ASSERT_NE(faces, std::string::npos) << info;
+            EXPECT_EQ(std::stoul(info.substr(faces + 6)), triangles) << info;
+        }
         const auto back = readBack(file);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(tree(*back->AsType_IfcObject()),
@@ -180,6 +192,57 @@ TEST_F(IFCWriter, PrototypesArePlacedSegments) {
     const auto once = findObject(*back->AsType_IfcObject(), "Once");
     ASSERT_NE(once, nullptr);
     EXPECT_NEAR(once->CreateBBox().max.x, 13, 1e-9);
+}
+
+// A prototype made from an object of the resource files carries the exportable sets of its
+// library entry on every use; a set kept out of exports stays out, and an object used once
+// (no prototype) or without library entry gets none.
+TEST_F(IFCWriter, PrototypesOfLibraryObjectsCarryTheirParameterSets) {
+    TOLibraryObjectParametersReader::install();
+    const std::string library = test::writeObjectLibrary(
+        dir, "library.res", 3,
+        {{"LAMP", {"General/Kind=Lamp", "General/Height=4.5", "Hidden/Note=internal"}}},
+        [](TXMLTag& Aparameters, const std::string& Aset, const std::string& Aname,
+           const std::string& Avalue) {
+            test::writeSetParameter(Aparameters, Aset, Aname, Avalue);
+            if (TXMLTag* hidden = Aparameters.getChildName("parameterset", "Hidden", false))
+                hidden->setParamInt("source", PARAMETERSET_SOURCE_NO_EXPORT);
+        });
+    int32_t error = 0;
+    ASSERT_GT(getResourceManager()->addWithError(library, 0, error, true, true, 0, -1), 0) << error;
+    rectangle->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, "LAMP"));
+    parts->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, "LAMP"));
+    auto unknown = test::makeRectangle(0, 0, 1, 1, 0, red);
+    unknown->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, "NOSUCH"));
+    ToglExportStructure structure;
+    for (const double x : {0.0, 10.0})
+        test::addObjectStructure(structure, "Lamp " + std::to_string(int(x)), rectangle.get(),
+                                 translation(x, 0, 0));
+    test::addObjectStructure(structure, "Single", parts.get(), translation(0, 0, 0));
+    for (const double x : {0.0, 10.0})
+        test::addObjectStructure(structure, "Other " + std::to_string(int(x)), unknown.get(),
+                                 translation(x, 9, 0));
+    const std::string file = dir.file("library.ifc");
+    ASSERT_EQ(writeFile(file, structure, TIfcVersion_Ifc2x3, ToglExportIFCWriter::MODE_PROTOTYPES, false), 0);
+    setResourceObjectParameters(nullptr);
+    const std::string check =
+        test::runPython(test::readFile(VX_SOURCE_DIR "/tests/support/python/ifc_step_check.py"), {file});
+    EXPECT_TRUE(check.starts_with("schema=IFC2X3")) << check;
+    const auto back = readBack(file);
+    ASSERT_NE(back, nullptr);
+    for (const char* name : {"Lamp 0", "Lamp 10"}) {
+        const auto lamp = findObject(*back->AsType_IfcObject(), name);
+        ASSERT_NE(lamp, nullptr) << name;
+        const std::vector<std::string> sets = setNames(*lamp);
+        EXPECT_EQ(std::count(sets.begin(), sets.end(), "General"), 1) << name;
+        EXPECT_EQ(std::count(sets.begin(), sets.end(), "Hidden"), 0) << name;
+    }
+    for (const char* name : {"Single", "Other 0"}) {
+        const auto other = findObject(*back->AsType_IfcObject(), name);
+        ASSERT_NE(other, nullptr) << name;
+        const std::vector<std::string> sets = setNames(*other);
+        EXPECT_EQ(std::count(sets.begin(), sets.end(), "General"), 0) << name;
+    }
 }
 
 // The attribute options choose the sets: the structure's parameters under the default set

@@ -866,6 +866,31 @@ private:
     }
 
     // Fills the engine object Aref from the entity Aid and its children.
+    // An unnamed site below the project with no shape, properties or material says nothing
+    // of its own: it is the spatial root a writer had to add, and its parts take its place.
+    bool isCarrierSite(int64_t Aid) const {
+        if (type(Aid) != "IFCSITE" || m_propertySets.contains(Aid) || m_materials.contains(Aid))
+            return false;
+        const auto a = args(Aid);
+        return a && a->size() > 6 && textAt(*a, 2).empty() && refAt(*a, 6) == 0;
+    }
+
+    std::vector<int64_t> childrenOf(int64_t Aid) {
+        if (type(Aid) != "IFCPROJECT")
+            return m_children[Aid];
+        std::vector<int64_t> out;
+        for (const int64_t child : m_children[Aid]) {
+            if (!isCarrierSite(child) || m_visited.contains(child)) {
+                out.push_back(child);
+                continue;
+            }
+            m_visited.insert(child);
+            const std::vector<int64_t>& parts = m_children[child];
+            out.insert(out.end(), parts.begin(), parts.end());
+        }
+        return out;
+    }
+
     void fillObject(int64_t Aref, int64_t Aid, int Adepth) {
         auto object = genericOf(Aref);
         const auto a = args(Aid);
@@ -914,7 +939,7 @@ private:
             return;
         }
         m_visited.insert(Aid);
-        for (const int64_t child : m_children[Aid]) {
+        for (const int64_t child : childrenOf(Aid)) {
             if (m_visited.count(child)) {
                 skip(child, "is part of itself or of two objects; it is read once");
                 continue;

@@ -104,7 +104,22 @@ public:
                                        ",$,$,$,$,(" + ref(m_context) + ")," + ref(units) + ")");
         geoReference(project, AprojectToWorld);
         propertySets(Aroot, project);
-        children(Aroot, project, SPATIAL, 0);
+        // A project decomposes only into spatial elements, and readers look for a site or a
+        // building to start from: building parts hanging straight from the model go into an
+        // unnamed site of their own, which the reader folds away again.
+        bool elementAtTop = false;
+        for (int64_t childRef : Aroot.children("Child"))
+            if (auto child = genericOf(childRef))
+                elementAtTop = elementAtTop || entityOf(attrText(*child, "ObjectType")).kind == ELEMENT;
+        int64_t top = project;
+        if (elementAtTop) {
+            top = entity("IFCSITE(" + newGlobalId() + "," + ref(m_ownerHistory) + ",$,$,$," +
+                         ref(entity("IFCLOCALPLACEMENT($," + ref(m_origin) + ")")) +
+                         ",$,$,.ELEMENT.,$,$,$,$,$)");
+            entity("IFCRELAGGREGATES(" + newGlobalId() + "," + ref(m_ownerHistory) + ",$,$," + ref(project) +
+                   ",(" + ref(top) + "))");
+        }
+        children(Aroot, top, SPATIAL, 0);
         layers();
         m_out << "ENDSEC;\nEND-ISO-10303-21;\n";
     }
