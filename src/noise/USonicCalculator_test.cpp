@@ -140,58 +140,23 @@ protected:
         return result;
     }
 
-    // The cases of noise_section.py for every subsection the sources send to a receiver, as
-    // this test finds them: the source's own walk, the ground plane's line, and the wall's
-    // top where the path crosses it above the sight line.
+    // The cases of noise_section.py for every subsection the sources send to a receiver; with
+    // Awall, the wall's top where the path crosses it above the sight line is the hull.
     std::string casesOf(const TFloat2d& Areceiver, double Ah, int32_t Aguide, bool Awall,
                         int* Acount = nullptr) {
-        const double groundR = world->ground.getHeight(Areceiver);
-        TSonicImmission receiver;
-        receiver.position = makeFloat3d(Areceiver.x, Areceiver.y, groundR + Ah);
-        receiver.h = Ah;
-        std::string cases;
-        for (int32_t i = 1; i <= sonic->getEmissionCount(); ++i) {
-            TSonicEmissionInterface* emission = sonic->getEmission(i);
-            std::unique_ptr<TSonicPlanningInterface> planning = emission->virtualModel()->createPlanning();
-            auto iterator = emission->getEmissionIterator(planning.get());
-            if (!iterator->initEmission(receiver))
-                continue;
-            do {
-                TSonicEmissionLocation at{};
-                TFloat2d part{};
-                std::unique_ptr<TEmissionPoint> point;
-                if (!iterator->getLocation(at))
-                    continue;
-                if (getDistance3d(at.position, receiver.position) > 2500)
-                    break;
-                if (!iterator->getSubsection(part) || !iterator->getEmission(at, 1, Aguide, point))
-                    continue;
-                if (Acount)
-                    ++*Acount;
-                const TFloat2d source = makeFloat2d(at.position.x, at.position.y);
-                std::string hull = "null";
-                if (Awall) {
-                    // Where the plan path crosses y = 15 between x 40 and 160.
-                    const double f = (15 - source.y) / (Areceiver.y - source.y);
-                    const double x = source.x + f * (Areceiver.x - source.x);
-                    const double sight = at.position.z + kSourceHeight +
-                                         f * (receiver.position.z - at.position.z - kSourceHeight);
-                    if (f > 0 && f < 1 && x > 40 && x < 160 && sight < 6)
-                        hull = "[" + point3(makeFloat3d(x, 15, 6)) + "]";
-                }
-                cases += std::string(cases.empty() ? "" : ",") + "{\"source\": " + point3(at.position) +
-                         ", \"hS\": " + num(kSourceHeight) + ", \"tangent\": [" + num(at.tangent.x) + "," +
-                         num(at.tangent.y) + "], \"length\": " + num(part.y - part.x) + ", \"values\": [" +
-                         num(kLw) + "], \"guide\": " + std::to_string(Aguide) +
-                         ", \"receiver\": " + point3(makeFloat3d(Areceiver.x, Areceiver.y, groundR)) +
-                         ", \"hR\": " + num(Ah) + ", \"terrain\": [" +
-                         point3(makeFloat3d(source.x, source.y, world->ground.getHeight(source))) + "," +
-                         point3(makeFloat3d(Areceiver.x, Areceiver.y, groundR)) + "], \"hull\": " + hull +
-                         ", \"water\": 0}";
-            } while (iterator->nextEmission());
-            iterator->doneEmission();
-        }
-        return "[" + cases + "]";
+        const auto wallTop = [&](const TSonicEmissionLocation& Aat, const TSonicImmission& Areceived) {
+            // Where the plan path crosses y = 15 between x 40 and 160.
+            const TFloat2d source = makeFloat2d(Aat.position.x, Aat.position.y);
+            const double f = (15 - source.y) / (Areceiver.y - source.y);
+            const double x = source.x + f * (Areceiver.x - source.x);
+            const double sight =
+                Aat.position.z + kSourceHeight + f * (Areceived.position.z - Aat.position.z - kSourceHeight);
+            if (f > 0 && f < 1 && x > 40 && x < 160 && sight < 6)
+                return "[" + test::sonicPoint3(makeFloat3d(x, 15, 6)) + "]";
+            return std::string("null");
+        };
+        return test::sonicCases(*sonic, world->ground, Areceiver, Ah, Aguide, kSourceHeight, kLw,
+                                Awall ? test::TSonicHull(wallTop) : test::TSonicHull(), Acount);
     }
 
     // The levels of the numpy model for each receiver's cases.
@@ -199,9 +164,9 @@ protected:
         TSonicConstants* constants = TSonic::getSonicConstants();
         std::string text = "{\"octaves\": [";
         for (int32_t i = 0; i < constants->GetNumOctaves(); ++i)
-            text += (i ? ",[" : "[") + num(constants->GetOctaveFrequencyAt(i)) + "," +
-                    num(constants->GetAlphaValueISOForOctave(i)) + "," +
-                    num(constants->GetAlphaValueBImSchVForOctave(i)) + "]";
+            text += (i ? ",[" : "[") + test::sonicNum(constants->GetOctaveFrequencyAt(i)) + "," +
+                    test::sonicNum(constants->GetAlphaValueISOForOctave(i)) + "," +
+                    test::sonicNum(constants->GetAlphaValueBImSchVForOctave(i)) + "]";
         text += "], \"receivers\": [";
         for (size_t i = 0; i < Areceivers.size(); ++i)
             text += (i ? "," : "") + Areceivers[i];
@@ -212,16 +177,6 @@ protected:
         for (double level = 0; out >> level;)
             levels.push_back(level);
         return levels;
-    }
-
-    static std::string num(double Avalue) {
-        std::ostringstream out;
-        out.precision(17);
-        out << Avalue;
-        return out.str();
-    }
-    static std::string point3(const TFloat3d& Ap) {
-        return "[" + num(Ap.x) + "," + num(Ap.y) + "," + num(Ap.z) + "]";
     }
 
     test::TTempDir dir;

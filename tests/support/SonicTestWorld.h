@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "geodesy/stationing/UDBSortFloat2d.h"
 #include "geometry/UDBFloat3d.h"
 #include "morvex/catalogue/noise_tags.h"
+#include "noise/USonic.h"
 #include "noise/USonicEmission.h"
 #include "noise/USonicModelInterface.h"
 #include "noise/USonicPlanningInterface.h"
@@ -227,5 +230,66 @@ public:
     TSonicImmission point;
     bool known = true;
 };
+
+// Numbers and points as the Python noise models read them: every digit a double holds.
+inline std::string sonicNum(double Avalue) {
+    std::ostringstream out;
+    out.precision(17);
+    out << Avalue;
+    return out.str();
+}
+inline std::string sonicPoint3(const TFloat3d& Ap) {
+    return "[" + sonicNum(Ap.x) + "," + sonicNum(Ap.y) + "," + sonicNum(Ap.z) + "]";
+}
+
+// The hull text ("null" for none) of the path from a source location to the receiver.
+using TSonicHull = std::function<std::string(const TSonicEmissionLocation&, const TSonicImmission&)>;
+
+// The cases of noise_section.py for every subsection the sources of Asonic send to a receiver
+// Ah above Aground at Areceiver, as the emission walk finds them: the source's own walk, the
+// ground plane's line and the hull Ahull gives (none without it). Sources of AsourceHeight and
+// Alw; Acount, when given, counts the cases.
+inline std::string sonicCases(TSonic& Asonic, const TGridInterface& Aground, const TFloat2d& Areceiver,
+                              double Ah, int32_t Aguide, double AsourceHeight, double Alw,
+                              const TSonicHull& Ahull, int* Acount = nullptr) {
+    const double groundR = Aground.getHeight(Areceiver);
+    TSonicImmission receiver;
+    receiver.position = makeFloat3d(Areceiver.x, Areceiver.y, groundR + Ah);
+    receiver.h = Ah;
+    std::string cases;
+    for (int32_t i = 1; i <= Asonic.getEmissionCount(); ++i) {
+        TSonicEmissionInterface* emission = Asonic.getEmission(i);
+        std::unique_ptr<TSonicPlanningInterface> planning = emission->virtualModel()->createPlanning();
+        auto iterator = emission->getEmissionIterator(planning.get());
+        if (!iterator->initEmission(receiver))
+            continue;
+        do {
+            TSonicEmissionLocation at{};
+            TFloat2d part{};
+            std::unique_ptr<TEmissionPoint> point;
+            if (!iterator->getLocation(at))
+                continue;
+            if (getDistance3d(at.position, receiver.position) > 2500)
+                break;
+            if (!iterator->getSubsection(part) || !iterator->getEmission(at, 1, Aguide, point))
+                continue;
+            if (Acount)
+                ++*Acount;
+            const TFloat2d source = makeFloat2d(at.position.x, at.position.y);
+            const std::string hull = Ahull ? Ahull(at, receiver) : "null";
+            cases += std::string(cases.empty() ? "" : ",") + "{\"source\": " + sonicPoint3(at.position) +
+                     ", \"hS\": " + sonicNum(AsourceHeight) + ", \"tangent\": [" + sonicNum(at.tangent.x) +
+                     "," + sonicNum(at.tangent.y) + "], \"length\": " + sonicNum(part.y - part.x) +
+                     ", \"values\": [" + sonicNum(Alw) + "], \"guide\": " + std::to_string(Aguide) +
+                     ", \"receiver\": " + sonicPoint3(makeFloat3d(Areceiver.x, Areceiver.y, groundR)) +
+                     ", \"hR\": " + sonicNum(Ah) + ", \"terrain\": [" +
+                     sonicPoint3(makeFloat3d(source.x, source.y, Aground.getHeight(source))) + "," +
+                     sonicPoint3(makeFloat3d(Areceiver.x, Areceiver.y, groundR)) + "], \"hull\": " + hull +
+                     ", \"water\": 0}";
+        } while (iterator->nextEmission());
+        iterator->doneEmission();
+    }
+    return "[" + cases + "]";
+}
 
 } // namespace vx::test
