@@ -153,6 +153,7 @@ TvxPMEnvironmentPropertyGroupsForm::TvxPMEnvironmentPropertyGroupsForm(QWidget* 
         frmUpdate();
     };
     m_tree->load();
+    setDark();
     m_updategroups = false;
     m_needreload = false;
     iniFormAction(INI_LOAD, FORM_STATE);

@@ -17,6 +17,7 @@
 #include "ui/UButtonOwn.h"
 #include "ui/UMenuBarViewEntry.h"
 #include "ui/UMenuPullDownViewOwn.h"
+#include "ui/UPalette.h"
 #include "ui/paramview/UParamViewOwn.h"
 #include "ui/trees/UTreeViewOwn.h"
 
@@ -455,6 +456,70 @@ TEST_F(PropertyGroupsForm, SearchRangeAndTheTreeWidthAreServed) {
     EXPECT_EQ(
         test::xmlXPath(application().userDataFolder + "dlgparam.xml", "string(//*[@pmanwidth]/@pmanwidth)"),
         "260");
+}
+
+TEST_F(PropertyGroupsForm, BoxesAndButtonsShowTheirStateInBothSchemes) {
+    storeTree(false);
+    m_a->setActive(false);
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light);
+        initColors(light);
+        TvxPMEnvironmentPropertyGroupsForm form(nullptr);
+        // The program's symbol strips stand in as coloured squares.
+        TTreeViewOwn& tv = *form.TVman;
+        tv.images().clear(16);
+        form.IL1.clear(16);
+        for (int32_t i = 0; i < 130; ++i) {
+            const QImage square = uitest::symbol(QColor::fromHsv((i * 37) % 360, 255, 220));
+            tv.images().add(square);
+            form.IL1.add(square);
+        }
+        form.buttonsman->SetImages(&form.IL1);
+        showForm(form);
+        auto part = [&tv](TTreeViewEntry* Aentry, int32_t Aregion) {
+            const QPoint at = partOf(tv, Aentry, Aregion);
+            return tv.hitTest(at.x(), at.y()).rect;
+        };
+        auto crop = [](QWidget& Awidget, const TRect& Arect) {
+            return uitest::grabbed(Awidget).copy(
+                QRect(Arect.Left, Arect.Top, Arect.Right - Arect.Left, Arect.Bottom - Arect.Top));
+        };
+        // A's box is empty, C's ticked; the folder's row has none where the boxes stand.
+        const TRect boxA = part(form.tree().getEntry(m_a), tvoRegionChecker);
+        const TRect boxC = part(form.tree().getEntry(m_c), tvoRegionChecker);
+        EXPECT_NE(crop(tv, boxA), crop(tv, boxC));
+        int32_t folderTop = 0;
+        ASSERT_TRUE(tv.getEntryTop(tv.root()->child(0), folderTop));
+        EXPECT_NE(tv.hitTest((boxA.Left + boxA.Right) / 2, folderTop + tv.lineheight() / 2).region,
+                  tvoRegionChecker);
+        // Switching A on paints its box as C's.
+        uitest::click(&tv, partOf(tv, form.tree().getEntry(m_a), tvoRegionChecker));
+        EXPECT_TRUE(m_a->getActive());
+        uitest::leave(&tv);
+        const QImage ticked = crop(tv, boxC);
+        EXPECT_EQ(crop(tv, part(form.tree().getEntry(m_a), tvoRegionChecker)), ticked);
+        m_a->setActive(false);
+
+        // The copy button is drawn disabled, and takes no click, until a group is selected.
+        auto copyButton = [&form]() -> const TButtonBarViewOwnActionRegion* {
+            for (const TButtonBarViewOwnActionRegion& region : form.buttonsman->regions())
+                if (region.button != nullptr && region.button->command() == PGROUPS_COPY)
+                    return &region;
+            return nullptr;
+        };
+        tv.setSelected(nullptr, false, true, false);
+        const QImage disabled = uitest::grabbed(*form.buttonsman);
+        EXPECT_EQ(copyButton(), nullptr);
+        clickEntry(form, form.tree().getEntry(m_c));
+        ASSERT_TRUE(form.buttonsman->tryIsEnable(PGROUPS_COPY));
+        const QImage enabled = uitest::grabbed(*form.buttonsman);
+        const TButtonBarViewOwnActionRegion* button = copyButton();
+        ASSERT_NE(button, nullptr);
+        const QRect rect(button->rect.Left, button->rect.Top, button->rect.width(),
+                         button->rect.Bottom - button->rect.Top);
+        EXPECT_NE(enabled.copy(rect), disabled.copy(rect));
+    }
+    initColors(true);
 }
 
 } // namespace
