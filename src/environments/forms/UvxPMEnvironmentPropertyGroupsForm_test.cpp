@@ -22,6 +22,7 @@
 #include "ui/trees/UTreeViewOwn.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSplitter>
 
@@ -443,6 +444,13 @@ TEST_F(PropertyGroupsForm, SearchRangeAndTheTreeWidthAreServed) {
         form.SProjectSearch->setText("c");
         form.buttonsman->event(PGROUPS_SEARCH);
         EXPECT_EQ(form.tree().selected(), m_c);
+        // Enter in the field searches on from the selection, round to the start.
+        form.SProjectSearch->setText("a");
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(form.SProjectSearch, &enter);
+        EXPECT_EQ(form.tree().selected(), m_a);
+        EXPECT_EQ(form.windowTitle().toStdString(), "Property groups");
+        EXPECT_EQ(form.SProjectSearch->toolTip().toStdString(), "Search text");
         EXPECT_TRUE(form.buttonspv->tryIsEnable(PGROUPS_RANGE));
         form.buttonspv->event(PGROUPS_RANGE);
         EXPECT_EQ(m_grid.extends, 1);
@@ -520,6 +528,35 @@ TEST_F(PropertyGroupsForm, BoxesAndButtonsShowTheirStateInBothSchemes) {
         EXPECT_NE(enabled.copy(rect), disabled.copy(rect));
     }
     initColors(true);
+}
+
+TEST_F(PropertyGroupsForm, OpeningAndRenamingAFolderByMouseChangeTheTree) {
+    storeTree(false);
+    TvxPMEnvironmentPropertyGroupsForm form(nullptr);
+    showForm(form);
+    TTreeViewOwn& tv = *form.TVman;
+    TTreeViewEntry* folder = tv.root()->child(0);
+    ASSERT_FALSE(form.tree().changed());
+    uitest::click(&tv, partOf(tv, folder, tvoRegionExpander));
+    EXPECT_FALSE(folder->expanded);
+    EXPECT_TRUE(form.tree().changed());
+    form.tree().save();
+
+    // A double click on the folder asks for its caption.
+    m_questions.typed = "Laubwald";
+    const QPoint at = partOf(tv, folder, tvoRegionCaption);
+    uitest::click(&tv, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), QPointF(tv.mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&tv, &twice);
+    EXPECT_EQ(folder->text, "Laubwald");
+    EXPECT_EQ(m_questions.asked,
+              std::vector<std::string>{"input:" + resourceText(TEXT_PGROUPS_RENAME_C) + ":F"});
+    EXPECT_TRUE(form.tree().changed());
+    // Cancelled, the caption stays.
+    m_questions.typed.clear();
+    QApplication::sendEvent(&tv, &twice);
+    EXPECT_EQ(folder->text, "Laubwald");
 }
 
 } // namespace
