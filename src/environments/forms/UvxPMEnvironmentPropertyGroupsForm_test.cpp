@@ -379,10 +379,16 @@ TEST_F(PropertyGroupsForm, DeletingAUsedGroupClearsItsReferences) {
     const std::string question = "5:" + resourceText(TEXT_PGROUPS_ASK_DELETE, {"B"});
     EXPECT_EQ(m_questions.asked, (std::vector<std::string>{question, question}));
 
-    // Emptying everything leaves neither groups nor folders.
+    // Emptying everything leaves neither groups nor folders, nor a selection.
+    clickEntry(form, form.tree().getEntry(m_a));
+    EXPECT_EQ(m_grid.shown.back(), "A");
     form.buttonsman->event(PGROUPS_CLEAR);
     EXPECT_EQ(groups().getGroupCount(), 0);
     EXPECT_EQ(form.TVman->root()->childCount(), 0);
+    EXPECT_EQ(form.TVman->selected(), nullptr);
+    EXPECT_EQ(form.tree().selected(), nullptr);
+    EXPECT_EQ(m_grid.shown.back(), "-");
+    EXPECT_TRUE(form.tree().changed());
     EXPECT_EQ(m_questions.asked.back(), "5:" + resourceText(TEXT_PGROUPS_ASK_CLEAR));
 }
 
