@@ -83,13 +83,13 @@ protected:
     TvxPMEnvironmentGroup& root() { return environments().getRoot(); }
 
     std::string shapeFile(const std::string& Aname, int Asquares) {
-        std::string spec = FIELDS;
+        std::string shapes = FIELDS;
         for (int i = 0; i < Asquares; ++i) {
             const std::string x0 = std::to_string(20 * i), x1 = std::to_string(20 * i + 10);
-            spec += std::string(i > 0 ? "," : "") + "[\"POLYGON((" + x0 + " 0," + x1 + " 0," + x1 + " 10," +
-                    x0 + " 10," + x0 + " 0))\", \"Wald\"]";
+            shapes += std::string(i > 0 ? "," : "") + "[\"POLYGON((" + x0 + " 0," + x1 + " 0," + x1 + " 10," +
+                      x0 + " 10," + x0 + " 0))\", \"Wald\"]";
         }
-        return test::writeShapeFile(m_dir, Aname, spec + "]}");
+        return test::writeShapeFile(m_dir, Aname, shapes + "]}");
     }
 
     int indexOf(int32_t Aformat, const TvxPMEnvironmentNewForm& Aform) {
