@@ -308,23 +308,25 @@ TEST_F(PropertyGroupsForm, TheMenuOffersWhatTheSelectionAllows) {
         std::unique_ptr<TPopup> menu = form.tree().createPopup();
         for (int32_t i = 0; i < menu->menu()->childcount(); ++i) {
             const TMenuBarViewEntry* item = menu->menu()->getChild(i);
-            out += std::to_string(item->command()) + (item->enable ? "" : "-");
+            out +=
+                std::to_string(item->command()) + (item->enable ? "" : "-") + (item->spaceafter ? "|" : "");
         }
         return out;
     };
     tv.setSelected(nullptr, false, true, false);
-    EXPECT_EQ(offered(), "15");
+    EXPECT_EQ(offered(), "1|5");
     tv.setSelected(form.tree().getEntry(m_a), false, true, false);
-    EXPECT_EQ(offered(), "1345");
-    // A folder that still holds an entry cannot be deleted; an empty one can, once confirmed.
+    EXPECT_EQ(offered(), "1|34|5");
+    // Gaps stand behind the folder commands and before the last one. A folder that still
+    // holds an entry cannot be deleted; an empty one can, once confirmed.
     TTreeViewEntry* folder = tv.root()->child(0);
     tv.setSelected(folder, false, true, false);
-    EXPECT_EQ(offered(), "12-345");
+    EXPECT_EQ(offered(), "12-|34|5");
     EXPECT_FALSE(form.buttonsman->tryIsEnable(PGROUPS_DELETE));
     form.tree().popupCommand(PGTREE_MENU_DELETE_FOLDER);
     EXPECT_TRUE(m_questions.asked.empty());
     form.tree().popupCommand(PGTREE_MENU_NEW_FOLDER);
-    EXPECT_EQ(offered(), "12345");
+    EXPECT_EQ(offered(), "12|34|5");
     m_questions.answer = 7;
     form.tree().popupCommand(PGTREE_MENU_DELETE_FOLDER);
     EXPECT_EQ(folder->childCount(), 2);
