@@ -48,6 +48,35 @@ inline constexpr int32_t TEXT_ENVIRONMENT_EMPTY = 201064557;
 inline constexpr int32_t TEXT_ENVIRONMENT_UNREADABLE = 201064559;
 inline constexpr int32_t TEXT_RANGE_NOT_CONVEX = 201064606;
 
+// --- environment dialogs ---
+// Format entries of the new-environment dialog: "caption;file patterns".
+inline constexpr int32_t TEXT_ENV_FORMAT_USER_GROUP = 201850881;
+inline constexpr int32_t TEXT_ENV_FORMAT_SHAPE_GROUP = 201850882;
+inline constexpr int32_t TEXT_ENV_FORMAT_ADV_GROUP = 201850883;
+inline constexpr int32_t TEXT_ENV_FORMAT_SHAPE = 201850884;
+inline constexpr int32_t TEXT_ENV_FORMAT_ADV_GROUPS = 201850885;
+inline constexpr int32_t TEXT_ENV_NEW_GROUP_NAME = 201850890;
+// The property-group editor.
+inline constexpr int32_t TEXT_PGROUPS_SEARCH_H = 201981954;
+inline constexpr int32_t TEXT_PGROUPS_RANGE_H = 201981955;
+inline constexpr int32_t TEXT_PGROUPS_NEW_H = 201981956;
+inline constexpr int32_t TEXT_PGROUPS_COPY_H = 201981957;
+inline constexpr int32_t TEXT_PGROUPS_DELETE_H = 201981958;
+inline constexpr int32_t TEXT_PGROUPS_CLEAR_H = 201981959;
+inline constexpr int32_t TEXT_PGROUPS_CHECK_H = 201981960;
+inline constexpr int32_t TEXT_PGROUPS_ASK_DELETE = 201981961;
+inline constexpr int32_t TEXT_PGROUPS_ASK_CLEAR = 201981962;
+inline constexpr int32_t TEXT_PGROUPS_NEW_NAME = 201981963;
+inline constexpr int32_t TEXT_PGROUPS_NEW_FOLDER = 201981964;
+inline constexpr int32_t TEXT_PGROUPS_ASK_DELETE_FOLDER = 201981965;
+inline constexpr int32_t TEXT_PGROUPS_RENAME_C = 201981966;
+inline constexpr int32_t TEXT_PGROUPS_RENAME_P = 201981967;
+inline constexpr int32_t TEXT_PGROUPS_MENU_FOLDER = 201981968;
+inline constexpr int32_t TEXT_PGROUPS_MENU_DELETE = 201981969;
+inline constexpr int32_t TEXT_PGROUPS_MENU_ON = 201981970;
+inline constexpr int32_t TEXT_PGROUPS_MENU_OFF = 201981971;
+inline constexpr int32_t TEXT_PGROUPS_MENU_CANCEL = 201981972;
+
 // --- sectors and generation ---
 inline constexpr int32_t TEXT_PROJECT_CALC_SECTORS = 201064550;
 inline constexpr int32_t TEXT_ZERO_FAR_FROM_EXTENT = 201064612;
