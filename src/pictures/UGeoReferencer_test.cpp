@@ -10,6 +10,9 @@
 #include "TestSupport.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/binding/dgmtex.h"
+#include "engine/binding/georeferenced.h"
+#include "engine/binding/properties.h"
+#include "engine/binding/values.h"
 #include "geodesy/transform/UHelmert.h"
 #include "geodesy/transform/UTransformer.h"
 #include "project/UvxPMProject.h"
@@ -83,6 +86,41 @@ TEST(GeoReferencer, WorldFileLinesAndWhatTheyIgnore) {
     TGeoReferencerTFW crlf(nullptr, false, dir.write("d.TFW", "2\r\n0\r\n0\r\n-2\r\n7\r\n9\r\n"));
     ASSERT_TRUE(crlf.valid());
     EXPECT_EQ(crlf.tfwdata().ypos, 9.0);
+}
+
+// The world file the engine writes for a geo-referenced image reads back, through the reader
+// of the pictures, as the very numbers the image holds; the engine keeps no reference after.
+TEST(GeoReferencer, ReadsBackTheWorldFileOfAGeoReferencedImage) {
+    TTempDir dir;
+    const int64_t live = mvx_LiveReferences();
+    {
+        auto image = adoptRef<TGeoRefImage>(mvx_Object_Create(MVX_CLASS_TGeoRefImage));
+        auto properties = image->AsType_CompProperties();
+        std::unique_ptr<TArray_PropertyDefinitionBase> all;
+        properties->GetAllPropertyDefinitions(all);
+        ASSERT_TRUE(all);
+        const std::pair<const char*, TFloat2d> values[] = {
+            {"FirstPixel", makeFloat2d(4500000.123456789, 5600000.987654321)},
+            {"ColumnStep", makeFloat2d(0.1, 1e-5)},
+            {"RowStep", makeFloat2d(3e-7, -0.1)},
+        };
+        for (const auto& [name, value] : values)
+            for (int32_t i = 0; i < all->Size(); ++i)
+                if (auto definition = all->GetAt(i); definition->GetLocalizedName() == name)
+                    properties->SetValue_PointD2(definition.get(), value);
+        TLocation location(dir.file("ortho.tfw"));
+        image->WriteGeoReferenceToFile(&location);
+    }
+    EXPECT_EQ(mvx_LiveReferences(), live);
+    TGeoReferencerTFW world(nullptr, false, dir.file("ortho.tfw"));
+    ASSERT_TRUE(world.valid());
+    const TdgmtexTFWdata& d = world.tfwdata();
+    EXPECT_EQ(d.xincx, 0.1);
+    EXPECT_EQ(d.xincy, 1e-5);
+    EXPECT_EQ(d.yincx, 3e-7);
+    EXPECT_EQ(d.yincy, -0.1);
+    EXPECT_EQ(d.xpos, 4500000.123456789);
+    EXPECT_EQ(d.ypos, 5600000.987654321);
 }
 
 TEST(GeoReferencer, DamagedGeoReferenceFilesPlaceNothing) {

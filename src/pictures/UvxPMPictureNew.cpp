@@ -1,0 +1,182 @@
+#include "pictures/UvxPMPictureNew.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/UProcessLogInterface.h"
+#include "core/UStrUtils.h"
+#include "core/UTrustee.h"
+#include "pictures/UvxPMPicture.h"
+#include "pictures/UvxPMPictures.h"
+#include "project/UApplicationStatusbar.h"
+#include "project/UvxPMProject.h"
+#include "project/UvxPMSectors.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
+
+namespace vx {
+
+VX_REGISTER_CLASS(TvxPMPictureNew, TObject)
+
+namespace {
+
+std::function<void(bool)>& waitCursorHook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+
+void showWaitCursor(bool Abusy) {
+    if (waitCursorHook())
+        waitCursorHook()(Abusy);
+}
+
+TvxPMProject* project() {
+    return dynamic_cast<TvxPMProject*>(vxPMProject);
+}
+
+TvxPMPictures* pictureList() {
+    TvxPMProject* current = project();
+    return current ? dynamic_cast<TvxPMPictures*>(&current->getPictures()) : nullptr;
+}
+
+// The file a name stands for, links and "." or ".." steps resolved, so that two names of one
+// file compare equal and two files whose names differ only in case do not.
+std::string resolvedPath(const std::string& Aname) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::weakly_canonical(getFullFileName(Aname), error);
+    return error ? getFullFileName(Aname) : path.string();
+}
+
+bool isInList(const TvxPMPictures& Apictures, const std::string& Aname) {
+    const std::string wanted = resolvedPath(Aname);
+    for (int32_t i = 1; i <= Apictures.getPictureCount(); ++i)
+        if (resolvedPath(Apictures.getPicture(i)->getName()) == wanted)
+            return true;
+    return false;
+}
+
+std::string lowerCase(std::string Atext) {
+    std::transform(Atext.begin(), Atext.end(), Atext.begin(),
+                   [](unsigned char Ach) { return static_cast<char>(std::tolower(Ach)); });
+    return Atext;
+}
+
+} // namespace
+
+void dropPicturePreviews(TvxPMPictureAbstract& Apicture) {
+    TvxPMProject* current = project();
+    if (!current)
+        return;
+    TFloat2d gmin{}, gmax{};
+    {
+        TReadGuard guard(Apicture);
+        if (!Apicture.getMinmax(gmin, gmax))
+            return;
+    }
+    // The sectors lie relative to the project's zero point.
+    const TFloat3d zero = *current->getZero();
+    TvxPMSectors& sectors = current->getSectors();
+    TWriteGuard guard(sectors);
+    sectors.deletePreviews(makeFloat2d(gmin.x - zero.x, gmin.y - zero.y),
+                           makeFloat2d(gmax.x - zero.x, gmax.y - zero.y), 1);
+}
+
+void setPictureWaitCursorHook(std::function<void(bool Abusy)> Ahook) {
+    waitCursorHook() = std::move(Ahook);
+}
+
+TvxPMPictureNew::TvxPMPictureNew() {
+    showWaitCursor(true);
+}
+
+TvxPMPictureNew::~TvxPMPictureNew() {
+    if (TvxPMPictures* pictures = pictureList()) {
+        TReadGuard guard(*pictures);
+        pictures->doneConvert();
+    }
+    showWaitCursor(false);
+}
+
+std::string TvxPMPictureNew::getExtanders() {
+    std::string result;
+    for (const std::string& patterns :
+         {TvxPMPicture::getClassFileExtanders(), TvxPMPicturePelko::getClassFileExtanders()}) {
+        size_t start = 0;
+        while (start <= patterns.size()) {
+            const size_t end = std::min(patterns.find(';', start), patterns.size());
+            const std::string pattern = lowerCase(patterns.substr(start, end - start));
+            if (!pattern.empty() && result.find(pattern) == std::string::npos)
+                result += (result.empty() ? "" : ";") + pattern;
+            start = end + 1;
+        }
+    }
+    return result;
+}
+
+void TvxPMPictureNew::setDefaults(TvxPMPictureAbstract& Apicture) {
+    Apicture.setFlags(PICTURE_FLAG_EXTENT);
+    Apicture.setLevel(0);
+    const TvxPMProject* current = project();
+    const bool trans = current && current->getTrnsprnt();
+    Apicture.setTrans(trans);
+    if (!trans)
+        return;
+    // The project keeps the colour as the platform stores it, the picture with red and blue
+    // exchanged and the tolerance (a percentage in the project) as a byte of 1 to 255 on top.
+    const uint32_t colour = static_cast<uint32_t>(exchangeRedBlue(current->getColtrs()));
+    const uint32_t tolerance = static_cast<uint32_t>(current->getColtrstol() * 254 / 100 + 1) & 0xFFu;
+    Apicture.setTranscol(static_cast<int32_t>(colour | (tolerance << 24)));
+}
+
+void TvxPMPictureNew::addNewPicture(const std::string& Afilename) {
+    if (std::unique_ptr<TvxPMPictureAbstract> picture = createPicture(Afilename))
+        insertPicture(std::move(picture));
+}
+
+std::unique_ptr<TvxPMPictureAbstract> TvxPMPictureNew::createPicture(const std::string& Afilename) {
+    TvxPMPictures* pictures = pictureList();
+    if (!pictures)
+        return nullptr;
+    TReadGuard listGuard(*pictures);
+    const std::string name = getRelativeFileName(Afilename);
+    const std::string status = resourceText(TEXT_INPUT_LOADING, {name});
+    TApplicationStatusbar::status(status, 2);
+    if (isInList(*pictures, name)) {
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_PICTURE_DUPLICATE, {name}));
+        return nullptr;
+    }
+    // Whole entries of the kinds' lists, so that a part of an extension (".T") picks no kind.
+    const std::string extension = getFileExt(name);
+    std::unique_ptr<TvxPMPicture> picture;
+    if (isInExtensionList(extension, TvxPMPicture::getClassFileExtanders()))
+        picture = std::make_unique<TvxPMPicture>(pictures->getDefaulttabmode());
+    else if (isInExtensionList(extension, TvxPMPicturePelko::getClassFileExtanders()))
+        picture = std::make_unique<TvxPMPicturePelko>(pictures->getDefaulttabmode());
+    else
+        return nullptr;
+    {
+        TWriteGuard guard(*picture);
+        picture->load(name, "");
+        setDefaults(*picture);
+    }
+    if (!picture->hasData())
+        return nullptr;
+    logProjectLine(PROCESSLOG_MESSAGE, status);
+    return picture;
+}
+
+void TvxPMPictureNew::insertPicture(std::unique_ptr<TvxPMPictureAbstract> Apicture) {
+    TvxPMPictures* pictures = pictureList();
+    if (!pictures || !Apicture)
+        return;
+    TvxPMPictureAbstract& picture = *Apicture;
+    {
+        TWriteGuard guard(*pictures);
+        pictures->addPicture(std::move(Apicture));
+    }
+    dropPicturePreviews(picture);
+}
+
+} // namespace vx
