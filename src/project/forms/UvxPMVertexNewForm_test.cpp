@@ -19,7 +19,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 
 #include <array>
 #include <sstream>
@@ -91,6 +93,20 @@ w, ht = info['size']
 print(repr(round(-g[5] * 3600, 9)), repr(round(g[1] * 3600, 9)))
 print(repr(round(g[3] + g[5] * (ht - 0.5), 9)), repr(round(g[0] + g[1] * 0.5, 9)))
 )";
+
+// Texts through the text table, and one picture by name.
+class TPictureServices final : public test::TTextTableUiServices {
+public:
+    std::vector<std::string> asked;
+    bool getBmp(const std::string& Aname, QImage& Abitmap) override {
+        asked.push_back(Aname);
+        if (Aname != "B_VXPMLOADHGTP")
+            return false;
+        Abitmap = QImage(24, 12, QImage::Format_RGB32);
+        Abitmap.fill(Qt::red);
+        return true;
+    }
+};
 
 class VertexNewFormTest : public test::TDialogTest {
 protected:
@@ -283,6 +299,18 @@ TEST_F(VertexNewFormTest, TheTileDialogShowsWhatGdalinfoSaysOfATile) {
         EXPECT_EQ(dialog.CBborderlf->isChecked(), (c.borders & 4) != 0);
         EXPECT_EQ(dialog.CBborderll->isChecked(), (c.borders & 8) != 0);
     }
+}
+
+TEST_F(VertexNewFormTest, TheTileDialogShowsItsPictureAndTranslatedTexts) {
+    TPictureServices pictures;
+    uitest::TScopedUiServices scoped(&pictures);
+    TvxPMLoadHGTPropertyForm dialog(nullptr);
+    EXPECT_EQ(pictures.asked, (std::vector<std::string>{"B_VXPMLOADHGTP"}));
+    ASSERT_FALSE(dialog.Itop->pixmap().isNull());
+    EXPECT_EQ(dialog.Itop->pixmap().size(), QSize(24, 12));
+    EXPECT_EQ(dialog.Itop->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(dialog.windowTitle(), "Elevation tile");
+    EXPECT_EQ(dialog.CBborderll->text(), "Keep the eastern column");
 }
 
 TEST_F(VertexNewFormTest, TheTileDialogGivesTheTileItsEditedValues) {
