@@ -8,6 +8,7 @@
 #include "project/UvxPMVertexImport.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "project/forms/UvxPMGridPropertyForm.h"
+#include "project/forms/UvxPMVertexNewForm.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
 
@@ -250,6 +251,25 @@ TEST_F(VertexPropertyFormTest, OnceSomethingChangedEscapeIsIgnoredAndClosingConf
         else
             EXPECT_NE(result, DIALOG_OK);
     }
+}
+
+// The dialogs come back where they were left, through elements of their own in the shared
+// form-state file.
+TEST_F(VertexPropertyFormTest, TheDialogsComeBackWhereTheyWereLeft) {
+    const auto placed = [](auto Amake, QPoint Aat) {
+        {
+            auto form = Amake();
+            form->move(Aat);
+        }
+        return Amake()->pos();
+    };
+    EXPECT_EQ(placed([] { return std::make_unique<TvxPMVertexPropertyForm>(nullptr); }, QPoint(14, 9)),
+              QPoint(14, 9));
+    EXPECT_EQ(placed([] { return std::make_unique<TvxPMLoadHGTPropertyForm>(nullptr); }, QPoint(21, 6)),
+              QPoint(21, 6));
+    const std::string state = m_dir.file("dlgparam.xml");
+    EXPECT_EQ(test::xmlXPath(state, "count(//*[@name='vxPMVertexPropertyForm'])"), "1");
+    EXPECT_EQ(test::xmlXPath(state, "count(//*[@name='vxLoadHGTPropertyForm'])"), "1");
 }
 
 } // namespace
