@@ -22,8 +22,11 @@ constexpr int32_t CACHE_BLOCK = 64 * 1024 * 1024;
 // 8-byte boundary, so that the points after their block's growth step and count start on
 // one whatever the length of the name in the stamp. A reader of caches written before finds
 // a point count of 0 there and passes the cache over; caches written before lack it and are
-// passed over here, so that no layout is ever read as the other.
+// passed over here, so that no layout is ever read as the other. The points are cached as
+// the source's axis order made them, so a cache written in one order has a mark of its own
+// and is never taken by a source of the other order over the same file.
 constexpr int32_t CACHE_LAYOUT = 2;
+constexpr int32_t CACHE_LAYOUT_YX = 3;
 constexpr int64_t CACHE_ALIGN = 8;
 
 // Zero bytes that bring Aposition to a multiple of CACHE_ALIGN.
@@ -31,15 +34,19 @@ int32_t paddingAt(int64_t Aposition) {
     return static_cast<int32_t>((CACHE_ALIGN - Aposition % CACHE_ALIGN) % CACHE_ALIGN);
 }
 
-void writeLayout(TDataStreamInterface& Astream) {
-    Astream.writeInt(CACHE_LAYOUT);
+int32_t layoutOf(bool Axy) {
+    return Axy ? CACHE_LAYOUT : CACHE_LAYOUT_YX;
+}
+
+void writeLayout(TDataStreamInterface& Astream, bool Axy) {
+    Astream.writeInt(layoutOf(Axy));
     Astream.writeInt(0);
     const char zeros[CACHE_ALIGN] = {};
     Astream.write(paddingAt(Astream.getPosition()), zeros);
 }
 
-// Reads what writeLayout wrote; false for a cache of another layout.
-bool readLayout(TDataStreamInterface& Astream) {
+// Reads what writeLayout wrote; false for a cache of another layout or axis order.
+bool readLayout(TDataStreamInterface& Astream, bool Axy) {
     int32_t layout = 0;
     int32_t empty = -1;
     Astream.readInt(layout);
@@ -47,7 +54,7 @@ bool readLayout(TDataStreamInterface& Astream) {
     const int32_t padding = paddingAt(Astream.getPosition());
     const char zeros[CACHE_ALIGN] = {};
     char read[CACHE_ALIGN] = {};
-    return Astream.error() == 0 && layout == CACHE_LAYOUT && empty == 0 &&
+    return Astream.error() == 0 && layout == layoutOf(Axy) && empty == 0 &&
            Astream.read(padding, read) == padding && std::memcmp(read, zeros, sizeof zeros) == 0;
 }
 
@@ -192,7 +199,7 @@ bool TvxPMVertexImportBase::readCache(const TDBFilesStamp& Astamp, TDBFloat3d& A
     // before, counts as stale.
     if (stream.error() != 0 || stream.version() != STREAM_VERSION_FTRM ||
         (stream.flags() & STREAM_FLAG_VALUEFLAGS) != 0 || !stored.isEqualWithoutCRC(Astamp) ||
-        !readLayout(stream))
+        !readLayout(stream, m_xy))
         return false;
     // The point count is checked against the bytes left before anything is reserved, so
     // that a damaged cache cannot ask for memory it does not hold data for.
@@ -219,7 +226,7 @@ void TvxPMVertexImportBase::writeCache(const TDBFilesStamp& Astamp, const TDBFlo
     // be written only costs the next load a read of the source file.
     TDataStreamFile stream(getStreamName(), STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
     Astamp.writeToStream(stream);
-    writeLayout(stream);
+    writeLayout(stream, m_xy);
     Avertices.writeToStream(stream);
     stream.close();
 }

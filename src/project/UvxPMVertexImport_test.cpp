@@ -145,6 +145,20 @@ TEST_F(VertexImportTest, TheCacheHoldsTheRawPointsAndIsTrustedWhileTheStampHolds
     EXPECT_EQ(cacheAsPython(file), "True True True 0\n65536 3\n" + cachedRows(1000) + "ok\n");
 }
 
+TEST_F(VertexImportTest, ACacheServesOnlySourcesOfTheAxisOrderThatWroteIt) {
+    const std::string file = m_dir.write("order.xyz", "10 20 1\n30 40 2\n");
+    setFileTime(file, 1700000000);
+    // Each read in the other order finds the cache of the one before and reads the file.
+    for (const bool xy : {true, false, false, true, false}) {
+        TvxPMVertexImportBase source(xy);
+        ASSERT_EQ(source.load(file), 0) << xy;
+        ASSERT_EQ(source.getVertexCount(), 2);
+        EXPECT_EQ(source.getVertex(1)->x, xy ? 10.0 : 20.0);
+        EXPECT_EQ(source.getVertex(1)->y, xy ? 20.0 : 10.0);
+        EXPECT_EQ(source.getVertex(2)->x, xy ? 30.0 : 40.0);
+    }
+}
+
 TEST_F(VertexImportTest, DamagedCachesAreIgnoredAndRewritten) {
     const std::string file = m_dir.write("pts.xyz", rows(0));
     setFileTime(file, 1700000000);

@@ -388,5 +388,11 @@ inline constexpr int32_t TEXT_TREES_TABLE_ADD = 203292679;
 inline constexpr int32_t TEXT_TREES_TABLE_ADD_CAPTION = 203292680;
 inline constexpr int32_t TEXT_TREES_TABLE_ADD_PROMPT = 203292681;
 inline constexpr int32_t TEXT_TREES_TABLE_DELETE_QUESTION = 203292682;
+inline constexpr int32_t TEXT_VERTEX_FORMAT_XY = 203423745;
+inline constexpr int32_t TEXT_VERTEX_FORMAT_YX = 203423746;
+inline constexpr int32_t TEXT_VERTEX_FORMAT_HGT = 203423747;
+inline constexpr int32_t TEXT_VERTEX_PROPERTY_CAPTION = 203489280;
+inline constexpr int32_t TEXT_VERTEX_OUTLINE_DELETE = 203489286;
+inline constexpr int32_t TEXT_VERTEX_OUTLINE_ADD = 203489287;
 
 } // namespace vx

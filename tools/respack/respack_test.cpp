@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/UBitmapMemory.h"
 #include "resources/UResourceManager.h"
 #include "resources/UStringResource.h"
 
@@ -64,7 +65,8 @@ TEST(Respack, FailsWithoutLeavingAFile) {
              "NOEQUALS", "X=XML:" + dir.path() + "/missing.xml", "X=PNG:" + dir.write("p", "p"),
              "X=STRINGS:" + dir.write("empty.txt", "# nothing\n"),
              "X=DDS:" + dir.write("not.dds", std::string(200, 'x')),
-             "X=DDS:" + dir.write("short.dds", "DDS ")}) {
+             "X=DDS:" + dir.write("short.dds", "DDS "),
+             "X=BMP:" + dir.write("not.bmp", std::string(200, 'x'))}) {
         int exitCode = 0;
         vx::test::runCommand(std::string(VX_RESPACK) + " " + vx::test::shellQuote(output) + " " +
                                  vx::test::shellQuote(spec) + " 2>&1",
@@ -113,5 +115,30 @@ TEST(Respack, BuildPacksTheProgramsData) {
             "identify -format '%m %w %h' " + vx::test::shellQuote(picture) + " 2>&1", &exitCode);
         EXPECT_EQ(exitCode, 0) << described;
         EXPECT_EQ(described.substr(0, size.size()), size) << described;
+    }
+
+    // The dialogs' pictures hold the pixels ImageMagick reads from the drawn files.
+    for (const auto& [id, file] : {std::pair{"B_VXPMLOADHGTP", "vxpmloadhgtp.bmp"}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(manager.getTyp(id), RES_TYPE_BMP);
+        const std::unique_ptr<TBitmapMemory> bitmap = manager.getBmp(id);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(bitmap->getBpp(), 3);
+        const int32_t width = bitmap->getWidth();
+        const int32_t height = bitmap->getHeight();
+        std::string rgb;
+        for (int32_t y = 0; y < height; ++y) {
+            const int32_t row = bitmap->getFlip() ? height - 1 - y : y;
+            const uint8_t* line = bitmap->getData() + static_cast<size_t>(row) * bitmap->getLineSize();
+            for (int32_t x = 0; x < width; ++x)
+                for (const int channel : {2, 1, 0})
+                    rgb += static_cast<char>(line[x * 3 + channel]);
+        }
+        const std::string source = std::string(VX_SOURCE_DIR) + "/data/bitmaps/" + file;
+        const std::string size =
+            vx::test::runCommand("identify -format '%w %h' " + vx::test::shellQuote(source));
+        EXPECT_EQ(size, std::to_string(width) + " " + std::to_string(height));
+        EXPECT_TRUE(rgb ==
+                    vx::test::runCommand("convert " + vx::test::shellQuote(source) + " -depth 8 rgb:-"));
     }
 }
