@@ -7,8 +7,6 @@
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "core/UTrustee.h"
 #include "environments/range/UvxPMRange.h"
-#include "project/UvxPMProject.h"
-#include "project/UvxPMSectors.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
@@ -172,20 +170,10 @@ void TvxPMTreesPropertyForm::frmChanged() {
 }
 
 void TvxPMTreesPropertyForm::cutToProjectArea() {
-    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
-    if (project == nullptr)
-        return;
-    TvxPMSectors& sectors = project->getSectors();
     TFloat2d gmin{};
     TFloat2d gmax{};
-    {
-        TReadGuard guard(sectors);
-        if (!sectors.getMinMax(gmin, gmax))
-            return;
-        const TFloat3d& zero = sectors.getZero();
-        gmin.init(gmin.x + zero.x, gmin.y + zero.y);
-        gmax.init(gmax.x + zero.x, gmax.y + zero.y);
-    }
+    if (!projectArea(gmin, gmax))
+        return;
     row(TREES_RANGE_ROW_KIND)->setDataChoice(RANGE_RECTANGLE, true);
     row(TREES_RANGE_ROW_MINX)->setDataFloat(gmin.x, FORM_ROW_DIGITS);
     row(TREES_RANGE_ROW_MINY)->setDataFloat(gmin.y, FORM_ROW_DIGITS);

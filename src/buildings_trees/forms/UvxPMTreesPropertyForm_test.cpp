@@ -10,7 +10,6 @@
 #include "buildings_trees/trees/UvxPMTreesImport.h"
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "environments/range/UvxPMRange.h"
-#include "project/UvxPMSectors.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
@@ -96,12 +95,7 @@ TEST_F(TreesPropertyForm, AGroupsNameAndRangeGoBothWays) {
 }
 
 TEST_F(TreesPropertyForm, TheCutButtonTakesTheProjectAreaInProjectCoordinates) {
-    TvxPMSectors& sectors = m_project->getSectors();
-    sectors.addSector(
-        std::make_unique<TvxPMDBSector>(1, 1, makeFloat2d(-10, 0), makeFloat2d(0, 5), 2, 3, 64, 64));
-    sectors.addSector(
-        std::make_unique<TvxPMDBSector>(1, 2, makeFloat2d(0, 0), makeFloat2d(10, 7), 4, 1, 64, 64));
-    sectors.setZero(makeFloat3d(4500000, 5800000, 30));
+    test::addTwoSectors(m_project->getSectors());
     TvxPMTreesGroup group("g");
     TvxPMTreesPropertyForm form(nullptr);
     form.setTreesGroupParameter(group);
