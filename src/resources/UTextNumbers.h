@@ -321,16 +321,13 @@ inline constexpr int32_t TEXT_PS_ENVDGM = 202965059;
 inline constexpr int32_t TEXT_PS_REMOVE_QUESTION = 202965062;
 
 // --- environment style editor and its pages ---
+// The range rows take the texts after TEXT_ENVPRP_RANGE_KIND (see addRangeRows).
 inline constexpr int32_t TEXT_ENVPRP_NO_RULE = 201916419;
 inline constexpr int32_t TEXT_ENVPRP_GENERAL = 202047488;
 inline constexpr int32_t TEXT_ENVPRP_TAG_DEFINED = 202047489;
 inline constexpr int32_t TEXT_ENVPRP_TAG = 202047490;
 inline constexpr int32_t TEXT_ENVPRP_RANGE = 202047491;
 inline constexpr int32_t TEXT_ENVPRP_RANGE_KIND = 202047492;
-inline constexpr int32_t TEXT_ENVPRP_RANGE_KIND_CHOICES = 202047493;
-inline constexpr int32_t TEXT_ENVPRP_RANGE_MINX = 202047494;
-inline constexpr int32_t TEXT_ENVPRP_RANGE_OUTLINE = 202047498;
-inline constexpr int32_t TEXT_ENVPRP_RANGE_ONLYWHOLE = 202047499;
 inline constexpr int32_t TEXT_ENVPRP_DRAWING = 202047500;
 inline constexpr int32_t TEXT_ENVPRP_BORDER = 202047501;
 inline constexpr int32_t TEXT_ENVPRP_BORDER_STYLE = 202047502;
@@ -369,14 +366,8 @@ inline constexpr int32_t TEXT_TREES_FORMAT_POLY_SHAPE = 203096072;
 inline constexpr int32_t TEXT_TREES_CONSTRUCT_NAME = 203096081;
 inline constexpr int32_t TEXT_TREES_POLY_CONSTRUCT_NAME = 203096082;
 inline constexpr int32_t TEXT_TREES_RANGE = 203161602;
+// The range rows take the texts after TEXT_TREES_RANGE_KIND (see addRangeRows).
 inline constexpr int32_t TEXT_TREES_RANGE_KIND = 203161603;
-inline constexpr int32_t TEXT_TREES_RANGE_KIND_CHOICES = 203161604;
-inline constexpr int32_t TEXT_TREES_RANGE_MINX = 203161605;
-inline constexpr int32_t TEXT_TREES_RANGE_MINY = 203161606;
-inline constexpr int32_t TEXT_TREES_RANGE_MAXX = 203161607;
-inline constexpr int32_t TEXT_TREES_RANGE_MAXY = 203161608;
-inline constexpr int32_t TEXT_TREES_RANGE_OUTLINE = 203161609;
-inline constexpr int32_t TEXT_TREES_RANGE_ONLYWHOLE = 203161610;
 inline constexpr int32_t TEXT_TREES_POLY_PROPERTY = 203227139;
 inline constexpr int32_t TEXT_TREES_POLY_DENSITY = 203227140;
 inline constexpr int32_t TEXT_TREES_POLY_ENDHEIGHT = 203227141;

@@ -204,7 +204,7 @@ TEST_F(PropertyDialog, FinishEnvironmentReloadsWhatTheChangesMadeStale) {
     auto* leaf = addNode<TCountingShape>();
     auto* other = addNode<test::TTestLeaf>("Drawn");
     const auto changeRange = [](TvxPMEnvironmentPropertyForm& Aform) {
-        TParamViewEntry* kind = Aform.params().row(ENVPRP_ROW_RANGE_KIND);
+        TParamViewEntry* kind = Aform.params().row(RANGE_ROW_KIND);
         kind->setDataChoice(RANGE_RECTANGLE, true);
         test::enter(*Aform.pv, kind);
     };

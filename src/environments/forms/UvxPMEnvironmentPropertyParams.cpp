@@ -98,12 +98,7 @@ void TvxPMEnvironmentPropertyParams::createEntries() {
     addTypedRow(general, ENVPRP_ROW_TAG, pveInt, TEXT_ENVPRP_TAG);
 
     TParamViewEntry* range = addGroupRow(root, ROW_RANGE, TEXT_ENVPRP_RANGE);
-    addChoiceRow(range, ENVPRP_ROW_RANGE_KIND, TEXT_ENVPRP_RANGE_KIND,
-                 resourceText(TEXT_ENVPRP_RANGE_KIND_CHOICES));
-    for (int32_t id = ENVPRP_ROW_MINX; id <= ENVPRP_ROW_MAXY; ++id)
-        addTypedRow(range, id, pveFloat, TEXT_ENVPRP_RANGE_MINX + id - ENVPRP_ROW_MINX);
-    addTypedRow(range, ENVPRP_ROW_OUTLINE, pveExtend, TEXT_ENVPRP_RANGE_OUTLINE);
-    addTypedRow(range, ENVPRP_ROW_ONLYWHOLE, pveBool, TEXT_ENVPRP_RANGE_ONLYWHOLE);
+    addRangeRows(range, TEXT_ENVPRP_RANGE_KIND);
 
     TParamViewEntry* drawing = addGroupRow(root, ROW_DRAWING, TEXT_ENVPRP_DRAWING);
     TParamViewEntry* folders[] = {addGroupRow(drawing, ROW_BORDER, TEXT_ENVPRP_BORDER),
@@ -159,27 +154,7 @@ void TvxPMEnvironmentPropertyParams::readEntries() {
     row(ENVPRP_ROW_TAG_DEFINED)->setDataBool(tagged);
     row(ENVPRP_ROW_TAG)->setDataInt(tagged ? property.getValue(ENVPROP_TAG) : 0);
 
-    for (int32_t id = ENVPRP_ROW_MINX; id <= ENVPRP_ROW_MAXY; ++id)
-        row(id)->setDataFloat(0.0, FORM_ROW_DIGITS);
-    row(ENVPRP_ROW_OUTLINE)->setDataExtendText("");
-    row(ENVPRP_ROW_ONLYWHOLE)->setDataBool(false);
-    int32_t kind = RANGE_UNDEFINED;
-    if (property.hasDefinition(ENVPROP_RANGE)) {
-        const TvxPMRange& range = property.getRange();
-        if (range.m_defined == RANGE_RECTANGLE) {
-            kind = RANGE_RECTANGLE;
-            row(ENVPRP_ROW_MINX)->setDataFloat(range.m_rectangle.min.x, FORM_ROW_DIGITS);
-            row(ENVPRP_ROW_MINY)->setDataFloat(range.m_rectangle.min.y, FORM_ROW_DIGITS);
-            row(ENVPRP_ROW_MAXX)->setDataFloat(range.m_rectangle.max.x, FORM_ROW_DIGITS);
-            row(ENVPRP_ROW_MAXY)->setDataFloat(range.m_rectangle.max.y, FORM_ROW_DIGITS);
-            row(ENVPRP_ROW_ONLYWHOLE)->setDataBool(range.m_onlyWhole);
-        } else if (range.m_defined == RANGE_OUTLINE) {
-            kind = RANGE_OUTLINE;
-            row(ENVPRP_ROW_OUTLINE)->setDataExtendText(range.m_filename);
-            row(ENVPRP_ROW_ONLYWHOLE)->setDataBool(range.m_onlyWhole);
-        }
-    }
-    row(ENVPRP_ROW_RANGE_KIND)->setDataChoice(kind, true);
+    showRangeRows(m_pv->root(), property.hasDefinition(ENVPROP_RANGE) ? &property.getRange() : nullptr);
 
     for (const TEnvPropValueRow& value : ENVPROP_VALUE_ROWS) {
         const bool defined = property.hasDefinition(value.definition);
@@ -208,11 +183,7 @@ void TvxPMEnvironmentPropertyParams::readEntries() {
 
 void TvxPMEnvironmentPropertyParams::updateEntries() {
     row(ENVPRP_ROW_TAG)->hide = !row(ENVPRP_ROW_TAG_DEFINED)->getDataBool();
-    const int32_t kind = row(ENVPRP_ROW_RANGE_KIND)->getDataChoice(true);
-    for (int32_t id = ENVPRP_ROW_MINX; id <= ENVPRP_ROW_MAXY; ++id)
-        row(id)->hide = kind != RANGE_RECTANGLE;
-    row(ENVPRP_ROW_OUTLINE)->hide = kind != RANGE_OUTLINE;
-    row(ENVPRP_ROW_ONLYWHOLE)->hide = kind != RANGE_RECTANGLE && kind != RANGE_OUTLINE;
+    updateRangeRows(m_pv->root());
     for (const TEnvPropValueRow& value : ENVPROP_VALUE_ROWS)
         row(value.valueRow)->hide = !row(value.checkRow)->getDataBool();
 }
@@ -240,14 +211,13 @@ void TvxPMEnvironmentPropertyParams::changedData(TParamViewEntry* Aentry) {
         property.setValue(ENVPROP_TAG, Aentry->getDataInt());
         return;
     }
-    if (id == ENVPRP_ROW_RANGE_KIND || (id >= ENVPRP_ROW_MINX && id <= ENVPRP_ROW_MAXY) ||
-        id == ENVPRP_ROW_ONLYWHOLE) {
+    if (id == RANGE_ROW_KIND || (id >= RANGE_ROW_MINX && id <= RANGE_ROW_MAXY) || id == RANGE_ROW_ONLYWHOLE) {
         {
             TWriteGuard guard(property);
             TvxPMRange range = property.getRange();
             bool store = true;
             switch (id) {
-            case ENVPRP_ROW_RANGE_KIND:
+            case RANGE_ROW_KIND:
                 switch (Aentry->getDataChoice(true)) {
                 case RANGE_RECTANGLE:
                     range.setRectangle(TBBox2d(range.m_rectangle));
@@ -261,16 +231,16 @@ void TvxPMEnvironmentPropertyParams::changedData(TParamViewEntry* Aentry) {
                     break;
                 }
                 break;
-            case ENVPRP_ROW_MINX:
+            case RANGE_ROW_MINX:
                 range.setRectangleMinX(Aentry->getDataFloat());
                 break;
-            case ENVPRP_ROW_MINY:
+            case RANGE_ROW_MINY:
                 range.setRectangleMinY(Aentry->getDataFloat());
                 break;
-            case ENVPRP_ROW_MAXX:
+            case RANGE_ROW_MAXX:
                 range.setRectangleMaxX(Aentry->getDataFloat());
                 break;
-            case ENVPRP_ROW_MAXY:
+            case RANGE_ROW_MAXY:
                 range.setRectangleMaxY(Aentry->getDataFloat());
                 break;
             default:
@@ -280,7 +250,7 @@ void TvxPMEnvironmentPropertyParams::changedData(TParamViewEntry* Aentry) {
             if (store)
                 property.setRange(range);
         }
-        if (id == ENVPRP_ROW_RANGE_KIND)
+        if (id == RANGE_ROW_KIND)
             refresh();
         m_needreload = true;
         return;
@@ -325,7 +295,7 @@ void TvxPMEnvironmentPropertyParams::setExtends() {
 
 void TvxPMEnvironmentPropertyParams::extendedClick() {
     TParamViewEntry* outline = m_pv->selected();
-    if (m_property == nullptr || outline == nullptr || outline->id != ENVPRP_ROW_OUTLINE)
+    if (m_property == nullptr || outline == nullptr || outline->id != RANGE_ROW_OUTLINE)
         return;
     std::string chosen;
     if (!openFileDialog(m_owner, outline->getDataExtendText(), OUTLINE_FILE_PATTERNS, chosen, true))

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "environments/forms/UvxPMRangeRows.h"
+
 class QWidget;
 
 namespace vx {
@@ -17,13 +19,6 @@ class TvxPMEnvironmentProperty;
 // Row ids of the style grid.
 inline constexpr int32_t ENVPRP_ROW_TAG_DEFINED = 1;
 inline constexpr int32_t ENVPRP_ROW_TAG = 11;
-inline constexpr int32_t ENVPRP_ROW_RANGE_KIND = 2;
-inline constexpr int32_t ENVPRP_ROW_MINX = 21;
-inline constexpr int32_t ENVPRP_ROW_MINY = 22;
-inline constexpr int32_t ENVPRP_ROW_MAXX = 23;
-inline constexpr int32_t ENVPRP_ROW_MAXY = 24;
-inline constexpr int32_t ENVPRP_ROW_OUTLINE = 25;
-inline constexpr int32_t ENVPRP_ROW_ONLYWHOLE = 26;
 
 // One style value in the grid: its definition bit, the check-box row, the value row and how
 // the value is shown.

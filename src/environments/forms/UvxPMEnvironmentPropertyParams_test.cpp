@@ -8,8 +8,11 @@
 #include "environments/forms/UvxPMEnvironmentPropertyForm.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "resources/UResourceHooks.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UPalette.h"
+
+#include <QLabel>
 
 #include <functional>
 
@@ -126,6 +129,38 @@ TEST_F(StyleGrid, StoredValuesShowAsTheRowsSay) {
     EXPECT_FALSE(row(313)->getDataBool());
 }
 
+// Every row below Aentry, depth first.
+void collectRows(TParamViewEntry* Aentry, std::vector<TParamViewEntry*>& Arows) {
+    for (int32_t i = 0; i < Aentry->childcount(); ++i) {
+        Arows.push_back(Aentry->child(i));
+        collectRows(Aentry->child(i), Arows);
+    }
+}
+
+TEST_F(StyleGrid, EveryRowAndButtonHasItsTextAndEveryChoiceItsItems) {
+    std::vector<TParamViewEntry*> rows;
+    collectRows(m_form.pv->root(), rows);
+    // The page's four, general three, range eight, the drawing folders four and thirty values.
+    EXPECT_EQ(rows.size(), 49u);
+    for (const TParamViewEntry* entry : rows) {
+        EXPECT_FALSE(entry->text.empty()) << entry->id;
+        EXPECT_EQ(entry->text.find_first_not_of("0123456789"), 0u) << entry->id << " has no text";
+    }
+    const struct {
+        int32_t id;
+        size_t items;
+    } choices[] = {{RANGE_ROW_KIND, 3}, {312, 9},  {318, 11}, {322, 10},
+                   {326, 11},           {328, 20}, {332, 8},  {338, 11}};
+    for (const auto& c : choices)
+        EXPECT_EQ(row(c.id)->getChoiceList().size(), c.items) << c.id;
+    EXPECT_EQ(m_form.windowTitle().toStdString(), resourceText("IDS_FVXPMENVPRP_C"));
+    EXPECT_NE(m_form.windowTitle().toStdString(), "IDS_FVXPMENVPRP_C");
+    for (const QWidget* control : std::initializer_list<const QWidget*>{m_form.STname, m_form.STrule})
+        EXPECT_FALSE(static_cast<const QLabel*>(control)->text().startsWith("IDS_"));
+    for (const TButtonOwn* button : {m_form.BGroups, m_form.BRules, m_form.BOK, m_form.BCancel})
+        EXPECT_FALSE(button->caption.starts_with("IDS_")) << button->caption;
+}
+
 TEST_F(StyleGrid, TransparencyPercentsRoundHalfToEven) {
     const struct { int32_t percent, stored; } cases[] = {{0, 0}, {33, 84}, {50, 128}, {100, 255}, {10, 26}};
     for (const auto& c : cases) {
@@ -139,7 +174,7 @@ TEST_F(StyleGrid, TransparencyPercentsRoundHalfToEven) {
 // Which range rows are shown.
 std::vector<int32_t> shownRangeRows(const TvxPMEnvironmentParams& Aparams) {
     std::vector<int32_t> shown;
-    for (int32_t id = ENVPRP_ROW_MINX; id <= ENVPRP_ROW_ONLYWHOLE; ++id)
+    for (int32_t id = RANGE_ROW_MINX; id <= RANGE_ROW_ONLYWHOLE; ++id)
         if (!Aparams.row(id)->hide)
             shown.push_back(id);
     return shown;
@@ -167,17 +202,17 @@ TEST_F(StyleGrid, RangeKindsCoordinatesAndTheOutlineButton) {
     TvxPMEnvironmentParams& params = m_form.params();
     EXPECT_EQ(shownRangeRows(params), std::vector<int32_t>{});
 
-    row(ENVPRP_ROW_RANGE_KIND)->setDataChoice(RANGE_RECTANGLE, true);
-    test::enter(*m_form.pv, row(ENVPRP_ROW_RANGE_KIND));
+    row(RANGE_ROW_KIND)->setDataChoice(RANGE_RECTANGLE, true);
+    test::enter(*m_form.pv, row(RANGE_ROW_KIND));
     EXPECT_EQ(shownRangeRows(params), (std::vector<int32_t>{21, 22, 23, 24, 26}));
     EXPECT_TRUE(params.needreload());
     const double corners[] = {100.5, 200.25, 300, 400};
-    for (int32_t id = ENVPRP_ROW_MINX; id <= ENVPRP_ROW_MAXY; ++id) {
-        row(id)->setDataFloat(corners[id - ENVPRP_ROW_MINX], 5);
+    for (int32_t id = RANGE_ROW_MINX; id <= RANGE_ROW_MAXY; ++id) {
+        row(id)->setDataFloat(corners[id - RANGE_ROW_MINX], 5);
         test::enter(*m_form.pv, row(id));
     }
-    row(ENVPRP_ROW_ONLYWHOLE)->setDataBool(true);
-    test::enter(*m_form.pv, row(ENVPRP_ROW_ONLYWHOLE));
+    row(RANGE_ROW_ONLYWHOLE)->setDataBool(true);
+    test::enter(*m_form.pv, row(RANGE_ROW_ONLYWHOLE));
     ASSERT_TRUE(working().hasDefinition(ENVPROP_RANGE));
     EXPECT_EQ(working().getRange().m_defined, RANGE_RECTANGLE);
     EXPECT_DOUBLE_EQ(working().getRange().m_rectangle.min.x, 100.5);
@@ -188,23 +223,23 @@ TEST_F(StyleGrid, RangeKindsCoordinatesAndTheOutlineButton) {
 
     // No range, then the rectangle again: its corners are still there.
     for (const int32_t kind : {RANGE_UNDEFINED, RANGE_RECTANGLE}) {
-        row(ENVPRP_ROW_RANGE_KIND)->setDataChoice(kind, true);
-        test::enter(*m_form.pv, row(ENVPRP_ROW_RANGE_KIND));
+        row(RANGE_ROW_KIND)->setDataChoice(kind, true);
+        test::enter(*m_form.pv, row(RANGE_ROW_KIND));
         EXPECT_EQ(working().hasDefinition(ENVPROP_RANGE), kind == RANGE_RECTANGLE);
     }
-    EXPECT_DOUBLE_EQ(row(ENVPRP_ROW_MAXY)->getDataFloat(), 400);
+    EXPECT_DOUBLE_EQ(row(RANGE_ROW_MAXY)->getDataFloat(), 400);
     EXPECT_EQ(working().getRange().m_defined, RANGE_RECTANGLE);
 
     // An outline range that never had a file keeps an empty name until one is picked.
-    row(ENVPRP_ROW_RANGE_KIND)->setDataChoice(RANGE_OUTLINE, true);
-    test::enter(*m_form.pv, row(ENVPRP_ROW_RANGE_KIND));
+    row(RANGE_ROW_KIND)->setDataChoice(RANGE_OUTLINE, true);
+    test::enter(*m_form.pv, row(RANGE_ROW_KIND));
     EXPECT_EQ(shownRangeRows(params), (std::vector<int32_t>{25, 26}));
     EXPECT_EQ(working().getRange().m_defined, RANGE_OUTLINE);
     EXPECT_EQ(working().getRange().m_filename, "");
-    EXPECT_EQ(row(ENVPRP_ROW_OUTLINE)->getDataExtendText(), "");
+    EXPECT_EQ(row(RANGE_ROW_OUTLINE)->getDataExtendText(), "");
 
     // The button asks for an outline file; a cancelled dialog changes nothing.
-    m_form.pv->setSelected(row(ENVPRP_ROW_OUTLINE), false, false);
+    m_form.pv->setSelected(row(RANGE_ROW_OUTLINE), false, false);
     m_form.pv->OnExtendedClick(m_form.pv);
     EXPECT_EQ(picker.asked, 1);
     EXPECT_EQ(working().getRange().m_filename, "");
@@ -213,13 +248,13 @@ TEST_F(StyleGrid, RangeKindsCoordinatesAndTheOutlineButton) {
     EXPECT_FALSE(picker.request.save);
     EXPECT_NE(picker.request.filter.find("*.txt;*.c4dtxt;*.noi;*.landxml;*.dxf;*.shp;*.pol;*.hlg"),
               std::string::npos);
-    const std::string chosen = row(ENVPRP_ROW_OUTLINE)->getDataExtendText();
+    const std::string chosen = row(RANGE_ROW_OUTLINE)->getDataExtendText();
     EXPECT_TRUE(chosen.ends_with("area.dxf")) << chosen;
     EXPECT_EQ(working().getRange().m_filename, chosen);
     EXPECT_EQ(working().getRange().m_defined, RANGE_OUTLINE);
 
-    row(ENVPRP_ROW_RANGE_KIND)->setDataChoice(RANGE_UNDEFINED, true);
-    test::enter(*m_form.pv, row(ENVPRP_ROW_RANGE_KIND));
+    row(RANGE_ROW_KIND)->setDataChoice(RANGE_UNDEFINED, true);
+    test::enter(*m_form.pv, row(RANGE_ROW_KIND));
     EXPECT_FALSE(working().hasDefinition(ENVPROP_RANGE));
     EXPECT_EQ(shownRangeRows(params), std::vector<int32_t>{});
 }
@@ -236,8 +271,8 @@ TEST_F(StyleGrid, TheCutButtonTakesTheSectorsBox) {
     EXPECT_DOUBLE_EQ(range.m_rectangle.min.y, 5800000);
     EXPECT_DOUBLE_EQ(range.m_rectangle.max.x, 4500010);
     EXPECT_DOUBLE_EQ(range.m_rectangle.max.y, 5800007);
-    EXPECT_EQ(row(ENVPRP_ROW_RANGE_KIND)->getDataChoice(true), RANGE_RECTANGLE);
-    EXPECT_DOUBLE_EQ(row(ENVPRP_ROW_MAXX)->getDataFloat(), 4500010);
+    EXPECT_EQ(row(RANGE_ROW_KIND)->getDataChoice(true), RANGE_RECTANGLE);
+    EXPECT_DOUBLE_EQ(row(RANGE_ROW_MAXX)->getDataFloat(), 4500010);
 }
 
 // Pixels of the text colour inside a row's check box.
