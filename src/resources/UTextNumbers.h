@@ -353,6 +353,40 @@ inline constexpr int32_t TEXT_PS_ENVGRID = 202965058;
 inline constexpr int32_t TEXT_PS_ENVDGM = 202965059;
 inline constexpr int32_t TEXT_PS_REMOVE_QUESTION = 202965062;
 
+// --- environment style editor and its pages ---
+// The range rows take the texts after TEXT_ENVPRP_RANGE_KIND (see addRangeRows).
+inline constexpr int32_t TEXT_ENVPRP_NO_RULE = 201916419;
+inline constexpr int32_t TEXT_ENVPRP_GENERAL = 202047488;
+inline constexpr int32_t TEXT_ENVPRP_TAG_DEFINED = 202047489;
+inline constexpr int32_t TEXT_ENVPRP_TAG = 202047490;
+inline constexpr int32_t TEXT_ENVPRP_RANGE = 202047491;
+inline constexpr int32_t TEXT_ENVPRP_RANGE_KIND = 202047492;
+inline constexpr int32_t TEXT_ENVPRP_DRAWING = 202047500;
+inline constexpr int32_t TEXT_ENVPRP_BORDER = 202047501;
+inline constexpr int32_t TEXT_ENVPRP_BORDER_STYLE = 202047502;
+inline constexpr int32_t TEXT_ENVPRP_BORDER_COLOR = 202047505;
+inline constexpr int32_t TEXT_ENVPRP_BORDER_BACKCOLOR = 202047507;
+inline constexpr int32_t TEXT_ENVPRP_BORDER_WIDTH = 202047509;
+inline constexpr int32_t TEXT_ENVPRP_BORDER_TRANSPARENCY = 202047512;
+inline constexpr int32_t TEXT_ENVPRP_FILL = 202047514;
+inline constexpr int32_t TEXT_ENVPRP_FILL_STYLE = 202047515;
+inline constexpr int32_t TEXT_ENVPRP_FILL_COLOR = 202047518;
+inline constexpr int32_t TEXT_ENVPRP_FILL_WIDTH = 202047520;
+inline constexpr int32_t TEXT_ENVPRP_FILL_DISTANCE = 202047523;
+inline constexpr int32_t TEXT_ENVPRP_FILL_TRANSPARENCY = 202047526;
+inline constexpr int32_t TEXT_ENVPRP_LINE = 202047528;
+inline constexpr int32_t TEXT_ENVPRP_LINE_STYLE = 202047529;
+inline constexpr int32_t TEXT_ENVPRP_LINE_COLOR = 202047532;
+inline constexpr int32_t TEXT_ENVPRP_LINE_BACKCOLOR = 202047534;
+inline constexpr int32_t TEXT_ENVPRP_LINE_WIDTH = 202047536;
+inline constexpr int32_t TEXT_ENVPRP_LINE_TRANSPARENCY = 202047539;
+inline constexpr int32_t TEXT_ENVPRP_GROUP = 202047541;
+inline constexpr int32_t TEXT_ENVPRP_USES_GROUP = 202047542;
+inline constexpr int32_t TEXT_ENVPRP_GROUP_CHOICE = 202047543;
+inline constexpr int32_t TEXT_ENVPRP_NO_GROUP = 202047544;
+inline constexpr int32_t TEXT_ENVPRP_GROUP_NAME = 202047545;
+inline constexpr int32_t TEXT_ENVPRP_POINTSIZE = 202047546;
+
 // --- tree dialogs ---
 inline constexpr int32_t TEXT_TREES_FORMAT_CONSTRUCT = 203096065;
 inline constexpr int32_t TEXT_TREES_FORMAT_POLY_CONSTRUCT = 203096066;
@@ -365,14 +399,8 @@ inline constexpr int32_t TEXT_TREES_FORMAT_POLY_SHAPE = 203096072;
 inline constexpr int32_t TEXT_TREES_CONSTRUCT_NAME = 203096081;
 inline constexpr int32_t TEXT_TREES_POLY_CONSTRUCT_NAME = 203096082;
 inline constexpr int32_t TEXT_TREES_RANGE = 203161602;
+// The range rows take the texts after TEXT_TREES_RANGE_KIND (see addRangeRows).
 inline constexpr int32_t TEXT_TREES_RANGE_KIND = 203161603;
-inline constexpr int32_t TEXT_TREES_RANGE_KIND_CHOICES = 203161604;
-inline constexpr int32_t TEXT_TREES_RANGE_MINX = 203161605;
-inline constexpr int32_t TEXT_TREES_RANGE_MINY = 203161606;
-inline constexpr int32_t TEXT_TREES_RANGE_MAXX = 203161607;
-inline constexpr int32_t TEXT_TREES_RANGE_MAXY = 203161608;
-inline constexpr int32_t TEXT_TREES_RANGE_OUTLINE = 203161609;
-inline constexpr int32_t TEXT_TREES_RANGE_ONLYWHOLE = 203161610;
 inline constexpr int32_t TEXT_TREES_POLY_PROPERTY = 203227139;
 inline constexpr int32_t TEXT_TREES_POLY_DENSITY = 203227140;
 inline constexpr int32_t TEXT_TREES_POLY_ENDHEIGHT = 203227141;

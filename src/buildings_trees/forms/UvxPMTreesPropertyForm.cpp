@@ -7,10 +7,7 @@
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "core/UTrustee.h"
 #include "environments/range/UvxPMRange.h"
-#include "project/UvxPMProject.h"
-#include "project/UvxPMSectors.h"
 #include "project/forms/UvxPMFormControls.h"
-#include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UCommonDialogs.h"
@@ -56,14 +53,7 @@ TvxPMTreesPropertyForm::TvxPMTreesPropertyForm(QWidget* Aowner) : TFormIni(Aowne
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMTrsP_BOK_C", "IDS_FvxPMTrsP_BCancel_C");
     setTranslation();
 
-    TParamViewEntry* group = addGroupRow(pv->root(), TREES_RANGE_ROW_GROUP, TEXT_TREES_RANGE);
-    addChoiceRow(group, TREES_RANGE_ROW_KIND, TEXT_TREES_RANGE_KIND,
-                 resourceText(TEXT_TREES_RANGE_KIND_CHOICES));
-    for (int32_t id = TREES_RANGE_ROW_MINX; id <= TREES_RANGE_ROW_MAXY; ++id)
-        addTypedRow(group, id, pveFloat, TEXT_TREES_RANGE_MINX + id - TREES_RANGE_ROW_MINX);
-    addTypedRow(group, TREES_RANGE_ROW_OUTLINE, pveExtend, TEXT_TREES_RANGE_OUTLINE);
-    addTypedRow(group, TREES_RANGE_ROW_ONLYWHOLE, pveBool, TEXT_TREES_RANGE_ONLYWHOLE);
-    row(TREES_RANGE_ROW_KIND)->setDataChoice(RANGE_UNDEFINED, true);
+    addRangeRows(addGroupRow(pv->root(), TREES_RANGE_ROW_GROUP, TEXT_TREES_RANGE), TEXT_TREES_RANGE_KIND);
 
     for (TButtonOwn* button : {BProperty, BCut})
         button->OnClick = [this](QObject* Asender) { frmAction(Asender); };
@@ -108,25 +98,7 @@ void TvxPMTreesPropertyForm::setTreesGroupParameter(TvxPMTreesGroup& Atreesgroup
     {
         TReadGuard guard(Atreesgroup);
         Sname->setText(QString::fromStdString(Atreesgroup.name()));
-        for (int32_t id = TREES_RANGE_ROW_MINX; id <= TREES_RANGE_ROW_MAXY; ++id)
-            row(id)->setDataFloat(0.0, FORM_ROW_DIGITS);
-        row(TREES_RANGE_ROW_OUTLINE)->setDataExtendText("");
-        row(TREES_RANGE_ROW_ONLYWHOLE)->setDataBool(false);
-        const TvxPMRange& range = Atreesgroup.range();
-        int32_t kind = RANGE_UNDEFINED;
-        if (range.m_defined == RANGE_RECTANGLE) {
-            kind = RANGE_RECTANGLE;
-            row(TREES_RANGE_ROW_MINX)->setDataFloat(range.m_rectangle.min.x, FORM_ROW_DIGITS);
-            row(TREES_RANGE_ROW_MINY)->setDataFloat(range.m_rectangle.min.y, FORM_ROW_DIGITS);
-            row(TREES_RANGE_ROW_MAXX)->setDataFloat(range.m_rectangle.max.x, FORM_ROW_DIGITS);
-            row(TREES_RANGE_ROW_MAXY)->setDataFloat(range.m_rectangle.max.y, FORM_ROW_DIGITS);
-            row(TREES_RANGE_ROW_ONLYWHOLE)->setDataBool(range.m_onlyWhole);
-        } else if (range.m_defined == RANGE_OUTLINE) {
-            kind = RANGE_OUTLINE;
-            row(TREES_RANGE_ROW_OUTLINE)->setDataExtendText(range.m_filename);
-            row(TREES_RANGE_ROW_ONLYWHOLE)->setDataBool(range.m_onlyWhole);
-        }
-        row(TREES_RANGE_ROW_KIND)->setDataChoice(kind, true);
+        showRangeRows(pv->root(), &Atreesgroup.range());
     }
     frmUpdate();
     m_changed = false;
@@ -135,18 +107,18 @@ void TvxPMTreesPropertyForm::setTreesGroupParameter(TvxPMTreesGroup& Atreesgroup
 void TvxPMTreesPropertyForm::makeTreesGroupParameter(TvxPMTreesGroup& Atreesgroup) {
     TvxPMRange range;
     range.init();
-    switch (row(TREES_RANGE_ROW_KIND)->getDataChoice(true)) {
+    switch (row(RANGE_ROW_KIND)->getDataChoice(true)) {
     case RANGE_RECTANGLE:
         range.setRectangle();
-        range.setRectangleMinX(row(TREES_RANGE_ROW_MINX)->getDataFloat());
-        range.setRectangleMinY(row(TREES_RANGE_ROW_MINY)->getDataFloat());
-        range.setRectangleMaxX(row(TREES_RANGE_ROW_MAXX)->getDataFloat());
-        range.setRectangleMaxY(row(TREES_RANGE_ROW_MAXY)->getDataFloat());
-        range.setOnlyWhole(row(TREES_RANGE_ROW_ONLYWHOLE)->getDataBool());
+        range.setRectangleMinX(row(RANGE_ROW_MINX)->getDataFloat());
+        range.setRectangleMinY(row(RANGE_ROW_MINY)->getDataFloat());
+        range.setRectangleMaxX(row(RANGE_ROW_MAXX)->getDataFloat());
+        range.setRectangleMaxY(row(RANGE_ROW_MAXY)->getDataFloat());
+        range.setOnlyWhole(row(RANGE_ROW_ONLYWHOLE)->getDataBool());
         break;
     case RANGE_OUTLINE:
-        range.setOutline(row(TREES_RANGE_ROW_OUTLINE)->getDataExtendText());
-        range.setOnlyWhole(row(TREES_RANGE_ROW_ONLYWHOLE)->getDataBool());
+        range.setOutline(row(RANGE_ROW_OUTLINE)->getDataExtendText());
+        range.setOnlyWhole(row(RANGE_ROW_ONLYWHOLE)->getDataBool());
         break;
     default:
         range.setOnlyWhole(false);
@@ -158,39 +130,25 @@ void TvxPMTreesPropertyForm::makeTreesGroupParameter(TvxPMTreesGroup& Atreesgrou
 }
 
 void TvxPMTreesPropertyForm::frmUpdate() {
-    const int32_t kind = row(TREES_RANGE_ROW_KIND)->getDataChoice(true);
-    for (int32_t id = TREES_RANGE_ROW_MINX; id <= TREES_RANGE_ROW_MAXY; ++id)
-        row(id)->hide = kind != RANGE_RECTANGLE;
-    row(TREES_RANGE_ROW_OUTLINE)->hide = kind != RANGE_OUTLINE;
-    row(TREES_RANGE_ROW_ONLYWHOLE)->hide = kind != RANGE_RECTANGLE && kind != RANGE_OUTLINE;
+    updateRangeRows(pv->root());
     pv->update();
 }
 
 void TvxPMTreesPropertyForm::frmChanged() {
-    if (pv->selected() != nullptr && pv->selected()->id == TREES_RANGE_ROW_KIND)
+    if (pv->selected() != nullptr && pv->selected()->id == RANGE_ROW_KIND)
         frmUpdate();
 }
 
 void TvxPMTreesPropertyForm::cutToProjectArea() {
-    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
-    if (project == nullptr)
-        return;
-    TvxPMSectors& sectors = project->getSectors();
     TFloat2d gmin{};
     TFloat2d gmax{};
-    {
-        TReadGuard guard(sectors);
-        if (!sectors.getMinMax(gmin, gmax))
-            return;
-        const TFloat3d& zero = sectors.getZero();
-        gmin.init(gmin.x + zero.x, gmin.y + zero.y);
-        gmax.init(gmax.x + zero.x, gmax.y + zero.y);
-    }
-    row(TREES_RANGE_ROW_KIND)->setDataChoice(RANGE_RECTANGLE, true);
-    row(TREES_RANGE_ROW_MINX)->setDataFloat(gmin.x, FORM_ROW_DIGITS);
-    row(TREES_RANGE_ROW_MINY)->setDataFloat(gmin.y, FORM_ROW_DIGITS);
-    row(TREES_RANGE_ROW_MAXX)->setDataFloat(gmax.x, FORM_ROW_DIGITS);
-    row(TREES_RANGE_ROW_MAXY)->setDataFloat(gmax.y, FORM_ROW_DIGITS);
+    if (!projectArea(gmin, gmax))
+        return;
+    row(RANGE_ROW_KIND)->setDataChoice(RANGE_RECTANGLE, true);
+    row(RANGE_ROW_MINX)->setDataFloat(gmin.x, FORM_ROW_DIGITS);
+    row(RANGE_ROW_MINY)->setDataFloat(gmin.y, FORM_ROW_DIGITS);
+    row(RANGE_ROW_MAXX)->setDataFloat(gmax.x, FORM_ROW_DIGITS);
+    row(RANGE_ROW_MAXY)->setDataFloat(gmax.y, FORM_ROW_DIGITS);
     frmUpdate();
 }
 
@@ -200,7 +158,7 @@ void TvxPMTreesPropertyForm::frmAction(QObject* Asender) {
     } else if (Asender == pv) {
         TParamViewEntry* outline = pv->selected();
         std::string chosen;
-        if (outline != nullptr && outline->id == TREES_RANGE_ROW_OUTLINE &&
+        if (outline != nullptr && outline->id == RANGE_ROW_OUTLINE &&
             openFileDialog(this, outline->getDataExtendText(), OUTLINE_FILE_PATTERNS, chosen, true)) {
             outline->setDataExtendText(chosen);
             pv->update();

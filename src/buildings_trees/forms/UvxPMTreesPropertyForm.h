@@ -3,6 +3,7 @@
 // The dialog that edits the name of a drawn tree source, or the name and import range of a
 // tree group, and opens the placement or conversion-table dialog of what it edits.
 
+#include "environments/forms/UvxPMRangeRows.h"
 #include "ui/UFormIni.h"
 
 #include <cstdint>
@@ -19,15 +20,8 @@ class TParamViewOwn;
 class TvxPMTreesAbstract;
 class TvxPMTreesGroup;
 
-// Rows of the range grid.
+// The folder of the range rows in the grid.
 inline constexpr int32_t TREES_RANGE_ROW_GROUP = 1;
-inline constexpr int32_t TREES_RANGE_ROW_KIND = 2;
-inline constexpr int32_t TREES_RANGE_ROW_MINX = 21;
-inline constexpr int32_t TREES_RANGE_ROW_MINY = 22;
-inline constexpr int32_t TREES_RANGE_ROW_MAXX = 23;
-inline constexpr int32_t TREES_RANGE_ROW_MAXY = 24;
-inline constexpr int32_t TREES_RANGE_ROW_OUTLINE = 25;
-inline constexpr int32_t TREES_RANGE_ROW_ONLYWHOLE = 26;
 
 class TvxPMTreesPropertyForm : public TFormIni {
 public:

@@ -10,7 +10,6 @@
 #include "buildings_trees/trees/UvxPMTreesImport.h"
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "environments/range/UvxPMRange.h"
-#include "project/UvxPMSectors.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
@@ -26,8 +25,8 @@ using TreesPropertyForm = test::TDialogTest;
 // Which of the range rows are shown.
 std::vector<int32_t> shownRows(const TvxPMTreesPropertyForm& Aform) {
     std::vector<int32_t> shown;
-    for (int32_t id : {TREES_RANGE_ROW_MINX, TREES_RANGE_ROW_MINY, TREES_RANGE_ROW_MAXX, TREES_RANGE_ROW_MAXY,
-                       TREES_RANGE_ROW_OUTLINE, TREES_RANGE_ROW_ONLYWHOLE})
+    for (int32_t id : {RANGE_ROW_MINX, RANGE_ROW_MINY, RANGE_ROW_MAXX, RANGE_ROW_MAXY, RANGE_ROW_OUTLINE,
+                       RANGE_ROW_ONLYWHOLE})
         if (!Aform.row(id)->hide)
             shown.push_back(id);
     return shown;
@@ -49,8 +48,8 @@ TEST_F(TreesPropertyForm, RangeRowsFollowTheRangeKind) {
     EXPECT_FALSE(form.Prange->isHidden());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        form.row(TREES_RANGE_ROW_KIND)->setDataChoice(c.kind, true);
-        form.pv->setSelected(form.row(TREES_RANGE_ROW_KIND), false, false);
+        form.row(RANGE_ROW_KIND)->setDataChoice(c.kind, true);
+        form.pv->setSelected(form.row(RANGE_ROW_KIND), false, false);
         form.frmChanged();
         EXPECT_EQ(shownRows(form), c.shown);
     }
@@ -65,19 +64,19 @@ TEST_F(TreesPropertyForm, AGroupsNameAndRangeGoBothWays) {
     TvxPMTreesPropertyForm form(nullptr);
     form.setTreesGroupParameter(group);
     EXPECT_EQ(form.Sname->text().toStdString(), "Forests");
-    EXPECT_EQ(form.row(TREES_RANGE_ROW_KIND)->getDataChoice(true), RANGE_RECTANGLE);
-    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MINX)->getDataFloat(), 10.5);
-    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MINY)->getDataFloat(), 20.25);
-    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MAXX)->getDataFloat(), 300);
-    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MAXY)->getDataFloat(), 400);
-    EXPECT_TRUE(form.row(TREES_RANGE_ROW_ONLYWHOLE)->getDataBool());
+    EXPECT_EQ(form.row(RANGE_ROW_KIND)->getDataChoice(true), RANGE_RECTANGLE);
+    EXPECT_DOUBLE_EQ(form.row(RANGE_ROW_MINX)->getDataFloat(), 10.5);
+    EXPECT_DOUBLE_EQ(form.row(RANGE_ROW_MINY)->getDataFloat(), 20.25);
+    EXPECT_DOUBLE_EQ(form.row(RANGE_ROW_MAXX)->getDataFloat(), 300);
+    EXPECT_DOUBLE_EQ(form.row(RANGE_ROW_MAXY)->getDataFloat(), 400);
+    EXPECT_TRUE(form.row(RANGE_ROW_ONLYWHOLE)->getDataBool());
     EXPECT_EQ(shownRows(form), (std::vector<int32_t>{21, 22, 23, 24, 26}));
 
     // An outline range in place of the rectangle, under a new name.
     form.Sname->setText("Woods");
-    form.row(TREES_RANGE_ROW_KIND)->setDataChoice(RANGE_OUTLINE, true);
-    form.row(TREES_RANGE_ROW_OUTLINE)->setDataExtendText("area.txt");
-    form.row(TREES_RANGE_ROW_ONLYWHOLE)->setDataBool(false);
+    form.row(RANGE_ROW_KIND)->setDataChoice(RANGE_OUTLINE, true);
+    form.row(RANGE_ROW_OUTLINE)->setDataExtendText("area.txt");
+    form.row(RANGE_ROW_ONLYWHOLE)->setDataBool(false);
     form.makeTreesGroupParameter(group);
     EXPECT_EQ(group.name(), "Woods");
     EXPECT_EQ(group.range().m_defined, RANGE_OUTLINE);
@@ -86,32 +85,27 @@ TEST_F(TreesPropertyForm, AGroupsNameAndRangeGoBothWays) {
 
     TvxPMTreesPropertyForm again(nullptr);
     again.setTreesGroupParameter(group);
-    EXPECT_EQ(again.row(TREES_RANGE_ROW_KIND)->getDataChoice(true), RANGE_OUTLINE);
-    EXPECT_EQ(again.row(TREES_RANGE_ROW_OUTLINE)->getDataExtendText(), "area.txt");
+    EXPECT_EQ(again.row(RANGE_ROW_KIND)->getDataChoice(true), RANGE_OUTLINE);
+    EXPECT_EQ(again.row(RANGE_ROW_OUTLINE)->getDataExtendText(), "area.txt");
     // No range at all.
-    again.row(TREES_RANGE_ROW_KIND)->setDataChoice(RANGE_UNDEFINED, true);
+    again.row(RANGE_ROW_KIND)->setDataChoice(RANGE_UNDEFINED, true);
     again.makeTreesGroupParameter(group);
     EXPECT_FALSE(group.range().isDefined());
     EXPECT_FALSE(group.range().m_onlyWhole);
 }
 
 TEST_F(TreesPropertyForm, TheCutButtonTakesTheProjectAreaInProjectCoordinates) {
-    TvxPMSectors& sectors = m_project->getSectors();
-    sectors.addSector(
-        std::make_unique<TvxPMDBSector>(1, 1, makeFloat2d(-10, 0), makeFloat2d(0, 5), 2, 3, 64, 64));
-    sectors.addSector(
-        std::make_unique<TvxPMDBSector>(1, 2, makeFloat2d(0, 0), makeFloat2d(10, 7), 4, 1, 64, 64));
-    sectors.setZero(makeFloat3d(4500000, 5800000, 30));
+    test::addTwoSectors(m_project->getSectors());
     TvxPMTreesGroup group("g");
     TvxPMTreesPropertyForm form(nullptr);
     form.setTreesGroupParameter(group);
-    EXPECT_EQ(form.row(TREES_RANGE_ROW_KIND)->getDataChoice(true), RANGE_UNDEFINED);
+    EXPECT_EQ(form.row(RANGE_ROW_KIND)->getDataChoice(true), RANGE_UNDEFINED);
     form.BCut->event();
-    EXPECT_EQ(form.row(TREES_RANGE_ROW_KIND)->getDataChoice(true), RANGE_RECTANGLE);
-    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MINX)->getDataFloat(), 4499990);
-    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MINY)->getDataFloat(), 5800000);
-    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MAXX)->getDataFloat(), 4500010);
-    EXPECT_DOUBLE_EQ(form.row(TREES_RANGE_ROW_MAXY)->getDataFloat(), 5800007);
+    EXPECT_EQ(form.row(RANGE_ROW_KIND)->getDataChoice(true), RANGE_RECTANGLE);
+    EXPECT_DOUBLE_EQ(form.row(RANGE_ROW_MINX)->getDataFloat(), 4499990);
+    EXPECT_DOUBLE_EQ(form.row(RANGE_ROW_MINY)->getDataFloat(), 5800000);
+    EXPECT_DOUBLE_EQ(form.row(RANGE_ROW_MAXX)->getDataFloat(), 4500010);
+    EXPECT_DOUBLE_EQ(form.row(RANGE_ROW_MAXY)->getDataFloat(), 5800007);
     EXPECT_EQ(shownRows(form), (std::vector<int32_t>{21, 22, 23, 24, 26}));
     form.makeTreesGroupParameter(group);
     EXPECT_EQ(group.range().m_defined, RANGE_RECTANGLE);

@@ -1,6 +1,9 @@
 #include "project/forms/UvxPMFormControls.h"
 
 #include "core/UStrNumbers.h"
+#include "core/UTrustee.h"
+#include "project/UvxPMProject.h"
+#include "project/UvxPMSectors.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "ui/UButtonOwn.h"
@@ -96,6 +99,20 @@ int32_t integerOf(const QComboBox* Abox) {
 
 QString numberText(double Avalue) {
     return QString::fromStdString(floatToStr(Avalue, 8));
+}
+
+bool projectArea(TFloat2d& gmin, TFloat2d& gmax) {
+    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
+    if (project == nullptr)
+        return false;
+    TvxPMSectors& sectors = project->getSectors();
+    TReadGuard guard(sectors);
+    if (!sectors.getMinMax(gmin, gmax))
+        return false;
+    const TFloat3d& zero = sectors.getZero();
+    gmin.init(gmin.x + zero.x, gmin.y + zero.y);
+    gmax.init(gmax.x + zero.x, gmax.y + zero.y);
+    return true;
 }
 
 TBusyCursor::TBusyCursor() {

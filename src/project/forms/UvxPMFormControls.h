@@ -4,6 +4,7 @@
 // the form-state file and carrying their text keys until the form translates itself, the
 // OK and Cancel pair, and the readers of typed numbers.
 
+#include "core/UUtils2d.h"
 #include "ui/UFormIni.h"
 
 #include <cstdint>
@@ -51,6 +52,10 @@ QString numberText(double Avalue);
 
 // The outline files the geometry layer reads, as a file-dialog pattern list.
 inline constexpr const char* OUTLINE_FILE_PATTERNS = "*.txt;*.c4dtxt;*.noi;*.landxml;*.dxf;*.shp;*.pol;*.hlg";
+
+// The rectangle around the process's project's sectors in project coordinates (the sector
+// zero point added); false without a project or sectors.
+bool projectArea(TFloat2d& gmin, TFloat2d& gmax);
 
 // The hourglass cursor for one scope.
 class TBusyCursor {
