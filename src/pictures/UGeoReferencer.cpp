@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UFileUtils.h"
 #include "core/UParser.h"
+#include "core/USeparatorGuard.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "engine/bim/UMorvexBIM.h"
@@ -67,6 +69,33 @@ TGeoReferencerInterface::TGeoReferencerInterface(TTransformerInterface* Atransfo
 TGeoReferencerInterface::~TGeoReferencerInterface() {
     if (m_ownTransformer)
         delete m_transformer;
+}
+
+std::string geoReferenceNumber(double Avalue) {
+    const TSeparatorGuard guard;
+    setDecimalSeparator('.');
+    return floatToStr(Avalue, 8);
+}
+
+int32_t writeGeoReferenceText(const std::string& Afilename, const std::string& Atext) {
+    int32_t error = 0;
+    {
+        TDataStreamFile stream(Afilename, STREAM_MODE_CREATE, 0);
+        if (stream.error() == 0)
+            stream.writeBuffer(static_cast<int32_t>(Atext.size()), Atext.data());
+        stream.close();
+        error = stream.error();
+    }
+    if (error != 0)
+        fileDeleteRetry(Afilename);
+    return error;
+}
+
+int32_t writeWorldFile(const std::string& Afilename, const TdgmtexTFWdata& Adata) {
+    std::string text;
+    for (double value : {Adata.xincx, Adata.xincy, Adata.yincx, Adata.yincy, Adata.xpos, Adata.ypos})
+        text += geoReferenceNumber(value) + "\n";
+    return writeGeoReferenceText(Afilename, text);
 }
 
 bool TGeoReferencerInterface::getGeoReferenceFile(const std::string& Afilename, std::string& geofilename) {

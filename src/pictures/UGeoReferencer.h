@@ -29,6 +29,16 @@ struct TGeoReferencerTABInputVertex {
 };
 using TGeoReferencerTABInputVertexArray = std::vector<TGeoReferencerTABInputVertex>;
 
+// A number as the geo-reference files written here hold it: at most 8 decimals, trailing
+// zeros removed, and "." whatever the program's decimal separator, since readers of such
+// files (our own among them) stop at a ",".
+std::string geoReferenceNumber(double Avalue);
+// Writes Atext as the whole file: 0, or the stream's error, after which no cut file is left
+// behind to be taken for a picture's place.
+int32_t writeGeoReferenceText(const std::string& Afilename, const std::string& Atext);
+// The six values as a world file, one a line.
+int32_t writeWorldFile(const std::string& Afilename, const TdgmtexTFWdata& Adata);
+
 class TGeoReferencerInterface : public TObject {
     VX_CLASS(TGeoReferencerInterface)
 public:

@@ -12,6 +12,7 @@
 #include "engine/binding/images.h"
 #include "engine/binding/values.h"
 #include "pictures/UBitmapTGA.h"
+#include "pictures/UGeoReferencer.h"
 #include "project/UvxPMObject.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
@@ -76,23 +77,10 @@ bool TImageConvert::extractGeoReference() {
         return false;
     }
     // The engine gives the outer corner of the image; a world file names the centre of
-    // its first pixel. Numbers are written with "." whatever the parser's separator, as
-    // every world-file reader expects.
-    const double values[6] = {xx, xy, yx, yy, ox + 0.5 * (xx + yx), oy + 0.5 * (xy + yy)};
-    std::string text;
-    for (double value : values)
-        text += floatToStr(value, 8) + "\n";
-    int32_t error = 0;
-    {
-        TDataStreamFile stream(world, STREAM_MODE_CREATE, 0);
-        if (stream.error() == 0)
-            stream.writeBuffer(static_cast<int32_t>(text.size()), text.data());
-        stream.close();
-        error = stream.error();
-    }
+    // its first pixel.
+    const TdgmtexTFWdata data{xx, xy, yx, yy, ox + 0.5 * (xx + yx), oy + 0.5 * (xy + yy)};
+    const int32_t error = writeWorldFile(world, data);
     if (error != 0) {
-        // A cut world file would be taken for the image's place next time.
-        fileDeleteRetry(world);
         logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_app_pelko_err_geo", {world, getErrorText(error)}));
         return false;
     }

@@ -128,6 +128,11 @@ void registerTextureOverlay(TvxPMTextureOverlayMaker Amaker) {
     textureOverlayMaker() = std::move(Amaker);
 }
 
+std::unique_ptr<TvxPMTextureOverlay> makeTextureOverlay(TvxPMProject& Aproject) {
+    const TvxPMTextureOverlayMaker& maker = textureOverlayMaker();
+    return maker ? maker(Aproject) : nullptr;
+}
+
 std::unique_ptr<TFileLock> lockOutputFolder(const std::string& AoutputPath, bool& Abusy) {
     std::error_code error;
     const std::string folder = AoutputPath.empty() ? fs::current_path(error).string() : AoutputPath;
@@ -293,8 +298,7 @@ void TvxPMGenerator::generateTextures(const TIndex2d& Arange) {
 std::unique_ptr<TvxPMTextureOverlay> TvxPMGenerator::createTextureOverlay() {
     if (!m_project.getEnvdgm())
         return nullptr;
-    const TvxPMTextureOverlayMaker& maker = textureOverlayMaker();
-    std::unique_ptr<TvxPMTextureOverlay> overlay = maker ? maker(m_project) : nullptr;
+    std::unique_ptr<TvxPMTextureOverlay> overlay = makeTextureOverlay(m_project);
     if (!overlay)
         logText(PROCESSLOG_WARNING, TEXT_GENERATE_NO_LAND_USE);
     return overlay;

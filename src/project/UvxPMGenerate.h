@@ -86,12 +86,17 @@ class TvxPMTextureOverlay {
 public:
     virtual ~TvxPMTextureOverlay() = default;
     // Amin, Amax: the sector's rectangle relative to the sector zero; Atexture: its texture,
-    // first row north.
-    virtual void render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) = 0;
+    // first row north. Whether anything was drawn.
+    virtual bool render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) = 0;
+    // Whether the land use may let the texture below show through (on by default); over a
+    // texture without pictures there is nothing to show.
+    virtual void setTransAllowed(bool Avalue) = 0;
 };
 using TvxPMTextureOverlayMaker = std::function<std::unique_ptr<TvxPMTextureOverlay>(TvxPMProject&)>;
 // Replaces the maker (empty for none).
 void registerTextureOverlay(TvxPMTextureOverlayMaker Amaker);
+// The registered maker's overlay for Aproject; null when no land-use library registered one.
+std::unique_ptr<TvxPMTextureOverlay> makeTextureOverlay(TvxPMProject& Aproject);
 
 // Called before each rename of a run's publishing, so that tests can stop a run between two
 // of them. Sets the hook (null for none) and returns the previous one.

@@ -216,10 +216,12 @@ TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsDrawn) {
 class TRecordingOverlay : public TvxPMTextureOverlay {
 public:
     explicit TRecordingOverlay(std::vector<std::pair<TFloat2d, TFloat2d>>& Acalls) : m_calls(Acalls) {}
-    void render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) override {
+    bool render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) override {
         m_calls.emplace_back(Amin, Amax);
         std::memset(Atexture.getData(), 255, size_t(Atexture.getWidth()) * Atexture.getHeight() * 4);
+        return true;
     }
+    void setTransAllowed(bool) override {}
 
 private:
     std::vector<std::pair<TFloat2d, TFloat2d>>& m_calls;

@@ -238,8 +238,13 @@ void TFormIni::iniWriteControl(TXMLTag& Atag, QObject* Acomponent) {
         iniSetControlValue(Atag, name, "check", boolToStr(check->isChecked()));
     } else if (auto* combo = qobject_cast<QComboBox*>(Acomponent)) {
         iniSetControlValue(Atag, name, "index", int32ToStr(combo->currentIndex()));
-        if (combo->currentIndex() == -1)
+        // Typing into an editable list keeps the chosen entry, so a typed text is kept
+        // beside it.
+        if (combo->currentIndex() == -1 ||
+            (combo->isEditable() && combo->currentText() != combo->itemText(combo->currentIndex())))
             iniSetControlValue(Atag, name, "text", combo->currentText().toStdString());
+        else
+            controlTag(Atag, name, true)->deleteParam("text");
     } else if (auto* radio = qobject_cast<QRadioButton*>(Acomponent)) {
         iniSetControlValue(Atag, name, "check", boolToStr(radio->isChecked()));
     }
@@ -263,7 +268,7 @@ void TFormIni::iniReadControl(TXMLTag& Atag, QObject* Acomponent, char Aseparato
         check->setChecked(strToBool(iniGetControlValue(Atag, name, "check")));
     } else if (auto* combo = qobject_cast<QComboBox*>(Acomponent)) {
         combo->setCurrentIndex(clampedIndex(iniGetControlValue(Atag, name, "index"), combo->count()));
-        if (combo->currentIndex() == -1 && combo->isEditable())
+        if (combo->isEditable() && (combo->currentIndex() == -1 || !text().isEmpty()))
             combo->setEditText(text());
     } else if (auto* radio = qobject_cast<QRadioButton*>(Acomponent)) {
         radio->setChecked(strToBool(iniGetControlValue(Atag, name, "check")));

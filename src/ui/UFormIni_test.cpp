@@ -155,6 +155,23 @@ TEST_F(FormIniTest, StateSurvivesCloseAndNewCreationAndSharesOneElementPerForm) 
     EXPECT_TRUE(m_services.m_log.m_lines.empty());
 }
 
+// Typing into an editable list leaves its entry chosen; the typed text is what comes back.
+TEST_F(FormIniTest, ATextTypedOverAnEntryOfAnEditableListIsKept) {
+    for (const char* typed : {"typed 5", "b"}) {
+        {
+            TSetupForm form(m_file, "SetupForm");
+            form.coFree->addItems({"a", "b"});
+            form.coFree->setCurrentIndex(1);
+            form.coFree->setEditText(typed);
+        }
+        TSetupForm again(m_file, "SetupForm");
+        again.coFree->addItems({"a", "b"});
+        again.iniFormAction(INI_LOAD, INI_CONTROLS);
+        EXPECT_EQ(again.coFree->currentIndex(), 1) << typed;
+        EXPECT_EQ(again.coFree->currentText().toStdString(), typed);
+    }
+}
+
 TEST_F(FormIniTest, TextsTypedWithAnotherDecimalSeparatorAreConverted) {
     struct Case {
         const char* stored;

@@ -18,10 +18,12 @@ class TvxPMEnvironmentOverlay : public TvxPMTextureOverlay {
 public:
     explicit TvxPMEnvironmentOverlay(TvxPMEnvironments& Aenvironments) : m_environments(Aenvironments) {}
 
-    void render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) override {
+    bool render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) override {
         m_generator.setDestination(Amin, Amax, &Atexture);
         m_generator.render(m_environments.getRoot());
+        return m_generator.rendered();
     }
+    void setTransAllowed(bool Avalue) override { m_generator.setTransAllowed(Avalue); }
 
 private:
     TvxPMEnvironments& m_environments;
