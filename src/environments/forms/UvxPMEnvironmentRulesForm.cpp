@@ -128,6 +128,11 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
     for (TParamViewOwn* grid : {PVprop, PVdef})
         grid->DragEnableMode = TParamViewOwnDragEnableMode::pvoDragEnableModeDisabled;
 
+    // A wider window widens the grids; the tree keeps the width the user gave it.
+    Sman->setStretchFactor(0, 0);
+    Sman->setStretchFactor(1, 1);
+    Sman->setSizes({TForm_::apGetDPIScaled(280), TForm_::apGetDPIScaled(480)});
+
     Pbuttons = new TEmptyPanel(this);
     Pbuttons->setObjectName("Pbuttons");
     main->addWidget(Pbuttons);

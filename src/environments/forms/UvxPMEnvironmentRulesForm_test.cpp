@@ -19,7 +19,9 @@
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
+#include "ui/UPages.h"
 #include "ui/UPalette.h"
+#include "ui/UPanel.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
 #include "ui/trees/UTreeViewOwn.h"
@@ -352,6 +354,38 @@ TEST_F(RulesEditorTest, SwitchingAGroupOffUnticksAndDeactivatesEverythingBelow) 
     EXPECT_EQ(form->tree().getCheckerHint(entryOf(*form, "g1"), 0), "Rule active");
 }
 
+TEST_F(RulesEditorTest, SearchFoldersStateAndTreeWidthOutliveTheDialog) {
+    TvxPMEnvironmentRuleGroup* g = addRuleGroup(rules(), "G");
+    addRule(*g, "g1");
+    TvxPMEnvironmentRuleGroup* h = addRuleGroup(rules(), "H");
+    addRule(*h, "h1");
+    {
+        auto form = openForm();
+        // Enter in the search field finds the next caption holding the text.
+        form->SProjectSearch->setText("G");
+        for (const char* expected : {"G", "g1", "G"}) {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(form->SProjectSearch, &enter);
+            ASSERT_NE(form->TVman->selected(), nullptr);
+            EXPECT_EQ(form->TVman->selected()->text, expected);
+            EXPECT_EQ(form->ruleParams().getRule()->getName(), expected);
+        }
+        entryOf(*form, "H")->expanded = false;
+        form->Sman->setSizes({300, form->Sman->width() - 300 - form->Sman->handleWidth()});
+        QApplication::processEvents();
+        EXPECT_EQ(form->Pman->width(), 300);
+    }
+    // The width is kept beside the form's size in the form-state file.
+    EXPECT_EQ(
+        test::runCommand("xmllint --xpath 'string(//form[@name=\"vxPMEnvironmentRulesForm\"]/@pmanwidth)' " +
+                         test::shellQuote(m_dir.file("dlgparam.xml"))),
+        "300\n");
+    auto form = openForm();
+    EXPECT_TRUE(entryOf(*form, "G")->expanded);
+    EXPECT_FALSE(entryOf(*form, "H")->expanded);
+    EXPECT_EQ(form->Pman->width(), 300);
+}
+
 // --- the panels -------------------------------------------------------------------------------
 
 TEST_F(RulesEditorTest, DefinitionActionsWorkAtTheCaretOfTheOpenEditor) {
@@ -544,6 +578,36 @@ TEST_F(RulesEditorTest, TheGroupChoiceOffersActiveGroupsAndTakesTheChosenPositio
     EXPECT_TRUE(choice->hide);
     EXPECT_EQ(form->defParams().getRule(), nullptr);
     EXPECT_EQ(form->PVdef->root()->childcount(), 0);
+}
+
+TEST_F(RulesEditorTest, ThePropertyGroupEditorsReportRefreshesTheChoiceAndTheReload) {
+    addGroup("Wald");
+    TvxPMEnvironmentRule* rule = addRule(rules(), "r");
+    auto form = openForm();
+    clickEntry(*form, "r");
+    TvxPMPropertyGroupsEdit report;
+    int32_t runs = 0;
+    setPropertyGroupsEditor([&](QWidget* Aowner) {
+        ++runs;
+        EXPECT_EQ(Aowner, form.get());
+        addGroup("Acker");
+        return report;
+    });
+    // Without a report of changed groups the choice stays as it was.
+    form->BGroups->event();
+    EXPECT_EQ(form->ruleParams().row(RULE_ROW_GROUP)->getChoiceList(),
+              (std::vector<std::string>{"(none)", "Wald"}));
+    EXPECT_FALSE(form->getNeedreload());
+    report = {true, true};
+    form->BGroups->event();
+    setPropertyGroupsEditor({});
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(form->ruleParams().row(RULE_ROW_GROUP)->getChoiceList(),
+              (std::vector<std::string>{"(none)", "Acker", "Acker", "Wald"}));
+    EXPECT_EQ(form->ruleParams().getRule(), rule);
+    EXPECT_TRUE(form->getNeedreload());
+    form->BGroups->event();
+    EXPECT_EQ(runs, 2) << "no editor registered";
 }
 
 // --- import -----------------------------------------------------------------------------------
