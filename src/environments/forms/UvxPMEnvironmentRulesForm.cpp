@@ -207,6 +207,7 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
 TvxPMEnvironmentRulesForm::~TvxPMEnvironmentRulesForm() {
     m_tree->save();
     iniFormAction(INI_SAVE, INI_POSITION | INI_SIZE);
+    // The tree control is freed after the controller it reports to.
     TVman->OnChanged = nullptr;
 }
 

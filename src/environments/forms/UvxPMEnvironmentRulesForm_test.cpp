@@ -276,6 +276,17 @@ TEST_F(RulesEditorTest, AddingAndDroppingFollowTheSelectionAndTheDropPosition) {
             ASSERT_NE(form->ruleParams().getRule(), nullptr);
             EXPECT_EQ(form->ruleParams().getRule()->getName(), name);
         }
+        if (c.kind == 'c') {
+            // A copy has ids of its own throughout.
+            TvxPMEnvironmentRuleInterface* source = form->tree().getEntryRule(entryOf(*form, c.selected));
+            TvxPMEnvironmentRuleInterface* copy = form->tree().getSelectedrule();
+            ASSERT_NE(source, nullptr);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_NE(copy->getId(), source->getId());
+            if (auto* group = dynamic_cast<TvxPMEnvironmentRuleGroup*>(copy))
+                for (int32_t i = 1; i <= group->getRulesCount(); ++i)
+                    EXPECT_EQ(rules().search(group->getRule(i)->getId(), true), group->getRule(i));
+        }
     }
 }
 
