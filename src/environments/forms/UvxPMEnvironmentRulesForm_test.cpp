@@ -19,6 +19,7 @@
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
+#include "ui/UMenuPullDownViewOwn.h"
 #include "ui/UPages.h"
 #include "ui/UPalette.h"
 #include "ui/UPanel.h"
@@ -29,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <map>
 
@@ -395,6 +397,49 @@ TEST_F(RulesEditorTest, SearchFoldersStateAndTreeWidthOutliveTheDialog) {
     EXPECT_TRUE(entryOf(*form, "G")->expanded);
     EXPECT_FALSE(entryOf(*form, "H")->expanded);
     EXPECT_EQ(form->Pman->width(), 300);
+}
+
+TEST_F(RulesEditorTest, TheContextMenuOffersTheCommandsOfTheClickedEntry) {
+    addRule(rules(), "A");
+    TvxPMEnvironmentRuleGroup* g = addRuleGroup(rules(), "G");
+    addRule(*g, "g1");
+    auto form = openForm();
+    // Right-clicks the entry and chooses the Aitem-th command of the menu.
+    const auto choose = [&](const char* Aentry, int32_t Aitem) {
+        QTimer script;
+        QTimer guard;
+        script.setSingleShot(true);
+        guard.setSingleShot(true);
+        QObject::connect(&script, &QTimer::timeout, [&] {
+            QList<TMenuPullDownViewOwn*> pulldowns;
+            // The kit's widgets carry no meta-object of their own, so the cast decides.
+            for (QWidget* widget : form->findChildren<QWidget*>())
+                if (auto* pulldown = dynamic_cast<TMenuPullDownViewOwn*>(widget);
+                    pulldown && pulldown->isVisible())
+                    pulldowns.append(pulldown);
+            ASSERT_EQ(pulldowns.size(), 1);
+            pulldowns[0]->grab();
+            uitest::click(pulldowns[0], uitest::itemCentre(*pulldowns[0], Aitem));
+        });
+        // A click elsewhere ends a menu the script left open.
+        QObject::connect(&guard, &QTimer::timeout, [&] { uitest::click(form->Pbuttons, QPoint(2, 2)); });
+        script.start(0);
+        guard.start(5000);
+        const QPoint p = at(*form->TVman, entryOf(*form, Aentry), tvoRegionCaption, 5);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(p), QPointF(form->TVman->mapToGlobal(p)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(form->TVman, &press);
+    };
+    // New rule, new group, copy, then the deletion of what was clicked.
+    m_dialogs.m_answer = mrNo;
+    choose("A", 3);
+    EXPECT_EQ(m_dialogs.m_messages, (std::vector<std::string>{"Delete the rule \"A\"?"}));
+    m_dialogs.m_answer = mrYes;
+    choose("G", 3);
+    EXPECT_EQ(m_dialogs.m_messages.back(), "Delete the rule group \"G\" with everything in it?");
+    EXPECT_EQ(describe(rules()), "A");
+    choose("A", 1);
+    EXPECT_EQ(describe(rules()), "A, New rule group()");
 }
 
 // --- the panels -------------------------------------------------------------------------------
