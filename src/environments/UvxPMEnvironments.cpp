@@ -368,17 +368,20 @@ void TvxPMEnvironments::importDefinitions(const TXMLTag& Axmltag, bool Aimport) 
     importTree(Axmltag, "rules", m_rulestree);
 }
 
-void TvxPMEnvironments::importDefinitions(const std::string& Afilename) {
+bool TvxPMEnvironments::importDefinitions(const std::string& Afilename, bool Areplace) {
     TXMLFile file;
     if (!file.load(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) || !file.hasRoot())
-        return;
+        return false;
     TXMLTag* project = file.getRoot()->findChild("project");
     const TXMLTag* container =
         project ? project->getChild("container", "name", "environments", false) : nullptr;
     if (!container)
-        return;
+        return false;
+    if (Areplace)
+        clearDefinitions();
     TWriteGuard guard(*this);
     importDefinitions(*container, true);
+    return true;
 }
 
 void TvxPMEnvironments::clearDefinitions() {

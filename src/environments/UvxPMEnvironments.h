@@ -95,8 +95,10 @@ public:
     // The property groups, rules and folder trees of an "environments" element; with
     // Aimport the imported parts count as changed.
     void importDefinitions(const TXMLTag& Axmltag, bool Aimport);
-    // The same from another project file; nothing when it holds none.
-    void importDefinitions(const std::string& Afilename);
+    // The same from another project file. False, with nothing changed, when the file cannot
+    // be read or holds no environments; with Areplace a usable file's definitions take the
+    // place of those present.
+    bool importDefinitions(const std::string& Afilename, bool Areplace = false);
     // Deletes every property group (with their references) and every rule.
     void clearDefinitions();
 

@@ -234,12 +234,24 @@ TEST_F(EnvironmentsTest, DefinitionsImportAppendAndClearDropsReferences) {
     ASSERT_TRUE(m_scope.project().save(source));
 
     environments().setUnChanged();
-    environments().importDefinitions(source);
+    EXPECT_TRUE(environments().importDefinitions(source));
     EXPECT_EQ(environments().getGroupProperties().getGroupCount(), 2);
     EXPECT_EQ(environments().getRules().getRulesCount(), 2);
     EXPECT_TRUE(environments().getChanged());
-    environments().importDefinitions(m_dir.write("other.xml", "<zvdatafile><nothing/></zvdatafile>"));
-    EXPECT_EQ(environments().getGroupProperties().getGroupCount(), 2);
+    // A file without environments, or none at all, changes nothing, even when it was to
+    // replace the definitions.
+    const std::string other = m_dir.write("other.xml", "<zvdatafile><nothing/></zvdatafile>");
+    for (const std::string& unusable : {other, m_dir.file("missing.vxpm")}) {
+        EXPECT_FALSE(environments().importDefinitions(unusable, true)) << unusable;
+        EXPECT_EQ(environments().getGroupProperties().getGroupCount(), 2);
+        EXPECT_EQ(environments().getRules().getRulesCount(), 2);
+        EXPECT_EQ(node->getGroupProperties(), waldGroup);
+    }
+    // Replacing takes the file's definitions in place of those present.
+    EXPECT_TRUE(environments().importDefinitions(source, true));
+    EXPECT_EQ(environments().getGroupProperties().getGroupCount(), 1);
+    EXPECT_EQ(environments().getRules().getRulesCount(), 1);
+    EXPECT_EQ(node->getGroupProperties(), nullptr);
 
     environments().clearDefinitions();
     EXPECT_EQ(environments().getGroupProperties().getGroupCount(), 0);

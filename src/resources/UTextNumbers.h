@@ -423,4 +423,48 @@ inline constexpr int32_t TEXT_VERTEX_PROPERTY_CAPTION = 203489280;
 inline constexpr int32_t TEXT_VERTEX_OUTLINE_DELETE = 203489286;
 inline constexpr int32_t TEXT_VERTEX_OUTLINE_ADD = 203489287;
 
+// --- rules editor ---
+inline constexpr int32_t TEXT_RULES_HINT_SEARCH = 202113028;
+inline constexpr int32_t TEXT_RULES_HINT_NEW_RULE = 202113029;
+inline constexpr int32_t TEXT_RULES_HINT_COPY = 202113030;
+inline constexpr int32_t TEXT_RULES_HINT_DELETE = 202113031;
+inline constexpr int32_t TEXT_RULES_HINT_DELETE_ALL = 202113032;
+inline constexpr int32_t TEXT_RULES_IMPORT_QUESTION = 202113033;
+inline constexpr int32_t TEXT_RULES_HINT_DEF_CLEAR = 202113034;
+inline constexpr int32_t TEXT_RULES_HINT_DEF_ADD = 202113035;
+inline constexpr int32_t TEXT_RULES_HINT_DEF_DELETE = 202113036;
+inline constexpr int32_t TEXT_RULES_HINT_AND_ADD = 202113037;
+inline constexpr int32_t TEXT_RULES_HINT_AND_DELETE = 202113038;
+inline constexpr int32_t TEXT_RULES_HINT_FIELD_INSERT = 202113039;
+inline constexpr int32_t TEXT_RULES_HINT_FIELD_NEW = 202113040;
+inline constexpr int32_t TEXT_RULES_HINT_FIELD_REMOVE = 202113041;
+inline constexpr int32_t TEXT_RULES_HINT_FIELD_COLLECT = 202113042;
+inline constexpr int32_t TEXT_RULES_HINT_OPERATOR_INSERT = 202113043;
+inline constexpr int32_t TEXT_RULES_HINT_ACTIVE = 202113044;
+inline constexpr int32_t TEXT_RULES_OPERATORS = 202113045;
+inline constexpr int32_t TEXT_RULES_NEW_RULE = 202113046;
+inline constexpr int32_t TEXT_RULES_NEW_GROUP = 202113047;
+inline constexpr int32_t TEXT_RULES_DELETE_RULE_QUESTION = 202113048;
+inline constexpr int32_t TEXT_RULES_DELETE_GROUP_QUESTION = 202113049;
+inline constexpr int32_t TEXT_RULES_DELETE_ALL_QUESTION = 202113050;
+inline constexpr int32_t TEXT_RULES_RENAME_CAPTION = 202113051;
+inline constexpr int32_t TEXT_RULES_RENAME_PROMPT = 202113052;
+inline constexpr int32_t TEXT_RULES_FIELD_CAPTION = 202113053;
+inline constexpr int32_t TEXT_RULES_FIELD_PROMPT = 202113054;
+inline constexpr int32_t TEXT_RULES_MENU_NEW_RULE = 202113055;
+inline constexpr int32_t TEXT_RULES_MENU_NEW_GROUP = 202113056;
+inline constexpr int32_t TEXT_RULES_MENU_DELETE_RULE = 202113057;
+inline constexpr int32_t TEXT_RULES_MENU_DELETE_GROUP = 202113058;
+inline constexpr int32_t TEXT_RULES_MENU_COPY = 202113059;
+inline constexpr int32_t TEXT_RULES_MENU_ACTIVATE = 202113060;
+inline constexpr int32_t TEXT_RULES_MENU_DEACTIVATE = 202113061;
+inline constexpr int32_t TEXT_RULES_MENU_CANCEL = 202113062;
+inline constexpr int32_t TEXT_RULES_ROW_NAME = 202113063;
+inline constexpr int32_t TEXT_RULES_ROW_GROUP = 202113064;
+inline constexpr int32_t TEXT_RULES_GROUP_NONE = 202113065;
+inline constexpr int32_t TEXT_RULES_ROW_FIRST_DEFINITION = 202113066;
+inline constexpr int32_t TEXT_RULES_ROW_FURTHER_DEFINITION = 202113067;
+// An import file that is no project with land-use definitions names itself in this text.
+inline constexpr int32_t TEXT_RULES_IMPORT_UNREADABLE = TEXT_CONTRACT_RULES_UNREADABLE;
+
 } // namespace vx
