@@ -32,7 +32,7 @@ public:
     // does not fit, and the process log says so.
     void setInfo(const std::string& Ainfo);
     TDBPolygonsAutoId& polygons() const { return *m_polygons; }
-    // Building GUID to the GUID of a linked environment shape, one entry per link.
+    // Which land-use shapes each building is tied to (a building may have several).
     TDBSortGuidGuidMap& meta() const { return *m_meta; }
     // Building GUID to its land-use building function code.
     TDBSortGuidIntMap& ADVfunc() const { return *m_ADVfunc; }
