@@ -98,8 +98,8 @@ TvxPMProject::~TvxPMProject() {
 }
 
 std::vector<TvxPMObject*> TvxPMProject::members() const {
-    return {m_pictures.get(), m_vertices.get(),  m_areas.get(),
-            m_trees.get(),    m_buildings.get(), m_environments.get()};
+    return {m_sectors.get(), m_pictures.get(),  m_vertices.get(),    m_areas.get(),
+            m_trees.get(),   m_buildings.get(), m_environments.get()};
 }
 
 void TvxPMProject::setup() {

@@ -330,20 +330,25 @@ void TvxPMProjectInterface::save(TXMLTag& Axmltag) {
 
 // --- the project file --------------------------------------------------------------------
 
-std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, const TXMLFile& Afxml) const {
+std::string documentProblem(const std::string& Afilename, const TXMLFile& Afxml) {
     // A file cut short keeps its complete elements, but their root was never closed: what
     // is missing cannot be told, so the file is as damaged as one with a syntax error.
-    if (!Afxml.hasRoot() || Afxml.getError() != 0 || Afxml.getUnclosed()) {
-        std::error_code error;
-        // A missing file, or one that is not read as it is no regular file (a pipe, a device).
-        if (!std::filesystem::is_regular_file(Afilename, error))
-            return getErrorText(RESULT_CANNOT_OPEN);
-        if (std::filesystem::file_size(Afilename, error) == 0)
-            return getErrorText(RESULT_NO_DATA);
-        if (Afxml.getError() != 0)
-            return getErrorText(Afxml.getError());
-        return getErrorText(Afxml.hasRoot() ? RESULT_READ_SHORT : RESULT_BAD_FORM);
-    }
+    if (Afxml.hasRoot() && Afxml.getError() == 0 && !Afxml.getUnclosed())
+        return {};
+    std::error_code error;
+    // A missing file, or one that is not read as it is no regular file (a pipe, a device).
+    if (!std::filesystem::is_regular_file(Afilename, error))
+        return getErrorText(RESULT_CANNOT_OPEN);
+    if (std::filesystem::file_size(Afilename, error) == 0)
+        return getErrorText(RESULT_NO_DATA);
+    if (Afxml.getError() != 0)
+        return getErrorText(Afxml.getError());
+    return getErrorText(Afxml.hasRoot() ? RESULT_READ_SHORT : RESULT_BAD_FORM);
+}
+
+std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, const TXMLFile& Afxml) const {
+    if (std::string problem = documentProblem(Afilename, Afxml); !problem.empty())
+        return problem;
     std::string fileVersion;
     const std::string ownVersion = programVersion(true);
     if (Afxml.getRoot()->getVersion(fileVersion) && isOlderVersion(fileVersion, ownVersion)) {

@@ -200,6 +200,10 @@ private:
     std::string checkDocument(const std::string& Afilename, const class TXMLFile& Afxml) const;
 };
 
+// Why a parsed XML file of the program cannot be read (missing, empty, damaged, or cut
+// short, which counts as damaged since what is missing cannot be told); empty when it can.
+std::string documentProblem(const std::string& Afilename, const class TXMLFile& Afxml);
+
 // The process's project between setup and done; null outside.
 extern TvxPMProjectInterface* vxPMProject;
 

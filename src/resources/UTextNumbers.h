@@ -386,6 +386,27 @@ inline constexpr int32_t TEXT_ENVPRP_GROUP_CHOICE = 202047543;
 inline constexpr int32_t TEXT_ENVPRP_NO_GROUP = 202047544;
 inline constexpr int32_t TEXT_ENVPRP_GROUP_NAME = 202047545;
 inline constexpr int32_t TEXT_ENVPRP_POINTSIZE = 202047546;
+// --- batches ---
+inline constexpr int32_t TEXT_BATCH_STEP_READY = 200867860;
+inline constexpr int32_t TEXT_BATCH_NEW_QUESTION = 200867861;
+inline constexpr int32_t TEXT_BATCH_DELETE_QUESTION = 200867862;
+inline constexpr int32_t TEXT_BATCH_CLOSE_QUESTION = 200867863;
+inline constexpr int32_t TEXT_BATCH_RENAME_CAPTION = 200867864;
+inline constexpr int32_t TEXT_BATCH_RENAME_PROMPT = 200867865;
+inline constexpr int32_t TEXT_BATCH_RUN_QUESTION = 200867866;
+inline constexpr int32_t TEXT_BATCH_INFO_DGM = 200867867;
+inline constexpr int32_t TEXT_BATCH_INFO_TREES = 200867868;
+inline constexpr int32_t TEXT_BATCH_INFO_BUILDINGS = 200867869;
+inline constexpr int32_t TEXT_BATCH_INFO_ENVIRONMENTS = 200867870;
+inline constexpr int32_t TEXT_BATCH_INFO_CONTENT = 200867871;
+inline constexpr int32_t TEXT_BATCH_INFO_ZERO = 200867872;
+inline constexpr int32_t TEXT_BATCH_INFO_CLOSE = 200867873;
+inline constexpr int32_t TEXT_BATCH_INFO_SAVE_CLOSE = 200867874;
+inline constexpr int32_t TEXT_BATCH_UNKNOWN_TYPE = 200867875;
+inline constexpr int32_t TEXT_BATCH_PROJECT_CHANGED = 200867876;
+inline constexpr int32_t TEXT_BATCH_NO_PROJECT_FILE = 200867877;
+inline constexpr int32_t TEXT_BATCH_NO_CONTENT = 200867878;
+inline constexpr int32_t TEXT_BATCH_NO_TARGET = 200867879;
 
 // --- tree dialogs ---
 inline constexpr int32_t TEXT_TREES_FORMAT_CONSTRUCT = 203096065;
