@@ -3,6 +3,7 @@
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentParams.h"
+#include "environments/forms/UvxPMEnvironmentPropertyGroupsForm.h"
 #include "environments/import/UvxPMEnvironmentGroupImport.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
@@ -23,12 +24,19 @@ namespace vx {
 
 namespace {
 
+TvxPMEnvironmentEditorOutcome runPropertyGroupsEditor(QWidget* Aowner) {
+    TvxPMEnvironmentPropertyGroupsForm editor(Aowner);
+    editor.ShowModal();
+    return {editor.updategroups(), editor.needreload()};
+}
+
 TvxPMEnvironmentEditorRun& groupsEditor() {
-    static TvxPMEnvironmentEditorRun run;
+    static TvxPMEnvironmentEditorRun run = runPropertyGroupsEditor;
     return run;
 }
 
 TvxPMEnvironmentEditorRun& rulesEditor() {
+    // TODO(lead): default to running TvxPMEnvironmentRulesForm once its unit is in this library.
     static TvxPMEnvironmentEditorRun run;
     return run;
 }

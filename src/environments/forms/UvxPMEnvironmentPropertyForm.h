@@ -31,8 +31,9 @@ struct TvxPMEnvironmentEditorOutcome {
 };
 // Runs a nested editor modally over Aowner.
 using TvxPMEnvironmentEditorRun = std::function<TvxPMEnvironmentEditorOutcome(QWidget* Aowner)>;
-// The editors the dialog's buttons open, installed by their own units (none: the button does
-// nothing). Each returns the one installed before.
+// The editors the dialog's buttons open. The groups button opens the property-group editor
+// until another is installed; while none is installed a button does nothing. Each returns the
+// one installed before.
 TvxPMEnvironmentEditorRun setPropertyGroupsEditor(TvxPMEnvironmentEditorRun Arun);
 TvxPMEnvironmentEditorRun setRulesEditor(TvxPMEnvironmentEditorRun Arun);
 

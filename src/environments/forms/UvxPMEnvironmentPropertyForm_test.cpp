@@ -5,6 +5,8 @@
 #include "EnvironmentFormTestSupport.h"
 #include "EnvironmentTestSupport.h"
 #include "environments/forms/UvxPMEnvironmentParams.h"
+#include "environments/forms/UvxPMEnvironmentPropertyGroupTree.h"
+#include "environments/forms/UvxPMEnvironmentPropertyGroupsForm.h"
 #include "environments/import/UvxPMEnvironmentGroupImportShape.h"
 #include "environments/import/UvxPMEnvironmentImportShape.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
@@ -12,7 +14,9 @@
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
+#include "ui/trees/UTreeViewOwn.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -295,6 +299,47 @@ TEST_F(PropertyDialog, TheGroupAndRuleEditorsRefreshTheChoices) {
         EXPECT_EQ(form.CBrule->currentIndex(), 0);
         EXPECT_EQ(form.ruleAt(0), nullptr);
     }
+}
+
+TEST_F(PropertyDialog, TheGroupsButtonRunsThePropertyGroupEditor) {
+    test::addTwoSectors(m_project->getSectors());
+    TvxPMEnvironmentPropertyGroups& groups = environments().getGroupProperties();
+    TvxPMEnvironmentPropertyGroup* forest =
+        groups.getGroup(groups.addGroup(std::make_unique<TvxPMEnvironmentPropertyGroup>("Forest")));
+    auto* group = addNode<TCountingGroup>(nullptr, "Group");
+    TvxPMEnvironmentPropertyForm form(nullptr);
+    form.setEnvironment(group, true);
+    TParamViewEntry* choice = form.params().row(ENVPRP_ROW_GROUP_CHOICE);
+    const std::string none = resourceText(TEXT_ENVPRP_NO_GROUP);
+    ASSERT_EQ(choice->getChoices(), none + "\nForest");
+
+    // Nothing installed: the button opens the editor over the dialog.
+    QWidget* owner = nullptr;
+    uitest::answerModal<TvxPMEnvironmentPropertyGroupsForm>(
+        [&](TvxPMEnvironmentPropertyGroupsForm& Aeditor) {
+            owner = Aeditor.parentWidget();
+            Aeditor.buttonsman->event(PGROUPS_NEW);
+            Aeditor.BOK->event();
+        },
+        [&] { form.BGroups->event(); });
+    EXPECT_EQ(owner, &form);
+    ASSERT_EQ(groups.getGroupCount(), 2);
+    // The new group is offered at once, in name order.
+    EXPECT_EQ(choice->getChoices(), none + "\nForest\n" + resourceText(TEXT_PGROUPS_NEW_NAME));
+    EXPECT_FALSE(form.finishEnvironment(true));
+
+    // A range given to a group in the editor rebuilds the whole tree, even when the dialog is
+    // cancelled.
+    uitest::answerModal<TvxPMEnvironmentPropertyGroupsForm>(
+        [&](TvxPMEnvironmentPropertyGroupsForm& Aeditor) {
+            Aeditor.TVman->setSelected(Aeditor.tree().getEntry(forest), false, true, false);
+            Aeditor.buttonspv->event(PGROUPS_RANGE);
+            Aeditor.BOK->event();
+        },
+        [&] { form.BGroups->event(); });
+    EXPECT_EQ(forest->getRange().m_defined, RANGE_RECTANGLE);
+    EXPECT_TRUE(form.finishEnvironment(true));
+    EXPECT_EQ(group->reloads, 1);
 }
 
 TEST_F(PropertyDialog, TheFormStateIsKept) {

@@ -3,6 +3,7 @@
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "environments/UvxPMEnvironments.h"
+#include "environments/forms/UvxPMEnvironmentPropertyGroupGrid.h"
 #include "environments/forms/UvxPMEnvironmentPropertyGroupTree.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
 #include "project/forms/UvxPMFormControls.h"
@@ -33,7 +34,9 @@ constexpr int32_t ANSWER_YES = 6;
 constexpr int32_t FORM_STATE = INI_POSITION | INI_SIZE;
 
 TvxPMEnvironmentPropertyGroupGridFactory& gridFactory() {
-    static TvxPMEnvironmentPropertyGroupGridFactory factory;
+    static TvxPMEnvironmentPropertyGroupGridFactory factory = [](TParamViewOwn& Agrid) {
+        return std::make_unique<TvxPMEnvironmentPropertyGroupGrid>(Agrid);
+    };
     return factory;
 }
 

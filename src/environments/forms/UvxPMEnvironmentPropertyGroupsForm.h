@@ -43,7 +43,8 @@ public:
 
 using TvxPMEnvironmentPropertyGroupGridFactory =
     std::function<std::unique_ptr<TvxPMEnvironmentPropertyGroupGridInterface>(TParamViewOwn& Agrid)>;
-// Installs what makes the grid controller of new editors; returns the previous maker.
+// Installs what makes the grid controller of new editors; returns the previous maker. Until
+// another is installed, editors get the group page over their grid.
 TvxPMEnvironmentPropertyGroupGridFactory
 setPropertyGroupGridFactory(TvxPMEnvironmentPropertyGroupGridFactory Amaker);
 
