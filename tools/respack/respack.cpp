@@ -4,7 +4,8 @@
 //
 // KIND is XML (the file as it stands, as an XML entry), TEXT (the file as it stands, as a
 // stream entry), NTV2 (a converted grid shift table stream, as it stands), DDS (a DDS
-// picture as it stands, as a texture entry) or STRINGS (a "key;text" file in UTF-8, stored
+// picture as it stands, as a texture entry), BMP (an uncompressed 24- or 32-bit BMP picture, as
+// a plain bitmap entry of 32-bit pixels) or STRINGS (a "key;text" file in UTF-8, stored
 // as a string table). The
 // output is written to a temporary name and renamed, so a failed run never leaves a
 // half-written file that the build would take as up to date.
@@ -15,7 +16,9 @@
 #include <iterator>
 #include <string>
 
+#include "core/UBitmapBMP.h"
 #include "core/UDataStream.h"
+#include "resources/UResourceBitmap.h"
 #include "resources/UResourceWrite.h"
 #include "resources/UStringResource.h"
 
@@ -65,6 +68,16 @@ int32_t packOne(vx::TResourceWrite& Awriter, const std::string& Aspec, std::stri
             return -1;
         }
         return Awriter.writePacked(id, bytes.data(), static_cast<int32_t>(bytes.size()), vx::RES_TYPE_DDS, 0);
+    }
+    if (kind == "BMP") {
+        // Four bytes a pixel, so that no row carries the file's padding into the entry.
+        vx::TBitmapBMP bitmap;
+        if (bitmap.load(filename, true) != 0) {
+            Aproblem = "\"" + filename + "\" is no uncompressed 24- or 32-bit BMP picture";
+            return -1;
+        }
+        vx::TResourceBitmapMemory entry(bitmap);
+        return Awriter.writeBMP(id, entry, vx::RES_TYPE_BMP, 0);
     }
     if (kind == "STRINGS") {
         vx::TDBStringResource table;
