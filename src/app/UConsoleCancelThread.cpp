@@ -37,6 +37,11 @@ TInterruptScope::~TInterruptScope() {
     sigaction(SIGPIPE, &m_pipe, nullptr);
 }
 
+void TInterruptScope::alsoFollow(const TKeyStateInterface* Akeys) {
+    m_window = Akeys == this ? nullptr : Akeys;
+    setKeyState(this);
+}
+
 bool TInterruptScope::interrupted() {
     return g_interrupted.load(std::memory_order_relaxed);
 }

@@ -22,8 +22,14 @@ public:
 
     // Whether SIGINT or SIGTERM came since the scope began.
     static bool interrupted();
-    bool escapeDown() const override { return interrupted(); }
-    // The console has no window of its own; an interrupt is always meant for it.
+    // Escape held in the console's window (Akeys: the window's key state, not owned, kept
+    // beyond the scope) cancels as an interrupt does; the scope becomes the process's key
+    // state again, standing for both.
+    void alsoFollow(const TKeyStateInterface* Akeys);
+    bool escapeDown() const override {
+        return interrupted() || (m_window && m_window->escapeDown() && m_window->programWindowActive());
+    }
+    // An interrupt is always meant for the console, whether or not a window of it is active.
     bool programWindowActive() const override { return true; }
 
 private:
@@ -31,6 +37,7 @@ private:
     struct sigaction m_term {};
     struct sigaction m_pipe {};
     const TKeyStateInterface* m_keys;
+    const TKeyStateInterface* m_window = nullptr;
 };
 
 } // namespace vx

@@ -43,6 +43,36 @@ TEST(ConsoleCancelThread, InterruptsSetTheFlagEscapeSets) {
     setKeyState(nullptr);
 }
 
+// With a window, Escape in it cancels as well as an interrupt does, but only while one of the
+// program's windows is active; an interrupt cancels whatever the window's keys say.
+TEST(ConsoleCancelThread, AFollowedWindowsEscapeCancelsAsWellAsAnInterrupt) {
+    TKeyStateFlags window;
+    struct TCase {
+        bool escape;
+        bool active;
+        bool interrupt;
+        bool cancels;
+    } cases[] = {{false, true, false, false},
+                 {true, false, false, false},
+                 {true, true, false, true},
+                 {false, false, true, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.escape << c.active << c.interrupt);
+        TInterruptScope interrupts;
+        // The window installed its key state after the scope began, as the console's does.
+        setKeyState(&window);
+        interrupts.alsoFollow(getKeyState());
+        EXPECT_EQ(getKeyState(), &interrupts);
+        window.setEscapeDown(c.escape);
+        window.setProgramWindowActive(c.active);
+        if (c.interrupt)
+            ASSERT_EQ(std::raise(SIGTERM), 0);
+        auto thread = TThreadOwn::create<TCancelThread>();
+        EXPECT_EQ(cancelledWithin(*thread, c.cancels ? 5000ms : 100ms), c.cancels);
+    }
+    setKeyState(nullptr);
+}
+
 TEST(ConsoleCancelThread, TheEarlierHandlersComeBackAfterTheScope) {
     struct sigaction before {};
     sigaction(SIGINT, nullptr, &before);

@@ -20,6 +20,7 @@
 #include "geometry/UOLibraryObjectParameters.h"
 #include "platform/SpecialFolders.h"
 #include "platform/UFileLock.h"
+#include "platform/UKeyState.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMConsoleStatus.h"
 #include "project/UvxPMGenerate.h"
@@ -77,9 +78,10 @@ void installGeoCatalogue() {
     });
 }
 
-// Serves contracts until a sender asks the program to end or an interrupt comes; a contract
-// running then is cancelled through its cancel flag, which the interrupt sets as well.
-int32_t serveContracts() {
+// Serves contracts until a sender asks the program to end or an interrupt comes, or the
+// window, when there is one, is closed; a contract running then is cancelled through its
+// cancel flag, which the interrupt sets as well.
+int32_t serveContracts(TConsoleWindowInterface* Awindow) {
     if (!TvxPMProject::contractsOpen()) {
         std::fprintf(stderr, "vireomodel: %s\n",
                      resourceText(TEXT_CONSOLE_CHANNEL_FAILED, {runtimeFolder() + "vireomodel"}).c_str());
@@ -87,9 +89,14 @@ int32_t serveContracts() {
     }
     std::atomic<bool> ended{false};
     setTerminateHandler([&ended] { ended.store(true); });
-    bool done = false;
-    while (!ended.load() && !TInterruptScope::interrupted())
-        TvxPMProject::onIdle(done);
+    const auto stop = [&ended] { return ended.load() || TInterruptScope::interrupted(); };
+    if (Awindow) {
+        Awindow->serve(stop);
+    } else {
+        bool done = false;
+        while (!stop())
+            TvxPMProject::onIdle(done);
+    }
     setTerminateHandler(nullptr);
     return BATCH_EXIT_DONE;
 }
@@ -130,7 +137,7 @@ bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory A
     return ran;
 }
 
-int32_t runConsole(const std::vector<std::string>& Aargs) {
+int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMaker& Awindow) {
     // A file-size limit ends the process without a word unless the signal is ignored; then
     // the write fails and the run names the file.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -157,35 +164,52 @@ int32_t runConsole(const std::vector<std::string>& Aargs) {
     createOglRegistries();
     TvxPMSingle3dManager::createInstance();
 
-    TConsoleProcessLog log;
-    application().processLog = &log;
-    TvxPMConsoleStatus status(stderr, isatty(STDERR_FILENO) == 1);
-    TApplicationStatusbar::setForm(&status);
-    TvxPMProject::setup();
+    // The window of a serving console brings its own log, status line and project; an
+    // export, or a console without a window, reports on the standard error stream.
+    std::unique_ptr<TConsoleWindowInterface> window;
+    std::unique_ptr<TConsoleProcessLog> log;
+    std::unique_ptr<TvxPMConsoleStatus> status;
+    if (Awindow && !TvxPMApplicationBatch::asksForExport(Aargs)) {
+        window = Awindow();
+        // The window's Escape, which its key state follows, cancels a contract's run as an
+        // interrupt does.
+        interrupts.alsoFollow(getKeyState());
+    } else {
+        log = std::make_unique<TConsoleProcessLog>();
+        application().processLog = log.get();
+        status = std::make_unique<TvxPMConsoleStatus>(stderr, isatty(STDERR_FILENO) == 1);
+        TApplicationStatusbar::setForm(status.get());
+        TvxPMProject::setup();
+        log->forgetErrors();
+    }
 
-    log.forgetErrors();
     int32_t exitCode = BATCH_EXIT_DONE;
     std::string warning;
     const bool exported = runConsoleBatch(
         Aargs, [] { return TThreadOwn::create<TCancelThread>(); }, exitCode, &warning);
     if (!exported)
-        exitCode = serveContracts();
-    status.endLine();
+        exitCode = serveContracts(window.get());
+    if (status)
+        status->endLine();
     if (exported) {
         if (exitCode == BATCH_EXIT_DONE && !warning.empty())
             std::fprintf(stderr, "vireomodel: warning: %s\n", warning.c_str());
         if (exitCode == BATCH_EXIT_DONE)
             std::printf("%s\n", resourceText(TEXT_GENERATE_DONE).c_str());
         else
-            std::fprintf(stderr, "vireomodel: %s\n", log.firstError().c_str());
+            std::fprintf(stderr, "vireomodel: %s\n", log->firstError().c_str());
     }
     // While SIGPIPE is still ignored: a buffered line into a closed pipe must not end the
     // process when it exits.
     std::fflush(stdout);
 
-    TvxPMProject::done();
-    TApplicationStatusbar::setForm(nullptr);
-    application().processLog = nullptr;
+    if (window) {
+        window.reset();
+    } else {
+        TvxPMProject::done();
+        TApplicationStatusbar::setForm(nullptr);
+        application().processLog = nullptr;
+    }
     TvxPMSingle3dManager::freeInstance();
     freeOglRegistries();
     TGeoKoordsServer::shutDown();

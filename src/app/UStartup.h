@@ -4,6 +4,8 @@
 // with the engine, the project, the export of the command line and the process log file.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,19 @@ inline constexpr const char* TEXT_CONSOLE_CHANNEL_FAILED = "IDS_console_channel_
 // The first argument is exactly "CONSOLE".
 bool isConsoleMode(const std::vector<std::string>& Aargs);
 
+// The window of a console that serves contracts on a display. Making it sets up the project
+// (and with it the contract channel), makes the process log it shows the program's log and
+// takes the status texts; destroying it ends all three.
+class TConsoleWindowInterface {
+public:
+    virtual ~TConsoleWindowInterface() = default;
+    // Runs the window's message loop, whose idle handler serves contracts, until the window
+    // is closed or Astop, asked between two rounds, answers true.
+    virtual void serve(const std::function<bool()>& Astop) = 0;
+};
+// Makes the window once the program's services are up.
+using TConsoleWindowMaker = std::function<std::unique_ptr<TConsoleWindowInterface>()>;
+
 // The console mode with the arguments after the program's name; the process's exit code.
 // Progress goes to the standard error stream (one rewritten line on a terminal), and a run
 // that fails prints one line saying which file failed and why. SIGINT and SIGTERM stop a
@@ -28,8 +43,10 @@ bool isConsoleMode(const std::vector<std::string>& Aargs);
 // A command line that asks for no export serves contracts, without any window, until a
 // sender asks the program to end or SIGINT or SIGTERM comes (a running contract is cancelled
 // first); that ends with BATCH_EXIT_DONE, a channel that cannot be opened with
-// BATCH_EXIT_CHANNEL.
-int32_t runConsole(const std::vector<std::string>& Aargs);
+// BATCH_EXIT_CHANNEL. Given Awindow, a console that serves makes its window, which shows the
+// log and the progress in place of the standard error stream, and serves until the window
+// is closed as well; a command line that asks for an export runs without a window.
+int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMaker& Awindow = {});
 
 // Runs the export of the command line and saves the process log as CONSOLE_LOG_NAME in
 // the current folder (also when no export ran); true when the program is to end, false when

@@ -80,13 +80,14 @@ protected:
     }
     std::string output(const std::string& Aname) const { return m_dir.file("project/" + Aname); }
 
-    // The console, serving once its socket is there.
-    // The console, serving once its socket is there (a killed one's left socket replaced).
-    std::unique_ptr<test::TRunningCommand> serve() const {
+    // The console, serving once its socket is there (a killed one's left socket replaced); with
+    // Awindow on a display of its own.
+    std::unique_ptr<test::TRunningCommand> serve(bool Awindow = false) const {
         std::error_code error;
         const auto left =
             fs::is_socket(socket()) ? fs::last_write_time(socket(), error) : fs::file_time_type();
-        auto console = std::make_unique<test::TRunningCommand>(command("CONSOLE"));
+        auto console =
+            std::make_unique<test::TRunningCommand>(Awindow ? windowCommand("CONSOLE") : command("CONSOLE"));
         EXPECT_TRUE(test::eventually(
             [&] { return fs::is_socket(socket()) && fs::last_write_time(socket(), error) != left; },
             std::chrono::seconds(60)))
@@ -151,6 +152,17 @@ protected:
                    {"file", output("gk-old.xyz")}}}}};
     }
 
+    // "exit" is heard and ends Aconsole, which removes its socket; its outcome.
+    test::TChildResult endedByExit(test::TRunningCommand& Aconsole) const {
+        const std::vector<json> ended = send(json());
+        EXPECT_FALSE(ended.empty());
+        EXPECT_EQ(ended.empty() ? json() : ended.back()["kind"], "handled");
+        const test::TChildResult result = Aconsole.wait();
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+        EXPECT_FALSE(fs::exists(socket()));
+        return result;
+    }
+
     // Waits until the contract of Asender is loaded (a contract refused early ends the sender
     // instead) and Aconsole samples its terrain.
     static bool loadedThenSampling(test::TRunningCommand& Asender, test::TRunningCommand& Aconsole) {
@@ -200,13 +212,7 @@ TEST_F(ConsoleContractTest, AContractIsGeneratedAndSavedAndExitEndsTheConsole) {
     EXPECT_EQ(test::xmlXPath(output("model.vxpm"), "string(//d[@transtest='true']/@tcol)"),
               std::to_string(0xFF0000 + 11 * 16777216));
 
-    // "exit" is heard and ends the console, which removes its socket.
-    const std::vector<json> ended = send(json());
-    ASSERT_FALSE(ended.empty());
-    EXPECT_EQ(ended.back()["kind"], "handled");
-    const test::TChildResult result = console->wait();
-    EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
-    EXPECT_FALSE(fs::exists(socket()));
+    endedByExit(*console);
 
     // The saved project names no output folder of its own: a copy exported in another folder
     // writes the same terrain there and leaves the contract's model as it was.
@@ -219,6 +225,28 @@ TEST_F(ConsoleContractTest, AContractIsGeneratedAndSavedAndExitEndsTheConsole) {
     EXPECT_EQ(test::runPython(SAME_TILES, {VX_SOURCE_DIR "/tests/support/python", output("model.res"),
                                            m_dir.file("copy/model.res")}),
               "equal\n");
+}
+
+// On a display the console serves from its window: it takes a contract, ends on the sender's
+// "exit", and keeps the window's state, which only a console with a window has. The progress
+// went to the window's status line rather than to the standard error stream.
+TEST_F(ConsoleContractTest, OnADisplayTheConsoleWindowTakesAContractAndEndsOnExit) {
+    auto console = serve(true);
+    json job = contract();
+    job["border"]["polygon"][2] = {690500.0, 5400450.0};
+    const std::vector<json> answers = send(job);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(finalOf(answers)["kind"], "handled") << answers.back();
+    EXPECT_TRUE(fs::is_regular_file(output("model.vxpm")));
+    const test::TChildResult result = endedByExit(*console);
+    EXPECT_EQ(result.output.find("(stage 2: "), std::string::npos) << result.output;
+
+    std::vector<std::string> states;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir.file("config")))
+        if (entry.path().filename() == "dlgparam.xml")
+            states.push_back(entry.path().string());
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(test::xmlXPath(states.front(), "count(//form[@name='vxPMConsoleForm'][@width][@height])"), "1");
 }
 
 // A contract stopped part-way, by the sender's "exit" or by SIGTERM: "Cancel", no project file,

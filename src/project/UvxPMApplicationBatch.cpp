@@ -78,12 +78,17 @@ bool TvxPMApplicationBatch::checkSteps(std::vector<std::string>& Asteps) const {
     return true;
 }
 
+bool TvxPMApplicationBatch::asksForExport(const std::vector<std::string>& Aargs) {
+    // "CONSOLE" alone, or the export without its file or a step, asks for no export: the
+    // console serves contracts instead.
+    const bool isExport = Aargs.size() >= 2 && Aargs[1] == "EXPORT";
+    return Aargs.size() > 1 && !(isExport && (Aargs.size() < 4 || Aargs[2].empty()));
+}
+
 bool TvxPMApplicationBatch::doAction() {
     m_exitCode = BATCH_EXIT_USAGE;
     std::vector<std::string> steps;
-    // "CONSOLE" alone, or the export without its file or a step, asks for no export: the
-    // console serves contracts instead.
-    if (m_args.size() <= 1 || (m_action == 1 && (m_args.size() < 4 || m_args[2].empty())))
+    if (!asksForExport(m_args))
         return false;
     // Anything else is meant as an export; a mistyped one ends with the usage rather than
     // leaving the caller waiting on a console that serves.

@@ -53,6 +53,9 @@ public:
     // usage code before anything is loaded). False, with the usage code, when it asks for
     // none: "CONSOLE" alone, or "EXPORT" without the project file or a step.
     bool doAction();
+    // Whether doAction on the command line Aargs runs (or refuses) an export rather than
+    // leaving the console to serve contracts.
+    static bool asksForExport(const std::vector<std::string>& Aargs);
     int32_t getExitCode() const { return m_exitCode; }
     // What a completed export has to tell although nothing failed (an empty model); empty
     // when it has nothing.

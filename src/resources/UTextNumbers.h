@@ -222,6 +222,9 @@ inline constexpr int32_t TEXT_CONNECT_NEW = 208601089;
 inline constexpr int32_t TEXT_CONNECT_DELETE = 208601090;
 inline constexpr int32_t TEXT_CONNECT_NEW_NAME = 208601091;
 
+// --- the console's window ---
+inline constexpr int32_t TEXT_CONSOLE_STATUS_HEAD = 201064538;
+
 // --- contracts ---
 inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;
 inline constexpr int32_t TEXT_CONTRACT_AREAS = 201064553;

@@ -25,12 +25,17 @@ protected:
         std::filesystem::create_directories(m_dir.file("run"));
     }
 
-    // Runs the program with Aargs in Afolder (below the test's folder), output and errors merged.
+    // Runs the program with Aargs in Afolder (below the test's folder), output and errors merged;
+    // without a display, whatever the test's environment has, so that it is the text console.
     std::string command(const std::string& Aargs, const std::string& Afolder = "project") const {
-        return "cd " + shellQuote(m_dir.file(Afolder)) + " && exec env HOME=" + shellQuote(m_dir.path()) +
-               " XDG_CONFIG_HOME=" + shellQuote(m_dir.file("config")) +
-               " XDG_RUNTIME_DIR=" + shellQuote(m_dir.file("run")) + " " + VX_VIREOMODEL + " " + Aargs +
-               " 2>&1";
+        return programCommand("-u DISPLAY -u WAYLAND_DISPLAY", Aargs, Afolder);
+    }
+    // The same on an X server of its own (Xvfb), where the console shows its window. Qt's X11
+    // platform leaves libdbus's connection data to the end of the process, which the leak
+    // check would report; the window's own leaks are checked by the headless tests.
+    std::string windowCommand(const std::string& Aargs, const std::string& Afolder = "project") const {
+        return "xvfb-run -a -s '-screen 0 1024x768x24' sh -c " +
+               shellQuote(programCommand("ASAN_OPTIONS=detect_leaks=0", Aargs, Afolder)) + " 2>&1";
     }
     TChildResult run(const std::string& Aargs, const std::string& Afolder = "project") const {
         TChildResult result;
@@ -70,6 +75,15 @@ protected:
     }
 
     TTempDir m_dir;
+
+private:
+    std::string programCommand(const std::string& Aenvironment, const std::string& Aargs,
+                               const std::string& Afolder) const {
+        return "cd " + shellQuote(m_dir.file(Afolder)) + " && exec env " + Aenvironment +
+               " HOME=" + shellQuote(m_dir.path()) + " XDG_CONFIG_HOME=" + shellQuote(m_dir.file("config")) +
+               " XDG_RUNTIME_DIR=" + shellQuote(m_dir.file("run")) + " " + VX_VIREOMODEL + " " + Aargs +
+               " 2>&1";
+    }
 };
 
 // An empty project as the program's project files begin.

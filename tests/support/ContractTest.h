@@ -1,9 +1,10 @@
 #pragma once
 
-// A project set up as the process's project, whose contract manager serves a channel in the
-// test's own runtime folder, with contract files allowed under the test's "data" folder; the
-// sender tool sends contracts while the test pumps. Header only, for the contract tests of
-// the project and of the members that take a contract's sources.
+// A project set up as the process's project (or none, for code that sets it up itself),
+// whose contract manager serves a channel in the test's own runtime folder, with contract
+// files allowed under the test's "data" folder; the sender tool sends contracts while the test
+// pumps. Header only, for the contract tests of the project, of the members that take a
+// contract's sources and of the console's window.
 
 #include <gtest/gtest.h>
 
@@ -32,23 +33,17 @@ namespace vx::test {
 
 inline const std::string CONTRACT_SENDER = VX_SOURCE_DIR "/tests/support/python/contract_send.py";
 
-class ContractTest : public ::testing::Test {
+// The program started in the test's folder, contract files allowed under its "data" folder,
+// and the sender tool; the project is left to the code under test, which sets it up itself.
+class ContractSenderTest : public ::testing::Test {
 protected:
-    ContractTest() : m_program(m_dir) {
+    ContractSenderTest() : m_program(m_dir) {
         std::filesystem::create_directories(m_data);
         // Contract files may lie under the test's folder only.
-        {
-            TvxPMConfig config(true);
-            config.getRoot()
-                ->getChild("contracts", true)
-                ->getChild("dataroot", true)
-                ->setParam("path", m_data);
-        }
-        TvxPMProject::setup();
+        TvxPMConfig config(true);
+        config.getRoot()->getChild("contracts", true)->getChild("dataroot", true)->setParam("path", m_data);
     }
-    ~ContractTest() override { TvxPMProject::done(); }
 
-    TvxPMProject& project() { return *static_cast<TvxPMProject*>(vxPMProject); }
     std::string socketPath(const char* Atype = CONTRACT_CLIENT_WINDOW) const {
         std::string name = Atype;
         std::replace(name.begin(), name.end(), '/', '_');
@@ -103,6 +98,20 @@ protected:
                 progress.push_back(answer["current"].get<int>());
         return progress;
     }
+
+    TEngineLogScope m_log;
+    TGeoCatalogueScope m_catalogue;
+    TTempDir m_dir;
+    std::string m_data = m_dir.file("data");
+    TStartedProgram m_program;
+};
+
+class ContractTest : public ContractSenderTest {
+protected:
+    ContractTest() { TvxPMProject::setup(); }
+    ~ContractTest() override { TvxPMProject::done(); }
+
+    TvxPMProject& project() { return *static_cast<TvxPMProject*>(vxPMProject); }
     std::vector<std::string> areaNames() {
         std::vector<std::string> names;
         TvxPMAreas& areas = project().getAreas();
@@ -110,12 +119,6 @@ protected:
             names.push_back(areas.getArea(i)->getName());
         return names;
     }
-
-    TEngineLogScope m_log;
-    TGeoCatalogueScope m_catalogue;
-    TTempDir m_dir;
-    std::string m_data = m_dir.file("data");
-    TStartedProgram m_program;
 };
 
 } // namespace vx::test

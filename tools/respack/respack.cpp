@@ -4,9 +4,9 @@
 //
 // KIND is XML (the file as it stands, as an XML entry), TEXT (the file as it stands, as a
 // stream entry), NTV2 (a converted grid shift table stream, as it stands), DDS (a DDS
-// picture as it stands, as a texture entry), BMP (an uncompressed 24-bit BMP whose rows
-// need no padding, that is a width that is a multiple of 4, stored as a bitmap entry) or
-// STRINGS (a "key;text" file in UTF-8, stored as a string table). The
+// picture as it stands, as a texture entry), BMP (an uncompressed 24- or 32-bit BMP picture, as
+// a plain bitmap entry of 32-bit pixels) or STRINGS (a "key;text" file in UTF-8, stored
+// as a string table). The
 // output is written to a temporary name and renamed, so a failed run never leaves a
 // half-written file that the build would take as up to date.
 
@@ -70,15 +70,14 @@ int32_t packOne(vx::TResourceWrite& Awriter, const std::string& Aspec, std::stri
         return Awriter.writePacked(id, bytes.data(), static_cast<int32_t>(bytes.size()), vx::RES_TYPE_DDS, 0);
     }
     if (kind == "BMP") {
-        // Bitmap entries hold rows without padding, as their readers size them.
+        // Four bytes a pixel, so that no row carries the file's padding into the entry.
         vx::TBitmapBMP bitmap;
-        if (bitmap.load(filename, false) != 0 || bitmap.getBpp() != 3 ||
-            bitmap.getLineSize() != bitmap.getWidth() * 3) {
-            Aproblem = "\"" + filename + "\" is no 24-bit BMP a multiple of 4 pixels wide";
+        if (bitmap.load(filename, true) != 0) {
+            Aproblem = "\"" + filename + "\" is no uncompressed 24- or 32-bit BMP picture";
             return -1;
         }
-        vx::TResourceBitmapMemory view(bitmap);
-        return Awriter.writeBMP(id, view, vx::RES_TYPE_BMP, 0);
+        vx::TResourceBitmapMemory entry(bitmap);
+        return Awriter.writeBMP(id, entry, vx::RES_TYPE_BMP, 0);
     }
     if (kind == "STRINGS") {
         vx::TDBStringResource table;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,18 @@ std::string entryBytes(TResourceManager& Amanager, std::string_view Aid, uint16_
     int32_t size = 0;
     Atype = Amanager.get(Aid, block, size);
     return Atype == 0 ? std::string() : std::string(reinterpret_cast<const char*>(block.get()), size);
+}
+
+// The pixel at (Ax, Ay), counted from the top left, of a bitmap entry as the manager loads it:
+// "#RRGGBB".
+std::string bitmapPixel(const TBitmapMemory& Abitmap, int32_t Ax, int32_t Ay) {
+    const int32_t row = Abitmap.getFlip() ? Abitmap.getHeight() - 1 - Ay : Ay;
+    const uint8_t* pixel = Abitmap.getData() + static_cast<size_t>(row) * Abitmap.getLineSize() +
+                           static_cast<size_t>(Ax) * Abitmap.getBpp();
+    const int32_t red = Abitmap.getByteOrder() == 1 ? 2 : 0;
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", pixel[red], pixel[1], pixel[2 - red]);
+    return text;
 }
 
 } // namespace
@@ -58,6 +73,36 @@ TEST(Respack, PacksEachKindReadablyAndTheManagerFindsIt) {
     EXPECT_EQ(table.getStringUnicode("BAR"), "a|b");
 }
 
+// A 24-bit BMP whose rows carry padding (5 pixels of 3 bytes) becomes a bitmap entry of the
+// same pixels, as ImageMagick reads them from the file.
+TEST(Respack, PacksABmpPictureAsABitmapEntry) {
+    vx::test::TTempDir dir;
+    const std::string picture = dir.file("p.bmp");
+    vx::test::runCommand("convert -size 5x3 xc:'#102030' -fill '#A0B0C0' -draw 'point 0,0' -fill '#0A0B0C' "
+                         "-draw 'point 4,2' -type TrueColor BMP3:" +
+                         vx::test::shellQuote(picture));
+    const std::string output = dir.file("out.res");
+    int exitCode = -1;
+    vx::test::runCommand(std::string(VX_RESPACK) + " " + vx::test::shellQuote(output) + " " +
+                             vx::test::shellQuote("B_P=BMP:" + picture),
+                         &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    TResourceManager manager;
+    int32_t error = 0;
+    ASSERT_GT(manager.addWithError(output, 0, error, true, true, 0, -1), 0) << error;
+    EXPECT_EQ(manager.getTyp("B_P"), RES_TYPE_BMP);
+    const std::unique_ptr<TBitmapMemory> bitmap = manager.getBmp("B_P");
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->getWidth(), 5);
+    ASSERT_EQ(bitmap->getHeight(), 3);
+    for (const auto& [x, y] : {std::pair{0, 0}, {4, 2}, {2, 1}, {4, 0}}) {
+        const std::string expected =
+            vx::test::runCommand("convert " + vx::test::shellQuote(picture) + " -format '#%[hex:p{" +
+                                 std::to_string(x) + "," + std::to_string(y) + "}]' info:");
+        EXPECT_EQ(bitmapPixel(*bitmap, x, y), expected.substr(0, 7)) << x << "," << y;
+    }
+}
+
 TEST(Respack, FailsWithoutLeavingAFile) {
     vx::test::TTempDir dir;
     const std::string output = dir.file("out.res");
@@ -66,7 +111,7 @@ TEST(Respack, FailsWithoutLeavingAFile) {
              "X=STRINGS:" + dir.write("empty.txt", "# nothing\n"),
              "X=DDS:" + dir.write("not.dds", std::string(200, 'x')),
              "X=DDS:" + dir.write("short.dds", "DDS "),
-             "X=BMP:" + dir.write("not.bmp", std::string(200, 'x'))}) {
+             "X=BMP:" + dir.write("not.bmp", "BM" + std::string(100, 'x'))}) {
         int exitCode = 0;
         vx::test::runCommand(std::string(VX_RESPACK) + " " + vx::test::shellQuote(output) + " " +
                                  vx::test::shellQuote(spec) + " 2>&1",
@@ -117,13 +162,27 @@ TEST(Respack, BuildPacksTheProgramsData) {
         EXPECT_EQ(described.substr(0, size.size()), size) << described;
     }
 
+    // The interface's bitmaps: the log's five line classes side by side, and the icon.
+    const std::tuple<const char*, int32_t, int32_t> bitmaps[] = {
+        {"B_LOG16", 80, 16}, {"B_LOG16L", 80, 16}, {"B_VXPMCONSOLE", 32, 32}};
+    for (const auto& [id, width, height] : bitmaps) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(manager.getTyp(id), RES_TYPE_BMP);
+        const std::unique_ptr<TBitmapMemory> bitmap = manager.getBmp(id);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->getWidth(), width);
+        EXPECT_EQ(bitmap->getHeight(), height);
+        // The transparent ground the interface cuts away.
+        EXPECT_EQ(bitmapPixel(*bitmap, 0, 0), "#FF00FF");
+    }
+
     // The dialogs' pictures hold the pixels ImageMagick reads from the drawn files.
     for (const auto& [id, file] : {std::pair{"B_VXPMLOADHGTP", "vxpmloadhgtp.bmp"}}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(manager.getTyp(id), RES_TYPE_BMP);
         const std::unique_ptr<TBitmapMemory> bitmap = manager.getBmp(id);
         ASSERT_NE(bitmap, nullptr);
-        ASSERT_EQ(bitmap->getBpp(), 3);
+        const int32_t bpp = bitmap->getBpp();
         const int32_t width = bitmap->getWidth();
         const int32_t height = bitmap->getHeight();
         std::string rgb;
@@ -132,7 +191,7 @@ TEST(Respack, BuildPacksTheProgramsData) {
             const uint8_t* line = bitmap->getData() + static_cast<size_t>(row) * bitmap->getLineSize();
             for (int32_t x = 0; x < width; ++x)
                 for (const int channel : {2, 1, 0})
-                    rgb += static_cast<char>(line[x * 3 + channel]);
+                    rgb += static_cast<char>(line[x * bpp + channel]);
         }
         const std::string source = std::string(VX_SOURCE_DIR) + "/data/bitmaps/" + file;
         const std::string size =
