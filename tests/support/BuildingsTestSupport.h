@@ -1,15 +1,44 @@
 #pragma once
 
 // Helpers of the building-tree tests: a project made the process's project for one test,
-// with its buildings member and the root group at hand. Header only.
+// with its buildings member and the root group at hand, and POL card files. Header only.
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "project/UvxPMProject.h"
 
 namespace vx::test {
+
+struct TCardPoint {
+    double x, y, z;
+};
+
+struct TCard {
+    int32_t code;
+    std::vector<TCardPoint> points;
+};
+
+// One polygon in POL card columns: the code line, then per point an unnamed line with the
+// code in columns 18-21 and x, y, z ending in columns 55, 68 and 81, then an empty line.
+inline std::string cardText(const std::vector<TCard>& Acards) {
+    std::string text;
+    for (const TCard& card : Acards) {
+        text += std::to_string(card.code) + "\n";
+        for (const TCardPoint& p : card.points) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%-16s %4d%34.4f%13.4f%13.4f", "", 0, p.x, p.y, p.z);
+            text += std::string(line) + "\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
 
 class TProjectBuildingsScope {
 public:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildingsTestSupport.h"
 #include "GeoTestCatalogue.h"
 #include "PolygonJudge.h"
 #include "ProjectTestSupport.h"
@@ -23,30 +24,9 @@
 namespace vx {
 namespace {
 
-struct TCardPoint {
-    double x, y, z;
-};
-
-struct TCard {
-    int32_t code;
-    std::vector<TCardPoint> points;
-};
-
-// One polygon in POL card columns: the code line, then per point an unnamed line with the
-// code in columns 18-21 and x, y, z ending in columns 55, 68 and 81, then an empty line.
-std::string cardText(const std::vector<TCard>& Acards) {
-    std::string text;
-    for (const TCard& card : Acards) {
-        text += std::to_string(card.code) + "\n";
-        for (const TCardPoint& p : card.points) {
-            char line[96];
-            std::snprintf(line, sizeof line, "%-16s %4d%34.4f%13.4f%13.4f", "", 0, p.x, p.y, p.z);
-            text += std::string(line) + "\n";
-        }
-        text += "\n";
-    }
-    return text;
-}
+using test::cardText;
+using test::TCard;
+using test::TCardPoint;
 
 TCard square(int32_t Acode, double Ax, double Ay, double Az, double Asize = 10) {
     return {Acode,
