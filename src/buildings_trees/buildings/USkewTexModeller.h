@@ -44,7 +44,7 @@ struct TSkewTexModellerMaterialsData {
     TGUID id;
     int32_t index;          // the area's 0-based index in its building
     ToglMaterial* material; // not owned
-    bool combined;          // the area's image goes into the building's combined wall texture
+    bool combined;          // shares the building's one wall texture with other areas
     double start;           // horizontal pixel range in the combined texture, or after
     double end;             // normalizeU the same range as texture coordinates
 };
@@ -57,7 +57,7 @@ public:
 
     void add(int32_t Aindex);
     bool hasIndex(const TGUID& Aid) const { return getIndex(Aid) >= 0; }
-    // The area index of the first record with that id; -1 when none has it.
+    // Area of the record named Aid (wall faces carry it as their material name); -1: none.
     int32_t getIndex(const TGUID& Aid) const;
     TGUID getId(int32_t Aindex) const { return record(Aindex).id; }
     void setMaterial(int32_t Aindex, ToglMaterial* Amaterial) { recordOf(Aindex).material = Amaterial; }

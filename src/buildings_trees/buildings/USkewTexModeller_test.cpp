@@ -17,6 +17,7 @@
 #include "core/UDBArrays.h"
 #include "core/UStrUtils.h"
 #include "engine/binding/buildings.h"
+#include "engine/binding/dgmtex.h"
 #include "engine/binding/meshes.h"
 #include "engine/binding/polygons.h"
 #include "engine/binding/styles.h"
@@ -24,6 +25,12 @@
 #include "geometry/UDBOutline3d.h"
 #include "geometry/UDBOutlines.h"
 #include "morvex/morvex.h"
+#include "scene/graph/UoglContentInterface.h"
+#include "scene/graph/UoglContents.h"
+#include "scene/graph/UoglNode.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/UoglObjectIndices.h"
@@ -368,6 +375,71 @@ TEST_F(SkewTexModeller, RoofsFromOutlinesSpanTheirExtentAndTellOnceThatRidgesSta
     EXPECT_FLOAT_EQ(corner.tx, corner.x / 4);
     EXPECT_FLOAT_EQ(corner.ty, 1 - corner.y / 3);
     EXPECT_EQ(logScope.log.getCount(PROCESSLOG_WARNING), 1);
+}
+
+TEST_F(SkewTexModeller, RoofTexturesAreRenderedAtFourPixelsAUnitAndMadeOncePerBuilding) {
+    TDGMTexManager::Init();
+    struct TCase {
+        double dx, dy;
+        int32_t w, h;
+    };
+    // 0.3 gives round(1.2) = 1, raised to 4; 200 gives 800, so 1024, lowered to 512.
+    for (const TCase& c : {TCase{0.3, 200, 4, 512}, TCase{10, 3, 64, 16}, TCase{2.6, 2.4, 16, 16}}) {
+        generator.reset(newGuid());
+        ToglMaterial* material = TSkewTexModeller::getRoofMaterial(generator, makeFloat2d(100, 200),
+                                                                   makeFloat2d(100 + c.dx, 200 + c.dy));
+        ASSERT_NE(material, nullptr);
+        ASSERT_NE(material->texture(), nullptr);
+        EXPECT_EQ(material->texture()->width(), c.w) << c.dx;
+        EXPECT_EQ(material->texture()->height(), c.h) << c.dy;
+        EXPECT_EQ(TSkewTexModeller::getRoofMaterial(generator, makeFloat2d(0, 0), makeFloat2d(1, 1)),
+                  material)
+            << "the building's roof is found again by its id";
+        EXPECT_NE(generator.searchTexture("roof." + guidToPlainStr(generator.id())), nullptr);
+    }
+    TDGMTexManager::Done();
+}
+
+// Hands out the buildings it holds.
+class TBuildingsList : public TSkewTexBuildingsAbstractIterator {
+public:
+    bool setFirst() override {
+        m_current = 0;
+        return !buildings.empty();
+    }
+    bool getNext() override { return ++m_current < buildings.size(); }
+    TBuilding* getBuilding() override { return buildings[m_current].get(); }
+    std::vector<std::unique_ptr<TBuilding>> buildings;
+
+private:
+    size_t m_current = 0;
+};
+
+TEST_F(SkewTexModeller, BuildingSetsBecomeOneNodeWithAContentPerBuilding) {
+    TBuildingsList list;
+    list.buildings.push_back(boxBuilding(0, 0, 10, 8, 0, 6));
+    list.buildings.push_back(boxBuilding(30, 0, 40, 8, 0, 9));
+    TSkewTexModeller m(&images, new ToglObjects(true), true, &generator, nullptr);
+    const TGUID id = newGuid();
+    std::unique_ptr<ToglSceneNodeInterface> scene = m.calcBuildings(list, id, "Houses", false);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getId(), id);
+    EXPECT_EQ(scene->getPathName(), "Houses");
+    auto* node = dynamic_cast<ToglSceneNode*>(scene.get());
+    ASSERT_NE(node, nullptr);
+    const ToglContents& contents = *node->getNode()->contents();
+    ASSERT_EQ(contents.getContentCount(), 2);
+    for (int32_t i = 1; i <= 2; ++i) {
+        EXPECT_EQ(contents.getContent(i)->getId(), list.buildings[size_t(i - 1)]->GetUniqueID());
+        ASSERT_NE(contents.getContentObject(i), nullptr);
+        EXPECT_NEAR(contents.getContentObject(i)->getBoundBox().max.z, i == 1 ? 6 : 9, 1e-5);
+    }
+
+    TBuildingsList none;
+    EXPECT_EQ(node->getNode()->contents()->getContentCount(), 2);
+    std::unique_ptr<ToglSceneNodeInterface> empty = m.calcBuildings(none, id, "Nothing", false);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(empty->hasData());
 }
 
 } // namespace
