@@ -144,8 +144,13 @@ public:
         heights.push_back(Aheight);
         return TSkewTexImageManager::getImage(Aimage, Aheight);
     }
-    using TSkewTexImageManager::getImage;
+    std::unique_ptr<TBitmapMemory> getImage(TSkewImage& Aimage, int32_t Aheight) override {
+        ++skewLoads;
+        heights.push_back(Aheight);
+        return TSkewTexImageManager::getImage(Aimage, Aheight);
+    }
     int loads = 0;
+    int skewLoads = 0;
     std::vector<int32_t> heights;
 };
 
@@ -250,6 +255,45 @@ TEST_F(SkewTexModeller, TiledTexturesGetATexturePerAreaMadeOnceByKey) {
     EXPECT_EQ(images.loads, 3) << "only the missing picture is asked for";
     EXPECT_EQ(m.materials().getMaterial(1)->texture(), own);
     EXPECT_EQ(m.materials().getMaterial(2), wall);
+}
+
+TEST_F(SkewTexModeller, FacadePhotographsGoIntoOneCombinedTextureReusedByLaterBuildings) {
+    test::runCommand("/usr/bin/python3 " +
+                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/buildings/make_citygml.py") + " " +
+                     dir.path());
+    TLocation city(dir.file("city.gml"));
+    const std::unique_ptr<TBuildingImporter> importer =
+        TBuildingImporter::Factory::TryImportCityGML(&city, false, true, false);
+    ASSERT_NE(importer, nullptr);
+    std::unique_ptr<TBuilding> house = importer->GetBuildingAt(1);
+    ASSERT_TRUE(house->ShouldBakeTextures());
+    ASSERT_NE(house->GetAreaAt(0)->TryGetSkewImage(), nullptr);
+    TSkewTexModeller m = modeller();
+    std::unique_ptr<ToglObject> mesh = m.calcBuilding(*house, false);
+    ASSERT_TRUE(m.materials().getCombined(0));
+    EXPECT_EQ(images.skewLoads, 1);
+    ASSERT_EQ(images.heights.size(), 1u);
+    const int32_t lines = images.heights[0];
+    EXPECT_GE(lines, 64);
+    EXPECT_LE(lines, 512);
+    ToglTexture* texture = m.materials().getMaterial(0)->texture();
+    ASSERT_NE(texture, nullptr);
+    const int32_t width = texture->width();
+    EXPECT_EQ(width & (width - 1), 0) << "rectified to a power-of-two width";
+    EXPECT_EQ(texture->height(), lines);
+    EXPECT_NEAR(m.materials().record(0).start, 0.5 / width, 1e-12);
+    EXPECT_NEAR(m.materials().record(0).end, (width - 0.5) / width, 1e-12);
+    bool walled = false;
+    for (int32_t item = 1; item <= mesh->maxind(); ++item)
+        walled |= mesh->getItemData(item)->material == m.materials().getMaterial(0);
+    EXPECT_TRUE(walled) << "the photograph's wall is drawn with the combined texture";
+
+    // The same house again: its combined texture and ranges are found, no photograph rectified.
+    std::unique_ptr<TBuilding> again = importer->GetBuildingAt(1);
+    m.calcBuilding(*again, false);
+    EXPECT_EQ(images.skewLoads, 1);
+    EXPECT_EQ(m.materials().getMaterial(0)->texture(), texture);
+    EXPECT_NEAR(m.materials().record(0).end, (width - 0.5) / width, 1e-12);
 }
 
 // Mesh facts the tests below check: every vertex, and the edges used by one triangle only.
