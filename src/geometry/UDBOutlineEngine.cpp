@@ -11,18 +11,23 @@ namespace vx {
 
 namespace {
 
-// Points 1 .. count - 1 (the closing duplicate left out), forwards or backwards.
+// Outlines end on a copy of their first vertex, which the ring leaves out; one that does not
+// is still taken as a ring and keeps its last corner.
+int32_t ringSize(const TDBOutlineAbstract& Aoutline) {
+    const int32_t n = Aoutline.count();
+    if (n >= 2 && Aoutline.item2d(1).isEqual(Aoutline.item2d(n)))
+        return n - 1;
+    return n;
+}
+
+// The ring's points, forwards or backwards.
 template <class Chain>
 std::unique_ptr<Chain> ring2d(const TDBOutlineAbstract& Aoutline, std::unique_ptr<Chain> Achain,
                               bool Areversed) {
-    const int32_t n = Aoutline.count() - 1;
+    const int32_t n = ringSize(Aoutline);
     for (int32_t k = 1; k <= n; ++k)
         Achain->Add(Aoutline.item2d(Areversed ? n + 1 - k : k));
     return Achain;
-}
-
-int32_t ringSize(const TDBOutlineAbstract& Aoutline) {
-    return std::max(0, Aoutline.count() - 1);
 }
 
 // The 3-D points of a 3-D outline (or, with Apolygons, of a 3-D polygon), else the plan
@@ -59,8 +64,9 @@ std::unique_ptr<TPolygon2D> toPolygon2DReversed(const TDBOutlineAbstract& Aoutli
 
 std::unique_ptr<TPolygon3D> toPolygon3D(const TDBOutlineAbstract& Aoutline) {
     const TPoints3d points(Aoutline, true);
-    auto polygon = TPolygon3D::Factory::Get(ringSize(Aoutline));
-    for (int32_t i = 1; i < Aoutline.count(); ++i)
+    const int32_t n = ringSize(Aoutline);
+    auto polygon = TPolygon3D::Factory::Get(n);
+    for (int32_t i = 1; i <= n; ++i)
         polygon->Add(points.at(i));
     return polygon;
 }

@@ -52,7 +52,11 @@ TEST(OutlineEngine, PolygonsLeaveOutTheClosingPointAndHolesGoReversed) {
     auto closed = ring({{0, 0}, {1, 0}, {0, 1}});
     auto open = ring({{0, 0}, {1, 0}, {0, 1}}, false, false);
     EXPECT_EQ(toPolygon2D(*closed)->GetNumPoints(), 3);
-    EXPECT_EQ(toPolygon2D(*open)->GetNumPoints(), 2);
+    // An outline that does not end on its first vertex is a ring all the same: no corner lost.
+    EXPECT_EQ(toPolygon2D(*open)->GetNumPoints(), 3);
+    EXPECT_EQ(toPolygon3D(*open)->GetNumPoints(), 3);
+    EXPECT_EQ(toClipperPolygon(*open)->GetNumPoints(), 3);
+    EXPECT_EQ(toPolygon2D(*open)->GetPointAt(2).y, 1);
     EXPECT_EQ(toClipperPolygon(*closed)->GetNumPoints(), 3);
     EXPECT_EQ(toPolyline2D(*closed)->GetNumPoints(), 4);
     EXPECT_EQ(toPolyline3D(*closed)->GetPointAt(3).z, 0);

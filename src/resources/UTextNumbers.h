@@ -33,6 +33,7 @@ inline constexpr int32_t TEXT_POL_GROUND_OPEN = 201064572;
 inline constexpr int32_t TEXT_POL_CODE_UNKNOWN = 201064573;
 inline constexpr int32_t TEXT_QT_OUTSIDE_CELLS = 197591087;
 inline constexpr int32_t TEXT_QT_TOO_DEEP = 201064700;
+inline constexpr int32_t TEXT_ROOF_RIDGES_NOT_CUT = 201064701;
 
 // --- trees ---
 inline constexpr int32_t TEXT_TREES_ACTIVE = 201064580;

@@ -221,10 +221,12 @@ void ToglVertices::pan(double AdeltaX, double AdeltaY, double AdeltaZ) {
 void ToglVertices::calcUV(const TFloat2d& Amin, const TFloat2d& Amax) {
     const double dx = Amax.x - Amin.x;
     const double dy = Amax.y - Amin.y;
+    // An extent of zero on an axis (a roof seen edge-on) has no position along it: the
+    // middle of the texture instead of a division by zero.
     ToglVertexData* v = getItems();
     for (int32_t i = 0; i < maxind(); ++i) {
-        v[i].tx = static_cast<float>((v[i].x - Amin.x) / dx);
-        v[i].ty = static_cast<float>(1.0 - (v[i].y - Amin.y) / dy);
+        v[i].tx = static_cast<float>(dx != 0 ? (v[i].x - Amin.x) / dx : 0.5);
+        v[i].ty = static_cast<float>(dy != 0 ? 1.0 - (v[i].y - Amin.y) / dy : 0.5);
     }
     m_changed = true;
 }

@@ -65,7 +65,8 @@ public:
     void invertNormals();
     void forgetNormals();
     void pan(double AdeltaX, double AdeltaY, double AdeltaZ);
-    // Texture coordinates from the plan position in the rectangle (v runs downwards).
+    // Texture coordinates from the plan position in the rectangle (v runs downwards); 0.5
+    // on an axis along which the rectangle has no extent.
     void calcUV(const TFloat2d& Amin, const TFloat2d& Amax);
     void calcUVByFactor(double Afactor);
     void invertV();

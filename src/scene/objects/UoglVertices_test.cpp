@@ -105,6 +105,21 @@ TEST(oglVertices, ExtentsSearchesAndTextureCoordinates) {
     EXPECT_TRUE(uv.isEqual(makeFloat2d(5, 0)));
 }
 
+TEST(oglVertices, CalcUVOverANullExtentGivesTheMiddleOnThatAxis) {
+    ToglVertices v;
+    v.add(makeFloat3d(3, 7, 0), 0, 0);
+    v.add(makeFloat3d(3, 9, 0), 0, 0);
+    v.calcUV(makeFloat2d(3, 5), makeFloat2d(3, 9));
+    TFloat2d uv;
+    v.getUV(1, uv);
+    EXPECT_TRUE(uv.isEqual(makeFloat2d(0.5, 0.5))) << uv.x << " " << uv.y;
+    v.getUV(2, uv);
+    EXPECT_TRUE(uv.isEqual(makeFloat2d(0.5, 0))) << uv.x << " " << uv.y;
+    v.calcUV(makeFloat2d(3, 7), makeFloat2d(3, 7));
+    v.getUV(2, uv);
+    EXPECT_TRUE(uv.isEqual(makeFloat2d(0.5, 0.5))) << uv.x << " " << uv.y;
+}
+
 TEST(oglVertices, MatrixCopyMovesPositionsOnly) {
     ToglVertices source;
     source.add(makeFloat3d(1, 2, 3), makeFloat3d(0, 1, 0), makeFloat2d(0.25, 0.75));
