@@ -168,6 +168,7 @@ TvxPMBatcherForm::TvxPMBatcherForm(QWidget* Aowner) : TFormIni(Aowner) {
     BOK->OnClick = [this](QObject*) { runBatch(); };
     BClose->OnClick = [this](QObject*) { close(); };
     connect(CBcommands, &QComboBox::activated, this, [this] { frmChange(); });
+    CBcommands->installEventFilter(this);
     connect(CBactive, &QCheckBox::toggled, this, [this] { frmCommandChange(CBactive); });
     connect(CBsave, &QCheckBox::toggled, this, [this] { frmCommandChange(CBsave); });
     connect(CBgenerate, &QComboBox::currentIndexChanged, this, [this] { frmCommandChange(CBgenerate); });
@@ -383,6 +384,14 @@ bool TvxPMBatcherForm::frmCloseQuery() {
     if (answer == mrYes)
         return m_commandsview->command(BATCHER_SAVE);
     return answer == mrNo;
+}
+
+bool TvxPMBatcherForm::eventFilter(QObject* Awatched, QEvent* Aevent) {
+    if (Awatched == CBcommands && Aevent->type() == QEvent::MouseButtonDblClick) {
+        frmButtons(BATCHER_BUTTON_RENAME);
+        return true;
+    }
+    return TFormIni::eventFilter(Awatched, Aevent);
 }
 
 void TvxPMBatcherForm::closeEvent(QCloseEvent* Aevent) {

@@ -93,6 +93,8 @@ public:
 protected:
     void iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflags) override;
     void closeEvent(QCloseEvent* Aevent) override;
+    // A double click on the step list renames the step.
+    bool eventFilter(QObject* Awatched, QEvent* Aevent) override;
 
 private:
     explicit TvxPMBatcherForm(QWidget* Aowner);

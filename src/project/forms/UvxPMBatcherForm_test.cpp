@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <deque>
 #include <filesystem>
@@ -162,6 +163,19 @@ TEST_F(BatcherFormTest, PreviousAndNextWalkOffTheEndsAndBackOn) {
     }
 }
 
+TEST_F(BatcherFormTest, ChoosingAnEntryShowsItsStep) {
+    threeSteps(1);
+    list().getCommand(3)->setActive(false);
+    m_form->CBcommands->setCurrentIndex(2);
+    emit m_form->CBcommands->activated(2);
+    EXPECT_EQ(activeIndex(), 3);
+    EXPECT_FALSE(m_form->CBactive->isChecked());
+    EXPECT_FALSE(enabled(BATCHER_BUTTON_NEXT));
+    EXPECT_TRUE(enabled(BATCHER_BUTTON_PREVIOUS));
+    // Choosing writes nothing into the step it shows.
+    EXPECT_FALSE(list().getCommand(3)->getActive());
+}
+
 TEST_F(BatcherFormTest, DeletingKeepsAStepActiveWhileThereIsOne) {
     struct TCase {
         int32_t active;
@@ -301,10 +315,16 @@ TEST_F(BatcherFormTest, RenameAndNewStepGoThroughTheirDialogs) {
     EXPECT_EQ(m_questions.asked.back(), "input:Name of the step::");
     EXPECT_EQ(zero->getName(), m_questions.name);
     EXPECT_EQ(m_form->CBcommands->itemText(0).toStdString(), m_questions.name);
+    // A double click on the list renames as well.
+    m_questions.name = "twice";
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_form->CBcommands, &click);
+    EXPECT_EQ(zero->getName(), "twice");
     // Not confirmed: the name stays.
     m_questions.name.clear();
     EXPECT_FALSE(view().command(BATCHER_RENAME));
-    EXPECT_EQ(zero->getName(), "Nacht \"Süd\" & <Nord>");
+    EXPECT_EQ(zero->getName(), "twice");
 }
 
 TEST_F(BatcherFormTest, EditsOfEveryControlReachTheStep) {
