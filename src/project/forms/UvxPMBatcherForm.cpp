@@ -74,6 +74,8 @@ TFileNameControl* addFileControl(QWidget* Aparent, const char* Aname, const char
     control->setObjectName(Aname);
     control->Caption = Acaption;
     control->Settyp(fncTypFile);
+    // The control has no size of its own: room for its caption above one line.
+    control->setMinimumHeight(TForm_::apGetDPIScaled(46));
     return control;
 }
 
