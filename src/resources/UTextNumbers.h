@@ -391,6 +391,16 @@ inline constexpr int32_t TEXT_ENVPRP_NO_GROUP = 202047544;
 inline constexpr int32_t TEXT_ENVPRP_GROUP_NAME = 202047545;
 inline constexpr int32_t TEXT_ENVPRP_POINTSIZE = 202047546;
 // --- batches ---
+inline constexpr int32_t TEXT_BATCH_HINT_NEW_STEP = 200867841;
+inline constexpr int32_t TEXT_BATCH_HINT_DELETE_STEP = 200867842;
+inline constexpr int32_t TEXT_BATCH_HINT_RENAME_STEP = 200867843;
+inline constexpr int32_t TEXT_BATCH_HINT_PREVIOUS_STEP = 200867844;
+inline constexpr int32_t TEXT_BATCH_HINT_NEXT_STEP = 200867845;
+inline constexpr int32_t TEXT_BATCH_HINT_MOVE_UP = 200867846;
+inline constexpr int32_t TEXT_BATCH_HINT_MOVE_DOWN = 200867847;
+inline constexpr int32_t TEXT_BATCH_HINT_NEW_BATCH = 200867848;
+inline constexpr int32_t TEXT_BATCH_HINT_SAVE = 200867849;
+inline constexpr int32_t TEXT_BATCH_HINT_OPEN = 200867850;
 inline constexpr int32_t TEXT_BATCH_STEP_READY = 200867860;
 inline constexpr int32_t TEXT_BATCH_NEW_QUESTION = 200867861;
 inline constexpr int32_t TEXT_BATCH_DELETE_QUESTION = 200867862;
