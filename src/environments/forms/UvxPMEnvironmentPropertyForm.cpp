@@ -24,27 +24,6 @@ namespace vx {
 
 namespace {
 
-TvxPMEnvironmentEditorOutcome runPropertyGroupsEditor(QWidget* Aowner) {
-    TvxPMEnvironmentPropertyGroupsForm editor(Aowner);
-    editor.ShowModal();
-    return {editor.updategroups(), editor.needreload()};
-}
-
-TvxPMEnvironmentEditorRun& groupsEditor() {
-    static TvxPMEnvironmentEditorRun run = runPropertyGroupsEditor;
-    return run;
-}
-
-TvxPMEnvironmentEditorRun& rulesEditor() {
-    // TODO(lead): default to running TvxPMEnvironmentRulesForm once its unit is in this library.
-    static TvxPMEnvironmentEditorRun run;
-    return run;
-}
-
-TvxPMEnvironmentEditorOutcome runEditor(const TvxPMEnvironmentEditorRun& Arun, QWidget* Aowner) {
-    return Arun ? Arun(Aowner) : TvxPMEnvironmentEditorOutcome{};
-}
-
 // Depth first in list order: the members of each rule group that the rule choice offers.
 void collectRules(TvxPMEnvironmentRuleGroup& Agroup, const TvxPMEnvironmentRuleInterface* Aselected,
                   std::vector<TvxPMEnvironmentRuleInterface*>& Arules) {
@@ -64,14 +43,6 @@ void collectRules(TvxPMEnvironmentRuleGroup& Agroup, const TvxPMEnvironmentRuleI
 }
 
 } // namespace
-
-TvxPMEnvironmentEditorRun setPropertyGroupsEditor(TvxPMEnvironmentEditorRun Arun) {
-    return std::exchange(groupsEditor(), std::move(Arun));
-}
-
-TvxPMEnvironmentEditorRun setRulesEditor(TvxPMEnvironmentEditorRun Arun) {
-    return std::exchange(rulesEditor(), std::move(Arun));
-}
 
 TvxPMEnvironmentPropertyForm::TvxPMEnvironmentPropertyForm(QWidget* Aowner) : TFormIni(Aowner) {
     setObjectName("vxPMEnvironmentPropertyForm");
@@ -244,7 +215,7 @@ void TvxPMEnvironmentPropertyForm::frmAction(QObject* Asender) {
     if (Asender == BCut) {
         m_params->setExtends();
     } else if (Asender == BGroups) {
-        const TvxPMEnvironmentEditorOutcome outcome = runEditor(groupsEditor(), this);
+        const TvxPMEnvironmentEditorOutcome outcome = runPropertyGroupsEditor(this);
         if (outcome.changed)
             m_params->updatePropertyGroups();
         m_globalneedreload = m_globalneedreload || outcome.needreload;
@@ -252,7 +223,7 @@ void TvxPMEnvironmentPropertyForm::frmAction(QObject* Asender) {
         // The editor may delete the chosen rule: it is found again by its id.
         const TvxPMEnvironmentRuleInterface* chosen = ruleAt(CBrule->currentIndex());
         const TGUID chosenId = chosen != nullptr ? chosen->getId() : TGUID{};
-        const TvxPMEnvironmentEditorOutcome outcome = runEditor(rulesEditor(), this);
+        const TvxPMEnvironmentEditorOutcome outcome = runRulesEditor(this);
         m_params->updatePropertyGroups();
         TvxPMEnvironments* environments = projectEnvironments();
         if (m_setrule)

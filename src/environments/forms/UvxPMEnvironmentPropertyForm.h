@@ -4,6 +4,7 @@
 // splits the import, and the node's own style values, which it edits in a working copy and
 // hands back on OK. Afterwards it reloads what the changes made stale.
 
+#include "environments/forms/UvxPMEnvironmentEditors.h"
 #include "ui/UFormIni.h"
 
 #include <functional>
@@ -23,19 +24,6 @@ class TvxPMEnvironmentInterface;
 class TvxPMEnvironmentParams;
 class TvxPMEnvironmentProperty;
 class TvxPMEnvironmentRuleInterface;
-
-// What a nested editor of the project's property groups or rules reports when it closes.
-struct TvxPMEnvironmentEditorOutcome {
-    bool changed = false;
-    bool needreload = false;
-};
-// Runs a nested editor modally over Aowner.
-using TvxPMEnvironmentEditorRun = std::function<TvxPMEnvironmentEditorOutcome(QWidget* Aowner)>;
-// The editors the dialog's buttons open. The groups button opens the property-group editor
-// until another is installed; while none is installed a button does nothing. Each returns the
-// one installed before.
-TvxPMEnvironmentEditorRun setPropertyGroupsEditor(TvxPMEnvironmentEditorRun Arun);
-TvxPMEnvironmentEditorRun setRulesEditor(TvxPMEnvironmentEditorRun Arun);
 
 class TvxPMEnvironmentPropertyForm : public TFormIni {
 public:

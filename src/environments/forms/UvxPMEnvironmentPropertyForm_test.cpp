@@ -7,6 +7,7 @@
 #include "environments/forms/UvxPMEnvironmentParams.h"
 #include "environments/forms/UvxPMEnvironmentPropertyGroupTree.h"
 #include "environments/forms/UvxPMEnvironmentPropertyGroupsForm.h"
+#include "environments/forms/UvxPMEnvironmentRulesForm.h"
 #include "environments/import/UvxPMEnvironmentGroupImportShape.h"
 #include "environments/import/UvxPMEnvironmentImportShape.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
@@ -340,6 +341,31 @@ TEST_F(PropertyDialog, TheGroupsButtonRunsThePropertyGroupEditor) {
     EXPECT_EQ(forest->getRange().m_defined, RANGE_RECTANGLE);
     EXPECT_TRUE(form.finishEnvironment(true));
     EXPECT_EQ(group->reloads, 1);
+}
+
+// Nothing installed: the rules button opens the rules editor over the dialog; a rule group
+// made there is offered at once, and the chosen rule stays chosen.
+TEST_F(PropertyDialog, TheRulesButtonRunsTheRulesEditor) {
+    TvxPMEnvironmentRuleGroup& rules = environments().getRules();
+    TvxPMEnvironmentRuleInterface* water =
+        rules.getRule(rules.addRule(std::make_unique<TvxPMEnvironmentRuleGroup>("Water")));
+    auto* shapes = addNode<TvxPMEnvironmentGroupImportShape>();
+    shapes->setRuleroot(water);
+    TvxPMEnvironmentPropertyForm form(nullptr);
+    form.setEnvironment(shapes, true);
+    const int before = form.CBrule->count();
+    QWidget* owner = nullptr;
+    uitest::answerModal<TvxPMEnvironmentRulesForm>(
+        [&](TvxPMEnvironmentRulesForm& Aeditor) {
+            owner = Aeditor.parentWidget();
+            Aeditor.buttonsman->event(RULES_CMD_NEW_RULE);
+            Aeditor.BOK->event();
+        },
+        [&] { form.BRules->event(); });
+    EXPECT_EQ(owner, &form);
+    EXPECT_EQ(rules.getRulesCount(), 2);
+    EXPECT_EQ(form.ruleAt(form.CBrule->currentIndex()), water);
+    EXPECT_GE(form.CBrule->count(), before);
 }
 
 TEST_F(PropertyDialog, TheFormStateIsKept) {

@@ -4,6 +4,7 @@
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentDefParams.h"
+#include "environments/forms/UvxPMEnvironmentEditors.h"
 #include "environments/forms/UvxPMEnvironmentRuleParams.h"
 #include "environments/forms/UvxPMEnvironmentRulesTree.h"
 #include "environments/rules/UvxPMEnvironmentRule.h"
@@ -32,11 +33,6 @@ namespace vx {
 
 namespace {
 
-TvxPMPropertyGroupsEditor& propertyGroupsEditor() {
-    static TvxPMPropertyGroupsEditor editor;
-    return editor;
-}
-
 // One entry of a button bar: a command with its hint and image, or a gap (command 0).
 struct TBarEntry {
     int32_t command;
@@ -55,10 +51,6 @@ void fillBar(TButtonBarOwn* Abar, std::initializer_list<TBarEntry> Aentries) {
 }
 
 } // namespace
-
-void setPropertyGroupsEditor(TvxPMPropertyGroupsEditor Aeditor) {
-    propertyGroupsEditor() = std::move(Aeditor);
-}
 
 TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni(Aowner) {
     setObjectName("vxPMEnvironmentRulesForm");
@@ -349,15 +341,13 @@ bool TvxPMEnvironmentRulesForm::eventFilter(QObject* Awatched, QEvent* Aevent) {
 
 void TvxPMEnvironmentRulesForm::frmActions(QObject* Asender) {
     if (Asender == BGroups) {
-        if (propertyGroupsEditor()) {
-            const TvxPMPropertyGroupsEdit edit = propertyGroupsEditor()(this);
-            if (edit.updategroups) {
-                m_ruleParams->updatePropertyGroups();
-                m_ruleParams->showRule();
-            }
-            if (edit.needreload)
-                m_needreload = true;
+        const TvxPMEnvironmentEditorOutcome edit = runPropertyGroupsEditor(this);
+        if (edit.changed) {
+            m_ruleParams->updatePropertyGroups();
+            m_ruleParams->showRule();
         }
+        if (edit.needreload)
+            m_needreload = true;
     } else if (Asender == BImport) {
         importDefinitions();
     }

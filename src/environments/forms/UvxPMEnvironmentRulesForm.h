@@ -27,17 +27,6 @@ class TvxPMEnvironmentRuleInterface;
 class TvxPMEnvironmentRuleParams;
 class TvxPMEnvironmentRulesTree;
 
-// What the property-group editor reports once its modal run is over.
-struct TvxPMPropertyGroupsEdit {
-    // The groups, their names or their active flags changed.
-    bool updategroups = false;
-    bool needreload = false;
-};
-// Runs the property-group editor modally over Aowner. The editor is a dialog of its own and
-// registers itself; without one the button does nothing.
-using TvxPMPropertyGroupsEditor = std::function<TvxPMPropertyGroupsEdit(QWidget* Aowner)>;
-void setPropertyGroupsEditor(TvxPMPropertyGroupsEditor Aeditor);
-
 // Button commands of the two bars.
 inline constexpr int32_t RULES_CMD_SEARCH = 1;
 inline constexpr int32_t RULES_CMD_NEW_RULE = 2;

@@ -8,6 +8,7 @@
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentDefParams.h"
+#include "environments/forms/UvxPMEnvironmentEditors.h"
 #include "environments/forms/UvxPMEnvironmentRuleParams.h"
 #include "environments/forms/UvxPMEnvironmentRulesTree.h"
 #include "environments/import/UvxPMEnvironmentGroupImportShape.h"
@@ -641,9 +642,9 @@ TEST_F(RulesEditorTest, ThePropertyGroupEditorsReportRefreshesTheChoiceAndTheRel
     TvxPMEnvironmentRule* rule = addRule(rules(), "r");
     auto form = openForm();
     clickEntry(*form, "r");
-    TvxPMPropertyGroupsEdit report;
+    TvxPMEnvironmentEditorOutcome report;
     int32_t runs = 0;
-    setPropertyGroupsEditor([&](QWidget* Aowner) {
+    const TvxPMEnvironmentEditorRun previous = setPropertyGroupsEditor([&](QWidget* Aowner) {
         ++runs;
         EXPECT_EQ(Aowner, form.get());
         addGroup("Acker");
@@ -656,14 +657,16 @@ TEST_F(RulesEditorTest, ThePropertyGroupEditorsReportRefreshesTheChoiceAndTheRel
     EXPECT_FALSE(form->getNeedreload());
     report = {true, true};
     form->BGroups->event();
-    setPropertyGroupsEditor({});
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(form->ruleParams().row(RULE_ROW_GROUP)->getChoiceList(),
               (std::vector<std::string>{"(none)", "Acker", "Acker", "Wald"}));
     EXPECT_EQ(form->ruleParams().getRule(), rule);
     EXPECT_TRUE(form->getNeedreload());
+    // An empty editor makes the button do nothing.
+    setPropertyGroupsEditor({});
     form->BGroups->event();
-    EXPECT_EQ(runs, 2) << "no editor registered";
+    setPropertyGroupsEditor(previous);
+    EXPECT_EQ(runs, 2);
 }
 
 // --- import -----------------------------------------------------------------------------------
