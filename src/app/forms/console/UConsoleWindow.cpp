@@ -4,6 +4,7 @@
 #include "app/forms/UApplicationUiServices.h"
 #include "app/forms/console/UvxPMConsoleForm.h"
 #include "project/UvxPMApplicationBatch.h"
+#include "project/forms/UvxPMBatcherForm.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -35,7 +36,9 @@ int32_t runConsoleMode(int& Aargc, char** Aargv, const std::vector<std::string>&
     TApplicationUiServices services;
     TUiServicesInterface* previous = setUiServices(&services);
     const int32_t exitCode = runConsole(Aargs, [] {
-        return std::make_unique<TvxPMConsoleForm>(nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+        auto form = std::make_unique<TvxPMConsoleForm>(nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+        form->OnBatcher = [](TFormIni* Aowner) { TvxPMBatcherForm::run(Aowner); };
+        return form;
     });
     setUiServices(previous);
     return exitCode;
