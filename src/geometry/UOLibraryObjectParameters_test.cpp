@@ -522,15 +522,7 @@ TEST(OLibraryObjectParameters, ComponentObjectCarriesTheSetsOnce) {
     test::TStartedProgram program(dir);
     TReaderScope reader;
     // The set "Hidden" is kept out of exports.
-    const std::string file = test::writeObjectLibrary(
-        dir, "library.res", 3,
-        {{"LAMP", {"General/Kind=Lamp", "General/Height=4.5", "Hidden/Note=internal"}}},
-        [](TXMLTag& Aparameters, const std::string& Aset, const std::string& Aname,
-           const std::string& Avalue) {
-            test::writeSetParameter(Aparameters, Aset, Aname, Avalue);
-            if (TXMLTag* hidden = Aparameters.getChildName("parameterset", "Hidden", false))
-                hidden->setParamInt("source", PARAMETERSET_SOURCE_NO_EXPORT);
-        });
+    const std::string file = test::writeLampLibrary(dir);
     int32_t error = 0;
     ASSERT_GT(getResourceManager()->addWithError(file, 0, error, true, true, 0, -1), 0) << error;
     {

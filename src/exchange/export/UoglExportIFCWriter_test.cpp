@@ -199,15 +199,7 @@ TEST_F(IFCWriter, PrototypesArePlacedSegments) {
 // (no prototype) or without library entry gets none.
 TEST_F(IFCWriter, PrototypesOfLibraryObjectsCarryTheirParameterSets) {
     TOLibraryObjectParametersReader::install();
-    const std::string library = test::writeObjectLibrary(
-        dir, "library.res", 3,
-        {{"LAMP", {"General/Kind=Lamp", "General/Height=4.5", "Hidden/Note=internal"}}},
-        [](TXMLTag& Aparameters, const std::string& Aset, const std::string& Aname,
-           const std::string& Avalue) {
-            test::writeSetParameter(Aparameters, Aset, Aname, Avalue);
-            if (TXMLTag* hidden = Aparameters.getChildName("parameterset", "Hidden", false))
-                hidden->setParamInt("source", PARAMETERSET_SOURCE_NO_EXPORT);
-        });
+    const std::string library = test::writeLampLibrary(dir);
     int32_t error = 0;
     ASSERT_GT(getResourceManager()->addWithError(library, 0, error, true, true, 0, -1), 0) << error;
     rectangle->setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_RESOURCE, "LAMP"));
