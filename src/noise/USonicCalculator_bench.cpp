@@ -21,8 +21,11 @@
 #include "engine/UApplicationStartup.h"
 #include "engine/UMorvexEvents.h"
 #include "geodesy/stationing/UIntervals2d.h"
+#include "noise/UDBSonicResult.h"
 #include "noise/USonic.h"
+#include "noise/USonicCalculatorModel.h"
 #include "resources/UResourceManager.h"
+#include "scene/graph/UoglObjects.h"
 
 namespace {
 
