@@ -8,6 +8,7 @@ import time
 
 import shapely
 from shapely.geometry import box
+from shapely.strtree import STRtree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'support', 'python'))
 from benchsequence import Sequence  # noqa: E402
@@ -26,7 +27,7 @@ def main():
     times = []
     for _ in range(3):
         start = time.perf_counter()
-        tree = shapely.STRtree(boxes)
+        tree = STRtree(boxes)
         tree.query(box(0, 0, 1, 1))  # shapely 1.8 builds the tree on the first query
         times.append(time.perf_counter() - start)
     print(f"shapely {shapely.__version__} STRtree over {BUILDINGS} boxes: median {sorted(times)[1] * 1000:.0f} ms")
