@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/UFileUtils.h"
 #include "core/UXMLFile.h"
@@ -41,6 +42,13 @@ inline std::string writeInput(const std::string& Aname, const void* Adata, size_
         std::fclose(file);
     }
     return path;
+}
+
+// The bytes of a file the target wrote, as text (empty when it cannot be read).
+inline std::string readOutput(const std::string& Apath) {
+    std::vector<uint8_t> bytes;
+    fileLoad(Apath, bytes);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 inline void check(bool Acondition) {

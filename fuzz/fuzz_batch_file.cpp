@@ -6,19 +6,8 @@
 #include <string>
 
 #include "FuzzInputFiles.h"
-#include "core/UFileUtils.h"
 #include "engine/UMorvexEvents.h"
 #include "project/UvxPMBatchCommands.h"
-
-namespace {
-
-std::string contents(const std::string& Apath) {
-    std::vector<uint8_t> bytes;
-    vx::fileLoad(Apath, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vx::BindingStartup(2000, u"VireoModel");
@@ -42,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     }
     const std::string second = vx::fuzz::inputFolder() + "/second.vxbatch";
     vx::fuzz::check(again.save(second));
-    vx::fuzz::check(contents(first) == contents(second));
+    vx::fuzz::check(vx::fuzz::readOutput(first) == vx::fuzz::readOutput(second));
     return 0;
 }

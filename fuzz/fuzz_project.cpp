@@ -7,19 +7,8 @@
 #include <string>
 
 #include "FuzzInputFiles.h"
-#include "core/UFileUtils.h"
 #include "engine/UMorvexEvents.h"
 #include "project/UvxPMProject.h"
-
-namespace {
-
-std::string contents(const std::string& Apath) {
-    std::vector<uint8_t> bytes;
-    vx::fileLoad(Apath, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vx::BindingStartup(2000, u"VireoModel");
@@ -41,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     const std::string second = vx::fuzz::inputFolder() + "/again/first.vxpm";
     std::filesystem::create_directories(vx::fuzz::inputFolder() + "/again");
     vx::fuzz::check(again.save(second));
-    vx::fuzz::check(contents(first) == contents(second));
+    vx::fuzz::check(vx::fuzz::readOutput(first) == vx::fuzz::readOutput(second));
     return 0;
 }
