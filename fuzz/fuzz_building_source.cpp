@@ -4,20 +4,13 @@
 // write itself again and read back the same.
 
 #include <cstdint>
-#include <cstdlib>
 
+#include "FuzzInputFiles.h"
 #include "buildings_trees/buildings/UDBBuildingsSource.h"
 #include "core/UDataStream.h"
 #include "geometry/UDBPolygons.h"
 
-namespace {
-
-void check(bool Acondition) {
-    if (!Acondition)
-        std::abort();
-}
-
-} // namespace
+using vx::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     if (Asize < 1)
