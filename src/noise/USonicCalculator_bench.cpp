@@ -23,6 +23,7 @@
 #include "geodesy/stationing/UIntervals2d.h"
 #include "noise/UDBSonicResult.h"
 #include "noise/USonic.h"
+#include "noise/USonicCalculator.h"
 #include "noise/USonicCalculatorModel.h"
 #include "resources/UResourceManager.h"
 #include "scene/graph/UoglObjects.h"
@@ -159,7 +160,7 @@ void runCalculation(benchmark::State& Astate, bool Aobstacles) {
             for (int32_t k = 1; k <= count; k += 500) {
                 cases << (k > 1 ? "," : "")
                       << test::sonicCases(*world.sonic, world.world->ground, TGridReceivers::position(k), 2.0,
-                                          0, kSourceHeight, kLw, {});
+                                          SONIC_GUIDE_BIMSCHV, kSourceHeight, kLw, {});
                 ours << test::sonicNum(levels.levels[size_t(k - 1)]) << "\n";
             }
             cases << "]}";
