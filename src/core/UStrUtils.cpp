@@ -452,6 +452,14 @@ std::string padLeft(std::string_view Atext, int Alen, char Ach) {
     return s;
 }
 
+std::string cutCharacters(std::string_view Atext, size_t Acount) {
+    size_t characters = 0;
+    for (size_t i = 0; i < Atext.size(); ++i)
+        if ((static_cast<unsigned char>(Atext[i]) & 0xC0) != 0x80 && characters++ == Acount)
+            return std::string(Atext.substr(0, i));
+    return std::string(Atext);
+}
+
 // --- tokens and lists -----------------------------------------------------------------
 
 char getCharAt(std::string_view Atext, int Ai) {

@@ -81,6 +81,8 @@ bool replaceTextByChar(std::string& Atext, std::string_view Afind, char Ach);
 // would never end; then every occurrence is replaced once instead.
 bool replaceText(std::string& Atext, std::string_view Afind, std::string_view Arepl);
 std::string padLeft(std::string_view Atext, int Alen, char Ach);
+// The first Acount characters of a UTF-8 text; a sequence is never split.
+std::string cutCharacters(std::string_view Atext, size_t Acount);
 
 // --- tokens and lists -----------------------------------------------------------------
 // The byte at 1-based Ai; 0 outside 1..length.

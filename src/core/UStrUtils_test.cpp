@@ -196,6 +196,22 @@ TEST(StrEditing, CaseAndTrimming) {
     EXPECT_EQ(trimView("   "), "");
 }
 
+TEST(StrEditing, CutCharactersCountsCharactersAndKeepsSequencesWhole) {
+    const std::string mixed = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80z"; // a, ä, €, an emoji, z
+    const struct {
+        size_t count;
+        std::string expected;
+    } cases[] = {{0, ""},
+                 {1, "a"},
+                 {2, "a\xC3\xA4"},
+                 {3, "a\xC3\xA4\xE2\x82\xAC"},
+                 {4, "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},
+                 {5, mixed},
+                 {128, mixed}};
+    for (const auto& c : cases)
+        EXPECT_EQ(cutCharacters(mixed, c.count), c.expected) << c.count;
+}
+
 TEST(StrEditing, QuotesAndBrackets) {
     std::string t = "\"\"a\"\"";
     EXPECT_TRUE(stripQuotes(t, '"'));

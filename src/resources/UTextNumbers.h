@@ -502,4 +502,9 @@ inline constexpr int32_t TEXT_RULES_ROW_FURTHER_DEFINITION = 202113067;
 // An import file that is no project with land-use definitions names itself in this text.
 inline constexpr int32_t TEXT_RULES_IMPORT_UNREADABLE = TEXT_CONTRACT_RULES_UNREADABLE;
 
+// About window
+inline constexpr int32_t TEXT_ABOUT = 197722113;
+inline constexpr int32_t TEXT_ABOUT_COMPONENTS = 197722114;
+inline constexpr int32_t TEXT_ABOUT_COPYRIGHT = 197722115;
+
 } // namespace vx

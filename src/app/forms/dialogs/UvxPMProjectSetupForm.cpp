@@ -48,15 +48,6 @@ bool isGlobalDatum(const std::string& Adatum) {
     return Adatum == "WGS84" || Adatum == "ETRS89";
 }
 
-// The first Alength characters of a UTF-8 text.
-std::string cutCharacters(const std::string& Atext, size_t Alength) {
-    size_t characters = 0;
-    for (size_t i = 0; i < Atext.size(); ++i)
-        if ((static_cast<unsigned char>(Atext[i]) & 0xC0) != 0x80 && characters++ == Alength)
-            return Atext.substr(0, i);
-    return Atext;
-}
-
 QGroupBox* addGroupBox(QWidget* Aparent, const char* Aname, const char* Akey) {
     auto* box = new QGroupBox(Akey, Aparent);
     box->setObjectName(Aname);
