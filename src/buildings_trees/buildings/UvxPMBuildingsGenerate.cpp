@@ -65,8 +65,7 @@ constexpr int32_t BUILDINGS_RES_TAG = 100;
 // Growth step of the roof outlines and their lists.
 constexpr int32_t ROOF_OUTLINE_AUTOINC = 64;
 
-// A vertex of a building polygon with the flag of its point in the list's store; bit 0 set:
-// the height counts from the building's base.
+// An outline corner and its point flag; bit 0 makes the height relative to the base.
 struct TPolyVertex {
     TFloat3d point;
     int32_t flag;
@@ -217,7 +216,7 @@ std::unique_ptr<ToglObject> TvxPMBuildingsGenerateAbstract::generatePolyBuilding
         }
         engine->AppendGroundFace(face.get());
     }
-    // Each edge one wall from the terrain under its ends up to the ends' heights.
+    // A quad per edge: down to the ground at both corners, so walls follow sloping terrain.
     for (const TPolyVertices& ground : grounds)
         for (size_t k = ground.size(); k >= 2; --k) {
             const TPolyVertex& a = ground[k - 1];
@@ -420,7 +419,9 @@ void TvxPMBuildingsGenerateRes::closeStorage(bool Asave) {
     TBIMStorageManager* storage = storages ? storages->getDefaultStorage() : nullptr;
     if (Asave && (!storage || !storage->TrySaveWhole()))
         keep(RESULT_WRITE_SHORT);
-    vxPMProject->closeBIMStorage();
+    // Not the project's closeBIMStorage: it resets every member under its write lock, and the
+    // caller holds the buildings' read lock. BIM objects are looked up per storage anyway.
+    TBIMDatabaseManager::closeBIMDatabaseManager();
 }
 
 int32_t TvxPMBuildingsGenerateRes::close() {
