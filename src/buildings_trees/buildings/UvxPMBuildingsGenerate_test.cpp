@@ -25,6 +25,7 @@
 #include "buildings_trees/buildings/UvxPMPolyBuilding.h"
 #include "core/UBitmapBMP.h"
 #include "core/UThreadOwn.h"
+#include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "environments/objects/UvxPMEnvironmentObjectGenerator.h"
 #include "geometry/UDBOutline3d.h"
@@ -280,7 +281,9 @@ protected:
         }
         m_scope->root().addBuildings(std::move(group));
     }
+    // As the console and the contracts call it: under the member's read lock.
     bool generate(const TCancelThread* Acancel = nullptr) {
+        TReadGuard guard(m_scope->buildings());
         return m_scope->buildings().generate(file(), nullptr, Acancel);
     }
     std::string file() const { return dir.file("out/buildings.res"); }
