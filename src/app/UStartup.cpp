@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/UConsoleCancelThread.h"
+#include "buildings_trees/buildings/USkewTexModeller.h"
 #include "buildings_trees/trees/UvxPMSingle3dManager.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
@@ -15,6 +16,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLFile.h"
 #include "engine/UApplicationStartup.h"
+#include "exchange/cut/UModellerCut.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/transform/UProjectPositionSystem.h"
 #include "geometry/UOLibraryObjectParameters.h"
@@ -101,6 +103,16 @@ int32_t serveContracts(TConsoleWindowInterface* Awindow) {
     return BATCH_EXIT_DONE;
 }
 
+// The building modeller cuts ridge lines into its roofs with the 3-D export's cutter; new
+// vertices take their heights from the lines.
+void registerModellerHooks() {
+    setSkewTexRidgeCutter([](ToglVertices& Avertices, ToglObjectIndices& Atries, const TDBOutlines& Alines) {
+        TModellerCut cut(&Avertices, &Atries, nullptr);
+        cut.setPriority(1);
+        cut.addLines(Alines);
+    });
+}
+
 } // namespace
 
 bool isConsoleMode(const std::vector<std::string>& Aargs) {
@@ -162,6 +174,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
     getResourceManager()->add(PROGRAM_RESOURCES, 1, true, true, 0, -1);
     installGeoCatalogue();
     createOglRegistries();
+    registerModellerHooks();
     TvxPMSingle3dManager::createInstance();
 
     // The window of a serving console brings its own log, status line and project; an

@@ -31,6 +31,8 @@ constexpr const char* ENVIRONMENTS_STEP = "ENVIRONMENTS";
 constexpr const char* ENVIRONMENTS_FILENAME = "environments.res";
 constexpr const char* TREES_STEP = "TREES";
 constexpr const char* TREES_FILENAME = "trees.xml";
+constexpr const char* BUILDINGS_STEP = "BUILDINGS";
+constexpr const char* BUILDINGS_FILENAME = "buildings.res";
 
 int32_t errorCount() {
     TProcessLogInterface* log = application().processLog;
@@ -65,11 +67,7 @@ bool TvxPMApplicationBatch::checkSteps(std::vector<std::string>& Asteps) const {
         std::string step = m_args[i];
         std::transform(step.begin(), step.end(), step.begin(),
                        [](unsigned char c) { return std::toupper(c); });
-        if (step == "BUILDINGS") {
-            logError(resourceText(TEXT_BATCH_WAITING_STEP, {m_args[i]}));
-            return false;
-        }
-        if (step != "DGM" && step != ENVIRONMENTS_STEP && step != TREES_STEP) {
+        if (step != "DGM" && step != ENVIRONMENTS_STEP && step != TREES_STEP && step != BUILDINGS_STEP) {
             logError(resourceText(TEXT_BATCH_UNKNOWN_STEP, {m_args[i]}));
             return false;
         }
@@ -111,6 +109,7 @@ bool TvxPMApplicationBatch::doAction() {
     for (const std::string& step : steps) {
         const bool done = step == "DGM"               ? exportDGM()
                           : step == ENVIRONMENTS_STEP ? exportEnvironments()
+                          : step == BUILDINGS_STEP    ? exportBuildings()
                                                       : exportTrees();
         if (!done)
             break;
@@ -216,6 +215,15 @@ bool TvxPMApplicationBatch::exportTrees() {
         return false;
     TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
     return exportMember(project.getTrees(), TREES_FILENAME, false);
+}
+
+bool TvxPMApplicationBatch::exportBuildings() {
+    // Buildings stand relative to the terrain's zero point, which cutting the sectors
+    // settles, on the terrain an earlier run wrote.
+    if (!calcSectors())
+        return false;
+    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
+    return exportMember(project.getBuildings(), BUILDINGS_FILENAME, true);
 }
 
 bool TvxPMApplicationBatch::exportMember(TvxPMProjectMember& Amember, const std::string& Afilename,

@@ -28,7 +28,6 @@ inline constexpr int32_t BATCH_EXIT_CHANNEL = 7;
 
 inline constexpr const char* TEXT_BATCH_USAGE = "IDS_batch_usage";
 inline constexpr const char* TEXT_BATCH_UNKNOWN_STEP = "IDS_batch_unknown_step";
-inline constexpr const char* TEXT_BATCH_WAITING_STEP = "IDS_batch_waiting_step";
 inline constexpr const char* TEXT_BATCH_INPUT_FAILED = "IDS_batch_input_failed";
 inline constexpr const char* TEXT_BATCH_TOO_MANY_SECTORS = "IDS_batch_too_many_sectors";
 inline constexpr const char* TEXT_BATCH_EMPTY_MODEL = "IDS_batch_empty_model";
@@ -73,6 +72,10 @@ public:
     // Writes the tree file "trees.xml" of the project's active tree groups beside the other
     // outputs, under the same lock and with the same outcomes as the environments.
     bool exportTrees();
+    // Writes the project's active building groups into "buildings.res" (with its inventory
+    // and "buildings_bim.db") beside the other outputs, standing on the terrain an earlier
+    // run wrote, under the same lock and with the same outcomes as the environments.
+    bool exportBuildings();
 
     // The export's progress callback; the status line already shows the progress.
     void onStatus(int32_t, int32_t) {}
