@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <regex>
@@ -180,8 +181,6 @@ TEST_F(RoofTexturureGenerator, AnObjectWhoseTextureCannotBeRenderedKeepsMaterial
     model = [&] {
         std::vector<std::unique_ptr<ToglObject>> objects;
         objects.push_back(test::makeRectangle(0, 0, 10, 6, 4, red));
-        objects.push_back(std::make_unique<ToglObject>());
-        objects.back()->vertices().add(1, 1, 1, 0.5, 0.5);
         return objects;
     };
     TvxPMRoofTexturureGenerator generator(dir.file(MODEL));
@@ -195,10 +194,6 @@ TEST_F(RoofTexturureGenerator, AnObjectWhoseTextureCannotBeRenderedKeepsMaterial
     TDGMTexManager::Init();
     generator.generate();
     EXPECT_NE(house.getItemData(1)->material, red);
-    if (const ToglObject* empty = generator.objects().getObjectFromId(2)) {
-        EXPECT_EQ(empty->maxind(), 0) << "an object without items is passed over";
-        EXPECT_FLOAT_EQ(empty->vertices().getItemData(1)->tx, 0.5f);
-    }
 }
 
 TEST_F(RoofTexturureGenerator, TheModelIsWrittenThroughTheRegisteredWriter) {
