@@ -9,14 +9,18 @@
 
 #include "app/UConsoleCancelThread.h"
 #include "buildings_trees/buildings/USkewTexModeller.h"
+#include "buildings_trees/buildings/UvxPMRoofTexturureGenerator.h"
 #include "buildings_trees/trees/UvxPMSingle3dManager.h"
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UUtils.h"
 #include "core/UXMLFile.h"
 #include "engine/UApplicationStartup.h"
 #include "exchange/cut/UModellerCut.h"
+#include "exchange/export/UoglExportWavefrontWriter.h"
+#include "exchange/export/UoglExporter.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/transform/UProjectPositionSystem.h"
 #include "geometry/UOLibraryObjectParameters.h"
@@ -33,6 +37,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UoglExportStructure.h"
 #include "scene/objects/UoglMaterials.h"
 
 namespace vx {
@@ -115,6 +120,13 @@ void registerModellerHooks() {
 
 } // namespace
 
+void registerRoofTextureWriter() {
+    setRoofTextureObjWriter([](ToglExportStructure& Astructure, const std::string& Afilename) {
+        ToglExporter exporter(Astructure, Afilename, newGuid(), false, false);
+        return exporter.writeWavefront(WAVEFRONT_MATERIALS | WAVEFRONT_NORMALS | WAVEFRONT_PROTOTYPES, false);
+    });
+}
+
 bool isConsoleMode(const std::vector<std::string>& Aargs) {
     return !Aargs.empty() && Aargs[0] == "CONSOLE";
 }
@@ -175,6 +187,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
     installGeoCatalogue();
     createOglRegistries();
     registerModellerHooks();
+    registerRoofTextureWriter();
     TvxPMSingle3dManager::createInstance();
 
     // The window of a serving console brings its own log, status line and project; an

@@ -36,6 +36,10 @@ public:
 // Makes the window once the program's services are up.
 using TConsoleWindowMaker = std::function<std::unique_ptr<TConsoleWindowInterface>()>;
 
+// Lets the roof texture generator write its models through the 3-D export's Wavefront
+// writer; the console and the window both start with it.
+void registerRoofTextureWriter();
+
 // The console mode with the arguments after the program's name; the process's exit code.
 // Progress goes to the standard error stream (one rewritten line on a terminal), and a run
 // that fails prints one line saying which file failed and why. SIGINT and SIGTERM stop a

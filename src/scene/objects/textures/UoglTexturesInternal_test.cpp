@@ -249,6 +249,11 @@ TEST_F(InternalTextures, SaveConvertsAndDeletesOnlyItsOwnFile) {
         EXPECT_LE(
             test::largestStep(test::magickPixels(bmp), test::magickPixels(dir.file("kept.dds") + "[0]")), 1);
     }
+    // Saved under the picture's own name, the picture takes the DDS file's place.
+    const std::string named = dir.file("named.bmp");
+    ASSERT_TRUE(texture.save(named, false));
+    EXPECT_LE(test::largestStep(test::magickPixels(named), test::magickPixels(dir.file("kept.dds") + "[0]")),
+              1);
     const std::string foreign = dir.write("foreign.dds", "not ours");
     ToglTextureDDSInternalGenerated empty;
     EXPECT_FALSE(empty.save(foreign, false));

@@ -230,9 +230,9 @@ void ToglTextureDDS::readDDS(TDataStreamInterface& Astream) {
 bool ToglTextureDDS::convertWrittenDDS(const std::string& Afilename, bool AwriteOriginal,
                                        const std::string& Awarning) {
     bool result = false;
+    const std::string bmpname = getExportFilename(Afilename);
     TLocation location(Afilename);
     if (auto image = TMorvexImage::Factory::TryGet(&location)) {
-        const std::string bmpname = getExportFilename(Afilename);
         TLocation target(bmpname);
         result = image->TrySaveAsBMP(&target, true);
         if (!result) {
@@ -240,7 +240,9 @@ bool ToglTextureDDS::convertWrittenDDS(const std::string& Afilename, bool Awrite
                 log->addWarning(Awarning + " " + bmpname);
         }
     }
-    if (!AwriteOriginal)
+    // Asked for the picture's own name (as the model writers ask), the converted picture
+    // has taken the DDS file's place and stays.
+    if (!AwriteOriginal && (bmpname != Afilename || !result))
         fileDeleteRetry(Afilename);
     return result;
 }

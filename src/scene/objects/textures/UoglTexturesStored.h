@@ -85,7 +85,8 @@ protected:
     void freeImage();
     // Converts the DDS file Afilename, which this call has just written, into a BMP file
     // under the export name; Awarning (with the BMP name) goes to the process log when that
-    // fails. The DDS file goes again unless AwriteOriginal.
+    // fails. The DDS file goes again unless AwriteOriginal, or unless it was written under
+    // the export name itself, which the BMP file then holds.
     static bool convertWrittenDDS(const std::string& Afilename, bool AwriteOriginal,
                                   const std::string& Awarning);
 
