@@ -502,4 +502,17 @@ inline constexpr int32_t TEXT_RULES_ROW_FURTHER_DEFINITION = 202113067;
 // An import file that is no project with land-use definitions names itself in this text.
 inline constexpr int32_t TEXT_RULES_IMPORT_UNREADABLE = TEXT_CONTRACT_RULES_UNREADABLE;
 
+// --- building dialogs ---
+// The texture modes 0 to 4, one line each.
+inline constexpr int32_t TEXT_BUILDINGS_TEXTURE_MODES = 201457666;
+// Formats of the new-buildings dialog: "caption;file patterns".
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_GROUP = 201392129;
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_CONSTRUCT = 201392130;
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_POL = 201392131;
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_CITYGML = 201392132;
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_BFX = 201392133;
+inline constexpr int32_t TEXT_BUILDINGS_GROUP_NAME = 201392138;
+inline constexpr int32_t TEXT_BUILDINGS_CONSTRUCT_NAME = 201392139;
+inline constexpr int32_t TEXT_BUILDINGS_NO_ENVIRONMENT = 201064608;
+
 } // namespace vx
