@@ -118,7 +118,8 @@ void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
                        std::chrono::milliseconds Alimit = std::chrono::seconds(5));
 
 // The same for several modal windows that Arun opens one after the other: each is handed to
-// the next of Ascripts; fewer windows than scripts fail the test.
+// the next of Ascripts; fewer windows than scripts fail the test. A window counts as new when
+// it is not the one answered last, so one form run twice in a row needs two calls.
 void answerModalWindows(const std::function<bool(QWidget&)>& Aexpected,
                         const std::vector<std::function<void(QWidget&)>>& Ascripts,
                         const std::function<void()>& Arun,
