@@ -508,4 +508,17 @@ inline constexpr int32_t TEXT_ABOUT = 197722113;
 inline constexpr int32_t TEXT_ABOUT_COMPONENTS = 197722114;
 inline constexpr int32_t TEXT_ABOUT_COPYRIGHT = 197722115;
 
+// --- building dialogs ---
+// The texture modes 0 to 4, one line each.
+inline constexpr int32_t TEXT_BUILDINGS_TEXTURE_MODES = 201457666;
+// Formats of the new-buildings dialog: "caption;file patterns".
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_GROUP = 201392129;
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_CONSTRUCT = 201392130;
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_POL = 201392131;
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_CITYGML = 201392132;
+inline constexpr int32_t TEXT_BUILDINGS_FORMAT_BFX = 201392133;
+inline constexpr int32_t TEXT_BUILDINGS_GROUP_NAME = 201392138;
+inline constexpr int32_t TEXT_BUILDINGS_CONSTRUCT_NAME = 201392139;
+inline constexpr int32_t TEXT_BUILDINGS_NO_ENVIRONMENT = 201064608;
+
 } // namespace vx

@@ -392,20 +392,50 @@ void answerWhenNoWindowOpens() {
     uitest::answerModal<TOwnForm>([](TOwnForm& Aform) { Aform.done(1); }, [] {}, answerLimit);
 }
 
+// Two answers are ready, but only one window comes.
+void answerFewerWindowsThanScripts() {
+    TOwnForm form(nullptr);
+    const std::function<void(TOwnForm&)> close = [](TOwnForm& Aform) { Aform.done(1); };
+    uitest::answerModals<TOwnForm>(
+        {close, close}, [&] { form.exec(); }, answerLimit);
+}
+
 TEST(ModalAnswer, EveryMissedAnswerFailsWithinTheLimit) {
     struct Case {
         void (*scenario)();
         const char* failure;
     };
-    for (const Case c : {Case{answerWhileAnotherWindowOpens, "an unexpected modal window opened"},
-                         Case{answerWithoutClosing, "the answered modal window is still open"},
-                         Case{answerWhenNoWindowOpens, "the expected modal window never opened"}}) {
+    for (const Case c :
+         {Case{answerWhileAnotherWindowOpens, "an unexpected modal window opened"},
+          Case{answerWithoutClosing, "the answered modal window is still open"},
+          Case{answerWhenNoWindowOpens, "the expected modal window never opened"},
+          Case{answerFewerWindowsThanScripts, "only 1 of the 2 expected modal windows opened"}}) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_NONFATAL_FAILURE(c.scenario(), c.failure);
         EXPECT_LT(clock.elapsed(), failureBound) << c.failure;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.failure;
     }
+}
+
+TEST(ModalAnswer, WindowsOpenedInTurnTakeTheAnswersInTurn) {
+    TOwnForm first(nullptr);
+    TOwnForm second(nullptr);
+    std::vector<const TOwnForm*> answered;
+    const auto answer = [&answered](int32_t Aresult) {
+        return std::function<void(TOwnForm&)>([&answered, Aresult](TOwnForm& Aform) {
+            answered.push_back(&Aform);
+            Aform.done(Aresult);
+        });
+    };
+    std::vector<int32_t> results;
+    uitest::answerModals<TOwnForm>({answer(3), answer(4), answer(5)}, [&] {
+        results.push_back(first.exec());
+        results.push_back(second.exec());
+        results.push_back(first.exec());
+    });
+    EXPECT_EQ(results, (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(answered, (std::vector<const TOwnForm*>{&first, &second, &first}));
 }
 
 TEST(ModalAnswer, AWaitWithoutAnyModalWindowEndsTheTestProgram) {

@@ -56,30 +56,29 @@ void closeModal(QWidget& Awindow) {
 
 } // namespace
 
-void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
-                       const std::function<void(QWidget&)>& Ascript, const std::function<void()>& Arun,
-                       std::chrono::milliseconds Alimit) {
+void answerModalWindows(const std::function<bool(QWidget&)>& Aexpected,
+                        const std::vector<std::function<void(QWidget&)>>& Ascripts,
+                        const std::function<void()>& Arun, std::chrono::milliseconds Alimit) {
     QElapsedTimer clock;
     clock.start();
     QPointer<QWidget> answered;
-    bool scripted = false;
+    size_t scripted = 0;
     bool unexpected = false;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) {
-            if (!scripted && clock.elapsed() > Alimit.count()) {
+            if (scripted == 0 && clock.elapsed() > Alimit.count()) {
                 std::fprintf(stderr, "no modal window opened while the call ran\n");
                 test::failBlockedCall(Alimit.count());
             }
             return;
         }
-        if (!scripted && Aexpected(*modal)) {
-            scripted = true;
+        if (modal != answered && scripted < Ascripts.size() && Aexpected(*modal)) {
             answered = modal;
             clock.restart();
-            Ascript(*modal);
+            Ascripts[scripted++](*modal);
             return;
         }
         if (modal != answered) {
@@ -95,8 +94,17 @@ void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
     poll.start();
     Arun();
     poll.stop();
-    if (!scripted && !unexpected)
+    if (scripted == 0 && !unexpected)
         ADD_FAILURE() << "the expected modal window never opened";
+    else if (scripted < Ascripts.size() && !unexpected)
+        ADD_FAILURE() << "only " << scripted << " of the " << Ascripts.size()
+                      << " expected modal windows opened";
+}
+
+void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
+                       const std::function<void(QWidget&)>& Ascript, const std::function<void()>& Arun,
+                       std::chrono::milliseconds Alimit) {
+    answerModalWindows(Aexpected, {Ascript}, Arun, Alimit);
 }
 
 } // namespace vx::uitest

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 #include <QApplication>
 #include <QImage>
@@ -116,6 +117,14 @@ void answerModalWindow(const std::function<bool(QWidget&)>& Aexpected,
                        const std::function<void(QWidget&)>& Ascript, const std::function<void()>& Arun,
                        std::chrono::milliseconds Alimit = std::chrono::seconds(5));
 
+// The same for several modal windows that Arun opens one after the other: each is handed to
+// the next of Ascripts; fewer windows than scripts fail the test. A window counts as new when
+// it is not the one answered last, so one form run twice in a row needs two calls.
+void answerModalWindows(const std::function<bool(QWidget&)>& Aexpected,
+                        const std::vector<std::function<void(QWidget&)>>& Ascripts,
+                        const std::function<void()>& Arun,
+                        std::chrono::milliseconds Alimit = std::chrono::seconds(5));
+
 // answerModalWindow for a window of class TDialog.
 template <class TDialog>
 void answerModal(const std::function<void(TDialog&)>& Ascript, const std::function<void()>& Arun,
@@ -123,6 +132,18 @@ void answerModal(const std::function<void(TDialog&)>& Ascript, const std::functi
     answerModalWindow([](QWidget& Awindow) { return dynamic_cast<TDialog*>(&Awindow) != nullptr; },
                       [&Ascript](QWidget& Awindow) { Ascript(dynamic_cast<TDialog&>(Awindow)); }, Arun,
                       Alimit);
+}
+
+// answerModalWindows for windows of class TDialog.
+template <class TDialog>
+void answerModals(const std::vector<std::function<void(TDialog&)>>& Ascripts,
+                  const std::function<void()>& Arun,
+                  std::chrono::milliseconds Alimit = std::chrono::seconds(5)) {
+    std::vector<std::function<void(QWidget&)>> scripts;
+    for (const std::function<void(TDialog&)>& script : Ascripts)
+        scripts.push_back([&script](QWidget& Awindow) { script(dynamic_cast<TDialog&>(Awindow)); });
+    answerModalWindows([](QWidget& Awindow) { return dynamic_cast<TDialog*>(&Awindow) != nullptr; }, scripts,
+                       Arun, Alimit);
 }
 
 // Installs a service with its install function for one scope and puts the previous one back

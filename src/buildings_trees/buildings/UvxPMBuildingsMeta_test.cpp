@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildingsLinkJudge.h"
 #include "BuildingsTestSupport.h"
 #include "EnvironmentTestSupport.h"
 #include "FaultInjection.h"
@@ -28,124 +29,10 @@
 namespace vx {
 namespace {
 
-// Near the middle of UTM zone 32, where the project's system reads files unchanged.
-constexpr double E0 = 500000.0;
-constexpr double N0 = 5700000.0;
-
-// Three parcels: A and B side by side, C above both with a courtyard (a hole).
-const char* const PARCELS = R"J({"type": "wkbPolygon", "fields": [["name", "string"]], "features": [
-  ["POLYGON((500000 5700000,500100 5700000,500100 5700100,500000 5700100,500000 5700000))", "A"],
-  ["POLYGON((500100 5700000,500200 5700000,500200 5700100,500100 5700100,500100 5700000))", "B"],
-  ["POLYGON((500000 5700100,500200 5700100,500200 5700200,500000 5700200,500000 5700100),(500020 5700120,500020 5700160,500060 5700160,500060 5700120,500020 5700120))", "C"]
- ]})J";
-
-// A closed rectangle relative to (E0, N0), its first corner repeated at the end.
-std::vector<test::TCardPoint> rectangle(double Ax, double Ay, double Aw, double Ah) {
-    return {{E0 + Ax, N0 + Ay, 0},
-            {E0 + Ax + Aw, N0 + Ay, 0},
-            {E0 + Ax + Aw, N0 + Ay + Ah, 0},
-            {E0 + Ax, N0 + Ay + Ah, 0},
-            {E0 + Ax, N0 + Ay, 0}};
-}
-
-// Inside A; across A and B with its mean point in B; a wide one whose repeated first corner
-// pulls its mean point back into A while its centre lies in B; outside every parcel; in
-// C's courtyard.
-std::vector<test::TCard> houseCards() {
-    return {{1, rectangle(10, 10, 20, 20)},
-            {2, rectangle(90, 10, 40, 20)},
-            {3, rectangle(60, 40, 90, 30)},
-            {4, rectangle(300, 300, 10, 10)},
-            {5, rectangle(30, 130, 10, 10)}};
-}
-
-// Judges a link run against OGR's reading of the parcels and shapely's point tests. The
-// description names the search mode, the buildings in list order (GUID, outline points,
-// engine number or null), the parcels' GUIDs by feature number and the environment; with
-// "atLeast" the file may hold more links (from earlier appended runs).
-const char* const LINK_JUDGE = R"PY(
-import csv, io, json, sys
-import xml.etree.ElementTree as ET
-from osgeo import ogr
-from shapely import wkt
-from shapely.geometry import Point
-
-shp, desc_path, link_path, err1_path, err2_path = sys.argv[1:6]
-desc = json.load(open(desc_path, encoding='utf-8'))
-ds = ogr.Open(shp)
-layer = ds.GetLayer(0)
-parcels = [(f.GetFID(), wkt.loads(f.GetGeometryRef().ExportToWkt())) for f in layer]
-problems = []
-
-def expected(points):
-    found = set()
-    for x, y in points:
-        for fid, poly in parcels:
-            if poly.contains(Point(x, y)):
-                found.add(desc['shapes'][str(fid)].upper())
-    return found
-
-root = ET.parse(link_path).getroot()
-links = {}
-for b in root.findall('building'):
-    bid = b.get('id').upper()
-    if bid in links:
-        problems.append('building twice: ' + bid)
-    ids = []
-    for l in b.findall('link'):
-        ids.append(l.get('id').upper())
-        if l.get('type') != 'shape':
-            problems.append('link type ' + str(l.get('type')))
-        infos = l.findall('info')
-        if len(infos) != 1:
-            problems.append('%d info elements in a link of %s' % (len(infos), bid))
-            continue
-        env = desc['environment']
-        if (infos[0].text, infos[0].get('type'), infos[0].get('id').upper()) != (env['name'], env['type'], env['id'].upper()):
-            problems.append('info %r' % ((infos[0].text, infos[0].get('type'), infos[0].get('id')),))
-    if len(ids) != len(set(ids)):
-        problems.append('a link twice in ' + bid)
-    links[bid] = set(ids)
-
-rows1, rows2 = [], []
-for b in desc['buildings']:
-    ring = b['points']
-    if desc['comparePoint']:
-        points = [(sum(p[0] for p in ring) / len(ring), sum(p[1] for p in ring) / len(ring))]
-    else:
-        points = ring
-    want = expected(points)
-    bid = b['id'].upper()
-    got = links.get(bid)
-    if got is None:
-        problems.append('no element for ' + bid)
-    elif (desc['atLeast'] and not want <= got) or (not desc['atLeast'] and want != got):
-        problems.append('%s: links %s, shapely %s' % (bid, sorted(got), sorted(want)))
-    tail = [] if b['number'] is None else [str(b['number'])]
-    if not want:
-        rows1.append(['Keine Fläche unter Gebäude', b['id']] + tail)
-        rows2.append([b['id']] + tail)
-    elif len(want) > 1:
-        rows1.append(['Fläche nicht eindeutig unter Gebäude', b['id']] + tail)
-if set(links) != {b['id'].upper() for b in desc['buildings']} and not desc['atLeast']:
-    problems.append('buildings %s' % sorted(links))
-
-for path, rows in ((err1_path, rows1), (err2_path, rows2)):
-    data = open(path, 'rb').read()
-    if not data.startswith(b'\xef\xbb\xbf'):
-        problems.append(path + ' has no byte-order mark')
-    got = list(csv.reader(io.StringIO(data.decode('utf-8-sig'), newline=''), delimiter=';'))
-    got = [[c.upper() if c.startswith('{') else c for c in r] for r in got]
-    rows = [[c.upper() if c.startswith('{') else c for c in r] for r in rows]
-    if got != rows:
-        problems.append('%s: %s, expected %s' % (path, got, rows))
-print('\n'.join(problems) if problems else 'ok')
-)PY";
-
 class BuildingsMetaTest : public ::testing::Test {
 protected:
     BuildingsMetaTest() {
-        m_parcels = test::writeShapeFile(m_dir, "parcels.shp", PARCELS);
+        m_parcels = test::writeShapeFile(m_dir, "parcels.shp", test::LINK_PARCELS);
         TWriteGuard guard(*m_leaf);
         test::inProjectSystem(m_leaf->getTransform());
         m_leaf->load(m_parcels);
@@ -154,7 +41,7 @@ protected:
 
     // A POL import of Acards, each closed card a building named by its code.
     std::unique_ptr<TvxPMBuildingsPolyImportPOL>
-    houses(const std::string& Aname, const std::vector<test::TCard>& Acards = houseCards()) {
+    houses(const std::string& Aname, const std::vector<test::TCard>& Acards = test::linkHouseCards()) {
         auto list = std::make_unique<TvxPMBuildingsPolyImportPOL>();
         TWriteGuard guard(*list);
         list->setGenmodeGeo(0);
@@ -167,37 +54,11 @@ protected:
         return meta.generateEnvironmentLink(&Abuildings, AcomparePoint, Aappend);
     }
 
-    // The judge's verdict on the files of Alist, whose buildings have the outlines of
-    // Arings (and the engine numbers Anumbers, when given) in list order.
     std::string judge(TvxPMBuildingsBuildings& Alist,
                       const std::vector<std::vector<test::TCardPoint>>& Arings, bool AcomparePoint,
                       bool AatLeast = false, const std::vector<int32_t>& Anumbers = {}) {
-        std::string buildings;
-        for (int32_t i = 1; i <= Alist.getBuildingCount(); ++i) {
-            std::string points;
-            for (const test::TCardPoint& p : Arings[static_cast<size_t>(i - 1)])
-                points += "[" + test::jsonNumber(p.x) + ", " + test::jsonNumber(p.y) + "],";
-            points.pop_back();
-            buildings += std::string(i > 1 ? "," : "") +
-                         "{\"id\": " + test::jsonText(guidToStr(Alist.getBuilding(i)->getId())) +
-                         ", \"points\": [" + points + "], \"number\": " +
-                         (Anumbers.empty() ? "null" : std::to_string(Anumbers[static_cast<size_t>(i - 1)])) +
-                         "}";
-        }
-        std::string shapes;
-        for (int32_t i = 1; i <= m_leaf->getShapesId().maxind(); ++i)
-            shapes += std::string(i > 1 ? "," : "") + "\"" +
-                      std::to_string(m_leaf->getShapesId().getItemData(i)->id) +
-                      "\": " + test::jsonText(guidToStr(m_leaf->getShapesId().getItemData(i)->data));
-        const std::string description =
-            std::string("{\"comparePoint\": ") + (AcomparePoint ? "true" : "false") +
-            ", \"atLeast\": " + (AatLeast ? "true" : "false") + ", \"buildings\": [" + buildings +
-            "], \"shapes\": {" + shapes + "}, \"environment\": {\"name\": \"Flurstücke\", \"type\": " +
-            "\"TvxPMEnvironmentImportShape\", \"id\": " + test::jsonText(guidToStr(m_leaf->getId())) + "}}";
-        const std::string file = TvxPMBuildingsMeta::getMetaFilename(&Alist);
-        return std::string(trimView(test::runPython(
-            LINK_JUDGE, {m_parcels, m_dir.write("description.json", description), file,
-                         changeFileExt(file, ".errors1.csv"), changeFileExt(file, ".errors2.csv")})));
+        return test::judgeBuildingLinks(m_dir, m_parcels, *m_leaf, Alist, Arings, AcomparePoint, AatLeast,
+                                        Anumbers);
     }
 
     static std::vector<std::vector<test::TCardPoint>> ringsOf(const std::vector<test::TCard>& Acards) {
@@ -242,7 +103,7 @@ TEST_F(BuildingsMetaTest, LinksAndErrorListsEqualShapelysInBothSearchModes) {
     for (const bool comparePoint : {true, false}) {
         SCOPED_TRACE(comparePoint ? "mean points" : "every vertex");
         ASSERT_TRUE(link(*list, comparePoint, false));
-        EXPECT_EQ(judge(*list, ringsOf(houseCards()), comparePoint), "ok");
+        EXPECT_EQ(judge(*list, ringsOf(test::linkHouseCards()), comparePoint), "ok");
         int exitCode = -1;
         test::runCommand("xmllint --noout " + test::shellQuote(file), &exitCode);
         EXPECT_EQ(exitCode, 0);
@@ -275,20 +136,20 @@ TEST_F(BuildingsMetaTest, AppendingKeepsEarlierLinksAndAddsNewOnesOnce) {
     ASSERT_TRUE(link(*list, true, false));
     ASSERT_TRUE(link(*list, false, true));
     ASSERT_TRUE(link(*list, false, true));
-    EXPECT_EQ(judge(*list, ringsOf(houseCards()), false, true), "ok");
+    EXPECT_EQ(judge(*list, ringsOf(test::linkHouseCards()), false, true), "ok");
     EXPECT_EQ(test::xmlXPath(file, "count(/*/building)"), "5");
     EXPECT_EQ(test::xmlXPath(file, "count(//link[count(info) != 1])"), "0");
     // 1 in A, 2 and 3 in A and B, 4 and 5 in nothing.
     EXPECT_EQ(test::xmlXPath(file, "count(//link)"), "5");
 
     ASSERT_TRUE(link(*list, true, false));
-    EXPECT_EQ(judge(*list, ringsOf(houseCards()), true), "ok");
+    EXPECT_EQ(judge(*list, ringsOf(test::linkHouseCards()), true), "ok");
     EXPECT_EQ(test::xmlXPath(file, "count(//link)"), "3");
 
     // A damaged file is replaced in append mode.
     m_dir.write("houses.meta.xml", "<root><building id=\"{");
     ASSERT_TRUE(link(*list, true, true));
-    EXPECT_EQ(judge(*list, ringsOf(houseCards()), true), "ok");
+    EXPECT_EQ(judge(*list, ringsOf(test::linkHouseCards()), true), "ok");
 }
 
 // A group links every list below it, active or not; drawn lists and groups have no link
@@ -296,7 +157,7 @@ TEST_F(BuildingsMetaTest, AppendingKeepsEarlierLinksAndAddsNewOnesOnce) {
 TEST_F(BuildingsMetaTest, AGroupLinksEveryImportBelowIt) {
     TvxPMBuildingsGroup root(nullptr, "Stadt");
     auto inner = std::make_unique<TvxPMBuildingsGroup>(nullptr, "Ost");
-    const std::vector<test::TCard> more{{7, rectangle(150, 50, 10, 10)}};
+    const std::vector<test::TCard> more{{7, test::linkRectangle(150, 50, 10, 10)}};
     inner->addBuildings(houses("more.pol", more));
     auto first = houses("houses.pol");
     first->setActive(false);
@@ -307,9 +168,9 @@ TEST_F(BuildingsMetaTest, AGroupLinksEveryImportBelowIt) {
     EXPECT_EQ(TvxPMBuildingsMeta::getMetaFilename(&root), "");
     EXPECT_EQ(TvxPMBuildingsMeta::getMetaFilename(root.getBuildings(2)), "");
     ASSERT_TRUE(link(root, false, false));
-    EXPECT_EQ(
-        judge(dynamic_cast<TvxPMBuildingsBuildings&>(*root.getBuildings(1)), ringsOf(houseCards()), false),
-        "ok");
+    EXPECT_EQ(judge(dynamic_cast<TvxPMBuildingsBuildings&>(*root.getBuildings(1)),
+                    ringsOf(test::linkHouseCards()), false),
+              "ok");
     auto& moreList = dynamic_cast<TvxPMBuildingsBuildings&>(
         *dynamic_cast<TvxPMBuildingsGroup&>(*root.getBuildings(3)).getBuildings(1));
     EXPECT_EQ(judge(moreList, ringsOf(more), false), "ok");
@@ -403,7 +264,8 @@ TEST_F(BuildingsMetaTest, ThreeDBuildingsAddTheirNumberToTheErrorLines) {
     auto face = [](double Ax, double Ay) {
         std::string text;
         for (const auto& [dx, dy] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}})
-            text += test::jsonNumber(E0 + Ax + dx) + " " + test::jsonNumber(N0 + Ay + dy) + " 0 ";
+            text += test::jsonNumber(test::LINK_E0 + Ax + dx) + " " +
+                    test::jsonNumber(test::LINK_N0 + Ay + dy) + " 0 ";
         return text;
     };
     const std::string bfx = m_dir.write(
@@ -422,7 +284,8 @@ TEST_F(BuildingsMetaTest, ThreeDBuildingsAddTheirNumberToTheErrorLines) {
     ASSERT_EQ(list->getBuildingCount(), 2);
     EXPECT_EQ(TvxPMBuildingsMeta::getMetaFilename(list.get()), m_dir.file("city.meta.xml"));
     ASSERT_TRUE(link(*list, true, false));
-    EXPECT_EQ(judge(*list, {rectangle(10, 10, 10, 10), rectangle(400, 400, 10, 10)}, true, false, {17, 4711}),
+    EXPECT_EQ(judge(*list, {test::linkRectangle(10, 10, 10, 10), test::linkRectangle(400, 400, 10, 10)}, true,
+                    false, {17, 4711}),
               "ok");
 }
 
