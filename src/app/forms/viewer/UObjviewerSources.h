@@ -1,8 +1,8 @@
 #pragma once
 
-// What the object viewer can show: a 3-D file an importer reads, a scene stream file or an
-// entry of an opened resource file. Each source names itself, tells whether its data can
-// still be reached, keeps itself in XML and builds a scene node from its data.
+// Everything the object viewer shows comes from a source: a model file on disk, a saved
+// node tree, or a resource entry. Sources outlive what they point at, so each one checks
+// that its data is still there before the viewer builds a node from it.
 
 #include <cstdint>
 #include <functional>
