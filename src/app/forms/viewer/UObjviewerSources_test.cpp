@@ -1,9 +1,10 @@
 #include "app/forms/viewer/UObjviewerSources.h"
 
+#include "app/forms/UApplicationHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
-#include "exchange/import/UoglImporter.h"
 #include "render/UoglScene.h"
 #include "resources/UResourceManager.h"
 #include "scene/graph/UoglSceneNode.h"
@@ -298,7 +298,8 @@ TEST_F(ObjviewerSources, ObjectFilesGoThroughTheRegisteredImporter) {
     ASSERT_TRUE(source.validate());
     EXPECT_EQ(source.load(scene), nullptr) << "no importer registered";
 
-    setObjviewerSceneLoader(&ToglImporter::loadScene);
+    // The program's start-up registers the importers.
+    registerApplicationHooks();
     std::unique_ptr<ToglSceneNodeInterface> node = source.load(scene);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getObjects(), &objects);
