@@ -241,8 +241,9 @@ TEST_F(ProjectTreeSeeded, EntriesFollowTheTable) {
     EXPECT_EQ(find(s.leaf->getId())->owner(), find(s.envGroup->getId()));
 }
 
-// The check box of a picture shows image 7 while it is active and 9 once it is not; buttons
-// 3 and 4 of the project entry show their images 11 and 29, the hidden ones nothing.
+// Entries show their images from the strip; the check box of a picture shows image 7 while
+// it is active and 9 once it is not; button 3 shows image 11 and button 4 image 29 where the
+// entry has them.
 TEST_F(ProjectTreeSeeded, PaintsCheckBoxesAndButtonsFromTheStrip) {
     TTreeViewEntry* picture = find(s.picture1->getId());
     const auto columnPixel = [&](const QImage& Aimage, const TTreeViewEntry* Aentry, int32_t Acolumn) {
@@ -251,7 +252,17 @@ TEST_F(ProjectTreeSeeded, PaintsCheckBoxesAndButtonsFromTheStrip) {
         const int32_t sx = m_tv.width() - 4 - 16 * 6 - 2;
         return uitest::pixel(Aimage, sx + 1 + 16 * Acolumn + 8, top + m_tv.lineheight() / 2);
     };
+    // The entry's own image in front of its name, two levels down.
+    const auto imagePixel = [&](const QImage& Aimage, const TTreeViewEntry* Aentry, int32_t Alevel) {
+        int32_t top = 0;
+        EXPECT_TRUE(m_tv.getEntryTop(Aentry, top));
+        const int32_t x = Alevel * m_tv.ident() + 8 + m_tv.expandHeight() + m_tv.space() + 8;
+        return uitest::pixel(Aimage, x, top + m_tv.lineheight() / 2);
+    };
     QImage image = uitest::grabbed(m_tv);
+    EXPECT_EQ(imagePixel(image, picture, 2), fromQColor(imageColor(4)));
+    EXPECT_EQ(imagePixel(image, branch(PT_PICTURES), 1), fromQColor(imageColor(19)));
+    EXPECT_EQ(imagePixel(image, branch(PT_PROJECT), 0), fromQColor(imageColor(1)));
     EXPECT_EQ(columnPixel(image, picture, 3), fromQColor(imageColor(7)));
     const TTreeViewEntry* project = branch(PT_PROJECT);
     EXPECT_EQ(columnPixel(image, project, 4), fromQColor(imageColor(11)));
@@ -385,6 +396,26 @@ TEST_F(ProjectTreeSeeded, MoveReordersTheProjectsLists) {
     EXPECT_EQ(trees().getTreesGroup(1)->name(), "wood");
     EXPECT_EQ(s.group->getTrees(2), s.drawnTrees);
     EXPECT_EQ(m_project.getAreas().getArea(2), s.rectangle);
+}
+
+// Building lists and environments move between groups as the drop says.
+TEST_F(ProjectTreeSeeded, MoveCarriesBuildingsAndEnvironmentsIntoGroups) {
+    m_tree->move(find(s.plainList->getId()), find(s.drawnList->getId()), PT_DROP_BEFORE);
+    EXPECT_EQ(s.town->getIndex(s.plainList), 1);
+    TvxPMBuildingsGroup& village = addBuildingsGroup("village");
+    auto envGroup = std::make_unique<TvxPMEnvironmentGroup>();
+    envGroup->setName("fields");
+    TvxPMEnvironmentGroup& fields = *envGroup;
+    environments().getRoot().addEnvironment(std::move(envGroup));
+    m_tree->update();
+    m_tree->move(find(s.drawnList->getId()), find(village.getId()), PT_DROP_INTO);
+    EXPECT_EQ(s.drawnList->getOwner(), &village);
+    m_tree->move(find(s.leaf->getId()), find(fields.getId()), PT_DROP_INTO);
+    EXPECT_EQ(s.leaf->getOwner(), &fields);
+    m_tree->update();
+    EXPECT_EQ(find(s.drawnList->getId())->owner(), find(village.getId()));
+    EXPECT_EQ(find(s.leaf->getId())->owner(), find(fields.getId()));
+    EXPECT_NE(find(s.house->getId()), nullptr);
 }
 
 // Unchecking a picture deletes the map previews of the sectors under it (its global extent
