@@ -263,6 +263,30 @@ void dropStale(TTreeViewOwn& Atv, TTreeViewEntry& Abranch, const TGuidSet& Aids)
         Atv.deleteChild(entry, false);
 }
 
+void syncChildren(TTreeViewOwn& Atv, TTreeViewEntry& Abranch, const TEntryKind& Akind,
+                  const std::vector<TItem>& Aitems) {
+    // Entries keep the list's order (drops move both alike), so usually every child is the
+    // object at its place, and only objects added since follow: then no child is stale and
+    // no look-up is needed for them.
+    const size_t children = static_cast<size_t>(Abranch.childCount());
+    size_t same = 0;
+    while (same < children && same < Aitems.size() &&
+           Abranch.child(static_cast<int32_t>(same))->tagid() == Aitems[same].id)
+        ++same;
+    if (same < children)
+        dropStale(Atv, Abranch, idsOf(Aitems));
+    for (size_t i = 0; i < Aitems.size(); ++i) {
+        if (i < same) {
+            TTreeViewEntry& entry = *Abranch.child(static_cast<int32_t>(i));
+            entry.text = Aitems[i].name;
+            if (Akind.checker)
+                setActiveBit(entry, Aitems[i].active);
+        } else {
+            placeItem(Abranch, Akind, Aitems[i]);
+        }
+    }
+}
+
 // The list pattern: a missing branch is made, a list without objects loses its branch,
 // entries of objects gone are deleted, new ones appended, the others renamed.
 void syncList(TTreeViewOwn& Atv, TTreeViewEntry& Aparent, const TEntryKind& Abranch, const TGUID& AbranchId,
@@ -272,17 +296,7 @@ void syncList(TTreeViewOwn& Atv, TTreeViewEntry& Aparent, const TEntryKind& Abra
             Atv.deleteChild(entry, false);
         return;
     }
-    TTreeViewEntry& branch = placeBranch(Aparent, Abranch, AbranchId, Atext);
-    dropStale(Atv, branch, idsOf(Aitems));
-    for (const TItem& item : Aitems)
-        placeItem(branch, Aitem, item);
-}
-
-void syncChildren(TTreeViewOwn& Atv, TTreeViewEntry& Abranch, const TEntryKind& Akind,
-                  const std::vector<TItem>& Aitems) {
-    dropStale(Atv, Abranch, idsOf(Aitems));
-    for (const TItem& item : Aitems)
-        placeItem(Abranch, Akind, item);
+    syncChildren(Atv, placeBranch(Aparent, Abranch, AbranchId, Atext), Aitem, Aitems);
 }
 
 } // namespace

@@ -42,7 +42,6 @@ std::string buildingName(int64_t Ai) {
 class TBuildingsProject {
 public:
     explicit TBuildingsProject(int64_t Acount) {
-        application();
         vxPMProject = &m_project;
         TvxPMBuildingsGroup& root = dynamic_cast<TvxPMBuildings&>(m_project.getBuildings()).getBuildings();
         auto group = std::make_unique<TvxPMBuildingsGroup>(&root, "town");
@@ -60,6 +59,8 @@ public:
     TvxPMProjectTree& tree() { return m_tree; }
 
 private:
+    // Made before the tree's control.
+    QApplication& m_application = application();
     TvxPMProject m_project;
     TvxPMBuildingsPolyConstruct* m_list = nullptr;
     TTreeViewOwn m_tv{nullptr};
@@ -87,9 +88,12 @@ void BM_ProjectTreeUpdateAfterAdd(benchmark::State& Astate) {
     int64_t round = 0;
     for (auto _ : Astate) {
         Astate.PauseTiming();
-        // The added building goes again, so every round sees N buildings and one new.
-        if (round > 0)
+        // The building added last round goes again, tree included, so every round sees N
+        // buildings and one new.
+        if (round > 0) {
             project.list().deleteBuilding(project.list().getBuildingCount());
+            project.tree().update();
+        }
         Astate.ResumeTiming();
         project.list().addBuilding(
             std::make_unique<TvxPMPolyBuilding>(&project.list(), "Added " + std::to_string(++round)));
