@@ -7,9 +7,9 @@
 namespace vx {
 
 TCopyDataMessage::TState TCopyDataMessage::feed(const char* Adata, std::size_t Asize) {
+    m_size += Asize;
     if (m_state != TState::pending)
         return m_state;
-    m_size += Asize;
     const void* end = std::memchr(Adata, 0, Asize);
     const std::size_t take = end != nullptr ? static_cast<const char*>(end) - Adata : Asize;
     if (m_text.size() + take > COPYDATA_MESSAGE_LIMIT) {

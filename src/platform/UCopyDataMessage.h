@@ -23,7 +23,7 @@ public:
     // The sender closed the connection: what came so far is the message.
     TState finish();
     TState state() const { return m_state; }
-    // The bytes received so far (all of them, while the message is pending or refused).
+    // All bytes taken so far, also those after the end of the message.
     std::size_t size() const { return m_size; }
     // The names of a complete message in order, each token between two "|" (empty ones
     // included); none for an empty, pending or refused message.

@@ -47,6 +47,7 @@ TEST(CopyDataMessage, AZeroByteEndsTheMessage) {
     const std::string rest("bj|b.obj\0c.obj", 14);
     EXPECT_EQ(message.feed(rest.data(), rest.size()), TState::complete);
     EXPECT_EQ(message.feed("|d", 2), TState::complete);
+    EXPECT_EQ(message.size(), 3u + 14u + 2u) << "every byte counts";
     EXPECT_EQ(message.names(), (TNames{"a.obj", "b.obj"}));
 }
 

@@ -36,8 +36,8 @@ inline constexpr int32_t OVEXPORT_ROW_FILE = 1;
 // under the project id AprojectId; 0 when the file was written, else the writer's error.
 // The program's start-up registers the 3-D exporter here; without it those formats are only
 // reported to the process log.
-using TobjviewerExportHook = std::function<int32_t(ToglExportStructure& Astructure, const std::string& Afilename,
-                                                   const TGUID& AprojectId, int32_t Aformat)>;
+using TobjviewerExportHook = std::function<int32_t(
+    ToglExportStructure& Astructure, const std::string& Afilename, const TGUID& AprojectId, int32_t Aformat)>;
 // Returns the hook it replaces; an empty one unregisters.
 TobjviewerExportHook setObjviewerExportHook(TobjviewerExportHook Ahook);
 

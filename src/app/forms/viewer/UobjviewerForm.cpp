@@ -18,8 +18,8 @@
 #include "core/UDBSort.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
-#include "engine/UApplicationStartup.h"
 #include "core/UXMLTag.h"
+#include "engine/UApplicationStartup.h"
 #include "forms/resources/UProcessLogDBView.h"
 #include "platform/UTickClock.h"
 #include "project/forms/UvxPMFormControls.h"
@@ -71,7 +71,8 @@ constexpr int32_t VISIBLE_ACTIVE = 4;
 // The files the open dialog offers, and the 3-D files among them.
 constexpr const char* OPEN_PATTERNS = "*.res;*.obj;*.ifc;*.dxf;*.reb;*.gel;*.d45;*.landxml;*.xml;*.dre;*.stl;"
                                       "*.dgm;*.cpixml;*.stream";
-constexpr const char* OBJECT_PATTERNS = "*.OBJ;*.IFC;*.DXF;*.REB;*.GEL;*.D45;*.LANDXML;*.XML;*.DRE;*.STL;*.DGM;*.CPIXML";
+constexpr const char* OBJECT_PATTERNS =
+    "*.OBJ;*.IFC;*.DXF;*.REB;*.GEL;*.D45;*.LANDXML;*.XML;*.DRE;*.STL;*.DGM;*.CPIXML";
 
 std::string upperExt(const std::string& Afile) {
     return upperCaseText(getFileExt(Afile));
@@ -86,13 +87,13 @@ std::string fixed(double Avalue, int Adigits) {
 // A button of the main bar; Aflags 1 puts it at the right end.
 void addButton(TButtonBarOwn& Abar, int32_t Acommand, int32_t Aimage, int32_t Ahint, int32_t Agroup,
                int32_t Aflags) {
-    Abar.buttons().add(std::make_unique<TButtonBarViewEntryButton>(Acommand, Aimage, resourceText(Ahint), "", "",
-                                                                   0, Agroup, Aflags));
+    Abar.buttons().add(std::make_unique<TButtonBarViewEntryButton>(Acommand, Aimage, resourceText(Ahint), "",
+                                                                   "", 0, Agroup, Aflags));
 }
 
 } // namespace
 
-std::string thousandsText(int64_t Acount) {
+std::string thousandsText(int32_t Acount) {
     std::string text = std::to_string(Acount);
     if (text.size() > 3)
         text.insert(text.size() - 3, ".");
@@ -213,6 +214,9 @@ TobjviewerForm::TobjviewerForm(QWidget* Aowner)
     setWindowTitle(windowTitle() + " " + QString::fromStdString(programVersionText()));
     m_otime = getTickCount();
     setDark();
+    // Both panels show unless the state says otherwise.
+    buttons->trySetDown(OV_CMD_TREE, true);
+    buttons->trySetDown(OV_CMD_LOG, true);
     iniFormAction(INI_LOAD, STATE_FLAGS);
     STV->setSizes({m_plwidth, width() - m_plwidth});
     Slog->setSizes({height() - m_logheight, m_logheight});
@@ -265,7 +269,9 @@ void TobjviewerForm::createButtons() {
     // The search field stands before the search button.
     setControlTag(SProjectSearch, 1);
     buttons->OnButtonclick = [this](QObject*, int32_t Acommand, TObject*) { frmButtonsActions(Acommand); };
-    buttonstree->OnButtonclick = [this](QObject*, int32_t Acommand, TObject*) { frmButtonsActions(Acommand); };
+    buttonstree->OnButtonclick = [this](QObject*, int32_t Acommand, TObject*) {
+        frmButtonsActions(Acommand);
+    };
 }
 
 void TobjviewerForm::logError(const std::string& Aline) const {
@@ -365,8 +371,8 @@ void TobjviewerForm::addFiles(const std::vector<std::string>& Anames) {
 
 bool TobjviewerForm::openCopyData(const std::string& Afolder) {
     delete m_copydata;
-    m_copydata = new TobjviewerCopyDataServer([this](const std::vector<std::string>& Anames) { addFiles(Anames); },
-                                              this);
+    m_copydata = new TobjviewerCopyDataServer(
+        [this](const std::vector<std::string>& Anames) { addFiles(Anames); }, this);
     return m_copydata->open(Afolder);
 }
 
@@ -466,7 +472,8 @@ void TobjviewerForm::statistics() {
         return texts;
     };
     const std::vector<std::string> plain = counts({0, 1, 2, 3}, false);
-    application().processLog->addDump(resourceText(TEXT_OV_STATISTICS, {plain[0], plain[1], plain[2], plain[3]}));
+    application().processLog->addDump(
+        resourceText(TEXT_OV_STATISTICS, {plain[0], plain[1], plain[2], plain[3]}));
     const std::vector<std::string> expanded = counts({1, 2, 3}, true);
     application().processLog->addDump(
         resourceText(TEXT_OV_STATISTICS_EXPANDED, {expanded[0], expanded[1], expanded[2]}));
@@ -602,10 +609,11 @@ void TobjviewerForm::frmNewView() {
     if (camera != nullptr)
         camera->getDatatgt(a, b);
     if (camera != nullptr && camera->getTyp() == CAMERA_ORBIT)
-        entry->setText("( " + fixed(a.x, 2) + ", " + fixed(a.y, 2) + ", " + fixed(a.z, 2) + " ) - ( " + fixed(b.x, 2) +
-                       ", " + fixed(b.y, 2) + ", " + fixed(b.z, 2) + " )");
+        entry->setText("( " + fixed(a.x, 2) + ", " + fixed(a.y, 2) + ", " + fixed(a.z, 2) + " ) - ( " +
+                       fixed(b.x, 2) + ", " + fixed(b.y, 2) + ", " + fixed(b.z, 2) + " )");
     else if (camera != nullptr && camera->getTyp() == CAMERA_PLAN)
-        entry->setText("X: " + fixed(a.x, 1) + " - " + fixed(b.x, 1) + ", Y: " + fixed(a.y, 1) + " - " + fixed(b.y, 1));
+        entry->setText("X: " + fixed(a.x, 1) + " - " + fixed(b.x, 1) + ", Y: " + fixed(a.y, 1) + " - " +
+                       fixed(b.y, 1));
     else
         entry->clearText();
     statusbar->update();

@@ -52,7 +52,7 @@ inline constexpr const char* OV_VIEW_ID = "{955E32CE-5B99-42FE-A4E6-F13FD5DB75EC
 inline constexpr double OV_MAX_FRAME_DISTANCE = 7500;
 
 // A count with a "." before every group of three digits: 1234567 gives "1.234.567".
-std::string thousandsText(int64_t Acount);
+std::string thousandsText(int32_t Acount);
 
 class TobjviewerForm : public TFormIni {
 public:
@@ -98,6 +98,7 @@ public:
     ToglVPControlSingleCam* panel() const { return m_panel; }
     ToglSceneInterface* scene() const { return m_scene.get(); }
     TObjviewerTree* tree() const { return m_tree.get(); }
+    TobjviewerCopyDataServer* copyData() const { return m_copydata; }
     TProcessLogStringsDBView* log() const { return m_log.get(); }
     int32_t appmode() const { return m_appmode; }
     // The node shown, null when none.
