@@ -171,6 +171,47 @@ TEST_F(ObjviewerForm, TheWindowStateComesBack) {
     EXPECT_FALSE(form.buttons->tryIsDown(OV_CMD_ACTIVE));
 }
 
+// A window closed as it opened writes the defaults: both panels, no switch pressed.
+TEST_F(ObjviewerForm, AnUntouchedWindowWritesTheDefaults) {
+    { TobjviewerForm form(nullptr); }
+    EXPECT_EQ(attribute("visibles"), "3");
+    EXPECT_EQ(attribute("look"), "0");
+    EXPECT_FALSE(attribute("logheight").empty());
+}
+
+// A double click frames the shown node at twice its radius, but never farther than 7500;
+// the status bar shows the camera's eye and target.
+TEST_F(ObjviewerForm, ADoubleClickFramesTheShownNode) {
+    for (const float size : {2.0f, 20000.0f}) {
+        SCOPED_TRACE(size);
+        ToglSceneNode node(&objects, "block");
+        auto block = std::make_unique<ToglObject>(8);
+        test::addCube(*block, 0, 0, 0, size);
+        node.getNode()->addObjectStaticIdent(std::move(block));
+        node.calcBound();
+        const TBoundingSphere sphere = *node.getBoundSphere();
+        const std::string file = dir.file("block.stream");
+        {
+            TDataStreamFile out(file, 2, 1);
+            node.writeToStream(out, nullptr);
+            ASSERT_TRUE(out.close());
+        }
+        TobjviewerForm form(nullptr);
+        form.add(file, true);
+        form.frmPanic();
+        auto* camera = dynamic_cast<ToglOrbitCamera*>(form.panel()->getCamera());
+        ASSERT_NE(camera, nullptr);
+        EXPECT_NEAR(camera->getDistancetgt(), std::min(2 * sphere.radius, OV_MAX_FRAME_DISTANCE), 1e-6);
+        TFloat3d eye{}, target{};
+        camera->getDatatgt(eye, target);
+        EXPECT_NEAR(target.x, sphere.center.x, 1e-6);
+        EXPECT_NEAR(target.z, sphere.center.z, 1e-6);
+        const std::string text = form.statusbar->getEntry(2)->text();
+        EXPECT_TRUE(text.starts_with("( ")) << text;
+        EXPECT_NE(text.find(" ) - ( "), std::string::npos) << text;
+    }
+}
+
 // Once loadSources ran, closing stores what is open; the next window shows it again.
 TEST_F(ObjviewerForm, TheContentIsStoredOnlyAfterLoading) {
     {
@@ -219,13 +260,19 @@ TEST_F(ObjviewerForm, AddTakesTheFileByItsExtension) {
     }
 }
 
-// A node shown while button 12 is pressed becomes the active scene node; releasing the
-// button leaves none. Buttons 6, 7, 8 and 12 need a shown node, button 3 a selected source.
+// A node shown while button 12 is pressed (here because the last window closed so) becomes
+// the active scene node; releasing the button leaves none. Buttons 6, 7, 8 and 12 need a
+// shown node, button 3 a selected source.
 TEST_F(ObjviewerForm, TheShownNodeIsActiveWhileButton12IsPressed) {
+    {
+        TobjviewerForm first(nullptr);
+        first.buttons->trySetDown(OV_CMD_ACTIVE, true);
+    }
+    EXPECT_EQ(attribute("visibles"), "7");
     TobjviewerForm form(nullptr);
     EXPECT_FALSE(form.buttons->tryIsEnable(OV_CMD_ACTIVE));
     EXPECT_FALSE(form.buttons->tryIsEnable(OV_CMD_DELETE));
-    form.buttons->trySetDown(OV_CMD_ACTIVE, true);
+    EXPECT_TRUE(form.buttons->tryIsDown(OV_CMD_ACTIVE));
     form.add(stream, true);
     ToglSceneNodeInterface* view = form.getView();
     ASSERT_NE(view, nullptr);
