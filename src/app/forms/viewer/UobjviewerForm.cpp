@@ -502,9 +502,10 @@ void TobjviewerForm::deleteSelected() {
     if (source == nullptr)
         return;
     auto* resource = dynamic_cast<TObjviewerSourceRes*>(source);
-    if (resource != nullptr && (getShiftState() & ssShift) != 0) {
-        if (TResourceManagerResource* file = resource->getResource())
-            getResourceManager()->deleteResource(file);
+    TResourceManagerResource* file = resource != nullptr ? resource->getResource() : nullptr;
+    // Shift closes the entry's whole file, but only a file the viewer opened itself.
+    if (file != nullptr && file->tag() == OBJVIEWER_RESOURCE_TAG && (getShiftState() & ssShift) != 0) {
+        getResourceManager()->deleteResource(file);
         m_tree->deleteInvalid();
     } else {
         m_tree->deleteSource(source);
