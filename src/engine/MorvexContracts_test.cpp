@@ -415,24 +415,10 @@ TEST_F(ContractChannel, ExitIsAskedForAndAcknowledged) {
     EXPECT_TRUE(m_channel->AppExitRequested());
 }
 
-// Run as the unprivileged user: whether it could connect, and then sends a good contract.
-std::string sendAsNobody(const std::string& Apath, const std::string& Aframe) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, Apath.c_str(), Apath.size());
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
-        return "no connection";
-    const bool sent =
-        ::send(fd, Aframe.data(), Aframe.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Aframe.size());
-    ::close(fd);
-    return sent ? "sent" : "not sent";
-}
-
 TEST_F(ContractChannel, OnlyTheSameUserGetsIn) {
     const std::string frame = frameOf(message(goodContract()));
     // The folder as made keeps others out.
-    test::TChildResult result = test::runAsNobody([&] { return sendAsNobody(socketPath(), frame); });
+    test::TChildResult result = test::runAsNobody([&] { return test::sendToSocket(socketPath(), frame); });
     if (result.output == test::NOBODY_REFUSED)
         GTEST_SKIP() << "cannot become nobody";
     EXPECT_EQ(result.output, "no connection");
@@ -442,7 +428,7 @@ TEST_F(ContractChannel, OnlyTheSameUserGetsIn) {
     test::setMode(socketPath(), 0777);
     auto protocol = adoptRef<TProtocoll>(mvx_Object_Create(MVX_CLASS_TProtocoll));
     protocol->StartRecordLog();
-    result = test::runAsNobody([&] { return sendAsNobody(socketPath(), frame); });
+    result = test::runAsNobody([&] { return test::sendToSocket(socketPath(), frame); });
     EXPECT_EQ(result.output, "sent");
     for (int i = 0; i < 10; ++i)
         m_channel->OnFrame();

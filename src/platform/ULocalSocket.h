@@ -28,6 +28,8 @@ public:
     // Stops serving and removes the socket and its lock file.
     void close();
     bool isOpen() const { return m_fd >= 0; }
+    // The listening socket, for an event loop to watch; -1 when closed.
+    int handle() const { return m_fd; }
     const std::string& path() const { return m_path; }
 
     // The next waiting connection of a process of this user, non-blocking, or -1 when none

@@ -20,6 +20,33 @@ inline constexpr int32_t TEXT_PROJECT_LOAD_FAILED = 201064597;
 inline constexpr int32_t TEXT_PROJECT_SAVING = 201064598;
 inline constexpr int32_t TEXT_PROJECT_SAVED = 201064599;
 
+// --- object viewer ---
+inline constexpr int32_t TEXT_OV_HINT_EXPORT = 196935684;
+inline constexpr int32_t TEXT_OV_HINT_OPEN = 196935685;
+inline constexpr int32_t TEXT_OV_HINT_DELETE = 196935686;
+inline constexpr int32_t TEXT_OV_HINT_RESET = 196935687;
+inline constexpr int32_t TEXT_OV_HINT_AXES = 196935688;
+inline constexpr int32_t TEXT_OV_HINT_NORMALS = 196935689;
+inline constexpr int32_t TEXT_OV_HINT_LINES = 196935690;
+inline constexpr int32_t TEXT_OV_HINT_FILLED_LINES = 196935691;
+inline constexpr int32_t TEXT_OV_HINT_LOG = 196935692;
+inline constexpr int32_t TEXT_OV_HINT_TREE = 196935693;
+inline constexpr int32_t TEXT_OV_HINT_ACTIVE = 196935694;
+inline constexpr int32_t TEXT_OV_HINT_SEARCH = 196935695;
+inline constexpr int32_t TEXT_OV_STATUS_SOURCE = 196935697;
+inline constexpr int32_t TEXT_OV_STATUS_NAME = 196935698;
+inline constexpr int32_t TEXT_OV_STATUS_CAMERA = 196935699;
+inline constexpr int32_t TEXT_OV_MENU_STATISTICS = 196935700;
+inline constexpr int32_t TEXT_OV_MENU_CANCEL = 196935701;
+inline constexpr int32_t TEXT_OV_NO_NODE = 196935702;
+inline constexpr int32_t TEXT_OV_SOURCE_GONE = 196935703;
+inline constexpr int32_t TEXT_OV_MESSAGE_REFUSED = 196935704;
+inline constexpr int32_t TEXT_OV_STATISTICS = 197591197;
+inline constexpr int32_t TEXT_OV_STATISTICS_EXPANDED = 197591198;
+inline constexpr int32_t TEXT_OVEXPORT_FILE = 206831617;
+inline constexpr int32_t TEXT_OVEXPORT_UNAVAILABLE = 206831618;
+inline constexpr int32_t TEXT_OVEXPORT_NOT_WRITTEN = 206831619;
+
 // --- inputs of a project (height points and areas alike) ---
 inline constexpr int32_t TEXT_FILES_COUNT = 197591202;
 inline constexpr int32_t TEXT_INPUT_LOADING = 201064555;

@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +121,21 @@ std::string xmlXPath(const std::string& Afile, const std::string& Aexpression) {
 void setFileTime(const std::string& Apath, time_t Aseconds, long Ananoseconds) {
     const struct timespec times[2] = {{Aseconds, Ananoseconds}, {Aseconds, Ananoseconds}};
     EXPECT_EQ(::utimensat(AT_FDCWD, Apath.c_str(), times, 0), 0) << Apath;
+}
+
+std::string sendToSocket(const std::string& Apath, const std::string& Abytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, Apath.c_str(), std::min(Apath.size(), sizeof(address.sun_path) - 1));
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return "no connection";
+    }
+    const bool sent =
+        ::send(fd, Abytes.data(), Abytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Abytes.size());
+    ::close(fd);
+    return sent ? "sent" : "not sent";
 }
 
 std::string shellQuote(std::string_view Atext) {

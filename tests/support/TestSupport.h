@@ -127,6 +127,10 @@ bool eventually(Condition Acondition, std::chrono::milliseconds Alimit = std::ch
 // Quotes Atext for a POSIX shell.
 std::string shellQuote(std::string_view Atext);
 
+// Connects to the Unix socket Apath, sends Abytes and closes: "sent", "not sent" or "no
+// connection". Safe in a child of runForked (no assertions).
+std::string sendToSocket(const std::string& Apath, const std::string& Abytes);
+
 // What xmllint's XPath evaluation of Aexpression over the file Afile prints, without the
 // trailing line end.
 std::string xmlXPath(const std::string& Afile, const std::string& Aexpression);
