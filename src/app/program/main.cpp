@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "app/UStartup.h"
-#include "app/forms/UApplicationHooks.h"
 #include "app/forms/UDesktopStartup.h"
 #include "app/forms/console/UConsoleWindow.h"
 
 int main(int argc, char** argv) {
-    vx::registerApplicationHooks();
     vx::registerObjviewerExport();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (vx::isConsoleMode(args))

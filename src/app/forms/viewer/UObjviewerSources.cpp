@@ -17,6 +17,7 @@
 #include "resources/UResourceManager.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglSceneFileLoader.h"
 #include "scene/graph/UoglSceneNode.h"
 
 namespace vx {
@@ -29,11 +30,6 @@ VX_REGISTER_CLASS(TObjviewerSourceRes, TObjviewerSourceInterface)
 VX_REGISTER_CLASS(TObjviewerSources, TObject)
 
 namespace {
-
-TObjviewerSceneLoader& sceneLoader() {
-    static TObjviewerSceneLoader loader;
-    return loader;
-}
 
 void logMessage(std::string_view Aprefix, const std::string& Aname) {
     if (TProcessLogInterface* log = application().processLog)
@@ -62,10 +58,6 @@ private:
 };
 
 } // namespace
-
-void setObjviewerSceneLoader(TObjviewerSceneLoader Aloader) {
-    sceneLoader() = std::move(Aloader);
-}
 
 // --- TObjviewerSourceInterface -------------------------------------------------------------
 
@@ -107,7 +99,8 @@ TObjviewerSourceObjfile::TObjviewerSourceObjfile(const std::string& Afilename)
     : TObjviewerSourceFile(Afilename) {}
 
 std::unique_ptr<ToglSceneNodeInterface> TObjviewerSourceObjfile::load(ToglSceneInterface& Ascene) {
-    const TObjviewerSceneLoader& loader = sceneLoader();
+    // Model files go through the import layer's loader; without one a file gives no node.
+    const ToglSceneFileLoader loader = sceneFileLoader();
     if (!loader)
         return nullptr;
     const TFloat3d zero = makeFloat3d(0, 0, 0);

@@ -25,17 +25,6 @@ class ToglSceneNode;
 class ToglSceneNodeInterface;
 struct TFloat3d;
 
-// Reads a 3-D file into a scene tree on a registry: file, registry, import zero, target
-// zero, pan, scale, rotation angle, orientation and culling, as the program's importer
-// selection takes them. The importers lie above this library, so the program's start-up
-// registers them here; without a registration a 3-D file gives no node.
-using TObjviewerSceneLoader = std::function<std::unique_ptr<ToglSceneNode>(
-    const std::string& Afilename, ToglObjects* Aobjects, const TFloat3d& AimportZero,
-    const TFloat3d& AtargetZero, const TFloat3d& Apan, const TFloat3d& Ascale, double Aalphaxy,
-    int32_t Aorientate, bool Acull)>;
-// An empty loader unregisters.
-void setObjviewerSceneLoader(TObjviewerSceneLoader Aloader);
-
 class TObjviewerSourceInterface : public TObject {
     VX_CLASS(TObjviewerSourceInterface)
 public:

@@ -1,6 +1,6 @@
 #include "app/forms/viewer/UObjviewerSources.h"
 
-#include "app/forms/UApplicationHooks.h"
+#include "scene/graph/UoglSceneFileLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +49,11 @@ protected:
         });
     }
     void TearDown() override {
-        setObjviewerSceneLoader({});
+        registerSceneFileLoader(m_loader);
         test::SceneRegistryTest::TearDown();
     }
+    // The import layer's loader, registered when the program starts.
+    const ToglSceneFileLoader m_loader = sceneFileLoader();
 
     void writeStream(const std::string& Apath, const ToglSceneNode& Anode) {
         std::filesystem::create_directories(getFilePath(Apath));
@@ -296,10 +298,11 @@ TEST_F(ObjviewerSources, ObjectFilesGoThroughTheRegisteredImporter) {
     dir.write("grid.obj", obj);
     TObjviewerSourceObjfile source(path);
     ASSERT_TRUE(source.validate());
+    ASSERT_TRUE(m_loader) << "the import layer registers its loader";
+    registerSceneFileLoader({});
     EXPECT_EQ(source.load(scene), nullptr) << "no importer registered";
 
-    // The program's start-up registers the importers.
-    registerApplicationHooks();
+    registerSceneFileLoader(m_loader);
     std::unique_ptr<ToglSceneNodeInterface> node = source.load(scene);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getObjects(), &objects);
