@@ -502,4 +502,10 @@ inline constexpr int32_t TEXT_RULES_ROW_FURTHER_DEFINITION = 202113067;
 // An import file that is no project with land-use definitions names itself in this text.
 inline constexpr int32_t TEXT_RULES_IMPORT_UNREADABLE = TEXT_CONTRACT_RULES_UNREADABLE;
 
+// The preview window: the hints of its buttons 1 to 6 in command order, and the heading of
+// its status entry.
+inline constexpr int32_t TEXT_PREVIEW_HINT_LINES = 202571777;
+inline constexpr int32_t TEXT_PREVIEW_HINT_HEIGHT1 = 202571778;
+inline constexpr int32_t TEXT_PREVIEW_STATUS_HEAD = 202571783;
+
 } // namespace vx
