@@ -30,6 +30,7 @@ inline constexpr int32_t TEXT_INPUT_UNKNOWN_KIND = 201064560;
 // --- buildings ---
 inline constexpr int32_t TEXT_BUILDINGS_ROOT = 201064530;
 inline constexpr int32_t TEXT_POL_GROUND_OPEN = 201064572;
+inline constexpr int32_t TEXT_IMAGE_NOT_POWER_OF_TWO = 201064561;
 inline constexpr int32_t TEXT_POL_CODE_UNKNOWN = 201064573;
 inline constexpr int32_t TEXT_QT_OUTSIDE_CELLS = 197591087;
 inline constexpr int32_t TEXT_QT_TOO_DEEP = 201064700;

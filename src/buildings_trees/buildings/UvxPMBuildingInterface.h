@@ -16,6 +16,8 @@
 namespace vx {
 
 class TXMLTag;
+class ToglContentInterface;
+class TvxPMBuildingsGenerateAbstract;
 
 // How the buildings below a node are textured; mode 0 holds no setting.
 class TvxPMBuildingsMaterial : public TvxPMObject {
@@ -119,6 +121,9 @@ public:
     using TvxPMBuildingInterface::TvxPMBuildingInterface;
 
     virtual std::unique_ptr<TvxPMBuildingAbstractIterator> getBuildingIterator() = 0;
+    // The building made current on the generator, modelled and placed by a content; the
+    // caller holds the building's read lock.
+    virtual std::unique_ptr<ToglContentInterface> generate(TvxPMBuildingsGenerateAbstract& Agenerate) = 0;
 };
 
 } // namespace vx

@@ -2,11 +2,15 @@
 
 #include "buildings_trees/buildings/UvxPMBuildings3DImport.h"
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGenerate.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
+#include "core/UProcessLogInterface.h"
+#include "core/UThreadOwn.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UoglSceneNodeInterface.h"
 
 namespace vx {
 
@@ -81,6 +85,34 @@ bool TvxPMBuildings::addContractSource(const TvxPMContractSource& Asource, TvxPM
     TWriteGuard guard(*m_buildings);
     m_buildings->addBuildings(std::move(list));
     return true;
+}
+
+std::unique_ptr<ToglSceneNodeInterface> TvxPMBuildings::generate(TvxPMBuildingsGenerateAbstract& Agenerate,
+                                                                 TvxPMBuildingsGroup* AbuildingsGroup) {
+    TvxPMBuildingsGroup& group = AbuildingsGroup ? *AbuildingsGroup : *m_buildings;
+    TReadGuard guard(group);
+    return group.generate(Agenerate);
+}
+
+bool TvxPMBuildings::generate(const std::string& Afilename, TvxPMBuildingsGroup* AbuildingsGroup,
+                              const TCancelThread* Acancel) {
+    TvxPMBuildingsGenerateRes generator(Afilename);
+    generator.setCancel(Acancel);
+    generate(generator, AbuildingsGroup);
+    if (generator.canceled()) {
+        generator.discard();
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_CANCELLED));
+        return false;
+    }
+    if (generator.close() != 0) {
+        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_BUILDINGS_WRITE_FAILED, {Afilename}));
+        return false;
+    }
+    return true;
+}
+
+bool TvxPMBuildings::generate(const std::string& Afilename, const TCancelThread* Acancel) {
+    return generate(Afilename, nullptr, Acancel);
 }
 
 bool TvxPMBuildings::moveBuildingsCheck(TvxPMObject* AbuildingFrom, TvxPMObject* AbuildingTo,

@@ -6,13 +6,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "project/UvxPMProjectMember.h"
 
 namespace vx {
 
 class TvxPMBuildingInterface;
+class TvxPMBuildingsGenerateAbstract;
 class TvxPMBuildingsGroup;
+class ToglSceneNodeInterface;
 
 // Drag modes of moveBuildings.
 inline constexpr int32_t BUILDINGS_DRAG_BEFORE = 1;
@@ -47,6 +50,17 @@ public:
     // and appended to the root group when it holds a building.
     bool takesContractSources() const override { return true; }
     bool addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) override;
+
+    // The group (the root when null) generated under its read lock; null when nothing of it
+    // was generated.
+    std::unique_ptr<ToglSceneNodeInterface> generate(TvxPMBuildingsGenerateAbstract& Agenerate,
+                                                     TvxPMBuildingsGroup* AbuildingsGroup);
+    // The group (the root when null) written into the resource file Afilename; false, with
+    // the reason in the process log, when it could not be written or Acancel stopped it, in
+    // which case the earlier files stay as they were.
+    bool generate(const std::string& Afilename, TvxPMBuildingsGroup* AbuildingsGroup,
+                  const TCancelThread* Acancel = nullptr);
+    bool generate(const std::string& Afilename, const TCancelThread* Acancel = nullptr) override;
 
     // Whether the dragged node may be dropped: into a group (BUILDINGS_DRAG_INTO) only a
     // building list; before or after a node only a sibling, never the node itself.

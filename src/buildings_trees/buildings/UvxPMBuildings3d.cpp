@@ -1,5 +1,7 @@
 #include "buildings_trees/buildings/UvxPMBuildings3d.h"
 
+#include "buildings_trees/buildings/UvxPMBuildingsGenerate.h"
+
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
 #include "engine/bim/UMorvexBIM.h"
@@ -9,6 +11,8 @@
 #include "engine/binding/values.h"
 #include "geometry/UEngineOutlineConversions.h"
 #include "project/UvxPMProjectInterface.h"
+#include "scene/graph/UoglContentInterface.h"
+#include "scene/objects/UoglObject.h"
 
 namespace vx {
 
@@ -234,6 +238,14 @@ TvxPMBuildings3dDrawList& TvxPMBuildings3d::getDrawlist() {
         }
     }
     return *m_drawlist;
+}
+
+std::unique_ptr<ToglContentInterface> TvxPM3DBuilding::generate(TvxPMBuildingsGenerateAbstract& Agenerate) {
+    Agenerate.setBuilding(this);
+    std::unique_ptr<ToglObject> mesh = Agenerate.generate3DBuilding();
+    if (mesh)
+        Agenerate.finishBuilding(*mesh);
+    return Agenerate.generateBuildingContent(std::move(mesh));
 }
 
 } // namespace vx

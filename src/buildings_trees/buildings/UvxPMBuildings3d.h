@@ -43,6 +43,7 @@ public:
     // photographs of its areas, numbered from 0.
     void writeBIMObject(TBIMObject& AbimObject) override;
     std::unique_ptr<TvxPMBuildingAbstractIterator> getBuildingIterator() override;
+    std::unique_ptr<ToglContentInterface> generate(TvxPMBuildingsGenerateAbstract& Agenerate) override;
 
     TBuilding& getBuilding() const { return *m_building; }
     TvxPMBuildings3d* getList() const;

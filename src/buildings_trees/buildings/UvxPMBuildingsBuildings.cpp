@@ -1,9 +1,15 @@
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
 
+#include "buildings_trees/buildings/UvxPMBuildingsGenerate.h"
+
 #include "core/UTrustee.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "project/UvxPMObjectList.h"
+#include "scene/graph/UoglContentInterface.h"
+#include "scene/graph/UoglContents.h"
+#include "scene/graph/UoglNode.h"
+#include "scene/graph/UoglSceneNode.h"
 
 namespace vx {
 
@@ -106,6 +112,28 @@ void TvxPMBuildingsBuildings::moveBuilding(TvxPMBuildingInterface* Abuildingfrom
         return;
     m_buildings.moveItem(from, to);
     setChanged();
+}
+
+std::unique_ptr<ToglSceneNodeInterface>
+TvxPMBuildingsBuildings::generate(TvxPMBuildingsGenerateAbstract& Agenerate) {
+    TvxPMBuildingInterface* previous = Agenerate.buildings();
+    Agenerate.setBuildings(this);
+    auto node = std::make_unique<ToglSceneNode>(Agenerate.objects(), getName(), 0);
+    node->setId(getId());
+    for (int32_t i = 1; i <= getBuildingCount() && !Agenerate.canceled(); ++i) {
+        auto& building = dynamic_cast<TvxPMBuildingAbstract&>(*getBuilding(i));
+        std::unique_ptr<ToglContentInterface> content;
+        {
+            TReadGuard guard(building);
+            content = building.generate(Agenerate);
+        }
+        if (content)
+            node->getNode()->contents()->addContentCheck(content);
+    }
+    std::unique_ptr<ToglSceneNodeInterface> scene = std::move(node);
+    Agenerate.finishBuildings(scene);
+    Agenerate.setBuildings(previous);
+    return scene;
 }
 
 } // namespace vx

@@ -13,6 +13,8 @@
 
 namespace vx {
 
+class ToglSceneNodeInterface;
+
 class TvxPMBuildingsBuildings : public TvxPMBuildingInterface {
     VX_CLASS(TvxPMBuildingsBuildings)
 public:
@@ -59,6 +61,10 @@ public:
     // under the list's own write lock.
     void moveBuilding(TvxPMBuildingInterface* Abuildingfrom, TvxPMBuildingInterface* Abuildingto,
                       int32_t Adragmode);
+    // One node named after the list with the list's GUID, holding a content per building
+    // that has one, finished by the generator; each building under its read lock. A
+    // cancelled run stops between two buildings.
+    std::unique_ptr<ToglSceneNodeInterface> generate(TvxPMBuildingsGenerateAbstract& Agenerate);
 
 private:
     bool m_constructed;

@@ -5,6 +5,7 @@
 
 #include "buildings_trees/buildings/UvxPMBuildings3DImport.h"
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGenerate.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPoly.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyImportAbstract.h"
 #include "core/ClassRegistryCreate.h"
@@ -15,6 +16,7 @@
 #include "project/UvxPMProjectMember.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UoglSceneNode.h"
 
 namespace vx {
 
@@ -138,6 +140,33 @@ TvxPMBuildingInterface* TvxPMBuildingsGroup::search(const TGUID& Aid, bool Arecu
                 return found;
         }
     return nullptr;
+}
+
+std::unique_ptr<ToglSceneNodeInterface>
+TvxPMBuildingsGroup::generate(TvxPMBuildingsGenerateAbstract& Agenerate) {
+    TvxPMBuildingInterface* previous = Agenerate.buildings();
+    Agenerate.setBuildings(this);
+    std::unique_ptr<ToglSceneNodeInterface> scene =
+        std::make_unique<ToglSceneNode>(Agenerate.objects(), m_name, 0);
+    scene->setId(getId());
+    for (int32_t i = 1; i <= getBuildingsCount() && !Agenerate.canceled(); ++i) {
+        TvxPMBuildingInterface& child = *getBuildings(i);
+        std::unique_ptr<ToglSceneNodeInterface> node;
+        {
+            TReadGuard guard(child);
+            if (!child.getActive())
+                continue;
+            if (auto* group = dynamic_cast<TvxPMBuildingsGroup*>(&child))
+                node = group->generate(Agenerate);
+            else if (auto* list = dynamic_cast<TvxPMBuildingsBuildings*>(&child))
+                node = list->generate(Agenerate);
+        }
+        if (node)
+            scene->addChildCheck(node);
+    }
+    Agenerate.finishBuildings(scene);
+    Agenerate.setBuildings(previous);
+    return scene;
 }
 
 void TvxPMBuildingsGroup::setTransform(TvxPMTransform& Atransform) {

@@ -16,7 +16,9 @@
 
 namespace vx {
 
+class TvxPMBuildingsGenerateAbstract;
 class TvxPMTransform;
+class ToglSceneNodeInterface;
 
 class TvxPMBuildingsGroup : public TvxPMBuildingInterface {
     VX_CLASS(TvxPMBuildingsGroup)
@@ -60,6 +62,10 @@ public:
     // A direct child with the GUID, else (with Arecursive) one found in the child groups
     // in order, each under its read lock; null when none. Buildings are not searched.
     TvxPMBuildingInterface* search(const TGUID& Aid, bool Arecursive);
+
+    // One node named after the group with the group's GUID, holding the nodes of its active
+    // children that hold data, finished by the generator; each child under its read lock.
+    std::unique_ptr<ToglSceneNodeInterface> generate(TvxPMBuildingsGenerateAbstract& Agenerate);
 
     // Hands Atransform to the import lists below, each under its write lock.
     void setTransform(TvxPMTransform& Atransform);

@@ -1,9 +1,12 @@
 #include "buildings_trees/buildings/UvxPMPolyBuilding.h"
 
+#include "buildings_trees/buildings/UvxPMBuildingsGenerate.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPoly.h"
 #include "core/UXMLTag.h"
 #include "geometry/UDBPolygon.h"
 #include "geometry/UDBPolygons.h"
+#include "scene/graph/UoglContentInterface.h"
+#include "scene/objects/UoglObject.h"
 
 namespace vx {
 
@@ -142,6 +145,14 @@ bool TvxPMPolyBuildingIterator::getNextVertex() {
         return false;
     ++m_vind;
     return true;
+}
+
+std::unique_ptr<ToglContentInterface> TvxPMPolyBuilding::generate(TvxPMBuildingsGenerateAbstract& Agenerate) {
+    Agenerate.setBuilding(this);
+    std::unique_ptr<ToglObject> mesh = Agenerate.generatePolyBuilding();
+    if (mesh)
+        Agenerate.finishBuilding(*mesh);
+    return Agenerate.generateBuildingContent(std::move(mesh));
 }
 
 } // namespace vx

@@ -38,6 +38,7 @@ public:
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
     std::unique_ptr<TvxPMBuildingAbstractIterator> getBuildingIterator() override;
+    std::unique_ptr<ToglContentInterface> generate(TvxPMBuildingsGenerateAbstract& Agenerate) override;
 
     TDBInt& ground() { return m_ground; }
     TDBInt& roofridge() { return m_roofridge; }

@@ -1,5 +1,8 @@
 #include "environments/objects/UvxPMEnvironmentObjectGenerator.h"
 
+#include <mutex>
+#include <utility>
+
 #include "core/UTrustee.h"
 #include "environments/tree/UvxPMEnvironment.h"
 #include "geometry/UDBShapeSource.h"
@@ -140,8 +143,36 @@ void TvxPMEnvironmentObjectGeneratorSource::finishObject(int32_t AshapeId, ToglO
 
 // --- TvxPMEnvironmentObjectGenerator -------------------------------------------------------
 
+namespace {
+
+std::mutex g_previewTexturesLock;
+
+// Made on first use: a library registers its factory from a static initialiser, which may
+// run before this file's.
+TvxPMPreviewTextureGeneratorFactory& previewTextures() {
+    static TvxPMPreviewTextureGeneratorFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void setPreviewTextureGeneratorFactory(TvxPMPreviewTextureGeneratorFactory Afactory) {
+    std::lock_guard lock(g_previewTexturesLock);
+    previewTextures() = std::move(Afactory);
+}
+
+std::unique_ptr<ToglImportTextureGenerator> createPreviewTextureGenerator() {
+    TvxPMPreviewTextureGeneratorFactory factory;
+    {
+        std::lock_guard lock(g_previewTexturesLock);
+        factory = previewTextures();
+    }
+    return factory ? factory() : std::make_unique<ToglImportTextureGeneratorLog>(true);
+}
+
 TvxPMEnvironmentObjectGenerator::TvxPMEnvironmentObjectGenerator(ToglObjects* Aobjects)
-    : TvxPMEnvironmentObjectGeneratorSource(Aobjects, new ToglImportTextureGeneratorLog(true), false, true) {}
+    : TvxPMEnvironmentObjectGeneratorSource(Aobjects, createPreviewTextureGenerator().release(), false,
+                                            true) {}
 
 std::unique_ptr<ToglMetadataSourceShapes> TvxPMEnvironmentObjectGenerator::createDataSource() {
     return std::make_unique<ToglMetadataSourceShapes>();

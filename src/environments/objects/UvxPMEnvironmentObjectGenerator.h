@@ -4,6 +4,7 @@
 // one object per shape, each object's metadata naming the shape it came from.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/UDBSort.h"
@@ -75,6 +76,12 @@ protected:
     // Shape source to its data source; the manager owns the data sources.
     TDBSortObjectObjectMap m_sourcesMap{false, 64};
 };
+
+// Makes the texture generator of the preview windows. The buildings register theirs, which
+// also warns of pictures whose sides are not powers of two; until then a logging one.
+using TvxPMPreviewTextureGeneratorFactory = std::function<std::unique_ptr<ToglImportTextureGenerator>()>;
+void setPreviewTextureGeneratorFactory(TvxPMPreviewTextureGeneratorFactory Afactory);
+std::unique_ptr<ToglImportTextureGenerator> createPreviewTextureGenerator();
 
 // The preview window's generator: objects into the preview scene's registry, textures made
 // in memory, and data sources that hold copies of the shown shapes.
