@@ -1,5 +1,9 @@
 #include "app/forms/shell/UvxPMPreviewForm.h"
 
+#include "buildings_trees/buildings/UvxPMBuildingInterface.h"
+#include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGenerate.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "buildings_trees/trees/UvxPMTreesGenerate.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
@@ -18,6 +22,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "scene/graph/UModeller.h"
+#include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglMetadataSourceManager.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglSceneNode.h"
@@ -193,6 +198,58 @@ void TvxPMPreviewForm::setTrees(TvxPMTreesAbstract* Atrees) {
     node.getNode()->expandInstances();
 }
 
+void TvxPMPreviewForm::addBuildingsNode(
+    const std::function<std::unique_ptr<ToglSceneNodeInterface>(TvxPMBuildingsGenerate&)>& Agenerate) {
+    TWaitCursor wait;
+    TvxPMBuildingsGenerate generator(m_scene->objects());
+    ToglSceneNode& node = getContentNode(PREVIEW_BUILDINGS_ID, "Buildings");
+    std::unique_ptr<ToglSceneNodeInterface> made = Agenerate(generator);
+    if (made && made->hasData())
+        node.addChild(std::move(made));
+}
+
+void TvxPMPreviewForm::setBuildingsGroup(TvxPMBuildingsGroup* Abuildingsgroup) {
+    addBuildingsNode([Abuildingsgroup](TvxPMBuildingsGenerate& Agenerator) {
+        std::unique_ptr<ToglSceneNodeInterface> made;
+        if (Abuildingsgroup) {
+            TReadGuard guard(*Abuildingsgroup);
+            made = Abuildingsgroup->generate(Agenerator);
+        }
+        return made;
+    });
+}
+
+void TvxPMPreviewForm::setBuildings(TvxPMBuildingsBuildings* Abuildings) {
+    addBuildingsNode([Abuildings](TvxPMBuildingsGenerate& Agenerator) {
+        std::unique_ptr<ToglSceneNodeInterface> made;
+        if (Abuildings) {
+            TReadGuard guard(*Abuildings);
+            made = Abuildings->generate(Agenerator);
+        }
+        return made;
+    });
+}
+
+void TvxPMPreviewForm::setBuilding(TvxPMBuildingAbstract* Abuilding) {
+    TWaitCursor wait;
+    TvxPMBuildingsGenerate generator(m_scene->objects());
+    ToglSceneNode& node = getContentNode(PREVIEW_BUILDINGS_ID, "Buildings");
+    if (!Abuilding)
+        return;
+    // The list before the building, as every reader of both takes them.
+    TvxPMBuildingInterface* list = Abuilding->getOwner();
+    if (list)
+        list->getRead();
+    {
+        TReadGuard guard(*Abuilding);
+        std::unique_ptr<ToglContentInterface> content = Abuilding->generate(generator);
+        if (content)
+            node.getNode()->contents()->addContentCheck(content);
+    }
+    if (list)
+        list->doneRead();
+}
+
 void TvxPMPreviewForm::setEnvironment(TvxPMEnvironmentInterface* Aenvironment) {
     TWaitCursor wait;
     TvxPMEnvironmentObjectGenerator generator(m_scene->objects());
@@ -251,8 +308,14 @@ bool TvxPMPreviewForm::eventFilter(QObject* Awatched, QEvent* Aevent) {
 }
 
 void registerBuildingsPreview() {
-    setBuildingsPreviewHook([](QWidget* Aowner, TvxPMBuildingInterface*) {
+    setBuildingsPreviewHook([](QWidget* Aowner, TvxPMBuildingInterface* Abuildings) {
         TvxPMPreviewForm form(Aowner);
+        if (auto* group = dynamic_cast<TvxPMBuildingsGroup*>(Abuildings))
+            form.setBuildingsGroup(group);
+        else if (auto* list = dynamic_cast<TvxPMBuildingsBuildings*>(Abuildings))
+            form.setBuildings(list);
+        else if (auto* building = dynamic_cast<TvxPMBuildingAbstract*>(Abuildings))
+            form.setBuilding(building);
         form.ShowModal();
     });
 }

@@ -9,6 +9,7 @@
 #include "ui/UFormIni.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,10 @@ class ToglScene;
 class ToglSceneNode;
 class ToglSceneNodeInterface;
 class ToglVPControlSingleCam;
-class TvxPMBuildingInterface;
+class TvxPMBuildingAbstract;
+class TvxPMBuildingsBuildings;
+class TvxPMBuildingsGenerate;
+class TvxPMBuildingsGroup;
 class TvxPMEnvironmentInterface;
 class TvxPMTreesAbstract;
 class TvxPMTreesGroup;
@@ -61,6 +65,10 @@ public:
     void setModel();
     void setTreesGroup(TvxPMTreesGroup* Atreesgroup);
     void setTrees(TvxPMTreesAbstract* Atrees);
+    // The generated buildings of a group, of a list, or one building of a list.
+    void setBuildingsGroup(TvxPMBuildingsGroup* Abuildingsgroup);
+    void setBuildings(TvxPMBuildingsBuildings* Abuildings);
+    void setBuilding(TvxPMBuildingAbstract* Abuilding);
     // A single environment or an environment group; other kinds add nothing.
     void setEnvironment(TvxPMEnvironmentInterface* Aenvironment);
 
@@ -84,6 +92,10 @@ protected:
     bool eventFilter(QObject* Awatched, QEvent* Aevent) override;
 
 private:
+    // Appends what Agenerate makes with a building generator on the scene's registry to
+    // "Buildings" when it holds data.
+    void addBuildingsNode(
+        const std::function<std::unique_ptr<ToglSceneNodeInterface>(TvxPMBuildingsGenerate&)>& Agenerate);
     // The content node of that id below the scene root, made with Aname when it is missing.
     ToglSceneNode& getContentNode(const TGUID& Aid, const std::string& Aname);
 
@@ -92,7 +104,8 @@ private:
     ToglVPControlSingleCam* m_panel = nullptr;
 };
 
-// Makes the building dialogs' preview button open this window.
+// Makes the building dialogs' preview button open this window for a group, a list or a
+// single building, as the kind of what they hand over says.
 void registerBuildingsPreview();
 
 } // namespace vx

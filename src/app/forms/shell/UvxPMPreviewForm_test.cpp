@@ -14,9 +14,12 @@
 #include "PreviewTestProject.h"
 #include "StartedProgram.h"
 #include "TreesTestSources.h"
+#include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
+#include "buildings_trees/buildings/UvxPMPolyBuilding.h"
 #include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
+#include "geometry/UDBPolygon.h"
 #include "render/UoglOrbitCamera.h"
 #include "render/UoglScene.h"
 #include "render/forms/UoglVPControl.h"
@@ -139,6 +142,38 @@ TEST_F(PreviewForm, ShowModalFramesTheModelAtTwiceItsRadius) {
     EXPECT_NEAR(target.y, sphere->center.y, 1e-6);
     EXPECT_NEAR(target.z, sphere->center.z, 1e-6);
     EXPECT_NEAR(camera.getDistancetgt(), 2 * sphere->radius, 1e-6);
+}
+
+// A house of the list on a 10 m square at (Ax, Ay), 6 m high.
+TvxPMPolyBuilding& addHouse(TvxPMBuildingsPoly& Alist, double Ax, double Ay) {
+    auto polygon = std::make_unique<TDBPolygon3d>(Alist.getPolygons().points(), false);
+    for (const auto& [x, y] : {std::pair{Ax, Ay}, {Ax + 10, Ay}, {Ax + 10, Ay + 10}, {Ax, Ay + 10}, {Ax, Ay}})
+        polygon->add(makeFloat2d(x, y), 6, 1);
+    auto& house = static_cast<TvxPMPolyBuilding&>(
+        *Alist.addBuilding(std::make_unique<TvxPMPolyBuilding>(&Alist, "house")));
+    house.ground().add(Alist.addPoly(std::move(polygon)));
+    return house;
+}
+
+// A list adds a node of its own below "Buildings", a single building a content of the
+// node itself; the buildings come before the environments when framing.
+TEST_F(PreviewForm, BuildingsGoToTheBuildingsNode) {
+    TvxPMBuildingsPolyConstruct list;
+    addHouse(list, 1000, 2000);
+    TvxPMPolyBuilding& single = addHouse(list, 1050, 2000);
+    TvxPMPreviewForm form(nullptr);
+    form.setBuildings(&list);
+    ToglSceneNodeInterface* buildings = contentNode(form, PREVIEW_BUILDINGS_ID);
+    ASSERT_NE(buildings, nullptr);
+    EXPECT_EQ(buildings->getName(), "Buildings");
+    ASSERT_EQ(buildings->getChildCount(), 1);
+    EXPECT_TRUE(buildings->getChild(1)->hasData());
+    EXPECT_EQ(contentCount(buildings), 0);
+    form.setBuilding(&single);
+    EXPECT_EQ(contentCount(buildings), 1);
+    EXPECT_EQ(form.getFocusNode(), buildings);
+    EXPECT_FALSE(list.isReading()) << "the list's lock is given back";
+    EXPECT_FALSE(single.isReading()) << "the building's lock is given back";
 }
 
 // An environment's objects go to "Environments", which a preview without model, trees and
