@@ -584,4 +584,10 @@ inline constexpr int32_t TEXT_BUILDINGS_GROUP_NAME = 201392138;
 inline constexpr int32_t TEXT_BUILDINGS_CONSTRUCT_NAME = 201392139;
 inline constexpr int32_t TEXT_BUILDINGS_NO_ENVIRONMENT = 201064608;
 
+// The preview window: the hints of its buttons 1 to 6 in command order, and the heading of
+// its status entry.
+inline constexpr int32_t TEXT_PREVIEW_HINT_LINES = 202571777;
+inline constexpr int32_t TEXT_PREVIEW_HINT_HEIGHT1 = 202571778;
+inline constexpr int32_t TEXT_PREVIEW_STATUS_HEAD = 202571783;
+
 } // namespace vx

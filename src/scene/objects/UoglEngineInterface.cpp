@@ -189,8 +189,12 @@ ToglEnginePrimitiveTextInterface3D* ToglEngineInterface::getPrimitiveText() cons
 }
 
 void ToglEngineInterface::setState(int32_t Abit, bool Avalue) {
-    const int32_t state = m_state.getValue();
-    m_state.setValue(Avalue ? state | Abit : state & ~Abit);
+    // One atomic step: writing back a word read before would undo what another thread
+    // changed in between.
+    if (Avalue)
+        m_state.m_value.fetch_or(Abit);
+    else
+        m_state.m_value.fetch_and(~Abit);
 }
 
 // --- texts and lines -----------------------------------------------------------------------
