@@ -458,6 +458,34 @@ inline constexpr int32_t TEXT_VERTEX_PROPERTY_CAPTION = 203489280;
 inline constexpr int32_t TEXT_VERTEX_OUTLINE_DELETE = 203489286;
 inline constexpr int32_t TEXT_VERTEX_OUTLINE_ADD = 203489287;
 
+// --- the main window's property panel ---
+// Rows of the single-tree group.
+inline constexpr int32_t TEXT_PANEL_TREE = 201064619;
+inline constexpr int32_t TEXT_PANEL_TREE_TYPE = 201064620;
+inline constexpr int32_t TEXT_PANEL_TREE_X = 201064665;
+inline constexpr int32_t TEXT_PANEL_TREE_Y = 201064666;
+inline constexpr int32_t TEXT_PANEL_TREE_HEIGHT = 201064667;
+inline constexpr int32_t TEXT_PANEL_TREE_ENDHEIGHT = 201064624;
+// Rows of the forest-polygon group; the mode choices are lines of one text.
+inline constexpr int32_t TEXT_PANEL_POLY = 201064625;
+inline constexpr int32_t TEXT_PANEL_POLY_OWN = 201064626;
+inline constexpr int32_t TEXT_PANEL_POLY_MODE = 201064627;
+inline constexpr int32_t TEXT_PANEL_POLY_MODES = 201064628;
+inline constexpr int32_t TEXT_PANEL_POLY_TYPES = 201064629;
+inline constexpr int32_t TEXT_PANEL_POLY_DENSITY = 201064630;
+inline constexpr int32_t TEXT_PANEL_POLY_RELMIN = 201064631;
+inline constexpr int32_t TEXT_PANEL_POLY_RELMAX = 201064632;
+inline constexpr int32_t TEXT_PANEL_POLY_ENDHEIGHT = 201064633;
+// The building groups (drawing and texture share their caption).
+inline constexpr int32_t TEXT_PANEL_BUILDING = 201064634;
+inline constexpr int32_t TEXT_PANEL_BUILDING_NAME = 201064635;
+inline constexpr int32_t TEXT_PANEL_BUILDING_LINE = 201064636;
+inline constexpr int32_t TEXT_PANEL_BUILDING_LINES = 201064637;
+inline constexpr int32_t TEXT_PANEL_BUILDING_HEIGHT = 201064638;
+inline constexpr int32_t TEXT_PANEL_BUILDING_RELATIVE = 201064639;
+inline constexpr int32_t TEXT_PANEL_TEXTURE = 201064640;
+inline constexpr int32_t TEXT_PANEL_TEXTURES = 201064641;
+
 // --- rules editor ---
 inline constexpr int32_t TEXT_RULES_HINT_SEARCH = 202113028;
 inline constexpr int32_t TEXT_RULES_HINT_NEW_RULE = 202113029;
