@@ -37,6 +37,17 @@ std::unique_ptr<TvxPMContractManager>& contractManager() {
     return manager;
 }
 
+TvxPMProjectTreeInterface*& projectTree() {
+    static TvxPMProjectTreeInterface* tree = nullptr;
+    return tree;
+}
+
+// The registered tree's own state element, which it writes itself.
+bool isTreeState(const TXMLTag& Atag) {
+    return projectTree() != nullptr && Atag.m_tagid == "treeview" &&
+           Atag.getParam("name") == TvxPMProjectTreeInterface::STATE_NAME;
+}
+
 std::function<void(TvxPMIdleHandler)>& idleInstaller() {
     static std::function<void(TvxPMIdleHandler)> installer;
     return installer;
@@ -72,6 +83,14 @@ bool isOwnChild(const std::string& Atagid) {
 
 void setIdleHandlerInstaller(std::function<void(TvxPMIdleHandler)> Ainstaller) {
     idleInstaller() = std::move(Ainstaller);
+}
+
+void setProjectTree(TvxPMProjectTreeInterface* Atree) {
+    projectTree() = Atree;
+}
+
+TvxPMProjectTreeInterface* getProjectTree() {
+    return projectTree();
 }
 
 void setTerminateHandler(std::function<void()> Ahandler) {
@@ -360,7 +379,13 @@ bool TvxPMProject::load(const TXMLTag& Axmltag) {
     for (int32_t i = 0; i < Axmltag.getChildCount(); ++i)
         if (!isOwnChild(Axmltag.getChildAt(i)->m_tagid))
             m_treeState.copyChild(*Axmltag.getChildAt(i));
-    return TvxPMProjectInterface::load(Axmltag);
+    const bool loaded = TvxPMProjectInterface::load(Axmltag);
+    if (TvxPMProjectTreeInterface* tree = projectTree()) {
+        tree->reset();
+        tree->update();
+        tree->loadState(m_treeState);
+    }
+    return loaded;
 }
 
 void TvxPMProject::save(TXMLTag& Axmltag) {
@@ -401,7 +426,10 @@ void TvxPMProject::save(TXMLTag& Axmltag) {
         m_environments->save(container("environments"));
     }
     for (int32_t i = 0; i < m_treeState.getChildCount(); ++i)
-        Axmltag.copyChild(*m_treeState.getChildAt(i));
+        if (!isTreeState(*m_treeState.getChildAt(i)))
+            Axmltag.copyChild(*m_treeState.getChildAt(i));
+    if (TvxPMProjectTreeInterface* tree = projectTree())
+        tree->saveState(Axmltag);
 }
 
 } // namespace vx

@@ -35,6 +35,25 @@ public:
     TvxPMContractHold& operator=(const TvxPMContractHold&) = delete;
 };
 
+// The main window's tree of the project. The project refreshes it after reading a file and
+// has it write its folder state into the file; without one (the console) the project keeps
+// that state as it was read.
+class TvxPMProjectTreeInterface {
+public:
+    // The name of the tree's "treeview" element in the project file.
+    static constexpr const char* STATE_NAME = "TvxPMProjectTree";
+
+    virtual ~TvxPMProjectTreeInterface() = default;
+    virtual void reset() = 0;
+    virtual void update() = 0;
+    // Axmltag is the project's element; the tree reads and writes its own child of it.
+    virtual void loadState(TXMLTag& Axmltag) = 0;
+    virtual void saveState(TXMLTag& Axmltag) = 0;
+};
+// Registers the process's project tree (null removes it); it stays the caller's.
+void setProjectTree(TvxPMProjectTreeInterface* Atree);
+TvxPMProjectTreeInterface* getProjectTree();
+
 class TvxPMProject : public TvxPMProjectInterface {
     VX_CLASS(TvxPMProject)
 public:
@@ -104,7 +123,8 @@ private:
     std::unique_ptr<TvxPMProjectMember> m_trees;
     std::unique_ptr<TvxPMProjectMember> m_buildings;
     std::unique_ptr<TvxPMProjectMember> m_environments;
-    // Children of "project" that only the main window's tree reads, written back last.
+    // Children of "project" that only the main window's tree reads, written back last (the
+    // registered tree writes its own state instead).
     TXMLTag m_treeState;
 
     // The members in their fixed order: sectors, pictures, vertices, areas, trees, buildings,

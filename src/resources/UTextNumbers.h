@@ -27,6 +27,14 @@ inline constexpr int32_t TEXT_INPUT_REREAD = 201064556;
 inline constexpr int32_t TEXT_INPUT_UNREADABLE = 201064558;
 inline constexpr int32_t TEXT_INPUT_UNKNOWN_KIND = 201064560;
 
+// --- the project tree's branches ---
+inline constexpr int32_t TEXT_TREE_PROJECT = 201064524;
+inline constexpr int32_t TEXT_TREE_PICTURES = 201064525;
+inline constexpr int32_t TEXT_TREE_VERTICES = 201064526;
+inline constexpr int32_t TEXT_TREE_AREAS = 201064527;
+inline constexpr int32_t TEXT_TREE_TREES = 201064529;
+inline constexpr int32_t TEXT_TREE_ENVIRONMENTS = 201064531;
+
 // --- buildings ---
 inline constexpr int32_t TEXT_BUILDINGS_ROOT = 201064530;
 inline constexpr int32_t TEXT_POL_GROUND_OPEN = 201064572;
