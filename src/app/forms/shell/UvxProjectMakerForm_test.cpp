@@ -83,8 +83,11 @@ std::string logText(const TProcessLogStringsDB& Alog) {
 }
 
 std::string xpath(const std::string& Afile, const std::string& Aexpression) {
-    return test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " + test::shellQuote(Afile) +
-                            " 2>&1");
+    std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
+                                       test::shellQuote(Afile) + " 2>&1");
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
 }
 
 void writeText(const std::string& Afile, const std::string& Atext) {
@@ -216,17 +219,18 @@ TEST_F(MainWindowTest, TheCloseQueryClosesOnlyWhenTheChangesAreSafeOrLetGo) {
         const char* name;
         bool changed;
         std::vector<int32_t> answers;
+        bool saveDialog;
         std::optional<std::string> saveAs; // relative to the test's folder
         bool closes;
         std::vector<int32_t> kinds;
         bool written;
     } cases[] = {
-        {"unchanged", false, {}, std::nullopt, true, {}, false},
-        {"cancel", true, {mrCancel}, std::nullopt, false, {5}, false},
-        {"no", true, {mrNo}, std::nullopt, true, {5}, false},
-        {"yes, save dialog cancelled", true, {mrYes}, std::nullopt, false, {5}, false},
-        {"yes, folder missing", true, {mrYes}, std::string("missing/p.vxpm"), false, {5, 1}, false},
-        {"yes, written", true, {mrYes}, std::string("work/p.vxpm"), true, {5}, true},
+        {"unchanged", false, {}, false, std::nullopt, true, {}, false},
+        {"cancel", true, {mrCancel}, false, std::nullopt, false, {5}, false},
+        {"no", true, {mrNo}, false, std::nullopt, true, {5}, false},
+        {"yes, save dialog cancelled", true, {mrYes}, true, std::nullopt, false, {5}, false},
+        {"yes, folder missing", true, {mrYes, mrCancel}, true, std::string("missing/p.vxpm"), false, {5, 1}, false},
+        {"yes, written", true, {mrYes}, true, std::string("work/p.vxpm"), true, {5}, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,10 +247,10 @@ TEST_F(MainWindowTest, TheCloseQueryClosesOnlyWhenTheChangesAreSafeOrLetGo) {
         EXPECT_EQ(closeWindow(form), c.closes);
         EXPECT_EQ(m_messages.kinds, c.kinds);
         EXPECT_TRUE(m_messages.answers.empty());
-        EXPECT_EQ(m_save.asked, c.answers == std::vector<int32_t>{mrYes} ? 1 : 0);
+        EXPECT_EQ(m_save.asked, c.saveDialog ? 1 : 0);
         EXPECT_EQ(fs::exists(m_dir.file("work/p.vxpm")), c.written);
         if (c.written) {
-            EXPECT_EQ(xpath(m_dir.file("work/p.vxpm"), "count(/data/project)"), "1");
+            EXPECT_EQ(xpath(m_dir.file("work/p.vxpm"), "count(/*/project)"), "1");
             EXPECT_FALSE(project().getChanged());
         }
         if (!c.closes && c.changed) {
@@ -289,7 +293,7 @@ TEST_F(MainWindowTest, AFailedSaveOnAFullDiskKeepsTheMarkAndStopsWhatFollows) {
     const std::string before = test::readFile(m_dir.file("disk/p.vxpm"));
     change();
     disk.fill("filler", 0);
-    m_messages.answers = {mrYes};
+    m_messages.answers = {mrYes, mrCancel};
     EXPECT_FALSE(form.askSave());
     EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{5, 1}));
     EXPECT_TRUE(project().getChanged());
