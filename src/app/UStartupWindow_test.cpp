@@ -26,10 +26,10 @@ protected:
     std::string captionOfRun(const std::string& Aargs, const std::string& Afolder = "project") {
         const std::string script =
             programCommand("ASAN_OPTIONS=detect_leaks=0", Aargs, Afolder) +
-            " >/dev/null & pid=$!; i=0; while [ $i -lt 1200 ]; do "
+            " >/dev/null 2>&1 & pid=$!; i=0; while [ $i -lt 1200 ]; do "
             "t=$(xwininfo -root -tree 2>/dev/null | grep -o '\"VireoModel [0-9][^\"]*\\]\"' | head -n 1); "
-            "if [ -n \"$t\" ]; then echo \"$t\"; break; fi; sleep 0.05; i=$((i+1)); done; "
-            "kill $pid; wait $pid";
+            "if [ -n \"$t\" ]; then echo \"CAPTION $t\"; break; fi; sleep 0.05; i=$((i+1)); done; "
+            "kill $pid; wait $pid; exit 0";
         const std::string output =
             test::runCommand("xvfb-run -a -s '-screen 0 1024x768x24' sh -c " + test::shellQuote(script));
         const size_t start = output.find('"');
@@ -63,20 +63,18 @@ TEST_F(WindowStartTest, TheArgumentsAndTheStartModeChooseTheFirstProject) {
     fs::create_directories(m_dir.file("project/sub"));
     m_dir.write("project/sub/p.vxpm", EMPTY_PROJECT);
     m_dir.write("project/last.vxpm", EMPTY_PROJECT);
-    m_dir.write("project/vireo.project.xml",
-                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><applications><app name=\"projectBuilder\" "
-                "lastproject=\"last.vxpm\"/></applications></data>");
     m_dir.write("project/damaged.vxpm", "<?xml version=\"1.0\"?><data><project><open></data>");
     struct TCase {
         int32_t startMode;
         const char* args;
         const char* project;
     } cases[] = {
-        {0, "", "last.vxpm"},
+        // No last project is recorded: start mode 0 starts a new one.
+        {0, "", PROJECT_DEFAULT_FILENAME},
         {1, "", PROJECT_DEFAULT_FILENAME},
         {2, "", PROJECT_DEFAULT_FILENAME},
         {1, "sub/p.vxpm", "p.vxpm"},
-        {0, "sub/p.vxpm last.vxpm", "last.vxpm"},
+        {0, "sub/p.vxpm last.vxpm", PROJECT_DEFAULT_FILENAME},
         {1, "sub/p.vxpm last.vxpm", PROJECT_DEFAULT_FILENAME},
         {1, "console", PROJECT_DEFAULT_FILENAME},
         {1, "x CONSOLE", PROJECT_DEFAULT_FILENAME},

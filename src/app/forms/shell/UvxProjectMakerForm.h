@@ -1,10 +1,9 @@
 #pragma once
 
-// The interactive program's one main window: menu bar, three button bars, the project tree
-// with its search field, the property panel, the 2-D map, the process log and the status
-// bar. It sets the project up, opens the first project, keeps caption, command states and
-// map in step with the project, recalculates the sectors when what bounds them changes,
-// remembers its layout in the form-state file and asks before a changed project is lost.
+// The desktop program's main window. Everything the user does to a project passes through
+// it: it owns the bars, the tree, the property grid, the map, the log and the status line,
+// and it keeps them agreeing with the one project of the process, so that the caption,
+// the enabled commands and the map never show a state the project is no longer in.
 
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"

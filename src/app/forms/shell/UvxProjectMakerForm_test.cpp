@@ -27,8 +27,8 @@
 #include <QApplication>
 
 #include <deque>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 using namespace vx;
@@ -161,8 +161,8 @@ TEST_F(MainWindowTest, TheFormStateComesBackWithinTheLimitsAndIsStoredAgain) {
         fs::remove(file);
         if (c.stored)
             writeText(file, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>"
-                                              "<form name=\"vxProjectMakerForm\" ") +
-                                      c.stored + "/></zvdatafile>");
+                                        "<form name=\"vxProjectMakerForm\" ") +
+                                c.stored + "/></zvdatafile>");
         {
             TvxProjectMakerForm form(nullptr);
             form.resize(900, 600);
@@ -187,11 +187,14 @@ TEST_F(MainWindowTest, TheFormStateComesBackWithinTheLimitsAndIsStoredAgain) {
         test::runCommand("xmllint --noout " + test::shellQuote(file), &exit);
         EXPECT_EQ(exit, 0);
         const std::string form = "//form[@name='vxProjectMakerForm']";
-        EXPECT_EQ(xpath(file, "string(" + form + "/@pleftwidth)"), std::to_string(TForm_::apGetDPIScaled(c.pleft)));
-        const int32_t view = (c.sectorInfo ? 1 : 0) | (c.cellGrid ? 2 : 0) | (c.vertices ? 4 : 0) | (c.logShown ? 8 : 0);
+        EXPECT_EQ(xpath(file, "string(" + form + "/@pleftwidth)"),
+                  std::to_string(TForm_::apGetDPIScaled(c.pleft)));
+        const int32_t view =
+            (c.sectorInfo ? 1 : 0) | (c.cellGrid ? 2 : 0) | (c.vertices ? 4 : 0) | (c.logShown ? 8 : 0);
         EXPECT_EQ(xpath(file, "string(" + form + "/@view)"), std::to_string(view));
         if (c.logShown)
-            EXPECT_EQ(xpath(file, "string(" + form + "/@plogheight)"), std::to_string(TForm_::apGetDPIScaled(c.plog)));
+            EXPECT_EQ(xpath(file, "string(" + form + "/@plogheight)"),
+                      std::to_string(TForm_::apGetDPIScaled(c.plog)));
     }
 }
 
@@ -207,7 +210,8 @@ TEST_F(MainWindowTest, TheCaptionCarriesTheUnsavedMarkWhileTheProjectHasChanges)
     EXPECT_EQ(caption(form), start + ", changed ]");
     m_save.file = m_dir.file("work/saved.vxpm");
     ASSERT_TRUE(form.save());
-    EXPECT_EQ(caption(form), "VireoModel " + getProgramVersion(true) + " [ " + m_dir.file("work/saved.vxpm") + " ]");
+    EXPECT_EQ(caption(form),
+              "VireoModel " + getProgramVersion(true) + " [ " + m_dir.file("work/saved.vxpm") + " ]");
 }
 
 // The close query: an unchanged project closes without a word; cancel keeps everything; no
@@ -229,7 +233,14 @@ TEST_F(MainWindowTest, TheCloseQueryClosesOnlyWhenTheChangesAreSafeOrLetGo) {
         {"cancel", true, {mrCancel}, false, std::nullopt, false, {5}, false},
         {"no", true, {mrNo}, false, std::nullopt, true, {5}, false},
         {"yes, save dialog cancelled", true, {mrYes}, true, std::nullopt, false, {5}, false},
-        {"yes, folder missing", true, {mrYes, mrCancel}, true, std::string("missing/p.vxpm"), false, {5, 1}, false},
+        {"yes, folder missing",
+         true,
+         {mrYes, mrCancel},
+         true,
+         std::string("missing/p.vxpm"),
+         false,
+         {5, 1},
+         false},
         {"yes, written", true, {mrYes}, true, std::string("work/p.vxpm"), true, {5}, true},
     };
     for (const TCase& c : cases) {
@@ -336,6 +347,28 @@ TEST_F(MainWindowTest, StatusTextsAndTheLogReachTheWindow) {
     EXPECT_EQ(form.statbar->getEntry(STATUS_POSITION)->text(), "( 1.00, 2.00 )");
     EXPECT_EQ(form.statbar->getEntry(STATUS_ACTIVITY)->text(), "Computing");
     EXPECT_EQ(form.statbar->getEntry(STATUS_POSITION)->head(), "Position");
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+S is the save of the file menu, not the export of the edit menu that shows the same
+// keys: a never-saved project asks for its name.
+TEST_F(MainWindowTest, CtrlSSavesTheProject) {
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    change();
+    if (!uitest::showActive(form))
+        GTEST_SKIP() << "the platform did not activate the window";
+    m_save.file = m_dir.file("work/keyed.vxpm");
+    // Typed into the search field the keys stay text; on the map they are the window's.
+    form.painter()->setFocus();
+    QApplication::processEvents();
+    uitest::pressCtrl(*form.painter(), 'S');
+    EXPECT_EQ(m_save.asked, 1);
+    EXPECT_EQ(xpath(m_dir.file("work/keyed.vxpm"), "count(/*/project)"), "1");
+    EXPECT_FALSE(project().getChanged());
 }
 
 } // namespace
