@@ -131,6 +131,27 @@ bool isConsoleMode(const std::vector<std::string>& Aargs) {
     return !Aargs.empty() && Aargs[0] == "CONSOLE";
 }
 
+TProgramServices::TProgramServices() {
+    initApplication(true, "work/vireomodel/", "Vireo47/", "projectBuilder", "vireo");
+    TProjectPositionSystem::install();
+    TOLibraryObjectParametersReader::install();
+    TvxPMProjectResourceManager::initApplicationResources();
+    getResourceManager()->add(PROGRAM_RESOURCES, 1, true, true, 0, -1);
+    installGeoCatalogue();
+    createOglRegistries();
+    registerModellerHooks();
+    registerRoofTextureWriter();
+    TvxPMSingle3dManager::createInstance();
+}
+
+TProgramServices::~TProgramServices() {
+    TvxPMSingle3dManager::freeInstance();
+    freeOglRegistries();
+    TGeoKoordsServer::shutDown();
+    TGeoKoordsServer::setLoader(nullptr);
+    finalizeApplication();
+}
+
 bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode,
                      std::string* Awarning) {
     bool ran;
@@ -179,16 +200,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
         return BATCH_EXIT_WRITE;
     }
     TInterruptScope interrupts;
-    initApplication(true, "work/vireomodel/", "Vireo47/", "projectBuilder", "vireo");
-    TProjectPositionSystem::install();
-    TOLibraryObjectParametersReader::install();
-    TvxPMProjectResourceManager::initApplicationResources();
-    getResourceManager()->add(PROGRAM_RESOURCES, 1, true, true, 0, -1);
-    installGeoCatalogue();
-    createOglRegistries();
-    registerModellerHooks();
-    registerRoofTextureWriter();
-    TvxPMSingle3dManager::createInstance();
+    TProgramServices services;
 
     // The window of a serving console brings its own log, status line and project; an
     // export, or a console without a window, reports on the standard error stream.
@@ -236,11 +248,6 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
         TApplicationStatusbar::setForm(nullptr);
         application().processLog = nullptr;
     }
-    TvxPMSingle3dManager::freeInstance();
-    freeOglRegistries();
-    TGeoKoordsServer::shutDown();
-    TGeoKoordsServer::setLoader(nullptr);
-    finalizeApplication();
     return exitCode;
 }
 

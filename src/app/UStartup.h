@@ -23,6 +23,17 @@ inline constexpr const char* TEXT_CONSOLE_CHANNEL_FAILED = "IDS_console_channel_
 // The first argument is exactly "CONSOLE".
 bool isConsoleMode(const std::vector<std::string>& Aargs);
 
+// The program's services for one run, in console and in window mode alike: the application
+// with the engine library, the program's resources and geodetic catalogue and the registries
+// of materials and single 3-D objects; ended in the reverse order.
+class TProgramServices {
+public:
+    TProgramServices();
+    ~TProgramServices();
+    TProgramServices(const TProgramServices&) = delete;
+    TProgramServices& operator=(const TProgramServices&) = delete;
+};
+
 // The window of a console that serves contracts on a display. Making it sets up the project
 // (and with it the contract channel), makes the process log it shows the program's log and
 // takes the status texts; destroying it ends all three.

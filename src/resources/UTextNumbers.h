@@ -262,6 +262,15 @@ inline constexpr int32_t TEXT_CONNECT_NEW_NAME = 208601091;
 // --- the console's window ---
 inline constexpr int32_t TEXT_CONSOLE_STATUS_HEAD = 201064538;
 
+// --- the main window ---
+inline constexpr int32_t TEXT_MAIN_CAPTION = 201064448;
+inline constexpr int32_t TEXT_MAIN_CAPTION_CHANGED = 201064449;
+inline constexpr int32_t TEXT_MAIN_STATUS_POSITION = 201064539;
+inline constexpr int32_t TEXT_MAIN_STATUS_ACTIVITY = TEXT_CONSOLE_STATUS_HEAD;
+inline constexpr int32_t TEXT_MAIN_ASK_SAVE = 201064543;
+inline constexpr int32_t TEXT_MAIN_LOG_HINT = 201064518;
+inline constexpr int32_t TEXT_MAIN_SECTORS_TOO_MANY = 201064611;
+
 // --- contracts ---
 inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;
 inline constexpr int32_t TEXT_CONTRACT_AREAS = 201064553;

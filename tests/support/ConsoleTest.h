@@ -76,7 +76,7 @@ protected:
 
     TTempDir m_dir;
 
-private:
+    // The program's command line in Afolder with the test's folders and Aenvironment.
     std::string programCommand(const std::string& Aenvironment, const std::string& Aargs,
                                const std::string& Afolder) const {
         return "cd " + shellQuote(m_dir.file(Afolder)) + " && exec env " + Aenvironment +

@@ -1,0 +1,95 @@
+// The built program in window mode, each run on an X server of its own.
+
+#include "app/UStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ConsoleTest.h"
+#include "TestSupport.h"
+#include "project/UvxPMApplicationBatch.h"
+#include "project/UvxPMProjectInterface.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::ConsoleTest;
+using test::EMPTY_PROJECT;
+
+class WindowStartTest : public ConsoleTest {
+protected:
+    // Runs the program with Aargs in Afolder under Xvfb until its main window shows, ends it by
+    // its process id and answers the window's caption (empty when none came up in time).
+    std::string captionOfRun(const std::string& Aargs, const std::string& Afolder = "project") {
+        const std::string script =
+            programCommand("ASAN_OPTIONS=detect_leaks=0", Aargs, Afolder) +
+            " >/dev/null 2>&1 & pid=$!; i=0; while [ $i -lt 1200 ]; do "
+            "t=$(xwininfo -root -tree 2>/dev/null | grep -o '\"VireoModel [0-9][^\"]*\\]\"' | head -n 1); "
+            "if [ -n \"$t\" ]; then echo \"CAPTION $t\"; break; fi; sleep 0.05; i=$((i+1)); done; "
+            "kill $pid; wait $pid; exit 0";
+        const std::string output =
+            test::runCommand("xvfb-run -a -s '-screen 0 1024x768x24' sh -c " + test::shellQuote(script));
+        const size_t start = output.find('"');
+        const size_t end = output.rfind('"');
+        return start == std::string::npos || end == start ? std::string()
+                                                          : output.substr(start + 1, end - start - 1);
+    }
+    // The configured start mode.
+    void configureStart(int32_t Amode) {
+        fs::create_directories(m_dir.file("config/vireo"));
+        m_dir.write(
+            "config/vireo/vireo.xml",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><application><start name=\"projectBuilder\" "
+            "mode=\"" +
+                std::to_string(Amode) + "\"/></application></data>");
+    }
+};
+
+// Without a display the window mode says so in one line and ends with the usage code.
+TEST_F(WindowStartTest, WithoutADisplayItSaysSoInOneLine) {
+    const test::TChildResult result = run("p.vxpm");
+    EXPECT_EQ(result.exitCode, BATCH_EXIT_USAGE);
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+    EXPECT_EQ(result.output.rfind("vireomodel: ", 0), 0u) << result.output;
+    EXPECT_NE(result.output.find("display"), std::string::npos) << result.output;
+}
+
+// Exactly one argument is the project; none, or two and more, leave it to the start mode.
+// "CONSOLE" opens the console only as the first argument, in capitals.
+TEST_F(WindowStartTest, TheArgumentsAndTheStartModeChooseTheFirstProject) {
+    fs::create_directories(m_dir.file("project/sub"));
+    m_dir.write("project/sub/p.vxpm", EMPTY_PROJECT);
+    m_dir.write("project/last.vxpm", EMPTY_PROJECT);
+    m_dir.write("project/damaged.vxpm", "<?xml version=\"1.0\"?><data><project><open></data>");
+    struct TCase {
+        int32_t startMode;
+        const char* args;
+        const char* project;
+    } cases[] = {
+        // No last project is recorded: start mode 0 starts a new one.
+        {0, "", PROJECT_DEFAULT_FILENAME},
+        {1, "", PROJECT_DEFAULT_FILENAME},
+        {2, "", PROJECT_DEFAULT_FILENAME},
+        {1, "sub/p.vxpm", "p.vxpm"},
+        {0, "sub/p.vxpm last.vxpm", PROJECT_DEFAULT_FILENAME},
+        {1, "sub/p.vxpm last.vxpm", PROJECT_DEFAULT_FILENAME},
+        {1, "console", PROJECT_DEFAULT_FILENAME},
+        {1, "x CONSOLE", PROJECT_DEFAULT_FILENAME},
+        // A project that cannot be read leaves the window with what the load left.
+        {1, "damaged.vxpm", PROJECT_DEFAULT_FILENAME},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.startMode) + " \"" + c.args + "\"");
+        configureStart(c.startMode);
+        const std::string caption = captionOfRun(c.args);
+        ASSERT_FALSE(caption.empty()) << "no main window came up";
+        EXPECT_NE(caption.find(std::string(" [ ") + c.project), std::string::npos) << caption;
+        EXPECT_EQ(caption.rfind("VireoModel ", 0), 0u) << caption;
+        EXPECT_EQ(caption.find(", changed"), std::string::npos) << caption;
+    }
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "app/forms/shell/UMainWindow.h"
+
+#include "app/UStartup.h"
+#include "app/forms/UApplicationUiServices.h"
+#include "app/forms/console/UConsoleWindow.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
+#include "project/UvxPMApplicationBatch.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace vx {
+
+int32_t runWindowMode(int& Aargc, char** Aargv, const std::vector<std::string>& Aargs) {
+    if (!hasDisplay()) {
+        std::fprintf(stderr,
+                     "vireomodel: the window needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                     "without one run \"vireomodel CONSOLE EXPORT <project file> DGM\".\n");
+        return BATCH_EXIT_USAGE;
+    }
+    QApplication application(Aargc, Aargv);
+    QApplication::setApplicationName(PROGRAM_TITLE);
+    TApplicationUiServices services;
+    TUiServicesInterface* previous = setUiServices(&services);
+    int32_t exitCode;
+    {
+        TProgramServices program;
+        TvxProjectMakerForm form(nullptr);
+        form.initProject(Aargs.size() == 1 ? Aargs.front() : std::string());
+        form.show();
+        exitCode = QApplication::exec();
+    }
+    setUiServices(previous);
+    return exitCode;
+}
+
+} // namespace vx

@@ -1,0 +1,374 @@
+#include "app/forms/shell/UvxProjectMakerForm.h"
+
+#include <gtest/gtest.h>
+
+#include "ContractTest.h"
+#include "FaultInjection.h"
+#include "UiTestSupport.h"
+#include "app/forms/UApplicationUiServices.h"
+#include "app/forms/map/UvxPMPainterControl.h"
+#include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UvxPMProjectTree.h"
+#include "engine/UStringResourceLoca.h"
+#include "forms/resources/UProcessLogDBView.h"
+#include "project/forms/UvxPMFormControls.h"
+#include "resources/UApplication.h"
+#include "resources/UProcessLog.h"
+#include "resources/UResourceManager.h"
+#include "resources/UTextNumbers.h"
+#include "ui/UButtonBarOwn.h"
+#include "ui/UButtonOwn.h"
+#include "ui/UCommonDialogs.h"
+#include "ui/UMenuBarViewOwn.h"
+#include "ui/UMsgDlgForm.h"
+#include "ui/UPages.h"
+#include "ui/UStatusBarViewOwn.h"
+
+#include <QApplication>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the message dialogs from a script and keeps what was asked.
+class TScriptedMessages final : public TDialogServiceInterface {
+public:
+    std::deque<int32_t> answers;
+    std::vector<int32_t> kinds;
+    int32_t showMessageDialog(QWidget*, const std::string& Amessage, int32_t Akind, int32_t) override {
+        kinds.push_back(Akind);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << Amessage;
+            return mrCancel;
+        }
+        const int32_t answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    bool inputQueryDialog(QWidget*, const std::string&, const std::string&, std::string&) override {
+        ADD_FAILURE() << "unexpected text request";
+        return false;
+    }
+};
+
+// The save dialog chooses the file given, or is cancelled without one.
+class TScriptedSave final : public TCommonDialogServiceInterface {
+public:
+    std::optional<std::string> file;
+    int32_t asked = 0;
+    bool fileDialog(QWidget*, const TFileDialogRequest& Arequest, std::vector<std::string>& Afiles) override {
+        ++asked;
+        EXPECT_TRUE(Arequest.save);
+        if (!file)
+            return false;
+        Afiles = {*file};
+        return true;
+    }
+    bool folderDialog(QWidget*, const std::string&, std::string&) override { return false; }
+    bool colorDialog(QWidget*, TColor&, TCustomColors&) override { return false; }
+};
+
+// Every line of the log, one after the other.
+std::string logText(const TProcessLogStringsDB& Alog) {
+    std::string text;
+    for (int32_t i = 1; i <= Alog.lines().maxind(); ++i)
+        text += std::string(Alog.lines().getItemData(i)->line) + "\n";
+    return text;
+}
+
+std::string xpath(const std::string& Afile, const std::string& Aexpression) {
+    std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
+                                       test::shellQuote(Afile) + " 2>&1");
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+void writeText(const std::string& Afile, const std::string& Atext) {
+    fs::create_directories(fs::path(Afile).parent_path());
+    std::ofstream(Afile) << Atext;
+}
+
+// The program as the window starts it: texts and bitmaps of its resource file, the interface
+// services and scripted dialogs; the project is the window's.
+class MainWindowTest : public test::ContractSenderTest {
+protected:
+    MainWindowTest() {
+        initColors(true);
+        application().stringResource = &m_table;
+        getResourceManager()->add(VX_VIREO_RES, 1, true, true, 0, -1);
+        fs::create_directories(m_dir.file("work"));
+        fs::current_path(m_dir.file("work"));
+    }
+    ~MainWindowTest() override {
+        fs::current_path(m_previous);
+        application().stringResource = nullptr;
+    }
+
+    static TvxPMProject& project() { return *mapProject(); }
+    // A change the project must keep: its default transparency.
+    static void change() {
+        TWriteGuard guard(project());
+        project().setAlpha(project().getAlpha() + 1);
+    }
+    static std::string caption(const TvxProjectMakerForm& Aform) { return Aform.windowTitle().toStdString(); }
+    // Closes the window as the user does; whether it closed.
+    static bool closeWindow(TvxProjectMakerForm& Aform) {
+        Aform.show();
+        QApplication::processEvents();
+        Aform.close();
+        return !Aform.isVisible();
+    }
+
+    fs::path m_previous = fs::current_path();
+    TStringResourceLoca m_table;
+    TApplicationUiServices m_services;
+    uitest::TScopedUiServices m_installed{&m_services};
+    TScriptedMessages m_messages;
+    uitest::TScopedDialogService m_messagesInstalled{&m_messages};
+    TScriptedSave m_save;
+    uitest::TScopedCommonDialogService m_saveInstalled{&m_save};
+};
+
+// The stored layout comes back within the splitters' limits; what the window stores on
+// closing is what it shows, in a file that xmllint reads.
+TEST_F(MainWindowTest, TheFormStateComesBackWithinTheLimitsAndIsStoredAgain) {
+    struct TCase {
+        const char* stored; // null: no form-state file at all
+        int32_t pleft;
+        int32_t plog;
+        bool logShown;
+        bool sectorInfo;
+        bool cellGrid;
+        bool vertices;
+    } cases[] = {
+        {R"(pleftwidth="240" plogheight="10" view="0")", 240, 75, false, false, false, false},
+        {R"(pleftwidth="0" plogheight="150" view="8")", 75, 150, true, false, false, false},
+        {R"(pleftwidth="180" plogheight="120" view="8")", 180, 120, true, false, false, false},
+        {R"(pleftwidth="180" plogheight="120" view="3")", 180, 120, false, true, true, false},
+        {R"(pleftwidth="180" plogheight="120" view="13")", 180, 120, true, true, false, true},
+        {nullptr, 200, 127, false, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no file");
+        const std::string file = dialogStateFile();
+        fs::remove(file);
+        if (c.stored)
+            writeText(file, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>"
+                                        "<form name=\"vxProjectMakerForm\" ") +
+                                c.stored + "/></zvdatafile>");
+        {
+            TvxProjectMakerForm form(nullptr);
+            form.resize(900, 600);
+            form.show();
+            QApplication::processEvents();
+            EXPECT_EQ(form.Pleft->width(), TForm_::apGetDPIScaled(c.pleft));
+            EXPECT_EQ(form.Plog->isVisible(), c.logShown);
+            if (c.logShown)
+                EXPECT_EQ(form.Plog->height(), TForm_::apGetDPIScaled(c.plog));
+            EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), c.logShown);
+            EXPECT_EQ(form.buttons->tryIsDown(CMD_VIEW_SECTORINFO), c.sectorInfo);
+            EXPECT_EQ(form.buttons->tryIsDown(CMD_VIEW_CELLGRID), c.cellGrid);
+            EXPECT_EQ(form.buttons->tryIsDown(CMD_VIEW_VERTICES), c.vertices);
+            // The map takes the view buttons as its appearance.
+            EXPECT_EQ((form.painter()->appearance() & MAP_APPEARANCE_SECTORINFO) != 0, c.sectorInfo);
+            EXPECT_EQ((form.painter()->appearance() & MAP_APPEARANCE_CELLGRID) != 0, c.cellGrid);
+            EXPECT_EQ((form.painter()->appearance() & MAP_APPEARANCE_VERTICES) != 0, c.vertices);
+            // Automatic sector calculation is on at every start.
+            EXPECT_TRUE(form.buttonsApp->tryIsDown(CMD_AUTO_SECTORS));
+        }
+        int exit = -1;
+        test::runCommand("xmllint --noout " + test::shellQuote(file), &exit);
+        EXPECT_EQ(exit, 0);
+        const std::string form = "//form[@name='vxProjectMakerForm']";
+        EXPECT_EQ(xpath(file, "string(" + form + "/@pleftwidth)"),
+                  std::to_string(TForm_::apGetDPIScaled(c.pleft)));
+        const int32_t view =
+            (c.sectorInfo ? 1 : 0) | (c.cellGrid ? 2 : 0) | (c.vertices ? 4 : 0) | (c.logShown ? 8 : 0);
+        EXPECT_EQ(xpath(file, "string(" + form + "/@view)"), std::to_string(view));
+        if (c.logShown)
+            EXPECT_EQ(xpath(file, "string(" + form + "/@plogheight)"),
+                      std::to_string(TForm_::apGetDPIScaled(c.plog)));
+    }
+}
+
+// The caption names the program, its short version and the project file, and carries the
+// unsaved mark exactly while the project has changes.
+TEST_F(MainWindowTest, TheCaptionCarriesTheUnsavedMarkWhileTheProjectHasChanges) {
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    const std::string start = "VireoModel " + getProgramVersion(true) + " [ " + project().getFilename();
+    EXPECT_EQ(caption(form), start + " ]");
+    change();
+    form.updateCommands();
+    EXPECT_EQ(caption(form), start + ", changed ]");
+    m_save.file = m_dir.file("work/saved.vxpm");
+    ASSERT_TRUE(form.save());
+    EXPECT_EQ(caption(form),
+              "VireoModel " + getProgramVersion(true) + " [ " + m_dir.file("work/saved.vxpm") + " ]");
+}
+
+// The close query: an unchanged project closes without a word; cancel keeps everything; no
+// closes without writing; yes saves, a never-saved project through the save dialog, and the
+// window closes only when the file was written. A failed write is reported as an error and
+// leaves the unsaved mark.
+TEST_F(MainWindowTest, TheCloseQueryClosesOnlyWhenTheChangesAreSafeOrLetGo) {
+    struct TCase {
+        const char* name;
+        bool changed;
+        std::vector<int32_t> answers;
+        bool saveDialog;
+        std::optional<std::string> saveAs; // relative to the test's folder
+        bool closes;
+        std::vector<int32_t> kinds;
+        bool written;
+    } cases[] = {
+        {"unchanged", false, {}, false, std::nullopt, true, {}, false},
+        {"cancel", true, {mrCancel}, false, std::nullopt, false, {5}, false},
+        {"no", true, {mrNo}, false, std::nullopt, true, {5}, false},
+        {"yes, save dialog cancelled", true, {mrYes}, true, std::nullopt, false, {5}, false},
+        {"yes, folder missing",
+         true,
+         {mrYes, mrCancel},
+         true,
+         std::string("missing/p.vxpm"),
+         false,
+         {5, 1},
+         false},
+        {"yes, written", true, {mrYes}, true, std::string("work/p.vxpm"), true, {5}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_dir.file("work/p.vxpm"));
+        m_messages.kinds.clear();
+        m_messages.answers.assign(c.answers.begin(), c.answers.end());
+        m_save.file = c.saveAs ? std::optional<std::string>(m_dir.file(*c.saveAs)) : std::nullopt;
+        m_save.asked = 0;
+        TvxProjectMakerForm form(nullptr);
+        form.startProject(START_NEW, "");
+        ASSERT_TRUE(project().getNew());
+        if (c.changed)
+            change();
+        EXPECT_EQ(closeWindow(form), c.closes);
+        EXPECT_EQ(m_messages.kinds, c.kinds);
+        EXPECT_TRUE(m_messages.answers.empty());
+        EXPECT_EQ(m_save.asked, c.saveDialog ? 1 : 0);
+        EXPECT_EQ(fs::exists(m_dir.file("work/p.vxpm")), c.written);
+        if (c.written) {
+            EXPECT_EQ(xpath(m_dir.file("work/p.vxpm"), "count(/*/project)"), "1");
+            EXPECT_FALSE(project().getChanged());
+        }
+        if (!c.closes && c.changed) {
+            form.updateCommands();
+            EXPECT_TRUE(project().getChanged());
+            EXPECT_NE(caption(form).find(", changed ]"), std::string::npos) << caption(form);
+        }
+        // Ends the test's window without another question.
+        m_messages.answers = {mrNo};
+        form.close();
+    }
+}
+
+// The question is the program's own dialog; answering cancel there keeps the window open.
+TEST_F(MainWindowTest, CancelInTheRealQuestionKeepsTheWindow) {
+    uitest::TScopedDialogService shown{nullptr};
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    change();
+    form.show();
+    uitest::answerModal<TMsgDlgForm>([](TMsgDlgForm& Adialog) { Adialog.findButton(mrCancel)->event(); },
+                                     [&] { form.close(); });
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(project().getChanged());
+    uitest::answerModal<TMsgDlgForm>([](TMsgDlgForm& Adialog) { Adialog.findButton(mrNo)->event(); },
+                                     [&] { form.close(); });
+    EXPECT_FALSE(form.isVisible());
+}
+
+// A save that fails on a full disk shows an error, keeps the unsaved mark and the file
+// that was there; commands that ask to save first then stop.
+TEST_F(MainWindowTest, AFailedSaveOnAFullDiskKeepsTheMarkAndStopsWhatFollows) {
+    test::TSmallDisk disk(m_dir.file("disk"), 1 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here";
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    m_save.file = m_dir.file("disk/p.vxpm");
+    ASSERT_TRUE(form.save());
+    const std::string before = test::readFile(m_dir.file("disk/p.vxpm"));
+    change();
+    disk.fill("filler", 0);
+    m_messages.answers = {mrYes, mrCancel};
+    EXPECT_FALSE(form.askSave());
+    EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{5, 1}));
+    EXPECT_TRUE(project().getChanged());
+    EXPECT_NE(caption(form).find(", changed ]"), std::string::npos);
+    EXPECT_EQ(test::readFile(m_dir.file("disk/p.vxpm")), before);
+    m_messages.answers = {mrNo};
+}
+
+// A damaged project at start logs its reason; the window goes on with a project.
+TEST_F(MainWindowTest, ADamagedProjectAtStartIsLoggedAndTheWindowGoesOn) {
+    m_dir.write("work/damaged.vxpm", "<?xml version=\"1.0\"?><data><project><open></data>");
+    TvxProjectMakerForm form(nullptr);
+    form.initProject("damaged.vxpm");
+    const std::string log = logText(*form.processLog());
+    EXPECT_NE(log.find("damaged.vxpm\" cannot be read"), std::string::npos) << log;
+    EXPECT_NE(vxPMProject, nullptr);
+    EXPECT_EQ(fs::current_path(), fs::path(m_dir.file("work")));
+}
+
+// The project's update message comes as a posted event and refreshes caption and commands.
+TEST_F(MainWindowTest, TheProjectUpdateMessageRefreshesTheWindow) {
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    change();
+    TApplicationStatusbar::sendMessage(PROJECT_UPDATE_MESSAGE);
+    EXPECT_EQ(caption(form).find(", changed ]"), std::string::npos) << "the message is posted, not sent";
+    QApplication::processEvents();
+    EXPECT_NE(caption(form).find(", changed ]"), std::string::npos) << caption(form);
+    m_messages.answers = {mrNo};
+}
+
+// The window's registrations: status texts reach its entries, its log is the program's.
+TEST_F(MainWindowTest, StatusTextsAndTheLogReachTheWindow) {
+    TvxProjectMakerForm form(nullptr);
+    EXPECT_EQ(TApplicationStatusbar::getForm(), &form);
+    EXPECT_EQ(application().processLog, form.processLog());
+    EXPECT_EQ(form.Vlog->log(), form.processLog());
+    TApplicationStatusbar::status("( 1.00, 2.00 )", STATUS_POSITION);
+    TApplicationStatusbar::status("Computing", STATUS_ACTIVITY);
+    EXPECT_EQ(form.statbar->getEntry(STATUS_POSITION)->text(), "( 1.00, 2.00 )");
+    EXPECT_EQ(form.statbar->getEntry(STATUS_ACTIVITY)->text(), "Computing");
+    EXPECT_EQ(form.statbar->getEntry(STATUS_POSITION)->head(), "Position");
+}
+
+} // namespace
+
+namespace {
+
+// Ctrl+S is the save of the file menu, not the export of the edit menu that shows the same
+// keys: a never-saved project asks for its name.
+TEST_F(MainWindowTest, CtrlSSavesTheProject) {
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    change();
+    if (!uitest::showActive(form))
+        GTEST_SKIP() << "the platform did not activate the window";
+    m_save.file = m_dir.file("work/keyed.vxpm");
+    // Typed into the search field the keys stay text; on the map they are the window's.
+    form.painter()->setFocus();
+    QApplication::processEvents();
+    uitest::pressCtrl(*form.painter(), 'S');
+    EXPECT_EQ(m_save.asked, 1);
+    EXPECT_EQ(xpath(m_dir.file("work/keyed.vxpm"), "count(/*/project)"), "1");
+    EXPECT_FALSE(project().getChanged());
+}
+
+} // namespace
