@@ -1,7 +1,7 @@
-# Writes OUTPUT with the short revision of the sources in SOURCE_DIR ("unknown" outside a
+# Writes OUTPUT with the whole revision hash of the sources in SOURCE_DIR ("unknown" outside a
 # git checkout); leaves the file untouched when the revision is the same, so that nothing
 # is recompiled needlessly.
-execute_process(COMMAND git rev-parse --short=12 HEAD WORKING_DIRECTORY "${SOURCE_DIR}"
+execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY "${SOURCE_DIR}"
                 OUTPUT_VARIABLE _id OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _result)
 if(NOT _result EQUAL 0 OR NOT _id)
   set(_id "unknown")

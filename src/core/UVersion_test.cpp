@@ -29,7 +29,7 @@ TEST(TVersion, BuildIdIsACommitOfTheSources) {
         EXPECT_EQ(id, "unknown");
         return;
     }
-    ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{12}"))) << id;
+    ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{40}"))) << id;
     const std::string type = test::runCommand(
         "git -C " + test::shellQuote(VX_SOURCE_DIR) + " cat-file -t " + id + " 2>/dev/null", &exit);
     EXPECT_EQ(exit, 0) << id;

@@ -2,6 +2,7 @@
 
 #include "core/UVersion.h"
 #include "project/forms/UvxPMFormControls.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "ui/UPalette.h"
 #include "ui/UPanel.h"
@@ -38,7 +39,6 @@ TAboutForm::TAboutForm(QWidget* Aowner) : TFormIni(Aowner) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The memos hold text numbers until the translation replaces them.
     MBuild = addMemo(this, "MBuild", {}, false);
     PLogo = new TPanelOwn(this);
     PLogo->setObjectName("PLogo");
@@ -50,9 +50,9 @@ TAboutForm::TAboutForm(QWidget* Aowner) : TFormIni(Aowner) {
     auto* logoLayout = new QVBoxLayout(PLogo);
     logoLayout->setContentsMargins(0, 0, 0, 0);
     logoLayout->addWidget(ILogo);
-    MAbout = addMemo(this, "MAbout", QString::number(TEXT_ABOUT), false);
-    MComponents = addMemo(this, "MComponents", QString::number(TEXT_ABOUT_COMPONENTS), true);
-    MCopyright = addMemo(this, "MCopyright", QString::number(TEXT_ABOUT_COPYRIGHT), false);
+    MAbout = addMemo(this, "MAbout", {}, false);
+    MComponents = addMemo(this, "MComponents", {}, true);
+    MCopyright = addMemo(this, "MCopyright", {}, false);
     for (QWidget* band :
          {static_cast<QWidget*>(MBuild), static_cast<QWidget*>(MAbout), static_cast<QWidget*>(MCopyright)})
         band->setFixedHeight(TForm_::apGetDPIScaled(kBandHeight));
@@ -73,6 +73,9 @@ TAboutForm::TAboutForm(QWidget* Aowner) : TFormIni(Aowner) {
     }
     MBuild->setPlainText(
         QString::fromStdString("VireoModel " + programVersion(false) + "\n" + programBuildId()));
+    MAbout->setPlainText(QString::fromStdString(resourceText(TEXT_ABOUT)));
+    MComponents->setPlainText(QString::fromStdString(resourceText(TEXT_ABOUT_COMPONENTS)));
+    MCopyright->setPlainText(QString::fromStdString(resourceText(TEXT_ABOUT_COPYRIGHT)));
     for (QPlainTextEdit* memo : {MBuild, MAbout, MComponents, MCopyright}) {
         QPalette colours = memo->palette();
         colours.setColor(QPalette::Base, toQColor(Color()));

@@ -39,10 +39,12 @@ protected:
     static QStringList lines(const QPlainTextEdit& Amemo) { return Amemo.toPlainText().split('\n'); }
 
     std::string stateOf(const char* Aattribute) {
-        return test::runCommand(
+        std::string value = test::runCommand(
             "xmllint --xpath " +
             test::shellQuote(std::string("string(//form[@name='About']/@") + Aattribute + ")") + " " +
             test::shellQuote(m_dir.file("dlgparam.xml")));
+        value.erase(value.find_last_not_of('\n') + 1);
+        return value;
     }
 };
 
@@ -55,10 +57,13 @@ TEST_F(AboutFormTest, ShowsTheFullVersionAndTheRevisionItWasBuiltFrom) {
     const std::string full = programVersion(false);
     EXPECT_TRUE(std::regex_match(full, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << full;
     EXPECT_EQ(full.rfind(programVersion(true) + ".", 0), 0u) << full;
-    std::string head = test::runCommand("git -C " + test::shellQuote(VX_SOURCE_DIR) + " rev-parse HEAD");
-    head.erase(head.find_last_not_of(" \n") + 1);
-    EXPECT_EQ(build[1].toStdString(), head);
-    EXPECT_TRUE(std::regex_match(head, std::regex("[0-9a-f]{40}"))) << head;
+    // The whole hash of the commit the program was built from: git names that commit by it.
+    const std::string id = build[1].toStdString();
+    EXPECT_EQ(id, programBuildId());
+    ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{40}"))) << id;
+    EXPECT_EQ(
+        test::runCommand("git -C " + test::shellQuote(VX_SOURCE_DIR) + " rev-parse " + id + "^{commit}"),
+        id + "\n");
 }
 
 TEST_F(AboutFormTest, ShowsTheProgramTextsOnTheFormsColour) {

@@ -3,7 +3,9 @@
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
+#include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
+#include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "core/UFileUtils.h"
 #include "core/UTrustee.h"
 #include "core/UXMLFile.h"
@@ -65,6 +67,12 @@ constexpr int32_t VIEW_VERTICES = 4;
 constexpr int32_t VIEW_LOG = 8;
 
 // One entry of the menu bar: a head (text only) or an item of the menu above it.
+// The menu, button and hint texts of the window lie in one block of the text table; the
+// tables name them by their place in it.
+constexpr int32_t mainText(int32_t Aoffset) {
+    return TEXT_MAIN_CAPTION + Aoffset;
+}
+
 struct TMenuRow {
     int32_t command; // 0 for a menu head
     int32_t text;
@@ -82,43 +90,43 @@ constexpr TShortCut fkey(int32_t An) {
 constexpr TShortCut SC_DELETE = 0x2E;
 
 constexpr TMenuRow MENU_ROWS[] = {
-    {0, 201064450, -1, 0, false},
-    {101, 201064451, 2, SC_CTRL + 'O', false},
-    {134, 201064454, 20, SC_CTRL + 'V', false},
-    {139, 201064452, 34, SC_CTRL + fkey(2), false},
-    {140, 201064453, 51, fkey(12), true},
-    {104, 201064456, 0, SC_CTRL + 'N', false},
-    {105, 201064457, 3, SC_CTRL + SC_SHIFT + 'O', false},
-    {MENU_SAVE, 201064458, 4, SC_CTRL + 'S', false},
-    {MENU_SAVE_AS, 201064459, 65, SC_CTRL + SC_SHIFT + 'S', false},
-    {108, 201064460, 31, fkey(2), true},
-    {124, 201064479, 39, fkey(5), false},
-    {125, 201064480, 38, 0, false},
-    {141, 201064478, 35, fkey(6), false},
-    {130, 201064481, 35, 0, true},
-    {MENU_CLOSE, 201064455, 40, SC_ALT + fkey(4), false},
-    {0, 201064461, -1, 0, false},
-    {111, 201064463, 93, SC_SHIFT + fkey(1), false},
-    {110, 201064462, 92, SC_SHIFT + fkey(2), false},
-    {112, 201064470, 94, SC_SHIFT + fkey(3), false},
-    {113, 201064471, 94, SC_SHIFT + fkey(4), false},
-    {114, 201064472, 94, SC_SHIFT + fkey(5), false},
-    {115, 201064473, 89, SC_SHIFT + fkey(6), false},
-    {116, 201064474, 90, SC_SHIFT + fkey(7), false},
-    {138, 201064476, 37, SC_SHIFT + fkey(9), false},
-    {136, 201064475, 95, SC_SHIFT + fkey(10), false},
-    {0, 201064464, -1, 0, false},
-    {120, 201064465, 34, SC_CTRL + 'P', false},
-    {121, 201064466, 20, SC_CTRL + 'V', false},
-    {122, 201064467, 33, SC_CTRL + 'S', false},
-    {123, 201064468, 30, SC_CTRL + SC_DELETE, false},
-    {133, 201064469, 123, SC_SHIFT + 'P', false},
-    {0, 201064482, -1, 0, false},
-    {126, 201064483, 79, SC_CTRL + 'A', false},
-    {128, 201064486, 48, SC_ALT + 'C', false},
-    {129, 201064485, 88, SC_ALT + 'P', false},
-    {127, 201064484, 7, SC_ALT + 'I', true},
-    {132, 201064519, 44, SC_ALT + fkey(1), false},
+    {0, mainText(2), -1, 0, false},
+    {101, mainText(3), 2, SC_CTRL + 'O', false},
+    {134, mainText(6), 20, SC_CTRL + 'V', false},
+    {139, mainText(4), 34, SC_CTRL + fkey(2), false},
+    {140, mainText(5), 51, fkey(12), true},
+    {104, mainText(8), 0, SC_CTRL + 'N', false},
+    {105, mainText(9), 3, SC_CTRL + SC_SHIFT + 'O', false},
+    {MENU_SAVE, mainText(10), 4, SC_CTRL + 'S', false},
+    {MENU_SAVE_AS, mainText(11), 65, SC_CTRL + SC_SHIFT + 'S', false},
+    {108, mainText(12), 31, fkey(2), true},
+    {124, mainText(31), 39, fkey(5), false},
+    {125, mainText(32), 38, 0, false},
+    {141, mainText(30), 35, fkey(6), false},
+    {130, mainText(33), 35, 0, true},
+    {MENU_CLOSE, mainText(7), 40, SC_ALT + fkey(4), false},
+    {0, mainText(13), -1, 0, false},
+    {111, mainText(15), 93, SC_SHIFT + fkey(1), false},
+    {110, mainText(14), 92, SC_SHIFT + fkey(2), false},
+    {112, mainText(22), 94, SC_SHIFT + fkey(3), false},
+    {113, mainText(23), 94, SC_SHIFT + fkey(4), false},
+    {114, mainText(24), 94, SC_SHIFT + fkey(5), false},
+    {115, mainText(25), 89, SC_SHIFT + fkey(6), false},
+    {116, mainText(26), 90, SC_SHIFT + fkey(7), false},
+    {138, mainText(28), 37, SC_SHIFT + fkey(9), false},
+    {136, mainText(27), 95, SC_SHIFT + fkey(10), false},
+    {0, mainText(16), -1, 0, false},
+    {120, mainText(17), 34, SC_CTRL + 'P', false},
+    {121, mainText(18), 20, SC_CTRL + 'V', false},
+    {122, mainText(19), 33, SC_CTRL + 'S', false},
+    {123, mainText(20), 30, SC_CTRL + SC_DELETE, false},
+    {133, mainText(21), 123, SC_SHIFT + 'P', false},
+    {0, mainText(34), -1, 0, false},
+    {126, mainText(35), 79, SC_CTRL + 'A', false},
+    {128, mainText(38), 48, SC_ALT + 'C', false},
+    {129, mainText(37), 88, SC_ALT + 'P', false},
+    {127, mainText(36), 7, SC_ALT + 'I', true},
+    {132, mainText(71), 44, SC_ALT + fkey(1), false},
 };
 
 // One entry of a button bar; a command of 0 is a gap.
@@ -132,37 +140,37 @@ struct TButtonRow {
 };
 
 constexpr TButtonRow APP_BUTTONS[] = {
-    {2, 201064491, 0, -1, false, false},
-    {3, 201064492, 3, -1, false, false},
-    {CMD_SAVE, 201064493, 4, -1, false, false},
-    {6, 201064507, 31, -1, false, false},
-    {CMD_AUTO_SECTORS, 201064508, 36, 1, false, true},
-    {9, 201064495, 93, -1, false, true},
-    {10, 201064494, 92, -1, false, false},
-    {11, 201064496, 94, -1, false, false},
-    {12, 201064497, 94, -1, false, false},
-    {13, 201064498, 94, -1, false, false},
-    {14, 201064499, 89, -1, false, false},
-    {15, 201064500, 90, -1, false, false},
-    {19, 201064502, 37, -1, false, false},
-    {20, 201064501, 95, -1, false, false},
-    {32, 201064517, 116, -1, false, true},
+    {2, mainText(43), 0, -1, false, false},
+    {3, mainText(44), 3, -1, false, false},
+    {CMD_SAVE, mainText(45), 4, -1, false, false},
+    {6, mainText(59), 31, -1, false, false},
+    {CMD_AUTO_SECTORS, mainText(60), 36, 1, false, true},
+    {9, mainText(47), 93, -1, false, true},
+    {10, mainText(46), 92, -1, false, false},
+    {11, mainText(48), 94, -1, false, false},
+    {12, mainText(49), 94, -1, false, false},
+    {13, mainText(50), 94, -1, false, false},
+    {14, mainText(51), 89, -1, false, false},
+    {15, mainText(52), 90, -1, false, false},
+    {19, mainText(54), 37, -1, false, false},
+    {20, mainText(53), 95, -1, false, false},
+    {32, mainText(69), 116, -1, false, true},
 };
 constexpr TButtonRow MAP_BUTTONS[] = {
-    {36, 201064513, 78, 2, false, true},
-    {37, 201064511, 79, 2, false, false},
-    {38, 201064516, 46, 3, false, true},
-    {CMD_CONSTRUCT, 201064514, 27, 3, false, false},
-    {40, 201064515, 28, 3, false, false},
-    {CMD_VIEW_VERTICES, 201064510, 88, 4, true, false},
-    {CMD_VIEW_CELLGRID, 201064509, 48, 4, true, false},
-    {CMD_VIEW_SECTORINFO, 201064512, 7, 5, true, false},
+    {36, mainText(65), 78, 2, false, true},
+    {37, mainText(63), 79, 2, false, false},
+    {38, mainText(68), 46, 3, false, true},
+    {CMD_CONSTRUCT, mainText(66), 27, 3, false, false},
+    {40, mainText(67), 28, 3, false, false},
+    {CMD_VIEW_VERTICES, mainText(62), 88, 4, true, false},
+    {CMD_VIEW_CELLGRID, mainText(61), 48, 4, true, false},
+    {CMD_VIEW_SECTORINFO, mainText(64), 7, 5, true, false},
 };
 constexpr TButtonRow TREE_BUTTONS[] = {
-    {CMD_SEARCH, 201064489, 14, -1, false, false},
-    {CMD_PROPERTIES, 201064503, 34, -1, false, true},
-    {CMD_PREVIEW, 201064504, 20, -1, false, false},
-    {CMD_DELETE, 201064506, 30, -1, false, true},
+    {CMD_SEARCH, mainText(41), 14, -1, false, false},
+    {CMD_PROPERTIES, mainText(55), 34, -1, false, true},
+    {CMD_PREVIEW, mainText(56), 20, -1, false, false},
+    {CMD_DELETE, mainText(58), 30, -1, false, true},
 };
 
 template <size_t N>
@@ -383,9 +391,11 @@ void TvxProjectMakerForm::registerServices() {
         else
             QApplication::restoreOverrideCursor();
     });
+    registerBuildingsPreview();
 }
 
 void TvxProjectMakerForm::unregisterServices() {
+    setBuildingsPreviewHook(nullptr);
     setPictureWaitCursorHook(nullptr);
     setIdleHandlerInstaller(nullptr);
     if (TApplicationStatusbar::getForm() == this)

@@ -8,7 +8,9 @@
 #include "app/forms/UApplicationUiServices.h"
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
+#include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "engine/UStringResourceLoca.h"
 #include "forms/resources/UProcessLogDBView.h"
 #include "project/forms/UvxPMFormControls.h"
@@ -16,6 +18,7 @@
 #include "resources/UProcessLog.h"
 #include "resources/UResourceManager.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UCommonDialogs.h"
@@ -347,6 +350,21 @@ TEST_F(MainWindowTest, StatusTextsAndTheLogReachTheWindow) {
     EXPECT_EQ(form.statbar->getEntry(STATUS_POSITION)->text(), "( 1.00, 2.00 )");
     EXPECT_EQ(form.statbar->getEntry(STATUS_ACTIVITY)->text(), "Computing");
     EXPECT_EQ(form.statbar->getEntry(STATUS_POSITION)->head(), "Position");
+}
+
+// The building dialogs' preview button opens the preview window while the main window lives.
+TEST_F(MainWindowTest, TheBuildingDialogsReachThePreviewWindowOnlyWhileTheWindowLives) {
+    // The preview's scene takes its materials from the registries the program starts with.
+    createOglRegistries();
+    {
+        TvxProjectMakerForm form(nullptr);
+        bool shown = false;
+        uitest::answerModal<TvxPMPreviewForm>([](TvxPMPreviewForm& Apreview) { Apreview.done(0); },
+                                              [&] { shown = showBuildingsPreview(&form, nullptr); });
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_FALSE(showBuildingsPreview(nullptr, nullptr));
+    freeOglRegistries();
 }
 
 } // namespace

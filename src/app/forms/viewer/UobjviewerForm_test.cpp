@@ -31,6 +31,7 @@
 #include "render/forms/UoglVPControl.h"
 #include "resources/UProcessLog.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UoglSceneFileLoader.h"
 #include "scene/objects/types/UoglSetup.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
@@ -320,7 +321,13 @@ TEST_F(ObjviewerForm, WhatCannotBeShownIsLogged) {
     const std::string model = dir.write("m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     const std::string gone = dir.write("gone.stream", "");
     TobjviewerForm form(nullptr);
+    // The import layer registers its loader when the program starts; taken away, no model
+    // file gives a node.
+    const ToglSceneFileLoader loader = sceneFileLoader();
+    ASSERT_TRUE(loader);
+    registerSceneFileLoader({});
     form.add(model, true);
+    registerSceneFileLoader(loader);
     EXPECT_EQ(form.getView(), nullptr);
     EXPECT_EQ(lines(form, PROCESSLOG_ERROR),
               (std::vector<std::string>{resourceText(TEXT_OV_NO_NODE, {"m.obj"})}));
