@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 #include "ConsoleTest.h"
 #include "TestSupport.h"
@@ -30,8 +32,7 @@ protected:
             "t=$(xwininfo -root -tree 2>/dev/null | grep -o '\"VireoModel [0-9][^\"]*\\]\"' | head -n 1); "
             "if [ -n \"$t\" ]; then echo \"CAPTION $t\"; break; fi; sleep 0.05; i=$((i+1)); done; "
             "kill $pid; wait $pid; exit 0";
-        const std::string output =
-            test::runCommand("xvfb-run -a -s '-screen 0 1024x768x24' sh -c " + test::shellQuote(script));
+        const std::string output = test::runCommand(xvfbRun() + "sh -c " + test::shellQuote(script));
         const size_t start = output.find('"');
         const size_t end = output.rfind('"');
         return start == std::string::npos || end == start ? std::string()
@@ -58,38 +59,50 @@ TEST_F(WindowStartTest, WithoutADisplayItSaysSoInOneLine) {
 }
 
 // Exactly one argument is the project; none, or two and more, leave it to the start mode.
-// "CONSOLE" opens the console only as the first argument, in capitals.
-TEST_F(WindowStartTest, TheArgumentsAndTheStartModeChooseTheFirstProject) {
+// "CONSOLE" opens the console only as the first argument, in capitals. Each case starts the
+// program on its own X server, so the cases are tests of their own and run side by side.
+struct TWindowStartCase {
+    int32_t startMode;
+    const char* args;
+    const char* project;
+};
+
+// Names the case in test output.
+void PrintTo(const TWindowStartCase& Acase, std::ostream* Aout) {
+    *Aout << "start mode " << Acase.startMode << ", arguments \"" << Acase.args << "\"";
+}
+
+class WindowStartCases : public WindowStartTest, public ::testing::WithParamInterface<TWindowStartCase> {};
+
+TEST_P(WindowStartCases, TheArgumentsAndTheStartModeChooseTheFirstProject) {
+    const TWindowStartCase& c = GetParam();
     fs::create_directories(m_dir.file("project/sub"));
     m_dir.write("project/sub/p.vxpm", EMPTY_PROJECT);
     m_dir.write("project/last.vxpm", EMPTY_PROJECT);
     m_dir.write("project/damaged.vxpm", "<?xml version=\"1.0\"?><data><project><open></data>");
-    struct TCase {
-        int32_t startMode;
-        const char* args;
-        const char* project;
-    } cases[] = {
-        // No last project is recorded: start mode 0 starts a new one.
-        {0, "", PROJECT_DEFAULT_FILENAME},
-        {1, "", PROJECT_DEFAULT_FILENAME},
-        {2, "", PROJECT_DEFAULT_FILENAME},
-        {1, "sub/p.vxpm", "p.vxpm"},
-        {0, "sub/p.vxpm last.vxpm", PROJECT_DEFAULT_FILENAME},
-        {1, "sub/p.vxpm last.vxpm", PROJECT_DEFAULT_FILENAME},
-        {1, "console", PROJECT_DEFAULT_FILENAME},
-        {1, "x CONSOLE", PROJECT_DEFAULT_FILENAME},
-        // A project that cannot be read leaves the window with what the load left.
-        {1, "damaged.vxpm", PROJECT_DEFAULT_FILENAME},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(std::to_string(c.startMode) + " \"" + c.args + "\"");
-        configureStart(c.startMode);
-        const std::string caption = captionOfRun(c.args);
-        ASSERT_FALSE(caption.empty()) << "no main window came up";
-        EXPECT_NE(caption.find(std::string(" [ ") + c.project), std::string::npos) << caption;
-        EXPECT_EQ(caption.rfind("VireoModel ", 0), 0u) << caption;
-        EXPECT_EQ(caption.find(", changed"), std::string::npos) << caption;
-    }
+    configureStart(c.startMode);
+    const std::string caption = captionOfRun(c.args);
+    ASSERT_FALSE(caption.empty()) << "no main window came up";
+    EXPECT_NE(caption.find(std::string(" [ ") + c.project), std::string::npos) << caption;
+    EXPECT_EQ(caption.rfind("VireoModel ", 0), 0u) << caption;
+    EXPECT_EQ(caption.find(", changed"), std::string::npos) << caption;
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, WindowStartCases,
+                         ::testing::Values(
+                             // No last project is recorded: start mode 0 starts a new one.
+                             TWindowStartCase{0, "", PROJECT_DEFAULT_FILENAME},
+                             TWindowStartCase{1, "", PROJECT_DEFAULT_FILENAME},
+                             TWindowStartCase{2, "", PROJECT_DEFAULT_FILENAME},
+                             TWindowStartCase{1, "sub/p.vxpm", "p.vxpm"},
+                             TWindowStartCase{0, "sub/p.vxpm last.vxpm", PROJECT_DEFAULT_FILENAME},
+                             TWindowStartCase{1, "sub/p.vxpm last.vxpm", PROJECT_DEFAULT_FILENAME},
+                             TWindowStartCase{1, "console", PROJECT_DEFAULT_FILENAME},
+                             TWindowStartCase{1, "x CONSOLE", PROJECT_DEFAULT_FILENAME},
+                             // A project that cannot be read leaves the window with what the load left.
+                             TWindowStartCase{1, "damaged.vxpm", PROJECT_DEFAULT_FILENAME}),
+                         [](const ::testing::TestParamInfo<TWindowStartCase>& Ainfo) {
+                             return "Case" + std::to_string(Ainfo.index);
+                         });
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 
@@ -34,8 +35,15 @@ protected:
     // platform leaves libdbus's connection data to the end of the process, which the leak
     // check would report; the window's own leaks are checked by the headless tests.
     std::string windowCommand(const std::string& Aargs, const std::string& Afolder = "project") const {
-        return "xvfb-run -a -s '-screen 0 1024x768x24' sh -c " +
+        return xvfbRun() + "sh -c " +
                shellQuote(programCommand("ASAN_OPTIONS=detect_leaks=0", Aargs, Afolder)) + " 2>&1";
+    }
+    // xvfb-run with a server of its own. Started side by side, several "xvfb-run -a" search from
+    // the same display number and can take the same one; a random start keeps them apart.
+    static std::string xvfbRun() {
+        static std::mt19937 numbers{std::random_device{}()};
+        return "xvfb-run -a -n " + std::to_string(std::uniform_int_distribution<int>(100, 30000)(numbers)) +
+               " -s '-screen 0 1024x768x24' ";
     }
     TChildResult run(const std::string& Aargs, const std::string& Afolder = "project") const {
         TChildResult result;
