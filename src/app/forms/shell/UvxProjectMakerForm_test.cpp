@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ContractTest.h"
 #include "FaultInjection.h"
+#include "MainWindowTestSupport.h"
 #include "UiTestSupport.h"
 #include "app/forms/UApplicationUiServices.h"
 #include "app/forms/map/UvxPMPainterControl.h"
@@ -39,105 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the message dialogs from a script and keeps what was asked.
-class TScriptedMessages final : public TDialogServiceInterface {
-public:
-    std::deque<int32_t> answers;
-    std::vector<int32_t> kinds;
-    int32_t showMessageDialog(QWidget*, const std::string& Amessage, int32_t Akind, int32_t) override {
-        kinds.push_back(Akind);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << Amessage;
-            return mrCancel;
-        }
-        const int32_t answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    bool inputQueryDialog(QWidget*, const std::string&, const std::string&, std::string&) override {
-        ADD_FAILURE() << "unexpected text request";
-        return false;
-    }
-};
-
-// The save dialog chooses the file given, or is cancelled without one.
-class TScriptedSave final : public TCommonDialogServiceInterface {
-public:
-    std::optional<std::string> file;
-    int32_t asked = 0;
-    bool fileDialog(QWidget*, const TFileDialogRequest& Arequest, std::vector<std::string>& Afiles) override {
-        ++asked;
-        EXPECT_TRUE(Arequest.save);
-        if (!file)
-            return false;
-        Afiles = {*file};
-        return true;
-    }
-    bool folderDialog(QWidget*, const std::string&, std::string&) override { return false; }
-    bool colorDialog(QWidget*, TColor&, TCustomColors&) override { return false; }
-};
-
-// Every line of the log, one after the other.
-std::string logText(const TProcessLogStringsDB& Alog) {
-    std::string text;
-    for (int32_t i = 1; i <= Alog.lines().maxind(); ++i)
-        text += std::string(Alog.lines().getItemData(i)->line) + "\n";
-    return text;
-}
-
-std::string xpath(const std::string& Afile, const std::string& Aexpression) {
-    std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
-                                       test::shellQuote(Afile) + " 2>&1");
-    while (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
-void writeText(const std::string& Afile, const std::string& Atext) {
-    fs::create_directories(fs::path(Afile).parent_path());
-    std::ofstream(Afile) << Atext;
-}
-
-// The program as the window starts it: texts and bitmaps of its resource file, the interface
-// services and scripted dialogs; the project is the window's.
-class MainWindowTest : public test::ContractSenderTest {
-protected:
-    MainWindowTest() {
-        initColors(true);
-        application().stringResource = &m_table;
-        getResourceManager()->add(VX_VIREO_RES, 1, true, true, 0, -1);
-        fs::create_directories(m_dir.file("work"));
-        fs::current_path(m_dir.file("work"));
-    }
-    ~MainWindowTest() override {
-        fs::current_path(m_previous);
-        application().stringResource = nullptr;
-    }
-
-    static TvxPMProject& project() { return *mapProject(); }
-    // A change the project must keep: its default transparency.
-    static void change() {
-        TWriteGuard guard(project());
-        project().setAlpha(project().getAlpha() + 1);
-    }
-    static std::string caption(const TvxProjectMakerForm& Aform) { return Aform.windowTitle().toStdString(); }
-    // Closes the window as the user does; whether it closed.
-    static bool closeWindow(TvxProjectMakerForm& Aform) {
-        Aform.show();
-        QApplication::processEvents();
-        Aform.close();
-        return !Aform.isVisible();
-    }
-
-    fs::path m_previous = fs::current_path();
-    TStringResourceLoca m_table;
-    TApplicationUiServices m_services;
-    uitest::TScopedUiServices m_installed{&m_services};
-    TScriptedMessages m_messages;
-    uitest::TScopedDialogService m_messagesInstalled{&m_messages};
-    TScriptedSave m_save;
-    uitest::TScopedCommonDialogService m_saveInstalled{&m_save};
-};
+using test::MainWindowTest;
 
 // The stored layout comes back within the splitters' limits; what the window stores on
 // closing is what it shows, in a file that xmllint reads.
@@ -163,9 +65,9 @@ TEST_F(MainWindowTest, TheFormStateComesBackWithinTheLimitsAndIsStoredAgain) {
         const std::string file = dialogStateFile();
         fs::remove(file);
         if (c.stored)
-            writeText(file, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>"
-                                        "<form name=\"vxProjectMakerForm\" ") +
-                                c.stored + "/></zvdatafile>");
+            test::writeText(file, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>"
+                                              "<form name=\"vxProjectMakerForm\" ") +
+                                      c.stored + "/></zvdatafile>");
         {
             TvxProjectMakerForm form(nullptr);
             form.resize(900, 600);
@@ -173,8 +75,9 @@ TEST_F(MainWindowTest, TheFormStateComesBackWithinTheLimitsAndIsStoredAgain) {
             QApplication::processEvents();
             EXPECT_EQ(form.Pleft->width(), TForm_::apGetDPIScaled(c.pleft));
             EXPECT_EQ(form.Plog->isVisible(), c.logShown);
-            if (c.logShown)
+            if (c.logShown) {
                 EXPECT_EQ(form.Plog->height(), TForm_::apGetDPIScaled(c.plog));
+            }
             EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), c.logShown);
             EXPECT_EQ(form.buttons->tryIsDown(CMD_VIEW_SECTORINFO), c.sectorInfo);
             EXPECT_EQ(form.buttons->tryIsDown(CMD_VIEW_CELLGRID), c.cellGrid);
@@ -190,14 +93,15 @@ TEST_F(MainWindowTest, TheFormStateComesBackWithinTheLimitsAndIsStoredAgain) {
         test::runCommand("xmllint --noout " + test::shellQuote(file), &exit);
         EXPECT_EQ(exit, 0);
         const std::string form = "//form[@name='vxProjectMakerForm']";
-        EXPECT_EQ(xpath(file, "string(" + form + "/@pleftwidth)"),
+        EXPECT_EQ(test::xpath(file, "string(" + form + "/@pleftwidth)"),
                   std::to_string(TForm_::apGetDPIScaled(c.pleft)));
         const int32_t view =
             (c.sectorInfo ? 1 : 0) | (c.cellGrid ? 2 : 0) | (c.vertices ? 4 : 0) | (c.logShown ? 8 : 0);
-        EXPECT_EQ(xpath(file, "string(" + form + "/@view)"), std::to_string(view));
-        if (c.logShown)
-            EXPECT_EQ(xpath(file, "string(" + form + "/@plogheight)"),
+        EXPECT_EQ(test::xpath(file, "string(" + form + "/@view)"), std::to_string(view));
+        if (c.logShown) {
+            EXPECT_EQ(test::xpath(file, "string(" + form + "/@plogheight)"),
                       std::to_string(TForm_::apGetDPIScaled(c.plog)));
+        }
     }
 }
 
@@ -211,7 +115,7 @@ TEST_F(MainWindowTest, TheCaptionCarriesTheUnsavedMarkWhileTheProjectHasChanges)
     change();
     form.updateCommands();
     EXPECT_EQ(caption(form), start + ", changed ]");
-    m_save.file = m_dir.file("work/saved.vxpm");
+    m_files.choose(m_dir.file("work/saved.vxpm"));
     ASSERT_TRUE(form.save());
     EXPECT_EQ(caption(form),
               "VireoModel " + getProgramVersion(true) + " [ " + m_dir.file("work/saved.vxpm") + " ]");
@@ -251,8 +155,11 @@ TEST_F(MainWindowTest, TheCloseQueryClosesOnlyWhenTheChangesAreSafeOrLetGo) {
         fs::remove(m_dir.file("work/p.vxpm"));
         m_messages.kinds.clear();
         m_messages.answers.assign(c.answers.begin(), c.answers.end());
-        m_save.file = c.saveAs ? std::optional<std::string>(m_dir.file(*c.saveAs)) : std::nullopt;
-        m_save.asked = 0;
+        if (c.saveAs)
+            m_files.choose(m_dir.file(*c.saveAs));
+        else
+            m_files.cancel();
+        m_files.requests.clear();
         TvxProjectMakerForm form(nullptr);
         form.startProject(START_NEW, "");
         ASSERT_TRUE(project().getNew());
@@ -261,10 +168,10 @@ TEST_F(MainWindowTest, TheCloseQueryClosesOnlyWhenTheChangesAreSafeOrLetGo) {
         EXPECT_EQ(closeWindow(form), c.closes);
         EXPECT_EQ(m_messages.kinds, c.kinds);
         EXPECT_TRUE(m_messages.answers.empty());
-        EXPECT_EQ(m_save.asked, c.saveDialog ? 1 : 0);
+        EXPECT_EQ(m_files.requests.size(), c.saveDialog ? 1u : 0u);
         EXPECT_EQ(fs::exists(m_dir.file("work/p.vxpm")), c.written);
         if (c.written) {
-            EXPECT_EQ(xpath(m_dir.file("work/p.vxpm"), "count(/*/project)"), "1");
+            EXPECT_EQ(test::xpath(m_dir.file("work/p.vxpm"), "count(/*/project)"), "1");
             EXPECT_FALSE(project().getChanged());
         }
         if (!c.closes && c.changed) {
@@ -302,7 +209,7 @@ TEST_F(MainWindowTest, AFailedSaveOnAFullDiskKeepsTheMarkAndStopsWhatFollows) {
         GTEST_SKIP() << "a small disk cannot be mounted here";
     TvxProjectMakerForm form(nullptr);
     form.startProject(START_NEW, "");
-    m_save.file = m_dir.file("disk/p.vxpm");
+    m_files.choose(m_dir.file("disk/p.vxpm"));
     ASSERT_TRUE(form.save());
     const std::string before = test::readFile(m_dir.file("disk/p.vxpm"));
     change();
@@ -321,7 +228,7 @@ TEST_F(MainWindowTest, ADamagedProjectAtStartIsLoggedAndTheWindowGoesOn) {
     m_dir.write("work/damaged.vxpm", "<?xml version=\"1.0\"?><data><project><open></data>");
     TvxProjectMakerForm form(nullptr);
     form.initProject("damaged.vxpm");
-    const std::string log = logText(*form.processLog());
+    const std::string log = test::logText(*form.processLog());
     EXPECT_NE(log.find("damaged.vxpm\" cannot be read"), std::string::npos) << log;
     EXPECT_NE(vxPMProject, nullptr);
     EXPECT_EQ(fs::current_path(), fs::path(m_dir.file("work")));
@@ -379,13 +286,14 @@ TEST_F(MainWindowTest, CtrlSSavesTheProject) {
     change();
     if (!uitest::showActive(form))
         GTEST_SKIP() << "the platform did not activate the window";
-    m_save.file = m_dir.file("work/keyed.vxpm");
+    m_files.choose(m_dir.file("work/keyed.vxpm"));
     // Typed into the search field the keys stay text; on the map they are the window's.
     form.painter()->setFocus();
     QApplication::processEvents();
     uitest::pressCtrl(*form.painter(), 'S');
-    EXPECT_EQ(m_save.asked, 1);
-    EXPECT_EQ(xpath(m_dir.file("work/keyed.vxpm"), "count(/*/project)"), "1");
+    ASSERT_EQ(m_files.requests.size(), 1u);
+    EXPECT_TRUE(m_files.requests[0].save);
+    EXPECT_EQ(test::xpath(m_dir.file("work/keyed.vxpm"), "count(/*/project)"), "1");
     EXPECT_FALSE(project().getChanged());
 }
 
