@@ -12,6 +12,7 @@
 
 #include "OglRegistriesTest.h"
 #include "RecordingProcessLog.h"
+#include "SkewTexBuildingsList.h"
 #include "TestSupport.h"
 #include "core/UBitmapBMP.h"
 #include "core/UDBArrays.h"
@@ -444,23 +445,9 @@ TEST_F(SkewTexModeller, RoofTexturesAreRenderedAtFourPixelsAUnitAndMadeOncePerBu
     TDGMTexManager::Done();
 }
 
-// Hands out the buildings it holds.
-class TBuildingsList : public TSkewTexBuildingsAbstractIterator {
-public:
-    bool setFirst() override {
-        m_current = 0;
-        return !buildings.empty();
-    }
-    bool getNext() override { return ++m_current < buildings.size(); }
-    TBuilding* getBuilding() override { return buildings[m_current].get(); }
-    std::vector<std::unique_ptr<TBuilding>> buildings;
-
-private:
-    size_t m_current = 0;
-};
 
 TEST_F(SkewTexModeller, BuildingSetsBecomeOneNodeWithAContentPerBuilding) {
-    TBuildingsList list;
+    test::TSkewTexBuildingsList list;
     list.buildings.push_back(boxBuilding(0, 0, 10, 8, 0, 6));
     list.buildings.push_back(boxBuilding(30, 0, 40, 8, 0, 9));
     TSkewTexModeller m(&images, new ToglObjects(true), true, &generator, nullptr);
@@ -479,7 +466,7 @@ TEST_F(SkewTexModeller, BuildingSetsBecomeOneNodeWithAContentPerBuilding) {
         EXPECT_NEAR(contents.getContentObject(i)->getBoundBox().max.z, i == 1 ? 6 : 9, 1e-5);
     }
 
-    TBuildingsList none;
+    test::TSkewTexBuildingsList none;
     EXPECT_EQ(node->getNode()->contents()->getContentCount(), 2);
     std::unique_ptr<ToglSceneNodeInterface> empty = m.calcBuildings(none, id, "Nothing", false);
     ASSERT_NE(empty, nullptr);

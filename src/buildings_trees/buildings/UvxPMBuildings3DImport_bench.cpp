@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "SkewTexBuildingsList.h"
 #include "buildings_trees/buildings/USkewTexModeller.h"
 #include "core/UDataStream.h"
 #include "core/UUtils.h"
@@ -43,21 +44,6 @@ const std::string& benchFile() {
     return path;
 }
 
-// The buildings an importer read, one after the other.
-class TImportedBuildings : public TSkewTexBuildingsAbstractIterator {
-public:
-    bool setFirst() override {
-        m_current = 0;
-        return !buildings.empty();
-    }
-    bool getNext() override { return ++m_current < buildings.size(); }
-    TBuilding* getBuilding() override { return buildings[m_current].get(); }
-
-    std::vector<std::unique_ptr<TBuilding>> buildings;
-
-private:
-    size_t m_current = 0;
-};
 
 void BM_ExportCityGml10000(benchmark::State& Astate) {
     if (benchFile().empty()) {
@@ -69,7 +55,7 @@ void BM_ExportCityGml10000(benchmark::State& Astate) {
     int64_t bytes = 0;
     size_t buildings = 0;
     for (auto _ : Astate) {
-        TImportedBuildings list;
+        test::TSkewTexBuildingsList list;
         {
             TLocation location(benchFile());
             std::unique_ptr<TBuildingImporter> importer =

@@ -36,7 +36,7 @@ QIcon programIcon() {
 } // namespace
 
 TvxPMConsoleForm::TvxPMConsoleForm(QWidget* Aowner, bool AtrayArea)
-    : TFormIni(Aowner), m_trayArea(AtrayArea), m_idle(new QTimer(this)) {
+    : TFormIni(Aowner), m_trayArea(AtrayArea), m_idle(this) {
     setObjectName("vxPMConsoleForm");
     setWindowTitle("IDS_FvxPMConsole_C");
     resize(apGetDPIScaled(478), apGetDPIScaled(415));
@@ -62,14 +62,6 @@ TvxPMConsoleForm::TvxPMConsoleForm(QWidget* Aowner, bool AtrayArea)
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setContextMenu(TrayPopup);
 
-    m_idle->setInterval(0);
-    connect(m_idle, &QTimer::timeout, this, [this] {
-        // The handler asks to be run again at once or not; the next round comes either way
-        // when the loop has nothing else to do.
-        bool done = false;
-        if (m_idleHandler)
-            m_idleHandler(done);
-    });
 
     setTranslation();
     TrayIcon->setIcon(programIcon());
@@ -80,13 +72,7 @@ TvxPMConsoleForm::TvxPMConsoleForm(QWidget* Aowner, bool AtrayArea)
     LogProcessView->setLog(m_log.get());
     application().processLog = m_log.get();
     TApplicationStatusbar::setForm(this);
-    setIdleHandlerInstaller([this](TvxPMIdleHandler Ahandler) {
-        m_idleHandler = std::move(Ahandler);
-        if (m_idleHandler)
-            m_idle->start();
-        else
-            m_idle->stop();
-    });
+    m_idle.install();
     TvxPMProject::setup();
     setDark();
     // The kit's key handling comes with the first polish; it must be in place before the
@@ -100,7 +86,7 @@ TvxPMConsoleForm::TvxPMConsoleForm(QWidget* Aowner, bool AtrayArea)
 
 TvxPMConsoleForm::~TvxPMConsoleForm() {
     TvxPMProject::done();
-    setIdleHandlerInstaller(nullptr);
+    m_idle.uninstall();
     iniFormAction(INI_SAVE, STATE_FLAGS);
     if (TApplicationStatusbar::getForm() == this)
         TApplicationStatusbar::setForm(nullptr);

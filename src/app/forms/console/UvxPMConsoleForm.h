@@ -6,6 +6,7 @@
 // handler serves contracts.
 
 #include "app/UStartup.h"
+#include "app/forms/UIdleRunner.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "ui/UFormIni.h"
@@ -17,7 +18,6 @@ class QAction;
 class QEventLoop;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
 
 namespace vx {
 
@@ -75,9 +75,7 @@ protected:
 private:
     bool m_trayArea;
     std::unique_ptr<TProcessLogStringsDBView> m_log;
-    // The project's idle handler, run by m_idle whenever the message loop has nothing else.
-    TvxPMIdleHandler m_idleHandler;
-    QTimer* m_idle;
+    TIdleRunner m_idle;
     // The running serve's loop, null outside it.
     QEventLoop* m_serving = nullptr;
     // The window was closed: the program is to end.

@@ -208,19 +208,13 @@ TSplitterC* addSplitter(Qt::Orientation Aorientation, QWidget* Aowner, const cha
 
 } // namespace
 
-TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_idle(new QTimer(this)) {
+TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_idle(this) {
     setObjectName("vxProjectMakerForm");
     resize(apGetDPIScaled(CLIENT_WIDTH), apGetDPIScaled(CLIENT_HEIGHT));
     buildParts();
     setTranslation();
     loadSymbols(IL1, MAIN_SYMBOLS, true);
 
-    m_idle->setInterval(0);
-    connect(m_idle, &QTimer::timeout, this, [this] {
-        bool done = false;
-        if (m_idleHandler)
-            m_idleHandler(done);
-    });
     registerServices();
     TvxPMProject::setup();
 
@@ -378,13 +372,7 @@ void TvxProjectMakerForm::buildButtons() {
 }
 
 void TvxProjectMakerForm::registerServices() {
-    setIdleHandlerInstaller([this](TvxPMIdleHandler Ahandler) {
-        m_idleHandler = std::move(Ahandler);
-        if (m_idleHandler)
-            m_idle->start();
-        else
-            m_idle->stop();
-    });
+    m_idle.install();
     setPictureWaitCursorHook([](bool Abusy) {
         if (Abusy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -397,7 +385,7 @@ void TvxProjectMakerForm::registerServices() {
 void TvxProjectMakerForm::unregisterServices() {
     setBuildingsPreviewHook(nullptr);
     setPictureWaitCursorHook(nullptr);
-    setIdleHandlerInstaller(nullptr);
+    m_idle.uninstall();
     if (TApplicationStatusbar::getForm() == this)
         TApplicationStatusbar::setForm(nullptr);
 }

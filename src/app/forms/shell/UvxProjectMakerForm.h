@@ -5,6 +5,7 @@
 // and it keeps them agreeing with the one project of the process, so that the caption,
 // the enabled commands and the map never show a state the project is no longer in.
 
+#include "app/forms/UIdleRunner.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "ui/UFormIni.h"
@@ -17,7 +18,6 @@
 #include <string>
 
 class QLineEdit;
-class QTimer;
 
 namespace vx {
 
@@ -140,9 +140,7 @@ private:
     std::unique_ptr<TvxPMApplicationPropertyEditor> m_propedit;
     TvxPMPainterControl* m_painter = nullptr;
     bool m_invalidSectors = false;
-    // The project's idle handler, run by m_idle whenever the message loop has nothing else.
-    TvxPMIdleHandler m_idleHandler;
-    QTimer* m_idle;
+    TIdleRunner m_idle;
 
     void buildParts();
     void buildMenus();
