@@ -445,7 +445,6 @@ TEST_F(SkewTexModeller, RoofTexturesAreRenderedAtFourPixelsAUnitAndMadeOncePerBu
     TDGMTexManager::Done();
 }
 
-
 TEST_F(SkewTexModeller, BuildingSetsBecomeOneNodeWithAContentPerBuilding) {
     test::TSkewTexBuildingsList list;
     list.buildings.push_back(boxBuilding(0, 0, 10, 8, 0, 6));

@@ -62,7 +62,6 @@ TvxPMConsoleForm::TvxPMConsoleForm(QWidget* Aowner, bool AtrayArea)
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setContextMenu(TrayPopup);
 
-
     setTranslation();
     TrayIcon->setIcon(programIcon());
     TrayIcon->setToolTip(windowTitle());
