@@ -44,7 +44,6 @@ const std::string& benchFile() {
     return path;
 }
 
-
 void BM_ExportCityGml10000(benchmark::State& Astate) {
     if (benchFile().empty()) {
         Astate.SkipWithError("the fixture script failed");
