@@ -45,10 +45,8 @@
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglPlacedContents.h"
 #include "scene/graph/UoglSceneNodeInterface.h"
-#include "scene/objects/UoglMaterials.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/textures/UoglImportTextureGeneratorRes.h"
-#include "scene/objects/textures/UoglTexture.h"
 
 namespace vx {
 
@@ -115,12 +113,7 @@ TvxPMBuildingsGenerateAbstract::~TvxPMBuildingsGenerateAbstract() {
     m_imagemanager.reset();
     m_texturegenerator.reset();
     m_meta.reset();
-    if (oglMaterials)
-        oglMaterials->deleteUnusedMaterials();
-    if (oglTextures)
-        oglTextures->deleteUnusedTextures();
-    if (ToglMetadataSourceManager* sources = metadataSourceManager())
-        sources->deleteUnused();
+    deleteUnusedSceneData();
     if (m_gridAsked && vxPMProject)
         vxPMProject->getResman().freeGrid();
 }

@@ -7,9 +7,7 @@
 #include "scene/graph/UoglMetadataSourceManager.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglSceneNode.h"
-#include "scene/objects/UoglMaterials.h"
 #include "scene/objects/textures/UoglImportTextureGenerator.h"
-#include "scene/objects/textures/UoglTexture.h"
 
 namespace vx {
 
@@ -26,12 +24,7 @@ TvxPMEnvironmentObjectGeneratorAbstract::~TvxPMEnvironmentObjectGeneratorAbstrac
     if (!m_freeObjects)
         return;
     delete m_objects;
-    if (oglMaterials)
-        oglMaterials->deleteUnusedMaterials();
-    if (oglTextures)
-        oglTextures->deleteUnusedTextures();
-    if (ToglMetadataSourceManager* sources = metadataSourceManager())
-        sources->deleteUnused();
+    deleteUnusedSceneData();
 }
 
 bool TvxPMEnvironmentObjectGeneratorAbstract::canceled() const {

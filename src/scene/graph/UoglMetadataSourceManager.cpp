@@ -12,6 +12,8 @@
 #include "resources/UResourceManager.h"
 #include "resources/UTextNumbers.h"
 #include "scene/graph/UoglMetadata.h"
+#include "scene/objects/UoglMaterials.h"
+#include "scene/objects/textures/UoglTexture.h"
 
 namespace vx {
 
@@ -290,6 +292,15 @@ bool ToglMetadataSourceManager::loadItemFromXML(ToglMetadataSourceInterface*& da
     if (!datasource)
         logError(resourceText("IDS_app_xmlload_md"));
     return datasource != nullptr;
+}
+
+void deleteUnusedSceneData() {
+    if (oglMaterials)
+        oglMaterials->deleteUnusedMaterials();
+    if (oglTextures)
+        oglTextures->deleteUnusedTextures();
+    if (ToglMetadataSourceManager* sources = metadataSourceManager())
+        sources->deleteUnused();
 }
 
 } // namespace vx

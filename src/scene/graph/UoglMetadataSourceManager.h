@@ -90,5 +90,8 @@ ToglMetadataSourceManager* metadataSourceManager();
 ToglMetadataSourceManager& createMetadataSourceManager();
 // Frees it with every source it still holds.
 void freeMetadataSourceManager();
+// Drops the materials, textures and data sources of the process that nothing uses any more:
+// what a finished generator alone used goes with it.
+void deleteUnusedSceneData();
 
 } // namespace vx
