@@ -115,6 +115,8 @@ void TvxProjectMakerForm::editSelection() {
         if (ok)
             dialog.makeEnvironment();
         dialog.finishEnvironment(!ok);
+        // A renamed node shows its new name in the tree at once.
+        m_tree->update();
         refreshMap();
     };
     switch (k) {

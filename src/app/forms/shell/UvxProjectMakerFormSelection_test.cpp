@@ -19,6 +19,7 @@
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
+#include "environments/forms/UvxPMEnvironmentPropertyForm.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "forms/resources/UProcessLogDBView.h"
 #include "geometry/UDBPolygon.h"
@@ -292,6 +293,17 @@ TEST_F(SelectionCommands, ExportsWriteWhatTheReadersTakeBack) {
                "print(np.allclose(a[:3,:2], [[500200, 5400200], [500400, 5400200], [500300, 5400350]]))\n"),
         "True\n");
 
+    // The tree file of every active group proposes the branch's name and is XML.
+    select(branch(PT_TREES));
+    m_files.choose(m_dir.file("out/all trees.xml"));
+    m_files.requests.clear();
+    fire(CMD_EXPORT);
+    ASSERT_EQ(m_files.requests.size(), 1u);
+    EXPECT_EQ(m_files.requests[0].fileName, "trees.xml");
+    int exit = -1;
+    test::runCommand("xmllint --noout " + test::shellQuote(m_dir.file("out/all trees.xml")), &exit);
+    EXPECT_EQ(exit, 0);
+
     // A refused replacement and a cancelled dialog leave the file as it was.
     select(entry(m_drawnTrees->getId()));
     m_dir.write("out/kept.xyht", "earlier");
@@ -313,8 +325,8 @@ TEST_F(SelectionCommands, ExportsWriteWhatTheReadersTakeBack) {
     EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{1}));
 }
 
-// The property dialogs of tree groups, building groups and rectangle areas open on the
-// selection; OK writes the edited name into the object and the saved project, cancel does not.
+// The property dialog of each kind opens on the selection; OK writes the edited name into the
+// object, the tree and the saved project, cancel does not.
 TEST_F(SelectionCommands, PropertiesWriteBackOnlyOnOK) {
     struct TCase {
         const char* name;
@@ -352,6 +364,26 @@ TEST_F(SelectionCommands, PropertiesWriteBackOnlyOnOK) {
                  [&] { fire(CMD_PROPERTIES); });
          },
          [&] { return m_rectangle->getName(); }},
+        {"drawn tree source", [&] { return entry(m_drawnTrees->getId()); },
+         [&](bool Aok) {
+             uitest::answerModal<TvxPMTreesPropertyForm>(
+                 [Aok](TvxPMTreesPropertyForm& Adialog) {
+                     Adialog.Sname->setText("renamed");
+                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
+                 },
+                 [&] { fire(CMD_PROPERTIES); });
+         },
+         [&] { return m_drawnTrees->getName(); }},
+        {"land-use group", [&] { return entry(m_land->getId()); },
+         [&](bool Aok) {
+             uitest::answerModal<TvxPMEnvironmentPropertyForm>(
+                 [Aok](TvxPMEnvironmentPropertyForm& Adialog) {
+                     Adialog.Sname->setText("renamed");
+                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
+                 },
+                 [&] { fire(CMD_PROPERTIES); });
+         },
+         [&] { return m_land->getName(); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +400,7 @@ TEST_F(SelectionCommands, PropertiesWriteBackOnlyOnOK) {
     m_files.choose(m_dir.file("work/renamed.vxpm"));
     fire(CMD_SAVE_AS);
     const std::string saved = m_dir.file("work/renamed.vxpm");
-    EXPECT_EQ(test::xpath(saved, "count(//@*[.='renamed'])"), "3") << test::readFile(saved);
+    EXPECT_EQ(test::xpath(saved, "count(//@*[.='renamed'])"), "5") << test::readFile(saved);
 }
 
 // The preview window opens on the selection. A building preview says so in the status line
