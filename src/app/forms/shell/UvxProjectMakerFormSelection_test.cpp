@@ -24,6 +24,7 @@
 #include "forms/resources/UProcessLogDBView.h"
 #include "geometry/UDBPolygon.h"
 #include "pictures/UvxPMPictures.h"
+#include "pictures/forms/UvxPMPicPropertyForm.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "scene/objects/UoglMaterials.h"
@@ -35,6 +36,7 @@
 #include "ui/trees/UTreeViewOwn.h"
 
 #include <QLineEdit>
+#include <QSlider>
 
 #include <filesystem>
 #include <fstream>
@@ -401,6 +403,26 @@ TEST_F(SelectionCommands, PropertiesWriteBackOnlyOnOK) {
     fire(CMD_SAVE_AS);
     const std::string saved = m_dir.file("work/renamed.vxpm");
     EXPECT_EQ(test::xpath(saved, "count(//@*[.='renamed'])"), "5") << test::readFile(saved);
+}
+
+// A picture's dialog changes the picture only on OK, and then leaves the sectors to be
+// recalculated; cancel leaves them valid.
+TEST_F(SelectionCommands, PicturePropertiesInvalidateTheSectorsOnlyOnOK) {
+    TvxPMPictureAbstract& picture = *pictures().getPicture(1);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "cancel");
+        m_form->recalcSectors();
+        select(entry(picture.getId()));
+        const int32_t level = picture.getLevel();
+        uitest::answerModal<TvxPMPicPropertyForm>(
+            [ok](TvxPMPicPropertyForm& Adialog) {
+                Adialog.TBtransparency->setValue(Adialog.TBtransparency->value() == 40 ? 60 : 40);
+                (ok ? Adialog.BOK : Adialog.BCancel)->event();
+            },
+            [&] { fire(CMD_PROPERTIES); });
+        EXPECT_EQ(picture.getLevel() != level, ok);
+        EXPECT_EQ(m_form->invalidSectors(), ok);
+    }
 }
 
 // The preview window opens on the selection. A building preview says so in the status line
