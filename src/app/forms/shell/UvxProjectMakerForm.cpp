@@ -611,6 +611,18 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
         if (m_tree->search(SProjectSearch->text().toStdString()))
             syncSelection();
         break;
+    case CMD_PROPERTIES:
+        editSelection();
+        break;
+    case CMD_PREVIEW:
+        previewSelection();
+        break;
+    case CMD_EXPORT:
+        exportSelection();
+        break;
+    case CMD_DELETE:
+        deleteSelection();
+        break;
     default:
         break;
     }

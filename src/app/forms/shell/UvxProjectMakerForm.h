@@ -8,6 +8,7 @@
 #include "app/forms/UIdleRunner.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
+#include "resources/UTextNumbers.h"
 #include "ui/UFormIni.h"
 #include "ui/UPalette.h"
 
@@ -44,6 +45,13 @@ inline constexpr int32_t CMD_SAVE_AS = 5;
 inline constexpr int32_t CMD_AUTO_SECTORS = 7;
 inline constexpr int32_t CMD_PROPERTIES = 21;
 inline constexpr int32_t CMD_PREVIEW = 22;
+inline constexpr int32_t CMD_EXPORT = 23;
+inline constexpr int32_t CMD_GENERATE = 28;
+
+// Texts of the commands on the selection, in the window's block of the text table.
+inline constexpr int32_t TEXT_MAIN_ASK_DELETE = TEXT_MAIN_CAPTION + 98;
+inline constexpr int32_t TEXT_MAIN_ASK_DELETE_FILLED_GROUP = TEXT_MAIN_CAPTION + 99;
+inline constexpr int32_t TEXT_MAIN_BUILDINGS_PREVIEW = TEXT_MAIN_CAPTION + 123;
 inline constexpr int32_t CMD_DELETE = 26;
 inline constexpr int32_t CMD_SEARCH = 27;
 inline constexpr int32_t CMD_VIEW_CELLGRID = 29;
@@ -123,6 +131,16 @@ public:
     // The bars' commands; commands that are not (yet) the window's own are ignored.
     void frmButtonsAction(int32_t Acommand);
     void frmMenuAction(int32_t Acommand);
+
+    // Commands on the selection
+    // Opens the property dialog of the selected object.
+    void editSelection();
+    // Shows what the selected object generates in a modal preview.
+    void previewSelection();
+    // Writes the selected object's output into a file the user names.
+    void exportSelection();
+    // Deletes the selected object from the project after asking.
+    void deleteSelection();
 
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override;
     // The project's update message arrives as a posted Qt event.

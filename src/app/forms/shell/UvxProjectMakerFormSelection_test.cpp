@@ -1,0 +1,485 @@
+#include "app/forms/shell/UvxProjectMakerForm.h"
+
+#include <gtest/gtest.h>
+
+#include "EnvironmentTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "UiTestSupport.h"
+#include "app/forms/dialogs/UvxPMAreaPropertyForms.h"
+#include "app/forms/shell/UvxPMPreviewForm.h"
+#include "app/forms/shell/UvxPMProjectTree.h"
+#include "buildings_trees/buildings/UvxPMBuildings.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
+#include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
+#include "buildings_trees/buildings/UvxPMPolyBuilding.h"
+#include "buildings_trees/forms/UvxPMBuildingsGrpPropertyForm.h"
+#include "buildings_trees/forms/UvxPMTreesPropertyForm.h"
+#include "buildings_trees/trees/UvxPMTrees.h"
+#include "buildings_trees/trees/UvxPMTrees2d.h"
+#include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "core/UTrustee.h"
+#include "environments/UvxPMEnvironments.h"
+#include "environments/forms/UvxPMEnvironmentPropertyForm.h"
+#include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "forms/resources/UProcessLogDBView.h"
+#include "geometry/UDBPolygon.h"
+#include "pictures/UvxPMPictures.h"
+#include "pictures/forms/UvxPMPicPropertyForm.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
+#include "scene/objects/UoglMaterials.h"
+#include "ui/UButtonBarOwn.h"
+#include "ui/UButtonOwn.h"
+#include "ui/UMsgDlgForm.h"
+#include "ui/UStatusBarViewOwn.h"
+#include "ui/trees/UTreeViewEntry.h"
+#include "ui/trees/UTreeViewOwn.h"
+
+#include <QLineEdit>
+#include <QSlider>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The demo project (height points and an orthophoto) with an area of each kind, a tree group
+// with two drawn trees, a building group with a drawn list of one building, and a land-use
+// group holding one entry; the window shows it, automatic sector calculation off.
+class SelectionCommands : public test::MainWindowTest {
+protected:
+    std::unique_ptr<TvxProjectMakerForm> m_form;
+    TvxPMAreaRectangle* m_rectangle = nullptr;
+    TvxPMAreaOutline* m_outline = nullptr;
+    TvxPMTreesGroup* m_group = nullptr;
+    TvxPMTreesConstruct* m_drawnTrees = nullptr;
+    TvxPMBuildingsGroup* m_town = nullptr;
+    TvxPMBuildingsPolyConstruct* m_drawnList = nullptr;
+    TvxPMPolyBuilding* m_house = nullptr;
+    TvxPMEnvironmentGroup* m_land = nullptr;
+    test::TTestLeaf* m_meadow = nullptr;
+
+    SelectionCommands() {
+        for (const char* name : {"demo.vxpm", "demo.xyz", "demo_ortho.jpg", "demo_ortho.jgw"})
+            fs::copy_file(std::string(VX_SOURCE_DIR) + "/data/demo/" + name,
+                          m_dir.file(std::string("work/") + name));
+        m_form = std::make_unique<TvxProjectMakerForm>(nullptr);
+        m_form->initProject("demo.vxpm");
+        seed();
+        m_form->buttonsApp->trySetDown(CMD_AUTO_SECTORS, false);
+    }
+    ~SelectionCommands() override {
+        // Ends the window without the question about unsaved changes.
+        m_messages.answers = {mrNo};
+        m_form.reset();
+    }
+
+    TvxPMTrees& trees() { return dynamic_cast<TvxPMTrees&>(project().getTrees()); }
+    TvxPMBuildings& buildings() { return dynamic_cast<TvxPMBuildings&>(project().getBuildings()); }
+    TvxPMEnvironments& environments() {
+        return dynamic_cast<TvxPMEnvironments&>(project().getEnvironments());
+    }
+    TvxPMPictures& pictures() { return dynamic_cast<TvxPMPictures&>(project().getPictures()); }
+
+    void seed() {
+        TvxPMAreas& areas = project().getAreas();
+        auto rectangle = std::make_unique<TvxPMAreaRectangle>("frame");
+        rectangle->setGmin(makeFloat2d(500100, 5400100));
+        rectangle->setGmax(makeFloat2d(500300, 5400300));
+        m_rectangle = rectangle.get();
+        areas.addArea(std::move(rectangle));
+        auto outline = std::make_unique<TvxPMAreaOutline>("ring");
+        for (const auto& [x, y] :
+             {std::pair{500200.0, 5400200.0}, {500400.0, 5400200.0}, {500300.0, 5400350.0}})
+            outline->addPoint(x, y);
+        m_outline = outline.get();
+        areas.addArea(std::move(outline));
+        m_group = trees().getTreesGroup(trees().addTreesGroup(std::make_unique<TvxPMTreesGroup>("park")));
+        m_drawnTrees = dynamic_cast<TvxPMTreesConstruct*>(
+            m_group->getTrees(m_group->addTrees(std::make_unique<TvxPMTreesConstruct>(m_group, "avenue"))));
+        m_drawnTrees->addTree("oak", 500110.5, 5400120.25, 8, 0, true, 0, 0);
+        m_drawnTrees->addTree("lime", 500130, 5400140, 12.5, 0, true, 0, 0);
+        TvxPMBuildingsGroup& root = buildings().getBuildings();
+        auto town = std::make_unique<TvxPMBuildingsGroup>(&root, "town");
+        m_town = town.get();
+        root.addBuildings(std::move(town));
+        auto drawn = std::make_unique<TvxPMBuildingsPolyConstruct>(m_town, "street");
+        m_drawnList = drawn.get();
+        m_town->addBuildings(std::move(drawn));
+        auto line = std::make_unique<TDBPolygon3d>(m_drawnList->getPolygons().points(), false);
+        for (const auto& [x, y] : {std::pair{500120.0, 5400120.0},
+                                   {500140.0, 5400120.0},
+                                   {500140.0, 5400140.0},
+                                   {500120.0, 5400140.0},
+                                   {500120.0, 5400120.0}})
+            line->add(x, y, 3.0, 0);
+        auto house = std::make_unique<TvxPMPolyBuilding>(m_drawnList, "house");
+        house->ground().add(m_drawnList->addPoly(std::move(line)));
+        m_house = dynamic_cast<TvxPMPolyBuilding*>(m_drawnList->addBuilding(std::move(house)));
+        auto land = std::make_unique<TvxPMEnvironmentGroup>();
+        land->setName("land");
+        m_land = land.get();
+        environments().getRoot().addEnvironment(std::move(land));
+        auto meadow = std::make_unique<test::TTestLeaf>("meadow");
+        m_meadow = meadow.get();
+        m_meadow->addRing(1, 500200, 5400100, 500300, 5400180);
+        m_land->addEnvironment(std::move(meadow));
+        m_form->projectTree()->update();
+    }
+
+    TTreeViewEntry* entry(const TGUID& Aid) { return m_form->TVPV->root()->search(Aid, true); }
+    TTreeViewEntry* branch(int32_t Atype) { return m_form->TVPV->root()->search(Atype, tveMatchTag, true); }
+    void select(TTreeViewEntry* Aentry) {
+        ASSERT_NE(Aentry, nullptr);
+        m_form->TVPV->setSelected(Aentry, false, true, false);
+        ASSERT_EQ(m_form->projectTree()->selection().selected(), Aentry);
+    }
+    void fire(int32_t Acommand) { m_form->frmButtonsAction(Acommand); }
+    std::string python(const std::string& Ascript) {
+        const std::string script = m_dir.write("judge.py", Ascript);
+        return test::runCommand("/usr/bin/python3 " + test::shellQuote(script) + " 2>&1");
+    }
+};
+
+// Deleting asks with the entry's name; only yes deletes. Each kind leaves its list without the
+// object and the tree without its entry; pictures, height points and areas leave the sectors
+// to be recalculated, the others do not touch them. A filled land-use group asks once more.
+TEST_F(SelectionCommands, DeleteRemovesTheSelectedObjectOfEachKind) {
+    struct TCase {
+        const char* name;
+        std::function<TTreeViewEntry*()> target;
+        std::vector<int32_t> answers;
+        std::function<bool()> gone;
+        bool sectors;
+    } cases[] = {
+        {"no keeps the picture",
+         [&] { return entry(pictures().getPicture(1)->getId()); },
+         {mrNo},
+         [&] { return pictures().getPictureCount() == 0; },
+         false},
+        {"picture",
+         [&] { return entry(pictures().getPicture(1)->getId()); },
+         {mrYes},
+         [&] { return pictures().getPictureCount() == 0; },
+         true},
+        {"height points",
+         [&] { return entry(project().getVertices().getVertex(1)->getId()); },
+         {mrYes},
+         [&] { return project().getVertices().getVertexCount() == 0; },
+         true},
+        {"rectangle",
+         [&] { return entry(m_rectangle->getId()); },
+         {mrYes},
+         [&] { return project().getAreas().getAreasCount() == 1; },
+         true},
+        {"tree source, its group goes with it",
+         [&] { return entry(m_drawnTrees->getId()); },
+         {mrYes},
+         [&] { return trees().getTreesGroupCount() == 0; },
+         false},
+        {"building",
+         [&] { return entry(m_house->getId()); },
+         {mrYes},
+         [&] { return m_drawnList->getBuildingCount() == 0; },
+         false},
+        {"building list",
+         [&] { return entry(m_drawnList->getId()); },
+         {mrYes},
+         [&] { return m_town->getBuildingsCount() == 0; },
+         false},
+        {"building group",
+         [&] { return entry(m_town->getId()); },
+         {mrYes},
+         [&] { return buildings().getBuildings().getBuildingsCount() == 0; },
+         false},
+        {"filled land-use group, no the second time",
+         [&] { return entry(m_land->getId()); },
+         {mrYes, mrNo},
+         [&] { return environments().getRoot().getEnvironmentCount() == 0; },
+         false},
+        {"land-use entry",
+         [&] { return entry(m_meadow->getId()); },
+         {mrYes},
+         [&] { return m_land->getEnvironmentCount() == 0; },
+         false},
+        {"empty land-use group",
+         [&] { return entry(m_land->getId()); },
+         {mrYes},
+         [&] { return environments().getRoot().getEnvironmentCount() == 0; },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_form->recalcSectors();
+        ASSERT_FALSE(m_form->invalidSectors());
+        TTreeViewEntry* target = c.target();
+        select(target);
+        const std::string text = target->text;
+        const TGUID id = target->tagid();
+        m_messages.messages.clear();
+        m_messages.answers.assign(c.answers.begin(), c.answers.end());
+        fire(CMD_DELETE);
+        EXPECT_TRUE(m_messages.answers.empty());
+        ASSERT_FALSE(m_messages.messages.empty());
+        EXPECT_EQ(m_messages.messages[0], resourceText(TEXT_MAIN_ASK_DELETE, {text}));
+        const bool deleted = c.answers.back() == mrYes;
+        EXPECT_EQ(c.gone(), deleted);
+        EXPECT_EQ(entry(id) == nullptr, deleted);
+        EXPECT_EQ(m_form->invalidSectors(), c.sectors);
+    }
+}
+
+// Exports propose the object's name, write nothing when the dialog is cancelled or the
+// replacement refused, and otherwise write what independent readers take back.
+TEST_F(SelectionCommands, ExportsWriteWhatTheReadersTakeBack) {
+    m_form->recalcSectors();
+    // The height points inside the sectors' extent, in project coordinates.
+    TFloat2d smin{};
+    TFloat2d smax{};
+    project().getSectors().getMinMax(smin, smax);
+    const TFloat3d zero = *project().getZero();
+    const std::string box = std::to_string(smin.x + zero.x) + "," + std::to_string(smin.y + zero.y) + "," +
+                            std::to_string(smax.x + zero.x) + "," + std::to_string(smax.y + zero.y);
+
+    select(entry(project().getVertices().getVertex(1)->getId()));
+    m_files.choose(m_dir.file("out/points.txt"));
+    fs::create_directories(m_dir.file("out"));
+    fire(CMD_EXPORT);
+    ASSERT_EQ(m_files.requests.size(), 1u);
+    EXPECT_EQ(m_files.requests[0].fileName, "demo.txt");
+    EXPECT_EQ(python("import numpy as np\n"
+                     "a = np.loadtxt('" +
+                     m_dir.file("work/demo.xyz") +
+                     "')\n"
+                     "b = np.loadtxt('" +
+                     m_dir.file("out/points.txt") +
+                     "')\n"
+                     "x0, y0, x1, y1 = " +
+                     box +
+                     "\n"
+                     "inside = a[(a[:,0] >= x0 - 1e-6) & (a[:,0] <= x1 + 1e-6) & (a[:,1] >= y0 - 1e-6) & "
+                     "(a[:,1] <= y1 + 1e-6)]\n"
+                     "print(len(b) > 0 and len(b) == len(inside) and np.allclose(np.sort(b, axis=0), "
+                     "np.sort(inside, axis=0), atol=1e-3))\n"),
+              "True\n");
+
+    // The drawn trees as tab-separated x, y, height and type.
+    select(entry(m_drawnTrees->getId()));
+    m_files.choose(m_dir.file("out/avenue.xyht"));
+    m_files.requests.clear();
+    fire(CMD_EXPORT);
+    ASSERT_EQ(m_files.requests.size(), 1u);
+    EXPECT_EQ(m_files.requests[0].fileName, "avenue.xyht");
+    EXPECT_EQ(python("import csv\n"
+                     "rows = list(csv.reader(open('" +
+                     m_dir.file("out/avenue.xyht") +
+                     "'), delimiter='\\t'))\n"
+                     "print([(float(r[0]), float(r[1]), float(r[2]), r[3]) for r in rows])\n"),
+              "[(500110.5, 5400120.25, 8.0, 'oak'), (500130.0, 5400140.0, 12.5, 'lime')]\n");
+
+    // The outline area's ring, as x and y rows.
+    select(entry(m_outline->getId()));
+    m_files.choose(m_dir.file("out/ring.txt"));
+    m_files.requests.clear();
+    fire(CMD_EXPORT);
+    ASSERT_EQ(m_files.requests.size(), 1u);
+    EXPECT_EQ(m_files.requests[0].fileName, "ring.txt");
+    EXPECT_EQ(
+        python("import numpy as np\n"
+               "a = np.loadtxt('" +
+               m_dir.file("out/ring.txt") +
+               "', ndmin=2)\n"
+               "print(np.allclose(a[:3,:2], [[500200, 5400200], [500400, 5400200], [500300, 5400350]]))\n"),
+        "True\n");
+
+    // The tree file of every active group proposes the branch's name and is XML.
+    select(branch(PT_TREES));
+    m_files.choose(m_dir.file("out/all trees.xml"));
+    m_files.requests.clear();
+    fire(CMD_EXPORT);
+    ASSERT_EQ(m_files.requests.size(), 1u);
+    EXPECT_EQ(m_files.requests[0].fileName, "trees.xml");
+    int exit = -1;
+    test::runCommand("xmllint --noout " + test::shellQuote(m_dir.file("out/all trees.xml")), &exit);
+    EXPECT_EQ(exit, 0);
+
+    // A refused replacement and a cancelled dialog leave the file as it was.
+    select(entry(m_drawnTrees->getId()));
+    m_dir.write("out/kept.xyht", "earlier");
+    m_files.choose(m_dir.file("out/kept.xyht"));
+    m_messages.kinds.clear();
+    m_messages.answers = {mrNo};
+    fire(CMD_EXPORT);
+    EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{5}));
+    EXPECT_EQ(test::readFile(m_dir.file("out/kept.xyht")), "earlier");
+    m_files.cancel();
+    fire(CMD_EXPORT);
+    EXPECT_EQ(test::readFile(m_dir.file("out/kept.xyht")), "earlier");
+
+    // A file that cannot be written is reported as an error.
+    m_files.choose(m_dir.file("missing/avenue.xyht"));
+    m_messages.kinds.clear();
+    m_messages.answers = {mrOk};
+    fire(CMD_EXPORT);
+    EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{1}));
+}
+
+// The property dialog of each kind opens on the selection; OK writes the edited name into the
+// object, the tree and the saved project, cancel does not.
+TEST_F(SelectionCommands, PropertiesWriteBackOnlyOnOK) {
+    struct TCase {
+        const char* name;
+        std::function<TTreeViewEntry*()> target;
+        std::function<void(bool)> answer; // OK or cancel, after typing "renamed"
+        std::function<std::string()> objectName;
+    } cases[] = {
+        {"tree group", [&] { return entry(m_group->getId()); },
+         [&](bool Aok) {
+             uitest::answerModal<TvxPMTreesPropertyForm>(
+                 [Aok](TvxPMTreesPropertyForm& Adialog) {
+                     Adialog.Sname->setText("renamed");
+                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
+                 },
+                 [&] { fire(CMD_PROPERTIES); });
+         },
+         [&] { return m_group->name(); }},
+        {"building group", [&] { return entry(m_town->getId()); },
+         [&](bool Aok) {
+             uitest::answerModal<TvxPMBuildingsGrpPropertyForm>(
+                 [Aok](TvxPMBuildingsGrpPropertyForm& Adialog) {
+                     Adialog.Sname->setText("renamed");
+                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
+                 },
+                 [&] { fire(CMD_PROPERTIES); });
+         },
+         [&] { return m_town->getName(); }},
+        {"rectangle area", [&] { return entry(m_rectangle->getId()); },
+         [&](bool Aok) {
+             uitest::answerModal<TvxPMRectanglePropertyForm>(
+                 [Aok](TvxPMRectanglePropertyForm& Adialog) {
+                     Adialog.SRPName->setText("renamed");
+                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
+                 },
+                 [&] { fire(CMD_PROPERTIES); });
+         },
+         [&] { return m_rectangle->getName(); }},
+        {"drawn tree source", [&] { return entry(m_drawnTrees->getId()); },
+         [&](bool Aok) {
+             uitest::answerModal<TvxPMTreesPropertyForm>(
+                 [Aok](TvxPMTreesPropertyForm& Adialog) {
+                     Adialog.Sname->setText("renamed");
+                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
+                 },
+                 [&] { fire(CMD_PROPERTIES); });
+         },
+         [&] { return m_drawnTrees->getName(); }},
+        {"land-use group", [&] { return entry(m_land->getId()); },
+         [&](bool Aok) {
+             uitest::answerModal<TvxPMEnvironmentPropertyForm>(
+                 [Aok](TvxPMEnvironmentPropertyForm& Adialog) {
+                     Adialog.Sname->setText("renamed");
+                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
+                 },
+                 [&] { fire(CMD_PROPERTIES); });
+         },
+         [&] { return m_land->getName(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.target());
+        const std::string before = c.objectName();
+        c.answer(false);
+        EXPECT_EQ(c.objectName(), before);
+        select(c.target());
+        c.answer(true);
+        EXPECT_EQ(c.objectName(), "renamed");
+        // The tree shows the new name.
+        EXPECT_EQ(c.target()->text, "renamed");
+    }
+    m_files.choose(m_dir.file("work/renamed.vxpm"));
+    fire(CMD_SAVE_AS);
+    const std::string saved = m_dir.file("work/renamed.vxpm");
+    EXPECT_EQ(test::xpath(saved, "count(//@*[.='renamed'])"), "5") << test::readFile(saved);
+}
+
+// A picture's dialog changes the picture only on OK, and then leaves the sectors to be
+// recalculated; cancel leaves them valid.
+TEST_F(SelectionCommands, PicturePropertiesInvalidateTheSectorsOnlyOnOK) {
+    TvxPMPictureAbstract& picture = *pictures().getPicture(1);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "cancel");
+        m_form->recalcSectors();
+        select(entry(picture.getId()));
+        const int32_t level = picture.getLevel();
+        uitest::answerModal<TvxPMPicPropertyForm>(
+            [ok](TvxPMPicPropertyForm& Adialog) {
+                Adialog.TBtransparency->setValue(Adialog.TBtransparency->value() == 40 ? 60 : 40);
+                (ok ? Adialog.BOK : Adialog.BCancel)->event();
+            },
+            [&] { fire(CMD_PROPERTIES); });
+        EXPECT_EQ(picture.getLevel() != level, ok);
+        EXPECT_EQ(m_form->invalidSectors(), ok);
+    }
+}
+
+// The preview window opens on the selection. A building preview says so in the status line
+// and the log while it is built; tree and building previews clear the status line before the
+// window shows.
+TEST_F(SelectionCommands, PreviewsOpenOnTheSelection) {
+    createOglRegistries();
+    const std::string building = resourceText(TEXT_MAIN_BUILDINGS_PREVIEW);
+    struct TCase {
+        const char* name;
+        std::function<TTreeViewEntry*()> target;
+        bool announced; // the building text in the log
+        bool cleared;   // the status entry emptied
+    } cases[] = {
+        {"tree group", [&] { return entry(m_group->getId()); }, false, true},
+        {"land-use group", [&] { return entry(m_land->getId()); }, false, false},
+        {"buildings", [&] { return branch(PT_BUILDINGS); }, true, true},
+        {"building group", [&] { return entry(m_town->getId()); }, true, true},
+    };
+    // How often the log holds the building text so far.
+    auto announcements = [&] {
+        const std::string log = test::logText(*m_form->processLog());
+        int32_t count = 0;
+        for (size_t at = log.find(building); at != std::string::npos; at = log.find(building, at + 1))
+            ++count;
+        return count;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.target());
+        m_form->statbar->getEntry(STATUS_ACTIVITY)->setText("before");
+        const int32_t before = announcements();
+        bool shown = false;
+        std::string status;
+        uitest::answerModal<TvxPMPreviewForm>(
+            [&](TvxPMPreviewForm& Apreview) {
+                shown = true;
+                status = m_form->statbar->getEntry(STATUS_ACTIVITY)->text();
+                Apreview.done(0);
+            },
+            [&] { fire(CMD_PREVIEW); });
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(status, c.cleared ? "" : "before");
+        EXPECT_EQ(announcements(), before + (c.announced ? 1 : 0));
+    }
+    freeOglRegistries();
+}
+
+// The search selects the next entry holding the text; without a match the selection stays.
+TEST_F(SelectionCommands, SearchSelectsTheNextMatch) {
+    select(branch(PT_PROJECT));
+    m_form->SProjectSearch->setText("MEAD");
+    fire(CMD_SEARCH);
+    EXPECT_EQ(m_form->projectTree()->selection().activeobject(), m_meadow);
+    m_form->SProjectSearch->setText("nothing like it");
+    fire(CMD_SEARCH);
+    EXPECT_EQ(m_form->projectTree()->selection().activeobject(), m_meadow);
+}
+
+} // namespace
