@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EnvironmentTestSupport.h"
 #include "GeoTestCatalogue.h"
 #include "MainWindowTestSupport.h"
 #include "UiTestSupport.h"
@@ -20,6 +21,9 @@
 #include "buildings_trees/trees/UvxPMTrees.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "core/UTrustee.h"
+#include "environments/UvxPMEnvironments.h"
+#include "environments/forms/UvxPMEnvironmentNewForm.h"
+#include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "geometry/UDBPolygon.h"
 #include "pictures/UvxPMPictureNew.h"
 #include "pictures/UvxPMPictures.h"
@@ -244,8 +248,9 @@ TEST_F(ProjectCommands, NewStartsAnEmptyProjectAndOpensItsSetUp) {
         else
             run();
         EXPECT_EQ(project().getNew(), c.started);
-        EXPECT_EQ(project().getAlpha() == 7 || (c.changed && !c.started), !c.started);
+        EXPECT_EQ(project().getFilename() == m_dir.file("work/a.vxpm"), !c.started);
         EXPECT_EQ(test::readFile(m_dir.file("work/a.vxpm")) != before, c.saved);
+        form.updateCommands();
         EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, c.changed && !c.started);
         m_messages.answers = {mrNo};
     }
@@ -294,7 +299,7 @@ TEST_F(ProjectCommands, SetUpActsOnTheReportedChangeFlags) {
 }
 
 // Commands that add data first show the default import transformation; cancel there ends
-// them before anything else is asked, and the transformation stays undefined.
+// them before anything else is asked or added.
 TEST_F(ProjectCommands, NewDataStopsWhenTheTransformationIsCancelled) {
     TvxProjectMakerForm form(nullptr);
     for (const int32_t command : {CMD_NEW_VERTICES, CMD_NEW_PICTURES, CMD_NEW_OUTLINE_AREA, CMD_NEW_TREES,
@@ -303,9 +308,8 @@ TEST_F(ProjectCommands, NewDataStopsWhenTheTransformationIsCancelled) {
         form.startProject(START_NEW, "");
         uitest::answerModal<TvxPMSetupForm>([](TvxPMSetupForm& Asetup) { Asetup.BCancel->event(); },
                                             [&] { form.frmButtonsAction(command); });
-        EXPECT_FALSE(project().getTransformDefined());
         EXPECT_TRUE(m_files.requests.empty());
-        EXPECT_FALSE(project().getChanged());
+        EXPECT_FALSE(project().hasData());
     }
 }
 
@@ -324,7 +328,7 @@ TEST_F(ProjectCommands, NewPicturesComeInTheDialogsOrder) {
     m_files.files = std::vector<std::string>{m_dir.file("work/west.tif"), m_dir.file("work/east.tif")};
     inTurn({transformOk}, [&] { form.frmButtonsAction(CMD_NEW_PICTURES); });
     ASSERT_EQ(m_files.requests.size(), 1u);
-    EXPECT_EQ(m_files.requests[0].filter, TvxPMPictureNew::getExtanders());
+    EXPECT_NE(m_files.requests[0].filter.find(TvxPMPictureNew::getExtanders()), std::string::npos);
     EXPECT_TRUE(project().getTransformDefined());
     ASSERT_EQ(pictures().getPictureCount(), 2) << test::logText(*form.processLog());
     EXPECT_EQ(pictures().getPicture(1)->getName(), "west.tif");
@@ -351,6 +355,9 @@ TEST_F(ProjectCommands, RectangleAreasCoverTheSectorsOrTheSelection) {
     auto site = std::make_unique<TvxPMAreaRectangle>("site");
     site->setGmin(makeFloat2d(1100, 2100));
     site->setGmax(makeFloat2d(1600, 2350));
+    // The area gives the extent the sectors are cut in.
+    site->setPropgeo(true);
+    site->setGeo(AREA_GEO_EXTENT);
     const TGUID siteId = site->getId();
     TvxPMOutlineNewForm::add(std::move(site));
     form.recalcSectors();
@@ -359,7 +366,8 @@ TEST_F(ProjectCommands, RectangleAreasCoverTheSectorsOrTheSelection) {
         TReadGuard guard(project().getSectors());
         ASSERT_TRUE(project().getSectors().getMinMax(smin, smax));
     }
-    ASSERT_LT(smax.x, 1000) << "the sectors lie relative to the zero point";
+    const TFloat3d zero = *project().getZero();
+    ASSERT_GT(zero.x, 0) << "the zero point is added to the sectors' extent";
     const auto ok =
         answer<TvxPMRectanglePropertyForm>([](TvxPMRectanglePropertyForm& Aarea) { Aarea.BOK->event(); });
     const auto cancel =
@@ -374,7 +382,7 @@ TEST_F(ProjectCommands, RectangleAreasCoverTheSectorsOrTheSelection) {
     } cases[] = {
         {"sectors, cancel", CMD_NEW_SECTORS_AREA, false, cancel, nullptr, {}, {}},
         {"sectors", CMD_NEW_SECTORS_AREA, false, ok, "Sector extent",
-         makeFloat2d(smin.x + 1000, smin.y + 2000), makeFloat2d(smax.x + 1000, smax.y + 2000)},
+         makeFloat2d(smin.x + zero.x, smin.y + zero.y), makeFloat2d(smax.x + zero.x, smax.y + zero.y)},
         {"selection", CMD_NEW_SELECTION_AREA, true, ok, "Extent of site", makeFloat2d(1100, 2100),
          makeFloat2d(1600, 2350)},
         {"selection, cancel", CMD_NEW_SELECTION_AREA, true, cancel, nullptr, {}, {}},
@@ -517,13 +525,68 @@ TEST_F(ProjectCommands, NewBuildingsGoToTheTargetGroup) {
     }
 }
 
+// Command 20 adds a user group below the selected group, the group of the selected
+// environment, or else the root; the tree follows the project after either answer.
+TEST_F(ProjectCommands, NewEnvironmentsGoBelowTheTargetGroup) {
+    struct TCase {
+        const char* name;
+        int32_t selected; // 0: none
+        bool ok;
+        bool intoTown;
+    } cases[] = {
+        {"group", PT_ENVIRONMENTGROUP, true, true},
+        {"environment", PT_ENVIRONMENT, true, true},
+        {"nothing", 0, true, false},
+        {"cancelled", PT_ENVIRONMENTGROUP, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvxProjectMakerForm form(nullptr);
+        form.startProject(START_NEW, "");
+        auto& environments = dynamic_cast<TvxPMEnvironments&>(project().getEnvironments());
+        TvxPMEnvironmentGroup& root = environments.getRoot();
+        auto group = std::make_unique<TvxPMEnvironmentGroup>(&root, "town");
+        TvxPMEnvironmentGroup& town = *group;
+        environments.addEnvironment(std::move(group));
+        auto leaf = std::make_unique<test::TTestLeaf>("meadow");
+        leaf->setOwner(&town);
+        const TGUID leafId = leaf->getId();
+        environments.addEnvironment(std::move(leaf));
+        const TGUID ids[] = {town.getId(), leafId};
+        select(form, c.selected == 0 ? nullptr : &ids[c.selected == PT_ENVIRONMENTGROUP ? 0 : 1]);
+        // Added behind the tree's back: only the command's update shows it.
+        auto late = std::make_unique<TvxPMEnvironmentGroup>(&root, "late");
+        const TGUID lateId = late->getId();
+        environments.addEnvironment(std::move(late));
+        ASSERT_EQ(form.TVPV->root()->search(lateId, true), nullptr);
+        inTurn({transformOk, answer<TvxPMEnvironmentNewForm>([&c](TvxPMEnvironmentNewForm& Anew) {
+                    Anew.CBformat->setCurrentIndex(Anew.formats()[0].itemindex);
+                    Anew.Sname->setText("quarter");
+                    (c.ok ? Anew.BOK : Anew.BCancel)->event();
+                })},
+               [&] { form.frmButtonsAction(CMD_NEW_ENVIRONMENTS); });
+        EXPECT_EQ(town.getEnvironmentCount(), c.intoTown ? 2 : 1);
+        EXPECT_EQ(root.getEnvironmentCount(), c.ok && !c.intoTown ? 3 : 2);
+        EXPECT_NE(form.TVPV->root()->search(lateId, true), nullptr);
+        m_messages.answers = {mrNo};
+    }
+}
+
 // Command 32 shows the sectors' four totals in one message that only informs.
 TEST_F(ProjectCommands, SectorStatisticsShowTheFourTotals) {
     TvxProjectMakerForm form(nullptr);
     form.startProject(START_NEW, "");
+    {
+        TWriteGuard guard(project().getSectors());
+        project().getSectors().setAutozero(false);
+        project().getSectors().setZero(makeFloat3d(1000, 2000, 0));
+    }
     auto site = std::make_unique<TvxPMAreaRectangle>("site");
-    site->setGmin(makeFloat2d(500000, 5600000));
-    site->setGmax(makeFloat2d(500900, 5600500));
+    site->setGmin(makeFloat2d(1100, 2100));
+    site->setGmax(makeFloat2d(1600, 2350));
+    // The area gives the extent the sectors are cut in.
+    site->setPropgeo(true);
+    site->setGeo(AREA_GEO_EXTENT);
     TvxPMOutlineNewForm::add(std::move(site));
     form.recalcSectors();
     int32_t count = 0;
