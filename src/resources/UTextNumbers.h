@@ -270,6 +270,15 @@ inline constexpr int32_t TEXT_MAIN_STATUS_ACTIVITY = TEXT_CONSOLE_STATUS_HEAD;
 inline constexpr int32_t TEXT_MAIN_ASK_SAVE = 201064543;
 inline constexpr int32_t TEXT_MAIN_LOG_HINT = 201064518;
 inline constexpr int32_t TEXT_MAIN_SECTORS_TOO_MANY = 201064611;
+// Project files, set-up and new data.
+inline constexpr int32_t TEXT_MAIN_OPEN_ELSEWHERE = 201064544;
+inline constexpr int32_t TEXT_MAIN_SAVE_ELSEWHERE = 201064545;
+inline constexpr int32_t TEXT_MAIN_SECTOR_STATISTICS = 201064610;
+inline constexpr int32_t TEXT_MAIN_SECTORS_AREA = 201064533;
+inline constexpr int32_t TEXT_MAIN_SELECTION_AREA = 201064534;
+inline constexpr int32_t TEXT_MAIN_TREES_GROUP_NAME = 201064535;
+inline constexpr int32_t TEXT_MAIN_TREES_GROUP_CAPTION = 201064609;
+inline constexpr int32_t TEXT_MAIN_TREES_GROUP_PROMPT = 201064532;
 
 // --- contracts ---
 inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;

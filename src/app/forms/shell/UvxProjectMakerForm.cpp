@@ -2,6 +2,7 @@
 
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UAboutForm.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
@@ -56,7 +57,6 @@ constexpr int32_t CLIENT_HEIGHT = 526;
 constexpr int32_t MAIN_SYMBOLS = 1;
 // Backups kept of a project file that is replaced.
 constexpr int BACKUP_COUNT = 5;
-constexpr const char* PROJECT_FILTER = "VireoModel project|*.vxpm";
 constexpr const char* PROJECT_EXTENSION = "vxpm";
 constexpr const char* TEXT_SAVE_FAILED = "IDS_FvxPM_save_failed";
 
@@ -572,10 +572,13 @@ bool TvxProjectMakerForm::saveAs() {
     if (!current)
         return false;
     std::string filename;
-    if (!saveFileDialog(this, current->getFilename(), PROJECT_FILTER, PROJECT_EXTENSION, filename, true))
+    if (!saveFileDialog(this, current->getFilename(), PROJECT_FILE_FILTER, PROJECT_EXTENSION, filename, true))
         return false;
     std::error_code error;
     const std::filesystem::path chosen = std::filesystem::absolute(filename, error);
+    if (!inWorkFolder(chosen.string()) &&
+        showMessageDialog(this, resourceText(TEXT_MAIN_SAVE_ELSEWHERE), 5) != mrYes)
+        return false;
     if (!confirmOverwrite(this, chosen.string()))
         return false;
     bool saved;
@@ -592,14 +595,57 @@ bool TvxProjectMakerForm::saveAs() {
 
 void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
     switch (Acommand) {
+    case CMD_WORK_FOLDER:
+        chooseWorkFolder();
+        break;
+    case CMD_NEW_PROJECT:
+        newProject();
+        break;
+    case CMD_OPEN_PROJECT:
+        openProject();
+        break;
     case CMD_SAVE:
         save();
         break;
     case CMD_SAVE_AS:
         saveAs();
         break;
+    case CMD_PROJECT_SETUP:
+        projectSetup();
+        break;
     case CMD_AUTO_SECTORS:
         checkSectors();
+        break;
+    case CMD_NEW_VERTICES:
+        newVertices();
+        break;
+    case CMD_NEW_PICTURES:
+        newPictures();
+        break;
+    case CMD_NEW_SECTORS_AREA:
+    case CMD_NEW_SELECTION_AREA:
+        newRectangleArea(Acommand == CMD_NEW_SELECTION_AREA);
+        break;
+    case CMD_NEW_OUTLINE_AREA:
+        newOutlineArea();
+        break;
+    case CMD_NEW_TREES:
+        newTrees();
+        break;
+    case CMD_NEW_BUILDINGS:
+        newBuildings();
+        break;
+    case CMD_RULES_EDITOR:
+        menubar->event(MENU_ENVIRONMENT_RULES);
+        break;
+    case CMD_NEW_ENVIRONMENTS:
+        newEnvironments();
+        break;
+    case CMD_SECTOR_STATISTICS:
+        sectorStatistics();
+        break;
+    case CMD_ABOUT:
+        TAboutForm::about(this);
         break;
     case CMD_VIEW_CELLGRID:
     case CMD_VIEW_VERTICES:

@@ -62,6 +62,26 @@ inline constexpr int32_t MENU_CLOSE = 103;
 inline constexpr int32_t MENU_SAVE = 106;
 inline constexpr int32_t MENU_SAVE_AS = 107;
 inline constexpr int32_t MENU_LOG = 135;
+// Commands of project files, set-up, new data and the About window.
+inline constexpr int32_t CMD_WORK_FOLDER = 1;
+inline constexpr int32_t CMD_NEW_PROJECT = 2;
+inline constexpr int32_t CMD_OPEN_PROJECT = 3;
+inline constexpr int32_t CMD_PROJECT_SETUP = 6;
+inline constexpr int32_t CMD_NEW_VERTICES = 9;
+inline constexpr int32_t CMD_NEW_PICTURES = 10;
+inline constexpr int32_t CMD_NEW_SECTORS_AREA = 11;
+inline constexpr int32_t CMD_NEW_SELECTION_AREA = 12;
+inline constexpr int32_t CMD_NEW_OUTLINE_AREA = 13;
+inline constexpr int32_t CMD_NEW_TREES = 14;
+inline constexpr int32_t CMD_NEW_BUILDINGS = 15;
+inline constexpr int32_t CMD_RULES_EDITOR = 19;
+inline constexpr int32_t CMD_NEW_ENVIRONMENTS = 20;
+inline constexpr int32_t CMD_SECTOR_STATISTICS = 32;
+inline constexpr int32_t CMD_ABOUT = 33;
+inline constexpr int32_t MENU_ENVIRONMENT_RULES = 138;
+
+// The file dialogs' filter of project files.
+inline constexpr const char* PROJECT_FILE_FILTER = "VireoModel project|*.vxpm";
 
 // Start modes of a project (startProject).
 inline constexpr int32_t START_LAST = 0;
@@ -141,6 +161,31 @@ public:
     void exportSelection();
     // Deletes the selected object from the project after asking.
     void deleteSelection();
+
+    // Project files, set-up and new data
+    // Asks for a work folder and starts again with the project last used there.
+    void chooseWorkFolder();
+    // Starts an empty project and opens its set-up.
+    void newProject();
+    // Asks for a project file and loads it, offering its folder as the work folder.
+    void openProject();
+    // The set-up dialog; what it reports changed is carried over to members and sectors.
+    void projectSetup();
+    // The totals of the sectors as a message.
+    void sectorStatistics();
+    // The dialog of the default transformation of imported data; its modal result, the
+    // transformation marked as defined after OK.
+    int32_t editSourceTransform();
+    void newVertices();
+    void newPictures();
+    // A rectangle area over the sectors' extent, or over the selection's.
+    void newRectangleArea(bool Aselection);
+    void newOutlineArea();
+    void newTrees();
+    void newBuildings();
+    void newEnvironments();
+    // Whether the file lies directly in the current (work) folder.
+    static bool inWorkFolder(const std::string& Afilename);
 
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override;
     // The project's update message arrives as a posted Qt event.

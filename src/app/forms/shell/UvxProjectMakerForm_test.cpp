@@ -142,11 +142,11 @@ TEST_F(MainWindowTest, TheCloseQueryClosesOnlyWhenTheChangesAreSafeOrLetGo) {
         {"yes, save dialog cancelled", true, {mrYes}, true, std::nullopt, false, {5}, false},
         {"yes, folder missing",
          true,
-         {mrYes, mrCancel},
+         {mrYes, mrYes, mrCancel},
          true,
          std::string("missing/p.vxpm"),
          false,
-         {5, 1},
+         {5, 5, 1},
          false},
         {"yes, written", true, {mrYes}, true, std::string("work/p.vxpm"), true, {5}, true},
     };
@@ -210,7 +210,10 @@ TEST_F(MainWindowTest, AFailedSaveOnAFullDiskKeepsTheMarkAndStopsWhatFollows) {
     TvxProjectMakerForm form(nullptr);
     form.startProject(START_NEW, "");
     m_files.choose(m_dir.file("disk/p.vxpm"));
+    // The disk lies outside the work folder.
+    m_messages.answers = {mrYes};
     ASSERT_TRUE(form.save());
+    m_messages.kinds.clear();
     const std::string before = test::readFile(m_dir.file("disk/p.vxpm"));
     change();
     disk.fill("filler", 0);
