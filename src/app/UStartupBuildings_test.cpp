@@ -194,8 +194,9 @@ private:
 // Each list's scene node as the program reads it from the file, through its OBJ writer: the
 // walls stand on the sloped terrain under their corners and reach the tops their points give
 // (relative ones above the base, absolute ones less the zero's height), and each building
-// closed by its ground is one closed part of numpy's volume for admesh. The roof texture
-// generator turns the drawn list's model into one that assimp reads, textures and all.
+// closed by its ground is one closed part of numpy's volume for admesh; the CityGML
+// buildings keep their file's heights less the zero's. The roof texture generator turns the
+// drawn list's model into one that assimp reads, textures and all.
 TEST_F(ConsoleBuildingsTest, TheMeshesReadBackStandOnTheTerrainAndCloseForAdmeshAndAssimp) {
     makeBuildingsProject();
     const test::TChildResult both = run("CONSOLE EXPORT demo.vxpm DGM BUILDINGS");
