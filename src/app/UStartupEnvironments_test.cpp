@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -16,7 +15,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ConsoleTest.h"
@@ -212,11 +210,7 @@ TEST_F(ConsoleEnvironmentsTest, AnInterruptWhileWritingEndsAsCancelledAndKeepsTh
     const std::set<std::string> before = stepListing();
     const std::string lock = m_dir.file(std::string("project/") + FOLDER_LOCK);
     test::TRunningCommand running(command("CONSOLE EXPORT landuse.vxpm ENVIRONMENTS"));
-    const auto start = std::chrono::steady_clock::now();
-    while (!std::filesystem::exists(lock) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(180))
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(std::filesystem::exists(lock)) << "the step did not begin";
+    ASSERT_TRUE(test::TRunningCommand::waitForPath(lock)) << "the step did not begin";
     running.signal(SIGINT);
     const test::TChildResult interrupted = running.wait();
     EXPECT_EQ(interrupted.exitCode, BATCH_EXIT_CANCELLED) << interrupted.output;

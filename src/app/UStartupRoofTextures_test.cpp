@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "AssimpInfo.h"
 #include "OglRegistriesTest.h"
 #include "TestSupport.h"
 #include "app/UStartup.h"
@@ -93,11 +93,6 @@ protected:
     }
 };
 
-int32_t assimpCount(const std::string& Ainfo, const std::string& Akey) {
-    std::smatch match;
-    return std::regex_search(Ainfo, match, std::regex(Akey + ":\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
-}
-
 TEST_F(StartupRoofTextures, AssimpReadsTheNewModelWithATexturePerObject) {
     const std::string in = dir.write("houses.obj", HOUSES);
     const std::string out = TvxPMRoofTexturureGenerator::outputFilename(in);
@@ -105,16 +100,10 @@ TEST_F(StartupRoofTextures, AssimpReadsTheNewModelWithATexturePerObject) {
     ASSERT_TRUE(TvxPMRoofTexturureGenerator::generate(in, out));
 
     const std::string info = test::runCommand("assimp info " + test::shellQuote(out) + " 2>/dev/null");
-    EXPECT_EQ(assimpCount(info, "Meshes"), 2) << info;
-    EXPECT_EQ(assimpCount(info, "Faces"), 9) << info;
-    const size_t refs = info.find("Texture Refs:");
-    ASSERT_NE(refs, std::string::npos) << info;
+    EXPECT_EQ(test::assimpCount(info, "Meshes"), 2) << info;
+    EXPECT_EQ(test::assimpCount(info, "Faces"), 9) << info;
     // Each object's texture, named in the material library and found beside the model.
-    std::vector<std::string> textures;
-    const std::regex ref("'([^']+)'");
-    for (std::sregex_iterator it(info.begin() + static_cast<std::ptrdiff_t>(refs), info.end(), ref), end;
-         it != end; ++it)
-        textures.push_back((*it)[1]);
+    const std::vector<std::string> textures = test::assimpTextureRefs(info);
     ASSERT_EQ(textures.size(), 2u) << info;
     EXPECT_NE(textures[0], textures[1]);
     std::vector<std::string> sizes;

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <type_traits>
 
 namespace vx::test {
@@ -262,6 +264,14 @@ bool TRunningCommand::waitFor(const std::string& Atext) {
         if (m_fromChild < 0 || !readSome())
             return false;
     return true;
+}
+
+bool TRunningCommand::waitForPath(const std::string& Apath) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(Apath) &&
+           std::chrono::steady_clock::now() - start < std::chrono::minutes(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return std::filesystem::exists(Apath);
 }
 
 void TRunningCommand::signal(int Asignal) {

@@ -97,6 +97,9 @@ public:
 
     // Reads the output until it holds Atext; false when the command ended first.
     bool waitFor(const std::string& Atext);
+    // Waits (at most three minutes) until the file or folder Apath exists, for commands
+    // whose step shows itself by a file rather than by a line; whether it exists.
+    static bool waitForPath(const std::string& Apath);
     // Sends Asignal to the command's process group (the shell and what it started).
     void signal(int Asignal);
     // Reads the rest of the output and waits for the end; how it ended.

@@ -97,6 +97,26 @@ std::unique_ptr<TBitmapMemory> resampled(const TBitmapMemory& Asource, int32_t A
     return target;
 }
 
+// Below this plan area (square units) a roof triangle has no surface to show.
+constexpr double ROOF_PLANLESS_AREA = 1e-6;
+
+// Removes the triangles without plan area from a roof's triangle list: the slivers a ridge
+// cut leaves where a ridge end meets an outline corner, and the vertical triangles that
+// corners on a straight outline edge at other heights (gable points) give. A roof covers its
+// plan once; the vertical ones would lie inside the gable walls and make the hull
+// non-manifold.
+void dropPlanlessTriangles(const ToglVertices& Avertices, ToglObjectIndices& Aindices) {
+    for (int32_t t = Aindices.maxind() / 3 * 3 - 2; t >= 1; t -= 3) {
+        const ToglVertexData& a = *Avertices.getItemData(Aindices.getIndex(t));
+        const ToglVertexData& b = *Avertices.getItemData(Aindices.getIndex(t + 1));
+        const ToglVertexData& c = *Avertices.getItemData(Aindices.getIndex(t + 2));
+        const double area =
+            (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+        if (std::abs(area) * 0.5 < ROOF_PLANLESS_AREA)
+            Aindices.deleteItems(t, t + 2);
+    }
+}
+
 } // namespace
 
 void setSkewTexRidgeCutter(TSkewTexRidgeCutter Acutter) {
@@ -584,6 +604,7 @@ void TSkewTexModeller::addOutlinesRoof(const TDBOutlines& Aoutlines, const TDBOu
             cutter(temporary.vertices(), temporary.getItemIndices(1), Alines);
         else if (!g_ridgesReported.exchange(true))
             logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_ROOF_RIDGES_NOT_CUT));
+        dropPlanlessTriangles(temporary.vertices(), temporary.getItemIndices(1));
     }
     temporary.vertices().calcUV(Amin, Amax);
     Aobject.addObject(temporary);

@@ -3,8 +3,11 @@
 // zero point, each turned into a textured mesh by the building modeller, sorted into the
 // quadtree of cells and written as a scene entry of a resource file. Beside it, ogr2ogr
 // converting the same file into a GeoPackage; GDAL's GML reader reads the whole file but
-// keeps only each building's attributes (its LOD2 surfaces are nested features it skips),
-// so its output is far smaller than ours.
+// keeps only each building's attributes (it takes every "bldg:boundedBy", which holds the
+// LOD2 surfaces, for a "gml:boundedBy" envelope and skips it), so its output is far smaller
+// than ours. Like for like: ogr2ogr over a copy in which that element is renamed, with a
+// template that reads the ground, wall and roof surfaces as three geometry fields, into
+// SQLite (a GeoPackage table keeps only one geometry field).
 
 #include <benchmark/benchmark.h>
 
@@ -108,5 +111,46 @@ void BM_Ogr2ogrGpkg10000(benchmark::State& Astate) {
         Astate.counters["MB_out"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
 }
 BENCHMARK(BM_Ogr2ogrGpkg10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The GML reader's template for the renamed copy: a building's surfaces by kind.
+constexpr const char* LOD2_TEMPLATE = R"(<GMLFeatureClassList><GMLFeatureClass>
+<Name>Building</Name><ElementPath>Building</ElementPath><SRSName>EPSG:25832</SRSName>
+<GeomPropertyDefn><Name>ground</Name><ElementPath>surfaces|GroundSurface|lod2MultiSurface</ElementPath>
+<Type>MultiPolygon25D</Type></GeomPropertyDefn>
+<GeomPropertyDefn><Name>walls</Name><ElementPath>surfaces|WallSurface|lod2MultiSurface</ElementPath>
+<Type>MultiPolygon25D</Type></GeomPropertyDefn>
+<GeomPropertyDefn><Name>roofs</Name><ElementPath>surfaces|RoofSurface|lod2MultiSurface</ElementPath>
+<Type>MultiPolygon25D</Type></GeomPropertyDefn>
+<PropertyDefn><Name>name</Name><ElementPath>name</ElementPath><Type>String</Type></PropertyDefn>
+<PropertyDefn><Name>function</Name><ElementPath>function</ElementPath><Type>String</Type></PropertyDefn>
+</GMLFeatureClass></GMLFeatureClassList>
+)";
+
+void BM_Ogr2ogrLod2Sqlite10000(benchmark::State& Astate) {
+    if (benchFile().empty()) {
+        Astate.SkipWithError("the fixture script failed");
+        return;
+    }
+    const std::string folder = benchFolder("vx_bench_citygml_export");
+    const std::string renamed = folder + "/surfaces.gml";
+    const std::string gfs = folder + "/surfaces.gfs";
+    const std::string prepare = "sed -E 's#(</?)bldg:boundedBy>#\\1bldg:surfaces>#g' " + benchFile() + " > " +
+                                renamed + " && printf '%s' '" + LOD2_TEMPLATE + "' > " + gfs;
+    if (std::system(prepare.c_str()) != 0) {
+        Astate.SkipWithError("the renamed copy could not be written");
+        return;
+    }
+    const std::string out = folder + "/buildings.sqlite";
+    const std::string command = "ogr2ogr -f SQLite -overwrite -oo GFS_TEMPLATE=" + gfs + " " + out + " " +
+                                renamed + " > /dev/null 2>&1";
+    int status = 0;
+    for (auto _ : Astate)
+        status = std::system(command.c_str());
+    if (status != 0)
+        Astate.SkipWithError("ogr2ogr failed");
+    else
+        Astate.counters["MB_out"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+}
+BENCHMARK(BM_Ogr2ogrLod2Sqlite10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

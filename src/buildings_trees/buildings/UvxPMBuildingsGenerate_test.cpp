@@ -76,6 +76,9 @@ struct TMeshFacts {
     // Edges one triangle uses, and those of them above the lowest corner.
     int openEdges = 0;
     int openAbove = 0;
+    // Edges more than two triangles use, and triangles without plan area.
+    int overusedEdges = 0;
+    int planless = 0;
     double volume = 0;
 };
 
@@ -102,6 +105,7 @@ TMeshFacts factsOf(const ToglObject& Amesh) {
                 ++edges[{std::min(a, b), std::max(a, b)}];
             }
             const TFloat3d &p = c[0].second, &q = c[1].second, &r = c[2].second;
+            facts.planless += std::abs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) < 1e-6;
             facts.volume += (p.x * (q.y * r.z - q.z * r.y) - p.y * (q.x * r.z - q.z * r.x) +
                              p.z * (q.x * r.y - q.y * r.x)) /
                             6;
@@ -112,6 +116,7 @@ TMeshFacts factsOf(const ToglObject& Amesh) {
         lowest = std::min(lowest, std::get<2>(corner));
     for (const auto& [edge, count] : edges) {
         facts.openEdges += count == 1;
+        facts.overusedEdges += count > 2;
         facts.openAbove += count == 1 && (heightOf[edge.first] > lowest || heightOf[edge.second] > lowest);
     }
     return facts;
@@ -228,6 +233,30 @@ TEST_F(BuildingsGenerate, ARidgedRoofSpansItsEavesAndHandsTheRidgeToTheCutter) {
         EXPECT_EQ(cut[0][0].z, 9) << "relative to the base";
         EXPECT_EQ(cut[0][1].x, 110);
     }
+    setSkewTexRidgeCutter(nullptr);
+}
+
+// A gabled house whose ground outline runs up to the ridge's ends: its walls reach the ridge
+// height, and the roof covers its plan once, without the vertical triangles that corners on a
+// straight edge at other heights give beside the gable walls. (That the hull closes once the
+// ridge is cut in, the console's tests show with the program's cutter.)
+TEST_F(BuildingsGenerate, AGabledOutlineGivesAClosedHullWithoutPlanlessRoofTriangles) {
+    setSkewTexRidgeCutter([](ToglVertices&, ToglObjectIndices&, const TDBOutlines&) {});
+    TvxPMBuildingsPolyConstruct list;
+    auto& house = static_cast<TvxPMPolyBuilding&>(
+        *list.addBuilding(std::make_unique<TvxPMPolyBuilding>(&list, "gabled")));
+    auto ground = std::make_unique<TDBPolygon3d>(list.getPolygons().points(), false);
+    for (const auto& [x, y, z] :
+         {std::tuple{1100.0, 2200.0, 6.0}, std::tuple{1114.0, 2200.0, 6.0}, std::tuple{1114.0, 2204.5, 10.0},
+          std::tuple{1114.0, 2209.0, 6.0}, std::tuple{1100.0, 2209.0, 6.0}, std::tuple{1100.0, 2204.5, 10.0},
+          std::tuple{1100.0, 2200.0, 6.0}})
+        ground->add(makeFloat2d(x, y), z, 1);
+    house.ground().add(list.addPoly(std::move(ground)));
+    house.roofridge().add(addLine(list, {makeFloat2d(1100, 2204.5), makeFloat2d(1114, 2204.5)}, 10, 1));
+    const TMeshFacts facts = factsOf(*model(list, house));
+    EXPECT_EQ(heightsOf(facts), (std::vector<float>{0, 6, 10}));
+    EXPECT_EQ(facts.planless, 12) << "the two triangles of each of the six walls";
+    EXPECT_EQ(facts.overusedEdges, 0);
     setSkewTexRidgeCutter(nullptr);
 }
 

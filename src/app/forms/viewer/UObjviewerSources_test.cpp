@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "AssimpInfo.h"
 #include "ObjviewerTestFiles.h"
 #include "RecordingProcessLog.h"
 #include "SceneRegistryTest.h"
@@ -274,12 +274,6 @@ TEST_F(ObjviewerSources, FileNamesFollowTheCurrentFolder) {
     EXPECT_EQ(source.getName(true), "model.obj");
 }
 
-// The count assimp reports after Akey.
-int32_t assimpCount(const std::string& Ainfo, const std::string& Akey) {
-    std::smatch match;
-    return std::regex_search(Ainfo, match, std::regex(Akey + ":\\s+(\\d+)")) ? std::stoi(match[1]) : -1;
-}
-
 TEST_F(ObjviewerSources, ObjectFilesGoThroughTheRegisteredImporter) {
     // A 3 x 2 grid of squares, each split into two triangles, with shared corners.
     std::string obj = "o grid\n";
@@ -307,8 +301,8 @@ TEST_F(ObjviewerSources, ObjectFilesGoThroughTheRegisteredImporter) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getObjects(), &objects);
     const std::string info = test::runCommand("assimp info " + path + " -s 2>/dev/null");
-    EXPECT_EQ(node->getCount(1, true, false), assimpCount(info, "Vertices")) << info;
-    EXPECT_EQ(node->getCount(3, true, false), assimpCount(info, "Faces")) << info;
+    EXPECT_EQ(node->getCount(1, true, false), test::assimpCount(info, "Vertices")) << info;
+    EXPECT_EQ(node->getCount(3, true, false), test::assimpCount(info, "Faces")) << info;
     EXPECT_EQ(node->getCount(3, true, false), 12);
 }
 
