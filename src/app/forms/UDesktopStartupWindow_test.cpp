@@ -4,9 +4,7 @@
 
 #include "app/forms/UDesktopStartup.h"
 
-#include <cstdlib>
-#include <memory>
-
+#include "XcbTestEnvironment.h"
 #include "render/UoglContextProvider.h"
 #include "render/UoglProbe.h"
 #include "render/forms/UoglContextProviderQt.h"
@@ -17,27 +15,8 @@
 namespace vx {
 namespace {
 
-class TXcbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "vx_app_forms_window_tests";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QApplication>(argc, argv);
-        m_contexts = std::make_unique<TDesktopContextProvider>();
-    }
-    void TearDown() override {
-        m_contexts.reset();
-        m_application.reset();
-    }
-
-private:
-    std::unique_ptr<QApplication> m_application;
-    std::unique_ptr<TDesktopContextProvider> m_contexts;
-};
-
-[[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new TXcbEnvironment);
+[[maybe_unused]] const auto* registered =
+    ::testing::AddGlobalTestEnvironment(new test::TXcbEnvironment<TDesktopContextProvider>);
 
 // Without Qt's provider no OpenGL context could be made on the display and every 3-D window
 // would fall back to the engine library's renderer.
