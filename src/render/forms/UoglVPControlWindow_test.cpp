@@ -23,6 +23,7 @@
 #include "ui/canvas/UCanvas.h"
 
 // Qt last: its keyword macros (emit) would clash with the engine's names.
+#include "XcbTestEnvironment.h"
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
@@ -32,26 +33,14 @@
 namespace vx {
 namespace {
 
-class TXcbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "vx_render_forms_window_tests";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QApplication>(argc, argv);
-        setContextProvider(std::make_unique<ToglContextProviderQt>());
-    }
-    void TearDown() override {
-        setContextProvider(nullptr);
-        m_application.reset();
-    }
-
-private:
-    std::unique_ptr<QApplication> m_application;
+// The contexts the desktop program uses: Qt's.
+struct TQtContexts {
+    TQtContexts() { setContextProvider(std::make_unique<ToglContextProviderQt>()); }
+    ~TQtContexts() { setContextProvider(nullptr); }
 };
 
-[[maybe_unused]] const auto* registered = ::testing::AddGlobalTestEnvironment(new TXcbEnvironment);
+[[maybe_unused]] const auto* registered =
+    ::testing::AddGlobalTestEnvironment(new test::TXcbEnvironment<TQtContexts>);
 
 // The red, green and blue of a colour as a device draws it.
 std::array<int, 3> bytes(float Ar, float Ag, float Ab) {
