@@ -270,6 +270,10 @@ inline constexpr int32_t TEXT_MAIN_STATUS_ACTIVITY = TEXT_CONSOLE_STATUS_HEAD;
 inline constexpr int32_t TEXT_MAIN_ASK_SAVE = 201064543;
 inline constexpr int32_t TEXT_MAIN_LOG_HINT = 201064518;
 inline constexpr int32_t TEXT_MAIN_SECTORS_TOO_MANY = 201064611;
+inline constexpr int32_t TEXT_MAIN_EMPTY_ASK = 201064549;
+inline constexpr int32_t TEXT_MAIN_NOISE_DIFFERENCE = 201064615;
+inline constexpr int32_t TEXT_MAIN_NOISE_DAY = 201064616;
+inline constexpr int32_t TEXT_MAIN_NOISE_NIGHT = 201064617;
 
 // --- contracts ---
 inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;
