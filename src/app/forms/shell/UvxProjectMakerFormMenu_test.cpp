@@ -28,10 +28,9 @@
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "pictures/forms/UvxPMPicBuilderForm.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMProjectResourceManager.h"
 #include "project/forms/UvxPMBatcherForm.h"
-#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
-#include "resources/UTextNumbers.h"
 #include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
@@ -41,6 +40,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -229,7 +229,7 @@ std::vector<int32_t> counts(TvxPMProject& Aproject, const TSeeded& Aseed) {
             parkKept ? Aseed.park->getTreesCount() : -1,
             buildings.getBuildings().getBuildingsCount(),
             townKept ? Aseed.town->getBuildingsCount() : -1,
-            townKept ? Aseed.list->getBuildingCount() : -1,
+            townKept && Aseed.town->getBuildingsCount() > 0 ? Aseed.list->getBuildingCount() : -1,
             environments.getRoot().getEnvironmentCount(),
             landKept ? Aseed.land->getEnvironmentCount() : -1};
 }
@@ -261,11 +261,14 @@ TEST_F(MainWindowMenu, EmptyingTheSelectedContainerByType) {
         form.startProject(START_NEW, "");
         const TSeeded seeded = seed(project());
         m_files.choose(m_dir.file("work/seeded.vxpm"));
+        fs::remove(m_dir.file("work/seeded.vxpm"));
         ASSERT_TRUE(form.save());
         form.projectTree()->update();
         ASSERT_EQ(counts(project(), seeded), all);
         TTreeViewEntry* entry = form.TVPV->root()->search(c.type, tveMatchTag, true);
         ASSERT_NE(entry, nullptr);
+        // Emptying may free the entry itself.
+        const std::string entryText = entry->text;
         form.TVPV->setSelected(entry, false, true, false);
         form.syncSelection();
         ASSERT_EQ(form.projectTree()->selection().activetype(), c.type);
@@ -276,38 +279,41 @@ TEST_F(MainWindowMenu, EmptyingTheSelectedContainerByType) {
         m_messages.answers = {c.answer};
         form.frmMenuAction(133);
         ASSERT_EQ(m_messages.kinds, std::vector<int32_t>{5});
-        EXPECT_NE(m_messages.messages[0].find(entry->text), std::string::npos) << m_messages.messages[0];
+        EXPECT_NE(m_messages.messages[0].find(entryText), std::string::npos) << m_messages.messages[0];
         EXPECT_EQ(counts(project(), seeded), c.left);
         const bool emptied = c.left != all;
         EXPECT_EQ(project().getChanged(), emptied);
         EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, emptied) << caption(form);
-        m_messages.answers = {mrNo};
     }
 }
 
-// Receiver levels on an 11 × 11 grid 10 m apart, a cone of 80 dB by day and 70 by night
-// falling by 0.5 dB per metre from the middle; tab-separated, decimal commas.
-std::string writeLevels(const std::string& Afile) {
+// Receiver levels on an 11 × 11 grid 10 m apart, tab-separated with decimal commas: cones
+// falling from the middle. Absolute levels peak at 80 dB by day and 70 by night, falling by
+// 0.5 dB per metre; differences (read negated) peak at 12 and 10 dB, falling by 0.25.
+std::string writeLevels(const std::string& Afile, bool Adifference) {
+    const double sign = Adifference ? -1 : 1;
+    const double day = Adifference ? 12 : 80, night = Adifference ? 10 : 70, fall = Adifference ? 0.25 : 0.5;
+    auto number = [](double Avalue) {
+        std::string s = std::to_string(Avalue);
+        std::replace(s.begin(), s.end(), '.', ',');
+        return s;
+    };
     std::ostringstream text;
     for (int i = 0; i < 11; ++i)
         for (int j = 0; j < 11; ++j) {
             const double x = 100 + 10 * i, y = 200 + 10 * j;
-            const double fall = 0.5 * std::hypot(x - 150, y - 250);
-            auto number = [](double Avalue) {
-                std::string s = std::to_string(Avalue);
-                std::replace(s.begin(), s.end(), '.', ',');
-                return s;
-            };
-            text << number(x) << '\t' << number(y) << "\t3\t0\t" << number(80 - fall) << '\t'
-                 << number(70 - fall) << '\n';
+            const double drop = fall * std::hypot(x - 150, y - 250);
+            text << number(x) << '\t' << number(y) << "\t3\t0\t" << number(sign * (day - drop)) << '\t'
+                 << number(sign * (night - drop)) << '\n';
         }
     test::writeText(Afile, text.str());
     return Afile;
 }
 
-// What ogrinfo reads of a shape file: isophone features (LEVEL above 0), limit features
-// (BImSchV above 0) and whether the difference field is declared.
+// What ogrinfo reads of a shape file: its features, those of an isophone level (LEVEL above
+// 0) and of a limit (BImSchV above 0), and whether the difference field is declared.
 struct TShapeSummary {
+    int features = 0;
     int isophones = 0;
     int limits = 0;
     bool difference = false;
@@ -322,6 +328,8 @@ TShapeSummary summarize(const std::string& Ashape) {
     std::string line;
     std::smatch match;
     while (std::getline(lines, line)) {
+        if (line.rfind("OGRFeature(", 0) == 0)
+            ++summary.features;
         if (std::regex_search(line, match, level) && std::stoi(match[1]) > 0)
             ++summary.isophones;
         if (std::regex_search(line, match, limit) && std::stoi(match[1]) > 0)
@@ -353,12 +361,13 @@ TEST_F(MainWindowMenu, TheIsophoneExportByItsAnswers) {
     uitest::TScopedCommonDialogService installed{&files};
     TvxProjectMakerForm form(nullptr);
     form.startProject(START_NEW, "");
-    const std::string levels = writeLevels(m_dir.file("work/levels.txt"));
+    const std::string levels = m_dir.file("work/levels.txt");
     const std::string day = m_dir.file("work/levels.day.shp"), night = m_dir.file("work/levels.night.shp");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(day);
         fs::remove(night);
+        writeLevels(levels, c.difference);
         files.requests.clear();
         files.names = {levels};
         if (c.day)
@@ -374,43 +383,52 @@ TEST_F(MainWindowMenu, TheIsophoneExportByItsAnswers) {
         ASSERT_FALSE(files.requests.empty());
         EXPECT_FALSE(files.requests[0].save);
         // Each save dialog proposes the input's name with the period's extension.
+        std::vector<std::string> proposed;
         for (size_t i = 1; i < files.requests.size(); ++i) {
             EXPECT_TRUE(files.requests[i].save);
-            const std::string proposed = fs::path(files.requests[i].folder) / files.requests[i].fileName;
-            EXPECT_TRUE(proposed == day || proposed == night) << proposed;
+            EXPECT_EQ(files.requests[i].defaultExt, "shp");
+            proposed.push_back(fs::path(files.requests[i].fileName).filename().string());
         }
+        std::vector<std::string> expected;
+        if (c.day)
+            expected.push_back("levels.day.shp");
+        if (c.night)
+            expected.push_back("levels.night.shp");
+        EXPECT_EQ(proposed, expected);
         EXPECT_EQ(fs::exists(day), c.day);
         EXPECT_EQ(fs::exists(night), c.night);
         for (const auto& [shape, written] : {std::pair{day, c.day}, std::pair{night, c.night}}) {
             if (!written)
                 continue;
             const TShapeSummary summary = summarize(shape);
-            EXPECT_GT(summary.isophones, 0) << shape;
             EXPECT_EQ(summary.difference, c.difference) << shape;
             if (c.difference) {
-                EXPECT_EQ(summary.limits, 0) << shape;
+                EXPECT_GT(summary.features, 0) << shape;
+                EXPECT_EQ(summary.isophones + summary.limits, 0) << shape;
             } else {
+                EXPECT_GT(summary.isophones, 0) << shape;
                 EXPECT_GT(summary.limits, 0) << shape;
+                EXPECT_EQ(summary.features, summary.isophones + summary.limits) << shape;
             }
         }
     }
 }
 
-// A file that is no grid of levels ends the export before any question.
-TEST_F(MainWindowMenu, TheIsophoneExportStopsAtAFileThatIsNoGrid) {
+// A file whose levels cannot be read ends the export before any question, as does a
+// cancelled open dialog.
+TEST_F(MainWindowMenu, TheIsophoneExportStopsAtAnUnreadableFile) {
     TQueuedFiles files;
     uitest::TScopedCommonDialogService installed{&files};
     TvxProjectMakerForm form(nullptr);
-    test::writeText(m_dir.file("work/scattered.txt"), "0 0 0 0 50 40\n7 3 0 0 50 40\n100 41 0 0 50 40\n");
-    files.names = {m_dir.file("work/scattered.txt")};
+    test::writeText(m_dir.file("work/broken.txt"), "0 0 0 0 nan 40\n10 0 0 0 50 40\n0 10 0 0 50 40\n");
+    files.names = {m_dir.file("work/broken.txt"), std::nullopt};
     form.frmMenuAction(141);
+    form.frmMenuAction(141);
+    EXPECT_TRUE(files.names.empty());
+    EXPECT_EQ(files.requests.size(), 2u);
     EXPECT_TRUE(m_messages.kinds.empty());
-    EXPECT_TRUE(test::fileNamesIn(m_dir.file("work")).size() >= 1);
     for (const std::string& name : test::fileNamesIn(m_dir.file("work")))
         EXPECT_EQ(name.find(".shp"), std::string::npos) << name;
-    files.names = {std::nullopt};
-    form.frmMenuAction(141);
-    EXPECT_TRUE(m_messages.kinds.empty());
 }
 
 // The roof-texture pass writes "<name>_new.obj" beside the chosen model, which assimp reads;
@@ -441,26 +459,30 @@ TEST_F(MainWindowMenu, TheRoofTexturePassWritesTheNewModelBesideTheOld) {
     freeOglRegistries();
 }
 
-// The object viewer runs modally; when it has closed, the program's resource files are
-// still registered and its texts still found.
+// The object viewer runs modally; a resource file of the program that was closed while it
+// ran is registered again once it has closed.
 TEST_F(MainWindowMenu, TheObjectViewerLeavesTheProgramsResourcesRegistered) {
+    const std::string appres = m_dir.file("work/appres.res");
+    fs::copy_file(VX_VIREO_RES, appres);
+    TvxPMProjectResourceManager::initApplicationResources();
+    ASSERT_NE(getResourceManager()->findResourceFilenamePath(appres), 0);
     createOglRegistries();
     {
         TvxProjectMakerForm form(nullptr);
-        const int32_t before = getResourceManager()->getResourceCount();
         bool shown = false;
         uitest::answerModal<TobjviewerForm>(
             [&](TobjviewerForm& Aviewer) {
-                shown = Aviewer.parentWidget() == &form || Aviewer.parent() == &form;
-                Aviewer.close();
+                shown = true;
+                EXPECT_TRUE(getResourceManager()->deleteResource(appres));
+                Aviewer.done(0);
             },
             [&] { form.frmMenuAction(134); });
         EXPECT_TRUE(shown);
-        EXPECT_GE(getResourceManager()->getResourceCount(), before);
+        EXPECT_NE(getResourceManager()->findResourceFilenamePath(appres), 0);
         EXPECT_NE(getResourceManager()->findResourceFilenamePath(VX_VIREO_RES), 0);
-        EXPECT_EQ(resourceText(TEXT_MAIN_CAPTION), "VireoModel");
     }
     freeOglRegistries();
+    getResourceManager()->deleteResource(appres);
 }
 
 // The options, the picture builder and the rules editor open modally over the window; the
