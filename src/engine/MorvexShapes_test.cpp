@@ -568,6 +568,37 @@ TEST(ShapeWriter, LinesPointsAndHeightsKeepTheirCoordinates) {
     }
 }
 
+// A name with a dot before its extension keeps it in every part: two such files in one folder
+// ("levels.day", "levels.night") neither share nor lose their geometry, and read back apart.
+TEST(ShapeWriter, NamesWithADotKeepEveryPartApart) {
+    test::TTempDir dir;
+    const std::vector<std::pair<std::string, int>> files = {{"levels.day", 1}, {"levels.night", 2}};
+    for (const auto& [name, count] : files) {
+        TLocation location(dir.file(name + ".shp"));
+        auto writer = TShapeWriter::Factory::Get(&location, false, nullptr);
+        writer->Open(TShapeType_Point);
+        ASSERT_TRUE(writer->IsOpen());
+        for (int i = 0; i < count; ++i) {
+            auto object = TShapeObject::Factory::Get();
+            object->Add(TFloat2d{1.0 + i, 2});
+            EXPECT_EQ(writer->Append(object.get()), i);
+        }
+        writer->Close();
+    }
+    EXPECT_EQ(test::fileNamesIn(dir.path()),
+              (std::vector<std::string>{"levels.day.cpg", "levels.day.dbf", "levels.day.shp",
+                                        "levels.day.shx", "levels.night.cpg", "levels.night.dbf",
+                                        "levels.night.shp", "levels.night.shx"}));
+    for (const auto& [name, count] : files) {
+        SCOPED_TRACE(name);
+        auto file = openShape(dir.file(name + ".shp"));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->GetNumObjects(), count);
+        EXPECT_EQ(lines(test::runPython(OGR_READER, {dir.file(name + ".shp")})).size(),
+                  static_cast<size_t>(count) + 1);
+    }
+}
+
 TEST(ShapeWriter, LongFieldNamesGetUniqueShortNamesAndLongTextsAreCutAtACharacter) {
     test::TTempDir dir;
     const std::string longText = std::string(253, 'a') + "ü" + "tail";

@@ -279,6 +279,10 @@ inline constexpr int32_t TEXT_MAIN_SELECTION_AREA = 201064534;
 inline constexpr int32_t TEXT_MAIN_TREES_GROUP_NAME = 201064535;
 inline constexpr int32_t TEXT_MAIN_TREES_GROUP_CAPTION = 201064609;
 inline constexpr int32_t TEXT_MAIN_TREES_GROUP_PROMPT = 201064532;
+inline constexpr int32_t TEXT_MAIN_EMPTY_ASK = 201064549;
+inline constexpr int32_t TEXT_MAIN_NOISE_DIFFERENCE = 201064615;
+inline constexpr int32_t TEXT_MAIN_NOISE_DAY = 201064616;
+inline constexpr int32_t TEXT_MAIN_NOISE_NIGHT = 201064617;
 
 // --- contracts ---
 inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;

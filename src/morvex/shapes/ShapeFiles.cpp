@@ -427,7 +427,9 @@ int64_t openShapeFile(int64_t Alocation, uint16_t AcodePage) {
     source->base = basePath(Alocation);
     if (source->base.empty())
         return 0;
-    source->shp = SHPOpenLL(source->base.c_str(), "rb", shapelibHooks());
+    // shapelib strips one extension from the name it is given: with the base alone a name
+    // such as "levels.day" would lose its last part.
+    source->shp = SHPOpenLL((source->base + ".shp").c_str(), "rb", shapelibHooks());
     if (!source->shp)
         return 0;
     source->dbf = openTable(source->base);
@@ -480,7 +482,8 @@ public:
         std::lock_guard guard(m_lock);
         if (m_shp || Atype < 0 || Atype >= ORDINAL_COUNT || SHPT_OF_ORDINAL[Atype] == SHPT_MULTIPATCH)
             return;
-        m_shp = SHPCreateLL(m_base.c_str(), SHPT_OF_ORDINAL[Atype], shapelibHooks());
+        // As when reading: the extension given is the one shapelib strips.
+        m_shp = SHPCreateLL((m_base + ".shp").c_str(), SHPT_OF_ORDINAL[Atype], shapelibHooks());
         if (!m_shp)
             return;
         m_dbf = DBFCreateLL((m_base + ".dbf").c_str(), m_utf8 ? "UTF-8" : "1252", shapelibHooks());

@@ -676,19 +676,43 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
 
 void TvxProjectMakerForm::frmMenuAction(int32_t Acommand) {
     switch (Acommand) {
-    case MENU_SAVE:
-        buttonsApp->event(CMD_SAVE);
-        break;
-    case MENU_SAVE_AS:
-        buttonsApp->event(CMD_SAVE_AS);
-        break;
     case MENU_CLOSE:
         close();
         break;
     case MENU_LOG:
         showLog(!menubar->tryIsDown(MENU_LOG));
         break;
+    case 127:
+    case 128:
+    case 129:
+        toggleMapView(Acommand);
+        break;
+    case 125:
+        showPicBuilder();
+        break;
+    case 130:
+        roofTexturePass();
+        break;
+    case 133:
+        emptySelectedContainer();
+        break;
+    case 134:
+        showObjectViewer();
+        break;
+    case 138:
+        showEnvironmentRules();
+        break;
+    case 139:
+        showOptions();
+        break;
+    case 140:
+        showBatcher();
+        break;
+    case 141:
+        exportIsophones();
+        break;
     default:
+        forwardMenuCommand(Acommand);
         break;
     }
 }

@@ -187,6 +187,23 @@ public:
     // Whether the file lies directly in the current (work) folder.
     static bool inWorkFolder(const std::string& Afilename);
 
+    // Menu commands without a button
+    // Fires the button command that a menu entry stands for; false when it stands for none.
+    bool forwardMenuCommand(int32_t Acommand);
+    // Entries 127 to 129: the map's view buttons turned over, the map following.
+    void toggleMapView(int32_t Acommand);
+    // Asks, then removes everything below the selected list or group.
+    void emptySelectedContainer();
+    void showObjectViewer();
+    void showOptions();
+    void showBatcher();
+    void showPicBuilder();
+    void showEnvironmentRules();
+    // Writes "<name>_new.obj" beside a chosen model, its roofs textured from the pictures.
+    void roofTexturePass();
+    // Shape files of the isophones of a chosen file of receiver levels, day and/or night.
+    void exportIsophones();
+
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override;
     // The project's update message arrives as a posted Qt event.
     void message(int32_t Amessage) override;

@@ -1,0 +1,286 @@
+// The main window's menu: entries that stand for a button fire it on its bar, the others
+// open the program's tools and editors or work on the selected part of the project.
+
+#include "app/forms/dialogs/UvxPMAnpassenForm.h"
+#include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
+#include "app/forms/viewer/UobjviewerForm.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
+#include "buildings_trees/buildings/UvxPMRoofTexturureGenerator.h"
+#include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "environments/UvxPMEnvironments.h"
+#include "environments/forms/UvxPMEnvironmentRulesForm.h"
+#include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "noise/UDBSonicPoints.h"
+#include "noise/UDBSonicResult.h"
+#include "noise/UDBSonicResultExporter.h"
+#include "pictures/forms/UvxPMPicBuilderForm.h"
+#include "project/UvxPMAreas.h"
+#include "project/UvxPMProjectResourceManager.h"
+#include "project/UvxPMVertices.h"
+#include "project/forms/UvxPMBatcherForm.h"
+#include "project/forms/UvxPMFormControls.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
+#include "ui/UButtonBarOwn.h"
+#include "ui/UCommonDialogs.h"
+#include "ui/UMsgDlgForm.h"
+#include "ui/trees/UTreeViewEntry.h"
+
+#include <filesystem>
+
+namespace vx {
+
+namespace {
+
+// Which bar a forwarding entry fires its command on.
+enum class TBar { application, tree, map };
+
+struct TMenuForward {
+    int32_t menu;
+    int32_t command;
+    TBar bar;
+};
+
+constexpr TMenuForward MENU_FORWARDS[] = {
+    {101, 1, TBar::application},
+    {104, 2, TBar::application},
+    {105, 3, TBar::application},
+    {MENU_SAVE, CMD_SAVE, TBar::application},
+    {MENU_SAVE_AS, CMD_SAVE_AS, TBar::application},
+    {108, 6, TBar::application},
+    {110, 10, TBar::application},
+    {111, 9, TBar::application},
+    {112, 11, TBar::application},
+    {113, 12, TBar::application},
+    {114, 13, TBar::application},
+    {115, 14, TBar::application},
+    {116, 15, TBar::application},
+    {120, CMD_PROPERTIES, TBar::tree},
+    {121, CMD_PREVIEW, TBar::tree},
+    {122, 23, TBar::tree},
+    {123, CMD_DELETE, TBar::tree},
+    {124, 28, TBar::application},
+    {126, 37, TBar::map},
+    {132, 33, TBar::application},
+    {136, 20, TBar::application},
+};
+
+// The map view buttons the entries 127, 128 and 129 turn over.
+int32_t mapViewCommand(int32_t Amenu) {
+    switch (Amenu) {
+    case 127:
+        return CMD_VIEW_SECTORINFO;
+    case 128:
+        return CMD_VIEW_CELLGRID;
+    case 129:
+        return CMD_VIEW_VERTICES;
+    default:
+        return 0;
+    }
+}
+
+// The member or group the write lock and the change mark belong to, emptied.
+void emptyUnderLock(TvxPMObject& Aobject, const std::function<void()>& Aempty) {
+    TWriteGuard guard(Aobject);
+    Aempty();
+    // Emptying is a change of the project the user must be asked to save.
+    Aobject.setChanged();
+}
+
+constexpr const char* NOISE_FILTER = "Receiver levels|*.txt";
+constexpr const char* SHAPE_FILTER = "Shape file|*.shp";
+constexpr const char* OBJ_FILTER = "Wavefront OBJ|*.obj";
+
+} // namespace
+
+bool TvxProjectMakerForm::forwardMenuCommand(int32_t Acommand) {
+    for (const TMenuForward& forward : MENU_FORWARDS) {
+        if (forward.menu != Acommand)
+            continue;
+        TButtonBarOwn* bar = forward.bar == TBar::application ? buttonsApp
+                             : forward.bar == TBar::tree      ? buttonspv
+                                                              : buttons;
+        bar->event(forward.command);
+        return true;
+    }
+    return false;
+}
+
+void TvxProjectMakerForm::toggleMapView(int32_t Acommand) {
+    const int32_t command = mapViewCommand(Acommand);
+    if (command == 0)
+        return;
+    buttons->tryToggleDown(command);
+    buttons->event(command);
+}
+
+void TvxProjectMakerForm::emptySelectedContainer() {
+    TvxPMProject* current = mapProject();
+    if (!current)
+        return;
+    TvxPMProjectTreeSelection& selection = m_tree->selection();
+    const std::string name = selection.selected() ? selection.selected()->text : std::string();
+    if (showMessageDialog(this, resourceText(TEXT_MAIN_EMPTY_ASK, {name}), 5) != mrYes)
+        return;
+    bool sectors = false;
+    switch (selection.activetype()) {
+    case 2:
+        emptyUnderLock(current->getPictures(), [current] { current->getPictures().reset(); });
+        sectors = true;
+        break;
+    case 3:
+        emptyUnderLock(current->getVertices(), [current] { current->getVertices().reset(); });
+        sectors = true;
+        break;
+    case 4:
+        emptyUnderLock(current->getAreas(), [current] { current->getAreas().reset(); });
+        sectors = true;
+        break;
+    case 5:
+        emptyUnderLock(current->getTrees(), [current] { current->getTrees().reset(); });
+        break;
+    case 6:
+        emptyUnderLock(current->getBuildings(), [current] { current->getBuildings().reset(); });
+        break;
+    case 7: {
+        auto* environments = dynamic_cast<TvxPMEnvironments*>(&current->getEnvironments());
+        if (!environments)
+            return;
+        TvxPMEnvironmentGroup& root = environments->getRoot();
+        emptyUnderLock(root, [&root] { root.reset(); });
+        break;
+    }
+    case 51: {
+        auto* group = dynamic_cast<TvxPMTreesGroup*>(selection.activeobject());
+        if (!group)
+            return;
+        emptyUnderLock(*group, [group] { group->clear(); });
+        break;
+    }
+    case 61: {
+        auto* group = dynamic_cast<TvxPMBuildingsGroup*>(selection.activeobject());
+        if (!group)
+            return;
+        emptyUnderLock(*group, [group] { group->clear(); });
+        break;
+    }
+    case 71: {
+        auto* group = dynamic_cast<TvxPMEnvironmentGroupAbstract*>(selection.activeobject());
+        if (!group)
+            return;
+        emptyUnderLock(*group, [group] { group->clear(); });
+        break;
+    }
+    default:
+        return;
+    }
+    m_tree->update();
+    if (sectors)
+        invalidateSectors();
+    else
+        refreshMap();
+}
+
+void TvxProjectMakerForm::showObjectViewer() {
+    auto viewer = std::make_unique<TobjviewerForm>(this);
+    viewer->loadSources();
+    viewer->exec();
+    // The viewer may have closed any resource file; the program's own must stay open.
+    TvxPMProjectResourceManager::initApplicationResources();
+}
+
+void TvxProjectMakerForm::showOptions() {
+    TvxPMAnpassenForm form(this);
+    form.setParameter();
+    if (form.exec() == DIALOG_OK)
+        form.makeParameter();
+}
+
+void TvxProjectMakerForm::showBatcher() {
+    TvxPMBatcherForm::run(this);
+}
+
+void TvxProjectMakerForm::showPicBuilder() {
+    if (TvxPMProject* current = mapProject()) {
+        TvxPMPicBuilderForm form(this, *current);
+        form.exec();
+    }
+}
+
+void TvxProjectMakerForm::showEnvironmentRules() {
+    TvxPMProject* current = mapProject();
+    if (!current)
+        return;
+    {
+        TvxPMEnvironmentRulesForm form(this);
+        form.exec();
+        auto* environments = dynamic_cast<TvxPMEnvironments*>(&current->getEnvironments());
+        if (form.getNeedreload() && environments) {
+            TBusyCursor busy;
+            TWriteGuard guard(environments->getRoot());
+            environments->getRoot().reload();
+        }
+    }
+    m_tree->update();
+    refreshMap();
+}
+
+void TvxProjectMakerForm::roofTexturePass() {
+    std::string model;
+    if (!openFileDialog(this, "", OBJ_FILTER, model, true))
+        return;
+    TBusyCursor busy;
+    // The generator reports in the process log what it could not read or write.
+    TvxPMRoofTexturureGenerator::generate(model, TvxPMRoofTexturureGenerator::outputFilename(model));
+}
+
+void TvxProjectMakerForm::exportIsophones() {
+    TvxPMProject* current = mapProject();
+    if (!current)
+        return;
+    std::string levels;
+    if (!openFileDialog(this, "", NOISE_FILTER, levels, true))
+        return;
+    TDBSonicPoints points(2048);
+    const TFloat3d* zero = current->getZero();
+    // The load has logged why a file is not a grid of levels.
+    if (!points.load(levels, zero ? *zero : TFloat3d{}))
+        return;
+    bool difference = false;
+    switch (showMessageDialog(this, resourceText(TEXT_MAIN_NOISE_DIFFERENCE), 5)) {
+    case mrYes:
+        difference = true;
+        break;
+    case mrNo:
+        break;
+    default:
+        return;
+    }
+    const auto exportGrid = [&](bool Aday) {
+        const std::unique_ptr<TDBSonicResult> grid =
+            Aday ? points.getDay(difference) : points.getNight(difference);
+        std::string shape = std::filesystem::path(levels).replace_extension(Aday ? ".day.shp" : ".night.shp");
+        if (!grid || !saveFileDialog(this, shape, SHAPE_FILTER, "shp", shape, true) ||
+            !confirmOverwrite(this, shape))
+            return;
+        TDBSonicResultExporter exporter(grid.get(), shape);
+        if (difference) {
+            exporter.writeShapeDeltaIsophones();
+        } else {
+            exporter.writeShapeIsophones();
+            exporter.writeLimits(Aday);
+        }
+    };
+    for (const bool day : {true, false}) {
+        const int32_t answer =
+            showMessageDialog(this, resourceText(day ? TEXT_MAIN_NOISE_DAY : TEXT_MAIN_NOISE_NIGHT), 5);
+        if (answer == mrYes)
+            exportGrid(day);
+        else if (answer != mrNo)
+            return;
+    }
+}
+
+} // namespace vx

@@ -1,0 +1,546 @@
+// The main window's menu: forwarding entries reach their bar, the view toggles and the log
+// entry change the window, and the entries without a button run their tools, judged on the
+// project and on the files they write (ogrinfo for shape files, assimp for OBJ).
+
+#include "app/forms/shell/UvxProjectMakerForm.h"
+
+#include <gtest/gtest.h>
+
+#include "MainWindowTestSupport.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "app/UStartup.h"
+#include "app/forms/dialogs/UvxPMAnpassenForm.h"
+#include "app/forms/map/UvxPMPainterControl.h"
+#include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/viewer/UobjviewerForm.h"
+#include "buildings_trees/buildings/UvxPMBuildings.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
+#include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
+#include "buildings_trees/buildings/UvxPMPolyBuilding.h"
+#include "buildings_trees/buildings/UvxPMRoofTexturureGenerator.h"
+#include "buildings_trees/trees/UvxPMTrees.h"
+#include "buildings_trees/trees/UvxPMTrees2d.h"
+#include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "engine/binding/dgmtex.h"
+#include "environments/UvxPMEnvironments.h"
+#include "environments/forms/UvxPMEnvironmentRulesForm.h"
+#include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "pictures/forms/UvxPMPicBuilderForm.h"
+#include "project/UvxPMAreas.h"
+#include "project/UvxPMProjectResourceManager.h"
+#include "project/forms/UvxPMBatcherForm.h"
+#include "resources/UResourceManager.h"
+#include "scene/objects/UoglMaterials.h"
+#include "ui/UButtonBarOwn.h"
+#include "ui/UButtonOwn.h"
+#include "ui/UMenuBarViewOwn.h"
+#include "ui/UPages.h"
+#include "ui/trees/UTreeViewOwn.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::MainWindowTest;
+
+// Every file dialog takes the next name of its queue, none for cancel; the requests are kept.
+class TQueuedFiles final : public TCommonDialogServiceInterface {
+public:
+    std::deque<std::optional<std::string>> names;
+    std::vector<TFileDialogRequest> requests;
+
+    bool fileDialog(QWidget*, const TFileDialogRequest& Arequest, std::vector<std::string>& Afiles) override {
+        requests.push_back(Arequest);
+        if (names.empty()) {
+            ADD_FAILURE() << "unexpected file dialog: " << Arequest.filter;
+            return false;
+        }
+        const std::optional<std::string> name = names.front();
+        names.pop_front();
+        if (!name)
+            return false;
+        Afiles = {*name};
+        return true;
+    }
+    bool folderDialog(QWidget*, const std::string&, std::string&) override { return false; }
+    bool colorDialog(QWidget*, TColor&, TCustomColors&) override { return false; }
+};
+
+class MainWindowMenu : public MainWindowTest {
+protected:
+    // The bar and command each button click reached, the bars' own handlers replaced.
+    struct TFired {
+        std::string bar;
+        int32_t command;
+        bool operator==(const TFired&) const = default;
+    };
+    void recordBars(TvxProjectMakerForm& Aform) {
+        for (auto [bar, name] : {std::pair{Aform.buttonsApp, "application"},
+                                 std::pair{Aform.buttonspv, "tree"}, std::pair{Aform.buttons, "map"}})
+            bar->OnButtonclick = [this, name](QObject*, int32_t Acommand, TObject*) {
+                m_fired.push_back({name, Acommand});
+            };
+    }
+    std::vector<TFired> m_fired;
+};
+
+// Each forwarding entry fires its one command on its bar, even where no button shows it;
+// the view toggles fire theirs on the map bar; other numbers reach no bar.
+TEST_F(MainWindowMenu, ForwardingEntriesFireTheirCommandOnTheirBar) {
+    const struct {
+        int32_t menu;
+        const char* bar;
+        int32_t command;
+    } cases[] = {
+        {101, "application", 1},  {104, "application", 2},  {105, "application", 3},
+        {106, "application", 4},  {107, "application", 5},  {108, "application", 6},
+        {110, "application", 10}, {111, "application", 9},  {112, "application", 11},
+        {113, "application", 12}, {114, "application", 13}, {115, "application", 14},
+        {116, "application", 15}, {120, "tree", 21},        {121, "tree", 22},
+        {122, "tree", 23},        {123, "tree", 26},        {124, "application", 28},
+        {126, "map", 37},         {132, "application", 33}, {136, "application", 20},
+        {127, "map", 31},         {128, "map", 29},         {129, "map", 30},
+    };
+    TvxProjectMakerForm form(nullptr);
+    recordBars(form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        m_fired.clear();
+        form.frmMenuAction(c.menu);
+        EXPECT_EQ(m_fired, (std::vector<TFired>{{c.bar, c.command}}));
+    }
+    for (const int32_t unlisted : {0, 102, 109, 117, 131, 137, 142, 999}) {
+        m_fired.clear();
+        form.frmMenuAction(unlisted);
+        EXPECT_TRUE(m_fired.empty()) << unlisted;
+    }
+}
+
+// The view toggles turn their map button over and the map's appearance follows; a second
+// click takes both back.
+TEST_F(MainWindowMenu, ViewTogglesTurnTheMapButtonAndTheMapFollows) {
+    const struct {
+        int32_t menu;
+        int32_t button;
+        uint32_t appearance;
+    } cases[] = {{127, CMD_VIEW_SECTORINFO, MAP_APPEARANCE_SECTORINFO},
+                 {128, CMD_VIEW_CELLGRID, MAP_APPEARANCE_CELLGRID},
+                 {129, CMD_VIEW_VERTICES, MAP_APPEARANCE_VERTICES}};
+    TvxProjectMakerForm form(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menu);
+        const bool before = form.buttons->tryIsDown(c.button);
+        for (const bool down : {!before, before}) {
+            form.frmMenuAction(c.menu);
+            EXPECT_EQ(form.buttons->tryIsDown(c.button), down);
+            EXPECT_EQ((form.painter()->appearance() & c.appearance) != 0, down);
+        }
+    }
+}
+
+// The log entry hides and shows the log; twice gives the layout back with the log's height.
+TEST_F(MainWindowMenu, TheLogEntryTwiceRestoresLayoutAndLogHeight) {
+    TvxProjectMakerForm form(nullptr);
+    form.resize(900, 600);
+    form.show();
+    QApplication::processEvents();
+    for (const bool startShown : {true, false}) {
+        SCOPED_TRACE(startShown);
+        if (form.menubar->tryIsDown(MENU_LOG) != startShown)
+            form.frmMenuAction(MENU_LOG);
+        QApplication::processEvents();
+        const int logHeight = form.Plog->height();
+        const int viewHeight = form.Pview->height();
+        form.frmMenuAction(MENU_LOG);
+        QApplication::processEvents();
+        EXPECT_EQ(form.Plog->isVisible(), !startShown);
+        EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), !startShown);
+        form.frmMenuAction(MENU_LOG);
+        QApplication::processEvents();
+        EXPECT_EQ(form.Plog->isVisible(), startShown);
+        EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), startShown);
+        EXPECT_EQ(form.Pview->height(), viewHeight);
+        if (startShown) {
+            EXPECT_EQ(form.Plog->height(), logHeight);
+        }
+    }
+    m_messages.answers = {mrNo};
+}
+
+// A project with one of each container: an area, a tree group with a drawn source, a
+// building group with a drawn list holding a building, an environment group with a group.
+struct TSeeded {
+    TvxPMTreesGroup* park;
+    TvxPMBuildingsGroup* town;
+    TvxPMBuildingsPolyConstruct* list;
+    TvxPMEnvironmentGroup* land;
+};
+
+TSeeded seed(TvxPMProject& Aproject) {
+    TSeeded s{};
+    TWriteGuard guard(Aproject);
+    Aproject.getAreas().addArea(std::make_unique<TvxPMAreaRectangle>("frame"));
+    auto& trees = dynamic_cast<TvxPMTrees&>(Aproject.getTrees());
+    s.park = trees.getTreesGroup(trees.addTreesGroup(std::make_unique<TvxPMTreesGroup>("park")));
+    auto* drawn = dynamic_cast<TvxPMTreesConstruct*>(
+        s.park->getTrees(s.park->addTrees(std::make_unique<TvxPMTreesConstruct>(s.park, "drawn"))));
+    drawn->addTree("oak", 10, 10, 8, 0, true, 0, 0);
+    TvxPMBuildingsGroup& root = dynamic_cast<TvxPMBuildings&>(Aproject.getBuildings()).getBuildings();
+    auto town = std::make_unique<TvxPMBuildingsGroup>(&root, "town");
+    s.town = town.get();
+    root.addBuildings(std::move(town));
+    auto list = std::make_unique<TvxPMBuildingsPolyConstruct>(s.town, "drawn list");
+    s.list = list.get();
+    s.town->addBuildings(std::move(list));
+    s.list->addBuilding(std::make_unique<TvxPMPolyBuilding>(s.list, "house"));
+    auto& environments = dynamic_cast<TvxPMEnvironments&>(Aproject.getEnvironments());
+    auto land = std::make_unique<TvxPMEnvironmentGroup>();
+    land->setName("land");
+    s.land = land.get();
+    environments.getRoot().addEnvironment(std::move(land));
+    auto inner = std::make_unique<TvxPMEnvironmentGroup>();
+    inner->setName("meadows");
+    s.land->addEnvironment(std::move(inner));
+    return s;
+}
+
+// What is left of each container: areas, tree groups, sources in the park, building groups,
+// children of the town, buildings in the list, environment groups, children of "land".
+std::vector<int32_t> counts(TvxPMProject& Aproject, const TSeeded& Aseed) {
+    auto& trees = dynamic_cast<TvxPMTrees&>(Aproject.getTrees());
+    auto& buildings = dynamic_cast<TvxPMBuildings&>(Aproject.getBuildings());
+    auto& environments = dynamic_cast<TvxPMEnvironments&>(Aproject.getEnvironments());
+    const bool parkKept = trees.getTreesGroupCount() > 0;
+    const bool townKept = buildings.getBuildings().getBuildingsCount() > 0;
+    const bool landKept = environments.getRoot().getEnvironmentCount() > 0;
+    return {Aproject.getAreas().getAreasCount(),
+            trees.getTreesGroupCount(),
+            parkKept ? Aseed.park->getTreesCount() : -1,
+            buildings.getBuildings().getBuildingsCount(),
+            townKept ? Aseed.town->getBuildingsCount() : -1,
+            townKept && Aseed.town->getBuildingsCount() > 0 ? Aseed.list->getBuildingCount() : -1,
+            environments.getRoot().getEnvironmentCount(),
+            landKept ? Aseed.land->getEnvironmentCount() : -1};
+}
+
+// Emptying by selection type: the question names the entry; only yes empties, the list or
+// group selected and nothing else; the project then carries the unsaved mark. A building
+// list is asked about and keeps its buildings.
+TEST_F(MainWindowMenu, EmptyingTheSelectedContainerByType) {
+    const std::vector<int32_t> all = {1, 1, 1, 1, 1, 1, 1, 1};
+    const struct {
+        int32_t type;
+        int32_t answer;
+        std::vector<int32_t> left;
+    } cases[] = {
+        {4, mrNo, all},
+        {4, mrCancel, all},
+        {4, mrYes, {0, 1, 1, 1, 1, 1, 1, 1}},
+        {5, mrYes, {1, 0, -1, 1, 1, 1, 1, 1}},
+        {51, mrYes, {1, 1, 0, 1, 1, 1, 1, 1}},
+        {6, mrYes, {1, 1, 1, 0, -1, -1, 1, 1}},
+        {61, mrYes, {1, 1, 1, 1, 0, -1, 1, 1}},
+        {611, mrYes, all},
+        {7, mrYes, {1, 1, 1, 1, 1, 1, 0, -1}},
+        {71, mrYes, {1, 1, 1, 1, 1, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " answered " + std::to_string(c.answer));
+        TvxProjectMakerForm form(nullptr);
+        form.startProject(START_NEW, "");
+        const TSeeded seeded = seed(project());
+        m_files.choose(m_dir.file("work/seeded.vxpm"));
+        fs::remove(m_dir.file("work/seeded.vxpm"));
+        ASSERT_TRUE(form.save());
+        form.projectTree()->update();
+        ASSERT_EQ(counts(project(), seeded), all);
+        TTreeViewEntry* entry = form.TVPV->root()->search(c.type, tveMatchTag, true);
+        ASSERT_NE(entry, nullptr);
+        // Emptying may free the entry itself.
+        const std::string entryText = entry->text;
+        form.TVPV->setSelected(entry, false, true, false);
+        form.syncSelection();
+        ASSERT_EQ(form.projectTree()->selection().activetype(), c.type);
+        EXPECT_TRUE(form.menubar->tryIsEnable(133) || c.type == 611);
+
+        m_messages.messages.clear();
+        m_messages.kinds.clear();
+        m_messages.answers = {c.answer};
+        form.frmMenuAction(133);
+        ASSERT_EQ(m_messages.kinds, std::vector<int32_t>{5});
+        EXPECT_NE(m_messages.messages[0].find(entryText), std::string::npos) << m_messages.messages[0];
+        EXPECT_EQ(counts(project(), seeded), c.left);
+        const bool emptied = c.left != all;
+        EXPECT_EQ(project().getChanged(), emptied);
+        EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, emptied) << caption(form);
+    }
+}
+
+// Receiver levels on an 11 × 11 grid 10 m apart, tab-separated with decimal commas: cones
+// falling from the middle. Absolute levels peak at 80 dB by day and 70 by night, falling by
+// 0.5 dB per metre; differences (read negated) peak at 12 and 10 dB, falling by 0.25.
+std::string writeLevels(const std::string& Afile, bool Adifference) {
+    const double sign = Adifference ? -1 : 1;
+    const double day = Adifference ? 12 : 80, night = Adifference ? 10 : 70, fall = Adifference ? 0.25 : 0.5;
+    auto number = [](double Avalue) {
+        std::string s = std::to_string(Avalue);
+        std::replace(s.begin(), s.end(), '.', ',');
+        return s;
+    };
+    std::ostringstream text;
+    for (int i = 0; i < 11; ++i)
+        for (int j = 0; j < 11; ++j) {
+            const double x = 100 + 10 * i, y = 200 + 10 * j;
+            const double drop = fall * std::hypot(x - 150, y - 250);
+            text << number(x) << '\t' << number(y) << "\t3\t0\t" << number(sign * (day - drop)) << '\t'
+                 << number(sign * (night - drop)) << '\n';
+        }
+    test::writeText(Afile, text.str());
+    return Afile;
+}
+
+// What ogrinfo reads of a shape file: its features, those of an isophone level (LEVEL above
+// 0) and of a limit (BImSchV above 0), and whether the difference field is declared.
+struct TShapeSummary {
+    int features = 0;
+    int isophones = 0;
+    int limits = 0;
+    bool difference = false;
+};
+
+TShapeSummary summarize(const std::string& Ashape) {
+    const std::string info = test::runCommand("ogrinfo -ro -al " + test::shellQuote(Ashape) + " 2>&1");
+    TShapeSummary summary;
+    const std::regex level(R"(^\s+LEVEL \(Integer(?:64)?\) = ([0-9]+))");
+    const std::regex limit(R"(^\s+BImSchV \(Integer(?:64)?\) = ([0-9]+))");
+    std::istringstream lines(info);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (line.rfind("OGRFeature(", 0) == 0)
+            ++summary.features;
+        if (std::regex_search(line, match, level) && std::stoi(match[1]) > 0)
+            ++summary.isophones;
+        if (std::regex_search(line, match, limit) && std::stoi(match[1]) > 0)
+            ++summary.limits;
+        if (line.find("DIFFVALUE: Real") != std::string::npos)
+            summary.difference = true;
+    }
+    return summary;
+}
+
+// The isophone export by its answers: absolute isophones come with their limit areas,
+// difference isophones without; no skips only that export, cancel ends the command.
+TEST_F(MainWindowMenu, TheIsophoneExportByItsAnswers) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> answers;
+        bool day;
+        bool night;
+        bool difference;
+    } cases[] = {
+        {"absolute, day and night", {mrNo, mrYes, mrYes}, true, true, false},
+        {"difference, day and night", {mrYes, mrYes, mrYes}, true, true, true},
+        {"absolute, night only", {mrNo, mrNo, mrYes}, false, true, false},
+        {"difference, day only", {mrYes, mrYes, mrNo}, true, false, true},
+        {"cancel at the kind", {mrCancel}, false, false, false},
+        {"cancel at the day", {mrNo, mrCancel}, false, false, false},
+    };
+    TQueuedFiles files;
+    uitest::TScopedCommonDialogService installed{&files};
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    const std::string levels = m_dir.file("work/levels.txt");
+    const std::string day = m_dir.file("work/levels.day.shp"), night = m_dir.file("work/levels.night.shp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(day);
+        fs::remove(night);
+        writeLevels(levels, c.difference);
+        files.requests.clear();
+        files.names = {levels};
+        if (c.day)
+            files.names.push_back(day);
+        if (c.night)
+            files.names.push_back(night);
+        m_messages.kinds.clear();
+        m_messages.answers.assign(c.answers.begin(), c.answers.end());
+        form.frmMenuAction(141);
+        EXPECT_TRUE(m_messages.answers.empty());
+        EXPECT_TRUE(files.names.empty());
+        EXPECT_EQ(m_messages.kinds, std::vector<int32_t>(c.answers.size(), 5));
+        ASSERT_FALSE(files.requests.empty());
+        EXPECT_FALSE(files.requests[0].save);
+        // Each save dialog proposes the input's name with the period's extension.
+        std::vector<std::string> proposed;
+        for (size_t i = 1; i < files.requests.size(); ++i) {
+            EXPECT_TRUE(files.requests[i].save);
+            EXPECT_EQ(files.requests[i].defaultExt, "shp");
+            proposed.push_back(fs::path(files.requests[i].fileName).filename().string());
+        }
+        std::vector<std::string> expected;
+        if (c.day)
+            expected.push_back("levels.day.shp");
+        if (c.night)
+            expected.push_back("levels.night.shp");
+        EXPECT_EQ(proposed, expected);
+        EXPECT_EQ(fs::exists(day), c.day);
+        EXPECT_EQ(fs::exists(night), c.night);
+        for (const auto& [shape, written] : {std::pair{day, c.day}, std::pair{night, c.night}}) {
+            if (!written)
+                continue;
+            const TShapeSummary summary = summarize(shape);
+            EXPECT_EQ(summary.difference, c.difference) << shape;
+            if (c.difference) {
+                EXPECT_GT(summary.features, 0) << shape;
+                EXPECT_EQ(summary.isophones + summary.limits, 0) << shape;
+            } else {
+                EXPECT_GT(summary.isophones, 0) << shape;
+                EXPECT_GT(summary.limits, 0) << shape;
+                EXPECT_EQ(summary.features, summary.isophones + summary.limits) << shape;
+            }
+        }
+    }
+}
+
+// A file whose levels cannot be read ends the export before any question, as does a
+// cancelled open dialog.
+TEST_F(MainWindowMenu, TheIsophoneExportStopsAtAnUnreadableFile) {
+    TQueuedFiles files;
+    uitest::TScopedCommonDialogService installed{&files};
+    TvxProjectMakerForm form(nullptr);
+    test::writeText(m_dir.file("work/broken.txt"), "0 0 0 0 nan 40\n10 0 0 0 50 40\n0 10 0 0 50 40\n");
+    files.names = {m_dir.file("work/broken.txt"), std::nullopt};
+    form.frmMenuAction(141);
+    form.frmMenuAction(141);
+    EXPECT_TRUE(files.names.empty());
+    EXPECT_EQ(files.requests.size(), 2u);
+    EXPECT_TRUE(m_messages.kinds.empty());
+    for (const std::string& name : test::fileNamesIn(m_dir.file("work")))
+        EXPECT_EQ(name.find(".shp"), std::string::npos) << name;
+}
+
+// The roof-texture pass writes "<name>_new.obj" beside the chosen model, which assimp reads;
+// a cancelled dialog writes nothing.
+TEST_F(MainWindowMenu, TheRoofTexturePassWritesTheNewModelBesideTheOld) {
+    createOglRegistries();
+    registerRoofTextureWriter();
+    TDGMTexManager::Init();
+    {
+        TvxProjectMakerForm form(nullptr);
+        const std::string model = m_dir.file("work/box.obj");
+        test::writeText(model, "o box\nv 0 0 0\nv 10 0 0\nv 10 0 6\nv 0 0 6\nv 0 4 0\nv 10 4 0\nv 10 4 6\n"
+                               "v 0 4 6\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n");
+        m_files.cancel();
+        form.frmMenuAction(130);
+        EXPECT_FALSE(fs::exists(m_dir.file("work/box_new.obj")));
+        m_files.choose(model);
+        form.frmMenuAction(130);
+        ASSERT_EQ(m_files.requests.size(), 2u);
+        EXPECT_EQ(m_files.requests[1].filter.find("*.obj") != std::string::npos, true);
+        const std::string info = test::runCommand(
+            "assimp info " + test::shellQuote(m_dir.file("work/box_new.obj")) + " 2>/dev/null");
+        EXPECT_NE(info.find("Meshes:"), std::string::npos) << info;
+        EXPECT_TRUE(std::regex_search(info, std::regex(R"(Faces:\s+4\b)"))) << info;
+    }
+    setRoofTextureObjWriter({});
+    TDGMTexManager::Done();
+    freeOglRegistries();
+}
+
+// The object viewer runs modally; a resource file of the program that was closed while it
+// ran is registered again once it has closed.
+TEST_F(MainWindowMenu, TheObjectViewerLeavesTheProgramsResourcesRegistered) {
+    const std::string appres = m_dir.file("work/appres.res");
+    fs::copy_file(VX_VIREO_RES, appres);
+    TvxPMProjectResourceManager::initApplicationResources();
+    ASSERT_NE(getResourceManager()->findResourceFilenamePath(appres), 0);
+    createOglRegistries();
+    {
+        TvxProjectMakerForm form(nullptr);
+        bool shown = false;
+        uitest::answerModal<TobjviewerForm>(
+            [&](TobjviewerForm& Aviewer) {
+                shown = true;
+                EXPECT_TRUE(getResourceManager()->deleteResource(appres));
+                Aviewer.done(0);
+            },
+            [&] { form.frmMenuAction(134); });
+        EXPECT_TRUE(shown);
+        EXPECT_NE(getResourceManager()->findResourceFilenamePath(appres), 0);
+        EXPECT_NE(getResourceManager()->findResourceFilenamePath(VX_VIREO_RES), 0);
+    }
+    freeOglRegistries();
+    getResourceManager()->deleteResource(appres);
+}
+
+// The options, the picture builder and the rules editor open modally over the window; the
+// batch editor opens as a window of its own, once.
+TEST_F(MainWindowMenu, TheToolEntriesOpenTheirWindows) {
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    {
+        const int32_t start = project().getStartmode();
+        uitest::answerModal<TvxPMAnpassenForm>([](TvxPMAnpassenForm& Adialog) { Adialog.BCancel->event(); },
+                                               [&] { form.frmMenuAction(139); });
+        EXPECT_EQ(project().getStartmode(), start);
+    }
+    uitest::answerModal<TvxPMPicBuilderForm>([](TvxPMPicBuilderForm& Adialog) { Adialog.BCancel->event(); },
+                                             [&] { form.frmMenuAction(125); });
+    uitest::answerModal<TvxPMEnvironmentRulesForm>(
+        [](TvxPMEnvironmentRulesForm& Adialog) { Adialog.BOK->event(); }, [&] { form.frmMenuAction(138); });
+    EXPECT_FALSE(project().getChanged());
+    form.frmMenuAction(140);
+    TvxPMBatcherForm* batcher = TvxPMBatcherForm::instance();
+    ASSERT_NE(batcher, nullptr);
+    form.frmMenuAction(140);
+    EXPECT_EQ(TvxPMBatcherForm::instance(), batcher);
+    delete batcher;
+    EXPECT_EQ(TvxPMBatcherForm::instance(), nullptr);
+}
+
+// The bars show the window's symbols in either scheme: the save button holds the disk of the
+// symbol strip in its accent colour, a gap between buttons holds none of it.
+TEST_F(MainWindowMenu, TheSaveButtonShowsItsSymbolInBothSchemes) {
+    // The window's set is the light strip in both schemes; its accent colour.
+    const QRgb accent = qRgb(0x1F, 0x64, 0xC8);
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        initColors(light);
+        TvxProjectMakerForm form(nullptr);
+        form.resize(900, 600);
+        form.show();
+        QApplication::processEvents();
+        const QImage bar = form.buttonsApp->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto accentPixels = [&](const TRect& Arect) {
+            int n = 0;
+            for (int y = std::max(Arect.Top, 0); y < std::min(Arect.Bottom, bar.height()); ++y)
+                for (int x = std::max(Arect.Left, 0); x < std::min(Arect.Right, bar.width()); ++x)
+                    n += bar.pixel(x, y) == accent;
+            return n;
+        };
+        const TButtonBarViewOwnActionRegion* save = nullptr;
+        for (const TButtonBarViewOwnActionRegion& region : form.buttonsApp->regions())
+            if (region.button && region.button->command() == CMD_SAVE)
+                save = &region;
+        ASSERT_NE(save, nullptr);
+        // The disk is 14 × 14 pixels less its label and shutter.
+        EXPECT_GE(accentPixels(save->rect), 60);
+        const TRect gap{save->rect.Right, save->rect.Top, save->rect.Right + 2, save->rect.Bottom};
+        EXPECT_EQ(accentPixels(gap), 0);
+    }
+    initColors(true);
+}
+
+} // namespace
