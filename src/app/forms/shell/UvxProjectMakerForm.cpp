@@ -2,6 +2,7 @@
 
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/USplashForm.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
@@ -29,6 +30,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -419,6 +421,9 @@ void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilena
     TvxPMProject* current = project();
     if (!current)
         return;
+    // Shown at once while the project loads; it goes when the sectors are computed.
+    TSplashForm splash(this, SPLASH_PICTURE, nullptr);
+    splash.showupdate();
     m_tree->reset();
     {
         TWriteGuard guard(*current);
@@ -623,6 +628,9 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
         if (m_tree->search(SProjectSearch->text().toStdString()))
             syncSelection();
         break;
+    case CMD_GENERATE:
+        generate();
+        break;
     default:
         break;
     }
@@ -635,6 +643,9 @@ void TvxProjectMakerForm::frmMenuAction(int32_t Acommand) {
         break;
     case MENU_SAVE_AS:
         buttonsApp->event(CMD_SAVE_AS);
+        break;
+    case MENU_GENERATE:
+        buttonsApp->event(CMD_GENERATE);
         break;
     case MENU_CLOSE:
         close();
@@ -694,8 +705,8 @@ void TvxProjectMakerForm::iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflag
 
 void TvxProjectMakerForm::closeEvent(QCloseEvent* Aevent) {
     // A never-saved project goes through save-as; the window closes only once the changes
-    // are on disk or the user let them go.
-    if (!askSave()) {
+    // are on disk or the user let them go. A running generation keeps it open.
+    if (m_generating || !askSave()) {
         Aevent->ignore();
         return;
     }
@@ -703,6 +714,12 @@ void TvxProjectMakerForm::closeEvent(QCloseEvent* Aevent) {
 }
 
 void TvxProjectMakerForm::frmStatusMessage(const std::string& Astr, int32_t Aindex) {
+    // A generation reports from its job's thread; the bar is painted on the window's own.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, Astr, Aindex] { frmStatusMessage(Astr, Aindex); }, Qt::QueuedConnection);
+        return;
+    }
     TStatusBarViewEntry* entry = statbar->getEntry(Aindex);
     // Long operations run on this thread: the entry is painted at once.
     if (entry && entry->setText(Astr))
