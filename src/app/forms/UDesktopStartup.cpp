@@ -2,8 +2,16 @@
 
 #include "app/forms/viewer/UobjviewerExportForm.h"
 #include "exchange/export/UoglExporter.h"
+#include "render/forms/UoglContextProviderQt.h"
 
 namespace vx {
+
+TDesktopContextProvider::TDesktopContextProvider()
+    : m_previous(setContextProvider(std::make_unique<ToglContextProviderQt>())) {}
+
+TDesktopContextProvider::~TDesktopContextProvider() {
+    setContextProvider(std::move(m_previous));
+}
 
 void registerObjviewerExport() {
     setObjviewerExportHook([](ToglExportStructure& Astructure, const std::string& Afilename,

@@ -182,7 +182,9 @@ int32_t TvxPMTreesGenerateNode::generate(TvxPMTreesAbstract& Atrees, ToglNode& n
             if (!model)
                 return;
             TFloat3d position = makeFloat3d(tree.pos.x - zero.x, tree.pos.y - zero.y, 0.0);
-            if (grid)
+            // Off the terrain a tree stands at 0, as without one: an undefined height would
+            // spoil the bounds of the whole node and drop every tree from view.
+            if (grid && grid->isDefined(position.x, position.y))
                 position.z = grid->getHeight(position.x, position.y);
             const TBBox3d& box = model->getBoundBox();
             const double angle = randomUniform() * 2.0 * std::numbers::pi;

@@ -198,6 +198,7 @@ void ToglContents::filter(TObject* Acontent, const TIntervals2dInterface& Arange
 
 void ToglContents::resetBounds() {
     m_invalidBound = false;
+    ++m_boundRevision;
     m_boundbox.zero();
     m_boundsphere.zero();
     m_hasAPTranslateContent = false;
@@ -425,6 +426,7 @@ bool ToglContents::validateBound() {
     if (first)
         m_boundbox.zero();
     m_boundsphere.init(m_boundbox);
+    ++m_boundRevision;
     return true;
 }
 

@@ -123,6 +123,10 @@ public:
     void setInvalidBound() { m_invalidBound = true; }
     // Recomputes stale bounds; true when it did.
     bool validateBound();
+    // Counts the changes of the bounds. Whoever validates them first (the draw walk, an
+    // importer) takes the stale mark along, so a node that holds these contents compares the
+    // count instead to learn that its own bounds must follow.
+    uint64_t boundRevision() const { return m_boundRevision; }
     TBBox3d* getBoundBox() { return &m_boundbox; }
     TBoundingSphere* getBoundSphere() { return &m_boundsphere; }
     void checkBounding();
@@ -220,6 +224,7 @@ private:
                       const ToglAllowContentFunc* Afilter);
 
     bool m_invalidBound = false;
+    uint64_t m_boundRevision = 0;
     TBoundingSphere m_boundsphere;
     TBBox3d m_boundbox;
     bool m_hasAPTranslateContent = false;

@@ -183,10 +183,12 @@ bool ToglSceneNode::validateBound() {
         if (getChild(i)->validateBound())
             m_invalidbound = true;
     ToglContents* contents = m_node->contents();
-    if (contents->validateBound())
+    contents->validateBound();
+    if (contents->boundRevision() != m_contentsBoundRevision)
         m_invalidbound = true;
     if (!m_invalidbound)
         return false;
+    m_contentsBoundRevision = contents->boundRevision();
     bool defined = false;
     if (contents->hasData()) {
         m_boundbox = *contents->getBoundBox();

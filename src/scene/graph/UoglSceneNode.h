@@ -121,6 +121,8 @@ private:
     std::string m_name;
     std::unique_ptr<ToglNode> m_node;
     int32_t m_icon = -1;
+    // The revision of the contents' bounds this node's bounds were last built from.
+    uint64_t m_contentsBoundRevision = 0;
 };
 
 } // namespace vx

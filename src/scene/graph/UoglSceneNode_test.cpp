@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -336,6 +337,43 @@ TEST_F(SceneNode, BoundsCoverContentsAndChildrenWithData) {
     lone.calcBound();
     EXPECT_EQ(lone.getBoundBox()->m_state, BBOX_DEFINED);
     EXPECT_DOUBLE_EQ(lone.getBoundBox()->max.x, 0);
+}
+
+// Contents validated by someone else first (a draw walk culls them, an importer checks them)
+// still move their node's bounds: content added to an empty node after a frame, and a node
+// emptied again.
+TEST_F(SceneNode, BoundsFollowContentsValidatedElsewhere) {
+    const std::function<void(ToglSceneNode&, ToglSceneNode&)> walks[] = {
+        [](ToglSceneNode& Aroot, ToglSceneNode& Anode) {
+            // The node's stale sphere lies at the origin, in view: the walk reaches the
+            // contents and validates them.
+            test::TRecordingOglCulling culling;
+            culling.lookAt({0, -10, 5}, {0, 0, 0});
+            Aroot.cullLayered(culling);
+            EXPECT_FALSE(Anode.getNode()->contents()->invalidBound());
+        },
+        [](ToglSceneNode&, ToglSceneNode& Anode) {
+            EXPECT_TRUE(Anode.getNode()->contents()->validateBound());
+        },
+    };
+    for (size_t w = 0; w < std::size(walks); ++w) {
+        SCOPED_TRACE(w);
+        ToglSceneNode root;
+        ToglSceneNode* trees = addNode(root, "Trees");
+        root.validateBound();
+        addBox(*trees, {1480, 2480, 0}, {1520, 2520, 10});
+        walks[w](root, *trees);
+        EXPECT_TRUE(root.validateBound());
+        EXPECT_DOUBLE_EQ(trees->getBoundBox()->max.x, 1520);
+        EXPECT_DOUBLE_EQ(trees->getBoundSphere()->center.y, 2500);
+        EXPECT_DOUBLE_EQ(root.getBoundBox()->min.x, 1480);
+        EXPECT_FALSE(root.validateBound()) << "nothing changed since";
+
+        trees->getNode()->contents()->reset();
+        EXPECT_TRUE(root.validateBound());
+        EXPECT_DOUBLE_EQ(trees->getBoundBox()->max.x, 0) << "emptied";
+        EXPECT_DOUBLE_EQ(trees->getBoundSphere()->radius, 0);
+    }
 }
 
 TEST_F(SceneNode, CullingPassesHiddenParentsAndSkipsUnseenSubtrees) {

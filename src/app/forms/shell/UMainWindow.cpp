@@ -2,6 +2,7 @@
 
 #include "app/UStartup.h"
 #include "app/forms/UApplicationUiServices.h"
+#include "app/forms/UDesktopStartup.h"
 #include "app/forms/console/UConsoleWindow.h"
 #include "app/forms/shell/UvxProjectMakerForm.h"
 #include "project/UvxPMApplicationBatch.h"
@@ -21,6 +22,7 @@ int32_t runWindowMode(int& Aargc, char** Aargv, const std::vector<std::string>& 
     }
     QApplication application(Aargc, Aargv);
     QApplication::setApplicationName(PROGRAM_TITLE);
+    TDesktopContextProvider contexts;
     TApplicationUiServices services;
     TUiServicesInterface* previous = setUiServices(&services);
     int32_t exitCode;
