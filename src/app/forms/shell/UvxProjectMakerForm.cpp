@@ -3,6 +3,7 @@
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UAboutForm.h"
+#include "app/forms/shell/USplashForm.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
@@ -30,6 +31,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -407,6 +409,9 @@ void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilena
     TvxPMProject* current = project();
     if (!current)
         return;
+    // Shown at once while the project loads; it goes when the sectors are computed.
+    TSplashForm splash(this, SPLASH_PICTURE, nullptr);
+    splash.showupdate();
     m_tree->reset();
     {
         TWriteGuard guard(*current);
@@ -669,6 +674,9 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
     case CMD_DELETE:
         deleteSelection();
         break;
+    case CMD_GENERATE:
+        generate();
+        break;
     default:
         break;
     }
@@ -764,8 +772,8 @@ void TvxProjectMakerForm::iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflag
 
 void TvxProjectMakerForm::closeEvent(QCloseEvent* Aevent) {
     // A never-saved project goes through save-as; the window closes only once the changes
-    // are on disk or the user let them go.
-    if (!askSave()) {
+    // are on disk or the user let them go. A running generation keeps it open.
+    if (m_generating || !askSave()) {
         Aevent->ignore();
         return;
     }
@@ -773,6 +781,12 @@ void TvxProjectMakerForm::closeEvent(QCloseEvent* Aevent) {
 }
 
 void TvxProjectMakerForm::frmStatusMessage(const std::string& Astr, int32_t Aindex) {
+    // A generation reports from its job's thread; the bar is painted on the window's own.
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, Astr, Aindex] { frmStatusMessage(Astr, Aindex); }, Qt::QueuedConnection);
+        return;
+    }
     TStatusBarViewEntry* entry = statbar->getEntry(Aindex);
     // Long operations run on this thread: the entry is painted at once.
     if (entry && entry->setText(Astr))

@@ -61,6 +61,7 @@ inline constexpr int32_t CMD_CONSTRUCT = 39;
 inline constexpr int32_t MENU_CLOSE = 103;
 inline constexpr int32_t MENU_SAVE = 106;
 inline constexpr int32_t MENU_SAVE_AS = 107;
+inline constexpr int32_t MENU_GENERATE = 124;
 inline constexpr int32_t MENU_LOG = 135;
 // Commands of project files, set-up, new data and the About window.
 inline constexpr int32_t CMD_WORK_FOLDER = 1;
@@ -204,6 +205,22 @@ public:
     // Shape files of the isophones of a chosen file of receiver levels, day and/or night.
     void exportIsophones();
 
+    // Generation
+    // Writes the viewer data of the project after asking. The generator runs as a job on a
+    // worker thread while the window stays live but disabled: the map and the status line
+    // follow it, and Escape held in the window stops it. Then the error list (when there is
+    // one) and the generated model are shown, or the failure.
+    void generate();
+    bool generating() const { return m_generating; }
+
+private:
+    bool m_generating = false;
+    // Disables or enables the window's controls for a run, with the busy cursor.
+    void setGenerating(bool Arunning);
+    // One step of the run's timer on the window's thread: repaints the map and the status.
+    void generateProgress();
+
+public:
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override;
     // The project's update message arrives as a posted Qt event.
     void message(int32_t Amessage) override;

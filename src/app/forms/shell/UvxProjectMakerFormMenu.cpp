@@ -61,7 +61,7 @@ constexpr TMenuForward MENU_FORWARDS[] = {
     {121, CMD_PREVIEW, TBar::tree},
     {122, 23, TBar::tree},
     {123, CMD_DELETE, TBar::tree},
-    {124, 28, TBar::application},
+    {MENU_GENERATE, CMD_GENERATE, TBar::application},
     {126, 37, TBar::map},
     {132, 33, TBar::application},
     {136, 20, TBar::application},

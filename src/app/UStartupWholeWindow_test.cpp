@@ -1,0 +1,109 @@
+// The whole window of the built program on an X server of its own: a seeded project exported
+// by the console and then opened, generated from the keyboard, and closed as a window
+// manager asks a window to close.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ConsoleTest.h"
+#include "TestSupport.h"
+#include "project/UvxPMApplicationBatch.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::ConsoleTest;
+
+constexpr const char* PROJECT = "--points 500 --width 500 --height 250 --sector 250";
+
+class WholeWindowTest : public ConsoleTest {
+protected:
+    // Starts the program on the project under Xvfb, waits for its main window (its id in $w),
+    // runs Ascript there and ends the program by its process id unless it ended by itself;
+    // prints "EXIT code" when it did.
+    std::string runWindow(const std::string& Ascript) const {
+        const std::string script =
+            programCommand("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1", "demo.vxpm", "project") +
+            " >/dev/null 2>&1 & pid=$!; w=; i=0; while [ $i -lt 1200 ] && [ -z \"$w\" ]; do "
+            "w=$(xwininfo -root -tree 2>/dev/null | grep '\"VireoModel [0-9][^\"]*\\]\"' | awk '{print $1}' "
+            "| "
+            "head -n 1); sleep 0.05; i=$((i+1)); done; [ -n \"$w\" ] && echo WINDOW; sleep 1; " +
+            Ascript +
+            "; i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+            "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; else wait $pid; echo \"EXIT $?\"; fi; "
+            "exit 0";
+        return test::runCommand(xvfbRun() + "sh -c " + test::shellQuote(script) + " 2>&1");
+    }
+    // Waits up to a minute for a window captioned Acaption; its id in $Avariable.
+    static std::string waitFor(const std::string& Acaption, const std::string& Avariable) {
+        return Avariable + "=; i=0; while [ $i -lt 600 ] && [ -z \"$" + Avariable + "\" ]; do " + Avariable +
+               "=$(xwininfo -root -tree 2>/dev/null | grep '\"" + Acaption +
+               "\"' | awk '{print $1}' | head -n 1); sleep 0.1; i=$((i+1)); done; ";
+    }
+    std::string file(const std::string& Aname) const { return m_dir.file("project/" + Aname); }
+};
+
+// The exported project opens in the window; F5 with the question confirmed generates it and
+// the preview window comes up.
+TEST_F(WholeWindowTest, TheExportedProjectOpensAndF5GeneratesItIntoThePreview) {
+    makeProject(PROJECT);
+    ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
+    // The run stored its sectors as BIM objects.
+    const std::string sectors = test::runCommand("sqlite3 " + test::shellQuote(file("modell_bim.db")) +
+                                                 " 'select count(*) from object'");
+    EXPECT_GT(std::stoi(sectors), 0) << sectors;
+    const std::string output =
+        runWindow("import -window root " + test::shellQuote(file("window.png")) +
+                  // A click on the map gives the window the keys (there is no window manager to do it).
+                  "; xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key F5; " +
+                  waitFor("Question", "q") +
+                  // The question's first button is yes.
+                  "xdotool mousemove --window $q 59 89 click 1; " + waitFor("Preview", "p") +
+                  "[ -n \"$p\" ] && echo PREVIEW; sleep 1; import -window root " +
+                  test::shellQuote(file("preview.png")));
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    // The window painted more than a plain screen: numpy counts the screenshot's colours.
+    const std::string colours =
+        test::runCommand("/usr/bin/python3 -c " +
+                         test::shellQuote("import sys, subprocess, numpy as np\n"
+                                          "raw = subprocess.run(['convert', sys.argv[1], 'rgb:-'], "
+                                          "capture_output=True).stdout\n"
+                                          "a = np.frombuffer(raw, np.uint8).reshape(-1, 3)\n"
+                                          "print(len(np.unique(a, axis=0)))\n") +
+                         " " + test::shellQuote(file("window.png")));
+    EXPECT_GT(std::stoi(colours), 8) << colours;
+    EXPECT_NE(output.find("PREVIEW"), std::string::npos) << output;
+}
+
+// A close request from outside (no window manager: python3-xlib sends WM_DELETE_WINDOW) on an
+// unchanged project ends the program with 0 and keeps the window's layout.
+TEST_F(WholeWindowTest, ACloseRequestOnAnUnchangedProjectExitsWithZeroAndKeepsTheLayout) {
+    makeProject(PROJECT);
+    const std::string close =
+        "/usr/bin/python3 -c " +
+        test::shellQuote("import sys\n"
+                         "from Xlib import X, display, protocol\n"
+                         "d = display.Display()\n"
+                         "w = d.create_resource_object('window', int(sys.argv[1], 16))\n"
+                         "p = d.intern_atom('WM_PROTOCOLS')\n"
+                         "e = protocol.event.ClientMessage(window=w, client_type=p, "
+                         "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, "
+                         "0, 0, 0]))\n"
+                         "w.send_event(e, event_mask=X.NoEventMask)\n"
+                         "d.flush()\n") +
+        " $w";
+    const std::string output = runWindow(close);
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    EXPECT_NE(output.find("EXIT 0"), std::string::npos) << output;
+    const std::string layout = m_dir.file("config/vireo/dlgparam.xml");
+    ASSERT_TRUE(fs::exists(layout)) << output;
+    EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//form[@name=\"vxProjectMakerForm\"])' " +
+                               test::shellQuote(layout)),
+              "1\n");
+}
+
+} // namespace

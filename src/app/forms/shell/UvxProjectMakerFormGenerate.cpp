@@ -1,0 +1,95 @@
+// The main window's generation of the viewer data.
+
+#include "app/forms/map/UvxPMPainterControl.h"
+#include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UvxPMPreviewForm.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
+#include "core/UEncodingEncoder.h"
+#include "core/UThreadOwn.h"
+#include "project/UvxPMGenerate.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UResourceWriterManager.h"
+#include "resources/UTextNumbers.h"
+#include "ui/UButtonBarOwn.h"
+#include "ui/UJob.h"
+#include "ui/UMsgDlgForm.h"
+#include "ui/UPages.h"
+#include "ui/UStatusBarViewOwn.h"
+#include "ui/paramview/UEditorForm.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace vx {
+
+namespace {
+
+// How often the map and the status line follow a running generation.
+constexpr int GENERATE_TICK_MS = 100;
+// The question before a run and the report of a failed one, in the window's block of texts.
+constexpr int32_t TEXT_ASK_GENERATE = TEXT_MAIN_CAPTION + 100;
+constexpr int32_t TEXT_GENERATE_FAILED = TEXT_MAIN_CAPTION + 165;
+
+} // namespace
+
+void TvxProjectMakerForm::generate() {
+    TvxPMProject* current = mapProject();
+    if (!current || m_generating || showMessageDialog(this, resourceText(TEXT_ASK_GENERATE), 5) != mrYes)
+        return;
+    setGenerating(true);
+    checkSectors();
+    bool done = false;
+    {
+        QEventLoop loop;
+        // The generator runs beside the event loop; its cancel flag follows Escape through the
+        // key state, which the window's key handling keeps up to date meanwhile.
+        TJob job([&] {
+            done = current->generate(
+                [&job](int32_t Astage, int32_t Apercent) { job.setProgress(Apercent, Astage); },
+                TThreadOwn::create<TCancelThread>());
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        QTimer timer;
+        timer.setInterval(GENERATE_TICK_MS);
+        connect(&timer, &QTimer::timeout, this, [this] { generateProgress(); });
+        job.start();
+        timer.start();
+        loop.exec();
+    }
+    if (done) {
+        const std::string errors = current->getResman().getWriter().getResErrFilename();
+        std::error_code error;
+        if (std::filesystem::is_regular_file(errors, error))
+            showFileInEditor(this, errors, true, DECODING_CODEPAGE);
+        TvxPMPreviewForm preview(this);
+        preview.setModel();
+        preview.ShowModal();
+    } else {
+        showMessageDialog(this, resourceText(TEXT_GENERATE_FAILED), 1);
+    }
+    setGenerating(false);
+    updateCommands();
+}
+
+void TvxProjectMakerForm::setGenerating(bool Arunning) {
+    m_generating = Arunning;
+    setControlsEnabled(!Arunning);
+    // The form's switch leaves its splitters alone, and the tree, the map and the log sit in them.
+    for (QWidget* part :
+         {static_cast<QWidget*>(Pleft), static_cast<QWidget*>(Pview), static_cast<QWidget*>(Plog)})
+        part->setEnabled(!Arunning);
+    // Nothing else starts a run of its own (contracts, lazy work) while this one goes on.
+    if (Arunning)
+        m_idle->stop();
+    else if (m_idleHandler)
+        m_idle->start();
+}
+
+void TvxProjectMakerForm::generateProgress() {
+    m_painter->repaint();
+    statbar->repaint();
+}
+
+} // namespace vx
