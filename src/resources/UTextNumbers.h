@@ -270,6 +270,7 @@ inline constexpr int32_t TEXT_MAIN_STATUS_ACTIVITY = TEXT_CONSOLE_STATUS_HEAD;
 inline constexpr int32_t TEXT_MAIN_ASK_SAVE = 201064543;
 inline constexpr int32_t TEXT_MAIN_LOG_HINT = 201064518;
 inline constexpr int32_t TEXT_MAIN_SECTORS_TOO_MANY = 201064611;
+inline constexpr int32_t TEXT_MAIN_TREE_NO_TYPE = 201064589;
 
 // --- contracts ---
 inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;
@@ -277,7 +278,6 @@ inline constexpr int32_t TEXT_CONTRACT_AREAS = 201064553;
 inline constexpr int32_t TEXT_CONTRACT_TARGET_NTV2 = 201064586;
 inline constexpr int32_t TEXT_CONTRACT_UNKNOWN_SYSTEM = 201064587;
 inline constexpr int32_t TEXT_CONTRACT_UNKNOWN_NTV2 = 201064588;
-inline constexpr int32_t TEXT_CONTRACT_NO_SOURCE_KIND = 201064589;
 inline constexpr int32_t TEXT_CONTRACT_CORNER = 201064590;
 inline constexpr int32_t TEXT_CONTRACT_FAILED = 201064591;
 inline constexpr int32_t TEXT_CONTRACT_WRITE_FAILED = 201064592;
