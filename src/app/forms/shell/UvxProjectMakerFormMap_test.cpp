@@ -440,7 +440,7 @@ TEST_F(MapModes, ASingleTreeIsStoredAtTheCutProjectPoint) {
     ASSERT_TRUE(m_form->save());
     const std::string file = m_dir.file("work/trees.vxpm");
     EXPECT_EQ(
-        test::xpath(file, "count(//d[@type='' and @h and number(@x)=1001.234 and number(@y)=1997.655])"),
+        test::xpath(file, "count(//d[not(@type) and @h and number(@x)=1001.234 and number(@y)=1997.655])"),
         "1");
     EXPECT_EQ(test::xpath(file, "count(//d[@type='birch' and number(@h)=14])"), "1");
 }
