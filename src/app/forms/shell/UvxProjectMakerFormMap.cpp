@@ -1,7 +1,7 @@
 // The main window's map modes: navigating, zooming by a window, picking, deleting, and
 // drawing single trees, forest polygons and building lines into what the tree has selected.
-// The mode lives only in the down state of the map buttons, so that the buttons never show
-// a mode the map is not in.
+// No field remembers the mode; the pressed map buttons are the mode, so that they can never
+// show one the map is not in.
 
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
