@@ -166,7 +166,7 @@ std::string TvxPMCalculateContract::refusal() const {
     };
     for (const auto& kind : kinds)
         if (kind.wanted && !kind.member.takesContractSources())
-            return resourceText(TEXT_CONTRACT_NO_SOURCE_KIND, {kind.kind});
+            return resourceText("IDS_contract_no_source_kind", {kind.kind});
     return {};
 }
 

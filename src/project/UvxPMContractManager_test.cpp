@@ -96,7 +96,7 @@ TEST_F(ContractTest, RefusedContractsLeaveTheProjectAsItWas) {
                                          {"file", m_data + "/landuse.shp"},
                                          {"ruleRoot", "{12345678-9ABC-DEF0-1234-56789ABCDEF0}"}}};
          },
-         resourceText(TEXT_CONTRACT_NO_SOURCE_KIND, {"land-use"})},
+         resourceText("IDS_contract_no_source_kind", {"land-use"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

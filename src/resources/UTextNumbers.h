@@ -283,6 +283,7 @@ inline constexpr int32_t TEXT_MAIN_EMPTY_ASK = 201064549;
 inline constexpr int32_t TEXT_MAIN_NOISE_DIFFERENCE = 201064615;
 inline constexpr int32_t TEXT_MAIN_NOISE_DAY = 201064616;
 inline constexpr int32_t TEXT_MAIN_NOISE_NIGHT = 201064617;
+inline constexpr int32_t TEXT_MAIN_TREE_NO_TYPE = 201064589;
 
 // --- contracts ---
 inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;
@@ -290,7 +291,6 @@ inline constexpr int32_t TEXT_CONTRACT_AREAS = 201064553;
 inline constexpr int32_t TEXT_CONTRACT_TARGET_NTV2 = 201064586;
 inline constexpr int32_t TEXT_CONTRACT_UNKNOWN_SYSTEM = 201064587;
 inline constexpr int32_t TEXT_CONTRACT_UNKNOWN_NTV2 = 201064588;
-inline constexpr int32_t TEXT_CONTRACT_NO_SOURCE_KIND = 201064589;
 inline constexpr int32_t TEXT_CONTRACT_CORNER = 201064590;
 inline constexpr int32_t TEXT_CONTRACT_FAILED = 201064591;
 inline constexpr int32_t TEXT_CONTRACT_WRITE_FAILED = 201064592;

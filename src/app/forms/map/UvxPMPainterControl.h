@@ -40,6 +40,8 @@ public:
     int32_t cnstrmode() const { return m_cnstrmode; }
     const TvxPMPainterCnstrctData& cnstrctdata() const { return m_cnstrctdata; }
     const TvxPMPainterCnstrctDataArray& cnstrctdatas() const { return m_cnstrctdatas; }
+    // The host fixes height and flag of a point as it is clicked.
+    TvxPMPainterCnstrctDataArray& cnstrctdatas() { return m_cnstrctdatas; }
 
     std::function<void(TvxPMPainterControl*)> onCnstrctnPoint;
     std::function<void(TvxPMPainterControl*)> onCnstrctnFinish;
@@ -49,6 +51,8 @@ public:
     void setConstructmode(int32_t Aconstructmode);
     // Tells the host the shape is complete, then starts the next one in the same mode.
     void finishConstruction();
+    // The layers draw the project again at the next paint; the view stays where it is.
+    void redraw() { invalidateBuffer(); }
     // Fits the view to the sectors around the project's zero point; the view then keeps
     // following them until the user pans or zooms.
     void autozoom() override;

@@ -159,11 +159,11 @@ constexpr TButtonRow APP_BUTTONS[] = {
     {32, mainText(69), 116, -1, false, true},
 };
 constexpr TButtonRow MAP_BUTTONS[] = {
-    {36, mainText(65), 78, 2, false, true},
-    {37, mainText(63), 79, 2, false, false},
-    {38, mainText(68), 46, 3, false, true},
+    {CMD_ZOOM_WINDOW, mainText(65), 78, 2, false, true},
+    {CMD_SHOW_ALL, mainText(63), 79, 2, false, false},
+    {CMD_PICK, mainText(68), 46, 3, false, true},
     {CMD_CONSTRUCT, mainText(66), 27, 3, false, false},
-    {40, mainText(67), 28, 3, false, false},
+    {CMD_DELETE_MODE, mainText(67), 28, 3, false, false},
     {CMD_VIEW_VERTICES, mainText(62), 88, 4, true, false},
     {CMD_VIEW_CELLGRID, mainText(61), 48, 4, true, false},
     {CMD_VIEW_SECTORINFO, mainText(64), 7, 5, true, false},
@@ -244,11 +244,15 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     m_painter = new TvxPMPainterControl(Pview);
     m_painter->setObjectName("painter");
     Pview->layout()->addWidget(m_painter);
-    m_painter->onPick = [this](TPainterControl*) { updateCommands(); };
+    m_painter->onPick = [this](TPainterControl*) { frmPick(); };
+    m_painter->onCnstrctnPoint = [this](TvxPMPainterControl*) { frmNewPointConstruction(); };
+    m_painter->onCnstrctnFinish = [this](TvxPMPainterControl*) { frmFinishConstruction(); };
+    m_painter->onCnstrctnAbort = [this](TvxPMPainterControl*) { frmAbortConstruction(); };
 
     setDark();
     m_invalidSectors = false;
     m_propedit = std::make_unique<TvxPMApplicationPropertyEditor>(this, PVprop, m_painter);
+    PVprop->OnChangedData = [this](QObject*) { frmPropertyChanged(); };
     // The kit's key handling, which also feeds the key state that cancels long runs, comes
     // with the first polish.
     ensurePolished();
@@ -482,6 +486,7 @@ void TvxProjectMakerForm::recalcSectors() {
     int64_t points = 0;
     {
         TBusyCursor busy;
+        setEditMode(MAP_MODE_NAVIGATE);
         current->calcSectors();
         m_invalidSectors = false;
         TReadGuard guard(current->getSectors());
@@ -511,8 +516,7 @@ void TvxProjectMakerForm::updateCommands() {
     buttonspv->trySetEnable(CMD_DELETE, canDelete);
     buttonspv->trySetEnable(CMD_PROPERTIES, canEdit);
     buttonspv->trySetEnable(CMD_PREVIEW, canPreview);
-    // Drawing continues only on drawn sources, which the map's modes decide.
-    buttons->trySetEnable(CMD_CONSTRUCT, false);
+    buttons->trySetEnable(CMD_CONSTRUCT, getConstructMode() != MAP_MODE_NAVIGATE);
     menubar->trySetEnable(120, canEdit, false);
     menubar->trySetEnable(121, canPreview, false);
     menubar->trySetEnable(122, oneOf(k, {1, 5, 6, 7, 31, 41, 51, 61, 71, 511, 711}), false);
@@ -676,6 +680,23 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
         break;
     case CMD_GENERATE:
         generate();
+        break;
+    case CMD_ZOOM_WINDOW:
+        setEditMode(buttons->tryIsDown(CMD_ZOOM_WINDOW) ? MAP_MODE_ZOOM : MAP_MODE_NAVIGATE);
+        break;
+    case CMD_SHOW_ALL:
+        m_painter->maporigin().autozoom = true;
+        m_painter->update();
+        setEditMode(MAP_MODE_NAVIGATE);
+        break;
+    case CMD_PICK:
+        setEditMode(buttons->tryIsDown(CMD_PICK) ? MAP_MODE_PICK : MAP_MODE_NAVIGATE);
+        break;
+    case CMD_CONSTRUCT:
+        setEditMode(buttons->tryIsDown(CMD_CONSTRUCT) ? getConstructMode() : MAP_MODE_NAVIGATE);
+        break;
+    case CMD_DELETE_MODE:
+        setEditMode(buttons->tryIsDown(CMD_DELETE_MODE) ? MAP_MODE_DELETE : MAP_MODE_NAVIGATE);
         break;
     default:
         break;

@@ -57,7 +57,11 @@ inline constexpr int32_t CMD_SEARCH = 27;
 inline constexpr int32_t CMD_VIEW_CELLGRID = 29;
 inline constexpr int32_t CMD_VIEW_VERTICES = 30;
 inline constexpr int32_t CMD_VIEW_SECTORINFO = 31;
+inline constexpr int32_t CMD_ZOOM_WINDOW = 36;
+inline constexpr int32_t CMD_SHOW_ALL = 37;
+inline constexpr int32_t CMD_PICK = 38;
 inline constexpr int32_t CMD_CONSTRUCT = 39;
+inline constexpr int32_t CMD_DELETE_MODE = 40;
 inline constexpr int32_t MENU_CLOSE = 103;
 inline constexpr int32_t MENU_SAVE = 106;
 inline constexpr int32_t MENU_SAVE_AS = 107;
@@ -83,6 +87,15 @@ inline constexpr int32_t MENU_ENVIRONMENT_RULES = 138;
 
 // The file dialogs' filter of project files.
 inline constexpr const char* PROJECT_FILE_FILTER = "VireoModel project|*.vxpm";
+
+// Map modes (getEditMode, setEditMode).
+inline constexpr int32_t MAP_MODE_NAVIGATE = 0;
+inline constexpr int32_t MAP_MODE_ZOOM = 1;
+inline constexpr int32_t MAP_MODE_TREES = 2;
+inline constexpr int32_t MAP_MODE_FOREST = 3;
+inline constexpr int32_t MAP_MODE_BUILDING = 4;
+inline constexpr int32_t MAP_MODE_PICK = 5;
+inline constexpr int32_t MAP_MODE_DELETE = 6;
 
 // Start modes of a project (startProject).
 inline constexpr int32_t START_LAST = 0;
@@ -221,6 +234,25 @@ private:
     void generateProgress();
 
 public:
+
+    // Map modes and construction
+    // The drawing mode the selection allows: 2 single trees, 3 forest polygons, 4 building
+    // lines; 0 when it is nothing drawn by hand.
+    int32_t getConstructMode() const;
+    // The mode the map buttons stand for (MAP_MODE_*), decided by their down state alone.
+    int32_t getEditMode() const;
+    // Sets buttons, the map's construction mode and the property part for the mode; any
+    // other value changes nothing.
+    void setEditMode(int32_t Amode);
+    void resetEditMode();
+    // The map's events: a click that picked something or nothing, and the points and shapes
+    // of a construction.
+    void frmPick();
+    void frmPropertyChanged();
+    void frmNewPointConstruction();
+    void frmFinishConstruction();
+    void frmAbortConstruction();
+
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override;
     // The project's update message arrives as a posted Qt event.
     void message(int32_t Amessage) override;
