@@ -18,11 +18,16 @@ TIdleRunner::TIdleRunner(QObject* Aowner) : m_timer(new QTimer(Aowner)) {
 void TIdleRunner::install() {
     setIdleHandlerInstaller([this](TvxPMIdleHandler Ahandler) {
         m_handler = std::move(Ahandler);
-        if (m_handler)
-            m_timer->start();
-        else
-            m_timer->stop();
+        hold(m_held);
     });
+}
+
+void TIdleRunner::hold(bool Ahold) {
+    m_held = Ahold;
+    if (m_handler && !m_held)
+        m_timer->start();
+    else
+        m_timer->stop();
 }
 
 void TIdleRunner::uninstall() {

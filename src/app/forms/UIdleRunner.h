@@ -17,9 +17,12 @@ public:
     void install();
     // The project's handlers go nowhere again.
     void uninstall();
+    // While held, the handler is kept but not run.
+    void hold(bool Ahold);
 
 private:
     TvxPMIdleHandler m_handler;
+    bool m_held = false;
     // Owned by the window, a zero-interval timer: it fires when the loop is idle.
     QTimer* m_timer;
 };

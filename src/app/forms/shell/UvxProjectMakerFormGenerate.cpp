@@ -81,10 +81,7 @@ void TvxProjectMakerForm::setGenerating(bool Arunning) {
          {static_cast<QWidget*>(Pleft), static_cast<QWidget*>(Pview), static_cast<QWidget*>(Plog)})
         part->setEnabled(!Arunning);
     // Nothing else starts a run of its own (contracts, lazy work) while this one goes on.
-    if (Arunning)
-        m_idle->stop();
-    else if (m_idleHandler)
-        m_idle->start();
+    m_idle.hold(Arunning);
 }
 
 void TvxProjectMakerForm::generateProgress() {

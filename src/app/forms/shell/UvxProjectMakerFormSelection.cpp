@@ -278,6 +278,7 @@ void TvxProjectMakerForm::editSelection() {
     default:
         break;
     }
+    resetEditMode();
     updateCommands();
 }
 
