@@ -285,6 +285,27 @@ inline constexpr int32_t TEXT_MAIN_NOISE_DAY = 201064616;
 inline constexpr int32_t TEXT_MAIN_NOISE_NIGHT = 201064617;
 inline constexpr int32_t TEXT_MAIN_TREE_NO_TYPE = 201064589;
 
+// --- the project tree's context menu ---
+inline constexpr int32_t TEXT_TREEMENU_CLOSE = 201064642;
+inline constexpr int32_t TEXT_TREEMENU_VERTICES_ON = 201064643;
+inline constexpr int32_t TEXT_TREEMENU_VERTICES_OFF = 201064644;
+inline constexpr int32_t TEXT_TREEMENU_PICTURES_ON = 201064645;
+inline constexpr int32_t TEXT_TREEMENU_PICTURES_OFF = 201064646;
+inline constexpr int32_t TEXT_TREEMENU_TREES_ON = 201064647;
+inline constexpr int32_t TEXT_TREEMENU_TREES_OFF = 201064648;
+inline constexpr int32_t TEXT_TREEMENU_BUILDINGS_ON = 201064649;
+inline constexpr int32_t TEXT_TREEMENU_BUILDINGS_OFF = 201064650;
+inline constexpr int32_t TEXT_TREEMENU_LIST_ON = 201064651;
+inline constexpr int32_t TEXT_TREEMENU_LIST_OFF = 201064652;
+inline constexpr int32_t TEXT_TREEMENU_ENVIRONMENTS_ON = 201064653;
+inline constexpr int32_t TEXT_TREEMENU_ENVIRONMENTS_OFF = 201064654;
+inline constexpr int32_t TEXT_TREEMENU_SAVE_POLYGONS = 201064655;
+inline constexpr int32_t TEXT_TREEMENU_LINK_ENVIRONMENT = 201064656;
+inline constexpr int32_t TEXT_TREEMENU_SAVE_ATTRIBUTES = 201064658;
+inline constexpr int32_t TEXT_TREEMENU_SAVE_ENVIRONMENT = 201064659;
+inline constexpr int32_t TEXT_TREEMENU_SAVE_POINTS = 201064660;
+inline constexpr int32_t TEXT_TREEMENU_TREE_LAYER = 201064661;
+
 // --- contracts ---
 inline constexpr int32_t TEXT_CONTRACT_BUILDINGS = 201064552;
 inline constexpr int32_t TEXT_CONTRACT_AREAS = 201064553;

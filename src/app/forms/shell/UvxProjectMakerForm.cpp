@@ -236,10 +236,7 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     TApplicationStatusbar::setForm(this);
     m_tree = std::make_unique<TvxPMProjectTree>(*TVPV);
     setProjectTree(m_tree.get());
-    TVPV->OnChanged = [this](QObject*) {
-        syncSelection();
-        updateCommands();
-    };
+    connectTreeEvents();
 
     m_painter = new TvxPMPainterControl(Pview);
     m_painter->setObjectName("painter");

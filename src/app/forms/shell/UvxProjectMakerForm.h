@@ -26,10 +26,12 @@ class TButtonBarOwn;
 class TEmptyPanel;
 class TMenuBarViewOwn;
 class TParamViewOwn;
+class TPopup;
 class TProcessLogDBView;
 class TProcessLogStringsDBView;
 class TSplitterC;
 class TStatusBarViewOwn;
+class TTreeViewEntry;
 class TTreeViewOwn;
 class TvxPMApplicationPropertyEditor;
 class TvxPMPainterControl;
@@ -252,6 +254,23 @@ public:
     void frmNewPointConstruction();
     void frmFinishConstruction();
     void frmAbortConstruction();
+
+    // Project tree events
+    // Hands the tree control's events to the handlers below; once, by the constructor.
+    void connectTreeEvents();
+    void frmPVChange();
+    // The control has toggled bit 0 of the entry's flags already.
+    void frmPVCheck(TTreeViewEntry* Aentry);
+    bool frmPVDragCheck(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode);
+    void frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode);
+    // Small button Abutton (0 to 4) of the selected entry.
+    void frmPVButton(int32_t Abutton);
+    void frmPVDblClick();
+    // Shows the selection's context menu at the mouse and carries out the chosen command.
+    void frmPVContextMenu(QObject* Asender);
+    // The context menu of the selection; null when the selection offers none.
+    std::unique_ptr<TPopup> createContextMenu();
+    void doContextCommand(int32_t Acommand);
 
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override;
     // The project's update message arrives as a posted Qt event.

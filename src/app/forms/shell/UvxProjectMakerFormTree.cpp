@@ -1,0 +1,405 @@
+// The main window's handling of its project tree: selection, check boxes, drag and drop, the
+// small buttons in front of the entries and the context menu with its exports.
+
+#include "app/forms/map/UvxPMPainterControl.h"
+#include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
+#include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
+#include "buildings_trees/buildings/UvxPMBuildingsPoly.h"
+#include "buildings_trees/forms/UvxPMBuildingsMetaForm.h"
+#include "buildings_trees/trees/UvxPMTrees.h"
+#include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "buildings_trees/trees/UvxPMTreesPoly.h"
+#include "core/UTrustee.h"
+#include "environments/import/UvxPMEnvironmentGroupImport.h"
+#include "environments/tree/UvxPMEnvironment.h"
+#include "geometry/UDBShapeFields.h"
+#include "geometry/UDBShapeSource.h"
+#include "project/UvxPMVertexAbstract.h"
+#include "project/forms/UvxPMFormControls.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
+#include "ui/UButtonBarOwn.h"
+#include "ui/UCommonDialogs.h"
+#include "ui/UMenuPullDownViewOwn.h"
+#include "ui/trees/UTreeViewOwn.h"
+
+#include <QCursor>
+
+namespace vx {
+
+namespace {
+
+// Commands of the context menu.
+constexpr int32_t CTX_CLOSE = 0;
+constexpr int32_t CTX_SAVE_POINTS = 1;
+constexpr int32_t CTX_TREE_LAYER = 2;
+constexpr int32_t CTX_SAVE_GROUP_POLYGONS = 3;
+constexpr int32_t CTX_SAVE_SOURCE_POLYGONS = 4;
+constexpr int32_t CTX_SAVE_LIST_POLYGONS = 6;
+constexpr int32_t CTX_LINK_ENVIRONMENT = 7;
+constexpr int32_t CTX_SAVE_IMPORT_POLYGONS = 9;
+constexpr int32_t CTX_SAVE_ATTRIBUTES = 10;
+constexpr int32_t CTX_SAVE_ENVIRONMENT = 11;
+// Switching a branch on is 100 + n (n = 0 to 4, 12, 13); off is 200 + n.
+constexpr int32_t CTX_SWITCH_ON = 100;
+constexpr int32_t CTX_SWITCH_OFF = 200;
+
+// Images of the main symbol set.
+constexpr int32_t IMAGE_ON = 75;
+constexpr int32_t IMAGE_OFF = 22;
+constexpr int32_t IMAGE_SAVE = 4;
+constexpr int32_t IMAGE_LINK = 37;
+constexpr int32_t IMAGE_CLOSE = 40;
+
+// Commands the small buttons fire on the bars.
+constexpr int32_t CMD_TREE_EXPORT = 23;
+constexpr int32_t CMD_TREE_PROPERTIES = CMD_PROPERTIES;
+
+// Entries whose active flag takes part in the sectors' extent.
+bool sectorType(int32_t Atype) {
+    switch (Atype) {
+    case PT_PICTURES:
+    case PT_VERTICES:
+    case PT_AREAS:
+    case PT_PICTURE:
+    case PT_VERTEX:
+    case PT_AREA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Asks for the file an export writes, proposing Aname with the extension; false when the
+// dialog was cancelled or an existing file is not to be replaced.
+bool exportFile(QWidget* Aowner, const std::string& Aname, const std::string& Aextension,
+                std::string& Afilename) {
+    return saveFileDialog(Aowner, Aname + "." + Aextension, "*." + Aextension, Aextension, Afilename, true) &&
+           confirmOverwrite(Aowner, Afilename);
+}
+
+// Asks for the file and writes it with Awrite under Aobject's read lock.
+template <class T, class F>
+void exportUnderLock(QWidget* Aowner, T& Aobject, const std::string& Aname, const std::string& Aextension,
+                     const F& Awrite) {
+    std::string filename;
+    if (!exportFile(Aowner, Aname, Aextension, filename))
+        return;
+    TBusyCursor busy;
+    TReadGuard guard(Aobject);
+    Awrite(Aobject, filename);
+}
+
+std::string nameOf(TvxPMObject& Aobject) {
+    TReadGuard guard(Aobject);
+    if (auto* vertex = dynamic_cast<TvxPMVertexAbstract*>(&Aobject))
+        return vertex->getName();
+    if (auto* group = dynamic_cast<TvxPMTreesGroup*>(&Aobject))
+        return group->name();
+    if (auto* trees = dynamic_cast<TvxPMTreesAbstract*>(&Aobject))
+        return trees->getName();
+    if (auto* buildings = dynamic_cast<TvxPMBuildingInterface*>(&Aobject))
+        return buildings->getName();
+    if (auto* environment = dynamic_cast<TvxPMEnvironmentInterface*>(&Aobject))
+        return environment->getName();
+    return {};
+}
+
+TvxPMProject* project() {
+    return mapProject();
+}
+
+} // namespace
+
+void TvxProjectMakerForm::connectTreeEvents() {
+    TVPV->OnChanged = [this](QObject*) { frmPVChange(); };
+    TVPV->OnCheckClick = [this](QObject*, TTreeViewEntry* Aentry, int32_t) { frmPVCheck(Aentry); };
+    TVPV->OnDragEnableCheck = [this](QObject*, QObject*, TObject* Aentryfrom, TTreeViewEntry* Aentryto,
+                                     int32_t Amode) { return frmPVDragCheck(Aentryfrom, Aentryto, Amode); };
+    TVPV->OnDraged = [this](QObject*, QObject*, TObject* Aentryfrom, TTreeViewEntry* Aentryto,
+                            int32_t Amode) { frmPVMoved(Aentryfrom, Aentryto, Amode); };
+    TVPV->OnButtonClick = [this](QObject*, TTreeViewEntry*, int32_t Abutton) { frmPVButton(Abutton); };
+    TVPV->OnRightClick = [this](QObject* Asender) { frmPVContextMenu(Asender); };
+    TVPV->OnDblClick = [this](QObject*) { frmPVDblClick(); };
+}
+
+void TvxProjectMakerForm::frmPVChange() {
+    syncSelection();
+    updateCommands();
+}
+
+void TvxProjectMakerForm::frmPVCheck(TTreeViewEntry* Aentry) {
+    if (Aentry == nullptr)
+        return;
+    m_tree->check(Aentry, (Aentry->flags & 1) != 0, false);
+    if (sectorType(m_tree->getType(Aentry))) {
+        invalidateSectors();
+        return;
+    }
+    m_painter->updateview();
+    updateCommands();
+}
+
+bool TvxProjectMakerForm::frmPVDragCheck(TObject* Aentryfrom, TTreeViewEntry* Aentryto,
+                                         int32_t Adragentrymode) {
+    return m_tree->movecheck(dynamic_cast<TTreeViewEntry*>(Aentryfrom), Aentryto, Adragentrymode);
+}
+
+void TvxProjectMakerForm::frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode) {
+    auto* from = dynamic_cast<TTreeViewEntry*>(Aentryfrom);
+    if (from == nullptr)
+        return;
+    m_tree->move(from, Aentryto, Adragentrymode);
+    switch (m_tree->getType(from)) {
+    case PT_PICTURE:
+        m_painter->updateview();
+        updateCommands();
+        break;
+    case PT_AREA:
+        invalidateSectors();
+        break;
+    case PT_ENVIRONMENTGROUP:
+    case PT_ENVIRONMENT:
+        m_tree->update();
+        refreshMap();
+        break;
+    case PT_TREESSOURCE:
+        // The group counts the trees of its active sources in their new order.
+        if (auto* group = dynamic_cast<TvxPMTreesGroup*>(m_tree->getObject(from->owner()))) {
+            TWriteGuard guard(*group);
+            group->calcTreesActive(0);
+        }
+        m_painter->updateview();
+        updateCommands();
+        break;
+    default:
+        break;
+    }
+}
+
+void TvxProjectMakerForm::frmPVButton(int32_t Abutton) {
+    switch (Abutton) {
+    case 2:
+        if (buttons->tryIsEnable(CMD_CONSTRUCT)) {
+            buttons->trySetDown(CMD_CONSTRUCT, true);
+            buttons->event(CMD_CONSTRUCT);
+        }
+        break;
+    case 3:
+        buttonspv->event(CMD_TREE_EXPORT);
+        break;
+    case 4: {
+        TFloat2d gmin{}, gmax{};
+        TvxPMProject* current = project();
+        if (current == nullptr || !m_tree->getSelectedMinMax(gmin, gmax))
+            break;
+        const TFloat3d& zero = *current->getZero();
+        m_painter->setRect(makeFloat2d(gmin.x - zero.x, gmin.y - zero.y),
+                           makeFloat2d(gmax.x - zero.x, gmax.y - zero.y));
+        m_painter->updateview();
+        updateCommands();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TvxProjectMakerForm::frmPVDblClick() {
+    if (buttonspv->tryIsEnable(CMD_TREE_PROPERTIES))
+        buttonspv->event(CMD_TREE_PROPERTIES);
+}
+
+std::unique_ptr<TPopup> TvxProjectMakerForm::createContextMenu() {
+    auto menu = std::make_unique<TPopup>(this);
+    const auto add = [&menu](int32_t Acommand, int32_t Atext, int32_t Aimage) {
+        menu->addCommand(resourceText(Atext), Acommand, Aimage, 0, true);
+    };
+    const auto onOff = [&add](int32_t Abranch, int32_t AtextOn, int32_t AtextOff) {
+        add(CTX_SWITCH_ON + Abranch, AtextOn, IMAGE_ON);
+        add(CTX_SWITCH_OFF + Abranch, AtextOff, IMAGE_OFF);
+    };
+    TvxPMObject* object = m_tree->selection().activeobject();
+    switch (m_tree->selection().activetype()) {
+    case PT_PICTURES:
+        onOff(0, TEXT_TREEMENU_PICTURES_ON, TEXT_TREEMENU_PICTURES_OFF);
+        break;
+    case PT_VERTICES:
+        onOff(1, TEXT_TREEMENU_VERTICES_ON, TEXT_TREEMENU_VERTICES_OFF);
+        break;
+    case PT_TREES:
+        add(CTX_TREE_LAYER, TEXT_TREEMENU_TREE_LAYER, IMAGE_SAVE);
+        break;
+    case PT_ENVIRONMENTS:
+        onOff(12, TEXT_TREEMENU_ENVIRONMENTS_ON, TEXT_TREEMENU_ENVIRONMENTS_OFF);
+        break;
+    case PT_VERTEX:
+        add(CTX_SAVE_POINTS, TEXT_TREEMENU_SAVE_POINTS, IMAGE_SAVE);
+        break;
+    case PT_TREESGROUP:
+        onOff(2, TEXT_TREEMENU_TREES_ON, TEXT_TREEMENU_TREES_OFF);
+        menu->addSpace();
+        add(CTX_SAVE_GROUP_POLYGONS, TEXT_TREEMENU_SAVE_POLYGONS, IMAGE_SAVE);
+        break;
+    case PT_TREESSOURCE:
+        if (dynamic_cast<TvxPMTreesPolyAbstract*>(object) != nullptr)
+            add(CTX_SAVE_SOURCE_POLYGONS, TEXT_TREEMENU_SAVE_POLYGONS, IMAGE_SAVE);
+        break;
+    case PT_BUILDINGSGROUP:
+        onOff(3, TEXT_TREEMENU_BUILDINGS_ON, TEXT_TREEMENU_BUILDINGS_OFF);
+        menu->addSpace();
+        add(CTX_LINK_ENVIRONMENT, TEXT_TREEMENU_LINK_ENVIRONMENT, IMAGE_LINK);
+        break;
+    case PT_BUILDINGSLIST:
+        onOff(4, TEXT_TREEMENU_LIST_ON, TEXT_TREEMENU_LIST_OFF);
+        menu->addSpace();
+        add(CTX_LINK_ENVIRONMENT, TEXT_TREEMENU_LINK_ENVIRONMENT, IMAGE_LINK);
+        if (dynamic_cast<TvxPMBuildingsBuildings*>(object) != nullptr)
+            add(CTX_SAVE_LIST_POLYGONS, TEXT_TREEMENU_SAVE_POLYGONS, IMAGE_SAVE);
+        break;
+    case PT_ENVIRONMENTGROUP:
+        onOff(13, TEXT_TREEMENU_ENVIRONMENTS_ON, TEXT_TREEMENU_ENVIRONMENTS_OFF);
+        if (dynamic_cast<TvxPMEnvironmentGroupImportAbstract*>(object) != nullptr) {
+            menu->addSpace();
+            add(CTX_SAVE_IMPORT_POLYGONS, TEXT_TREEMENU_SAVE_ENVIRONMENT, IMAGE_SAVE);
+        }
+        break;
+    case PT_ENVIRONMENT:
+        add(CTX_SAVE_ENVIRONMENT, TEXT_TREEMENU_SAVE_ENVIRONMENT, IMAGE_SAVE);
+        add(CTX_SAVE_ATTRIBUTES, TEXT_TREEMENU_SAVE_ATTRIBUTES, IMAGE_SAVE);
+        break;
+    default:
+        break;
+    }
+    if (menu->menu()->childcount() == 0)
+        return nullptr;
+    menu->addSpace();
+    add(CTX_CLOSE, TEXT_TREEMENU_CLOSE, IMAGE_CLOSE);
+    return menu;
+}
+
+void TvxProjectMakerForm::frmPVContextMenu(QObject* Asender) {
+    if (Asender != TVPV)
+        return;
+    if (std::unique_ptr<TPopup> menu = createContextMenu())
+        doContextCommand(menu->popup(QCursor::pos()));
+    updateCommands();
+}
+
+void TvxProjectMakerForm::doContextCommand(int32_t Acommand) {
+    TTreeViewEntry* entry = m_tree->selection().selected();
+    TvxPMObject* object = m_tree->selection().activeobject();
+    TvxPMProject* current = project();
+    if (entry == nullptr || current == nullptr)
+        return;
+    switch (Acommand) {
+    case CTX_SWITCH_ON + 0:
+    case CTX_SWITCH_ON + 1:
+    case CTX_SWITCH_ON + 2:
+    case CTX_SWITCH_ON + 3:
+    case CTX_SWITCH_ON + 4:
+    case CTX_SWITCH_ON + 12:
+    case CTX_SWITCH_ON + 13:
+    case CTX_SWITCH_OFF + 0:
+    case CTX_SWITCH_OFF + 1:
+    case CTX_SWITCH_OFF + 2:
+    case CTX_SWITCH_OFF + 3:
+    case CTX_SWITCH_OFF + 4:
+    case CTX_SWITCH_OFF + 12:
+    case CTX_SWITCH_OFF + 13:
+        m_tree->check(entry, Acommand < CTX_SWITCH_OFF, true);
+        m_tree->update();
+        frmPVCheck(entry);
+        return;
+    default:
+        break;
+    }
+    if (object == nullptr && Acommand != CTX_TREE_LAYER)
+        return;
+    switch (Acommand) {
+    case CTX_SAVE_POINTS:
+        if (auto* source = dynamic_cast<TvxPMVertexAbstract*>(object)) {
+            std::string filename;
+            if (!exportFile(this, nameOf(*source), "xyz", filename))
+                return;
+            TBusyCursor busy;
+            // Without sectors every point of the source lies inside.
+            TFloat2d gmin{}, gmax{};
+            const bool sectors = projectArea(gmin, gmax);
+            TReadGuard guard(*source);
+            if (sectors || source->getMinMax(gmin, gmax))
+                source->save(gmin, gmax, filename);
+        }
+        break;
+    case CTX_TREE_LAYER:
+        if (auto* trees = dynamic_cast<TvxPMTrees*>(&current->getTrees())) {
+            std::string filename;
+            if (!exportFile(this, "layer", "res", filename))
+                return;
+            TBusyCursor busy;
+            TvxPMProjectResourceManager& resources = current->getResman();
+            TReadGuard guard(resources);
+            trees->generateTreeLayer(filename, resources.getInfo() + " layer");
+        }
+        break;
+    case CTX_SAVE_GROUP_POLYGONS:
+        if (auto* group = dynamic_cast<TvxPMTreesGroup*>(object))
+            exportUnderLock(
+                this, *group, nameOf(*group), "pol",
+                [](TvxPMTreesGroup& Agroup, const std::string& Afile) { Agroup.savePoly(Afile); });
+        break;
+    case CTX_SAVE_SOURCE_POLYGONS:
+        if (auto* source = dynamic_cast<TvxPMTreesPolyAbstract*>(object))
+            exportUnderLock(
+                this, *source, nameOf(*source), "pol",
+                [](TvxPMTreesPolyAbstract& Asource, const std::string& Afile) { Asource.savePoly(Afile); });
+        break;
+    case CTX_SAVE_LIST_POLYGONS:
+        if (auto* list = dynamic_cast<TvxPMBuildingsBuildings*>(object)) {
+            std::string filename;
+            if (!exportFile(this, nameOf(*list), "pol", filename))
+                return;
+            // Only lists of outlines have polygons to write.
+            if (auto* poly = dynamic_cast<TvxPMBuildingsPoly*>(list)) {
+                TBusyCursor busy;
+                TReadGuard guard(*poly);
+                poly->savePoly(filename);
+            }
+        }
+        break;
+    case CTX_LINK_ENVIRONMENT:
+        if (auto* buildings = dynamic_cast<TvxPMBuildingInterface*>(object)) {
+            TvxPMBuildingsMetaForm form(this);
+            if (form.exec() == DIALOG_OK)
+                form.generateEnvironmentLink(*buildings);
+        }
+        break;
+    case CTX_SAVE_IMPORT_POLYGONS:
+        if (auto* group = dynamic_cast<TvxPMEnvironmentGroupImportAbstract*>(object))
+            exportUnderLock(this, *group, nameOf(*group), "pol",
+                            [](TvxPMEnvironmentGroupImportAbstract& Agroup, const std::string& Afile) {
+                                Agroup.savePolygons(Afile);
+                            });
+        break;
+    case CTX_SAVE_ATTRIBUTES:
+        if (auto* environment = dynamic_cast<TvxPMEnvironmentAbstract*>(object))
+            exportUnderLock(this, *environment, nameOf(*environment), "csv",
+                            [](TvxPMEnvironmentAbstract& Aenvironment, const std::string& Afile) {
+                                Aenvironment.getSource().fields().writeCSV(Afile);
+                            });
+        break;
+    case CTX_SAVE_ENVIRONMENT:
+        if (auto* environment = dynamic_cast<TvxPMEnvironmentAbstract*>(object))
+            exportUnderLock(this, *environment, nameOf(*environment), "pol",
+                            [](TvxPMEnvironmentAbstract& Aenvironment, const std::string& Afile) {
+                                Aenvironment.savePolygons(Afile);
+                            });
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace vx
