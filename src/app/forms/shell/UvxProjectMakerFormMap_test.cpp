@@ -275,6 +275,37 @@ TEST_F(MapModes, SetEditModeFollowsItsTable) {
     EXPECT_EQ(m_form->getEditMode(), MAP_MODE_BUILDING);
 }
 
+// A new selection in the tree keeps drawing going where it can go on, and leaves every other
+// mode but deleting.
+TEST_F(MapModes, ANewSelectionKeepsOrLeavesTheMode) {
+    struct TCase {
+        const char* name;
+        TvxPMObjectBIM* before;
+        int32_t mode;
+        TvxPMObjectBIM* after;
+        int32_t expected;
+    } cases[] = {
+        {"building drawing goes on in another building", m_drawn, MAP_MODE_BUILDING, m_house,
+         MAP_MODE_BUILDING},
+        {"building drawing ends at a tree group", m_house, MAP_MODE_BUILDING, m_park, MAP_MODE_NAVIGATE},
+        {"tree drawing goes on in another drawn source", m_single, MAP_MODE_TREES, m_forest, MAP_MODE_FOREST},
+        {"tree drawing ends at an imported list", m_single, MAP_MODE_TREES, m_plain, MAP_MODE_NAVIGATE},
+        {"drawing goes on in a drawn building", m_single, MAP_MODE_TREES, m_house, MAP_MODE_BUILDING},
+        {"picking ends at a tree source", m_park, MAP_MODE_PICK, m_single, MAP_MODE_NAVIGATE},
+        {"deleting stays at a tree group", m_single, MAP_MODE_DELETE, m_park, MAP_MODE_DELETE},
+        {"deleting ends at a tree source", m_park, MAP_MODE_DELETE, m_single, MAP_MODE_NAVIGATE},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(*c.before);
+        m_form->setEditMode(c.mode);
+        ASSERT_EQ(m_form->getEditMode(), c.mode);
+        select(*c.after);
+        EXPECT_EQ(m_form->getEditMode(), c.expected);
+        m_form->setEditMode(MAP_MODE_NAVIGATE);
+    }
+}
+
 // The buttons as the user presses them; drawing is offered only for what was drawn by hand,
 // and Escape without points leaves it.
 TEST_F(MapModes, TheMapButtonsEnterAndLeaveTheModes) {

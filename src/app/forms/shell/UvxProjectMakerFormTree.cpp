@@ -127,6 +127,28 @@ void TvxProjectMakerForm::connectTreeEvents() {
 
 void TvxProjectMakerForm::frmPVChange() {
     syncSelection();
+    // Drawing goes on in a newly selected source of the same kind; any other selection leaves
+    // the mode, except deleting, which works on whatever is picked next.
+    const int32_t mode = getEditMode();
+    switch (m_tree->selection().activetype()) {
+    case 511:
+        if (mode == MAP_MODE_TREES || mode == MAP_MODE_FOREST)
+            resetEditMode();
+        else
+            setEditMode(MAP_MODE_NAVIGATE);
+        break;
+    case 611:
+    case 6111:
+        if (mode == MAP_MODE_BUILDING)
+            resetEditMode();
+        else
+            setEditMode(MAP_MODE_NAVIGATE);
+        break;
+    default:
+        if (mode != MAP_MODE_DELETE)
+            setEditMode(MAP_MODE_NAVIGATE);
+        break;
+    }
     updateCommands();
 }
 
