@@ -302,7 +302,18 @@ void TPainterControl::renderBuffer() {
     m_invalidbuffer = false;
 }
 
+void TPainterControl::freeze(bool Afreeze) {
+    m_frozen += Afreeze ? 1 : -1;
+    if (m_frozen == 0)
+        update();
+}
+
 void TPainterControl::paintContent() {
+    if (m_frozen > 0) {
+        Canvas().painter().drawImage(0, 0, m_buffer);
+        TPaintBoxControl::paintContent();
+        return;
+    }
     if (m_maporigin.autozoom)
         autozoom();
     if (m_buffer.width() != width() || m_buffer.height() != height())

@@ -225,6 +225,11 @@ public:
     // AwheelDelta in eighths of a degree, 120 a notch, positive away from the user.
     virtual void mouseWheel(int32_t Ax, int32_t Ay, Qt::KeyboardModifiers Ashift, int32_t AwheelDelta);
 
+    // While frozen (calls nest) the map shows the picture it rendered last and reads nothing of
+    // the project: a window painted at once in the middle of a change must not wait for the
+    // locks of the change. Thawed, it paints anew.
+    void freeze(bool Afreeze);
+
 protected:
     void paintContent() override;
     void printContent(TPainterPrinterServer& AprinterServer) override;
@@ -255,6 +260,7 @@ private:
     QPoint m_dragstart;
     QImage m_buffer;
     bool m_invalidbuffer = true;
+    int32_t m_frozen = 0;
     bool m_hasmouse = false;
     bool m_draging = false;
     bool m_dragpicked = false;

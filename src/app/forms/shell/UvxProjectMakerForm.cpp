@@ -806,9 +806,14 @@ void TvxProjectMakerForm::frmStatusMessage(const std::string& Astr, int32_t Aind
         return;
     }
     TStatusBarViewEntry* entry = statbar->getEntry(Aindex);
-    // Long operations run on this thread: the entry is painted at once.
-    if (entry && entry->setText(Astr))
-        statbar->repaint();
+    if (!entry || !entry->setText(Astr))
+        return;
+    // Long operations run on this thread: the entry is painted at once. A repaint paints every
+    // part of the window that waits for paint, and the map would read objects that the
+    // operation reporting here may hold locked; so it keeps its last picture meanwhile.
+    m_painter->freeze(true);
+    statbar->repaint();
+    m_painter->freeze(false);
 }
 
 void TvxProjectMakerForm::message(int32_t Amessage) {

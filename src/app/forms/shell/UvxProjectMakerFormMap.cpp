@@ -51,25 +51,6 @@ bool snappedTo(const TvxPMPainterCnstrctData& Adata, const TDBSortPointsAbstract
     return Adata.source.obj == static_cast<const TObject*>(&Astore) && Adata.source.index > 0;
 }
 
-// Holds back the map's painting while a lock of the project is held: progress texts repaint
-// the window at once, with every part of it that waits to be painted, and the map, reading
-// what is locked, would wait for itself. So the map is painted first and takes no new
-// requests until the pause ends.
-class TMapPaintPause {
-public:
-    explicit TMapPaintPause(QWidget& Amap) : m_map(Amap), m_enabled(Amap.updatesEnabled()) {
-        m_map.repaint();
-        m_map.setUpdatesEnabled(false);
-    }
-    ~TMapPaintPause() { m_map.setUpdatesEnabled(m_enabled); }
-    TMapPaintPause(const TMapPaintPause&) = delete;
-    TMapPaintPause& operator=(const TMapPaintPause&) = delete;
-
-private:
-    QWidget& m_map;
-    bool m_enabled;
-};
-
 // The active flags of every source of the source's group, under the group's write lock; the
 // caller holds no lock of the source.
 void recountActive(TvxPMTreesAbstract& Asource) {
@@ -255,7 +236,6 @@ void TvxProjectMakerForm::frmPick() {
     }
     bool deleted = true;
     bool treeChanged = false;
-    TMapPaintPause pause(*m_painter);
     if (auto* forest = dynamic_cast<TvxPMTreesPolyConstruct*>(picked.obj)) {
         {
             TWriteGuard guard(*forest);
@@ -311,7 +291,6 @@ void TvxProjectMakerForm::frmPropertyChanged() {
     }
     if (!hasContext)
         return;
-    TMapPaintPause pause(*m_painter);
     if (auto* trees = dynamic_cast<TvxPMTreesConstruct*>(context)) {
         m_propedit->changeTreeConstructProperty(*trees, index, changed);
         m_painter->redraw();
@@ -355,7 +334,6 @@ void TvxProjectMakerForm::frmFinishConstruction() {
     if (points.empty())
         return;
     TvxPMObject* selected = m_tree->selection().activeobject();
-    TMapPaintPause pause(*m_painter);
     switch (mode) {
     case MAP_MODE_ZOOM:
         if (points.size() >= 2 && m_painter->setRect(makeFloat2d(points[0].point.x, points[0].point.y),

@@ -358,6 +358,14 @@ TEST_F(ProjectTreeEvents, SwitchingABranchReachesEverythingBelowIt) {
          },
          {entry(s.points->getId()), entry(s.spot->getId())},
          true},
+        {"tree group off",
+         entry(s.park->getId()),
+         202,
+         [&] {
+             return std::vector<bool>{s.park->active(), s.singles->active(), s.forest->active()};
+         },
+         {entry(s.park->getId()), entry(s.singles->getId()), entry(s.forest->getId())},
+         false},
         {"building group off",
          entry(s.town->getId()),
          203,
