@@ -236,7 +236,6 @@ private:
     void generateProgress();
 
 public:
-
     // Map modes and construction
     // The drawing mode the selection allows: 2 single trees, 3 forest polygons, 4 building
     // lines; 0 when it is nothing drawn by hand.
