@@ -6,6 +6,7 @@
 #include "app/forms/console/UConsoleWindow.h"
 #include "app/forms/shell/UvxProjectMakerForm.h"
 #include "project/UvxPMApplicationBatch.h"
+#include "render/UoglEngineChoice.h"
 
 #include <QApplication>
 
@@ -28,10 +29,15 @@ int32_t runWindowMode(int& Aargc, char** Aargv, const std::vector<std::string>& 
     int32_t exitCode;
     {
         TProgramServices program;
-        TvxProjectMakerForm form(nullptr);
-        form.initProject(Aargs.size() == 1 ? Aargs.front() : std::string());
-        form.show();
-        exitCode = QApplication::exec();
+        {
+            TvxProjectMakerForm form(nullptr);
+            form.initProject(Aargs.size() == 1 ? Aargs.front() : std::string());
+            form.show();
+            exitCode = QApplication::exec();
+        }
+        // The windows have given back their contexts: the material and texture registries go,
+        // then the 3-D engine the first 3-D window made, while the contexts' provider is still in place.
+        freeOglEngine();
     }
     setUiServices(previous);
     return exitCode;

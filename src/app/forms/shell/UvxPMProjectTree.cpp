@@ -1,5 +1,7 @@
 #include "app/forms/shell/UvxPMProjectTree.h"
 
+#include "app/forms/shell/UvxPMProjectMembers.h"
+
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
@@ -87,28 +89,7 @@ struct TItem {
     TFontStyles style = 0;
 };
 
-TvxPMProject* project() {
-    return dynamic_cast<TvxPMProject*>(vxPMProject);
-}
-
-template <class T>
-T* member(TvxPMProjectMember& (TvxPMProject::*Aget)() const) {
-    TvxPMProject* p = project();
-    return p != nullptr ? dynamic_cast<T*>(&(p->*Aget)()) : nullptr;
-}
-
-TvxPMPictures* pictures() {
-    return member<TvxPMPictures>(&TvxPMProject::getPictures);
-}
-TvxPMTrees* trees() {
-    return member<TvxPMTrees>(&TvxPMProject::getTrees);
-}
-TvxPMBuildings* buildings() {
-    return member<TvxPMBuildings>(&TvxPMProject::getBuildings);
-}
-TvxPMEnvironments* environments() {
-    return member<TvxPMEnvironments>(&TvxPMProject::getEnvironments);
-}
+using namespace projectmembers;
 
 std::unique_ptr<TTreeViewEntry> makeEntry(const TEntryKind& Akind, const TItem& Aitem) {
     auto entry =

@@ -55,8 +55,8 @@ constexpr int32_t PPROP_HEIGHT = 209;
 constexpr int32_t SEARCH_WIDTH = 180;
 constexpr int32_t CLIENT_WIDTH = 865;
 constexpr int32_t CLIENT_HEIGHT = 526;
-// The main symbol set of 24-pixel images.
-constexpr int32_t MAIN_SYMBOLS = 1;
+// The main symbol set: the dark or the light strip by the colour scheme.
+constexpr int32_t MAIN_SYMBOLS = 0;
 // Backups kept of a project file that is replaced.
 constexpr int BACKUP_COUNT = 5;
 constexpr const char* PROJECT_EXTENSION = "vxpm";
@@ -477,22 +477,24 @@ void TvxProjectMakerForm::recalcSectors() {
     TvxPMProject* current = project();
     if (!current)
         return;
-    int32_t count = 0;
-    int64_t cells = 0;
-    int64_t triangles = 0;
-    int64_t points = 0;
     {
         TBusyCursor busy;
         setEditMode(MAP_MODE_NAVIGATE);
         current->calcSectors();
         m_invalidSectors = false;
-        TReadGuard guard(current->getSectors());
-        current->getSectors().getSectorInfo(count, cells, triangles, points);
     }
-    if (static_cast<uint32_t>(count) > static_cast<uint32_t>(SECTORS_WARN_COUNT) ||
-        static_cast<uint64_t>(points) > static_cast<uint64_t>(SECTORS_WARN_GRIDPOINTS))
+    const TSectorTotals totals = sectorTotals(*current);
+    if (static_cast<uint32_t>(totals.sectors) > static_cast<uint32_t>(SECTORS_WARN_COUNT) ||
+        static_cast<uint64_t>(totals.points) > static_cast<uint64_t>(SECTORS_WARN_GRIDPOINTS))
         m_log->addWarning(resourceText(TEXT_MAIN_SECTORS_TOO_MANY));
     refreshMap();
+}
+
+TvxProjectMakerForm::TSectorTotals TvxProjectMakerForm::sectorTotals(TvxPMProject& Aproject) {
+    TSectorTotals totals;
+    TReadGuard guard(Aproject.getSectors());
+    Aproject.getSectors().getSectorInfo(totals.sectors, totals.cells, totals.triangles, totals.points);
+    return totals;
 }
 
 void TvxProjectMakerForm::refreshMap() {

@@ -289,6 +289,14 @@ private:
     bool m_invalidSectors = false;
     TIdleRunner m_idle;
 
+    struct TSectorTotals {
+        int32_t sectors = 0;
+        int64_t cells = 0;
+        int64_t triangles = 0;
+        int64_t points = 0;
+    };
+    // The totals of the project's sectors, read under their lock.
+    static TSectorTotals sectorTotals(TvxPMProject& Aproject);
     void buildParts();
     void buildMenus();
     void buildButtons();

@@ -511,12 +511,12 @@ TEST_F(MainWindowMenu, TheToolEntriesOpenTheirWindows) {
 }
 
 // The bars show the window's symbols in either scheme: the save button holds the disk of the
-// symbol strip in its accent colour, a gap between buttons holds none of it.
+// scheme's symbol strip in its accent colour, a gap between buttons holds none of it.
 TEST_F(MainWindowMenu, TheSaveButtonShowsItsSymbolInBothSchemes) {
-    // The window's set is the light strip in both schemes; its accent colour.
-    const QRgb accent = qRgb(0x1F, 0x64, 0xC8);
+    // Each scheme shows its own strip, told apart by its accent colour.
     for (const bool light : {true, false}) {
         SCOPED_TRACE(light ? "light" : "dark");
+        const QRgb accent = light ? qRgb(0x1F, 0x64, 0xC8) : qRgb(0x4A, 0x9E, 0xFF);
         initColors(light);
         TvxProjectMakerForm form(nullptr);
         form.resize(900, 600);

@@ -124,19 +124,12 @@ void TvxProjectMakerForm::sectorStatistics() {
     TvxPMProject* current = mapProject();
     if (!current)
         return;
-    int32_t count = 0;
-    int64_t cells = 0;
-    int64_t triangles = 0;
-    int64_t points = 0;
-    {
-        TReadGuard guard(current->getSectors());
-        current->getSectors().getSectorInfo(count, cells, triangles, points);
-    }
-    showMessageDialog(
-        this,
-        resourceText(TEXT_MAIN_SECTOR_STATISTICS, {std::to_string(count), std::to_string(cells),
-                                                   std::to_string(triangles), std::to_string(points)}),
-        2);
+    const TSectorTotals totals = sectorTotals(*current);
+    showMessageDialog(this,
+                      resourceText(TEXT_MAIN_SECTOR_STATISTICS,
+                                   {std::to_string(totals.sectors), std::to_string(totals.cells),
+                                    std::to_string(totals.triangles), std::to_string(totals.points)}),
+                      2);
 }
 
 int32_t TvxProjectMakerForm::editSourceTransform() {

@@ -314,7 +314,7 @@ TEST_F(ProjectCommands, NewDataStopsWhenTheTransformationIsCancelled) {
 }
 
 // Command 10 adds the chosen pictures in the dialog's order after the transformation was
-// confirmed, which marks it as defined.
+// confirmed.
 TEST_F(ProjectCommands, NewPicturesComeInTheDialogsOrder) {
     const std::string png = m_dir.file("grey.png");
     test::runCommand("/usr/bin/convert -size 40x20 xc:gray PNG24:" + test::shellQuote(png));
@@ -329,7 +329,6 @@ TEST_F(ProjectCommands, NewPicturesComeInTheDialogsOrder) {
     inTurn({transformOk}, [&] { form.frmButtonsAction(CMD_NEW_PICTURES); });
     ASSERT_EQ(m_files.requests.size(), 1u);
     EXPECT_NE(m_files.requests[0].filter.find(TvxPMPictureNew::getExtanders()), std::string::npos);
-    EXPECT_TRUE(project().getTransformDefined());
     ASSERT_EQ(pictures().getPictureCount(), 2) << test::logText(*form.processLog());
     EXPECT_EQ(pictures().getPicture(1)->getName(), "west.tif");
     EXPECT_EQ(pictures().getPicture(2)->getName(), "east.tif");

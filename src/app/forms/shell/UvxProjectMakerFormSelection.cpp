@@ -5,6 +5,7 @@
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
+#include "app/forms/shell/UvxPMProjectMembers.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
 #include "app/forms/shell/UvxProjectMakerForm.h"
 #include "buildings_trees/buildings/UvxPMBuildings.h"
@@ -48,28 +49,7 @@ namespace vx {
 
 namespace {
 
-TvxPMProject* project() {
-    return mapProject();
-}
-
-template <class T>
-T* member(TvxPMProjectMember& (TvxPMProject::*Aget)() const) {
-    TvxPMProject* p = project();
-    return p != nullptr ? dynamic_cast<T*>(&(p->*Aget)()) : nullptr;
-}
-
-TvxPMPictures* pictures() {
-    return member<TvxPMPictures>(&TvxPMProject::getPictures);
-}
-TvxPMTrees* trees() {
-    return member<TvxPMTrees>(&TvxPMProject::getTrees);
-}
-TvxPMBuildings* buildings() {
-    return member<TvxPMBuildings>(&TvxPMProject::getBuildings);
-}
-TvxPMEnvironments* environments() {
-    return member<TvxPMEnvironments>(&TvxPMProject::getEnvironments);
-}
+using namespace projectmembers;
 
 std::string lowerCase(const std::string& Atext) {
     return QString::fromStdString(Atext).toLower().toStdString();
