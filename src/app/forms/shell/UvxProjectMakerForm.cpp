@@ -55,7 +55,7 @@ constexpr int32_t PPROP_HEIGHT = 209;
 constexpr int32_t SEARCH_WIDTH = 180;
 constexpr int32_t CLIENT_WIDTH = 865;
 constexpr int32_t CLIENT_HEIGHT = 526;
-// The main symbol set: the dark or the light strip by the colour scheme.
+// Symbols of the bars and menus: the strip drawn for the current scheme.
 constexpr int32_t MAIN_SYMBOLS = 0;
 // Backups kept of a project file that is replaced.
 constexpr int BACKUP_COUNT = 5;
