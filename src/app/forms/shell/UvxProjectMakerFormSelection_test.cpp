@@ -138,6 +138,19 @@ protected:
         ASSERT_EQ(m_form->projectTree()->selection().selected(), Aentry);
     }
     void fire(int32_t Acommand) { m_form->frmButtonsAction(Acommand); }
+    // Answers the property dialog that command 21 opens: "renamed" typed into its name field,
+    // then OK or cancel.
+    template <class TDialog, class TField>
+    std::function<void(bool)> renameIn(TField* TDialog::*Afield) {
+        return [this, Afield](bool Aok) {
+            uitest::answerModal<TDialog>(
+                [Aok, Afield](TDialog& Adialog) {
+                    (Adialog.*Afield)->setText("renamed");
+                    (Aok ? Adialog.BOK : Adialog.BCancel)->event();
+                },
+                [&] { fire(CMD_PROPERTIES); });
+        };
+    }
     std::string python(const std::string& Ascript) {
         const std::string script = m_dir.write("judge.py", Ascript);
         return test::runCommand("/usr/bin/python3 " + test::shellQuote(script) + " 2>&1");
@@ -336,56 +349,16 @@ TEST_F(SelectionCommands, PropertiesWriteBackOnlyOnOK) {
         std::function<void(bool)> answer; // OK or cancel, after typing "renamed"
         std::function<std::string()> objectName;
     } cases[] = {
-        {"tree group", [&] { return entry(m_group->getId()); },
-         [&](bool Aok) {
-             uitest::answerModal<TvxPMTreesPropertyForm>(
-                 [Aok](TvxPMTreesPropertyForm& Adialog) {
-                     Adialog.Sname->setText("renamed");
-                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
-                 },
-                 [&] { fire(CMD_PROPERTIES); });
-         },
+        {"tree group", [&] { return entry(m_group->getId()); }, renameIn(&TvxPMTreesPropertyForm::Sname),
          [&] { return m_group->name(); }},
         {"building group", [&] { return entry(m_town->getId()); },
-         [&](bool Aok) {
-             uitest::answerModal<TvxPMBuildingsGrpPropertyForm>(
-                 [Aok](TvxPMBuildingsGrpPropertyForm& Adialog) {
-                     Adialog.Sname->setText("renamed");
-                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
-                 },
-                 [&] { fire(CMD_PROPERTIES); });
-         },
-         [&] { return m_town->getName(); }},
+         renameIn(&TvxPMBuildingsGrpPropertyForm::Sname), [&] { return m_town->getName(); }},
         {"rectangle area", [&] { return entry(m_rectangle->getId()); },
-         [&](bool Aok) {
-             uitest::answerModal<TvxPMRectanglePropertyForm>(
-                 [Aok](TvxPMRectanglePropertyForm& Adialog) {
-                     Adialog.SRPName->setText("renamed");
-                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
-                 },
-                 [&] { fire(CMD_PROPERTIES); });
-         },
-         [&] { return m_rectangle->getName(); }},
+         renameIn(&TvxPMRectanglePropertyForm::SRPName), [&] { return m_rectangle->getName(); }},
         {"drawn tree source", [&] { return entry(m_drawnTrees->getId()); },
-         [&](bool Aok) {
-             uitest::answerModal<TvxPMTreesPropertyForm>(
-                 [Aok](TvxPMTreesPropertyForm& Adialog) {
-                     Adialog.Sname->setText("renamed");
-                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
-                 },
-                 [&] { fire(CMD_PROPERTIES); });
-         },
-         [&] { return m_drawnTrees->getName(); }},
+         renameIn(&TvxPMTreesPropertyForm::Sname), [&] { return m_drawnTrees->getName(); }},
         {"land-use group", [&] { return entry(m_land->getId()); },
-         [&](bool Aok) {
-             uitest::answerModal<TvxPMEnvironmentPropertyForm>(
-                 [Aok](TvxPMEnvironmentPropertyForm& Adialog) {
-                     Adialog.Sname->setText("renamed");
-                     (Aok ? Adialog.BOK : Adialog.BCancel)->event();
-                 },
-                 [&] { fire(CMD_PROPERTIES); });
-         },
-         [&] { return m_land->getName(); }},
+         renameIn(&TvxPMEnvironmentPropertyForm::Sname), [&] { return m_land->getName(); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
