@@ -82,6 +82,9 @@ void TvxProjectMakerForm::setGenerating(bool Arunning) {
         part->setEnabled(!Arunning);
     // Nothing else starts a run of its own (contracts, lazy work) while this one goes on.
     m_idle.hold(Arunning);
+    // The generator changes the sectors from its own thread: the map keeps its picture and
+    // reads none of them until the run is over.
+    m_painter->freeze(Arunning);
 }
 
 void TvxProjectMakerForm::generateProgress() {
