@@ -54,6 +54,24 @@ class ProjectCommands : public test::MainWindowTest {
 protected:
     test::TGeoCatalogueScope m_catalogue;
 
+    // The sectors' zero at (1000, 2000) and a rectangle area "site" that gives the extent the
+    // sectors are cut in, recalculated; the area's id.
+    static TGUID addSite(TvxProjectMakerForm& Aform) {
+        {
+            TWriteGuard guard(project().getSectors());
+            project().getSectors().setAutozero(false);
+            project().getSectors().setZero(makeFloat3d(1000, 2000, 0));
+        }
+        auto site = std::make_unique<TvxPMAreaRectangle>("site");
+        site->setGmin(makeFloat2d(1100, 2100));
+        site->setGmax(makeFloat2d(1600, 2350));
+        site->setPropgeo(true);
+        site->setGeo(AREA_GEO_EXTENT);
+        const TGUID id = site->getId();
+        TvxPMOutlineNewForm::add(std::move(site));
+        Aform.recalcSectors();
+        return id;
+    }
     static TvxPMTrees& trees() { return dynamic_cast<TvxPMTrees&>(project().getTrees()); }
     static TvxPMBuildingsGroup& buildingsRoot() {
         return dynamic_cast<TvxPMBuildings&>(project().getBuildings()).getBuildings();
@@ -346,20 +364,7 @@ TEST_F(ProjectCommands, NewPicturesComeInTheDialogsOrder) {
 TEST_F(ProjectCommands, RectangleAreasCoverTheSectorsOrTheSelection) {
     TvxProjectMakerForm form(nullptr);
     form.startProject(START_NEW, "");
-    {
-        TWriteGuard guard(project().getSectors());
-        project().getSectors().setAutozero(false);
-        project().getSectors().setZero(makeFloat3d(1000, 2000, 0));
-    }
-    auto site = std::make_unique<TvxPMAreaRectangle>("site");
-    site->setGmin(makeFloat2d(1100, 2100));
-    site->setGmax(makeFloat2d(1600, 2350));
-    // The area gives the extent the sectors are cut in.
-    site->setPropgeo(true);
-    site->setGeo(AREA_GEO_EXTENT);
-    const TGUID siteId = site->getId();
-    TvxPMOutlineNewForm::add(std::move(site));
-    form.recalcSectors();
+    const TGUID siteId = addSite(form);
     TFloat2d smin{}, smax{};
     {
         TReadGuard guard(project().getSectors());
@@ -575,19 +580,7 @@ TEST_F(ProjectCommands, NewEnvironmentsGoBelowTheTargetGroup) {
 TEST_F(ProjectCommands, SectorStatisticsShowTheFourTotals) {
     TvxProjectMakerForm form(nullptr);
     form.startProject(START_NEW, "");
-    {
-        TWriteGuard guard(project().getSectors());
-        project().getSectors().setAutozero(false);
-        project().getSectors().setZero(makeFloat3d(1000, 2000, 0));
-    }
-    auto site = std::make_unique<TvxPMAreaRectangle>("site");
-    site->setGmin(makeFloat2d(1100, 2100));
-    site->setGmax(makeFloat2d(1600, 2350));
-    // The area gives the extent the sectors are cut in.
-    site->setPropgeo(true);
-    site->setGeo(AREA_GEO_EXTENT);
-    TvxPMOutlineNewForm::add(std::move(site));
-    form.recalcSectors();
+    addSite(form);
     int32_t count = 0;
     int64_t cells = 0, triangles = 0, points = 0;
     {
