@@ -11,6 +11,9 @@
 
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
+#include "buildings_trees/buildings/UvxPMBuildingsPoly.h"
+#include "buildings_trees/buildings/UvxPMPolyBuilding.h"
+#include "geometry/UDBPolygon.h"
 #include "project/UvxPMProject.h"
 
 namespace vx::test {
@@ -54,5 +57,17 @@ public:
 private:
     std::unique_ptr<TvxPMProject> m_project;
 };
+
+// A building with the ground outline of the box (Ax0, Ay0)-(Ax1, Ay1), 3 high, added to the
+// list.
+inline TvxPMPolyBuilding& addBoxBuilding(TvxPMBuildingsPoly& Alist, const std::string& Aname, double Ax0,
+                                         double Ay0, double Ax1, double Ay1) {
+    auto line = std::make_unique<TDBPolygon3d>(Alist.getPolygons().points(), false);
+    for (const auto& [x, y] : {std::pair{Ax0, Ay0}, {Ax1, Ay0}, {Ax1, Ay1}, {Ax0, Ay1}, {Ax0, Ay0}})
+        line->add(x, y, 3.0, 0);
+    auto building = std::make_unique<TvxPMPolyBuilding>(&Alist, Aname);
+    building->ground().add(Alist.addPoly(std::move(line)));
+    return dynamic_cast<TvxPMPolyBuilding&>(*Alist.addBuilding(std::move(building)));
+}
 
 } // namespace vx::test

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildingsTestSupport.h"
+
 #include <chrono>
 #include <thread>
 
@@ -104,16 +106,6 @@ protected:
         root.addBuildings(std::move(group));
         return added;
     }
-    // A building on the global box (Ax0, Ay0)-(Ax1, Ay1) in a drawn list.
-    TvxPMPolyBuilding& addBuilding(TvxPMBuildingsPolyConstruct& Alist, const std::string& Aname, double Ax0,
-                                   double Ay0, double Ax1, double Ay1) {
-        auto line = std::make_unique<TDBPolygon3d>(Alist.getPolygons().points(), false);
-        for (const TFloat2d& p : {P(Ax0, Ay0), P(Ax1, Ay0), P(Ax1, Ay1), P(Ax0, Ay1), P(Ax0, Ay0)})
-            line->add(p.x, p.y, 3.0, 0);
-        auto building = std::make_unique<TvxPMPolyBuilding>(&Alist, Aname);
-        building->ground().add(Alist.addPoly(std::move(line)));
-        return dynamic_cast<TvxPMPolyBuilding&>(*Alist.addBuilding(std::move(building)));
-    }
 
     TTreeViewEntry* find(const TGUID& Aid) { return m_tv.root()->search(Aid, true); }
     TTreeViewEntry* branch(int32_t Atype) { return m_tv.root()->search(Atype, tveMatchTag, true); }
@@ -168,7 +160,7 @@ protected:
         auto drawn = std::make_unique<TvxPMBuildingsPolyConstruct>(s.town, "drawn list");
         s.drawnList = drawn.get();
         s.town->addBuildings(std::move(drawn));
-        s.house = &addBuilding(*s.drawnList, "house", 1020, 2020, 1060, 2070);
+        s.house = &test::addBoxBuilding(*s.drawnList, "house", 1020, 2020, 1060, 2070);
         auto plain = std::make_unique<TvxPMBuildingsPolyImportPOL>(s.town);
         s.plainList = plain.get();
         s.town->addBuildings(std::move(plain));
@@ -287,7 +279,7 @@ TEST_F(ProjectTree, BranchesInCreationOrder) {
     auto list = std::make_unique<TvxPMBuildingsPolyConstruct>(&town, "drawn");
     TvxPMBuildingsPolyConstruct& drawn = *list;
     town.addBuildings(std::move(list));
-    addBuilding(drawn, "house", 0, 0, 10, 10);
+    test::addBoxBuilding(drawn, "house", 0, 0, 10, 10);
     m_tree->update();
     addTreesGroup("park");
     m_tree->update();

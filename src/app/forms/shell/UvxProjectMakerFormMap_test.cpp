@@ -5,6 +5,7 @@
 
 #include "app/forms/shell/UvxProjectMakerForm.h"
 
+#include "BuildingsTestSupport.h"
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MapTestProject.h"
@@ -134,11 +135,11 @@ protected:
         auto drawn = std::make_unique<TvxPMBuildingsPolyConstruct>(&group, "drawn list");
         m_drawn = drawn.get();
         group.addBuildings(std::move(drawn));
-        m_house = &addBuilding(*m_drawn, "house", 1150, 1980, 1190, 2020);
+        m_house = &test::addBoxBuilding(*m_drawn, "house", 1150, 1980, 1190, 2020);
         auto plain = std::make_unique<TvxPMBuildingsPolyImportPOL>(&group);
         m_plain = plain.get();
         group.addBuildings(std::move(plain));
-        m_shed = &addBuilding(*m_plain, "shed", 1200, 2050, 1230, 2080);
+        m_shed = &test::addBoxBuilding(*m_plain, "shed", 1200, 2050, 1230, 2080);
 
         auto leaf = std::make_unique<test::TTestLeaf>("meadow");
         m_leaf = leaf.get();
@@ -152,15 +153,6 @@ protected:
         for (const TFloat2d& p : {P(Ax0, Ay0), P(Ax1, Ay0), P(Ax1, Ay1), P(Ax0, Ay1), P(Ax0, Ay0)})
             polygon->add(p, 0);
         m_forest->addPoly(std::move(polygon));
-    }
-    static TvxPMPolyBuilding& addBuilding(TvxPMBuildingsPoly& Alist, const std::string& Aname, double Ax0,
-                                          double Ay0, double Ax1, double Ay1) {
-        auto line = std::make_unique<TDBPolygon3d>(Alist.getPolygons().points(), false);
-        for (const TFloat2d& p : {P(Ax0, Ay0), P(Ax1, Ay0), P(Ax1, Ay1), P(Ax0, Ay1), P(Ax0, Ay0)})
-            line->add(p.x, p.y, 3.0, 0);
-        auto building = std::make_unique<TvxPMPolyBuilding>(&Alist, Aname);
-        building->ground().add(Alist.addPoly(std::move(line)));
-        return dynamic_cast<TvxPMPolyBuilding&>(*Alist.addBuilding(std::move(building)));
     }
 
     // The tree entry of the object becomes the selection, as a click in the tree makes it.
