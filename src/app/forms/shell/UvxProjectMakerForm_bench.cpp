@@ -79,7 +79,8 @@ public:
         setenv("XDG_RUNTIME_DIR", (m_folder + "/run").c_str(), 1);
         std::filesystem::create_directories(m_folder + "/run");
         std::filesystem::permissions(m_folder + "/run", std::filesystem::perms::owner_all);
-        const std::string command = "/usr/bin/python3 " VX_FIXTURES_DIR "/project/make_project.py " + m_project +
+        const std::string command = "/usr/bin/python3 " VX_FIXTURES_DIR "/project/make_project.py " +
+                                    m_project +
                                     " --points 200000 --width 15000 --height 10000 --sector 100 --cell 10"
                                     " --tiles 40x25";
         if (std::system(command.c_str()) != 0)
@@ -107,7 +108,8 @@ public:
         if (!m_program)
             return "the fixture script failed";
         if (m_sectors != SECTORS)
-            return "the project has " + std::to_string(m_sectors) + " sectors, not " + std::to_string(SECTORS);
+            return "the project has " + std::to_string(m_sectors) + " sectors, not " +
+                   std::to_string(SECTORS);
         if (m_dialogs.asked > 0)
             return "the program asked a question";
         return {};
@@ -131,8 +133,13 @@ public:
         TvxPMProject::waitLazy();
         if (Asectors)
             project.calcSectors();
-        TReadGuard guard(project.getSectors());
-        return project.getSectors().getSectorCount();
+        return sectorCount();
+    }
+    // The sectors of the process's project.
+    static int32_t sectorCount() {
+        TvxPMSectors& sectors = static_cast<TvxPMProject*>(vxPMProject)->getSectors();
+        TReadGuard guard(sectors);
+        return sectors.getSectorCount();
     }
 
 private:
@@ -173,6 +180,7 @@ void BM_WindowStartToFirstMap(benchmark::State& Astate) {
     }
     const bool cached = Astate.range(0) != 0;
     bool complete = true;
+    int32_t sectors = 0;
     for (auto _ : Astate) {
         desktop().prepare(cached);
         const auto start = std::chrono::steady_clock::now();
@@ -183,16 +191,18 @@ void BM_WindowStartToFirstMap(benchmark::State& Astate) {
         form->show();
         while (counter.paints == 0)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
-        Astate.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        Astate.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         complete = complete && form->painter()->map().valid();
+        sectors = TStartedDesktop::sectorCount();
         form->painter()->removeEventFilter(&counter);
         form.reset();
     }
-    if (!complete)
-        Astate.SkipWithError("the first paint showed no map");
+    if (!complete || sectors != SECTORS)
+        Astate.SkipWithError("the first paint showed no map of the sectors");
     else if (const std::string error = desktop().error(); !error.empty())
         Astate.SkipWithError(error.c_str());
-    Astate.counters["sectors"] = SECTORS;
+    Astate.counters["sectors"] = sectors;
 }
 BENCHMARK(BM_WindowStartToFirstMap)
     ->ArgName("cached")
