@@ -3,6 +3,7 @@
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MapTestProject.h"
+#include "TerrainTestPlane.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/forms/map/UvxPMPainterControl.h"
@@ -534,8 +535,10 @@ TEST_F(ProjectTreeEvents, ThePointsExportFollowsTheSectors) {
     EXPECT_EQ(numpyPoints(file), "1010 2010 5/1300 2300 6/1090.5 2099.25 7.125");
 }
 
-// The tree-height layer is proposed as "layer.res"; a cancelled dialog writes nothing.
-TEST_F(ProjectTreeEvents, TheTreeLayerIsProposedAsLayerRes) {
+// The tree-height layer is proposed as "layer.res"; a cancelled dialog writes nothing. Over a
+// terrain, the layer raises the tile where the park stands, and its inventory names it after
+// the project's resources, as the independent resource reader finds.
+TEST_F(ProjectTreeEvents, TheTreeLayerIsWrittenUnderTheResourcesName) {
     select(branch(PT_TREES));
     m_files.cancel();
     m_form->doContextCommand(2);
@@ -544,6 +547,25 @@ TEST_F(ProjectTreeEvents, TheTreeLayerIsProposedAsLayerRes) {
     EXPECT_EQ(m_files.requests[0].filter, "*.res|*.res");
     EXPECT_EQ(m_files.requests[0].defaultExt, "res");
     EXPECT_TRUE(fs::is_empty(m_dir.file("work")));
+
+    test::installTerrainPlane(m_dir, project(), "PLANE", 2,
+                              [](double Ax, double Ay) { return 50 + 0.1 * Ax + Ay; });
+    {
+        TWriteGuard guard(project().getResman());
+        project().getResman().setInfo("Valley");
+    }
+    const std::string file = m_dir.file("out/layer.res");
+    fs::create_directories(m_dir.file("out"));
+    m_files.choose(file);
+    m_form->doContextCommand(2);
+    EXPECT_EQ(test::runPython("import sys\n"
+                              "sys.path.insert(0, sys.argv[1])\n"
+                              "import vxres\n"
+                              "e = vxres.entries(sys.argv[2])\n"
+                              "inventory = e.pop('INVENTORY', (0, 0, 0, b''))[3]\n"
+                              "print(' '.join(sorted(e)), b'Valley layer (grid)' in inventory)",
+                              {VX_SOURCE_DIR "/tests/support/python", file}),
+              "SDGMGRID_TREES_0001 SNDGMGRID_TREES True\n");
 }
 
 // The link to land use asks for the environment; a name no environment has leaves its error
