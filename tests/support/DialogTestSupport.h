@@ -54,14 +54,17 @@ protected:
     }
 };
 
-// Two sectors side by side, together x -10 to 10 and y 0 to 7 around the zero point
-// (4500000, 5800000, 30): the project area runs from (4499990, 5800000) to (4500010, 5800007).
+// Two sectors side by side, together x -10 to 10 and y 0 to 7 around the fixed zero point
+// (4500000, 5800000, 30), which they were cut at: the project area runs from (4499990, 5800000)
+// to (4500010, 5800007).
 inline void addTwoSectors(TvxPMSectors& Asectors) {
+    Asectors.setAutozero(false);
+    Asectors.setZero(makeFloat3d(4500000, 5800000, 30));
+    Asectors.createSectors(nullptr, nullptr);
     Asectors.addSector(
         std::make_unique<TvxPMDBSector>(1, 1, makeFloat2d(-10, 0), makeFloat2d(0, 5), 2, 3, 64, 64));
     Asectors.addSector(
         std::make_unique<TvxPMDBSector>(1, 2, makeFloat2d(0, 0), makeFloat2d(10, 7), 4, 1, 64, 64));
-    Asectors.setZero(makeFloat3d(4500000, 5800000, 30));
 }
 
 } // namespace vx::test

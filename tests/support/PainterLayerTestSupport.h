@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -144,5 +145,24 @@ inline int countColor(const QImage& Aimage, TColor Acolor) {
             count += uitest::pixel(Aimage, x, y) == Acolor;
     return count;
 }
+
+// A layer that snaps to its one local point within 3 pixels, as an outline layer snaps to a
+// corner, naming its own list and the point's id in it.
+class TSnapLayer : public TPainterInterface {
+public:
+    TFloat2d point{};
+    TObject list;
+    int32_t id = 0;
+
+    bool snap(int32_t Axx, int32_t Ayy, TPainterSnapData& Adata) override {
+        const QPoint p = m_map->getPixelLocal(point);
+        if (std::abs(p.x() - Axx) > 3 || std::abs(p.y() - Ayy) > 3)
+            return false;
+        Adata.point = point;
+        Adata.source.obj = &list;
+        Adata.source.index = id;
+        return true;
+    }
+};
 
 } // namespace vx::test

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace vx::uitest {
@@ -175,5 +176,21 @@ public:
 };
 using TScopedDialogService = TScopedService<TDialogServiceInterface, &setDialogService>;
 using TScopedCommonDialogService = TScopedService<TCommonDialogServiceInterface, &setCommonDialogService>;
+
+// Whether Arun opened a modal window; one that opens is closed at once, so a wrong dialog
+// fails the test instead of waiting for an answer.
+inline bool opensModal(const std::function<void()>& Arun) {
+    bool opened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    closer.start(20);
+    Arun();
+    return opened;
+}
 
 } // namespace vx::uitest

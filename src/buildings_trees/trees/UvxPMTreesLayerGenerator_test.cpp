@@ -11,18 +11,16 @@
 
 #include "FaultInjection.h"
 #include "StartedProgram.h"
+#include "TerrainTestPlane.h"
 #include "TestSupport.h"
 #include "buildings_trees/trees/UvxPMTrees.h"
 #include "buildings_trees/trees/UvxPMTrees2d.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "buildings_trees/trees/UvxPMTreesPolyProperty.h"
-#include "core/UDataStream.h"
 #include "project/UGridBase.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMProjectResourceManager.h"
-#include "resources/UResourceManager.h"
-#include "resources/UResourceWrite.h"
 
 namespace vx {
 namespace {
@@ -115,32 +113,7 @@ protected:
 
     // The project's terrain: the plane as 2 x 2 tiles of 11 x 11 nodes over (0, 0) to
     // (200, 200), local coordinates.
-    void installTerrain() {
-        TDataStreamHeap out(STREAM_FLAG_HEADER);
-        out.writeInt(0);
-        out.writeInt(4);
-        for (int32_t t = 0; t < 4; ++t) {
-            const double ox = (t % 2) * 100.0, oy = (t / 2) * 100.0;
-            TGridDefinition d;
-            d.init({ox, oy}, {ox + 100.0, oy + 100.0});
-            d.writeToStream(out);
-            out.writeFloat(10.0);
-            out.writeFloat(10.0);
-            out.writeInt(11);
-            out.writeInt(11);
-            for (int32_t r = 0; r < 11; ++r)
-                for (int32_t c = 0; c < 11; ++c)
-                    out.writeFloat(plane(ox + c * 10.0, oy + r * 10.0));
-        }
-        const std::string file = m_dir.file("terrain.res");
-        TResourceWrite writer;
-        writer.newFile(file, 0, 0);
-        ASSERT_EQ(writer.write("SNDGMGRID_LAYERTEST", out, RES_TYPE_STREAM, 0, false), 0);
-        ASSERT_EQ(writer.close(), 0);
-        int32_t error = 0;
-        ASSERT_GT(getResourceManager()->addWithError(file, 0, error, true, true, 0, -1), 0) << error;
-        m_project.getResman().setRid("LAYERTEST");
-    }
+    void installTerrain() { test::installTerrainPlane(m_dir, m_project, "LAYERTEST", 2, plane); }
 
     // A forest polygon in world coordinates from local corners, with its own end height and
     // mode, noted in the cases for the judge.

@@ -18,22 +18,19 @@
 #include "BuildingsTestSupport.h"
 #include "RecordingProcessLog.h"
 #include "StartedProgram.h"
+#include "TerrainTestPlane.h"
 #include "TestSupport.h"
 #include "TreesTestSources.h"
 #include "buildings_trees/trees/UvxPMSingle3dManager.h"
 #include "buildings_trees/trees/UvxPMTrees.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "buildings_trees/trees/UvxPMTreesPolyGenerator.h"
-#include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
 #include "core/URandom.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutlines.h"
-#include "project/UGridBase.h"
-#include "resources/UResourceManager.h"
-#include "resources/UResourceWrite.h"
 
 namespace vx {
 namespace {
@@ -511,29 +508,7 @@ protected:
     }
 
     // The project's terrain: the plane as one tile of 21 x 21 nodes over (0, 0) to (200, 200).
-    void installPlane() {
-        TDataStreamHeap out(STREAM_FLAG_HEADER);
-        out.writeInt(0);
-        out.writeInt(1);
-        TGridDefinition d;
-        d.init({0.0, 0.0}, {200.0, 200.0});
-        d.writeToStream(out);
-        out.writeFloat(10.0);
-        out.writeFloat(10.0);
-        out.writeInt(21);
-        out.writeInt(21);
-        for (int32_t r = 0; r < 21; ++r)
-            for (int32_t c = 0; c < 21; ++c)
-                out.writeFloat(plane(c * 10.0, r * 10.0));
-        const std::string file = m_dir.file("grid.res");
-        TResourceWrite writer;
-        writer.newFile(file, 0, 0);
-        ASSERT_EQ(writer.write("SNDGMGRID_TREETEST", out, RES_TYPE_STREAM, 0, false), 0);
-        ASSERT_EQ(writer.close(), 0);
-        int32_t error = 0;
-        ASSERT_GT(getResourceManager()->addWithError(file, 0, error, true, true, 0, -1), 0) << error;
-        m_scope.project().getResman().setRid("TREETEST");
-    }
+    void installPlane() { test::installTerrainPlane(m_dir, m_scope.project(), "TREETEST", 1, plane); }
 
     test::TTempDir m_dir;
     test::TStartedProgram m_program;

@@ -109,7 +109,7 @@ bool projectArea(TFloat2d& gmin, TFloat2d& gmax) {
     TReadGuard guard(sectors);
     if (!sectors.getMinMax(gmin, gmax))
         return false;
-    const TFloat3d& zero = sectors.getZero();
+    const TFloat3d& zero = sectors.getSectorZero();
     gmin.init(gmin.x + zero.x, gmin.y + zero.y);
     gmax.init(gmax.x + zero.x, gmax.y + zero.y);
     return true;

@@ -1,6 +1,7 @@
 #include "app/forms/map/UvxPMPainterControl.h"
 
 #include "MapTestProject.h"
+#include "PainterLayerTestSupport.h"
 #include "ProjectTestSupport.h"
 #include "RecordingTexts.h"
 #include "TestSupport.h"
@@ -31,21 +32,14 @@ TFloat2d P(double Ax, double Ay) {
     return makeFloat2d(Ax, Ay);
 }
 
-// A layer that snaps to its one point within 3 pixels and picks anything.
-class TSnapLayer : public TPainterInterface {
+// A snapping layer at (50.123, 40.456), id 17, that picks anything.
+class TSnapLayer : public test::TSnapLayer {
 public:
-    TFloat2d point = P(50.123, 40.456);
-    TObject list;
     int32_t picks = 0;
 
-    bool snap(int32_t Axx, int32_t Ayy, TPainterSnapData& Adata) override {
-        const QPoint p = m_map->getPixelLocal(point);
-        if (std::abs(p.x() - Axx) > 3 || std::abs(p.y() - Ayy) > 3)
-            return false;
-        Adata.point = point;
-        Adata.source.obj = &list;
-        Adata.source.index = 17;
-        return true;
+    TSnapLayer() {
+        point = P(50.123, 40.456);
+        id = 17;
     }
     bool pick(int32_t, int32_t, TPainterPickingData& Adata) override {
         ++picks;

@@ -22,7 +22,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -38,22 +37,6 @@ void expectRelHeight(const TvxPMTreesPolyPropertyInterface& Aproperty, double Am
     ASSERT_NE(relative, nullptr);
     EXPECT_DOUBLE_EQ(relative->relHeight().x, Amin);
     EXPECT_DOUBLE_EQ(relative->relHeight().y, Amax);
-}
-
-// Whether Arun opened a modal window; one that opens is closed at once, so a wrong dialog
-// fails the test instead of waiting for an answer.
-bool opensModal(const std::function<void()>& Arun) {
-    bool opened = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            opened = true;
-            modal->close();
-        }
-    });
-    closer.start(20);
-    Arun();
-    return opened;
 }
 
 // The panel over a grid and the project's map, which shows the local rectangle (0, 0) to
@@ -656,14 +639,15 @@ TEST_F(PropertyPanel, TheEllipsisDoesNothingOnAnotherRowWithoutAPickOrOnAnotherO
     m_panel->loadTreePolyConstructProperty(*m_forest, 1);
     m_grid->setSelected(row(APP_PROPERTY_POLY_DENSITY), false, false);
     ASSERT_TRUE(m_map->pick(pixel(40, 40).x(), pixel(40, 40).y()));
-    EXPECT_FALSE(opensModal([&] { m_panel->action(); }));
+    EXPECT_FALSE(uitest::opensModal([&] { m_panel->action(); }));
     m_grid->setSelected(row(APP_PROPERTY_POLY_TYPES), false, false);
     m_map->deletepicking();
-    EXPECT_FALSE(opensModal([&] { m_panel->action(); }));
+    EXPECT_FALSE(uitest::opensModal([&] { m_panel->action(); }));
     bool answer = true;
-    EXPECT_FALSE(opensModal([&] { answer = m_panel->action(APP_PROPERTY_ACTION_POLY, m_single, 1); }));
+    EXPECT_FALSE(
+        uitest::opensModal([&] { answer = m_panel->action(APP_PROPERTY_ACTION_POLY, m_single, 1); }));
     EXPECT_FALSE(answer);
-    EXPECT_FALSE(opensModal([&] { answer = m_panel->action(2, m_forest, 1); }));
+    EXPECT_FALSE(uitest::opensModal([&] { answer = m_panel->action(2, m_forest, 1); }));
     EXPECT_FALSE(answer);
     EXPECT_EQ(&m_forest->getPolyProperties(1), &m_forest->getPolyProperties());
 }

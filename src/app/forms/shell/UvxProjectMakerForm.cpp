@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -245,11 +246,13 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     m_painter->onCnstrctnPoint = [this](TvxPMPainterControl*) { frmNewPointConstruction(); };
     m_painter->onCnstrctnFinish = [this](TvxPMPainterControl*) { frmFinishConstruction(); };
     m_painter->onCnstrctnAbort = [this](TvxPMPainterControl*) { frmAbortConstruction(); };
+    m_painter->installEventFilter(this);
 
     setDark();
     m_invalidSectors = false;
     m_propedit = std::make_unique<TvxPMApplicationPropertyEditor>(this, PVprop, m_painter);
     PVprop->OnChangedData = [this](QObject*) { frmPropertyChanged(); };
+    PVprop->OnExtendedClick = [this](QObject* Asender) { frmActions(Asender); };
     // The kit's key handling, which also feeds the key state that cancels long runs, comes
     // with the first polish.
     ensurePolished();
@@ -540,6 +543,30 @@ void TvxProjectMakerForm::syncSelection() {
     m_tree->selection().setSelection(selected);
     m_painter->setSelected(selected ? selected->tagid() : TGUID{});
     TVPV->showSelected(false);
+}
+
+void TvxProjectMakerForm::frmActions(QObject* Asender) {
+    if (Asender == TVPV) {
+        if (buttonspv->tryIsEnable(CMD_PROPERTIES))
+            buttonspv->event(CMD_PROPERTIES);
+    } else if (Asender == m_painter) {
+        // Escape, which aborts a construction, goes to the map the user clicked in.
+        m_painter->setFocus(Qt::MouseFocusReason);
+    } else if (Asender == PVprop) {
+        m_propedit->action();
+        m_painter->updateview();
+        updateCommands();
+    }
+}
+
+bool TvxProjectMakerForm::eventFilter(QObject* Awatched, QEvent* Aevent) {
+    // A click is the left button let go over the map; the map ends its press after this.
+    if (Awatched == m_painter && Aevent->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<const QMouseEvent*>(Aevent);
+        if (mouse->button() == Qt::LeftButton && m_painter->rect().contains(mouse->position().toPoint()))
+            frmActions(m_painter);
+    }
+    return TFormIni::eventFilter(Awatched, Aevent);
 }
 
 bool TvxProjectMakerForm::askSave() {

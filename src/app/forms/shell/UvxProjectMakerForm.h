@@ -154,6 +154,13 @@ public:
     void updateCommands();
     void syncSelection();
 
+    // Clicks shared by the parts
+    // A click on the map or the log, a double click on the tree, the ellipsis of the property
+    // panel's grid: each sender gets its own follow-up.
+    void frmActions(QObject* Asender);
+    // Passes the map's clicks on to frmActions before the map handles them.
+    bool eventFilter(QObject* Awatched, QEvent* Aevent) override;
+
     // With unsaved changes asks whether to save them first; false when the user cancelled
     // or the save did not succeed, and whatever was to follow must not go on.
     bool askSave();
@@ -264,7 +271,6 @@ public:
     void frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode);
     // Small button Abutton (0 to 4) of the selected entry.
     void frmPVButton(int32_t Abutton);
-    void frmPVDblClick();
     // Shows the selection's context menu at the mouse and carries out the chosen command.
     void frmPVContextMenu(QObject* Asender);
     // The context menu of the selection; null when the selection offers none.

@@ -9,6 +9,7 @@
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MapTestProject.h"
+#include "PainterLayerTestSupport.h"
 #include "TreesTestSources.h"
 #include "UiTestSupport.h"
 #include "app/forms/map/UvxPMPainterControl.h"
@@ -52,24 +53,6 @@ namespace {
 TFloat2d P(double Ax, double Ay) {
     return makeFloat2d(Ax, Ay);
 }
-
-// A layer that snaps to its one local point within 3 pixels, as an outline layer snaps to
-// a corner; its list is no point store of the project.
-class TSnapLayer : public TPainterInterface {
-public:
-    TFloat2d point{};
-    TObject list;
-
-    bool snap(int32_t Axx, int32_t Ayy, TPainterSnapData& Adata) override {
-        const QPoint p = m_map->getPixelLocal(point);
-        if (std::abs(p.x() - Axx) > 3 || std::abs(p.y() - Ayy) > 3)
-            return false;
-        Adata.point = point;
-        Adata.source.obj = &list;
-        Adata.source.index = 5;
-        return true;
-    }
-};
 
 // The window over a project with its sector zero at (1000, 2000) and one sector from global
 // (950, 1950) to (1250, 2150), holding: a tree group "park" with a drawn single-tree source
@@ -431,9 +414,11 @@ TEST_F(MapModes, DeleteModeRemovesThePickedElement) {
 // A single tree lands on the clicked point cut to thousandths plus the map's zero, with the
 // type and height of the rows; without a type it is placed all the same, with a warning.
 TEST_F(MapModes, ASingleTreeIsStoredAtTheCutProjectPoint) {
-    auto layer = std::make_unique<TSnapLayer>();
-    TSnapLayer& snap = *layer;
+    // The snapping layer's list is no point store of the project.
+    auto layer = std::make_unique<test::TSnapLayer>();
+    test::TSnapLayer& snap = *layer;
     snap.point = P(1.23456, -2.34567);
+    snap.id = 5;
     painter()->addPainter(std::move(layer));
     select(*m_single);
     press(CMD_CONSTRUCT);

@@ -55,7 +55,6 @@ constexpr int32_t IMAGE_CLOSE = 40;
 
 // Commands the small buttons fire on the bars.
 constexpr int32_t CMD_TREE_EXPORT = 23;
-constexpr int32_t CMD_TREE_PROPERTIES = CMD_PROPERTIES;
 
 // Entries whose active flag takes part in the sectors' extent.
 bool sectorType(int32_t Atype) {
@@ -122,7 +121,7 @@ void TvxProjectMakerForm::connectTreeEvents() {
                             int32_t Amode) { frmPVMoved(Aentryfrom, Aentryto, Amode); };
     TVPV->OnButtonClick = [this](QObject*, TTreeViewEntry*, int32_t Abutton) { frmPVButton(Abutton); };
     TVPV->OnRightClick = [this](QObject* Asender) { frmPVContextMenu(Asender); };
-    TVPV->OnDblClick = [this](QObject*) { frmPVDblClick(); };
+    TVPV->OnDblClick = [this](QObject* Asender) { frmActions(Asender); };
 }
 
 void TvxProjectMakerForm::frmPVChange() {
@@ -227,11 +226,6 @@ void TvxProjectMakerForm::frmPVButton(int32_t Abutton) {
     default:
         break;
     }
-}
-
-void TvxProjectMakerForm::frmPVDblClick() {
-    if (buttonspv->tryIsEnable(CMD_TREE_PROPERTIES))
-        buttonspv->event(CMD_TREE_PROPERTIES);
 }
 
 std::unique_ptr<TPopup> TvxProjectMakerForm::createContextMenu() {

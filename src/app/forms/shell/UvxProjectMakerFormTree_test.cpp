@@ -3,6 +3,7 @@
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MapTestProject.h"
+#include "TerrainTestPlane.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "app/forms/map/UvxPMPainterControl.h"
@@ -19,6 +20,7 @@
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "environments/UvxPMEnvironments.h"
+#include "environments/import/UvxPMEnvironmentGroupImportShape.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutlines.h"
@@ -90,6 +92,7 @@ struct TSeed {
     TvxPMBuildingsPolyConstruct* drawnList;
     TvxPMEnvironmentGroup* land;
     test::TTestLeaf* meadow;
+    TvxPMEnvironmentGroupImportShape* imported;
 };
 
 // A collection of what a bar's commands fired.
@@ -103,7 +106,8 @@ struct TFired {
 // The main window over a project with the sector zero (1000, 2000) and one sector over
 // (0, 0)-(100, 100): two pictures, two height-point sources, a rectangle and an outline area,
 // a tree group with a drawn single-tree source and a drawn forest, a building group with a
-// drawn list holding a house, and a land-use group holding a leaf with attributes.
+// drawn list holding a house, a land-use group holding a leaf with attributes, and an
+// imported land-use group whose shape source holds two rings.
 class ProjectTreeEvents : public test::MainWindowTest {
 protected:
     std::unique_ptr<TvxProjectMakerForm> m_form;
@@ -189,6 +193,18 @@ protected:
         fields.addField(std::move(use));
         fields.addField(std::move(id));
         s.land->addEnvironment(std::move(meadow));
+
+        auto imported = std::make_unique<TvxPMEnvironmentGroupImportShape>();
+        imported->setName("imported");
+        for (const auto& [min, max] :
+             {std::pair{P(1500, 2100), P(1550, 2160)}, {P(1600, 2100), P(1620, 2120)}}) {
+            std::unique_ptr<TDBPolygonAbstract> ring = imported->getSource().polygons().createPolygon2d(true);
+            for (const TFloat2d& q : {min, P(max.x, min.y), max, P(min.x, max.y), min})
+                ring->add(q, 0);
+            imported->getSource().polygons().add(ring.release());
+        }
+        s.imported = imported.get();
+        environments.getRoot().addEnvironment(std::move(imported));
     }
 
     TTreeViewOwn& tv() { return *m_form->TVPV; }
@@ -268,6 +284,7 @@ TEST_F(ProjectTreeEvents, TheContextMenuFollowsTheSelectionType) {
         {"building (6111)", branch(PT_BUILDING), "none"},
         {"land use (7)", branch(PT_ENVIRONMENTS), "112:75 212:22| 0:40"},
         {"land-use group (71)", entry(s.land->getId()), "113:75 213:22| 0:40"},
+        {"imported land-use group (71)", entry(s.imported->getId()), "113:75 213:22| 9:4| 0:40"},
         {"land-use leaf (711)", entry(s.meadow->getId()), "11:4 10:4| 0:40"},
     };
     for (const auto& c : cases) {
@@ -416,6 +433,15 @@ std::string pythonCsv(const std::string& Afile) {
         " " + test::shellQuote(Afile) + " 2>&1");
 }
 
+// The points of an ".xyz" file as numpy reads them: "x y z" rows joined by "/".
+std::string numpyPoints(const std::string& Afile) {
+    return test::runPython("import sys\n"
+                           "import numpy as np\n"
+                           "rows = np.loadtxt(sys.argv[1], ndmin=2)\n"
+                           "print('/'.join(' '.join('%g' % v for v in r) for r in rows), end='')",
+                           {Afile});
+}
+
 // The rings of a POL file, read back by the program's outline reader: "count: xmin ymin xmax
 // ymax" of the first.
 std::string polRings(const std::string& Afile) {
@@ -442,6 +468,8 @@ TEST_F(ProjectTreeEvents, ExportsWriteWhatIndependentReadersFind) {
         std::function<std::string(const std::string&)> judge;
         std::string expected;
     } cases[] = {
+        {"height points inside the sectors", entry(s.points->getId()), 1, "survey.xyz", "xyz", numpyPoints,
+         "1010 2010 5/1090.5 2099.25 7.125"},
         {"forest polygons of the group", entry(s.park->getId()), 3, "park.pol", "pol", polRings,
          "1: 1010 2010 1040 2030"},
         {"polygons of the forest source", entry(s.forest->getId()), 4, s.forest->getName() + ".pol", "pol",
@@ -450,6 +478,8 @@ TEST_F(ProjectTreeEvents, ExportsWriteWhatIndependentReadersFind) {
          "1: 1020 2020 1060 2070"},
         {"land-use polygons", entry(s.meadow->getId()), 11, "meadow.pol", "pol", polRings,
          "2: 1200 2100 1300 2180"},
+        {"polygons of the imported group", entry(s.imported->getId()), 9, "imported.pol", "pol", polRings,
+         "2: 1500 2100 1550 2160"},
         {"attribute table", entry(s.meadow->getId()), 10, "meadow.csv", "csv", pythonCsv,
          "use,id/meadow; wet,7/pasture,8"},
     };
@@ -483,8 +513,32 @@ TEST_F(ProjectTreeEvents, ExportsWriteWhatIndependentReadersFind) {
     }
 }
 
-// The tree-height layer is proposed as "layer.res"; a cancelled dialog writes nothing.
-TEST_F(ProjectTreeEvents, TheTreeLayerIsProposedAsLayerRes) {
+// Without sectors a source exports every point it holds; the sectors' extent is taken in
+// project coordinates, their zero point added, whatever the model's zero is.
+TEST_F(ProjectTreeEvents, ThePointsExportFollowsTheSectors) {
+    const std::string file = m_dir.file("out/survey.xyz");
+    fs::create_directories(m_dir.file("out"));
+    m_files.choose(file);
+    select(entry(s.points->getId()));
+    {
+        TWriteGuard guard(project().getSectors());
+        project().getSectors().setZero(makeFloat3d(7, 9, 0));
+    }
+    m_form->doContextCommand(1);
+    EXPECT_EQ(numpyPoints(file), "1010 2010 5/1090.5 2099.25 7.125");
+    {
+        TWriteGuard guard(project().getSectors());
+        project().getSectors().deleteSectors(1, project().getSectors().getSectorCount());
+    }
+    fs::remove(file);
+    m_form->doContextCommand(1);
+    EXPECT_EQ(numpyPoints(file), "1010 2010 5/1300 2300 6/1090.5 2099.25 7.125");
+}
+
+// The tree-height layer is proposed as "layer.res"; a cancelled dialog writes nothing. Over a
+// terrain, the layer raises the tile where the park stands, and its inventory names it after
+// the project's resources, as the independent resource reader finds.
+TEST_F(ProjectTreeEvents, TheTreeLayerIsWrittenUnderTheResourcesName) {
     select(branch(PT_TREES));
     m_files.cancel();
     m_form->doContextCommand(2);
@@ -493,6 +547,25 @@ TEST_F(ProjectTreeEvents, TheTreeLayerIsProposedAsLayerRes) {
     EXPECT_EQ(m_files.requests[0].filter, "*.res|*.res");
     EXPECT_EQ(m_files.requests[0].defaultExt, "res");
     EXPECT_TRUE(fs::is_empty(m_dir.file("work")));
+
+    test::installTerrainPlane(m_dir, project(), "PLANE", 2,
+                              [](double Ax, double Ay) { return 50 + 0.1 * Ax + Ay; });
+    {
+        TWriteGuard guard(project().getResman());
+        project().getResman().setInfo("Valley");
+    }
+    const std::string file = m_dir.file("out/layer.res");
+    fs::create_directories(m_dir.file("out"));
+    m_files.choose(file);
+    m_form->doContextCommand(2);
+    EXPECT_EQ(test::runPython("import sys\n"
+                              "sys.path.insert(0, sys.argv[1])\n"
+                              "import vxres\n"
+                              "e = vxres.entries(sys.argv[2])\n"
+                              "inventory = e.pop('INVENTORY', (0, 0, 0, b''))[3]\n"
+                              "print(' '.join(sorted(e)), b'Valley layer (grid)' in inventory)",
+                              {VX_SOURCE_DIR "/tests/support/python", file}),
+              "SDGMGRID_TREES_0001 SNDGMGRID_TREES True\n");
 }
 
 // The link to land use asks for the environment; a name no environment has leaves its error

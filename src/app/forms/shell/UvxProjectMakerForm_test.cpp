@@ -4,13 +4,21 @@
 
 #include "FaultInjection.h"
 #include "MainWindowTestSupport.h"
+#include "MapTestProject.h"
 #include "UiTestSupport.h"
 #include "app/forms/UApplicationUiServices.h"
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
 #include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
+#include "buildings_trees/forms/UvxPMTreesPropertyForm.h"
+#include "buildings_trees/forms/UvxPMTreesPropertyPolyForm.h"
+#include "buildings_trees/trees/UvxPMTrees.h"
+#include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "buildings_trees/trees/UvxPMTreesPoly.h"
+#include "core/UXMLTag.h"
 #include "engine/UStringResourceLoca.h"
 #include "forms/resources/UProcessLogDBView.h"
 #include "project/forms/UvxPMFormControls.h"
@@ -26,8 +34,12 @@
 #include "ui/UMsgDlgForm.h"
 #include "ui/UPages.h"
 #include "ui/UStatusBarViewOwn.h"
+#include "ui/paramview/UParamViewEntry.h"
+#include "ui/paramview/UParamViewOwn.h"
+#include "ui/trees/UTreeViewOwn.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <deque>
 #include <filesystem>
@@ -298,6 +310,139 @@ TEST_F(MainWindowTest, CtrlSSavesTheProject) {
     EXPECT_TRUE(m_files.requests[0].save);
     EXPECT_EQ(test::xpath(m_dir.file("work/keyed.vxpm"), "count(/*/project)"), "1");
     EXPECT_FALSE(project().getChanged());
+}
+
+// The window over a project with its sector zero at (1000, 2000) and one sector from global
+// (1000, 2000) to (1200, 2100), holding a tree group "park" with a drawn forest source "wood"
+// of one square from (1020, 2020) to (1060, 2060), planted by the source's default.
+class SharedClicks : public test::MainWindowTest {
+protected:
+    std::unique_ptr<TvxProjectMakerForm> m_form;
+    TvxPMTreesGroup* m_park = nullptr;
+    TvxPMTreesPolyConstruct* m_wood = nullptr;
+
+    SharedClicks() {
+        m_form = std::make_unique<TvxProjectMakerForm>(nullptr);
+        m_form->startProject(START_NEW, "");
+        TXMLTag tag("sectors");
+        tag.newChild("zero")->setParamFloat3d("sectorzero", makeFloat3d(1000, 2000, 0));
+        project().getSectors().load(tag);
+        project().getSectors().addSector(
+            std::make_unique<TvxPMDBSector>(1, 1, makeFloat2d(0, 0), makeFloat2d(200, 100), 1, 1, 512, 512));
+        auto& trees = dynamic_cast<TvxPMTrees&>(project().getTrees());
+        m_park = trees.getTreesGroup(trees.addTreesGroup(std::make_unique<TvxPMTreesGroup>("park")));
+        m_wood = dynamic_cast<TvxPMTreesPolyConstruct*>(
+            m_park->getTrees(m_park->addTrees(std::make_unique<TvxPMTreesPolyConstruct>(m_park, "wood"))));
+        auto square = std::make_unique<TvxPMTreesPolygon>(m_wood->getPolygons().points(), false);
+        for (const auto& [x, y] : {std::pair{1020.0, 2020.0},
+                                   {1060.0, 2020.0},
+                                   {1060.0, 2060.0},
+                                   {1020.0, 2060.0},
+                                   {1020.0, 2020.0}})
+            square->add(makeFloat2d(x, y), 0);
+        m_wood->addPoly(std::move(square));
+        m_form->projectTree()->update();
+        m_form->resize(1000, 700);
+        m_form->show();
+        QApplication::processEvents();
+        m_form->refreshMap();
+        uitest::grabbed(*m_form->painter());
+        EXPECT_TRUE(test::waitFor(
+            [&] { return !m_form->painter()->getPainter<TvxPMPainterSectors>()->rendering(); }));
+        m_files.choose(m_dir.file("work/clicks.vxpm"));
+        EXPECT_TRUE(m_form->save());
+    }
+    ~SharedClicks() override { m_form.reset(); }
+
+    void select(TTreeViewEntry* Aentry) {
+        ASSERT_NE(Aentry, nullptr);
+        m_form->TVPV->setSelected(Aentry, false, true, false);
+    }
+    // A left click on the map at a global point, as the mouse gives it.
+    void clickMap(double Ax, double Ay) {
+        const QPoint at = m_form->painter()->map().getPixelGlobal(makeFloat2d(Ax, Ay));
+        uitest::mouse(m_form->painter(), QEvent::MouseMove, at, Qt::NoButton);
+        uitest::click(m_form->painter(), at);
+    }
+    TParamViewEntry* row(int32_t Aid) const { return m_form->PVprop->root()->search(Aid, true); }
+    // The wood's square picked on the map and the grid's row Aid selected.
+    void pickWoodRow(int32_t Aid) {
+        clickMap(1040, 2040);
+        ASSERT_EQ(m_form->painter()->picked().obj, m_wood);
+        ASSERT_NE(row(Aid), nullptr);
+        m_form->PVprop->setSelected(row(Aid), false, false);
+    }
+    bool changedMark() const { return caption(*m_form).find(", changed ]") != std::string::npos; }
+};
+
+// Each part's click reaches the handler the window shares: a double click on a tree entry
+// with properties opens them, the ellipsis of the polygon's tree-types row opens the
+// placement dialog, a click on the map gives it the keys; a branch without properties,
+// another row of the grid and a click on the log do nothing.
+TEST_F(SharedClicks, EachSenderGetsItsOwnFollowUp) {
+    enum TDialogKind { NONE, TREES_PROPERTIES, PLACEMENT };
+    struct TCase {
+        const char* sender;
+        std::function<void()> prepare;
+        std::function<void()> click;
+        TDialogKind dialog;
+        bool mapFocus;
+        std::function<bool()> effect;
+    } const cases[] = {
+        {"double click on the forest source",
+         [&] { select(m_form->TVPV->root()->search(m_wood->getId(), true)); },
+         [&] { m_form->TVPV->OnDblClick(m_form->TVPV); }, TREES_PROPERTIES, false,
+         [&] { return m_wood->getName() == "renamed" && changedMark(); }},
+        {"double click on the trees branch",
+         [&] { select(m_form->TVPV->root()->search(PT_TREES, tveMatchTag, true)); },
+         [&] { m_form->TVPV->OnDblClick(m_form->TVPV); }, NONE, false, [&] { return !changedMark(); }},
+        {"click on the map", [] {},
+         [&] {
+             // The release alone: the map takes the focus on a press by itself.
+             const QPoint at = m_form->painter()->rect().center();
+             uitest::mouse(m_form->painter(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+         },
+         NONE, true, [&] { return !changedMark(); }},
+        {"ellipsis of the density row", [&] { pickWoodRow(APP_PROPERTY_POLY_DENSITY); },
+         [&] { m_form->PVprop->extendedAction(); }, NONE, false,
+         [&] { return &m_wood->getPolyProperties(1) == &m_wood->getPolyProperties() && !changedMark(); }},
+        // Confirmed, the placement becomes the polygon's own.
+        {"ellipsis of the tree-types row", [&] { pickWoodRow(APP_PROPERTY_POLY_TYPES); },
+         [&] { m_form->PVprop->extendedAction(); }, PLACEMENT, false,
+         [&] { return &m_wood->getPolyProperties(1) != &m_wood->getPolyProperties() && changedMark(); }},
+        {"click on the log", [] {}, [&] { uitest::click(m_form->Vlog, QPoint(10, 10)); }, NONE, false,
+         [&] { return !changedMark(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sender);
+        m_form->setEditMode(MAP_MODE_NAVIGATE);
+        m_form->PVprop->resetSelected(nullptr, false, false);
+        c.prepare();
+        m_form->SProjectSearch->setFocus();
+        QApplication::processEvents();
+        switch (c.dialog) {
+        case TREES_PROPERTIES:
+            uitest::answerModal<TvxPMTreesPropertyForm>(
+                [](TvxPMTreesPropertyForm& Aform) {
+                    Aform.Sname->setText("renamed");
+                    Aform.BOK->event();
+                },
+                c.click);
+            break;
+        case PLACEMENT:
+            uitest::answerModal<TvxPMTreesPropertyPolyForm>(
+                [](TvxPMTreesPropertyPolyForm& Aform) { Aform.BOK->event(); }, c.click);
+            break;
+        case NONE:
+            EXPECT_FALSE(uitest::opensModal(c.click));
+            break;
+        }
+        QApplication::processEvents();
+        // The window's focus child: a modal dialog before may have left the window inactive.
+        EXPECT_EQ(m_form->focusWidget() == m_form->painter(), c.mapFocus) << m_form->focusWidget();
+        EXPECT_TRUE(c.effect()) << caption(*m_form);
+        ASSERT_TRUE(m_form->save());
+    }
 }
 
 } // namespace
