@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EnvironmentResJudge.h"
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "UiTestSupport.h"
@@ -20,13 +21,22 @@
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentPropertyForm.h"
+#include "environments/style/UvxPMEnvironmentProperty.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "forms/resources/UProcessLogDBView.h"
 #include "geometry/UDBPolygon.h"
 #include "pictures/UvxPMPictures.h"
 #include "pictures/forms/UvxPMPicPropertyForm.h"
+#include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UResourceManager.h"
+#include "resources/UResourceWriterManager.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UDBBuildingsInterface.h"
+#include "scene/graph/UoglMetadataSource.h"
+#include "scene/graph/UoglMetadataSourceManager.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
@@ -40,6 +50,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -338,6 +351,240 @@ TEST_F(SelectionCommands, ExportsWriteWhatTheReadersTakeBack) {
     m_messages.answers = {mrOk};
     fire(CMD_EXPORT);
     EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{1}));
+}
+
+// The ids and kinds of a resource file's entries as an independent reader of the file finds
+// them; the inventory and the textures are written into Aout for the outside tools.
+std::map<std::string, int32_t> resourceEntries(const std::string& Afile, const std::string& Aout) {
+    fs::create_directories(Aout);
+    const std::string json = test::environmentsJudge({"entries", Afile, Aout});
+    std::map<std::string, int32_t> found;
+    static const std::regex item(R"re("([^"]+)": \[(\d+), \d+\])re");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), item); it != std::sregex_iterator(); ++it)
+        found[(*it)[1]] = std::stoi((*it)[2]);
+    return found;
+}
+
+bool startsWith(const std::string& Atext, const std::string& Aprefix) {
+    return Atext.rfind(Aprefix, 0) == 0;
+}
+
+// The ".res" exports of buildings and land use, by selection and answers. A written file holds
+// a scene node for the selection and each node below it, one data source, the textures and an
+// inventory of the nodes by their names; the program reads the innermost node back where the
+// exported object lies, and its data source knows the object's outline. A refused replacement
+// and a cancelled dialog leave the file as it was.
+TEST_F(SelectionCommands, ResourceExportsReadBackAsTheyWereExported) {
+    createOglRegistries();
+    createMetadataSourceManager();
+    // A patterned border makes the land-use entry write a texture of its own.
+    constexpr int32_t BORDER_STYLE = 3, BORDER_COLOR = 0x00C000, BACK_COLOR = 0x0000FF;
+    auto style = std::make_unique<TvxPMEnvironmentProperty>();
+    style->setValue(ENVPROP_BORDERSTYLE, BORDER_STYLE);
+    style->setValue(ENVPROP_BORDERCOLOR, BORDER_COLOR);
+    style->setValue(ENVPROP_BORDERBACKCOLOR, BACK_COLOR);
+    style->setValue(ENVPROP_BORDERWIDTH, 0);
+    style->setValue(ENVPROP_BORDERTRANSPARENCY, 0);
+    style->setValue(ENVPROP_FILLSTYLE, 0);
+    m_meadow->setProperties(std::move(style));
+    const std::string borderTexture =
+        test::environmentsJudge({"bordertextureid", std::to_string(BORDER_STYLE),
+                                 std::to_string(BORDER_COLOR), std::to_string(BACK_COLOR), "0", "0"});
+    const TFloat3d zero = *project().getZero();
+    auto id = [](const char* Aprefix, const TGUID& Aobject) {
+        return TResourceWriterManager::generateId(Aprefix, Aobject);
+    };
+    enum TAnswers { NEW_FILE, REPLACE, KEEP, CANCEL };
+    struct TCase {
+        const char* name;
+        std::function<TTreeViewEntry*()> target;
+        TAnswers answers;
+        const char* proposed;
+        bool buildings;            // else land use
+        std::vector<TGUID> nodes;  // the innermost last
+        const char* inventoryPath; // the innermost node's entry, found through its owners' names
+    } cases[] = {
+        {"buildings",
+         [&] { return branch(PT_BUILDINGS); },
+         NEW_FILE,
+         "buildings.res",
+         true,
+         {buildings().getBuildings().getId(), m_town->getId(), m_drawnList->getId()},
+         "/zvdatafile/inventory/entry[@info='Buildings']/entry[@info='town']/entry[@info='street']"},
+        {"building group over an earlier file",
+         [&] { return entry(m_town->getId()); },
+         REPLACE,
+         "town.res",
+         true,
+         {m_town->getId(), m_drawnList->getId()},
+         "/zvdatafile/inventory/folder[@name='Buildings']/entry[@info='town']/entry[@info='street']"},
+        {"land use",
+         [&] { return branch(PT_ENVIRONMENTS); },
+         NEW_FILE,
+         "land_use.res",
+         false,
+         {environments().getRoot().getId(), m_land->getId(), m_meadow->getId()},
+         "/zvdatafile/inventory/entry/entry[@info='land']/entry[@info='meadow']"},
+        {"land-use group",
+         [&] { return entry(m_land->getId()); },
+         NEW_FILE,
+         "land.res",
+         false,
+         {m_land->getId(), m_meadow->getId()},
+         "/zvdatafile/inventory/entry[@info='land']/entry[@info='meadow']"},
+        {"land-use entry over an earlier file",
+         [&] { return entry(m_meadow->getId()); },
+         REPLACE,
+         "meadow.res",
+         false,
+         {m_meadow->getId()},
+         "/zvdatafile/inventory/entry[@info='meadow']"},
+        {"building group, replacement refused",
+         [&] { return entry(m_town->getId()); },
+         KEEP,
+         "town.res",
+         true,
+         {},
+         nullptr},
+        {"land-use group, dialog cancelled",
+         [&] { return entry(m_land->getId()); },
+         CANCEL,
+         "land.res",
+         false,
+         {},
+         nullptr},
+    };
+    int32_t run = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = m_dir.file("out/" + std::to_string(++run) + ".res");
+        fs::create_directories(m_dir.file("out"));
+        if (c.answers == REPLACE || c.answers == KEEP)
+            m_dir.write("out/" + std::to_string(run) + ".res", "earlier");
+        select(c.target());
+        m_files.requests.clear();
+        m_messages.kinds.clear();
+        if (c.answers == CANCEL)
+            m_files.cancel();
+        else
+            m_files.choose(file);
+        if (c.answers == REPLACE || c.answers == KEEP)
+            m_messages.answers = {c.answers == REPLACE ? mrYes : mrNo};
+        fire(CMD_EXPORT);
+        ASSERT_EQ(m_files.requests.size(), 1u);
+        EXPECT_EQ(m_files.requests[0].fileName, c.proposed);
+        EXPECT_EQ(m_files.requests[0].defaultExt, "res");
+        EXPECT_EQ(m_messages.kinds,
+                  std::vector<int32_t>(c.answers == REPLACE || c.answers == KEEP ? 1 : 0, 5));
+        if (c.answers == KEEP) {
+            EXPECT_EQ(test::readFile(file), "earlier");
+            continue;
+        }
+        if (c.answers == CANCEL) {
+            EXPECT_FALSE(fs::exists(file));
+            continue;
+        }
+
+        // What the independent reader finds: the nodes, one data source, the land-use entry's
+        // one object, textures and the inventory, and nothing else.
+        const std::string judged = m_dir.file("judged" + std::to_string(run));
+        const std::map<std::string, int32_t> found = resourceEntries(file, judged);
+        const std::string nodePrefix = c.buildings ? "OSB_" : "ONE_";
+        const std::string sourcePrefix = c.buildings ? "SB_" : "SE_";
+        std::set<std::string> nodes, expectedNodes, textures;
+        std::vector<std::string> sources;
+        for (const TGUID& node : c.nodes)
+            expectedNodes.insert(id(nodePrefix.c_str(), node));
+        for (const auto& [rid, type] : found) {
+            if (startsWith(rid, nodePrefix)) {
+                EXPECT_EQ(type, RES_TYPE_SCENENODE) << rid;
+                nodes.insert(rid);
+            } else if (startsWith(rid, sourcePrefix)) {
+                EXPECT_EQ(type, RES_TYPE_METADATA) << rid;
+                sources.push_back(rid);
+            } else if (startsWith(rid, "T_")) {
+                EXPECT_EQ(type, RES_TYPE_DDS) << rid;
+                textures.insert(rid);
+            } else if (rid == "INVENTORY") {
+                EXPECT_EQ(type, RES_TYPE_XML);
+            } else if (!c.buildings && startsWith(rid, "DSE_")) {
+                EXPECT_EQ(type, RES_TYPE_STREAM) << rid;
+            } else if (!c.buildings && rid == id("OE_0000_", m_meadow->getId())) {
+                EXPECT_EQ(type, RES_TYPE_OBJECT);
+            } else {
+                ADD_FAILURE() << "unexpected entry " << rid;
+            }
+        }
+        EXPECT_EQ(nodes, expectedNodes);
+        ASSERT_EQ(sources.size(), 1u);
+        if (!c.buildings) {
+            EXPECT_EQ(found.count("D" + sources[0]), 1u);
+            EXPECT_EQ(found.count(id("OE_0000_", m_meadow->getId())), 1u);
+            EXPECT_EQ(textures, std::set<std::string>{borderTexture});
+        }
+        // xmllint finds the innermost node in the inventory under its owners' names.
+        const std::string inventory = judged + "/inventory.xml";
+        EXPECT_EQ(test::xpath(inventory, std::string("string(") + c.inventoryPath + "/@name)"),
+                  id(nodePrefix.c_str(), c.nodes.back()))
+            << test::readFile(inventory);
+        // ImageMagick reads every texture; the border pattern is the style's in its colours.
+        ASSERT_FALSE(textures.empty());
+        for (const std::string& texture : textures) {
+            const std::string dds = judged + "/" + texture + ".dds";
+            int exit = -1;
+            const std::string size =
+                test::runCommand("identify -format '%w %h' dds:" + test::shellQuote(dds) + " 2>&1", &exit);
+            EXPECT_EQ(exit, 0) << texture << ": " << size;
+            if (texture == borderTexture) {
+                const double psnr = std::stod(
+                    test::environmentsJudge({"tile", dds, std::to_string(BORDER_STYLE),
+                                             std::to_string(BORDER_COLOR), std::to_string(BACK_COLOR)}));
+                EXPECT_GE(psnr, 30.0);
+            }
+        }
+
+        // The program's own reader: the innermost node, where the house or the meadow lies
+        // relative to the project's zero, and the data source with the object's outline.
+        int32_t error = 0;
+        ASSERT_GT(getResourceManager()->addWithError(file, 0, error, true, true, 0, -1), 0) << error;
+        {
+            ToglObjects objects;
+            ToglSceneNode node(&objects);
+            ASSERT_TRUE(node.loadFromResource(id(nodePrefix.c_str(), c.nodes.back()), nullptr));
+            EXPECT_EQ(node.getId(), c.nodes.back());
+            node.validateBound();
+            const TBBox3d& box = *node.getBoundBox();
+            const std::pair<TFloat2d, TFloat2d> extent =
+                c.buildings ? std::pair{makeFloat2d(500120, 5400120), makeFloat2d(500140, 5400140)}
+                            : std::pair{makeFloat2d(500200, 5400100), makeFloat2d(500300, 5400180)};
+            EXPECT_NEAR(box.min.x, extent.first.x - zero.x, 0.5);
+            EXPECT_NEAR(box.min.y, extent.first.y - zero.y, 0.5);
+            EXPECT_NEAR(box.max.x, extent.second.x - zero.x, 0.5);
+            EXPECT_NEAR(box.max.y, extent.second.y - zero.y, 0.5);
+            ToglMetadataSourceManager reader;
+            reader.setResourceManager(getResourceManager());
+            if (c.buildings) {
+                auto* data = dynamic_cast<ToglMetadataSourceBuildings*>(
+                    reader.trySearchEnvironmentDataSource(sources[0]));
+                ASSERT_NE(data, nullptr);
+                ASSERT_NE(data->buildings(), nullptr);
+                ASSERT_EQ(data->buildings()->getCount(), 1);
+                const TGUID house = data->buildings()->getBuildingId(1);
+                EXPECT_EQ(house, m_house->getId());
+                // Its outline lies where its mesh does, relative to the project's zero.
+                EXPECT_TRUE(data->isPointIn(house, makeFloat2d(500130 - zero.x, 5400130 - zero.y)));
+                EXPECT_FALSE(data->isPointIn(house, makeFloat2d(500170 - zero.x, 5400130 - zero.y)));
+            } else {
+                auto* data = dynamic_cast<ToglMetadataSourceShapes*>(
+                    reader.trySearchEnvironmentDataSource(sources[0]));
+                ASSERT_NE(data, nullptr);
+                EXPECT_EQ(data->shapes().maxind(), 1) << "the meadow's one ring";
+            }
+        }
+        EXPECT_TRUE(getResourceManager()->deleteResource(file));
+    }
+    freeMetadataSourceManager();
+    freeOglRegistries();
 }
 
 // The property dialog of each kind opens on the selection; OK writes the edited name into the
