@@ -5,6 +5,7 @@
 #include "EnvironmentResJudge.h"
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
+#include "PreviewTestProject.h"
 #include "UiTestSupport.h"
 #include "app/forms/dialogs/UvxPMAreaPropertyForms.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
@@ -27,14 +28,17 @@
 #include "geometry/UDBPolygon.h"
 #include "pictures/UvxPMPictures.h"
 #include "pictures/forms/UvxPMPicPropertyForm.h"
+#include "render/UoglScene.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWriterManager.h"
 #include "resources/UTextNumbers.h"
 #include "scene/graph/UDBBuildingsInterface.h"
+#include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglMetadataSource.h"
 #include "scene/graph/UoglMetadataSourceManager.h"
+#include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglObjects.h"
 #include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterials.h"
@@ -45,6 +49,7 @@
 #include "ui/trees/UTreeViewEntry.h"
 #include "ui/trees/UTreeViewOwn.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -688,6 +693,84 @@ TEST_F(SelectionCommands, PreviewsOpenOnTheSelection) {
         EXPECT_EQ(status, c.cleared ? "" : "before");
         EXPECT_EQ(announcements(), before + (c.announced ? 1 : 0));
     }
+    freeOglRegistries();
+}
+
+// The preview of the project shows the model of the last generation, one content per sector
+// over the sectors' extent; a tree source's preview holds one object per tree model where its
+// trees stand, and a building's preview the house's mesh over its ground outline. Only the
+// tree preview clears the status line; none announces buildings in the log.
+TEST_F(SelectionCommands, PreviewsShowTheSelectionsContent) {
+    createOglRegistries();
+    // The park's two tree types show the two models of a resource file of the test's own.
+    ASSERT_NO_FATAL_FAILURE(test::openPreviewTreeModels(m_dir.file("models.res")));
+    for (const auto& [type, model] : {std::pair{"oak", "T_TALL"}, {"lime", "T_FLAT"}})
+        m_group->table().setRid(m_group->table().addEntry(type), model);
+    m_group->calcTreesActive(0);
+    ASSERT_TRUE(project().generate([](int32_t, int32_t) {}));
+    // The run's status texts arrive through the event loop.
+    QApplication::processEvents();
+    const TFloat3d zero = *project().getZero();
+    TFloat2d smin{}, smax{};
+    int32_t sectors = 0;
+    {
+        TReadGuard guard(project().getSectors());
+        ASSERT_TRUE(project().getSectors().getMinMax(smin, smax));
+        sectors = project().getSectors().getSectorCount();
+    }
+    struct TCase {
+        const char* name;
+        std::function<TTreeViewEntry*()> target;
+        TGUID node;        // the content node that holds the preview
+        int32_t contents;  // the node's own contents
+        TFloat2d min, max; // the node's extent in project-local coordinates
+        double tolerance;
+        bool cleared; // the status entry emptied
+    } cases[] = {
+        {"project", [&] { return branch(PT_PROJECT); }, PREVIEW_MODEL_ID, sectors, smin, smax, 0.5, false},
+        // The models stand on the trees' positions, up to their size beyond them.
+        {"tree source", [&] { return entry(m_drawnTrees->getId()); }, PREVIEW_TREES_ID, 2,
+         makeFloat2d(500110.5 - zero.x, 5400120.25 - zero.y), makeFloat2d(500130 - zero.x, 5400140 - zero.y),
+         10, true},
+        {"building", [&] { return entry(m_house->getId()); }, PREVIEW_BUILDINGS_ID, 1,
+         makeFloat2d(500120 - zero.x, 5400120 - zero.y), makeFloat2d(500140 - zero.x, 5400140 - zero.y), 1e-3,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.target());
+        m_form->statbar->getEntry(STATUS_ACTIVITY)->setText("before");
+        const int32_t logged = m_form->processLog()->lines().maxind();
+        std::string status, focus;
+        int32_t contents = -1;
+        TBBox3d box;
+        uitest::answerModal<TvxPMPreviewForm>(
+            [&](TvxPMPreviewForm& Apreview) {
+                status = m_form->statbar->getEntry(STATUS_ACTIVITY)->text();
+                if (ToglSceneNodeInterface* first = Apreview.getFocusNode())
+                    focus = first->getName();
+                if (auto* node =
+                        dynamic_cast<ToglSceneNode*>(Apreview.scene()->scene()->getChildId(c.node, true))) {
+                    contents = node->getNode()->contents()->getContentCount();
+                    box = *node->getBoundBox();
+                }
+                Apreview.done(0);
+            },
+            [&] { fire(CMD_PREVIEW); });
+        EXPECT_EQ(status, c.cleared ? "" : "before");
+        EXPECT_EQ(m_form->processLog()->lines().maxind(), logged);
+        EXPECT_NE(focus, "") << "the preview is framed on its content";
+        ASSERT_EQ(contents, c.contents);
+        EXPECT_NEAR(box.min.x, c.min.x, c.tolerance);
+        EXPECT_NEAR(box.min.y, c.min.y, c.tolerance);
+        EXPECT_NEAR(box.max.x, c.max.x, c.tolerance);
+        EXPECT_NEAR(box.max.y, c.max.y, c.tolerance);
+        EXPECT_LE(box.min.x, c.min.x + 1e-3);
+        EXPECT_LE(box.min.y, c.min.y + 1e-3);
+        EXPECT_GE(box.max.x, c.max.x - 1e-3);
+        EXPECT_GE(box.max.y, c.max.y - 1e-3);
+    }
+    EXPECT_TRUE(getResourceManager()->deleteResource(m_dir.file("models.res")));
     freeOglRegistries();
 }
 
