@@ -70,10 +70,12 @@ public:
 };
 
 // Every file dialog chooses the files given (or is cancelled), every folder dialog the folder
-// given; the requests are kept.
+// given; the requests are kept. Names queued for a command that opens several dialogs are
+// taken one per dialog first, none for cancel.
 class TScriptedFiles final : public TCommonDialogServiceInterface {
 public:
     std::optional<std::vector<std::string>> files;
+    std::deque<std::optional<std::string>> queued;
     std::optional<std::string> folder;
     std::vector<TFileDialogRequest> requests;
     int32_t foldersAsked = 0;
@@ -83,6 +85,14 @@ public:
 
     bool fileDialog(QWidget*, const TFileDialogRequest& Arequest, std::vector<std::string>& Afiles) override {
         requests.push_back(Arequest);
+        if (!queued.empty()) {
+            const std::optional<std::string> name = queued.front();
+            queued.pop_front();
+            if (!name)
+                return false;
+            Afiles = {*name};
+            return true;
+        }
         if (!files)
             return false;
         Afiles = *files;

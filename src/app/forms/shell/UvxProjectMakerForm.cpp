@@ -465,10 +465,13 @@ void TvxProjectMakerForm::updateCaption() {
 }
 
 void TvxProjectMakerForm::invalidateSectors() {
-    if (buttonsApp->tryIsDown(CMD_AUTO_SECTORS))
+    if (buttonsApp->tryIsDown(CMD_AUTO_SECTORS)) {
         recalcSectors();
-    else
+    } else {
         m_invalidSectors = true;
+        // The project changed all the same: the caption shows it unsaved at once.
+        updateCommands();
+    }
 }
 
 void TvxProjectMakerForm::checkSectors() {

@@ -42,7 +42,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -53,29 +52,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using test::MainWindowTest;
-
-// Every file dialog takes the next name of its queue, none for cancel; the requests are kept.
-class TQueuedFiles final : public TCommonDialogServiceInterface {
-public:
-    std::deque<std::optional<std::string>> names;
-    std::vector<TFileDialogRequest> requests;
-
-    bool fileDialog(QWidget*, const TFileDialogRequest& Arequest, std::vector<std::string>& Afiles) override {
-        requests.push_back(Arequest);
-        if (names.empty()) {
-            ADD_FAILURE() << "unexpected file dialog: " << Arequest.filter;
-            return false;
-        }
-        const std::optional<std::string> name = names.front();
-        names.pop_front();
-        if (!name)
-            return false;
-        Afiles = {*name};
-        return true;
-    }
-    bool folderDialog(QWidget*, const std::string&, std::string&) override { return false; }
-    bool colorDialog(QWidget*, TColor&, TCustomColors&) override { return false; }
-};
 
 class MainWindowMenu : public MainWindowTest {
 protected:
@@ -357,8 +333,6 @@ TEST_F(MainWindowMenu, TheIsophoneExportByItsAnswers) {
         {"cancel at the kind", {mrCancel}, false, false, false},
         {"cancel at the day", {mrNo, mrCancel}, false, false, false},
     };
-    TQueuedFiles files;
-    uitest::TScopedCommonDialogService installed{&files};
     TvxProjectMakerForm form(nullptr);
     form.startProject(START_NEW, "");
     const std::string levels = m_dir.file("work/levels.txt");
@@ -368,26 +342,26 @@ TEST_F(MainWindowMenu, TheIsophoneExportByItsAnswers) {
         fs::remove(day);
         fs::remove(night);
         writeLevels(levels, c.difference);
-        files.requests.clear();
-        files.names = {levels};
+        m_files.requests.clear();
+        m_files.queued = {levels};
         if (c.day)
-            files.names.push_back(day);
+            m_files.queued.push_back(day);
         if (c.night)
-            files.names.push_back(night);
+            m_files.queued.push_back(night);
         m_messages.kinds.clear();
         m_messages.answers.assign(c.answers.begin(), c.answers.end());
         form.frmMenuAction(141);
         EXPECT_TRUE(m_messages.answers.empty());
-        EXPECT_TRUE(files.names.empty());
+        EXPECT_TRUE(m_files.queued.empty());
         EXPECT_EQ(m_messages.kinds, std::vector<int32_t>(c.answers.size(), 5));
-        ASSERT_FALSE(files.requests.empty());
-        EXPECT_FALSE(files.requests[0].save);
+        ASSERT_FALSE(m_files.requests.empty());
+        EXPECT_FALSE(m_files.requests[0].save);
         // Each save dialog proposes the input's name with the period's extension.
         std::vector<std::string> proposed;
-        for (size_t i = 1; i < files.requests.size(); ++i) {
-            EXPECT_TRUE(files.requests[i].save);
-            EXPECT_EQ(files.requests[i].defaultExt, "shp");
-            proposed.push_back(fs::path(files.requests[i].fileName).filename().string());
+        for (size_t i = 1; i < m_files.requests.size(); ++i) {
+            EXPECT_TRUE(m_files.requests[i].save);
+            EXPECT_EQ(m_files.requests[i].defaultExt, "shp");
+            proposed.push_back(fs::path(m_files.requests[i].fileName).filename().string());
         }
         std::vector<std::string> expected;
         if (c.day)
@@ -417,15 +391,13 @@ TEST_F(MainWindowMenu, TheIsophoneExportByItsAnswers) {
 // A file whose levels cannot be read ends the export before any question, as does a
 // cancelled open dialog.
 TEST_F(MainWindowMenu, TheIsophoneExportStopsAtAnUnreadableFile) {
-    TQueuedFiles files;
-    uitest::TScopedCommonDialogService installed{&files};
     TvxProjectMakerForm form(nullptr);
     test::writeText(m_dir.file("work/broken.txt"), "0 0 0 0 nan 40\n10 0 0 0 50 40\n0 10 0 0 50 40\n");
-    files.names = {m_dir.file("work/broken.txt"), std::nullopt};
+    m_files.queued = {m_dir.file("work/broken.txt"), std::nullopt};
     form.frmMenuAction(141);
     form.frmMenuAction(141);
-    EXPECT_TRUE(files.names.empty());
-    EXPECT_EQ(files.requests.size(), 2u);
+    EXPECT_TRUE(m_files.queued.empty());
+    EXPECT_EQ(m_files.requests.size(), 2u);
     EXPECT_TRUE(m_messages.kinds.empty());
     for (const std::string& name : test::fileNamesIn(m_dir.file("work")))
         EXPECT_EQ(name.find(".shp"), std::string::npos) << name;

@@ -27,7 +27,9 @@
 #include "geometry/UDBPolygon.h"
 #include "pictures/UvxPMPictureNew.h"
 #include "pictures/UvxPMPictures.h"
+#include "project/UvxPMVertices.h"
 #include "project/forms/UvxPMFormControls.h"
+#include "project/forms/UvxPMVertexNewForm.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
@@ -35,9 +37,11 @@
 #include "ui/UButtonOwn.h"
 #include "ui/UMenuBarViewOwn.h"
 #include "ui/UMsgDlgForm.h"
+#include "ui/paramview/UFileNameControl.h"
 #include "ui/trees/UTreeViewEntry.h"
 #include "ui/trees/UTreeViewOwn.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -328,6 +332,114 @@ TEST_F(ProjectCommands, NewDataStopsWhenTheTransformationIsCancelled) {
                                             [&] { form.frmButtonsAction(command); });
         EXPECT_TRUE(m_files.requests.empty());
         EXPECT_FALSE(project().hasData());
+    }
+}
+
+// Command 9 reads each chosen point file into a source of its own; the project, saved, holds
+// it beside the sources it had, and the caption carries the unsaved mark at once. A cancelled
+// dialog or a file without points adds nothing.
+TEST_F(ProjectCommands, NewVerticesAddTheFilesPoints) {
+    const std::string points = m_dir.write("work/hill.xyz", "1100 2100 300\n1200 2100 310\n1150 2200 305\n");
+    const std::string empty = m_dir.write("work/nothing.xyz", "no points here\n");
+    struct TCase {
+        const char* name;
+        const std::string* file;
+        bool ok;
+        bool added;
+    } cases[] = {
+        {"points", &points, true, true},
+        {"cancelled", &points, false, false},
+        {"no points in the file", &empty, true, false},
+    };
+    for (const bool automatic : {true, false})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (automatic ? ", automatic sectors" : ", sectors on demand"));
+            TvxProjectMakerForm form(nullptr);
+            form.startProject(START_NEW, "");
+            form.buttonsApp->trySetDown(CMD_AUTO_SECTORS, automatic);
+            saveProject(form, 7, m_dir.file("work/p.vxpm"));
+            form.updateCommands();
+            inTurn({transformOk, answer<TvxPMVertexNewForm>([&c](TvxPMVertexNewForm& Anew) {
+                        Anew.CBformat->setCurrentIndex(0);
+                        Anew.Ffile->SetFileName(*c.file);
+                        (c.ok ? Anew.BOK : Anew.BCancel)->event();
+                    })},
+                   [&] { form.frmButtonsAction(CMD_NEW_VERTICES); });
+            ASSERT_EQ(project().getVertices().getVertexCount(), c.added ? 1 : 0);
+            EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, c.added) << caption(form);
+            EXPECT_EQ(form.invalidSectors(), c.added && !automatic);
+            if (!c.added) {
+                m_messages.answers = {mrNo};
+                continue;
+            }
+            TvxPMVertexAbstract* source = project().getVertices().getVertex(1);
+            EXPECT_NE(form.TVPV->root()->search(source->getId(), true), nullptr) << "the tree shows it";
+            m_messages.answers.clear();
+            form.frmButtonsAction(CMD_SAVE);
+            const std::string saved = m_dir.file("work/p.vxpm");
+            EXPECT_EQ(test::xpath(saved, "count(/zvdatafile/project/container[@name='vertices']/d)"), "1")
+                << test::readFile(saved);
+            EXPECT_EQ(test::xpath(saved, "string(/zvdatafile/project/container[@name='vertices']/d/@name)"),
+                      "hill.xyz");
+            EXPECT_EQ(caption(form).find(", changed ]"), std::string::npos) << caption(form);
+        }
+}
+
+// Command 13 reads the chosen outline file and then shows the new area's properties; only OK
+// there adds the area, with what was set in the dialog, and the caption carries the unsaved
+// mark at once.
+TEST_F(ProjectCommands, NewOutlineAreaKeepsWhatItsDialogSet) {
+    const std::string ring = m_dir.write("work/ring.txt", "1100 2100\n1300 2100\n1200 2300\n");
+    const std::string empty = m_dir.write("work/nothing.txt", "no numbers here\n");
+    struct TCase {
+        const char* name;
+        const std::string* file;
+        bool fileOk;
+        std::optional<bool> propertiesOk; // none: no property dialog
+        bool partial;                     // partial sectors ticked in the property dialog
+        bool added;
+    } cases[] = {
+        {"OK", &ring, true, true, false, true},
+        {"OK, partial sectors", &ring, true, true, true, true},
+        {"properties cancelled", &ring, true, false, true, false},
+        {"file dialog cancelled", &ring, false, std::nullopt, false, false},
+        {"no outline in the file", &empty, true, std::nullopt, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvxProjectMakerForm form(nullptr);
+        form.startProject(START_NEW, "");
+        form.buttonsApp->trySetDown(CMD_AUTO_SECTORS, false);
+        saveProject(form, 7, m_dir.file("work/p.vxpm"));
+        form.updateCommands();
+        std::vector<std::function<void(QWidget&)>> scripts = {
+            transformOk, answer<TvxPMOutlineNewForm>([&c](TvxPMOutlineNewForm& Anew) {
+                Anew.CBformat->setCurrentIndex(0);
+                Anew.Ffile->SetFileName(*c.file);
+                (c.fileOk ? Anew.BOK : Anew.BCancel)->event();
+            })};
+        if (c.propertiesOk)
+            scripts.push_back(answer<TvxPMOutlinePropertyForm>([&c](TvxPMOutlinePropertyForm& Aarea) {
+                Aarea.CBRPPartial->setChecked(c.partial);
+                (*c.propertiesOk ? Aarea.BOK : Aarea.BCancel)->event();
+            }));
+        inTurn(scripts, [&] { form.frmButtonsAction(CMD_NEW_OUTLINE_AREA); });
+        ASSERT_EQ(areas().getAreasCount(), c.added ? 1 : 0);
+        EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, c.added) << caption(form);
+        EXPECT_EQ(form.invalidSectors(), c.added);
+        if (!c.added) {
+            m_messages.answers = {mrNo};
+            continue;
+        }
+        EXPECT_NE(form.TVPV->root()->search(areas().getArea(1)->getId(), true), nullptr)
+            << "the tree shows it";
+        form.frmButtonsAction(CMD_SAVE);
+        const std::string saved = m_dir.file("work/p.vxpm");
+        const std::string area = "/zvdatafile/project/container[@name='areas']/d";
+        EXPECT_EQ(test::xpath(saved, "count(" + area + ")"), "1") << test::readFile(saved);
+        EXPECT_EQ(test::xpath(saved, "string(" + area + "/@name)"), "ring.txt");
+        EXPECT_EQ(test::xpath(saved, "string(" + area + "/@complete)"), c.partial ? "false" : "true");
+        EXPECT_EQ(caption(form).find(", changed ]"), std::string::npos) << caption(form);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "EnvironmentResJudge.h"
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
+#include "PreviewTestProject.h"
 #include "UiTestSupport.h"
 #include "app/forms/dialogs/UvxPMAreaPropertyForms.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
@@ -20,13 +22,25 @@
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentPropertyForm.h"
+#include "environments/style/UvxPMEnvironmentProperty.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "forms/resources/UProcessLogDBView.h"
 #include "geometry/UDBPolygon.h"
 #include "pictures/UvxPMPictures.h"
 #include "pictures/forms/UvxPMPicPropertyForm.h"
+#include "render/UoglScene.h"
+#include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
+#include "resources/UResourceManager.h"
+#include "resources/UResourceWriterManager.h"
 #include "resources/UTextNumbers.h"
+#include "scene/graph/UDBBuildingsInterface.h"
+#include "scene/graph/UoglContents.h"
+#include "scene/graph/UoglMetadataSource.h"
+#include "scene/graph/UoglMetadataSourceManager.h"
+#include "scene/graph/UoglNode.h"
+#include "scene/graph/UoglObjects.h"
+#include "scene/graph/UoglSceneNode.h"
 #include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
@@ -35,11 +49,15 @@
 #include "ui/trees/UTreeViewEntry.h"
 #include "ui/trees/UTreeViewOwn.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSlider>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <set>
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -340,6 +358,240 @@ TEST_F(SelectionCommands, ExportsWriteWhatTheReadersTakeBack) {
     EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{1}));
 }
 
+// The ids and kinds of a resource file's entries as an independent reader of the file finds
+// them; the inventory and the textures are written into Aout for the outside tools.
+std::map<std::string, int32_t> resourceEntries(const std::string& Afile, const std::string& Aout) {
+    fs::create_directories(Aout);
+    const std::string json = test::environmentsJudge({"entries", Afile, Aout});
+    std::map<std::string, int32_t> found;
+    static const std::regex item(R"re("([^"]+)": \[(\d+), \d+\])re");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), item); it != std::sregex_iterator(); ++it)
+        found[(*it)[1]] = std::stoi((*it)[2]);
+    return found;
+}
+
+bool startsWith(const std::string& Atext, const std::string& Aprefix) {
+    return Atext.rfind(Aprefix, 0) == 0;
+}
+
+// The ".res" exports of buildings and land use, by selection and answers. A written file holds
+// a scene node for the selection and each node below it, one data source, the textures and an
+// inventory of the nodes by their names; the program reads the innermost node back where the
+// exported object lies, and its data source knows the object's outline. A refused replacement
+// and a cancelled dialog leave the file as it was.
+TEST_F(SelectionCommands, ResourceExportsReadBackAsTheyWereExported) {
+    createOglRegistries();
+    createMetadataSourceManager();
+    // A patterned border makes the land-use entry write a texture of its own.
+    constexpr int32_t BORDER_STYLE = 3, BORDER_COLOR = 0x00C000, BACK_COLOR = 0x0000FF;
+    auto style = std::make_unique<TvxPMEnvironmentProperty>();
+    style->setValue(ENVPROP_BORDERSTYLE, BORDER_STYLE);
+    style->setValue(ENVPROP_BORDERCOLOR, BORDER_COLOR);
+    style->setValue(ENVPROP_BORDERBACKCOLOR, BACK_COLOR);
+    style->setValue(ENVPROP_BORDERWIDTH, 0);
+    style->setValue(ENVPROP_BORDERTRANSPARENCY, 0);
+    style->setValue(ENVPROP_FILLSTYLE, 0);
+    m_meadow->setProperties(std::move(style));
+    const std::string borderTexture =
+        test::environmentsJudge({"bordertextureid", std::to_string(BORDER_STYLE),
+                                 std::to_string(BORDER_COLOR), std::to_string(BACK_COLOR), "0", "0"});
+    const TFloat3d zero = *project().getZero();
+    auto id = [](const char* Aprefix, const TGUID& Aobject) {
+        return TResourceWriterManager::generateId(Aprefix, Aobject);
+    };
+    enum TAnswers { NEW_FILE, REPLACE, KEEP, CANCEL };
+    struct TCase {
+        const char* name;
+        std::function<TTreeViewEntry*()> target;
+        TAnswers answers;
+        const char* proposed;
+        bool buildings;            // else land use
+        std::vector<TGUID> nodes;  // the innermost last
+        const char* inventoryPath; // the innermost node's entry, found through its owners' names
+    } cases[] = {
+        {"buildings",
+         [&] { return branch(PT_BUILDINGS); },
+         NEW_FILE,
+         "buildings.res",
+         true,
+         {buildings().getBuildings().getId(), m_town->getId(), m_drawnList->getId()},
+         "/zvdatafile/inventory/entry[@info='Buildings']/entry[@info='town']/entry[@info='street']"},
+        {"building group over an earlier file",
+         [&] { return entry(m_town->getId()); },
+         REPLACE,
+         "town.res",
+         true,
+         {m_town->getId(), m_drawnList->getId()},
+         "/zvdatafile/inventory/folder[@name='Buildings']/entry[@info='town']/entry[@info='street']"},
+        {"land use",
+         [&] { return branch(PT_ENVIRONMENTS); },
+         NEW_FILE,
+         "land_use.res",
+         false,
+         {environments().getRoot().getId(), m_land->getId(), m_meadow->getId()},
+         "/zvdatafile/inventory/entry/entry[@info='land']/entry[@info='meadow']"},
+        {"land-use group",
+         [&] { return entry(m_land->getId()); },
+         NEW_FILE,
+         "land.res",
+         false,
+         {m_land->getId(), m_meadow->getId()},
+         "/zvdatafile/inventory/entry[@info='land']/entry[@info='meadow']"},
+        {"land-use entry over an earlier file",
+         [&] { return entry(m_meadow->getId()); },
+         REPLACE,
+         "meadow.res",
+         false,
+         {m_meadow->getId()},
+         "/zvdatafile/inventory/entry[@info='meadow']"},
+        {"building group, replacement refused",
+         [&] { return entry(m_town->getId()); },
+         KEEP,
+         "town.res",
+         true,
+         {},
+         nullptr},
+        {"land-use group, dialog cancelled",
+         [&] { return entry(m_land->getId()); },
+         CANCEL,
+         "land.res",
+         false,
+         {},
+         nullptr},
+    };
+    int32_t run = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = m_dir.file("out/" + std::to_string(++run) + ".res");
+        fs::create_directories(m_dir.file("out"));
+        if (c.answers == REPLACE || c.answers == KEEP)
+            m_dir.write("out/" + std::to_string(run) + ".res", "earlier");
+        select(c.target());
+        m_files.requests.clear();
+        m_messages.kinds.clear();
+        if (c.answers == CANCEL)
+            m_files.cancel();
+        else
+            m_files.choose(file);
+        if (c.answers == REPLACE || c.answers == KEEP)
+            m_messages.answers = {c.answers == REPLACE ? mrYes : mrNo};
+        fire(CMD_EXPORT);
+        ASSERT_EQ(m_files.requests.size(), 1u);
+        EXPECT_EQ(m_files.requests[0].fileName, c.proposed);
+        EXPECT_EQ(m_files.requests[0].defaultExt, "res");
+        EXPECT_EQ(m_messages.kinds,
+                  std::vector<int32_t>(c.answers == REPLACE || c.answers == KEEP ? 1 : 0, 5));
+        if (c.answers == KEEP) {
+            EXPECT_EQ(test::readFile(file), "earlier");
+            continue;
+        }
+        if (c.answers == CANCEL) {
+            EXPECT_FALSE(fs::exists(file));
+            continue;
+        }
+
+        // What the independent reader finds: the nodes, one data source, the land-use entry's
+        // one object, textures and the inventory, and nothing else.
+        const std::string judged = m_dir.file("judged" + std::to_string(run));
+        const std::map<std::string, int32_t> found = resourceEntries(file, judged);
+        const std::string nodePrefix = c.buildings ? "OSB_" : "ONE_";
+        const std::string sourcePrefix = c.buildings ? "SB_" : "SE_";
+        std::set<std::string> nodes, expectedNodes, textures;
+        std::vector<std::string> sources;
+        for (const TGUID& node : c.nodes)
+            expectedNodes.insert(id(nodePrefix.c_str(), node));
+        for (const auto& [rid, type] : found) {
+            if (startsWith(rid, nodePrefix)) {
+                EXPECT_EQ(type, RES_TYPE_SCENENODE) << rid;
+                nodes.insert(rid);
+            } else if (startsWith(rid, sourcePrefix)) {
+                EXPECT_EQ(type, RES_TYPE_METADATA) << rid;
+                sources.push_back(rid);
+            } else if (startsWith(rid, "T_")) {
+                EXPECT_EQ(type, RES_TYPE_DDS) << rid;
+                textures.insert(rid);
+            } else if (rid == "INVENTORY") {
+                EXPECT_EQ(type, RES_TYPE_XML);
+            } else if (!c.buildings && startsWith(rid, "DSE_")) {
+                EXPECT_EQ(type, RES_TYPE_STREAM) << rid;
+            } else if (!c.buildings && rid == id("OE_0000_", m_meadow->getId())) {
+                EXPECT_EQ(type, RES_TYPE_OBJECT);
+            } else {
+                ADD_FAILURE() << "unexpected entry " << rid;
+            }
+        }
+        EXPECT_EQ(nodes, expectedNodes);
+        ASSERT_EQ(sources.size(), 1u);
+        if (!c.buildings) {
+            EXPECT_EQ(found.count("D" + sources[0]), 1u);
+            EXPECT_EQ(found.count(id("OE_0000_", m_meadow->getId())), 1u);
+            EXPECT_EQ(textures, std::set<std::string>{borderTexture});
+        }
+        // xmllint finds the innermost node in the inventory under its owners' names.
+        const std::string inventory = judged + "/inventory.xml";
+        EXPECT_EQ(test::xpath(inventory, std::string("string(") + c.inventoryPath + "/@name)"),
+                  id(nodePrefix.c_str(), c.nodes.back()))
+            << test::readFile(inventory);
+        // ImageMagick reads every texture; the border pattern is the style's in its colours.
+        ASSERT_FALSE(textures.empty());
+        for (const std::string& texture : textures) {
+            const std::string dds = judged + "/" + texture + ".dds";
+            int exit = -1;
+            const std::string size =
+                test::runCommand("identify -format '%w %h' dds:" + test::shellQuote(dds) + " 2>&1", &exit);
+            EXPECT_EQ(exit, 0) << texture << ": " << size;
+            if (texture == borderTexture) {
+                const double psnr = std::stod(
+                    test::environmentsJudge({"tile", dds, std::to_string(BORDER_STYLE),
+                                             std::to_string(BORDER_COLOR), std::to_string(BACK_COLOR)}));
+                EXPECT_GE(psnr, 30.0);
+            }
+        }
+
+        // The program's own reader: the innermost node, where the house or the meadow lies
+        // relative to the project's zero, and the data source with the object's outline.
+        int32_t error = 0;
+        ASSERT_GT(getResourceManager()->addWithError(file, 0, error, true, true, 0, -1), 0) << error;
+        {
+            ToglObjects objects;
+            ToglSceneNode node(&objects);
+            ASSERT_TRUE(node.loadFromResource(id(nodePrefix.c_str(), c.nodes.back()), nullptr));
+            EXPECT_EQ(node.getId(), c.nodes.back());
+            node.validateBound();
+            const TBBox3d& box = *node.getBoundBox();
+            const std::pair<TFloat2d, TFloat2d> extent =
+                c.buildings ? std::pair{makeFloat2d(500120, 5400120), makeFloat2d(500140, 5400140)}
+                            : std::pair{makeFloat2d(500200, 5400100), makeFloat2d(500300, 5400180)};
+            EXPECT_NEAR(box.min.x, extent.first.x - zero.x, 0.5);
+            EXPECT_NEAR(box.min.y, extent.first.y - zero.y, 0.5);
+            EXPECT_NEAR(box.max.x, extent.second.x - zero.x, 0.5);
+            EXPECT_NEAR(box.max.y, extent.second.y - zero.y, 0.5);
+            ToglMetadataSourceManager reader;
+            reader.setResourceManager(getResourceManager());
+            if (c.buildings) {
+                auto* data = dynamic_cast<ToglMetadataSourceBuildings*>(
+                    reader.trySearchEnvironmentDataSource(sources[0]));
+                ASSERT_NE(data, nullptr);
+                ASSERT_NE(data->buildings(), nullptr);
+                ASSERT_EQ(data->buildings()->getCount(), 1);
+                const TGUID house = data->buildings()->getBuildingId(1);
+                EXPECT_EQ(house, m_house->getId());
+                // Its outline lies where its mesh does, relative to the project's zero.
+                EXPECT_TRUE(data->isPointIn(house, makeFloat2d(500130 - zero.x, 5400130 - zero.y)));
+                EXPECT_FALSE(data->isPointIn(house, makeFloat2d(500170 - zero.x, 5400130 - zero.y)));
+            } else {
+                auto* data = dynamic_cast<ToglMetadataSourceShapes*>(
+                    reader.trySearchEnvironmentDataSource(sources[0]));
+                ASSERT_NE(data, nullptr);
+                EXPECT_EQ(data->shapes().maxind(), 1) << "the meadow's one ring";
+            }
+        }
+        EXPECT_TRUE(getResourceManager()->deleteResource(file));
+    }
+    freeMetadataSourceManager();
+    freeOglRegistries();
+}
+
 // The property dialog of each kind opens on the selection; OK writes the edited name into the
 // object, the tree and the saved project, cancel does not.
 TEST_F(SelectionCommands, PropertiesWriteBackOnlyOnOK) {
@@ -441,6 +693,84 @@ TEST_F(SelectionCommands, PreviewsOpenOnTheSelection) {
         EXPECT_EQ(status, c.cleared ? "" : "before");
         EXPECT_EQ(announcements(), before + (c.announced ? 1 : 0));
     }
+    freeOglRegistries();
+}
+
+// The preview of the project shows the model of the last generation, one content per sector
+// over the sectors' extent; a tree source's preview holds one object per tree model where its
+// trees stand, and a building's preview the house's mesh over its ground outline. Only the
+// tree preview clears the status line; none announces buildings in the log.
+TEST_F(SelectionCommands, PreviewsShowTheSelectionsContent) {
+    createOglRegistries();
+    // The park's two tree types show the two models of a resource file of the test's own.
+    ASSERT_NO_FATAL_FAILURE(test::openPreviewTreeModels(m_dir.file("models.res")));
+    for (const auto& [type, model] : {std::pair{"oak", "T_TALL"}, {"lime", "T_FLAT"}})
+        m_group->table().setRid(m_group->table().addEntry(type), model);
+    m_group->calcTreesActive(0);
+    ASSERT_TRUE(project().generate([](int32_t, int32_t) {}));
+    // The run's status texts arrive through the event loop.
+    QApplication::processEvents();
+    const TFloat3d zero = *project().getZero();
+    TFloat2d smin{}, smax{};
+    int32_t sectors = 0;
+    {
+        TReadGuard guard(project().getSectors());
+        ASSERT_TRUE(project().getSectors().getMinMax(smin, smax));
+        sectors = project().getSectors().getSectorCount();
+    }
+    struct TCase {
+        const char* name;
+        std::function<TTreeViewEntry*()> target;
+        TGUID node;        // the content node that holds the preview
+        int32_t contents;  // the node's own contents
+        TFloat2d min, max; // the node's extent in project-local coordinates
+        double tolerance;
+        bool cleared; // the status entry emptied
+    } cases[] = {
+        {"project", [&] { return branch(PT_PROJECT); }, PREVIEW_MODEL_ID, sectors, smin, smax, 0.5, false},
+        // The models stand on the trees' positions, up to their size beyond them.
+        {"tree source", [&] { return entry(m_drawnTrees->getId()); }, PREVIEW_TREES_ID, 2,
+         makeFloat2d(500110.5 - zero.x, 5400120.25 - zero.y), makeFloat2d(500130 - zero.x, 5400140 - zero.y),
+         10, true},
+        {"building", [&] { return entry(m_house->getId()); }, PREVIEW_BUILDINGS_ID, 1,
+         makeFloat2d(500120 - zero.x, 5400120 - zero.y), makeFloat2d(500140 - zero.x, 5400140 - zero.y), 1e-3,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.target());
+        m_form->statbar->getEntry(STATUS_ACTIVITY)->setText("before");
+        const int32_t logged = m_form->processLog()->lines().maxind();
+        std::string status, focus;
+        int32_t contents = -1;
+        TBBox3d box;
+        uitest::answerModal<TvxPMPreviewForm>(
+            [&](TvxPMPreviewForm& Apreview) {
+                status = m_form->statbar->getEntry(STATUS_ACTIVITY)->text();
+                if (ToglSceneNodeInterface* first = Apreview.getFocusNode())
+                    focus = first->getName();
+                if (auto* node =
+                        dynamic_cast<ToglSceneNode*>(Apreview.scene()->scene()->getChildId(c.node, true))) {
+                    contents = node->getNode()->contents()->getContentCount();
+                    box = *node->getBoundBox();
+                }
+                Apreview.done(0);
+            },
+            [&] { fire(CMD_PREVIEW); });
+        EXPECT_EQ(status, c.cleared ? "" : "before");
+        EXPECT_EQ(m_form->processLog()->lines().maxind(), logged);
+        EXPECT_NE(focus, "") << "the preview is framed on its content";
+        ASSERT_EQ(contents, c.contents);
+        EXPECT_NEAR(box.min.x, c.min.x, c.tolerance);
+        EXPECT_NEAR(box.min.y, c.min.y, c.tolerance);
+        EXPECT_NEAR(box.max.x, c.max.x, c.tolerance);
+        EXPECT_NEAR(box.max.y, c.max.y, c.tolerance);
+        EXPECT_LE(box.min.x, c.min.x + 1e-3);
+        EXPECT_LE(box.min.y, c.min.y + 1e-3);
+        EXPECT_GE(box.max.x, c.max.x - 1e-3);
+        EXPECT_GE(box.max.y, c.max.y - 1e-3);
+    }
+    EXPECT_TRUE(getResourceManager()->deleteResource(m_dir.file("models.res")));
     freeOglRegistries();
 }
 
