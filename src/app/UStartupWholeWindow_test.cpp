@@ -125,11 +125,12 @@ TEST_F(WholeWindowTest, TheOpenedProjectShowsEverySectorAndTheTreeCheckBoxes) {
         " " + test::shellQuote(file("window.png")) + " " + test::shellQuote(file("modell_bim.db")) + " " +
         test::shellQuote(file("demo.xyz")) + " 250,10 1,1";
     // The map paints once the window is shown and its previews come in: screenshots until one
-    // passes, for twenty seconds at most; the last one is judged below. Nothing more is asked
-    // of the window, so it is ended at once.
-    const std::string output = runWindow("i=0; while [ $i -lt 20 ]; do sleep 1; import -window root " +
-                                         test::shellQuote(file("window.png")) + "; " + judge +
-                                         " >/dev/null 2>&1 && break; i=$((i+1)); done; kill $pid");
+    // passes, for twenty seconds at most (none without a window); the last one is judged below.
+    // Nothing more is asked of the window, so it is ended at once.
+    const std::string output =
+        runWindow("i=0; while [ -n \"$w\" ] && [ $i -lt 20 ]; do sleep 1; import -window root " +
+                  test::shellQuote(file("window.png")) + "; " + judge +
+                  " >/dev/null 2>&1 && break; i=$((i+1)); done; kill $pid");
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     int exit = -1;
     const std::string verdict = test::runCommand(judge + " 2>&1", &exit);
