@@ -106,4 +106,43 @@ TEST_F(WholeWindowTest, ACloseRequestOnAnUnchangedProjectExitsWithZeroAndKeepsTh
               "1\n");
 }
 
+// The opened project as a user sees it, judged by numpy on an ImageMagick screenshot: the
+// sectors that sqlite3 reads from the export's storage are those of the project's size and
+// extent, every sector's frame and cell grid lies where an independent evaluation of the
+// map's fit puts them, and the tree shows the check boxes of its two height-point sources, one
+// ticked and one empty. The cell grid is switched on through the saved form state, as a
+// user's earlier session leaves it.
+TEST_F(WholeWindowTest, TheOpenedProjectShowsEverySectorAndTheTreeCheckBoxes) {
+    makeProject(std::string(PROJECT) + " --inactive");
+    ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
+    fs::create_directories(m_dir.file("config/vireo"));
+    m_dir.write("config/vireo/dlgparam.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile><form name=\"vxProjectMakerForm\" "
+                "left=\"0\" top=\"0\" width=\"1000\" height=\"740\" pleftwidth=\"260\" plogheight=\"90\" "
+                "view=\"2\"/></zvdatafile>\n");
+    const std::string judge =
+        "/usr/bin/python3 " + test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_window.py") +
+        " " + test::shellQuote(file("window.png")) + " " + test::shellQuote(file("modell_bim.db")) + " " +
+        test::shellQuote(file("demo.xyz")) + " 250,10 1,1";
+    // The map paints once the window is shown and its previews come in: screenshots until one
+    // passes, for twenty seconds at most (none without a window); the last one is judged below.
+    // Nothing more is asked of the window, so it is ended at once.
+    const std::string output =
+        runWindow("i=0; while [ -n \"$w\" ] && [ $i -lt 20 ]; do sleep 1; import -window root " +
+                  test::shellQuote(file("window.png")) + "; " + judge +
+                  " >/dev/null 2>&1 && break; i=$((i+1)); done; kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    int exit = -1;
+    const std::string verdict = test::runCommand(judge + " 2>&1", &exit);
+    EXPECT_EQ(exit, 0) << verdict;
+    EXPECT_NE(verdict.find("\nok\n"), std::string::npos) << verdict;
+    // The judge tells a map drawn a few pixels off or scaled by a little from the right one.
+    for (const char* distortion :
+         {"--shift=3,0", "--shift=0,-3", "--shift=-2,2", "--scale=1.02", "--scale=0.98"}) {
+        const std::string wrong = test::runCommand(judge + " " + distortion + " 2>&1", &exit);
+        EXPECT_EQ(exit, 1) << distortion << "\n" << wrong;
+        EXPECT_NE(wrong.find("of it drawn"), std::string::npos) << distortion << "\n" << wrong;
+    }
+}
+
 } // namespace
