@@ -8,7 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
@@ -163,9 +165,12 @@ TResource::~TResource() {
 }
 
 void TResource::reset() {
-    TDBAbstractSortShortString::reset();
-    m_pending = 0;
-    m_pendingIds.clear();
+    {
+        std::unique_lock lock(m_indexLock);
+        TDBAbstractSortShortString::reset();
+        m_pending = 0;
+        m_pendingIds.clear();
+    }
     m_stream.reset();
     if (m_readHandle > 0)
         fileClose(m_readHandle);
@@ -283,11 +288,14 @@ bool TResource::readIndexOld(int64_t AindexStart, int32_t Acount) {
             return false;
         addIndexEntry(record);
     }
+    ensureSorted();
     return true;
 }
 
 int32_t TResource::addItem(const void* Aitem) {
-    ensureSorted();
+    std::unique_lock lock(m_indexLock);
+    if (m_pending > 0)
+        mergePending();
     return TDBAbstractSortShortString::addItem(Aitem);
 }
 
@@ -304,22 +312,25 @@ bool TResource::addIndexEntry(std::string_view Arid, uint16_t Atyp, uint8_t Afla
     return addIndexEntry(record);
 }
 
-bool TResource::isIndexed(std::string_view Aid) const {
-    const std::string_view id = Aid.substr(0, RESOURCE_ID_MAX);
-    const int32_t count = maxind();
+int32_t TResource::findPosition(std::string_view Aid) const {
     const auto* records = static_cast<const TResourceData*>(getDataPtr());
+    const int32_t sorted = maxind() - m_pending;
     // Ids written in sorted order, the common case, need one comparison.
-    if (count == 0 || (m_pending == 0 && records[count - 1].id() < id))
-        return false;
-    const TResourceData* sortedEnd = records + (count - m_pending);
-    const TResourceData* hit =
-        std::lower_bound(records, sortedEnd, id, [](const TResourceData& Arecord, std::string_view Akey) {
-            return Arecord.id() < Akey;
-        });
-    return (hit != sortedEnd && hit->id() == id) || (m_pending > 0 && m_pendingIds.contains(std::string(id)));
+    if (sorted > 0 && !(records[sorted - 1].id() < Aid)) {
+        const TResourceData* hit = std::lower_bound(
+            records, records + sorted, Aid,
+            [](const TResourceData& Arecord, std::string_view Akey) { return Arecord.id() < Akey; });
+        if (hit->id() == Aid)
+            return static_cast<int32_t>(hit - records) + 1;
+    }
+    if (m_pending == 0)
+        return 0;
+    const auto pending = m_pendingIds.find(Aid);
+    return pending == m_pendingIds.end() ? 0 : pending->second;
 }
 
 bool TResource::addIndexEntry(const TResourceData& Arecord) {
+    std::unique_lock lock(m_indexLock);
     const int32_t count = maxind();
     const std::string_view id = Arecord.id();
     if (m_pending == 0 && (count == 0 || getItemData(count)->id() < id)) {
@@ -327,17 +338,18 @@ bool TResource::addIndexEntry(const TResourceData& Arecord) {
         TDBAbstract::addItem(&Arecord);
         return true;
     }
-    if (isIndexed(id))
+    if (findPosition(id) != 0)
         return false;
     TDBAbstract::addItem(&Arecord);
     ++m_pending;
-    m_pendingIds.emplace(id);
+    m_pendingIds.emplace(id, count + 1);
     return true;
 }
 
-void TResource::ensureSorted() const {
+void TResource::ensureSorted() {
+    std::unique_lock lock(m_indexLock);
     if (m_pending > 0)
-        const_cast<TResource*>(this)->mergePending();
+        mergePending();
 }
 
 void TResource::mergePending() {
@@ -351,27 +363,37 @@ void TResource::mergePending() {
 }
 
 int32_t TResource::searchIndex(std::string_view Akey) const {
-    ensureSorted();
-    return TDBAbstractSortShortString::searchIndex(Akey.substr(0, RESOURCE_ID_MAX));
+    std::shared_lock lock(m_indexLock);
+    return findPosition(Akey.substr(0, RESOURCE_ID_MAX));
 }
 
 int32_t TResource::searchUpper(std::string_view AresId) const {
-    ensureSorted();
+    std::shared_lock lock(m_indexLock);
     const std::string wanted = upperCaseText(AresId.substr(0, RESOURCE_ID_MAX));
-    for (int32_t i = 1; i <= maxind(); ++i)
-        if (upperCaseText(getItemData(i)->id()) == wanted)
-            return i;
-    return 0;
+    // Records written out of order may stand behind later ids: the smallest id decides.
+    int32_t found = 0;
+    for (int32_t i = 1; i <= maxind(); ++i) {
+        const std::string_view id = getItemData(i)->id();
+        if (upperCaseText(id) == wanted && (found == 0 || id < getItemData(found)->id()))
+            found = i;
+    }
+    return found;
 }
 
 PResourceData TResource::getItemData(int32_t Aind) {
-    ensureSorted();
     return checkIndex(Aind) ? static_cast<PResourceData>(getItem(Aind)) : nullptr;
 }
 
 const TResourceData* TResource::getItemData(int32_t Aind) const {
-    ensureSorted();
     return checkIndex(Aind) ? static_cast<const TResourceData*>(getItem(Aind)) : nullptr;
+}
+
+bool TResource::getRecord(int32_t Aind, TResourceData& Arecord) const {
+    std::shared_lock lock(m_indexLock);
+    const TResourceData* record = getItemData(Aind);
+    if (record)
+        Arecord = *record;
+    return record != nullptr;
 }
 
 int64_t TResource::filesize() const {
@@ -379,19 +401,23 @@ int64_t TResource::filesize() const {
 }
 
 bool TResource::loadResInt(int32_t Aind, TResourceBlock& Ares) {
+    TResourceData record;
+    return loadStored(Aind, record, Ares);
+}
+
+bool TResource::loadStored(int32_t Aind, TResourceData& Arecord, TResourceBlock& Ares) {
     Ares.reset();
-    const TResourceData* record = getItemData(Aind);
-    if (!record || !m_stream || m_stream->error() != 0 || m_readHandle <= 0)
+    if (!getRecord(Aind, Arecord) || !m_stream || m_stream->error() != 0 || m_readHandle <= 0)
         return false;
     // A file being written holds its newest bytes in the stream's buffer.
     if (m_stream->mode() != STREAM_MODE_READ && !m_stream->flush())
         return false;
     try {
-        TResourceBlock block(new uint8_t[static_cast<size_t>(std::max(record->size, 1))]);
-        if (!readAt(record->offset, block.get(), record->size))
+        TResourceBlock block(new uint8_t[static_cast<size_t>(std::max(Arecord.size, 1))]);
+        if (!readAt(Arecord.offset, block.get(), Arecord.size))
             return false;
-        if (record->flags & RES_FLAG_SCRAMBLED)
-            scrambleBuffer(block.get(), record->size);
+        if (Arecord.flags & RES_FLAG_SCRAMBLED)
+            scrambleBuffer(block.get(), Arecord.size);
         Ares = std::move(block);
         return true;
     } catch (const std::bad_alloc&) {
@@ -402,9 +428,9 @@ bool TResource::loadResInt(int32_t Aind, TResourceBlock& Ares) {
 uint16_t TResource::loadRes(int32_t Aind, TResourceBlock& Ares) {
     Ares.reset();
     TResourceBlock stored;
-    if (!loadResInt(Aind, stored))
+    TResourceData record;
+    if (!loadStored(Aind, record, stored))
         return 0;
-    const TResourceData record = *getItemData(Aind);
     if (!(record.flags & RES_FLAG_PACKED)) {
         if (record.sizeUnPack != record.size)
             return 0;
@@ -428,9 +454,9 @@ uint16_t TResource::loadRes(int32_t Aind, TResourceBlock& Ares) {
 
 uint16_t TResource::loadBmp(int32_t Aind, TResourceBitmapInterface& Abitmap) {
     TResourceBlock stored;
-    if (!loadResInt(Aind, stored))
+    TResourceData record;
+    if (!loadStored(Aind, record, stored))
         return 0;
-    const TResourceData record = *getItemData(Aind);
     if ((record.typ != RES_TYPE_BMP && record.typ != RES_TYPE_BMP32) || record.size < RES_BITMAP_FOOTER_SIZE)
         return 0;
     const uint8_t* footer = stored.get() + record.size - RES_BITMAP_FOOTER_SIZE;

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/UDBSort.h"
 #include "core/UResultCodes.h"
@@ -86,6 +87,13 @@ using TResourceBlock = std::unique_ptr<uint8_t[]>;
 // The index is checked when it is read: every record must lie inside the file before the
 // index, so that no later load reads beyond the entry data. A file whose index breaks that
 // is refused as a format error.
+//
+// One thread may add entries (a writer) while others search the index and load entries
+// (a generation registers its output file and reads back what it wrote): the index has a
+// lock of its own, which searches share. A record keeps its position while the file is
+// being written, so a position found stays good for a later load; the pointer that
+// getItemData gives is good only until the next entry is added, so readers beside a
+// writer take copies (getRecord).
 class TResource : public TDBAbstractSortShortString {
     VX_CLASS(TResource)
 public:
@@ -100,12 +108,14 @@ public:
 
     // The record of an id: its 1-based index, 0 when absent.
     int32_t searchIndex(std::string_view Akey) const override;
-    // The first record, in index order, whose id equals Akey ignoring the case of ASCII
-    // letters; 0 when none.
+    // Of the records whose id equals Akey ignoring the case of ASCII letters, the one first
+    // in id order; 0 when none.
     int32_t searchUpper(std::string_view AresId) const;
-    // Record Aind (1-based); null outside the index.
+    // Record Aind (1-based); null outside the index. Good until the next entry is added.
     PResourceData getItemData(int32_t Aind);
     const TResourceData* getItemData(int32_t Aind) const;
+    // A copy of record Aind, taken under the index's lock; false outside the index.
+    bool getRecord(int32_t Aind, TResourceData& Arecord) const;
     // Number of records.
     int32_t getCount() const { return maxind(); }
 
@@ -174,17 +184,18 @@ public:
     bool addIndexEntry(std::string_view Arid, uint16_t Atyp, uint8_t Aflags, int32_t Aoffset, int32_t Asize,
                        int32_t AsizeUnPack, int32_t Atag);
     bool addIndexEntry(const TResourceData& Arecord);
-    // Whether the index holds an id equal to Aid in its first 128 bytes. Unlike a search it
-    // leaves records written out of order unmerged, so a writer can ask before every entry.
-    bool isIndexed(std::string_view Aid) const;
+    // Whether the index holds an id equal to Aid in its first 128 bytes.
+    bool isIndexed(std::string_view Aid) const { return searchIndex(Aid) != 0; }
     // Sorted insertion of a raw record (the index's own order is kept).
     int32_t addItem(const void* Aitem) override;
 
 protected:
-    // Records added since the index was last fully sorted are merged in before any search
-    // or access by position; writing many entries in random id order then costs one merge
-    // instead of one shift of the whole index per entry.
-    void ensureSorted() const;
+    // Records added out of id order stay at the end of the index, in the order written, and
+    // are found through a map of their ids; they are merged into sorted order only here,
+    // when the file is closed or read. Writing many entries in random id order then costs
+    // one merge instead of one shift of the whole index per entry, and no search moves a
+    // record that another thread has found.
+    void ensureSorted();
 
     TDataStreamFile* stream() const { return m_stream.get(); }
     void setStream(std::unique_ptr<TDataStreamFile> Astream, const std::string& Afilename);
@@ -194,12 +205,16 @@ protected:
 
 private:
     int32_t readIndex();
+    // loadResInt that also gives the record the bytes were read for.
+    bool loadStored(int32_t Aind, TResourceData& Arecord, TResourceBlock& Ares);
     // Reads Asize bytes at Aposition through the reading handle; false when short.
     bool readAt(int64_t Aposition, void* Abuffer, int64_t Asize) const;
     int32_t extractTo(int32_t Atype, const std::string& Afolder);
     bool readIndexCurrent(int64_t AindexStart, int32_t Acount);
     bool readIndexOld(int64_t AindexStart, int32_t Acount);
     bool recordFits(const TResourceData& Arecord, int64_t AdataEnd) const;
+    // Both under the index's lock, held by the caller.
+    int32_t findPosition(std::string_view Aid) const;
     void mergePending();
 
     std::unique_ptr<TDataStreamFile> m_stream;
@@ -207,10 +222,17 @@ private:
     // buffer would be refilled for every small entry read out of file order.
     int32_t m_readHandle = -1;
     std::string m_filename;
-    // Records at the end of the index that are not yet merged into sorted order, and
-    // their ids for the duplicate check.
+    // Guards the records and the two fields below: searches and copies share it, adds and
+    // merges hold it alone.
+    mutable std::shared_mutex m_indexLock;
+    // Records at the end of the index that are not yet merged into sorted order, and their
+    // positions by id.
+    struct TIdHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view Aid) const { return std::hash<std::string_view>{}(Aid); }
+    };
     int32_t m_pending = 0;
-    std::unordered_set<std::string> m_pendingIds;
+    std::unordered_map<std::string, int32_t, TIdHash, std::equal_to<>> m_pendingIds;
 };
 
 } // namespace vx

@@ -121,8 +121,8 @@ bool TResourceManagerResource::getSymbolFromAlias(std::string_view Arid, TResour
 }
 
 int32_t TResourceManagerResource::getTyp(int32_t Aind) const {
-    const TResourceData* record = m_resource->getItemData(Aind);
-    return record ? record->typ : 0;
+    TResourceData record;
+    return m_resource->getRecord(Aind, record) ? record.typ : 0;
 }
 
 std::string TResourceManagerResource::getDescription(std::string_view Arid, bool& Afound, int32_t Alevel) {
@@ -154,8 +154,9 @@ std::string TResourceManagerResource::getDescription(std::string_view Arid, bool
 
 TResourceDataStream::TLoaded TResourceDataStream::load(TResource& Ares, int32_t Aind, uint16_t Atyp) {
     TLoaded loaded;
-    if (Ares.loadRes(Aind, loaded.block) == Atyp && loaded.block) {
-        loaded.size = Ares.getItemData(Aind)->sizeUnPack;
+    TResourceData record;
+    if (Ares.loadRes(Aind, loaded.block) == Atyp && loaded.block && Ares.getRecord(Aind, record)) {
+        loaded.size = record.sizeUnPack;
         loaded.valid = true;
     } else {
         loaded.block.reset();
@@ -390,15 +391,17 @@ uint16_t TResourceManager::get(std::string_view Arid, TResourceBlock& Ares, int3
     if (!file)
         return 0;
     const uint16_t type = file->loadRes(record, Ares);
-    if (Ares)
-        Asize = file->getItemData(record)->sizeUnPack;
+    TResourceData loaded;
+    if (Ares && file->getRecord(record, loaded))
+        Asize = loaded.sizeUnPack;
     return type;
 }
 
 int32_t TResourceManager::getTag(std::string_view Arid) {
     int32_t record = 0;
     const TResource* file = findEntry(Arid, record);
-    return file ? file->getItemData(record)->tag : 0;
+    TResourceData loaded;
+    return file && file->getRecord(record, loaded) ? loaded.tag : 0;
 }
 
 int32_t TResourceManager::getTyp(std::string_view Arid) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <random>
+#include <thread>
+
 #include "ObjectLibraryFilterCases.h"
 #include "RecordingTexts.h"
 #include "TestObjectParameters.h"
@@ -183,6 +187,74 @@ TEST(ResourceManager, ReadsAFileWrittenDuringTheRun) {
     EXPECT_EQ(manager.add(dir.file("out.res"), 0, true, true, 0, RES_TAG_PROJECTDATA), 2);
     EXPECT_EQ(getText(manager, "G0"), "second");
     EXPECT_EQ(manager.getResourceFile(2)->getCount(), 3);
+}
+
+// While a registered file is written on one thread, others look its entries up, as the
+// workers of a generation do: every entry written so far is found, always at the same
+// position, with its whole record, and no id that was never written turns up. The ids come
+// in random order, so most entries go in out of order. Run by the tsan preset too.
+TEST(ResourceManager, LookupsBesideAWriterSeeEveryWrittenEntryWhole) {
+    constexpr int32_t COUNT = 2000;
+    constexpr int READERS = 3;
+    test::TTempDir dir;
+    std::vector<std::string> ids;
+    std::mt19937 rng(17);
+    for (int32_t i = 0; i < COUNT; ++i)
+        ids.push_back("E_" + std::to_string(rng()) + "_" + std::to_string(i));
+    TResourceManager manager;
+    auto owned = std::make_unique<TResourceWrite>();
+    TResourceWrite* writer = owned.get();
+    writer->newFile(dir.file("grow.res"), 0, RES_TAG_PROJECTDATA);
+    ASSERT_EQ(manager.add(std::move(owned), RES_TAG_PROJECTDATA), 1);
+
+    std::atomic<int32_t> written = 0;
+    std::thread writing([&] {
+        for (int32_t i = 0; i < COUNT; ++i) {
+            EXPECT_EQ(writer->write(ids[i], ids[i].data(), static_cast<int32_t>(ids[i].size()),
+                                    RES_TYPE_OBJECT, i + 1, false),
+                      0);
+            written.store(i + 1, std::memory_order_release);
+        }
+    });
+    std::atomic<int32_t> lookups = 0;
+    std::atomic<int32_t> wrong = 0;
+    std::vector<std::thread> readers;
+    for (int r = 0; r < READERS; ++r)
+        readers.emplace_back([&, r] {
+            std::mt19937 pick(r);
+            std::vector<int32_t> positions(COUNT, 0);
+            for (int32_t seen = 0; seen < COUNT; seen = written.load(std::memory_order_acquire)) {
+                if (seen == 0)
+                    continue;
+                const auto i = static_cast<int32_t>(pick() % static_cast<uint32_t>(seen));
+                int32_t file = 0;
+                int32_t position = 0;
+                TResourceData record{};
+                const bool whole =
+                    manager.find(ids[i], file, position) && writer->getRecord(position, record) &&
+                    record.id() == ids[i] && record.tag == i + 1 &&
+                    record.size == static_cast<int32_t>(ids[i].size()) &&
+                    manager.getTyp(ids[i]) == RES_TYPE_OBJECT && manager.getTag(ids[i]) == i + 1;
+                if (!whole || (positions[i] != 0 && positions[i] != position) ||
+                    manager.hasResource(ids[i] + "x"))
+                    ++wrong;
+                positions[i] = position;
+                ++lookups;
+            }
+        });
+    writing.join();
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lookups, 0);
+
+    for (int32_t i = 0; i < COUNT; ++i)
+        ASSERT_EQ(getText(manager, ids[i]), ids[i]);
+    manager.deleteResources(RES_TAG_PROJECTDATA);
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(dir.file("grow.res"), STREAM_MODE_READ), 0);
+    EXPECT_EQ(reader.getCount(), COUNT);
+    EXPECT_TRUE(reader.isSorted());
 }
 
 TEST(ResourceManager, TypedViewsAndDescriptions) {

@@ -327,12 +327,41 @@ TEST(ResourceFile, RandomOrderIdsAreFoundWhileWriting) {
     }
     for (size_t i = 0; i < ids.size(); i += 97)
         EXPECT_EQ(loaded(writer, ids[i]), std::to_string(i));
-    EXPECT_TRUE(writer.isSorted());
     writer.close();
     TResource reader;
     ASSERT_EQ(reader.loadResourceFile(dir.file("r.res"), 0), 0);
     EXPECT_EQ(reader.getCount(), 3000);
     EXPECT_TRUE(reader.isSorted());
+}
+
+// A position found while the file is written keeps naming its record however the ids that
+// follow are ordered: another thread may hold it between a search and a load.
+TEST(ResourceFile, PositionsFoundWhileWritingKeepTheirRecords) {
+    TTempDir dir;
+    TResourceWrite writer;
+    writer.newFile(dir.file("p.res"), 0, 0);
+    std::vector<std::pair<std::string, int32_t>> found;
+    for (const char* id : {"m", "x", "c", "a", "z", "b", "B"}) {
+        ASSERT_EQ(writer.write(id, id, 1, RES_TYPE_STREAM, 0, false), 0);
+        found.emplace_back(id, writer.searchIndex(id));
+        for (const auto& [earlier, position] : found) {
+            TResourceData record{};
+            ASSERT_TRUE(writer.getRecord(position, record)) << earlier;
+            EXPECT_EQ(record.id(), earlier);
+            EXPECT_EQ(writer.searchIndex(earlier), position);
+        }
+    }
+    EXPECT_EQ(writer.searchIndex("d"), 0);
+    // Of ids equal but for case, the first in id order, as in the finished file.
+    EXPECT_EQ(writer.searchUpper("b"), writer.searchIndex("B"));
+    TResourceData outside{};
+    EXPECT_FALSE(writer.getRecord(8, outside));
+    EXPECT_EQ(writer.close(), 0);
+    TResource reader;
+    ASSERT_EQ(reader.loadResourceFile(dir.file("p.res"), STREAM_MODE_READ), 0);
+    EXPECT_TRUE(reader.isSorted());
+    EXPECT_EQ(reader.searchUpper("b"), reader.searchIndex("B"));
+    EXPECT_EQ(loaded(reader, "z"), "z");
 }
 
 // A second entry of an id is refused before any of its bytes are written, wherever the id

@@ -143,8 +143,9 @@ TResourceId TTreeViewResource::getResourceIdRId(const TTreeViewEntry* Aentry) co
     if (!isResourceObject(Aentry) || !m_manager)
         return {};
     TResourceManagerResource* resource = m_manager->search(Aentry->tagid());
-    const TResourceData* record = resource ? resource->resource().getItemData(Aentry->tag) : nullptr;
-    return record ? TResourceId(record->id()) : TResourceId();
+    TResourceData record;
+    return resource && resource->resource().getRecord(Aentry->tag, record) ? TResourceId(record.id())
+                                                                           : TResourceId();
 }
 
 std::unique_ptr<TTreeViewEntry> TTreeViewResource::createResourceEntry(const TResourceId& Arid) {

@@ -831,10 +831,13 @@ void TvxProjectMakerForm::closeEvent(QCloseEvent* Aevent) {
 }
 
 void TvxProjectMakerForm::frmStatusMessage(const std::string& Astr, int32_t Aindex) {
-    // A generation reports from its job's thread; the bar is painted on the window's own.
+    // A generation reports from its job's thread; the bar is painted on the window's own,
+    // whose timer takes the texts on its next tick. They pass through a lock of our own, not
+    // Qt's event queue: the thread checker cannot see how Qt hands a queued call over, which
+    // leaves every such call looking like a race.
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this, [this, Astr, Aindex] { frmStatusMessage(Astr, Aindex); }, Qt::QueuedConnection);
+        std::lock_guard guard(m_reportedLock);
+        m_reported[Aindex] = Astr;
         return;
     }
     TStatusBarViewEntry* entry = statbar->getEntry(Aindex);
@@ -846,6 +849,16 @@ void TvxProjectMakerForm::frmStatusMessage(const std::string& Astr, int32_t Aind
     m_painter->freeze(true);
     statbar->repaint();
     m_painter->freeze(false);
+}
+
+void TvxProjectMakerForm::showReportedStatus() {
+    std::map<int32_t, std::string> reported;
+    {
+        std::lock_guard guard(m_reportedLock);
+        reported.swap(m_reported);
+    }
+    for (const auto& [index, text] : reported)
+        frmStatusMessage(text, index);
 }
 
 void TvxProjectMakerForm::message(int32_t Amessage) {

@@ -15,7 +15,9 @@
 #include <QEvent>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class QLineEdit;
@@ -239,8 +241,14 @@ private:
     bool m_generating = false;
     // Disables or enables the window's controls for a run, with the busy cursor.
     void setGenerating(bool Arunning);
-    // One step of the run's timer on the window's thread: repaints the map and the status.
+    // One step of the run's timer on the window's thread: shows the texts reported meanwhile,
+    // repaints the map and the status.
     void generateProgress();
+    // Status texts reported from other threads, the last one of each entry, until the
+    // window's thread shows them (showReportedStatus).
+    std::mutex m_reportedLock;
+    std::map<int32_t, std::string> m_reported;
+    void showReportedStatus();
 
 public:
     // Map modes and construction

@@ -49,15 +49,21 @@ void TvxProjectMakerForm::generate() {
             done = current->generate(
                 [&job](int32_t Astage, int32_t Apercent) { job.setProgress(Apercent, Astage); },
                 TThreadOwn::create<TCancelThread>());
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
+        // The timer also sees the end of the run: nothing crosses to this thread through Qt's
+        // event queue (see frmStatusMessage).
         QTimer timer;
         timer.setInterval(GENERATE_TICK_MS);
-        connect(&timer, &QTimer::timeout, this, [this] { generateProgress(); });
+        connect(&timer, &QTimer::timeout, this, [&] {
+            generateProgress();
+            if (!job.isBusy())
+                loop.quit();
+        });
         job.start();
         timer.start();
         loop.exec();
     }
+    showReportedStatus();
     if (done) {
         const std::string errors = current->getResman().getWriter().getResErrFilename();
         std::error_code error;
@@ -88,6 +94,7 @@ void TvxProjectMakerForm::setGenerating(bool Arunning) {
 }
 
 void TvxProjectMakerForm::generateProgress() {
+    showReportedStatus();
     m_painter->repaint();
     statbar->repaint();
 }

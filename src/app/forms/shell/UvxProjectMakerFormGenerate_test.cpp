@@ -44,12 +44,15 @@ public:
     std::vector<std::string> runTexts;
 
     QWidget* splash() const { return findChild<QWidget*>("SplashForm"); }
+    // Widgets are looked at only on the window's own thread; texts reported from a run's
+    // thread arrive there later.
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override {
-        if (const auto* shown = dynamic_cast<const TSplashForm*>(splash()))
-            splashSeen = splashSeen || (shown->isVisible() && shown->resourceId() == SPLASH_PICTURE);
-        if (generating() && QThread::currentThread() == thread() && Aindex == STATUS_ACTIVITY &&
-            !Astr.empty())
-            runTexts.push_back(Astr);
+        if (QThread::currentThread() == thread()) {
+            if (const auto* shown = dynamic_cast<const TSplashForm*>(splash()))
+                splashSeen = splashSeen || (shown->isVisible() && shown->resourceId() == SPLASH_PICTURE);
+            if (generating() && Aindex == STATUS_ACTIVITY && !Astr.empty())
+                runTexts.push_back(Astr);
+        }
         TvxProjectMakerForm::frmStatusMessage(Astr, Aindex);
     }
 };
