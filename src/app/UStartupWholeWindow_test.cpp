@@ -24,16 +24,19 @@ class WholeWindowTest : public ConsoleTest {
 protected:
     // Starts the program on the project under Xvfb, waits for its main window (its id in $w),
     // runs Ascript there and ends the program by its process id unless it ended by itself;
-    // prints "EXIT code" when it did.
+    // prints "EXIT code" when it did. A program that ends before its window shows is not waited
+    // for: its own output follows "NO WINDOW" instead.
     std::string runWindow(const std::string& Ascript) const {
+        const std::string log = test::shellQuote(file("window.log"));
         const std::string script =
             programCommand("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1", "demo.vxpm", "project") +
-            " >/dev/null 2>&1 & pid=$!; w=; i=0; while [ $i -lt 1200 ] && [ -z \"$w\" ]; do "
+            " >" + log +
+            " 2>&1 & pid=$!; w=; i=0; while [ $i -lt 1200 ] && [ -z \"$w\" ] && kill -0 $pid 2>/dev/null; do "
             "w=$(xwininfo -root -tree 2>/dev/null | grep '\"VireoModel [0-9][^\"]*\\]\"' | awk '{print $1}' "
             "| "
-            "head -n 1); sleep 0.05; i=$((i+1)); done; [ -n \"$w\" ] && echo WINDOW; sleep 1; " +
-            Ascript +
-            "; i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
+            "head -n 1); sleep 0.05; i=$((i+1)); done; if [ -n \"$w\" ]; then echo WINDOW; sleep 1; " +
+            Ascript + "; else echo 'NO WINDOW'; cat " + log +
+            "; fi; i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
             "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; else wait $pid; echo \"EXIT $?\"; fi; "
             "exit 0";
         return test::runCommand(xvfbRun() + "sh -c " + test::shellQuote(script) + " 2>&1");
