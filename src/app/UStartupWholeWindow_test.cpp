@@ -47,6 +47,11 @@ protected:
                "=$(xwininfo -root -tree 2>/dev/null | grep '\"" + Acaption +
                "\"' | awk '{print $1}' | head -n 1); sleep 0.1; i=$((i+1)); done; ";
     }
+    // Waits up to a minute until the window whose id is in $Avariable is shown.
+    static std::string waitMapped(const std::string& Avariable) {
+        return "i=0; while [ $i -lt 600 ] && ! xwininfo -id $" + Avariable +
+               " 2>/dev/null | grep -q IsViewable; do sleep 0.1; i=$((i+1)); done; ";
+    }
     std::string file(const std::string& Aname) const { return m_dir.file("project/" + Aname); }
 };
 
@@ -66,7 +71,11 @@ TEST_F(WholeWindowTest, TheExportedProjectOpensAndF5GeneratesItIntoThePreview) {
                   waitFor("Question", "q") +
                   // The question's first button is yes.
                   "xdotool mousemove --window $q 59 89 click 1; " + waitFor("Preview", "p") +
-                  "[ -n \"$p\" ] && echo PREVIEW; sleep 1; import -window root " +
+                  "[ -n \"$p\" ] && echo PREVIEW; " + waitMapped("p") +
+                  // Its first frames; then the window's place on the screen.
+                  "sleep 2; xwininfo -id $p | awk '/Absolute upper-left X/ {x = $4} "
+                  "/Absolute upper-left Y/ {y = $4} /Width/ {w = $2} /Height/ {h = $2} "
+                  "END {print \"GEOMETRY \" w \"x\" h \"+\" x \"+\" y}'; import -window root " +
                   test::shellQuote(file("preview.png")));
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     // The window painted more than a plain screen: numpy counts the screenshot's colours.
@@ -79,7 +88,22 @@ TEST_F(WholeWindowTest, TheExportedProjectOpensAndF5GeneratesItIntoThePreview) {
                                           "print(len(np.unique(a, axis=0)))\n") +
                          " " + test::shellQuote(file("window.png")));
     EXPECT_GT(std::stoi(colours), 8) << colours;
-    EXPECT_NE(output.find("PREVIEW"), std::string::npos) << output;
+    ASSERT_NE(output.find("PREVIEW"), std::string::npos) << output;
+    // The preview shows the model: its lit terrain gives many shades of green where it stands
+    // on the screen, which neither a blank viewport nor the map's flat green behind it has.
+    const size_t at = output.find("GEOMETRY ");
+    ASSERT_NE(at, std::string::npos) << output;
+    const std::string geometry = output.substr(at + 9, output.find('\n', at) - at - 9);
+    const std::string shades =
+        test::runCommand("/usr/bin/python3 -c " +
+                         test::shellQuote("import sys, subprocess, numpy as np\n"
+                                          "raw = subprocess.run(['convert', sys.argv[1], '-crop', "
+                                          "sys.argv[2], '+repage', 'rgb:-'], capture_output=True).stdout\n"
+                                          "a = np.frombuffer(raw, np.uint8).reshape(-1, 3).astype(int)\n"
+                                          "g = a[(a[:, 1] > a[:, 0] + 60) & (a[:, 1] > a[:, 2] + 60)]\n"
+                                          "print(len(np.unique(g, axis=0)))\n") +
+                         " " + test::shellQuote(file("preview.png")) + " " + test::shellQuote(geometry));
+    EXPECT_GT(std::stoi(shades), 16) << geometry << ": " << shades;
 }
 
 // A close request from outside (no window manager: python3-xlib sends WM_DELETE_WINDOW) on an

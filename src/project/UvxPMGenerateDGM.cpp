@@ -115,7 +115,10 @@ bool sampleSector(TvxPMHeightEvalerInterface& Aheighter, const TvxPMDBSector& As
 }
 
 // Two triangles per cell of the tile whose corners are all defined, each node one vertex;
-// with Asteer a cell is split along the diagonal whose heights differ less.
+// with Asteer a cell is split along the diagonal whose heights differ less. The corners go
+// round the cell clockwise seen from above and every triangle is stored reversed, so that
+// the faces turn counter-clockwise and look up: the renderers cull the other side, and
+// height look-ups find a point only in counter-clockwise triangles.
 void triangulateTile(const TGridObject& Atile, const TvxPMDBSector& Asector, bool Asteer,
                      ToglVertices& Avertices, ToglObjectIndices& Aindices) {
     const int32_t countx = Asector.m_countx, county = Asector.m_county;
@@ -141,9 +144,9 @@ void triangulateTile(const TGridObject& Atile, const TvxPMDBSector& Asector, boo
                 continue;
             if (Asteer && std::abs(Atile.node(r + 1, c) - Atile.node(r, c + 1)) <
                               std::abs(Atile.node(r + 1, c + 1) - Atile.node(r, c)))
-                Aindices.addQuad(true, a, b, e, d);
+                Aindices.addQuad(false, a, b, e, d);
             else
-                Aindices.addQuad(true, d, a, b, e);
+                Aindices.addQuad(false, d, a, b, e);
         }
 }
 

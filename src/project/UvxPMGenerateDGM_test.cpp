@@ -313,15 +313,16 @@ TEST_F(GenerateDGMTest, OptimizeModesChooseTheDiagonalAndSettingsTheFlags) {
         int32_t optimize;
         bool flat, alphablend, zwrite, culling;
         uint16_t flags;
-        // The corners of each cell's first triangle, as (column, row) of the nodes.
+        // The corners of each cell's first triangle, as (column, row) of the nodes; every
+        // triangle turns counter-clockwise seen from above.
         std::vector<std::pair<int32_t, int32_t>> first;
     } cases[] = {
-        // Lower-left to upper-right: d, a, b.
-        {0, false, false, true, true, 1121 | 384 | 512, {{0, 0}, {0, 1}, {1, 1}}},
-        // Upper-left to lower-right where that diagonal differs less: a, b, e.
-        {1, false, true, false, true, 1124 | 512, {{0, 1}, {1, 1}, {1, 0}}},
+        // Lower-left to upper-right: b, a, d.
+        {0, false, false, true, true, 1121 | 384 | 512, {{1, 1}, {0, 1}, {0, 0}}},
+        // Upper-left to lower-right where that diagonal differs less: e, b, a.
+        {1, false, true, false, true, 1124 | 512, {{1, 0}, {1, 1}, {0, 1}}},
         // Equal differences keep lower-left to upper-right.
-        {1, true, false, true, false, 1121 | 384, {{0, 0}, {0, 1}, {1, 1}}},
+        {1, true, false, true, false, 1121 | 384, {{1, 1}, {0, 1}, {0, 0}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.optimize);
@@ -344,8 +345,15 @@ TEST_F(GenerateDGMTest, OptimizeModesChooseTheDiagonalAndSettingsTheFlags) {
         };
         const auto& t = object.triangles[0];
         EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{at(t[0]), at(t[1]), at(t[2])}), c.first);
-        // Texture coordinates: column / countx, 1 - row / county.
+        // Faces that look up: the renderers cull the other side.
+        for (const auto& triangle : object.triangles) {
+            const ToglVertexData &a = object.data[triangle[0] - 1], &b = object.data[triangle[1] - 1],
+                                 &d = object.data[triangle[2] - 1];
+            EXPECT_GT((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y), 0);
+        }
+        // Texture coordinates: column / countx, 1 - row / county; the normals point up.
         for (const ToglVertexData& v : object.data) {
+            EXPECT_GT(v.nz, 0);
             EXPECT_NEAR(v.tx, v.x / 20.0, 1e-6);
             EXPECT_NEAR(v.ty, 1.0 - v.y / 10.0, 1e-6);
         }

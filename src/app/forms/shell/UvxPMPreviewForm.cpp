@@ -15,6 +15,7 @@
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMProjectResourceManager.h"
 #include "render/UoglCameraFactory.h"
+#include "render/UoglEngineChoice.h"
 #include "render/UoglOrbitCamera.h"
 #include "render/UoglScene.h"
 #include "render/forms/UoglVPControl.h"
@@ -26,6 +27,7 @@
 #include "scene/graph/UoglMetadataSourceManager.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/types/UoglSetup.h"
 #include "ui/UButtonBarOwn.h"
@@ -100,6 +102,10 @@ TvxPMPreviewForm::TvxPMPreviewForm(QWidget* Aowner)
     buttons->OnButtonclick = [this](QObject*, int32_t Acommand, TObject*) { frmButtonsAction(Acommand); };
     statbar->add(std::make_unique<TStatusBarViewEntry>(0, resourceText(TEXT_PREVIEW_STATUS_HEAD), -1, -1, 0));
 
+    // The main window leaves the engine to the first 3-D view; one the program already has
+    // is used as it is.
+    if (getOglEngine() == nullptr)
+        createOglEngine();
     m_panel = new ToglVPControlSingleCam(PView, ToglCameraFactory::createOrbitCamera());
     m_panel->setObjectName("panel");
     m_panel->setScene(m_scene.get());

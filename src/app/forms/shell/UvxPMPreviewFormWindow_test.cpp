@@ -1,7 +1,8 @@
 // The preview window on an X server (run under xvfb-run with Mesa's llvmpipe), with the
 // OpenGL contexts the desktop program installs (see UDesktopStartupWindow_test.cpp): the generated model,
 // framed as ShowModal frames it, lies in the middle of the viewport's picture with either engine, and the
-// picking engine draws a picked content's marker over it.
+// picking engine draws a picked content's marker over it. The generated terrain shows from
+// above with either engine, also where the preview is the first 3-D view and chooses the engine.
 
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "core/URandom.h"
 #include "render/UoglEngine.h"
+#include "render/UoglEngineChoice.h"
 #include "render/UoglProbe.h"
 #include "render/UoglScene.h"
 #include "render/UvreEngine.h"
@@ -70,6 +72,12 @@ TSpan span(const QImage& Aimage, bool Arow) {
     return result;
 }
 
+// The generated terrain's own colour (a lit green), which neither the background nor the
+// panel of a viewport without engine has.
+bool isTerrain(const QColor& Apixel) {
+    return Apixel.green() > Apixel.red() + 60 && Apixel.green() > Apixel.blue() + 60;
+}
+
 // The two engines the setting "enginevr" chooses between: OpenGL (here the picking engine over
 // it) and the engine library's renderer.
 class PreviewWindow : public test::TDialogTest, public ::testing::WithParamInterface<const char*> {
@@ -85,8 +93,9 @@ protected:
         vxPMProject = nullptr;
         m_project.reset();
         freeMetadataSourceManager();
-        // The registries go while the engine still hears of their deletions.
-        freeOglRegistries();
+        // The registries go while the engine still hears of their deletions; an engine the
+        // preview chose itself goes with them.
+        freeOglEngine();
         setOglEngine(nullptr);
         m_engine.reset();
         m_program.reset();
@@ -177,6 +186,40 @@ TEST_P(PreviewWindow, TheGeneratedModelLiesInTheMiddleOfTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PreviewWindow, ::testing::Values("ogl", "vre"));
+
+// "" leaves the engine to the preview, as the program leaves it to its first 3-D view.
+class PreviewModelWindow : public PreviewWindow {};
+
+// The terrain's faces look up: framed as ShowModal frames it, the generated model fills the
+// middle of the viewport in its own colour.
+TEST_P(PreviewModelWindow, TheGeneratedTerrainShowsInTheMiddleOfTheFrame) {
+    ASSERT_NE(QApplication::primaryScreen(), nullptr) << "no X server: run under xvfb-run";
+    ASSERT_TRUE(isEngineUsable("ogl")) << "no OpenGL through Qt on this display";
+    ASSERT_NO_FATAL_FAILURE(test::generatePreviewModel(*m_project, m_dir.file("out"), "MODELL"));
+    const std::string engine = GetParam();
+    if (engine == "ogl")
+        m_engine = std::make_unique<ToglEngine>();
+    else if (engine == "vre")
+        m_engine = std::make_unique<TvreEngine>();
+    setOglEngine(m_engine.get());
+    TvxPMPreviewForm form(nullptr);
+    if (engine.empty())
+        EXPECT_NE(dynamic_cast<ToglEngine*>(getOglEngine()), nullptr) << "OpenGL where the probe passes";
+    form.resize(480, 360);
+    form.panel()->getSetup()->setBackgroundColor(BACKGROUND);
+    form.setModel();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_NE(form.panel()->getContext(), nullptr);
+    form.scene()->scene()->validateBound();
+    form.frmPanic();
+    const QImage image = picture(form);
+    const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+    EXPECT_TRUE(isTerrain(centre)) << centre.name().toStdString();
+    form.hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PreviewModelWindow, ::testing::Values("ogl", "vre", ""));
 
 } // namespace
 } // namespace vx
