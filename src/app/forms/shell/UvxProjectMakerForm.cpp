@@ -267,6 +267,10 @@ TvxProjectMakerForm::~TvxProjectMakerForm() {
     saveLastProject();
     iniFormAction(INI_SAVE, STATE_FLAGS);
     m_propedit.reset();
+    // The map's layers may still be rendering sector previews from the project's pictures on
+    // a job of their own; the map goes (waiting for them) before the project does.
+    delete m_painter;
+    m_painter = nullptr;
     setProjectTree(nullptr);
     TVPV->OnChanged = nullptr;
     TvxPMProject::done();
