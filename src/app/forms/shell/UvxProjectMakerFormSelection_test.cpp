@@ -728,10 +728,11 @@ TEST_F(SelectionCommands, PreviewsShowTheSelectionsContent) {
         bool cleared; // the status entry emptied
     } cases[] = {
         {"project", [&] { return branch(PT_PROJECT); }, PREVIEW_MODEL_ID, sectors, smin, smax, 0.5, false},
-        // The models stand on the trees' positions, up to their size beyond them.
+        // The models stand on the trees' positions; their boxes reach beyond them by up to
+        // the largest model's reach, which varies with the models the trees get.
         {"tree source", [&] { return entry(m_drawnTrees->getId()); }, PREVIEW_TREES_ID, 2,
          makeFloat2d(500110.5 - zero.x, 5400120.25 - zero.y), makeFloat2d(500130 - zero.x, 5400140 - zero.y),
-         10, true},
+         15, true},
         {"building", [&] { return entry(m_house->getId()); }, PREVIEW_BUILDINGS_ID, 1,
          makeFloat2d(500120 - zero.x, 5400120 - zero.y), makeFloat2d(500140 - zero.x, 5400140 - zero.y), 1e-3,
          false},
