@@ -18,6 +18,7 @@
 #include "buildings_trees/trees/UvxPMTreesImport.h"
 #include "buildings_trees/trees/UvxPMTreesPolyImport.h"
 #include "core/UResultCodes.h"
+#include "core/UXMLTag.h"
 #include "project/UvxPMProject.h"
 
 namespace vx {
@@ -105,6 +106,23 @@ std::string shapeFile(const test::TTempDir& Adir) {
                                 R"({"type": "wkbPolygon", "fields": [], "features": [)" + features + "]}");
 }
 
+// What a source kept: a forest source its polygons, a single-tree source its trees.
+void keptBy(TvxPMTreesAbstract& Asource, std::vector<TFloat2d>& trees,
+            std::vector<test::TSurveyRing>& rings) {
+    if (const auto* forests = dynamic_cast<const TvxPMTreesPolyAbstract*>(&Asource)) {
+        for (int32_t i = 1; i <= forests->getPolyCount(); ++i) {
+            const TDBPolygon2d& poly = *forests->getPoly(i);
+            test::TSurveyRing ring{poly.isHole(), {}};
+            for (int32_t k = 1; k <= poly.count(); ++k)
+                ring.points.push_back(poly.item2d(k));
+            rings.push_back(ring);
+        }
+        return;
+    }
+    for (int32_t i = 1; i <= Asource.getTreeCount(); ++i)
+        trees.push_back(Asource.getTree(i)->pos);
+}
+
 class TreesGroupRange : public ::testing::Test {
 protected:
     TreesGroupRange() {
@@ -120,7 +138,8 @@ protected:
 
 // Six files of Gauss-Krueger zone 3 data in a UTM zone 32 project, their group's range
 // drawn where the survey lands: single trees keep the trees in the range, forests the
-// pieces of their polygons in it, both legs of the arch included.
+// pieces of their polygons in it, both legs of the arch included; and so again when the
+// group is read back from what it saved.
 TEST_F(TreesGroupRange, EveryImportKindKeepsWhatLandsInTheDrawnRange) {
     struct TCase {
         const char* what;
@@ -149,29 +168,31 @@ TEST_F(TreesGroupRange, EveryImportKindKeepsWhatLandsInTheDrawnRange) {
         std::unique_ptr<TvxPMTreesAbstract> owned = c.make();
         TvxPMTreesAbstract& source = *owned;
         group.addTrees(std::move(owned));
-        std::vector<TFloat2d> trees;
-        std::vector<test::TSurveyRing> rings;
+        const std::string file = c.write(m_dir);
         if (auto* single = dynamic_cast<TvxPMTreesImportAbstract*>(&source)) {
             test::sourceGk3(single->getTransform());
-            ASSERT_EQ(single->load(c.write(m_dir)), RESULT_OK);
-            for (int32_t i = 1; i <= single->getTreeCount(); ++i)
-                trees.push_back(single->getTree(i)->pos);
+            ASSERT_EQ(single->load(file), RESULT_OK);
         } else {
             auto& forests = dynamic_cast<TvxPMTreesPolyImportAbstract&>(source);
             test::sourceGk3(forests.getTransform());
-            ASSERT_EQ(forests.load(c.write(m_dir)), RESULT_OK);
-            for (int32_t i = 1; i <= forests.getPolyCount(); ++i) {
-                const TDBPolygon2d& poly = *forests.getPoly(i);
-                test::TSurveyRing ring{poly.isHole(), {}};
-                for (int32_t k = 1; k <= poly.count(); ++k)
-                    ring.points.push_back(poly.item2d(k));
-                rings.push_back(ring);
-            }
+            ASSERT_EQ(forests.load(file), RESULT_OK);
         }
-        EXPECT_EQ(test::judgeImportRange(drawn, c.trees ? test::surveyTrees() : std::vector<TFloat2d>{},
-                                         trees, c.rings, rings),
-                  "ok");
-        EXPECT_FALSE(trees.empty() && rings.empty()) << "the range must hold part of the survey";
+        // Read again as a project opens it: the group's range, then its sources.
+        TXMLTag saved;
+        group.save(saved);
+        TvxPMTreesGroup again("");
+        again.load(saved);
+        for (const TvxPMTreesGroup* read : {&group, &again}) {
+            SCOPED_TRACE(read == &group ? "imported" : "read again");
+            ASSERT_EQ(read->getTreesCount(), 1);
+            std::vector<TFloat2d> trees;
+            std::vector<test::TSurveyRing> rings;
+            keptBy(*read->getTrees(1), trees, rings);
+            EXPECT_EQ(test::judgeImportRange(drawn, c.trees ? test::surveyTrees() : std::vector<TFloat2d>{},
+                                             trees, c.rings, rings),
+                      "ok");
+            EXPECT_FALSE(trees.empty() && rings.empty()) << "the range must hold part of the survey";
+        }
     }
 }
 
