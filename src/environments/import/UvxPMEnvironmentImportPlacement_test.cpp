@@ -18,7 +18,9 @@
 #include "TestSupport.h"
 #include "core/UTrustee.h"
 #include "environments/import/UvxPMEnvironmentGroupImportADV.h"
+#include "environments/import/UvxPMEnvironmentGroupImportShape.h"
 #include "environments/import/UvxPMEnvironmentImportShape.h"
+#include "environments/rules/UvxPMEnvironmentRule.h"
 #include "environments/style/UvxPMEnvironmentProperty.h"
 
 namespace vx {
@@ -86,9 +88,27 @@ void importRanged(Environment& Aenvironment, const TBBox2d& Arange, const std::s
     Aenvironment.load(Afile);
 }
 
+// The rings of every child of a group that imported Afile with the range Arange.
+template <class Group>
+std::vector<test::TSurveyRing> childRings(const TBBox2d& Arange, const std::string& Afile) {
+    Group group;
+    importRanged(group, Arange, Afile);
+    std::vector<test::TSurveyRing> rings;
+    for (int32_t i = 1; i <= group.getEnvironmentCount(); ++i)
+        addRings(dynamic_cast<TvxPMEnvironmentAbstract&>(*group.getEnvironment(i)), rings);
+    return rings;
+}
+
 class ImportPlacementRange : public ::testing::Test {
 protected:
-    ImportPlacementRange() { test::targetUtm32(m_scope.project()); }
+    ImportPlacementRange() {
+        test::targetUtm32(m_scope.project());
+        // One rule that takes every shape of a shape-file group.
+        auto style = std::make_unique<TvxPMEnvironmentPropertyGroup>("Wald");
+        TvxPMEnvironmentPropertyGroup* wald = style.get();
+        m_scope.environments().getGroupProperties().addGroup(std::move(style));
+        m_scope.environments().getRules().addRule(test::makeRule("Alles", {}, wald));
+    }
 
     test::TGeoCatalogueScope m_catalogue;
     test::TProjectEnvironmentsScope m_scope;
@@ -96,8 +116,8 @@ protected:
 };
 
 // Gauss-Krueger zone 3 land use in a UTM zone 32 project, the range of its style drawn
-// where the survey lands: a shape-file leaf and an ADV group keep the pieces of their
-// polygons in it, both legs of the arch included.
+// where the survey lands: a shape-file leaf, a shape-file group and an ADV group keep the
+// pieces of their polygons in it, both legs of the arch included.
 TEST_F(ImportPlacementRange, LandUseKeepsWhatLandsInTheDrawnRange) {
     const TBBox2d drawn = test::drawnRange();
     struct TCase {
@@ -112,15 +132,9 @@ TEST_F(ImportPlacementRange, LandUseKeepsWhatLandsInTheDrawnRange) {
              addRings(leaf, rings);
              return rings;
          }},
-        {"ADV group",
-         [&] {
-             TvxPMEnvironmentGroupImportADV group;
-             importRanged(group, drawn, advFile(m_dir));
-             std::vector<test::TSurveyRing> rings;
-             for (int32_t i = 1; i <= group.getEnvironmentCount(); ++i)
-                 addRings(dynamic_cast<TvxPMEnvironmentAbstract&>(*group.getEnvironment(i)), rings);
-             return rings;
-         }},
+        {"shape-file group",
+         [&] { return childRings<TvxPMEnvironmentGroupImportShape>(drawn, shapeFile(m_dir)); }},
+        {"ADV group", [&] { return childRings<TvxPMEnvironmentGroupImportADV>(drawn, advFile(m_dir)); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
