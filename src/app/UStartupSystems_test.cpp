@@ -53,10 +53,19 @@ std::string gk4ToUtm33Helmert() {
            test::projDefinition(25833);
 }
 
+// Gauss-Krüger zone 3 on DHDN through the BETA2007 grid (Debian's proj-data) to ETRS89 UTM 32.
+std::string gk3ToUtm32Beta2007() {
+    return "+proj=pipeline +step +inv " + test::projDefinition(31467) +
+           " +step +proj=hgridshift +grids=BETA2007.gsb +step " + test::projDefinition(25832);
+}
+
 std::vector<TSystemsRow> rows() {
     return {
         {"EtrsUtm32", "--x0 500000 --y0 5400000 --target 'ETRS89 UTM32,9'", nullptr},
         {"EtrsUtm33", "--x0 400000 --y0 5700000 --target 'ETRS89 UTM33,15'", nullptr},
+        {"DhdnGk3ToEtrsUtm32ByBeta2007",
+         "--x0 3456000 --y0 5430000 --target 'ETRS89 UTM32,9' --source 'DHDN GK3,9' --datum ntv2:BETA2007",
+         gk3ToUtm32Beta2007},
         {"DhdnGk4ToEtrsUtm33ByHelmert",
          "--x0 4595000 --y0 5820000 --target 'ETRS89 UTM33,15' --target-helmert ETRS89-WGS84 "
          "--source 'DHDN GK4,12' --datum 'helmert:DHDN-WGS84 East'",
