@@ -22,6 +22,7 @@
 #include "exchange/export/UoglExportWavefrontWriter.h"
 #include "exchange/export/UoglExporter.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
+#include "geodesy/transform/UNTv2.h"
 #include "geodesy/transform/UProjectPositionSystem.h"
 #include "geometry/UOLibraryObjectParameters.h"
 #include "platform/SpecialFolders.h"
@@ -82,6 +83,20 @@ void installGeoCatalogue() {
         TDataStreamHeap stream(block.get(), size, 0);
         auto xml = std::make_unique<TXMLFile>();
         return xml->load(stream, DECODING_UTF8, 0) ? std::move(xml) : nullptr;
+    });
+    // Grid shift tables (BETA2007 and those of the user's resource files) by their resource
+    // id, from whichever opened resource file holds them first.
+    TNTv2::setResourceLoader([](const std::string& AresId) -> std::unique_ptr<TDataStreamInterface> {
+        TResourceManager* resources = getResourceManager();
+        TResourceManagerResource* entry = resources ? resources->getResource(AresId) : nullptr;
+        if (!entry)
+            return nullptr;
+        TResource& file = entry->resource();
+        const int32_t index = file.searchIndex(AresId);
+        if (index <= 0)
+            return nullptr;
+        auto stream = std::make_unique<TResourceStream>(file, index, RES_TYPE_NTV2TABLE);
+        return stream->valid() ? std::move(stream) : nullptr;
     });
 }
 
@@ -149,6 +164,7 @@ TProgramServices::~TProgramServices() {
     freeOglRegistries();
     TGeoKoordsServer::shutDown();
     TGeoKoordsServer::setLoader(nullptr);
+    TNTv2::setResourceLoader(nullptr);
     finalizeApplication();
 }
 
