@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageJudge.h"
 #include "TestSupport.h"
 #include "core/Udgmtex.h"
 #include "engine/binding/dgmtex.h"
@@ -410,6 +411,45 @@ ds.GetRasterBand(1).WriteArray(a); ds.GetRasterBand(1).SetNoDataValue(0); ds = N
     const uint8_t* right = buffer.data() + (4 * 10 + 7) * 4;
     EXPECT_EQ(std::vector<int>(left, left + 4), (std::vector<int>{0x33, 0x22, 0x11, 0}));
     EXPECT_EQ(std::vector<int>(right, right + 4), (std::vector<int>{90, 90, 90, 255}));
+}
+
+// A fourth band is transparency only where GDAL calls it alpha; a mask leaves out its pixels
+// whatever the bands are. Each quarter's centre pixel: the picture's colour, opaque, or the
+// default colour with the default alpha where the picture is transparent.
+TEST(MorvexTexManagerDrawing, AlphaComesFromAnAlphaBandOrTheMaskOnly) {
+    struct TCase {
+        test::TFourBands kind;
+        const char* gdalinfo;
+        bool shown[4]; // top left, top right, bottom left, bottom right
+    } cases[] = {
+        {test::TFourBands::nearInfrared, "Red Green Blue Undefined ALL_VALID", {true, true, true, true}},
+        {test::TFourBands::nearInfraredMasked,
+         "Red Green Blue Undefined PER_DATASET",
+         {false, false, true, true}},
+        {test::TFourBands::alpha, "Red Green Blue Alpha PER_DATASET ALPHA", {false, true, false, true}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.gdalinfo);
+        TManagerScope manager;
+        test::TTempDir dir;
+        const std::string path = dir.file("ortho.tif");
+        ASSERT_EQ(test::fourBandOrtho(path, c.kind), c.gdalinfo);
+        const int32_t id = add(path);
+        const TdgmtexTFWdata frame{1, 0, 0, -1, 0.5, 9.5};
+        ASSERT_EQ(TDGMTexManager::SetTFWData(id, reinterpret_cast<int64_t>(&frame)), 0);
+        TDGMTexManager::SetZero(0, 0, 0);
+        std::vector<uint8_t> buffer(10 * 10 * 4);
+        ASSERT_GE(TDGMTexManager::GetTexture(0, 10, 10, 0, 10, 10, DEFAULT_COLOR, 0, 255,
+                                             reinterpret_cast<int64_t>(buffer.data()), false),
+                  0);
+        const size_t centres[4] = {2 * 10 + 2, 2 * 10 + 7, 7 * 10 + 2, 7 * 10 + 7};
+        for (size_t q = 0; q < 4; ++q) {
+            const uint8_t* pixel = buffer.data() + centres[q] * 4;
+            const std::vector<int> expected =
+                c.shown[q] ? std::vector<int>{50, 100, 200, 255} : std::vector<int>{0x33, 0x22, 0x11, 0};
+            EXPECT_EQ(std::vector<int>(pixel, pixel + 4), expected) << "quarter " << q;
+        }
+    }
 }
 
 TEST(MorvexTexManagerDrawing, GridPlacingEqualsTheSameFrame) {

@@ -143,8 +143,11 @@ bool TMvxImage::readBands(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, in
             if (!readBand(band(b + 1, Alevel), Ax, Ay, Aw, Ah, Aout + 2 - b))
                 return false;
     }
-    if (bands == 2 || bands >= 4)
-        return readBand(band(bands == 2 ? 2 : 4, Alevel), Ax, Ay, Aw, Ah, Aout + 3);
+    // Only a band the file calls alpha is one: a fourth band of near-infrared, common in
+    // orthophotos, is no transparency. Pixels a mask leaves out are cleared by readMask.
+    for (int32_t b = 2; b <= bands; ++b)
+        if (m_dataset->GetRasterBand(b)->GetColorInterpretation() == GCI_AlphaBand)
+            return readBand(band(b, Alevel), Ax, Ay, Aw, Ah, Aout + 3);
     for (size_t i = 0; i < count; ++i)
         Aout[4 * i + 3] = 255;
     return true;
