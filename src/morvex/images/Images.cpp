@@ -265,18 +265,21 @@ MvxRef pixelRegionCreateTLBR(uint32_t Atop, uint32_t Aleft, uint32_t Abottom, ui
 }
 
 MvxRef morvexImageTryGet(MvxRef AimageLocation) {
-    const std::string path = resolvedPathOf(AimageLocation);
-    if (path.empty())
+    return imageOpen(resolvedPathOf(AimageLocation));
+}
+
+MvxRef imageOpen(const std::string& Apath) {
+    if (Apath.empty())
         return 0;
     auto image = std::make_shared<TMvxImage>();
-    image->m_file = path;
+    image->m_file = Apath;
     // GDAL's BMP driver knows the 40-byte header only and takes 32-bit pixels as blue,
     // green, red whatever the masks say: a BMP with bit-field masks, or one GDAL refuses,
     // is read by rows here.
     auto bmp = std::make_unique<TBitmapBMPRows>();
-    const bool isBMP = bmp->open(path);
+    const bool isBMP = bmp->open(Apath);
     if (!isBMP || !bmp->layout().bitFields) {
-        image->m_dataset = openDataset(path);
+        image->m_dataset = openDataset(Apath);
         if (image->m_dataset && (image->width() <= 0 || image->height() <= 0))
             image->m_dataset.reset();
     }
@@ -284,7 +287,7 @@ MvxRef morvexImageTryGet(MvxRef AimageLocation) {
         image->m_bmp = std::move(bmp);
     } else if (!image->m_dataset) {
         std::vector<uint8_t> bytes;
-        if (!fileLoad(path, bytes) || !readDDS(bytes.data(), bytes.size(), image->m_memory))
+        if (!fileLoad(Apath, bytes) || !readDDS(bytes.data(), bytes.size(), image->m_memory))
             return 0;
     }
     return addImage(std::move(image));
