@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -117,6 +119,65 @@ TEST(MorvexTexManager, RefusesWhatPlacesNothingAndIdsThatNameNothing) {
     EXPECT_NE(TDGMTexManager::RemoveImage(-1), 0);
     EXPECT_EQ(TDGMTexManager::RemoveImage(id), 0);
     EXPECT_NE(TDGMTexManager::SetActive(id, false), 0) << "a removed id names nothing";
+}
+
+size_t openDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+// Sixty pictures in a row keep no file open once registered, and few while they are drawn,
+// each drawn from its own file; a file replaced by a picture of another size, or removed,
+// fails the requests that need it.
+TEST(MorvexTexManager, ManyPicturesKeepFewFilesOpenAndDrawEachFromItsFile) {
+    TManagerScope manager;
+    test::TTempDir dir;
+    constexpr int32_t COUNT = 60;
+    test::runPython(R"(
+import os, struct, sys
+for i in range(60):
+    with open(os.path.join(sys.argv[1], 'p%02d.tga' % i), 'wb') as out:
+        out.write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 2, 2, 24, 0x20))
+        out.write(bytes([4 * i, i, 90]) * 4)
+)",
+                    {dir.path()});
+    const size_t before = openDescriptors();
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < COUNT; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%02d.tga", i);
+        ids.push_back(add(dir.file(name)));
+        ASSERT_GE(ids.back(), 0);
+        const TdgmtexTFWdata frame{1, 0, 0, -1, 2.0 * i + 0.5, 1.5};
+        ASSERT_EQ(TDGMTexManager::SetTFWData(ids.back(), reinterpret_cast<int64_t>(&frame)), 0);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    TDGMTexManager::SetZero(0, 0, 0);
+    std::vector<uint8_t> row(2 * COUNT * 4);
+    ASSERT_EQ(TDGMTexManager::GetTexture(0, 1, 2 * COUNT, 0, 2 * COUNT, 1, 0, 0, 255,
+                                         reinterpret_cast<int64_t>(row.data()), false),
+              COUNT);
+    for (int32_t i = 0; i < COUNT; ++i) {
+        const uint8_t* pixel = row.data() + 2 * i * 4;
+        EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{4 * i, i, 90, 255})) << i;
+    }
+    EXPECT_LE(openDescriptors(), before + 32);
+
+    const auto draws = [&](int32_t Aindex) {
+        std::vector<uint8_t> pixels(2 * 2 * 4);
+        return TDGMTexManager::GetTexture(2.0 * Aindex, 2, 2.0 * Aindex + 2, 0, 2, 2, 0, 0, 255,
+                                          reinterpret_cast<int64_t>(pixels.data()), false) >= 0;
+    };
+    EXPECT_TRUE(draws(5));
+    EXPECT_TRUE(draws(6));
+    test::runCommand("/usr/bin/convert -size 3x3 xc:red TGA:" + dir.file("p05.tga"));
+    std::filesystem::remove(dir.file("p06.tga"));
+    // Drawing the others puts both out of the open files first.
+    for (int32_t i = 10; i < COUNT; ++i)
+        ASSERT_TRUE(draws(i)) << i;
+    EXPECT_FALSE(draws(5)) << "another size";
+    EXPECT_FALSE(draws(6)) << "gone";
+    EXPECT_TRUE(draws(7));
 }
 
 TEST(MorvexTexManager, GridExtentAndIdsGoneAfterDone) {
