@@ -38,6 +38,7 @@ constexpr uint16_t ANSI_CODE_PAGE = 1252;
 constexpr int32_t TEXT_FIELD_WIDTH = 254;
 constexpr size_t FIELD_NAME_BYTES = 10;
 constexpr int32_t INT_FIELD_WIDTH = 11;
+constexpr int32_t INT32_READ_WIDTH = 9;
 constexpr int32_t FLOAT_FIELD_WIDTH = 24;
 constexpr int32_t FLOAT_FIELD_DECIMALS = 15;
 // Above this many rings in one record the nesting test (quadratic in rings) gives way to
@@ -887,8 +888,10 @@ int32_t shapeDBFieldType(MvxRef Aself, int32_t AfieldIndex) {
     const char native = DBFGetNativeFieldType(source->dbf, AfieldIndex);
     if (native != 'N' && native != 'F')
         return 0;
-    // Whole numbers of up to eleven characters fit 32 bits with their sign.
-    return decimals == 0 && width <= INT_FIELD_WIDTH ? 1 : 2;
+    // Whole numbers of up to nine characters fit 32 bits; wider ones may not (ten digits reach
+    // 9,999,999,999), so they are read as 64-bit floats, which hold every whole number of
+    // fifteen digits exactly.
+    return decimals == 0 && width <= INT32_READ_WIDTH ? 1 : 2;
 }
 
 MvxRef shapeDBFieldName(MvxRef Aself, int32_t AfieldIndex) {
