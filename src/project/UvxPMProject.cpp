@@ -353,6 +353,9 @@ std::string TvxPMProject::previewsFile() const {
 }
 
 bool TvxPMProject::load(const TXMLTag& Axmltag) {
+    // The target system and the default source transformation first: the members read their
+    // files into them as they load.
+    const bool loaded = TvxPMProjectInterface::load(Axmltag);
     {
         TWriteGuard guard(*m_sectors);
         m_sectors->load(Axmltag, previewsFile());
@@ -379,7 +382,6 @@ bool TvxPMProject::load(const TXMLTag& Axmltag) {
     for (int32_t i = 0; i < Axmltag.getChildCount(); ++i)
         if (!isOwnChild(Axmltag.getChildAt(i)->m_tagid))
             m_treeState.copyChild(*Axmltag.getChildAt(i));
-    const bool loaded = TvxPMProjectInterface::load(Axmltag);
     if (TvxPMProjectTreeInterface* tree = projectTree()) {
         tree->reset();
         tree->update();
