@@ -99,14 +99,15 @@ struct TStepColumn {
     const char* output;   // an output of the step
     const char* staging;  // the step's own folder beside its outputs while it runs
     const char* sideFile; // a file that loading the project writes beside an input; null: none
+    const char* input;    // an input file of the step
 };
 
 const TStepColumn STEP_COLUMNS[] = {
-    {"DGM", "dgm", "demo.vxpm", "modell.rsp", STAGING, nullptr},
+    {"DGM", "dgm", "demo.vxpm", "modell.rsp", STAGING, nullptr, "demo.xyz"},
     {"ENVIRONMENTS", "environments", "landuse.vxpm", "environments.res", ".environments.res.staging",
-     "landuse.globalids.xml"},
-    {"BUILDINGS", "buildings", "demo.vxpm", "buildings.res", ".buildings.res.staging", nullptr},
-    {"TREES", "trees", "demo.vxpm", "trees.xml", ".trees.xml.staging", nullptr},
+     "landuse.globalids.xml", "landuse.shp"},
+    {"BUILDINGS", "buildings", "demo.vxpm", "buildings.res", ".buildings.res.staging", nullptr, "city.gml"},
+    {"TREES", "trees", "demo.vxpm", "trees.xml", ".trees.xml.staging", nullptr, "forest.txt"},
 };
 
 class ConsoleStepsTest : public ConsoleTest {
@@ -214,6 +215,27 @@ TEST_F(ConsoleStepsTest, EveryStepPublishesAlikeWhateverStandsInPlaceOfItsFiles)
             for (const std::string& entry : listing(c.folder))
                 EXPECT_NE(entry.front(), '.') << what << ": " << entry;
         }
+}
+
+// A pipe in place of an input of any step is refused at once: code 3, naming the file, and
+// the step's earlier outputs are kept. (Opened to read, a pipe would wait for a writer that
+// never comes.)
+TEST_F(ConsoleStepsTest, APipeInPlaceOfAnInputOfAnyStepIsRefusedAtOnce) {
+    for (const TStepColumn& c : STEP_COLUMNS) {
+        makeStepProject(c);
+        const std::string steps = std::string(c.step) == "BUILDINGS" ? "DGM BUILDINGS" : c.step;
+        const std::string args = std::string("CONSOLE EXPORT ") + c.project + " ";
+        ASSERT_EQ(run(args + steps, c.folder).exitCode, BATCH_EXIT_DONE) << c.step;
+        const std::string output = m_dir.file(std::string(c.folder) + "/" + c.output);
+        const std::string earlier = test::readFile(output);
+        test::makeFifo(m_dir.file(std::string(c.folder) + "/" + c.input));
+        int exit = -1;
+        const std::string out = test::runCommand(
+            "timeout -s KILL 120 sh -c " + test::shellQuote(command(args + c.step, c.folder)), &exit);
+        EXPECT_EQ(exit, BATCH_EXIT_INPUT) << c.step << "\n" << out;
+        EXPECT_NE(out.find(c.input), std::string::npos) << c.step << "\n" << out;
+        EXPECT_TRUE(test::readFile(output) == earlier) << c.step << ": the earlier output changed";
+    }
 }
 
 TEST_F(ConsoleTest, AnOutputThatWouldReplaceAnInputIsRefused) {

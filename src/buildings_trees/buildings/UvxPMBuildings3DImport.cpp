@@ -33,22 +33,27 @@ std::string settingsFileOf(const std::string& Afilename) {
     return std::filesystem::path(Afilename).replace_extension(".settings.xml").string();
 }
 
+// A building file that cannot be read is named in the log, whether it is added or read with
+// the project: an export without its buildings must not pass for a complete one.
+void logUnreadable(const std::string& Afilename, int32_t Acode) {
+    if (Acode > 0)
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_INPUT_UNREADABLE, {Afilename, getErrorText(Acode)}));
+}
+
 } // namespace
 
 TvxPMBuildings3DImport::~TvxPMBuildings3DImport() = default;
 
 void TvxPMBuildings3DImport::load(const TXMLTag& Axmltag) {
     loadSource(Axmltag);
-    importFile();
+    logUnreadable(m_filename, importFile());
     setUnChanged();
 }
 
 void TvxPMBuildings3DImport::load(const std::string& Afilename) {
     m_filename = Afilename;
-    const int32_t code = importFile();
-    if (code > 0)
-        logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_INPUT_UNREADABLE, {Afilename, getErrorText(code)}));
+    logUnreadable(Afilename, importFile());
     setChanged();
 }
 
