@@ -1,6 +1,7 @@
 #include "geodesy/transform/USystem.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
@@ -14,10 +15,29 @@ namespace vx {
 VX_REGISTER_CLASS(TSystem, TObject)
 
 namespace {
+
 constexpr double TOLERANCE = 1e-8;
+
+// The id of a system made from its values: the same in every process. The project's store
+// shares one system per value, and an import makes its default system before it reads its
+// own; were that default's id random, the one the file names would be lost to it on every
+// reopening, and a project saved and read again would not be written the same.
+TGUID valueGuid(const std::string& Aplansystem, double Alh, double Abh) {
+    const std::string text = Aplansystem + ";" + floatToStr(Alh, 9) + ";" + floatToStr(Abh, 9);
+    // Two FNV-1a hashes of the text, with different offsets, make the 16 bytes.
+    uint64_t halves[2] = {14695981039346656037ull, 1099511628211ull * 31};
+    for (uint64_t& hash : halves)
+        for (const unsigned char c : text)
+            hash = (hash ^ c) * 1099511628211ull;
+    TGUID id{};
+    std::memcpy(&id, halves, sizeof id);
+    return id;
 }
 
-TSystem::TSystem(const std::string& Aplansystem, double Alh, double Abh) : m_id(newGuid()) {
+} // namespace
+
+TSystem::TSystem(const std::string& Aplansystem, double Alh, double Abh)
+    : m_id(valueGuid(Aplansystem, Alh, Abh)) {
     setData(Aplansystem, Alh, Abh);
 }
 
@@ -66,14 +86,13 @@ void TSystem::save(TXMLTag& Axmltag) const {
 }
 
 void TSystem::load(const TXMLTag& Axmltag) {
-    if (Axmltag.hasParam("id"))
-        m_id = Axmltag.getParamGuid("id");
     // Older project files name the plan system "lpsystem"; it wins where both are present.
     const std::string name =
         Axmltag.hasParam("lpsystem") ? Axmltag.getParam("lpsystem") : Axmltag.getParam("plansystem");
     m_plansystem = name.empty() ? "WGS84" : name;
     m_lh = Axmltag.getParamFloat("lh", 9);
     m_bh = Axmltag.getParamFloat("bh", 0);
+    m_id = Axmltag.hasParam("id") ? Axmltag.getParamGuid("id") : valueGuid(m_plansystem, m_lh, m_bh);
 }
 
 void TSystem::writeToBIM(TBIMObject& AbimObject) const {
