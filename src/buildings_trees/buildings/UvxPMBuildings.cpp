@@ -98,7 +98,8 @@ bool TvxPMBuildings::generate(const std::string& Afilename, TvxPMBuildingsGroup*
                               const TCancelThread* Acancel) {
     TvxPMBuildingsGenerateRes generator(Afilename);
     generator.setCancel(Acancel);
-    generate(generator, AbuildingsGroup);
+    if (generator.ready())
+        generate(generator, AbuildingsGroup);
     if (generator.canceled()) {
         generator.discard();
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_CANCELLED));

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 
+#include "core/UFileUtils.h"
 #include "morvex/Location.h"
 #include "morvex/Log.h"
 #include "morvex/Values.h"
@@ -183,10 +184,27 @@ void reportShapelibError(const char* Amessage) {
     logMessage(LOG_TRACE, std::string("Shape file: ") + (Amessage ? Amessage : ""));
 }
 
+// The files are read through the program's checked open: only regular files, so that a pipe
+// in place of one is refused at once rather than waited on for ever. Files written are
+// opened as shapelib opens them.
+SAFile (*g_openDefault)(const char*, const char*) = nullptr;
+
+SAFile openFile(const char* Afilename, const char* Aaccess) {
+    if (std::strcmp(Aaccess, "rb") != 0)
+        return g_openDefault(Afilename, Aaccess);
+    TFileHandle handle = fileOpenRetry(Afilename);
+    std::FILE* file = handle > 0 ? ::fdopen(handle, "rb") : nullptr;
+    if (!file && handle > 0)
+        fileClose(handle);
+    return reinterpret_cast<SAFile>(file);
+}
+
 SAHooks* shapelibHooks() {
     static SAHooks hooks = [] {
         SAHooks h;
         SASetupDefaultHooks(&h);
+        g_openDefault = h.FOpen;
+        h.FOpen = openFile;
         h.Error = reportShapelibError;
         return h;
     }();
