@@ -43,6 +43,12 @@ struct ToglWavefrontGeometryData {
     int32_t ta, tb, tc;
 };
 
+// One "v/t" reference of a face line.
+struct ToglWavefrontCorner {
+    int32_t v = 0;
+    int32_t t = 0;
+};
+
 class ToglWavefrontGeometry : public TDBAbstract {
     VX_CLASS(ToglWavefrontGeometry)
 public:
@@ -228,7 +234,8 @@ public:
     ~ToglWavefront() override;
 
     // Reads the file into the contents: 0 when all was read, 11 when it cannot be opened,
-    // 13 when reading broke off (what was read stays).
+    // 13 when reading broke off (what was read stays), among others at a number beyond
+    // single precision (an error names the file and the line).
     int32_t loadFromASCII(const std::string& Afilename);
 
     const std::string& filename() const { return m_filename; }
