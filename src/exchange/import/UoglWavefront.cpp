@@ -296,28 +296,46 @@ ToglWavefrontContent* ToglWavefrontContents::getParent(const ToglWavefrontConten
     return search(Acontent.parent());
 }
 
-void ToglWavefrontContents::visitOnce(ToglWavefrontContent& Acontent, std::vector<char>& visited,
-                                      const std::function<void(ToglWavefrontContent&)>& Avisit) const {
-    const int32_t ind = getIndex(&Acontent);
-    if (ind <= 0 || visited[static_cast<size_t>(ind)])
-        return;
-    visited[static_cast<size_t>(ind)] = 1;
-    if (!Acontent.isNull()) {
-        Avisit(Acontent);
-        return;
-    }
+ToglWavefrontContents::TChildIndex ToglWavefrontContents::childIndex() const {
+    TChildIndex children;
     for (int32_t i = 1; i <= maxind(); ++i)
-        if (getContent(i)->parent() == Acontent.id())
-            visitOnce(*getContent(i), visited, Avisit);
+        children[getContent(i)->parent()].push_back(i);
+    return children;
+}
+
+void ToglWavefrontContents::walk(int32_t Aind, const TChildIndex& Achildren, std::vector<char>& visited,
+                                 const std::function<void(ToglWavefrontContent&)>& Avisit) const {
+    std::vector<int32_t> stack{Aind};
+    while (!stack.empty()) {
+        const int32_t ind = stack.back();
+        stack.pop_back();
+        if (ind <= 0 || visited[static_cast<size_t>(ind)])
+            continue;
+        visited[static_cast<size_t>(ind)] = 1;
+        ToglWavefrontContent& content = *getContent(ind);
+        if (!content.isNull()) {
+            Avisit(content);
+            continue;
+        }
+        // Pushed backwards, so that the children come off the stack in list order.
+        if (const auto found = Achildren.find(content.id()); found != Achildren.end())
+            stack.insert(stack.end(), found->second.rbegin(), found->second.rend());
+    }
 }
 
 void ToglWavefrontContents::markPrototypes() {
+    const TChildIndex children = childIndex();
+    std::unordered_map<int64_t, int32_t> firstOfId;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        firstOfId.try_emplace(getContent(i)->id(), i);
+    std::vector<char> visited(static_cast<size_t>(maxind()) + 1, 0);
     for (int32_t i = 1; i <= maxind(); ++i) {
         const ToglWavefrontContent& content = *getContent(i);
         if (!content.isReference())
             continue;
-        if (ToglWavefrontContent* target = search(content.reference()))
-            visitDescendants(*target, [](ToglWavefrontContent& Amarked) { Amarked.setPrototype(true); });
+        if (const auto target = firstOfId.find(content.reference()); target != firstOfId.end())
+            walk(target->second, children, visited,
+                 [](ToglWavefrontContent& Amarked) { Amarked.setPrototype(true); });
     }
 }
 

@@ -402,6 +402,30 @@ TEST_F(Wavefront, InstanceMatrixInXZYWithUniformScaleReordersTheColumns) {
     EXPECT_EQ(m[15], 1.0f);
 }
 
+// A reference to the head of a chain of 100,000 groups, each the parent of the next, marks
+// the faces at its end and nothing else: the marking walks any depth without recursion and
+// visits each content once (a walk per group took time in the square of the chain).
+TEST_F(Wavefront, PrototypeMarkingWalksDeepChainsOnce) {
+    constexpr int32_t CHAIN = 100000;
+    std::string text = std::string(QUAD) + "o G:1\n";
+    for (int32_t id = 2; id <= CHAIN; ++id)
+        text += "o G:" + std::to_string(id) + "\n#parent " + std::to_string(id - 1) + "\n";
+    text += "o Leaf\n#parent " + std::to_string(CHAIN) + "\nf 1 2 3\no Loose\nf 1 3 4\no I\n#reference 1\n";
+    ToglWavefront reader(false);
+    ASSERT_EQ(read(reader, text), 0);
+    const ToglWavefrontContents& contents = reader.contents();
+    ASSERT_EQ(contents.getContentCount(), CHAIN + 3);
+    int32_t marked = 0;
+    for (int32_t i = 1; i <= contents.getContentCount(); ++i)
+        marked += contents.getContent(i)->prototype();
+    EXPECT_EQ(marked, 1);
+    EXPECT_TRUE(contents.getContent(CHAIN + 1)->prototype());
+    TBBox3d box;
+    EXPECT_TRUE(reader.getBounding({}, box));
+    EXPECT_TRUE(box.max.isEqual(makeFloat3d(1, 1, 0)))
+        << "the instance places the leaf, the loose face is there";
+}
+
 TEST_F(Wavefront, BoundingSkipsPrototypesAndKeepsTheBoxWithoutPoints) {
     ToglWavefront reader(false);
     read(reader, std::string(QUAD) + "o P:3\n#prototype\nf 1 2 3\n");
