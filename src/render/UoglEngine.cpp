@@ -464,7 +464,9 @@ void ToglEngine::drawObject(ToglObject* Aobject, const TMatrix* Amatrix, ToglMat
     // Immediate meshes are drawn whole: the render-time limit is for the draw list.
     state.full = true;
     if (bindVertices(&Aobject->vertices())) {
-        if (Amaterial && isAllowMaterialChange())
+        // A material given with the mesh is the caller's choice for it (the lit arrow heads
+        // of the axes while material change is off); the items' own ones follow that switch.
+        if (Amaterial)
             setMaterial(Amaterial, 0, -1);
         for (int32_t i = 1; i <= Aobject->maxind(); ++i) {
             const ToglObjectData& item = *Aobject->getItemData(i);

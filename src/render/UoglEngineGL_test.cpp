@@ -501,6 +501,41 @@ TEST_F(OglEngineTest, SetMaterialAgainstStateReadBack) {
     m_context->endDraw();
 }
 
+// An engine whose frame a test opens and closes itself, for drawing at once.
+class TImmediateEngine : public ToglEngine {
+public:
+    using ToglEngine::doneDraw;
+    using ToglEngine::initDraw;
+};
+
+// A mesh drawn with a material of its own takes that material even while material change is
+// off, as the axes draw their lit arrow heads over unlit lines; drawn without one, its
+// items' materials stay out then.
+TEST_F(OglEngineTest, AGivenMaterialIsTakenWhileMaterialChangeIsOff) {
+    start(16, 16);
+    TImmediateEngine engine;
+    engine.initContext(m_context.get());
+    auto mesh = std::make_unique<ToglObject>();
+    for (const auto& [x, y] : {std::pair{2.0, 2.0}, std::pair{14.0, 2.0}, std::pair{14.0, 14.0}})
+        mesh->vertices().add(x, y, 0, 0, 0, 1, 0, 0);
+    ToglMaterial* itemMaterial = material({0, 1, 0, 1}, 385, 1, 2);
+    mesh->getItemIndices(mesh->addAndUse(OGL_FACE_TRIANGLES, itemMaterial)).addTriangle(true, 1, 2, 3);
+    ToglMaterial* unlit = material({1, 0, 0, 1}, 384, 1, 3);
+    ToglMaterial* lit = material({1, 0, 0, 1}, 385, 1, 4);
+    ToglSetup setup;
+    ToglPerspectiveProject perspective;
+    ASSERT_TRUE(engine.initDraw(&setup, m_context.get(), &perspective, 16, 16, 16, 16));
+    engine.setAllowMaterialChange(true);
+    engine.setMaterial(unlit, 0, -1);
+    engine.setAllowMaterialChange(false);
+    engine.dObject(0, mesh.get());
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING)) << "the item's lit material stays out";
+    engine.dObject(0, mesh.get(), lit);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "the given lit material is current";
+    engine.setAllowMaterialChange(true);
+    engine.doneDraw();
+}
+
 TEST_F(OglEngineTest, RenderTimeLimitOfZeroDrawsOneCallPerWalk) {
     setting("maxrendertime", "0");
     uint32_t ticks = 1000;
