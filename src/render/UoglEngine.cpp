@@ -11,6 +11,7 @@
 #include "platform/UGlyphOutlines.h"
 #include "platform/URegistry.h"
 #include "platform/UTickClock.h"
+#include "render/UUtilsMatrixGL.h"
 #include "render/UoglContext.h"
 #include "render/UoglEngineClientInterface.h"
 #include "render/UoglProbe.h"
@@ -224,9 +225,9 @@ void ToglEngine::beginScene() {
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(m_perspective->getProjection()->data());
+    glLoadMatrix(m_perspective->getProjection());
     glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(m_perspective->getModelView()->data());
+    glLoadMatrix(m_perspective->getModelView());
     m_activeMaterial = nullptr;
 }
 
@@ -445,7 +446,7 @@ void ToglEngine::drawIdent(ToglEngineDrawState& Astate, int32_t Aftyp, ToglObjec
 void ToglEngine::drawSingle(ToglEngineDrawState& Astate, const TMatrix& Amatrix, int32_t Aftyp,
                             ToglObjectIndices* Aindices) {
     glPushMatrix();
-    glMultMatrixf(Amatrix.data());
+    glMultMatrix(Amatrix);
     drawIdent(Astate, Aftyp, Aindices);
     glPopMatrix();
 }

@@ -22,6 +22,7 @@
 #include "platform/URegistry.h"
 #include "platform/USettingsStore.h"
 #include "platform/UTickClock.h"
+#include "render/UUtilsMatrixGL.h"
 #include "render/UoglContext.h"
 #include "render/UoglEngine.h"
 #include "render/UoglEngineClientInterface.h"
@@ -534,6 +535,47 @@ TEST_F(OglEngineTest, AGivenMaterialIsTakenWhileMaterialChangeIsOff) {
     EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "the given lit material is current";
     engine.setAllowMaterialChange(true);
     engine.doneDraw();
+}
+
+// The matrix helpers against Mesa's own matrices: what Mesa builds from a translation, a
+// rotation and a scale reads back as the program's matrices; a loaded matrix reads back
+// unchanged in either matrix mode, and multiplying the current matrix gives the program's
+// product.
+TEST_F(OglEngineTest, MatrixHelpersAgreeWithMesasMatrices) {
+    start(8, 8);
+    ASSERT_TRUE(m_context->beginDraw());
+    auto expectNear = [](const TMatrix& Agot, const TMatrix& Aexpected, const char* Awhat) {
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_NEAR(Agot[i], Aexpected[i], 1e-5 * (1 + std::abs(Aexpected[i])))
+                << Awhat << " element " << i;
+    };
+    TMatrix t{}, r{}, sc{}, frustum{}, got{};
+    TMatrixHelper::translate(3, -2, 5, t);
+    TMatrixHelper::rotate(0.7, 0.6, 0, 0.8, r);
+    TMatrixHelper::scale(2, 0.5, 4, sc);
+    TMatrixHelper::frustum(-1, 1.5, -0.5, 0.75, 1, 100, frustum);
+    const TMatrix placed = TMatrixHelper::multiply(TMatrixHelper::multiply(t, r), sc);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(3, -2, 5);
+    glRotatef(static_cast<float>(0.7 * 180 / M_PI), 0.6f, 0, 0.8f);
+    glScalef(2, 0.5f, 4);
+    glGetMatrix(GL_MODELVIEW_MATRIX, got);
+    expectNear(got, placed, "translate, rotate, scale");
+    glLoadMatrix(placed);
+    glGetMatrix(GL_MODELVIEW_MATRIX, got);
+    EXPECT_EQ(got, placed);
+    glMultMatrix(&t);
+    glGetMatrix(GL_MODELVIEW_MATRIX, got);
+    expectNear(got, TMatrixHelper::multiply(placed, t), "multiplied");
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrix(&frustum);
+    glGetMatrix(GL_PROJECTION_MATRIX, got);
+    EXPECT_EQ(got, frustum);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    m_context->endDraw();
 }
 
 TEST_F(OglEngineTest, RenderTimeLimitOfZeroDrawsOneCallPerWalk) {
