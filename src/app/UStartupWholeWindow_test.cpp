@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ConsoleTest.h"
 #include "TestSupport.h"
@@ -77,8 +78,12 @@ protected:
                 bytes[name] = content;
         return bytes;
     }
-    // Runs the Python snippet Acode on the image Aimage (sys.argv[1]) with numpy as np.
-    static std::string judgeImage(const std::string& Acode, const std::string& Aimage) {
+    // Runs the Python snippet Acode on the first of Aimages (sys.argv[1], its pixels in a, its
+    // size in w and h) with numpy as np; the others follow in sys.argv.
+    static std::string judgeImage(const std::string& Acode, const std::vector<std::string>& Aimages) {
+        std::string images;
+        for (const std::string& image : Aimages)
+            images += " " + test::shellQuote(image);
         return test::runCommand(
             "/usr/bin/python3 -c " +
             test::shellQuote("import sys, subprocess, numpy as np\n"
@@ -89,7 +94,7 @@ protected:
                              "w, h = (int(v) for v in size.split())\n"
                              "a = np.frombuffer(raw, np.uint8).reshape(h, w, 3).astype(int)\n" +
                              Acode) +
-            " " + test::shellQuote(Aimage) + " 2>&1");
+            images + " 2>&1");
     }
 };
 
@@ -241,7 +246,7 @@ TEST_F(WholeWindowTest, AMissingHeightPointFileAndADamagedProjectKeepTheUsersWor
                                        "r[:, 300:] = False\n"
                                        "ys = np.nonzero(r.any(axis=1))[0]\n"
                                        "print(len(ys) and ys[-1] - ys[0] + 1, r.sum())\n",
-                                       file("opened.png"));
+                                       {file("opened.png")});
     int rows = 0, pixels = 0;
     std::istringstream(red) >> rows >> pixels;
     EXPECT_GT(pixels, 20) << red;
@@ -267,8 +272,16 @@ TEST_F(WholeWindowTest, TheInsertCommandsReachTheirFileDialogsAndAddWhatWasChose
         return "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " + Aname +
                "; xdotool key Return; " + waitGone("o");
     }(test::shellQuote(file("more.xyz")));
+    // First a real right click on the source's entry, pressed and released: its menu stays
+    // open until Escape.
+    const std::string menu =
+        "xdotool mousemove --window $w 110 158; sleep 0.3; import -window root " +
+        test::shellQuote(file("before.png")) +
+        "; xdotool mousedown 3; sleep 0.3; xdotool mouseup 3; sleep 0.5; import -window root " +
+        test::shellQuote(file("menu.png")) + "; xdotool key Escape; sleep 0.5; import -window root " +
+        test::shellQuote(file("closed.png")) + "; ";
     const std::string output = runWindow(
-        click + "xdotool key shift+F1; " + transformation + waitFor("New height points", "n") +
+        menu + click + "xdotool key shift+F1; " + transformation + waitFor("New height points", "n") +
         waitMapped("n") + keys("n", "Down") +
         // The browse button at the right end of the file field, below the format list.
         "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - 30)) 99 "
@@ -290,6 +303,19 @@ TEST_F(WholeWindowTest, TheInsertCommandsReachTheirFileDialogsAndAddWhatWasChose
     EXPECT_EQ(
         test::runCommand("xmllint --xpath 'string(//container[@name=\"vertices\"]/d[2]/@name)' " + project),
         "more.xyz\n");
+    // Below and right of the click the menu shows after the release, and Escape takes it away.
+    const std::string changed =
+        "def region(p):\n"
+        "    raw = subprocess.run(['convert', p, '-depth', '8', 'rgb:-'], capture_output=True).stdout\n"
+        "    return np.frombuffer(raw, np.uint8).reshape(h, w, 3).astype(int)[290:330, 190:330]\n"
+        "b, m, c = a[290:330, 190:330], region(sys.argv[2]), region(sys.argv[3])\n"
+        "print(int((np.abs(m - b).sum(axis=2) > 30).sum()), int((np.abs(c - m).sum(axis=2) > 30).sum()))\n";
+    const std::string differences =
+        judgeImage(changed, {file("before.png"), file("menu.png"), file("closed.png")});
+    int open = 0, closed = 0;
+    std::istringstream(differences) >> open >> closed;
+    EXPECT_GT(open, 500) << "the menu stays open after the release: " << differences;
+    EXPECT_GT(closed, 500) << "Escape takes it away: " << differences;
     EXPECT_NE(test::readFile(file("demo.vxpm")).find("ortho.png"), std::string::npos)
         << test::readFile(file("demo.vxpm"));
 }
