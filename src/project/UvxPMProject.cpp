@@ -101,7 +101,7 @@ VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
 
 TvxPMProject::TvxPMProject()
     : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures")),
-      m_vertices(std::make_unique<TvxPMVertices>()), m_areas(std::make_unique<TvxPMAreas>()),
+      m_vertices(std::make_unique<TvxPMVertices>(this)), m_areas(std::make_unique<TvxPMAreas>(this)),
       m_trees(createProjectMember("treesgroups")), m_buildings(createProjectMember("buildingsgroups")),
       m_environments(createProjectMember("environments")) {}
 
