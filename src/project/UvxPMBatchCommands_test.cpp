@@ -478,7 +478,8 @@ struct TRecordingMembers {
     TRecordingMembers() {
         g_events.clear();
         for (const char* kind : {"buildingsgroups", "environments"})
-            registerProjectMember(kind, [kind] { return std::make_unique<TRecordingMember>(kind); });
+            registerProjectMember(
+                kind, [kind](TvxPMProjectInterface&) { return std::make_unique<TRecordingMember>(kind); });
     }
     ~TRecordingMembers() {
         for (const char* kind : {"buildingsgroups", "environments"})

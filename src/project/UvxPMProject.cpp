@@ -102,10 +102,11 @@ void setTerminateHandler(std::function<void()> Ahandler) {
 VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
 
 TvxPMProject::TvxPMProject()
-    : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures")),
-      m_vertices(std::make_unique<TvxPMVertices>()), m_areas(std::make_unique<TvxPMAreas>()),
-      m_trees(createProjectMember("treesgroups")), m_buildings(createProjectMember("buildingsgroups")),
-      m_environments(createProjectMember("environments")) {}
+    : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures", *this)),
+      m_vertices(std::make_unique<TvxPMVertices>(this)), m_areas(std::make_unique<TvxPMAreas>(this)),
+      m_trees(createProjectMember("treesgroups", *this)),
+      m_buildings(createProjectMember("buildingsgroups", *this)),
+      m_environments(createProjectMember("environments", *this)) {}
 
 TvxPMProject::~TvxPMProject() {
     // Members go in the reverse order of their making.

@@ -64,7 +64,7 @@ VX_REGISTER_ABSTRACT_CLASS(TvxPMProjectInterface, TvxPMObjectBIM)
 
 TvxPMProjectInterface::TvxPMProjectInterface()
     : m_resman(std::make_unique<TvxPMProjectResourceManager>()),
-      m_sourceDefTransform(std::make_unique<TvxPMTransform>()) {
+      m_sourceDefTransform(std::make_unique<TvxPMTransform>(this)) {
     TWriteGuard guard(*this);
     setDefaults();
 }
@@ -170,6 +170,10 @@ void TvxPMProjectInterface::setTargetHelmert(TvxPMHelmert* Avalue) {
 std::unique_ptr<TvxPMTransform> TvxPMProjectInterface::cloneSourceDefaultTransform() {
     TReadGuard guard(*m_sourceDefTransform);
     return m_sourceDefTransform->clone();
+}
+
+std::unique_ptr<TvxPMTransform> newSourceTransform(TvxPMProjectInterface* Aproject) {
+    return Aproject ? Aproject->cloneSourceDefaultTransform() : std::make_unique<TvxPMTransform>();
 }
 
 std::unique_ptr<TProjectionInterface> TvxPMProjectInterface::getTargetProjection() const {

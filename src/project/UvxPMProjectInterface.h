@@ -210,6 +210,10 @@ private:
 // short, which counts as damaged since what is missing cannot be told); empty when it can.
 std::string documentProblem(const std::string& Afilename, const class TXMLFile& Afxml);
 
+// The transformation a new source of Aproject starts from: a copy of the project's default
+// one; without a project, the plain defaults (coordinates go to WGS84 9/0).
+std::unique_ptr<TvxPMTransform> newSourceTransform(TvxPMProjectInterface* Aproject);
+
 // The process's project between setup and done; null outside.
 extern TvxPMProjectInterface* vxPMProject;
 

@@ -19,7 +19,8 @@ VX_REGISTER_CLASS(TvxPMBuildings, TvxPMProjectMember)
 namespace {
 
 const bool registered = [] {
-    registerProjectMember("buildingsgroups", [] { return std::make_unique<TvxPMBuildings>(); });
+    registerProjectMember("buildingsgroups",
+                          [](TvxPMProjectInterface&) { return std::make_unique<TvxPMBuildings>(); });
     return true;
 }();
 
