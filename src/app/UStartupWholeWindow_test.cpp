@@ -64,6 +64,17 @@ TEST_F(WholeWindowTest, TheExportedProjectOpensAndF5GeneratesItIntoThePreview) {
     const std::string sectors = test::runCommand("sqlite3 " + test::shellQuote(file("modell_bim.db")) +
                                                  " 'select count(*) from object'");
     EXPECT_GT(std::stoi(sectors), 0) << sectors;
+    // Counts the distinct shades of green in a screenshot's rectangle: the lit terrain gives many,
+    // neither a blank viewport nor the map's flat green behind it does.
+    const std::string greens =
+        "/usr/bin/python3 -c " +
+        test::shellQuote("import sys, subprocess, numpy as np\n"
+                         "raw = subprocess.run(['convert', sys.argv[1], '-crop', "
+                         "sys.argv[2], '+repage', 'rgb:-'], capture_output=True).stdout\n"
+                         "a = np.frombuffer(raw, np.uint8).reshape(-1, 3).astype(int)\n"
+                         "g = a[(a[:, 1] > a[:, 0] + 60) & (a[:, 1] > a[:, 2] + 60)]\n"
+                         "print(len(np.unique(g, axis=0)))\n");
+    const std::string preview = test::shellQuote(file("preview.png"));
     const std::string output =
         runWindow("import -window root " + test::shellQuote(file("window.png")) +
                   // A click on the map gives the window the keys (there is no window manager to do it).
@@ -72,11 +83,14 @@ TEST_F(WholeWindowTest, TheExportedProjectOpensAndF5GeneratesItIntoThePreview) {
                   // The question's first button is yes.
                   "xdotool mousemove --window $q 59 89 click 1; " + waitFor("Preview", "p") +
                   "[ -n \"$p\" ] && echo PREVIEW; " + waitMapped("p") +
-                  // Its first frames; then the window's place on the screen.
-                  "sleep 2; xwininfo -id $p | awk '/Absolute upper-left X/ {x = $4} "
+                  // The window's place on the screen; then screenshots until the software renderer
+                  // has drawn the model, which on a loaded machine takes a while.
+                  "g=$(xwininfo -id $p | awk '/Absolute upper-left X/ {x = $4} "
                   "/Absolute upper-left Y/ {y = $4} /Width/ {w = $2} /Height/ {h = $2} "
-                  "END {print \"GEOMETRY \" w \"x\" h \"+\" x \"+\" y}'; import -window root " +
-                  test::shellQuote(file("preview.png")));
+                  "END {print w \"x\" h \"+\" x \"+\" y}'); echo \"GEOMETRY $g\"; n=0; i=0; "
+                  "while [ $i -lt 60 ]; do sleep 1; import -window root " +
+                  preview + "; n=$(" + greens + " " + preview +
+                  " \"$g\"); [ \"$n\" -gt 16 ] && break; i=$((i+1)); done; echo \"SHADES $n\"");
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     // The window painted more than a plain screen: numpy counts the screenshot's colours.
     const std::string colours =
@@ -89,21 +103,10 @@ TEST_F(WholeWindowTest, TheExportedProjectOpensAndF5GeneratesItIntoThePreview) {
                          " " + test::shellQuote(file("window.png")));
     EXPECT_GT(std::stoi(colours), 8) << colours;
     ASSERT_NE(output.find("PREVIEW"), std::string::npos) << output;
-    // The preview shows the model: its lit terrain gives many shades of green where it stands
-    // on the screen, which neither a blank viewport nor the map's flat green behind it has.
-    const size_t at = output.find("GEOMETRY ");
+    // The preview shows the model where it stands on the screen.
+    const size_t at = output.find("SHADES ");
     ASSERT_NE(at, std::string::npos) << output;
-    const std::string geometry = output.substr(at + 9, output.find('\n', at) - at - 9);
-    const std::string shades =
-        test::runCommand("/usr/bin/python3 -c " +
-                         test::shellQuote("import sys, subprocess, numpy as np\n"
-                                          "raw = subprocess.run(['convert', sys.argv[1], '-crop', "
-                                          "sys.argv[2], '+repage', 'rgb:-'], capture_output=True).stdout\n"
-                                          "a = np.frombuffer(raw, np.uint8).reshape(-1, 3).astype(int)\n"
-                                          "g = a[(a[:, 1] > a[:, 0] + 60) & (a[:, 1] > a[:, 2] + 60)]\n"
-                                          "print(len(np.unique(g, axis=0)))\n") +
-                         " " + test::shellQuote(file("preview.png")) + " " + test::shellQuote(geometry));
-    EXPECT_GT(std::stoi(shades), 16) << geometry << ": " << shades;
+    EXPECT_GT(std::stoi(output.substr(at + 7)), 16) << output;
 }
 
 // A close request from outside (no window manager: python3-xlib sends WM_DELETE_WINDOW) on an

@@ -353,6 +353,10 @@ std::string TvxPMProject::previewsFile() const {
 }
 
 bool TvxPMProject::load(const TXMLTag& Axmltag) {
+    // The project's own settings first: members that read their files again while loading
+    // transform them into the target system and the default transformation just read, not
+    // into those the project held before.
+    const bool loaded = TvxPMProjectInterface::load(Axmltag);
     {
         TWriteGuard guard(*m_sectors);
         m_sectors->load(Axmltag, previewsFile());
@@ -379,7 +383,6 @@ bool TvxPMProject::load(const TXMLTag& Axmltag) {
     for (int32_t i = 0; i < Axmltag.getChildCount(); ++i)
         if (!isOwnChild(Axmltag.getChildAt(i)->m_tagid))
             m_treeState.copyChild(*Axmltag.getChildAt(i));
-    const bool loaded = TvxPMProjectInterface::load(Axmltag);
     if (TvxPMProjectTreeInterface* tree = projectTree()) {
         tree->reset();
         tree->update();

@@ -13,6 +13,7 @@
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
+#include "core/UStrNumbers.h"
 #include "core/UVersion.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
@@ -820,6 +821,93 @@ TEST_F(ProjectTest, ComputingSectorsCutsTheExtentOfTheHeightPoints) {
     EXPECT_EQ(back->getSectors().getSectorCount(), 0);
     EXPECT_EQ(back->getSectors().getBaseGrid(), grid);
     EXPECT_EQ(back->getSectors().getSectorZero().x, 1500);
+}
+
+// Members read their files again while the project loads: they must find the target system
+// and the transformation the file holds, whatever the project held before. Each row has height
+// points and an outline area in its source system; the DHDN rows with a datum change are
+// judged by PROJ's cct.
+TEST_F(ProjectTest, MembersReadTheirFilesIntoTheTargetSystemTheFileNames) {
+    struct TRow {
+        const char* name;
+        std::string transform; // the project's own "transform" element
+        std::string source;    // the sources' "transform" element
+        TFloat2d origin;       // where the points lie, in the source system
+        std::string pipeline;  // PROJ's operation from source to target, empty for none
+    };
+    const std::string utm33 = "<targetsystem plansystem=\"ETRS89 UTM33\" lh=\"15\" bh=\"0\"/>";
+    const std::string gk4 = "<sourcesystem plansystem=\"DHDN GK4\" lh=\"12\" bh=\"0\"/>";
+    const TRow rows[] = {
+        {"ETRS89 UTM32",
+         "<transform><targetsystem plansystem=\"ETRS89 UTM32\" lh=\"9\" bh=\"0\"/></transform>",
+         "<transform><sourcesystem plansystem=\"ETRS89 UTM32\" lh=\"9\" bh=\"0\"/></transform>",
+         makeFloat2d(500000, 5400000), ""},
+        {"ETRS89 UTM33", "<transform>" + utm33 + "</transform>",
+         "<transform><sourcesystem plansystem=\"ETRS89 UTM33\" lh=\"15\" bh=\"0\"/></transform>",
+         makeFloat2d(400000, 5700000), ""},
+        {"DHDN GK4", "<transform><targetsystem plansystem=\"DHDN GK4\" lh=\"12\" bh=\"0\"/></transform>",
+         "<transform>" + gk4 + "</transform>", makeFloat2d(4500000, 5500000), ""},
+        {"DHDN GK4 to ETRS89 UTM33 by Helmert sets",
+         "<transform>" + utm33 + "<targethelmert preset=\"ETRS89-WGS84\"/></transform>",
+         "<transform mode=\"2\">" + gk4 + "<sourcehelmert preset=\"DHDN-WGS84 East\"/></transform>",
+         makeFloat2d(4595000, 5820000),
+         "+proj=pipeline +step +inv " + test::projDefinition(31468) +
+             " +step +proj=cart +ellps=bessel"
+             " +step +proj=helmert +x=612.4 +y=77 +z=440.2 +rx=-0.054 +ry=0.057 +rz=-2.797 +s=2.55"
+             " +convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step " +
+             test::projDefinition(25833)},
+        {"the old default", "<transform targetlh=\"9\"/>", "<transform/>", makeFloat2d(500000, 5400000), ""},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double x = row.origin.x, y = row.origin.y;
+        const std::vector<TFloat2d> corners = {row.origin, makeFloat2d(x + 300, y),
+                                               makeFloat2d(x + 300, y + 200), makeFloat2d(x, y + 200)};
+        std::string points, ring;
+        for (const TFloat2d& p : corners) {
+            points += floatToStr(p.x) + " " + floatToStr(p.y) + " 100\n";
+            ring += floatToStr(p.x) + " " + floatToStr(p.y) + "\n";
+        }
+        const std::string project = m_dir.write(
+            "rows.vxpm",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project>" + row.transform +
+                "<container name=\"vertices\"><d type=\"TvxPMVertexImportBase\" name=\"" +
+                m_dir.write("points.xyz", points) + "\" active=\"true\"><cell type=\"0\"/>" + row.source +
+                "</d></container><container name=\"areas\"><d type=\"TvxPMAreaOutlineImport\" name=\"" +
+                m_dir.write("area.txt", ring + ring.substr(0, ring.find('\n') + 1)) +
+                "\" active=\"true\"><property propgeo=\"true\" geo=\"1\"/>" + row.source +
+                "</d></container></project></data>");
+        const std::vector<TFloat2d> expected =
+            row.pipeline.empty() ? corners : test::runCct(row.pipeline, corners, false);
+        TFloat2d emin = expected[0], emax = expected[0];
+        for (const TFloat2d& p : expected) {
+            emin = makeFloat2d(std::min(emin.x, p.x), std::min(emin.y, p.y));
+            emax = makeFloat2d(std::max(emax.x, p.x), std::max(emax.y, p.y));
+        }
+
+        // As the program opens a project: reset, and the process's project.
+        auto back = freshProject();
+        vxPMProject = back.get();
+        ASSERT_TRUE(back->load(project));
+        ASSERT_EQ(back->getVertices().getVertexCount(), 1);
+        const TvxPMVertexAbstract& source = *back->getVertices().getVertex(1);
+        ASSERT_EQ(source.getVertexCount(), 4);
+        // The source may keep its points in another order: each lies on its own expected point.
+        for (int32_t i = 1; i <= 4; ++i) {
+            const TFloat2d p = makeFloat2d(source.getVertex(i)->x, source.getVertex(i)->y);
+            double nearest = std::numeric_limits<double>::max();
+            for (const TFloat2d& e : expected)
+                nearest = std::min(nearest, getDistance2d(p, e));
+            EXPECT_LT(nearest, 0.001) << i;
+        }
+        ASSERT_EQ(back->getAreas().getAreasCount(), 1);
+        TFloat2d amin{}, amax{};
+        ASSERT_TRUE(back->getAreas().getArea(1)->getMinmax(amin, amax));
+        EXPECT_NEAR(getDistance2d(amin, emin), 0, 0.001);
+        EXPECT_NEAR(getDistance2d(amax, emax), 0, 0.001);
+        EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR), std::vector<std::string>{});
+        vxPMProject = nullptr;
+    }
 }
 
 namespace vx {

@@ -5,6 +5,7 @@
 // rings in the engine's order: each fill (counter-clockwise) followed by its holes
 // (clockwise).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -60,6 +61,33 @@ inline TTestRing randomStar(std::mt19937& Arandom, double Acx, double Acy, doubl
         ring.emplace_back(Acx + r * std::cos(angle), Acy + r * std::sin(angle));
     }
     return turned(ring, Ahole);
+}
+
+// Rings whose parts the upper edge y = 60 of a range cuts apart, for the range tests. An arch
+// from Ax to Ax + 80 standing on two legs from y 30, its bow between 70 and 90.
+inline TTestRing testArch(double Ax, bool Ahole = false) {
+    return turned({{Ax, 90},
+                   {Ax, 30},
+                   {Ax + 20, 30},
+                   {Ax + 20, 70},
+                   {Ax + 60, 70},
+                   {Ax + 60, 30},
+                   {Ax + 80, 30},
+                   {Ax + 80, 90}},
+                  Ahole);
+}
+
+// A strip 2 Ahalf wide meandering across y = 60 from Ax0 to Ax1, Aamplitude high with bends
+// Abend long, in Asteps steps.
+inline TTestRing testMeander(double Ax0, double Ax1, int Asteps, double Aamplitude, double Abend,
+                             double Ahalf) {
+    TTestRing ring;
+    for (int side : {-1, 1})
+        for (int i = 0; i <= Asteps; ++i) {
+            const double x = Ax0 + (Ax1 - Ax0) * (side < 0 ? i : Asteps - i) / Asteps;
+            ring.emplace_back(x, 60 + Aamplitude * std::sin(x * M_PI / Abend) + side * Ahalf);
+        }
+    return turned(ring, false);
 }
 
 inline std::string wktNumber(double Avalue) {

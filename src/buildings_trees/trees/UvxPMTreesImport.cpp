@@ -136,7 +136,7 @@ int32_t TvxPMTreesImportAbstract::readRanged(const std::function<int32_t(const T
         range.assign(m_owner->range());
     range.initRange();
     return Aread([&](double Ax, double Ay, TFloat2d& Aplan) {
-        return range.checkPoint(Ax, Ay) && transformer->transformxyxy(Ax, Ay, Aplan);
+        return transformer->transformxyxy(Ax, Ay, Aplan) && range.checkPoint(Aplan);
     });
 }
 

@@ -48,8 +48,8 @@ public:
     bool updateTransform() override;
 
 protected:
-    // Takes a position read from the file: true, with its place in the project, when it lies
-    // in the group's range and transforms.
+    // Takes a position read from the file: true, with its place in the project, when it
+    // transforms and its place lies in the group's range (drawn on the project's map).
     using TAccept = std::function<bool(double Ax, double Ay, TFloat2d& Aplan)>;
     // Runs Aread with the acceptance test; 43 when the transformation cannot be built.
     int32_t readRanged(const std::function<int32_t(const TAccept&)>& Aread);

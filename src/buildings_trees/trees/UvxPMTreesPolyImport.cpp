@@ -157,25 +157,32 @@ int32_t TvxPMTreesPolyImportAbstract::readTransformed(
 void TvxPMTreesPolyImportAbstract::addTransformed(const TDBOutlineAbstract& Aoutline,
                                                   const TTransformerInterface& Atransformer,
                                                   const TvxPMRange& Arange, bool Ahole, int64_t& failed) {
-    std::unique_ptr<TDBOutlineAbstract> piece;
-    if (!Arange.cut(Aoutline, piece))
-        return;
     TDBOutline2d placed;
-    placed.add(piece ? *piece : Aoutline, true);
+    placed.add(Aoutline, true);
     // A polygon with points left where the file put them would stand far off in the project.
     if (const int64_t n = transformPoints(placed, Atransformer); n > 0) {
         failed += n;
         return;
     }
-    auto poly = std::make_unique<TDBPolygon2d>(m_polys->points(), false);
-    for (int32_t i = 1; i <= placed.count(); ++i)
-        poly->add(*placed.getItemFloat2dData(i), 0);
-    if (!poly->hasData())
+    const auto add = [&](const TDBOutlineAbstract& Aring, bool AringHole) {
+        auto poly = std::make_unique<TDBPolygon2d>(m_polys->points(), false);
+        for (int32_t i = 1; i <= Aring.count(); ++i)
+            poly->add(Aring.item2d(i), 0);
+        if (!poly->hasData())
+            return;
+        poly->close();
+        poly->orientate(false);
+        poly->setSwaped(AringHole);
+        addPoly(std::move(poly));
+    };
+    // The range is drawn on the project's map, so the outline is cut where it lands.
+    TDBOutlines pieces;
+    if (!Arange.cut(placed, pieces))
         return;
-    poly->close();
-    poly->orientate(false);
-    poly->setSwaped(Ahole);
-    addPoly(std::move(poly));
+    if (pieces.maxind() == 0)
+        add(placed, Ahole);
+    for (int32_t i = 1; i <= pieces.maxind(); ++i)
+        add(*pieces.getOutline(i), Ahole != pieces.getOutline(i)->swaped());
 }
 
 int32_t TvxPMTreesPolyImportAbstract::reportUntransformed(int64_t Afailed) const {
@@ -340,35 +347,29 @@ bool TvxPMTreesShapeImporter::finishPolygon(bool Aclosed) {
     TDBOutlineAbstract& read = *m_importpolygon;
     if (read.isClosed(CLOSED_EPS))
         read.orientate(true);
-    std::unique_ptr<TDBOutlineAbstract> piece;
-    const TDBOutlineAbstract* chosen = &read;
-    if (m_range.isDefined()) {
-        switch (m_range.checkCut(read)) {
-        case RECT_INSIDE_OUTLINE:
-        case RECT_CROSSED:
-            if (!m_range.cut(read, piece) || !piece)
-                return false;
-            chosen = piece.get();
-            break;
-        case RECT_CONTAINS_OUTLINE:
-            break;
-        default:
-            return false;
-        }
-    }
+    TDBOutlines pieces;
+    if (!m_range.cut(read, pieces))
+        return false;
+    if (pieces.maxind() == 0)
+        addRing(read);
+    for (int32_t i = 1; i <= pieces.maxind(); ++i)
+        addRing(*pieces.getOutline(i));
+    return true;
+}
+
+void TvxPMTreesShapeImporter::addRing(const TDBOutlineAbstract& Aring) {
     auto poly = std::make_unique<TDBPolygon2dTag>(m_trees->getPolygons().points(), false);
-    static_cast<TDBPolygonAbstract&>(*poly).add(*chosen, true);
+    static_cast<TDBPolygonAbstract&>(*poly).add(Aring, true);
     poly->optimize();
-    // A cut piece may turn either way; the hole flag is that of the ring as read.
+    // A cut piece may turn either way; the hole flag is the ring's own.
     poly->orientate(false);
-    poly->setSwaped(read.swaped());
+    poly->setSwaped(Aring.swaped());
     if (!m_endHeightFieldName.empty())
         if (const auto* field =
                 dynamic_cast<const TDBShapeFieldFloat*>(m_importDBLine->tryGetField(m_endHeightFieldName));
             field && field->maxind() > 0)
             poly->setTag(field->getFloat(1));
     m_trees->addPoly(std::move(poly));
-    return true;
 }
 
 } // namespace vx

@@ -66,9 +66,10 @@ protected:
     // lock; 43 when the transformer cannot be built.
     int32_t readTransformed(
         const std::function<int32_t(const TTransformerInterface& Atransformer, TvxPMRange& Arange)>& Aread);
-    // Cuts Aoutline (closed) to the range, transforms it and adds it as a new polygon turned
-    // counter-clockwise, a hole when Ahole. Points that cannot be transformed leave the
-    // outline out and are counted in failed.
+    // Transforms Aoutline (closed), cuts it to the range where it lands and adds each piece
+    // as a new polygon turned counter-clockwise, a hole when Ahole (a hole the cut leaves
+    // within a piece the other way). Points that cannot be transformed leave the outline out
+    // and are counted in failed.
     void addTransformed(const TDBOutlineAbstract& Aoutline, const TTransformerInterface& Atransformer,
                         const TvxPMRange& Arange, bool Ahole, int64_t& failed);
     // One warning for Afailed points that could not be transformed; 43 when there were any.
@@ -150,6 +151,10 @@ public:
     bool finishPolygon(bool Aclosed) override;
 
 private:
+    // Adds Aring, closed and in project coordinates, to the source as a polygon with its
+    // hole flag and the shape's end height.
+    void addRing(const TDBOutlineAbstract& Aring);
+
     TvxPMRange m_range;
     std::unique_ptr<TTransformerInterface> m_transformer;
     TvxPMTreesPolyAbstract* m_trees;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GeoTestCatalogue.h"
+#include "PolygonJudge.h"
 #include "RecordingProcessLog.h"
 #include "ShapeImportTestSupport.h"
 #include "TestSupport.h"
@@ -290,6 +291,90 @@ TEST_F(TreesPolyImports, RangeClipsOutlinesAsShapelyDoes) {
     group.addTrees(std::move(band));
     ASSERT_EQ(bands.load(m_dir.write("cross.txtlr", "-50 40 10 -10\n50 40 10 -10\n")), RESULT_OK);
     expectPolys(bands, {{0, 30, 50, 50, 1000, false, 0}}, "clipped band");
+}
+
+// Rings given as "hole|WKT" lines after a first line holding the range's WKT: prints
+// "hole area" for every piece the range cuts from each ring, in sorted order.
+const char* const PIECES_JUDGE = R"PY(
+import sys
+from shapely import wkt
+lines = [l.strip() for l in open(sys.argv[1]) if l.strip()]
+clip = wkt.loads(lines[0])
+pieces = []
+for line in lines[1:]:
+    hole, ring = line.split('|')
+    part = wkt.loads(ring).intersection(clip)
+    pieces += [(int(hole), p.area) for p in getattr(part, 'geoms', [part]) if p.area > 0]
+for hole, area in sorted(pieces):
+    print('%d %.6f' % (hole, area))
+)PY";
+
+// What a source holds as "hole area" lines, sorted.
+std::vector<std::string> polysAsPieces(const TvxPMTreesPolyAbstract& Asource) {
+    std::vector<std::pair<int, double>> pieces;
+    for (int32_t i = 1; i <= Asource.getPolyCount(); ++i)
+        pieces.emplace_back(Asource.getPoly(i)->isHole() ? 1 : 0, std::fabs(Asource.getPoly(i)->getArea()));
+    std::sort(pieces.begin(), pieces.end());
+    std::vector<std::string> lines;
+    for (const auto& [hole, area] : pieces) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%d %.6f", hole, area);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Forests whose parts reach across the range's edge: an arch whose two legs stand in it, a
+// clearing of the same shape in a forest, and a meandering strip. Every piece is kept, the
+// clearing's pieces as clearings, read from an outline file and from a shape file.
+TEST_F(TreesPolyImports, RangeKeepsEveryPieceOfNonConvexForests) {
+    using test::wktRing;
+    const test::TTestRing arch = test::testArch(10), forest = test::testRectangle(120, 20, 240, 100);
+    // Clockwise, as an outline file gives clearings.
+    const test::TTestRing clearing = test::testArch(150, true);
+    const test::TTestRing strip = test::testMeander(260, 500, 40, 20, 40, 3);
+    std::vector<std::string> judgeInput = {"POLYGON ((0 0, 520 0, 520 60, 0 60, 0 0))"};
+    for (const auto& [ring, hole] :
+         {std::pair{&arch, 0}, std::pair{&forest, 0}, std::pair{&clearing, 1}, std::pair{&strip, 0}})
+        judgeInput.push_back(std::to_string(hole) + "|POLYGON (" + wktRing(*ring) + ")");
+    const std::vector<std::string> theirs = test::judgeLines(PIECES_JUDGE, judgeInput);
+    ASSERT_GE(theirs.size(), 8u) << "the fixtures must fall into pieces";
+
+    // The outline file: counter-clockwise forests, the clockwise clearing.
+    std::string text;
+    for (const test::TTestRing* ring : {&arch, &forest, &clearing, &strip}) {
+        std::string coordinates = wktRing(*ring).substr(1);
+        coordinates.pop_back();
+        std::replace(coordinates.begin(), coordinates.end(), ',', '\n');
+        text += coordinates + "\n\n";
+    }
+    const std::string shapes = "{\"type\": \"wkbPolygon\", \"fields\": [], \"features\": [[\"POLYGON(" +
+                               wktRing(arch) + ")\"], [\"POLYGON(" + wktRing(forest) + "," +
+                               wktRing(clearing) + ")\"], [\"POLYGON(" + wktRing(strip) + ")\"]]}";
+    std::vector<std::pair<std::string, std::unique_ptr<TvxPMTreesPolyImportAbstract>>> sources;
+    sources.emplace_back(m_dir.write("forests.txt", text),
+                         std::make_unique<TvxPMTreesPolyImport>(nullptr, false));
+    sources.emplace_back(test::writeShapeFile(m_dir, "forests.shp", shapes),
+                         std::make_unique<TvxPMTreesPolyImportShape>(nullptr, false));
+    TvxPMTreesGroup group("g");
+    TvxPMRange drawn;
+    drawn.setRectangle(makeFloat2d(0, 0), makeFloat2d(520, 60));
+    group.setRange(drawn);
+    for (auto& [file, owned] : sources) {
+        TvxPMTreesPolyImportAbstract& source = *owned;
+        group.addTrees(std::move(owned));
+        ASSERT_EQ(source.load(file), RESULT_OK) << file;
+        const std::vector<std::string> ours = polysAsPieces(source);
+        ASSERT_EQ(ours.size(), theirs.size()) << file;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            // The engine cuts on a grid of a micrometre or finer.
+            double ourHole = 0, ourArea = 0, theirHole = 0, theirArea = 0;
+            std::istringstream(ours[i]) >> ourHole >> ourArea;
+            std::istringstream(theirs[i]) >> theirHole >> theirArea;
+            EXPECT_EQ(ourHole, theirHole) << file << " piece " << i;
+            EXPECT_NEAR(ourArea, theirArea, 1e-3) << file << " piece " << i;
+        }
+    }
 }
 
 // --- shape files -----------------------------------------------------------------------------

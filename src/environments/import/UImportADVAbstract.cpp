@@ -172,7 +172,7 @@ std::unique_ptr<TDBPolygonAbstract>
 TImportPolygonsADVAbstract::makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const {
     std::unique_ptr<TDBPolygonAbstract> polygon = m_targetPolygons->createPolygon2d(Aarea);
     polygon->add(Aoutline, true);
-    polygon->setSwaped(m_importpolygon->swaped());
+    polygon->setSwaped(Aoutline.swaped());
     polygon->optimize();
     return polygon;
 }
@@ -219,13 +219,9 @@ void TvxPMEnvironmentADVImporterAbstract::beginObject() {
 }
 
 bool TvxPMEnvironmentADVImporterAbstract::finishPolygon(bool Aclosed) {
-    bool area = false;
-    std::unique_ptr<TDBOutlineAbstract> piece;
-    const TDBOutlineAbstract* placed = m_placement.place(*m_importpolygon, Aclosed, area, piece);
-    if (!placed)
-        return false;
-    addPolygon(makePolygon(*placed, area));
-    return true;
+    return m_placement.place(
+        *m_importpolygon, Aclosed,
+        [this](const TDBOutlineAbstract& Aplaced, bool Aarea) { addPolygon(makePolygon(Aplaced, Aarea)); });
 }
 
 void TvxPMEnvironmentADVImporterAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {

@@ -85,7 +85,7 @@ public:
 
 protected:
     void dropObject() override;
-    // A new polygon of the target store with the points of Aoutline.
+    // A new polygon of the target store with the points and the hole flag of Aoutline.
     std::unique_ptr<TDBPolygonAbstract> makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const;
 
     TDBShapePolygons* m_targetPolygons = nullptr;

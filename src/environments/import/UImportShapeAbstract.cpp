@@ -192,7 +192,7 @@ std::unique_ptr<TDBPolygonAbstract>
 TImportPolygonsShapeAbstract::makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const {
     std::unique_ptr<TDBPolygonAbstract> polygon = m_targetPolygons->createPolygon2d(Aarea);
     polygon->add(Aoutline, true);
-    polygon->setSwaped(m_importpolygon->swaped());
+    polygon->setSwaped(Aoutline.swaped());
     polygon->optimize();
     return polygon;
 }
@@ -292,13 +292,9 @@ bool TvxPMEnvironmentShapeImporterAbstract::selectShape(int32_t Aindex, const TB
 }
 
 bool TvxPMEnvironmentShapeImporterAbstract::finishPolygon(bool Aclosed) {
-    bool area = false;
-    std::unique_ptr<TDBOutlineAbstract> piece;
-    const TDBOutlineAbstract* placed = m_placement.place(*m_importpolygon, Aclosed, area, piece);
-    if (!placed)
-        return false;
-    addPolygon(makePolygon(*placed, area));
-    return true;
+    return m_placement.place(
+        *m_importpolygon, Aclosed,
+        [this](const TDBOutlineAbstract& Aplaced, bool Aarea) { addPolygon(makePolygon(Aplaced, Aarea)); });
 }
 
 void TvxPMEnvironmentShapeImporterAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {

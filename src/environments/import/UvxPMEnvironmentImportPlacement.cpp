@@ -7,6 +7,7 @@
 #include "environments/tree/UvxPMEnvironmentInterface.h"
 #include "geodesy/transform/UTransformer.h"
 #include "geometry/UDBOutline2d.h"
+#include "geometry/UDBOutlines.h"
 #include "project/UvxPMTransform.h"
 
 namespace vx {
@@ -83,27 +84,26 @@ bool TvxPMEnvironmentImportPlacement::checkBox(const TBBox2d& Abox) {
            box.max.y >= range.min.y;
 }
 
-const TDBOutlineAbstract*
-TvxPMEnvironmentImportPlacement::place(TDBOutlineAbstract& Aoutline, bool Aclosed, bool& Aarea,
-                                       std::unique_ptr<TDBOutlineAbstract>& Apiece) {
+bool TvxPMEnvironmentImportPlacement::place(
+    TDBOutlineAbstract& Aoutline, bool Aclosed,
+    const std::function<void(const TDBOutlineAbstract& Aplaced, bool Aarea)>& Astore) {
     if (Aoutline.isClosed(CLOSED_EPS))
         Aoutline.orientate(true);
-    Aarea = Aclosed && Aoutline.isClosed(CLOSED_EPS);
-    if (!m_globalRange.isDefined())
-        return &Aoutline;
-    if (!m_localRange.isDefined()) {
-        m_localRange.updateRange(m_globalRange);
-        m_localRange.minus(m_environment->getZero());
+    const bool area = Aclosed && Aoutline.isClosed(CLOSED_EPS);
+    TDBOutlines pieces;
+    if (m_globalRange.isDefined()) {
+        if (!m_localRange.isDefined()) {
+            m_localRange.updateRange(m_globalRange);
+            m_localRange.minus(m_environment->getZero());
+        }
+        if (!m_localRange.cut(Aoutline, pieces))
+            return false;
     }
-    switch (m_localRange.checkCut(Aoutline)) {
-    case RECT_INSIDE_OUTLINE:
-    case RECT_CROSSED:
-        return m_localRange.cut(Aoutline, Apiece) ? Apiece.get() : nullptr;
-    case RECT_CONTAINS_OUTLINE:
-        return &Aoutline;
-    default:
-        return nullptr;
-    }
+    if (pieces.maxind() == 0)
+        Astore(Aoutline, area);
+    for (int32_t i = 1; i <= pieces.maxind(); ++i)
+        Astore(*pieces.getOutline(i), area);
+    return true;
 }
 
 } // namespace vx

@@ -6,6 +6,7 @@
 // Shape-file and ADV importers place their outlines the same way.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/UBBox.h"
@@ -41,11 +42,11 @@ public:
     bool acceptPoint(TFloat3d& point);
     // Whether the transformed box overlaps the import range (always without one).
     bool checkBox(const TBBox2d& Abox);
-    // Turns a closed Aoutline as fills turn and cuts it to the import range. Gives what to
-    // store (Aoutline itself, or the piece cut into Apiece), null when nothing of it lies in
-    // the range; Aarea tells whether it stays an area.
-    const TDBOutlineAbstract* place(TDBOutlineAbstract& Aoutline, bool Aclosed, bool& Aarea,
-                                    std::unique_ptr<TDBOutlineAbstract>& Apiece);
+    // Turns a closed Aoutline as fills turn and cuts it to the import range: Astore gets
+    // what to keep (Aoutline itself, or each piece the range cuts from it, with its hole
+    // flag) and whether it stays an area. False when nothing of it lies in the range.
+    bool place(TDBOutlineAbstract& Aoutline, bool Aclosed,
+               const std::function<void(const TDBOutlineAbstract& Aplaced, bool Aarea)>& Astore);
 
 private:
     std::unique_ptr<TTransformerInterface> m_transformer;

@@ -15,6 +15,7 @@
 #include "EnvironmentTestSupport.h"
 #include "FaultInjection.h"
 #include "GeoTestCatalogue.h"
+#include "PolygonJudge.h"
 #include "ShapeImportTestSupport.h"
 #include "TestSupport.h"
 #include "core/UResultCodes.h"
@@ -48,6 +49,19 @@ protected:
         TWriteGuard guard(*leaf);
         test::inProjectSystem(leaf->getTransform());
         leaf->setPointsize(Apointsize);
+        leaf->load(Afile);
+        return leaf;
+    }
+
+    // Imports the file into a new leaf whose style has the range Arange.
+    static std::unique_ptr<TvxPMEnvironmentImportShape> importRanged(const std::string& Afile,
+                                                                     const TvxPMRange& Arange) {
+        auto style = std::make_unique<TvxPMEnvironmentProperty>();
+        style->setRange(Arange);
+        auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
+        TWriteGuard guard(*leaf);
+        test::inProjectSystem(leaf->getTransform());
+        leaf->setProperties(std::move(style));
         leaf->load(Afile);
         return leaf;
     }
@@ -305,13 +319,7 @@ TEST_F(ImportShapeTest, RectangleAndOutlineRangesSelectAndClipAsShapelyDoes) {
         else
             range.setOutline(outline);
         range.setOnlyWhole(c.onlyWhole);
-        auto style = std::make_unique<TvxPMEnvironmentProperty>();
-        style->setRange(range);
-        auto leaf = std::make_unique<TvxPMEnvironmentImportShape>();
-        TWriteGuard guard(*leaf);
-        test::inProjectSystem(leaf->getTransform());
-        leaf->setProperties(std::move(style));
-        leaf->load(file);
+        auto leaf = importRanged(file, range);
         const std::string shape =
             c.rectangle ? "{\"rect\": [25, 5, 160, 120]}"
                         : "{\"outline\": \"POLYGON((20 -20,170 -20,170 150,95 190,20 150,20 -20))\"}";
@@ -319,6 +327,37 @@ TEST_F(ImportShapeTest, RectangleAndOutlineRangesSelectAndClipAsShapelyDoes) {
                         "\"range\": " + shape + ", \"onlywhole\": " + (c.onlyWhole ? "true" : "false")),
                   "ok");
         EXPECT_GE(leaf->getShapes().maxind(), 3);
+    }
+}
+
+// Shapes whose parts reach across the range's edge: an arch whose two legs stand in it, a
+// meadow whose clearing of the same shape the edge cuts in two, and a meandering river.
+std::string nonConvexShapes() {
+    using test::wktRing;
+    return "{\"type\": \"wkbPolygon\", \"fields\": [[\"n\", \"int\"]], \"features\": [[\"POLYGON(" +
+           wktRing(test::testArch(10)) + ")\", 1], [\"POLYGON(" +
+           wktRing(test::testRectangle(120, 20, 240, 100)) + "," + wktRing(test::testArch(150, true)) +
+           ")\", 2], [\"POLYGON(" + wktRing(test::testMeander(260, 500, 40, 20, 40, 3)) + ")\", 3]]}";
+}
+
+TEST_F(ImportShapeTest, EveryPieceTheRangeCutsFromANonConvexShapeArrives) {
+    const std::string file = test::writeShapeFile(m_dir, "pieces.shp", nonConvexShapes());
+    for (bool onlyWhole : {false, true}) {
+        SCOPED_TRACE(onlyWhole ? "only whole" : "cut");
+        TvxPMRange range;
+        range.setRectangle(makeFloat2d(0, 0), makeFloat2d(520, 60));
+        range.setOnlyWhole(onlyWhole);
+        auto leaf = importRanged(file, range);
+        EXPECT_EQ(judge(file, *leaf,
+                        std::string("\"range\": {\"rect\": [0, 0, 520, 60]}, \"onlywhole\": ") +
+                            (onlyWhole ? "true" : "false")),
+                  "ok");
+        // Cut: two legs, the meadow and its clearing's two legs, the river's bends below
+        // the edge. Whole: one ring each and the clearing.
+        if (onlyWhole)
+            EXPECT_EQ(leaf->getShapes().maxind(), 4);
+        else
+            EXPECT_GE(leaf->getShapes().maxind(), 8);
     }
 }
 

@@ -1,10 +1,9 @@
 #include "environments/range/UvxPMRange.h"
 
-#include <cmath>
-
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLTag.h"
 #include "geometry/UDBOutline2d.h"
+#include "geometry/UDBOutlines.h"
 #include "project/UvxPMObject.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
@@ -180,24 +179,32 @@ int32_t TvxPMRange::checkCut(const TDBOutlineAbstract& Aoutline) const {
     }
 }
 
-bool TvxPMRange::cut(const TDBOutlineAbstract& Aoutline, std::unique_ptr<TDBOutlineAbstract>& cuted) const {
-    cuted.reset();
+bool TvxPMRange::cut(const TDBOutlineAbstract& Aoutline, TDBOutlines& pieces) const {
+    pieces.clear();
     if (m_defined == RANGE_UNDEFINED)
         return true;
-    if (coversNothing() || Aoutline.count() == 0 || !Aoutline.isClosed(RANGE_EPS))
+    const int32_t relation = checkCut(Aoutline);
+    if (relation == RECT_CONTAINS_OUTLINE)
+        return true;
+    if (relation == RECT_APART || Aoutline.count() == 0 || !Aoutline.isClosed(RANGE_EPS))
         return false;
+    // The engine gives a piece for every part the range's edge cuts off, and marks the holes
+    // a non-convex range may leave within them.
     if (m_defined == RANGE_RECTANGLE)
-        cuted = Aoutline.clippercut(m_rectangle.min, m_rectangle.max, TDBOutline2d::classInfo());
+        Aoutline.clippercut(m_rectangle.min, m_rectangle.max, TDBOutline2d::classInfo(), pieces);
     else
-        cuted = Aoutline.clippercut(*m_outline, TDBOutline2d::classInfo());
-    if (cuted && m_onlyWhole) {
-        cuted->close();
-        if (std::fabs(cuted->getArea() - Aoutline.getArea()) > RANGE_EPS) {
-            cuted->clear();
-            cuted->add(Aoutline, true);
-        }
+        Aoutline.clippercut(*m_outline, TDBOutline2d::classInfo(), pieces);
+    if (pieces.maxind() == 0)
+        return false;
+    if (m_onlyWhole) {
+        pieces.clear();
+        return true;
     }
-    return cuted != nullptr;
+    for (int32_t i = 1; i <= pieces.maxind(); ++i) {
+        TDBOutlineAbstract& piece = *pieces.getOutline(i);
+        piece.setSwaped(piece.swaped() != Aoutline.swaped());
+    }
+    return true;
 }
 
 bool TvxPMRange::isEqual(const TvxPMRange& Arange) const {

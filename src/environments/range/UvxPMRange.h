@@ -13,6 +13,7 @@
 namespace vx {
 
 class TDBOutlineAbstract;
+class TDBOutlines;
 class TXMLTag;
 
 inline constexpr int32_t RANGE_UNDEFINED = 0;
@@ -64,19 +65,19 @@ struct TvxPMRange {
     // RECT_APART, RECT_INSIDE_OUTLINE (the range inside the polygon), RECT_CONTAINS_OUTLINE
     // (the polygon inside the range) or RECT_CROSSED.
     int32_t checkCut(const TDBOutlineAbstract& Aoutline) const;
-    // The polygon clipped to the range (the whole polygon when only-whole is set); false
-    // with cuted null when nothing remains. An undefined range gives null and true.
-    bool cut(const TDBOutlineAbstract& Aoutline, std::unique_ptr<TDBOutlineAbstract>& cuted) const;
+    // What of Aoutline lies in the range; pieces is emptied first. True with no pieces when
+    // Aoutline stays as it is: the range is undefined, Aoutline lies wholly inside, or
+    // only-whole is set and the range takes part of it. Else true with every piece the range
+    // cuts from the closed Aoutline, however many: each has Aoutline's hole flag, except a
+    // hole the cut leaves within a piece, which has the other. False when nothing of it lies
+    // in the range, and for an open polyline that the range crosses.
+    bool cut(const TDBOutlineAbstract& Aoutline, TDBOutlines& pieces) const;
 
     bool isDefined() const { return m_defined != RANGE_UNDEFINED; }
     bool isEqual(const TvxPMRange& Arange) const;
 
     void save(TXMLTag& Axmltag) const;
     void load(const TXMLTag& Axmltag);
-
-private:
-    // An outline range without its outline.
-    bool coversNothing() const { return m_defined == RANGE_OUTLINE && !m_outline; }
 };
 
 } // namespace vx

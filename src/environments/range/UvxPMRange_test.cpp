@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -14,6 +15,7 @@
 #include "TestSupport.h"
 #include "core/UXMLTag.h"
 #include "geometry/UDBOutline2d.h"
+#include "geometry/UDBOutlines.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
@@ -34,6 +36,20 @@ std::unique_ptr<TDBOutline2d> polygon(const std::vector<TFloat2d>& Apoints, bool
     if (Aclose)
         outline->add(Apoints.front(), 0);
     return outline;
+}
+
+// The area of what cut keeps of Aoutline: the outline itself, or its pieces less their holes.
+double keptArea(const TvxPMRange& Arange, const TDBOutlineAbstract& Aoutline) {
+    TDBOutlines pieces;
+    if (!Arange.cut(Aoutline, pieces))
+        return 0.0;
+    if (pieces.maxind() == 0)
+        return std::fabs(Aoutline.getArea());
+    double area = 0.0;
+    for (int32_t i = 1; i <= pieces.maxind(); ++i)
+        area += (pieces.getOutline(i)->swaped() == Aoutline.swaped() ? 1 : -1) *
+                std::fabs(pieces.getOutline(i)->getArea());
+    return area;
 }
 
 TEST(Range, EqualityFollowsModeCornersFileAndOnlyWhole) {
@@ -146,11 +162,11 @@ TEST(Range, AnUnreadableOutlineCoversNothingAndIsLogged) {
     EXPECT_EQ(range.m_outline, nullptr);
     EXPECT_EQ(log.lines(PROCESSLOG_ERROR).size(), 1u);
     auto square = polygon({makeFloat2d(0, 0), makeFloat2d(1, 0), makeFloat2d(1, 1), makeFloat2d(0, 1)});
-    std::unique_ptr<TDBOutlineAbstract> cuted;
+    TDBOutlines pieces;
     EXPECT_FALSE(range.checkPoint(0.5, 0.5));
     EXPECT_EQ(range.checkCut(*square), RECT_APART);
-    EXPECT_FALSE(range.cut(*square, cuted));
-    EXPECT_EQ(cuted, nullptr);
+    EXPECT_FALSE(range.cut(*square, pieces));
+    EXPECT_EQ(pieces.maxind(), 0);
     range.minus(makeFloat2d(1, 1));
     EXPECT_EQ(range.m_defined, RANGE_OUTLINE);
 }
@@ -172,11 +188,106 @@ TEST(Range, ANonConvexOutlineIsUsedAfterAWarning) {
 TEST(Range, OpenPolylinesAreNotClippedAndUndefinedRangesKeepThePolygon) {
     const TvxPMRange range = rectangle(0, 0, 2, 2);
     auto line = polygon({makeFloat2d(-1, 1), makeFloat2d(3, 1)}, false);
-    std::unique_ptr<TDBOutlineAbstract> cuted;
-    EXPECT_FALSE(range.cut(*line, cuted));
-    EXPECT_EQ(cuted, nullptr);
-    EXPECT_TRUE(TvxPMRange().cut(*line, cuted));
-    EXPECT_EQ(cuted, nullptr);
+    TDBOutlines pieces;
+    EXPECT_FALSE(range.cut(*line, pieces));
+    EXPECT_EQ(pieces.maxind(), 0);
+    EXPECT_TRUE(TvxPMRange().cut(*line, pieces));
+    EXPECT_EQ(pieces.maxind(), 0);
+}
+
+std::string wktOf(const std::vector<TFloat2d>& Apoints) {
+    std::ostringstream wkt;
+    wkt.precision(17);
+    wkt << "POLYGON ((";
+    for (size_t i = 0; i <= Apoints.size(); ++i)
+        wkt << (i ? ", " : "") << Apoints[i % Apoints.size()].x << " " << Apoints[i % Apoints.size()].y;
+    wkt << "))";
+    return wkt.str();
+}
+
+// Non-convex polygons whose parts cross the range's edge: every piece is kept, a hole's
+// pieces stay holes, and only-whole keeps the polygon as it is. Shapely counts the pieces
+// and measures them.
+TEST(Range, EveryPieceOfAPolygonTheRangeCutsIsKept) {
+    test::TTempDir folder;
+    const auto points = [](const test::TTestRing& Aring) {
+        std::vector<TFloat2d> out;
+        for (const auto& [x, y] : Aring)
+            out.push_back(makeFloat2d(x, y));
+        return out;
+    };
+    // The legs of an arch reach down into the range, its bow stays above it; a river 8 wide
+    // meanders across the range's upper edge.
+    const std::vector<TFloat2d> arch = points(test::testArch(10));
+    const std::vector<TFloat2d> river = points(test::testMeander(-20, 220, 80, 25, 45, 4));
+    const std::vector<TFloat2d> square = {makeFloat2d(10, 50), makeFloat2d(90, 50), makeFloat2d(90, 80),
+                                          makeFloat2d(10, 80)};
+    const std::vector<TFloat2d> u = {makeFloat2d(0, 0),    makeFloat2d(100, 0), makeFloat2d(100, 100),
+                                     makeFloat2d(70, 100), makeFloat2d(70, 30), makeFloat2d(30, 30),
+                                     makeFloat2d(30, 100), makeFloat2d(0, 100)};
+    std::string uText;
+    for (size_t i = 0; i <= u.size(); ++i)
+        uText += std::to_string(u[i % u.size()].x) + " " + std::to_string(u[i % u.size()].y) + "\n";
+    TvxPMRange byU;
+    byU.setOutline(folder.write("u.txt", uText));
+    byU.initRange();
+    const std::vector<TFloat2d> box = {makeFloat2d(0, 0), makeFloat2d(200, 0), makeFloat2d(200, 60),
+                                       makeFloat2d(0, 60)};
+    struct TCase {
+        const char* what;
+        std::vector<TFloat2d> shape;
+        bool hole;
+        TvxPMRange range;
+        std::vector<TFloat2d> clip;
+        bool whole; // only-whole: the polygon comes back as it is
+    } cases[] = {
+        {"arch across the edge", arch, false, rectangle(0, 0, 200, 60), box, false},
+        {"meandering river", river, false, rectangle(0, 0, 200, 60), box, false},
+        {"clearing cut in two", arch, true, rectangle(0, 0, 200, 60), box, false},
+        {"square under a U-shaped range", square, false, byU, u, false},
+        {"arch, only whole", arch, false, rectangle(0, 0, 200, 60, true), box, true},
+    };
+    std::vector<std::string> lines;
+    for (const TCase& c : cases)
+        lines.push_back(wktOf(c.shape) + "|" + wktOf(c.clip));
+    const std::vector<std::string> judged =
+        test::judgeLines("import sys\n"
+                         "from shapely import wkt\n"
+                         "for line in open(sys.argv[1]):\n"
+                         "    shape, clip = (wkt.loads(t) for t in line.strip().split('|'))\n"
+                         "    part = shape.intersection(clip)\n"
+                         "    parts = list(getattr(part, 'geoms', [part]))\n"
+                         "    print(' '.join('%.9g' % a for a in sorted(p.area for p in parts)))\n",
+                         lines);
+    ASSERT_EQ(judged.size(), std::size(cases));
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const TCase& c = cases[n];
+        auto shape = polygon(c.shape);
+        shape->setSwaped(c.hole);
+        TvxPMRange range = c.range;
+        range.initRange();
+        TDBOutlines pieces;
+        ASSERT_TRUE(range.cut(*shape, pieces)) << c.what;
+        std::istringstream words(judged[n]);
+        std::vector<double> theirs;
+        for (double a = 0; words >> a;)
+            theirs.push_back(a);
+        ASSERT_GE(theirs.size(), 2u) << c.what << ": the fixture must fall into pieces";
+        if (c.whole) {
+            EXPECT_EQ(pieces.maxind(), 0) << c.what;
+            continue;
+        }
+        std::vector<double> ours;
+        for (int32_t i = 1; i <= pieces.maxind(); ++i) {
+            ours.push_back(std::fabs(pieces.getOutline(i)->getArea()));
+            EXPECT_EQ(pieces.getOutline(i)->swaped(), c.hole) << c.what << " piece " << i;
+        }
+        std::sort(ours.begin(), ours.end());
+        ASSERT_EQ(ours.size(), theirs.size()) << c.what;
+        // The engine clips on an integer grid of a micrometre or finer.
+        for (size_t i = 0; i < ours.size(); ++i)
+            EXPECT_NEAR(ours[i], theirs[i], 1e-4) << c.what << " piece " << i;
+    }
 }
 
 // Seeded convex polygons clipped by a rectangle and by an outline read from a file, with and
@@ -200,12 +311,7 @@ TEST(Range, ClippingAgreesWithShapely) {
         for (double a : angles)
             points.push_back(makeFloat2d(c.x + r * std::cos(a), c.y + r * std::sin(a)));
         auto shape = polygon(points);
-        std::ostringstream wkt;
-        wkt.precision(17);
-        wkt << "POLYGON ((";
-        for (size_t i = 0; i <= points.size(); ++i)
-            wkt << (i ? ", " : "") << points[i % points.size()].x << " " << points[i % points.size()].y;
-        wkt << "))";
+        const std::string wkt = wktOf(points);
         for (bool onlyWhole : {false, true}) {
             TvxPMRange byRectangle = rectangle(-4, -3, 5, 4, onlyWhole);
             TvxPMRange byOutline;
@@ -216,12 +322,10 @@ TEST(Range, ClippingAgreesWithShapely) {
                  {std::pair<const TvxPMRange*, std::string>{&byRectangle,
                                                             "POLYGON ((-4 -3, 5 -3, 5 4, -4 4, -4 -3))"},
                   std::pair<const TvxPMRange*, std::string>{&byOutline, outlineWkt}}) {
-                std::unique_ptr<TDBOutlineAbstract> cuted;
-                const bool kept = range->cut(*shape, cuted);
                 std::ostringstream result;
                 result.precision(9);
-                result << (kept ? std::fabs(cuted->getArea()) : 0.0);
-                lines.push_back(wkt.str() + "|" + clip + "|" + (onlyWhole ? "1" : "0"));
+                result << keptArea(*range, *shape);
+                lines.push_back(wkt + "|" + clip + "|" + (onlyWhole ? "1" : "0"));
                 expected.push_back(result.str());
             }
         }

@@ -53,6 +53,22 @@ TEST(TvxPMTransformDataServer, LoadingTwoEqualSystemsKeepsTheFirstIdentity) {
     EXPECT_EQ(out.getParam("plansystem"), "DHDN GK3");
 }
 
+// The defaults make a system from its values before a project file is read; a file naming that
+// system must find the identity it saved, in whichever process reads it.
+TEST(TvxPMTransformDataServer, ASystemMadeFromItsValuesHasOneIdentityInEveryStore) {
+    TvxPMTransformDataServer first, second;
+    const TGUID id = first.getSystem("WGS84", 9, 0)->m_id;
+    EXPECT_EQ(second.getSystem("WGS84", 9, 0)->m_id, id);
+    TXMLTag saved("targetsystem");
+    first.saveSystem(saved, *first.getSystem("WGS84", 9, 0));
+    TvxPMTransformDataServer reader;
+    TvxPMSystem* made = reader.getSystem("WGS84", 9, 0);
+    EXPECT_EQ(reader.loadSystem(saved), made);
+    EXPECT_EQ(made->m_id, id);
+    EXPECT_NE(reader.getSystem("WGS84", 15, 0)->m_id, id);
+    EXPECT_NE(reader.getSystem("ETRS89 UTM32", 9, 0)->m_id, id);
+}
+
 TEST(TvxPMTransformDataServer, MapsOfModeZeroAreNeverStored) {
     TvxPMTransformDataServer store;
     const TFloat2d zero{}, q = makeFloat2d(100, 200), z = makeFloat2d(1100, 2200);

@@ -1,0 +1,195 @@
+// A project reopens as it was saved, whatever its target system and its sources' systems: a
+// project with one member of each kind is opened and saved in a new process, opened and saved
+// once more in another, and exported by the program. Where every member lies after each
+// opening, and where the export puts the model and the trees, is judged against PROJ's cct on
+// the files' own coordinates.
+
+#include "app/UStartup.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "ConsoleTest.h"
+#include "GeoTestCatalogue.h"
+#include "RecordingProcessLog.h"
+#include "TestSupport.h"
+#include "buildings_trees/buildings/UvxPMBuildings.h"
+#include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
+#include "buildings_trees/trees/UvxPMTrees.h"
+#include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "core/UStrNumbers.h"
+#include "environments/UvxPMEnvironments.h"
+#include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "project/UvxPMAreas.h"
+#include "project/UvxPMProject.h"
+#include "project/UvxPMVertices.h"
+
+using namespace vx;
+
+namespace {
+
+struct TSystemsRow {
+    const char* name;
+    std::string options; // make_project.py's: where the points lie, the systems, the datum change
+    // PROJ's operation from the files' system to the target; none when they are one system.
+    std::string (*operation)();
+};
+
+void PrintTo(const TSystemsRow& Arow, std::ostream* Aout) {
+    *Aout << Arow.name;
+}
+
+// Gauss-Krüger zone 4 on DHDN by the "DHDN-WGS84 East" set, WGS84 taken as ETRS89, to UTM 33.
+std::string gk4ToUtm33Helmert() {
+    return "+proj=pipeline +step +inv " + test::projDefinition(31468) +
+           " +step +proj=cart +ellps=bessel"
+           " +step +proj=helmert +x=612.4 +y=77 +z=440.2 +rx=-0.054 +ry=0.057 +rz=-2.797 +s=2.55"
+           " +convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step " +
+           test::projDefinition(25833);
+}
+
+// Gauss-Krüger zone 3 on DHDN through the BETA2007 grid (Debian's proj-data) to ETRS89 UTM 32.
+std::string gk3ToUtm32Beta2007() {
+    return "+proj=pipeline +step +inv " + test::projDefinition(31467) +
+           " +step +proj=hgridshift +grids=BETA2007.gsb +step " + test::projDefinition(25832);
+}
+
+std::vector<TSystemsRow> rows() {
+    return {
+        {"EtrsUtm32", "--x0 500000 --y0 5400000 --target 'ETRS89 UTM32,9'", nullptr},
+        {"EtrsUtm33", "--x0 400000 --y0 5700000 --target 'ETRS89 UTM33,15'", nullptr},
+        {"DhdnGk3ToEtrsUtm32ByBeta2007",
+         "--x0 3456000 --y0 5430000 --target 'ETRS89 UTM32,9' --source 'DHDN GK3,9' --datum ntv2:BETA2007",
+         gk3ToUtm32Beta2007},
+        {"DhdnGk4ToEtrsUtm33ByHelmert",
+         "--x0 4595000 --y0 5820000 --target 'ETRS89 UTM33,15' --target-helmert ETRS89-WGS84 "
+         "--source 'DHDN GK4,12' --datum 'helmert:DHDN-WGS84 East'",
+         gk4ToUtm33Helmert},
+        {"OldDefault", "--x0 500000 --y0 5400000", nullptr},
+    };
+}
+
+// A line "member minx miny maxx maxy" when the member gives a box.
+std::string boxLine(const char* Amember, bool Afound, const TFloat2d& Amin, const TFloat2d& Amax) {
+    if (!Afound)
+        return {};
+    return std::string(Amember) + " " + floatToStrFixed(Amin.x, 6) + " " + floatToStrFixed(Amin.y, 6) + " " +
+           floatToStrFixed(Amax.x, 6) + " " + floatToStrFixed(Amax.y, 6) + "\n";
+}
+
+// Where each member of the project lies, in project coordinates, as systems_project.py judges.
+std::string memberBoxes(TvxPMProject& Aproject) {
+    std::string lines;
+    TFloat2d gmin{}, gmax{};
+    lines += boxLine("vertices", Aproject.getVertices().getMinmax(gmin, gmax, true), gmin, gmax);
+    lines += boxLine("pictures", Aproject.getPictures().getExtent(gmin, gmax), gmin, gmax);
+    TvxPMAreas& areas = Aproject.getAreas();
+    lines +=
+        boxLine("areas", areas.getAreasCount() == 1 && areas.getArea(1)->getMinmax(gmin, gmax), gmin, gmax);
+    auto& trees = dynamic_cast<TvxPMTrees&>(Aproject.getTrees());
+    lines +=
+        boxLine("trees", trees.getTreesGroupCount() == 2 && trees.getTreesGroup(1)->getMinmax(gmin, gmax),
+                gmin, gmax);
+    lines +=
+        boxLine("forest", trees.getTreesGroupCount() == 2 && trees.getTreesGroup(2)->getMinmax(gmin, gmax),
+                gmin, gmax);
+    auto& buildings = dynamic_cast<TvxPMBuildings&>(Aproject.getBuildings());
+    lines += boxLine("buildings", buildings.getBuildings().getMinmax(gmin, gmax), gmin, gmax);
+    auto& environments = dynamic_cast<TvxPMEnvironments&>(Aproject.getEnvironments());
+    lines += boxLine("environments", environments.getRoot().getMinMax(gmin, gmax), gmin, gmax);
+    return lines;
+}
+
+class ConsoleSystemsTest : public test::ConsoleTest, public ::testing::WithParamInterface<TSystemsRow> {
+protected:
+    std::string folder() const { return m_dir.file("project"); }
+
+    // In a new process started as the program starts: opens Aproject, writes it as Asaved and
+    // gives where its members lay, or the errors the opening logged.
+    std::string reopenAndSave(const std::string& Aproject, const std::string& Asaved) const {
+        const test::TChildResult child = test::runForked([&] {
+            setenv("HOME", m_dir.path().c_str(), 1);
+            setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", m_dir.file("run").c_str(), 1);
+            // The program finds its resource file beside itself; this one starts in the
+            // program's folder to find the same file, and then works in the project's.
+            const std::string program = std::filesystem::path(VX_VIREOMODEL).parent_path().string();
+            if (::chdir(program.c_str()) != 0)
+                return std::string("no program folder");
+            TProgramServices services;
+            if (::chdir(folder().c_str()) != 0)
+                return std::string("no folder");
+            test::TApplicationLogScope log;
+            TvxPMProject::setup();
+            auto& project = *static_cast<TvxPMProject*>(vxPMProject);
+            std::string answer;
+            {
+                TWriteGuard guard(project);
+                if (!project.load(Aproject))
+                    answer = "not loaded\n";
+            }
+            TvxPMProject::waitLazy();
+            {
+                TReadGuard guard(project);
+                if (!project.save(Asaved))
+                    answer += "not saved\n";
+            }
+            for (const auto& [flag, line] : log.log.lines)
+                if (flag == PROCESSLOG_ERROR)
+                    answer += "error: " + line + "\n";
+            answer += memberBoxes(project);
+            TvxPMProject::done();
+            return answer;
+        });
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        return child.output;
+    }
+    // The judge's verdict on a program's report of its members, or on the export without one.
+    std::string judge(const std::string& Areport = {}) const {
+        std::string verdict = test::runCommand(
+            "/usr/bin/python3 " +
+            test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/systems_project.py") + " judge " +
+            test::shellQuote(folder()) + " " +
+            (Areport.empty() ? std::string("-") : test::shellQuote(m_dir.write("report.txt", Areport))) +
+            " " + test::shellQuote(GetParam().operation ? GetParam().operation() : std::string()));
+        while (!verdict.empty() && verdict.back() == '\n')
+            verdict.pop_back();
+        return verdict;
+    }
+};
+
+// The header's date is the time of writing; everything else stays as it was.
+std::string withoutDate(const std::string& Atext) {
+    return std::regex_replace(Atext, std::regex("date=\"[^\"]*\""), "date=\"\"");
+}
+
+TEST_P(ConsoleSystemsTest, AProjectReopensAndExportsWhereItsFilesLie) {
+    makeProject("--points 200 --width 300 --height 250 --sector 100 --cell 10 " + GetParam().options);
+    test::runCommand("/usr/bin/python3 " +
+                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/systems_project.py") +
+                     " make " + test::shellQuote(folder()) + " demo.vxpm");
+
+    // Opened and saved under a name of its own, then opened and saved over itself.
+    const std::string first = reopenAndSave("demo.vxpm", "saved.vxpm");
+    EXPECT_EQ(first.find("error:"), std::string::npos) << first;
+    EXPECT_EQ(judge(first), "ok");
+    const std::string saved = test::readFile(m_dir.file("project/saved.vxpm"));
+    const std::string second = reopenAndSave("saved.vxpm", "saved.vxpm");
+    EXPECT_EQ(second.find("error:"), std::string::npos) << second;
+    EXPECT_EQ(judge(second), "ok");
+    EXPECT_EQ(withoutDate(test::readFile(m_dir.file("project/saved.vxpm"))), withoutDate(saved));
+
+    const test::TChildResult exported = run("CONSOLE EXPORT saved.vxpm DGM ENVIRONMENTS BUILDINGS TREES");
+    ASSERT_EQ(exported.exitCode, BATCH_EXIT_DONE) << exported.output;
+    EXPECT_EQ(judge(), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ConsoleSystemsTest, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<TSystemsRow>& Ainfo) { return Ainfo.param.name; });
+
+} // namespace
