@@ -49,23 +49,6 @@ namespace {
 constexpr const char* PROGRAM_RESOURCES = "vireo.res";
 constexpr const char* GEOKOORDS_RID = "XML_GEOKOORDS";
 
-// The process log of the console; it keeps the text of the first error apart, which names
-// the file and the reason of a failed export for the console's last line.
-class TConsoleProcessLog : public TProcessLogStringsDB {
-public:
-    using TProcessLogStringsDB::addLine;
-    void addLine(int32_t Aflag, const std::string& Aline) override {
-        if (Aflag == PROCESSLOG_ERROR && m_firstError.empty())
-            m_firstError = Aline;
-        TProcessLogStringsDB::addLine(Aflag, Aline);
-    }
-    const std::string& firstError() const { return m_firstError; }
-    void forgetErrors() { m_firstError.clear(); }
-
-private:
-    std::string m_firstError;
-};
-
 // The geodetic catalogue comes from the program's own resource file, read when first asked.
 void installGeoCatalogue() {
     TGeoKoordsServer::shutDown();
@@ -135,6 +118,39 @@ void registerModellerHooks() {
 
 } // namespace
 
+void TProgramProcessLog::addLine(int32_t Aflag, const std::string& Aline) {
+    {
+        TWriteGuard guard(*this);
+        if (Aflag == PROCESSLOG_ERROR && m_firstError.empty())
+            m_firstError = Aline;
+    }
+    TProcessLogStringsDB::addLine(Aflag, Aline);
+    if (m_next)
+        m_next->addLine(Aflag, Aline);
+}
+
+bool saveProgramLog(TProcessLogStringsDB& Alog, const std::string& Afolder) {
+    const std::string name = Afolder + CONSOLE_LOG_NAME;
+    // The log replaces a link of its name, as every other output does, rather than the
+    // file the link points to.
+    struct stat found {};
+    if (::lstat(name.c_str(), &found) == 0 && S_ISLNK(found.st_mode))
+        ::unlink(name.c_str());
+    return Alog.trySave(name);
+}
+
+TRunLogFile::TRunLogFile(std::string Afolder)
+    : m_folder(std::move(Afolder)), m_log(application().processLog) {
+    application().processLog = &m_log;
+}
+
+TRunLogFile::~TRunLogFile() {
+    application().processLog = m_log.next();
+    if (!saveProgramLog(m_log, m_folder))
+        if (TProcessLogInterface* window = m_log.next())
+            window->addWarning(resourceText(TEXT_CONSOLE_LOG_FAILED, {m_folder + CONSOLE_LOG_NAME}));
+}
+
 void registerRoofTextureWriter() {
     setRoofTextureObjWriter([](ToglExportStructure& Astructure, const std::string& Afilename) {
         ToglExporter exporter(Astructure, Afilename, newGuid(), false, false);
@@ -179,12 +195,7 @@ bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory A
             *Awarning = batch.getWarning();
     }
     auto* log = dynamic_cast<TProcessLogStringsDB*>(application().processLog);
-    // The log replaces a link of its name, as every other output does, rather than the
-    // file the link points to.
-    struct stat found {};
-    if (::lstat(CONSOLE_LOG_NAME, &found) == 0 && S_ISLNK(found.st_mode))
-        ::unlink(CONSOLE_LOG_NAME);
-    if (log && !log->trySave(CONSOLE_LOG_NAME)) {
+    if (log && !saveProgramLog(*log, std::string())) {
         const std::string line = resourceText(TEXT_CONSOLE_LOG_FAILED, {CONSOLE_LOG_NAME});
         // After a complete run every output is in place already: the run stands, and says
         // what it could not keep.
@@ -221,7 +232,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
     // The window of a serving console brings its own log, status line and project; an
     // export, or a console without a window, reports on the standard error stream.
     std::unique_ptr<TConsoleWindowInterface> window;
-    std::unique_ptr<TConsoleProcessLog> log;
+    std::unique_ptr<TProgramProcessLog> log;
     std::unique_ptr<TvxPMConsoleStatus> status;
     if (Awindow && !TvxPMApplicationBatch::asksForExport(Aargs)) {
         window = Awindow();
@@ -229,7 +240,7 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
         // interrupt does.
         interrupts.alsoFollow(getKeyState());
     } else {
-        log = std::make_unique<TConsoleProcessLog>();
+        log = std::make_unique<TProgramProcessLog>();
         application().processLog = log.get();
         status = std::make_unique<TvxPMConsoleStatus>(stderr, isatty(STDERR_FILENO) == 1);
         TApplicationStatusbar::setForm(status.get());

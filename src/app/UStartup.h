@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "project/UvxPMApplicationBatch.h"
+#include "resources/UProcessLog.h"
 
 namespace vx {
 
@@ -24,8 +25,12 @@ inline constexpr const char* TEXT_CONSOLE_CHANNEL_FAILED = "IDS_console_channel_
 bool isConsoleMode(const std::vector<std::string>& Aargs);
 
 // The program's services for one run, in console and in window mode alike: the application
-// with the engine library, the program's resources and geodetic catalogue and the registries
-// of materials and single 3-D objects; ended in the reverse order.
+// with the engine library, the program's resources and the services every library takes
+// from them (the geodetic catalogue and the grid shift tables from the resource files, the
+// roof modeller's cutter and writer) and the registries of materials and single 3-D
+// objects; ended in the reverse order. Texts and the process log need no installing: every
+// library asks the program's text table (resourceText) and writes to the program's process
+// log (application().processLog), which the console, its window or the desktop window set.
 class TProgramServices {
 public:
     TProgramServices();
@@ -46,6 +51,45 @@ public:
 };
 // Makes the window once the program's services are up.
 using TConsoleWindowMaker = std::function<std::unique_ptr<TConsoleWindowInterface>()>;
+
+// The process log of a run as the console writes it: time, class word and text on each line.
+// It keeps the text of the first error apart (which names the file and the reason of a failed
+// export), and passes every line on to Anext as well when there is one (the window's log).
+class TProgramProcessLog : public TProcessLogStringsDB {
+public:
+    explicit TProgramProcessLog(TProcessLogInterface* Anext = nullptr) : m_next(Anext) {}
+    using TProcessLogStringsDB::addLine;
+    void addLine(int32_t Aflag, const std::string& Aline) override;
+    const std::string& firstError() const { return m_firstError; }
+    void forgetErrors() { m_firstError.clear(); }
+    TProcessLogInterface* next() const { return m_next; }
+
+private:
+    TProcessLogInterface* m_next;
+    std::string m_firstError;
+};
+
+// Saves Alog as CONSOLE_LOG_NAME in Afolder (with its trailing separator; empty for the
+// current folder), replacing a link of that name rather than the file it points to; false
+// when the file could not be written whole.
+bool saveProgramLog(TProcessLogStringsDB& Alog, const std::string& Afolder);
+
+// For its life, a generation run of the desktop window logs as the console's export does:
+// the program's process log is a TProgramProcessLog that passes every line on to the log in
+// place before (the window's). Ended, it puts that log back and saves the run's lines as
+// CONSOLE_LOG_NAME in Afolder, the run's output folder; a file that cannot be written is a
+// warning in the window's log.
+class TRunLogFile {
+public:
+    explicit TRunLogFile(std::string Afolder);
+    ~TRunLogFile();
+    TRunLogFile(const TRunLogFile&) = delete;
+    TRunLogFile& operator=(const TRunLogFile&) = delete;
+
+private:
+    std::string m_folder;
+    TProgramProcessLog m_log;
+};
 
 // Lets the roof texture generator write its models through the 3-D export's Wavefront
 // writer; the console and the window both start with it.

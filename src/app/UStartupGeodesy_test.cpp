@@ -82,6 +82,38 @@ TEST_F(StartupGeodesy, AGaussKruegerProjectExportsThroughTheBeta2007GridOfThePro
     const std::string verdict = judged(m_dir.file("project"), beta2007Operation(), exit);
     EXPECT_EQ(exit, 0) << verdict;
     EXPECT_EQ(verdict.rfind("extent ", 0), 0u) << verdict;
+    // Neither the log nor the BIM storage holds a text key or a bare text number.
+    const std::string log = test::readFile(m_dir.file("project/VireoModellog.txt"));
+    EXPECT_EQ(log.find("IDS_"), std::string::npos) << log;
+    const std::string storage =
+        test::runCommand("sqlite3 " + test::shellQuote(m_dir.file("project/modell_bim.db")) + " .dump");
+    EXPECT_NE(storage.find("CREATE TABLE"), std::string::npos);
+    EXPECT_EQ(storage.find("IDS_"), std::string::npos);
+}
+
+// A plan system the catalogue lacks and a grid the resource files lack: the export fails as
+// an input that cannot be read, and the process log says which and why.
+TEST_F(StartupGeodesy, AnUnknownPlanSystemAndAMissingGridAreLinesOfTheProcessLog) {
+    m_dir.write("project/gk3.xyz", gk3Points(50));
+    struct TCase {
+        const char* source;
+        const char* line;
+    } cases[] = {
+        {"<transform mode=\"1\"><sourcesystem plansystem=\"Atlantis GK9\" lh=\"9\"/>"
+         "<ntv2 source=\"BETA2007\"/></transform>",
+         "Error: The plan system \"Atlantis GK9\" cannot be set up."},
+        {"<transform mode=\"1\"><sourcesystem plansystem=\"DHDN GK3\" lh=\"9\"/>"
+         "<ntv2 source=\"NOWHERE2007\"/></transform>",
+         "Error: The NTv2 grid \"NOWHERE2007\" cannot be found."},
+    };
+    for (const TCase& c : cases) {
+        m_dir.write("project/shift.vxpm", gk3Project(c.source));
+        const test::TChildResult result = run("CONSOLE EXPORT shift.vxpm DGM");
+        EXPECT_NE(result.exitCode, BATCH_EXIT_DONE) << result.output;
+        const std::string log = test::readFile(m_dir.file("project/VireoModellog.txt"));
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_EQ(log.find("IDS_"), std::string::npos) << log;
+    }
 }
 
 TEST_F(StartupGeodesy, AGaussKruegerProjectExportsThroughAHelmertSet) {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/UProcessLogInterface.h"
+#include "resources/UResourceHooks.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
@@ -16,7 +17,6 @@ VX_REGISTER_ABSTRACT_CLASS(TMorvexManager, TObject)
 namespace {
 
 std::unique_ptr<TMorvexManager> g_manager;
-std::atomic<TProcessLogInterface*> g_processLog{nullptr};
 
 // The engine computes with all floating-point exceptions masked and x87 arithmetic in
 // extended precision with rounding to nearest; a library or driver that changed the control
@@ -70,13 +70,10 @@ TMorvexManager* TMorvexManager::instance() {
     return g_manager.get();
 }
 
-void TMorvexManager::setProcessLog(TProcessLogInterface* Alog) {
-    g_processLog = Alog;
-}
-
 void TMorvexManager::logMessage(TLogLevel AlogLevel, const std::string& Amessage) {
     const size_t start = Amessage.find_first_not_of('\n');
-    TProcessLogInterface* log = g_processLog;
+    // Engine messages go to the program's process log; none drops them.
+    TProcessLogInterface* log = resourceProcessLog();
     if (start == std::string::npos || !log)
         return;
     const std::string text = Amessage.substr(start);

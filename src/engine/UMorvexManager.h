@@ -29,10 +29,6 @@ public:
     // The manager, null before initiate and after finalize.
     static TMorvexManager* instance();
 
-    // The process log that engine messages go to (not owned); null drops them. The window
-    // that creates the program's process log sets it.
-    static void setProcessLog(TProcessLogInterface* Alog);
-
 private:
     TMorvexManager();
     void logMessage(TLogLevel AlogLevel, const std::string& Amessage);

@@ -13,6 +13,7 @@
 #endif
 
 #include "RecordingProcessLog.h"
+#include "resources/UApplication.h"
 
 using namespace vx;
 
@@ -27,11 +28,11 @@ protected:
     void SetUp() override {
         BindingShutdown();
         ASSERT_EQ(mvx_LiveReferences(), 0);
-        TMorvexManager::setProcessLog(&log);
+        application().processLog = &log;
     }
     void TearDown() override {
         TMorvexManager::finalize();
-        TMorvexManager::setProcessLog(nullptr);
+        application().processLog = nullptr;
         BindingStartup(2000, u"VireoModel");
     }
     TRecordingLog log;
@@ -95,7 +96,7 @@ TEST_F(MorvexManager, EachLevelLandsInTheProcessLogAsItsClass) {
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], std::make_pair(PROCESSLOG_WARNING, std::string("word")));
 
-    TMorvexManager::setProcessLog(nullptr);
+    application().processLog = nullptr;
     TLog::Critical("dropped without a process log");
     EXPECT_EQ(log.lines.size(), 1u);
 }

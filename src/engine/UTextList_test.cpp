@@ -168,5 +168,21 @@ TEST(TextList, EveryKeyTheCodeNamesHasItsText) {
     EXPECT_GT(checked.size(), 100u);
 }
 
+// The geodetic catalogue names its entries' display texts by key (the attribute
+// "translation"); the dialogs, the log and the BIM storage show them.
+TEST(TextList, EveryKeyOfTheGeodeticCatalogueHasItsText) {
+    TStringResourceLoca table;
+    const std::string catalogue = readFile(SOURCE_DIR / "data/geokoords.xml");
+    const std::regex translation(R"re(translation="([^"]*)")re");
+    std::set<std::string> keys;
+    for (auto it = std::sregex_iterator(catalogue.begin(), catalogue.end(), translation);
+         it != std::sregex_iterator(); ++it)
+        keys.insert((*it)[1].str());
+    EXPECT_EQ(keys.size(), 35u);
+    for (const std::string& key : keys)
+        EXPECT_NE(table.getString(std::string_view(key)), "[" + key + "]")
+            << "the catalogue key " << key << " has no text in data/texts/engine_texts.txt";
+}
+
 } // namespace
 } // namespace vx

@@ -12,6 +12,7 @@
 #include "engine/binding/shapes.h"
 #include "engine/binding/values.h"
 #include "geometry/UDBParameters.h"
+#include "resources/UApplication.h"
 
 namespace vx {
 namespace {
@@ -33,10 +34,10 @@ struct TEngineLog {
     test::TRecordingProcessLog log;
     TEngineLog() {
         TMorvexManager::initiate();
-        TMorvexManager::setProcessLog(&log);
+        application().processLog = &log;
     }
     ~TEngineLog() {
-        TMorvexManager::setProcessLog(nullptr);
+        application().processLog = nullptr;
         TMorvexManager::finalize();
     }
     TEngineLog(const TEngineLog&) = delete;

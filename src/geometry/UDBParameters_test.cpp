@@ -34,10 +34,10 @@ struct TLogScope {
             BindingStartup(2000, u"VireoModel");
             application().stringResource = &m_texts;
         }
-        setResourceProcessLog(&log);
+        application().processLog = &log;
     }
     ~TLogScope() {
-        setResourceProcessLog(nullptr);
+        application().processLog = nullptr;
         if (m_engine) {
             application().stringResource = nullptr;
             BindingShutdown();

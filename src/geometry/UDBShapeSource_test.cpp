@@ -14,6 +14,7 @@
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
+#include "resources/UApplication.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
@@ -51,8 +52,8 @@ VX_REGISTER_CLASS(ToglMetadataImport, ToglMetadataInterface)
 
 struct TLogScope {
     test::TRecordingProcessLog log;
-    TLogScope() { setResourceProcessLog(&log); }
-    ~TLogScope() { setResourceProcessLog(nullptr); }
+    TLogScope() { application().processLog = &log; }
+    ~TLogScope() { application().processLog = nullptr; }
     TLogScope(const TLogScope&) = delete;
     TLogScope& operator=(const TLogScope&) = delete;
 };

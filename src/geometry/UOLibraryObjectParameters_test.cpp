@@ -21,6 +21,7 @@
 #include "core/UXMLTag.h"
 #include "engine/bimelements/UBIMObjectGenerator.h"
 #include "engine/binding/ifc.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UTextNumbers.h"
@@ -39,8 +40,8 @@ struct TReaderScope {
 // The process log of the parameter sets for one scope.
 struct TLogScope {
     test::TRecordingProcessLog log;
-    TLogScope() { setResourceProcessLog(&log); }
-    ~TLogScope() { setResourceProcessLog(nullptr); }
+    TLogScope() { application().processLog = &log; }
+    ~TLogScope() { application().processLog = nullptr; }
     TLogScope(const TLogScope&) = delete;
     TLogScope& operator=(const TLogScope&) = delete;
 };

@@ -49,7 +49,6 @@ constexpr TBuiltInText BUILT_IN[] = {
     {"IDS_err_34", 0, "The file is open already"},
 };
 
-TProcessLogInterface* g_processLog = nullptr;
 TResourceImageServices* g_imageServices = nullptr;
 TResourceObjectParameters* g_objectParameters = nullptr;
 
@@ -115,11 +114,7 @@ std::string resourceText(int32_t Anumber, std::initializer_list<std::string_view
 }
 
 TProcessLogInterface* resourceProcessLog() {
-    return g_processLog;
-}
-
-void setResourceProcessLog(TProcessLogInterface* Alog) {
-    g_processLog = Alog;
+    return application().processLog;
 }
 
 TResourceImageServices* resourceImageServices() {

@@ -26,10 +26,10 @@ std::string resourceText(int32_t Anumber);
 std::string resourceText(std::string_view Akey, std::initializer_list<std::string_view> Aparameters);
 std::string resourceText(int32_t Anumber, std::initializer_list<std::string_view> Aparameters);
 
-// The process log that resource operations report to (not owned); null while no window
-// has created one, and then their lines are dropped.
+// The process log that resource operations report to: the program's one
+// (application().processLog, not owned); null while none is set, and then their lines are
+// dropped.
 TProcessLogInterface* resourceProcessLog();
-void setResourceProcessLog(TProcessLogInterface* Alog);
 
 // The parameter sets of object-library entries are the engine layer's: it registers how
 // they are read from the "parameters" element of an entry's inventory element

@@ -61,9 +61,9 @@ class TCapturedLog {
 public:
     TCapturedLog() {
         m_log.setTimestr(false);
-        setResourceProcessLog(&m_log);
+        application().processLog = &m_log;
     }
-    ~TCapturedLog() { setResourceProcessLog(nullptr); }
+    ~TCapturedLog() { application().processLog = nullptr; }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
         for (int32_t i = 1; i <= m_log.lines().maxind(); ++i)

@@ -11,6 +11,7 @@
 #include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
@@ -275,7 +276,7 @@ TEST(ResourceWriterManager, ContinuedFileSurvivesAFullDisk) {
 TEST(ResourceWriterManager, DamagedOutputFileIsSetAsideAndStartedAnew) {
     test::TTempDir dir;
     test::TRecordingProcessLog log;
-    setResourceProcessLog(&log);
+    application().processLog = &log;
     TResourceManager manager;
     TResourceWriterManager out(&manager);
     out.setPath(dir.path());
@@ -287,7 +288,7 @@ TEST(ResourceWriterManager, DamagedOutputFileIsSetAsideAndStartedAnew) {
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(writer->write("NEW", "fresh", 5, RES_TYPE_STREAM, 0, false), 0);
     out.closeResourceWriter();
-    setResourceProcessLog(nullptr);
+    application().processLog = nullptr;
 
     EXPECT_EQ(entriesOf(out.getResFilename(0)), "NEW=fresh\n");
     EXPECT_EQ(test::readFile(dir.file("modell.res.damaged2")), damaged);

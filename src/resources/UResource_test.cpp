@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
+#include "resources/UApplication.h"
 #include "resources/UProcessLog.h"
 #include "resources/UResourceBitmap.h"
 #include "resources/UResourceHooks.h"
@@ -858,7 +859,7 @@ TEST(ResourceFile, PictureEntriesGoThroughTheImageServices) {
     TTempDir dir;
     TProcessLogStringsDB log;
     log.setTimestr(false);
-    setResourceProcessLog(&log);
+    application().processLog = &log;
     TResourceWrite writer;
     writer.newFile(dir.file("pictures.res"), 0, 0);
     TTestBitmap empty;
@@ -879,7 +880,7 @@ TEST(ResourceFile, PictureEntriesGoThroughTheImageServices) {
     EXPECT_EQ(writer.writeDDS("F", dir.write("f.dds", "DDS file"), RES_TYPE_DDS, 0), 0);
     EXPECT_EQ(writer.writeDDS("G", dir.file("absent.dds"), RES_TYPE_DDS, 0), RESULT_CANNOT_OPEN);
     setResourceImageServices(nullptr);
-    setResourceProcessLog(nullptr);
+    application().processLog = nullptr;
 
     EXPECT_EQ(loaded(writer, "T"), "DDS ");
     EXPECT_EQ(loaded(writer, "W"), "ddd");
@@ -1061,9 +1062,9 @@ TEST(ResourceFile, ExtractGivesCollidingNamesUniqueOnes) {
     const std::string out = dir.file("out");
     std::filesystem::create_directory(out);
     test::TRecordingProcessLog log;
-    setResourceProcessLog(&log);
+    application().processLog = &log;
     const int32_t written = reader.extract(RES_TYPE_XML, out);
-    setResourceProcessLog(nullptr);
+    application().processLog = nullptr;
     EXPECT_EQ(written, 5);
     // In index order: "a/b" < "a:b" < "a?b" < "a_b" < "a_b~2".
     const std::vector<std::pair<std::string, std::string>> expected = {

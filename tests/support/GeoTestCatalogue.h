@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers of the geodesy tests: the catalogue installed for one test with a recording log
-// and a text table that shows keys and parameters, and PROJ's cct run on many points at once.
+// as the program's process log, and PROJ's cct run on many points at once.
 // Header only, so that the shared test-support library needs nothing of geodesy.
 
 #include <gtest/gtest.h>
@@ -25,18 +25,11 @@
 #include "core/UXMLFile.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/projections/UProjectionFactory.h"
+#include "resources/UApplication.h"
 
 namespace vx::test {
 
 using TRecordingGeoLog = TRecordingProcessLog;
-
-// The text table of the tests: "key" or "key(p1|p2)", so a test sees what was asked for.
-inline std::string geoTestText(const std::string& Akey, const std::vector<std::string>& Aparams) {
-    std::string text = Akey;
-    for (size_t i = 0; i < Aparams.size(); ++i)
-        text += (i == 0 ? "(" : "|") + Aparams[i];
-    return Aparams.empty() ? text : text + ")";
-}
 
 // The program's catalogue as the data folder holds it.
 inline std::string geoCatalogueFile() {
@@ -44,8 +37,9 @@ inline std::string geoCatalogueFile() {
 }
 
 // For the life of the scope: the catalogue loaded from Axml (a document text), or from the
-// program's data file when Axml is empty, the recording log and the test text table. Every
-// hook is removed again at the end, and the catalogue is shut down.
+// program's data file when Axml is empty, and the recording log as the program's process
+// log. The loader is removed again at the end, the previous log put back, and the catalogue
+// is shut down.
 class TGeoCatalogueScope {
 public:
     explicit TGeoCatalogueScope(std::string Axml = {}) {
@@ -58,19 +52,21 @@ public:
             EXPECT_EQ(file->getError(), 0);
             return file;
         });
-        TGeoKoordsServer::setProcessLog(&log);
-        TGeoKoordsServer::setTextProc(geoTestText);
+        m_previousLog = application().processLog;
+        application().processLog = &log;
     }
     ~TGeoCatalogueScope() {
         TGeoKoordsServer::shutDown();
         TGeoKoordsServer::setLoader(nullptr);
-        TGeoKoordsServer::setProcessLog(nullptr);
-        TGeoKoordsServer::setTextProc(nullptr);
+        application().processLog = m_previousLog;
     }
     TGeoCatalogueScope(const TGeoCatalogueScope&) = delete;
     TGeoCatalogueScope& operator=(const TGeoCatalogueScope&) = delete;
 
     TRecordingGeoLog log;
+
+private:
+    TProcessLogInterface* m_previousLog = nullptr;
 };
 
 // PROJ's own definition of an EPSG system, as a cct operation (the CRS-only parts dropped).

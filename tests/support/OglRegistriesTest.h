@@ -11,6 +11,7 @@
 #include "StartedProgram.h"
 #include "TestSupport.h"
 #include "engine/UResourceImageServices.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
@@ -27,7 +28,7 @@ class OglRegistriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_program = std::make_unique<TStartedProgram>(dir);
-        setResourceProcessLog(&log);
+        application().processLog = &log;
         createOglRegistries();
         const std::string file = dir.file("textures.res");
         TResourceWrite writer;
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override {
         freeOglRegistries();
-        setResourceProcessLog(nullptr);
+        application().processLog = nullptr;
         m_program.reset();
     }
 

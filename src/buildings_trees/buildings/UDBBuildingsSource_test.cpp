@@ -19,6 +19,7 @@
 #include "core/UStrUtils.h"
 #include "geometry/UDBPolygon.h"
 #include "geometry/UDBPolygons.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "scene/graph/UoglMetadataSource.h"
 
@@ -289,7 +290,7 @@ TEST(BuildingsSource, DataSourcePointTestOverRealTables) {
 TEST(BuildingsSource, InfoBeyondTheStoredLengthIsCutAtACharacterAndLogged) {
     test::TRecordingProcessLog log;
     TProcessLogInterface* saved = resourceProcessLog();
-    setResourceProcessLog(&log);
+    application().processLog = &log;
     const std::string clef = "\xF0\x9D\x84\x9E"; // two UTF-16 units
     auto repeated = [](const std::string& Apart, size_t Atimes) {
         std::string text;
@@ -326,7 +327,7 @@ TEST(BuildingsSource, InfoBeyondTheStoredLengthIsCutAtACharacterAndLogged) {
         EXPECT_EQ(back.info(), c.kept);
         EXPECT_EQ(in.getRemaining(), 0);
     }
-    setResourceProcessLog(saved);
+    application().processLog = saved;
 }
 
 // Every cut of a good stream, counts far beyond the bytes left and garbage end in read error

@@ -11,6 +11,7 @@
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/ULocationConversions.h"
 #include "engine/binding/values.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UTextNumbers.h"
@@ -20,7 +21,6 @@ namespace vx {
 namespace {
 
 std::unique_ptr<TBIMDatabaseManager> g_manager;
-TBIMErrorTextHook g_errorText = nullptr;
 
 constexpr std::string_view BIM_DATABASE_SUFFIX = "_bim.db";
 constexpr std::string_view RESOURCE_EXT = ".res";
@@ -103,10 +103,6 @@ void TBIMDatabaseManager::closeBIMDatabaseManager() {
     closing.reset();
 }
 
-void TBIMDatabaseManager::setErrorTextHook(TBIMErrorTextHook Ahook) {
-    g_errorText = Ahook;
-}
-
 std::string TBIMDatabaseManager::makeBIMDatabaseFilename(const std::string& Afilename) {
     return removeFileExt(Afilename) + std::string(BIM_DATABASE_SUFFIX);
 }
@@ -131,8 +127,7 @@ TBIMStorageManager* TBIMDatabaseManager::add(const std::string& Afilename, bool&
     if (TBIMStorageManager* found = search(Afilename)) {
         if (AshowErrorDuplicate) {
             if (TProcessLogInterface* log = getBIMProcessLog()) {
-                const std::string reason = g_errorText ? g_errorText(RESULT_ALREADY_OPEN)
-                                                       : "error " + int32ToStr(RESULT_ALREADY_OPEN);
+                const std::string reason = getErrorText(RESULT_ALREADY_OPEN);
                 log->addWarning(resourceText(TEXT_DUPLICATE_STORAGE, {Afilename, reason}));
             }
         }

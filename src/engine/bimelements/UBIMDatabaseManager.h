@@ -44,9 +44,6 @@ public:
     }
 };
 
-// Gives the text of an error code of the application (the duplicate warning quotes it).
-using TBIMErrorTextHook = std::string (*)(int32_t Acode);
-
 class TBIMDatabaseManager {
 public:
     TBIMDatabaseManager() = default;
@@ -60,7 +57,6 @@ public:
     // A new empty manager becomes the process's one (a previous one is closed first).
     static void openBIMDatabaseManager();
     static void closeBIMDatabaseManager();
-    static void setErrorTextHook(TBIMErrorTextHook Ahook);
     // "dir/project.vxpm" gives "dir/project_bim.db"; without extension "_bim.db" is appended.
     static std::string makeBIMDatabaseFilename(const std::string& Afilename);
     // Apath (with a separator added; empty stays empty) followed by Afilename.

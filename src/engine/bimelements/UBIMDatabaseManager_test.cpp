@@ -14,6 +14,7 @@
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/UProjectInterface.h"
 #include "engine/bimelements/UvxPMProjectStorageInterface.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 
@@ -33,11 +34,11 @@ std::string sqlite(const std::string& Apath, const std::string& Asql) {
 struct BIMDatabaseManager : ::testing::Test {
     BIMDatabaseManager() {
         TBIMDatabaseManager::openBIMDatabaseManager();
-        setBIMProcessLog(&log);
+        application().processLog = &log;
     }
     ~BIMDatabaseManager() override {
         TBIMDatabaseManager::closeBIMDatabaseManager();
-        setBIMProcessLog(nullptr);
+        application().processLog = nullptr;
     }
     TBIMDatabaseManager& manager() { return *TBIMDatabaseManager::get(); }
     TBIMStorageManager* open(const std::string& Afilename) {
@@ -356,21 +357,17 @@ void generate(const std::string& Atarget, const std::vector<uint8_t>& Aelements)
 struct ProjectStorage : ::testing::Test {
     ProjectStorage() {
         TvxPMProjectStorageInterface::setProject(&project);
-        setBIMProcessLog(&log);
-        TProjectInterface::setDefaultStorageHook(
-            [this](TBIMStorageManager* Astorage) { notified.push_back(Astorage); });
+        application().processLog = &log;
     }
     ~ProjectStorage() override {
         TBIMDatabaseManager::closeBIMDatabaseManager();
-        TProjectInterface::setDefaultStorageHook(nullptr);
-        setBIMProcessLog(nullptr);
+        application().processLog = nullptr;
         TvxPMProjectStorageInterface::setProject(nullptr);
     }
 
     test::TTempDir dir;
     test::TRecordingProcessLog log;
     TTestProject project;
-    std::vector<TBIMStorageManager*> notified;
 };
 
 } // namespace
@@ -381,8 +378,6 @@ TEST_F(ProjectStorage, EachRunStartsTheTargetsStorageAfresh) {
     generate(target, {1, 2, 3});
     EXPECT_EQ(TBIMDatabaseManager::get(), nullptr) << "closing the storage closes the manager";
     EXPECT_EQ(project.m_bimObject, nullptr);
-    ASSERT_EQ(notified.size(), 1u);
-    EXPECT_NE(notified[0], nullptr);
     EXPECT_EQ(sqlite(storageFile, "SELECT count(*) FROM object;"), "4\n");
 
     // An inventory left by the engine beside the storage goes with it.

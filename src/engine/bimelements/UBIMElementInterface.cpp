@@ -87,7 +87,8 @@ std::string TBIMElementInterface::getInfo() {
 }
 
 std::string TBIMElementInterface::getNamePathInTree() {
-    return TProjectInterface::getObjectPath(getContext());
+    // No element of the program stands in a tree of named objects: there is no path.
+    return {};
 }
 
 void TBIMElementInterface::getMaterialsTo(TDBSortInt&, bool) {}

@@ -10,6 +10,9 @@
 #include "engine/bimelements/UBIMDatabaseManager.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "engine/bimelements/UProjectInterface.h"
+#include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 using namespace vx;
 
@@ -54,14 +57,11 @@ std::string sqlite(const std::string& Apath, const std::string& Asql) {
 struct BIMElement : ::testing::Test {
     BIMElement() {
         TBIMDatabaseManager::openBIMDatabaseManager();
-        setBIMProcessLog(&log);
+        application().processLog = &log;
     }
     ~BIMElement() override {
         TBIMDatabaseManager::closeBIMDatabaseManager();
-        setBIMProcessLog(nullptr);
-        TProjectInterface::setObjectPathHook(nullptr);
-        TProjectInterface::setDefaultStorageHook(nullptr);
-        TProjectInterface::setCopyNameHook(nullptr);
+        application().processLog = nullptr;
     }
     TBIMDatabaseManager& manager() { return *TBIMDatabaseManager::get(); }
     TBIMStorageManager* openDefault(const std::string& Aname) {
@@ -96,10 +96,9 @@ TEST_F(BIMElement, BaseElementAnswersPlainly) {
     double value = 7;
     EXPECT_FALSE(plain.getBIMProperty(BIM_PROPERTY_LENGTH, value));
     EXPECT_EQ(value, 7);
-
-    TProjectInterface::setObjectPathHook([](const TObject*) { return std::string("project\\roads\\axis"); });
-    EXPECT_EQ(plain.getNamePathInTree(), "project\\roads\\axis");
-    EXPECT_EQ(plain.getPath(), "project\\roads\\");
+    // An element outside a tree has no path.
+    EXPECT_EQ(plain.getNamePathInTree(), "");
+    EXPECT_EQ(plain.getPath(), "");
 }
 
 // The write order shows in the storage: the element's object comes before the application
@@ -241,15 +240,10 @@ TEST_F(BIMElement, ProjectIdentityHooksAndDefaultStorage) {
     EXPECT_TRUE(TProjectInterface::load(empty));
     EXPECT_EQ(TProjectInterface::getProjectId(), project);
 
-    EXPECT_EQ(TProjectInterface::getObjectPath(nullptr), "");
-    EXPECT_EQ(TProjectInterface::getObjectInfo(nullptr, true), "");
-    TProjectInterface::setCopyNameHook([](const std::string& Aname) { return Aname + " (2)"; });
-    EXPECT_EQ(TProjectInterface::makeNameCopyFrom("axis"), "axis (2)");
+    // A copy's name is the program's text.
+    EXPECT_EQ(TProjectInterface::makeNameCopyFrom("axis"), resourceText(TEXT_COPY_OF, {"axis"}));
 
-    TBIMStorageManager* told = nullptr;
-    TProjectInterface::setDefaultStorageHook([&told](TBIMStorageManager* Astorage) { told = Astorage; });
     TBIMStorageManager* storage = openDefault("project_bim.db");
     ASSERT_NE(storage, nullptr);
-    EXPECT_EQ(told, storage);
     EXPECT_EQ(manager().getDefaultStorage(), storage);
 }

@@ -10,12 +10,11 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "engine/bimelements/ULocationConversions.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
 namespace {
-
-TProcessLogInterface* g_bimProcessLog = nullptr;
 
 struct TBIMPropertyName {
     int32_t number;
@@ -160,12 +159,8 @@ std::unique_ptr<TBIMProperty> findIn(std::unique_ptr<TBIMIterator_BIMProperty> A
 
 } // namespace
 
-void setBIMProcessLog(TProcessLogInterface* Alog) {
-    g_bimProcessLog = Alog;
-}
-
 TProcessLogInterface* getBIMProcessLog() {
-    return g_bimProcessLog;
+    return resourceProcessLog();
 }
 
 void bimAddBaseFamily(TBIMObject& AbimObject) {
@@ -228,8 +223,8 @@ std::unique_ptr<TBIMProperty> bimResolvePropertyPath(const TBIMObject& AbimObjec
             return property;
         auto referenced = property->TryGetReference();
         if (!referenced) {
-            if (g_bimProcessLog)
-                g_bimProcessLog->addWarning("Attribut \"" + part + " hat keine gültige Referenz.");
+            if (TProcessLogInterface* log = getBIMProcessLog())
+                log->addWarning(resourceText("IDS_bim_reference_missing", {part}));
             return nullptr;
         }
         current = std::move(referenced);

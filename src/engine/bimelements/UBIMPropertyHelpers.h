@@ -57,9 +57,8 @@ inline constexpr TBIM_VALUETYPE BIM_VALUETYPE_DATETIME = 3000;
 inline constexpr TBIM_VALUETYPE BIM_VALUETYPE_REFERENCE = 5000;
 inline constexpr TBIM_VALUEFORMAT BIM_VALUEFORMAT_STATION = 100;
 
-// The process log the BIM layer writes its warnings to (not owned; null for none). The
-// application installs its log; until then warnings are dropped.
-void setBIMProcessLog(TProcessLogInterface* Alog);
+// The process log the BIM layer writes its warnings to: the program's one
+// (resourceProcessLog); while none is set, warnings are dropped.
 TProcessLogInterface* getBIMProcessLog();
 
 void bimAddBaseFamily(TBIMObject& AbimObject);

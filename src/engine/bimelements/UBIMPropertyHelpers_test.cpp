@@ -10,6 +10,8 @@
 #include "core/UStrUtils.h"
 #include "engine/bimelements/ULocationConversions.h"
 #include "engine/binding/values.h"
+#include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 
 using namespace vx;
 
@@ -22,9 +24,9 @@ TGUID guidOf(uint8_t Aseed) {
 // A temporary storage with the log installed for the test's length.
 struct BIMHelpers : ::testing::Test {
     BIMHelpers() : manager(TBIMStorageManager::Factory::GetTemporary()), storage(manager->GetStorage()) {
-        setBIMProcessLog(&log);
+        application().processLog = &log;
     }
-    ~BIMHelpers() override { setBIMProcessLog(nullptr); }
+    ~BIMHelpers() override { application().processLog = nullptr; }
 
     std::unique_ptr<TBIMObject> object(uint8_t Aseed, const std::string& Aname) {
         auto result = manager->CreateBIMObject(guidOf(Aseed));
@@ -203,7 +205,7 @@ TEST_F(BIMHelpers, ParentAndPathsThroughReferences) {
     EXPECT_FALSE(bimResolvePropertyPath(*orphan, "parent.name"));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].first, PROCESSLOG_WARNING);
-    EXPECT_EQ(log.lines[0].second, "Attribut \"parent hat keine gültige Referenz.");
+    EXPECT_EQ(log.lines[0].second, resourceText("IDS_bim_reference_missing", {"parent"}));
 }
 
 TEST_F(BIMHelpers, ValueTextsByType) {

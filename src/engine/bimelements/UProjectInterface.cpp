@@ -14,10 +14,6 @@ struct TProjectState {
     TGUID projectId = GUID_NULL;
     TGUID defaultGroupId = GUID_NULL;
     TFloat3d modelVector{};
-    TProjectInterface::TObjectPathHook objectPath;
-    TProjectInterface::TObjectInfoHook objectInfo;
-    TProjectInterface::TCopyNameHook copyName;
-    TProjectInterface::TDefaultStorageHook defaultStorage;
     std::unique_ptr<TPositionSystemInterface> positionSystem;
 };
 
@@ -57,22 +53,6 @@ void TProjectInterface::setModelVector(const TFloat3d& Avector) {
     state().modelVector = Avector;
 }
 
-void TProjectInterface::setObjectPathHook(TObjectPathHook Ahook) {
-    state().objectPath = std::move(Ahook);
-}
-
-void TProjectInterface::setObjectInfoHook(TObjectInfoHook Ahook) {
-    state().objectInfo = std::move(Ahook);
-}
-
-void TProjectInterface::setCopyNameHook(TCopyNameHook Ahook) {
-    state().copyName = std::move(Ahook);
-}
-
-void TProjectInterface::setDefaultStorageHook(TDefaultStorageHook Ahook) {
-    state().defaultStorage = std::move(Ahook);
-}
-
 void TProjectInterface::setPositionSystem(std::unique_ptr<TPositionSystemInterface> Asystem) {
     state().positionSystem = std::move(Asystem);
 }
@@ -81,23 +61,13 @@ TPositionSystemInterface* TProjectInterface::getPositionSystem() {
     return state().positionSystem.get();
 }
 
-std::string TProjectInterface::getObjectPath(const TObject* Aobject) {
-    return state().objectPath ? state().objectPath(Aobject) : std::string();
-}
-
-std::string TProjectInterface::getObjectInfo(const TObject* Aobject, bool AinternalSigFin) {
-    return state().objectInfo ? state().objectInfo(Aobject, AinternalSigFin) : std::string();
-}
-
 std::string TProjectInterface::makeNameCopyFrom(const std::string& Aname) {
-    return state().copyName ? state().copyName(Aname) : resourceText(TEXT_COPY_OF, {Aname});
+    return resourceText(TEXT_COPY_OF, {Aname});
 }
 
 void TProjectInterface::setDefaultBIMStorage(TBIMStorageManager* Astorage) {
     if (TBIMDatabaseManager* manager = TBIMDatabaseManager::get())
         manager->setDefaultStorage(Astorage);
-    if (state().defaultStorage)
-        state().defaultStorage(Astorage);
 }
 
 bool TProjectInterface::load(const TXMLTag& Axmltag) {

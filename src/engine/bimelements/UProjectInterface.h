@@ -1,8 +1,7 @@
 #pragma once
 
-// Project-wide identity and hooks that every BIM element reads: the project and default
-// group ids, the model vector, and the switch of the default BIM storage. The project
-// subsystem installs the hooks; without them the answers are plain.
+// Project-wide identity that every BIM element reads: the project and default group ids,
+// the model vector, the position system and the switch of the default BIM storage.
 
 #include <functional>
 #include <memory>
@@ -21,11 +20,6 @@ class TXMLTag;
 
 class TProjectInterface {
 public:
-    using TObjectPathHook = std::function<std::string(const TObject* Aobject)>;
-    using TObjectInfoHook = std::function<std::string(const TObject* Aobject, bool AinternalSigFin)>;
-    using TCopyNameHook = std::function<std::string(const std::string& Aname)>;
-    using TDefaultStorageHook = std::function<void(TBIMStorageManager* Astorage)>;
-
     TProjectInterface() = delete;
 
     // New project and default group ids.
@@ -37,11 +31,6 @@ public:
     static const TFloat3d& getModelVector();
     static void setModelVector(const TFloat3d& Avector);
 
-    static void setObjectPathHook(TObjectPathHook Ahook);
-    static void setObjectInfoHook(TObjectInfoHook Ahook);
-    static void setCopyNameHook(TCopyNameHook Ahook);
-    static void setDefaultStorageHook(TDefaultStorageHook Ahook);
-
     // The position system, owned here; the geodesy layer installs it. Null until then.
     static void setPositionSystem(std::unique_ptr<TPositionSystemInterface> Asystem);
     static TPositionSystemInterface* getPositionSystem();
@@ -51,12 +40,9 @@ public:
     // and the engine never needs the projection's full type.
     static std::unique_ptr<TProjectionInterface> getProjection();
 
-    // The hooks' texts; empty without a hook.
-    static std::string getObjectPath(const TObject* Aobject);
-    static std::string getObjectInfo(const TObject* Aobject, bool AinternalSigFin);
-    // The name of a copy of Aname.
+    // The name of a copy of Aname (the program's text "Copy of ...").
     static std::string makeNameCopyFrom(const std::string& Aname);
-    // Makes Astorage the default of the open BIM database manager, then tells the hook.
+    // Makes Astorage the default of the open BIM database manager.
     static void setDefaultBIMStorage(TBIMStorageManager* Astorage);
 
     // Ids, model vector and position system from and to a project tag ("id",

@@ -12,6 +12,7 @@
 #include "engine/bimelements/UBIMElementInterface.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "geometry/UDBParameters.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 
 namespace vx {
@@ -75,8 +76,7 @@ std::string mappingDocument(const std::string& Aoutsets) {
 // A BIM object "Wand 1" with values of every kind and a parent "EG".
 struct BIMMapping : ::testing::Test {
     BIMMapping() {
-        setResourceProcessLog(&log);
-        setBIMProcessLog(&log);
+        application().processLog = &log;
         storey = bim.manager().CreateBIMObject(TGUID{0x11, 1, 1, {1}});
         bimAddBaseFamily(*storey);
         storey->SetUString(TBIM_ATTRIBUTE_BASE_NAME, "EG");
@@ -93,10 +93,7 @@ struct BIMMapping : ::testing::Test {
         wall->SetBool("bearing", true);
         wall->SetDateTime("built", TSystemTime{2020, 1, 3, 1, 0, 0, 0, 0});
     }
-    ~BIMMapping() override {
-        setResourceProcessLog(nullptr);
-        setBIMProcessLog(nullptr);
-    }
+    ~BIMMapping() override { application().processLog = nullptr; }
 
     std::unique_ptr<TBIMAttributeMappingInterface> load(const std::string& Atext,
                                                         const std::string& Aname = "map.xml") {

@@ -8,6 +8,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
 namespace vx {
@@ -21,8 +22,6 @@ namespace {
 struct TGeoKoordsGlobals {
     std::unique_ptr<TGeoKoordsServer> instance;
     TGeoKoordsServer::TLoader loader;
-    TGeoKoordsServer::TTextProc textProc;
-    TProcessLogInterface* log = nullptr;
 };
 
 TGeoKoordsGlobals& globals() {
@@ -71,29 +70,42 @@ void TGeoKoordsServer::setLoader(TLoader Aloader) {
     globals().loader = std::move(Aloader);
 }
 
-void TGeoKoordsServer::setTextProc(TTextProc Aproc) {
-    globals().textProc = std::move(Aproc);
-}
-
-void TGeoKoordsServer::setProcessLog(TProcessLogInterface* Alog) {
-    globals().log = Alog;
-}
-
 TProcessLogInterface* TGeoKoordsServer::getProcessLog() {
-    return globals().log;
+    return resourceProcessLog();
 }
+
+namespace {
+
+// resourceText with the parameters of a list (the text table takes up to five with a key).
+template <typename Tid>
+std::string textOf(Tid Aid, const std::vector<std::string>& Aparams) {
+    const auto at = [&Aparams](size_t Ai) -> std::string_view {
+        return Ai < Aparams.size() ? std::string_view(Aparams[Ai]) : std::string_view();
+    };
+    switch (Aparams.size()) {
+    case 0:
+        return resourceText(Aid);
+    case 1:
+        return resourceText(Aid, {at(0)});
+    case 2:
+        return resourceText(Aid, {at(0), at(1)});
+    case 3:
+        return resourceText(Aid, {at(0), at(1), at(2)});
+    case 4:
+        return resourceText(Aid, {at(0), at(1), at(2), at(3)});
+    default:
+        return resourceText(Aid, {at(0), at(1), at(2), at(3), at(4)});
+    }
+}
+
+} // namespace
 
 std::string TGeoKoordsServer::getText(const std::string& Akey, const std::vector<std::string>& Aparams) {
-    if (const TTextProc& proc = globals().textProc)
-        return proc(Akey, Aparams);
-    std::string text = Akey;
-    for (size_t i = 0; i < Aparams.size(); ++i)
-        text += (i == 0 ? ": " : ", ") + Aparams[i];
-    return text;
+    return textOf(std::string_view(Akey), Aparams);
 }
 
 std::string TGeoKoordsServer::getText(int32_t Anumber, const std::vector<std::string>& Aparams) {
-    return getText(int32ToStr(Anumber), Aparams);
+    return textOf(Anumber, Aparams);
 }
 
 bool TGeoKoordsServer::isValid() const {

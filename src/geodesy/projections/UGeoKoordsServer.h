@@ -23,19 +23,15 @@ using TGeoKoordsEntries = std::vector<TXMLTag*>;
 // in one XML document. One instance serves the whole process; it is made on first use and
 // read only afterwards.
 //
-// The services around it come in through hooks, so that the library needs nothing above
-// core: where the document comes from (the application fetches its resource
-// "XML_GEOKOORDS"), where errors and warnings go (the process log, which may be absent) and
-// how text keys and numbers become user texts (the application's text table).
+// Where the document comes from is the program's choice (it fetches its resource
+// "XML_GEOKOORDS"): the start-up installs the loader. Errors and warnings go to the
+// program's process log (resourceProcessLog, which may be absent), and text keys and numbers
+// become user texts through the program's text table (resourceText).
 class TGeoKoordsServer : public TObject {
     VX_CLASS(TGeoKoordsServer)
 public:
     // Delivers the catalogue document, or null when it is not available.
     using TLoader = std::function<std::unique_ptr<TXMLFile>()>;
-    // The user text of a text key or number (given as decimal text) with its parameters
-    // substituted.
-    using TTextProc =
-        std::function<std::string(const std::string& Akey, const std::vector<std::string>& Aparams)>;
 
     // Takes over Ageokoords (null gives an invalid catalogue).
     explicit TGeoKoordsServer(std::unique_ptr<TXMLFile> Ageokoords);
@@ -48,12 +44,9 @@ public:
     // Frees the instance; the next getGeoKoordsServer loads anew.
     static void shutDown();
 
-    // Hooks. Each returns nothing and replaces the previous one; an empty loader leaves
-    // the catalogue invalid, an empty text procedure gives the key followed by its
-    // parameters, a null log logs nothing.
+    // Replaces the loader; an empty one leaves the catalogue invalid.
     static void setLoader(TLoader Aloader);
-    static void setTextProc(TTextProc Aproc);
-    static void setProcessLog(TProcessLogInterface* Alog);
+    // The program's process log (null logs nothing) and its texts, up to five parameters.
     static TProcessLogInterface* getProcessLog();
     static std::string getText(const std::string& Akey, const std::vector<std::string>& Aparams = {});
     static std::string getText(int32_t Anumber, const std::vector<std::string>& Aparams = {});

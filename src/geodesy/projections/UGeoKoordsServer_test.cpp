@@ -9,6 +9,9 @@
 
 #include "GeoTestCatalogue.h"
 #include "core/UXMLTag.h"
+#include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
+#include "resources/UTextNumbers.h"
 
 namespace vx {
 namespace {
@@ -108,10 +111,10 @@ TEST(GeoKoordsServerTest, MissingEntryIsLoggedOnceWithItsNumberOnlyWhenAsked) {
         EXPECT_EQ((server->*c.lookup)("Atlantis", true), nullptr);
         ASSERT_EQ(scope.log.lines.size(), 1u);
         EXPECT_EQ(scope.log.lines[0].first, PROCESSLOG_ERROR);
-        EXPECT_EQ(scope.log.lines[0].second, std::string(c.number) + "(Atlantis)");
+        EXPECT_EQ(scope.log.lines[0].second, resourceText(std::stoi(c.number), {"Atlantis"}));
     }
     // Without a log nothing is written anywhere, and the look-up still answers.
-    TGeoKoordsServer::setProcessLog(nullptr);
+    application().processLog = nullptr;
     scope.log.lines.clear();
     EXPECT_EQ(server->getDatum("Atlantis", true), nullptr);
     EXPECT_TRUE(scope.log.lines.empty());
@@ -119,7 +122,8 @@ TEST(GeoKoordsServerTest, MissingEntryIsLoggedOnceWithItsNumberOnlyWhenAsked) {
 
 TEST(GeoKoordsServerTest, MissingOrUnreadableDocumentLeavesCatalogueInvalidUntilShutDown) {
     test::TRecordingGeoLog log;
-    TGeoKoordsServer::setProcessLog(&log);
+    TProcessLogInterface* const previous = application().processLog;
+    application().processLog = &log;
     TGeoKoordsServer::shutDown();
     TGeoKoordsServer::setLoader(nullptr);
     TGeoKoordsServer* server = TGeoKoordsServer::getGeoKoordsServer();
@@ -144,7 +148,7 @@ TEST(GeoKoordsServerTest, MissingOrUnreadableDocumentLeavesCatalogueInvalidUntil
     EXPECT_FALSE(TGeoKoordsServer::getGeoKoordsServer()->isValid()) << "a document without root";
     TGeoKoordsServer::shutDown();
     TGeoKoordsServer::setLoader(nullptr);
-    TGeoKoordsServer::setProcessLog(nullptr);
+    application().processLog = previous;
 }
 
 TEST(GeoKoordsServerTest, EPSGTableMatchesWithinTolerance) {
@@ -283,7 +287,9 @@ TEST(GeoKoordsServerTest, HelmertChoicesOfferOnlyPresetsToETRS89OrWGS84) {
     std::string choices;
     TGeoKoordsEntries data;
     server->addHelmertPresetsTo("DHDN", choices, data);
-    EXPECT_EQ(choices, "205258929\n205258930(T_toWGS|3 m)\n205258930(T_toETRS|0.1 m)");
+    EXPECT_EQ(choices, resourceText(TEXT_HELMERT_NONE) + "\n" +
+                           resourceText(TEXT_HELMERT_CHOICE, {"T_toWGS", "3 m"}) + "\n" +
+                           resourceText(TEXT_HELMERT_CHOICE, {"T_toETRS", "0.1 m"}));
     ASSERT_EQ(data.size(), 3u);
     EXPECT_EQ(data[0], nullptr);
     EXPECT_EQ(TGeoKoordsServer::getHelmertPresetIndex(data, "toETRS"), 3);
@@ -294,7 +300,7 @@ TEST(GeoKoordsServerTest, HelmertChoicesOfferOnlyPresetsToETRS89OrWGS84) {
 
     // A datum without presets: only the "none" line.
     server->addHelmertPresetsTo("CH1903+", choices, data);
-    EXPECT_EQ(choices, "205258929");
+    EXPECT_EQ(choices, resourceText(TEXT_HELMERT_NONE));
     EXPECT_EQ(data, TGeoKoordsEntries{nullptr});
 }
 
@@ -323,10 +329,10 @@ TEST(GeoKoordsServerTest, DisplayTextsGoThroughTheTextTable) {
     EXPECT_EQ(server->getProjectionInfo("P"), "");
     EXPECT_EQ(scope.log.lines.size(), 1u) << "the name form logs a missing entry";
 
-    // Without a text table the key stands, with its parameters.
-    TGeoKoordsServer::setTextProc(nullptr);
-    EXPECT_EQ(server->getPlanSystemInfo(server->getPlanSystem("B", false)), "T_B");
-    EXPECT_EQ(TGeoKoordsServer::getText(205258930, {"x", "1 m"}), "205258930: x, 1 m");
+    // The texts are the program's: keys and numbers with their parameters, as resourceText
+    // gives them.
+    EXPECT_EQ(server->getPlanSystemInfo(server->getPlanSystem("B", false)), resourceText("T_B"));
+    EXPECT_EQ(TGeoKoordsServer::getText(205258930, {"x", "1 m"}), resourceText(205258930, {"x", "1 m"}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GeoTestCatalogue.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
@@ -140,8 +141,9 @@ TEST(ProjectionEllipsoidTest, MissingDatumOrEllipsoidLeavesItInvalid) {
         const char* datum;
         std::vector<std::string> logged;
     };
-    const TCase cases[] = {
-        {"Atlantis", {"197591464(Atlantis)"}}, {"NoAxes", {}}, {"Lost", {"197591463(Nowhere)"}}};
+    const TCase cases[] = {{"Atlantis", {resourceText(197591464, {"Atlantis"})}},
+                           {"NoAxes", {}},
+                           {"Lost", {resourceText(197591463, {"Nowhere"})}}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.datum);
         scope.log.lines.clear();

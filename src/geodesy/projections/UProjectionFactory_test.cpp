@@ -14,6 +14,7 @@
 #include "geodesy/projections/UProjectionObliqueMercatorLV95.h"
 #include "geodesy/projections/UProjectionSoldner.h"
 #include "geodesy/transform/USystem.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
@@ -110,16 +111,16 @@ TEST(ProjectionFactoryTest, RefusalsAreLoggedWithThePlanSystemName) {
         std::vector<std::string> logged;
     };
     const TCase cases[] = {
-        {"Odd", {"IDS_app_lagesys_err(Odd)"}},
-        {"NotAProjection", {"IDS_app_lagesys_err(NotAProjection)"}},
-        {"Bare", {"IDS_app_lagesys_err(Bare)"}},
+        {"Odd", {resourceText("IDS_app_lagesys_err", {"Odd"})}},
+        {"NotAProjection", {resourceText("IDS_app_lagesys_err", {"NotAProjection"})}},
+        {"Bare", {resourceText("IDS_app_lagesys_err", {"Bare"})}},
         // The class registry knows the abstract map projection and names in any case; the
         // catalogue may name only a map projection that can be made, in its exact spelling.
-        {"Abstract", {"IDS_app_lagesys_err(Abstract)"}},
-        {"Lower", {"IDS_app_lagesys_err(Lower)"}},
-        {"Missing", {"IDS_app_lagesys_err(Missing)"}},
-        {"Dangling", {"IDS_app_lagesys_err(Dangling)"}},
-        {"Orphan", {"197591460(Gone)", "IDS_app_lagesys_err(Orphan)"}},
+        {"Abstract", {resourceText("IDS_app_lagesys_err", {"Abstract"})}},
+        {"Lower", {resourceText("IDS_app_lagesys_err", {"Lower"})}},
+        {"Missing", {resourceText("IDS_app_lagesys_err", {"Missing"})}},
+        {"Dangling", {resourceText("IDS_app_lagesys_err", {"Dangling"})}},
+        {"Orphan", {resourceText(197591460, {"Gone"}), resourceText("IDS_app_lagesys_err", {"Orphan"})}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.plansystem);
@@ -135,14 +136,15 @@ TEST(ProjectionFactoryTest, RefusalsAreLoggedWithThePlanSystemName) {
     auto adrift = createProjection("Adrift", 0, 0, false);
     ASSERT_NE(adrift, nullptr);
     EXPECT_FALSE(adrift->getValid());
-    EXPECT_EQ(loggedTexts(scope.log), std::vector<std::string>{"197591464(Gone)"});
+    EXPECT_EQ(loggedTexts(scope.log), std::vector<std::string>{resourceText(197591464, {"Gone"})});
 
     // Without a catalogue nothing is made.
     TGeoKoordsServer::shutDown();
     TGeoKoordsServer::setLoader(nullptr);
     scope.log.lines.clear();
     EXPECT_EQ(createProjection("Good", 0, 0, false), nullptr);
-    EXPECT_EQ(loggedTexts(scope.log), std::vector<std::string>{"IDS_app_lagesys_err(Good)"});
+    EXPECT_EQ(loggedTexts(scope.log),
+              std::vector<std::string>{resourceText("IDS_app_lagesys_err", {"Good"})});
 }
 
 TEST(ProjectionFactoryTest, WriteEPSGWrapsTheFragmentsWithoutLineEnd) {

@@ -14,6 +14,8 @@
 
 #include "GeoTestCatalogue.h"
 #include "geodesy/projections/UProjectionFactory.h"
+#include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
@@ -255,7 +257,7 @@ TEST(ProjectionMercatorTest, EastingWithoutPrefixIsWarnedAndUsedUnchanged) {
     ASSERT_TRUE(prefixed->calcbl(512345.5, 5540000, lat, lon));
     ASSERT_EQ(scope.log.lines.size(), 1u);
     EXPECT_EQ(scope.log.lines[0].first, PROCESSLOG_WARNING);
-    EXPECT_EQ(scope.log.lines[0].second, "197591086(12345.5)");
+    EXPECT_EQ(scope.log.lines[0].second, resourceText(197591086, {"12345.5"}));
     ASSERT_TRUE(plain->calcbl(512345.5, 5540000, latPlain, lonPlain));
     EXPECT_EQ(lat, latPlain);
     EXPECT_EQ(lon, lonPlain);
@@ -264,10 +266,10 @@ TEST(ProjectionMercatorTest, EastingWithoutPrefixIsWarnedAndUsedUnchanged) {
     double x = -999999.5;
     EXPECT_TRUE(prefixed->calcKZ(x, true));
     EXPECT_EQ(x, -999999.5);
-    EXPECT_EQ(scope.log.lines.back().second, "197591086(-999999.5)");
+    EXPECT_EQ(scope.log.lines.back().second, resourceText(197591086, {"-999999.5"}));
 
     // Without a process log the value is still used unchanged.
-    TGeoKoordsServer::setProcessLog(nullptr);
+    application().processLog = nullptr;
     x = 1000;
     EXPECT_TRUE(prefixed->calcKZ(x, true));
     EXPECT_EQ(x, 1000);

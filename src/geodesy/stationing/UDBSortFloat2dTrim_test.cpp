@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
 #include "geodesy/stationing/UStation.h"
+#include "resources/UApplication.h"
 
 namespace vx {
 namespace {
@@ -334,7 +335,7 @@ TIndex2d innerDomain(const TDBAbstractSortFloat2d& Aprofile) {
 
 TEST(CurveTrimPair, RefusedModesAndBottomAboveTop) {
     test::TRecordingProcessLog log;
-    setStationLog(&log);
+    application().processLog = &log;
     auto top = curveOf({{0, 5}, {10, 6}, {20, 5}});
     auto bottom = curveOf({{0, 1}, {10, 2}, {20, 1}});
     EXPECT_FALSE(TDBAbstractSortFloat2d::tryTrimToZ(*top, *bottom, 10, pt(0, 10), 3, 2, innerDomain));
@@ -343,7 +344,7 @@ TEST(CurveTrimPair, RefusedModesAndBottomAboveTop) {
     EXPECT_NE(log.lines[0].second.find("197591088"), std::string::npos);
     EXPECT_NE(log.lines[0].second.find("DB_FLOAT2D_TRIMZ_BASELINEBOTTOM-to-DB_FLOAT2D_TRIMZ_BASELINETOP"),
               std::string::npos);
-    setStationLog(nullptr);
+    application().processLog = nullptr;
 
     EXPECT_TRUE(TDBAbstractSortFloat2d::tryTrimToZ(*bottom, *top, 10, pt(0, 10), 0, 0, innerDomain));
     EXPECT_EQ(pointsOf(*top), (Points{{0, 5}, {10, 6}, {20, 5}}));

@@ -11,6 +11,7 @@
 #include "core/UXMLTag.h"
 #include "engine/binding/stations.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -18,8 +19,6 @@ VX_REGISTER_ABSTRACT_CLASS(TStationNamesInterface, TObject)
 VX_REGISTER_ABSTRACT_CLASS(TStationConvertInterface, TObject)
 
 namespace {
-
-TProcessLogInterface* g_stationLog = nullptr;
 
 // Only values that a number text can carry are stations: anything else would be written
 // as "nan", "inf" or "sup" and come back as a reference of that name, or as 0.
@@ -34,11 +33,7 @@ std::string notation(double Astation, bool Aexternal) {
 } // namespace
 
 TProcessLogInterface* getStationLog() {
-    return g_stationLog;
-}
-
-void setStationLog(TProcessLogInterface* Alog) {
-    g_stationLog = Alog;
+    return resourceProcessLog();
 }
 
 // --- TStationNamesInterface ----------------------------------------------------------------
@@ -252,9 +247,8 @@ void TStation::updateInternal(TStationConvertInterface* Aconverter) {
         setInternalStation(station);
         return;
     }
-    if (m_names && g_stationLog)
-        g_stationLog->addWarning("Stationsreferenz \"" + getReference().getName(m_names) +
-                                 "\" konnte nicht aufgelöst werden. Station wird mit 0.0 angenommen.");
+    if (TProcessLogInterface* log = m_names ? getStationLog() : nullptr)
+        log->addWarning(resourceText("IDS_station_unresolved", {getReference().getName(m_names)}));
     m_internalStation = 0.0;
     m_validStation = false;
 }

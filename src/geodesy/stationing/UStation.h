@@ -17,10 +17,9 @@ class TProcessLogInterface;
 class TStationItem;
 class TXMLTag;
 
-// Where an unresolvable station reference is reported; null (the default) reports
-// nothing. The application points it at its process log.
+// Where an unresolvable station reference is reported: the program's process log
+// (resourceProcessLog); while none is set, nothing is reported.
 TProcessLogInterface* getStationLog();
-void setStationLog(TProcessLogInterface* Alog);
 
 // The registry of named stations. Shared by the stations bound to it through a use count;
 // the last unuse frees it.

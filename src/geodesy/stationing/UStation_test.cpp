@@ -13,6 +13,8 @@
 #include "core/UXMLTag.h"
 #include "engine/binding/stations.h"
 #include "geodesy/stationing/UDBSortFloat2d.h"
+#include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
@@ -239,7 +241,7 @@ TEST(Station, DerivingTheInternalStation) {
 
 TEST(Station, UnresolvableReferenceWarnsOncePerUpdate) {
     TLog log;
-    setStationLog(&log);
+    application().processLog = &log;
     TStation s;
     s.init(new TNames);
     s.setReference(std::string("abc"));
@@ -254,8 +256,7 @@ TEST(Station, UnresolvableReferenceWarnsOncePerUpdate) {
     EXPECT_FALSE(s.isValid());
     EXPECT_EQ(s.m_internalStation, 0.0);
     ASSERT_EQ(log.m_warnings.size(), 1u);
-    EXPECT_EQ(log.m_warnings[0],
-              "Stationsreferenz \"lost\" konnte nicht aufgelöst werden. Station wird mit 0.0 angenommen.");
+    EXPECT_EQ(log.m_warnings[0], resourceText("IDS_station_unresolved", {"lost"}));
     s.updateInternal(nullptr);
     EXPECT_EQ(log.m_warnings.size(), 2u);
 
@@ -264,7 +265,7 @@ TEST(Station, UnresolvableReferenceWarnsOncePerUpdate) {
     unbound.setReference(guidOf(2));
     unbound.updateInternal(nullptr);
     EXPECT_EQ(log.m_warnings.size(), 2u);
-    setStationLog(nullptr);
+    application().processLog = nullptr;
 }
 
 TEST(Station, RegistryIsFreedWithItsLastUser) {

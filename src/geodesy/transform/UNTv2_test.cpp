@@ -12,6 +12,7 @@
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
 #include "geodesy/transform/UNTv2.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
@@ -278,7 +279,7 @@ TEST(TNTv2, MissingResourceIsLoggedOnceAndFailsEveryTransformation) {
     EXPECT_FALSE(table.transform(50, 9, b, l));
     EXPECT_FALSE(table.inverseTransform(50, 9, b, l));
     ASSERT_EQ(catalogue.log.lines.size(), 1u);
-    EXPECT_EQ(catalogue.log.lines[0].second, "197591483(NOWHERE)");
+    EXPECT_EQ(catalogue.log.lines[0].second, resourceText(197591483, {"NOWHERE"}));
 }
 
 // Points over Germany: longitude, latitude.

@@ -10,6 +10,7 @@
 #include "NTv2TestTables.h"
 #include "engine/UMorvexTransformers.h"
 #include "geodesy/transform/UTransformer.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
@@ -103,7 +104,7 @@ TEST(TransformDelegate, FailuresKeepThePointAndAreLoggedOncePerJob) {
         bool heights;
         std::vector<double> expected;
         int32_t failed;
-        const char* log;
+        std::string log;
     };
     const Case cases[] = {
         {"height fails above 10",
@@ -111,14 +112,14 @@ TEST(TransformDelegate, FailuresKeepThePointAndAreLoggedOncePerJob) {
          true,
          {11, 22, 5.5, 12, 23, 20, 13, 24, 30},
          2,
-         "IDS_geo_delegate_failed(2|3|2|3|20)"},
+         resourceText("IDS_geo_delegate_failed", {"2", "3", "2", "3", "20"})},
         // Geographic output needs a coordinate transformer.
         {"no transformer for geographic output",
          true,
          false,
          {1, 2, 5, 2, 3, 20, 3, 4, 30},
          3,
-         "IDS_geo_delegate_failed(3|3|1|2|5)"},
+         resourceText("IDS_geo_delegate_failed", {"3", "3", "1", "2", "5"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
@@ -214,9 +215,9 @@ TEST_F(ObjectGroupExpansion, FanOutIsCutAtTheBound) {
     document.addResource(LEVELS - 1, "R1");
     auto root = document.xml();
     test::TRecordingProcessLog log;
-    setResourceProcessLog(&log);
+    application().processLog = &log;
     list.loadFromGroup(&objects, *root, identity(), false);
-    setResourceProcessLog(nullptr);
+    application().processLog = nullptr;
     ASSERT_EQ(list.getContentCount(), 1);
     const int32_t placed = static_cast<ToglContentMulti*>(list.getContent(1))->data()->m_instances->maxind();
     EXPECT_GT(placed, 1000);

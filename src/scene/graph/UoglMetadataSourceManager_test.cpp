@@ -16,6 +16,7 @@
 #include "core/UXMLTag.h"
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapeSource.h"
+#include "resources/UApplication.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
@@ -46,9 +47,9 @@ protected:
         m_writer->newFile(dir.file("project.res"), 0, RES_TAG_PROJECTDATA);
         resources.add(std::move(file), RES_TAG_PROJECTDATA);
         manager.setResourceManager(&resources);
-        setResourceProcessLog(&log);
+        application().processLog = &log;
     }
-    ~MetadataSourceManager() override { setResourceProcessLog(nullptr); }
+    ~MetadataSourceManager() override { application().processLog = nullptr; }
 
     // Stores Asource under Aid as a resource of type METADATA.
     void store(const std::string& Aid, const ToglMetadataSourceInterface& Asource) {

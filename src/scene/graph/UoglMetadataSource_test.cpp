@@ -20,6 +20,7 @@
 #include "geometry/UDBShapeSource.h"
 #include "geometry/UDBShapes.h"
 #include "geometry/UDBSortOutlines.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "scene/graph/UoglMetadata.h"
 #include "scene/graph/UoglMetadataSource.h"
@@ -513,7 +514,7 @@ TEST(MetadataSourceBuildings, WithoutAnImportAnInlineItemStopsTheStream) {
     EXPECT_EQ(made.buildings(), nullptr);
 
     test::TRecordingProcessLog log;
-    setResourceProcessLog(&log);
+    application().processLog = &log;
     TDataStreamHeap out(STREAM_FLAG_HEADER);
     out.writeShortStr({});
     out.writeShortStr("ToglMetadataSourceBuildings");
@@ -524,7 +525,7 @@ TEST(MetadataSourceBuildings, WithoutAnImportAnInlineItemStopsTheStream) {
     ToglMetadataSourceManager reader;
     ToglMetadataSourceInterface* read = nullptr;
     EXPECT_FALSE(reader.loadItemFromStream(read, in));
-    setResourceProcessLog(nullptr);
+    application().processLog = nullptr;
     EXPECT_EQ(read, nullptr);
     EXPECT_EQ(in.error(), 13);
     EXPECT_EQ(reader.maxind(), 0);

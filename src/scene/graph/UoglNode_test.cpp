@@ -13,6 +13,7 @@
 #include "core/UDataStream.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
+#include "resources/UApplication.h"
 #include "resources/UResource.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
@@ -206,8 +207,8 @@ TEST(ToglNode, XmlKeepsFlagsAndContents) {
 // A started program with a recording log and a resource file of node entries.
 class ToglNodeResources : public ::testing::Test {
 protected:
-    ToglNodeResources() : m_program(dir) { setResourceProcessLog(&log); }
-    ~ToglNodeResources() override { setResourceProcessLog(nullptr); }
+    ToglNodeResources() : m_program(dir) { application().processLog = &log; }
+    ~ToglNodeResources() override { application().processLog = nullptr; }
 
     void openNodes(const std::vector<std::pair<std::string, std::string>>& Aentries) {
         const std::string path = dir.file("nodes.res");

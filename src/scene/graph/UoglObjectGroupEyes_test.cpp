@@ -7,6 +7,7 @@
 
 #include "ObjectGroupTestDocuments.h"
 #include "RecordingProcessLog.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "scene/graph/UoglObjectGroup.h"
 
@@ -189,11 +190,11 @@ TEST(ToglObjectGroupMatrices, FanOutIsCutAtTheBoundAndLoggedOnce) {
     document.addEye(LEVELS - 1, "HEAD", {}, {{{0, 0, 1}}});
     auto root = document.xml();
     test::TRecordingProcessLog log;
-    setResourceProcessLog(&log);
+    application().processLog = &log;
     ToglObjectGroupXML connector(root.get());
     auto* model = static_cast<ToglObjectGroupEntities*>(connector.getModel());
     std::unique_ptr<ToglObjectGroupEyes> eyes = model->getEyes({0, 0}, false, &connector);
-    setResourceProcessLog(nullptr);
+    application().processLog = nullptr;
     EXPECT_GT(eyes->maxind(), 0);
     EXPECT_LT(eyes->maxind(), OBJECTGROUP_MAX_PLACEMENTS);
     ASSERT_EQ(log.lines.size(), 1u);
@@ -202,9 +203,9 @@ TEST(ToglObjectGroupMatrices, FanOutIsCutAtTheBoundAndLoggedOnce) {
 
     // A walk within the bound logs nothing.
     test::TRecordingProcessLog quiet;
-    setResourceProcessLog(&quiet);
+    application().processLog = &quiet;
     EXPECT_EQ(document.group(LEVELS - 1).getMatrices(&connector)->maxind(), 1);
-    setResourceProcessLog(nullptr);
+    application().processLog = nullptr;
     EXPECT_TRUE(quiet.lines.empty());
 }
 

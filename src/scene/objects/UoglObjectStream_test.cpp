@@ -15,6 +15,7 @@
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLTag.h"
+#include "resources/UApplication.h"
 #include "resources/UResforgeInventory.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
@@ -178,10 +179,10 @@ class oglObjectStream : public ::testing::Test {
 protected:
     void SetUp() override {
         createOglRegistries();
-        setResourceProcessLog(&log);
+        application().processLog = &log;
     }
     void TearDown() override {
-        setResourceProcessLog(nullptr);
+        application().processLog = nullptr;
         freeOglRegistries();
     }
 

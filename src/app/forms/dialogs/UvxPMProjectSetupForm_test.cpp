@@ -14,6 +14,7 @@
 #include "project/UvxPMTransform.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "project/forms/UvxPMGridPropertyForm.h"
+#include "resources/UApplication.h"
 #include "resources/UResforgeInventory.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
@@ -51,8 +52,8 @@ public:
 struct TResourceLogScope {
     test::TRecordingProcessLog log;
     TProcessLogInterface* previous = resourceProcessLog();
-    TResourceLogScope() { setResourceProcessLog(&log); }
-    ~TResourceLogScope() { setResourceProcessLog(previous); }
+    TResourceLogScope() { application().processLog = &log; }
+    ~TResourceLogScope() { application().processLog = previous; }
 };
 
 // Records the questions and file requests and answers them as the test set up.
@@ -367,9 +368,9 @@ TEST_F(ProjectSetupFormTest, AnotherPlanSystemTakesItsDefaultsAndOnlyPresetsToTh
     limited.frmChangedData();
     EXPECT_EQ(limited.row(PS_ROW_LH)->getDataFloat(), 4.0) << "B has no central meridian of its own";
     EXPECT_EQ(limited.row(PS_ROW_BH)->getDataFloat(), 2.0);
-    EXPECT_EQ(presets(limited),
-              (std::vector<std::string>{resourceText(TEXT_PS_OWN_PARAMETERS), "205258930(T_toWGS|3 m)",
-                                        "205258930(T_toETRS|1 m)"}));
+    EXPECT_EQ(presets(limited), (std::vector<std::string>{resourceText(TEXT_PS_OWN_PARAMETERS),
+                                                          resourceText(205258930, {"T_toWGS", "3 m"}),
+                                                          resourceText(205258930, {"T_toETRS", "1 m"})}));
 }
 
 TEST_F(ProjectSetupFormTest, APresetHidesTheParameterRows) {

@@ -1,5 +1,6 @@
 // The main window's generation of the viewer data.
 
+#include "app/UStartup.h"
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
@@ -47,6 +48,9 @@ void TvxProjectMakerForm::generate() {
     TvxPMGenerateResult result = TvxPMGenerateResult::done;
     bool done = false;
     {
+        // The run's lines also go into the process log file beside its outputs, as the
+        // console's export writes it.
+        TRunLogFile runLog(current->getResman().getWriter().path());
         QEventLoop loop;
         // The generator runs beside the event loop; its cancel flag follows Escape through the
         // key state, which the window's key handling keeps up to date meanwhile.

@@ -1,0 +1,90 @@
+// The desktop program's generation (F5) writes the process log file beside its outputs with
+// the lines the console's export writes, driven through the built program's window on an X
+// server of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "ConsoleTest.h"
+#include "TestSupport.h"
+#include "app/UStartup.h"
+#include "project/UvxPMApplicationBatch.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::ConsoleTest;
+
+class WindowLogTest : public ConsoleTest {
+protected:
+    // Starts the program on demo.vxpm under Xvfb, waits for its main window (its id in $w),
+    // runs Ascript there and ends the program by its process id.
+    std::string runWindow(const std::string& Ascript) const {
+        const std::string log = test::shellQuote(m_dir.file("window.log"));
+        const std::string script =
+            programCommand("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1", "demo.vxpm", "project") +
+            " >" + log +
+            " 2>&1 & pid=$!; w=; i=0; while [ $i -lt 1200 ] && [ -z \"$w\" ] && kill -0 $pid 2>/dev/null; do "
+            "w=$(xwininfo -root -tree 2>/dev/null | grep '\"VireoModel [0-9][^\"]*\\]\"' | awk '{print $1}' "
+            "| head -n 1); sleep 0.05; i=$((i+1)); done; if [ -n \"$w\" ]; then echo WINDOW; sleep 1; " +
+            Ascript + "; else echo 'NO WINDOW'; cat " + log +
+            "; fi; if kill -0 $pid 2>/dev/null; then kill $pid; fi; wait $pid; exit 0";
+        return test::runCommand(xvfbRun() + "sh -c " + test::shellQuote(script) + " 2>&1");
+    }
+    // Waits up to a minute for a window captioned Acaption; its id in $Avariable.
+    static std::string waitFor(const std::string& Acaption, const std::string& Avariable) {
+        return Avariable + "=; i=0; while [ $i -lt 600 ] && [ -z \"$" + Avariable + "\" ]; do " + Avariable +
+               "=$(xwininfo -root -tree 2>/dev/null | grep '\"" + Acaption +
+               "\"' | awk '{print $1}' | head -n 1); sleep 0.1; i=$((i+1)); done; ";
+    }
+};
+
+// The texts of a process log file: its lines without the time in front, the byte-order mark
+// and the line ends.
+std::set<std::string> logTexts(const std::string& Afile) {
+    std::string text = test::readFile(Afile);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    std::set<std::string> texts;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // "hh:mm.ss,mmm: " in front.
+        const size_t stamp = line.find(": ");
+        texts.insert(stamp == 12 ? line.substr(14) : line);
+    }
+    return texts;
+}
+
+TEST_F(WindowLogTest, F5WritesTheProcessLogFileWithTheLinesOfTheConsolesExport) {
+    makeProject("--points 500 --width 500 --height 250 --sector 250");
+    ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
+    const std::string logFile = m_dir.file(std::string("project/") + CONSOLE_LOG_NAME);
+    const std::set<std::string> console = logTexts(logFile);
+    ASSERT_TRUE(console.count("Dump: The generation is complete.")) << test::readFile(logFile);
+    fs::remove(logFile);
+
+    const std::string output =
+        runWindow("xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key F5; " +
+                  waitFor("Question", "q") + "xdotool mousemove --window $q 59 89 click 1; " +
+                  waitFor("Preview", "p") + "[ -n \"$p\" ] && echo PREVIEW");
+    ASSERT_NE(output.find("PREVIEW"), std::string::npos) << output;
+    ASSERT_TRUE(fs::is_regular_file(logFile)) << output;
+    const std::set<std::string> window = logTexts(logFile);
+    // The run's own lines, with their class words as the console writes them; every one of
+    // them is a line the console's export of the same project wrote.
+    for (const char* line : {"Dump: Computing the sectors ...", "Dump: Generating the terrain ...",
+                             "Dump: The generation is complete."})
+        EXPECT_TRUE(window.count(line)) << line << "\n" << test::readFile(logFile);
+    for (const std::string& line : window)
+        EXPECT_TRUE(console.count(line)) << "\"" << line << "\" is no line of the console's log";
+}
+
+} // namespace
