@@ -58,6 +58,16 @@ protected:
         for (const char* name : {"modell.res", "modell_1.res", "modell.rsp", "modell_bim.db"})
             EXPECT_EQ(test::readFile(m_dir.file(name)), std::string("earlier ") + name) << name;
     }
+    // A whole run in a child that counts its publishing renames: their number, or -1 when
+    // the run failed.
+    test::TChildResult countRenames() {
+        return test::runForked([&] {
+            static int renames = 0;
+            setPublishHook(+[] { ++renames; });
+            TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
+            return std::to_string(generator.generate() ? renames : -1);
+        });
+    }
 };
 
 TEST_F(GeneratorTest, SectorIdsNameLineAndColumnInHexadecimal) {
@@ -309,12 +319,7 @@ TEST_F(GeneratorTest, APublishingKilledBetweenTwoRenamesIsUndoneByTheNextRun) {
     addSectors(2);
     writeEarlierOutputs();
     const std::set<std::string> before = listing();
-    const test::TChildResult counted = test::runForked([&] {
-        static int renames = 0;
-        setPublishHook(+[] { ++renames; });
-        TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
-        return std::to_string(generator.generate() ? renames : -1);
-    });
+    const test::TChildResult counted = countRenames();
     // Four earlier outputs aside, the new resource file, storage and definition in, and the
     // run's own subfolders renamed between.
     const int renames = std::stoi(counted.output);
@@ -366,12 +371,7 @@ TEST_F(GeneratorTest, ADefinitionThatCannotMoveInPutsTheWholeEarlierSetBack) {
     addSectors(2);
     writeEarlierOutputs();
     const std::set<std::string> before = listing();
-    const test::TChildResult counted = test::runForked([&] {
-        static int renames = 0;
-        setPublishHook(+[] { ++renames; });
-        TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
-        return std::to_string(generator.generate() ? renames : -1);
-    });
+    const test::TChildResult counted = countRenames();
     // The last rename but one moves the new definition in; the count's run left its set.
     g_obstacleAt = std::stoi(counted.output) - 1;
     writeEarlierOutputs();
