@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 
 namespace vx {
 
@@ -40,12 +41,12 @@ void TvxProjectMakerForm::generate() {
     if (!current || m_generating || showMessageDialog(this, resourceText(TEXT_ASK_GENERATE), 5) != mrYes)
         return;
     setGenerating(true);
+    // The run's lines also go into the process log file beside its outputs, as the console's
+    // export writes it; the file is written once the run is over.
+    std::optional<TRunLogFile> runLog(std::in_place, current->getResman().getWriter().path());
     checkSectors();
     bool done = false;
     {
-        // The run's lines also go into the process log file beside its outputs, as the
-        // console's export writes it.
-        TRunLogFile runLog(current->getResman().getWriter().path());
         QEventLoop loop;
         // The generator runs beside the event loop; its cancel flag follows Escape through the
         // key state, which the window's key handling keeps up to date meanwhile.
@@ -67,6 +68,7 @@ void TvxProjectMakerForm::generate() {
         timer.start();
         loop.exec();
     }
+    runLog.reset();
     showReportedStatus();
     if (done) {
         const std::string errors = current->getResman().getWriter().getResErrFilename();
