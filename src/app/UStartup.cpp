@@ -18,6 +18,7 @@
 #include "core/UUtils.h"
 #include "core/UXMLFile.h"
 #include "engine/UApplicationStartup.h"
+#include "engine/UMorvexManager.h"
 #include "exchange/cut/UModellerCut.h"
 #include "exchange/export/UoglExportWavefrontWriter.h"
 #include "exchange/export/UoglExporter.h"
@@ -121,8 +122,9 @@ void registerModellerHooks() {
 void TProgramProcessLog::addLine(int32_t Aflag, const std::string& Aline) {
     {
         TWriteGuard guard(*this);
-        if (Aflag == PROCESSLOG_ERROR && m_firstError.empty())
-            m_firstError = Aline;
+        std::string& first = TMorvexManager::relayingMessage() ? m_firstEngineError : m_firstError;
+        if (Aflag == PROCESSLOG_ERROR && first.empty())
+            first = Aline;
     }
     TProcessLogStringsDB::addLine(Aflag, Aline);
     if (m_next)

@@ -54,19 +54,24 @@ using TConsoleWindowMaker = std::function<std::unique_ptr<TConsoleWindowInterfac
 
 // The process log of a run as the console writes it: time, class word and text on each line.
 // It keeps the text of the first error apart (which names the file and the reason of a failed
-// export), and passes every line on to Anext as well when there is one (the window's log).
+// export): the program's own, or the engine's where the program wrote none. Every line goes on
+// to Anext as well when there is one (the window's log).
 class TProgramProcessLog : public TProcessLogStringsDB {
 public:
     explicit TProgramProcessLog(TProcessLogInterface* Anext = nullptr) : m_next(Anext) {}
     using TProcessLogStringsDB::addLine;
     void addLine(int32_t Aflag, const std::string& Aline) override;
-    const std::string& firstError() const { return m_firstError; }
-    void forgetErrors() { m_firstError.clear(); }
+    const std::string& firstError() const { return m_firstError.empty() ? m_firstEngineError : m_firstError; }
+    void forgetErrors() {
+        m_firstError.clear();
+        m_firstEngineError.clear();
+    }
     TProcessLogInterface* next() const { return m_next; }
 
 private:
     TProcessLogInterface* m_next;
     std::string m_firstError;
+    std::string m_firstEngineError;
 };
 
 // Saves Alog as CONSOLE_LOG_NAME in Afolder (with its trailing separator; empty for the

@@ -70,6 +70,14 @@ TMorvexManager* TMorvexManager::instance() {
     return g_manager.get();
 }
 
+namespace {
+thread_local bool t_relaying = false;
+} // namespace
+
+bool TMorvexManager::relayingMessage() {
+    return t_relaying;
+}
+
 void TMorvexManager::logMessage(TLogLevel AlogLevel, const std::string& Amessage) {
     const size_t start = Amessage.find_first_not_of('\n');
     // Engine messages go to the program's process log; none drops them.
@@ -77,6 +85,7 @@ void TMorvexManager::logMessage(TLogLevel AlogLevel, const std::string& Amessage
     if (start == std::string::npos || !log)
         return;
     const std::string text = Amessage.substr(start);
+    t_relaying = true;
     switch (AlogLevel) {
     case TLogLevel_TODO:
     case TLogLevel_Trace:
@@ -97,6 +106,7 @@ void TMorvexManager::logMessage(TLogLevel AlogLevel, const std::string& Amessage
     default:
         break;
     }
+    t_relaying = false;
 }
 
 } // namespace vx

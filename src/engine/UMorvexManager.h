@@ -28,6 +28,9 @@ public:
     static TEventLogHandler* getHandler();
     // The manager, null before initiate and after finalize.
     static TMorvexManager* instance();
+    // True while the calling thread hands an engine message to the program's process log:
+    // the engine's own account of a failure, which the program's line about it follows.
+    static bool relayingMessage();
 
 private:
     TMorvexManager();

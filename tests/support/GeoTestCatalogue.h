@@ -31,6 +31,10 @@ namespace vx::test {
 
 using TRecordingGeoLog = TRecordingProcessLog;
 
+// The log of a catalogue scope: it records every line and passes it on to the process log
+// that was in place before (a test's own), so that both see what the libraries wrote.
+using TGeoScopeLog = TPassingProcessLog;
+
 // The program's catalogue as the data folder holds it.
 inline std::string geoCatalogueFile() {
     return std::string(VX_SOURCE_DIR) + "/data/geokoords.xml";
@@ -38,8 +42,8 @@ inline std::string geoCatalogueFile() {
 
 // For the life of the scope: the catalogue loaded from Axml (a document text), or from the
 // program's data file when Axml is empty, and the recording log as the program's process
-// log. The loader is removed again at the end, the previous log put back, and the catalogue
-// is shut down.
+// log, which passes its lines on to the log in place before. The loader is removed again at
+// the end, the previous log put back, and the catalogue is shut down.
 class TGeoCatalogueScope {
 public:
     explicit TGeoCatalogueScope(std::string Axml = {}) {
@@ -52,21 +56,18 @@ public:
             EXPECT_EQ(file->getError(), 0);
             return file;
         });
-        m_previousLog = application().processLog;
+        log.next = application().processLog;
         application().processLog = &log;
     }
     ~TGeoCatalogueScope() {
         TGeoKoordsServer::shutDown();
         TGeoKoordsServer::setLoader(nullptr);
-        application().processLog = m_previousLog;
+        application().processLog = log.next;
     }
     TGeoCatalogueScope(const TGeoCatalogueScope&) = delete;
     TGeoCatalogueScope& operator=(const TGeoCatalogueScope&) = delete;
 
-    TRecordingGeoLog log;
-
-private:
-    TProcessLogInterface* m_previousLog = nullptr;
+    TGeoScopeLog log;
 };
 
 // PROJ's own definition of an EPSG system, as a cct operation (the CRS-only parts dropped).

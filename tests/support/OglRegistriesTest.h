@@ -28,6 +28,7 @@ class OglRegistriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_program = std::make_unique<TStartedProgram>(dir);
+        log.next = application().processLog;
         application().processLog = &log;
         createOglRegistries();
         const std::string file = dir.file("textures.res");
@@ -48,7 +49,7 @@ protected:
     }
     void TearDown() override {
         freeOglRegistries();
-        application().processLog = nullptr;
+        application().processLog = log.next;
         m_program.reset();
     }
 
@@ -60,7 +61,9 @@ protected:
     }
 
     TTempDir dir;
-    TRecordingProcessLog log;
+    // The program's process log while the test runs; it passes its lines on to the log in
+    // place before (a test's own scope).
+    TPassingProcessLog log;
 
 private:
     std::unique_ptr<TStartedProgram> m_program;

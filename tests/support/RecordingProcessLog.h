@@ -35,6 +35,28 @@ public:
     std::vector<int32_t> codes;
 };
 
+// A recording log that also passes every line on to another log (next, when set): a test
+// support class installs it as the program's process log in front of a test's own, so that
+// both see what the libraries wrote.
+class TPassingProcessLog : public TRecordingProcessLog {
+public:
+    using TRecordingProcessLog::addError;
+    using TRecordingProcessLog::addLine;
+
+    void addLine(int32_t Aflag, const std::string& Aline) override {
+        TRecordingProcessLog::addLine(Aflag, Aline);
+        if (next)
+            next->addLine(Aflag, Aline);
+    }
+    void addError(int32_t Aerrorcode) override {
+        TRecordingProcessLog::addError(Aerrorcode);
+        if (next)
+            next->addError(Aerrorcode);
+    }
+
+    TProcessLogInterface* next = nullptr;
+};
+
 // Installs a recording log as the application's process log for one scope.
 class TApplicationLogScope {
 public:

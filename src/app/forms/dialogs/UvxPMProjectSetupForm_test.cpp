@@ -363,14 +363,17 @@ TEST_F(ProjectSetupFormTest, AnotherPlanSystemTakesItsDefaultsAndOnlyPresetsToTh
 </geokoords>)");
     TvxPMProjectSetupForm limited(nullptr);
     limited.row(PS_ROW_LH)->setDataFloat(4.0, 5);
-    EXPECT_EQ(limited.row(PS_ROW_PLANSYSTEM)->getChoiceList(), (std::vector<std::string>{"T_A", "T_B"}));
+    // The catalogue's keys go through the program's text table, which has none of these.
+    EXPECT_EQ(limited.row(PS_ROW_PLANSYSTEM)->getChoiceList(),
+              (std::vector<std::string>{resourceText("T_A"), resourceText("T_B")}));
     choose(limited, PS_ROW_PLANSYSTEM, 1);
     limited.frmChangedData();
     EXPECT_EQ(limited.row(PS_ROW_LH)->getDataFloat(), 4.0) << "B has no central meridian of its own";
     EXPECT_EQ(limited.row(PS_ROW_BH)->getDataFloat(), 2.0);
-    EXPECT_EQ(presets(limited), (std::vector<std::string>{resourceText(TEXT_PS_OWN_PARAMETERS),
-                                                          resourceText(205258930, {"T_toWGS", "3 m"}),
-                                                          resourceText(205258930, {"T_toETRS", "1 m"})}));
+    EXPECT_EQ(presets(limited),
+              (std::vector<std::string>{resourceText(TEXT_PS_OWN_PARAMETERS),
+                                        resourceText(205258930, {resourceText("T_toWGS"), "3 m"}),
+                                        resourceText(205258930, {resourceText("T_toETRS"), "1 m"})}));
 }
 
 TEST_F(ProjectSetupFormTest, APresetHidesTheParameterRows) {

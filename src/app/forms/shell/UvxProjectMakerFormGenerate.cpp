@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 
 namespace vx {
 
@@ -43,14 +44,14 @@ void TvxProjectMakerForm::generate() {
     if (!current || m_generating || showMessageDialog(this, resourceText(TEXT_ASK_GENERATE), 5) != mrYes)
         return;
     setGenerating(true);
+    // The run's lines also go into the process log file beside its outputs, as the console's
+    // export writes it; the file is written once the run is over.
+    std::optional<TRunLogFile> runLog(std::in_place, current->getResman().getWriter().path());
     checkSectors();
     const int32_t logged = m_log->lines().maxind();
     TvxPMGenerateResult result = TvxPMGenerateResult::done;
     bool done = false;
     {
-        // The run's lines also go into the process log file beside its outputs, as the
-        // console's export writes it.
-        TRunLogFile runLog(current->getResman().getWriter().path());
         QEventLoop loop;
         // The generator runs beside the event loop; its cancel flag follows Escape through the
         // key state, which the window's key handling keeps up to date meanwhile.
@@ -72,6 +73,7 @@ void TvxProjectMakerForm::generate() {
         timer.start();
         loop.exec();
     }
+    runLog.reset();
     showReportedStatus();
     if (done) {
         const std::string errors = current->getResman().getWriter().getResErrFilename();

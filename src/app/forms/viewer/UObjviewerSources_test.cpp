@@ -163,6 +163,8 @@ struct TResourceCase {
     bool node;
     int32_t triangles; // counted with every placement
     const char* message;
+    // The error the program's process log then holds; none when empty.
+    const char* error = "";
 };
 
 TEST_F(ObjviewerSources, ResourceEntriesBuildNodesByTheirType) {
@@ -175,7 +177,8 @@ TEST_F(ObjviewerSources, ResourceEntriesBuildNodesByTheirType) {
         {"GROUP_G", true, 2 * perCube, "Lade Objektgruppe Lamp"},
         {"NODE_N", true, 2 * perCube, "Lade Struktur Node"},
         {"SCENE_S", true, 2 * perCube, "Lade Szene Scene"},
-        {"NODE_BAD", true, 0, "Lade Struktur Damaged"},
+        {"NODE_BAD", true, 0, "Lade Struktur Damaged",
+         "The 3-D object \"NODE_BAD\" cannot be loaded from the resource files."},
         {"TEX_T", false, 0, ""},
         {"NOT_HELD", false, 0, ""},
     };
@@ -192,8 +195,10 @@ TEST_F(ObjviewerSources, ResourceEntriesBuildNodesByTheirType) {
             EXPECT_EQ(node->hasData(), c.triangles > 0);
         }
         if (*c.message) {
-            ASSERT_EQ(logScope.log.lines.size(), 1u);
+            ASSERT_EQ(logScope.log.lines.size(), *c.error ? 2u : 1u);
             EXPECT_EQ(logScope.log.lines[0].second, c.message);
+            if (*c.error)
+                EXPECT_EQ(logScope.log.lines[1], std::make_pair(PROCESSLOG_ERROR, std::string(c.error)));
         } else {
             EXPECT_TRUE(logScope.log.lines.empty());
         }
