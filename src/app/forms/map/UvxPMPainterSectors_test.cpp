@@ -223,6 +223,7 @@ TEST_F(ProjectLayers, PicturesAreFramedLastToFirstAndTheSelectedOneIsOrange) {
     m_project.pictures().addPicture(std::move(first));
     m_project.pictures().addPicture(std::move(second));
     makeControl();
+    m_control->setRect(P(0, 0), P(200, 100));
     const std::vector<QPoint> px =
         numpyPixels(400, 300, P(0, 0), P(200, 100), {P(20, 20), P(120, 80), P(60, 10), P(180, 90)});
     // Frames leave out the right and bottom edge of their pixel rectangle. The second
@@ -278,6 +279,7 @@ TEST_F(ProjectLayers, HeightPointsAreShadedByHeightAndThinned) {
         return sid;
     }();
     makeControl(MAP_APPEARANCE_VERTICES);
+    m_control->setRect(P(0, 0), P(100, 100));
     std::vector<TFloat2d> locals;
     for (const TFloat3d& p : points)
         locals.push_back(P(p.x, p.y));
@@ -312,6 +314,7 @@ TEST_F(ProjectLayers, OutlineAreasDrawTheirLinesAndOtherAreasTheirExtent) {
         m_project.project->getAreas().addArea(std::move(rectangle));
     }
     makeControl();
+    m_control->setRect(P(0, 0), P(200, 100));
     const std::vector<QPoint> px = numpyPixels(400, 300, P(0, 0), P(200, 100),
                                                {P(20, 10), P(80, 10), P(80, 80), P(130, 20), P(180, 70)});
     QImage image = settled();
@@ -360,10 +363,13 @@ protected:
 
 TEST_F(ProjectPreviews, ASectorGetsAPreviewOfItsSizeOnScreen) {
     ASSERT_GT(previewId(), 0);
-    const std::vector<QPoint> px = numpyPixels(400, 300, P(0, 0), P(100, 100), {P(0, 0), P(100, 100)});
+    // The map fits the sector with its margin around it.
+    const double margin = MAP_FIT_MARGIN * 100;
+    const std::vector<QPoint> px =
+        numpyPixels(400, 300, P(-margin, -margin), P(100 + margin, 100 + margin), {P(0, 0), P(100, 100)});
     EXPECT_TRUE(sectors().getPreviews().hasValidPreviewId(previewId()));
-    EXPECT_EQ(stored().width, px[1].x() - px[0].x());
-    EXPECT_EQ(stored().height, px[0].y() - px[1].y());
+    EXPECT_NEAR(stored().width, px[1].x() - px[0].x(), 1);
+    EXPECT_NEAR(stored().height, px[0].y() - px[1].y(), 1);
 }
 
 TEST_F(ProjectPreviews, PreviewsWithinThreeQuartersAndTwiceTheNeededSizeAreKept) {
