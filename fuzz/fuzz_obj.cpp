@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a Wavefront OBJ file and builds everything it holds: every
-// content as a mesh with and without full expansion, the merged mesh, the node load and the
-// scene tree with its instances. Every index a built mesh holds must name one of its
-// vertices, and no load may run without end on parent or reference cycles.
+// content as a mesh with and without full expansion, then the merged mesh, the node load and
+// the scene tree with its instances under the settings the file's own "d" line chose. Every index a built
+// mesh holds must name one of its vertices, and no load may run without end on parent or reference cycles.
 
 #include <cstdint>
 #include <cstdio>
@@ -42,12 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
         vx::ToglImportObj importer(input, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
         std::remove(input.c_str());
         vx::ToglWavefront& reader = importer.wavefront();
+        const bool filesExpansion = reader.m_fullexpand;
         for (const bool fullexpand : {false, true}) {
             reader.m_fullexpand = fullexpand;
             for (int32_t i = 1; i <= reader.contents().getContentCount(); ++i)
                 if (const auto mesh = reader.getObject(*reader.contents().getContent(i), nullptr, {}, {}))
                     checkIndices(*mesh);
         }
+        reader.m_fullexpand = filesExpansion;
         vx::ToglObject merged;
         importer.load(merged);
         checkIndices(merged);

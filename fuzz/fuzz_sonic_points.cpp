@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     vx::TDBSonicPoints points;
     const bool grid = points.load(path, vx::TFloat3d{});
     check(points.maxind() <= lines);
+    // A file without a grid always says why, one with a grid never.
+    check(grid == points.faultText(path).empty());
     if (!grid)
         return 0;
     const vx::TGridDefinitionRC& g = points.grid();

@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "ConsoleTest.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
@@ -87,6 +89,153 @@ TEST_F(ConsoleTest, LinksAmongTheOutputNamesAreReplacedNeverFollowed) {
               std::string::npos);
     for (const std::string& name : listing())
         EXPECT_NE(name.front(), '.') << name;
+}
+
+// One column of the table below: a step, run on a project of its own in a folder of its own.
+struct TStepColumn {
+    const char* step;
+    const char* folder;
+    const char* project;
+    const char* output;   // an output of the step
+    const char* staging;  // the step's own folder beside its outputs while it runs
+    const char* sideFile; // a file that loading the project writes beside an input; null: none
+    const char* input;    // an input file of the step
+};
+
+const TStepColumn STEP_COLUMNS[] = {
+    {"DGM", "dgm", "demo.vxpm", "modell.rsp", STAGING, nullptr, "demo.xyz"},
+    {"ENVIRONMENTS", "environments", "landuse.vxpm", "environments.res", ".environments.res.staging",
+     "landuse.globalids.xml", "landuse.shp"},
+    {"BUILDINGS", "buildings", "demo.vxpm", "buildings.res", ".buildings.res.staging", nullptr, "city.gml"},
+    {"TREES", "trees", "demo.vxpm", "trees.xml", ".trees.xml.staging", nullptr, "forest.txt"},
+};
+
+class ConsoleStepsTest : public ConsoleTest {
+protected:
+    void makeStepProject(const TStepColumn& Acolumn) const {
+        const std::string folder = test::shellQuote(m_dir.file(Acolumn.folder));
+        const auto script = [](const char* Aname) {
+            return "/usr/bin/python3 " +
+                   test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/" + Aname) + " ";
+        };
+        const std::string step = Acolumn.step;
+        if (step == "ENVIRONMENTS") {
+            fs::create_directories(m_dir.file(Acolumn.folder));
+            test::runCommand(script("make_environments_project.py") + folder + " 3980764 4229128");
+            return;
+        }
+        makeProject(step == "BUILDINGS"
+                        ? "--points 400 --width 600 --height 400 --sector 300 --heighter delaunay "
+                          "--zero 500100.5,5400200.25,12.5"
+                    : step == "TREES" ? "--points 300 --width 1000 --height 500 --sector 500 "
+                                        "--zero 500100.5,5400200.25,0"
+                                      : SMALL_PROJECT,
+                    Acolumn.folder);
+        if (step == "BUILDINGS")
+            test::runCommand(script("buildings_project.py") + "make " + folder + " demo.vxpm");
+        if (step == "TREES")
+            test::runCommand(script("trees_project.py") + "make " + folder + " demo.vxpm");
+    }
+    // Opens the test's folders and files to every user, as the unprivileged user needs them.
+    void openToAll() const {
+        test::setMode(m_dir.path(), 0777);
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir.path()))
+            if (!entry.is_symlink())
+                test::setMode(entry.path().string(), entry.is_directory() ? 0777 : 0666);
+    }
+};
+
+// Whatever stands in the place of a step's files, every step publishes as the terrain step
+// does: nothing outside the folder is touched, a link is replaced rather than followed, and a
+// read-only file of another user in a folder the user may write in is replaced.
+TEST_F(ConsoleStepsTest, EveryStepPublishesAlikeWhateverStandsInPlaceOfItsFiles) {
+    for (const TStepColumn& c : STEP_COLUMNS) {
+        makeStepProject(c);
+        // The buildings stand on the terrain of an earlier run.
+        const std::string steps = std::string(c.step) == "BUILDINGS" ? "DGM BUILDINGS" : c.step;
+        const test::TChildResult first =
+            run(std::string("CONSOLE EXPORT ") + c.project + " " + steps, c.folder);
+        ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << c.step << "\n" << first.output;
+        ASSERT_TRUE(fs::is_regular_file(m_dir.file(std::string(c.folder) + "/" + c.output))) << c.step;
+    }
+    enum class TFault { stagingLinkToFolder, outputLinkToFile, sideFileLinkToFile, foreignReadOnlyOutput };
+    const struct TRow {
+        const char* what;
+        TFault fault;
+    } rows[] = {
+        {"the run's folder a link to a folder with files", TFault::stagingLinkToFolder},
+        {"the output a link to a file elsewhere", TFault::outputLinkToFile},
+        {"the side file of an input a link to a file elsewhere", TFault::sideFileLinkToFile},
+        {"the output read-only, of another user", TFault::foreignReadOnlyOutput},
+    };
+    for (const TRow& row : rows)
+        for (const TStepColumn& c : STEP_COLUMNS) {
+            const std::string what = std::string(c.step) + ", " + row.what;
+            const std::string folder = std::string(c.folder) + "/";
+            const char* name = row.fault == TFault::stagingLinkToFolder  ? c.staging
+                               : row.fault == TFault::sideFileLinkToFile ? c.sideFile
+                                                                         : c.output;
+            if (!name)
+                continue;
+            const std::string path = m_dir.file(folder + name);
+            fs::remove_all(m_dir.file("outside"));
+            fs::create_directories(m_dir.file("outside"));
+            m_dir.write("outside/keep.txt", "kept");
+            const std::string command = std::string("CONSOLE EXPORT ") + c.project + " " + c.step;
+            test::TChildResult result;
+            if (row.fault == TFault::foreignReadOnlyOutput) {
+                openToAll();
+                test::setMode(path, 0444);
+                result = test::runAsNobody([&] {
+                    int exit = -1;
+                    const std::string out = test::runCommand(this->command(command, c.folder), &exit);
+                    return std::to_string(exit) + "|" + out;
+                });
+                if (result.output == test::NOBODY_REFUSED)
+                    GTEST_SKIP() << "the unprivileged user is not available";
+                EXPECT_EQ(result.output.substr(0, 2), "0|") << what << "\n" << result.output;
+                struct stat found {};
+                ASSERT_EQ(::lstat(path.c_str(), &found), 0) << what;
+                EXPECT_NE(found.st_uid, 0u) << what << ": the earlier file was not replaced";
+            } else {
+                std::error_code error;
+                fs::remove_all(path, error);
+                fs::create_symlink(
+                    m_dir.file(row.fault == TFault::stagingLinkToFolder ? "outside" : "outside/keep.txt"),
+                    path);
+                result = run(command, c.folder);
+                EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << what << "\n" << result.output;
+            }
+            EXPECT_EQ(listing("outside"), std::set<std::string>{"keep.txt"}) << what;
+            EXPECT_TRUE(fs::exists(m_dir.file("outside/keep.txt")) &&
+                        test::readFile(m_dir.file("outside/keep.txt")) == "kept")
+                << what << ": the file a link points to was changed";
+            EXPECT_FALSE(isLink(path)) << what;
+            EXPECT_TRUE(row.fault == TFault::stagingLinkToFolder || fs::is_regular_file(path)) << what;
+            for (const std::string& entry : listing(c.folder))
+                EXPECT_NE(entry.front(), '.') << what << ": " << entry;
+        }
+}
+
+// A pipe in place of an input of any step is refused at once: code 3, naming the file, and
+// the step's earlier outputs are kept. (Opened to read, a pipe would wait for a writer that
+// never comes.)
+TEST_F(ConsoleStepsTest, APipeInPlaceOfAnInputOfAnyStepIsRefusedAtOnce) {
+    for (const TStepColumn& c : STEP_COLUMNS) {
+        makeStepProject(c);
+        const std::string steps = std::string(c.step) == "BUILDINGS" ? "DGM BUILDINGS" : c.step;
+        const std::string args = std::string("CONSOLE EXPORT ") + c.project + " ";
+        ASSERT_EQ(run(args + steps, c.folder).exitCode, BATCH_EXIT_DONE) << c.step;
+        const std::string output = m_dir.file(std::string(c.folder) + "/" + c.output);
+        const std::string earlier = test::readFile(output);
+        test::makeFifo(m_dir.file(std::string(c.folder) + "/" + c.input));
+        int exit = -1;
+        const std::string out = test::runCommand(
+            "timeout -s KILL 120 sh -c " + test::shellQuote(command(args + c.step, c.folder)), &exit);
+        EXPECT_EQ(exit, BATCH_EXIT_INPUT) << c.step << "\n" << out;
+        EXPECT_NE(out.find(c.input), std::string::npos) << c.step << "\n" << out;
+        EXPECT_TRUE(test::readFile(output) == earlier) << c.step << ": the earlier output changed";
+    }
 }
 
 TEST_F(ConsoleTest, AnOutputThatWouldReplaceAnInputIsRefused) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -236,6 +237,52 @@ TEST_F(ConsoleTexturesTest, PicturesThatCannotBeReadFailTheRunAndKeepTheEarlierO
         m_dir.write("project/" + std::string(c.file), kept);
         fs::remove(m_dir.file("project/photo.tfw"));
     }
+}
+
+// Thousands of pictures, each a small Targa with its world file, in a process allowed the
+// usual 1,024 descriptors: all of them register and draw, the outputs are written, and the run
+// takes time in proportion to their number (a picture that found no descriptor used to wait
+// seconds as if its file were busy, and then failed).
+TEST_F(ConsoleTexturesTest, ThousandsOfPicturesStayWithinTheDescriptorLimit) {
+    makeProject("--points 200 --width 200 --height 100 --sector 100");
+    const std::string project = test::readFile(m_dir.file("project/demo.vxpm"));
+    const auto exportWith = [&](int32_t Acount) {
+        // Pictures of 4 x 4 pixels of 0.5 m in rows of 100 over the points' area, in colours
+        // of their own; the project lists them all.
+        m_dir.write("project/demo.vxpm",
+                    test::runPython(R"(
+import os, struct, sys, uuid
+folder, count, text = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+items = []
+for i in range(count):
+    name = 'p%04d.tga' % i
+    with open(os.path.join(folder, name), 'wb') as out:
+        out.write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 4, 4, 24, 0x20))
+        out.write(bytes([i % 256, i // 256 % 256, 90]) * 16)
+    left, top = 500000 + (i % 100) * 2, 5400100 - (i // 100) * 2
+    with open(os.path.join(folder, name[:-4] + '.tfw'), 'w') as out:
+        out.write('0.5\n0\n0\n-0.5\n%.2f\n%.2f\n' % (left + 0.25, top - 0.25))
+    items.append('<d type="TvxPMPicture" id="{%s}" name="%s" active="true"/>'
+                 % (str(uuid.UUID(int=i + 1)).upper(), name))
+print(text.replace('</project>', '<container name="pictures">%s</container></project>' % ''.join(items)), end='')
+)",
+                                    {m_dir.file("project"), std::to_string(Acount), project}));
+        const auto start = std::chrono::steady_clock::now();
+        test::TChildResult result;
+        result.output = test::runCommand("sh -c " + test::shellQuote("ulimit -n 1024 && " + command(EXPORT)),
+                                         &result.exitCode);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << Acount << " pictures:\n" << result.output;
+        EXPECT_EQ(test::readFile(m_dir.file("project/VireoModellog.txt")).find("cannot be read"),
+                  std::string::npos)
+            << "every picture was read";
+        EXPECT_EQ(textures().size(), 2u);
+        return seconds;
+    };
+    const double thousand = exportWith(1000);
+    const double threeThousand = exportWith(3000);
+    EXPECT_LT(threeThousand, 2 * 3 * thousand) << thousand << " s for 1,000 pictures";
 }
 
 TEST_F(ConsoleTexturesTest, AnInterruptDuringTheTexturesEndsTheRunAsCancelled) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AssimpInfo.h"
+#include "BuildingsTestSupport.h"
 #include "ConsoleTest.h"
 #include "FaultInjection.h"
 #include "StartedProgram.h"
@@ -126,6 +127,46 @@ TEST_F(ConsoleBuildingsTest, AnInterruptWhileWritingEndsAsCancelledAndKeepsTheEa
             changed += name + " ";
     EXPECT_EQ(changed, "");
     EXPECT_EQ(now.size(), earlier.size()) << "no staging folder left";
+}
+
+// Lists whose file cannot be read when the project opens are named in the run's process log
+// with the reason: a CityGML file that is gone, a BFX file that is gone, a CityGML file whose
+// transformation cannot be made (a datum change by a grid that is not given), and a POL file
+// between two UTM zones with a point some 4000 km east of its meridian. The export then ends
+// as one whose inputs cannot be read, writing nothing, rather than lacking those buildings.
+TEST_F(ConsoleBuildingsTest, ListsThatCannotBeReadAreNamedInTheLogAtOpening) {
+    makeBuildingsProject();
+    std::filesystem::copy_file(m_dir.file("project/city.gml"), m_dir.file("project/copy.gml"));
+    std::filesystem::remove(m_dir.file("project/city.gml"));
+    m_dir.write(
+        "project/far.pol",
+        test::cardText(
+            {{101, {{60000, 5400000, 0}, {60020, 5400000, 0}, {60020, 5400020, 0}, {60000, 5400000, 0}}},
+             {102, {{60100, 5400000, 0}, {60120, 5400000, 0}, {4500000, 5400010, 0}, {60100, 5400000, 0}}}}));
+    const std::string project = m_dir.file("project/demo.vxpm");
+    std::string text = test::readFile(project);
+    const std::string anchor = "name=\"city.gml\"/>";
+    ASSERT_NE(text.find(anchor), std::string::npos);
+    text.insert(text.find(anchor) + anchor.size(),
+                "<buildings type=\"TvxPMBuildingsBFX\" name=\"gone.bfx\"/>"
+                "<buildings type=\"TvxPMBuildingsCityGML\" name=\"copy.gml\">"
+                "<transform mode=\"1\" sourcelpsystem=\"DHDN GK3\" sourcelh=\"9\"/></buildings>"
+                "<buildings type=\"TvxPMBuildingsPolyImportPOL\" name=\"far.pol\" hgtTL=\"8\" hgtFL=\"12\">"
+                "<transform sourcelpsystem=\"WGS84\" sourcelh=\"15\"/></buildings>");
+    m_dir.write("project/demo.vxpm", text);
+
+    const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm BUILDINGS");
+    const std::string log = test::readFile(m_dir.file("project/VireoModellog.txt"));
+    const std::string refused = "the file does not fit its format";
+    for (const auto& [file, reason] : {std::pair{"city.gml", refused},
+                                       {"gone.bfx", refused},
+                                       {"copy.gml", refused},
+                                       {"far.pol", std::string("a coordinate transformation failed")}})
+        EXPECT_NE(log.find("\"" + std::string(file) + "\" cannot be read: " + reason), std::string::npos)
+            << file << "\n"
+            << log;
+    EXPECT_EQ(result.exitCode, BATCH_EXIT_INPUT) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("project/buildings.res")));
 }
 
 // The buildings data sources as the program reads them back from the file answer the point

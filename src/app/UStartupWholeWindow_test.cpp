@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ConsoleTest.h"
 #include "TestSupport.h"
@@ -52,7 +55,47 @@ protected:
         return "i=0; while [ $i -lt 600 ] && ! xwininfo -id $" + Avariable +
                " 2>/dev/null | grep -q IsViewable; do sleep 0.1; i=$((i+1)); done; ";
     }
+    // Waits up to a minute until the window whose id is in $Avariable is gone.
+    static std::string waitGone(const std::string& Avariable) {
+        return "i=0; while [ $i -lt 600 ] && xwininfo -id $" + Avariable +
+               " >/dev/null 2>&1; do sleep 0.1; i=$((i+1)); done; ";
+    }
+    // Gives the window whose id is in $Avariable the keys (there is no window manager to do
+    // it) and types Akeys there.
+    static std::string keys(const std::string& Avariable, const std::string& Akeys) {
+        return "xdotool windowfocus --sync $" + Avariable + "; sleep 0.2; xdotool key " + Akeys + "; ";
+    }
+    // Prints "CAPTION" and the main window's caption.
+    static std::string printCaption() {
+        return "echo CAPTION $(xwininfo -id $w | grep -o '\"VireoModel [^\"]*\"'); ";
+    }
     std::string file(const std::string& Aname) const { return m_dir.file("project/" + Aname); }
+    // The bytes of the outputs of the console's export.
+    std::map<std::string, std::string> outputs() const {
+        std::map<std::string, std::string> bytes;
+        for (const auto& [name, content] : test::contents(m_dir.file("project")))
+            if (name.rfind("modell", 0) == 0 || name.rfind(".modell", 0) == 0)
+                bytes[name] = content;
+        return bytes;
+    }
+    // Runs the Python snippet Acode on the first of Aimages (sys.argv[1], its pixels in a, its
+    // size in w and h) with numpy as np; the others follow in sys.argv.
+    static std::string judgeImage(const std::string& Acode, const std::vector<std::string>& Aimages) {
+        std::string images;
+        for (const std::string& image : Aimages)
+            images += " " + test::shellQuote(image);
+        return test::runCommand(
+            "/usr/bin/python3 -c " +
+            test::shellQuote("import sys, subprocess, numpy as np\n"
+                             "raw = subprocess.run(['convert', sys.argv[1], '-depth', '8', "
+                             "'rgb:-'], capture_output=True).stdout\n"
+                             "size = subprocess.run(['identify', '-format', '%w %h', "
+                             "sys.argv[1]], capture_output=True, text=True).stdout\n"
+                             "w, h = (int(v) for v in size.split())\n"
+                             "a = np.frombuffer(raw, np.uint8).reshape(h, w, 3).astype(int)\n" +
+                             Acode) +
+            images + " 2>&1");
+    }
 };
 
 // The exported project opens in the window; F5 with the question confirmed generates it and
@@ -173,6 +216,111 @@ TEST_F(WholeWindowTest, TheOpenedProjectShowsEverySectorAndTheTreeCheckBoxes) {
         EXPECT_EQ(exit, 1) << distortion << "\n" << wrong;
         EXPECT_NE(wrong.find("of it drawn"), std::string::npos) << distortion << "\n" << wrong;
     }
+}
+
+// A height-point file gone since the export: the window opens the project with the source's
+// entry in red, and F5, confirmed with Enter (the question's default), is refused with an
+// error before anything is written; the console's outputs keep their bytes. Then File › Open
+// on a project file cut short shows an error and keeps the open project.
+TEST_F(WholeWindowTest, AMissingHeightPointFileAndADamagedProjectKeepTheUsersWork) {
+    makeProject(PROJECT);
+    ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
+    const std::map<std::string, std::string> before = outputs();
+    ASSERT_EQ(before.count("modell.res"), 1u);
+    fs::remove(file("demo.xyz"));
+    const std::string whole = test::readFile(file("demo.vxpm"));
+    m_dir.write("project/damaged.vxpm", whole.substr(0, whole.size() / 2));
+    // A click on the map gives the window the keys (there is no window manager to do it).
+    const std::string click = "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; ";
+    const std::string output = runWindow(
+        "import -window root " + test::shellQuote(file("opened.png")) + "; " + click + "xdotool key F5; " +
+        waitFor("Question", "q") + waitMapped("q") + keys("q", "Return") + waitFor("Error", "e") +
+        "[ -n \"$e\" ] && echo REFUSED; " + waitMapped("e") + keys("e", "Escape") + waitGone("e") +
+        "xdotool windowfocus --sync $w; " + click + "xdotool key ctrl+shift+o; " + waitFor("Open", "o") +
+        waitMapped("o") + "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " +
+        test::shellQuote(file("damaged.vxpm")) + "; xdotool key Return; " + waitFor("Error", "e") +
+        "[ -n \"$e\" ] && echo DAMAGED; " + waitMapped("e") + keys("e", "Escape") + waitGone("e") +
+        printCaption() + "kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    EXPECT_NE(output.find("REFUSED"), std::string::npos) << output;
+    EXPECT_EQ(outputs(), before) << "the earlier outputs keep their bytes";
+    // The source's entry is the only red text left of the map: a row of it, a text high.
+    const std::string red = judgeImage("r = (a[:, :, 0] > a[:, :, 1] + 90) & (a[:, :, 0] > a[:, :, 2] + 90)\n"
+                                       "r[:, 300:] = False\n"
+                                       "ys = np.nonzero(r.any(axis=1))[0]\n"
+                                       "print(len(ys) and ys[-1] - ys[0] + 1, r.sum())\n",
+                                       {file("opened.png")});
+    int rows = 0, pixels = 0;
+    std::istringstream(red) >> rows >> pixels;
+    EXPECT_GT(pixels, 20) << red;
+    EXPECT_LE(rows, 16) << red;
+    EXPECT_NE(output.find("DAMAGED"), std::string::npos) << output;
+    EXPECT_NE(output.find("[ demo.vxpm ]"), std::string::npos) << "the open project stays\n" << output;
+}
+
+// Insert › Height points and Insert › Pictures, from the keyboard: the default transformation
+// confirmed with Enter, then the new-source dialog's format, its browse button and the file
+// dialog with a typed name, and the pictures' file dialog; saved with Ctrl+S, the project file
+// holds the new source and the picture.
+TEST_F(WholeWindowTest, TheInsertCommandsReachTheirFileDialogsAndAddWhatWasChosen) {
+    makeProject(PROJECT);
+    fs::copy_file(file("demo.xyz"), file("more.xyz"));
+    // A picture over the points, placed by its world file.
+    test::runCommand("convert -size 100x50 xc:'#3c8c3c' " + test::shellQuote(file("ortho.png")));
+    m_dir.write("project/ortho.pgw", "5\n0\n0\n-5\n500002.5\n5400247.5\n");
+    const std::string click = "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; ";
+    const std::string transformation =
+        waitFor("Default transformation", "t") + waitMapped("t") + keys("t", "Return") + waitGone("t");
+    const std::string chooseFile = [](const std::string& Aname) {
+        return "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " + Aname +
+               "; xdotool key Return; " + waitGone("o");
+    }(test::shellQuote(file("more.xyz")));
+    // First a real right click on the source's entry, pressed and released: its menu stays
+    // open until Escape.
+    const std::string menu =
+        "xdotool mousemove --window $w 110 158; sleep 0.3; import -window root " +
+        test::shellQuote(file("before.png")) +
+        "; xdotool mousedown 3; sleep 0.3; xdotool mouseup 3; sleep 0.5; import -window root " +
+        test::shellQuote(file("menu.png")) + "; xdotool key Escape; sleep 0.5; import -window root " +
+        test::shellQuote(file("closed.png")) + "; ";
+    const std::string output = runWindow(
+        menu + click + "xdotool key shift+F1; " + transformation + waitFor("New height points", "n") +
+        waitMapped("n") + keys("n", "Down") +
+        // The browse button at the right end of the file field, below the format list.
+        "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - 30)) 99 "
+        "click 1; " +
+        waitFor("Open", "o") + "[ -n \"$o\" ] && echo BROWSED; " + waitMapped("o") + chooseFile +
+        keys("n", "Return") + waitGone("n") + "xdotool windowfocus --sync $w; " + click +
+        "xdotool key shift+F2; " + transformation + waitFor("Open", "o") +
+        "[ -n \"$o\" ] && echo PICTURES; " + waitMapped("o") +
+        "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " +
+        test::shellQuote(file("ortho.png")) + "; xdotool key Return; " + waitGone("o") +
+        "sleep 1; xdotool windowfocus --sync $w; " + click + "xdotool key ctrl+s; sleep 2; kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    EXPECT_NE(output.find("BROWSED"), std::string::npos) << output;
+    EXPECT_NE(output.find("PICTURES"), std::string::npos) << output;
+    const std::string project = test::shellQuote(file("demo.vxpm"));
+    EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//container[@name=\"vertices\"]/d)' " + project),
+              "2\n")
+        << output;
+    EXPECT_EQ(
+        test::runCommand("xmllint --xpath 'string(//container[@name=\"vertices\"]/d[2]/@name)' " + project),
+        "more.xyz\n");
+    // Below and right of the click the menu shows after the release, and Escape takes it away.
+    const std::string changed =
+        "def region(p):\n"
+        "    raw = subprocess.run(['convert', p, '-depth', '8', 'rgb:-'], capture_output=True).stdout\n"
+        "    return np.frombuffer(raw, np.uint8).reshape(h, w, 3).astype(int)[290:330, 190:330]\n"
+        "b, m, c = a[290:330, 190:330], region(sys.argv[2]), region(sys.argv[3])\n"
+        "print(int((np.abs(m - b).sum(axis=2) > 30).sum()), int((np.abs(c - m).sum(axis=2) > 30).sum()))\n";
+    const std::string differences =
+        judgeImage(changed, {file("before.png"), file("menu.png"), file("closed.png")});
+    int open = 0, closed = 0;
+    std::istringstream(differences) >> open >> closed;
+    EXPECT_GT(open, 500) << "the menu stays open after the release: " << differences;
+    EXPECT_GT(closed, 500) << "Escape takes it away: " << differences;
+    EXPECT_NE(test::readFile(file("demo.vxpm")).find("ortho.png"), std::string::npos)
+        << test::readFile(file("demo.vxpm"));
 }
 
 } // namespace

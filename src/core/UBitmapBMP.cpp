@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -49,9 +50,11 @@ bool contiguousMask(uint32_t Amask, int32_t AbitCount) {
     return (run & (run + 1)) == 0 && (AbitCount == 32 || Amask >> AbitCount == 0);
 }
 
-// Reads and checks the headers; false for anything the row reader cannot decode, and for
-// a file too short for the rows its headers promise.
-bool readLayout(TFileHandle Ahandle, TBitmapBMPLayout& Alayout) {
+using TPalette = std::vector<std::array<uint8_t, 4>>;
+
+// Reads and checks the headers, and the palette of a picture with one; false for anything
+// the row reader cannot decode, and for a file too short for the rows its headers promise.
+bool readLayout(TFileHandle Ahandle, TBitmapBMPLayout& Alayout, TPalette& Apalette) {
     TBitmapFileHeader fileHeader;
     TBitmapInfoHeader info;
     if (!readAt(Ahandle, 0, &fileHeader, sizeof fileHeader) ||
@@ -64,7 +67,8 @@ bool readLayout(TFileHandle Ahandle, TBitmapBMPLayout& Alayout) {
         info.biHeight == INT32_MIN)
         return false;
     const int32_t bits = info.biBitCount;
-    if (bits != 16 && bits != 32 && (bits != 24 || fields))
+    const bool indexed = bits == 1 || bits == 4 || bits == 8;
+    if (bits != 16 && bits != 32 && ((bits != 24 && !indexed) || fields))
         return false;
     TBitmapBMPLayout layout;
     layout.bitFields = fields;
@@ -90,6 +94,19 @@ bool readLayout(TFileHandle Ahandle, TBitmapBMPLayout& Alayout) {
                 return false;
             seen |= mask;
         }
+    } else if (indexed) {
+        // The palette follows the headers: blue, green, red and an unused byte per colour,
+        // as many as the header says, else one for every index. Its colours are opaque.
+        const uint32_t count = info.biClrUsed != 0 ? info.biClrUsed : 1u << bits;
+        if (count > 1u << bits)
+            return false;
+        std::vector<uint8_t> entries(size_t{count} * 4);
+        if (!readAt(Ahandle, headersEnd, entries.data(), entries.size()))
+            return false;
+        headersEnd += static_cast<int64_t>(entries.size());
+        Apalette.assign(size_t{1} << bits, {0, 0, 0, 255});
+        for (uint32_t i = 0; i < count; ++i)
+            Apalette[i] = {entries[4 * i], entries[4 * i + 1], entries[4 * i + 2], 255};
     } else if (bits == 16) {
         layout.masks[0] = 0x7C00;
         layout.masks[1] = 0x03E0;
@@ -121,9 +138,11 @@ bool TBitmapBMPRows::open(const std::string& Afilename) {
     m_layout = {};
     TFileCloser file{fileOpenRetry(Afilename)};
     TBitmapBMPLayout layout;
-    if (file.handle <= 0 || !readLayout(file.handle, layout))
+    TPalette palette;
+    if (file.handle <= 0 || !readLayout(file.handle, layout, palette))
         return false;
     m_layout = layout;
+    m_palette = std::move(palette);
     for (int32_t c = 0; c < 4; ++c) {
         const uint32_t mask = layout.masks[c];
         const int32_t shift = mask == 0 ? 0 : std::countr_zero(mask);
@@ -137,8 +156,11 @@ bool TBitmapBMPRows::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_
     if (m_handle <= 0 || Ax < 0 || Ay < 0 || Aw <= 0 || Ah <= 0 || Ax + int64_t{Aw} > m_layout.width ||
         Ay + int64_t{Ah} > m_layout.height)
         return false;
-    const int32_t bytes = m_layout.bitCount / 8;
-    std::vector<uint8_t> stored(static_cast<size_t>(Aw) * bytes);
+    const int32_t bits = m_layout.bitCount;
+    const int32_t bytes = bits / 8;
+    // The stored bytes that hold the window's pixels, from the byte of its first one.
+    const int64_t first = int64_t{Ax} * bits / 8;
+    std::vector<uint8_t> stored(static_cast<size_t>((int64_t{Ax + Aw} * bits + 7) / 8 - first));
     // A channel's value scaled to 0..255, rounded; a missing alpha is opaque.
     const auto scaled = [this](uint32_t Apixel, int32_t Achannel) -> uint8_t {
         const TChannel& c = m_channels[Achannel];
@@ -149,11 +171,20 @@ bool TBitmapBMPRows::read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_
     };
     for (int32_t y = 0; y < Ah; ++y) {
         const int64_t row = m_layout.topDown ? Ay + y : m_layout.height - 1 - (Ay + int64_t{y});
-        if (!readAt(m_handle, m_layout.offset + row * m_layout.lineSize + int64_t{Ax} * bytes, stored.data(),
+        if (!readAt(m_handle, m_layout.offset + row * m_layout.lineSize + first, stored.data(),
                     stored.size()))
             return false;
         const uint8_t* source = stored.data();
         uint8_t* target = Aout + static_cast<size_t>(y) * Aw * 4;
+        if (!m_palette.empty()) {
+            // Indices fill each byte from its highest bits down.
+            for (int64_t bit = int64_t{Ax} * bits - first * 8, end = bit + int64_t{Aw} * bits; bit < end;
+                 bit += bits, target += 4) {
+                const uint32_t index = stored[bit / 8] >> (8 - bits - bit % 8) & ((1u << bits) - 1);
+                std::memcpy(target, m_palette[index].data(), 4);
+            }
+            continue;
+        }
         for (int32_t x = 0; x < Aw; ++x, source += bytes, target += 4) {
             uint32_t pixel = 0;
             for (int32_t b = 0; b < bytes; ++b)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/UBitmapMemory.h"
 #include "core/UFileUtils.h"
@@ -44,7 +47,7 @@ struct TBitmapBMPLayout {
     int32_t width = 0;
     int32_t height = 0;     // rows, positive whichever way up they are stored
     bool topDown = false;   // the top row first (a negative height in the file)
-    int32_t bitCount = 0;   // 16, 24 or 32
+    int32_t bitCount = 0;   // 1, 4 or 8 with a palette; 16, 24 or 32
     uint32_t masks[4] = {}; // red, green, blue, alpha; without an alpha mask all is opaque
     int64_t offset = 0;     // of the first stored row
     int64_t lineSize = 0;   // of a stored row, padded to whole 4-byte words
@@ -53,9 +56,9 @@ struct TBitmapBMPLayout {
 // Reads the pixels of a BMP file a window at a time, straight from the file on every
 // call, so that a large picture is never held whole. Besides the 40-byte info header it
 // knows the longer ones current tools write, which add masks and colour-space fields (52,
-// 56, 108 and 124 bytes); rows stored either way up; 24-bit pixels; 16- and 32-bit pixels,
-// plain or cut by any contiguous masks, alpha included. Palettes, run-length data and the
-// OS/2 headers it refuses.
+// 56, 108 and 124 bytes); rows stored either way up; 1-, 4- and 8-bit pixels indexing a
+// palette; 24-bit pixels; 16- and 32-bit pixels, plain or cut by any contiguous masks, alpha
+// included. Run-length data and the OS/2 headers it refuses.
 class TBitmapBMPRows {
 public:
     TBitmapBMPRows() = default;
@@ -79,6 +82,7 @@ private:
     TFileHandle m_handle = 0; // none while not greater than 0
     TBitmapBMPLayout m_layout;
     TChannel m_channels[4];
+    std::vector<std::array<uint8_t, 4>> m_palette; // blue, green, red, alpha of each index
 };
 
 } // namespace vx

@@ -77,12 +77,14 @@ TFileHandle openHandle(const std::string& Afilename, int Aflags, mode_t Amode = 
     return fd;
 }
 
-// A file that is no regular one will not turn into one: it is not tried again.
+// A file that is no regular one will not turn into one, and a process out of descriptors
+// waits for no busy file: neither is tried again.
 TFileHandle openRetry(const std::string& Afilename, int Aflags) {
     TFileHandle handle = -1;
     retry([&] {
+        errno = 0;
         handle = openHandle(Afilename, Aflags);
-        return handle > 0 || handle == NOT_REGULAR;
+        return handle > 0 || handle == NOT_REGULAR || errno == EMFILE || errno == ENFILE;
     });
     return handle > 0 ? handle : -1;
 }

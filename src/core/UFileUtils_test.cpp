@@ -115,36 +115,52 @@ TEST_F(FileUtils, OnlyRegularFilesAreReadAndOthersFailAtOnce) {
     EXPECT_EQ(readText(path("plain.txt")), "plain");
 }
 
-// No descriptor is free until the given pause; the last pause lets the last attempt
-// succeed, which tells fifty attempts from forty-nine.
+// The file may not be read until the given pause, when its owner, an unprivileged user, lets
+// itself read it; the last pause lets the last attempt succeed, which tells fifty attempts
+// from forty-nine.
 TEST_F(FileUtils, AnOpenIsRetriedUntilTheFileCanBeOpened) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
     const std::string name = path("busy.txt");
     writeText(name, "arrived");
+    ::chmod(m_dir.c_str(), 0755);
+    ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
     for (const int freedAt : {3, FILE_RETRY_ATTEMPTS - 1}) {
         SCOPED_TRACE(freedAt);
-        g_pauses = 0;
-        struct rlimit saved = {};
-        ::getrlimit(RLIMIT_NOFILE, &saved);
-        const int lowestFree = ::dup(0);
-        ASSERT_GT(lowestFree, 0);
-        ::close(lowestFree);
-        struct rlimit tight = saved;
-        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
-        g_onPause = [&](int Aattempt) {
-            if (Aattempt == freedAt)
-                ::setrlimit(RLIMIT_NOFILE, &saved);
-        };
-        ::setrlimit(RLIMIT_NOFILE, &tight);
-        TFileHandle handle = fileOpenRetry(name);
-        ::setrlimit(RLIMIT_NOFILE, &saved);
-        ASSERT_GT(handle, 0);
-        EXPECT_EQ(g_pauses, freedAt);
-        char text[8] = {};
-        EXPECT_EQ(::read(handle, text, 7), 7);
-        EXPECT_STREQ(text, "arrived");
-        EXPECT_EQ(fileClose(handle), 0);
-        EXPECT_EQ(handle, 0);
+        ::chmod(name.c_str(), 0);
+        const test::TChildResult child = test::runAsNobody([&] {
+            g_pauses = 0;
+            g_onPause = [&](int Aattempt) {
+                if (Aattempt == freedAt)
+                    ::chmod(name.c_str(), 0600);
+            };
+            TFileHandle handle = fileOpenRetry(name);
+            char text[8] = {};
+            const bool read = handle > 0 && ::read(handle, text, 7) == 7;
+            const bool closed = fileClose(handle) == 0 && handle == 0;
+            return std::to_string(g_pauses) + (read ? " " + std::string(text) : " unread") +
+                   (closed ? " closed" : " open");
+        });
+        EXPECT_EQ(child.output, std::to_string(freedAt) + " arrived closed");
     }
+}
+
+// A process out of descriptors is not waiting for a busy file: opening and creating fail at
+// once, without the pauses that would stall it for seconds on every file.
+TEST_F(FileUtils, TooManyOpenFilesFailAtOnce) {
+    const std::string name = path("plain.txt");
+    writeText(name, "plain");
+    const test::TChildResult child = test::runForked([&] {
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        const struct rlimit tight = {static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+        if (lowestFree <= 0 || ::setrlimit(RLIMIT_NOFILE, &tight) != 0)
+            return std::string("<cannot limit the descriptors>");
+        g_pauses = 0;
+        const bool failed = fileOpenRetry(name) == -1 && fileCreateRetry(path("new.txt")) == -1;
+        return std::string(failed ? "failed" : "opened") + " after " + std::to_string(g_pauses) + " pauses";
+    });
+    EXPECT_EQ(child.output, "failed after 0 pauses");
 }
 
 TEST_F(FileUtils, ACreateIsRetriedUntilTheNameIsFree) {

@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <vector>
 
 #include "ShapeImportTestSupport.h"
 #include "TestSupport.h"
@@ -425,6 +427,55 @@ TEST(BuildingImport, DamagedCityGmlGivesNothingOrLeavesTheBrokenFaceOut) {
             for (int32_t f = 0; f < b->GetNumWallFaces(); ++f)
                 EXPECT_GE(b->GetWallFaceAt(f)->GetNumPoints(), 3);
     }
+}
+
+// A LoD2 building in the usual form: its solid names the polygons of its wall, roof and
+// ground surfaces by xlink:href. Each polygon becomes one face, of its surface's kind, and
+// a polygon the solid names twice still counts once.
+TEST(BuildingImport, CityGmlPolygonsNamedByReferenceCountOnce) {
+    test::TTempDir dir;
+    auto polygon = [](const std::string& Aid, const std::string& Acorners) {
+        return "<gml:Polygon gml:id=\"" + Aid +
+               "\"><gml:exterior><gml:LinearRing><gml:posList srsDimension=\"3\">" + Acorners +
+               "</gml:posList></gml:LinearRing></gml:exterior></gml:Polygon>";
+    };
+    auto surface = [&](const std::string& Akind, const std::string& Aid, const std::string& Acorners) {
+        return "<bldg:boundedBy><bldg:" + Akind +
+               "><bldg:lod2MultiSurface><gml:MultiSurface><gml:surfaceMember>" + polygon(Aid, Acorners) +
+               "</gml:surfaceMember></gml:MultiSurface></bldg:lod2MultiSurface></bldg:" + Akind +
+               "></bldg:boundedBy>";
+    };
+    // A box of 10 × 8 × 6 m: four walls, a roof and the ground, turned outwards.
+    const std::vector<std::tuple<std::string, std::string, std::string>> faces = {
+        {"WallSurface", "w1", "0 0 0 10 0 0 10 0 6 0 0 6 0 0 0"},
+        {"WallSurface", "w2", "10 0 0 10 8 0 10 8 6 10 0 6 10 0 0"},
+        {"WallSurface", "w3", "10 8 0 0 8 0 0 8 6 10 8 6 10 8 0"},
+        {"WallSurface", "w4", "0 8 0 0 0 0 0 0 6 0 8 6 0 8 0"},
+        {"RoofSurface", "r1", "0 0 6 10 0 6 10 8 6 0 8 6 0 0 6"},
+        {"GroundSurface", "g1", "0 0 0 0 8 0 10 8 0 10 0 0 0 0 0"},
+    };
+    std::string members;
+    std::string bounded;
+    for (const auto& [kind, id, corners] : faces) {
+        members += "<gml:surfaceMember xlink:href=\"#" + id + "\"/>";
+        bounded += surface(kind, id, corners);
+    }
+    members += "<gml:surfaceMember xlink:href=\"#w1\"/>";
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<core:CityModel xmlns:core=\"http://www.opengis.net/citygml/2.0\" "
+        "xmlns:bldg=\"http://www.opengis.net/citygml/building/2.0\" xmlns:gml=\"http://www.opengis.net/gml\" "
+        "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><core:cityObjectMember><bldg:Building gml:id=\"B1\">"
+        "<bldg:lod2Solid><gml:Solid><gml:exterior><gml:CompositeSurface>" +
+        members + "</gml:CompositeSurface></gml:exterior></gml:Solid></bldg:lod2Solid>" + bounded +
+        "</bldg:Building></core:cityObjectMember></core:CityModel>";
+    auto importer = importCity(dir.write("xlinks.gml", text));
+    ASSERT_NE(importer, nullptr);
+    ASSERT_EQ(importer->GetNumBuildings(), 1);
+    const auto house = importer->GetBuildingAt(0);
+    EXPECT_EQ(house->GetNumWallFaces(), 4);
+    EXPECT_EQ(house->GetNumRoofFaces(), 1);
+    EXPECT_EQ(house->GetNumGroundFaces(), 1);
 }
 
 TEST(BuildingModeller, ClosedHullsWithTheVolumesWritten) {

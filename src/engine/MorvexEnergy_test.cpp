@@ -417,13 +417,15 @@ TEST_F(MorvexEnergy, ContainerRegistersOnceAndCalculationSideUpdates) {
     container->UnregisterObject(domain.get());
     EXPECT_FALSE(container->TryGetObject(conductor->GetGuid()));
 
-    // The calculation side is current after an update until invalidated, through either facet.
+    // The calculation side is the engine maker's own: nothing computes it, so an update fails
+    // through either facet and the state never counts as current.
     auto state = make<TConductorCalculationState>(MVX_CLASS_TConductorCalculationState);
     auto provider = state->AsType_CompDataProviderObject();
     ASSERT_TRUE(provider);
     EXPECT_FALSE(provider->IsUpToDate());
-    EXPECT_TRUE(state->TryUpdate());
-    EXPECT_TRUE(provider->IsUpToDate());
+    EXPECT_FALSE(state->TryUpdate());
+    EXPECT_FALSE(provider->TryUpdate());
+    EXPECT_FALSE(provider->IsUpToDate());
     provider->Invalidate();
     EXPECT_FALSE(state->IsUpToDate());
 }

@@ -192,6 +192,41 @@ TEST(IfcPort, PythonWrittenFilesGiveNumpysVolumesAndPositions) {
     }
 }
 
+// Names as other tools spell them in STEP: a site named "Gelände" with \S\ (the character
+// with its high bit set, after a page switch \PA\), with \X\ and with \X2\...\X0\, all
+// read as the same UTF-8 text; an apostrophe doubled, a backslash doubled.
+TEST(IfcPort, StepTextEscapesAreDecoded) {
+    test::TTempDir dir;
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"Gel\\S\\dnde", "Gel\xC3\xA4nde"},
+        {"\\PA\\Gel\\S\\dnde", "Gel\xC3\xA4nde"},
+        {"Gel\\X\\E4nde", "Gel\xC3\xA4nde"},
+        {"Gel\\X2\\00E4\\X0\\nde", "Gel\xC3\xA4nde"},
+        {"Stra\\S\\_e", "Stra\xC3\x9F"
+                        "e"},
+        {"It''s \\\\ here", "It's \\ here"},
+    };
+    std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('t','',(''),(''),'','','');\n"
+        "FILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n"
+        "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,$);\n";
+    std::string sites;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string id = "#" + std::to_string(10 + i);
+        text += id + "=IFCSITE('" + morvex::guidToGlobalId(TGUID{uint32_t(i + 1), 0, 0, {}}) + "',$,'" +
+                names[i].first + "',$,$,$,$,$,.ELEMENT.,$,$,$,$,$);\n";
+        sites += (sites.empty() ? "" : ",") + id;
+    }
+    text += "#2=IFCRELAGGREGATES('1YvctVUKr0kugbFTf53O9L',$,$,$,#1,(" + sites +
+            "));\nENDSEC;\nEND-ISO-10303-21;\n";
+    const auto file = importIfc(dir.write("names.ifc", text));
+    ASSERT_NE(file, nullptr);
+    const auto root = file->AsType_IfcObject();
+    ASSERT_EQ(root->GetNumChilds(), static_cast<int32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(root->GetChildAt(static_cast<int32_t>(i))->GetName(), names[i].second) << names[i].first;
+}
+
 TEST(IfcPort, ReadsTheTreeNamesTypesStylesPropertiesAndLayers) {
     test::TTempDir dir;
     std::string expected;

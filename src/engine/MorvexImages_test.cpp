@@ -236,6 +236,15 @@ TEST(MorvexImage, BMPFilesOfEveryHeaderKindGiveImageMagicksPixelsEitherWayUp) {
     };
     const std::string v4Options = "-intent undefined -define bmp:format=bmp4 BMP:";
     const std::string v5Alpha = written("v5a.bmp", "-alpha on BMP:");
+    // Palette pictures need more colours than the gradient's rows give; ImageMagick picks 1,
+    // 4 or 8 bits by the number of colours, and would compress them unless told not to.
+    const std::string plasma = dir.file("plasma.png");
+    test::runCommand("/usr/bin/convert -size 13x7 plasma:fractal -seed 5 -alpha off PNG24:" + plasma);
+    const auto palette = [&](const char* Aname, int32_t Acolours, const std::string& Aformat) {
+        test::runCommand("/usr/bin/convert " + plasma + " -colors " + std::to_string(Acolours) +
+                         " -type palette -compress none " + Aformat + dir.file(Aname));
+        return test::readFile(dir.file(Aname));
+    };
     const std::string v3Alpha = patched(v5Alpha, 14, 56);
     struct Case {
         const char* name;
@@ -263,6 +272,10 @@ TEST(MorvexImage, BMPFilesOfEveryHeaderKindGiveImageMagicksPixelsEitherWayUp) {
          "", 0},
         {"v5-32-10bit", handMadeBMP(124, 32, {0x3FF00000, 0xFFC00, 0x3FF, 0}, 13, 7, rgba), 124, 32, 3, "",
          1},
+        {"v5-8-palette", palette("p8.bmp", 200, "BMP:"), 124, 8, 0, "", 0},
+        {"v4-8-palette", palette("p8v4.bmp", 200, v4Options), 108, 8, 0, "", 0},
+        {"v5-4-palette", palette("p4.bmp", 12, "BMP:"), 124, 4, 0, "", 0},
+        {"v5-1-palette", palette("p1.bmp", 2, "BMP:"), 124, 1, 0, "", 0},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(field32(c.bytes, 14), c.infoSize) << c.name;
@@ -281,7 +294,18 @@ TEST(MorvexImage, BMPFilesOfEveryHeaderKindGiveImageMagicksPixelsEitherWayUp) {
             EXPECT_TRUE(image->TryGetDimensionInPixel(width, height));
             EXPECT_EQ(width, 13u) << name;
             EXPECT_EQ(height, 7u) << name;
-            EXPECT_LE(largestStep(pixelsOf(*image), magickPixelsByRGBA(judge)), c.tolerance) << name;
+            const std::string whole = pixelsOf(*image);
+            EXPECT_LE(largestStep(whole, magickPixelsByRGBA(judge)), c.tolerance) << name;
+            // A window starting and ending inside a stored byte of the smaller pixels.
+            std::string window(size_t{4} * 7 * 4, 'x');
+            TPixelRegion region(2, 3, 5, 9);
+            int32_t format = 11;
+            ASSERT_TRUE(image->TryGetPixelsOfRegionInto(reinterpret_cast<int64_t>(window.data()), format,
+                                                        &region, 7, 4, 0))
+                << name;
+            for (size_t y = 0; y < 4; ++y)
+                EXPECT_EQ(window.substr(y * 7 * 4, 7 * 4), whole.substr(((y + 2) * 13 + 3) * 4, 7 * 4))
+                    << name;
         }
     }
 }
@@ -335,6 +359,12 @@ TEST(MorvexImage, DamagedBMPHeadersOpenNoImage) {
         dir.file("b.bmp"));
     const std::string good = test::readFile(dir.file("a.bmp"));
     const std::string good16 = test::readFile(dir.file("b.bmp"));
+    test::runCommand(
+        "/usr/bin/convert -size 5x3 gradient:red-blue -colors 3 -type palette -compress none BMP:" +
+        dir.file("c.bmp"));
+    const std::string good4 = test::readFile(dir.file("c.bmp"));
+    ASSERT_EQ(field32(good4, 28) & 0xFFFF, 4u);
+    ASSERT_NE(open(dir.write("good4.bmp", good4)), nullptr);
     ASSERT_NE(open(dir.write("good.bmp", good)), nullptr);
     ASSERT_NE(open(dir.write("good16.bmp", good16)), nullptr);
     // Offsets in the headers: pixel offset 10, header size 14, width 18, height 22, bits 28,
@@ -361,6 +391,10 @@ TEST(MorvexImage, DamagedBMPHeadersOpenNoImage) {
         {"24 bits with masks", patched(good, 28, 24, 2)},
         {"8 bits with masks", patched(good, 28, 8, 2)},
         {"run-length", patched(good, 30, 1)},
+        {"more colours than indices", patched(good4, 46, 17)},
+        {"cut in the palette", good4.substr(0, 14 + 124 + 5)},
+        {"2 bits a pixel", patched(good4, 28, 2, 2)},
+        {"palette pixels cut", good4.substr(0, good4.size() - 1)},
         {"unknown header size", patched(good, 14, 100)},
         {"not BM", patched(good, 0, 'X', 1)},
     };

@@ -3,16 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "TestSupport.h"
 #include "engine/binding/domain_objects.h"
+#include "engine/binding/meshes.h"
 #include "engine/binding/object_library.h"
 #include "engine/binding/object_model.h"
 #include "engine/binding/point_clouds.h"
 #include "engine/binding/point_sets_surfaces.h"
+#include "engine/binding/polygons.h"
 #include "engine/binding/projects.h"
 #include "engine/binding/referenced.h"
+#include "engine/binding/shapes.h"
 #include "engine/binding/values.h"
 
 namespace vx {
@@ -219,6 +229,191 @@ TEST(FolderObject, HoldsChildrenAndReportsPropertyChanges) {
     EXPECT_EQ(recorder.names.size(), 2u);
 }
 
+std::string num(double Avalue) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", Avalue);
+    return text;
+}
+
+// The triangles of a mesh, one a line: each corner "x y z", the corners counter-clockwise in
+// plan starting from the smallest.
+std::string trianglesOf(TMesh& Amesh) {
+    std::vector<std::string> lines;
+    for (int32_t t = 0; t < Amesh.GetNumOfTriangles(); ++t) {
+        int32_t a = 0, b = 0, c = 0;
+        Amesh.GetTriangleIndicesAt(a, b, c, t);
+        std::vector<TFloat3d> corners = {Amesh.GetPointAt(a), Amesh.GetPointAt(b), Amesh.GetPointAt(c)};
+        const auto first =
+            std::min_element(corners.begin(), corners.end(), [](const TFloat3d& Ap, const TFloat3d& Aq) {
+                return std::tie(Ap.x, Ap.y) < std::tie(Aq.x, Aq.y);
+            });
+        std::rotate(corners.begin(), first, corners.end());
+        std::string line;
+        for (const TFloat3d& p : corners)
+            line += num(p.x) + " " + num(p.y) + " " + num(p.z) + ";";
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+// A Delaunay surface is its source points' Delaunay triangulation, as GEOS makes it; a plan
+// position given twice keeps its first height; an interpolated surface takes those triangles.
+// Points that span no area compute nothing, and the surface stays as it was.
+TEST(DerivedSurfaces, DelaunayAndInterpolatedSurfacesAreComputedFromTheirSources) {
+    std::mt19937 random(97);
+    std::uniform_real_distribution<double> coordinate(0, 100);
+    TPointD3Array points;
+    std::string plan;
+    for (int32_t i = 0; i < 40; ++i) {
+        const double x = std::round(coordinate(random) * 8) / 8, y = std::round(coordinate(random) * 8) / 8;
+        points.Add(TFloat3d{x, y, 0.5 * x - 0.25 * y});
+        plan += num(x) + " " + num(y) + ";";
+    }
+    const TFloat3d repeated = points.GetAt(7);
+    points.Add(TFloat3d{repeated.x, repeated.y, repeated.z + 50});
+    auto source = newEngineObject<TPointsWrapperObject>(MVX_CLASS_TPointsWrapperObject);
+    source->SetPoints(&points);
+    auto surface = newEngineObject<TDelaunaySurfaceObject>(MVX_CLASS_TDelaunaySurfaceObject);
+    surface->SetSourcePoints(source->AsType_CompPointsObject().get());
+    ASSERT_TRUE(surface->TryUpdate());
+    ASSERT_EQ(surface->GetNumMeshes(), 1);
+    const std::string ours = trianglesOf(*surface->GetMeshAt(0));
+    EXPECT_EQ(test::runPython(R"(
+import sys
+from shapely.geometry import MultiPoint, Polygon
+from shapely.ops import triangulate
+plan = [tuple(float(v) for v in p.split()) for p in sys.argv[1].split(';') if p]
+theirs = {frozenset(t.exterior.coords[:3]) for t in triangulate(MultiPoint(plan))}
+ours, problems = set(), []
+for line in sys.argv[2].splitlines():
+    corners = [tuple(float(v) for v in c.split()) for c in line.split(';') if c]
+    if not Polygon([c[:2] for c in corners]).exterior.is_ccw:
+        problems.append('clockwise %r' % corners)
+    if any(abs(z - (0.5 * x - 0.25 * y)) > 1e-9 for x, y, z in corners):
+        problems.append('height %r' % corners)
+    ours.add(frozenset(c[:2] for c in corners))
+if ours != theirs:
+    problems.append('%d triangles against %d, %d differ' % (len(ours), len(theirs), len(ours ^ theirs)))
+print('\n'.join(problems) or 'ok', end='')
+)",
+                              {plan, ours}),
+              "ok");
+
+    auto interpolated = newEngineObject<TInterpolatedSurfaceObject>(MVX_CLASS_TInterpolatedSurfaceObject);
+    EXPECT_FALSE(interpolated->TryUpdate()) << "no source surface";
+    interpolated->SetSourceSurface(surface->AsType_CompSurfaceObject().get());
+    ASSERT_TRUE(interpolated->TryUpdate());
+    ASSERT_EQ(interpolated->GetNumMeshes(), 1);
+    EXPECT_EQ(trianglesOf(*interpolated->GetMeshAt(0)), ours);
+
+    TPointD3Array line;
+    for (int32_t i = 0; i < 5; ++i)
+        line.Add(TFloat3d{double(i), 2.0 * i, 1});
+    source->SetPoints(&line);
+    surface->Invalidate();
+    EXPECT_FALSE(surface->TryUpdate());
+    EXPECT_FALSE(surface->IsUpToDate());
+    ASSERT_EQ(surface->GetNumMeshes(), 1);
+    EXPECT_EQ(trianglesOf(*surface->GetMeshAt(0)), ours) << "a failed update keeps what was computed";
+}
+
+// The iso generator's lines of a pyramid, a hollow and a slope, at every whole metre: rings
+// round a summit counter-clockwise, round a hollow clockwise, lines ending at the border with
+// the higher side on their left; shapely judges their places.
+TEST(DerivedSurfaces, IsoGeneratorDrawsTheContoursOfItsSourceSurface) {
+    struct TCase {
+        const char* name;
+        std::vector<TFloat3d> points;
+        std::vector<std::array<int32_t, 3>> triangles;
+        const char* levels; // Python: the levels with a line
+        const char* line;   // Python: the line of level L, its kind and how it turns
+    } cases[] = {
+        {"summit",
+         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, 4.5}},
+         {{0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}},
+         "[1, 2, 3, 4]",
+         "square(5 * (4.5 - L) / 4.5, True)"},
+        {"hollow",
+         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {5, 5, -4.5}},
+         {{0, 4, 1}, {1, 4, 2}, {2, 4, 3}, {3, 4, 0}},
+         "[-4, -3, -2, -1, 0]", // level 0 is the border, where the hollow's rim lies
+         "square(5 * (4.5 + L) / 4.5, False)"},
+        {"slope",
+         {{0, 0, 0}, {10, 0, 9.5}, {10, 10, 9.5}, {0, 10, 0}},
+         {{0, 1, 2}, {0, 2, 3}},
+         "list(range(1, 10))",
+         "('line', LineString([(L / 0.95, 10), (L / 0.95, 0)]), None)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = TMesh::Factory::Get();
+        for (const TFloat3d& p : c.points)
+            mesh->AddPoint(p);
+        for (const auto& t : c.triangles)
+            mesh->AddTriangle(t[0], t[1], t[2]);
+        auto surface = newEngineObject<TSurfaceWrapperObject>(MVX_CLASS_TSurfaceWrapperObject);
+        surface->AddMesh(mesh.get());
+        auto iso = newEngineObject<TIsoGeneratorObject>(MVX_CLASS_TIsoGeneratorObject);
+        EXPECT_FALSE(iso->TryUpdate());
+        iso->SetSourceSurface(surface->AsType_CompSurfaceObject().get());
+        ASSERT_TRUE(iso->TryUpdate());
+        EXPECT_TRUE(iso->IsUpToDate());
+        std::unique_ptr<TArray_ShapeGeometry> shapes;
+        ASSERT_TRUE(iso->TryGetShapes(shapes));
+        ASSERT_NE(shapes, nullptr);
+        // Per level: "z|kind|x y;x y;..." for every line, kind "ring" or "line".
+        std::string lines;
+        for (int32_t i = 0; i < shapes->Size(); ++i) {
+            auto geometry = shapes->GetAt(i);
+            const auto write = [&](const auto& Achain, const char* Akind) {
+                lines += num(Achain.GetPointAt(0).z) + "|" + Akind + "|";
+                for (int32_t k = 0; k < Achain.GetNumPoints(); ++k)
+                    lines += num(Achain.GetPointAt(k).x) + " " + num(Achain.GetPointAt(k).y) + ";";
+                lines += "\n";
+            };
+            for (int32_t k = 0; k < geometry->GetNumPolygons3D(); ++k)
+                write(*geometry->GetPolygon3DAt(k), "ring");
+            for (int32_t k = 0; k < geometry->GetNumPolylines3D(); ++k)
+                write(*geometry->GetPolyline3DAt(k), "line");
+        }
+        EXPECT_EQ(test::runPython(R"(
+import sys
+from shapely.geometry import LineString, LinearRing, Polygon, box
+def square(h, ccw):
+    return ('ring', box(5 - h, 5 - h, 5 + h, 5 + h), ccw)
+levels, problems, seen = eval(sys.argv[1]), [], []
+for row in sys.argv[3].splitlines():
+    z, kind, points = row.split('|')
+    L = float(z)
+    seen.append(L)
+    wanted, shape, ccw = eval(sys.argv[2])
+    coords = [tuple(float(v) for v in p.split()) for p in points.split(';') if p]
+    if kind != wanted:
+        problems.append('%s at %g' % (kind, L))
+    elif kind == 'ring':
+        if Polygon(coords).symmetric_difference(shape).area > 1e-9 or LinearRing(coords).is_ccw != ccw:
+            problems.append('ring at %g: %r' % (L, coords))
+    elif LineString(coords).hausdorff_distance(shape) > 1e-9 or coords[0][1] < coords[-1][1]:
+        problems.append('line at %g: %r' % (L, coords))
+if seen != levels:
+    problems.append('levels %r, not %r' % (seen, levels))
+print('\n'.join(problems) or 'ok', end='')
+)",
+                                  {c.levels, c.line, lines}),
+                  "ok");
+    }
+
+    // A surface without triangles computes nothing.
+    auto empty = newEngineObject<TSurfaceWrapperObject>(MVX_CLASS_TSurfaceWrapperObject);
+    auto iso = newEngineObject<TIsoGeneratorObject>(MVX_CLASS_TIsoGeneratorObject);
+    iso->SetSourceSurface(empty->AsType_CompSurfaceObject().get());
+    EXPECT_FALSE(iso->TryUpdate());
+}
+
 TEST(PointSets, SourcesAndPointsRoundTrip) {
     auto surface = newEngineObject<TDelaunaySurfaceObject>(MVX_CLASS_TDelaunaySurfaceObject);
     EXPECT_EQ(surface->TryGetSourcePoints(), nullptr);
@@ -326,9 +521,18 @@ TEST(Updatable, CurrentAfterUpdateUntilInvalidated) {
     auto points = newEngineObject<TImportPointsObject>(MVX_CLASS_TImportPointsObject);
     surface->SetSourcePoints(points->AsType_CompPointsObject().get());
     EXPECT_TRUE(updatable->CanImport());
+    EXPECT_FALSE(updatable->TryUpdate()) << "the source holds no points to triangulate";
+    EXPECT_FALSE(surface->IsUpToDate());
+    auto wrapper = newEngineObject<TPointsWrapperObject>(MVX_CLASS_TPointsWrapperObject);
+    TPointD3Array corners;
+    for (const TFloat3d& p : {TFloat3d{0, 0, 1}, TFloat3d{4, 0, 2}, TFloat3d{0, 3, 3}})
+        corners.Add(p);
+    wrapper->SetPoints(&corners);
+    surface->SetSourcePoints(wrapper->AsType_CompPointsObject().get());
     EXPECT_FALSE(surface->IsUpToDate()) << "asking does not update";
     EXPECT_TRUE(updatable->TryUpdate());
     EXPECT_TRUE(surface->IsUpToDate());
+    EXPECT_EQ(surface->GetNumMeshes(), 1);
 
     surface->Invalidate();
     EXPECT_FALSE(updatable->IsUpToDate());
@@ -337,9 +541,10 @@ TEST(Updatable, CurrentAfterUpdateUntilInvalidated) {
     updatable->Invalidate();
     EXPECT_EQ(counter.count, 1);
 
-    // An object computed from nothing updates at once.
+    // An object with nothing to compute from cannot be computed: its update fails.
     EXPECT_TRUE(points->CanImport());
-    EXPECT_TRUE(points->TryUpdate());
+    EXPECT_FALSE(points->TryUpdate());
+    EXPECT_FALSE(points->IsUpToDate());
 }
 
 // Records each request: whether the requester was the expected object, and its key.

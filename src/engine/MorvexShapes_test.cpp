@@ -318,6 +318,58 @@ TEST(ShapeFile, TextsInAWindowsCodePageAndGuessingUtf8) {
     EXPECT_EQ(guessed->GetShapeDB()->GetUString(0, 0), text);
 }
 
+// Whole-number fields ten or more characters wide may hold values beyond 32 bits: they are
+// read as floats, whole; narrower ones as 32-bit integers. ogrinfo judges the values, and
+// which fields are 32-bit ("Integer", ours int) or wider ("Integer64", ours float).
+TEST(ShapeFile, WideWholeNumberFieldsKeepValuesBeyond32Bits) {
+    test::TTempDir dir;
+    const std::string shp = dir.file("ids.shp");
+    const std::string judged = test::runPython(R"(
+import re, subprocess, sys
+from osgeo import ogr
+ds = ogr.GetDriverByName('ESRI Shapefile').CreateDataSource(sys.argv[1])
+layer = ds.CreateLayer('ids', None, ogr.wkbPoint)
+fields = [('W9', ogr.OFTInteger, 9, [999999999, -99999999]),
+          ('W10', ogr.OFTInteger64, 10, [9999999999, -999999999]),
+          ('W11', ogr.OFTInteger64, 11, [99999999999, -2147483649]),
+          ('W18', ogr.OFTInteger64, 18, [999999999999999, 4294967296])]
+for name, kind, width, _ in fields:
+    d = ogr.FieldDefn(name, kind)
+    d.SetWidth(width)
+    layer.CreateField(d)
+for row in range(2):
+    f = ogr.Feature(layer.GetLayerDefn())
+    f.SetGeometry(ogr.CreateGeometryFromWkt('POINT(%d 0)' % row))
+    for name, _, _, values in fields:
+        f.SetField(name, values[row])
+    layer.CreateFeature(f)
+ds = None
+out = subprocess.check_output(['ogrinfo', '-al', '-q', sys.argv[1]], text=True)
+kinds = {'Integer': 'int', 'Integer64': 'float'}
+for name, kind, value in re.findall(r'^\s+(\w+) \((\w+)\) = (\S+)$', out, re.M):
+    print(name, kinds.get(kind, kind), value)
+)",
+                                               {shp});
+    ASSERT_NE(judged.find("W11 float -2147483649"), std::string::npos) << judged;
+    auto file = openShape(shp);
+    ASSERT_NE(file, nullptr);
+    auto db = file->GetShapeDB();
+    std::string ours;
+    for (int32_t row = 0; row < file->GetNumObjects(); ++row)
+        for (int32_t f = 0; f < db->GetNumFields(); ++f) {
+            ours += db->GetFieldName(f);
+            if (db->GetFieldType(f) == TShapeDBFieldType_Int32) {
+                ours += " int " + std::to_string(db->GetInt32(f, row));
+            } else {
+                const double value = db->GetFloat64(f, row);
+                EXPECT_EQ(value, std::trunc(value));
+                ours += " float " + std::to_string(static_cast<int64_t>(value));
+            }
+            ours += "\n";
+        }
+    EXPECT_EQ(ours, judged);
+}
+
 TEST(ShapeFile, UnopenableFilesGiveNil) {
     test::TTempDir dir;
     dir.write("garbage.shp", std::string(200, 'x'));
@@ -515,7 +567,9 @@ TEST(ShapeWriter, NoiseExportAreasReadBackInOgr) {
     auto file = openShape(dir.file("noise.shp"));
     ASSERT_NE(file, nullptr);
     auto db = file->GetShapeDB();
-    EXPECT_EQ(db->GetFieldType(db->GetFieldIndex("LEVEL")), TShapeDBFieldType_Int32);
+    // Its integers are eleven characters wide, so they come back as floats.
+    EXPECT_EQ(db->GetFieldType(db->GetFieldIndex("LEVEL")), TShapeDBFieldType_Float64);
+    EXPECT_EQ(db->GetFloat64(db->GetFieldIndex("LEVEL"), 0), -3.0);
     EXPECT_EQ(db->GetInt32(db->GetFieldIndex("LEVEL"), 0), -3);
     EXPECT_EQ(db->GetFloat64(db->GetFieldIndex("VALUE"), 1), 123456789.5);
     EXPECT_EQ(db->GetUString(db->GetFieldIndex("NAME"), 0), "Grün ä");

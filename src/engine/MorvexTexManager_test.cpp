@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ImageJudge.h"
 #include "TestSupport.h"
 #include "core/Udgmtex.h"
 #include "engine/binding/dgmtex.h"
@@ -116,6 +119,65 @@ TEST(MorvexTexManager, RefusesWhatPlacesNothingAndIdsThatNameNothing) {
     EXPECT_NE(TDGMTexManager::RemoveImage(-1), 0);
     EXPECT_EQ(TDGMTexManager::RemoveImage(id), 0);
     EXPECT_NE(TDGMTexManager::SetActive(id, false), 0) << "a removed id names nothing";
+}
+
+size_t openDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+// Sixty pictures in a row keep no file open once registered, and few while they are drawn,
+// each drawn from its own file; a file replaced by a picture of another size, or removed,
+// fails the requests that need it.
+TEST(MorvexTexManager, ManyPicturesKeepFewFilesOpenAndDrawEachFromItsFile) {
+    TManagerScope manager;
+    test::TTempDir dir;
+    constexpr int32_t COUNT = 60;
+    test::runPython(R"(
+import os, struct, sys
+for i in range(60):
+    with open(os.path.join(sys.argv[1], 'p%02d.tga' % i), 'wb') as out:
+        out.write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 2, 2, 24, 0x20))
+        out.write(bytes([4 * i, i, 90]) * 4)
+)",
+                    {dir.path()});
+    const size_t before = openDescriptors();
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < COUNT; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%02d.tga", i);
+        ids.push_back(add(dir.file(name)));
+        ASSERT_GE(ids.back(), 0);
+        const TdgmtexTFWdata frame{1, 0, 0, -1, 2.0 * i + 0.5, 1.5};
+        ASSERT_EQ(TDGMTexManager::SetTFWData(ids.back(), reinterpret_cast<int64_t>(&frame)), 0);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    TDGMTexManager::SetZero(0, 0, 0);
+    std::vector<uint8_t> row(2 * COUNT * 4);
+    ASSERT_EQ(TDGMTexManager::GetTexture(0, 1, 2 * COUNT, 0, 2 * COUNT, 1, 0, 0, 255,
+                                         reinterpret_cast<int64_t>(row.data()), false),
+              COUNT);
+    for (int32_t i = 0; i < COUNT; ++i) {
+        const uint8_t* pixel = row.data() + 2 * i * 4;
+        EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{4 * i, i, 90, 255})) << i;
+    }
+    EXPECT_LE(openDescriptors(), before + 32);
+
+    const auto draws = [&](int32_t Aindex) {
+        std::vector<uint8_t> pixels(2 * 2 * 4);
+        return TDGMTexManager::GetTexture(2.0 * Aindex, 2, 2.0 * Aindex + 2, 0, 2, 2, 0, 0, 255,
+                                          reinterpret_cast<int64_t>(pixels.data()), false) >= 0;
+    };
+    EXPECT_TRUE(draws(5));
+    EXPECT_TRUE(draws(6));
+    test::runCommand("/usr/bin/convert -size 3x3 xc:red TGA:" + dir.file("p05.tga"));
+    std::filesystem::remove(dir.file("p06.tga"));
+    // Drawing the others puts both out of the open files first.
+    for (int32_t i = 10; i < COUNT; ++i)
+        ASSERT_TRUE(draws(i)) << i;
+    EXPECT_FALSE(draws(5)) << "another size";
+    EXPECT_FALSE(draws(6)) << "gone";
+    EXPECT_TRUE(draws(7));
 }
 
 TEST(MorvexTexManager, GridExtentAndIdsGoneAfterDone) {
@@ -410,6 +472,45 @@ ds.GetRasterBand(1).WriteArray(a); ds.GetRasterBand(1).SetNoDataValue(0); ds = N
     const uint8_t* right = buffer.data() + (4 * 10 + 7) * 4;
     EXPECT_EQ(std::vector<int>(left, left + 4), (std::vector<int>{0x33, 0x22, 0x11, 0}));
     EXPECT_EQ(std::vector<int>(right, right + 4), (std::vector<int>{90, 90, 90, 255}));
+}
+
+// A fourth band is transparency only where GDAL calls it alpha; a mask leaves out its pixels
+// whatever the bands are. Each quarter's centre pixel: the picture's colour, opaque, or the
+// default colour with the default alpha where the picture is transparent.
+TEST(MorvexTexManagerDrawing, AlphaComesFromAnAlphaBandOrTheMaskOnly) {
+    struct TCase {
+        test::TFourBands kind;
+        const char* gdalinfo;
+        bool shown[4]; // top left, top right, bottom left, bottom right
+    } cases[] = {
+        {test::TFourBands::nearInfrared, "Red Green Blue Undefined ALL_VALID", {true, true, true, true}},
+        {test::TFourBands::nearInfraredMasked,
+         "Red Green Blue Undefined PER_DATASET",
+         {false, false, true, true}},
+        {test::TFourBands::alpha, "Red Green Blue Alpha PER_DATASET ALPHA", {false, true, false, true}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.gdalinfo);
+        TManagerScope manager;
+        test::TTempDir dir;
+        const std::string path = dir.file("ortho.tif");
+        ASSERT_EQ(test::fourBandOrtho(path, c.kind), c.gdalinfo);
+        const int32_t id = add(path);
+        const TdgmtexTFWdata frame{1, 0, 0, -1, 0.5, 9.5};
+        ASSERT_EQ(TDGMTexManager::SetTFWData(id, reinterpret_cast<int64_t>(&frame)), 0);
+        TDGMTexManager::SetZero(0, 0, 0);
+        std::vector<uint8_t> buffer(10 * 10 * 4);
+        ASSERT_GE(TDGMTexManager::GetTexture(0, 10, 10, 0, 10, 10, DEFAULT_COLOR, 0, 255,
+                                             reinterpret_cast<int64_t>(buffer.data()), false),
+                  0);
+        const size_t centres[4] = {2 * 10 + 2, 2 * 10 + 7, 7 * 10 + 2, 7 * 10 + 7};
+        for (size_t q = 0; q < 4; ++q) {
+            const uint8_t* pixel = buffer.data() + centres[q] * 4;
+            const std::vector<int> expected =
+                c.shown[q] ? std::vector<int>{50, 100, 200, 255} : std::vector<int>{0x33, 0x22, 0x11, 0};
+            EXPECT_EQ(std::vector<int>(pixel, pixel + 4), expected) << "quarter " << q;
+        }
+    }
 }
 
 TEST(MorvexTexManagerDrawing, GridPlacingEqualsTheSameFrame) {

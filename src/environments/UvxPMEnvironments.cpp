@@ -24,7 +24,8 @@ VX_REGISTER_CLASS(TvxPMEnvironments, TvxPMProjectMember)
 namespace {
 
 const bool registered = [] {
-    registerProjectMember("environments", [] { return std::make_unique<TvxPMEnvironments>(); });
+    registerProjectMember("environments",
+                          [](TvxPMProjectInterface&) { return std::make_unique<TvxPMEnvironments>(); });
     return true;
 }();
 

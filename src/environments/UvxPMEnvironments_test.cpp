@@ -49,7 +49,8 @@ protected:
 };
 
 TEST_F(EnvironmentsTest, IsTheProjectsEnvironmentsMember) {
-    EXPECT_NE(dynamic_cast<TvxPMEnvironments*>(createProjectMember("environments").get()), nullptr);
+    EXPECT_NE(dynamic_cast<TvxPMEnvironments*>(createProjectMember("environments", m_scope.project()).get()),
+              nullptr);
     EXPECT_EQ(projectEnvironments(), &environments());
     EXPECT_EQ(root().getName(), "Fl\xC3\xA4"
                                 "chen");

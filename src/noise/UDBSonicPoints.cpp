@@ -12,6 +12,7 @@
 #include "core/USeparatorGuard.h"
 #include "core/UStrNumbers.h"
 #include "noise/UDBSonicResult.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -58,6 +59,9 @@ void TDBSonicPoints::add(const TFloat3d& Aposition, double Aday, double Anight) 
 
 bool TDBSonicPoints::load(const std::string& Afilename, const TFloat3d& Azero) {
     bool damaged = false;
+    // A point right after a number's digits: the file writes its decimals the other way,
+    // and its numbers would read as their whole parts and zeros.
+    bool decimalPoint = false;
     {
         TSeparatorGuard separators;
         setDecimalSeparator(',');
@@ -73,6 +77,8 @@ bool TDBSonicPoints::load(const std::string& Afilename, const TFloat3d& Azero) {
                 if (run.empty() && startsNonFinite(parser.sneakChar()))
                     damaged = true;
                 value = runValue(run, damaged);
+                if (!run.empty() && parser.sneakChar() == U'.' && getColumnSeparator() != '.')
+                    decimalPoint = true;
                 parser.skipChars(gaps);
             }
             add(makeFloat3d(values[0], values[1], values[2]), values[4], values[5]);
@@ -82,7 +88,24 @@ bool TDBSonicPoints::load(const std::string& Afilename, const TFloat3d& Azero) {
     }
     minus(Azero);
     m_grid.init();
-    return !damaged && findGrid();
+    m_fault = damaged ? TFault::notFinite : decimalPoint ? TFault::decimalPoint : TFault::none;
+    return m_fault == TFault::none && findGrid();
+}
+
+std::string TDBSonicPoints::faultText(const std::string& Afilename) const {
+    switch (m_fault) {
+    case TFault::none:
+        return {};
+    case TFault::notFinite:
+        return resourceText("IDS_noise_levels_not_finite", {Afilename});
+    case TFault::decimalPoint:
+        return resourceText("IDS_noise_levels_decimal_point", {Afilename});
+    case TFault::notAGrid:
+        return resourceText("IDS_noise_levels_not_a_grid", {Afilename});
+    case TFault::tooLarge:
+        return resourceText("IDS_noise_levels_grid_too_large", {Afilename});
+    }
+    return {};
 }
 
 void TDBSonicPoints::minus(const TFloat3d& Azero) {
@@ -93,6 +116,7 @@ void TDBSonicPoints::minus(const TFloat3d& Azero) {
 }
 
 bool TDBSonicPoints::findGrid() {
+    m_fault = TFault::notAGrid;
     if (!hasData())
         return false;
     const TFloat3d first = getItemData(1)->position;
@@ -100,8 +124,10 @@ bool TDBSonicPoints::findGrid() {
     double minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
     for (int32_t i = 1; i <= maxind(); ++i) {
         const TFloat3d& p = getItemData(i)->position;
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            m_fault = TFault::notFinite;
             return false;
+        }
         if (const double dx = std::fabs(p.x - first.x); dx > kNodeEps)
             stepX = std::min(stepX, dx);
         if (const double dy = std::fabs(p.y - first.y); dy > kNodeEps)
@@ -117,8 +143,10 @@ bool TDBSonicPoints::findGrid() {
     const double nodes = rows * cols;
     if (!std::isfinite(nodes) || nodes > maxind() * SONIC_MAX_NODES_PER_POINT ||
         nodes > std::numeric_limits<int32_t>::max() ||
-        nodes * sizeof(TDBSonicResultData) > physicalMemory() / 2)
+        nodes * sizeof(TDBSonicResultData) > physicalMemory() / 2) {
+        m_fault = TFault::tooLarge;
         return false;
+    }
     TGridDefinitionRC grid;
     grid.init(stepX, stepY, minX, minY, static_cast<int32_t>(rows), static_cast<int32_t>(cols));
     for (int32_t i = 1; i <= maxind(); ++i) {
@@ -128,6 +156,7 @@ bool TDBSonicPoints::findGrid() {
             return false;
     }
     m_grid = grid;
+    m_fault = TFault::none;
     return true;
 }
 

@@ -39,9 +39,11 @@ public:
     // Appends the points of the file (per line x, y, z, an ignored value, day and night
     // level, "," as decimal separator), moves them by -Azero and tells whether they form a
     // regular grid, which m_grid then describes. A number that is not finite ("1e999",
-    // "nan", "inf"), or a grid beyond the node bound, gives false and a zero grid; the
-    // points read stay.
+    // "nan", "inf"), a decimal point, or a grid beyond the node bound, gives false and a
+    // zero grid; the points read stay, and faultText tells why.
     bool load(const std::string& Afilename, const TFloat3d& Azero);
+    // The user's text of why the file Afilename gave no grid; empty after a load that found one.
+    std::string faultText(const std::string& Afilename) const;
     void minus(const TFloat3d& Azero);
 
     // A new full grid of the day (night) levels; nodes without a point keep 0, or
@@ -50,10 +52,14 @@ public:
     std::unique_ptr<TDBSonicResult> getNight(bool Adifference) const;
 
 private:
+    // Why the last load gave no grid.
+    enum class TFault { none, notFinite, decimalPoint, notAGrid, tooLarge };
+
     bool findGrid();
     std::unique_ptr<TDBSonicResult> getLevels(bool Aday, bool Adifference) const;
 
     TGridDefinitionRC m_grid;
+    TFault m_fault = TFault::none;
 };
 
 } // namespace vx

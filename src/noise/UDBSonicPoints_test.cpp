@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/UStrNumbers.h"
 #include "noise/UDBSonicResult.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 namespace {
@@ -20,6 +21,8 @@ struct TPointFileCase {
     int32_t rows, cols;
     // Expected first point: x, y, z, day, night.
     double p[5];
+    // The key of the text that says why there is no grid.
+    const char* fault = nullptr;
 };
 
 TEST(TDBSonicPoints, ReadsTheColumnsOfAPointFileAsThePartSays) {
@@ -31,13 +34,14 @@ TEST(TDBSonicPoints, ReadsTheColumnsOfAPointFileAsThePartSays) {
          2,
          1,
          {0, 0, 1.5, 55.5, 45.25}},
-        {"a point ends the number and zeroes the line",
+        {"a point ends the number and zeroes the line: the file is refused",
          ',',
          "12.5 3 4 5 6 7\n",
-         true,
-         1,
-         1,
-         {12, 0, 0, 0, 0}},
+         false,
+         0,
+         0,
+         {12, 0, 0, 0, 0},
+         "IDS_noise_levels_decimal_point"},
         {"delimiter ';' separates columns", ';', "5;7;2;0;61,5;51\n", true, 1, 1, {5, 7, 2, 61.5, 51}},
         {"with ',' as delimiter a comma stays in the number",
          ',',
@@ -60,17 +64,48 @@ TEST(TDBSonicPoints, ReadsTheColumnsOfAPointFileAsThePartSays) {
          false,
          0,
          0,
-         {0, 0, 0, 1, 1}},
-        {"an exponent out of range", ',', "0 0 0 0 1e999 1\n", false, 0, 0, {0, 0, 0, 0, 1}},
-        {"nan as a level", ',', "0 0 0 0 nan 1\n", false, 0, 0, {0, 0, 0, 0, 0}},
-        {"inf as a coordinate", ',', "inf 0 0 0 1 1\n", false, 0, 0, {0, 0, 0, 0, 0}},
+         {0, 0, 0, 1, 1},
+         "IDS_noise_levels_not_a_grid"},
+        {"an exponent out of range",
+         ',',
+         "0 0 0 0 1e999 1\n",
+         false,
+         0,
+         0,
+         {0, 0, 0, 0, 1},
+         "IDS_noise_levels_not_finite"},
+        {"nan as a level",
+         ',',
+         "0 0 0 0 nan 1\n",
+         false,
+         0,
+         0,
+         {0, 0, 0, 0, 0},
+         "IDS_noise_levels_not_finite"},
+        {"inf as a coordinate",
+         ',',
+         "inf 0 0 0 1 1\n",
+         false,
+         0,
+         0,
+         {0, 0, 0, 0, 0},
+         "IDS_noise_levels_not_finite"},
+        {"a point after a whole number's digits",
+         ';',
+         "0;0;0;0;50;40\n10;0;0;0;50.5;40\n",
+         false,
+         0,
+         0,
+         {0, 0, 0, 50, 40},
+         "IDS_noise_levels_decimal_point"},
         {"a tight step and one far point",
          ',',
          "0 0 0 0 1 1\n0,001 0 0 0 1 1\n1000000 0 0 0 1 1\n",
          false,
          0,
          0,
-         {0, 0, 0, 1, 1}},
+         {0, 0, 0, 1, 1},
+         "IDS_noise_levels_grid_too_large"},
     };
     test::TTempDir dir;
     for (const TPointFileCase& c : cases) {
@@ -78,10 +113,12 @@ TEST(TDBSonicPoints, ReadsTheColumnsOfAPointFileAsThePartSays) {
         const char saved = getColumnSeparator();
         setColumnSeparator(c.delimiter);
         TDBSonicPoints points;
-        const bool grid = points.load(dir.write("points.txt", c.text), TFloat3d{});
+        const std::string file = dir.write("points.txt", c.text);
+        const bool grid = points.load(file, TFloat3d{});
         setColumnSeparator(saved);
         EXPECT_EQ(getDecimalSeparator(), '.') << "the separator comes back";
         EXPECT_EQ(grid, c.grid);
+        EXPECT_EQ(points.faultText(file), c.fault ? resourceText(c.fault, {file}) : std::string());
         EXPECT_EQ(points.grid().m_rows, c.rows);
         EXPECT_EQ(points.grid().m_cols, c.cols);
         ASSERT_TRUE(points.hasData()) << "the points read stay";

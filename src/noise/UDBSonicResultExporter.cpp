@@ -16,9 +16,13 @@ TDBSonicResultExporter::TDBSonicResultExporter(const TDBSonicResult* Aresult, co
         TLocation location(Afilename);
         m_shapefile = TShapeWriter::Factory::Get(&location, true, nullptr);
     }
-    if (!m_shapefile)
+    if (m_shapefile)
+        m_shapefile->Open(TShapeType_Areas);
+    // A file that cannot be created takes no shapes: the writers then do nothing.
+    if (!m_shapefile || !m_shapefile->IsOpen()) {
+        m_shapefile.reset();
         return;
-    m_shapefile->Open(TShapeType_Areas);
+    }
     m_shapefile->AppendField_UString("$SOURCE");
     m_shapefile->AppendField_UString("NAME");
     m_shapefile->AppendField_UString("INFO");
@@ -87,13 +91,11 @@ void TDBSonicResultExporter::writeLimits(bool Aday) {
         auto lines = generator->CreateLinesAt(0);
         if (!lines || lines->GetNumPolygons() < 1)
             continue;
+        // The iso lines turn counter-clockwise around the louder side, as the engine's fills
+        // do, so each ring keeps its direction: one around a quieter centre stays a hole.
         auto shape = TShapeObject::Factory::Get();
-        for (int32_t i = 0; i < lines->GetNumPolygons(); ++i) {
-            auto polygon = lines->GetPolygonAt(i)->CreateXYPolygon();
-            if (polygon->GetArea() < 0)
-                polygon->InvertDirection();
-            shape->Add(polygon.get());
-        }
+        for (int32_t i = 0; i < lines->GetNumPolygons(); ++i)
+            shape->Add(lines->GetPolygonAt(i)->CreateXYPolygon().get());
         const int32_t index = m_shapefile->Append(shape.get());
         m_shapefile->SetValue_UString("$SOURCE", index, getFileName(m_filename));
         m_shapefile->SetValue_UString("NAME", index, limit.getGuideName());

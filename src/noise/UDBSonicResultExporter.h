@@ -22,6 +22,9 @@ public:
     TDBSonicResultExporter(const TDBSonicResultExporter&) = delete;
     TDBSonicResultExporter& operator=(const TDBSonicResultExporter&) = delete;
 
+    // Whether the file could be created; the writers add nothing to one that could not.
+    bool isOpen() const { return m_shapefile != nullptr; }
+
     // One shape per level of the scale that has an area.
     void writeShapeIsophones();
     // As the isophones over the difference scale; the level goes to the field "DIFFVALUE",

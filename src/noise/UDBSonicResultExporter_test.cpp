@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <regex>
@@ -236,6 +237,44 @@ for f in ds.GetLayer():
 )",
                               {shape}),
               "1 Guide sixty 66051 True\n3 Guide seventy 460809 True\n");
+}
+
+// A ring of loud ground 30 to 70 m around a quiet centre that holds a loud island of 6.5 m:
+// the limit's shape is one valid multipolygon whose hole is the quiet ring between, so its
+// area is the ring's and the island's, and the quiet ground counts as not exceeded (OGR and
+// shapely).
+TEST_F(TExporterTest, AQuietCentreIsWrittenAsAHole) {
+    test::useSonicDocument(dir, R"(<?xml version="1.0" encoding="UTF-8"?><sonic version="1">
+<limitGuides><guide name="1" label="Guide"/></limitGuides>
+<limits><limit label="none" guide="0" day="0" night="0" rgb="#000000" id=""/>
+<limit label="loud" guide="1" day="77" night="67" rgb="#010203" id=""/></limits></sonic>)",
+                           1);
+    auto result = gridOf(101, 2, [](double Ax, double Ay) {
+        const double d = std::hypot(Ax - kCx, Ay - kCy);
+        return std::max(85 - 0.4 * std::fabs(d - 50), 90 - 2 * d);
+    });
+    const std::string shape = dir.file("ring.shp");
+    {
+        TDBSonicResultExporter exporter(result.get(), shape);
+        exporter.writeLimits(true);
+    }
+    EXPECT_EQ(test::runPython(R"(
+import math, sys
+from osgeo import ogr
+from shapely import wkb
+from shapely.geometry import Point
+ds = ogr.Open(sys.argv[1])  # the layer lives only as long as its data source
+features = list(ds.GetLayer())
+assert len(features) == 1, len(features)
+g = features[0].GetGeometryRef()
+shape = wkb.loads(bytes(g.ExportToWkb()))
+exact = math.pi * (70 ** 2 - 30 ** 2 + 6.5 ** 2)
+print(g.IsValid(), g.GetGeometryName(), len(shape.geoms),
+      sum(len(p.interiors) for p in shape.geoms), abs(shape.area - exact) < 0.01 * exact,
+      [shape.contains(Point(1100 + r, 5100)) for r in (0, 18, 50, 85)])
+)",
+                              {shape}),
+              "True MULTIPOLYGON 2 1 True [True, False, True, False]\n");
 }
 
 TEST_F(TExporterTest, WithoutConstantsTheFileHoldsTheFieldsOnly) {

@@ -11,6 +11,7 @@
 
 #include "FaultInjection.h"
 #include "GeoTestCatalogue.h"
+#include "ImageJudge.h"
 #include "ProjectRunTest.h"
 #include "TestSupport.h"
 #include "core/UBitmapBMP.h"
@@ -219,6 +220,45 @@ TEST_F(PicBuilderTest, OnlyTilesWithSomethingOnThemAreWritten) {
     ASSERT_EQ(tile.load(m_dir.file("out000001.bmp"), false), 0);
     EXPECT_EQ(tile.getDataLine(tile.getHeight() - 1)[0], 255) << "white outside the band";
     EXPECT_EQ(outputs().size(), 4u);
+}
+
+// A near-infrared fourth band is no transparency: the whole picture reaches the Targa. An
+// alpha band, or a mask, lets the default colour through. GDAL reads the Targa.
+TEST_F(PicBuilderTest, FourBandOrthophotosAreTransparentByAnAlphaBandOrTheirMaskOnly) {
+    struct TCase {
+        test::TFourBands kind;
+        const char* gdalinfo;
+        const char* expected; // red green blue of the quarters' centres, north-west first
+    } cases[] = {
+        {test::TFourBands::nearInfrared, "Red Green Blue Undefined ALL_VALID",
+         "200,100,50 200,100,50 200,100,50 200,100,50"},
+        {test::TFourBands::nearInfraredMasked, "Red Green Blue Undefined PER_DATASET",
+         "17,34,51 17,34,51 200,100,50 200,100,50"},
+        {test::TFourBands::alpha, "Red Green Blue Alpha PER_DATASET ALPHA",
+         "17,34,51 200,100,50 17,34,51 200,100,50"},
+    };
+    project().setColdef(0x332211); // red 0x11, green 0x22, blue 0x33
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.gdalinfo);
+        pictures().reset();
+        clearOutputs();
+        ASSERT_EQ(test::fourBandOrtho(m_dir.file("ortho.tif"), c.kind), c.gdalinfo);
+        fs::remove(m_dir.file("ortho.tfw"));
+        loadPictures("ortho.tif", "TvxPMPicturePelko");
+        TvxPMPicBuilderGenerator generator(project(), nullptr);
+        generator.setOutput(m_dir.file("out"), PICBUILDER_FORMAT_TGA, PICBUILDER_GEO_NONE);
+        generator.setPixels(10, 10);
+        ASSERT_TRUE(generator.generatePicturesAreaGlobalAnz(makeFloat2d(0, 0), makeFloat2d(10, 10), 1, 1));
+        EXPECT_EQ(test::runPython(R"(
+import sys
+from osgeo import gdal
+ds = gdal.Open(sys.argv[1])
+bands = [ds.GetRasterBand(b + 1).ReadAsArray() for b in range(3)]
+print(' '.join(','.join(str(int(band[y, x])) for band in bands) for y, x in ((2, 2), (2, 7), (7, 2), (7, 7))), end='')
+)",
+                                  {m_dir.file("out000000.tga")}),
+                  c.expected);
+    }
 }
 
 // Areas without width or height and tile sizes that never leave the area are refused;

@@ -132,9 +132,8 @@ void TDBStringPairs::loadINFO(const std::string& Afilename) {
 
 // --- a picture ----------------------------------------------------------------------------
 
-TvxPMPicture::TvxPMPicture(int32_t Atabmode)
-    : m_tabmode(Atabmode), m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                                                   : std::make_unique<TvxPMTransform>()) {}
+TvxPMPicture::TvxPMPicture(int32_t Atabmode, TvxPMProjectInterface* Aproject)
+    : m_tabmode(Atabmode), m_transform(newSourceTransform(Aproject)) {}
 
 TvxPMPicture::~TvxPMPicture() {
     if (m_ident >= 0)

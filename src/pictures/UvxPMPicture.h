@@ -21,7 +21,8 @@ class TvxPMTransform;
 class TvxPMPicture : public TvxPMPictureAbstract {
     VX_CLASS(TvxPMPicture)
 public:
-    explicit TvxPMPicture(int32_t Atabmode = 1);
+    // Its transformation starts as a copy of Aproject's default one (may be null).
+    explicit TvxPMPicture(int32_t Atabmode = 1, TvxPMProjectInterface* Aproject = nullptr);
     ~TvxPMPicture() override;
 
     int32_t ident() const { return m_ident; }
@@ -75,7 +76,8 @@ protected:
 class TvxPMPicturePelko : public TvxPMPicture {
     VX_CLASS(TvxPMPicturePelko)
 public:
-    explicit TvxPMPicturePelko(int32_t Atabmode = 1) : TvxPMPicture(Atabmode) {}
+    explicit TvxPMPicturePelko(int32_t Atabmode = 1, TvxPMProjectInterface* Aproject = nullptr)
+        : TvxPMPicture(Atabmode, Aproject) {}
 
     std::string getFileExtanders() const override { return getClassFileExtanders(); }
     static std::string getClassFileExtanders() {

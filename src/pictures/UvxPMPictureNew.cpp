@@ -151,9 +151,9 @@ std::unique_ptr<TvxPMPictureAbstract> TvxPMPictureNew::createPicture(const std::
     const std::string extension = getFileExt(name);
     std::unique_ptr<TvxPMPicture> picture;
     if (isInExtensionList(extension, TvxPMPicture::getClassFileExtanders()))
-        picture = std::make_unique<TvxPMPicture>(pictures->getDefaulttabmode());
+        picture = std::make_unique<TvxPMPicture>(pictures->getDefaulttabmode(), project());
     else if (isInExtensionList(extension, TvxPMPicturePelko::getClassFileExtanders()))
-        picture = std::make_unique<TvxPMPicturePelko>(pictures->getDefaulttabmode());
+        picture = std::make_unique<TvxPMPicturePelko>(pictures->getDefaulttabmode(), project());
     else
         return nullptr;
     {

@@ -25,7 +25,9 @@ namespace {
 
 // Every project made from now on keeps its pictures here.
 const bool g_registered = [] {
-    registerProjectMember("pictures", [] { return std::make_unique<TvxPMPictures>(); });
+    registerProjectMember("pictures", [](TvxPMProjectInterface& Aproject) {
+        return std::make_unique<TvxPMPictures>(&Aproject);
+    });
     return true;
 }();
 
@@ -36,11 +38,12 @@ bool overlapsStrictly(const TFloat2d& Apmin, const TFloat2d& Apmax, const TFloat
 
 // A picture of the kind the type names (older files name the many-format kind by its
 // former name); null for a kind this build does not know.
-std::unique_ptr<TvxPMPictureAbstract> createPicture(const std::string& Atype) {
+std::unique_ptr<TvxPMPictureAbstract> createPicture(const std::string& Atype,
+                                                    TvxPMProjectInterface* Aproject) {
     if (Atype.empty() || Atype == "TvxPMPicture")
-        return std::make_unique<TvxPMPicture>(0);
+        return std::make_unique<TvxPMPicture>(0, Aproject);
     if (Atype == "TvxPMPicturePelko" || Atype == "TvxPMPictureECW")
-        return std::make_unique<TvxPMPicturePelko>(0);
+        return std::make_unique<TvxPMPicturePelko>(0, Aproject);
     return nullptr;
 }
 
@@ -150,7 +153,7 @@ void TvxPMPictureKept::load(const TXMLTag& Axmltag) {
 
 // --- the list -----------------------------------------------------------------------------
 
-TvxPMPictures::TvxPMPictures() : m_pictures(64) {
+TvxPMPictures::TvxPMPictures(TvxPMProjectInterface* Aproject) : m_project(Aproject), m_pictures(64) {
     TDGMTexManager::Init();
 }
 
@@ -186,7 +189,7 @@ int32_t TvxPMPictures::addPicture(std::unique_ptr<TvxPMPictureAbstract> Apicture
 }
 
 bool TvxPMPictures::addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) {
-    auto picture = std::make_unique<TvxPMPicturePelko>(0);
+    auto picture = std::make_unique<TvxPMPicturePelko>(0, m_project);
     {
         TWriteGuard guard(*picture);
         picture->setTransform(Atransform);
@@ -344,9 +347,9 @@ void TvxPMPictures::save(TXMLTag& Axmltag) {
 void TvxPMPictures::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
     m_defaulttabmode = Axmltag.getParamInt("tabmode", 1);
-    loadListItems<TvxPMPictureAbstract>(Axmltag, m_pictures, [](const TXMLTag& Achild, bool& loaded) {
+    loadListItems<TvxPMPictureAbstract>(Axmltag, m_pictures, [this](const TXMLTag& Achild, bool& loaded) {
         const std::string type = Achild.getParam("type");
-        std::unique_ptr<TvxPMPictureAbstract> picture = createPicture(type);
+        std::unique_ptr<TvxPMPictureAbstract> picture = createPicture(type, m_project);
         if (!picture) {
             logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNKNOWN_KIND, {type}));
         } else if (!picture->isLoadAllowed(Achild)) {

@@ -91,7 +91,9 @@ private:
 class TvxPMPictures : public TvxPMProjectMember {
     VX_CLASS(TvxPMPictures)
 public:
-    TvxPMPictures();
+    // Aproject: the project the pictures belong to, whose default transformation the pictures
+    // read start from (may be null).
+    explicit TvxPMPictures(TvxPMProjectInterface* Aproject = nullptr);
     ~TvxPMPictures() override;
 
     bool getChanged() const override;
@@ -142,6 +144,7 @@ public:
                                                                    const TFloat2d& Amax) const override;
 
 private:
+    TvxPMProjectInterface* m_project;
     int32_t m_defaulttabmode = 1;
     TDBObjectBase m_pictures;
 };

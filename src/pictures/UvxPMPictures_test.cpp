@@ -15,6 +15,7 @@
 #include "engine/binding/dgmtex.h"
 #include "pictures/UBitmapTGA.h"
 #include "pictures/UvxPMPicture.h"
+#include "project/UvxPMProject.h"
 #include "project/UvxPMSectors.h"
 
 namespace vx {
@@ -433,6 +434,40 @@ TEST_F(vxPMPictures, DescribesItselfInTheBIMStorage) {
         EXPECT_EQ(meta->GetUString("Sensor"), "DMC II");
         EXPECT_EQ(meta->GetUString("#Camera"), "DX-1");
     }
+}
+
+// A project that is not the process's one places its pictures into its own target system: an
+// ETRS89 UTM32 picture goes to UTM33 beside a process's project in UTM32, as PROJ's cct does.
+TEST_F(vxPMPictures, APictureLoadsIntoTheTargetOfItsOwnProject) {
+    TTempDir dir;
+    TvxPMTransformDataServer& server = TvxPMTransformDataServer::global();
+    TvxPMProject process, own;
+    process.setTargetSystem(server.getSystem("ETRS89 UTM32", 9, 0));
+    own.setTargetSystem(server.getSystem("ETRS89 UTM33", 15, 0));
+    vxPMProject = &process;
+    const std::string image = picture(dir, "utm32.tga", 100, 50, 600000, 5400050);
+    auto container = parse("<container name=\"pictures\"><d type=\"TvxPMPicture\" name=\"" + image +
+                           "\" active=\"true\"><transform><sourcesystem plansystem=\"ETRS89 UTM32\" lh=\"9\" "
+                           "bh=\"0\"/></transform></d></container>");
+    TvxPMPictures& pictures = dynamic_cast<TvxPMPictures&>(own.getPictures());
+    pictures.load(*container);
+    vxPMProject = nullptr;
+    ASSERT_EQ(pictures.getPictureCount(), 1);
+    TFloat2d gmin{}, gmax{};
+    ASSERT_TRUE(pictures.getExtent(gmin, gmax));
+    const std::vector<TFloat2d> corners = test::runCct(
+        "+proj=pipeline +step +inv " + test::projDefinition(25832) + " +step " + test::projDefinition(25833),
+        {makeFloat2d(600000, 5400000), makeFloat2d(600100, 5400000), makeFloat2d(600100, 5400050),
+         makeFloat2d(600000, 5400050)},
+        false);
+    ASSERT_EQ(corners.size(), 4u);
+    TFloat2d emin = corners[0], emax = corners[0];
+    for (const TFloat2d& p : corners) {
+        emin = makeFloat2d(std::min(emin.x, p.x), std::min(emin.y, p.y));
+        emax = makeFloat2d(std::max(emax.x, p.x), std::max(emax.y, p.y));
+    }
+    EXPECT_LT(getDistance2d(gmin, emin), 0.001);
+    EXPECT_LT(getDistance2d(gmax, emax), 0.001);
 }
 
 } // namespace

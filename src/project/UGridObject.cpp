@@ -46,6 +46,16 @@ TGridObject::TGridObject(double AdCol, double AdRow, int32_t AcntCol, int32_t Ac
       m_hh(static_cast<size_t>(std::max(AcntCol, 0)) * std::max(AcntRow, 0), 0.0), m_undefined(Aundefined),
       m_initialized(true) {}
 
+void TGridObject::initialize(double Aheight) {
+    std::fill(m_hh.begin(), m_hh.end(), Aheight);
+}
+
+void TGridObject::setHorizont(double Ahorizont) {
+    for (double& height : m_hh)
+        if (!(height > m_undefined))
+            height = Ahorizont;
+}
+
 void TGridObject::getPosition(int32_t Arow, int32_t Acol, double& x, double& y) const {
     x = Acol * m_dCol;
     y = Arow * m_dRow;

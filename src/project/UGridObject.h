@@ -45,6 +45,10 @@ public:
     void setNode(int32_t Arow, int32_t Acol, double Aheight) {
         m_hh[Acol + static_cast<size_t>(Arow) * m_cntCol] = Aheight;
     }
+    // Every node takes Aheight.
+    void initialize(double Aheight);
+    // Every undefined node takes Ahorizont; defined ones keep theirs.
+    void setHorizont(double Ahorizont);
     void getPosition(int32_t Arow, int32_t Acol, double& x, double& y) const;
     void getPosition(int32_t Arow, int32_t Acol, TFloat2d& pos) const;
     bool isCellDefined(int32_t Arow, int32_t Acol) const { return node(Arow, Acol) > m_undefined; }

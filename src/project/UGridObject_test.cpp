@@ -59,6 +59,24 @@ std::string sourceDir() {
 
 } // namespace
 
+// Setting every node, and giving undefined nodes (those at or below the undefined value) a
+// horizon while defined ones keep their heights; a tile without heights stays without.
+TEST(GridObject, InitializeSetsEveryNodeAndTheHorizonOnlyUndefinedOnes) {
+    TGridObject tile = tileOf({{1, X, 3}, {X, -2, -1e10 - 1}}, -1e10);
+    tile.setHorizont(7);
+    EXPECT_EQ(rowsOf(tile), (std::vector<std::vector<double>>{{1, 7, 3}, {7, -2, 7}}));
+    TGridObject lowered = tileOf({{0, 5}, {-1, 2}}, 0);
+    lowered.setHorizont(9);
+    EXPECT_EQ(rowsOf(lowered), (std::vector<std::vector<double>>{{9, 5}, {9, 2}}))
+        << "a node at the value is undefined";
+    tile.initialize(-4.5);
+    EXPECT_EQ(rowsOf(tile), (std::vector<std::vector<double>>{{-4.5, -4.5, -4.5}, {-4.5, -4.5, -4.5}}));
+    TGridObject empty;
+    empty.initialize(1);
+    empty.setHorizont(1);
+    EXPECT_EQ(empty.hh(), nullptr);
+}
+
 TEST(GridObject, GapFillingFollowsRowsAndColumnsInVisitingOrder) {
     struct TCase {
         const char* what;

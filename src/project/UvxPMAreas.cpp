@@ -28,14 +28,9 @@ VX_REGISTER_CLASS(TvxPMAreas, TvxPMObject)
 
 namespace {
 
-// A new area starts from the project's default import transformation.
-std::unique_ptr<TvxPMTransform> newSourceTransform() {
-    return vxPMProject ? vxPMProject->cloneSourceDefaultTransform() : std::make_unique<TvxPMTransform>();
-}
-
 // Kinds of areas by the class names the file gives; the older names of imported areas named
 // the file format.
-std::unique_ptr<TvxPMAreaAbstract> newArea(const std::string& Atype) {
+std::unique_ptr<TvxPMAreaAbstract> newArea(const std::string& Atype, TvxPMProjectInterface* Aproject) {
     if (Atype == "TvxPMAreaRectangle")
         return std::make_unique<TvxPMAreaRectangle>();
     if (Atype == "TvxPMAreaOutline")
@@ -43,7 +38,7 @@ std::unique_ptr<TvxPMAreaAbstract> newArea(const std::string& Atype) {
     for (const char* name : {"TvxPMAreaOutlineImport", "TvxPMAreaOutlineDXF", "TvxPMAreaOutlineLandXML",
                              "TvxPMAreaOutlineTXT", "TvxPMAreaOutlineHLG"})
         if (Atype == name)
-            return std::make_unique<TvxPMAreaOutlineImport>(true);
+            return std::make_unique<TvxPMAreaOutlineImport>(Aproject, true);
     return nullptr;
 }
 
@@ -446,8 +441,8 @@ void TvxPMAreaOutline::load(const TXMLTag& Axmltag) {
 
 // --- TvxPMAreaOutlineImport ---------------------------------------------------------------
 
-TvxPMAreaOutlineImport::TvxPMAreaOutlineImport(bool Acartesian)
-    : m_transform(newSourceTransform()), m_cartesian(Acartesian) {}
+TvxPMAreaOutlineImport::TvxPMAreaOutlineImport(TvxPMProjectInterface* Aproject, bool Acartesian)
+    : m_transform(newSourceTransform(Aproject)), m_cartesian(Acartesian) {}
 
 TvxPMAreaOutlineImport::~TvxPMAreaOutlineImport() = default;
 
@@ -567,7 +562,7 @@ std::string TvxPMAreaForeign::getName() const {
 
 // --- TvxPMAreas ----------------------------------------------------------------------------
 
-TvxPMAreas::TvxPMAreas() : m_id(newGuid()) {}
+TvxPMAreas::TvxPMAreas(TvxPMProjectInterface* Aproject) : m_project(Aproject), m_id(newGuid()) {}
 
 TvxPMAreas::~TvxPMAreas() = default;
 
@@ -625,9 +620,9 @@ void TvxPMAreas::load(const TXMLTag& Axmltag) {
     const TGUID id = Axmltag.getParamGuid("id");
     if (id != TGUID{})
         m_id = id;
-    loadListItems<TvxPMAreaAbstract>(Axmltag, m_areas, [](const TXMLTag& Ad, bool& loaded) {
+    loadListItems<TvxPMAreaAbstract>(Axmltag, m_areas, [this](const TXMLTag& Ad, bool& loaded) {
         const std::string type = Ad.getParam("type");
-        std::unique_ptr<TvxPMAreaAbstract> area = newArea(type);
+        std::unique_ptr<TvxPMAreaAbstract> area = newArea(type, m_project);
         if (area) {
             TWriteGuard guard(*area);
             area->load(Ad);

@@ -22,6 +22,7 @@
 namespace vx {
 
 class TXMLTag;
+class TvxPMProjectInterface;
 
 // Geometry actions (m_geo).
 inline constexpr int32_t AREA_GEO_EXTENT = 0;
@@ -207,7 +208,8 @@ private:
 class TvxPMAreaOutlineImport : public TvxPMAreaOutlineAbstract {
     VX_CLASS(TvxPMAreaOutlineImport)
 public:
-    explicit TvxPMAreaOutlineImport(bool Acartesian = true);
+    // Its transformation starts as a copy of Aproject's default one (may be null).
+    explicit TvxPMAreaOutlineImport(TvxPMProjectInterface* Aproject = nullptr, bool Acartesian = true);
     ~TvxPMAreaOutlineImport() override;
 
     void reset() override;
@@ -271,7 +273,9 @@ private:
 class TvxPMAreas : public TvxPMObject {
     VX_CLASS(TvxPMAreas)
 public:
-    TvxPMAreas();
+    // Aproject: the project the areas belong to, whose default transformation the imported
+    // areas read start from (may be null).
+    explicit TvxPMAreas(TvxPMProjectInterface* Aproject = nullptr);
     ~TvxPMAreas() override;
 
     void reset() override;
@@ -311,6 +315,7 @@ private:
     template <class F>
     void forImported(const F& Aaction);
 
+    TvxPMProjectInterface* m_project;
     TGUID m_id;
     TDBObjectBase m_areas{64};
 };

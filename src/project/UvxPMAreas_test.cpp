@@ -424,6 +424,34 @@ std::string writeStar(const test::TTempDir& Adir, const std::string& Aname, doub
 
 } // namespace
 
+// An import area read and written again, each time in a new process as when a project is
+// reopened, is written the same: its transformation keeps the systems it names, although the
+// area makes its default system before it reads its own. The first input is the fuzzer's
+// (an empty first tag, then an unclosed area of the drawing kind).
+TEST(AreasImported, ReadAndWrittenAgainInANewProcessItIsWrittenTheSame) {
+    const auto trip = [](const std::string& Axml) {
+        return test::runForked([&] {
+                   TXMLFile doc;
+                   if (!doc.loadFromString(Axml) || !doc.getRoot())
+                       return std::string("not read");
+                   TvxPMAreas areas;
+                   areas.load(*doc.getRoot());
+                   return saveAreas(areas);
+               })
+            .output;
+    };
+    for (const std::string& input :
+         {std::string("<><d type=\"TvxPMAreaOutlineDXF\"/"),
+          std::string(
+              "<areas><d type=\"TvxPMAreaOutlineImport\" name=\"a.dxf\"><transform>"
+              "<sourcesystem id=\"{0A1B2C3D-0000-4000-8000-00000000ABCD}\" plansystem=\"GK3\" lh=\"9\"/>"
+              "</transform></d></areas>")}) {
+        const std::string first = trip(input);
+        ASSERT_NE(first.find("sourcesystem"), std::string::npos) << input << "\n" << first;
+        EXPECT_EQ(trip(first), first) << input;
+    }
+}
+
 TEST(AreasImported, ReadsTheFileRelativeToItsFirstPoint) {
     // The catalogue gives the transformer from the default system to the project's.
     test::TGeoCatalogueScope catalogue;

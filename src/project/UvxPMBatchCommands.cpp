@@ -327,14 +327,15 @@ bool TvxPMBatchCommandClose::execute() {
     TvxPMProject* target = project();
     if (!target)
         return false;
-    bool saved = true;
     if (m_save) {
         TReadGuard guard(*target);
-        saved = target->save();
+        // The project stays as it is, with the batch's changes, when they could not be saved.
+        if (!target->save())
+            return false;
     }
     TWriteGuard guard(*target);
     target->reset();
-    return saved;
+    return true;
 }
 
 void TvxPMBatchCommandClose::load(const TXMLTag& Axmltag) {
@@ -436,6 +437,7 @@ bool TvxPMBatchCommands::run() {
     const TKeptProcessLog log(application().processLog);
     bool succeeded = true;
     bool loaded = false;
+    bool keep = false;
     for (int32_t i = 1; i <= getCommandsCount(); ++i) {
         TvxPMBatchCommandInterface& command = *getCommand(i);
         TReadGuard guard(command);
@@ -467,9 +469,11 @@ bool TvxPMBatchCommands::run() {
         if (!command.execute()) {
             logError(resourceText(TEXT_BATCH_STEP_FAILED, {command.getInfo(), file}));
             succeeded = false;
+            // Changes a failed step leaves unsaved (a save that failed) outlive the run.
+            keep = target->getChanged();
         }
     }
-    if (loaded) {
+    if (loaded && !keep) {
         TWriteGuard write(*target);
         target->reset();
     }

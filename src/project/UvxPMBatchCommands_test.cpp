@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
+#include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "project/UvxPMApplicationBatch.h"
@@ -477,7 +478,8 @@ struct TRecordingMembers {
     TRecordingMembers() {
         g_events.clear();
         for (const char* kind : {"buildingsgroups", "environments"})
-            registerProjectMember(kind, [kind] { return std::make_unique<TRecordingMember>(kind); });
+            registerProjectMember(
+                kind, [kind](TvxPMProjectInterface&) { return std::make_unique<TRecordingMember>(kind); });
     }
     ~TRecordingMembers() {
         for (const char* kind : {"buildingsgroups", "environments"})
@@ -605,6 +607,42 @@ TEST_F(BatchRunTest, AStepWhoseProjectCannotBeLoadedIsNotRun) {
             lines.end())
             << file;
     }
+    EXPECT_TRUE(projectIsEmpty());
+}
+
+// A close step whose save fails on a full disk keeps the project with the batch's change
+// instead of emptying it, and says so; the step for another project then stops the run, and
+// the end of the run keeps the project too. With room again, the same batch saves.
+TEST_F(BatchRunTest, AFailedSaveKeepsTheBatchsChanges) {
+    const std::string a = makeProject("a"), b = makeProject("b");
+    // Their point caches are written now, so that the limit meets the project file only.
+    for (const std::string& file : {a, b}) {
+        ASSERT_TRUE(project().load(file));
+        TvxPMProject::waitLazy();
+        TWriteGuard guard(project());
+        project().reset();
+    }
+    const std::string before = test::readFile(a), beforeB = test::readFile(b);
+    zero(a, 10);
+    TvxPMBatchCommandClose* closing = close(a, true);
+    zero(b, 20);
+    const test::TChildResult full = test::runWithFileSizeLimit(static_cast<int64_t>(before.size() / 2), [&] {
+        const bool succeeded = run();
+        const std::vector<std::string> said = errors();
+        const std::vector<std::string> wanted{
+            resourceText(TEXT_PROJECT_SAVE_FAILED, {project().getFilename()}),
+            resourceText(TEXT_BATCH_STEP_FAILED, {closing->getInfo(), a}),
+            resourceText(TEXT_BATCH_PROJECT_CHANGED)};
+        return std::to_string(succeeded) + "|" + getFullFileName(project().getFilename()) + "|" +
+               std::to_string(project().getChanged()) + "|" +
+               floatToStr(project().getSectors().getZero().x, 1) + "|" + std::to_string(said == wanted);
+    });
+    EXPECT_EQ(full.output, "0|" + a + "|1|10|1");
+    EXPECT_EQ(test::readFile(a), before);
+    EXPECT_EQ(test::readFile(b), beforeB);
+
+    EXPECT_TRUE(run());
+    EXPECT_EQ(savedZero(a), "10; 11; 0");
     EXPECT_TRUE(projectIsEmpty());
 }
 

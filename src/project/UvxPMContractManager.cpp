@@ -300,6 +300,7 @@ bool TvxPMCalculateContract::load(std::string& Areason) {
             auto points = std::make_unique<TvxPMVertexImportBase>();
             {
                 TWriteGuard guard(*points);
+                points->setProject(m_project);
                 TvxPMTransform transform;
                 setSystem(transform, projection);
                 points->setTransform(transform);

@@ -366,7 +366,8 @@ for answer in tool.answers(conn):
 // although the export's wait for background loading runs the idle loop that pumps the
 // channel; then it is served.
 TEST_F(ContractTest, AContractSentDuringAnExportWaitsForItsEnd) {
-    registerProjectMember("treesgroups", [] { return std::make_unique<TLazyTreesMember>(); });
+    registerProjectMember("treesgroups",
+                          [](TvxPMProjectInterface&) { return std::make_unique<TLazyTreesMember>(); });
     TvxPMProject::done();
     TvxPMProject::setup();
     const std::string file = m_data + "/export.vxpm";
@@ -406,7 +407,8 @@ TEST_F(ContractTest, AContractSentDuringAnExportWaitsForItsEnd) {
     EXPECT_EQ(answers.front()["kind"], "progress") << result.output;
     EXPECT_EQ(answers.back()["kind"], "handled") << result.output;
     EXPECT_EQ(project().getResman().getInfo(), "Trasse Nord");
-    registerProjectMember("treesgroups", [] { return std::make_unique<TvxPMKeptMember>(); });
+    registerProjectMember("treesgroups",
+                          [](TvxPMProjectInterface&) { return std::make_unique<TvxPMKeptMember>(); });
 }
 
 } // namespace

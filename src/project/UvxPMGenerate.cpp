@@ -38,18 +38,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t STATUS_PANEL = 2;
-constexpr const char* STAGING_SUFFIX = ".staging";
 constexpr const char* FOLDER_LOCK_NAME = ".vireomodel.lock";
 constexpr const char* FOLDER_NOT_WRITABLE = "the output folder is not writable";
 constexpr const char* STORAGE_JOURNALS[] = {"-wal", "-shm", "-journal"};
-
-// Publishing in the run's folder goes through three subfolders, each made by one rename,
-// so that a run killed at any point leaves a state the next run can undo: while ASIDE
-// exists the earlier outputs are being moved into it; once it is renamed REPLACED all of
-// them are in it and the new ones move in; DONE means the new set is complete.
-constexpr const char* ASIDE_FOLDER = "earlier";
-constexpr const char* REPLACED_FOLDER = "replaced";
-constexpr const char* DONE_FOLDER = "done";
 
 template <class Text>
 void logText(int32_t Aflag, Text Atext) {
@@ -64,64 +55,29 @@ std::string storageFilename(const TResourceWriterManager& Amanager) {
     return changeFileExt(Amanager.getResFilename(0), "_bim.db");
 }
 
-// Whether something, a link included, has the name.
-bool present(const fs::path& Apath) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(Apath, error));
-}
-
-std::atomic<TvxPMPublishHook> g_publishHook{nullptr};
-
 TvxPMTextureOverlayMaker& textureOverlayMaker() {
     static TvxPMTextureOverlayMaker maker;
     return maker;
 }
 
-// Renames Afrom to Ato; otherwise the reason, with Afailed naming the file.
-bool moveFile(const fs::path& Afrom, const fs::path& Ato, std::string& Afailed, std::string& Areason) {
-    if (const TvxPMPublishHook hook = g_publishHook.load())
-        hook();
-    std::error_code error;
-    fs::rename(Afrom, Ato, error);
-    if (!error)
-        return true;
-    Afailed = (present(Ato) ? Ato : Afrom).string();
-    Areason = error.message();
-    return false;
-}
-
-// Undoes a publishing the run in Astaging began: the earlier outputs it moved aside go back
-// and the new ones it moved in go. False, naming the file, when something cannot be moved
-// back; what was aside then stays there.
-bool restoreEarlier(const fs::path& Afolder, const fs::path& Astaging, const TResourceWriterManager& Amanager,
-                    std::string& Afailed, std::string& Areason) {
-    fs::path aside = Astaging / ASIDE_FOLDER;
-    std::error_code error;
-    if (present(Astaging / REPLACED_FOLDER)) {
-        aside = Astaging / REPLACED_FOLDER;
-        // Every earlier output went aside before the first new one came, and the new ones
-        // came storage first, then the resource files by number: what of them is here is new.
-        fs::remove(Afolder / fileName(storageFilename(Amanager)), error);
-        for (int32_t n = 0; fs::remove(Afolder / fileName(Amanager.getResFilename(n)), error); ++n) {
-        }
-        fs::remove(Afolder / fileName(Amanager.getResDefinitionFilename()), error);
-    }
-    if (!present(aside))
-        return true;
-    std::vector<fs::path> earlier;
-    for (const auto& entry : fs::directory_iterator(aside, error))
-        earlier.push_back(entry.path());
-    for (const fs::path& file : earlier)
-        if (!moveFile(file, Afolder / file.filename(), Afailed, Areason))
-            return false;
-    fs::remove(aside, error);
-    return true;
-}
-
 } // namespace
 
-TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook) {
-    return g_publishHook.exchange(Ahook);
+bool isGeneratedOutput(const TResourceWriterManager& Awriter, const std::string& Aname) {
+    const std::string storage = fileName(storageFilename(Awriter));
+    if (Aname == fileName(Awriter.getResDefinitionFilename()) ||
+        Aname == fileName(Awriter.getResFilename(0)) || Aname == storage)
+        return true;
+    for (const char* journal : STORAGE_JOURNALS)
+        if (Aname == storage + journal)
+            return true;
+    // A numbered resource file: a later run of a larger set may write any number.
+    const std::string numbered = fileName(removeFileExt(Awriter.getResFilename(0))) + "_";
+    const std::string number = Aname.rfind(numbered, 0) == 0 && getFileExt(Aname) == ".res"
+                                   ? Aname.substr(numbered.size(), Aname.size() - numbered.size() - 4)
+                                   : std::string();
+    return !number.empty() && number.size() < 10 &&
+           number.find_first_not_of("0123456789") == std::string::npos &&
+           fileName(Awriter.getResFilename(std::stoi(number))) == Aname;
 }
 
 void registerTextureOverlay(TvxPMTextureOverlayMaker Amaker) {
@@ -160,21 +116,19 @@ TvxPMGenerator::TvxPMGenerator(TvxPMProject& Aproject, TResourceWriterManager& A
     // its files into place, so the data set of an earlier run survives a failed, cancelled
     // or killed one. A killed run's folder is cleared by the next run.
     m_outputPath = m_writer.path();
-    const std::string staging =
-        m_outputPath + "." + removeFileExt(m_writer.getComposedFilename()) + STAGING_SUFFIX;
     if (const std::string input = findReplacedInput(); !input.empty()) {
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_OUTPUT_IS_INPUT, {input}));
         m_result = TvxPMGenerateResult::refused;
-    } else if (prepareOutputFolder(staging)) {
-        m_writer.setPath(m_stagingPath);
+    } else if (prepareOutputFolder()) {
+        const std::string& staging = m_publisher->stagingPath();
+        m_writer.setPath(staging);
         m_writer.cleanResources();
-        m_stagingFolder.reset(::opendir(m_stagingPath.c_str()));
+        m_stagingFolder.reset(::opendir(staging.c_str()));
         const std::string held = m_stagingFolder
                                      ? "/proc/self/fd/" + std::to_string(::dirfd(m_stagingFolder.get())) + "/"
                                      : std::string();
         // Where the system offers no such names the storage is opened by its path.
-        const std::string storageFolder =
-            !held.empty() && ::access(held.c_str(), W_OK) == 0 ? held : m_stagingPath;
+        const std::string storageFolder = !held.empty() && ::access(held.c_str(), W_OK) == 0 ? held : staging;
         if (!m_project.createBIMStorage(storageFolder + fileName(m_writer.getResFilename(0))))
             fail(storageFilename(m_writer), "the BIM storage cannot be created");
     }
@@ -387,23 +341,6 @@ void TvxPMGenerator::resetSectorStatus() {
 }
 
 std::string TvxPMGenerator::findReplacedInput() const {
-    const std::string storage = fileName(storageFilename(m_writer));
-    const std::string numbered = fileName(removeFileExt(m_writer.getResFilename(0))) + "_";
-    auto isOutput = [&](const std::string& Aname) {
-        if (Aname == fileName(m_writer.getResDefinitionFilename()) ||
-            Aname == fileName(m_writer.getResFilename(0)) || Aname == storage)
-            return true;
-        for (const char* journal : STORAGE_JOURNALS)
-            if (Aname == storage + journal)
-                return true;
-        // A numbered resource file: a later run of a larger set may write any number.
-        const std::string number = Aname.rfind(numbered, 0) == 0 && getFileExt(Aname) == ".res"
-                                       ? Aname.substr(numbered.size(), Aname.size() - numbered.size() - 4)
-                                       : std::string();
-        return !number.empty() && number.size() < 10 &&
-               number.find_first_not_of("0123456789") == std::string::npos &&
-               fileName(m_writer.getResFilename(std::stoi(number))) == Aname;
-    };
     std::error_code error;
     const fs::path folder =
         fs::weakly_canonical(m_outputPath.empty() ? fs::path(".") : fs::path(m_outputPath), error);
@@ -419,49 +356,39 @@ std::string TvxPMGenerator::findReplacedInput() const {
         // The folder is compared as the file system resolves it; the name itself is what an
         // output would replace, link or not.
         const fs::path path = fs::absolute(input, error);
-        if (!input.empty() && isOutput(path.filename().string()) &&
+        if (!input.empty() && isGeneratedOutput(m_writer, path.filename().string()) &&
             fs::weakly_canonical(path.parent_path(), error) == folder)
             return input;
     }
     return {};
 }
 
-bool TvxPMGenerator::prepareOutputFolder(const std::string& Astaging) {
+bool TvxPMGenerator::prepareOutputFolder() {
     bool busy = false;
     m_folderLock = lockOutputFolder(m_outputPath, busy);
     if (!m_folderLock) {
         m_result = busy ? TvxPMGenerateResult::busy : TvxPMGenerateResult::writeFailed;
         return false;
     }
-    std::error_code error;
-    const std::string folder = m_outputPath.empty() ? fs::current_path(error).string() : m_outputPath;
-    struct stat found {};
-    if (::lstat(Astaging.c_str(), &found) == 0) {
-        // A killed run's folder: what it moved aside goes back first. Only our own folder is
-        // trusted with that; anything else under the name (a link, a file, another user's
-        // folder) is removed as it is, never followed.
-        std::string failed;
-        std::string reason;
-        if (S_ISDIR(found.st_mode) && found.st_uid == ::geteuid() &&
-            !restoreEarlier(fs::path(m_outputPath), Astaging, m_writer, failed, reason)) {
-            fail(failed, reason);
-            return false;
-        }
-        fs::remove_all(Astaging, error);
-    }
-    if (::mkdir(Astaging.c_str(), 0700) != 0) {
-        fail(folder, FOLDER_NOT_WRITABLE);
-        return false;
-    }
-    m_stagingPath = includeBackslash(Astaging);
-    return true;
+    // A killed run's publishing is undone before anything else.
+    const TResourceWriterManager& writer = m_writer;
+    m_publisher = std::make_unique<TOutputPublisher>(
+        m_outputPath, removeFileExt(m_writer.getComposedFilename()),
+        [&writer](const std::string& Aname) { return isGeneratedOutput(writer, Aname); },
+        fileName(m_writer.getResDefinitionFilename()));
+    if (m_publisher->prepare())
+        return true;
+    fail(m_publisher->failed(), m_publisher->reason());
+    m_publisher.reset();
+    return false;
 }
 
 void TvxPMGenerator::fail(const std::string& Afilename, const std::string& Areason) {
     // The user knows the outputs by the names they will have, not by the run's own folder.
     std::string name = Afilename;
-    if (!m_stagingPath.empty() && name.rfind(m_stagingPath, 0) == 0)
-        name = m_outputPath + name.substr(m_stagingPath.size());
+    const std::string staging = m_publisher ? m_publisher->stagingPath() : std::string();
+    if (!staging.empty() && name.rfind(staging, 0) == 0)
+        name = m_outputPath + name.substr(staging.size());
     if (m_result != TvxPMGenerateResult::writeFailed)
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_WRITE_FAILED, {name, Areason}));
     m_result = TvxPMGenerateResult::writeFailed;
@@ -490,64 +417,9 @@ void TvxPMGenerator::finishRun(bool Apublish) {
     m_stagingFolder.reset();
     m_project.getRead();
     m_writer.setPath(m_outputPath);
-    if (m_stagingPath.empty())
-        return;
-    if (Apublish && m_result == TvxPMGenerateResult::done)
-        publish();
-    // Earlier outputs that could not be moved back stay in the run's folder for the next run.
-    if (!present(fs::path(m_stagingPath) / ASIDE_FOLDER) &&
-        !present(fs::path(m_stagingPath) / REPLACED_FOLDER)) {
-        std::error_code error;
-        fs::remove_all(m_stagingPath, error);
-    }
-}
-
-void TvxPMGenerator::publish() {
-    const fs::path folder = fs::path(m_outputPath);
-    const fs::path staging(m_stagingPath);
-    const int32_t count = m_writer.getCount();
-    const std::string storage = fileName(storageFilename(m_writer));
-    const std::string definition = fileName(m_writer.getResDefinitionFilename());
-    // The earlier outputs go aside first, the model definition first of all, so that no
-    // definition names a half set: every file a new one replaces, the journals of the old
-    // storage, and numbered resource files after the new set's last, which would be read as
-    // part of it.
-    std::vector<std::string> outgoing{definition, storage};
-    for (const char* journal : STORAGE_JOURNALS)
-        outgoing.push_back(storage + journal);
-    for (int32_t n = 0; n < count || present(folder / fileName(m_writer.getResFilename(n))); ++n)
-        outgoing.push_back(fileName(m_writer.getResFilename(n)));
-    // The new set comes in the order restoreEarlier relies on, the definition last.
-    std::vector<std::string> incoming{storage};
-    for (int32_t n = 0; n < count; ++n)
-        incoming.push_back(fileName(m_writer.getResFilename(n)));
-    incoming.push_back(definition);
-
-    std::string failed;
-    std::string reason;
-    auto undo = [&] {
-        std::string notRestored;
-        std::string why;
-        fail(failed, reason);
-        if (!restoreEarlier(folder, staging, m_writer, notRestored, why))
-            logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_WRITE_FAILED, {notRestored, why}));
-    };
-    std::error_code error;
-    if (!fs::create_directory(staging / ASIDE_FOLDER, error)) {
-        failed = m_stagingPath;
-        reason = error.message();
-        return fail(failed, reason);
-    }
-    for (const std::string& name : outgoing)
-        if (present(folder / name) && !moveFile(folder / name, staging / ASIDE_FOLDER / name, failed, reason))
-            return undo();
-    if (!moveFile(staging / ASIDE_FOLDER, staging / REPLACED_FOLDER, failed, reason))
-        return undo();
-    for (const std::string& name : incoming)
-        if (present(staging / name) && !moveFile(staging / name, folder / name, failed, reason))
-            return undo();
-    if (!moveFile(staging / REPLACED_FOLDER, staging / DONE_FOLDER, failed, reason))
-        return undo();
+    if (m_publisher && Apublish && m_result == TvxPMGenerateResult::done && !m_publisher->publish())
+        fail(m_publisher->failed(), m_publisher->reason());
+    m_publisher.reset();
 }
 
 } // namespace vx

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/UOutputPublisher.h"
 #include "core/UThreadOwn.h"
 #include "core/UUtils.h"
 #include "core/UUtils2d.h"
@@ -98,10 +99,9 @@ void registerTextureOverlay(TvxPMTextureOverlayMaker Amaker);
 // The registered maker's overlay for Aproject; null when no land-use library registered one.
 std::unique_ptr<TvxPMTextureOverlay> makeTextureOverlay(TvxPMProject& Aproject);
 
-// Called before each rename of a run's publishing, so that tests can stop a run between two
-// of them. Sets the hook (null for none) and returns the previous one.
-using TvxPMPublishHook = void (*)();
-TvxPMPublishHook setPublishHook(TvxPMPublishHook Ahook);
+// Whether Aname is a file name of the output set of Awriter: its resource files of any
+// number, its model definition, its BIM storage with the storage's journals.
+bool isGeneratedOutput(const TResourceWriterManager& Awriter, const std::string& Aname);
 
 // Makes the output folder AoutputPath (with its trailing separator; empty for the current
 // folder) where it is missing and takes, without waiting, the lock that keeps any other run,
@@ -148,10 +148,11 @@ private:
     TResourceWrite* m_res = nullptr; // not owned: the writer manager's current output file
     std::unique_ptr<ToglObjects> m_objects;
     TvxPMGenerateResult m_result = TvxPMGenerateResult::done;
-    // The writer manager's own output folder, and the folder the run writes into instead
-    // until it is complete (empty when it could not be made).
+    // The writer manager's own output folder, and the publishing of the run's files into it
+    // from the folder the run writes into until it is complete (none when that could not be
+    // made).
     std::string m_outputPath;
-    std::string m_stagingPath;
+    std::unique_ptr<TOutputPublisher> m_publisher;
     bool m_finished = false;
     // The sectors a step has finished so far, counted under the lock.
     std::mutex m_progressLock;
@@ -222,7 +223,7 @@ private:
     // Locks the output folder, undoes the publishing of a killed run and makes the run's
     // own folder; false, with the reason logged and the result set, when the run cannot
     // write.
-    bool prepareOutputFolder(const std::string& Astaging);
+    bool prepareOutputFolder();
     // The name of an input of the project that an output of the run would replace; empty
     // when there is none.
     std::string findReplacedInput() const;
@@ -230,9 +231,8 @@ private:
     void fail(const std::string& Afilename, const std::string& Areason);
     // Closes the output files and the BIM storage; with Apublish (and no failure) the storage
     // is written whole into its file and checked, and the run's files replace the earlier
-    // ones as one set (see publish). The run's folder is removed either way.
+    // ones as one set. The run's folder is removed either way.
     void finishRun(bool Apublish);
-    void publish();
 };
 
 } // namespace vx

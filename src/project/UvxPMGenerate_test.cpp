@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <vector>
 
@@ -56,6 +57,16 @@ protected:
     void expectEarlierOutputs() {
         for (const char* name : {"modell.res", "modell_1.res", "modell.rsp", "modell_bim.db"})
             EXPECT_EQ(test::readFile(m_dir.file(name)), std::string("earlier ") + name) << name;
+    }
+    // A whole run in a child that counts its publishing renames: their number, or -1 when
+    // the run failed.
+    test::TChildResult countRenames() {
+        return test::runForked([&] {
+            static int renames = 0;
+            setPublishHook(+[] { ++renames; });
+            TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
+            return std::to_string(generator.generate() ? renames : -1);
+        });
     }
 };
 
@@ -308,12 +319,7 @@ TEST_F(GeneratorTest, APublishingKilledBetweenTwoRenamesIsUndoneByTheNextRun) {
     addSectors(2);
     writeEarlierOutputs();
     const std::set<std::string> before = listing();
-    const test::TChildResult counted = test::runForked([&] {
-        static int renames = 0;
-        setPublishHook(+[] { ++renames; });
-        TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
-        return std::to_string(generator.generate() ? renames : -1);
-    });
+    const test::TChildResult counted = countRenames();
     // Four earlier outputs aside, the new resource file, storage and definition in, and the
     // run's own subfolders renamed between.
     const int renames = std::stoi(counted.output);
@@ -353,6 +359,46 @@ TEST_F(GeneratorTest, APublishingKilledBetweenTwoRenamesIsUndoneByTheNextRun) {
     EXPECT_NE(test::readFile(m_dir.file("modell.rsp")), "earlier modell.rsp");
     EXPECT_NE(test::readFile(m_dir.file("modell_bim.db")), "earlier modell_bim.db");
     EXPECT_FALSE(fs::exists(m_dir.file("modell_1.res")));
+}
+
+// The rename at which the hook below makes the model definition's name a folder with a
+// file in it, so that every try to move a definition there fails; and the folder.
+int g_obstacleAt = 0;
+std::string g_obstacle;
+
+TEST_F(GeneratorTest, ADefinitionThatCannotMoveInPutsTheWholeEarlierSetBack) {
+    project().getResman().setRid("M");
+    addSectors(2);
+    writeEarlierOutputs();
+    const std::set<std::string> before = listing();
+    const test::TChildResult counted = countRenames();
+    // The last rename but one moves the new definition in; the count's run left its set.
+    g_obstacleAt = std::stoi(counted.output) - 1;
+    writeEarlierOutputs();
+    ASSERT_GE(g_obstacleAt, 6) << counted.output;
+    g_obstacle = m_dir.file("modell.rsp");
+    setPublishHook(+[] {
+        static int renames = 0;
+        if (++renames == g_obstacleAt) {
+            fs::create_directory(g_obstacle);
+            std::ofstream(g_obstacle + "/held") << "held";
+        }
+    });
+    {
+        TvxPMGenerator generator(project(), project().getResman().getWriter(), nullptr);
+        EXPECT_FALSE(generator.generate());
+        EXPECT_EQ(generator.result(), TvxPMGenerateResult::writeFailed);
+    }
+    setPublishHook(nullptr);
+    // Every earlier output but the definition, whose name is taken, is back in place.
+    for (const char* name : {"modell.res", "modell_1.res", "modell_bim.db"})
+        EXPECT_EQ(test::readFile(m_dir.file(name)), std::string("earlier ") + name) << name;
+    EXPECT_TRUE(fs::is_directory(g_obstacle));
+    // Once the name is free, the next run puts the definition back before anything else.
+    fs::remove_all(g_obstacle);
+    { TvxPMGenerator next(project(), project().getResman().getWriter(), nullptr); }
+    EXPECT_EQ(listing(), before);
+    expectEarlierOutputs();
 }
 
 // A terrain 10 m high over x from 0 to 100, in project-local coordinates.

@@ -11,6 +11,8 @@
 #include "project/UvxPMConfig.h"
 #include "project/UvxPMContractManager.h"
 #include "project/UvxPMHeightEvaler.h"
+#include "project/UvxPMVertexImportAbstract.h"
+#include "project/UvxPMVertices.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
@@ -100,10 +102,11 @@ void setTerminateHandler(std::function<void()> Ahandler) {
 VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
 
 TvxPMProject::TvxPMProject()
-    : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures")),
-      m_vertices(std::make_unique<TvxPMVertices>()), m_areas(std::make_unique<TvxPMAreas>()),
-      m_trees(createProjectMember("treesgroups")), m_buildings(createProjectMember("buildingsgroups")),
-      m_environments(createProjectMember("environments")) {}
+    : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures", *this)),
+      m_vertices(std::make_unique<TvxPMVertices>(this)), m_areas(std::make_unique<TvxPMAreas>(this)),
+      m_trees(createProjectMember("treesgroups", *this)),
+      m_buildings(createProjectMember("buildingsgroups", *this)),
+      m_environments(createProjectMember("environments", *this)) {}
 
 TvxPMProject::~TvxPMProject() {
     // Members go in the reverse order of their making.
@@ -272,6 +275,22 @@ bool TvxPMProject::hasData() const {
     return false;
 }
 
+TvxPMObjectBIM* TvxPMProject::findUnreadableInput(std::string& Areason) const {
+    TReadGuard guard(*m_vertices);
+    for (int32_t i = 1; i <= m_vertices->getVertexCount(); ++i) {
+        auto* source = dynamic_cast<TvxPMVertexImportAbstract*>(m_vertices->getVertex(i));
+        if (source == nullptr)
+            continue;
+        TReadGuard sourceGuard(*source);
+        if (source->getActive() && source->getReadCode() > 0) {
+            Areason = resourceText(TEXT_INPUT_UNREADABLE,
+                                   {source->getFilename(), getErrorText(source->getReadCode())});
+            return source;
+        }
+    }
+    return nullptr;
+}
+
 bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel,
                             TvxPMGenerateResult* Aresult) {
     TvxPMGenerateResult result = TvxPMGenerateResult::refused;
@@ -280,8 +299,12 @@ bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr
         TReadGuard guard(*m_sectors);
         gridReason = gridRefusal(*m_sectors, getFilename());
     }
+    std::string inputReason;
     if (!gridReason.empty()) {
         logProjectLine(PROCESSLOG_ERROR, gridReason);
+    } else if (findUnreadableInput(inputReason) != nullptr) {
+        logProjectLine(PROCESSLOG_ERROR, inputReason);
+        result = TvxPMGenerateResult::inputFailed;
     } else if (const std::string longest = TvxPMGenerator::getLongestRId(*this);
                longest.size() > RESOURCE_ID_LENGTH) {
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_ID_TOO_LONG,

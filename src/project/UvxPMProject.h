@@ -101,10 +101,14 @@ public:
     bool hasData() const;
     // Cuts the extent into sectors anew, from the areas and the height points.
     void calcSectors();
+    // The first active height-point source whose file could not be read, with the line that
+    // names the file and the reason; null when every active source read its file.
+    TvxPMObjectBIM* findUnreadableInput(std::string& Areason) const;
     // Writes the viewer's data set of the sectors (a run of TvxPMGenerator); true when it ran
     // to its end. Projects whose data set cannot be made are refused before anything is
-    // written (Aresult refused, with the reason in the process log). Without Acancel the run
-    // cannot be stopped from outside.
+    // written (Aresult refused, with the reason in the process log), and so are projects
+    // with an unreadable input (Aresult inputFailed): their terrain would silently lack it.
+    // Without Acancel the run cannot be stopped from outside.
     bool generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr<TCancelThread> Acancel = nullptr,
                   TvxPMGenerateResult* Aresult = nullptr);
     // Hands the default import transformation to every member, and has them re-import.

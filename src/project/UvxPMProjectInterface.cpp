@@ -64,7 +64,7 @@ VX_REGISTER_ABSTRACT_CLASS(TvxPMProjectInterface, TvxPMObjectBIM)
 
 TvxPMProjectInterface::TvxPMProjectInterface()
     : m_resman(std::make_unique<TvxPMProjectResourceManager>()),
-      m_sourceDefTransform(std::make_unique<TvxPMTransform>()) {
+      m_sourceDefTransform(std::make_unique<TvxPMTransform>(this)) {
     TWriteGuard guard(*this);
     setDefaults();
 }
@@ -170,6 +170,10 @@ void TvxPMProjectInterface::setTargetHelmert(TvxPMHelmert* Avalue) {
 std::unique_ptr<TvxPMTransform> TvxPMProjectInterface::cloneSourceDefaultTransform() {
     TReadGuard guard(*m_sourceDefTransform);
     return m_sourceDefTransform->clone();
+}
+
+std::unique_ptr<TvxPMTransform> newSourceTransform(TvxPMProjectInterface* Aproject) {
+    return Aproject ? Aproject->cloneSourceDefaultTransform() : std::make_unique<TvxPMTransform>();
 }
 
 std::unique_ptr<TProjectionInterface> TvxPMProjectInterface::getTargetProjection() const {
@@ -361,18 +365,26 @@ std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, c
     return std::string();
 }
 
+std::string TvxPMProjectInterface::readDocument(const std::string& Afilename, TXMLFile& Adocument) const {
+    Adocument.load(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding());
+    const std::string reason = checkDocument(Afilename, Adocument);
+    if (reason.empty())
+        return reason;
+    const std::string line = resourceText(TEXT_PROJECT_LOAD_FAILED, {Afilename, reason});
+    logProjectLine(PROCESSLOG_ERROR, line);
+    return line;
+}
+
+bool TvxPMProjectInterface::load(const std::string& Afilename, const TXMLFile& Adocument) {
+    m_filename = Afilename;
+    return load(*Adocument.getRoot()->findChild("project"));
+}
+
 bool TvxPMProjectInterface::load(const std::string& Afilename) {
     TXMLFile fxml;
-    fxml.load(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding());
-    const std::string reason = checkDocument(Afilename, fxml);
-    if (!reason.empty()) {
-        // The name stays the old one: a save after a failed load must not overwrite the
-        // file that could not be read.
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_PROJECT_LOAD_FAILED, {Afilename, reason}));
-        return false;
-    }
-    m_filename = Afilename;
-    return load(*fxml.getRoot()->findChild("project"));
+    // The name stays the old one when the file cannot be read: a save after a failed load
+    // must not overwrite the file that could not be read.
+    return readDocument(Afilename, fxml).empty() && load(Afilename, fxml);
 }
 
 bool TvxPMProjectInterface::save() {

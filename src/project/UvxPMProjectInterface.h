@@ -150,6 +150,12 @@ public:
     // the process log, when the file cannot be read, is damaged, has no project or is of a
     // newer version the user declined; the project is then left as it was, file name included.
     bool load(const std::string& Afilename);
+    // The first half of load, which leaves the project alone: reads Afilename into Adocument
+    // and checks it. Empty when the project can be loaded from it, else the line that names
+    // the file and the reason, which the process log got as well.
+    std::string readDocument(const std::string& Afilename, class TXMLFile& Adocument) const;
+    // The second half: reads the (reset) project from Adocument, which readDocument accepted.
+    bool load(const std::string& Afilename, const class TXMLFile& Adocument);
     // Writes the project file; false, logged, when it could not be written, in which case
     // the old file stays and the project still counts as changed.
     bool save();
@@ -203,6 +209,10 @@ private:
 // Why a parsed XML file of the program cannot be read (missing, empty, damaged, or cut
 // short, which counts as damaged since what is missing cannot be told); empty when it can.
 std::string documentProblem(const std::string& Afilename, const class TXMLFile& Afxml);
+
+// The transformation a new source of Aproject starts from: a copy of the project's default
+// one; without a project, the plain defaults (coordinates go to WGS84 9/0).
+std::unique_ptr<TvxPMTransform> newSourceTransform(TvxPMProjectInterface* Aproject);
 
 // The process's project between setup and done; null outside.
 extern TvxPMProjectInterface* vxPMProject;

@@ -26,10 +26,11 @@ void registerProjectMember(const std::string& AcontainerName, TvxPMProjectMember
     factories()[AcontainerName] = std::move(Afactory);
 }
 
-std::unique_ptr<TvxPMProjectMember> createProjectMember(const std::string& AcontainerName) {
+std::unique_ptr<TvxPMProjectMember> createProjectMember(const std::string& AcontainerName,
+                                                        TvxPMProjectInterface& Aproject) {
     auto found = factories().find(AcontainerName);
     if (found != factories().end() && found->second)
-        if (auto member = found->second())
+        if (auto member = found->second(Aproject))
             return member;
     return std::make_unique<TvxPMKeptMember>();
 }

@@ -21,6 +21,7 @@ class TBIMObject;
 class TCancelThread;
 class TvxPMTransform;
 class TXMLTag;
+class TvxPMProjectInterface;
 
 // One source of a contract for a member: the file (absolute), and what pictures and land
 // use take besides.
@@ -77,11 +78,13 @@ public:
 // The child "container" of Aparent whose "name" is Aname; null when there is none.
 const TXMLTag* findContainer(const TXMLTag& Aparent, const std::string& Aname);
 
-using TvxPMProjectMemberFactory = std::function<std::unique_ptr<TvxPMProjectMember>()>;
+// Makes the member of the project it is given.
+using TvxPMProjectMemberFactory = std::function<std::unique_ptr<TvxPMProjectMember>(TvxPMProjectInterface&)>;
 // Makes every project made afterwards create its member of that container through Afactory.
 void registerProjectMember(const std::string& AcontainerName, TvxPMProjectMemberFactory Afactory);
-// The member of the container: the registered kind, else one that keeps the container.
-std::unique_ptr<TvxPMProjectMember> createProjectMember(const std::string& AcontainerName);
+// Aproject's member of the container: the registered kind, else one that keeps the container.
+std::unique_ptr<TvxPMProjectMember> createProjectMember(const std::string& AcontainerName,
+                                                        TvxPMProjectInterface& Aproject);
 
 // The stand-in of a member whose kind is not part of this build.
 class TvxPMKeptMember : public TvxPMProjectMember {

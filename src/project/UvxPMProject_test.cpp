@@ -824,9 +824,9 @@ TEST_F(ProjectTest, ComputingSectorsCutsTheExtentOfTheHeightPoints) {
 }
 
 // Members read their files again while the project loads: they must find the target system
-// and the transformation the file holds, whatever the project held before. Each row has height
-// points and an outline area in its source system; the DHDN rows with a datum change are
-// judged by PROJ's cct.
+// and the transformation the file holds, whatever the project held before, and whatever the
+// process's project holds when the loaded one is another. Each row has height points and an
+// outline area in its source system; the DHDN rows with a datum change are judged by PROJ's cct.
 TEST_F(ProjectTest, MembersReadTheirFilesIntoTheTargetSystemTheFileNames) {
     struct TRow {
         const char* name;
@@ -858,7 +858,8 @@ TEST_F(ProjectTest, MembersReadTheirFilesIntoTheTargetSystemTheFileNames) {
              test::projDefinition(25833)},
         {"the old default", "<transform targetlh=\"9\"/>", "<transform/>", makeFloat2d(500000, 5400000), ""},
     };
-    for (const TRow& row : rows) {
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        const TRow& row = rows[r];
         SCOPED_TRACE(row.name);
         const double x = row.origin.x, y = row.origin.y;
         const std::vector<TFloat2d> corners = {row.origin, makeFloat2d(x + 300, y),
@@ -885,28 +886,39 @@ TEST_F(ProjectTest, MembersReadTheirFilesIntoTheTargetSystemTheFileNames) {
             emax = makeFloat2d(std::max(emax.x, p.x), std::max(emax.y, p.y));
         }
 
-        // As the program opens a project: reset, and the process's project.
-        auto back = freshProject();
-        vxPMProject = back.get();
-        ASSERT_TRUE(back->load(project));
-        ASSERT_EQ(back->getVertices().getVertexCount(), 1);
-        const TvxPMVertexAbstract& source = *back->getVertices().getVertex(1);
-        ASSERT_EQ(source.getVertexCount(), 4);
-        // The source may keep its points in another order: each lies on its own expected point.
-        for (int32_t i = 1; i <= 4; ++i) {
-            const TFloat2d p = makeFloat2d(source.getVertex(i)->x, source.getVertex(i)->y);
-            double nearest = std::numeric_limits<double>::max();
-            for (const TFloat2d& e : expected)
-                nearest = std::min(nearest, getDistance2d(p, e));
-            EXPECT_LT(nearest, 0.001) << i;
+        // Another project holding the next row's target system, to be the process's project
+        // while this row's project is opened beside it.
+        auto other = freshProject();
+        const TRow& next = rows[(r + 1) % std::size(rows)];
+        ASSERT_TRUE(other->load(
+            m_dir.write("other.vxpm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project>" +
+                                          next.transform + "</project></data>")));
+        for (const bool global : {true, false}) {
+            SCOPED_TRACE(global ? "as the process's project"
+                                : std::string("beside a project in ") + next.name);
+            // As the program opens a project: reset, then load.
+            auto back = freshProject();
+            vxPMProject = global ? back.get() : other.get();
+            ASSERT_TRUE(back->load(project));
+            ASSERT_EQ(back->getVertices().getVertexCount(), 1);
+            const TvxPMVertexAbstract& source = *back->getVertices().getVertex(1);
+            ASSERT_EQ(source.getVertexCount(), 4);
+            // The source may keep its points in another order: each lies on its own expected point.
+            for (int32_t i = 1; i <= 4; ++i) {
+                const TFloat2d p = makeFloat2d(source.getVertex(i)->x, source.getVertex(i)->y);
+                double nearest = std::numeric_limits<double>::max();
+                for (const TFloat2d& e : expected)
+                    nearest = std::min(nearest, getDistance2d(p, e));
+                EXPECT_LT(nearest, 0.001) << i;
+            }
+            ASSERT_EQ(back->getAreas().getAreasCount(), 1);
+            TFloat2d amin{}, amax{};
+            ASSERT_TRUE(back->getAreas().getArea(1)->getMinmax(amin, amax));
+            EXPECT_NEAR(getDistance2d(amin, emin), 0, 0.001);
+            EXPECT_NEAR(getDistance2d(amax, emax), 0, 0.001);
+            EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR), std::vector<std::string>{});
+            vxPMProject = nullptr;
         }
-        ASSERT_EQ(back->getAreas().getAreasCount(), 1);
-        TFloat2d amin{}, amax{};
-        ASSERT_TRUE(back->getAreas().getArea(1)->getMinmax(amin, amax));
-        EXPECT_NEAR(getDistance2d(amin, emin), 0, 0.001);
-        EXPECT_NEAR(getDistance2d(amax, emax), 0, 0.001);
-        EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR), std::vector<std::string>{});
-        vxPMProject = nullptr;
     }
 }
 

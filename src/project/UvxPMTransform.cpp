@@ -41,7 +41,7 @@ void setHeightTransformerMaker(TvxPMHeightTransformerMaker Amaker) {
 
 VX_REGISTER_CLASS(TvxPMTransform, TvxPMObject)
 
-TvxPMTransform::TvxPMTransform() {
+TvxPMTransform::TvxPMTransform(const TvxPMProjectInterface* Aproject) : m_project(Aproject) {
     TWriteGuard guard(*this);
     setDefaults();
 }
@@ -140,7 +140,7 @@ void TvxPMTransform::assign(TvxPMTransform& Asource) {
 }
 
 std::unique_ptr<TvxPMTransform> TvxPMTransform::clone() {
-    auto copy = std::make_unique<TvxPMTransform>();
+    auto copy = std::make_unique<TvxPMTransform>(m_project);
     TWriteGuard guard(*copy);
     copy->assign(*this);
     return copy;
@@ -163,15 +163,12 @@ bool TvxPMTransform::isEqual(const TvxPMTransform& Atransform) const {
     return true;
 }
 
-std::unique_ptr<TProjectionInterface> TvxPMTransform::getTargetProjection() {
-    if (TvxPMProjectInterface* project = vxPMProject)
-        return project->getTargetProjection();
-    return projectionOr84(nullptr);
+std::unique_ptr<TProjectionInterface> TvxPMTransform::getTargetProjection() const {
+    return m_project ? m_project->getTargetProjection() : projectionOr84(nullptr);
 }
 
-TvxPMHelmert* TvxPMTransform::getTargetHelmert() {
-    TvxPMProjectInterface* project = vxPMProject;
-    return project ? project->getTargetHelmert() : nullptr;
+TvxPMHelmert* TvxPMTransform::getTargetHelmert() const {
+    return m_project ? m_project->getTargetHelmert() : nullptr;
 }
 
 std::unique_ptr<TProjectionInterface> TvxPMTransform::getSourceProjection() const {
@@ -270,9 +267,9 @@ void TvxPMTransform::writeToBIM(TBIMObject& AbimObject) const {
         std::unique_ptr<TBIMObject> object = Ashared ? Ashared->getBIMObject() : nullptr;
         AbimObject.SetOrRemoveIfDefault_Reference(Aattribute, object.get());
     };
-    TvxPMProjectInterface* project = vxPMProject;
     setReference(TBIM_ATTRIBUTE_TRANSFORMATION_SYSTEM_SOURCE, m_sourceSystem);
-    setReference(TBIM_ATTRIBUTE_TRANSFORMATION_SYSTEM_TARGET, project ? project->getTargetSystem() : nullptr);
+    setReference(TBIM_ATTRIBUTE_TRANSFORMATION_SYSTEM_TARGET,
+                 m_project ? m_project->getTargetSystem() : nullptr);
     setReference(TBIM_ATTRIBUTE_TRANSFORMATION_HELMERT_SOURCE, m_sourceHelmert);
     setReference(TBIM_ATTRIBUTE_TRANSFORMATION_HELMERT_TARGET, getTargetHelmert());
     setReference(TBIM_ATTRIBUTE_TRANSFORMATION_GEOSHIFT, m_NTv2);

@@ -19,6 +19,7 @@ class THeightTransformerInterface;
 class TProjectionInterface;
 class TTransformerInterface;
 class TXMLTag;
+class TvxPMProjectInterface;
 
 // Datum modes.
 inline constexpr int32_t TRANSFORM_MODE_NONE = 0;
@@ -35,8 +36,9 @@ void setHeightTransformerMaker(TvxPMHeightTransformerMaker Amaker);
 class TvxPMTransform : public TvxPMObject {
     VX_CLASS(TvxPMTransform)
 public:
-    // The defaults; reports changed, as the source system is set through its setter.
-    TvxPMTransform();
+    // The defaults; reports changed, as the source system is set through its setter. Aproject
+    // is the project whose target system the coordinates go to (may be null: then WGS84 9/0).
+    explicit TvxPMTransform(const TvxPMProjectInterface* Aproject = nullptr);
     ~TvxPMTransform() override;
 
     void reset() override;
@@ -66,7 +68,7 @@ public:
 
     // Takes every setting of Asource (read-locked here); the caller holds this one's write lock.
     void assign(TvxPMTransform& Asource);
-    // A copy owned by the caller, who holds this one's read lock.
+    // A copy for the same project, owned by the caller, who holds this one's read lock.
     std::unique_ptr<TvxPMTransform> clone();
     // Same modes, source system and height shift; a map, Helmert set or grid only counts
     // when both sides have one.
@@ -82,12 +84,13 @@ public:
     void writeToBIM(TBIMObject& AbimObject) const;
 
     // The project's target projection and Helmert set (WGS84 9/0 and none without a project).
-    static std::unique_ptr<TProjectionInterface> getTargetProjection();
-    static TvxPMHelmert* getTargetHelmert();
+    std::unique_ptr<TProjectionInterface> getTargetProjection() const;
+    TvxPMHelmert* getTargetHelmert() const;
     // The projection of the source system, WGS84 9/0 when it has none.
     std::unique_ptr<TProjectionInterface> getSourceProjection() const;
 
 private:
+    const TvxPMProjectInterface* m_project;
     int32_t m_mode = TRANSFORM_MODE_NONE;
     int32_t m_heightmode = 0;
     TvxPMMap* m_map = nullptr;

@@ -220,8 +220,8 @@ TEST(ImportTransform, XmlRoundTripAndTheOlderForms) {
 TEST(ImportTransform, TheTransformerLogsAMissingDatumChange) {
     test::TGeoCatalogueScope catalogue;
     test::TEngineLogScope logScope;
+    // The transformation finds the target in the project it is made for, not the process's.
     TvxPMProject project;
-    vxPMProject = &project;
     struct TCase {
         const char* source;
         const char* target;
@@ -239,7 +239,7 @@ TEST(ImportTransform, TheTransformerLogsAMissingDatumChange) {
     for (const TCase& c : cases) {
         project.setTargetSystem(server().getSystem(c.target, c.target[0] == 'W' ? 9 : 12, 0));
         project.setTargetHelmert(c.targetHelmert ? someHelmert(598.1) : nullptr);
-        TvxPMTransform transform;
+        TvxPMTransform transform(&project);
         transform.setSourceSystem(server().getSystem(c.source, 9, 0));
         transform.setMode(c.mode);
         if (c.mode == TRANSFORM_MODE_HELMERT)
@@ -268,5 +268,4 @@ TEST(ImportTransform, TheTransformerLogsAMissingDatumChange) {
     shifted.getHeightTransformer(height);
     height->transform(10, z);
     EXPECT_EQ(z, 12.5);
-    vxPMProject = nullptr;
 }

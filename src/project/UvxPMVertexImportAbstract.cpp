@@ -16,9 +16,7 @@ namespace vx {
 VX_REGISTER_ABSTRACT_CLASS(TvxPMVertexImportAbstract, TvxPMVertexAbstract)
 
 TvxPMVertexImportAbstract::TvxPMVertexImportAbstract(bool Acartesian)
-    : m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                              : std::make_unique<TvxPMTransform>()),
-      m_cartesian(Acartesian) {}
+    : m_transform(std::make_unique<TvxPMTransform>()), m_cartesian(Acartesian) {}
 
 TvxPMVertexImportAbstract::~TvxPMVertexImportAbstract() = default;
 
@@ -45,6 +43,10 @@ int32_t TvxPMVertexImportAbstract::load(const std::string& Afilename) {
 int32_t TvxPMVertexImportAbstract::reload() {
     m_readCode = readVertices();
     return m_readCode;
+}
+
+void TvxPMVertexImportAbstract::setProject(TvxPMProjectInterface& Aproject) {
+    m_transform = Aproject.cloneSourceDefaultTransform();
 }
 
 void TvxPMVertexImportAbstract::setTransform(TvxPMTransform& Atransform) {

@@ -13,6 +13,7 @@
 namespace vx {
 
 class TDBFilesStamp;
+class TvxPMProjectInterface;
 class TvxPMTransform;
 
 class TvxPMVertexImportAbstract : public TvxPMVertexAbstract {
@@ -47,6 +48,10 @@ public:
     // Takes the settings of Atransform; the file is not read again. The caller holds this
     // source's write lock.
     void setTransform(TvxPMTransform& Atransform);
+    // The project the source belongs to: its transformation becomes a copy of the project's
+    // default one. Sources are made by their kind's name, so whoever makes one calls this
+    // before reading or loading it.
+    void setProject(TvxPMProjectInterface& Aproject);
     // Read the file again (after the transformation changed); nothing is logged.
     virtual int32_t reload();
     virtual int32_t updateTransform() { return reload(); }

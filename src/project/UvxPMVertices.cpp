@@ -178,7 +178,7 @@ void TvxPMVertices::save(TXMLTag& Axmltag) {
 
 void TvxPMVertices::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
-    loadListItems<TvxPMVertexAbstract>(Axmltag, m_vertices, [](const TXMLTag& Achild, bool& loaded) {
+    loadListItems<TvxPMVertexAbstract>(Axmltag, m_vertices, [this](const TXMLTag& Achild, bool& loaded) {
         const std::string type = Achild.getParam("type");
         std::unique_ptr<TvxPMVertexAbstract> source = createSource(currentKind(type));
         if (!source) {
@@ -188,6 +188,9 @@ void TvxPMVertices::load(const TXMLTag& Axmltag) {
         }
         {
             TWriteGuard guard(*source);
+            auto* import = dynamic_cast<TvxPMVertexImportAbstract*>(source.get());
+            if (import && m_project)
+                import->setProject(*m_project);
             source->load(Achild);
         }
         // A source whose file could not be read stays (it has no points, so nothing uses

@@ -16,6 +16,7 @@ namespace vx {
 
 class TvxPMTransform;
 class TXMLTag;
+class TvxPMProjectInterface;
 
 // The kind every older file kind of point files is read as.
 inline constexpr const char* VERTEX_IMPORT_BASE = "TvxPMVertexImportBase";
@@ -23,7 +24,9 @@ inline constexpr const char* VERTEX_IMPORT_BASE = "TvxPMVertexImportBase";
 class TvxPMVertices : public TvxPMObjectBIM {
     VX_CLASS(TvxPMVertices)
 public:
-    TvxPMVertices() : m_vertices(64) {}
+    // Aproject: the project the sources belong to, whose default transformation the sources
+    // read start from (may be null).
+    explicit TvxPMVertices(TvxPMProjectInterface* Aproject = nullptr) : m_project(Aproject), m_vertices(64) {}
 
     bool getChanged() const override;
     void reset() override;
@@ -62,6 +65,7 @@ public:
     void load(const TXMLTag& Axmltag);
 
 private:
+    TvxPMProjectInterface* m_project;
     TDBObjectBase m_vertices;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/UGlyphOutlines.h"
 #include "platform/URegistry.h"
 #include "platform/UTickClock.h"
+#include "render/UUtilsMatrixGL.h"
 #include "render/UoglContext.h"
 #include "render/UoglEngineClientInterface.h"
 #include "render/UoglProbe.h"
@@ -224,9 +225,9 @@ void ToglEngine::beginScene() {
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(m_perspective->getProjection()->data());
+    glLoadMatrix(m_perspective->getProjection());
     glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(m_perspective->getModelView()->data());
+    glLoadMatrix(m_perspective->getModelView());
     m_activeMaterial = nullptr;
 }
 
@@ -445,7 +446,7 @@ void ToglEngine::drawIdent(ToglEngineDrawState& Astate, int32_t Aftyp, ToglObjec
 void ToglEngine::drawSingle(ToglEngineDrawState& Astate, const TMatrix& Amatrix, int32_t Aftyp,
                             ToglObjectIndices* Aindices) {
     glPushMatrix();
-    glMultMatrixf(Amatrix.data());
+    glMultMatrix(Amatrix);
     drawIdent(Astate, Aftyp, Aindices);
     glPopMatrix();
 }
@@ -464,7 +465,9 @@ void ToglEngine::drawObject(ToglObject* Aobject, const TMatrix* Amatrix, ToglMat
     // Immediate meshes are drawn whole: the render-time limit is for the draw list.
     state.full = true;
     if (bindVertices(&Aobject->vertices())) {
-        if (Amaterial && isAllowMaterialChange())
+        // A material given with the mesh is the caller's choice for it (the lit arrow heads
+        // of the axes while material change is off); the items' own ones follow that switch.
+        if (Amaterial)
             setMaterial(Amaterial, 0, -1);
         for (int32_t i = 1; i <= Aobject->maxind(); ++i) {
             const ToglObjectData& item = *Aobject->getItemData(i);

@@ -22,6 +22,7 @@
 #include "platform/URegistry.h"
 #include "platform/USettingsStore.h"
 #include "platform/UTickClock.h"
+#include "render/UUtilsMatrixGL.h"
 #include "render/UoglContext.h"
 #include "render/UoglEngine.h"
 #include "render/UoglEngineClientInterface.h"
@@ -498,6 +499,82 @@ TEST_F(OglEngineTest, SetMaterialAgainstStateReadBack) {
     m_engine->setMaterial(same, 0, -1);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    m_context->endDraw();
+}
+
+// An engine whose frame a test opens and closes itself, for drawing at once.
+class TImmediateEngine : public ToglEngine {
+public:
+    using ToglEngine::doneDraw;
+    using ToglEngine::initDraw;
+};
+
+// A mesh drawn with a material of its own takes that material even while material change is
+// off, as the axes draw their lit arrow heads over unlit lines; drawn without one, its
+// items' materials stay out then.
+TEST_F(OglEngineTest, AGivenMaterialIsTakenWhileMaterialChangeIsOff) {
+    start(16, 16);
+    TImmediateEngine engine;
+    engine.initContext(m_context.get());
+    auto mesh = std::make_unique<ToglObject>();
+    for (const auto& [x, y] : {std::pair{2.0, 2.0}, std::pair{14.0, 2.0}, std::pair{14.0, 14.0}})
+        mesh->vertices().add(x, y, 0, 0, 0, 1, 0, 0);
+    ToglMaterial* itemMaterial = material({0, 1, 0, 1}, 385, 1, 2);
+    mesh->getItemIndices(mesh->addAndUse(OGL_FACE_TRIANGLES, itemMaterial)).addTriangle(true, 1, 2, 3);
+    ToglMaterial* unlit = material({1, 0, 0, 1}, 384, 1, 3);
+    ToglMaterial* lit = material({1, 0, 0, 1}, 385, 1, 4);
+    ToglSetup setup;
+    ToglPerspectiveProject perspective;
+    ASSERT_TRUE(engine.initDraw(&setup, m_context.get(), &perspective, 16, 16, 16, 16));
+    engine.setAllowMaterialChange(true);
+    engine.setMaterial(unlit, 0, -1);
+    engine.setAllowMaterialChange(false);
+    engine.dObject(0, mesh.get());
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING)) << "the item's lit material stays out";
+    engine.dObject(0, mesh.get(), lit);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING)) << "the given lit material is current";
+    engine.setAllowMaterialChange(true);
+    engine.doneDraw();
+}
+
+// The matrix helpers against Mesa's own matrices: what Mesa builds from a translation, a
+// rotation and a scale reads back as the program's matrices; a loaded matrix reads back
+// unchanged in either matrix mode, and multiplying the current matrix gives the program's
+// product.
+TEST_F(OglEngineTest, MatrixHelpersAgreeWithMesasMatrices) {
+    start(8, 8);
+    ASSERT_TRUE(m_context->beginDraw());
+    auto expectNear = [](const TMatrix& Agot, const TMatrix& Aexpected, const char* Awhat) {
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_NEAR(Agot[i], Aexpected[i], 1e-5 * (1 + std::abs(Aexpected[i])))
+                << Awhat << " element " << i;
+    };
+    TMatrix t{}, r{}, sc{}, frustum{}, got{};
+    TMatrixHelper::translate(3, -2, 5, t);
+    TMatrixHelper::rotate(0.7, 0.6, 0, 0.8, r);
+    TMatrixHelper::scale(2, 0.5, 4, sc);
+    TMatrixHelper::frustum(-1, 1.5, -0.5, 0.75, 1, 100, frustum);
+    const TMatrix placed = TMatrixHelper::multiply(TMatrixHelper::multiply(t, r), sc);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(3, -2, 5);
+    glRotatef(static_cast<float>(0.7 * 180 / M_PI), 0.6f, 0, 0.8f);
+    glScalef(2, 0.5f, 4);
+    glGetMatrix(GL_MODELVIEW_MATRIX, got);
+    expectNear(got, placed, "translate, rotate, scale");
+    glLoadMatrix(placed);
+    glGetMatrix(GL_MODELVIEW_MATRIX, got);
+    EXPECT_EQ(got, placed);
+    glMultMatrix(&t);
+    glGetMatrix(GL_MODELVIEW_MATRIX, got);
+    expectNear(got, TMatrixHelper::multiply(placed, t), "multiplied");
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrix(&frustum);
+    glGetMatrix(GL_PROJECTION_MATRIX, got);
+    EXPECT_EQ(got, frustum);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
     m_context->endDraw();
 }
 

@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include "platform/CodePage.h"
+#include "render/UUtilsMatrixGL.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/types/UoglPerspective.h"
 
@@ -294,7 +295,7 @@ void ToglEnginePrimitiveText3D::dText(int32_t Alayer, bool AdrawBackground, bool
     for (size_t i = lines.size(); i-- > 0;) {
         if (listbase != 0) {
             glPushMatrix();
-            glMultMatrixf(m_matrix.data());
+            glMultMatrix(m_matrix);
             glListBase(listbase);
             glCallLists(static_cast<GLsizei>(lines[i].size()), GL_UNSIGNED_SHORT, lines[i].data());
             glFrontFace(GL_CCW);

@@ -1,15 +1,18 @@
 #include "render/UoglOffscreenTarget.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/UBitmapBMP.h"
 #include "core/UDataStream.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UThreadOwn.h"
 #include "core/UTiledBitmap.h"
 #include "render/UoglOrbitCamera.h"
 #include "render/UoglPlanCameras.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UStringResource.h"
 #include "scene/objects/UoglCameraInterface.h"
 #include "scene/objects/UoglEngineInterface.h"
@@ -177,13 +180,18 @@ bool ToglOffscreenTarget::render(TTiledBitmapAbstract& Abitmap, int32_t Aleft, i
         m_camera = std::move(tileCamera);
         std::unique_ptr<TCancelThread> cancel = TThreadOwn::create<TCancelThread>();
         bool drawn = true;
+        int32_t failedX = 0, failedY = 0;
         for (int32_t i = 0; i < m_slicesX && drawn && !cancel->cancel(); ++i) {
             for (int32_t j = 0; j < m_slicesY; ++j) {
                 tiling->setTile(i, j);
                 tile.reset();
                 // A tile that could not be drawn must not pass for a white one.
                 drawn = drawToBitmap(tile);
-                if (!drawn || cancel->cancel())
+                if (!drawn) {
+                    failedX = i, failedY = j;
+                    break;
+                }
+                if (cancel->cancel())
                     break;
                 tile.setTargetFormat(1, false);
                 const int32_t w = tile.getWidth(), h = tile.getHeight();
@@ -194,14 +202,22 @@ bool ToglOffscreenTarget::render(TTiledBitmapAbstract& Abitmap, int32_t Aleft, i
                     Abitmap.merge(tile, left, top, right, bottom);
             }
         }
+        TProcessLogInterface* log = application().processLog;
         if (cancel->cancel()) {
-            if (TProcessLogInterface* log = application().processLog) {
+            if (log) {
                 TStringResourceInterface* texts = getStringResource();
                 log->addWarning(texts ? texts->getString("IDS_app_cancel") : "IDS_app_cancel");
             }
+        } else if (!drawn) {
+            if (log)
+                log->addError(resourceText("IDS_app_offscreen_tile",
+                                           {std::to_string(failedX + 1), std::to_string(failedY + 1)}));
         } else {
-            result = drawn && Abitmap.getStream() && Abitmap.getStream()->error() == 0;
+            result = Abitmap.getStream() && Abitmap.getStream()->error() == 0;
         }
+        // An unfinished picture never takes the place of an earlier file of its name.
+        if (TDataStreamInterface* stream = Abitmap.getStream(); !result && stream && stream->error() == 0)
+            stream->setError(RESULT_NO_DATA);
         cancel.reset();
         tileCamera = std::move(m_camera);
         m_camera = std::move(own);

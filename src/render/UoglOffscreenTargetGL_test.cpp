@@ -24,6 +24,7 @@
 #include "render/UoglEngineClientInterface.h"
 #include "render/UoglOffscreenTarget.h"
 #include "render/UoglPlanCameras.h"
+#include "resources/UResourceHooks.h"
 #include "scene/objects/UoglEngineCullingInterface.h"
 #include "scene/objects/UoglMaterial.h"
 #include "scene/objects/UoglMaterials.h"
@@ -270,13 +271,29 @@ TEST_F(OglOffscreenTarget, EscapeEndsAfterTheCurrentTile) {
     EXPECT_EQ(m_engine->getLineWidthMultiplyer(), 1);
 }
 
-TEST_F(OglOffscreenTarget, AFailedTileFailsTheRun) {
-    auto target = tiledTarget();
-    target->failAt = 3;
-    auto bitmap = target->createTiledBitmap(m_dir.file("failed.bmp"), 0);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_FALSE(target->render(*bitmap, 0, 0, 3 * TILE - 1, 2 * TILE - 1, 96));
-    EXPECT_EQ(target->tiles.size(), 3u) << "the run ends at the failed tile";
+// A tile that fails (the third: column 2, row 1) ends the run with an error
+// naming it, and the earlier picture of that name stays byte for byte, in every format.
+TEST_F(OglOffscreenTarget, AFailedTileFailsTheRunAndKeepsTheEarlierPicture) {
+    for (const int32_t format : {0, ToglOffscreenTarget::FORMAT_TGA, ToglOffscreenTarget::FORMAT_TIF}) {
+        SCOPED_TRACE(format);
+        test::TApplicationLogScope logScope;
+        const std::string earlier = std::string("earlier picture\0\xff", 17) + std::to_string(format);
+        const std::string file = m_dir.write("failed" + std::to_string(format), earlier);
+        auto target = tiledTarget();
+        target->failAt = 3;
+        auto bitmap = target->createTiledBitmap(file, format);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_FALSE(target->render(*bitmap, 0, 0, 3 * TILE - 1, 2 * TILE - 1, 96));
+        EXPECT_EQ(target->tiles.size(), 3u) << "the run ends at the failed tile";
+        EXPECT_NE(bitmap->close(), 0);
+        bitmap.reset();
+        EXPECT_EQ(test::readFile(file), earlier);
+        EXPECT_EQ(test::fileNamesIn(m_dir.path()).size(), 1u) << "nothing left beside it";
+        ASSERT_EQ(logScope.log.lines.size(), 1u);
+        EXPECT_EQ(logScope.log.lines[0].first, PROCESSLOG_ERROR);
+        EXPECT_EQ(logScope.log.lines[0].second, resourceText("IDS_app_offscreen_tile", {"2", "1"}));
+        std::remove(file.c_str());
+    }
 }
 
 TEST_F(OglOffscreenTarget, ARefusedSizeLeavesAnEarlierFileAlone) {

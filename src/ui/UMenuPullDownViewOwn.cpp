@@ -6,6 +6,7 @@
 #include "ui/UUiServices.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -284,19 +285,31 @@ void TMenuHandlerPopup::event(const QPoint& Aorigin, const TMenuBarViewEntry* Ae
     finish();
 }
 
-// Ends the popup at a mouse button pressed or released outside its pulldowns; the click
-// still reaches its target.
+// Ends the popup at a mouse button pressed or released outside its pulldowns, and at Escape;
+// the click still reaches its target. The release of a button held while the popup opened
+// ends the click that opened it (a right click opens its menu on the press), not the popup.
 class TPopup::TClickFilter final : public QObject {
 public:
     explicit TClickFilter(TPopup& Apopup) : m_popup(Apopup) {}
+    // The buttons held now are released without ending the popup.
+    void holdButtons() { m_held = QGuiApplication::mouseButtons(); }
     bool eventFilter(QObject* Awatched, QEvent* Aevent) override {
         const QEvent::Type type = Aevent->type();
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(Aevent)->key() == Qt::Key_Escape &&
+            isPopupOpen()) {
+            m_popup.m_menuhandler->finish();
+            return true;
+        }
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
             type != QEvent::MouseButtonDblClick)
             return false;
         const auto button = static_cast<QMouseEvent*>(Aevent)->button();
         if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton)
             return false;
+        // The release passes every parent of its widget; only a new press ends the hold.
+        if (type == QEvent::MouseButtonRelease && (m_held & button) != 0)
+            return false;
+        m_held &= ~button;
         const auto* widget = qobject_cast<QWidget*>(Awatched);
         if (widget != nullptr && !m_popup.m_pulldownmenus.contains(widget))
             m_popup.m_menuhandler->finish();
@@ -305,6 +318,7 @@ public:
 
 private:
     TPopup& m_popup;
+    Qt::MouseButtons m_held;
 };
 
 TPopup::TPopup(QWidget* Aowner)
@@ -366,6 +380,7 @@ int32_t TPopup::popup(const QPoint& Apoint, TMenuBarViewEntry*& Aselected) {
     if (isPopup())
         return 0;
     setPopupOpen(true);
+    m_filter->holdButtons();
     const QPoint at = m_owner->mapFromGlobal(Apoint) - QPoint(4, 4);
     createPulldown(at.x(), at.y(), 0, m_menu.get());
     while (!m_menuhandler->isFinished()) {

@@ -6,7 +6,9 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -218,6 +220,38 @@ TEST_F(PopupTest, OpeningASiblingsSubMenuClosesTheOther) {
     popup.deletePullDown();
     EXPECT_EQ(popup.pulldownmenus().getCount(), 0);
     EXPECT_FALSE(ofB->isVisible());
+}
+
+// A right click opens its menu on the press: the release of that button, wherever the
+// mouse is then, leaves the menu open; Escape closes it without a command. A new press
+// outside still closes a menu.
+TEST_F(PopupTest, TheOpeningClicksReleaseKeepsItOpenAndEscapeClosesIt) {
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "a press outside");
+        // As the tree does: the menu is made and shown while its press is delivered.
+        QTest::mousePress(&m_form, Qt::RightButton, {}, QPoint(40, 40));
+        TPopup popup(&m_form);
+        popup.addCommand("Alpha", 10, -1, 0, true);
+        bool openAfterRelease = false;
+        bool closed = false;
+        const int32_t result = run(popup, [&] {
+            QTest::mouseRelease(&m_form, Qt::RightButton, {}, QPoint(60, 60));
+            QApplication::processEvents();
+            openAfterRelease = !popup.menuhandler()->isFinished() && popup.pulldownmenus().getCount() == 1;
+            if (escape) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&m_form, &key);
+            } else {
+                QTest::mousePress(&m_form, Qt::LeftButton, {}, QPoint(5, 5));
+                QTest::mouseRelease(&m_form, Qt::LeftButton, {}, QPoint(5, 5));
+            }
+            closed = popup.menuhandler()->isFinished();
+        });
+        EXPECT_TRUE(openAfterRelease);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(TPopup::isPopup());
+    }
 }
 
 } // namespace

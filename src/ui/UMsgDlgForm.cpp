@@ -135,7 +135,8 @@ void TMsgDlgForm::addButtons(int32_t Abuttons) {
         button->caption = text(kind.caption);
         button->modalresult = kind.result;
         button->shortcut = kind.shortcut;
-        button->Default = kind.result == mrOk;
+        // Enter answers OK, or Yes in a question without OK, so that a question has its default.
+        button->Default = kind.result == mrOk || (kind.result == mrYes && (Abuttons & mbOK) == 0);
         button->cancel = kind.result == mrCancel;
         // Yes always and OK with company go left; Cancel always and No beside Yes alone go right.
         const bool onLeft = kind.result == mrYes || (kind.result == mrNo && count != 2) ||

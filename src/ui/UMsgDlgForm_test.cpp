@@ -129,7 +129,9 @@ TEST_F(MessageDialogTest, AltLettersAndEnterAnswerTheShownDialog) {
     };
     for (const Case c :
          {Case{6, Qt::Key_J, Qt::AltModifier, mrYes}, Case{6, Qt::Key_N, Qt::AltModifier, mrNo},
-          Case{1, Qt::Key_Escape, Qt::NoModifier, mrCancel}, Case{4, Qt::Key_Return, Qt::NoModifier, mrOk}}) {
+          Case{1, Qt::Key_Escape, Qt::NoModifier, mrCancel}, Case{4, Qt::Key_Return, Qt::NoModifier, mrOk},
+          // A question without OK takes Enter as Yes.
+          Case{5, Qt::Key_Return, Qt::NoModifier, mrYes}, Case{6, Qt::Key_Return, Qt::NoModifier, mrYes}}) {
         auto form = build(c.kind, "Go on?");
         form->show();
         form->activateWindow();

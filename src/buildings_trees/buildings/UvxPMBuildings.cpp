@@ -19,7 +19,8 @@ VX_REGISTER_CLASS(TvxPMBuildings, TvxPMProjectMember)
 namespace {
 
 const bool registered = [] {
-    registerProjectMember("buildingsgroups", [] { return std::make_unique<TvxPMBuildings>(); });
+    registerProjectMember("buildingsgroups",
+                          [](TvxPMProjectInterface&) { return std::make_unique<TvxPMBuildings>(); });
     return true;
 }();
 
@@ -98,7 +99,8 @@ bool TvxPMBuildings::generate(const std::string& Afilename, TvxPMBuildingsGroup*
                               const TCancelThread* Acancel) {
     TvxPMBuildingsGenerateRes generator(Afilename);
     generator.setCancel(Acancel);
-    generate(generator, AbuildingsGroup);
+    if (generator.ready())
+        generate(generator, AbuildingsGroup);
     if (generator.canceled()) {
         generator.discard();
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_CANCELLED));

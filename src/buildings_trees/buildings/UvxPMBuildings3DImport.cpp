@@ -39,17 +39,22 @@ TvxPMBuildings3DImport::~TvxPMBuildings3DImport() = default;
 
 void TvxPMBuildings3DImport::load(const TXMLTag& Axmltag) {
     loadSource(Axmltag);
-    importFile();
+    // A project that loads says when a file is gone or cannot be transformed, or the list
+    // would look merely empty.
+    importLogged();
     setUnChanged();
 }
 
 void TvxPMBuildings3DImport::load(const std::string& Afilename) {
     m_filename = Afilename;
-    const int32_t code = importFile();
-    if (code > 0)
-        logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_INPUT_UNREADABLE, {Afilename, getErrorText(code)}));
+    importLogged();
     setChanged();
+}
+
+void TvxPMBuildings3DImport::importLogged() {
+    if (const int32_t code = importFile(); code > 0)
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_INPUT_UNREADABLE, {m_filename, getErrorText(code)}));
 }
 
 int32_t TvxPMBuildings3DImport::importFile() {

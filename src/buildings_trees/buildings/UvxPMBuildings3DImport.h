@@ -22,7 +22,8 @@ public:
     using TvxPMBuildingsFileSource::TvxPMBuildingsFileSource;
     ~TvxPMBuildings3DImport() override;
 
-    // Reads the file named there with the transformation just read; a failure stays silent.
+    // Reads the file named there with the transformation just read; a failure goes to the
+    // process log with the reason.
     void load(const TXMLTag& Axmltag) override;
 
     // A new import of Afilename (a failure goes to the process log with the reason); the
@@ -41,6 +42,10 @@ public:
 protected:
     // 13 for a refused file, else importBuildings' result; then the base's importFile.
     int32_t takeImporter(std::unique_ptr<TBuildingImporter> Aimporter);
+
+private:
+    // Reads the file; a failure goes to the process log with the file name and the reason.
+    void importLogged();
 };
 
 class TvxPMBuildingsCityGML : public TvxPMBuildings3DImport {

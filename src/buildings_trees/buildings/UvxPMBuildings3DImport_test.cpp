@@ -231,8 +231,7 @@ TEST_F(Buildings3dTest, TheSettingsSideFileReplacesTheExtension) {
 }
 
 // Refused files and unusable transformations: code 13 in the log with the file name, no
-// building; reload after the transformation is mended fills the list. A load from the
-// project file stays silent.
+// building; reload after the transformation is mended fills the list silently.
 TEST_F(Buildings3dTest, FailuresAreReportedOnceAndLeaveTheListEmpty) {
     const struct {
         const char* title;
@@ -404,6 +403,18 @@ TEST_F(Buildings3dTest, ImportListsRoundTripThroughTheProjectFile) {
     std::filesystem::create_directories(std::filesystem::path(second).parent_path());
     ASSERT_TRUE(other.project().save(second));
     EXPECT_EQ(test::readFile(second), test::readFile(first));
+
+    // With the BFX file gone, opening the project names it in the log, as a new import does;
+    // the CityGML list still reads.
+    std::filesystem::remove(bfx);
+    TProjectScope third;
+    ASSERT_TRUE(third.project().load(first));
+    EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR),
+              (std::vector<std::string>{
+                  resourceText(TEXT_INPUT_UNREADABLE, {bfx, getErrorText(RESULT_BAD_FORM)})}));
+    auto& town = dynamic_cast<TvxPMBuildingsGroup&>(*third.root().getBuildings(1));
+    EXPECT_EQ(dynamic_cast<TvxPMBuildings3d&>(*town.getBuildings(1)).getBuildingCount(), 5);
+    EXPECT_EQ(dynamic_cast<TvxPMBuildings3d&>(*town.getBuildings(2)).getBuildingCount(), 0);
 }
 
 // The BIM object of a 3-D building, read by sqlite3: its CityGML id and the locations of the

@@ -31,6 +31,7 @@
 #include "geometry/UDBPolygon.h"
 #include "geometry/UDBPolygons.h"
 #include "geometry/UEngineOutlineConversions.h"
+#include "project/UvxPMGenerate.h"
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMProjectResourceManager.h"
 #include "resources/UResforgeInventory.h"
@@ -322,21 +323,31 @@ TvxPMBuildingsGenerateRes::TvxPMBuildingsGenerateRes(const std::string& Aresfile
     // The run writes into a folder of its own beside the output; only a complete run moves
     // its files into place, so the earlier ones survive a failed, cancelled or killed run.
     const fs::path output(Aresfilename);
-    m_staging = (output.parent_path() / ("." + output.filename().string() + ".staging")).string() + "/";
-    std::error_code error;
-    fs::remove_all(m_staging, error);
-    fs::create_directories(m_staging, error);
-    m_writer->setPath(m_staging);
     m_writer->setFilename(output.filename().string());
-    m_writer->cleanResources();
+    const TResourceWriterManager& writer = *m_writer;
+    m_publisher = std::make_unique<TOutputPublisher>(
+        getFilePath(Aresfilename), output.filename().string(),
+        [&writer](const std::string& Aname) { return isGeneratedOutput(writer, Aname); },
+        fs::path(m_writer->getResDefinitionFilename()).filename().string());
+    // Without its folder the run writes nothing: close() then fails it.
+    if (m_publisher->prepare()) {
+        m_writer->setPath(m_publisher->stagingPath());
+        m_writer->cleanResources();
+    } else {
+        keep(RESULT_CANNOT_CREATE);
+    }
     std::string info;
     if (vxPMProject)
         info = vxPMProject->getResman().getInfo();
     m_inv->newInventory(Aresfilename, info + " buildings");
-    if (vxPMProject) {
+    if (vxPMProject && ready()) {
         TReadGuard<TvxPMProjectInterface> guard(*vxPMProject);
         m_storageOpen = vxPMProject->createBIMStorage(m_writer->getResFilename(0)) != nullptr;
     }
+}
+
+bool TvxPMBuildingsGenerateRes::ready() const {
+    return m_publisher && !m_publisher->stagingPath().empty();
 }
 
 TvxPMBuildingsGenerateRes::~TvxPMBuildingsGenerateRes() {
@@ -420,6 +431,10 @@ void TvxPMBuildingsGenerateRes::closeStorage(bool Asave) {
 int32_t TvxPMBuildingsGenerateRes::close() {
     if (!m_inv)
         return m_result;
+    if (!ready()) {
+        discard();
+        return m_result;
+    }
     // The data sources of this run, in the order the process-wide manager holds them.
     ToglMetadataSourceManager* sources = metadataSourceManager();
     for (int32_t i = 1; sources && i <= sources->maxind(); ++i) {
@@ -443,10 +458,9 @@ int32_t TvxPMBuildingsGenerateRes::close() {
     m_inv.reset();
     keep(m_writer->closeResourceWriter());
     m_reswriter = nullptr;
-    if (m_result == 0 && !publish())
+    if (m_result == 0 && !m_publisher->publish())
         keep(RESULT_CANNOT_CREATE);
-    std::error_code error;
-    fs::remove_all(m_staging, error);
+    m_publisher.reset();
     return m_result;
 }
 
@@ -460,28 +474,7 @@ void TvxPMBuildingsGenerateRes::discard() {
     m_inv.reset();
     m_writer->closeResourceWriter();
     m_reswriter = nullptr;
-    std::error_code error;
-    fs::remove_all(m_staging, error);
-}
-
-bool TvxPMBuildingsGenerateRes::publish() {
-    const fs::path folder = fs::path(m_filename).parent_path();
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(m_staging, error)) {
-        fs::rename(entry.path(), folder / entry.path().filename(), error);
-        if (error)
-            return false;
-    }
-    if (error)
-        return false;
-    // Numbered files of a larger earlier run would be read as part of this one.
-    for (int32_t n = m_writer->getCount();; ++n) {
-        const fs::path earlier = folder / fs::path(m_writer->getResFilename(n)).filename();
-        if (!fs::exists(earlier, error))
-            break;
-        fs::remove(earlier, error);
-    }
-    return true;
+    m_publisher.reset();
 }
 
 } // namespace vx

@@ -11,6 +11,7 @@
 
 #include "core/ClassRegistry.h"
 #include "core/UDBSort.h"
+#include "core/UOutputPublisher.h"
 #include "core/UUtils2d.h"
 
 namespace vx {
@@ -132,6 +133,8 @@ public:
     void discard();
 
     const std::string& filename() const { return m_filename; }
+    // Whether the run has its folder to write into; otherwise it writes nothing and fails.
+    bool ready() const;
 
 private:
     TvxPMBuildingsGenerateRes(const std::string& Aresfilename, std::unique_ptr<TResforgeInventory> Ainv,
@@ -142,11 +145,9 @@ private:
     void keep(int32_t Aresult);
     // Closes the BIM storage; with Asave it must first be written whole into its file.
     void closeStorage(bool Asave);
-    // Moves the finished files into the output folder; false when one cannot be moved.
-    bool publish();
 
     std::string m_filename;
-    std::string m_staging;
+    std::unique_ptr<TOutputPublisher> m_publisher;
     std::unique_ptr<TResourceWriterManager> m_writer;
     TResourceWrite* m_reswriter = nullptr;
     std::unique_ptr<TResforgeInventory> m_inv;

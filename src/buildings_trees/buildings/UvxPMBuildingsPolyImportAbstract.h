@@ -25,7 +25,7 @@ public:
     // A new import of Afilename: reads it (a failure goes to the process log with the
     // reason) and builds the buildings; the caller holds the write lock.
     void load(const std::string& Afilename);
-    // Reads the file into the polygons: 0, or why it could not.
+    // Reads the file for generate: 0, or why it could not, which may leave part of it read.
     virtual int32_t importFile() = 0;
     // Reads the file again and rebuilds the buildings; nothing is logged.
     void reload() override;

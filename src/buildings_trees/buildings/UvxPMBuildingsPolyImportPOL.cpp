@@ -51,6 +51,7 @@ TvxPMBuildingsPolyImportPOL::TvxPMBuildingsPolyImportPOL(TvxPMBuildingInterface*
 void TvxPMBuildingsPolyImportPOL::reset() {
     TvxPMBuildingsPolyImportAbstract::reset();
     clearPolygons();
+    m_read.clear();
 }
 
 void TvxPMBuildingsPolyImportPOL::reload() {
@@ -59,6 +60,7 @@ void TvxPMBuildingsPolyImportPOL::reload() {
 }
 
 int32_t TvxPMBuildingsPolyImportPOL::importFile() {
+    m_read.clear();
     std::unique_ptr<TTransformerInterface> transformer;
     std::unique_ptr<THeightTransformerInterface> heightTransformer;
     {
@@ -72,30 +74,39 @@ int32_t TvxPMBuildingsPolyImportPOL::importFile() {
     const int32_t code = pol.load(m_filename);
     if (code != 0)
         return code;
-    TDBSortPointsAbstract* points = getPolygons().points();
+    // A polygon with a point the transformation refuses is left out, and the import says so.
+    bool refused = false;
     for (int32_t i = 1; i <= pol.maxind(); ++i) {
         const TDBPolygonAbstract& source = *pol.getPolygon(i);
-        auto polygon = std::make_unique<TDBPolygon3d>(points, false);
+        TReadPolygon polygon{source.code(), {}};
         for (int32_t j = 1; j <= source.count(); ++j) {
             const TFloat3d& p = *pol.polPoints().getPoint3d(source.getItemData(j));
             TFloat2d plan{};
             double z = 0.0;
             if (!transformer->transformxyxy(p.x, p.y, plan) || !heightTransformer->transform(p.z, z)) {
-                // The points already stored for it go with it.
-                for (int32_t k = 1; k <= polygon->count(); ++k)
-                    points->deleteItem(points->searchIndex(polygon->getItemData(k)));
-                polygon->clear();
+                refused = true;
+                polygon.points.clear();
                 break;
             }
-            polygon->add(plan, z, 0);
+            polygon.points.push_back(makeFloat3d(plan.x, plan.y, z));
         }
-        if (!polygon->hasData())
-            continue;
+        if (!polygon.points.empty())
+            m_read.push_back(std::move(polygon));
+    }
+    return refused ? RESULT_TRANSFORM_FAILED : 0;
+}
+
+void TvxPMBuildingsPolyImportPOL::polygonsFromRead() {
+    clearPolygons();
+    TDBSortPointsAbstract* points = getPolygons().points();
+    for (const TReadPolygon& read : m_read) {
+        auto polygon = std::make_unique<TDBPolygon3d>(points, false);
+        for (const TFloat3d& p : read.points)
+            polygon->add(p, 0);
         polygon->orientate(false);
-        polygon->setCode(source.code());
+        polygon->setCode(read.code);
         addPoly(std::move(polygon));
     }
-    return 0;
 }
 
 void TvxPMBuildingsPolyImportPOL::markRelative(TDBPolygon3d& Apolygon) const {
@@ -114,6 +125,9 @@ TvxPMPolyBuilding& TvxPMBuildingsPolyImportPOL::newBuilding(const std::string& A
 
 void TvxPMBuildingsPolyImportPOL::generate() {
     clear();
+    // Every run starts from the points as read, so that heights and shortened ridges of an
+    // earlier run never feed the next.
+    polygonsFromRead();
     if (m_genModeGeo == 1)
         generateByCodes();
     else

@@ -10,8 +10,10 @@
 // file was read anew.
 
 #include <cstdint>
+#include <vector>
 
 #include "buildings_trees/buildings/UvxPMBuildingsPolyImportAbstract.h"
+#include "core/UUtils3d.h"
 
 namespace vx {
 
@@ -53,6 +55,14 @@ public:
     void setCodeOffsetFL(int32_t Avalue) { changeValue(m_codeOffsetFL, Avalue); }
 
 private:
+    // A polygon of the file in project coordinates, as the transformation gave it.
+    struct TReadPolygon {
+        int32_t code;
+        std::vector<TFloat3d> points;
+    };
+
+    // The list's polygons anew from those read, each turned counter-clockwise.
+    void polygonsFromRead();
     void generateByCodes();
     void generateByPolygons();
     // Sets or clears bit 0 of every point's flag as the heights are relative or not.
@@ -69,6 +79,7 @@ private:
     int32_t m_codeGL_to = 9999;
     int32_t m_codeOffsetTL = 10000;
     int32_t m_codeOffsetFL = 20000;
+    std::vector<TReadPolygon> m_read;
 };
 
 } // namespace vx

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,10 +15,14 @@
 #include "TestSupport.h"
 #include "buildings_trees/buildings/UvxPMPolyBuilding.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
+#include "core/UStrNumbers.h"
 #include "core/UXMLTag.h"
 #include "geodesy/transform/UTransformer.h"
+#include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBPolygon.h"
 #include "project/UvxPMTransform.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
@@ -210,6 +215,33 @@ TEST_F(POLImportTest, FootprintsEqualTheCardsPolygons) {
     EXPECT_EQ(test::judgeLines(judge, lines), (std::vector<std::string>{"True True", "True True"}));
 }
 
+// The settings dialog's OK runs generate again: every run starts from the points as read, so
+// a changed eaves height takes effect at once, and a two-point ridge without heights keeps
+// its one shortening however often the buildings are made, also after the codes changed.
+TEST_F(POLImportTest, EveryGenerateStartsFromThePointsAsRead) {
+    const std::string path = m_dir.write("houses.pol", cardText(importCards()));
+    auto import = imported(path, 1, 1, true);
+    const std::string first = describe(*import);
+    ASSERT_NE(first.find("r[0.01,5,0r 9.99,5,0r]"), std::string::npos) << first;
+    auto generate = [&] {
+        TWriteGuard guard(*import);
+        import->generate();
+    };
+    for (int32_t run = 1; run <= 3; ++run) {
+        generate();
+        EXPECT_EQ(describe(*import), first) << run;
+    }
+    import->setHgtTL(4.5);
+    generate();
+    EXPECT_EQ(describe(*import), std::regex_replace(first, std::regex(",3r"), ",4.5r"));
+    // Ground codes from 126 on: 127 and 128 are buildings 1 and 2, the lines of 23 and 24 fit
+    // no range, and the eaves line 10126 is building 0's, which has no ground.
+    import->setCodeGL_from(126);
+    generate();
+    EXPECT_EQ(describe(*import), "1: g[100,0,5r 110,0,5r 110,10,5r 100,10,5r 100,0,5r] r[100,5,7r 110,5,7r]\n"
+                                 "2: g[120,0,4.5r 130,0,4.5r 130,10,4.5r 120,10,4.5r 120,0,4.5r]\n");
+}
+
 // Reading the file again keeps every building's GUID (links to them are kept by GUID) and
 // gives the polygons new ids that count on upwards; another import of the file agrees.
 TEST_F(POLImportTest, ReloadKeepsGuidsAndPolygonIdsCountUp) {
@@ -278,12 +310,116 @@ TEST_F(POLImportTest, FailuresLeaveAnEmptyListAndAreReportedOnce) {
     const std::string path = m_dir.write(
         "refused.pol", cardText({square(123, 0, 0, 0),
                                  {124, {{20, 0, 0}, {30, 0, 0}, {30, 10, 99}, {20, 10, 0}, {20, 0, 0}}}}));
+    m_log.log().clear();
     auto import = imported(path, 1, 3, true);
     setHeightTransformerMaker({});
     ASSERT_EQ(import->getBuildingCount(), 1);
     EXPECT_EQ(import->getBuilding(1)->getName(), "23");
     EXPECT_EQ(import->getPolygons().maxind(), 1);
     EXPECT_EQ(import->getPolygons().points()->maxind(), 5) << "no points left of the dropped polygon";
+    EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR),
+              (std::vector<std::string>{
+                  resourceText(TEXT_INPUT_UNREADABLE, {path, getErrorText(RESULT_TRANSFORM_FAILED)})}));
+}
+
+// Between two plan systems a point some 4000 km east of the meridian cannot be
+// transformed: its polygon is left out and the import reports the file, at a new import and
+// at the project's opening alike; the other outlines, a non-convex one among them, lie where
+// PROJ's cct puts the card's points.
+TEST_F(POLImportTest, AnUntransformablePolygonIsLeftOutAndReported) {
+    const std::vector<TCard> cards{
+        {101,
+         {{612000, 5500000, 0},
+          {612040, 5500000, 0},
+          {612040, 5500010, 0},
+          {612015, 5500010, 0},
+          {612015, 5500030, 0},
+          {612000, 5500030, 0},
+          {612000, 5500000, 0}}},
+        {102, {{612100, 5500000, 0}, {612110, 5500000, 0}, {4500000, 5500010, 0}, {612100, 5500000, 0}}},
+        {103, {{612200, 5500000, 0}, {612200, 5500020, 0}, {612220, 5500020, 0}, {612200, 5500000, 0}}},
+    };
+    const struct {
+        const char* title;
+        const char* source;
+        double sourceMeridian;
+        const char* target;
+        double targetMeridian;
+        double prefix; // the source's zone prefix, added to the card's eastings
+        const char* pipeline;
+    } systems[] = {
+        {"UTM 33 to UTM 32", "WGS84", 15, "WGS84", 9, 0,
+         "+proj=pipeline +step +inv +proj=utm +zone=33 +ellps=WGS84 +step +proj=utm +zone=32 +ellps=WGS84"},
+        {"Gauss-Krueger 5 to 4", "DHDN GK5", 15, "DHDN GK4", 12, 5000000,
+         "+proj=pipeline +step +inv +proj=tmerc +lon_0=15 +x_0=5500000 +ellps=bessel "
+         "+step +proj=tmerc +lon_0=12 +x_0=4500000 +ellps=bessel"},
+    };
+    test::TProjectBuildingsScope scope;
+    TvxPMTransformDataServer& server = TvxPMTransformDataServer::global();
+    for (const auto& c : systems) {
+        SCOPED_TRACE(c.title);
+        std::vector<TCard> shifted = cards;
+        for (TCard& card : shifted)
+            for (TCardPoint& p : card.points)
+                p.x += c.prefix;
+        const std::string path = m_dir.write("far.pol", cardText(shifted));
+        scope.project().setTargetSystem(server.getSystem(c.target, c.targetMeridian, 0));
+        auto import = std::make_unique<TvxPMBuildingsPolyImportPOL>(&scope.root());
+        import->getTransform().setSourceSystem(server.getSystem(c.source, c.sourceMeridian, 0));
+        m_log.log().clear();
+        {
+            TWriteGuard guard(*import);
+            import->load(path);
+        }
+        const std::vector<std::string> reported{
+            resourceText(TEXT_INPUT_UNREADABLE, {path, getErrorText(RESULT_TRANSFORM_FAILED)})};
+        EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR), reported);
+        ASSERT_EQ(import->getBuildingCount(), 2);
+        std::string lines;
+        for (int32_t i = 1; i <= 2; ++i) {
+            auto& building = dynamic_cast<TvxPMPolyBuilding&>(*import->getBuilding(i));
+            const TDBPolygon3d& ground = *import->getPoly(building.ground().getItemData(1));
+            std::string ours, card;
+            for (int32_t j = 1; j <= ground.count(); ++j)
+                ours += floatToStr(ground.item2d(j).x, 6) + " " + floatToStr(ground.item2d(j).y, 6) + ",";
+            for (const TCardPoint& p : shifted[i == 1 ? 0 : 2].points)
+                card += floatToStr(p.x, 6) + " " + floatToStr(p.y, 6) + ",";
+            lines += building.getName() + ";" + ours + ";" + card + "\n";
+        }
+        EXPECT_EQ(test::runPython(R"(
+import subprocess, sys
+from shapely.geometry import Polygon
+def ring(text):
+    return [tuple(map(float, p.split())) for p in text.split(',') if p]
+for line in open(sys.argv[1]).read().splitlines():
+    name, ours, card = line.split(';')
+    out = subprocess.run(['cct', '-d', '6'] + sys.argv[2].split(),
+                         input='\n'.join('%r %r 0 0' % p for p in ring(card)),
+                         capture_output=True, text=True, check=True).stdout
+    a = Polygon(ring(ours))
+    b = Polygon([tuple(map(float, l.split()[:2])) for l in out.splitlines()])
+    print(name, a.is_valid, a.symmetric_difference(b).area < 1e-6, a.exterior.is_ccw)
+)",
+                                  {m_dir.write("outlines.txt", lines), c.pipeline}),
+                  "101 True True True\n103 True True True\n");
+
+        // Saved with the project and opened again: the file is reported once more.
+        scope.root().addBuildings(std::move(import));
+        const std::string project = m_dir.file(std::string(c.source) + ".vxpm");
+        ASSERT_TRUE(scope.project().save(project));
+        {
+            test::TProjectBuildingsScope reopened;
+            m_log.log().clear();
+            ASSERT_TRUE(reopened.project().load(project));
+            EXPECT_EQ(m_log.lines(PROCESSLOG_ERROR), reported);
+            ASSERT_EQ(reopened.root().getBuildingsCount(), 1);
+            EXPECT_EQ(dynamic_cast<TvxPMBuildingsPoly&>(*reopened.root().getBuildings(1)).getBuildingCount(),
+                      2);
+        }
+        vxPMProject = &scope.project();
+        TWriteGuard guard(scope.root());
+        scope.root().clear();
+    }
 }
 
 TEST_F(POLImportTest, SettingsSaveOnlyWhatDiffersAndLoadWithTheirDefaults) {

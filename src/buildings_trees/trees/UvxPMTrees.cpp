@@ -18,7 +18,8 @@ VX_REGISTER_CLASS(TvxPMTrees, TvxPMProjectMember)
 namespace {
 
 const bool registered = [] {
-    registerProjectMember(TvxPMTrees::CONTAINER_NAME, [] { return std::make_unique<TvxPMTrees>(); });
+    registerProjectMember(TvxPMTrees::CONTAINER_NAME,
+                          [](TvxPMProjectInterface&) { return std::make_unique<TvxPMTrees>(); });
     return true;
 }();
 

@@ -6,7 +6,9 @@
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "buildings_trees/trees/UvxPMTreesInterface.h"
 #include "core/UEncodingEncoder.h"
+#include "core/UOutputPublisher.h"
 #include "core/URandom.h"
+#include "core/UResultCodes.h"
 #include "core/UThreadOwn.h"
 #include "core/UTrustee.h"
 #include "core/UVersion.h"
@@ -115,7 +117,13 @@ int32_t TvxPMTreesGenerate::save(const std::string& Afilename) {
     root.addChild(std::move(m_ttype));
     root.addChild(std::move(m_ttrees));
     m_types.clear();
-    return file.write(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding());
+    // The written file replaces the earlier one, or a link of its name, only when complete.
+    int32_t result = RESULT_CANNOT_CREATE;
+    const bool published = publishFile(Afilename, [&](const std::string& Apath) {
+        result = file.write(Apath, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding());
+        return result == 0;
+    });
+    return published ? 0 : result != 0 ? result : RESULT_CANNOT_CREATE;
 }
 
 // --- TvxPMTreesGenerateNode -----------------------------------------------------------------

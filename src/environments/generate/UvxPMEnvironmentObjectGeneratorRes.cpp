@@ -1,5 +1,7 @@
 #include "environments/generate/UvxPMEnvironmentObjectGeneratorRes.h"
 
+#include "core/UStrUtils.h"
+
 #include "core/UDataStream.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UResultCodes.h"
@@ -57,10 +59,15 @@ TvxPMEnvironmentObjectGeneratorRes::TvxPMEnvironmentObjectGeneratorRes(
     std::unique_ptr<TResourceWrite> Awriter, const std::string& Aresfilename)
     : TvxPMEnvironmentObjectGeneratorSource(
           new ToglObjects(true), new TvxPMEnvironmentTextureGeneratorRes(Awriter.get()), true, true),
-      m_filename(Aresfilename), m_reswrite(Awriter.get()), m_inv(std::make_unique<TResforgeInventory>()) {
-    // The new file is written beside the earlier one and takes its place only when it is
-    // complete, so the earlier file is not deleted first.
-    m_reswrite->newFile(Aresfilename, 0, ENVIRONMENT_RES_TAG);
+      m_filename(Aresfilename), m_publisher(std::make_unique<TOutputPublisher>(Aresfilename)),
+      m_reswrite(Awriter.get()), m_inv(std::make_unique<TResforgeInventory>()) {
+    // The new file is written in a folder of its own beside the earlier one and takes its
+    // place only when it is complete, so the earlier file is not deleted first. Without that
+    // folder nothing is written and the run fails.
+    if (m_publisher->prepare())
+        m_reswrite->newFile(m_publisher->stagingPath() + getFileName(Aresfilename), 0, ENVIRONMENT_RES_TAG);
+    else
+        keep(RESULT_CANNOT_CREATE);
     if (TResourceManager* manager = getResourceManager())
         manager->add(std::move(Awriter), 0);
     else
@@ -151,6 +158,8 @@ int32_t TvxPMEnvironmentObjectGeneratorRes::close() {
         static_cast<TDiscardableResourceWrite*>(m_reswrite)->discard();
     else
         keep(m_reswrite->close());
+    if (m_result == 0 && !m_publisher->publish())
+        keep(RESULT_CANNOT_CREATE);
     unregister();
     return m_result;
 }
@@ -177,6 +186,7 @@ void TvxPMEnvironmentObjectGeneratorRes::unregister() {
         }
     m_ownWriter.reset();
     m_reswrite = nullptr;
+    m_publisher.reset();
 }
 
 } // namespace vx

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/UOutputPublisher.h"
 #include "environments/objects/UvxPMEnvironmentObjectGenerator.h"
 
 namespace vx {
@@ -61,6 +62,8 @@ private:
     void unregister();
 
     std::string m_filename;
+    // Puts the finished file in place of the earlier one.
+    std::unique_ptr<TOutputPublisher> m_publisher;
     TResourceWrite* m_reswrite;
     // The writer while no resource manager holds it.
     std::unique_ptr<TResourceWrite> m_ownWriter;

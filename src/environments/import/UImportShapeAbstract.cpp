@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/UOutputPublisher.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
 #include "core/UUtils.h"
@@ -262,7 +263,9 @@ void TvxPMEnvironmentShapeImporterAbstract::loadGlobalIds() {
 void TvxPMEnvironmentShapeImporterAbstract::saveGlobalIds() {
     // The import itself stands; but the next one will not know these GUIDs, so say so.
     const std::string filename = globalIdsFilename(getFilename());
-    if (!m_shapeIdGlobalIdMap.save(filename))
+    // Written beside the shape file and put in place whole; a link of the name is replaced,
+    // never written through.
+    if (!publishFile(filename, [&](const std::string& Apath) { return m_shapeIdGlobalIdMap.save(Apath); }))
         logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_PROJECT_SAVE_FAILED, {filename}));
 }
 

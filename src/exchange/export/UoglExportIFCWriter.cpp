@@ -109,8 +109,11 @@ void ToglExportIFCWriter::writeAttributes(TIfcObject& Aobject, const TGUID& Abim
     const TBIMDatabaseManager* manager = TBIMDatabaseManager::get();
     const std::unique_ptr<TBIMObject> bimObject =
         manager && AbimId != GUID_NULL ? manager->TryGetBIMObjectbyBIMId(AbimId) : nullptr;
-    if (exportAttributesBIM() && bimObject)
+    if (exportAttributesBIM() && bimObject) {
+        // The class goes with the object: a wall read from IFC is written as a wall again.
+        Aobject.SetObjectType(bimIfcObjectTypeText(bimObject.get()));
         ifcFillFromBIM(Aobject, bimObject.get(), m_resolvedReferenceLevels);
+    }
     if (exportAttributesParameter() && Aparameters) {
         std::vector<std::unique_ptr<TIfcPropertySet>> sets;
         Aparameters->generateToIFCPropertySets("", sets);
@@ -214,11 +217,13 @@ int32_t ToglExportIFCWriter::write(ToglExportStructure& Astructure, int32_t Amod
         const ToglColor color = content.alternativeColor();
         if (structure.getSimple()) {
             TIfcObject& parent = groupOf(structure.m_parent);
+            // A node that stands for its one content keeps its BIM object there.
+            const ToglExportStructureContentData& record = *content.getItemData(1);
             auto object = makePlacedObject(
-                *content.getItemData(1),
-                {structure.m_ifcid, structure.m_bimId, structure.m_parameters, structure.m_context,
-                 ToglExportStructure::makeNameIFC(structure.getExternalName(), false), structure.m_allowCut,
-                 color});
+                record, {structure.m_ifcid, structure.hasBimId() ? structure.m_bimId : record.m_bimId,
+                         structure.m_parameters, structure.m_context,
+                         ToglExportStructure::makeNameIFC(structure.getExternalName(), false),
+                         structure.m_allowCut, color});
             if (object) {
                 parent.AddChild(object.get());
                 groups[structure.m_id] = std::move(object);

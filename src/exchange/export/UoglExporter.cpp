@@ -19,11 +19,14 @@ namespace {
 
 // Runs one writer the same way for every format: it takes over the front's settings, writes
 // the structure, and finishes its file. Writers only learn at the end whether their bytes
-// arrived, so a write that went well still answers with what the finish found.
+// arrived, so a write that went well still answers with what the finish found. The
+// prototypes a writer makes are its own: the structure is left without them, so that the
+// next writer of it neither places references to objects it never writes nor loses BIM ids.
 template <class TWriter, class TWrite>
-int32_t runWriter(ToglExporter& Afront, TWriter& Awriter, TWrite Awrite) {
+int32_t runWriter(ToglExporter& Afront, ToglExportStructure& Astructure, TWriter& Awriter, TWrite Awrite) {
     Awriter.setExporter(Afront);
     const int32_t result = Awrite(Awriter);
+    Astructure.clearPrototypes();
     const int32_t closed = Awriter.close();
     return result != 0 ? result : closed;
 }
@@ -44,38 +47,40 @@ ToglExporter::~ToglExporter() = default;
 
 int32_t ToglExporter::writeCPIXML(bool Aextended, bool AinhibitRootObjects, bool Aplain, bool Ageoreference) {
     ToglExportCPIXMLWriter writer(m_filename, m_projectId, Aextended, Aextended, Ageoreference);
-    return runWriter(*this, writer, [&](ToglExportCPIXMLWriter& Aw) {
+    return runWriter(*this, *m_structure, writer, [&](ToglExportCPIXMLWriter& Aw) {
         return Aw.write(*m_structure, AinhibitRootObjects, Aplain);
     });
 }
 
 int32_t ToglExporter::writeLandXML(bool Axy) {
     ToglExportLandXMLWriter writer(m_filename, Axy);
-    return runWriter(*this, writer, [&](ToglExportLandXMLWriter& Aw) { return Aw.write(*m_structure); });
+    return runWriter(*this, *m_structure, writer,
+                     [&](ToglExportLandXMLWriter& Aw) { return Aw.write(*m_structure); });
 }
 
 int32_t ToglExporter::writeIFC(int32_t Amode, bool AinhibitRootObjects, bool Aplain, bool Ageoreference,
                                TIfcVersion Aversion, int32_t AresolvedReferenceLevels) {
     ToglExportIFCWriter writer(m_filename, m_projectId, Aversion, AresolvedReferenceLevels);
-    return runWriter(*this, writer, [&](ToglExportIFCWriter& Aw) {
+    return runWriter(*this, *m_structure, writer, [&](ToglExportIFCWriter& Aw) {
         return Aw.write(*m_structure, Amode, AinhibitRootObjects, Aplain, Ageoreference);
     });
 }
 
 int32_t ToglExporter::writeDXF(bool Ablocks) {
     ToglExportDXFWriter writer(m_filename);
-    return runWriter(*this, writer, [&](ToglExportDXFWriter& Aw) { return Aw.write(*m_structure, Ablocks); });
+    return runWriter(*this, *m_structure, writer,
+                     [&](ToglExportDXFWriter& Aw) { return Aw.write(*m_structure, Ablocks); });
 }
 
 int32_t ToglExporter::writeWavefront(int32_t Amode, bool Aplain) {
     ToglExportWavefrontWriter writer(m_filename, Amode);
-    return runWriter(*this, writer,
+    return runWriter(*this, *m_structure, writer,
                      [&](ToglExportWavefrontWriter& Aw) { return Aw.write(*m_structure, Aplain); });
 }
 
 int32_t ToglExporter::writeWavefrontByMaterials(int32_t Amode, bool Aplain) {
     ToglExportWavefrontWriter writer(m_filename, Amode);
-    return runWriter(*this, writer, [&](ToglExportWavefrontWriter& Aw) {
+    return runWriter(*this, *m_structure, writer, [&](ToglExportWavefrontWriter& Aw) {
         return Aw.writeByMaterials(*m_structure, Aplain);
     });
 }

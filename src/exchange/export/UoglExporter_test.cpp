@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AssimpInfo.h"
 #include "ExportWriterTestSupport.h"
 #include "SceneRegistryTest.h"
 #include "SceneTestPlacements.h"
@@ -114,6 +115,57 @@ TEST_F(Exporter, EachFormatWritesWithTheFrontsSettings) {
         EXPECT_NE(text.find("1020"), std::string::npos) << "the third panel moved by the project zero";
         EXPECT_EQ(text.find("1500"), std::string::npos) << "the gate outside the cut";
     }
+}
+
+// The faces of a drawing's polyface meshes, those of block references included: assimp reads
+// no polyface meshes from DXF, so ezdxf counts them as "Faces: N", as assimp reports.
+constexpr const char* DXF_FACES = R"(import sys, ezdxf
+faces = 0
+def count(e):
+    global faces
+    if e.dxftype() == 'INSERT':
+        for v in e.virtual_entities():
+            count(v)
+    elif e.dxftype() == 'POLYLINE' and e.is_poly_face_mesh:
+        faces += sum(1 for _ in e.faces())
+for e in ezdxf.readfile(sys.argv[1]).modelspace():
+    count(e)
+print('Faces:', faces)
+)";
+
+// One structure written by one writer after another: each output holds every placement of
+// the tile (4 of 2 triangles), whatever prototypes the writer before made of it, and the
+// placements keep their BIM ids for the next writer.
+TEST_F(Exporter, OneStructureWrittenAsDXFWithBlocksThenOBJThenIFCHasEveryMeshInEach) {
+    int32_t error = 0;
+    // The drawing's section texts.
+    ASSERT_GT(getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;
+    ToglExportStructure structure;
+    fill(structure);
+    const TGUID bimId = newGuid();
+    structure.getContent(panels)->getItemData(2)->m_bimId = bimId;
+    const std::vector<std::pair<std::string, std::function<int32_t(ToglExporter&)>>> writes = {
+        {"m.dxf", [](ToglExporter& e) { return e.writeDXF(true); }},
+        {"m.obj", [](ToglExporter& e) { return e.writeWavefront(0, false); }},
+        {"m.ifc", [](ToglExporter& e) { return e.writeIFC(0, false, false, false, TIfcVersion_Ifc2x3, 3); }},
+        {"again.obj", [](ToglExporter& e) { return e.writeWavefront(0, false); }},
+    };
+    for (const auto& [file, write] : writes) {
+        SCOPED_TRACE(file);
+        ToglExporter exporter(structure, dir.file(file), newGuid(), false, false);
+        ASSERT_EQ(write(exporter), 0);
+        const std::string info =
+            file.ends_with(".dxf")
+                ? test::runPython(DXF_FACES, {dir.file(file)})
+                : test::runCommand("assimp info " + test::shellQuote(dir.file(file)) + " 2>&1");
+        EXPECT_EQ(test::assimpCount(info, "Faces"), 8) << info;
+        if (file.ends_with(".obj"))
+            EXPECT_EQ(test::readFile(dir.file(file)).find("#reference"), std::string::npos);
+        EXPECT_EQ(structure.getContent(panels)->getItemData(2)->m_bimId, bimId);
+    }
+    const std::string check = test::runPython(
+        test::readFile(VX_SOURCE_DIR "/tests/support/python/ifc_step_check.py"), {dir.file("m.ifc")});
+    EXPECT_NE(check.find(" triangles=8 "), std::string::npos) << check;
 }
 
 // A file that cannot be written whole is an error from the front too, never 0, and the

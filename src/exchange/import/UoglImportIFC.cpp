@@ -309,8 +309,11 @@ void ToglImportIFC::loadScene(const TIfcObject& Aobject, ToglSceneNode& Anode) {
     Anode.setName(Aobject.GetName());
     if (Anode.name().empty())
         Anode.setName(guidToPlainStr(Anode.getId()));
+    // The shape is the element's own, an object of a known id, so that an export writes the
+    // node as that one element (of its class) rather than as a group around a proxy.
     if (std::unique_ptr<ToglObject> object = makeObject(Aobject))
-        Anode.getNode()->addObjectStaticIdent(std::move(object));
+        if (ToglContentInterface* content = Anode.getNode()->addObjectStaticIdent(std::move(object)))
+            content->setId(newGuid());
     writeBIM(Aobject, Anode);
     for (int32_t i = 0; i < Aobject.GetNumChilds(); ++i) {
         const std::unique_ptr<TIfcObject> child = Aobject.GetChildAt(i);

@@ -9,14 +9,17 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
+#include "AssimpInfo.h"
 #include "ImportTestSupport.h"
 #include "OglRegistriesTest.h"
 #include "TestSupport.h"
 #include "core/UStrUtils.h"
 #include "engine/bimelements/UBIMDatabaseManager.h"
+#include "exchange/export/UoglExportIFCWriter.h"
 #include "exchange/import/UoglImporter.h"
 #include "geometry/UOLibraryObjectParameters.h"
 #include "morvex/ifc/IfcModel.h"
@@ -398,6 +401,90 @@ TEST_F(ImportIFC, BIMObjectsGoIntoTheStorageOfTheImportAndAreListedBesideIt) {
     EXPECT_EQ(count, nodeCount) << names;
     EXPECT_NE(names.find("Ground floor"), std::string::npos) << names;
     EXPECT_NE(names.find("Wall"), std::string::npos) << names;
+}
+
+// The element classes of a STEP file with their counts, the openings each element holds
+// (IFCRELVOIDSELEMENT), and each property with its set and the class of its object, but for
+// the set "BIM", the program's own record of its BIM objects: one sorted line each.
+constexpr const char* IFC_CLASSES = R"(
+import re, sys
+text = open(sys.argv[1]).read()
+ents = dict((m.group(1), (m.group(2), m.group(3))) for m in
+            re.finditer(r"^#(\d+)=\s*([A-Z0-9]+)\s*\((.*)\);\s*$", text, re.M))
+def args(body):
+    out, depth, cur, quoted = [], 0, '', False
+    for c in body:
+        if c == "'" : quoted = not quoted
+        if not quoted and c == '(' : depth += 1
+        if not quoted and c == ')' : depth -= 1
+        if not quoted and depth == 0 and c == ',':
+            out.append(cur); cur = ''
+        else:
+            cur += c
+    return out + [cur]
+lines = []
+kinds = ('IFCWALL', 'IFCWALLSTANDARDCASE', 'IFCSLAB', 'IFCBEAM', 'IFCCOLUMN', 'IFCOPENINGELEMENT',
+         'IFCBUILDINGELEMENTPROXY')
+for k in kinds:
+    n = sum(1 for t, _ in ents.values() if t == k)
+    if n:
+        lines.append('%s %d' % (k, n))
+for t, body in ents.values():
+    a = args(body)
+    if t == 'IFCRELVOIDSELEMENT':
+        lines.append('voids %s %s' % (ents[a[4][1:]][0], ents[a[5][1:]][0]))
+    if t == 'IFCRELDEFINESBYPROPERTIES':
+        pset = args(ents[a[5][1:]][1])
+        if pset[2] == "'BIM'":
+            continue
+        for obj in re.findall(r'#(\d+)', a[4]):
+            for p in re.findall(r'#(\d+)', pset[4]):
+                pa = args(ents[p][1])
+                lines.append('property %s %s %s %s' % (ents[obj][0], pset[2], pa[0], pa[2]))
+print('\n'.join(sorted(lines)))
+)";
+
+// A house written by another tool (walls of both wall classes with openings, a slab, a beam,
+// two columns, a property set), imported with its BIM objects and exported again: the same
+// element classes in the same counts, each opening in its wall, the properties on the same
+// wall; and assimp reads the export as it reads the original.
+TEST_F(ImportIFC, ElementClassesOpeningsAndPropertiesSurviveTheRoundTrip) {
+    std::string expected;
+    const std::string file = model("classes", expected, "house");
+    const std::string again = dir.file("again.ifc");
+    TBIMDatabaseManager::openBIMDatabaseManager();
+    {
+        ToglImportIFC ifc(file, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+        ifc.setBIMSingleTarget(true);
+        ToglObjects registry;
+        ToglSceneNode scene(&registry, "", 0);
+        ASSERT_TRUE(ifc.load(scene, false));
+        ASSERT_EQ(ToglExportIFCWriter::write(again, newGuid(), TIfcVersion_Ifc2x3, scene, 3, false), 0);
+    }
+    TBIMDatabaseManager::closeBIMDatabaseManager();
+    const std::string before = test::runPython(IFC_CLASSES, {file});
+    const std::string after = test::runPython(IFC_CLASSES, {again});
+    EXPECT_EQ(after, before);
+    for (const char* line : {"IFCWALLSTANDARDCASE 1", "IFCWALL 1", "IFCSLAB 1", "IFCBEAM 1", "IFCCOLUMN 2",
+                             "IFCOPENINGELEMENT 2", "voids IFCWALL IFCOPENINGELEMENT",
+                             "property IFCWALLSTANDARDCASE 'Pset_WallCommon' 'FireRating' IFCLABEL('F90')"})
+        EXPECT_NE(after.find(line), std::string::npos) << line << "\n" << after;
+    EXPECT_EQ(after.find("PROXY"), std::string::npos) << after;
+    const std::string check =
+        test::runPython(test::readFile(VX_SOURCE_DIR "/tests/support/python/ifc_step_check.py"), {again});
+    EXPECT_TRUE(check.starts_with("schema=IFC2X3")) << check;
+    // assimp's tree of the model: each node with its class, name and GlobalId, whether it
+    // has a mesh (instanced or not), and its openings.
+    auto hierarchy = [](const std::string& Apath) {
+        const std::string info = test::runCommand("assimp info " + test::shellQuote(Apath) + " 2>&1");
+        const size_t from = info.find("Node hierarchy:");
+        return from == std::string::npos
+                   ? info
+                   : std::regex_replace(info.substr(from), std::regex(R"(\(mesh \d+\))"), "(mesh)");
+    };
+    const std::string tree = hierarchy(again);
+    EXPECT_NE(tree.find("IfcColumn_PostB_"), std::string::npos) << tree;
+    EXPECT_EQ(tree, hierarchy(file));
 }
 
 TEST_F(ImportIFC, SelectedByExtensionNodeContentsAndFoldedStoreys) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -371,6 +372,58 @@ TEST_F(ImportObj, FilesFromPythonAndFromAssimpExportGiveAssimpsCounts) {
         EXPECT_EQ(mesh.vertices().maxind(), assimpCount(info, "Vertices"));
         EXPECT_EQ(mesh.getCount(3), assimpCount(info, "Faces"));
         EXPECT_EQ(mesh.getCount(3), 8 * 6 * 2);
+    }
+}
+
+struct TRangeCase {
+    const char* name;
+    std::string text;
+    int32_t line;   // where reading stops, 0 when the file reads whole
+    int32_t merged; // triangles of the merged load
+};
+
+// Numbers a mesh cannot hold in single precision: reading stops at their line with an error
+// naming the file and the line, and everything built keeps finite, sharable corners. The
+// first case overflowed the texture coordinates through the mapping and crashed the shared
+// vertex search while the file itself switched full expansion off.
+TEST_F(ImportObj, NumbersBeyondSinglePrecisionStopTheReadingAtTheirLine) {
+    const std::string head = "d S-\n" + std::string(TRIANGLE);
+    const std::vector<TRangeCase> cases = {
+        {"texture coordinate through the mapping",
+         head + "vt 1e308 0\no A\n#mapping 1 0 1e308 0 1 1\nf 1/1 2/1 3/1\n", 5, 0},
+        {"point", head + "o A\nf 1 2 3\nv 1 2 -4e38\nf 1 2 4\n", 7, 1},
+        {"matrix",
+         head + "o P:3\n#prototype\nf 1 2 3\no I\n#reference 3\n#global_matrix 1 0 0 0 1e39 0 0 0 1 0 0 0\n",
+         10, 1},
+        {"mapping offset", head + "o A\n#mapping 1 0 -1e300 0 1 1\nf 1 2 3\n", 6, 0},
+        {"reader setting", "d S- M 1 1e40 1\n" + std::string(TRIANGLE) + "o A\nf 1 2 3\n", 1, 0},
+        {"largest single values still read",
+         head + "vt 3e38 -3e38\no A\n#mapping 1 0 3e38 3e38 1 1e-7\nf 1/1 2/1 3/1\n", 0, 1},
+    };
+    for (const TRangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        auto obj = importer(c.text);
+        const std::string file = dir.file("model.obj");
+        const bool named = std::any_of(log.lines.begin(), log.lines.end(), [&](const auto& l) {
+            return l.first == PROCESSLOG_ERROR && l.second.find(file) != std::string::npos &&
+                   l.second.find("line " + std::to_string(c.line) + ":") != std::string::npos;
+        });
+        EXPECT_EQ(named, c.line > 0);
+        if (c.line == 0) {
+            EXPECT_EQ(errors(), 0);
+        }
+        EXPECT_FALSE(obj->wavefront().m_fullexpand) << "the file's own setting holds";
+        ToglObject merged;
+        EXPECT_EQ(obj->load(merged), c.merged > 0);
+        EXPECT_EQ(merged.getCount(3), c.merged);
+        for (int32_t i = 1; i <= merged.vertices().maxind(); ++i) {
+            const ToglVertexData& v = *merged.vertices().getItemData(i);
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        }
+        ToglObjects registry;
+        ToglSceneNode scene(&registry, "", 0);
+        obj->load(scene, true);
     }
 }
 

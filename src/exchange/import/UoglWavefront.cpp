@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <utility>
 
 #include "core/UCharSet.h"
@@ -15,6 +16,7 @@
 #include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
+#include "engine/binding/polygons.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "scene/objects/UoglMaterials.h"
@@ -60,6 +62,119 @@ std::string unquoted(std::string_view Atext) {
     std::string text(Atext);
     stripQuotes(text, '"');
     return text;
+}
+
+// A number of the file that no mesh or matrix can hold: they keep single precision, and a
+// value beyond it would turn into infinities and undefined comparisons while building.
+struct TNumberOutOfRange {};
+
+double checkedNumber(double Avalue) {
+    if (!(std::abs(Avalue) <= std::numeric_limits<float>::max()))
+        throw TNumberOutOfRange{};
+    return Avalue;
+}
+
+using TFaceTriangle = std::array<size_t, 3>;
+
+// Whether the fan from the first corner covers the face exactly: seen along the face's
+// normal it turns one way only and goes round once. A face whose points are not all read
+// yet, or that has no area, keeps the fan, as nothing better can be made of it.
+bool fanCoversFace(const TDBFloat3d& Apoints, const std::vector<ToglWavefrontCorner>& Acorners) {
+    const size_t n = Acorners.size();
+    std::vector<TFloat3d> p(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (Acorners[i].v < 1 || Acorners[i].v > Apoints.maxind())
+            return true;
+        p[i] = *Apoints.getItemData(Acorners[i].v);
+    }
+    std::array<double, 3> normal{};
+    for (size_t i = 0; i < n; ++i) {
+        const TFloat3d& a = p[i];
+        const TFloat3d& b = p[(i + 1) % n];
+        normal[0] += (a.y - b.y) * (a.z + b.z);
+        normal[1] += (a.z - b.z) * (a.x + b.x);
+        normal[2] += (a.x - b.x) * (a.y + b.y);
+    }
+    // Seen along the largest component of the normal, counter-clockwise is the face's turn.
+    const size_t axis = static_cast<size_t>(
+        std::max_element(normal.begin(), normal.end(),
+                         [](double Aa, double Ab) { return std::abs(Aa) < std::abs(Ab); }) -
+        normal.begin());
+    if (!(std::abs(normal[axis]) > 0))
+        return true;
+    const double turn = normal[axis] > 0 ? 1.0 : -1.0;
+    auto plan = [axis](const TFloat3d& Ap) {
+        const std::array<double, 3> c{Ap.x, Ap.y, Ap.z};
+        return TFloat2d{c[(axis + 1) % 3], c[(axis + 2) % 3]};
+    };
+    double total = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const TFloat2d a = plan(p[i]);
+        const TFloat2d b = plan(p[(i + 1) % n]);
+        const TFloat2d c = plan(p[(i + 2) % n]);
+        const double ex = b.x - a.x, ey = b.y - a.y, fx = c.x - b.x, fy = c.y - b.y;
+        if ((ex == 0 && ey == 0) || (fx == 0 && fy == 0))
+            return false;
+        const double angle = std::atan2(turn * (ex * fy - ey * fx), ex * fx + ey * fy);
+        if (angle < -1e-12)
+            return false;
+        total += angle;
+    }
+    return std::abs(total - 2 * M_PI) < 1e-6;
+}
+
+// The engine's tessellation of a face that a fan would not cover, as triangles of its
+// corners (0-based), turned as the face turns. Points the tessellator makes where edges
+// meet are taken as the corner at their place; a face that crosses itself elsewhere gives
+// no triangles.
+std::vector<TFaceTriangle> tessellatedFace(const TDBFloat3d& Apoints,
+                                           const std::vector<ToglWavefrontCorner>& Acorners) {
+    const int32_t n = static_cast<int32_t>(Acorners.size());
+    auto polygon = TPolygon3D::Factory::Get(n);
+    auto tesselator = TPolygon3DTesselator::Factory::Get();
+    if (!polygon || !tesselator)
+        return {};
+    TBBox3d box;
+    for (int32_t i = 0; i < n; ++i) {
+        const TFloat3d& p = *Apoints.getItemData(Acorners[static_cast<size_t>(i)].v);
+        polygon->Add(p);
+        i == 0 ? box.init(p) : box.add(p);
+    }
+    tesselator->AddPolygon(polygon.get());
+    if (!tesselator->Triangulate())
+        return {};
+    const double tolerance = 1e-9 * (1.0 + box.diamX() + box.diamY() + box.diamZ());
+    auto cornerOf = [&](int32_t Apoint) -> int32_t {
+        if (Apoint < n)
+            return Apoint;
+        const TFloat3d p = tesselator->GetPointAt(Apoint);
+        for (int32_t i = 0; i < n; ++i) {
+            const TFloat3d& q = *Apoints.getItemData(Acorners[static_cast<size_t>(i)].v);
+            if (std::abs(p.x - q.x) + std::abs(p.y - q.y) + std::abs(p.z - q.z) <= tolerance)
+                return i;
+        }
+        return -1;
+    };
+    std::vector<TFaceTriangle> triangles;
+    for (int32_t t = 0; t < tesselator->GetNumTriangles(); ++t) {
+        int32_t a = 0, b = 0, c = 0;
+        tesselator->GetTriangleAt(a, b, c, t);
+        const std::array<int32_t, 3> corner{cornerOf(a), cornerOf(b), cornerOf(c)};
+        if (corner[0] < 0 || corner[1] < 0 || corner[2] < 0)
+            return {};
+        // The sweep may close a run of corners on one line with a triangle of no area.
+        const TFloat3d& pa = *Apoints.getItemData(Acorners[static_cast<size_t>(corner[0])].v);
+        const TFloat3d& pb = *Apoints.getItemData(Acorners[static_cast<size_t>(corner[1])].v);
+        const TFloat3d& pc = *Apoints.getItemData(Acorners[static_cast<size_t>(corner[2])].v);
+        const double ux = pb.x - pa.x, uy = pb.y - pa.y, uz = pb.z - pa.z;
+        const double wx = pc.x - pa.x, wy = pc.y - pa.y, wz = pc.z - pa.z;
+        if (std::abs(uy * wz - uz * wy) + std::abs(uz * wx - ux * wz) + std::abs(ux * wy - uy * wx) <=
+            tolerance * tolerance)
+            continue;
+        triangles.push_back(
+            {static_cast<size_t>(corner[0]), static_cast<size_t>(corner[1]), static_cast<size_t>(corner[2])});
+    }
+    return triangles;
 }
 
 } // namespace
@@ -181,28 +296,46 @@ ToglWavefrontContent* ToglWavefrontContents::getParent(const ToglWavefrontConten
     return search(Acontent.parent());
 }
 
-void ToglWavefrontContents::visitOnce(ToglWavefrontContent& Acontent, std::vector<char>& visited,
-                                      const std::function<void(ToglWavefrontContent&)>& Avisit) const {
-    const int32_t ind = getIndex(&Acontent);
-    if (ind <= 0 || visited[static_cast<size_t>(ind)])
-        return;
-    visited[static_cast<size_t>(ind)] = 1;
-    if (!Acontent.isNull()) {
-        Avisit(Acontent);
-        return;
-    }
+ToglWavefrontContents::TChildIndex ToglWavefrontContents::childIndex() const {
+    TChildIndex children;
     for (int32_t i = 1; i <= maxind(); ++i)
-        if (getContent(i)->parent() == Acontent.id())
-            visitOnce(*getContent(i), visited, Avisit);
+        children[getContent(i)->parent()].push_back(i);
+    return children;
+}
+
+void ToglWavefrontContents::walk(int32_t Aind, const TChildIndex& Achildren, std::vector<char>& visited,
+                                 const std::function<void(ToglWavefrontContent&)>& Avisit) const {
+    std::vector<int32_t> stack{Aind};
+    while (!stack.empty()) {
+        const int32_t ind = stack.back();
+        stack.pop_back();
+        if (ind <= 0 || visited[static_cast<size_t>(ind)])
+            continue;
+        visited[static_cast<size_t>(ind)] = 1;
+        ToglWavefrontContent& content = *getContent(ind);
+        if (!content.isNull()) {
+            Avisit(content);
+            continue;
+        }
+        // Pushed backwards, so that the children come off the stack in list order.
+        if (const auto found = Achildren.find(content.id()); found != Achildren.end())
+            stack.insert(stack.end(), found->second.rbegin(), found->second.rend());
+    }
 }
 
 void ToglWavefrontContents::markPrototypes() {
+    const TChildIndex children = childIndex();
+    std::unordered_map<int64_t, int32_t> firstOfId;
+    for (int32_t i = 1; i <= maxind(); ++i)
+        firstOfId.try_emplace(getContent(i)->id(), i);
+    std::vector<char> visited(static_cast<size_t>(maxind()) + 1, 0);
     for (int32_t i = 1; i <= maxind(); ++i) {
         const ToglWavefrontContent& content = *getContent(i);
         if (!content.isReference())
             continue;
-        if (ToglWavefrontContent* target = search(content.reference()))
-            visitDescendants(*target, [](ToglWavefrontContent& Amarked) { Amarked.setPrototype(true); });
+        if (const auto target = firstOfId.find(content.reference()); target != firstOfId.end())
+            walk(target->second, children, visited,
+                 [](ToglWavefrontContent& Amarked) { Amarked.setPrototype(true); });
     }
 }
 
@@ -225,7 +358,7 @@ void ToglWavefrontContents::getWay(ToglWavefrontContent& Acontent, ToglWavefront
 }
 
 void ToglWavefrontObjectIndexBuffer::sort() {
-    std::sort(m_items.begin(), m_items.end(), [](const auto& Aa, const auto& Ab) {
+    std::stable_sort(m_items.begin(), m_items.end(), [](const auto& Aa, const auto& Ab) {
         if (Aa.vert != Ab.vert)
             return Aa.vert < Ab.vert;
         if (Aa.tu != Ab.tu)
@@ -267,6 +400,7 @@ private:
         m.skipSpace();
         return m.getToChars("\t\n\r ");
     }
+    double number() { return checkedNumber(m.getFloat()); }
     void closeGroup() { m_group = 0; }
     void newContent(std::string_view AnameId) {
         m_content = m_owner.m_contents->getContent(
@@ -298,34 +432,41 @@ private:
             newContent("unnamed:0");
         openGroup();
         ToglWavefrontGeometry& geometry = *m_content->getFaces().getItemData(m_group).geometry;
-        std::array<int32_t, 3> v{};
-        std::array<int32_t, 3> t{};
-        for (size_t i = 0; i < 3; ++i)
-            reference(v[i], t[i]);
-        geometry.add(v[0], v[1], v[2], t[0], t[1], t[2]);
-        int32_t vPrev = v[2];
-        int32_t tPrev = t[2];
+        m_corners.resize(3);
+        for (ToglWavefrontCorner& corner : m_corners)
+            reference(corner.v, corner.t);
         m.skipSpace();
         while (m.sneakChar() >= U'0' && m.sneakChar() <= U'9') {
-            int32_t vD = 0;
-            int32_t tD = 0;
-            reference(vD, tD);
-            geometry.add(v[0], vPrev, vD, t[0], tPrev, tD);
-            vPrev = vD;
-            tPrev = tD;
+            ToglWavefrontCorner& corner = m_corners.emplace_back();
+            reference(corner.v, corner.t);
             m.skipSpace();
         }
+        auto add = [&](size_t Aa, size_t Ab, size_t Ac) {
+            const ToglWavefrontCorner& a = m_corners[Aa];
+            const ToglWavefrontCorner& b = m_corners[Ab];
+            const ToglWavefrontCorner& c = m_corners[Ac];
+            geometry.add(a.v, b.v, c.v, a.t, b.t, c.t);
+        };
+        if (m_corners.size() > 3 && !fanCoversFace(*m_owner.m_vertices, m_corners)) {
+            const std::vector<TFaceTriangle> triangles = tessellatedFace(*m_owner.m_vertices, m_corners);
+            for (const auto& [a, b, c] : triangles)
+                add(a, b, c);
+            if (!triangles.empty())
+                return;
+        }
+        for (size_t i = 2; i < m_corners.size(); ++i)
+            add(0, i - 1, i);
     }
     void handle(const std::string& Akeyword) {
         ToglWavefront& w = m_owner;
         if (Akeyword == "v") {
-            const double x = m.getFloat();
-            const double y = m.getFloat();
-            const double z = m.getFloat();
+            const double x = number();
+            const double y = number();
+            const double z = number();
             w.m_vertices->add(x, y, z);
         } else if (Akeyword == "vt") {
-            const double u = m.getFloat();
-            double v = m.getFloat();
+            const double u = number();
+            double v = number();
             if (const PoglMatlibData material = w.m_matlib->getMaterial(m_material);
                 material && material->invertv)
                 v = 1.0 - v;
@@ -368,7 +509,7 @@ private:
         } else if (Akeyword == "#global_matrix") {
             TMatrix matrix{};
             for (const int i : {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14})
-                matrix[static_cast<size_t>(i)] = static_cast<float>(m.getFloat());
+                matrix[static_cast<size_t>(i)] = static_cast<float>(number());
             matrix[15] = 1.0f;
             m_content->setMatrix(matrix);
         } else if (Akeyword == "#mapping") {
@@ -376,10 +517,10 @@ private:
             ToglWavefrontFaceData& group = m_content->getFaces().getItemData(m_group);
             group.mapmode = m.getInt();
             m.getInt();
-            group.mapoffset.x = m.getFloat();
-            group.mapoffset.y = m.getFloat();
-            const double su = m.getFloat();
-            const double sv = m.getFloat();
+            group.mapoffset.x = number();
+            group.mapoffset.y = number();
+            const double su = number();
+            const double sv = number();
             if (std::abs(su) > MIN_MAP_SCALE)
                 group.mapmul.x = 1.0 / su;
             if (std::abs(sv) > MIN_MAP_SCALE)
@@ -395,6 +536,7 @@ private:
     int32_t m_group = 0;
     std::string m_material;
     int64_t m_autoId = 0;
+    std::vector<ToglWavefrontCorner> m_corners;
 };
 
 ToglWavefront::ToglWavefront(bool Asplit)
@@ -406,7 +548,7 @@ ToglWavefront::~ToglWavefront() = default;
 
 void ToglWavefront::applySpecials(const std::string& Atext) {
     std::string rest = Atext;
-    auto number = [&rest] { return strToFloat(cutToken(rest, DELIMITER_BLANK)); };
+    auto number = [&rest] { return checkedNumber(strToFloat(cutToken(rest, DELIMITER_BLANK))); };
     auto sign = [](const std::string& Atoken, size_t Apos, char Ach) {
         return Atoken.size() > Apos && Atoken[Apos] == Ach;
     };
@@ -460,6 +602,10 @@ int32_t ToglWavefront::loadFromASCII(const std::string& Afilename) {
     TParser parser(Afilename, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
     try {
         TReader(*this, parser).run();
+    } catch (const TNumberOutOfRange&) {
+        logError(
+            resourceText("IDS_app_wavefrontload_range", {Afilename, std::to_string(parser.lineNumber())}));
+        result = RESULT_BAD_FORM;
     } catch (const std::exception&) {
         result = RESULT_BAD_FORM;
     }

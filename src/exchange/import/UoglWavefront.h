@@ -4,9 +4,11 @@
 // the "d" line of reader settings) and the builder that turns its contents into meshes.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/UDBAbstract.h"
@@ -41,6 +43,12 @@ private:
 struct ToglWavefrontGeometryData {
     int32_t va, vb, vc;
     int32_t ta, tb, tc;
+};
+
+// One "v/t" reference of a face line.
+struct ToglWavefrontCorner {
+    int32_t v = 0;
+    int32_t t = 0;
 };
 
 class ToglWavefrontGeometry : public TDBAbstract {
@@ -179,7 +187,8 @@ public:
     ToglWavefrontContent* search(std::string_view Aname) const;
     ToglWavefrontContent* getParent(const ToglWavefrontContent& Acontent) const;
     // Marks what references name: a grouping content passes the mark to its children. Each
-    // content is visited once, so parent cycles end.
+    // content is visited once over all references, so parent cycles end and the marking
+    // takes time in proportion to the contents.
     void markPrototypes();
     void getWay(ToglWavefrontContent& Acontent, ToglWavefrontContentsWay& way) const;
     // Calls Avisit for every non-grouping content at or below Acontent through parent
@@ -188,14 +197,19 @@ public:
     void visitDescendants(ToglWavefrontContent& Acontent, const Visit& Avisit) const;
 
 private:
-    void visitOnce(ToglWavefrontContent& Acontent, std::vector<char>& visited,
-                   const std::function<void(ToglWavefrontContent&)>& Avisit) const;
+    // Indices of the contents by the parent id they name, in list order.
+    using TChildIndex = std::unordered_map<int64_t, std::vector<int32_t>>;
+    TChildIndex childIndex() const;
+    // Depth first from the content at Aind, without recursion, so that any depth of groups
+    // is walked; contents already visited are passed over.
+    void walk(int32_t Aind, const TChildIndex& Achildren, std::vector<char>& visited,
+              const std::function<void(ToglWavefrontContent&)>& Avisit) const;
 };
 
 template <class Visit>
 void ToglWavefrontContents::visitDescendants(ToglWavefrontContent& Acontent, const Visit& Avisit) const {
     std::vector<char> visited(static_cast<size_t>(maxind()) + 1, 0);
-    visitOnce(Acontent, visited, Avisit);
+    walk(getIndex(&Acontent), childIndex(), visited, Avisit);
 }
 
 // The corners of a face group already made into mesh vertices: file vertex and texture
@@ -228,7 +242,8 @@ public:
     ~ToglWavefront() override;
 
     // Reads the file into the contents: 0 when all was read, 11 when it cannot be opened,
-    // 13 when reading broke off (what was read stays).
+    // 13 when reading broke off (what was read stays), among others at a number beyond
+    // single precision (an error names the file and the line).
     int32_t loadFromASCII(const std::string& Afilename);
 
     const std::string& filename() const { return m_filename; }

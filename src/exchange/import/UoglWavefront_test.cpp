@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "OglRegistriesTest.h"
 #include "TestSupport.h"
 #include "core/UResultCodes.h"
+#include "core/UStrNumbers.h"
 #include "scene/objects/UoglMatlib.h"
 #include "scene/objects/UoglObject.h"
 
@@ -210,6 +212,112 @@ TEST_F(Wavefront, SharingFollowsTextureCoordinates) {
     }
 }
 
+// Judges triangles against the face they should cover: prints per case the area where the
+// two differ, the area the triangles cover more than once, and the smallest signed area of
+// a triangle (negative when one turns against the face).
+constexpr const char* FACE_JUDGE = R"(
+import sys
+from shapely import wkt
+from shapely.geometry import Polygon
+from shapely.ops import unary_union
+for line in open(sys.argv[1]):
+    name, face, numbers = line.rstrip('\n').split('|')
+    face = wkt.loads(face)
+    v = [float(x) for x in numbers.split()]
+    tris = [v[i:i + 6] for i in range(0, len(v), 6)]
+    signed = [((t[2] - t[0]) * (t[5] - t[1]) - (t[4] - t[0]) * (t[3] - t[1])) / 2 for t in tris]
+    union = unary_union([Polygon([(t[0], t[1]), (t[2], t[3]), (t[4], t[5])]) for t in tris])
+    print(name, union.symmetric_difference(face).area, sum(abs(a) for a in signed) - union.area,
+          min(signed))
+)";
+
+struct TFaceCase {
+    const char* name;
+    std::vector<std::pair<double, double>> corners; // the file's points, in plane coordinates
+    std::string face;                               // the face line's references
+    std::string wkt;                                // what the face covers
+};
+
+// Faces with more than three corners become a fan only where the fan covers the face;
+// concave faces, faces that reach a hole through a slit and faces in a wall are tessellated,
+// and every triangle keeps the texture reference of its corners.
+TEST_F(Wavefront, ConcaveFacesAreTessellatedAndConvexOnesFanned) {
+    const std::vector<TFaceCase> cases = {
+        {"L from a corner that sees only part of it",
+         {{1, 2}, {0, 2}, {0, 0}, {2, 0}, {2, 1}, {1, 1}},
+         "f 1/1 2/2 3/3 4/4 5/5 6/6",
+         "POLYGON((1 2,0 2,0 0,2 0,2 1,1 1,1 2))"},
+        {"square hole reached by a slit",
+         {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.25, 0.25}, {0.25, 0.75}, {0.75, 0.75}, {0.75, 0.25}},
+         "f 1/1 2/2 3/3 4/4 1/1 5/5 6/6 7/7 8/8 5/5",
+         "POLYGON((0 0,1 0,1 1,0 1,0 0),(0.25 0.25,0.25 0.75,0.75 0.75,0.75 0.25,0.25 0.25))"},
+        {"comb of many teeth",
+         {{0, 0},
+          {6, 0},
+          {6, 2},
+          {5, 2},
+          {5, 1},
+          {4, 1},
+          {4, 2},
+          {3, 2},
+          {3, 1},
+          {2, 1},
+          {2, 2},
+          {1, 2},
+          {1, 1},
+          {0, 1}},
+         "f 1/1 2/2 3/3 4/4 5/5 6/6 7/7 8/8 9/9 10/10 11/11 12/12 13/13 14/14",
+         "POLYGON((0 0,6 0,6 2,5 2,5 1,4 1,4 2,3 2,3 1,2 1,2 2,1 2,1 1,0 1,0 0))"},
+        {"convex pentagon",
+         {{0, 0}, {2, 0}, {3, 1}, {1, 3}, {-1, 1}},
+         "f 1/1 2/2 3/3 4/4 5/5",
+         "POLYGON((0 0,2 0,3 1,1 3,-1 1,0 0))"},
+    };
+    std::string judged;
+    for (const bool wall : {false, true}) {
+        for (const TFaceCase& c : cases) {
+            std::string text;
+            for (const auto& [a, b] : c.corners)
+                text += wall ? "v " + floatToStr(a) + " 5 " + floatToStr(b) + "\n"
+                             : "v " + floatToStr(a) + " " + floatToStr(b) + " 0\n";
+            ToglWavefront reader(false);
+            ASSERT_EQ(read(reader, text + "o A\n" + c.face + "\n"), 0);
+            const ToglWavefrontContent& content = *reader.contents().getContent(1);
+            const ToglWavefrontGeometry& g = *content.faces()->getItemData(1).geometry;
+            ASSERT_GT(g.maxind(), 0) << c.name;
+            for (int32_t i = 1; i <= g.maxind(); ++i) {
+                const ToglWavefrontGeometryData& d = g.getItemData(i);
+                EXPECT_TRUE(d.ta == d.va && d.tb == d.vb && d.tc == d.vc) << c.name;
+            }
+            if (std::string(c.name) == "convex pentagon")
+                EXPECT_EQ(triangles(content), (std::vector<int32_t>{1, 2, 3, 1, 3, 4, 1, 4, 5}));
+            reader.m_optimize = false;
+            const std::unique_ptr<ToglObject> mesh = reader.getObject(content, nullptr, {}, {});
+            ASSERT_TRUE(mesh);
+            std::string numbers;
+            const ToglObjectIndices& ind = mesh->getItemIndices(1);
+            for (int32_t i = 1; i <= ind.maxind(); ++i) {
+                const ToglVertexData& v = *mesh->vertices().getItemData(ind.getIndex(i));
+                numbers += floatToStr(v.x) + " " + floatToStr(wall ? v.z : v.y) + " ";
+            }
+            judged += std::string(wall ? "wall-" : "plan-") + std::to_string(&c - cases.data()) + "|" +
+                      c.wkt + "|" + numbers + "\n";
+        }
+    }
+    std::istringstream verdict(test::runPython(FACE_JUDGE, {dir.write("faces.txt", judged)}));
+    std::string name;
+    double difference = 0, overlap = 0, smallest = 0;
+    int judgedCases = 0;
+    while (verdict >> name >> difference >> overlap >> smallest) {
+        ++judgedCases;
+        EXPECT_LT(difference, 1e-9) << name
+                                    << ": the triangles cover what the face does not, or miss part of it";
+        EXPECT_LT(overlap, 1e-9) << name << ": triangles overlap";
+        EXPECT_GT(smallest, 0) << name << ": every triangle turns as the face";
+    }
+    EXPECT_EQ(judgedCases, 2 * static_cast<int>(cases.size()));
+}
+
 TEST_F(Wavefront, FaceOrientationModes) {
     // (1, 2, 3) runs counter-clockwise in plan, (1, 3, 2) clockwise.
     const std::string file = std::string(QUAD) + "o A\nf 1 2 3\nf 1 3 2\n";
@@ -292,6 +400,30 @@ TEST_F(Wavefront, InstanceMatrixInXZYWithUniformScaleReordersTheColumns) {
     EXPECT_FLOAT_EQ(m[12], 1010.0f);
     EXPECT_FLOAT_EQ(m[13], 20.0f);
     EXPECT_EQ(m[15], 1.0f);
+}
+
+// A reference to the head of a chain of 100,000 groups, each the parent of the next, marks
+// the faces at its end and nothing else: the marking walks any depth without recursion and
+// visits each content once (a walk per group took time in the square of the chain).
+TEST_F(Wavefront, PrototypeMarkingWalksDeepChainsOnce) {
+    constexpr int32_t CHAIN = 100000;
+    std::string text = std::string(QUAD) + "o G:1\n";
+    for (int32_t id = 2; id <= CHAIN; ++id)
+        text += "o G:" + std::to_string(id) + "\n#parent " + std::to_string(id - 1) + "\n";
+    text += "o Leaf\n#parent " + std::to_string(CHAIN) + "\nf 1 2 3\no Loose\nf 1 3 4\no I\n#reference 1\n";
+    ToglWavefront reader(false);
+    ASSERT_EQ(read(reader, text), 0);
+    const ToglWavefrontContents& contents = reader.contents();
+    ASSERT_EQ(contents.getContentCount(), CHAIN + 3);
+    int32_t marked = 0;
+    for (int32_t i = 1; i <= contents.getContentCount(); ++i)
+        marked += contents.getContent(i)->prototype();
+    EXPECT_EQ(marked, 1);
+    EXPECT_TRUE(contents.getContent(CHAIN + 1)->prototype());
+    TBBox3d box;
+    EXPECT_TRUE(reader.getBounding({}, box));
+    EXPECT_TRUE(box.max.isEqual(makeFloat3d(1, 1, 0)))
+        << "the instance places the leaf, the loose face is there";
 }
 
 TEST_F(Wavefront, BoundingSkipsPrototypesAndKeepsTheBoxWithoutPoints) {

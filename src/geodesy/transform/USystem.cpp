@@ -14,10 +14,25 @@ namespace vx {
 VX_REGISTER_CLASS(TSystem, TObject)
 
 namespace {
+
 constexpr double TOLERANCE = 1e-8;
+
+// The id of a system made from its values: the same in every process. The project's store
+// shares one system per value, and an import makes its default system before it reads its
+// own; were that default's id random, the one the file names would be lost to it on every
+// reopening, and a project saved and read again would not be written the same.
+TGUID valueGuid(const std::string& Aplansystem, double Alh, double Abh) {
+    // The name space of the identities of systems made from their values.
+    constexpr TGUID SYSTEM_NAMESPACE{
+        0x3d6f1c52, 0x8a41, 0x4e07, {0x9b, 0x5e, 0x21, 0xc4, 0x70, 0x1a, 0xd3, 0x68}};
+    return createNameGuid(SYSTEM_NAMESPACE,
+                          Aplansystem + ";" + floatToStr(Alh, 9) + ";" + floatToStr(Abh, 9));
 }
 
-TSystem::TSystem(const std::string& Aplansystem, double Alh, double Abh) : m_id(newGuid()) {
+} // namespace
+
+TSystem::TSystem(const std::string& Aplansystem, double Alh, double Abh)
+    : m_id(valueGuid(Aplansystem, Alh, Abh)) {
     setData(Aplansystem, Alh, Abh);
 }
 
@@ -66,14 +81,13 @@ void TSystem::save(TXMLTag& Axmltag) const {
 }
 
 void TSystem::load(const TXMLTag& Axmltag) {
-    if (Axmltag.hasParam("id"))
-        m_id = Axmltag.getParamGuid("id");
     // Older project files name the plan system "lpsystem"; it wins where both are present.
     const std::string name =
         Axmltag.hasParam("lpsystem") ? Axmltag.getParam("lpsystem") : Axmltag.getParam("plansystem");
     m_plansystem = name.empty() ? "WGS84" : name;
     m_lh = Axmltag.getParamFloat("lh", 9);
     m_bh = Axmltag.getParamFloat("bh", 0);
+    m_id = Axmltag.hasParam("id") ? Axmltag.getParamGuid("id") : valueGuid(m_plansystem, m_lh, m_bh);
 }
 
 void TSystem::writeToBIM(TBIMObject& AbimObject) const {

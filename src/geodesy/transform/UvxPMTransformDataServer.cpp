@@ -1,7 +1,6 @@
 #include "geodesy/transform/UvxPMTransformDataServer.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/bim/UMorvexBIM.h"
 
@@ -15,10 +14,7 @@ VX_REGISTER_CLASS(TvxPMTransformDataServer, TObject)
 
 namespace {
 TvxPMBIMObject* g_bimObject = nullptr;
-// The name space of the identities of systems made from their values.
-constexpr TGUID SYSTEM_NAMESPACE{
-    0x3d6f1c52, 0x8a41, 0x4e07, {0x9b, 0x5e, 0x21, 0xc4, 0x70, 0x1a, 0xd3, 0x68}};
-} // namespace
+}
 
 void TvxPMBIMObject::setInstance(TvxPMBIMObject* Ainstance) {
     g_bimObject = Ainstance;
@@ -98,14 +94,7 @@ TvxPMSystem* TvxPMTransformDataServer::getSystem(const std::string& Aplansystem,
     if (auto* found =
             find<TvxPMSystem>([&](const TvxPMSystem& A) { return A.isEqual(Aplansystem, Alh, Abh); }))
         return found;
-    // A system made from its values is named by them, so that it has the same identity in
-    // every process: a project that names the default system reopens and saves it unchanged,
-    // although the defaults made the system before the file was read.
-    auto system = std::make_unique<TvxPMSystem>(Aplansystem, Alh, Abh);
-    char values[64];
-    std::snprintf(values, sizeof values, ";%.9f;%.9f", Alh, Abh);
-    system->m_id = createNameGuid(SYSTEM_NAMESPACE, Aplansystem + values);
-    return append(std::move(system));
+    return append(std::make_unique<TvxPMSystem>(Aplansystem, Alh, Abh));
 }
 
 TvxPMSystem* TvxPMTransformDataServer::getSystem(std::unique_ptr<TvxPMSystem>& Asystem) {

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
 
 namespace vx::morvex {
@@ -549,8 +550,14 @@ constexpr int READER_OPTIONS = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_N
 
 bool readAdvFile(const std::string& Apath, bool AallAttributes, const TAdvDeliver& Adeliver,
                  TAdvFault& Afault) {
-    return readWith(xmlReaderForFile(Apath.c_str(), nullptr, READER_OPTIONS), AallAttributes, Adeliver,
-                    Afault);
+    // Read through the checked open: a pipe in place of the file is refused at once.
+    TFileHandle handle = fileOpenRetry(Apath);
+    if (handle <= 0)
+        return readWith(nullptr, AallAttributes, Adeliver, Afault);
+    const bool read = readWith(xmlReaderForFd(handle, Apath.c_str(), nullptr, READER_OPTIONS), AallAttributes,
+                               Adeliver, Afault);
+    fileClose(handle);
+    return read;
 }
 
 bool readAdvMemory(const char* Adata, size_t Asize, bool AallAttributes, const TAdvDeliver& Adeliver,

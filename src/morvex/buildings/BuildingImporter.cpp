@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -219,9 +220,14 @@ MvxRef buildingImportBFX(MvxRef AbfxFile) {
 
 MvxRef buildingImportCityGML(MvxRef AcgmlFile, int32_t, int32_t AfixOrientations, int32_t AisPlacedOnDTM) {
     const std::string path = resolvedPathOf(AcgmlFile);
-    std::ifstream stream(path, std::ios::binary);
+    // Read through the checked open: a pipe in place of the file is refused at once.
+    const TFileHandle handle = path.empty() ? -1 : fileOpenRetry(path);
+    if (handle <= 0)
+        return 0;
+    __gnu_cxx::stdio_filebuf<char> buffer(handle, std::ios::in | std::ios::binary);
+    std::istream stream(&buffer);
     TImportedBuildings imported;
-    if (path.empty() || !stream || !readCityGml(stream, fileNameOf(path), folderOf(path), imported))
+    if (!readCityGml(stream, fileNameOf(path), folderOf(path), imported))
         return 0;
     if (AfixOrientations)
         tbb::parallel_for(size_t{0}, imported.buildings.size(),

@@ -26,6 +26,7 @@
 #include <regex>
 #include <sstream>
 #include <string_view>
+#include <unordered_set>
 
 #include <tbb/parallel_for.h>
 
@@ -135,10 +136,13 @@ public:
         default:
             return; // installations, openings and rooms are no part of the hull
         }
-        for (unsigned int i = 0; i < Aobject.getGeometriesCount(); ++i)
-            readGeometry(Aobject.getGeometry(i), Akind);
+        // The wall, roof and ground surfaces first: a solid of the building usually names
+        // their polygons by reference, and a polygon counts once, with the kind its
+        // surface gives it.
         for (unsigned int i = 0; i < Aobject.getChildCityObjectsCount(); ++i)
             readObject(Aobject.getChildCityObject(i), Akind);
+        for (unsigned int i = 0; i < Aobject.getGeometriesCount(); ++i)
+            readGeometry(Aobject.getGeometry(i), Akind);
     }
 
     std::vector<TTexturedFace> m_textured;
@@ -152,7 +156,7 @@ private:
     }
 
     void readPolygon(const citygml::Polygon& Apolygon, std::optional<TFaceKind> Akind) {
-        if (!Apolygon.exteriorRing())
+        if (!Apolygon.exteriorRing() || !m_read.insert(Apolygon.getId()).second)
             return;
         auto outer = ringOf(*Apolygon.exteriorRing());
         if (!outer)
@@ -194,6 +198,7 @@ private:
 
     TMvxBuilding& m_building;
     const std::vector<std::string>& m_themes;
+    std::unordered_set<std::string> m_read; // ids of the polygons read
 };
 
 // The picture's corners of the facade: of the face's corners, the lower left, lower right,

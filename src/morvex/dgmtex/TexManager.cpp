@@ -1,8 +1,10 @@
 // The terrain texture manager: a register of images (each image's file and size, its place
 // in the world as a world-file frame or a 3 x 3 grid, its switches and the drawing order) and
 // the drawing of them into texture buffers, reading the pictures block by block at the level
-// a request needs through a cache of bounded size. One register serves the whole process; job
-// threads may call it, so one lock guards it. The drawing rules are in docs/terrain-textures.md.
+// a request needs through a cache of bounded size. A picture's file is open only while it is
+// among the few drawn last, so that thousands of registered pictures hold no more files open
+// than those. One register serves the whole process; job threads may call it, so one lock
+// guards it. The drawing rules are in docs/terrain-textures.md.
 
 #include "morvex/dgmtex/TexManager.h"
 
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "core/Udgmtex.h"
+#include "morvex/Location.h"
 #include "morvex/catalogue/dgmtex_services.h"
 #include "morvex/catalogue/images_services.h"
 #include "morvex/images/Images.h"
@@ -36,6 +39,8 @@ constexpr int32_t FAILED = -1;
 // Pictures are read and kept in square blocks of this many pixels a side.
 constexpr int32_t BLOCK = 256;
 constexpr uint64_t DEFAULT_BUFFER_SIZE = uint64_t(64) << 20;
+// The most picture files kept open at once, well within the usual limit of 1,024 descriptors.
+constexpr size_t OPEN_IMAGES = 32;
 
 struct TBounds {
     double left, top, right, bottom;
@@ -66,11 +71,8 @@ struct TPiece {
 class TImageHandle {
 public:
     explicit TImageHandle(MvxRef Aref) : m_ref(Aref) {}
-    TImageHandle(TImageHandle&& Aother) noexcept : m_ref(std::exchange(Aother.m_ref, 0)) {}
-    TImageHandle& operator=(TImageHandle&& Aother) noexcept {
-        std::swap(m_ref, Aother.m_ref);
-        return *this;
-    }
+    TImageHandle(const TImageHandle&) = delete;
+    TImageHandle& operator=(const TImageHandle&) = delete;
     ~TImageHandle() {
         if (m_ref != 0)
             mvx_Release(m_ref);
@@ -83,9 +85,9 @@ private:
 
 struct TRegisteredImage {
     int32_t id = 0;
+    std::string file;
     uint32_t width = 0;
     uint32_t height = 0;
-    TImageHandle source{0};
     bool active = true;
     int32_t level = 0;
     bool transparency = false;
@@ -168,6 +170,40 @@ private:
     }
 };
 
+using PImage = std::shared_ptr<const TImageHandle>;
+
+// The pictures opened lately, the least recently used closed first beyond OPEN_IMAGES; one
+// in use by a request stays open until that request lets go of it.
+class TOpenImages {
+public:
+    // The open image of Aimage, opened when it is not; null when its file no longer opens as
+    // the picture registered (gone, damaged, or of another size).
+    PImage get(const TRegisteredImage& Aimage) {
+        const auto found = std::find_if(m_images.begin(), m_images.end(),
+                                        [&](const auto& Aentry) { return Aentry.first == Aimage.id; });
+        if (found != m_images.end()) {
+            m_images.splice(m_images.begin(), m_images, found);
+            return found->second;
+        }
+        auto image = std::make_shared<const TImageHandle>(imageOpen(Aimage.file));
+        uint32_t width = 0, height = 0;
+        if (image->get() == 0 || morvexImageDimension(image->get(), &width, &height) == 0 ||
+            width != Aimage.width || height != Aimage.height)
+            return nullptr;
+        m_images.emplace_front(Aimage.id, image);
+        if (m_images.size() > OPEN_IMAGES)
+            m_images.pop_back();
+        return image;
+    }
+    void forget(int32_t Aid) {
+        m_images.remove_if([Aid](const auto& Aentry) { return Aentry.first == Aid; });
+    }
+    void clear() { m_images.clear(); }
+
+private:
+    std::list<std::pair<int32_t, PImage>> m_images; // the most recently used first
+};
+
 struct TRegister {
     std::mutex lock;
     bool made = false;
@@ -175,6 +211,7 @@ struct TRegister {
     std::vector<TRegisteredImage> images; // in drawing order, the last drawn on top
     TPoint zero{0, 0};
     TBlockCache cache;
+    TOpenImages open;
     TDgmtexReadHook readHook;
 };
 
@@ -302,9 +339,9 @@ struct TRequest {
 // Reads one image at one level through the block cache, remembering the block last used.
 class TSampler {
 public:
-    TSampler(TRegister& Amanager, const TRegisteredImage& Aimage, int32_t Alevel, int32_t AlevelWidth,
-             int32_t AlevelHeight)
-        : m_manager(Amanager), m_image(Aimage), m_level(Alevel), m_width(AlevelWidth),
+    TSampler(TRegister& Amanager, const TRegisteredImage& Aimage, MvxRef Asource, int32_t Alevel,
+             int32_t AlevelWidth, int32_t AlevelHeight)
+        : m_manager(Amanager), m_image(Aimage), m_source(Asource), m_level(Alevel), m_width(AlevelWidth),
           m_height(AlevelHeight) {
         const auto colour = static_cast<uint32_t>(Aimage.transparentColor);
         // The stored colour holds red in its lowest byte; the highest byte is the tolerance.
@@ -354,6 +391,7 @@ public:
 private:
     TRegister& m_manager;
     const TRegisteredImage& m_image;
+    MvxRef m_source;
     int32_t m_level, m_width, m_height;
     uint32_t m_transparent[3] = {}, m_tolerance = 0;
     PBlock m_block;
@@ -412,7 +450,7 @@ private:
         if (m_manager.readHook)
             m_manager.readHook(Akey.id, Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
                                block->height);
-        if (!imageReadLevel(m_image.source.get(), Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
+        if (!imageReadLevel(m_source, Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
                             block->height, block->pixels.data())) {
             m_failed = true;
             return nullptr;
@@ -424,15 +462,16 @@ private:
 
 // The level of the image whose pixels come closest to the request's without being coarser:
 // the smallest that still holds at least one pixel per output pixel along both axes.
-int32_t levelFor(const TRegisteredImage& Aimage, double Ascale, int32_t& Awidth, int32_t& Aheight) {
+int32_t levelFor(const TRegisteredImage& Aimage, MvxRef Asource, double Ascale, int32_t& Awidth,
+                 int32_t& Aheight) {
     int32_t chosen = 0;
     double chosenFactor = 1.0;
     Awidth = static_cast<int32_t>(Aimage.width);
     Aheight = static_cast<int32_t>(Aimage.height);
-    const int32_t count = imageLevelCount(Aimage.source.get());
+    const int32_t count = imageLevelCount(Asource);
     for (int32_t level = 1; level < count; ++level) {
         int32_t w = 0, h = 0;
-        if (!imageLevelSize(Aimage.source.get(), level, w, h) || w <= 0 || h <= 0)
+        if (!imageLevelSize(Asource, level, w, h) || w <= 0 || h <= 0)
             continue;
         const double factor = std::min(double(Aimage.width) / w, double(Aimage.height) / h);
         if (factor <= Ascale * (1 + 1e-9) && factor > chosenFactor) {
@@ -476,12 +515,15 @@ bool drawImage(TRegister& Amanager, const TRegisteredImage& Aimage, const TReque
         const double dvj = piece.vx * Arequest.stepY.x + piece.vy * Arequest.stepY.y;
         footprints.push_back({0.5 * (std::abs(dui) + std::abs(duj)), 0.5 * (std::abs(dvi) + std::abs(dvj))});
     }
+    const PImage source = Amanager.open.get(Aimage);
+    if (!source)
+        return false;
     int32_t levelWidth = 0, levelHeight = 0;
-    const int32_t level =
-        levelFor(Aimage, 2 * std::min(footprints[0].ex, footprints[0].ey), levelWidth, levelHeight);
+    const int32_t level = levelFor(Aimage, source->get(), 2 * std::min(footprints[0].ex, footprints[0].ey),
+                                   levelWidth, levelHeight);
     const double toLevelX = double(levelWidth) / Aimage.width, toLevelY = double(levelHeight) / Aimage.height;
     const double opacity = (255 - Aimage.level) / 255.0;
-    TSampler sampler(Amanager, Aimage, level, levelWidth, levelHeight);
+    TSampler sampler(Amanager, Aimage, source->get(), level, levelWidth, levelHeight);
     for (int32_t j = 0; j < Arequest.height; ++j) {
         uint8_t* row = Arequest.buffer +
                        static_cast<size_t>(Arequest.flip ? Arequest.height - 1 - j : j) * Arequest.width * 4;
@@ -599,11 +641,13 @@ void dgmtexDone() {
     manager.made = false;
     manager.images.clear();
     manager.cache.clear();
+    manager.open.clear();
 }
 
 int32_t dgmtexAddImage(MvxRef AimageLoc) {
-    // The image is opened once for its size; its pixels are read when a texture asks.
-    TImageHandle image(morvexImageTryGet(AimageLoc));
+    // The image is opened here for its size only; its pixels are read when a texture asks.
+    std::string file = resolvedPathOf(AimageLoc);
+    const TImageHandle image(imageOpen(file));
     uint32_t width = 0, height = 0;
     const bool sized = image.get() != 0 && morvexImageDimension(image.get(), &width, &height) != 0;
     if (!sized || width == 0 || height == 0)
@@ -614,9 +658,9 @@ int32_t dgmtexAddImage(MvxRef AimageLoc) {
         return FAILED;
     TRegisteredImage registered;
     registered.id = manager.nextId++;
+    registered.file = std::move(file);
     registered.width = width;
     registered.height = height;
-    registered.source = std::move(image);
     manager.images.push_back(std::move(registered));
     return registered.id;
 }
@@ -751,6 +795,7 @@ int32_t dgmtexRemoveImage(int32_t AimageID) {
     if (!image)
         return FAILED;
     manager.cache.forget(AimageID);
+    manager.open.forget(AimageID);
     manager.images.erase(manager.images.begin() + (image - manager.images.data()));
     return 0;
 }

@@ -1,5 +1,11 @@
-// Property sets of an IFC object from a BIM object: one set named "BIM" with a property per
-// assigned attribute value, references followed to a given depth as complex properties.
+// Property sets of an IFC object from a BIM object: a property per assigned attribute value,
+// references followed to a given depth as complex properties. An attribute an IFC import
+// wrote as "Set.Property" goes back into a set of that name; the others form one set "BIM".
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "morvex/Values.h"
 #include "morvex/bim/BimStore.h"
@@ -11,8 +17,8 @@ namespace vx::morvex {
 
 namespace {
 
-// The attribute's value as a property named after the attribute (0 for none).
-int64_t propertyOf(MvxRef AbimObject, MvxRef Aattribute, int32_t Adepth);
+// The attribute's value as a property named Aname (0 for none).
+int64_t propertyOf(MvxRef AbimObject, MvxRef Aattribute, MvxRef Aname, int32_t Adepth);
 
 // The properties of every value the BIM object holds, added to Aholder.
 void addProperties(TMvxGenericObject& Aholder, MvxRef AbimObject, int32_t Adepth) {
@@ -20,16 +26,18 @@ void addProperties(TMvxGenericObject& Aholder, MvxRef AbimObject, int32_t Adepth
     while (mvx_BIMIterator_GetNext(iterator)) {
         const MvxRef property = mvx_BIMIterator_Current(iterator);
         const MvxRef attribute = mvx_BIMProperty_GetAttribute(property);
-        if (const int64_t p = propertyOf(AbimObject, attribute, Adepth))
+        const MvxRef name = mvx_BIMAttribute_GetName(attribute);
+        if (const int64_t p = propertyOf(AbimObject, attribute, name, Adepth))
             Aholder.adoptChild("Property", p);
+        mvx_Release(name);
         mvx_Release(attribute);
         mvx_Release(property);
     }
     mvx_Release(iterator);
 }
 
-int64_t propertyOf(MvxRef AbimObject, MvxRef Aattribute, int32_t Adepth) {
-    const MvxRef name = mvx_BIMAttribute_GetName(Aattribute);
+int64_t propertyOf(MvxRef AbimObject, MvxRef Aattribute, MvxRef Aname, int32_t Adepth) {
+    const MvxRef name = Aname;
     int64_t result = 0;
     switch (mvx_BIMAttribute_GetValueType(Aattribute)) {
     case BIM_TYPE_INT32:
@@ -79,8 +87,18 @@ int64_t propertyOf(MvxRef AbimObject, MvxRef Aattribute, int32_t Adepth) {
     default: // locations and times have no IFC value kind of their own here
         break;
     }
-    mvx_Release(name);
     return result;
+}
+
+// A new property set of that name.
+int64_t newPropertySet(const std::string& Aname) {
+    TGUID id = GUID_NULL;
+    createGuid(id);
+    const MvxRef guid = mvx_Guid_Create(&id);
+    const MvxRef name = newText16(Aname);
+    const int64_t set = ifcPropertySetGet(guid, name);
+    mvx_Release(guid), mvx_Release(name);
+    return set;
 }
 
 } // namespace
@@ -89,17 +107,34 @@ void ifcObjectFillFromBIM(MvxRef Aself, MvxRef AbimObject, int32_t AresolveRefer
     auto self = genericOf(Aself);
     if (!self || !AbimObject)
         return;
-    TGUID id = GUID_NULL;
-    createGuid(id);
-    const MvxRef guid = mvx_Guid_Create(&id);
-    const MvxRef name = newText16("BIM");
-    const MvxRef set = ifcPropertySetGet(guid, name);
-    mvx_Release(guid), mvx_Release(name);
-    addProperties(*genericOf(set), AbimObject, std::max(AresolveReferenceCounter, 0));
-    if (genericOf(set)->childCount("Property") > 0)
+    const int32_t depth = std::max(AresolveReferenceCounter, 0);
+    // The sets in the order their first property comes.
+    std::vector<std::pair<std::string, int64_t>> sets;
+    const MvxRef iterator = mvx_BIMObject_GetAllAssignedProperties(AbimObject);
+    while (mvx_BIMIterator_GetNext(iterator)) {
+        const MvxRef property = mvx_BIMIterator_Current(iterator);
+        const MvxRef attribute = mvx_BIMProperty_GetAttribute(property);
+        const MvxRef attributeName = mvx_BIMAttribute_GetName(attribute);
+        const std::string full = text16Utf8(attributeName);
+        mvx_Release(attributeName);
+        const size_t point = full.find('.');
+        const bool ofSet = point != std::string::npos && point > 0 && point + 1 < full.size();
+        const std::string setName = ofSet ? full.substr(0, point) : "BIM";
+        const MvxRef name = newText16(ofSet ? full.substr(point + 1) : full);
+        if (const int64_t p = propertyOf(AbimObject, attribute, name, depth)) {
+            auto set = std::find_if(sets.begin(), sets.end(),
+                                    [&](const auto& Aset) { return Aset.first == setName; });
+            if (set == sets.end())
+                set = sets.insert(sets.end(), {setName, newPropertySet(setName)});
+            genericOf(set->second)->adoptChild("Property", p);
+        }
+        mvx_Release(name);
+        mvx_Release(attribute);
+        mvx_Release(property);
+    }
+    mvx_Release(iterator);
+    for (const auto& [setName, set] : sets)
         self->adoptChild("PropertySet", set);
-    else
-        mvx_Release(set);
 }
 
 } // namespace vx::morvex

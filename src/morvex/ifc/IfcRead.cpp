@@ -283,6 +283,11 @@ private:
                 if (const auto a = args(id))
                     for (const int64_t child : refsAt(*a, 4))
                         m_children[refAt(*a, 5)].push_back(child);
+            } else if (t == "IFCRELVOIDSELEMENT") {
+                // An opening belongs to the element it cuts, as its part.
+                if (const auto a = args(id))
+                    if (const int64_t opening = refAt(*a, 5))
+                        m_children[refAt(*a, 4)].push_back(opening);
             } else if (t == "IFCRELDEFINESBYPROPERTIES") {
                 if (const auto a = args(id))
                     for (const int64_t object : refsAt(*a, 4))

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kMaxTreeDepth = 256;
 
-enum TEntityKind { SPATIAL, ELEMENT };
+enum TEntityKind { SPATIAL, ELEMENT, OPENING };
 struct TEntityInfo {
     const char* type;
     TEntityKind kind;
@@ -40,6 +40,7 @@ constexpr TEntityInfo kEntities[] = {{"IfcSite", SPATIAL, 14, 14},
                                      {"IfcBuilding", SPATIAL, 12, 12},
                                      {"IfcBuildingStorey", SPATIAL, 10, 10},
                                      {"IfcWall", ELEMENT, 8, 9},
+                                     {"IfcWallStandardCase", ELEMENT, 8, 9},
                                      {"IfcSlab", ELEMENT, 9, 9},
                                      {"IfcBeam", ELEMENT, 8, 9},
                                      {"IfcColumn", ELEMENT, 8, 9},
@@ -48,6 +49,7 @@ constexpr TEntityInfo kEntities[] = {{"IfcSite", SPATIAL, 14, 14},
                                      {"IfcRailing", ELEMENT, 9, 9},
                                      {"IfcCovering", ELEMENT, 9, 9},
                                      {"IfcFooting", ELEMENT, 9, 9},
+                                     {"IfcOpeningElement", OPENING, 8, 9},
                                      {"IfcBuildingElementProxy", ELEMENT, 9, 9}};
 
 const TEntityInfo& entityOf(const std::string& AobjectType) {
@@ -108,9 +110,8 @@ public:
         // building to start from: building parts hanging straight from the model go into an
         // unnamed site of their own, which the reader folds away again.
         bool elementAtTop = false;
-        for (int64_t childRef : Aroot.children("Child"))
-            if (auto child = genericOf(childRef))
-                elementAtTop = elementAtTop || entityOf(attrText(*child, "ObjectType")).kind == ELEMENT;
+        for (const auto& child : childObjects(Aroot, 0))
+            elementAtTop = elementAtTop || entityOf(attrText(*child, "ObjectType")).kind != SPATIAL;
         int64_t top = project;
         if (elementAtTop) {
             top = entity("IFCSITE(" + newGlobalId() + "," + ref(m_ownerHistory) + ",$,$,$," +
@@ -337,17 +338,38 @@ private:
         return entity("IFCPRODUCTDEFINITIONSHAPE($,$," + refList(Arepresentations) + ")");
     }
 
+    // The children of Aobject, those of a project among them in its place: the file has one
+    // project, the model's root (a model read from IFC holds the project it was read from).
+    std::vector<std::shared_ptr<TMvxGenericObject>> childObjects(TMvxGenericObject& Aobject, int Adepth) {
+        std::vector<std::shared_ptr<TMvxGenericObject>> out;
+        for (int64_t childRef : Aobject.children("Child")) {
+            auto child = genericOf(childRef);
+            if (!child)
+                continue;
+            if (attrText(*child, "ObjectType") != "IfcProject") {
+                out.push_back(std::move(child));
+            } else if (Adepth < kMaxTreeDepth) {
+                auto inner = childObjects(*child, Adepth + 1);
+                out.insert(out.end(), inner.begin(), inner.end());
+            }
+        }
+        return out;
+    }
+
     // Writes the children of Aobject below the entity Aparent.
     void children(TMvxGenericObject& Aobject, int64_t Aparent, TEntityKind AparentKind, int Adepth) {
         if (Adepth > kMaxTreeDepth)
             return;
         std::vector<int64_t> aggregated, contained;
-        for (int64_t childRef : Aobject.children("Child")) {
-            auto child = genericOf(childRef);
-            if (!child || !m_written.insert(child.get()).second)
+        for (const auto& child : childObjects(Aobject, Adepth)) {
+            if (!m_written.insert(child.get()).second)
                 continue; // an object is written once, even when a tree holds it twice
             const auto [id, kind] = product(*child, Adepth);
-            (AparentKind == SPATIAL && kind == ELEMENT ? contained : aggregated).push_back(id);
+            if (kind == OPENING && AparentKind == ELEMENT)
+                entity("IFCRELVOIDSELEMENT(" + newGlobalId() + "," + ref(m_ownerHistory) + ",$,$," +
+                       ref(Aparent) + "," + ref(id) + ")");
+            else
+                (AparentKind == SPATIAL && kind != SPATIAL ? contained : aggregated).push_back(id);
         }
         if (!aggregated.empty())
             entity("IFCRELAGGREGATES(" + newGlobalId() + "," + ref(m_ownerHistory) + ",$,$," + ref(Aparent) +

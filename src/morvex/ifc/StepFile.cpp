@@ -123,8 +123,10 @@ int64_t readHex(std::string_view Atext, size_t Apos, size_t Acount) {
 }
 
 // The text between the apostrophes of a literal, decoded: doubled apostrophes and
-// backslashes, \X\hh (ISO 8859-1), \X2\…\X0\ (UTF-16) and \X4\…\X0\ (UTF-32). Unknown escape
-// sequences are kept as they stand.
+// backslashes, \X\hh (ISO 8859-1), \X2\…\X0\ (UTF-16), \X4\…\X0\ (UTF-32) and \S\c (the
+// character c with its high bit set, taken as ISO 8859-1); the code page switches \PA\ to
+// \PI\ are dropped, so \S\ of another page than A gives its Latin-1 neighbour. Unknown
+// escape sequences are kept as they stand.
 std::string decodeString(std::string_view Araw) {
     std::string out;
     out.reserve(Araw.size());
@@ -136,6 +138,12 @@ std::string decodeString(std::string_view Araw) {
         } else if (c == '\\' && Araw.compare(i, 2, "\\\\") == 0) {
             out += '\\';
             ++i;
+        } else if (c == '\\' && Araw.compare(i, 3, "\\S\\") == 0 && i + 3 < Araw.size()) {
+            appendUtf8(out, uint32_t(static_cast<unsigned char>(Araw[i + 3]) | 0x80));
+            i += 3;
+        } else if (c == '\\' && i + 3 < Araw.size() && Araw[i + 1] == 'P' && Araw[i + 2] >= 'A' &&
+                   Araw[i + 2] <= 'I' && Araw[i + 3] == '\\') {
+            i += 3;
         } else if (c == '\\' && Araw.compare(i, 3, "\\X\\") == 0 && readHex(Araw, i + 3, 2) >= 0) {
             appendUtf8(out, uint32_t(readHex(Araw, i + 3, 2)));
             i += 4;

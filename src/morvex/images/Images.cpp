@@ -143,8 +143,11 @@ bool TMvxImage::readBands(int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, in
             if (!readBand(band(b + 1, Alevel), Ax, Ay, Aw, Ah, Aout + 2 - b))
                 return false;
     }
-    if (bands == 2 || bands >= 4)
-        return readBand(band(bands == 2 ? 2 : 4, Alevel), Ax, Ay, Aw, Ah, Aout + 3);
+    // Only a band the file calls alpha is one: a fourth band of near-infrared, common in
+    // orthophotos, is no transparency. Pixels a mask leaves out are cleared by readMask.
+    for (int32_t b = 2; b <= bands; ++b)
+        if (m_dataset->GetRasterBand(b)->GetColorInterpretation() == GCI_AlphaBand)
+            return readBand(band(b, Alevel), Ax, Ay, Aw, Ah, Aout + 3);
     for (size_t i = 0; i < count; ++i)
         Aout[4 * i + 3] = 255;
     return true;
@@ -262,18 +265,21 @@ MvxRef pixelRegionCreateTLBR(uint32_t Atop, uint32_t Aleft, uint32_t Abottom, ui
 }
 
 MvxRef morvexImageTryGet(MvxRef AimageLocation) {
-    const std::string path = resolvedPathOf(AimageLocation);
-    if (path.empty())
+    return imageOpen(resolvedPathOf(AimageLocation));
+}
+
+MvxRef imageOpen(const std::string& Apath) {
+    if (Apath.empty())
         return 0;
     auto image = std::make_shared<TMvxImage>();
-    image->m_file = path;
+    image->m_file = Apath;
     // GDAL's BMP driver knows the 40-byte header only and takes 32-bit pixels as blue,
     // green, red whatever the masks say: a BMP with bit-field masks, or one GDAL refuses,
     // is read by rows here.
     auto bmp = std::make_unique<TBitmapBMPRows>();
-    const bool isBMP = bmp->open(path);
+    const bool isBMP = bmp->open(Apath);
     if (!isBMP || !bmp->layout().bitFields) {
-        image->m_dataset = openDataset(path);
+        image->m_dataset = openDataset(Apath);
         if (image->m_dataset && (image->width() <= 0 || image->height() <= 0))
             image->m_dataset.reset();
     }
@@ -281,7 +287,7 @@ MvxRef morvexImageTryGet(MvxRef AimageLocation) {
         image->m_bmp = std::move(bmp);
     } else if (!image->m_dataset) {
         std::vector<uint8_t> bytes;
-        if (!fileLoad(path, bytes) || !readDDS(bytes.data(), bytes.size(), image->m_memory))
+        if (!fileLoad(Apath, bytes) || !readDDS(bytes.data(), bytes.size(), image->m_memory))
             return 0;
     }
     return addImage(std::move(image));

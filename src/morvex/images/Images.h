@@ -5,11 +5,14 @@
 // (GDAL's overviews). Pixels come as blue, green, red, alpha, rows top-down.
 
 #include <cstdint>
+#include <string>
 
 #include "morvex/morvex.h"
 
 namespace vx::morvex {
 
+// Opens the picture file at the path as a new engine image; 0 when it cannot be read.
+MvxRef imageOpen(const std::string& Apath);
 // The number of levels of the image (1 without overviews); 0 for a reference to no image.
 int32_t imageLevelCount(MvxRef Aimage);
 // The size of a level; false for a level the image does not have.

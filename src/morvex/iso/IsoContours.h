@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "morvex/mesh/Mesh.h"
 #include "morvex/morvex.h"
 
 namespace vx::morvex {
@@ -54,5 +55,12 @@ TIsoLines isoLines(const TIsoCells& Acells, double Alevel);
 // The rings around the plan area where Alow <= value < Ahigh (Ahigh may be infinite), over
 // the cells that hold area: fills counter-clockwise, holes clockwise, points in 3-D.
 std::vector<TIsoChain> isoBand(const TIsoCells& Acells, double Alow, double Ahigh);
+
+// The lines where the heights of a triangle mesh cross Alevel (a height on the level counts as
+// above it), each with the higher heights on its left in plan: closed rings as polygons (the
+// first point not repeated), the others ending at the mesh's border. Triangles without area in
+// plan give none.
+TIsoLines meshIsoLines(const std::vector<MvxPoint3>& Apoints, const std::vector<TMvxTriangle>& Atriangles,
+                       double Alevel);
 
 } // namespace vx::morvex

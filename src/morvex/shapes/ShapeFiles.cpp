@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 
+#include "core/UFileUtils.h"
 #include "morvex/Location.h"
 #include "morvex/Log.h"
 #include "morvex/Values.h"
@@ -38,6 +39,7 @@ constexpr uint16_t ANSI_CODE_PAGE = 1252;
 constexpr int32_t TEXT_FIELD_WIDTH = 254;
 constexpr size_t FIELD_NAME_BYTES = 10;
 constexpr int32_t INT_FIELD_WIDTH = 11;
+constexpr int32_t INT32_READ_WIDTH = 9;
 constexpr int32_t FLOAT_FIELD_WIDTH = 24;
 constexpr int32_t FLOAT_FIELD_DECIMALS = 15;
 // Above this many rings in one record the nesting test (quadratic in rings) gives way to
@@ -182,10 +184,27 @@ void reportShapelibError(const char* Amessage) {
     logMessage(LOG_TRACE, std::string("Shape file: ") + (Amessage ? Amessage : ""));
 }
 
+// The files are read through the program's checked open: only regular files, so that a pipe
+// in place of one is refused at once rather than waited on for ever. Files written are
+// opened as shapelib opens them.
+SAFile (*g_openDefault)(const char*, const char*) = nullptr;
+
+SAFile openFile(const char* Afilename, const char* Aaccess) {
+    if (std::strcmp(Aaccess, "rb") != 0)
+        return g_openDefault(Afilename, Aaccess);
+    TFileHandle handle = fileOpenRetry(Afilename);
+    std::FILE* file = handle > 0 ? ::fdopen(handle, "rb") : nullptr;
+    if (!file && handle > 0)
+        fileClose(handle);
+    return reinterpret_cast<SAFile>(file);
+}
+
 SAHooks* shapelibHooks() {
     static SAHooks hooks = [] {
         SAHooks h;
         SASetupDefaultHooks(&h);
+        g_openDefault = h.FOpen;
+        h.FOpen = openFile;
         h.Error = reportShapelibError;
         return h;
     }();
@@ -887,8 +906,10 @@ int32_t shapeDBFieldType(MvxRef Aself, int32_t AfieldIndex) {
     const char native = DBFGetNativeFieldType(source->dbf, AfieldIndex);
     if (native != 'N' && native != 'F')
         return 0;
-    // Whole numbers of up to eleven characters fit 32 bits with their sign.
-    return decimals == 0 && width <= INT_FIELD_WIDTH ? 1 : 2;
+    // Whole numbers of up to nine characters fit 32 bits; wider ones may not (ten digits reach
+    // 9,999,999,999), so they are read as 64-bit floats, which hold every whole number of
+    // fifteen digits exactly.
+    return decimals == 0 && width <= INT32_READ_WIDTH ? 1 : 2;
 }
 
 MvxRef shapeDBFieldName(MvxRef Aself, int32_t AfieldIndex) {

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "morvex/terrain/TinGenerator.h"
+
+#include <map>
+
 #include "morvex/Values.h"
 #include "morvex/catalogue/meshes_services.h"
 #include "morvex/catalogue/meshes_tags.h"
@@ -106,6 +110,22 @@ public:
         return true;
     }
 
+    // The network's vertices and its finite triangles, counter-clockwise in plan; false when
+    // it has none.
+    bool triangles(std::vector<MvxPoint3>& Avertices, std::vector<TMvxTriangle>& Atriangles) {
+        std::lock_guard guard(m_lock);
+        if (m_network.dimension() < 2)
+            return false;
+        std::map<TDelaunay::Vertex_handle, int32_t> index;
+        for (auto v = m_network.finite_vertices_begin(); v != m_network.finite_vertices_end(); ++v) {
+            index.emplace(v, static_cast<int32_t>(Avertices.size()));
+            Avertices.push_back({v->point().x(), v->point().y(), v->point().z()});
+        }
+        for (auto f = m_network.finite_faces_begin(); f != m_network.finite_faces_end(); ++f)
+            Atriangles.push_back({index.at(f->vertex(0)), index.at(f->vertex(1)), index.at(f->vertex(2))});
+        return true;
+    }
+
 private:
     // A finite point is usable; a repeated plan position keeps the height it came with
     // first (+0.0 folds -0.0).
@@ -130,6 +150,20 @@ std::shared_ptr<TMvxTinGenerator> tinOf(int64_t Aref) {
 }
 
 } // namespace
+
+bool delaunayTriangles(const std::vector<MvxPoint3>& Apoints, std::vector<MvxPoint3>& Avertices,
+                       std::vector<TMvxTriangle>& Atriangles) {
+    Avertices.clear();
+    Atriangles.clear();
+    std::vector<double> xyz;
+    xyz.reserve(Apoints.size() * 3);
+    for (const MvxPoint3& p : Apoints)
+        xyz.insert(xyz.end(), {p.x, p.y, p.z});
+    TMvxTinGenerator network;
+    network.add(xyz.data(), static_cast<int32_t>(Apoints.size()), MvxPoint3{0.0, 0.0, 0.0});
+    network.generate();
+    return network.triangles(Avertices, Atriangles);
+}
 
 std::shared_ptr<TMvxGenericObject> makeTinGenerator() {
     return std::make_shared<TMvxTinGenerator>();

@@ -30,6 +30,12 @@ namespace {
 
 // The status bar entry of long operations.
 constexpr int32_t STATUS_ENTRY = 2;
+
+// A new source starts from the default transformation of the project it is added to.
+void startFromProject(TvxPMVertexImportAbstract& Asource) {
+    if (vxPMProject)
+        Asource.setProject(*vxPMProject);
+}
 // The picture above the tile dialog's fields.
 constexpr const char* HGT_DIALOG_PICTURE = "B_VXPMLOADHGTP";
 
@@ -121,6 +127,7 @@ std::unique_ptr<TvxPMVertexAbstract> TvxPMVertexNewForm::createVertex(const std:
         auto tile = std::make_unique<TvxPMVertexImportHGT>();
         {
             TWriteGuard guard(*tile);
+            startFromProject(*tile);
             tile->defineFromFilename(Afilename);
         }
         TvxPMLoadHGTPropertyForm dialog(this);
@@ -131,6 +138,8 @@ std::unique_ptr<TvxPMVertexAbstract> TvxPMVertexNewForm::createVertex(const std:
         vertex = std::move(tile);
     } else {
         vertex = std::make_unique<TvxPMVertexImportBase>(format->formatid == VERTEX_FORMAT_XY);
+        TWriteGuard guard(*vertex);
+        startFromProject(*vertex);
     }
     {
         TBusyCursor busy;

@@ -77,6 +77,7 @@ void ToglExportStructureContentData::init(ToglObject* Arefobj, bool AownObj, con
     m_ifcId = AifcId == GUID_NULL ? newGuid() : AifcId;
     m_bimId = AbimId;
     m_combined = false;
+    m_useBimId = GUID_NULL;
 }
 
 void ToglExportStructureContentData::done() {
@@ -86,8 +87,18 @@ void ToglExportStructureContentData::done() {
 }
 
 void ToglExportStructureContentData::setPrototype(int64_t Aid) {
+    if (m_prototypeId == 0)
+        m_useBimId = m_bimId;
     m_prototypeId = Aid;
     m_bimId = GUID_NULL;
+}
+
+void ToglExportStructureContentData::clearPrototype() {
+    if (m_prototypeId == 0)
+        return;
+    m_prototypeId = 0;
+    m_bimId = m_useBimId;
+    m_useBimId = GUID_NULL;
 }
 
 void ToglExportStructureContentData::setObject(ToglObject* Arefobj, bool AownObj, bool AclearMatrix) {
@@ -495,6 +506,10 @@ std::unique_ptr<TDBSortObjectInt64Map> ToglExportStructure::makePrototypes(int32
     auto prototypes = std::make_unique<TDBSortObjectInt64Map>(256);
     prototypes->addItems(entries.data(), static_cast<int32_t>(entries.size()));
     return prototypes;
+}
+
+void ToglExportStructure::clearPrototypes() {
+    forEachRecord([](ToglExportStructureContentData& Arecord) { Arecord.clearPrototype(); });
 }
 
 std::string ToglExportStructure::makeName(std::string_view Aname, bool Alimiter) {

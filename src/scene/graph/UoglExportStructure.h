@@ -47,6 +47,8 @@ struct ToglExportStructureContentData {
     TGUID m_bimId;
     // Only the record that combine leaves behind.
     bool m_combined;
+    // The BIM id setPrototype took away, given back by clearPrototype.
+    TGUID m_useBimId;
 
     // With the identity matrix.
     void init(ToglObject* Arefobj, bool AownObj, const TGUID& AifcId, const TGUID& AbimId);
@@ -56,6 +58,8 @@ struct ToglExportStructureContentData {
 
     // Clears the BIM id: the BIM element belongs to the shared prototype, not to this use.
     void setPrototype(int64_t Aid);
+    // A use of no prototype again, with its own BIM id.
+    void clearPrototype();
     // Frees the old object when owned; AclearMatrix also resets the matrix and drops the
     // instances.
     void setObject(ToglObject* Arefobj, bool AownObj, bool AclearMatrix);
@@ -189,6 +193,9 @@ public:
     // in the order the objects first appear (structures, then records, in order), so one
     // scene exports the same ids on every run. The map is keyed by object.
     std::unique_ptr<TDBSortObjectInt64Map> makePrototypes(int32_t AminUseCount);
+    // Takes back what makePrototypes marked, so that the next writer of the same structure
+    // starts from plain uses with their BIM ids.
+    void clearPrototypes();
 
     static std::string makeName(std::string_view Aname, bool Alimiter);
     // Enclosing pairs of double quotes removed first.

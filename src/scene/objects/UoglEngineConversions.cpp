@@ -344,6 +344,12 @@ void ifcAddPropertySets(TIfcObject& AifcObject, const std::vector<std::unique_pt
         AifcObject.AddPropertySet(set.get());
 }
 
+std::string bimIfcObjectTypeText(const TBIMObject* AbimObject) {
+    if (AbimObject && AbimObject->HasValue(TBIM_ATTRIBUTE_IFC_OBJECT_TYPE))
+        return AbimObject->GetUString(TBIM_ATTRIBUTE_IFC_OBJECT_TYPE);
+    return "Unknown";
+}
+
 void ifcFillFromBIM(TIfcObject& AifcObject, const TBIMObject* AbimObject, int32_t AresolveReferenceCounter) {
     if (AbimObject)
         AifcObject.FillPropertiesFromBIM(AbimObject, AresolveReferenceCounter);

@@ -111,6 +111,9 @@ void ifcAddOglObject(TIfcObject& AifcObject, const ToglObject& Aobject, const TM
                      const ToglColor& AtextureColor);
 // Adds each property set, in order.
 void ifcAddPropertySets(TIfcObject& AifcObject, const std::vector<std::unique_ptr<TIfcPropertySet>>& Asets);
+// The BIM object's IFC class ("IfcWall", ...) as an import wrote it; "Unknown" without one or
+// for nil.
+std::string bimIfcObjectTypeText(const TBIMObject* AbimObject);
 // The BIM object's values as property sets, references followed Adepth deep; nothing for nil.
 void ifcFillFromBIM(TIfcObject& AifcObject, const TBIMObject* AbimObject, int32_t AresolveReferenceCounter);
 

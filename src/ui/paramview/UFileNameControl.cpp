@@ -8,6 +8,7 @@
 #include "ui/paramview/UEditorForm.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 
 #include <filesystem>
@@ -19,6 +20,9 @@ namespace {
 constexpr int32_t commandBrowse = 1;
 constexpr int32_t commandShow = 2;
 constexpr int32_t rowHeight = 21;
+// The width a layout gives the control by default, and the least its edit keeps.
+constexpr int32_t fieldWidth = 300;
+constexpr int32_t minimumEditWidth = 60;
 
 // The text split at ";" outside double and single quotes (each kind toggles its own state).
 std::vector<std::string> splitNames(const std::string& Atext) {
@@ -212,6 +216,18 @@ void TFileNameControl::fileshow() {
         OnChange(this);
 }
 
+int32_t TFileNameControl::captionHeight() const {
+    return Caption.empty() ? 0 : QFontMetrics(font()).height() + 4;
+}
+
+QSize TFileNameControl::sizeHint() const {
+    return {TForm_::apGetDPIScaled(fieldWidth), captionHeight() + rowHeight};
+}
+
+QSize TFileNameControl::minimumSizeHint() const {
+    return {m_buttons->width() + TForm_::apGetDPIScaled(minimumEditWidth), captionHeight() + rowHeight};
+}
+
 void TFileNameControl::Paint() {
     TPanelOwn::Paint();
     TCanvas& canvas = Canvas();
@@ -219,7 +235,7 @@ void TFileNameControl::Paint() {
     int32_t top = 0;
     if (!Caption.empty()) {
         TCanvasHelper::drawText(canvas, 0, 0, Caption, isEnabled() ? clBlack : schemeTextDisabled);
-        top = std::max(m_buttons->y(), canvas.textHeight("X") + 4);
+        top = std::max(m_buttons->y(), captionHeight());
     }
     m_buttons->move(width() - m_buttons->width(), top);
     m_efile->setGeometry(0, top, m_buttons->x() - 2, rowHeight);

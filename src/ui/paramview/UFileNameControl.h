@@ -60,6 +60,11 @@ public:
     QLineEdit* efile() const { return m_efile; }
     TButtonBarOwn* buttons() const { return m_buttons; }
 
+    // The caption (when there is one) above a row of the edit and its buttons: a layout gives
+    // the control that height, or it would show nothing to type in or click.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     void translateTexts() override;
     std::string iniAttribute() const override { return "filename"; }
     std::string getIniValue() const override { return getFileNames(); }
@@ -77,6 +82,8 @@ private:
     QLineEdit* m_efile = nullptr;
 
     void editChanged();
+    // The height of the caption above the row; 0 without a caption.
+    int32_t captionHeight() const;
     std::vector<std::string> fields() const;
 };
 

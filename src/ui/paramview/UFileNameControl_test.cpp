@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -159,6 +161,31 @@ TEST_F(FileNameControlTest, CaptionPushesTheFieldDownAndIsBlack) {
             blackDisabled += pixel(disabledImage, x, y) == clBlack ? 1 : 0;
     EXPECT_EQ(blackDisabled, 0) << "a disabled caption is grey";
     EXPECT_FALSE(m_control->efile()->isEnabled());
+}
+
+// A dialog lays the control out by its size hint: with and without a caption it is as high as
+// the caption and a row, and its edit and browse button show there, so the user can type a name
+// and reach the file dialog.
+TEST(FileNameControlLayout, ADialogsLayoutGivesTheControlItsCaptionAndRow) {
+    for (const char* caption : {"", "Files"}) {
+        SCOPED_TRACE(*caption ? "caption" : "no caption");
+        QWidget dialog;
+        auto* grid = new QGridLayout(&dialog);
+        auto* control = new TFileNameControl(&dialog);
+        control->Caption = caption;
+        grid->addWidget(new QLineEdit(&dialog), 0, 0);
+        grid->addWidget(control, 1, 0);
+        dialog.show();
+        grabbed(dialog);
+        const int captionHeight = *caption ? QFontMetrics(control->font()).height() + 4 : 0;
+        EXPECT_GE(control->height(), captionHeight + control->efile()->height());
+        EXPECT_GT(control->efile()->height(), 10);
+        EXPECT_GE(control->efile()->y(), captionHeight);
+        EXPECT_LE(control->efile()->geometry().bottom(), control->height() - 1);
+        EXPECT_GT(control->buttons()->height(), 10);
+        EXPECT_LE(control->buttons()->geometry().right(), control->width() - 1);
+        EXPECT_LE(control->buttons()->geometry().bottom(), control->height() - 1);
+    }
 }
 
 } // namespace

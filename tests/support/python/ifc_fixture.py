@@ -2,7 +2,8 @@
 
 Usage: ifc_fixture.py KIND PATH, KIND one of "ifc2x3" (nested placements in millimetres,
 every extrusion profile, a faceted B-rep, a surface model with a hole, styles, properties,
-layers) and "ifc4" (triangulated and polygonal face sets, mapped items). Each output line:
+layers), "ifc4" (triangulated and polygonal face sets, mapped items) and "classes" (a house of
+walls with openings, a slab, a beam and columns, nothing printed). Each output line:
 GLOBALID VOLUME AREA MINX MINY MINZ MAXX MAXY MAXZ (metres; VOLUME of closed shapes, AREA of
 open ones, the other one 0).
 """
@@ -203,6 +204,58 @@ def ifc2x3(path):
     return out
 
 
+def classes(path):
+    """A house of every element class the exchange keeps: two walls (one of each wall class),
+    each cut by an opening, a slab, a beam and two columns, all extruded rectangles; the first
+    wall carries a property set. Prints nothing."""
+    s = Step()
+    # assimp's reader wants an owner history on every rooted entity.
+    person = s.add("IFCPERSON($,$,'',$,$,$,$,$)")
+    org = s.add("IFCORGANIZATION($,'Test',$,$,$)")
+    owning = s.add("IFCPERSONANDORGANIZATION(%s,%s,$)" % (person, org))
+    app = s.add("IFCAPPLICATION(%s,'1','Test','Test')" % org)
+    o = s.add("IFCOWNERHISTORY(%s,%s,$,.ADDED.,$,$,$,0)" % (owning, app))
+    units = s.add("IFCUNITASSIGNMENT((%s))" % s.add("IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.)"))
+    context = s.add("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,%s,$)" % placement3d(s, (0, 0, 0)))
+    project = s.add("IFCPROJECT('%s',%s,'House',$,$,$,$,(%s),%s)" % (gid(1), o, context, units))
+    spatial = [("IFCSITE", "Site", ",$,$,$,$,$"), ("IFCBUILDING", "House", ",$,$,$"),
+               ("IFCBUILDINGSTOREY", "Ground floor", ",0.")]
+    parent, storey = project, None
+    for k, (kind, name, tail) in enumerate(spatial):
+        storey = s.add("%s('%s',%s,'%s',$,$,%s,$,$,.ELEMENT.%s)" % (kind, gid(30 + k), o, name,
+                                                                      local(s, None, (0, 0, 0)), tail))
+        s.add("IFCRELAGGREGATES('%s',%s,$,$,%s,(%s))" % (gid(35 + k), o, parent, storey))
+        parent = storey
+    ids = iter(range(40, 100))
+
+    def element(kind, name, origin, x, y, z, tail="$"):
+        profile = s.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,%s,%s,%s)" % (
+            s.add("IFCAXIS2PLACEMENT2D(%s,$)" % pt(s, (x / 2, y / 2))), real(x), real(y)))
+        solid = s.add("IFCEXTRUDEDAREASOLID(%s,%s,%s,%s)" % (profile, placement3d(s, (0, 0, 0)),
+                                                            s.add("IFCDIRECTION((0.,0.,1.))"), real(z)))
+        body = shape(s, context, [solid])[1]
+        return s.add("%s('%s',%s,'%s',$,$,%s,%s,%s)" % (kind, gid(next(ids)), o, name,
+                                                          local(s, None, origin), body, tail))
+
+    walls = [element("IFCWALLSTANDARDCASE", "South wall", (0, 0, 0), 6, 0.3, 3),
+             element("IFCWALL", "West wall", (0, 0, 0), 0.3, 5, 3)]
+    elements = walls + [element("IFCSLAB", "Floor", (0, 0, -0.2), 6, 5, 0.2, "$,.FLOOR."),
+                        element("IFCBEAM", "Lintel", (2, 0, 2.2), 1.2, 0.3, 0.2),
+                        element("IFCCOLUMN", "Post A", (6, 5, 0), 0.3, 0.3, 3),
+                        element("IFCCOLUMN", "Post B", (3, 5, 0), 0.3, 0.3, 3)]
+    for wall, origin in zip(walls, [(2, -0.1, 0), (-0.1, 2, 1)]):
+        opening = element("IFCOPENINGELEMENT", "Opening", origin, 1, 1, 1)
+        s.add("IFCRELVOIDSELEMENT('%s',%s,$,$,%s,%s)" % (gid(next(ids)), o, wall, opening))
+    props = [s.add("IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCBOOLEAN(.T.),$)"),
+             s.add("IFCPROPERTYSINGLEVALUE('FireRating',$,IFCLABEL('F90'),$)")]
+    pset = s.add("IFCPROPERTYSET('%s',%s,'Pset_WallCommon',$,(%s))" % (gid(next(ids)), o, ",".join(props)))
+    s.add("IFCRELDEFINESBYPROPERTIES('%s',%s,$,$,(%s),%s)" % (gid(next(ids)), o, walls[0], pset))
+    s.add("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',%s,$,$,(%s),%s)" % (gid(next(ids)), o, ",".join(elements),
+                                                                         storey))
+    s.save(path, "IFC2X3")
+    return []
+
+
 def ifc4(path):
     s, out = Step(), []
     context, project = header(s, "$")
@@ -240,5 +293,5 @@ def ifc4(path):
 
 
 if __name__ == "__main__":
-    lines = {"ifc2x3": ifc2x3, "ifc4": ifc4}[sys.argv[1]](sys.argv[2])
+    lines = {"ifc2x3": ifc2x3, "ifc4": ifc4, "classes": classes}[sys.argv[1]](sys.argv[2])
     print("\n".join(lines))

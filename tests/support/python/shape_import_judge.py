@@ -160,6 +160,9 @@ def main():
                 kind = fd.GetType()
                 if kind == ogr.OFTReal:
                     want_values[fd.GetName()] = f.GetField(i)
+                elif kind == ogr.OFTInteger64:
+                    # Whole numbers wider than 32 bits are read as floats.
+                    want_values[fd.GetName()] = float(f.GetField(i))
                 elif kind == ogr.OFTDate:
                     y, m, d = f.GetFieldAsDateTime(i)[:3]
                     want_values[fd.GetName()] = "%04d%02d%02d" % (y, m, d)

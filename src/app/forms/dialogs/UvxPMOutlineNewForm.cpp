@@ -78,7 +78,7 @@ std::unique_ptr<TvxPMAreaOutlineAbstract> TvxPMOutlineNewForm::generateNewOutlin
         const std::string filename = Ffile->FileName();
         TApplicationStatusbar::status(resourceText(TEXT_INPUT_LOADING, {getRelativeFileName(filename)}),
                                       STATUS_ENTRY);
-        area = std::make_unique<TvxPMAreaOutlineImport>(true);
+        area = std::make_unique<TvxPMAreaOutlineImport>(vxPMProject, true);
         TWriteGuard guard(*area);
         area->setXy(format->formatid == FORMAT_XY);
         area->load(filename);

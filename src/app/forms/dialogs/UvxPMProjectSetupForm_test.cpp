@@ -610,7 +610,7 @@ TEST_F(ProjectSetupFormTest, TheSavedProjectHoldsTheValuesAndProjectsLikePROJ) {
     TvxPMProject loaded;
     ASSERT_TRUE(loaded.load(file));
     vxPMProject = &loaded;
-    TvxPMTransform fromUtm;
+    TvxPMTransform fromUtm(&loaded);
     {
         TWriteGuard guard(fromUtm);
         fromUtm.setSourceSystem(server().getSystem("WGS84", 9.0, 0.0));

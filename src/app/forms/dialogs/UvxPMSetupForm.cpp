@@ -98,10 +98,8 @@ TParamViewEntry* TvxPMSetupForm::row(int32_t Aid) const {
 
 void TvxPMSetupForm::offerPresets(int32_t Aplansystem) {
     const TXMLTag* system = m_lpsystems.entry(Aplansystem);
-    const std::unique_ptr<TProjectionInterface> projection = TvxPMTransform::getTargetProjection();
-    const std::string target = projection ? projection->getDatum() : std::string();
     m_helmerts.offerPresets(system ? system->getParam("datum") : std::string(),
-                            [&target](const std::string& Adatum) { return Adatum == target; });
+                            [this](const std::string& Adatum) { return Adatum == m_targetDatum; });
 }
 
 void TvxPMSetupForm::showGridTable() {
@@ -115,6 +113,8 @@ void TvxPMSetupForm::showGridTable() {
 void TvxPMSetupForm::setParameters(TvxPMTransform& Atransform) {
     TReadGuard guard(Atransform);
     m_inhibitupdate = true;
+    const std::unique_ptr<TProjectionInterface> target = Atransform.getTargetProjection();
+    m_targetDatum = target ? target->getDatum() : std::string();
     row(SETUP_ROW_MODE)->setDataChoice(Atransform.getMode(), true);
     row(SETUP_ROW_HEIGHTMODE)->setDataChoice(Atransform.getHeightmode(), true);
 

@@ -77,6 +77,8 @@ private:
     TvxPMPlanSystemChoices m_lpsystems{false};
     // Row 30's presets and the rows of the own parameters.
     TvxPMHelmertRows m_helmerts;
+    // The datum of the target system of the project the shown transformation belongs to.
+    std::string m_targetDatum;
     std::string m_sourceNTv2RId;
     int32_t m_shownPlansystem = 0;
     bool m_inhibitupdate = false;

@@ -147,7 +147,7 @@ TEST_F(SetupFormTest, APresetHidesTheParametersAndIsLoadedByName) {
     seed(TRANSFORM_MODE_HELMERT, "DHDN GK3", 9.0);
     TvxPMSetupForm form(nullptr);
     form.setParameters(m_transform);
-    const std::string target = TvxPMTransform::getTargetProjection()->getDatum();
+    const std::string target = m_transform.getTargetProjection()->getDatum();
     ASSERT_EQ(target, "WGS84") << "the fixture's project";
     ASSERT_EQ(form.row(SETUP_ROW_PRESET)->getChoiceList().size(), 3u)
         << "own parameters and the two DHDN presets";

@@ -14,6 +14,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <string>
 
 namespace vx {
@@ -37,6 +38,7 @@ TvxPMPainterControl::TvxPMPainterControl(QWidget* Aowner) : TPainterControl(Aown
     addPainter(std::make_unique<TvxPMPainterAreas>());
     addPainter(std::make_unique<TvxPMPainterTrees>());
     addPainter(std::make_unique<TvxPMPainterBuildings>());
+    addPainter(std::make_unique<TvxPMPainterSectorFrames>());
     addInteractive(std::make_unique<TvxPMPainterInteractiveCoursor>(&map(), appearance()));
     addInteractive(std::make_unique<TvxPMPainterInteractiveSectors>(&map(), appearance()));
     setMapMode(TPainterMapMode::MAPMODE_MAXXY, TPainterMapScale::MAPSCALE_ASPECT, 7);
@@ -74,9 +76,11 @@ void TvxPMPainterControl::autozoom() {
         TReadGuard guard(sectors);
         TFloat2d min{}, max{};
         sectors.getMinMax(min, max);
+        // A margin around the sectors keeps their outer frames off the map's border.
+        const double margin = MAP_FIT_MARGIN * std::max(max.x - min.x, max.y - min.y);
         const TFloat3d* zero = project->getZero();
         z = setZero(makeFloat2d(zero->x, zero->y));
-        r = setRect(min, max);
+        r = setRect(makeFloat2d(min.x - margin, min.y - margin), makeFloat2d(max.x + margin, max.y + margin));
     }
     if (z || r)
         updateview();

@@ -25,6 +25,10 @@ struct TvxPMPainterCnstrctData {
 using TvxPMPainterCnstrctDataArray = std::vector<TvxPMPainterCnstrctData>;
 
 // Construction modes.
+// The share of the sectors' larger side left free around them when the view fits them, so
+// that the outer sector frames show inside the map's border, as map programs leave a margin.
+inline constexpr double MAP_FIT_MARGIN = 0.03;
+
 inline constexpr int32_t CNSTR_NONE = 0;
 inline constexpr int32_t CNSTR_POINT = 1;
 inline constexpr int32_t CNSTR_LINE = 2;
@@ -53,8 +57,8 @@ public:
     void finishConstruction();
     // The layers draw the project again at the next paint; the view stays where it is.
     void redraw() { invalidateBuffer(); }
-    // Fits the view to the sectors around the project's zero point; the view then keeps
-    // following them until the user pans or zooms.
+    // Fits the view to the sectors, with MAP_FIT_MARGIN around them, about the project's zero
+    // point; the view then keeps following them until the user pans or zooms.
     void autozoom() override;
 
     void getOrthoKS(TFloat2d& Amin, TFloat2d& Amax, TFloat2d& Azero, bool& Aautozoom) const override {

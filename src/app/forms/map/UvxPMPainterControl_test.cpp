@@ -114,11 +114,11 @@ protected:
 
 TEST_F(ProjectControl, LayersDrawPickAndSnapInTheProjectsOrder) {
     // Later layers draw on top and are asked later: land use under the points and areas,
-    // trees and buildings over everything.
+    // trees and buildings over them, and the sector frames over everything.
     const std::vector<const std::type_info*> expected = {
-        &typeid(TvxPMPainterSectors),  &typeid(TvxPMPainterPictures), &typeid(TvxPMPainterEnvironments),
-        &typeid(TvxPMPainterVertices), &typeid(TvxPMPainterAreas),    &typeid(TvxPMPainterTrees),
-        &typeid(TvxPMPainterBuildings)};
+        &typeid(TvxPMPainterSectors),   &typeid(TvxPMPainterPictures),    &typeid(TvxPMPainterEnvironments),
+        &typeid(TvxPMPainterVertices),  &typeid(TvxPMPainterAreas),       &typeid(TvxPMPainterTrees),
+        &typeid(TvxPMPainterBuildings), &typeid(TvxPMPainterSectorFrames)};
     ASSERT_GE(m_control.getPainterCount(), static_cast<int32_t>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(typeid(*m_control.getPainterAt(static_cast<int32_t>(i + 1))), *expected[i]) << i + 1;
@@ -128,7 +128,8 @@ TEST_F(ProjectControl, TheViewFitsTheSectorsAroundTheProjectZero) {
     TFloat2d min, max, zero;
     bool autozoom = false;
     m_control.getOrthoKS(min, max, zero, autozoom);
-    EXPECT_TRUE(min.isEqual(P(0, 0)) && max.isEqual(P(200, 100)));
+    // The sectors from (0, 0) to (200, 100) with 3 % of the larger side around them.
+    EXPECT_TRUE(min.isEqual(P(-6, -6)) && max.isEqual(P(206, 106))) << min.x << "," << min.y;
     EXPECT_TRUE(zero.isEqual(P(1000, 2000)));
     EXPECT_TRUE(autozoom) << "the view goes on following the sectors";
     int32_t views = 0;
@@ -140,7 +141,7 @@ TEST_F(ProjectControl, TheViewFitsTheSectorsAroundTheProjectZero) {
     m_control.autozoom();
     EXPECT_EQ(views, 1);
     m_control.getOrthoKS(min, max, zero, autozoom);
-    EXPECT_TRUE(max.isEqual(P(200, 200)));
+    EXPECT_TRUE(min.isEqual(P(-6, -6)) && max.isEqual(P(206, 206)));
     EXPECT_TRUE(autozoom);
 }
 
@@ -242,6 +243,8 @@ TEST_F(ProjectControl, TheSectorTextGivesSixteenValuesAndSharedEdgesTheLowerInde
     TStringResourceInterface* before = application().stringResource;
     application().stringResource = &texts;
     m_control.setAppearance(MAP_APPEARANCE_SECTORINFO);
+    // The sectors edge to edge, so that a pixel lies on the shared edge.
+    m_control.setRect(P(0, 0), P(200, 100));
     move(QPoint(100, 50)); // on the shared edge
     application().stringResource = before;
     auto* info = m_control.getPainterInteractive<TvxPMPainterInteractiveSectors>();

@@ -247,23 +247,36 @@ void TvxPMPainterSectors::paintBuffer(TCanvas& Acanvas) {
         const TSectorPixels p = sectorPixels(*m_map, s);
         Acanvas.stretchDraw(TRect{p.a.x(), p.b.y(), p.b.x(), p.a.y()}, image);
     }
-    TCanvasHelper::setBrushStyle(Acanvas, TBrushStyle::bsClear);
+    if ((m_appearance & MAP_APPEARANCE_CELLGRID) == 0)
+        return;
     const QColor grid = toQColor(scaleColor(MAP_COLOR_DARKGREY, 115));
-    const bool cells = (m_appearance & MAP_APPEARANCE_CELLGRID) != 0;
     for (int32_t i = 1; i <= sectors.getSectorCount(); ++i) {
         const TvxPMDBSector& s = *sectors.getSector(i);
         if (!m_map->isLocalRectVisible(s.m_min, s.m_max))
             continue;
         const auto [a, b] = sectorPixels(*m_map, s);
-        if (cells) {
-            QPainter& painter = Acanvas.painter();
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            for (int32_t k = 1; k < s.m_county; ++k)
-                lineX(painter, a.y() + k * (b.y() - a.y()) / s.m_county, a.x() + 1, b.x() - 1, grid);
-            for (int32_t k = 1; k < s.m_countx; ++k)
-                lineY(painter, a.x() + k * (b.x() - a.x()) / s.m_countx, b.y() + 1, a.y() - 1, grid);
-        }
-        TCanvasHelper::setPenColor(Acanvas, SECTOR_FRAME_COLOR);
+        QPainter& painter = Acanvas.painter();
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (int32_t k = 1; k < s.m_county; ++k)
+            lineX(painter, a.y() + k * (b.y() - a.y()) / s.m_county, a.x() + 1, b.x() - 1, grid);
+        for (int32_t k = 1; k < s.m_countx; ++k)
+            lineY(painter, a.x() + k * (b.x() - a.x()) / s.m_countx, b.y() + 1, a.y() - 1, grid);
+    }
+}
+
+void TvxPMPainterSectorFrames::paintBuffer(TCanvas& Acanvas) {
+    TvxPMProject* project = mapProject();
+    if (project == nullptr)
+        return;
+    TvxPMSectors& sectors = project->getSectors();
+    TReadGuard guard(sectors);
+    TCanvasHelper::setBrushStyle(Acanvas, TBrushStyle::bsClear);
+    TCanvasHelper::setPenColor(Acanvas, SECTOR_FRAME_COLOR);
+    for (int32_t i = 1; i <= sectors.getSectorCount(); ++i) {
+        const TvxPMDBSector& s = *sectors.getSector(i);
+        if (!m_map->isLocalRectVisible(s.m_min, s.m_max))
+            continue;
+        const auto [a, b] = sectorPixels(*m_map, s);
         drawFrame(Acanvas, a.x(), b.y(), b.x(), a.y());
     }
 }

@@ -50,7 +50,7 @@ public:
     // the UI kit, so that the window stays live meanwhile; held Escape leaves the rest
     // without new pixels. A view change while a job runs plans again once it ends.
     void updateview() override;
-    // Previews, then frames and, with the cell-grid bit, the cells.
+    // Previews and, with the cell-grid bit, the cells; the frames are a layer of their own.
     void paintBuffer(TCanvas& Acanvas) override;
     // Translucent fills of the sectors a generation run has reached.
     void paint(TCanvas& Acanvas) override;
@@ -78,6 +78,13 @@ private:
     bool m_again = false;
 
     void finishPreviews();
+};
+
+// The sectors' frames, drawn after every other layer of the buffer, so that no fill, grid
+// or point hides where the project ends.
+class TvxPMPainterSectorFrames : public TPainterInterface {
+public:
+    void paintBuffer(TCanvas& Acanvas) override;
 };
 
 class TvxPMPainterPictures : public TPainterInterface {

@@ -92,11 +92,23 @@ protected:
     TvxPMSectors& sectors() { return m_project.project->getSectors(); }
 };
 
+// Frames lie above every other layer: a selected picture over the first sector, its orange
+// frame on the sector's and its tint over it, leaves the whole sector frame in its colour.
 TEST_F(ProjectLayers, SectorFramesAndCellGridsLieWhereNumpyPutsThem) {
     m_project.addSector(1, 1, P(0, 0), P(120, 90), 4, 3);
     m_project.addSector(1, 2, P(120, 0), P(240, 90), 2, 2);
-    for (const uint32_t appearance : {0u, MAP_APPEARANCE_CELLGRID}) {
+    const struct {
+        uint32_t appearance;
+        bool covered;
+    } cases[] = {{0u, false}, {MAP_APPEARANCE_CELLGRID, false}, {MAP_APPEARANCE_CELLGRID, true}};
+    for (const auto& [appearance, covered] : cases) {
+        SCOPED_TRACE(covered ? "covered" : "plain");
         makeControl(appearance);
+        if (covered) {
+            auto cover = std::make_unique<test::TFramePicture>(P(0, 0), P(120, 90));
+            m_control->setSelected(cover->getId());
+            m_project.pictures().addPicture(std::move(cover));
+        }
         // Clear of the control's own border.
         m_control->setRect(P(-20, -20), P(260, 110));
         const QImage image = settled();
@@ -127,7 +139,7 @@ TEST_F(ProjectLayers, SectorFramesAndCellGridsLieWhereNumpyPutsThem) {
                 foundRows.push_back(y);
         if (appearance == 0) {
             EXPECT_TRUE(foundColumns.empty() && foundRows.empty()) << "frames only";
-        } else {
+        } else if (!covered) {
             EXPECT_EQ(foundColumns, columns) << "3 vertical lines";
             EXPECT_EQ(foundRows, std::vector<int>(rows.rbegin(), rows.rend())) << "2 horizontal lines";
         }

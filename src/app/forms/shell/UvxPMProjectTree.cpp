@@ -18,6 +18,7 @@
 #include "pictures/UvxPMPictures.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMSectors.h"
+#include "project/UvxPMVertexImportAbstract.h"
 #include "project/UvxPMVertices.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
@@ -87,6 +88,8 @@ struct TItem {
     int32_t buttons = -1;
     bool expanded = false;
     TFontStyles style = 0;
+    // The row's text colour (TTreeViewEntry::color), kept up to date on every update.
+    TColor color = -1;
 };
 
 using namespace projectmembers;
@@ -99,6 +102,7 @@ std::unique_ptr<TTreeViewEntry> makeEntry(const TEntryKind& Akind, const TItem& 
     entry->visiblebuttons = Aitem.buttons >= 0 ? Aitem.buttons : Akind.buttons;
     entry->expanded = Akind.folder && (Akind.expanded || Aitem.expanded);
     entry->style = Akind.style | Aitem.style;
+    entry->color = Aitem.color;
     return entry;
 }
 
@@ -114,6 +118,7 @@ TTreeViewEntry& placeItem(TTreeViewEntry& Aparent, const TEntryKind& Akind, cons
         entry = Aparent.addChild(makeEntry(Akind, Aitem));
     else
         entry->text = Aitem.name;
+    entry->color = Aitem.color;
     if (Akind.checker)
         setActiveBit(*entry, Aitem.active);
     return *entry;
@@ -303,7 +308,12 @@ void TvxPMProjectTree::updateProjectBranches(TTreeViewEntry& Aroot) {
         const auto items = readItems(
             list.getVertexCount(), [&list](int32_t i) { return list.getVertex(i); },
             [](TvxPMVertexAbstract& Aobject) {
-                return TItem{Aobject.getId(), Aobject.getName(), Aobject.getActive()};
+                TItem item{Aobject.getId(), Aobject.getName(), Aobject.getActive()};
+                // The source is there, but its points are not: the user sees which one.
+                if (const auto* import = dynamic_cast<const TvxPMVertexImportAbstract*>(&Aobject);
+                    import != nullptr && import->getReadCode() > 0)
+                    item.color = TREE_UNREADABLE_COLOR;
+                return item;
             });
         syncList(m_tv, entry, KIND_VERTICES, list.getId(), resourceText(TEXT_TREE_VERTICES), KIND_VERTEX,
                  items);

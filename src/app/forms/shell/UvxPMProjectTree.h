@@ -21,6 +21,10 @@ class TvxPMObject;
 class TvxPMProjectTree;
 class TXMLTag;
 
+// The text colour of a member whose input file could not be read (red 230, green 60, blue 60,
+// red in the low byte): it reads on the light and the dark scheme alike.
+inline constexpr int32_t TREE_UNREADABLE_COLOR = 0x3C3CE6;
+
 // Entry types (an entry's tag): what the main window's commands, the map and the property
 // panel branch on.
 inline constexpr int32_t PT_PROJECT = 1;

@@ -417,6 +417,39 @@ void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilena
     TvxPMProject* current = project();
     if (!current)
         return;
+    std::string filename = Afilename;
+    bool load = false;
+    switch (Amode) {
+    case START_LAST:
+        initWorkDirectory("projectBuilder", true);
+        load = TvxPMProjectInterface::loadLastProjectfile(filename);
+        break;
+    case START_FILE:
+        if (filename.empty())
+            TvxPMProjectInterface::loadLastProjectfile(filename);
+        load = true;
+        break;
+    case START_NEW:
+        initWorkDirectory("projectBuilder", true);
+        break;
+    default:
+        break;
+    }
+    // A file that cannot be read as a project (missing, damaged, cut short, declined) is
+    // refused before the open project is touched: the user keeps it and is told why.
+    TXMLFile document;
+    if (load) {
+        if (const std::string reason = current->readDocument(filename, document); !reason.empty()) {
+            // The project of the command line is read before the window shows: its message
+            // waits for the window.
+            if (isVisible())
+                showMessageDialog(this, reason, 1);
+            else
+                QTimer::singleShot(0, this, [this, reason] { showMessageDialog(this, reason, 1); });
+            refreshMap();
+            return;
+        }
+    }
     // Shown at once while the project loads; it goes when the sectors are computed.
     TSplashForm splash(this, SPLASH_PICTURE, nullptr);
     splash.showupdate();
@@ -424,27 +457,9 @@ void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilena
     {
         TWriteGuard guard(*current);
         current->reset();
-        std::string filename = Afilename;
-        bool load = false;
-        switch (Amode) {
-        case START_LAST:
-            initWorkDirectory("projectBuilder", true);
-            load = TvxPMProjectInterface::loadLastProjectfile(filename);
-            break;
-        case START_FILE:
-            if (filename.empty())
-                TvxPMProjectInterface::loadLastProjectfile(filename);
-            load = true;
-            break;
-        case START_NEW:
-            initWorkDirectory("projectBuilder", true);
-            break;
-        default:
-            break;
-        }
-        // A failed load has logged its reason; the project stays as the load left it.
+        // A load that fails further on has logged its reason; the project stays as it left it.
         if (load)
-            current->load(filename);
+            current->load(filename, document);
         else
             current->newProject();
     }
@@ -550,6 +565,13 @@ void TvxProjectMakerForm::syncSelection() {
     m_tree->selection().setSelection(selected);
     m_painter->setSelected(selected ? selected->tagid() : TGUID{});
     TVPV->showSelected(false);
+}
+
+void TvxProjectMakerForm::selectObject(const TvxPMObjectBIM& Aobject) {
+    if (TTreeViewEntry* entry = TVPV->root()->search(Aobject.getId(), true)) {
+        TVPV->resetSelected(entry, false, true, false);
+        syncSelection();
+    }
 }
 
 void TvxProjectMakerForm::frmActions(QObject* Asender) {

@@ -155,6 +155,8 @@ public:
     void refreshMap();
     void updateCommands();
     void syncSelection();
+    // Selects the tree entry of Aobject (a project object with an identity) and shows it.
+    void selectObject(const TvxPMObjectBIM& Aobject);
 
     // Clicks shared by the parts
     // A click on the map or the log, a double click on the tree, the ellipsis of the property
@@ -239,6 +241,8 @@ public:
 
 private:
     bool m_generating = false;
+    // The first error line the process log got after its first Acount lines; empty when none.
+    std::string firstErrorSince(int32_t Acount) const;
     // Disables or enables the window's controls for a run, with the busy cursor.
     void setGenerating(bool Arunning);
     // One step of the run's timer on the window's thread: shows the texts reported meanwhile,

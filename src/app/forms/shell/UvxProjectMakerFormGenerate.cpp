@@ -6,8 +6,11 @@
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxProjectMakerForm.h"
 #include "core/UEncodingEncoder.h"
+#include "core/UProcessLogInterface.h"
 #include "core/UThreadOwn.h"
+#include "core/UTrustee.h"
 #include "project/UvxPMGenerate.h"
+#include "resources/UProcessLog.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceWriterManager.h"
 #include "resources/UTextNumbers.h"
@@ -45,6 +48,8 @@ void TvxProjectMakerForm::generate() {
     // export writes it; the file is written once the run is over.
     std::optional<TRunLogFile> runLog(std::in_place, current->getResman().getWriter().path());
     checkSectors();
+    const int32_t logged = m_log->lines().maxind();
+    TvxPMGenerateResult result = TvxPMGenerateResult::done;
     bool done = false;
     {
         QEventLoop loop;
@@ -53,7 +58,7 @@ void TvxProjectMakerForm::generate() {
         TJob job([&] {
             done = current->generate(
                 [&job](int32_t Astage, int32_t Apercent) { job.setProgress(Apercent, Astage); },
-                TThreadOwn::create<TCancelThread>());
+                TThreadOwn::create<TCancelThread>(), &result);
         });
         // The timer also sees the end of the run: nothing crosses to this thread through Qt's
         // event queue (see frmStatusMessage).
@@ -79,10 +84,27 @@ void TvxProjectMakerForm::generate() {
         preview.setModel();
         preview.ShowModal();
     } else {
-        showMessageDialog(this, resourceText(TEXT_GENERATE_FAILED), 1);
+        // The tree's red entry of an unreadable source is selected, so the user sees which.
+        std::string reason;
+        if (TvxPMObjectBIM* unreadable =
+                result == TvxPMGenerateResult::inputFailed ? current->findUnreadableInput(reason) : nullptr)
+            selectObject(*unreadable);
+        if (reason.empty())
+            reason = firstErrorSince(logged);
+        showMessageDialog(this, resourceText(TEXT_GENERATE_FAILED) + (reason.empty() ? "" : "\n" + reason),
+                          1);
     }
     setGenerating(false);
     updateCommands();
+}
+
+std::string TvxProjectMakerForm::firstErrorSince(int32_t Acount) const {
+    TReadGuard guard(*m_log);
+    const TDBProcessLogStrings& lines = m_log->lines();
+    for (int32_t i = Acount + 1; i <= lines.maxind(); ++i)
+        if (lines.getFlag(i) == PROCESSLOG_ERROR)
+            return lines.getLine(i);
+    return std::string();
 }
 
 void TvxProjectMakerForm::setGenerating(bool Arunning) {

@@ -8,7 +8,10 @@
 #include "UiTestSupport.h"
 #include "app/forms/shell/USplashForm.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
+#include "app/forms/shell/UvxPMProjectTree.h"
 #include "platform/UKeyState.h"
+#include "project/UvxPMVertexAbstract.h"
+#include "project/UvxPMVertices.h"
 #include "resources/UResourceWriterManager.h"
 #include "scene/graph/UoglSceneNodeInterface.h"
 #include "scene/objects/UoglMaterials.h"
@@ -17,6 +20,7 @@
 #include "ui/UMsgDlgForm.h"
 #include "ui/UStatusBarViewOwn.h"
 #include "ui/paramview/UEditorForm.h"
+#include "ui/trees/UTreeViewOwn.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 using namespace vx;
 namespace fs = std::filesystem;
@@ -111,6 +116,14 @@ protected:
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     std::string output(const std::string& Aname) const { return m_dir.file("work/" + Aname); }
+    // The bytes of every file of the working folder by name.
+    std::map<std::string, std::string> folderBytes() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir.file("work")))
+            files[entry.path().string()] =
+                entry.is_regular_file() ? test::readFile(entry.path().string()) : "";
+        return files;
+    }
 
     const TKeyStateInterface* m_previousKeys = nullptr;
 };
@@ -221,6 +234,41 @@ TEST_F(GenerateTest, ARefusedQuestionRunsNothingAndARefusedProjectIsAnError) {
             EXPECT_GT(static_cast<size_t>(form.processLog()->lines().maxind()), logged)
                 << "the reason is logged";
         }
+        expectEnabledAgain(form);
+    }
+}
+
+// A project whose height-point file is gone opens with its source marked red in the tree; F5
+// is refused before anything is written, the error names the file, and the source is selected.
+// Earlier outputs, and their absence beside them, stay as they were.
+TEST_F(GenerateTest, AnUnreadableHeightPointFileIsRefusedAndItsSourceMarked) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "with earlier outputs" : "without outputs");
+        fs::remove(output("demo.xyz"));
+        for (const char* name : {"modell.res", "modell.rsp", "modell_bim.db"}) {
+            fs::remove(output(name));
+            if (earlier)
+                m_dir.write(std::string("work/") + name, std::string("earlier ") + name);
+        }
+        m_messages.kinds.clear();
+        m_messages.messages.clear();
+        m_messages.answers = {mrYes, mrCancel};
+        TWatchedForm form(nullptr);
+        form.initProject("demo.vxpm");
+        ASSERT_EQ(project().getVertices().getVertexCount(), 1);
+        TTreeViewEntry* source =
+            form.TVPV->root()->search(project().getVertices().getVertex(1)->getId(), true);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->color, TREE_UNREADABLE_COLOR) << "marked in red";
+        const std::map<std::string, std::string> before = folderBytes();
+        watch(form, [&] { form.frmButtonsAction(CMD_GENERATE); });
+        EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{5, 1}));
+        ASSERT_EQ(m_messages.messages.size(), 2u);
+        EXPECT_NE(m_messages.messages[1].find("could not be generated"), std::string::npos);
+        EXPECT_NE(m_messages.messages[1].find("demo.xyz"), std::string::npos) << m_messages.messages[1];
+        EXPECT_EQ(form.TVPV->selected(), source);
+        EXPECT_EQ(form.projectTree()->selection().activetype(), 31);
+        EXPECT_EQ(folderBytes(), before) << "nothing written, nothing removed";
         expectEnabledAgain(form);
     }
 }

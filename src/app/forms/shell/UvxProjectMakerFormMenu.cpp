@@ -9,6 +9,7 @@
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/buildings/UvxPMRoofTexturureGenerator.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "core/UProcessLogInterface.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentRulesForm.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
@@ -17,6 +18,7 @@
 #include "noise/UDBSonicResultExporter.h"
 #include "pictures/forms/UvxPMPicBuilderForm.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMObject.h"
 #include "project/UvxPMProjectResourceManager.h"
 #include "project/UvxPMVertices.h"
 #include "project/forms/UvxPMBatcherForm.h"
@@ -243,11 +245,17 @@ void TvxProjectMakerForm::exportIsophones() {
     std::string levels;
     if (!openFileDialog(this, "", NOISE_FILTER, levels, true))
         return;
+    // Why nothing is exported goes to the log and to the user at once.
+    const auto refuse = [this](const std::string& Areason) {
+        logProjectLine(PROCESSLOG_ERROR, Areason);
+        showMessageDialog(this, Areason, 1);
+    };
     TDBSonicPoints points(2048);
     const TFloat3d* zero = current->getZero();
-    // The load has logged why a file is not a grid of levels.
-    if (!points.load(levels, zero ? *zero : TFloat3d{}))
+    if (!points.load(levels, zero ? *zero : TFloat3d{})) {
+        refuse(points.faultText(levels));
         return;
+    }
     bool difference = false;
     switch (showMessageDialog(this, resourceText(TEXT_MAIN_NOISE_DIFFERENCE), 5)) {
     case mrYes:
@@ -266,6 +274,10 @@ void TvxProjectMakerForm::exportIsophones() {
             !confirmOverwrite(this, shape))
             return;
         TDBSonicResultExporter exporter(grid.get(), shape);
+        if (!exporter.isOpen()) {
+            refuse(resourceText("IDS_noise_shape_not_created", {shape}));
+            return;
+        }
         if (difference) {
             exporter.writeShapeDeltaIsophones();
         } else {

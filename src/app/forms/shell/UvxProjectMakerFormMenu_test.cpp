@@ -30,6 +30,7 @@
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMProjectResourceManager.h"
 #include "project/forms/UvxPMBatcherForm.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonBarOwn.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -388,16 +390,75 @@ TEST_F(MainWindowMenu, TheIsophoneExportByItsAnswers) {
     }
 }
 
-// A file whose levels cannot be read ends the export before any question, as does a
-// cancelled open dialog.
-TEST_F(MainWindowMenu, TheIsophoneExportStopsAtAnUnreadableFile) {
+// A file whose levels give no grid ends the export before any question, and a shape file
+// that cannot be created ends its period's export; each says why in a message and in the
+// process log. A cancelled open dialog ends it without a word.
+TEST_F(MainWindowMenu, TheIsophoneExportSaysWhyItStops) {
     TvxProjectMakerForm form(nullptr);
-    test::writeText(m_dir.file("work/broken.txt"), "0 0 0 0 nan 40\n10 0 0 0 50 40\n0 10 0 0 50 40\n");
-    m_files.queued = {m_dir.file("work/broken.txt"), std::nullopt};
+    const std::string good = writeLevels(m_dir.file("work/levels.txt"), false);
+    const std::string dotted = m_dir.file("work/dotted.txt");
+    std::string text = test::readFile(good);
+    std::replace(text.begin(), text.end(), ',', '.');
+    test::writeText(dotted, text);
+    const std::string broken = m_dir.file("work/broken.txt"), skewed = m_dir.file("work/skewed.txt");
+    test::writeText(broken, "0 0 0 0 nan 40\n10 0 0 0 50 40\n0 10 0 0 50 40\n");
+    test::writeText(skewed, "0 0 0 0 50 40\n10 0 0 0 50 40\n15 0 0 0 50 40\n");
+    const std::string unmade = m_dir.file("work/missing/levels.day.shp");
+    // The level file as the window keeps it: relative to its working folder.
+    auto shown = [](const std::string& Apath) {
+        return fs::path(Apath).lexically_relative(fs::current_path()).string();
+    };
+    const struct {
+        const char* name;
+        std::string levels;
+        std::vector<std::optional<std::string>> shapes;
+        std::vector<int32_t> answers;
+        std::string reason; // empty: nothing to say
+    } cases[] = {
+        {"a level that is not finite",
+         broken,
+         {},
+         {mrOk},
+         resourceText("IDS_noise_levels_not_finite", {shown(broken)})},
+        {"decimal points",
+         dotted,
+         {},
+         {mrOk},
+         resourceText("IDS_noise_levels_decimal_point", {shown(dotted)})},
+        {"no regular grid", skewed, {}, {mrOk}, resourceText("IDS_noise_levels_not_a_grid", {shown(skewed)})},
+        {"a shape file in a folder that is not there",
+         good,
+         {unmade},
+         {mrNo, mrYes, mrOk, mrNo},
+         resourceText("IDS_noise_shape_not_created", {unmade})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_files.queued = {c.levels};
+        m_files.queued.insert(m_files.queued.end(), c.shapes.begin(), c.shapes.end());
+        m_messages.kinds.clear();
+        m_messages.messages.clear();
+        m_messages.answers.assign(c.answers.begin(), c.answers.end());
+        const std::string before = test::logText(*form.processLog());
+        form.frmMenuAction(141);
+        EXPECT_TRUE(m_files.queued.empty());
+        EXPECT_TRUE(m_messages.answers.empty());
+        const std::vector<std::string>& said = m_messages.messages;
+        const auto at = std::find(said.begin(), said.end(), c.reason);
+        std::string all;
+        for (const std::string& message : said)
+            all += message + "\n";
+        ASSERT_NE(at, said.end()) << all << test::logText(*form.processLog()).substr(before.size());
+        EXPECT_EQ(std::count(said.begin(), said.end(), c.reason), 1);
+        EXPECT_EQ(m_messages.kinds[at - said.begin()], 1) << "an error";
+        // One line, after the log's time.
+        const std::string logged = test::logText(*form.processLog()).substr(before.size());
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        EXPECT_TRUE(logged.ends_with(": " + c.reason + "\n")) << logged;
+    }
+    m_files.queued = {std::nullopt};
+    m_messages.kinds.clear();
     form.frmMenuAction(141);
-    form.frmMenuAction(141);
-    EXPECT_TRUE(m_files.queued.empty());
-    EXPECT_EQ(m_files.requests.size(), 2u);
     EXPECT_TRUE(m_messages.kinds.empty());
     for (const std::string& name : test::fileNamesIn(m_dir.file("work")))
         EXPECT_EQ(name.find(".shp"), std::string::npos) << name;

@@ -240,6 +240,98 @@ TEST_F(ProjectCommands, OpenAsksAboutTheFolderOfAFileElsewhere) {
     m_messages.answers = {mrNo};
 }
 
+// A file that cannot be read as a project is refused before the open project is touched:
+// an error message gives the reason the log got (the console's line), and the project, its
+// name, its unsaved change and its sectors stay. Missing, empty, cut short and foreign files.
+TEST_F(ProjectCommands, OpeningAnUnreadableFileKeepsTheOpenProject) {
+    TvxProjectMakerForm form(nullptr);
+    form.show();
+    form.startProject(START_NEW, "");
+    saveProject(form, 7, m_dir.file("work/a.vxpm"));
+    addSite(form);
+    change();
+    const int32_t sectors = project().getSectors().getSectorCount();
+    ASSERT_GT(sectors, 0);
+    const std::string name = project().getFilename();
+    const std::string whole = test::readFile(m_dir.file("work/a.vxpm"));
+    const struct {
+        const char* name;
+        std::string text; // empty: no such file
+    } cases[] = {
+        {"missing", ""},
+        {"empty", " "},
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"no project in it", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><other/></data>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = m_dir.file("work/broken.vxpm");
+        fs::remove(file);
+        if (!c.text.empty())
+            m_dir.write("work/broken.vxpm", c.text);
+        m_files.choose(file);
+        m_messages.kinds.clear();
+        m_messages.messages.clear();
+        // The change is not saved first; the error is acknowledged.
+        m_messages.answers = {mrNo, mrOk};
+        const int32_t logged = form.processLog()->lines().maxind();
+        form.frmButtonsAction(CMD_OPEN_PROJECT);
+        EXPECT_EQ(m_messages.kinds, (std::vector<int32_t>{5, 1}));
+        ASSERT_EQ(m_messages.messages.size(), 2u);
+        EXPECT_NE(m_messages.messages[1].find("broken.vxpm"), std::string::npos) << m_messages.messages[1];
+        ASSERT_GT(form.processLog()->lines().maxind(), logged);
+        EXPECT_NE(form.processLog()->lines().getLine(logged + 1).find(m_messages.messages[1]),
+                  std::string::npos)
+            << "the message is the logged reason";
+        EXPECT_EQ(project().getFilename(), name);
+        EXPECT_EQ(project().getAlpha(), 8);
+        EXPECT_TRUE(project().getChanged());
+        EXPECT_NE(caption(form).find("[ " + name + ", "), std::string::npos) << caption(form);
+        EXPECT_EQ(project().getSectors().getSectorCount(), sectors);
+    }
+}
+
+// Every dialog of the Insert menu that asks for files lays out its file fields with room for
+// the edit and the browse button, whose symbol shows, and the button opens the file dialog.
+TEST_F(ProjectCommands, EveryInsertDialogsFileFieldShowsAndReachesTheFileDialog) {
+    TvxProjectMakerForm form(nullptr);
+    form.show();
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> dialogs = {
+        {"height points", [&] { return std::make_unique<TvxPMVertexNewForm>(&form); }},
+        {"outline area", [&] { return std::make_unique<TvxPMOutlineNewForm>(&form); }},
+        {"trees", [&] { return std::make_unique<TvxPMTreesNewForm>(&form); }},
+        {"buildings", [&] { return std::make_unique<TvxPMBuildingsNewForm>(&form); }},
+        {"land use", [&] { return std::make_unique<TvxPMEnvironmentNewForm>(&form); }},
+    };
+    // The dialog's first shown file field; null when none shows.
+    const auto fileField = [](QWidget& Adialog) -> TFileNameControl* {
+        for (QWidget* child : Adialog.findChildren<QWidget*>())
+            if (auto* field = dynamic_cast<TFileNameControl*>(child); field && field->isVisibleTo(&Adialog))
+                return field;
+        return nullptr;
+    };
+    for (const auto& [name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<QWidget> dialog = make();
+        // Some dialogs show their file field only for the formats read from files.
+        if (auto* format = dialog->findChild<QComboBox*>("CBformat"))
+            for (int i = 0; i < format->count() && !fileField(*dialog); ++i)
+                format->setCurrentIndex(i);
+        dialog->show();
+        uitest::grabbed(*dialog);
+        TFileNameControl* field = fileField(*dialog);
+        ASSERT_NE(field, nullptr);
+        EXPECT_GE(field->height(), field->minimumSizeHint().height());
+        EXPECT_GT(field->efile()->height(), 10);
+        EXPECT_LE(field->efile()->geometry().bottom(), field->height() - 1);
+        EXPECT_GE(field->buttons()->width(), 16) << "the browse symbol shows";
+        m_files.requests.clear();
+        m_files.cancel();
+        field->buttonClick(1);
+        EXPECT_EQ(m_files.requests.size(), 1u) << "the browse button opens the file dialog";
+    }
+}
+
 // Command 2 asks about unsaved changes, starts an empty project and opens its set-up.
 TEST_F(ProjectCommands, NewStartsAnEmptyProjectAndOpensItsSetUp) {
     struct TCase {

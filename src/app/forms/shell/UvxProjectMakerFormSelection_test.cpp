@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildingsTestSupport.h"
 #include "EnvironmentResJudge.h"
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
@@ -13,12 +14,15 @@
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
+#include "buildings_trees/buildings/UvxPMBuildingsPolyImportPOL.h"
 #include "buildings_trees/buildings/UvxPMPolyBuilding.h"
 #include "buildings_trees/forms/UvxPMBuildingsGrpPropertyForm.h"
+#include "buildings_trees/forms/UvxPMBuildingsPropertyPolyPOLForm.h"
 #include "buildings_trees/forms/UvxPMTreesPropertyForm.h"
 #include "buildings_trees/trees/UvxPMTrees.h"
 #include "buildings_trees/trees/UvxPMTrees2d.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "core/UStrNumbers.h"
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentPropertyForm.h"
@@ -647,6 +651,59 @@ TEST_F(SelectionCommands, PicturePropertiesInvalidateTheSectorsOnlyOnOK) {
             [&] { fire(CMD_PROPERTIES); });
         EXPECT_EQ(picture.getLevel() != level, ok);
         EXPECT_EQ(m_form->invalidSectors(), ok);
+    }
+}
+
+// A POL import's dialog: OK makes the buildings again from the points as read, so a new eaves
+// height shows at once, and a two-point ridge without heights keeps its one shortening
+// however often OK is pressed.
+TEST_F(SelectionCommands, ThePOLDialogsOKMakesTheBuildingsFromThePointsAsRead) {
+    const std::string path = m_dir.write(
+        "work/houses.pol", test::cardText({{123,
+                                            {{500120, 5400120, 0},
+                                             {500140, 5400120, 0},
+                                             {500140, 5400130, 0},
+                                             {500130, 5400130, 0},
+                                             {500130, 5400140, 0},
+                                             {500120, 5400140, 0},
+                                             {500120, 5400120, 0}}},
+                                           {20123, {{500120, 5400125, 0}, {500140, 5400125, 0}}}}));
+    auto created = std::make_unique<TvxPMBuildingsPolyImportPOL>(m_town);
+    TvxPMBuildingsPolyImportPOL& pol = *created;
+    pol.setGenmodeGeo(1);
+    pol.setHghtoverwrite(1);
+    {
+        TWriteGuard guard(pol);
+        pol.load(path);
+    }
+    m_town->addBuildings(std::move(created));
+    m_form->projectTree()->update();
+    // Ground heights and the ridge's ends in plan, as the buildings now hold them.
+    auto lines = [&] {
+        auto& house = dynamic_cast<TvxPMPolyBuilding&>(*pol.getBuilding(1));
+        const TDBPolygon3d& ground = *pol.getPoly(house.ground().getItemData(1));
+        const TDBPolygon3d& ridge = *pol.getPoly(house.roofridge().getItemData(1));
+        std::string text;
+        for (int32_t i = 1; i <= ground.count(); ++i)
+            text += floatToStr(ground.item3d(i).z, 3) + " ";
+        return text + "| " + floatToStr(ridge.item2d(1).x, 3) + " " + floatToStr(ridge.item2d(2).x, 3);
+    };
+    ASSERT_EQ(pol.getBuildingCount(), 1);
+    EXPECT_EQ(lines(), "3 3 3 3 3 3 3 | 500120.01 500139.99");
+    for (const char* eaves : {"5", "5", "4"}) {
+        SCOPED_TRACE(eaves);
+        select(entry(pol.getId()));
+        uitest::answerModal<TvxPMBuildingsPropertyPolyPOLForm>(
+            [eaves](TvxPMBuildingsPropertyPolyPOLForm& Adialog) {
+                Adialog.ShgtTL->setText(eaves);
+                Adialog.BOK->event();
+            },
+            [&] { fire(CMD_PROPERTIES); });
+        const std::string z = std::string(eaves) + " ";
+        std::string heights;
+        for (int32_t i = 0; i < 7; ++i)
+            heights += z;
+        EXPECT_EQ(lines(), heights + "| 500120.01 500139.99");
     }
 }
 

@@ -1,0 +1,96 @@
+#include "core/UOutputPublisher.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "FaultInjection.h"
+#include "TestSupport.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+const test::TStep* g_step = nullptr;
+
+bool writeText(const std::string& Apath, const std::string& Atext) {
+    std::ofstream(Apath, std::ios::binary) << Atext;
+    return true;
+}
+
+// Killed before any of its renames, a publishing of one file leaves the earlier file or the
+// new one whole (or, between the two, none); the next publisher of the file puts the earlier
+// one back before anything else.
+TEST(OutputPublisherTest, AFileKilledAtAnyRenameIsUndoneByTheNextPublisher) {
+    test::TTempDir dir;
+    const std::string file = dir.file("trees.xml");
+    const test::TChildResult counted = test::runForked([&] {
+        static int renames = 0;
+        setPublishHook(+[] { ++renames; });
+        return std::to_string(
+            publishFile(file, [](const std::string& Apath) { return writeText(Apath, "new"); }) ? renames
+                                                                                                : -1);
+    });
+    const int renames = std::stoi(counted.output);
+    ASSERT_GE(renames, 3) << counted.output;
+    for (int kill = 1; kill <= renames; ++kill) {
+        SCOPED_TRACE("killed before rename " + std::to_string(kill));
+        dir.write("trees.xml", "earlier");
+        const test::TChildResult child = test::runKilledAtStep(kill, [&](const test::TStep& Astep) {
+            g_step = &Astep;
+            setPublishHook(+[] { (*g_step)(); });
+            publishFile(file, [](const std::string& Apath) { return writeText(Apath, "new"); });
+            return std::string("not killed");
+        });
+        ASSERT_EQ(child.signal, SIGKILL) << child.output;
+        if (fs::exists(file)) {
+            EXPECT_TRUE(test::readFile(file) == "earlier" || test::readFile(file) == "new");
+        }
+        {
+            TOutputPublisher next(file);
+            ASSERT_TRUE(next.prepare()) << next.failed() << ": " << next.reason();
+            EXPECT_EQ(test::readFile(file), "earlier");
+        }
+        EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"trees.xml"});
+    }
+    EXPECT_TRUE(publishFile(file, [](const std::string& Apath) { return writeText(Apath, "new"); }));
+    EXPECT_EQ(test::readFile(file), "new");
+    EXPECT_EQ(test::fileNamesIn(dir.path()), std::vector<std::string>{"trees.xml"});
+}
+
+// A set of a definition and numbered parts: the new set replaces the earlier one whole, parts
+// of a larger earlier set included, and links among the names are replaced, not followed.
+TEST(OutputPublisherTest, ASetReplacesTheEarlierOneWholeAndLinksOfItsNames) {
+    test::TTempDir dir;
+    fs::create_directories(dir.file("out"));
+    fs::create_directories(dir.file("elsewhere"));
+    dir.write("elsewhere/target", "kept");
+    dir.write("out/model.def", "earlier definition");
+    dir.write("out/model_2.part", "earlier part 2");
+    dir.write("out/other.txt", "not of the set");
+    fs::create_symlink(dir.file("elsewhere/target"), dir.file("out/model_1.part"));
+    // The run's folder name is taken by a link to a folder with a file.
+    fs::create_symlink(dir.file("elsewhere"), dir.file("out/.model.staging"));
+    const auto isOutput = [](const std::string& Aname) {
+        return Aname == "model.def" || Aname.rfind("model_", 0) == 0;
+    };
+    {
+        TOutputPublisher publisher(dir.file("out/"), "model", isOutput, "model.def");
+        ASSERT_TRUE(publisher.prepare()) << publisher.reason();
+        writeText(publisher.stagingPath() + "model.def", "new definition");
+        writeText(publisher.stagingPath() + "model_1.part", "new part 1");
+        ASSERT_TRUE(publisher.publish()) << publisher.failed() << ": " << publisher.reason();
+    }
+    EXPECT_EQ(test::fileNamesIn(dir.file("out")),
+              (std::vector<std::string>{"model.def", "model_1.part", "other.txt"}));
+    EXPECT_EQ(test::readFile(dir.file("out/model.def")), "new definition");
+    EXPECT_EQ(test::readFile(dir.file("out/model_1.part")), "new part 1");
+    EXPECT_FALSE(fs::is_symlink(dir.file("out/model_1.part")));
+    EXPECT_EQ(test::fileNamesIn(dir.file("elsewhere")), std::vector<std::string>{"target"});
+    EXPECT_EQ(test::readFile(dir.file("elsewhere/target")), "kept");
+}
+
+} // namespace
