@@ -24,7 +24,7 @@ const std::map<std::string, std::string> TEST_SEAMS = {
     // core/UFileUtils.h: stops a save that replaces a file at each of its steps, to show that
     // a process killed there leaves the old or the new file whole.
     {"setFileSaveHook", "a save interrupted at a chosen step"},
-    // project/UvxPMGenerate.h: stops a run's publishing between two renames.
+    // core/UOutputPublisher.h: stops a run's publishing between two renames.
     {"setPublishHook", "a publish interrupted at a chosen step"},
     // morvex/dgmtex/TexManager.h: lets a test watch which picture blocks the terrain texture
     // manager reads.

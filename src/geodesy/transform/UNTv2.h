@@ -79,7 +79,8 @@ public:
     explicit TNTv2(bool Ainverse = false);
     ~TNTv2() override;
 
-    // Replaces the hook through which tables reach the program's resources.
+    // Replaces the hook through which tables reach the program's resources; the program's
+    // start-up (TProgramServices) installs the one that reads its resource files.
     static void setResourceLoader(TResourceLoader Aloader);
 
     bool getValid() const { return !m_grids.empty(); }
