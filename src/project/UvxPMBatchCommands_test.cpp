@@ -633,9 +633,19 @@ TEST_F(BatchRunTest, AFailedSaveKeepsTheBatchsChanges) {
             resourceText(TEXT_PROJECT_SAVE_FAILED, {project().getFilename()}),
             resourceText(TEXT_BATCH_STEP_FAILED, {closing->getInfo(), a}),
             resourceText(TEXT_BATCH_PROJECT_CHANGED)};
+        // The wanted lines in their order; the engine may add its own account of the failure.
+        size_t found = 0;
+        for (const std::string& line : said)
+            if (found < wanted.size() && line == wanted[found])
+                ++found;
+        std::string lines;
+        if (found < wanted.size())
+            for (const std::string& line : said)
+                lines += "\n" + line;
         return std::to_string(succeeded) + "|" + getFullFileName(project().getFilename()) + "|" +
                std::to_string(project().getChanged()) + "|" +
-               floatToStr(project().getSectors().getZero().x, 1) + "|" + std::to_string(said == wanted);
+               floatToStr(project().getSectors().getZero().x, 1) + "|" +
+               std::to_string(found == wanted.size()) + lines;
     });
     EXPECT_EQ(full.output, "0|" + a + "|1|10|1");
     EXPECT_EQ(test::readFile(a), before);

@@ -268,7 +268,15 @@ TEST_F(GenerateTest, AnUnreadableHeightPointFileIsRefusedAndItsSourceMarked) {
         EXPECT_NE(m_messages.messages[1].find("demo.xyz"), std::string::npos) << m_messages.messages[1];
         EXPECT_EQ(form.TVPV->selected(), source);
         EXPECT_EQ(form.projectTree()->selection().activetype(), 31);
-        EXPECT_EQ(folderBytes(), before) << "nothing written, nothing removed";
+        // The run's log names the file, as the console's does; nothing else is written or removed.
+        std::map<std::string, std::string> after = folderBytes();
+        const auto log = after.find(m_dir.file("work/VireoModellog.txt"));
+        ASSERT_NE(log, after.end());
+        EXPECT_NE(log->second.find("\"demo.xyz\" cannot be read"), std::string::npos) << log->second;
+        after.erase(log);
+        std::map<std::string, std::string> earlier = before;
+        earlier.erase(m_dir.file("work/VireoModellog.txt"));
+        EXPECT_EQ(after, earlier) << "nothing written, nothing removed";
         expectEnabledAgain(form);
     }
 }

@@ -451,9 +451,13 @@ TEST_F(MainWindowMenu, TheIsophoneExportSaysWhyItStops) {
         ASSERT_NE(at, said.end()) << all << test::logText(*form.processLog()).substr(before.size());
         EXPECT_EQ(std::count(said.begin(), said.end(), c.reason), 1);
         EXPECT_EQ(m_messages.kinds[at - said.begin()], 1) << "an error";
-        // One line, after the log's time.
+        // The reason once, last, after the log's time; the engine may say first what it met.
         const std::string logged = test::logText(*form.processLog()).substr(before.size());
-        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        size_t reasons = 0;
+        for (size_t at = logged.find(": " + c.reason + "\n"); at != std::string::npos;
+             at = logged.find(": " + c.reason + "\n", at + 1))
+            ++reasons;
+        EXPECT_EQ(reasons, 1u) << logged;
         EXPECT_TRUE(logged.ends_with(": " + c.reason + "\n")) << logged;
     }
     m_files.queued = {std::nullopt};
