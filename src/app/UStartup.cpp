@@ -50,20 +50,27 @@ namespace {
 constexpr const char* PROGRAM_RESOURCES = "vireo.res";
 constexpr const char* GEOKOORDS_RID = "XML_GEOKOORDS";
 
+// The opened resource file that holds an entry of id Aid first, with the entry's index in
+// Aindex; null where none does.
+TResource* openedResource(const std::string& Aid, int32_t& Aindex) {
+    TResourceManager* resources = getResourceManager();
+    TResourceManagerResource* entry = resources ? resources->getResource(Aid) : nullptr;
+    if (!entry)
+        return nullptr;
+    Aindex = entry->resource().searchIndex(Aid);
+    return Aindex > 0 ? &entry->resource() : nullptr;
+}
+
 // The geodetic catalogue comes from the program's own resource file, read when first asked.
 void installGeoCatalogue() {
     TGeoKoordsServer::shutDown();
     TGeoKoordsServer::setLoader([]() -> std::unique_ptr<TXMLFile> {
-        TResourceManager* resources = getResourceManager();
-        TResourceManagerResource* entry = resources ? resources->getResource(GEOKOORDS_RID) : nullptr;
-        if (!entry)
-            return nullptr;
-        TResource& file = entry->resource();
-        const int32_t index = file.searchIndex(GEOKOORDS_RID);
+        int32_t index = 0;
+        TResource* file = openedResource(GEOKOORDS_RID, index);
         TResourceBlock block;
-        if (index <= 0 || file.loadRes(index, block) == 0)
+        if (!file || file->loadRes(index, block) == 0)
             return nullptr;
-        const int64_t size = file.getItemData(index)->sizeUnPack;
+        const int64_t size = file->getItemData(index)->sizeUnPack;
         TDataStreamHeap stream(block.get(), size, 0);
         auto xml = std::make_unique<TXMLFile>();
         return xml->load(stream, DECODING_UTF8, 0) ? std::move(xml) : nullptr;
@@ -71,15 +78,11 @@ void installGeoCatalogue() {
     // Grid shift tables (BETA2007 and those of the user's resource files) by their resource
     // id, from whichever opened resource file holds them first.
     TNTv2::setResourceLoader([](const std::string& AresId) -> std::unique_ptr<TDataStreamInterface> {
-        TResourceManager* resources = getResourceManager();
-        TResourceManagerResource* entry = resources ? resources->getResource(AresId) : nullptr;
-        if (!entry)
+        int32_t index = 0;
+        TResource* file = openedResource(AresId, index);
+        if (!file)
             return nullptr;
-        TResource& file = entry->resource();
-        const int32_t index = file.searchIndex(AresId);
-        if (index <= 0)
-            return nullptr;
-        auto stream = std::make_unique<TResourceStream>(file, index, RES_TYPE_NTV2TABLE);
+        auto stream = std::make_unique<TResourceStream>(*file, index, RES_TYPE_NTV2TABLE);
         return stream->valid() ? std::move(stream) : nullptr;
     });
 }
