@@ -67,30 +67,28 @@ void from565(uint16_t Avalue, float Acolour[3]) {
     Acolour[2] = static_cast<float>(b << 3 | b >> 2);
 }
 
-// The colour half of a block in four-colour mode: the end colours spanned along the
-// principal axis of the block's colours, then refitted twice by least squares to the
-// palette places the pixels took, the best of the three kept.
-void encodeColours(const TPixelBlock& Ablock, uint8_t* Aout) {
+// The pixels of a block the mask keeps, in order, with their places in the block.
+struct TBlockColours {
     float colours[16][3];
     int32_t places[16];
     int32_t n = 0;
+};
+
+// The end colours of the block's colours spanned along their principal axis (found by power
+// iteration from the row of the largest variance); both the mean when the colours are one.
+void principalEnds(const TBlockColours& Aset, float Aends[2][3]) {
+    const int32_t n = Aset.n;
     float mean[3] = {};
-    for (int32_t i = 0; i < 16; ++i)
-        if (Ablock.mask >> i & 1) {
-            for (int32_t c = 0; c < 3; ++c) {
-                colours[n][c] = Ablock.rgba[i][c];
-                mean[c] += colours[n][c];
-            }
-            places[n++] = i;
-        }
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t c = 0; c < 3; ++c)
+            mean[c] += Aset.colours[i][c];
     for (float& m : mean)
         m /= static_cast<float>(n);
     float cov[3][3] = {};
     for (int32_t i = 0; i < n; ++i)
         for (int32_t r = 0; r < 3; ++r)
             for (int32_t c = 0; c < 3; ++c)
-                cov[r][c] += (colours[i][r] - mean[r]) * (colours[i][c] - mean[c]);
-    // Power iteration from the row of the largest variance.
+                cov[r][c] += (Aset.colours[i][r] - mean[r]) * (Aset.colours[i][c] - mean[c]);
     const int32_t widest = cov[1][1] >= cov[0][0] && cov[1][1] >= cov[2][2] ? 1
                            : cov[2][2] > cov[0][0]                          ? 2
                                                                             : 0;
@@ -105,81 +103,115 @@ void encodeColours(const TPixelBlock& Ablock, uint8_t* Aout) {
         for (int32_t r = 0; r < 3; ++r)
             axis[r] = next[r] / largest;
     }
-    float ends[2][3] = {{mean[0], mean[1], mean[2]}, {mean[0], mean[1], mean[2]}};
+    for (int32_t e = 0; e < 2; ++e)
+        for (int32_t c = 0; c < 3; ++c)
+            Aends[e][c] = mean[c];
     const float length = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
-    if (length > 1e-12f) {
-        float low = 0, high = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const float t = ((colours[i][0] - mean[0]) * axis[0] + (colours[i][1] - mean[1]) * axis[1] +
-                             (colours[i][2] - mean[2]) * axis[2]) /
-                            length;
-            low = std::min(low, t);
-            high = std::max(high, t);
+    if (!(length > 1e-12f))
+        return;
+    float low = 0, high = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float* colour = Aset.colours[i];
+        const float t = ((colour[0] - mean[0]) * axis[0] + (colour[1] - mean[1]) * axis[1] +
+                         (colour[2] - mean[2]) * axis[2]) /
+                        length;
+        low = std::min(low, t);
+        high = std::max(high, t);
+    }
+    for (int32_t c = 0; c < 3; ++c) {
+        Aends[0][c] = mean[c] + high * axis[c];
+        Aends[1][c] = mean[c] + low * axis[c];
+    }
+}
+
+// Share of the first end colour in each palette entry.
+constexpr float SHARE[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
+
+// One fit of the palette the quantised ends Aquantized give: each pixel takes its nearest entry
+// (Ataken, and packed into Aindices); answers the summed squared error. Equal end colours decode
+// as one colour, so every pixel then takes the first.
+float fitPalette(const TBlockColours& Aset, const uint16_t Aquantized[2], int32_t Ataken[16],
+                 uint32_t& Aindices) {
+    float palette[4][3];
+    from565(Aquantized[0], palette[0]);
+    from565(Aquantized[1], palette[1]);
+    for (int32_t c = 0; c < 3; ++c) {
+        palette[2][c] = (2 * palette[0][c] + palette[1][c]) / 3;
+        palette[3][c] = (palette[0][c] + 2 * palette[1][c]) / 3;
+    }
+    const int32_t entries = Aquantized[0] == Aquantized[1] ? 1 : 4;
+    float error = 0;
+    Aindices = 0;
+    for (int32_t i = 0; i < Aset.n; ++i) {
+        float nearest = std::numeric_limits<float>::max();
+        for (int32_t e = 0; e < entries; ++e) {
+            float d = 0;
+            for (int32_t c = 0; c < 3; ++c)
+                d += (Aset.colours[i][c] - palette[e][c]) * (Aset.colours[i][c] - palette[e][c]);
+            if (d < nearest) {
+                nearest = d;
+                Ataken[i] = e;
+            }
         }
+        error += nearest;
+        Aindices |= static_cast<uint32_t>(Ataken[i]) << (2 * Aset.places[i]);
+    }
+    return error;
+}
+
+// The end colours that fit the palette places the pixels took best by least squares; false
+// when the places leave them undetermined.
+bool refitEnds(const TBlockColours& Aset, const int32_t Ataken[16], float Aends[2][3]) {
+    float aa = 0, ab = 0, bb = 0, xa[3] = {}, xb[3] = {};
+    for (int32_t i = 0; i < Aset.n; ++i) {
+        const float a = SHARE[Ataken[i]], b = 1 - a;
+        aa += a * a;
+        ab += a * b;
+        bb += b * b;
         for (int32_t c = 0; c < 3; ++c) {
-            ends[0][c] = mean[c] + high * axis[c];
-            ends[1][c] = mean[c] + low * axis[c];
+            xa[c] += a * Aset.colours[i][c];
+            xb[c] += b * Aset.colours[i][c];
         }
     }
-    // Share of the first end colour in each palette entry.
-    constexpr float SHARE[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
+    const float determinant = aa * bb - ab * ab;
+    if (std::abs(determinant) < 1e-6f)
+        return false;
+    for (int32_t c = 0; c < 3; ++c) {
+        Aends[0][c] = std::clamp((bb * xa[c] - ab * xb[c]) / determinant, 0.0f, 255.0f);
+        Aends[1][c] = std::clamp((aa * xb[c] - ab * xa[c]) / determinant, 0.0f, 255.0f);
+    }
+    return true;
+}
+
+// The colour half of a block in four-colour mode: the end colours spanned along the
+// principal axis of the block's colours, then refitted twice by least squares to the
+// palette places the pixels took, the best of the three kept.
+void encodeColours(const TPixelBlock& Ablock, uint8_t* Aout) {
+    TBlockColours set;
+    for (int32_t i = 0; i < 16; ++i)
+        if (Ablock.mask >> i & 1) {
+            for (int32_t c = 0; c < 3; ++c)
+                set.colours[set.n][c] = Ablock.rgba[i][c];
+            set.places[set.n++] = i;
+        }
+    float ends[2][3];
+    principalEnds(set, ends);
     float bestError = std::numeric_limits<float>::max();
     uint16_t best[2] = {};
     uint32_t bestIndices = 0;
     for (int32_t round = 0; round < 3; ++round) {
         const uint16_t quantized[2] = {to565(ends[0]), to565(ends[1])};
-        float palette[4][3];
-        from565(quantized[0], palette[0]);
-        from565(quantized[1], palette[1]);
-        for (int32_t c = 0; c < 3; ++c) {
-            palette[2][c] = (2 * palette[0][c] + palette[1][c]) / 3;
-            palette[3][c] = (palette[0][c] + 2 * palette[1][c]) / 3;
-        }
-        // Equal end colours decode as one colour: every pixel takes the first.
-        const int32_t entries = quantized[0] == quantized[1] ? 1 : 4;
-        float error = 0;
         int32_t taken[16];
         uint32_t indices = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            float nearest = std::numeric_limits<float>::max();
-            for (int32_t e = 0; e < entries; ++e) {
-                float d = 0;
-                for (int32_t c = 0; c < 3; ++c)
-                    d += (colours[i][c] - palette[e][c]) * (colours[i][c] - palette[e][c]);
-                if (d < nearest) {
-                    nearest = d;
-                    taken[i] = e;
-                }
-            }
-            error += nearest;
-            indices |= static_cast<uint32_t>(taken[i]) << (2 * places[i]);
-        }
+        const float error = fitPalette(set, quantized, taken, indices);
         if (error < bestError) {
             bestError = error;
             best[0] = quantized[0];
             best[1] = quantized[1];
             bestIndices = indices;
         }
-        if (entries == 1 || error == 0)
+        if (quantized[0] == quantized[1] || error == 0 || !refitEnds(set, taken, ends))
             break;
-        float aa = 0, ab = 0, bb = 0, xa[3] = {}, xb[3] = {};
-        for (int32_t i = 0; i < n; ++i) {
-            const float a = SHARE[taken[i]], b = 1 - a;
-            aa += a * a;
-            ab += a * b;
-            bb += b * b;
-            for (int32_t c = 0; c < 3; ++c) {
-                xa[c] += a * colours[i][c];
-                xb[c] += b * colours[i][c];
-            }
-        }
-        const float determinant = aa * bb - ab * ab;
-        if (std::abs(determinant) < 1e-6f)
-            break;
-        for (int32_t c = 0; c < 3; ++c) {
-            ends[0][c] = std::clamp((bb * xa[c] - ab * xb[c]) / determinant, 0.0f, 255.0f);
-            ends[1][c] = std::clamp((aa * xb[c] - ab * xa[c]) / determinant, 0.0f, 255.0f);
-        }
     }
     // Four-colour mode needs the first end colour the greater; swapping them swaps the
     // palette entries 0 with 1 and 2 with 3, which is flipping the low bit of every index.

@@ -100,6 +100,53 @@ const TRgbaPicture* levelFor(const TTextureLevels& Alevels, const TScreenVertex 
     return &Alevels[std::clamp<size_t>(size_t(std::max(level, 0)), 0, Alevels.size() - 1)];
 }
 
+// The colour of a pixel at barycentric weights Al0..Al2, its attributes interpolated in
+// perspective, textured from Alevel and fogged; false when the alpha test drops it.
+bool shade(const TRasterState& Astate, const TRgbaPicture* Alevel, const TScreenVertex Av[3], double Al0,
+           double Al1, double Al2, double Ac[4]) {
+    const TRenderMaterial& mat = *Astate.material;
+    const double w0 = Al0 * Av[0].invW, w1 = Al1 * Av[1].invW, w2 = Al2 * Av[2].invW;
+    const double ws = w0 + w1 + w2;
+    auto attr = [&](double TRasterVertex::*Af) {
+        return (w0 * (Av[0].a.*Af) + w1 * (Av[1].a.*Af) + w2 * (Av[2].a.*Af)) / ws;
+    };
+    Ac[0] = attr(&TRasterVertex::r);
+    Ac[1] = attr(&TRasterVertex::g);
+    Ac[2] = attr(&TRasterVertex::b);
+    Ac[3] = attr(&TRasterVertex::a);
+    if (Alevel) {
+        double t[4];
+        sample(*Alevel, attr(&TRasterVertex::u), attr(&TRasterVertex::v), mat.flags & kFlagClamp, t);
+        for (int k = 0; k < 4; ++k)
+            Ac[k] *= t[k];
+    }
+    if ((mat.flags & kFlagAlphaTest) && !(Ac[3] > 0.5))
+        return false;
+    if (Astate.fogDistance > 0) {
+        const double distance =
+            std::sqrt(std::pow(attr(&TRasterVertex::ex), 2) + std::pow(attr(&TRasterVertex::ey), 2) +
+                      std::pow(attr(&TRasterVertex::ez), 2));
+        const double f = std::clamp(distance / Astate.fogDistance, 0.0, 1.0);
+        Ac[0] += (Astate.fogColor.r - Ac[0]) * f;
+        Ac[1] += (Astate.fogColor.g - Ac[1]) * f;
+        Ac[2] += (Astate.fogColor.b - Ac[2]) * f;
+    }
+    return true;
+}
+
+// Ac into the pixel at Aout, blended over what is there when the material blends.
+void writePixel(const TRenderMaterial& Amat, const double Ac[4], uint8_t* Aout) {
+    if (Amat.flags & kFlagBlend) {
+        const double a = std::clamp(Ac[3], 0.0, 1.0);
+        const double src = Amat.blend == 1 ? a : 1 - a, dst = Amat.blend == 1 ? 1 - a : 1;
+        for (int k = 0; k < 4; ++k)
+            Aout[k] = toByte(std::clamp(Ac[k], 0.0, 1.0) * src + Aout[k] / 255.0 * dst);
+    } else {
+        for (int k = 0; k < 4; ++k)
+            Aout[k] = toByte(Ac[k]);
+    }
+}
+
 void fill(const TRasterTarget& Atarget, const TRasterState& Astate, TScreenVertex Av[3]) {
     const TRenderMaterial& mat = *Astate.material;
     int64_t area = (Av[1].x - Av[0].x) * (Av[2].y - Av[0].y) - (Av[1].y - Av[0].y) * (Av[2].x - Av[0].x);
@@ -141,7 +188,6 @@ void fill(const TRasterTarget& Atarget, const TRasterState& Astate, TScreenVerte
         // edge has the inside to its right.
         edges[k] = {dx, dy, a.x, a.y, (dy == 0 && dx > 0) || dy < 0};
     }
-    const bool blend = mat.flags & kFlagBlend;
     for (int32_t py = y0; py <= y1; ++py) {
         const int64_t cy = int64_t(py) * kSub + kSub / 2;
         for (int32_t px = x0; px <= x1; ++px) {
@@ -163,40 +209,10 @@ void fill(const TRasterTarget& Atarget, const TRasterState& Astate, TScreenVerte
             const size_t at = size_t(py) * Atarget.width + px;
             if ((mat.flags & kFlagDepthTest) && !(z <= Atarget.depth[at]))
                 continue;
-            const double w0 = l0 * Av[0].invW, w1 = l1 * Av[1].invW, w2 = l2 * Av[2].invW;
-            const double ws = w0 + w1 + w2;
-            auto attr = [&](double TRasterVertex::*Af) {
-                return (w0 * (Av[0].a.*Af) + w1 * (Av[1].a.*Af) + w2 * (Av[2].a.*Af)) / ws;
-            };
-            double c[4] = {attr(&TRasterVertex::r), attr(&TRasterVertex::g), attr(&TRasterVertex::b),
-                           attr(&TRasterVertex::a)};
-            if (level) {
-                double t[4];
-                sample(*level, attr(&TRasterVertex::u), attr(&TRasterVertex::v), mat.flags & kFlagClamp, t);
-                for (int k = 0; k < 4; ++k)
-                    c[k] *= t[k];
-            }
-            if ((mat.flags & kFlagAlphaTest) && !(c[3] > 0.5))
+            double c[4];
+            if (!shade(Astate, level, Av, l0, l1, l2, c))
                 continue;
-            if (Astate.fogDistance > 0) {
-                const double distance =
-                    std::sqrt(std::pow(attr(&TRasterVertex::ex), 2) + std::pow(attr(&TRasterVertex::ey), 2) +
-                              std::pow(attr(&TRasterVertex::ez), 2));
-                const double f = std::clamp(distance / Astate.fogDistance, 0.0, 1.0);
-                c[0] += (Astate.fogColor.r - c[0]) * f;
-                c[1] += (Astate.fogColor.g - c[1]) * f;
-                c[2] += (Astate.fogColor.b - c[2]) * f;
-            }
-            uint8_t* out = Atarget.rgba + at * 4;
-            if (blend) {
-                const double a = std::clamp(c[3], 0.0, 1.0);
-                const double src = mat.blend == 1 ? a : 1 - a, dst = mat.blend == 1 ? 1 - a : 1;
-                for (int k = 0; k < 4; ++k)
-                    out[k] = toByte(std::clamp(c[k], 0.0, 1.0) * src + out[k] / 255.0 * dst);
-            } else {
-                for (int k = 0; k < 4; ++k)
-                    out[k] = toByte(c[k]);
-            }
+            writePixel(mat, c, Atarget.rgba + at * 4);
             if (mat.flags & kFlagDepthWrite)
                 Atarget.depth[at] = z;
         }
