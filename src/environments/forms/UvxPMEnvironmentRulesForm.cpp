@@ -69,6 +69,40 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
     Sman->setChildrenCollapsible(false);
     data->addWidget(Sman);
 
+    createRulesPane();
+    createDefinitionPane();
+
+    // A wider window widens the grids; the tree keeps the width the user gave it.
+    Sman->setStretchFactor(0, 0);
+    Sman->setStretchFactor(1, 1);
+    Sman->setSizes({TForm_::apGetDPIScaled(280), TForm_::apGetDPIScaled(480)});
+
+    Pbuttons = new TEmptyPanel(this);
+    main->addWidget(Pbuttons);
+    createButtons();
+
+    setTranslation();
+    loadSymbols(m_IL1, 0, false);
+    popupImages = &m_IL1;
+    buildButtons();
+    m_needreload = false;
+    m_ruleParams = std::make_unique<TvxPMEnvironmentRuleParams>(this, PVprop);
+    m_defParams = std::make_unique<TvxPMEnvironmentDefParams>(this, PVdef);
+    m_tree = std::make_unique<TvxPMEnvironmentRulesTree>(this, TVman);
+    m_ruleParams->setRule(nullptr);
+    m_defParams->setRule(nullptr);
+    m_defParams->updatePropertyFields(CBFields);
+    m_defParams->updatePropertyOps(CBOps);
+
+    connectEvents();
+    m_tree->load();
+    setDark();
+    iniFormAction(INI_LOAD, INI_POSITION | INI_SIZE);
+    frmUpdate();
+}
+
+// The left pane: the search field over the tree of rules.
+void TvxPMEnvironmentRulesForm::createRulesPane() {
     Pman = new TEmptyPanel(Sman);
     Pman->setObjectName("Pman");
     Sman->addWidget(Pman);
@@ -89,7 +123,11 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
     // The tree takes the symbols of the program's colour scheme.
     TVman->Setdark(true);
     man->addWidget(TVman, 1);
+}
 
+// The right pane: the rule's own values over the grid of its definition, with the field and
+// operator choices in its bar.
+void TvxPMEnvironmentRulesForm::createDefinitionPane() {
     Pprop = new TEmptyPanel(Sman);
     Pprop->setObjectName("Pprop");
     Sman->addWidget(Pprop);
@@ -119,15 +157,10 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
     def->addWidget(PVdef, 1);
     for (TParamViewOwn* grid : {PVprop, PVdef})
         grid->DragEnableMode = TParamViewOwnDragEnableMode::pvoDragEnableModeDisabled;
+}
 
-    // A wider window widens the grids; the tree keeps the width the user gave it.
-    Sman->setStretchFactor(0, 0);
-    Sman->setStretchFactor(1, 1);
-    Sman->setSizes({TForm_::apGetDPIScaled(280), TForm_::apGetDPIScaled(480)});
-
-    Pbuttons = new TEmptyPanel(this);
+void TvxPMEnvironmentRulesForm::createButtons() {
     Pbuttons->setObjectName("Pbuttons");
-    main->addWidget(Pbuttons);
     auto* bottom = new QHBoxLayout(Pbuttons);
     bottom->setContentsMargins(0, 0, 0, 0);
     const auto addButton = [&](const char* Aname, const char* Acaption) {
@@ -147,20 +180,10 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
     bottom->addWidget(BImport);
     bottom->addStretch(1);
     bottom->addWidget(BOK);
+}
 
-    setTranslation();
-    loadSymbols(m_IL1, 0, false);
-    popupImages = &m_IL1;
-    buildButtons();
-    m_needreload = false;
-    m_ruleParams = std::make_unique<TvxPMEnvironmentRuleParams>(this, PVprop);
-    m_defParams = std::make_unique<TvxPMEnvironmentDefParams>(this, PVdef);
-    m_tree = std::make_unique<TvxPMEnvironmentRulesTree>(this, TVman);
-    m_ruleParams->setRule(nullptr);
-    m_defParams->setRule(nullptr);
-    m_defParams->updatePropertyFields(CBFields);
-    m_defParams->updatePropertyOps(CBOps);
-
+// The tree, the grids and the choices report to the rule controllers and refresh the form.
+void TvxPMEnvironmentRulesForm::connectEvents() {
     m_tree->onSelect = [this](TvxPMEnvironmentRuleInterface* Arule) { showSelectedRule(Arule); };
     m_tree->onDelete = [this](TvxPMEnvironmentRuleInterface* Arule) { ruleDeleted(Arule); };
     TVman->OnChanged = [this](QObject*) { m_tree->select(TVman->selected()); };
@@ -190,10 +213,6 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
     PVdef->OnChanged = [this](QObject*) { frmUpdate(); };
     QObject::connect(CBFields, &QComboBox::currentIndexChanged, this, [this] { frmUpdate(); });
     QObject::connect(CBOps, &QComboBox::currentIndexChanged, this, [this] { frmUpdate(); });
-    m_tree->load();
-    setDark();
-    iniFormAction(INI_LOAD, INI_POSITION | INI_SIZE);
-    frmUpdate();
 }
 
 TvxPMEnvironmentRulesForm::~TvxPMEnvironmentRulesForm() {

@@ -93,6 +93,10 @@ private:
     std::unique_ptr<TvxPMEnvironmentRulesTree> m_tree;
 
     void buildButtons();
+    void createRulesPane();
+    void createDefinitionPane();
+    void createButtons();
+    void connectEvents();
     void importDefinitions();
 };
 
