@@ -256,6 +256,27 @@ TEST_F(FileUtils, AFolderEnteredWithoutLinksKeepsItsFilesWhenItsNameBecomesALink
     EXPECT_TRUE(fs::is_empty(base + "/elsewhere"));
 }
 
+// A user who may not make the missing folder, or not pass through one on the way, stays in
+// the current folder; one he may pass through he enters.
+TEST_F(FileUtils, AFolderTheUserCannotMakeOrPassIsNotEntered) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const std::string base = fs::canonical(m_dir).string();
+    fs::create_directories(base + "/closed/inside");
+    ::chmod(base.c_str(), 0755);
+    ::chmod((base + "/closed").c_str(), 0700);
+    const test::TChildResult child = test::runAsNobody([&] {
+        std::string seen;
+        for (const std::string& folder : {base, base + "/new", base + "/closed/inside"}) {
+            TCurrentFolderScope scope(folder);
+            seen += scope.entered() ? "entered " : "refused ";
+        }
+        return seen + fs::current_path().string();
+    });
+    EXPECT_EQ(child.output, "entered refused refused " + fs::current_path().string());
+    EXPECT_FALSE(fs::exists(base + "/new"));
+}
+
 TEST_F(FileUtils, DeleteAndMove) {
     writeText(path("a"), "A");
     writeText(path("b"), "B");
