@@ -272,6 +272,23 @@ TEST_F(ConsoleContractTest, AFolderSwappedForALinkDuringTheRunKeepsEveryOutputIn
         EXPECT_TRUE(fs::is_regular_file(m_data + "/outB.moved/" + name)) << name;
 }
 
+// An output folder that cannot be entered (a file has its name) fails the contract before
+// anything is written, naming the folder; the next contract is served.
+TEST_F(ConsoleContractTest, AnOutputFolderThatCannotBeEnteredFailsTheContractBeforeAnyWrite) {
+    m_dir.write("data/taken", "a file");
+    const std::vector<json> answers = answersOf(served({sender(job("taken/model"), socket())}).front());
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back()["kind"], "failed") << answers.back();
+    EXPECT_EQ(answers.back()["reason"], "Error") << answers.back();
+    EXPECT_EQ(answers.back()["detail"], m_data + "/taken/") << answers.back();
+    EXPECT_EQ(test::readFile(m_data + "/taken"), "a file");
+    const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        resourceText("IDS_contract_folder_refused", {m_data + "/taken/"})),
+              errors.end());
+    EXPECT_EQ(answersOf(served({sender(job(), socket())}).front()).back()["kind"], "handled");
+}
+
 // Sends the contract of Afirst, and that of Asecond once the first reports its run, on two
 // connections; prints every answer as "A <json>" or "B <json>" in the order they arrive, and
 // "B sent" when the second went out.
