@@ -2,7 +2,7 @@
 // also decides where the stream is split between two reads) and each payload read as a
 // message whose files must lie in one data root; the bytes are also read as one payload.
 // A message is either refused with a reason, or a contract whose values all passed the
-// checks.
+// checks and whose files pass them again when it is taken.
 
 #include <cmath>
 #include <cstdint>
@@ -35,6 +35,11 @@ void check(const std::string& Apayload) {
     for (const auto& image : data.images)
         if (!(image.alpha >= 0 && image.alpha <= 1) || image.imageFile.find('\0') != std::string::npos)
             std::abort();
+    // Nothing on disk changed since: the contract passes again when it is taken.
+    std::string reason;
+    std::string detail;
+    if (!filesStillAllowed(data, ROOTS, reason, detail))
+        std::abort();
 }
 
 } // namespace

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "ConsoleTest.h"
 #include "ContractAnswers.h"
@@ -227,6 +230,72 @@ TEST_F(ConsoleContractTest, AContractIsGeneratedAndSavedAndExitEndsTheConsole) {
               "equal\n");
 }
 
+// The lines of a generation run in a process log, from cutting the sectors to the end.
+std::vector<std::string> runLines(const std::vector<std::string>& Alines) {
+    const auto first = std::find(Alines.begin(), Alines.end(), "Dump: Computing the sectors ...");
+    const auto last = std::find(first, Alines.end(), "Dump: The generation is complete.");
+    return last == Alines.end() ? std::vector<std::string>() : std::vector<std::string>(first, last + 1);
+}
+
+// A contract writes the process log file beside its outputs, before the sender hears
+// "handled", with its loading, the lines of its run as the console's export of the saved
+// project writes them, in their order, and its save.
+TEST_F(ConsoleContractTest, AContractWritesTheProcessLogFileWithTheLinesOfTheConsolesExport) {
+    auto console = serve();
+    json job = contract("job/model.res");
+    job["border"]["polygon"][2] = {690500.0, 5400450.0};
+    const std::vector<json> answers = send(job);
+    ASSERT_FALSE(answers.empty());
+    ASSERT_EQ(finalOf(answers)["kind"], "handled") << answers.back();
+    const std::string logFile = output("job/") + CONSOLE_LOG_NAME;
+    ASSERT_TRUE(fs::is_regular_file(logFile));
+    const std::vector<std::string> contractLines = test::logLines(logFile);
+    endedByExit(*console);
+
+    fs::create_directories(m_dir.file("copy"));
+    fs::copy_file(output("job/model.vxpm"), m_dir.file("copy/model.vxpm"));
+    const test::TChildResult exported = run("CONSOLE EXPORT model.vxpm DGM", "copy");
+    ASSERT_EQ(exported.exitCode, BATCH_EXIT_DONE) << exported.output;
+    const std::vector<std::string> run = runLines(contractLines);
+    EXPECT_EQ(run, runLines(test::logLines(m_dir.file("copy/") + CONSOLE_LOG_NAME)));
+    EXPECT_NE(std::find(run.begin(), run.end(), "Dump: Generating the terrain ..."), run.end())
+        << test::readFile(logFile);
+    ASSERT_FALSE(contractLines.empty());
+    EXPECT_EQ(contractLines.back(), "Message: Project saved: model.vxpm");
+}
+
+// While one contract runs, the folder of the next, waiting with its files checked, is
+// replaced by a link to a folder outside every data root: that contract is answered "failed"
+// when its turn comes and writes nothing anywhere, and the console goes on serving.
+TEST_F(ConsoleContractTest, AFolderSwappedForALinkWhileItsContractWaitsFailsItWhenTaken) {
+    test::TTempDir outside; // the home folder is the only data root
+    fs::create_directories(output("outB"));
+    auto console = serve();
+    test::TRunningCommand running(sender(longContract()));
+    ASSERT_TRUE(loadedThenSampling(running, *console));
+    test::TRunningCommand waiting(sender(contract("outB/model.res")) + " --tell-read");
+    ASSERT_TRUE(waiting.waitFor("{\"kind\": \"read\"}")) << waiting.output();
+    // Read whole, the frame was checked and queued in the same pump.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    fs::rename(output("outB"), output("outB.moved"));
+    fs::create_directory_symlink(outside.path(), output("outB"));
+
+    const test::TChildResult first = running.wait();
+    EXPECT_EQ(finalOf(answersOf(first.output))["kind"], "handled") << first.output;
+    const test::TChildResult swapped = waiting.wait();
+    const std::vector<json> answers = answersOf(swapped.output);
+    ASSERT_EQ(answers.size(), 2u) << swapped.output;
+    EXPECT_EQ(answers[1]["kind"], "failed") << swapped.output;
+    EXPECT_EQ(answers[1]["reason"], "file not allowed") << swapped.output;
+    EXPECT_EQ(answers[1]["detail"], output("outB/model.res")) << swapped.output;
+    EXPECT_EQ(test::fileNamesIn(outside.path()), std::vector<std::string>{});
+    EXPECT_EQ(test::fileNamesIn(output("outB.moved")), std::vector<std::string>{});
+
+    EXPECT_EQ(finalOf(send(contract("outC/model.res")))["kind"], "handled");
+    EXPECT_TRUE(fs::is_regular_file(output("outC/model.vxpm")));
+    endedByExit(*console);
+}
+
 // On a display the console serves from its window: it takes a contract, ends on the sender's
 // "exit", and keeps the window's state, which only a console with a window has. The progress
 // went to the window's status line rather than to the standard error stream.
@@ -238,6 +307,8 @@ TEST_F(ConsoleContractTest, OnADisplayTheConsoleWindowTakesAContractAndEndsOnExi
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(finalOf(answers)["kind"], "handled") << answers.back();
     EXPECT_TRUE(fs::is_regular_file(output("model.vxpm")));
+    // The window's console writes the contract's log file as the one without a window does.
+    EXPECT_TRUE(test::logTexts(output(CONSOLE_LOG_NAME)).count("Dump: The generation is complete."));
     const test::TChildResult result = endedByExit(*console);
     EXPECT_EQ(result.output.find("(stage 2: "), std::string::npos) << result.output;
 

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "ConsoleTest.h"
@@ -46,29 +44,11 @@ protected:
     }
 };
 
-// The texts of a process log file: its lines without the time in front, the byte-order mark
-// and the line ends.
-std::set<std::string> logTexts(const std::string& Afile) {
-    std::string text = test::readFile(Afile);
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-        text.erase(0, 3);
-    std::set<std::string> texts;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // "hh:mm.ss,m: " in front (the milliseconds without leading zeros).
-        static const std::regex stamp(R"(^\d\d:\d\d\.\d\d,\d{1,3}: )");
-        texts.insert(std::regex_replace(line, stamp, ""));
-    }
-    return texts;
-}
-
 TEST_F(WindowLogTest, F5WritesTheProcessLogFileWithTheLinesOfTheConsolesExport) {
     makeProject("--points 500 --width 500 --height 250 --sector 250");
     ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
     const std::string logFile = m_dir.file(std::string("project/") + CONSOLE_LOG_NAME);
-    const std::set<std::string> console = logTexts(logFile);
+    const std::set<std::string> console = test::logTexts(logFile);
     ASSERT_TRUE(console.count("Dump: The generation is complete.")) << test::readFile(logFile);
     fs::remove(logFile);
 
@@ -78,7 +58,7 @@ TEST_F(WindowLogTest, F5WritesTheProcessLogFileWithTheLinesOfTheConsolesExport) 
                   waitFor("Preview", "p") + "[ -n \"$p\" ] && echo PREVIEW");
     ASSERT_NE(output.find("PREVIEW"), std::string::npos) << output;
     ASSERT_TRUE(fs::is_regular_file(logFile)) << output;
-    const std::set<std::string> window = logTexts(logFile);
+    const std::set<std::string> window = test::logTexts(logFile);
     // The run's own lines, with their class words as the console writes them; every one of
     // them is a line the console's export of the same project wrote.
     for (const char* line : {"Dump: Generating the terrain ...", "Dump: The generation is complete."})

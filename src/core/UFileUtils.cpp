@@ -520,6 +520,48 @@ bool makeDirectory(const std::string& Apath) {
     return forceDirectories(Apath);
 }
 
+namespace {
+
+// Opens the absolute folder Apath one name at a time, each relative to the folder before and
+// refused when it is a link; a missing folder is made. -1 when that fails.
+TFileHandle openFolderNoFollow(const std::string& Apath) {
+    if (Apath.empty() || Apath.front() != '/')
+        return -1;
+    constexpr int FLAGS = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    TFileHandle folder = ::open("/", FLAGS);
+    for (size_t start = 1; folder >= 0 && start < Apath.size();) {
+        const size_t end = std::min(Apath.find('/', start), Apath.size());
+        const std::string name = Apath.substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        TFileHandle next = ::openat(folder, name.c_str(), FLAGS);
+        if (next < 0 && errno == ENOENT && (::mkdirat(folder, name.c_str(), 0777) == 0 || errno == EEXIST))
+            next = ::openat(folder, name.c_str(), FLAGS);
+        ::close(folder);
+        folder = next;
+    }
+    return folder;
+}
+
+} // namespace
+
+TCurrentFolderScope::TCurrentFolderScope(const std::string& Afolder)
+    : m_previous(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    const TFileHandle folder = m_previous >= 0 ? openFolderNoFollow(Afolder) : -1;
+    m_entered = folder >= 0 && ::fchdir(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+}
+
+TCurrentFolderScope::~TCurrentFolderScope() {
+    // Nothing is left to do when the folder before cannot be entered again.
+    if (m_entered && ::fchdir(m_previous) != 0)
+        m_entered = false;
+    if (m_previous >= 0)
+        ::close(m_previous);
+}
+
 TFileHandle fileOpenRetry(const std::string& Afilename) {
     if (!fileExists(Afilename))
         return -1;

@@ -94,6 +94,26 @@ bool directoryExists(const std::string& Apath);
 bool forceDirectories(const std::string& Apath);
 bool makeDirectory(const std::string& Apath);
 
+// For its life the process works in the folder Afolder (absolute; missing folders are made),
+// entered one name at a time without following a symbolic link anywhere on its path: what is
+// then written relative to the current folder lands in that very folder, even when a name on
+// its path is replaced by a link meanwhile. Where a name on the path is a link or no folder,
+// or the folder cannot be made or opened, entered() is false and the current folder stays.
+// Ended, the folder current before is entered again by its handle.
+class TCurrentFolderScope {
+public:
+    explicit TCurrentFolderScope(const std::string& Afolder);
+    ~TCurrentFolderScope();
+    TCurrentFolderScope(const TCurrentFolderScope&) = delete;
+    TCurrentFolderScope& operator=(const TCurrentFolderScope&) = delete;
+
+    bool entered() const { return m_entered; }
+
+private:
+    TFileHandle m_previous;
+    bool m_entered = false;
+};
+
 // Opens an existing file for reading; -1 at once when it does not exist or is no regular
 // file (a pipe or a device, which could keep the open waiting). Retried.
 TFileHandle fileOpenRetry(const std::string& Afilename);

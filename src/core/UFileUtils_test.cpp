@@ -224,6 +224,59 @@ TEST_F(FileUtils, FilesAndFolders) {
     EXPECT_TRUE(fileExists(path("link.txt")));
 }
 
+// A folder entered by the scope takes what is written relative to the current folder, even
+// once its name is replaced by a link; a path with a link on it, or through a file, is not
+// entered and changes nothing.
+TEST_F(FileUtils, AFolderEnteredWithoutLinksKeepsItsFilesWhenItsNameBecomesALink) {
+    const std::string base = fs::canonical(m_dir).string();
+    const std::string before = fs::current_path().string();
+    fs::create_directories(base + "/real/out");
+    fs::create_directories(base + "/elsewhere");
+    {
+        TCurrentFolderScope scope(base + "/real/out/new/deeper");
+        ASSERT_TRUE(scope.entered());
+        EXPECT_EQ(fs::current_path().string(), base + "/real/out/new/deeper");
+        fs::rename(base + "/real", base + "/moved");
+        fs::create_directory_symlink(base + "/elsewhere", base + "/real");
+        writeText("written.txt", "x");
+    }
+    EXPECT_EQ(fs::current_path().string(), before);
+    EXPECT_EQ(readText(base + "/moved/out/new/deeper/written.txt"), "x");
+    EXPECT_TRUE(fs::is_empty(base + "/elsewhere"));
+
+    writeText(base + "/file", "f");
+    fs::create_directory_symlink(base + "/elsewhere", base + "/moved/link");
+    for (const std::string& refused : {base + "/real/out", base + "/moved/link", base + "/moved/link/sub",
+                                       base + "/file/sub", std::string("relative")}) {
+        SCOPED_TRACE(refused);
+        TCurrentFolderScope scope(refused);
+        EXPECT_FALSE(scope.entered());
+        EXPECT_EQ(fs::current_path().string(), before);
+    }
+    EXPECT_TRUE(fs::is_empty(base + "/elsewhere"));
+}
+
+// A user who may not make the missing folder, or not pass through one on the way, stays in
+// the current folder; one he may pass through he enters.
+TEST_F(FileUtils, AFolderTheUserCannotMakeOrPassIsNotEntered) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const std::string base = fs::canonical(m_dir).string();
+    fs::create_directories(base + "/closed/inside");
+    ::chmod(base.c_str(), 0755);
+    ::chmod((base + "/closed").c_str(), 0700);
+    const test::TChildResult child = test::runAsNobody([&] {
+        std::string seen;
+        for (const std::string& folder : {base, base + "/new", base + "/closed/inside"}) {
+            TCurrentFolderScope scope(folder);
+            seen += scope.entered() ? "entered " : "refused ";
+        }
+        return seen + fs::current_path().string();
+    });
+    EXPECT_EQ(child.output, "entered refused refused " + fs::current_path().string());
+    EXPECT_FALSE(fs::exists(base + "/new"));
+}
+
 TEST_F(FileUtils, DeleteAndMove) {
     writeText(path("a"), "A");
     writeText(path("b"), "B");

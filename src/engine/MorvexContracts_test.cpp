@@ -345,6 +345,52 @@ TEST_F(ContractChannel, TakesSourcesUnderASecondRootAndInTheProjectFolder) {
     EXPECT_EQ(file->GetResolved(), m_second + "/b.xyz");
 }
 
+// A folder of a waiting contract replaced by a link to a folder outside the roots: the
+// contract is answered "failed" when its turn comes and never taken; the one behind it is.
+TEST_F(ContractChannel, AContractWhoseFolderBecameALinkWhileItWaitedIsNotTaken) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_dir.file("outside"));
+    const struct {
+        const char* what;
+        const char* field;
+        std::string file;
+    } cases[] = {
+        {"the output's folder", "resourceFile", m_root + "/outB/model.res"},
+        {"a source's folder", "file", m_second + "/points/a.xyz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = fs::path(c.file).parent_path().string();
+        fs::create_directories(folder);
+        json contract = goodContract();
+        if (std::string(c.field) == "resourceFile")
+            contract["resourceFile"] = c.file;
+        else
+            contract["pointSources"][0]["file"] = c.file;
+        TSender swapped(socketPath(), m_channel.get());
+        TSender next(socketPath(), m_channel.get());
+        swapped.send(frameOf(message(contract)));
+        ASSERT_TRUE(contractWaits());
+        next.send(frameOf(message(goodContract())));
+        // Sent whole into the socket already: one pump queues it behind the first.
+        m_channel->OnFrame();
+        fs::rename(folder, folder + ".moved");
+        fs::create_directory_symlink(m_dir.file("outside"), folder);
+
+        auto taken = m_channel->TakeNextContract();
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken->GetResourceFile()->GetResolved(), m_root + "/out/model.res");
+        taken->SendHandled();
+        const json answer = swapped.answer();
+        EXPECT_EQ(answer.value("kind", ""), "failed") << answer;
+        EXPECT_EQ(answer.value("reason", ""), "file not allowed") << answer;
+        EXPECT_EQ(answer.value("detail", ""), c.file) << answer;
+        EXPECT_EQ(next.answer(), json({{"kind", "handled"}}));
+        EXPECT_FALSE(m_channel->HasPendingContract());
+    }
+    expectServed();
+}
+
 TEST_F(ContractChannel, AFrameCutByClosingLeavesNothingQueued) {
     const std::string frame = frameOf(message(goodContract()));
     {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
@@ -16,6 +17,7 @@
 #include "geodesy/transform/UNTv2.h"
 #include "geodesy/transform/UTransformer.h"
 #include "geodesy/transform/UvxPMTransformDataServer.h"
+#include "project/URunLogFile.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMConfig.h"
 #include "project/UvxPMProject.h"
@@ -396,8 +398,8 @@ bool TvxPMCalculateContract::generateMember(TvxPMProjectMember& Amember, int32_t
     }
     writer.deinitResources();
     if (!written) {
-        logError(resourceText(TEXT_CONTRACT_WRITE_FAILED, {filename}));
-        m_contract.SendFailed("Error", filename);
+        logError(resourceText(TEXT_CONTRACT_WRITE_FAILED, {getFullFileName(filename)}));
+        m_contract.SendFailed("Error", getFullFileName(filename));
     }
     return written;
 }
@@ -440,7 +442,8 @@ bool TvxPMCalculateContract::calculate() {
         if (result == TvxPMGenerateResult::cancelled)
             m_contract.SendFailed("Cancel");
         else
-            m_contract.SendFailed("Error", m_project.getResman().getWriter().getResFilename(0));
+            m_contract.SendFailed("Error",
+                                  getFullFileName(m_project.getResman().getWriter().getResFilename(0)));
         return false;
     }
     if (!generateMember(m_project.getBuildings(), TEXT_CONTRACT_BUILDINGS, " buildings.res") ||
@@ -519,55 +522,77 @@ void TvxPMContractManager::handleContract(TContract& Acontract) {
     m_calculating.dec();
 }
 
+bool TvxPMContractManager::loadContract(TContract& Acontract) {
+    const std::string refused = m_job->refusal();
+    if (!refused.empty()) {
+        logError(refused);
+        Acontract.SendFailed("Error", refused);
+        return false;
+    }
+    {
+        TWriteGuard guard(m_project);
+        m_project.reset();
+    }
+    std::string reason;
+    if (!m_job->load(reason)) {
+        Acontract.SendFailed("Error", reason);
+        return false;
+    }
+    m_project.calcSectors();
+    TvxPMProject::updateProject();
+    return true;
+}
+
+bool TvxPMContractManager::runInFolder(TContract& Acontract) {
+    // The run's lines also go into the process log file beside its outputs, as the console's
+    // export writes it, before the sender hears "handled".
+    TRunLogFile runLog({});
+    if (!loadContract(Acontract))
+        return false;
+    TvxPMProjectResourceManager& resman = m_project.getResman();
+    {
+        // The outputs go into the current folder. The project file then names no output folder
+        // either, so that a copy of it exports where it is run rather than over this model.
+        TWriteGuard guard(resman);
+        resman.getWriter().setPath({});
+    }
+    if (!m_job->calculate()) {
+        logError(resourceText(TEXT_CONTRACT_FAILED));
+        return false;
+    }
+    const std::string filename = changeFileExt(resman.getWriter().getResFilename(0), ".vxpm");
+    bool saved;
+    {
+        TReadGuard guard(m_project);
+        saved = m_project.save(filename);
+    }
+    if (!saved) {
+        logError(resourceText(TEXT_CONTRACT_FAILED));
+        Acontract.SendFailed("Error", getFullFileName(filename));
+    }
+    return saved;
+}
+
 void TvxPMContractManager::runContract(TContract& Acontract) {
     {
         std::lock_guard guard(m_jobLock);
         m_job = std::make_unique<TvxPMCalculateContract>(m_project, Acontract, [this] { onFrame(); });
     }
-    const std::string refused = m_job->refusal();
-    std::string reason;
-    if (!refused.empty()) {
-        logError(refused);
-        Acontract.SendFailed("Error", refused);
+    if (!m_console) {
+        if (loadContract(Acontract))
+            Acontract.SendHandled();
     } else {
-        {
-            TWriteGuard guard(m_project);
-            m_project.reset();
-        }
-        if (!m_job->load(reason)) {
-            Acontract.SendFailed("Error", reason);
-        } else {
-            m_project.calcSectors();
-            TvxPMProject::updateProject();
-            if (!m_console) {
-                Acontract.SendHandled();
-            } else if (!m_job->calculate()) {
-                logError(resourceText(TEXT_CONTRACT_FAILED));
-            } else {
-                // "handled" only once the project file is written too.
-                TvxPMProjectResourceManager& resman = m_project.getResman();
-                const std::string filename = changeFileExt(resman.getWriter().getResFilename(0), ".vxpm");
-                // The project lies beside its outputs and names no output folder, so that a
-                // copy of it exports where it is run rather than over this contract's model.
-                const std::string folder = resman.getWriter().path();
-                bool saved;
-                {
-                    TReadGuard guard(m_project);
-                    {
-                        TWriteGuard writer(resman);
-                        resman.getWriter().setPath({});
-                    }
-                    saved = m_project.save(filename);
-                    TWriteGuard writer(resman);
-                    resman.getWriter().setPath(folder);
-                }
-                if (saved) {
-                    Acontract.SendHandled();
-                } else {
-                    logError(resourceText(TEXT_CONTRACT_FAILED));
-                    Acontract.SendFailed("Error", filename);
-                }
-            }
+        // A console run works in its output folder, entered without following links: a name
+        // on its path replaced by a link after the contract was checked cannot send any of
+        // its files elsewhere.
+        const std::string folder = getFilePath(pathOf(Acontract.GetResourceFile()));
+        TCurrentFolderScope inFolder(folder);
+        if (!inFolder.entered()) {
+            logError(resourceText("IDS_contract_folder_refused", {folder}));
+            Acontract.SendFailed("Error", folder);
+        } else if (runInFolder(Acontract)) {
+            // "handled" only once the project file and the log are written too.
+            Acontract.SendHandled();
         }
     }
     std::lock_guard guard(m_jobLock);

@@ -105,6 +105,12 @@ private:
     void handleContract(TContract& Acontract);
     // Fills the project and, in console mode, runs and saves it; the final answer.
     void runContract(TContract& Acontract);
+    // Fills the project from the contract and computes its sectors; false after telling the
+    // sender why not.
+    bool loadContract(TContract& Acontract);
+    // The console run in the output folder, the current one: filling, generating, saving and
+    // the process log file; false after telling the sender why it did not end.
+    bool runInFolder(TContract& Acontract);
 };
 
 } // namespace vx

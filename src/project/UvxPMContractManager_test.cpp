@@ -18,6 +18,7 @@
 #include "ProjectTestSupport.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
+#include "core/UOutputPublisher.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
@@ -240,6 +241,52 @@ TEST_F(ConsoleContractTest, HandledOnlyOnceTheProjectFileIsWritten) {
     EXPECT_TRUE(fs::is_regular_file(m_data + "/other.res"));
     const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
     EXPECT_NE(std::find(errors.begin(), errors.end(), resourceText(TEXT_CONTRACT_FAILED)), errors.end());
+}
+
+// The folder and the link target of the swap below, made at the run's first publishing move.
+std::string g_swapFolder;
+std::string g_swapTarget;
+
+// The output folder replaced by a link to a folder outside the data root while the run
+// publishes, long after it was checked and entered: every output, the project file and the
+// process log included, still lands in the folder entered, and none beside the link's target.
+TEST_F(ConsoleContractTest, AFolderSwappedForALinkDuringTheRunKeepsEveryOutputInTheFolderEntered) {
+    test::TTempDir outside;
+    g_swapFolder = m_data + "/outB";
+    g_swapTarget = outside.path();
+    fs::create_directories(g_swapFolder);
+    const TPublishHook previous = setPublishHook([] {
+        if (g_swapFolder.empty())
+            return;
+        fs::rename(g_swapFolder, g_swapFolder + ".moved");
+        fs::create_directory_symlink(g_swapTarget, g_swapFolder);
+        g_swapFolder.clear();
+    });
+    const std::vector<json> answers = answersOf(served({sender(job("outB/model"), socket())}).front());
+    setPublishHook(previous);
+    ASSERT_TRUE(g_swapFolder.empty()) << "the run never published";
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back()["kind"], "handled") << answers.back();
+    EXPECT_EQ(test::fileNamesIn(outside.path()), std::vector<std::string>{});
+    for (const char* name : {"model.res", "model.rsp", "model_bim.db", "model.vxpm", "VireoModellog.txt"})
+        EXPECT_TRUE(fs::is_regular_file(m_data + "/outB.moved/" + name)) << name;
+}
+
+// An output folder that cannot be entered (a file has its name) fails the contract before
+// anything is written, naming the folder; the next contract is served.
+TEST_F(ConsoleContractTest, AnOutputFolderThatCannotBeEnteredFailsTheContractBeforeAnyWrite) {
+    m_dir.write("data/taken", "a file");
+    const std::vector<json> answers = answersOf(served({sender(job("taken/model"), socket())}).front());
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back()["kind"], "failed") << answers.back();
+    EXPECT_EQ(answers.back()["reason"], "Error") << answers.back();
+    EXPECT_EQ(answers.back()["detail"], m_data + "/taken/") << answers.back();
+    EXPECT_EQ(test::readFile(m_data + "/taken"), "a file");
+    const std::vector<std::string> errors = m_log.lines(PROCESSLOG_ERROR);
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        resourceText("IDS_contract_folder_refused", {m_data + "/taken/"})),
+              errors.end());
+    EXPECT_EQ(answersOf(served({sender(job(), socket())}).front()).back()["kind"], "handled");
 }
 
 // Sends the contract of Afirst, and that of Asecond once the first reports its run, on two

@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FaultInjection.h"
 #include "TestSupport.h"
@@ -105,6 +108,28 @@ inline std::map<std::string, std::string> contents(const std::string& Afolder) {
         files[entry.path().filename().string()] =
             entry.is_regular_file() && !entry.is_symlink() ? readFile(entry.path().string()) : std::string();
     return files;
+}
+
+// The texts of a process log file in their order: its lines without the time in front, the
+// byte-order mark and the line ends.
+inline std::vector<std::string> logLines(const std::string& Afile) {
+    std::string text = readFile(Afile);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    std::vector<std::string> texts;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // "hh:mm.ss,m: " in front (the milliseconds without leading zeros).
+        static const std::regex stamp(R"(^\d\d:\d\d\.\d\d,\d{1,3}: )");
+        texts.push_back(std::regex_replace(line, stamp, ""));
+    }
+    return texts;
+}
+inline std::set<std::string> logTexts(const std::string& Afile) {
+    const std::vector<std::string> lines = logLines(Afile);
+    return {lines.begin(), lines.end()};
 }
 
 } // namespace vx::test

@@ -223,10 +223,7 @@ bool TMvxContractChannel::serve(const std::shared_ptr<TContractConnection>& Acon
 
 void TMvxContractChannel::handle(const std::shared_ptr<TContractConnection>& Aconnection,
                                  const std::string& Apayload) {
-    std::vector<std::string> roots = m_dataRoots;
-    if (roots.empty())
-        roots.push_back(homeFolder());
-    TMessage message = parseMessage(Apayload, roots);
+    TMessage message = parseMessage(Apayload, dataRoots());
     switch (message.kind) {
     case TMessage::TKind::Exit:
         m_exit = true;
@@ -244,6 +241,10 @@ void TMvxContractChannel::handle(const std::shared_ptr<TContractConnection>& Aco
     }
 }
 
+std::vector<std::string> TMvxContractChannel::dataRoots() const {
+    return m_dataRoots.empty() ? std::vector<std::string>{homeFolder()} : m_dataRoots;
+}
+
 void TMvxContractChannel::refuse(TContractConnection& Aconnection, const std::string& Areason,
                                  const std::string& Adetail) {
     logMessage(LOG_WARNING,
@@ -259,11 +260,19 @@ bool TMvxContractChannel::hasPending() const {
 
 int64_t TMvxContractChannel::takeNext() {
     std::lock_guard guard(m_lock);
-    if (m_queue.empty())
-        return 0;
-    TQueued queued = std::move(m_queue.front());
-    m_queue.pop_front();
-    return newRef<TMvxContract>(std::move(queued.data), std::move(queued.connection));
+    // Where the files lie may have changed while the contract waited: one that no longer
+    // passes is answered and never taken, and the next is looked at.
+    while (!m_queue.empty()) {
+        TQueued queued = std::move(m_queue.front());
+        m_queue.pop_front();
+        std::string reason;
+        std::string detail;
+        if (filesStillAllowed(queued.data, dataRoots(), reason, detail))
+            return newRef<TMvxContract>(std::move(queued.data), std::move(queued.connection));
+        logMessage(LOG_WARNING, "Contract channel: not taken (" + reason + "): " + detail);
+        queued.connection->answer(failedMessage(reason, detail));
+    }
+    return 0;
 }
 
 } // namespace vx::morvex::contracts

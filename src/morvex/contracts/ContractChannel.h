@@ -110,6 +110,8 @@ private:
     std::deque<TQueued> m_queue;
     std::atomic<bool> m_exit{false};
 
+    // The folders a contract's files may lie under.
+    std::vector<std::string> dataRoots() const;
     void acceptAll();
     // Reads what a connection sent; false when it is to be dropped.
     bool serve(const std::shared_ptr<TContractConnection>& Aconnection);

@@ -377,6 +377,38 @@ TMessage parseMessage(std::string_view Apayload, const std::vector<std::string>&
     return message;
 }
 
+bool filesStillAllowed(const TContractData& Adata, const std::vector<std::string>& AdataRoots,
+                       std::string& Areason, std::string& Adetail) {
+    try {
+        TFileCheck files(AdataRoots);
+        // A name on the way replaced by a link since makes the path resolve anew.
+        const auto same = [](const std::string& Apath, const std::string& Aresolved) {
+            if (Aresolved != Apath)
+                refuse("file not allowed", Apath);
+        };
+        same(Adata.resourceFile, files.output(Adata.resourceFile, "resourceFile"));
+        const auto source = [&](const std::string& Apath) {
+            if (!Apath.empty())
+                same(Apath, files.source(Apath, {}));
+        };
+        source(Adata.ruleDefinitionFile);
+        for (const auto* list : {&Adata.points, &Adata.buildings})
+            for (const TFileSource& file : *list)
+                source(file.file);
+        for (const TImageSource& image : Adata.images) {
+            source(image.imageFile);
+            source(image.geoRefFile);
+        }
+        for (const TEnvironmentSource& environment : Adata.environments)
+            source(environment.file);
+    } catch (const TRefusal& refusal) {
+        Areason = refusal.reason;
+        Adetail = refusal.detail;
+        return false;
+    }
+    return true;
+}
+
 std::string progressMessage(int32_t Amin, int32_t Amax, int32_t Acurrent) {
     return dumped({{"kind", "progress"}, {"min", Amin}, {"max", Amax}, {"current", Acurrent}});
 }

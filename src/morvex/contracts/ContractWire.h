@@ -99,6 +99,12 @@ struct TMessage {
 // under one of AdataRoots (absolute folders) or, for its sources, in the output file's folder.
 TMessage parseMessage(std::string_view Apayload, const std::vector<std::string>& AdataRoots);
 
+// Checks a queued contract again when it is taken: each of its files must still resolve to
+// the path checked when it was queued and lie where it was allowed then. Otherwise false,
+// with the refusal reason ("file not allowed") and the path in Areason and Adetail.
+bool filesStillAllowed(const TContractData& Adata, const std::vector<std::string>& AdataRoots,
+                       std::string& Areason, std::string& Adetail);
+
 // The answers, as payloads.
 std::string progressMessage(int32_t Amin, int32_t Amax, int32_t Acurrent);
 std::string handledMessage();

@@ -3,19 +3,24 @@
 prints each answer as one JSON line (docs/contract-channel.md). Standard library only.
 
     contract_send.py (--socket PATH | --client-type TYPE) (--contract FILE | --exit)
-                     [--timeout SECONDS]
+                     [--timeout SECONDS] [--tell-read]
 
-FILE holds the contract object as JSON ("-" reads it from standard input). Exit status:
+FILE holds the contract object as JSON ("-" reads it from standard input). With --tell-read
+the line {"kind": "read"} comes first, once the program has read the whole frame. Exit status:
 0 after "handled", 1 after "failed" or "refused", 2 when the connection ended or timed
 out before a final answer, 3 when the channel cannot be reached.
 """
 
 import argparse
+import array
+import fcntl
 import json
 import os
 import socket
 import struct
 import sys
+import termios
+import time
 
 MAGIC = b"VXCF"
 VERSION = 1
@@ -60,6 +65,19 @@ def answers(conn):
         yield json.loads(payload.decode("utf-8"))
 
 
+def wait_read(conn, timeout):
+    """Waits until the peer has read everything sent: a local socket's unread bytes count
+    as the sender's until they are read."""
+    deadline = time.monotonic() + timeout
+    unread = array.array("i", [1])
+    while time.monotonic() < deadline:
+        fcntl.ioctl(conn.fileno(), termios.TIOCOUTQ, unread, True)
+        if unread[0] == 0:
+            return True
+        time.sleep(0.005)
+    return False
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     where = parser.add_mutually_exclusive_group(required=True)
@@ -69,6 +87,7 @@ def main():
     what.add_argument("--contract")
     what.add_argument("--exit", action="store_true")
     parser.add_argument("--timeout", type=float, default=600)
+    parser.add_argument("--tell-read", action="store_true")
     args = parser.parse_args()
 
     if args.exit:
@@ -85,6 +104,8 @@ def main():
     except OSError as error:
         print(json.dumps({"kind": "unreachable", "detail": str(error)}), flush=True)
         return 3
+    if args.tell_read and wait_read(conn, args.timeout):
+        print(json.dumps({"kind": "read"}), flush=True)
     try:
         for answer in answers(conn):
             print(json.dumps(answer), flush=True)
