@@ -1,6 +1,6 @@
-// Reads arbitrary bytes as a POL card file. Every polygon read must name points of the
-// store, every named point must be found again by its name, and the first polygon must
-// copy into an outline.
+// Reads arbitrary bytes as a POL card file, read whole, refused as text it cannot read, or
+// found cut short. Every polygon read must name points of the store, every named point must
+// be found again by its name, and the first polygon must copy into an outline.
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
     const std::string path = vx::fuzz::writeInput("cards.pol", Adata, Asize);
     vx::TDBPOL pol;
     const int32_t result = pol.load(path);
-    check(result == 0 || result == vx::RESULT_BAD_FORM);
+    check(result == 0 || result == vx::RESULT_BAD_FORM || result == vx::RESULT_READ_SHORT);
     check(pol.filename() == path);
     const vx::TDBPOLPoints& points = pol.polPoints();
     for (int32_t k = 1; k <= pol.maxind(); ++k) {

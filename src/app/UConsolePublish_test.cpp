@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <random>
 #include <set>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -235,6 +239,106 @@ TEST_F(ConsoleStepsTest, APipeInPlaceOfAnInputOfAnyStepIsRefusedAtOnce) {
         EXPECT_EQ(exit, BATCH_EXIT_INPUT) << c.step << "\n" << out;
         EXPECT_NE(out.find(c.input), std::string::npos) << c.step << "\n" << out;
         EXPECT_TRUE(test::readFile(output) == earlier) << c.step << ": the earlier output changed";
+    }
+}
+
+// Whether an error line of the process log names Afile.
+bool logsErrorNaming(const std::string& Alog, const std::string& Afile) {
+    const std::string text = test::readFile(Alog);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        if (line.find(": Error: ") != std::string_view::npos && line.find(Afile) != std::string_view::npos)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// A damaged input of any step is refused: code 3 with the file named in the log, and the
+// step's earlier output kept byte for byte. Each row damages one input of one step; the
+// others are left as they were written.
+TEST_F(ConsoleStepsTest, ADamagedInputOfAnyStepIsRefusedNamingIt) {
+    enum class TDamage { keepShare, keepBytes, randomBytes, shapeParts, shapeX, version7 };
+    const struct TRow {
+        const char* what;
+        const char* step;
+        const char* file;
+        TDamage damage;
+        double value; // the share or count of bytes kept, or the x written into a shape
+    } rows[] = {
+        {"a shape file cut to 60 %", "ENVIRONMENTS", "landuse.shp", TDamage::keepShare, 0.6},
+        {"a shape claiming 2^31 - 1 parts", "ENVIRONMENTS", "landuse.shp", TDamage::shapeParts, 0},
+        {"a shape with a point at NaN", "ENVIRONMENTS", "landuse.shp", TDamage::shapeX,
+         std::numeric_limits<double>::quiet_NaN()},
+        {"a shape with a point at 1e308", "ENVIRONMENTS", "landuse.shp", TDamage::shapeX, 1e308},
+        {"a shape table of random bytes", "ENVIRONMENTS", "landuse.dbf", TDamage::randomBytes, 0},
+        {"a CityGML file cut in half", "BUILDINGS", "city.gml", TDamage::keepShare, 0.5},
+        {"a CityGML file of random bytes", "BUILDINGS", "city.gml", TDamage::randomBytes, 0},
+        {"a POL file cut to 60 %", "BUILDINGS", "houses.pol", TDamage::keepShare, 0.6},
+        {"a BFX file cut at byte 900", "BUILDINGS", "house.bfx", TDamage::keepBytes, 900},
+        {"a BFX file of version 7", "BUILDINGS", "house.bfx", TDamage::version7, 0},
+        {"a BAA file cut to 100 bytes", "TREES", "survey.baa", TDamage::keepBytes, 100},
+    };
+    const auto damaged = [&](const TRow& Arow, std::string Abytes, const std::string& Afolder) {
+        switch (Arow.damage) {
+        case TDamage::keepShare:
+            return Abytes.substr(0, static_cast<size_t>(Abytes.size() * Arow.value));
+        case TDamage::keepBytes:
+            return Abytes.substr(0, static_cast<size_t>(Arow.value));
+        case TDamage::randomBytes: {
+            std::mt19937 random(7);
+            for (char& c : Abytes)
+                c = static_cast<char>(random());
+            return Abytes;
+        }
+        case TDamage::version7:
+            Abytes.replace(Abytes.find("version=\"1\""), 11, "version=\"7\"");
+            return Abytes;
+        case TDamage::shapeParts:
+        case TDamage::shapeX: {
+            // The second shape, which a rule takes: its part count, or the x of its second corner.
+            const std::string index = test::readFile(m_dir.file(Afolder + "landuse.shx"));
+            if (Arow.damage == TDamage::shapeParts)
+                test::setShapePartCount(Abytes, index, 1, std::numeric_limits<int32_t>::max());
+            else
+                test::setShapeCornerX(Abytes, index, 1, 1, Arow.value);
+            return Abytes;
+        }
+        }
+        return Abytes;
+    };
+    for (const TStepColumn& c : STEP_COLUMNS) {
+        const std::string step = c.step;
+        if (std::none_of(std::begin(rows), std::end(rows),
+                         [&](const TRow& Arow) { return step == Arow.step; }))
+            continue;
+        makeStepProject(c);
+        const std::string folder = std::string(c.folder) + "/";
+        if (step == "BUILDINGS")
+            test::runCommand(
+                "/usr/bin/python3 " +
+                test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/buildings_project.py") + " bfx " +
+                test::shellQuote(m_dir.file(c.folder)) + " demo.vxpm");
+        const std::string args = std::string("CONSOLE EXPORT ") + c.project + " ";
+        const test::TChildResult first =
+            run(args + (step == "BUILDINGS" ? "DGM BUILDINGS" : c.step), c.folder);
+        ASSERT_EQ(first.exitCode, BATCH_EXIT_DONE) << c.step << "\n" << first.output;
+        const std::string earlier = test::readFile(m_dir.file(folder + c.output));
+        for (const TRow& row : rows) {
+            if (step != row.step)
+                continue;
+            const std::string what = step + ", " + row.what;
+            const std::string intact = test::readFile(m_dir.file(folder + row.file));
+            m_dir.write(folder + row.file, damaged(row, intact, folder));
+            const test::TChildResult result = run(args + c.step, c.folder);
+            EXPECT_EQ(result.exitCode, BATCH_EXIT_INPUT) << what << "\n" << result.output;
+            EXPECT_TRUE(logsErrorNaming(m_dir.file(folder + "VireoModellog.txt"), row.file)) << what << "\n"
+                                                                                             << result.output;
+            EXPECT_TRUE(test::readFile(m_dir.file(folder + c.output)) == earlier)
+                << what << ": the earlier output changed";
+            m_dir.write(folder + row.file, intact);
+        }
     }
 }
 

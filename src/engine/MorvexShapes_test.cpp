@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "FaultInjection.h"
 #include "TestSupport.h"
 #include "engine/UMorvexTransformers.h"
 #include "engine/binding/polygons.h"
@@ -410,6 +412,61 @@ TEST(ShapeFile, TableClosesAndOpensAgainAndAFileWithoutTableHasNone) {
     EXPECT_FALSE(bare->HasShapeDB());
     EXPECT_EQ(bare->GetShapeDB(), nullptr);
     EXPECT_EQ(bare->GetNumObjects(), 1);
+}
+
+// A record that cannot be read, or with a corner that is no number or beyond any map, is
+// damaged and gives no object; a null record gives an empty one, and bytes after the last
+// record do not matter.
+TEST(ShapeFile, DamagedRecordsGiveNoObject) {
+    test::TTempDir dir;
+    const std::string square = "POLYGON((0 0,10 0,10 10,0 10,0 0))|a|1|1";
+    test::runPython(OGR_WRITER,
+                    {dir.file("sound.shp"), "wkbPolygon", "", square, square, square, "|null|0|0", square});
+    const std::string shp = test::readFile(dir.file("sound.shp"));
+    const std::string shx = test::readFile(dir.file("sound.shx"));
+    const std::string dbf = test::readFile(dir.file("sound.dbf"));
+    const auto cornerX = [&](double Ax) {
+        return [&shx, Ax](std::string& Abytes) { test::setShapeCornerX(Abytes, shx, 1, 2, Ax); };
+    };
+    const struct TCase {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        std::array<bool, 5> loads;
+    } cases[] = {
+        {"sound", [](std::string&) {}, {true, true, true, true, true}},
+        {"padded after the last record",
+         [](std::string& Abytes) { Abytes += std::string(1000, '\0'); },
+         {true, true, true, true, true}},
+        {"a corner far out but on the map", cornerX(-9.9e11), {true, true, true, true, true}},
+        {"a corner at NaN", cornerX(std::nan("")), {true, false, true, true, true}},
+        {"a corner at infinity", cornerX(HUGE_VAL), {true, false, true, true, true}},
+        {"a corner at 1e308", cornerX(1e308), {true, false, true, true, true}},
+        {"a corner at -1.1e12", cornerX(-1.1e12), {true, false, true, true, true}},
+        {"2^31 - 1 parts",
+         [&](std::string& Abytes) { test::setShapePartCount(Abytes, shx, 1, 2147483647); },
+         {true, false, true, true, true}},
+        {"cut to 60 %",
+         [](std::string& Abytes) { Abytes.resize(Abytes.size() * 6 / 10); },
+         {true, true, false, false, false}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = shp;
+        c.damage(bytes);
+        dir.write("t.shp", bytes);
+        dir.write("t.shx", shx);
+        dir.write("t.dbf", dbf);
+        auto file = openShape(dir.file("t.shp"));
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->GetNumObjects(), 5);
+        for (int32_t i = 0; i < 5; ++i) {
+            auto object = file->LoadObject(i);
+            EXPECT_EQ(object != nullptr, c.loads[i]) << "record " << i;
+            if (object) {
+                EXPECT_EQ(object->GetShapeGeometry()->GetNumPolygons2D(), i == 3 ? 0 : 1) << "record " << i;
+            }
+        }
+    }
 }
 
 // A file whose rings all turn the wrong way (outer counter-clockwise, hole clockwise)

@@ -295,4 +295,34 @@ TChildResult TRunningCommand::wait() {
     return m_result;
 }
 
+namespace {
+
+// Where record Arecord begins in the .shp: the index holds big-endian offsets counted in
+// 16-bit words, one pair of offset and length per record after its 100-byte header.
+size_t shapeRecordOffset(const std::string& Ashx, int Arecord) {
+    const size_t at = 100 + 8 * static_cast<size_t>(Arecord);
+    uint32_t words = 0;
+    for (size_t k = 0; k < 4; ++k)
+        words = words << 8 | static_cast<uint8_t>(Ashx.at(at + k));
+    return 2 * static_cast<size_t>(words);
+}
+
+// The record's part count follows its header (8 bytes), its type (4) and its box (32).
+constexpr size_t SHAPE_PART_COUNT = 44;
+
+} // namespace
+
+void setShapePartCount(std::string& Ashp, const std::string& Ashx, int Arecord, int32_t Acount) {
+    std::memcpy(Ashp.data() + shapeRecordOffset(Ashx, Arecord) + SHAPE_PART_COUNT, &Acount, sizeof Acount);
+}
+
+void setShapeCornerX(std::string& Ashp, const std::string& Ashx, int Arecord, int Acorner, double Ax) {
+    const size_t record = shapeRecordOffset(Ashx, Arecord);
+    int32_t parts = 0;
+    std::memcpy(&parts, Ashp.data() + record + SHAPE_PART_COUNT, sizeof parts);
+    // After the part count, the corner count and the parts' first corners come the corners.
+    const size_t corner = record + SHAPE_PART_COUNT + 8 + 4 * static_cast<size_t>(parts) + 16 * Acorner;
+    std::memcpy(Ashp.data() + corner, &Ax, sizeof Ax);
+}
+
 } // namespace vx::test

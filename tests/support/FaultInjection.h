@@ -117,4 +117,10 @@ private:
     bool readSome();
 };
 
+// Damaged shape files, made from the bytes of a sound one. Writes into the polygon, line or
+// multipoint record (from 0) Arecord of the .shp bytes Ashp, found through the index bytes
+// Ashx: its part count, or the x of its corner (from 0) Acorner.
+void setShapePartCount(std::string& Ashp, const std::string& Ashx, int Arecord, int32_t Acount);
+void setShapeCornerX(std::string& Ashp, const std::string& Ashx, int Arecord, int Acorner, double Ax);
+
 } // namespace vx::test

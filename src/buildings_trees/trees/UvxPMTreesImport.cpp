@@ -221,6 +221,7 @@ int32_t TDBTrees::loadbaa(const std::string& Afilename) {
         return file.error();
     const int32_t before = maxind();
     TRowsWithoutNumber skipped(Afilename);
+    bool cut = false;
     try {
         TParser parser(file, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
         parser.evalCardHeader();
@@ -229,6 +230,12 @@ int32_t TDBTrees::loadbaa(const std::string& Afilename) {
         parser.skipComment();
         while (!parser.atEnd()) {
             const std::string line = parser.getToChars("\r\n");
+            // Every row ends with a line end: one that ends the file without it was cut off
+            // there, and the trees behind it are lost.
+            if (parser.sneakChar() == U'\r')
+                parser.skipChar();
+            if (parser.atEnd() && !line.empty())
+                cut = true;
             if (!line.empty() && layout) {
                 double x = 0.0, y = 0.0;
                 const std::string_view fx = trimView(field(line, layout->x));
@@ -249,6 +256,8 @@ int32_t TDBTrees::loadbaa(const std::string& Afilename) {
     }
     if (file.error() != 0)
         return file.error();
+    if (cut)
+        return RESULT_READ_SHORT;
     return maxind() == before ? RESULT_NO_DATA : RESULT_OK;
 }
 

@@ -123,7 +123,8 @@ public:
     }
     void add(int32_t Atyp, double Ax, double Ay, double Ahgt, double Astm);
     // The trees of a BAA file of layout version 3 or 4: 0, 32 when it held none, 13 when it
-    // could not be parsed, else the file's error code. Lines whose x or y holds no number
+    // could not be parsed, 21 when its last row has no line end (the file was cut), else the
+    // file's error code. Lines whose x or y holds no number
     // are left out and counted in one warning.
     int32_t loadbaa(const std::string& Afilename);
 };

@@ -192,11 +192,21 @@ TEST_F(TreesImports, BaaLayoutsThreeAndFourReadTheirColumns) {
     ASSERT_EQ(read.loadbaa(dir.file("v4.baa")), 0);
     EXPECT_EQ(read.getItemData(3)->stm, 0.61);
 
+    // A file whose last row has no line end was cut there: within the row, or just before
+    // its end, or within the first row.
+    const std::string whole = test::readFile(dir.file("v4.baa"));
+    dir.write("cut-in-row.baa", whole.substr(0, whole.size() - 5));
+    dir.write("cut-before-end.baa", whole.substr(0, whole.size() - 2));
+    dir.write("cut-at-100.baa", whole.substr(0, 100));
     struct TCase {
         const char* file;
         int32_t code;
-    } failures[] = {
-        {"v5.baa", RESULT_NO_DATA}, {"empty.baa", RESULT_NO_DATA}, {"missing.baa", RESULT_CANNOT_OPEN}};
+    } failures[] = {{"v5.baa", RESULT_NO_DATA},
+                    {"empty.baa", RESULT_NO_DATA},
+                    {"missing.baa", RESULT_CANNOT_OPEN},
+                    {"cut-in-row.baa", RESULT_READ_SHORT},
+                    {"cut-before-end.baa", RESULT_READ_SHORT},
+                    {"cut-at-100.baa", RESULT_READ_SHORT}};
     for (const TCase& c : failures) {
         TvxPMTreesImportBAA source;
         EXPECT_EQ(source.load(dir.file(c.file)), c.code) << c.file;

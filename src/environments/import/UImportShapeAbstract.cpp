@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "core/UFileUtils.h"
 #include "core/UOutputPublisher.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
+#include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "engine/binding/polygons.h"
 #include "engine/binding/shapes.h"
@@ -16,6 +18,7 @@
 #include "geometry/UDBShapeFields.h"
 #include "geometry/UDBShapes.h"
 #include "project/UvxPMObject.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
@@ -50,6 +53,15 @@ std::string TImportShapeAbstract::getFilename() const {
 int32_t TImportShapeAbstract::load(TDBShapeFields* AtargetDB) {
     if (!m_shapefile)
         return RESULT_NO_DOCUMENT;
+    // A table beside the shapes that the engine cannot open is damaged: read without it,
+    // every shape would lose the values its rules and data sources go by.
+    if (!m_shapefile->HasShapeDB())
+        for (const char* extension : {".dbf", ".DBF"})
+            if (const std::string table = changeFileExt(getFilename(), extension); fileExists(table)) {
+                logProjectLine(PROCESSLOG_ERROR,
+                               resourceText(TEXT_INPUT_UNREADABLE, {table, getErrorText(RESULT_DAMAGED)}));
+                return RESULT_DAMAGED;
+            }
     m_importShapeId = 0;
     initImportFields();
     setTargetDB(AtargetDB);
@@ -128,8 +140,10 @@ void TImportShapeAbstract::setTargetDB(TDBShapeFields* Afields) {
         m_targetDB->initFields(*m_importDBLine);
 }
 
-bool TImportShapeAbstract::importGeometry(int32_t Aindex) {
+bool TImportShapeAbstract::importGeometry(int32_t Aindex, int32_t& Aresult) {
     const std::unique_ptr<TShapeObject> object = m_shapefile->LoadObject(Aindex);
+    if (!object)
+        Aresult = RESULT_DAMAGED;
     const std::unique_ptr<TShapeGeometry> geometry = object ? object->GetShapeGeometry() : nullptr;
     if (!geometry)
         return false;
@@ -168,15 +182,22 @@ bool TImportShapeAbstract::importGeometry(int32_t Aindex) {
 }
 
 int32_t TImportShapeAbstract::importShapes() {
+    // A damaged shape is left out and the file said to be damaged, once every other shape
+    // is in: an import that merely lacked it would pass for a complete one.
+    int32_t result = RESULT_OK;
     for (int32_t i = 0, count = m_shapefile->GetNumObjects(); i < count; ++i) {
         TBBox2d box;
-        if (!m_shapefile->TryGetObjectBoundingBox(box, i))
+        if (!m_shapefile->TryGetObjectBoundingBox(box, i)) {
+            // No box: a null shape, unless its record cannot be read at all.
+            if (!m_shapefile->LoadObject(i))
+                result = RESULT_DAMAGED;
             continue;
-        if (selectShape(i, box) && importGeometry(i))
+        }
+        if (selectShape(i, box) && importGeometry(i, result))
             finishShape();
         leaveShape();
     }
-    return RESULT_OK;
+    return result;
 }
 
 // --- polygons of a shape source -------------------------------------------------------------

@@ -48,7 +48,8 @@ public:
     virtual void finishShape();
     // After every shape whose box could be read.
     virtual void leaveShape() {}
-    // 0, or 10 when the file could not be opened.
+    // 0; 10 when the file could not be opened; 14 when a shape or the attribute table is
+    // damaged (the other shapes are read).
     virtual int32_t load(TDBShapeFields* AtargetDB);
 
 protected:
@@ -70,8 +71,9 @@ protected:
     int32_t m_importShapeId = 0;
 
 private:
-    // Reads one shape's geometry; whether it produced something.
-    bool importGeometry(int32_t Aindex);
+    // Reads one shape's geometry; whether it produced something. A record the engine cannot
+    // load sets Aresult to RESULT_DAMAGED.
+    bool importGeometry(int32_t Aindex, int32_t& Aresult);
 };
 
 // Stores finished outlines as polygons of a shape source.

@@ -289,6 +289,31 @@ TEST_F(ImportShapeTest, AnUnreadableFileIsLoggedOnEveryRoute) {
     }
 }
 
+// A damaged shape is left out and the file said to be damaged, the other shapes stay; a
+// table that cannot be read is named itself, and nothing is imported without it.
+TEST_F(ImportShapeTest, ADamagedShapeOrTableIsLoggedNamingTheFile) {
+    const std::string file = test::writeShapeFile(m_dir, "areas.shp", AREAS);
+    std::string shapes = test::readFile(file);
+    test::setShapeCornerX(shapes, test::readFile(m_dir.file("areas.shx")), 2, 1, std::nan(""));
+    m_dir.write("areas.shp", shapes);
+    auto leaf = import(file);
+    EXPECT_EQ(leaf->getShapesId().maxind(), 2);
+    EXPECT_EQ(leaf->getSource().fields().getRecordsCount(), 2);
+    std::vector<std::string> errors = m_scope.log().lines(PROCESSLOG_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(file), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(getErrorText(RESULT_DAMAGED)), std::string::npos) << errors[0];
+
+    m_scope.log().log().lines.clear();
+    const std::string table = m_dir.write("areas.dbf", std::string(300, '\x7f'));
+    leaf = import(file);
+    EXPECT_FALSE(leaf->hasData());
+    errors = m_scope.log().lines(PROCESSLOG_ERROR);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(table), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(file), std::string::npos) << errors[1];
+}
+
 // Rings of several shapes about a range: inside, outside, across its border, a hole across
 // it, and a box that overlaps the range while the ring does not reach it.
 const char* const AROUND = R"J({"type": "wkbPolygon", "fields": [["n", "int"]], "features": [

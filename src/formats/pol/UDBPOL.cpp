@@ -153,6 +153,7 @@ int32_t TDBPOL::load(const std::string& Afilename) {
     TDataStreamFile file(Afilename, STREAM_MODE_READ, 0);
     if (file.error() != 0)
         return file.error();
+    bool cut = false;
     try {
         TParser parser(file, DECODING_CODEPAGE, TEncodingEncoder::getDefaultEncoding());
         parser.evalCardVersion();
@@ -166,6 +167,10 @@ int32_t TDBPOL::load(const std::string& Afilename) {
             auto polygon = std::make_unique<TDBPolygon3d>(m_polpoints, false);
             polygon->setCode(strToInt(trimView(std::string_view(line).substr(0, line.find(',')))));
             while ((more = readLine(parser, line)) && !trimView(line).empty()) {
+                // Every line ends with a line end: a point line that ends the file without one
+                // was cut off there, and the polygons behind it are lost.
+                if (parser.atEnd())
+                    cut = true;
                 const TFloat3d vertex =
                     makeFloat3d(strToFloat(field(line, COL_X)), strToFloat(field(line, COL_Y)),
                                 strToFloat(field(line, COL_Z)));
@@ -180,7 +185,7 @@ int32_t TDBPOL::load(const std::string& Afilename) {
     } catch (const std::exception&) {
         return RESULT_BAD_FORM;
     }
-    return file.error();
+    return file.error() != 0 ? file.error() : cut ? RESULT_READ_SHORT : RESULT_OK;
 }
 
 // --- POL cards in the format registry ------------------------------------------------------------

@@ -101,8 +101,9 @@ public:
     const std::string& filename() const { return m_filename; }
     TDBPOLPoints& polPoints() const { return *m_polpoints; }
 
-    // Appends the polygons of the file; 0, 13 when the text could not be read, else the
-    // file's error code. What was read before a failure stays.
+    // Appends the polygons of the file; 0, 13 when the text could not be read, 21 when it
+    // ends in a point line without a line end (the file was cut), else the file's error
+    // code. What was read before a failure stays.
     virtual int32_t load(const std::string& Afilename);
 
     std::string m_filename;

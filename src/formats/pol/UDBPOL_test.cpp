@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "core/UResultCodes.h"
 #include "core/UTextOutput.h"
 #include "geometry/UDBPolygon.h"
 
@@ -134,7 +135,7 @@ TEST(POL, FailuresKeepTheFileNameAndWhatWasRead) {
     // Invalid numbers read as 0.
     TDBPOL pol;
     const std::string path = dir.write("bad.pol", "1\n" + pointLine("A", "zz", "1,5", "abc", "") + "\n\n2\n" +
-                                                      pointLine("B", "1", "2", "3", "4"));
+                                                      pointLine("B", "1", "2", "3", "4") + "\n");
     ASSERT_EQ(pol.load(path), 0);
     ASSERT_EQ(pol.maxind(), 2);
     EXPECT_EQ(pointOf(pol, 1, 1).vertex.x, 1.5);
@@ -144,6 +145,24 @@ TEST(POL, FailuresKeepTheFileNameAndWhatWasRead) {
     ASSERT_EQ(pol.load(path), 0);
     EXPECT_EQ(pol.maxind(), 4);
     EXPECT_EQ(pol.polPoints().maxind(), 2);
+
+    // A file that ends in a point line without its line end was cut there, whether within
+    // the line or just before its end; what it held up to the cut stays.
+    const std::string whole =
+        joinLines({"7", pointLine("C", "0", "1", "2", "3"), pointLine("D", "0", "4", "5", "6"),
+                   pointLine("E", "0", "7", "8", "9"), "", "8", pointLine("F", "0", "1", "1", "1")},
+                  "\r\n");
+    for (const size_t cut : {whole.size() - 60, whole.size() - 2, whole.find("\r\nE") + 2 + 40}) {
+        SCOPED_TRACE(cut);
+        TDBPOL cutPol;
+        EXPECT_EQ(cutPol.load(dir.write("cut.pol", whole.substr(0, cut))), RESULT_READ_SHORT);
+        EXPECT_GE(cutPol.maxind(), 1);
+        EXPECT_EQ(cutPol.getPolygon(1)->code(), 7);
+    }
+    // Whole, with a line end after its last line but no empty line, it reads as before.
+    TDBPOL complete;
+    EXPECT_EQ(complete.load(dir.write("whole.pol", whole)), 0);
+    EXPECT_EQ(complete.maxind(), 2);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "core/UFileUtils.h"
 #include "morvex/Location.h"
@@ -345,6 +346,16 @@ void addPatches(TMvxShapeGeometry& Ageometry, const SHPObject& Aobject) {
             Ageometry.add3D(TMvxShapeGeometry::Polygon3D, {a, points[i - 1], points[i]});
         }
     }
+}
+
+// Shape files allow no corner that is not a number, and none lies farther out than the
+// polygon sets reach: a record with such a corner is damaged, not a place.
+bool cornersOnTheMap(const SHPObject& Aobject) {
+    for (int i = 0; i < Aobject.nVertices; ++i)
+        if (!(std::abs(Aobject.padfX[i]) <= POLYGON_COORDINATE_LIMIT &&
+              std::abs(Aobject.padfY[i]) <= POLYGON_COORDINATE_LIMIT))
+            return false;
+    return true;
 }
 
 void addRecord(TMvxShapeGeometry& Ageometry, const SHPObject& Aobject) {
@@ -1040,12 +1051,12 @@ MvxRef shapeFileLoadObject(MvxRef Aself, int32_t AshapeObjectIndex) {
         std::lock_guard guard(source->lock);
         if (AshapeObjectIndex < 0 || AshapeObjectIndex >= source->shp->nRecords)
             return 0;
-        SHPObject* record = SHPReadObject(source->shp, AshapeObjectIndex);
-        if (!record)
+        const std::unique_ptr<SHPObject, void (*)(SHPObject*)> record(
+            SHPReadObject(source->shp, AshapeObjectIndex), SHPDestroyObject);
+        if (!record || !cornersOnTheMap(*record))
             return 0;
         addRecord(*object->m_geometry, *record);
         object->m_type = ordinalOfShpType(record->nSHPType);
-        SHPDestroyObject(record);
     }
     object->m_index = AshapeObjectIndex;
     return THandleTable::instance().add(std::move(object));
