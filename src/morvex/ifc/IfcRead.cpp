@@ -832,8 +832,8 @@ private:
     }
 
     // The lowest and highest coordinates of the points in the frame of Aframe (a placement
-    // of unit axes); false without points.
-    static bool extentIn(const TIfcMatrix& Aframe, const std::vector<MvxPoint3>& Apoints, MvxPoint3& Alow,
+    // of unit axes).
+    static void extentIn(const TIfcMatrix& Aframe, const std::vector<MvxPoint3>& Apoints, MvxPoint3& Alow,
                          MvxPoint3& Ahigh) {
         const MvxPoint3 x{Aframe[0], Aframe[1], Aframe[2]}, y{Aframe[4], Aframe[5], Aframe[6]},
             z{Aframe[8], Aframe[9], Aframe[10]}, origin{Aframe[12], Aframe[13], Aframe[14]};
@@ -845,7 +845,6 @@ private:
             Alow = {std::min(Alow.x, local.x), std::min(Alow.y, local.y), std::min(Alow.z, local.z)};
             Ahigh = {std::max(Ahigh.x, local.x), std::max(Ahigh.y, local.y), std::max(Ahigh.z, local.z)};
         }
-        return !Apoints.empty();
     }
 
     // The part of a half space that can meet Abody, as a closed mesh: a box on the solid's
