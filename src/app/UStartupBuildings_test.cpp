@@ -203,7 +203,7 @@ TEST_F(ConsoleBuildingsTest, TheDataSourcesTellPointsInFootprintsAsShapelyDoes) 
         inside += in;
     }
     EXPECT_EQ(sources.size(), 3u);
-    EXPECT_EQ(checked, 11 * 25) << "each building of the three lists";
+    EXPECT_EQ(checked, 13 * 25) << "each building of the three lists";
     EXPECT_GT(inside, 0);
     EXPECT_LT(inside, checked);
 }

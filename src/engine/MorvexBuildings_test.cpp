@@ -478,6 +478,117 @@ TEST(BuildingImport, CityGmlPolygonsNamedByReferenceCountOnce) {
     EXPECT_EQ(house->GetNumGroundFaces(), 1);
 }
 
+// Buildings known by their footprints alone (LoD0): with a measured height a prism of
+// ground, walls and roof, without one a flat plan whose roof lies on its ground; roof edges
+// are not read; a building part's height serves its own footprints; a footprint of a
+// building with a solid of its own adds nothing. Areas and shapes judged by shapely, the
+// prism's hull by admesh.
+TEST(BuildingImport, FootprintsAloneStandAsPrismsOrFlatPlans) {
+    test::TTempDir dir;
+    auto posList = [](const std::string& Acorners, const std::string& Adimension = "3") {
+        return "<gml:Polygon><gml:exterior><gml:LinearRing><gml:posList srsDimension=\"" + Adimension +
+               "\">" + Acorners + "</gml:posList></gml:LinearRing></gml:exterior></gml:Polygon>";
+    };
+    auto lod0 = [](const std::string& Akind, const std::string& Apolygon) {
+        return "<bldg:lod0" + Akind + "><gml:MultiSurface><gml:surfaceMember>" + Apolygon +
+               "</gml:surfaceMember></gml:MultiSurface></bldg:lod0" + Akind + ">";
+    };
+    auto height = [](const std::string& Ametres) {
+        return "<bldg:measuredHeight uom=\"m\">" + Ametres + "</bldg:measuredHeight>";
+    };
+    auto building = [](const std::string& Aid, const std::string& Abody) {
+        return "<core:cityObjectMember><bldg:Building" + (Aid.empty() ? "" : " gml:id=\"" + Aid + "\"") +
+               ">" + Abody + "</bldg:Building></core:cityObjectMember>";
+    };
+    auto part = [](const std::string& Abody) {
+        return "<bldg:consistsOfBuildingPart><bldg:BuildingPart>" + Abody +
+               "</bldg:BuildingPart></bldg:consistsOfBuildingPart>";
+    };
+    // An L of 60 m² turning clockwise at 12 m, 7.5 m high, its roof edge at 19 m.
+    const std::string lShape = "0 0 12 0 9 12 4 9 12 4 4 12 10 4 12 10 0 12 0 0 12";
+    // A plan of 6 x 5 m at 3 m given corner by corner, its roof edge at 6 m.
+    std::string square = "<gml:Polygon><gml:exterior><gml:LinearRing>";
+    for (const char* corner : {"20 0 3", "26 0 3", "26 5 3", "20 5 3", "20 0 3"})
+        square += std::string("<gml:pos>") + corner + "</gml:pos>";
+    square += "</gml:LinearRing></gml:exterior></gml:Polygon>";
+    const std::string box = "<bldg:lod1Solid><gml:Solid><gml:exterior><gml:CompositeSurface>" + [&] {
+        std::string members;
+        for (const char* face : {"40 0 0 40 4 0 44 4 0 44 0 0 40 0 0", "40 0 5 44 0 5 44 4 5 40 4 5 40 0 5",
+                                 "40 0 0 44 0 0 44 0 5 40 0 5 40 0 0", "44 0 0 44 4 0 44 4 5 44 0 5 44 0 0",
+                                 "44 4 0 40 4 0 40 4 5 44 4 5 44 4 0", "40 4 0 40 0 0 40 0 5 40 4 5 40 4 0"})
+            members += "<gml:surfaceMember>" + posList(face) + "</gml:surfaceMember>";
+        return members;
+    }() + "</gml:CompositeSurface></gml:exterior></gml:Solid></bldg:lod1Solid>";
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<core:CityModel xmlns:core=\"http://www.opengis.net/citygml/2.0\" "
+        "xmlns:bldg=\"http://www.opengis.net/citygml/building/2.0\" "
+        "xmlns:gml=\"http://www.opengis.net/gml\">" +
+        building("L", height("7.5") + lod0("FootPrint", posList(lShape)) +
+                          lod0("RoofEdge", posList("-1 -1 19 11 -1 19 11 10 19 -1 10 19 -1 -1 19"))) +
+        building("FLAT", lod0("FootPrint", square) +
+                             lod0("RoofEdge", posList("20 0 6 26 0 6 26 5 6 20 5 6 20 0 6"))) +
+        building("", height("4") + lod0("FootPrint", posList("30 0 36 0 30 8 30 0", "2"))) +
+        building("PARTS",
+                 height("10") +
+                     part(height("6") + lod0("FootPrint", posList("0 20 0 5 20 0 5 25 0 0 25 0 0 20 0"))) +
+                     part(lod0("FootPrint", posList("5 20 0 9 20 0 9 25 0 5 25 0 5 20 0")))) +
+        building("SOLID", lod0("FootPrint", posList("40 0 0 44 0 0 44 4 0 40 4 0 40 0 0")) + box) +
+        "</core:CityModel>";
+    auto importer = importCity(dir.write("lod0.gml", text));
+    ASSERT_NE(importer, nullptr);
+    const auto buildings = buildingsOf(*importer);
+    ASSERT_EQ(buildings.size(), 5u);
+    struct TWant {
+        const char* name;
+        int32_t ground, walls, roofs;
+        std::set<double> roofHeights;
+    };
+    const TWant wants[] = {{"L", 1, 6, 1, {19.5}},
+                           {"FLAT", 1, 0, 1, {3}},
+                           {"no id", 1, 3, 1, {4}},
+                           {"PARTS", 2, 8, 2, {6, 10}},
+                           {"SOLID", 1, 4, 1, {5}}};
+    for (size_t i = 0; i < buildings.size(); ++i) {
+        const TBuilding& b = *buildings[i];
+        const TWant& want = wants[i];
+        SCOPED_TRACE(want.name);
+        EXPECT_EQ(b.GetNumGroundFaces(), want.ground);
+        EXPECT_EQ(b.GetNumWallFaces(), want.walls);
+        EXPECT_EQ(b.GetNumRoofFaces(), want.roofs);
+        std::set<double> roofHeights;
+        for (int32_t r = 0; r < b.GetNumRoofFaces(); ++r) {
+            auto roof = b.GetRoofFaceAt(r);
+            for (int32_t k = 0; k < roof->GetNumPoints(); ++k)
+                roofHeights.insert(roof->GetPointAt(k).z);
+        }
+        EXPECT_EQ(roofHeights, want.roofHeights);
+    }
+    // The plans as written, turned downwards, of the areas shapely gives.
+    const std::string verdict =
+        test::runPython(R"(
+import json, sys
+from shapely.geometry import Polygon
+written = [[(0, 0), (0, 9), (4, 9), (4, 4), (10, 4), (10, 0)], [(20, 0), (26, 0), (26, 5), (20, 5)]]
+for want, got in zip(written, json.loads(sys.argv[1])):
+    a, b = Polygon(want), Polygon([(x, y) for x, y, _ in got[0]])
+    print(round(b.area, 9), a.symmetric_difference(b).area < 1e-9, b.exterior.is_ccw)
+)",
+                        {"[" + facesJson(*buildings[0], 1, &TBuilding::GetGroundFaceAt) + "," +
+                         facesJson(*buildings[1], 1, &TBuilding::GetGroundFaceAt) + "]"});
+    EXPECT_EQ(verdict, "60.0 True False\n30.0 True False\n");
+    // The prism closes for admesh, with the footprint's area times its height.
+    auto modeller = TMorvexBuildingModeller::Factory::Get(buildings[0].get());
+    modeller->Generate();
+    const THullReport hull = judgeHull(writeHull(dir, "l.stl", *buildings[0], *modeller));
+    EXPECT_TRUE(hull.closed) << hull.text;
+    EXPECT_NEAR(hull.volume, 60 * 7.5, 1e-3);
+    // The flat plan's roof covers the footprint.
+    auto flat = TMorvexBuildingModeller::Factory::Get(buildings[1].get());
+    flat->Generate();
+    EXPECT_GT(flat->GetRoof()->GetNumFaces(), 0);
+}
+
 TEST(BuildingModeller, ClosedHullsWithTheVolumesWritten) {
     TCityFixture fixture;
     auto importer = importCity(fixture.city());

@@ -428,6 +428,15 @@ TEST(IfcPort, DamagedInputGivesAMessageOrNoFile) {
         bool file; // a model comes back
         const char* message;
     };
+    // A body of item #11, and a block #12 of 2 x 1 x 1 with a placement #15 at its middle
+    // and corners #16 to #18, for the Boolean cases.
+    const std::string body = "#4=$;#5=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));"
+                             "#10=IFCSHAPEREPRESENTATION($,'Body','Clipping',(#11));";
+    const std::string block =
+        "#12=IFCEXTRUDEDAREASOLID(#13,$,$,1.);#13=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);"
+        "#15=IFCAXIS2PLACEMENT3D(#19,$,$);#19=IFCCARTESIANPOINT((0.,0.,0.5));#16=IFCCARTESIANPOINT((0.,0.,0.)"
+        ");"
+        "#17=IFCCARTESIANPOINT((1.,0.,0.));#18=IFCCARTESIANPOINT((0.,1.,1.));";
     const TCase cases[] = {
         {"empty", "", false, "no STEP header"},
         {"garbage", "\x01\xff garbage;;;", false, "no STEP header"},
@@ -453,11 +462,37 @@ TEST(IfcPort, DamagedInputGivesAMessageOrNoFile) {
              tail,
          true, "is no point"},
         {"unknown geometry",
-         head + project + element +
-             "#4=$;#5=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));#10=IFCSHAPEREPRESENTATION($,'Body','CSG',(#11));"
-             "#11=IFCBOOLEANRESULT(.DIFFERENCE.,#12,#12);" +
-             tail,
-         true, "IFCBOOLEANRESULT #11"},
+         head + project + element + body + "#11=IFCSWEPTDISKSOLID(#12,0.1,$,0.,1.);" + tail, true,
+         "IFCSWEPTDISKSOLID #11"},
+        {"Boolean operand of itself",
+         head + project + element + body + "#11=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#11,#11);" + tail, true,
+         "operand of itself"},
+        {"Boolean of operands that are missing",
+         head + project + element + body + "#11=IFCBOOLEANRESULT(.DIFFERENCE.,#12,#12);" + tail, true,
+         "#12 is no Boolean operand"},
+        {"Boolean without an operation",
+         head + project + element + body + "#11=IFCBOOLEANRESULT(.XOR.,#12,#12);" + block + tail, true,
+         "names no Boolean operation"},
+        {"half space of a curved surface",
+         head + project + element + body +
+             "#11=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#12,#20);#20=IFCHALFSPACESOLID(#21,.F.);"
+             "#21=IFCCYLINDRICALSURFACE($,1.);" +
+             block + tail,
+         true, "first operand stands uncut"},
+        {"Boolean of an open surface",
+         head + project + element + body +
+             "#11=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#22,#20);#20=IFCHALFSPACESOLID(#21,.F.);"
+             "#21=IFCPLANE(#15);#22=IFCSHELLBASEDSURFACEMODEL((#23));#23=IFCOPENSHELL((#24));"
+             "#24=IFCFACE((#25));#25=IFCFACEOUTERBOUND(#26,.T.);#26=IFCPOLYLOOP((#16,#17,#18));" +
+             block + tail,
+         true, "first operand stands uncut"},
+        {"bounded half space without a polyline",
+         head + project + element + body +
+             "#11=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#12,#20);#20=IFCPOLYGONALBOUNDEDHALFSPACE(#21,.F.,$,#"
+             "22);"
+             "#21=IFCPLANE(#15);#22=IFCCIRCLE($,1.);" +
+             block + tail,
+         true, "first operand stands uncut"},
         {"huge count", head + project + "#2=IFCCARTESIANPOINTLIST3D((" + std::string(200000, '(') + tail,
          true, "cannot be read"},
     };

@@ -33,14 +33,20 @@ ToglVertexData vertex(float Ax, float Ay, float Az) {
     return v;
 }
 
-// A unit cube at (Ax, Ay, Az), faces outward: 8 vertices, 12 triangles.
+// The triangles of a unit cube over its corners i = x + 2y + 4z, faces outward.
+const std::vector<int32_t> CUBE_TRIANGLES = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                             2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+
+ToglVertexData cubeCorner(int32_t Ai, float Ax, float Ay, float Az) {
+    return vertex(Ax + (Ai & 1), Ay + ((Ai >> 1) & 1), Az + ((Ai >> 2) & 1));
+}
+
+// A unit cube at (Ax, Ay, Az): 8 vertices, 12 triangles.
 void addCube(TMesh& Amesh, float Ax, float Ay, float Az) {
     std::vector<ToglVertexData> v;
     for (int i = 0; i < 8; ++i)
-        v.push_back(vertex(Ax + (i & 1), Ay + ((i >> 1) & 1), Az + ((i >> 2) & 1)));
-    const std::vector<int32_t> idx = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                      2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    Amesh.AddTriangles(static_cast<int32_t>(idx.size()), idx.data(), 8, v.data());
+        v.push_back(cubeCorner(i, Ax, Ay, Az));
+    Amesh.AddTriangles(static_cast<int32_t>(CUBE_TRIANGLES.size()), CUBE_TRIANGLES.data(), 8, v.data());
 }
 
 std::unique_ptr<TMesh> cube(float Ax, float Ay, float Az) {
@@ -152,6 +158,23 @@ TEST(Mesh, BooleanOperationsOfShiftedCubes) {
     open->AddTriangles(static_cast<int32_t>(idx.size()), idx.data(), 8, v.data());
     for (const TCase& c : cases)
         EXPECT_EQ(c.op(open.get(), b.get()), nullptr) << c.name;
+    // A cube whose triangles each bring their own corners, as B-reps of faces do: corners at
+    // one position are one, so it bounds the same volume.
+    std::vector<ToglVertexData> corners;
+    std::vector<int32_t> own;
+    for (const int32_t i : CUBE_TRIANGLES) {
+        own.push_back(static_cast<int32_t>(corners.size()));
+        corners.push_back(cubeCorner(i, 0, 0, 0));
+    }
+    auto apart = TMesh::Factory::Get();
+    apart->AddTriangles(static_cast<int32_t>(own.size()), own.data(), static_cast<int32_t>(corners.size()),
+                        corners.data());
+    ASSERT_EQ(apart->GetNumPoints(), 36);
+    for (const TCase& c : cases) {
+        auto result = c.op(apart.get(), b.get());
+        ASSERT_NE(result, nullptr) << c.name;
+        EXPECT_NEAR(result->GetVolume(), c.volume, 1e-9) << c.name;
+    }
     // Two cubes through each other in one mesh intersect themselves.
     auto twisted = cube(0, 0, 0);
     addCube(*twisted, 0.5f, 0.5f, 0.5f);

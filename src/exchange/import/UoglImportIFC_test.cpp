@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "AdmeshJudge.h"
 #include "AssimpInfo.h"
 #include "ImportTestSupport.h"
 #include "OglRegistriesTest.h"
@@ -97,7 +98,7 @@ constexpr const char* BARRIER = "1000000000000000000IUn";
 
 TEST_F(ImportIFC, PositionsAndVolumesOfEveryObjectEqualNumpys) {
     const TFloat3d zero{100, 200, 10};
-    for (const std::string kind : {"ifc2x3", "ifc4"}) {
+    for (const std::string kind : {"ifc2x3", "ifc4", "clipped"}) {
         SCOPED_TRACE(kind);
         std::string expected;
         ToglImportIFC ifc(model(kind, expected), zero, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
@@ -145,6 +146,40 @@ TEST_F(ImportIFC, PositionsAndVolumesOfEveryObjectEqualNumpys) {
         EXPECT_NEAR(box.minX(), m.lo[0], 2e-3);
         EXPECT_NEAR(box.max.z, m.hi[2], 2e-3);
     }
+}
+
+// Walls and beams cut by planes and bounded half spaces, nested clippings and a Boolean
+// difference: every element keeps a closed body of the volume scipy gives, and nothing is
+// reported left out.
+TEST_F(ImportIFC, ClippedBodiesAreClosedSolidsOfEveryElement) {
+    std::string expected;
+    ToglImportIFC ifc(model("clipped", expected), {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+    ASSERT_TRUE(ifc.isValid());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("clipped.log"))) << test::readFile(dir.file("clipped.log"));
+    ToglObjects registry;
+    ToglSceneNode scene(&registry, "", 0);
+    ASSERT_TRUE(ifc.load(scene, false));
+    std::map<std::string, ToglSceneNode*> found;
+    nodes(scene, found);
+    int withBody = 0;
+    for (const auto& [id, node] : found)
+        withBody += test::trianglesOf(*merged(*node)).empty() ? 0 : 1;
+    std::istringstream lines(expected);
+    std::string id, rest;
+    double volume = 0;
+    int count = 0;
+    while (lines >> id >> volume && std::getline(lines, rest)) {
+        ++count;
+        ASSERT_TRUE(found.count(id)) << id;
+        const test::TAdmeshReport hull = test::admesh(*merged(*found[id]), dir, id);
+        EXPECT_EQ(hull.parts, 1) << id;
+        EXPECT_EQ(hull.disconnected, 0) << id << " is closed";
+        EXPECT_EQ(hull.facetsAdded, 0) << id << " has no hole";
+        EXPECT_FALSE(hull.negative) << id << " faces outwards";
+        EXPECT_NEAR(hull.volume, volume, 1e-3 * volume) << id;
+    }
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(withBody, count) << "every element has its body and nothing else has one";
 }
 
 TEST_F(ImportIFC, VerticesSharedOrExpandedGiveTheSameTriangles) {

@@ -85,9 +85,9 @@ std::optional<double> numberParam(const TXMLTag& Atag, const char* Aname) {
     return finiteNumber(Atag.getParam(Aname));
 }
 
-// Shape files: each record one building; its fills (with the holes inside them) are its
-// ground faces, raised by the height field to walls and a flat roof.
-void addPrism(TMvxBuilding& Abuilding, const std::vector<TRing3>& Arings, double Aheight) {
+// Shape files: each record one building; its fills (counter-clockwise), with the holes
+// inside them, are its faces.
+std::vector<TBuildingFace> facesOfRings(const std::vector<TRing3>& Arings) {
     std::vector<TBuildingFace> faces;
     for (const auto& ring : Arings) {
         const bool fill = newellNormal(ring).z > 0;
@@ -96,12 +96,19 @@ void addPrism(TMvxBuilding& Abuilding, const std::vector<TRing3>& Arings, double
         else
             faces.back().holes.push_back(ring);
     }
+    return faces;
+}
+
+} // namespace
+
+void addPrism(TMvxBuilding& Abuilding, const std::vector<TBuildingFace>& Afaces, double Aheight,
+              bool AroofWithoutHeight) {
     const auto raised = [&](TRing3 Aring) {
         for (auto& p : Aring)
             p.z += Aheight;
         return Aring;
     };
-    for (const auto& face : faces) {
+    for (const auto& face : Afaces) {
         if (Aheight > 0) {
             std::vector<const TRing3*> rings{&face.outer};
             for (const auto& hole : face.holes)
@@ -113,6 +120,8 @@ void addPrism(TMvxBuilding& Abuilding, const std::vector<TRing3>& Arings, double
                     Abuilding.faces(TFaceKind::Wall)
                         .push_back({{{b.x, b.y, b.z + Aheight}, {a.x, a.y, a.z + Aheight}, a, b}, {}});
                 }
+        }
+        if (Aheight > 0 || AroofWithoutHeight) {
             TBuildingFace roof{raised(face.outer), {}};
             for (const auto& hole : face.holes)
                 roof.holes.push_back(raised(hole));
@@ -125,6 +134,8 @@ void addPrism(TMvxBuilding& Abuilding, const std::vector<TRing3>& Arings, double
         Abuilding.faces(TFaceKind::Ground).push_back(std::move(ground));
     }
 }
+
+namespace {
 
 std::vector<TRing3> shapeRings(MvxRef Ageometry) {
     std::vector<TRing3> rings;
@@ -268,8 +279,9 @@ MvxRef buildingImportShape(MvxRef AshpFile, MvxRef AbuildingNumberExpression, Mv
         imported.buildings.push_back(ref);
         building->m_uniqueId = nameBasedGuid(fileName + "#" + std::to_string(i));
         const double height = heightField >= 0 ? shapeDBFloat64(table, heightField, i) : 0;
-        addPrism(*building, rings,
-                 std::isfinite(height) && height > 0 && height < POLYGON_COORDINATE_LIMIT ? height : 0);
+        addPrism(*building, facesOfRings(rings),
+                 std::isfinite(height) && height > 0 && height < POLYGON_COORDINATE_LIMIT ? height : 0,
+                 false);
         if (numberField >= 0)
             building->setInt("BuildingNumber", shapeDBInt32(table, numberField, i), false);
         for (const auto& [index, key] : texts)

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "morvex/buildings/Buildings.h"
 #include "morvex/morvex.h"
 
 namespace vx::morvex {
@@ -57,5 +58,12 @@ std::optional<double> finiteNumber(std::string_view Atext);
 
 // Whether a coordinate is usable in a building: finite and within the polygon services' range.
 bool isBuildingCoordinate(const MvxPoint3& Apoint);
+
+// Gives a building known by its plan its faces: each of Afaces (outer rings counter-clockwise,
+// holes clockwise) becomes a ground face and, raised by Aheight, walls along its rings and a
+// flat roof. Without a height the roof lies on the ground face when AroofWithoutHeight, else
+// the building keeps its ground only.
+void addPrism(TMvxBuilding& Abuilding, const std::vector<TBuildingFace>& Afaces, double Aheight,
+              bool AroofWithoutHeight);
 
 } // namespace vx::morvex

@@ -35,6 +35,7 @@
 #include "morvex/Values.h"
 #include "morvex/buildings/BuildingImporter.h"
 #include "morvex/buildings/Buildings.h"
+#include "morvex/buildings/CityGmlFootprints.h"
 #include "morvex/catalogue/buildings_tags.h"
 #include "morvex/polygons/PolygonObjects.h"
 
@@ -59,16 +60,10 @@ public:
 
 std::optional<TRing3> ringOf(const citygml::LinearRing& Aring) {
     TRing3 ring;
-    for (const auto& v : Aring.getVertices()) {
-        const MvxPoint3 p{v.x, v.y, v.z};
-        if (!isBuildingCoordinate(p))
+    for (const auto& v : Aring.getVertices())
+        if (!addRingCorner(ring, {v.x, v.y, v.z}))
             return std::nullopt;
-        if (ring.empty() || std::memcmp(&ring.back(), &p, sizeof(p)) != 0)
-            ring.push_back(p);
-    }
-    if (ring.size() > 1 && std::memcmp(&ring.front(), &ring.back(), sizeof(MvxPoint3)) == 0)
-        ring.pop_back();
-    if (ring.size() < 3)
+    if (!finishRing(ring))
         return std::nullopt;
     return ring;
 }
@@ -634,6 +629,7 @@ std::string pieceText(std::string_view Abytes, const TDocumentOutline& Aoutline,
 
 struct TPieceModel {
     std::shared_ptr<const citygml::CityModel> model;
+    std::unique_ptr<const TCityGmlFootprints> footprints;
     std::vector<const CityObject*> buildings;
     size_t first = 0;
 };
@@ -659,9 +655,11 @@ std::shared_ptr<const citygml::CityModel> loadModel(std::string_view Adocument) 
     }
 }
 
-// The engine building of one CityGML building, the Aindex-th of its file.
+// The engine building of one CityGML building, the Aindex-th of its file and the
+// ApieceIndex-th of the piece that Afootprints were read from.
 int64_t readBuilding(const CityObject& Aobject, const std::vector<std::string>& Athemes,
-                     const std::string& AfileName, const std::string& Afolder, size_t Aindex) {
+                     const TCityGmlFootprints& Afootprints, const std::string& AfileName,
+                     const std::string& Afolder, size_t Aindex, size_t ApieceIndex) {
     auto [ref, building] = newBuilding();
     // The reader names objects without an id "genID_…".
     const std::string id = Aobject.getId().starts_with("genID_") ? std::string() : Aobject.getId();
@@ -678,6 +676,7 @@ int64_t readBuilding(const CityObject& Aobject, const std::vector<std::string>& 
     TBuildingReader reader(*building, Athemes);
     reader.readObject(Aobject, std::nullopt);
     addGroundFromRoof(*building);
+    Afootprints.addTo(*building, id, ApieceIndex);
     addAreas(*building, reader.m_textured, Afolder);
     return ref;
 }
@@ -697,8 +696,10 @@ bool readCityGml(std::istream& Astream, const std::string& AfileName, const std:
     std::vector<TPieceModel> models(pieces.size());
     auto load = [&](size_t Ai) {
         TPieceModel& piece = models[Ai];
-        piece.model =
-            loadModel(pieces.size() == 1 ? std::string_view(bytes) : pieceText(bytes, outline, pieces[Ai]));
+        const std::string text = pieces.size() == 1 ? std::string() : pieceText(bytes, outline, pieces[Ai]);
+        const std::string_view document = pieces.size() == 1 ? std::string_view(bytes) : text;
+        piece.model = loadModel(document);
+        piece.footprints = std::make_unique<const TCityGmlFootprints>(document);
         // The library's look-up throws on some models its reader accepted (an array of
         // negative length): such a document is refused like one it could not read.
         try {
@@ -730,10 +731,11 @@ bool readCityGml(std::istream& Astream, const std::string& AfileName, const std:
         TPieceModel& piece = models[Ai];
         const std::vector<std::string> themes = piece.model->themes();
         for (size_t k = 0; k < piece.buildings.size(); ++k)
-            Aresult.buildings[piece.first + k] =
-                readBuilding(*piece.buildings[k], themes, AfileName, Afolder, piece.first + k);
+            Aresult.buildings[piece.first + k] = readBuilding(*piece.buildings[k], themes, *piece.footprints,
+                                                              AfileName, Afolder, piece.first + k, k);
         piece.buildings.clear();
         piece.model.reset();
+        piece.footprints.reset();
     });
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 #include "morvex/catalogue/values_services.h"
 #include "morvex/ifc/IfcModel.h"
 #include "morvex/ifc/StepFile.h"
+#include "morvex/mesh/Mesh.h"
 #include "morvex/polygons/Tessellation.h"
 
 namespace vx::morvex {
@@ -30,6 +32,7 @@ using TArgs = std::vector<TStepArg>;
 constexpr int kMaxPlacementDepth = 64;
 constexpr int kMaxTreeDepth = 128;
 constexpr int kMaxMappingDepth = 16;
+constexpr int kMaxBooleanDepth = 64;
 // Messages about single entities stop after this many; a count follows.
 constexpr int kMaxEntityMessages = 100;
 // Corners of a circle profile.
@@ -647,33 +650,43 @@ private:
             for (const int64_t inner : refsAt(*a, 3))
                 curves.push_back(inner);
             for (const int64_t curve : curves) {
-                const auto c = args(curve);
-                if (!c || type(curve) != "IFCPOLYLINE") {
+                contours.emplace_back();
+                if (!polyline(curve, contours.back())) {
                     skip(curve, "is no polyline; its profile is left out");
                     return {};
                 }
-                TContour contour;
-                for (const int64_t p : refsAt(*c, 0))
-                    contour.push_back(point(p));
-                // A closed polyline repeats its first point.
-                if (contour.size() > 1 && contour.front().x == contour.back().x &&
-                    contour.front().y == contour.back().y)
-                    contour.pop_back();
-                contours.push_back(std::move(contour));
             }
         } else {
             skip(Aid, "is no profile the reader knows; its solid is left out");
             return {};
         }
-        for (size_t i = 0; i < contours.size(); ++i) {
-            double area = 0;
-            const TContour& c = contours[i];
-            for (size_t k = 0; k < c.size(); ++k)
-                area += c[k].x * c[(k + 1) % c.size()].y - c[(k + 1) % c.size()].x * c[k].y;
-            if ((i == 0) != (area > 0))
-                std::reverse(contours[i].begin(), contours[i].end());
-        }
+        for (size_t i = 0; i < contours.size(); ++i)
+            turnInPlan(contours[i], i == 0);
         return contours;
+    }
+
+    // The corners of a polyline in the plane, without the repeated first one of a closed
+    // line; false when the entity is no polyline.
+    bool polyline(int64_t Aid, TContour& Acontour) {
+        const auto a = args(Aid);
+        if (!a || type(Aid) != "IFCPOLYLINE")
+            return false;
+        for (const int64_t p : refsAt(*a, 0))
+            Acontour.push_back(point(p));
+        if (Acontour.size() > 1 && Acontour.front().x == Acontour.back().x &&
+            Acontour.front().y == Acontour.back().y)
+            Acontour.pop_back();
+        return true;
+    }
+
+    // Turns a contour counter-clockwise in the plan (Acounter) or clockwise.
+    static void turnInPlan(TContour& Acontour, bool Acounter) {
+        double area = 0;
+        for (size_t k = 0; k < Acontour.size(); ++k)
+            area += Acontour[k].x * Acontour[(k + 1) % Acontour.size()].y -
+                    Acontour[(k + 1) % Acontour.size()].x * Acontour[k].y;
+        if (Acounter != (area > 0))
+            std::reverse(Acontour.begin(), Acontour.end());
     }
 
     void addExtrusion(int64_t Aid, const TArgs& Aargs, TIfcMesh& Amesh) {
@@ -687,26 +700,33 @@ private:
             skip(Aid, "is extruded along its profile or not at all; it is left out");
             return;
         }
-        const MvxPoint3 offset{d.x * depth, d.y * depth, d.z * depth};
-        const bool flip = d.z < 0;
+        addPrism(contours, position, {d.x * depth, d.y * depth, d.z * depth}, Amesh);
+    }
+
+    // The closed solid of contours in the plane (the outer one counter-clockwise, holes
+    // clockwise) swept by Aoffset, placed by Aposition.
+    static void addPrism(const std::vector<TContour>& Acontours, const TIfcMatrix& Aposition,
+                         const MvxPoint3& Aoffset, TIfcMesh& Amesh) {
+        const bool flip = Aoffset.z < 0;
         const int32_t base = int32_t(Amesh.points.size());
-        const TTessellation cap = tessellate(contours, {0, 0, 1});
+        const TTessellation cap = tessellate(Acontours, {0, 0, 1});
         auto add = [&](int32_t Aa, int32_t Ab, int32_t Ac) {
             Amesh.triangles.push_back(flip ? std::array<int32_t, 3>{Aa, Ac, Ab}
                                            : std::array<int32_t, 3>{Aa, Ab, Ac});
         };
         const int32_t n = int32_t(cap.points.size());
         for (const MvxPoint3& p : cap.points)
-            Amesh.points.push_back(applyMatrix(position, p));
+            Amesh.points.push_back(applyMatrix(Aposition, p));
         for (const MvxPoint3& p : cap.points)
-            Amesh.points.push_back(applyMatrix(position, {p.x + offset.x, p.y + offset.y, p.z + offset.z}));
+            Amesh.points.push_back(
+                applyMatrix(Aposition, {p.x + Aoffset.x, p.y + Aoffset.y, p.z + Aoffset.z}));
         for (const auto& t : cap.triangles) {
             add(base + t[0], base + t[2], base + t[1]);             // bottom, facing down
             add(base + n + t[0], base + n + t[1], base + n + t[2]); // top
         }
         // The sides: the contours' points lead the tessellation's point list.
         int32_t start = base;
-        for (const TContour& c : contours) {
+        for (const TContour& c : Acontours) {
             const int32_t count = int32_t(c.size());
             for (int32_t i = 0; i < count; ++i) {
                 const int32_t a = start + i, b = start + (i + 1) % count;
@@ -715,6 +735,158 @@ private:
             }
             start += count;
         }
+    }
+
+    // Adds the triangles of a geometric item other than a mapped one; false for an item the
+    // reader does not know.
+    bool addGeometry(int64_t Aid, const TArgs& Aargs, int Adepth, TIfcMesh& Amesh) {
+        const std::string_view t = type(Aid);
+        if (t == "IFCFACETEDBREP" || t == "IFCFACETEDBREPWITHVOIDS") {
+            addShell(refAt(Aargs, 0), Amesh);
+            for (const int64_t voidShell : refsAt(Aargs, 1))
+                addShell(voidShell, Amesh);
+        } else if (t == "IFCSHELLBASEDSURFACEMODEL" || t == "IFCFACEBASEDSURFACEMODEL") {
+            for (const int64_t shell : refsAt(Aargs, 0))
+                addShell(shell, Amesh);
+        } else if (t == "IFCTRIANGULATEDFACESET") {
+            addTriangulatedFaceSet(Aid, Aargs, Amesh);
+        } else if (t == "IFCPOLYGONALFACESET") {
+            addPolygonalFaceSet(Aid, Aargs, Amesh);
+        } else if (t == "IFCEXTRUDEDAREASOLID") {
+            addExtrusion(Aid, Aargs, Amesh);
+        } else if (t == "IFCBOOLEANRESULT" || t == "IFCBOOLEANCLIPPINGRESULT") {
+            addBoolean(Aid, Aargs, Adepth, Amesh);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static void appendMesh(const TIfcMesh& Afrom, TIfcMesh& Ato) {
+        const int32_t base = int32_t(Ato.points.size());
+        Ato.points.insert(Ato.points.end(), Afrom.points.begin(), Afrom.points.end());
+        for (const auto& t : Afrom.triangles)
+            Ato.triangles.push_back({base + t[0], base + t[1], base + t[2]});
+    }
+
+    // A Boolean result, evaluated once however often it is named.
+    void addBoolean(int64_t Aid, const TArgs& Aargs, int Adepth, TIfcMesh& Amesh) {
+        if (const auto it = m_booleans.find(Aid); it != m_booleans.end()) {
+            appendMesh(it->second, Amesh);
+            return;
+        }
+        if (Adepth > kMaxBooleanDepth || !m_booleansOpen.insert(Aid).second) {
+            skip(Aid, "is an operand of itself or nested too deep; it is left out");
+            return;
+        }
+        TIfcMesh result = booleanResult(Aid, Aargs, Adepth);
+        m_booleansOpen.erase(Aid);
+        appendMesh(result, Amesh);
+        m_booleans[Aid] = std::move(result);
+    }
+
+    // The first operand cut by, joined with or met with the second through the engine's
+    // mesh Booleans; a half space stands for its part of the first operand's surroundings.
+    // A difference that cannot be evaluated keeps its first operand uncut, since a shape
+    // somewhat too large shows more of the model than none.
+    TIfcMesh booleanResult(int64_t Aid, const TArgs& Aargs, int Adepth) {
+        static const std::unordered_map<std::string, TMeshOperation> operations = {
+            {"DIFFERENCE", TMeshOperation::Difference},
+            {"UNION", TMeshOperation::Union},
+            {"INTERSECTION", TMeshOperation::Intersection}};
+        const TStepArg* op = argAt(Aargs, 0);
+        const auto operation =
+            op && op->kind == TStepArg::Enum ? operations.find(op->text) : operations.end();
+        if (operation == operations.end()) {
+            skip(Aid, "names no Boolean operation; it is left out");
+            return {};
+        }
+        const bool difference = operation->second == TMeshOperation::Difference;
+        TIfcMesh first, second;
+        if (!operand(refAt(Aargs, 1), Adepth, first) || first.triangles.empty())
+            return {};
+        const int64_t secondId = refAt(Aargs, 2);
+        const std::string_view secondType = type(secondId);
+        const bool read = secondType == "IFCHALFSPACESOLID" || secondType == "IFCBOXEDHALFSPACE" ||
+                                  secondType == "IFCPOLYGONALBOUNDEDHALFSPACE"
+                              ? halfSpace(secondId, first, second)
+                              : operand(secondId, Adepth, second);
+        if (read && second.triangles.empty())
+            return operation->second == TMeshOperation::Intersection ? TIfcMesh{} : first;
+        TIfcMesh result;
+        if (read && meshBoolean({first.points, first.triangles}, {second.points, second.triangles},
+                                operation->second, result.points, result.triangles))
+            return result;
+        skip(Aid, difference ? "cannot be evaluated; its first operand stands uncut"
+                             : "cannot be evaluated; it is left out");
+        return difference ? first : TIfcMesh{};
+    }
+
+    // The triangles of a Boolean operand; false for one the reader does not know.
+    bool operand(int64_t Aid, int Adepth, TIfcMesh& Amesh) {
+        const auto a = args(Aid);
+        if (a && addGeometry(Aid, *a, Adepth + 1, Amesh))
+            return true;
+        skip(Aid, "is no Boolean operand the reader knows");
+        return false;
+    }
+
+    // The lowest and highest coordinates of the points in the frame of Aframe (a placement
+    // of unit axes).
+    static void extentIn(const TIfcMatrix& Aframe, const std::vector<MvxPoint3>& Apoints, MvxPoint3& Alow,
+                         MvxPoint3& Ahigh) {
+        const MvxPoint3 x{Aframe[0], Aframe[1], Aframe[2]}, y{Aframe[4], Aframe[5], Aframe[6]},
+            z{Aframe[8], Aframe[9], Aframe[10]}, origin{Aframe[12], Aframe[13], Aframe[14]};
+        const double big = std::numeric_limits<double>::max();
+        Alow = {big, big, big}, Ahigh = {-big, -big, -big};
+        for (const MvxPoint3& p : Apoints) {
+            const MvxPoint3 d = sub(p, origin);
+            const MvxPoint3 local{dot(d, x), dot(d, y), dot(d, z)};
+            Alow = {std::min(Alow.x, local.x), std::min(Alow.y, local.y), std::min(Alow.z, local.z)};
+            Ahigh = {std::max(Ahigh.x, local.x), std::max(Ahigh.y, local.y), std::max(Ahigh.z, local.z)};
+        }
+    }
+
+    // The part of a half space that can meet Abody, as a closed mesh: a box on the solid's
+    // side of its plane reaching well past the body, and for a bounded half space only what
+    // of it lies within the prism of its polygon. Empty when the half space misses the body;
+    // false for a half space the reader does not know.
+    bool halfSpace(int64_t Aid, const TIfcMesh& Abody, TIfcMesh& Amesh) {
+        const auto a = args(Aid);
+        const auto plane = a && type(refAt(*a, 0)) == "IFCPLANE" ? args(refAt(*a, 0)) : std::nullopt;
+        if (!plane)
+            return false;
+        const TIfcMatrix frame = axisPlacement(refAt(*plane, 0));
+        // The agreement flag says that the plane's normal points away from the solid.
+        const TStepArg* flag = argAt(*a, 1);
+        const bool below = flag && flag->kind == TStepArg::Enum && flag->text == "T";
+        MvxPoint3 low, high;
+        extentIn(frame, Abody.points, low, high);
+        if (below ? !(low.z < 0) : !(high.z > 0))
+            return true;
+        const double margin = 1 + 0.1 * std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+        const double bottom = below ? low.z - margin : 0, top = below ? 0 : high.z + margin;
+        low = {low.x - margin, low.y - margin, 0}, high = {high.x + margin, high.y + margin, 0};
+        const TContour base{low, {high.x, low.y, 0}, high, {low.x, high.y, 0}};
+        addPrism({base}, multiply(frame, axesMatrix({0, 0, bottom}, {0, 0, 1}, {1, 0, 0})),
+                 {0, 0, top - bottom}, Amesh);
+        if (type(Aid) != "IFCPOLYGONALBOUNDEDHALFSPACE")
+            return true;
+        TContour boundary;
+        if (!polyline(refAt(*a, 3), boundary) || boundary.size() < 3)
+            return false;
+        turnInPlan(boundary, true);
+        const TIfcMatrix position = axisPlacement(refAt(*a, 2));
+        extentIn(position, Abody.points, low, high);
+        const double reach = 1 + 0.1 * (high.z - low.z);
+        TIfcMesh prism, bounded;
+        addPrism({boundary}, multiply(position, axesMatrix({0, 0, low.z - reach}, {0, 0, 1}, {1, 0, 0})),
+                 {0, 0, high.z - low.z + 2 * reach}, prism);
+        if (!meshBoolean({Amesh.points, Amesh.triangles}, {prism.points, prism.triangles},
+                         TMeshOperation::Intersection, bounded.points, bounded.triangles))
+            return false;
+        Amesh = std::move(bounded);
+        return true;
     }
 
     // The segments of one representation item in the item's own coordinates; cached by
@@ -730,19 +902,6 @@ private:
         if (!a) {
             skip(Aitem, "cannot be read");
             isMesh = false;
-        } else if (t == "IFCFACETEDBREP" || t == "IFCFACETEDBREPWITHVOIDS") {
-            addShell(refAt(*a, 0), mesh);
-            for (const int64_t voidShell : refsAt(*a, 1))
-                addShell(voidShell, mesh);
-        } else if (t == "IFCSHELLBASEDSURFACEMODEL" || t == "IFCFACEBASEDSURFACEMODEL") {
-            for (const int64_t shell : refsAt(*a, 0))
-                addShell(shell, mesh);
-        } else if (t == "IFCTRIANGULATEDFACESET") {
-            addTriangulatedFaceSet(Aitem, *a, mesh);
-        } else if (t == "IFCPOLYGONALFACESET") {
-            addPolygonalFaceSet(Aitem, *a, mesh);
-        } else if (t == "IFCEXTRUDEDAREASOLID") {
-            addExtrusion(Aitem, *a, mesh);
         } else if (t == "IFCMAPPEDITEM") {
             isMesh = false;
             const auto source = args(refAt(*a, 0));
@@ -757,7 +916,7 @@ private:
                         segments.push_back({multiply(m, s.matrix), s.geometry});
                     }
             }
-        } else {
+        } else if (!addGeometry(Aitem, *a, Adepth, mesh)) {
             skip(Aitem, "is geometry the reader does not know; it is left out");
             isMesh = false;
         }
@@ -972,6 +1131,8 @@ private:
     std::vector<std::pair<int64_t, int64_t>> m_layerOrder;
     std::unordered_map<int64_t, TIfcMatrix> m_placements;
     std::unordered_map<int64_t, std::vector<TSegment>> m_itemSegments;
+    std::unordered_map<int64_t, TIfcMesh> m_booleans; // Boolean results evaluated
+    std::unordered_set<int64_t> m_booleansOpen;       // Boolean results being evaluated
     std::unordered_set<int64_t> m_visited;
 };
 

@@ -33,4 +33,18 @@ std::shared_ptr<TMvxMesh> meshOf(int64_t Aref);
 // A new mesh reference of class AclassTag holding the points and triangles.
 int64_t newMeshRef(int32_t AclassTag, std::vector<MvxPoint3> Apoints, std::vector<TMvxTriangle> Atriangles);
 
+// The corners and 0-based triangles of a mesh, wherever it is kept.
+struct TMeshView {
+    const std::vector<MvxPoint3>& points;
+    const std::vector<TMvxTriangle>& triangles;
+};
+
+enum class TMeshOperation { Union, Difference, Intersection };
+
+// Union, difference (Aa less Ab) or intersection of two meshes that bound volumes, into
+// aimPoints and aimTriangles; corners at one position count as one. False, with the out
+// lists unchanged, when either mesh bounds no volume or the operation fails.
+bool meshBoolean(const TMeshView& Aa, const TMeshView& Ab, TMeshOperation Aoperation,
+                 std::vector<MvxPoint3>& aimPoints, std::vector<TMvxTriangle>& aimTriangles);
+
 } // namespace vx::morvex

@@ -7,6 +7,10 @@
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
+#include <array>
+#include <cmath>
+#include <map>
+
 #include "morvex/catalogue/meshes_services.h"
 #include "morvex/catalogue/meshes_tags.h"
 #include "morvex/mesh/Mesh.h"
@@ -19,40 +23,67 @@ using TKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using TSurface = CGAL::Surface_mesh<TKernel::Point_3>;
 namespace PMP = CGAL::Polygon_mesh_processing;
 
-enum class TOperation { Union, Difference, Intersection };
-
 // The mesh as a surface that bounds a volume, or false when it does not (open, not
-// manifold, self-intersecting).
-bool toSurface(const TMvxMesh& Amesh, TSurface& aimSurface) {
+// manifold, self-intersecting, or with a corner that is no finite point). Corners at one
+// position are one vertex, so faces that each bring their own corners (as B-reps do) join;
+// a triangle that loses a corner by that has no area and is left out.
+bool toSurface(const TMeshView& Amesh, TSurface& aimSurface) {
+    std::map<std::array<double, 3>, TSurface::Vertex_index> byPosition;
     std::vector<TSurface::Vertex_index> vertices;
-    vertices.reserve(Amesh.m_points.size());
-    for (const MvxPoint3& p : Amesh.m_points)
-        vertices.push_back(aimSurface.add_vertex({p.x, p.y, p.z}));
-    for (const TMvxTriangle& t : Amesh.m_triangles)
-        if (aimSurface.add_face(vertices[t[0]], vertices[t[1]], vertices[t[2]]) == TSurface::null_face())
+    vertices.reserve(Amesh.points.size());
+    for (const MvxPoint3& p : Amesh.points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return false;
+        auto [it, added] = byPosition.try_emplace({p.x, p.y, p.z});
+        if (added)
+            it->second = aimSurface.add_vertex({p.x, p.y, p.z});
+        vertices.push_back(it->second);
+    }
+    for (const TMvxTriangle& t : Amesh.triangles) {
+        for (const int32_t corner : t)
+            if (corner < 0 || size_t(corner) >= vertices.size())
+                return false;
+        const auto a = vertices[t[0]], b = vertices[t[1]], c = vertices[t[2]];
+        if (a == b || b == c || c == a)
+            continue;
+        if (aimSurface.add_face(a, b, c) == TSurface::null_face())
+            return false;
+    }
     if (aimSurface.is_empty() || !CGAL::is_closed(aimSurface) || !CGAL::is_triangle_mesh(aimSurface) ||
         PMP::does_self_intersect(aimSurface))
         return false;
     return PMP::does_bound_a_volume(aimSurface);
 }
 
-MvxRef combine(MvxRef Aa, MvxRef Ab, TOperation Aoperation) {
+MvxRef combine(MvxRef Aa, MvxRef Ab, TMeshOperation Aoperation) {
     auto a = meshOf(Aa);
     auto b = meshOf(Ab);
-    TSurface sa, sb, result;
-    if (!a || !b || !toSurface(*a, sa) || !toSurface(*b, sb))
+    std::vector<MvxPoint3> points;
+    std::vector<TMvxTriangle> triangles;
+    if (!a || !b ||
+        !meshBoolean({a->m_points, a->m_triangles}, {b->m_points, b->m_triangles}, Aoperation, points,
+                     triangles))
         return 0;
+    return newMeshRef(MVX_CLASS_TMesh, std::move(points), std::move(triangles));
+}
+
+} // namespace
+
+bool meshBoolean(const TMeshView& Aa, const TMeshView& Ab, TMeshOperation Aoperation,
+                 std::vector<MvxPoint3>& aimPoints, std::vector<TMvxTriangle>& aimTriangles) {
+    TSurface sa, sb, result;
     bool done = false;
     try {
+        if (!toSurface(Aa, sa) || !toSurface(Ab, sb))
+            return false;
         switch (Aoperation) {
-        case TOperation::Union:
+        case TMeshOperation::Union:
             done = PMP::corefine_and_compute_union(sa, sb, result);
             break;
-        case TOperation::Difference:
+        case TMeshOperation::Difference:
             done = PMP::corefine_and_compute_difference(sa, sb, result);
             break;
-        case TOperation::Intersection:
+        case TMeshOperation::Intersection:
             done = PMP::corefine_and_compute_intersection(sa, sb, result);
             break;
         }
@@ -60,38 +91,36 @@ MvxRef combine(MvxRef Aa, MvxRef Ab, TOperation Aoperation) {
         done = false;
     }
     if (!done)
-        return 0;
-    std::vector<MvxPoint3> points;
+        return false;
+    aimPoints.clear();
+    aimTriangles.clear();
     std::vector<int32_t> indexOf(result.number_of_vertices() + result.number_of_removed_vertices(), -1);
     for (TSurface::Vertex_index v : result.vertices()) {
         const auto& p = result.point(v);
-        indexOf[v.idx()] = static_cast<int32_t>(points.size());
-        points.push_back({p.x(), p.y(), p.z()});
+        indexOf[v.idx()] = static_cast<int32_t>(aimPoints.size());
+        aimPoints.push_back({p.x(), p.y(), p.z()});
     }
-    std::vector<TMvxTriangle> triangles;
     for (TSurface::Face_index f : result.faces()) {
         TMvxTriangle t{};
         int k = 0;
         for (TSurface::Vertex_index v : CGAL::vertices_around_face(result.halfedge(f), result))
             if (k < 3)
                 t[k++] = indexOf[v.idx()];
-        triangles.push_back(t);
+        aimTriangles.push_back(t);
     }
-    return newMeshRef(MVX_CLASS_TMesh, std::move(points), std::move(triangles));
+    return true;
 }
 
-} // namespace
-
 MvxRef meshTryUnion(MvxRef Aa, MvxRef Ab) {
-    return combine(Aa, Ab, TOperation::Union);
+    return combine(Aa, Ab, TMeshOperation::Union);
 }
 
 MvxRef meshTryDifference(MvxRef Aa, MvxRef Ab) {
-    return combine(Aa, Ab, TOperation::Difference);
+    return combine(Aa, Ab, TMeshOperation::Difference);
 }
 
 MvxRef meshTryIntersection(MvxRef Aa, MvxRef Ab) {
-    return combine(Aa, Ab, TOperation::Intersection);
+    return combine(Aa, Ab, TMeshOperation::Intersection);
 }
 
 } // namespace vx::morvex

@@ -18,6 +18,7 @@
 #include "scene/objects/UoglObject.h"
 #include "scene/objects/textures/UoglTexture.h"
 
+#include "AdmeshJudge.h"
 #include "OglRegistriesTest.h"
 #include "SceneRegistryTest.h"
 #include "TestSupport.h"
@@ -62,59 +63,7 @@ std::string metadataOf(const ToglObject& Aobject) {
     return Aobject.hasMetadata() ? Aobject.metadata()->getString() : "-";
 }
 
-// The triangles of every triangle item as a binary STL file, for admesh.
-void writeStl(const ToglObject& Aobject, const std::string& Afile) {
-    std::vector<float> facets;
-    for (int32_t i = 1; i <= Aobject.maxind(); ++i) {
-        if (item(Aobject, i).typ != OGL_FACE_TRIANGLES)
-            continue;
-        const ToglObjectIndices& indices = *item(Aobject, i).indices;
-        for (int32_t k = 0; k + 2 < indices.maxind(); k += 3) {
-            facets.insert(facets.end(), {0, 0, 0});
-            for (int32_t c = 0; c < 3; ++c) {
-                const ToglVertexData& v = *Aobject.vertices().getItemData(indices.getItems()[k + c] + 1);
-                facets.insert(facets.end(), {v.x, v.y, v.z});
-            }
-        }
-    }
-    std::ofstream out(Afile, std::ios::binary);
-    const std::string header(80, ' ');
-    out.write(header.data(), 80);
-    const uint32_t count = static_cast<uint32_t>(facets.size() / 12);
-    out.write(reinterpret_cast<const char*>(&count), 4);
-    const uint16_t attribute = 0;
-    for (uint32_t f = 0; f < count; ++f) {
-        out.write(reinterpret_cast<const char*>(&facets[f * 12]), 48);
-        out.write(reinterpret_cast<const char*>(&attribute), 2);
-    }
-}
-
-struct TAdmeshReport {
-    double volume = 0;
-    int parts = 0;
-    int disconnected = -1;
-    int facetsAdded = -1;
-    // admesh turned every facet because the volume came out negative.
-    bool negative = false;
-};
-
-TAdmeshReport admesh(const ToglObject& Aobject, const test::TTempDir& Adir, const std::string& Aname) {
-    const std::string file = Adir.file(Aname + ".stl");
-    writeStl(Aobject, file);
-    const std::string out = test::runCommand("admesh " + test::shellQuote(file) + " 2>&1");
-    TAdmeshReport report;
-    std::smatch m;
-    if (std::regex_search(out, m, std::regex(R"(Volume\s*:\s*([-0-9.e+]+))")))
-        report.volume = std::stod(m[1]);
-    if (std::regex_search(out, m, std::regex(R"(Number of parts\s*:\s*(\d+))")))
-        report.parts = std::stoi(m[1]);
-    if (std::regex_search(out, m, std::regex(R"(Total disconnected facets\s*:\s*(\d+))")))
-        report.disconnected = std::stoi(m[1]);
-    if (std::regex_search(out, m, std::regex(R"(Facets added\s*:\s*(\d+))")))
-        report.facetsAdded = std::stoi(m[1]);
-    report.negative = out.find("volume is negative") != std::string::npos;
-    return report;
-}
+using test::admesh;
 
 using Modeller = test::OglRegistriesTest;
 
@@ -263,7 +212,7 @@ TEST_F(Modeller, BoxesAndTheSphereAreClosed) {
     };
     for (const auto& s : solids) {
         SCOPED_TRACE(s.name);
-        const TAdmeshReport report = admesh(*s.object, dir, s.name);
+        const test::TAdmeshReport report = admesh(*s.object, dir, s.name);
         EXPECT_EQ(report.parts, 1);
         EXPECT_EQ(report.disconnected, 0) << "closed";
         EXPECT_EQ(report.facetsAdded, 0) << "no hole filled";

@@ -2,8 +2,10 @@
 
 Usage: ifc_fixture.py KIND PATH, KIND one of "ifc2x3" (nested placements in millimetres,
 every extrusion profile, a faceted B-rep, a surface model with a hole, styles, properties,
-layers), "ifc4" (triangulated and polygonal face sets, mapped items) and "classes" (a house of
-walls with openings, a slab, a beam and columns, nothing printed). Each output line:
+layers), "ifc4" (triangulated and polygonal face sets, mapped items), "clipped" (bodies cut by
+planes, bounded half spaces and solids, their volumes from scipy's half-space intersection)
+and "classes" (a house of walls with openings, a slab, a beam and columns, nothing printed).
+Each output line:
 GLOBALID VOLUME AREA MINX MINY MINZ MAXX MAXY MAXZ (metres; VOLUME of closed shapes, AREA of
 open ones, the other one 0).
 """
@@ -80,6 +82,22 @@ def prism(points2d, direction, depth):
     return np.vstack([base, base + d]), area * d[2]
 
 
+def brep_corners(lo, hi):
+    return [(lo[0], lo[1], lo[2]), (hi[0], lo[1], lo[2]), (hi[0], hi[1], lo[2]), (lo[0], hi[1], lo[2]),
+            (lo[0], lo[1], hi[2]), (hi[0], lo[1], hi[2]), (hi[0], hi[1], hi[2]), (lo[0], hi[1], hi[2])]
+
+
+def brep_box(s, corners):
+    """A faceted B-rep of the box of brep_corners; its faces name the shared points."""
+    ids = [pt(s, p) for p in corners]
+    quads = [(0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)]
+    faces = []
+    for q in quads:
+        loop = s.add("IFCPOLYLOOP((%s))" % ",".join(ids[i] for i in q))
+        faces.append(s.add("IFCFACE((%s))" % s.add("IFCFACEOUTERBOUND(%s,.T.)" % loop)))
+    return s.add("IFCFACETEDBREP(%s)" % s.add("IFCCLOSEDSHELL((%s))" % ",".join(faces)))
+
+
 def report(out, guid, world, corners, volume=0.0, area=0.0):
     h = np.hstack([corners, np.ones((len(corners), 1))])
     p = (world @ h.T).T[:, :3]
@@ -134,16 +152,8 @@ def ifc2x3(path):
 
     # Slab: a faceted B-rep box.
     slab_p = local(s, storey_p, (0, 5000, 0))
-    box = [(0, 0, 0), (2000, 0, 0), (2000, 1000, 0), (0, 1000, 0),
-           (0, 0, 300), (2000, 0, 300), (2000, 1000, 300), (0, 1000, 300)]
-    ids = [pt(s, p) for p in box]
-    quads = [(0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)]
-    faces = []
-    for q in quads:
-        loop = s.add("IFCPOLYLOOP((%s))" % ",".join(ids[i] for i in q))
-        faces.append(s.add("IFCFACE((%s))" % s.add("IFCFACEOUTERBOUND(%s,.T.)" % loop)))
-    brep = s.add("IFCFACETEDBREP(%s)" % s.add("IFCCLOSEDSHELL((%s))" % ",".join(faces)))
-    rep, slab_shape = shape(s, context, [brep], "Brep")
+    box = brep_corners((0, 0, 0), (2000, 1000, 300))
+    rep, slab_shape = shape(s, context, [brep_box(s, box)], "Brep")
     elements.append(s.add("IFCSLAB('%s',$,'Slab',$,$,%s,%s,$,.FLOOR.)" % (gid(6), slab_p, slab_shape)))
     report(out, gid(6), scale @ storey_m @ axes((0, 5000, 0)), np.array(box, float), 2 * 1 * 0.3)
 
@@ -292,6 +302,117 @@ def ifc4(path):
     return out
 
 
+def convex(halfspaces, inside):
+    """Corners and volume of the convex solid where every n.x + c <= 0 of the rows (n, c)."""
+    from scipy.spatial import ConvexHull, HalfspaceIntersection
+    corners = HalfspaceIntersection(np.array(halfspaces, float), np.array(inside, float)).intersections
+    return corners, ConvexHull(corners).volume
+
+
+def box_halfspaces(lo, hi, frame):
+    """The six sides of the box lo..hi of a frame's own coordinates, in the frame's parent."""
+    rows = []
+    for k in range(3):
+        for sign, bound in ((1.0, hi[k]), (-1.0, lo[k])):
+            n = frame[:3, :3] @ (sign * np.eye(3)[k])
+            rows.append(list(n) + [-(sign * bound) - n.dot(frame[:3, 3])])
+    return rows
+
+
+def below(point, normal):
+    """The side of the plane through the point that the normal points away from."""
+    n = np.array(normal, float) / np.linalg.norm(normal)
+    return list(n) + [-n.dot(point)]
+
+
+def clipped(path):
+    """A wall under a sloped roof plane, a rafter mitred at both ends by nested clippings, a wall
+    notched by a bounded half space, a slab less a box (a Boolean result) and a plain column;
+    placed in a storey at (10, 20, 1), metres."""
+    s, out = Step(), []
+    context, project = header(s, "$")
+    storey_m = axes((10, 20, 1))
+    storey_p = local(s, None, (10, 20, 1))
+    storey = s.add("IFCBUILDINGSTOREY('%s',$,'Attic',$,$,%s,$,$,.ELEMENT.,1.)" % (gid(60), storey_p))
+    s.add("IFCRELAGGREGATES('%s',$,$,$,%s,(%s))" % (gid(61), project, storey))
+    up = s.add("IFCDIRECTION((0.,0.,1.))")
+    elements = []
+
+    def extrusion(x, y, depth, centre=(0, 0), position=((0, 0, 0), None, None)):
+        profile = s.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,%s,%s,%s)" % (
+            s.add("IFCAXIS2PLACEMENT2D(%s,$)" % pt(s, centre)), real(x), real(y)))
+        return s.add("IFCEXTRUDEDAREASOLID(%s,%s,%s,%s)" % (profile, placement3d(s, *position), up, real(depth)))
+
+    def half_space(origin, normal, agreement):
+        plane = s.add("IFCPLANE(%s)" % placement3d(s, origin, normal, (0, 1, 0)))
+        return s.add("IFCHALFSPACESOLID(%s,%s)" % (plane, agreement))
+
+    def clip(first, second, kind="IFCBOOLEANCLIPPINGRESULT", op="DIFFERENCE"):
+        return s.add("%s(.%s.,%s,%s)" % (kind, op, first, second))
+
+    def element(kind, n, name, origin, item, tail=""):
+        body = shape(s, context, [item], "Clipping")[1]
+        elements.append(s.add("%s('%s',$,'%s',$,$,%s,%s,$%s)" % (kind, gid(n), name, local(s, storey_p, origin),
+                                                                  body, tail)))
+        return storey_m @ axes(origin)
+
+    # The wall 6 x 0.3 x 5 under a roof rising from 3 m at its west end to 4.5 m at its east
+    # end: the half space above the roof plane (the normal points into it) is cut away.
+    roof_normal = (-0.25, 0, 1)
+    world = element("IFCWALLSTANDARDCASE", 62, "Gable wall", (0, 0, 0),
+                    clip(extrusion(6, 0.3, 5, (3, 0.15)), half_space((0, 0, 3), roof_normal, ".F.")))
+    corners, volume = convex(box_halfspaces((0, 0, 0), (6, 0.3, 5), np.eye(4)) + [below((0, 0, 3), roof_normal)],
+                             (3, 0.15, 1))
+    report(out, gid(62), world, corners, volume)
+
+    # A rafter 0.2 x 0.3 along x, 5 long, mitred at both ends: each clipping result is the
+    # first operand of the next; the second half space takes the other agreement.
+    along_x = ((0, 0, 0), (1, 0, 0), (0, 1, 0))
+    beam = extrusion(0.2, 0.3, 5, position=along_x)
+    end1 = (-1, 0, 0.4)
+    end2 = (1, 0, 0.4)
+    inner = clip(beam, half_space((0.5, 0, 0), end1, ".F."))
+    world = element("IFCBEAM", 63, "Rafter", (0, 2, 3),
+                    clip(inner, half_space((4.5, 0, 0), tuple(-v for v in end2), ".T.")))
+    frame = axes(*along_x)
+    corners, volume = convex(box_halfspaces((-0.1, -0.15, 0), (0.1, 0.15, 5), frame) +
+                             [below((0.5, 0, 0), end1), below((4.5, 0, 0), end2)], (2.5, 0, 0))
+    report(out, gid(63), world, corners, volume)
+
+    # A wall 4 x 0.2 x 3 notched from above between x = 1 and x = 2 down to a plane that
+    # falls from 2 m towards east: a bounded half space whose polygon limits the cut.
+    notch_normal = (0.3, 0, 1)
+    plane = s.add("IFCPLANE(%s)" % placement3d(s, (0, 0, 2), notch_normal, (1, 0, 0)))
+    boundary = s.add("IFCPOLYLINE((%s))" % ",".join(pt(s, p) for p in [(1, -1), (2, -1), (2, 1), (1, 1), (1, -1)]))
+    bounded = s.add("IFCPOLYGONALBOUNDEDHALFSPACE(%s,.F.,%s,%s)" % (plane, placement3d(s, (0, 0, 0)), boundary))
+    world = element("IFCWALL", 64, "Notched wall", (8, 0, 0), clip(extrusion(4, 0.2, 3, (2, 0.1)), bounded))
+    wall = box_halfspaces((0, 0, 0), (4, 0.2, 3), np.eye(4))
+    notch_rows = wall + box_halfspaces((1, -1, -10), (2, 1, 10), np.eye(4)) + [
+        list(-np.array(below((0, 0, 2), notch_normal)))]
+    _, notch = convex(notch_rows, (1.5, 0.1, 2.9))
+    corners, whole = convex(wall, (2, 0.1, 1.5))
+    report(out, gid(64), world, corners, whole - notch)
+
+    # A slab 4 x 3 x 0.25 (a B-rep whose faces bring their own corners) less a box 1 x 1 x 1
+    # standing through it: a Boolean result.
+    world = element("IFCSLAB", 65, "Floor with shaft", (0, 5, 0),
+                    clip(brep_box(s, brep_corners((0, 0, 0), (4, 3, 0.25))),
+                         extrusion(1, 1, 1, (1.5, 1.5), ((0, 0, -0.5), None, None)), "IFCBOOLEANRESULT"), ",.FLOOR.")
+    slab = box_halfspaces((0, 0, 0), (4, 3, 0.25), np.eye(4))
+    corners, whole = convex(slab, (2, 1.5, 0.1))
+    _, shaft = convex(slab + box_halfspaces((1, 1, -0.5), (2, 2, 0.5), np.eye(4)), (1.5, 1.5, 0.1))
+    report(out, gid(65), world, corners, whole - shaft)
+
+    # A column of nothing but an extrusion.
+    world = element("IFCCOLUMN", 66, "Post", (0, 0, 0), extrusion(0.3, 0.3, 3, (0.15, 0.15)))
+    corners, volume = convex(box_halfspaces((0, 0, 0), (0.3, 0.3, 3), np.eye(4)), (0.1, 0.1, 1))
+    report(out, gid(66), world, corners, volume)
+
+    s.add("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',$,$,$,(%s),%s)" % (gid(67), ",".join(elements), storey))
+    s.save(path, "IFC2X3")
+    return out
+
+
 if __name__ == "__main__":
-    lines = {"ifc2x3": ifc2x3, "ifc4": ifc4, "classes": classes}[sys.argv[1]](sys.argv[2])
+    lines = {"ifc2x3": ifc2x3, "ifc4": ifc4, "clipped": clipped, "classes": classes}[sys.argv[1]](sys.argv[2])
     print("\n".join(lines))
