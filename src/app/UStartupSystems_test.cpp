@@ -38,6 +38,8 @@ struct TSystemsRow {
     std::string options; // make_project.py's: where the points lie, the systems, the datum change
     // PROJ's operation from the files' system to the target; none when they are one system.
     std::string (*operation)();
+    // The project's folder below the test's.
+    std::string folder = "project";
 };
 
 void PrintTo(const TSystemsRow& Arow, std::ostream* Aout) {
@@ -71,6 +73,11 @@ std::vector<TSystemsRow> rows() {
          "--source 'DHDN GK4,12' --datum 'helmert:DHDN-WGS84 East'",
          gk4ToUtm33Helmert},
         {"OldDefault", "--x0 500000 --y0 5400000", nullptr},
+        // A folder of an old share, named in Latin-1: the land use names its file by the
+        // absolute path, which the project file keeps byte for byte.
+        {"EtrsUtm32InALatin1Folder", "--x0 500000 --y0 5400000 --target 'ETRS89 UTM32,9'", nullptr,
+         "Stra\xDF"
+         "e"},
     };
 }
 
@@ -107,7 +114,7 @@ std::string memberBoxes(TvxPMProject& Aproject) {
 
 class ConsoleSystemsTest : public test::ConsoleTest, public ::testing::WithParamInterface<TSystemsRow> {
 protected:
-    std::string folder() const { return m_dir.file("project"); }
+    std::string folder() const { return m_dir.file(GetParam().folder); }
 
     // In a new process started as the program starts: opens Aproject, writes it as Asaved and
     // gives where its members lay, or the errors the opening logged.
@@ -169,7 +176,8 @@ std::string withoutDate(const std::string& Atext) {
 }
 
 TEST_P(ConsoleSystemsTest, AProjectReopensAndExportsWhereItsFilesLie) {
-    makeProject("--points 200 --width 300 --height 250 --sector 100 --cell 10 " + GetParam().options);
+    makeProject("--points 200 --width 300 --height 250 --sector 100 --cell 10 " + GetParam().options,
+                GetParam().folder);
     test::runCommand("/usr/bin/python3 " +
                      test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/systems_project.py") +
                      " make " + test::shellQuote(folder()) + " demo.vxpm");
@@ -178,13 +186,18 @@ TEST_P(ConsoleSystemsTest, AProjectReopensAndExportsWhereItsFilesLie) {
     const std::string first = reopenAndSave("demo.vxpm", "saved.vxpm");
     EXPECT_EQ(first.find("error:"), std::string::npos) << first;
     EXPECT_EQ(judge(first), "ok");
-    const std::string saved = test::readFile(m_dir.file("project/saved.vxpm"));
+    const std::string saved = test::readFile(folder() + "/saved.vxpm");
+    // Well-formed XML (UTF-8 throughout), whatever the bytes of the names it keeps.
+    EXPECT_EQ(test::runCommand("xmllint --noout " + test::shellQuote(folder() + "/saved.vxpm") +
+                               " 2>&1 && echo ok"),
+              "ok\n");
     const std::string second = reopenAndSave("saved.vxpm", "saved.vxpm");
     EXPECT_EQ(second.find("error:"), std::string::npos) << second;
     EXPECT_EQ(judge(second), "ok");
-    EXPECT_EQ(withoutDate(test::readFile(m_dir.file("project/saved.vxpm"))), withoutDate(saved));
+    EXPECT_EQ(withoutDate(test::readFile(folder() + "/saved.vxpm")), withoutDate(saved));
 
-    const test::TChildResult exported = run("CONSOLE EXPORT saved.vxpm DGM ENVIRONMENTS BUILDINGS TREES");
+    const test::TChildResult exported =
+        run("CONSOLE EXPORT saved.vxpm DGM ENVIRONMENTS BUILDINGS TREES", GetParam().folder);
     ASSERT_EQ(exported.exitCode, BATCH_EXIT_DONE) << exported.output;
     EXPECT_EQ(judge(), "ok");
 }

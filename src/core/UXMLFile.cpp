@@ -13,6 +13,7 @@
 #include "core/UTextOutput.h"
 #include "core/UVersion.h"
 #include "platform/CodePage.h"
+#include "platform/PathBytes.h"
 
 namespace vx {
 
@@ -63,8 +64,12 @@ std::string decodeEntities(std::string_view Atext) {
     return out;
 }
 
+// A value or text as it was before writing: entities undone, and the bytes that were no UTF-8
+// (a file name from an old share) restored from the characters that stand for them.
 std::string decodeIfEscaped(const std::string& Atext) {
-    return Atext.find('&') == std::string::npos ? Atext : decodeEntities(Atext);
+    std::string text = Atext.find('&') == std::string::npos ? Atext : decodeEntities(Atext);
+    // Every character that stands for a byte starts with EE; most texts hold none.
+    return text.find('\xEE') == std::string::npos ? text : bytesFromText(text);
 }
 
 // Thrown inside the element parser for markup it cannot read; handled like a reading
@@ -269,7 +274,7 @@ bool declaredEncoding(std::string_view Adeclaration, int32_t& Adecoding, int32_t
 
 // Appends Atext with the four characters that would end a value or a text escaped; an
 // inserted entity is not looked at again.
-void appendEscaped(std::string& Aout, std::string_view Atext) {
+void appendEntities(std::string& Aout, std::string_view Atext) {
     for (char c : Atext) {
         switch (c) {
         case '&':
@@ -288,6 +293,16 @@ void appendEscaped(std::string& Aout, std::string_view Atext) {
             Aout += c;
         }
     }
+}
+
+// The same for a value or a text of the program: bytes that are no UTF-8 are written as the
+// characters that stand for them (textFromBytes), so that the file stays UTF-8 and a file
+// name reads back byte for byte.
+void appendEscaped(std::string& Aout, std::string_view Atext) {
+    if (needsTextEscape(Atext))
+        appendEntities(Aout, textFromBytes(Atext));
+    else
+        appendEntities(Aout, Atext);
 }
 
 // The declaration naming the output's encoding; empty where none can be named.

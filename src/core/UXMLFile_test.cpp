@@ -434,6 +434,42 @@ TEST_F(TXMLFileWrite, EveryEncodingRoundTripsAndPassesXmllint) {
     }
 }
 
+TEST_F(TXMLFileWrite, FileNamesThatAreNoUtf8ReadBackByteForByteFromValidFiles) {
+    // A Latin-1 folder name, a cut-off sequence, and a name that holds one of the private-use
+    // characters that stand for bytes; as a value and as a text.
+    const std::string names[] = {"/srv/Stra\xDF"
+                                 "e/h\xF6hen.xyz",
+                                 "cut\xE2\x82", "pua\xEE\xBF\x9F.txt"};
+    for (const int32_t decoding : {DECODING_UTF8, DECODING_UCS2}) {
+        SCOPED_TRACE(decoding);
+        TXMLFile doc;
+        doc.setRoot(std::make_unique<TXMLTag>("project"));
+        for (const std::string& name : names)
+            doc.getRoot()->newChild("d")->addParam("name", name);
+        doc.getRoot()->newChild("text")->m_plaintext = names[0] + " & more";
+        const std::string file = path("names" + std::to_string(decoding) + ".xml");
+        ASSERT_EQ(doc.write(file, decoding, ENCODING_WESTERN), 0);
+        std::string lint;
+        EXPECT_EQ(run("xmllint --noout '" + file + "'", &lint), 0) << lint;
+
+        TXMLFile back;
+        ASSERT_TRUE(back.load(file, DECODING_UTF8, ENCODING_WESTERN));
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(back.getRoot()->getChildAt(i)->getParam("name"), names[i]);
+        EXPECT_EQ(back.getRoot()->getChildAt(3)->m_plaintext, names[0] + " & more");
+        EXPECT_EQ(back.writeToString(), doc.writeToString());
+    }
+    // Files of earlier versions keep reading as they did: a raw Latin-1 byte is its character,
+    // a U+FFFD stays one.
+    auto old = parse("<d name=\"Stra\xDF"
+                     "e\" other=\"Stra\xEF\xBF\xBD"
+                     "e\"/>");
+    EXPECT_EQ(old->doc.getRoot()->getParam("name"), "Stra\xC3\x9F"
+                                                    "e");
+    EXPECT_EQ(old->doc.getRoot()->getParam("other"), "Stra\xEF\xBF\xBD"
+                                                     "e");
+}
+
 TEST_F(TXMLFileWrite, CharactersACodePageLacksBecomeQuestionMarks) {
     TXMLFile doc;
     doc.setRoot(std::make_unique<TXMLTag>("r"));

@@ -4,7 +4,7 @@
 
 #include "core/UStrUtils.h"
 #include "morvex/catalogue/values.h"
-#include "platform/CodePage.h"
+#include "platform/PathBytes.h"
 
 namespace vx {
 
@@ -64,8 +64,10 @@ int64_t TValueArgs::keep(int64_t Ahandle) {
     return Ahandle;
 }
 
+// Texts cross as UTF-16 byte for byte: a file name that is no UTF-8 (a Latin-1 folder of an
+// old share) reaches the engine's open, and comes back, with its own bytes.
 int64_t TValueArgs::text16(std::string_view Autf8) {
-    return keep(mvx_Text16_Create(utf8ToUtf16(Autf8).c_str()));
+    return keep(mvx_Text16_Create(bytesToUtf16(Autf8).c_str()));
 }
 
 int64_t TValueArgs::text8(std::string_view Atext) {
@@ -154,7 +156,7 @@ TFloat3d float3(const MvxPoint3* Apoint) {
 std::string takeText16(int64_t Ahandle) {
     return takeAndRelease(Ahandle, [](int64_t Ah) {
         const char16_t* chars = mvx_Text16_Chars(Ah);
-        return chars ? utf16ToUtf8(chars) : std::string();
+        return chars ? utf16ToBytes(chars) : std::string();
     });
 }
 

@@ -8,7 +8,7 @@
 #include "core/UStrUtils.h"
 #include "morvex/Values.h"
 #include "morvex/catalogue/values_services.h"
-#include "platform/CodePage.h"
+#include "platform/PathBytes.h"
 
 namespace fs = std::filesystem;
 using namespace vx::morvex;
@@ -242,7 +242,7 @@ MvxRef locationCreateFromString(MvxRef Atext16) {
 }
 
 MvxRef locationCreateFromChars(const char16_t* Achars) {
-    return newLocation(Achars ? vx::utf16ToUtf8(Achars) : std::string());
+    return newLocation(Achars ? vx::utf16ToBytes(Achars) : std::string());
 }
 
 MvxRef locationCreateRelative(MvxRef Adirectory, MvxRef ArelativePath16) {

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/CodePage.h"
+#include "platform/PathBytes.h"
 
 using namespace vx::morvex;
 
 namespace vx::morvex {
 
+// A text's bytes cross the UTF-16 handle unchanged, also where they are no UTF-8 (a file name
+// of an old share), so that a service opens the file the program named.
 std::string text16Utf8(int64_t Aref) {
     auto text = valueOf<TMvxText16>(Aref);
-    return text ? utf16ToUtf8(text->value) : std::string();
+    return text ? utf16ToBytes(text->value) : std::string();
 }
 
 std::string text8(int64_t Aref) {
@@ -20,7 +22,7 @@ std::string text8(int64_t Aref) {
 }
 
 int64_t newText16(const std::string& Autf8) {
-    return newRef<TMvxText16>(utf8ToUtf16(Autf8));
+    return newRef<TMvxText16>(bytesToUtf16(Autf8));
 }
 
 int64_t newText8(const std::string& Atext) {

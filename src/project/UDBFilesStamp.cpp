@@ -12,6 +12,7 @@
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
+#include "platform/PathBytes.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
@@ -300,7 +301,9 @@ void TDBFilesStamp::writeToStream(TDataStreamInterface& Astream) const {
     writeToStreamBase(Astream);
     for (int32_t i = 1; i <= maxind(); ++i) {
         const TDBFilesStampData& record = *getItemData(i);
-        Astream.writeWideStr(std::string(record.name()));
+        // As the project file holds it, so that a name that is no UTF-8 (a Latin-1 folder)
+        // survives the UTF-16 of the block and the cache of its file is taken again.
+        Astream.writeWideStr(textFromBytes(record.name()));
         Astream.writeInt(record.m_stamp.Time);
         Astream.writeInt(record.m_stamp.Date);
         Astream.writeLongword(record.m_crc);
@@ -331,7 +334,7 @@ void TDBFilesStamp::loadFromStream(TDataStreamInterface& Astream) {
         if (Astream.error() != 0)
             return;
         TDBFilesStampData record{};
-        record.init(name, stamp, crc, 0);
+        record.init(bytesFromText(name), stamp, crc, 0);
         addItem(&record);
     }
 }

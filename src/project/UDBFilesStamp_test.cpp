@@ -261,6 +261,29 @@ TEST(FilesStamp, StreamBlocksRoundTripAndDamageIsRefused) {
     }
 }
 
+// A name that is no UTF-8 (a Latin-1 folder) is kept whole; the block holds it as the project
+// file does, in valid UTF-16.
+TEST(FilesStamp, StreamBlocksKeepNamesThatAreNoUtf8) {
+    const std::string name = "Stra\xDF"
+                             "e/h\xF6hen.xyz";
+    TDBFilesStamp list(4);
+    list.add(name, {1, 2}, 3);
+    TDataStreamHeap out(STREAM_FLAG_HEADER);
+    list.writeToStream(out);
+    const std::string bytes(reinterpret_cast<const char*>(out.stream()), out.getSize());
+    TDataStreamHeap in(bytes.data(), static_cast<int64_t>(bytes.size()), STREAM_FLAG_HEADER);
+    TDBFilesStamp back(4);
+    back.loadFromStream(in);
+    ASSERT_EQ(back.maxind(), 1);
+    EXPECT_EQ(back.getItemData(1)->name(), name);
+    EXPECT_EQ(test::runPython("import sys, struct\n"
+                              "b = bytes.fromhex(sys.argv[1])\n"
+                              "(l,) = struct.unpack_from('<H', b, 12)\n"
+                              "print(ascii(b[14:14 + 2 * l].decode('utf-16-le')))\n",
+                              {test::hex(bytes)}),
+              "'Stra\\uefdfe/h\\ueff6hen.xyz'\n");
+}
+
 // Old streams hold the names as 8-bit text: read in that mode, and only in that mode.
 TEST(FilesStamp, EightBitStreamsHoldEightBitNames) {
     test::TPinnedLanguage language(LANGUAGE_NEUTRAL);

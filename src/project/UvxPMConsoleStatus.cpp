@@ -1,5 +1,7 @@
 #include "project/UvxPMConsoleStatus.h"
 
+#include "platform/PathBytes.h"
+
 namespace vx {
 
 namespace {
@@ -18,10 +20,12 @@ void TvxPMConsoleStatus::frmStatusMessage(const std::string& Astr, int32_t) {
     if (Astr == m_shown)
         return;
     m_shown = Astr;
+    // A file name that is no UTF-8 shows its odd bytes as "\xHH", as in the log.
+    const std::string shown = readableText(Astr);
     if (m_terminal)
-        std::fprintf(m_out, "%s%s", REWRITE, Astr.c_str());
-    else if (!Astr.empty())
-        std::fprintf(m_out, "%s\n", Astr.c_str());
+        std::fprintf(m_out, "%s%s", REWRITE, shown.c_str());
+    else if (!shown.empty())
+        std::fprintf(m_out, "%s\n", shown.c_str());
     std::fflush(m_out);
 }
 

@@ -41,6 +41,11 @@ TEST(ConsoleStatus, TerminalRewritesOneLinePipesGetALinePerNewText) {
         EXPECT_EQ(written(c.terminal, texts), c.expected) << c.terminal;
     // A line cleared last is not ended again.
     EXPECT_EQ(written(true, {"Loading", ""}), "\r\x1b[KLoading\r\x1b[K");
+    // A file name that is no UTF-8 shows its odd bytes readably, on a terminal and in a pipe.
+    EXPECT_EQ(written(true, {"Loading /srv/Stra\xDF"
+                             "e/h\xC3\xB6hen.xyz"}),
+              "\r\x1b[KLoading /srv/Stra\\xDFe/h\xC3\xB6hen.xyz\n");
+    EXPECT_EQ(written(false, {"cut\xE2\x82"}), "cut\\xE2\\x82\n");
 }
 
 TEST(ConsoleStatus, RoutedTextsReachTheConsoleWhateverTheirEntry) {

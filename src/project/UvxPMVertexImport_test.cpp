@@ -159,6 +159,24 @@ TEST_F(VertexImportTest, ACacheServesOnlySourcesOfTheAxisOrderThatWroteIt) {
     }
 }
 
+TEST_F(VertexImportTest, TheCacheOfAFileInAFolderNamedInLatin1IsTrusted) {
+    // A folder of an old share, its name no UTF-8: the cache's stamp must name the file by
+    // the same bytes, or every load reads the file anew.
+    std::filesystem::create_directories(m_dir.file("Stra\xDF"
+                                                   "e"));
+    const std::string file = m_dir.write("Stra\xDF"
+                                         "e/h\xF6hen.xyz",
+                                         rows(0));
+    setFileTime(file, 1700000000);
+    ASSERT_EQ(firstX(file), 500000.25);
+    ASSERT_TRUE(std::filesystem::is_regular_file(file + ".vstream"));
+    m_dir.write("Stra\xDF"
+                "e/h\xF6hen.xyz",
+                rows(1000));
+    setFileTime(file, 1700000000);
+    EXPECT_EQ(firstX(file), 500000.25);
+}
+
 TEST_F(VertexImportTest, DamagedCachesAreIgnoredAndRewritten) {
     const std::string file = m_dir.write("pts.xyz", rows(0));
     setFileTime(file, 1700000000);

@@ -7,6 +7,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
+#include "platform/PathBytes.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 
@@ -55,12 +56,15 @@ double processLogNow() {
 // --- TProcessLogAbstract -----------------------------------------------------------------
 
 void TProcessLogAbstract::addLine(int32_t Aflag, const std::string& Aline) {
+    // A file name that is no UTF-8 shows its odd bytes as "\xHH": the log stays UTF-8 and
+    // still tells the bytes apart.
+    const std::string line = readableText(Aline);
     if (Aflag <= 0) {
-        appendLine(Aflag, Aline);
+        appendLine(Aflag, line);
     } else if (!m_flagstr) {
-        appendLine(Aflag, stampLine(Aline));
+        appendLine(Aflag, stampLine(line));
     } else if (const char* key = classKey(Aflag)) {
-        appendLine(Aflag, stampLine(resourceText(key)) + ": " + Aline);
+        appendLine(Aflag, stampLine(resourceText(key)) + ": " + line);
     }
 }
 

@@ -127,6 +127,30 @@ TEST(ProcessLog, SavesUtf8WithByteOrderMarkAndCrLf) {
               "['Grüße', '14:07.09,45: Error: zwei', '']\n");
 }
 
+TEST(ProcessLog, FileNamesThatAreNoUtf8ShowTheirOddBytes) {
+    // A Latin-1 folder of an old share in a plain line and in an error, and a name whose
+    // UTF-8 is cut off: every line stays UTF-8 and still tells the bytes apart.
+    test::TTempDir dir;
+    TProcessLogStringsDB log;
+    log.setClock(fixedTime);
+    log.addLine("Loading /srv/Stra\xDF"
+                "e/h\xF6hen.xyz");
+    log.addError("\"/srv/cut\xE2\x82\" cannot be opened");
+    log.addLine("Stra\xC3\x9F"
+                "e stays");
+    EXPECT_EQ(linesOf(log),
+              (std::vector<std::string>{"0|Loading /srv/Stra\\xDFe/h\\xF6hen.xyz",
+                                        "16|14:07.09,45: Error: \"/srv/cut\\xE2\\x82\" cannot be opened",
+                                        "0|Stra\xC3\x9F"
+                                        "e stays"}));
+    log.save(dir.file("log.txt"));
+    EXPECT_EQ(test::runPython("import sys\n"
+                              "t=open(sys.argv[1],encoding='utf-8-sig',newline='').read()\n"
+                              "print(t.split('\\r\\n')[0])",
+                              {dir.file("log.txt")}),
+              "Loading /srv/Stra\\xDFe/h\\xF6hen.xyz\n");
+}
+
 TEST(ProcessLog, SaveTellsWhetherTheWholeLogArrived) {
     test::TTempDir dir;
     TProcessLogStringsDB log;

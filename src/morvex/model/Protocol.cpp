@@ -12,7 +12,7 @@
 #include "morvex/catalogue/route_services.h"
 #include "morvex/catalogue/route_tags.h"
 #include "morvex/catalogue/values_services.h"
-#include "platform/CodePage.h"
+#include "platform/PathBytes.h"
 
 namespace vx::morvex {
 
@@ -106,7 +106,7 @@ int32_t protocolSaveText(int64_t Aself, int64_t Afile, int32_t AoverwriteOrAppen
     auto self = protocolOf(Aself);
     const int64_t resolved = Afile ? locationGetResolved(Afile) : 0;
     const char16_t* chars = mvx_Text16_Chars(resolved);
-    const std::string path = chars ? utf16ToUtf8(chars) : std::string();
+    const std::string path = chars ? utf16ToBytes(chars) : std::string();
     mvx_Release(resolved);
     if (!self || path.empty() || path.back() == '/')
         return 0;
