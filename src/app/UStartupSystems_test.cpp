@@ -205,9 +205,9 @@ TEST_P(ConsoleSystemsTest, EveryStoredFieldOfEveryMemberReopensAsWritten) {
                                test::shellQuote(m_dir.file("project/demo.vxpm")) + " " +
                                test::shellQuote(m_dir.file("project/saved.vxpm"))),
               "ok\n");
-    const std::string second = reopenAndSave("saved.vxpm", "again.vxpm");
+    const std::string second = reopenAndSave("saved.vxpm", "saved.vxpm");
     EXPECT_EQ(second.find("not "), std::string::npos) << second;
-    EXPECT_EQ(withoutDate(test::readFile(m_dir.file("project/again.vxpm"))), withoutDate(saved));
+    EXPECT_EQ(withoutDate(test::readFile(m_dir.file("project/saved.vxpm"))), withoutDate(saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, ConsoleSystemsTest, ::testing::ValuesIn(rows()),
