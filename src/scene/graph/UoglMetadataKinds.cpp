@@ -253,6 +253,13 @@ void ToglMetadataFields<Self, Base>::writeToXML(TXMLTag& Axmltag) const {
 }
 
 template <class Self, class Base>
+std::unique_ptr<ToglMetadataInterface> ToglMetadataFields<Self, Base>::clone() const {
+    auto copy = std::make_unique<Self>();
+    copy->assign(*this);
+    return copy;
+}
+
+template <class Self, class Base>
 template <class V>
 void ToglMetadataColorFields<Self, Base>::fields(V& Av) {
     Av(&ToglMetadataColorFields::m_color, COLOR_FIELD);
@@ -267,13 +274,6 @@ std::unique_ptr<Self> ToglMetadataColorFields<Self, Base>::make(const ToglMetada
     metadata->m_color = Acolor;
     metadata->m_useTexture = AuseTexture;
     return metadata;
-}
-
-template <class Self, class Base>
-std::unique_ptr<ToglMetadataInterface> ToglMetadataColorFields<Self, Base>::clone() const {
-    auto copy = std::make_unique<Self>();
-    copy->assign(*this);
-    return copy;
 }
 
 template <class Self, class Base>
@@ -294,13 +294,6 @@ std::unique_ptr<Self> ToglMetadataTransparencyFields<Self, Base>::make(const Tog
     metadata->assign(Asource);
     metadata->m_alpha = Aalpha;
     return metadata;
-}
-
-template <class Self, class Base>
-std::unique_ptr<ToglMetadataInterface> ToglMetadataTransparencyFields<Self, Base>::clone() const {
-    auto copy = std::make_unique<Self>();
-    copy->assign(*this);
-    return copy;
 }
 
 template <class Self, class Base>
@@ -366,10 +359,6 @@ ToglMetadataSourceInterface* ToglMetadataImportShape::getDataSource() const {
     return m_shapeSource.get();
 }
 
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportShape::clone() const {
-    return make(*this);
-}
-
 std::string ToglMetadataImportShape::getString() const {
     return m_source + ", shapeId " + std::to_string(m_shapeId);
 }
@@ -393,12 +382,6 @@ ToglMetadataImportShapeColor::ToglMetadataImportShapeColor(int32_t AsourceType, 
 template <class V>
 void ToglMetadataImportEye::fields(V& Av) {
     Av(&ToglMetadataImportEye::m_eye, EYE_FIELD);
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportEye::clone() const {
-    auto copy = std::make_unique<ToglMetadataImportEye>();
-    copy->assign(*this);
-    return copy;
 }
 
 std::string ToglMetadataImportEye::getString() const {
@@ -446,12 +429,6 @@ ToglMetadataSourceInterface* ToglMetadataImportBuilding::getDataSource() const {
     return m_buildingSource.get();
 }
 
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportBuilding::clone() const {
-    auto copy = std::make_unique<ToglMetadataImportBuilding>();
-    copy->assign(*this);
-    return copy;
-}
-
 std::string ToglMetadataImportBuilding::getString() const {
     return buildingText(m_source, m_buildingId);
 }
@@ -494,12 +471,6 @@ void ToglMetadataGenerateShape::assign(const ToglMetadataInterface& Ametadata) {
         m_shapeId = shape->shapeId();
         m_shapeSource = shape->getShapeSource();
     }
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateShape::clone() const {
-    auto copy = std::make_unique<ToglMetadataGenerateShape>();
-    copy->assign(*this);
-    return copy;
 }
 
 std::string ToglMetadataGenerateShape::getString() const {
@@ -610,12 +581,6 @@ void ToglMetadataGenerateBuilding::assign(const ToglMetadataInterface& Ametadata
         m_buildingId = building->buildingId();
         m_buildingSource = building->getBuildingSource();
     }
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateBuilding::clone() const {
-    auto copy = std::make_unique<ToglMetadataGenerateBuilding>();
-    copy->assign(*this);
-    return copy;
 }
 
 bool ToglMetadataGenerateBuilding::isEqual(const ToglMetadataInterface& Ametadata) const {
@@ -777,12 +742,6 @@ bool ToglMetadataTaskResult::isPointIn(const TFloat2d& Apoint) const {
 
 ToglMetadataSourceInterface* ToglMetadataTaskResult::getDataSource() const {
     return m_source.get();
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataTaskResult::clone() const {
-    auto copy = std::make_unique<ToglMetadataTaskResult>();
-    copy->assign(*this);
-    return copy;
 }
 
 std::string ToglMetadataTaskResult::getString() const {

@@ -57,6 +57,8 @@ public:
     void writeToStream(TDataStreamInterface& Astream) const override;
     void loadFromXML(const TXMLTag& Axmltag) override;
     void writeToXML(TXMLTag& Axmltag) const override;
+    // A record of kind Self assigned from this one.
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
 };
 
 // A record kind Self over Base that gives its mesh another colour, and says whether the mesh
@@ -79,7 +81,6 @@ public:
     void setColor(const ToglColor& Acolor) { m_color = Acolor; }
     void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
 
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
 
 protected:
@@ -103,7 +104,6 @@ public:
     double alpha() const { return m_alpha; }
     void setAlpha(double Aalpha) { m_alpha = Aalpha; }
 
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
 
 protected:
@@ -150,7 +150,6 @@ public:
     bool addToOutlines(TDBOutlines& outlines) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
 
@@ -193,7 +192,6 @@ public:
 
     const TFloat3d& eye() const { return m_eye; }
 
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
 
@@ -241,7 +239,6 @@ public:
     bool isPointIn(const TFloat2d& Apoint) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
 
@@ -274,7 +271,6 @@ public:
 
     ToglMetadataSourceInterface* getDataSource() const override;
     void assign(const ToglMetadataInterface& Ametadata) override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
 
@@ -333,7 +329,6 @@ public:
 
     ToglMetadataSourceInterface* getDataSource() const override;
     void assign(const ToglMetadataInterface& Ametadata) override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     bool isEqual(const ToglMetadataInterface& Ametadata) const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
@@ -443,7 +438,6 @@ public:
     bool isPointIn(const TFloat2d& Apoint) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t) const override { return getString(); }
 
