@@ -223,6 +223,59 @@ TEST_F(TSonicTest, ThreadsShareOneConstantsObject) {
     EXPECT_EQ(std::set<TSonicConstants*>(seen.begin(), seen.end()).size(), 1u);
 }
 
+// Rail and tram traffic keep train categories and bridge corrections in tables of one form;
+// each kind answers from its own table, and partial sources give their totals and octaves.
+TEST_F(TSonicTest, RailAndTramAnswerFromTheirOwnTablesOfOneForm) {
+    useDocument(R"(<?xml version="1.0"?><sonic version="1">
+<railCategories><category name="11" label="ICE" axles="40" sources="1 3"><alias name="I"/>
+  <source total="90.5" values="1 2 3"/><source total="80" values="4 5 6"/></category></railCategories>
+<tramCategories><category name="7" label="Tram" axles="8" sources="2"><source total="70.25" values="7 8 9"/>
+  </category><category name="8" label="Bus" axles="4" sources=""/></tramCategories>
+<railBridges><bridge label="steel" value="3" reduction="1.5"/></railBridges>
+<tramBridges><bridge label="concrete" value="4" reduction="2.5"/><bridge label="wood" value="1" reduction="0"/>
+  </tramBridges>
+<tramConstructions><construction label="grass"><source values="-1 -2"/></construction></tramConstructions>
+<railProtections><protection label="wall" bit="4" sources="1"><source values="-3 -4"/></protection></railProtections>
+</sonic>)");
+    TSonicConstants* constants = TSonic::getSonicConstants();
+    ASSERT_NE(constants, nullptr);
+    EXPECT_EQ(constants->GetNumRailCategories(), 1);
+    EXPECT_EQ(constants->GetNumTramCategories(), 2);
+    EXPECT_EQ(constants->GetRailCategoryNameAt(0), "11");
+    EXPECT_EQ(constants->GetTramCategoryNameAt(0), "7");
+    EXPECT_EQ(constants->GetRailCategoryLabelAt(0), "ICE");
+    EXPECT_EQ(constants->GetTramCategoryLabelAt(1), "Bus");
+    EXPECT_EQ(constants->GetRailCategoryNumAxisAt(0), 40);
+    EXPECT_EQ(constants->GetTramCategoryNumAxisAt(0), 8);
+    EXPECT_EQ(constants->GetRailCategoryAliasAt(0, 0), "I");
+    const std::unique_ptr<TArray_Int32> railSources = constants->GetPartialSourceIndicesForRailCategory(0);
+    const std::unique_ptr<TArray_Int32> tramSources = constants->GetPartialSourceIndicesForTramCategory(0);
+    ASSERT_TRUE(railSources && tramSources);
+    ASSERT_EQ(railSources->Size(), 2);
+    EXPECT_EQ(railSources->GetAt(1), 3);
+    ASSERT_EQ(tramSources->Size(), 1);
+    EXPECT_EQ(tramSources->GetAt(0), 2);
+    EXPECT_TRUE(constants->RailCategoryHasPartialSource(0, 3));
+    EXPECT_FALSE(constants->RailCategoryHasPartialSource(0, 2));
+    EXPECT_TRUE(constants->TramCategoryHasPartialSource(0, 2));
+    EXPECT_FALSE(constants->TramCategoryHasPartialSource(1, 2));
+    EXPECT_DOUBLE_EQ(constants->GetRailCategoryTotalSoundLevelAt(0, 1), 80);
+    EXPECT_DOUBLE_EQ(constants->GetTramCategoryTotalSoundLevelAt(0, 0), 70.25);
+    EXPECT_DOUBLE_EQ(constants->GetRailCategoryEmissionDifferenceAt(0, 1, 2), 6);
+    EXPECT_DOUBLE_EQ(constants->GetTramCategoryEmissionDifferenceAt(0, 0, 1), 8);
+    EXPECT_DOUBLE_EQ(constants->GetTramCategoryEmissionDifferenceAt(0, 1, 0), 0) << "no such source";
+    EXPECT_EQ(constants->GetNumRailBridgeCorrections(), 1);
+    EXPECT_EQ(constants->GetNumTramBridgeCorrections(), 2);
+    EXPECT_EQ(constants->GetRailBridgeCorrectionLabelAt(0), "steel");
+    EXPECT_EQ(constants->GetTramBridgeCorrectionLabelAt(1), "wood");
+    EXPECT_DOUBLE_EQ(constants->GetRailBridgeCorrectionValueAt(0), 3);
+    EXPECT_DOUBLE_EQ(constants->GetTramBridgeCorrectionValueAt(0), 4);
+    EXPECT_DOUBLE_EQ(constants->GetRailBridgeCorrectionReductionAt(0), 1.5);
+    EXPECT_DOUBLE_EQ(constants->GetTramBridgeCorrectionReductionAt(0), 2.5);
+    EXPECT_DOUBLE_EQ(constants->GetTramConstructionCorrectionAt(0, 0, 1), -2);
+    EXPECT_DOUBLE_EQ(constants->GetRailSonicProtectionAt(0, 0, 0), -3);
+}
+
 TEST_F(TSonicTest, TheProgramsDocumentHoldsThePublishedLimitsAndAnswersEveryTable) {
     int32_t error = 0;
     ASSERT_GT(getResourceManager()->addWithError(VX_VIREO_RES, 0, error, true, true, 0, -1), 0) << error;

@@ -18,6 +18,7 @@
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -164,6 +165,12 @@ void TvxPMPicture::setTranscol(int32_t Avalue) {
     TDGMTexManager::SetTransparentColor(m_ident, m_trans, m_trans ? m_tcol : 0);
 }
 
+void TvxPMPicture::passSettings() {
+    TDGMTexManager::SetActive(m_ident, m_active);
+    TDGMTexManager::SetTransparencyLevel(m_ident, m_level);
+    TDGMTexManager::SetTransparentColor(m_ident, m_trans, m_trans ? m_tcol : 0);
+}
+
 bool TvxPMPicture::getMinmax(TFloat2d& gmin, TFloat2d& gmax) const {
     double bounds[4]; // left, top, right, bottom
     if (TDGMTexManager::GetImageBounds(m_ident, reinterpret_cast<int64_t>(bounds)) != 0)
@@ -241,21 +248,28 @@ void TvxPMPicture::setTransform(TvxPMTransform& Atransform) {
     m_transform->assign(Atransform);
 }
 
+// The geo-reference file named for the picture and how its table is read, each written only
+// where it differs from what a missing attribute reads as.
+template <class V>
+void TvxPMPicture::fields(V& Av) {
+    Av(&TvxPMPicture::m_georeffilename,
+       TStoredField<std::string>{.xml = "georeffile", .xmlOmitsFallback = true});
+    Av(&TvxPMPicture::m_tabmode,
+       TStoredField<int32_t>{.xml = "tabmode", .fallback = 1, .xmlOmitsFallback = true});
+}
+
 void TvxPMPicture::save(TXMLTag& Axmltag) {
     TvxPMPictureAbstract::save(Axmltag);
-    if (!m_georeffilename.empty())
-        Axmltag.setParam("georeffile", m_georeffilename);
-    if (m_tabmode != 1)
-        Axmltag.setParamInt("tabmode", m_tabmode);
+    writeFieldsXML(*this, Axmltag);
     TXMLTag* transform = Axmltag.findChild("transform");
     TReadGuard guard(*m_transform);
     m_transform->save(transform ? *transform : *Axmltag.newChild("transform"));
 }
 
 void TvxPMPicture::load(const TXMLTag& Axmltag) {
-    m_tabmode = Axmltag.getParamInt("tabmode", 1);
+    readFieldsXML(*this, Axmltag);
     loadTransformChild(Axmltag, *m_transform);
-    load(Axmltag.getParam("name"), Axmltag.getParam("georeffile"));
+    load(Axmltag.getParam("name"), m_georeffilename);
     TvxPMPictureAbstract::load(Axmltag);
     setUnChanged();
 }

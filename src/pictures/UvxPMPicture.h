@@ -44,6 +44,8 @@ public:
     std::string getFileExtanders() const override { return getClassFileExtanders(); }
     static std::string getClassFileExtanders() { return "*.TGA"; }
     bool hasData() const override { return m_valid; }
+    template <class V>
+    static void fields(V& Av);
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
     // Registers the image and places it; errors (10: image refused, 13: no usable
@@ -64,6 +66,8 @@ public:
     void updateTransform() { applyGeoReference(); }
 
 protected:
+    void passSettings() override;
+
     int32_t m_ident = -1;
     std::string m_filename;
     std::string m_georeffilename;

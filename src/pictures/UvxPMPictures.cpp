@@ -14,6 +14,7 @@
 #include "project/UvxPMProject.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -104,28 +105,32 @@ bool TvxPMPictureAbstract::isLoadAllowed(const TXMLTag& Axmltag) const {
     return extension.size() > 1 && getFileExtanders().find(extension) != std::string::npos;
 }
 
+// Whether the picture is drawn (off when the attribute is missing), then its transparency and
+// flags, each written only where it differs from what a missing attribute reads as. The id
+// and the name are written by hand: a missing id keeps the picture's own, and the name is
+// each kind's own.
+template <class V>
+void TvxPMPictureAbstract::fields(V& Av) {
+    using Self = TvxPMPictureAbstract;
+    Av(&Self::m_active, TStoredField<bool>{.xml = "active"});
+    Av(&Self::m_level, TStoredField<int32_t>{.xml = "tlevel", .xmlOmitsFallback = true});
+    Av(&Self::m_trans, TStoredField<bool>{.xml = "transtest", .xmlOmitsFallback = true});
+    Av(&Self::m_tcol, TStoredField<int32_t>{.xml = "tcol", .xmlOmitsFallback = true});
+    Av(&Self::m_flags,
+       TStoredField<int32_t>{.xml = "flags", .fallback = PICTURE_FLAG_EXTENT, .xmlOmitsFallback = true});
+}
+
 void TvxPMPictureAbstract::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", m_id);
     Axmltag.setParam("name", getName());
-    Axmltag.setParamBool("active", m_active);
-    if (m_level != 0)
-        Axmltag.setParamInt("tlevel", m_level);
-    if (m_trans)
-        Axmltag.setParamBool("transtest", true);
-    if (m_tcol != 0)
-        Axmltag.setParamInt("tcol", m_tcol);
-    if (m_flags != PICTURE_FLAG_EXTENT)
-        Axmltag.setParamInt("flags", m_flags);
+    writeFieldsXML(*this, Axmltag);
     setUnChanged();
 }
 
 void TvxPMPictureAbstract::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
-    setActive(Axmltag.getParamBool("active", false));
-    setLevel(Axmltag.getParamInt("tlevel", 0));
-    setTranscol(Axmltag.getParamInt("tcol", 0));
-    setTrans(Axmltag.getParamBool("transtest", false));
-    setFlags(Axmltag.getParamInt("flags", PICTURE_FLAG_EXTENT));
+    readFieldsXML(*this, Axmltag);
+    passSettings();
     setUnChanged();
 }
 

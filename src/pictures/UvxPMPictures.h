@@ -47,6 +47,8 @@ public:
     // The file-name patterns of the kind, ";"-separated ("*.TGA").
     virtual std::string getFileExtanders() const = 0;
     virtual bool hasData() const = 0;
+    template <class V>
+    static void fields(V& Av);
     virtual void save(TXMLTag& Axmltag);
     virtual void load(const TXMLTag& Axmltag);
     virtual void load(const std::string& Afilename, const std::string& AgeorefFilename) = 0;
@@ -58,6 +60,9 @@ public:
     bool isLoadAllowed(const TXMLTag& Axmltag) const;
 
 protected:
+    // Passes the settings just loaded to whatever shows the picture; nothing by default.
+    virtual void passSettings() {}
+
     bool m_active = true;
     int32_t m_level = 0;
     bool m_trans = false;

@@ -270,6 +270,37 @@ TEST_F(vxPMPictures, SaveAndLoadKeepWhatCannotBeShown) {
     EXPECT_EQ(test::xmlXPath(file, "count(/container/d[1]/transform)"), "1");
 }
 
+// What a picture element says about showing the picture reaches the texture manager when it
+// loads: an inactive picture is not drawn, and a transparent colour lets the default through.
+TEST_F(vxPMPictures, ALoadedPictureIsDrawnAsItsElementSays) {
+    TTempDir dir;
+    const std::string path = picture(dir, "black.tga", 4, 4, 0, 4);
+    struct TRow {
+        const char* name;
+        const char* attributes;
+        int32_t drawn;
+        std::vector<int> pixel;
+    };
+    const TRow rows[] = {
+        {"Shown", R"(active="true")", 1, {0, 0, 0, 255}},
+        {"Inactive", R"(active="false")", 0, {0x11, 0x22, 0x33, 7}},
+        {"BlackTransparent", R"(active="true" transtest="true" tcol="0")", 0, {0x11, 0x22, 0x33, 7}},
+        {"OtherColourTransparent", R"(active="true" transtest="true" tcol="255")", 1, {0, 0, 0, 255}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto element = parse("<d type=\"TvxPMPicture\" name=\"" + path + "\" " + row.attributes + "/>");
+        TvxPMPicture loaded;
+        loaded.load(*element);
+        ASSERT_TRUE(loaded.hasData());
+        std::vector<uint8_t> pixels(4 * 4 * 4);
+        EXPECT_EQ(TDGMTexManager::GetTexture(0, 4, 4, 0, 4, 4, 0x332211, 7, 255,
+                                             reinterpret_cast<int64_t>(pixels.data()), false),
+                  row.drawn);
+        EXPECT_EQ(std::vector<int>(pixels.begin() + 20, pixels.begin() + 24), row.pixel);
+    }
+}
+
 TEST_F(vxPMPictures, DefaultsSaveOnlyIdNameAndActive) {
     TTempDir dir;
     auto single = loaded(picture(dir, "one.tga", 4, 4, 0, 4));

@@ -4,6 +4,7 @@
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -87,17 +88,24 @@ void TvxPMBuildingInterface::writeBIMObject(TBIMObject& AbimObject) {
         AbimObject.TryRemoveValue(TBIM_ATTRIBUTE_BUILDING_BUILDINGS);
 }
 
+// Written only when the node is switched off. The id is read by hand: a missing one keeps the
+// node's own.
+template <class V>
+void TvxPMBuildingInterface::fields(V& Av) {
+    Av(&TvxPMBuildingInterface::m_active,
+       TStoredField<bool>{.xml = "active", .fallback = true, .xmlOmitsFallback = true});
+}
+
 void TvxPMBuildingInterface::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", m_id);
-    if (!m_active)
-        Axmltag.setParamBool("active", false);
+    writeFieldsXML(*this, Axmltag);
     if (m_material && m_material->hasData())
         m_material->save(*Axmltag.getChild("materials", true));
 }
 
 void TvxPMBuildingInterface::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
-    m_active = Axmltag.getParamBool("active", true);
+    readFieldsXML(*this, Axmltag);
     if (const TXMLTag* materials = Axmltag.findChild("materials")) {
         m_material = std::make_unique<TvxPMBuildingsMaterial>();
         m_material->load(*materials);

@@ -77,6 +77,9 @@ public:
     // read again.
     virtual void generateDefaultTexturing(bool& needReload) = 0;
     // "id", "active" (only when false) and the setting as child "materials" when it has data.
+    template <class V>
+    static void fields(V& Av);
+
     virtual void save(TXMLTag& Axmltag);
     virtual void load(const TXMLTag& Axmltag);
 

@@ -17,6 +17,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "scene/graph/UoglSceneNode.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -215,9 +216,14 @@ bool TvxPMBuildingsGroup::savePoly(const std::string& Afilename) {
     return savePoly(lines) && writePOLFile(Afilename, "VireoModel", lines);
 }
 
+template <class V>
+void TvxPMBuildingsGroup::fields(V& Av) {
+    Av(&TvxPMBuildingsGroup::m_name, TStoredField<std::string>{.xml = "name"});
+}
+
 void TvxPMBuildingsGroup::save(TXMLTag& Axmltag) {
     TvxPMBuildingInterface::save(Axmltag);
-    Axmltag.setParam("name", m_name);
+    writeFieldsXML(*this, Axmltag);
     for (int32_t i = 1; i <= getBuildingsCount(); ++i) {
         TvxPMBuildingInterface& child = *getBuildings(i);
         TReadGuard guard(child);
@@ -232,7 +238,7 @@ void TvxPMBuildingsGroup::save(TXMLTag& Axmltag) {
 
 void TvxPMBuildingsGroup::load(const TXMLTag& Axmltag) {
     TvxPMBuildingInterface::load(Axmltag);
-    m_name = Axmltag.getParam("name");
+    readFieldsXML(*this, Axmltag);
     const TXMLTag* children = findContainer(Axmltag, "buildings");
     if (!children)
         children = &Axmltag;

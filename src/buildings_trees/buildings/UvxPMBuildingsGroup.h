@@ -37,6 +37,9 @@ public:
     // A child, or an element kept for a later build.
     bool hasData() override { return getBuildingsCount() > 0 || m_kept.getChildCount() > 0; }
     void generateDefaultTexturing(bool& needReload) override;
+    template <class V>
+    static void fields(V& Av);
+
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
 

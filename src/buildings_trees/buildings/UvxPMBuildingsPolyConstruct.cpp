@@ -7,6 +7,7 @@
 #include "core/UXMLTag.h"
 #include "geometry/UDBPolygon.h"
 #include "project/UvxPMProjectMember.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -40,15 +41,21 @@ void TvxPMBuildingsPolyConstruct::reset() {
     clearPolygons();
 }
 
+// The name, and the heights written only where they are not zero.
+template <class V>
+void TvxPMBuildingsPolyConstruct::fields(V& Av) {
+    using Self = TvxPMBuildingsPolyConstruct;
+    constexpr auto notZero = [](const double& Aheight) { return std::abs(Aheight) > ZERO_HEIGHT; };
+    Av(&Self::m_name, TStoredField<std::string>{.xml = "name"});
+    Av(&Self::m_hghtrelative,
+       TStoredField<bool>{.xml = "hghtrelative", .fallback = true, .xmlOmitsFallback = true});
+    Av(&Self::m_hgtTL, TStoredField<double>{.xml = "hgtTL", .xmlIf = notZero});
+    Av(&Self::m_hgtFL, TStoredField<double>{.xml = "hgtFL", .xmlIf = notZero});
+}
+
 void TvxPMBuildingsPolyConstruct::save(TXMLTag& Axmltag) {
     TvxPMBuildingsPoly::save(Axmltag);
-    Axmltag.setParam("name", m_name);
-    if (!m_hghtrelative)
-        Axmltag.setParamBool("hghtrelative", false);
-    if (std::abs(m_hgtTL) > ZERO_HEIGHT)
-        Axmltag.setParamFloat("hgtTL", m_hgtTL);
-    if (std::abs(m_hgtFL) > ZERO_HEIGHT)
-        Axmltag.setParamFloat("hgtFL", m_hgtFL);
+    writeFieldsXML(*this, Axmltag);
     TDBPolygons& polygons = getPolygons();
     if (polygons.hasData()) {
         polygons.points()->save(*Axmltag.getChildName("container", "points", true));
@@ -75,10 +82,7 @@ void TvxPMBuildingsPolyConstruct::save(TXMLTag& Axmltag) {
 
 void TvxPMBuildingsPolyConstruct::load(const TXMLTag& Axmltag) {
     TvxPMBuildingsPoly::load(Axmltag);
-    m_name = Axmltag.getParam("name");
-    m_hghtrelative = Axmltag.getParamBool("hghtrelative", true);
-    m_hgtTL = Axmltag.getParamFloat("hgtTL", 0.0);
-    m_hgtFL = Axmltag.getParamFloat("hgtFL", 0.0);
+    readFieldsXML(*this, Axmltag);
     TDBPolygons& polygons = getPolygons();
     if (const TXMLTag* points = findContainer(Axmltag, "points"))
         polygons.points()->load(*points);

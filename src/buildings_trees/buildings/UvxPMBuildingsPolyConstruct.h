@@ -22,6 +22,9 @@ public:
     void reset() override;
     std::string getName() const override { return m_name; }
     void setName(const std::string& Aname) override { changeValue(m_name, Aname); }
+    template <class V>
+    static void fields(V& Av);
+
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
 

@@ -16,6 +16,7 @@
 #include "project/UvxPMTransform.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -235,37 +236,37 @@ void TvxPMBuildingsPolyImportPOL::generateByPolygons() {
     }
 }
 
+// The settings of the import; all but the two heights are written only where they differ from
+// what a missing attribute reads as.
+template <class V>
+void TvxPMBuildingsPolyImportPOL::fields(V& Av) {
+    using Self = TvxPMBuildingsPolyImportPOL;
+    Av(&Self::m_hghtrelative,
+       TStoredField<bool>{.xml = "hghtrelative", .fallback = true, .xmlOmitsFallback = true});
+    Av(&Self::m_hghtoverwrite,
+       TStoredField<int32_t>{.xml = "hghtoverwrite", .fallback = 3, .xmlOmitsFallback = true});
+    Av(&Self::m_hgtTL, TStoredField<double>{.xml = "hgtTL"});
+    Av(&Self::m_hgtFL, TStoredField<double>{.xml = "hgtFL"});
+    Av(&Self::m_genModeGeo, TStoredField<int32_t>{.xml = "generatemode", .xmlOmitsFallback = true});
+    Av(&Self::m_codeGL_from,
+       TStoredField<int32_t>{.xml = "codeGL_from", .fallback = 100, .xmlOmitsFallback = true});
+    Av(&Self::m_codeGL_to,
+       TStoredField<int32_t>{.xml = "codeGL_to", .fallback = 9999, .xmlOmitsFallback = true});
+    Av(&Self::m_codeOffsetTL,
+       TStoredField<int32_t>{.xml = "codeOffsetTL", .fallback = 10000, .xmlOmitsFallback = true});
+    Av(&Self::m_codeOffsetFL,
+       TStoredField<int32_t>{.xml = "codeOffsetFL", .fallback = 20000, .xmlOmitsFallback = true});
+}
+
 void TvxPMBuildingsPolyImportPOL::save(TXMLTag& Axmltag) {
     TvxPMBuildingsPolyImportAbstract::save(Axmltag);
-    if (!m_hghtrelative)
-        Axmltag.setParamBool("hghtrelative", false);
-    if (m_hghtoverwrite != 3)
-        Axmltag.setParamInt("hghtoverwrite", m_hghtoverwrite);
-    Axmltag.setParamFloat("hgtTL", m_hgtTL);
-    Axmltag.setParamFloat("hgtFL", m_hgtFL);
-    if (m_genModeGeo != 0)
-        Axmltag.setParamInt("generatemode", m_genModeGeo);
-    const std::pair<const char*, std::pair<int32_t, int32_t>> codes[] = {
-        {"codeGL_from", {m_codeGL_from, 100}},
-        {"codeGL_to", {m_codeGL_to, 9999}},
-        {"codeOffsetTL", {m_codeOffsetTL, 10000}},
-        {"codeOffsetFL", {m_codeOffsetFL, 20000}}};
-    for (const auto& [name, value] : codes)
-        if (value.first != value.second)
-            Axmltag.setParamInt(name, value.first);
+    writeFieldsXML(*this, Axmltag);
     setUnChanged();
 }
 
+// The settings are read first: the base's load imports the file with them.
 void TvxPMBuildingsPolyImportPOL::load(const TXMLTag& Axmltag) {
-    m_hghtrelative = Axmltag.getParamBool("hghtrelative", true);
-    m_hghtoverwrite = Axmltag.getParamInt("hghtoverwrite", 3);
-    m_hgtTL = Axmltag.getParamFloat("hgtTL", 0.0);
-    m_hgtFL = Axmltag.getParamFloat("hgtFL", 0.0);
-    m_genModeGeo = Axmltag.getParamInt("generatemode", 0);
-    m_codeGL_from = Axmltag.getParamInt("codeGL_from", 100);
-    m_codeGL_to = Axmltag.getParamInt("codeGL_to", 9999);
-    m_codeOffsetTL = Axmltag.getParamInt("codeOffsetTL", 10000);
-    m_codeOffsetFL = Axmltag.getParamInt("codeOffsetFL", 20000);
+    readFieldsXML(*this, Axmltag);
     TvxPMBuildingsPolyImportAbstract::load(Axmltag);
 }
 

@@ -31,6 +31,9 @@ public:
     void reload() override;
     void generate() override;
     // The settings that differ from the defaults, the heights always.
+    template <class V>
+    static void fields(V& Av);
+
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
     using TvxPMBuildingsPolyImportAbstract::load;

@@ -7,6 +7,7 @@
 #include "geometry/UDBPolygons.h"
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/objects/UoglObject.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -86,9 +87,14 @@ bool TvxPMPolyBuilding::savePoly(std::vector<std::string>& Alines, const TDBPoly
     return true;
 }
 
+template <class V>
+void TvxPMPolyBuilding::fields(V& Av) {
+    Av(&TvxPMPolyBuilding::m_name, TStoredField<std::string>{.xml = "name"});
+}
+
 void TvxPMPolyBuilding::save(TXMLTag& Axmltag) {
     TvxPMBuildingAbstract::save(Axmltag);
-    Axmltag.setParam("name", m_name);
+    writeFieldsXML(*this, Axmltag);
     const std::pair<const char*, const TDBInt*> lists[] = {
         {GROUND_TAG, &m_ground}, {RIDGE_TAG, &m_roofridge}, {EAVES_TAG, &m_roofeaves}};
     for (const auto& [tag, ids] : lists)
@@ -99,7 +105,7 @@ void TvxPMPolyBuilding::save(TXMLTag& Axmltag) {
 
 void TvxPMPolyBuilding::load(const TXMLTag& Axmltag) {
     TvxPMBuildingAbstract::load(Axmltag);
-    m_name = Axmltag.getParam("name");
+    readFieldsXML(*this, Axmltag);
     const std::pair<const char*, TDBInt*> lists[] = {
         {GROUND_TAG, &m_ground}, {RIDGE_TAG, &m_roofridge}, {EAVES_TAG, &m_roofeaves}};
     for (const auto& [tag, ids] : lists)

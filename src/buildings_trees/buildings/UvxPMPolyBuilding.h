@@ -35,6 +35,9 @@ public:
     void generateDefaultTexturing(bool&) override {}
     // The node attributes, "name" and the non-empty lists "ground", "roofridge" and
     // "roofeaves" of "d" children with "id".
+    template <class V>
+    static void fields(V& Av);
+
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
     std::unique_ptr<TvxPMBuildingAbstractIterator> getBuildingIterator() override;

@@ -28,6 +28,7 @@
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -146,10 +147,17 @@ void TvxPMTreesGroupInterface::setRange(const TvxPMRange& Avalue) {
     reload();
 }
 
+// The group's name and whether it is drawn (off when the attribute is missing). The id is
+// read by hand: a missing one keeps the group's own.
+template <class V>
+void TvxPMTreesGroupInterface::fields(V& Av) {
+    Av(&TvxPMTreesGroupInterface::m_name, TStoredField<std::string>{.xml = "name"});
+    Av(&TvxPMTreesGroupInterface::m_active, TStoredField<bool>{.xml = "active"});
+}
+
 void TvxPMTreesGroupInterface::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", getId());
-    Axmltag.setParam("name", m_name);
-    Axmltag.setParamBool("active", m_active);
+    writeFieldsXML(*this, Axmltag);
     m_range.save(*Axmltag.getChild("range", true));
     {
         TReadGuard tableGuard(*m_table);
@@ -160,8 +168,7 @@ void TvxPMTreesGroupInterface::save(TXMLTag& Axmltag) {
 
 void TvxPMTreesGroupInterface::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
-    m_name = Axmltag.getParam("name");
-    m_active = Axmltag.getParamBool("active", false);
+    readFieldsXML(*this, Axmltag);
     if (const TXMLTag* range = Axmltag.findChild("range"))
         m_range.load(*range);
     if (const TXMLTag* table = findContainer(Axmltag, TABLE_CONTAINER)) {

@@ -41,6 +41,9 @@ public:
     TvxPMTreesConvertTable& table() const { return *m_table; }
 
     // "id", "name", "active", the range and the table.
+    template <class V>
+    static void fields(V& Av);
+
     virtual void save(TXMLTag& Axmltag);
     virtual void load(const TXMLTag& Axmltag);
     virtual void setTransform(TvxPMTransform& Atransform) = 0;

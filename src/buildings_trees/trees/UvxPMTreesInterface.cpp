@@ -11,6 +11,7 @@
 #include "engine/UApplicationStartup.h"
 #include "project/UvxPMProjectMember.h"
 #include "resources/UResourceManager.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -43,10 +44,17 @@ void TvxPMTreesInterface::reset() {
     m_table->reset();
 }
 
+// Whether the trees are drawn; a missing attribute reads as off. The id and the name are
+// written by hand: a missing id keeps the source's own, and the name is each kind's own.
+template <class V>
+void TvxPMTreesInterface::fields(V& Av) {
+    Av(&TvxPMTreesInterface::m_active, TStoredField<bool>{.xml = "active"});
+}
+
 void TvxPMTreesInterface::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", getId());
     Axmltag.setParam("name", getName());
-    Axmltag.setParamBool("active", m_active);
+    writeFieldsXML(*this, Axmltag);
     {
         TReadGuard tableGuard(*m_table);
         if (m_table->hasSavedEntries())
@@ -57,7 +65,7 @@ void TvxPMTreesInterface::save(TXMLTag& Axmltag) {
 
 int32_t TvxPMTreesInterface::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
-    m_active = Axmltag.getParamBool("active", false);
+    readFieldsXML(*this, Axmltag);
     if (const TXMLTag* table = findContainer(Axmltag, TABLE_CONTAINER)) {
         TWriteGuard guard(*m_table);
         m_table->load(*table);
@@ -130,7 +138,7 @@ void TvxPMTreesKept::save(TXMLTag& Axmltag) {
 int32_t TvxPMTreesKept::load(const TXMLTag& Axmltag) {
     m_element.keep(Axmltag);
     setId(Axmltag.getParamGuid("id"));
-    m_active = Axmltag.getParamBool("active", false);
+    readFieldsXML(*this, Axmltag);
     setUnChanged();
     return 0;
 }

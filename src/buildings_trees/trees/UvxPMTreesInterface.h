@@ -52,6 +52,9 @@ public:
     TvxPMTreesConvertTable& table() const { return *m_table; }
 
     // "id", "name", "active" and the table in the "converttable" container.
+    template <class V>
+    static void fields(V& Av);
+
     virtual void save(TXMLTag& Axmltag);
     // 0, or the error code of a source whose data could not be read.
     virtual int32_t load(const TXMLTag& Axmltag);

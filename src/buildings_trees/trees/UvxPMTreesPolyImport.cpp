@@ -22,6 +22,7 @@
 #include "resources/UFormatRegistry.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -95,17 +96,23 @@ int32_t TvxPMTreesPolyImportAbstract::getPolyMode(int32_t Aind) const {
     return poly && poly->isHole() ? 1 : 0;
 }
 
+// How the polygons are told apart: by hand (on when the attribute is missing), and holes first.
+template <class V>
+void TvxPMTreesPolyImportAbstract::fields(V& Av) {
+    Av(&TvxPMTreesPolyImportAbstract::m_manualOrientate,
+       TStoredField<bool>{.xml = "orientate", .fallback = true});
+    Av(&TvxPMTreesPolyImportAbstract::m_sortHolesUp, TStoredField<bool>{.xml = "sortholesup"});
+}
+
 void TvxPMTreesPolyImportAbstract::save(TXMLTag& Axmltag) {
     TvxPMTreesPolyAbstract::save(Axmltag);
-    Axmltag.setParamBool("orientate", m_manualOrientate);
-    Axmltag.setParamBool("sortholesup", m_sortHolesUp);
+    writeFieldsXML(*this, Axmltag);
     saveTransformChild(Axmltag, *m_transform);
 }
 
 int32_t TvxPMTreesPolyImportAbstract::load(const TXMLTag& Axmltag) {
     const int32_t code = TvxPMTreesPolyAbstract::load(Axmltag);
-    m_manualOrientate = Axmltag.getParamBool("orientate", true);
-    m_sortHolesUp = Axmltag.getParamBool("sortholesup", false);
+    readFieldsXML(*this, Axmltag);
     m_filename = Axmltag.getParam("name");
     loadTransformChild(Axmltag, *m_transform);
     return std::max(code, importPolys());
@@ -254,19 +261,25 @@ void TvxPMTreesPolyImportShape::setFilter(const std::string& Astrings) {
     setChanged();
 }
 
+// The shape field that gives each polygon's end height; written only when one is named.
+template <class V>
+void TvxPMTreesPolyImportShape::fields(V& Av) {
+    Av(&TvxPMTreesPolyImportShape::m_fieldNameEndHeight,
+       TStoredField<std::string>{.xml = "fieldnameendheight", .xmlOmitsFallback = true});
+}
+
 void TvxPMTreesPolyImportShape::save(TXMLTag& Axmltag) {
     TvxPMTreesPolyImportAbstract::save(Axmltag);
     if (m_filter->hasData())
         m_filter->save(*Axmltag.getChild(CONSTRAINTS_CHILD, true));
-    if (!m_fieldNameEndHeight.empty())
-        Axmltag.setParam("fieldnameendheight", m_fieldNameEndHeight);
+    writeFieldsXML(*this, Axmltag);
 }
 
 int32_t TvxPMTreesPolyImportShape::load(const TXMLTag& Axmltag) {
     m_filter->clear();
     if (const TXMLTag* constraints = Axmltag.findChild(CONSTRAINTS_CHILD))
         m_filter->load(*constraints);
-    m_fieldNameEndHeight = Axmltag.getParam("fieldnameendheight");
+    readFieldsXML(*this, Axmltag);
     return TvxPMTreesPolyImportAbstract::load(Axmltag);
 }
 

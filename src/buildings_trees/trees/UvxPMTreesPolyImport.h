@@ -39,6 +39,9 @@ public:
     using TvxPMTreesPolyAbstract::load;
     using TvxPMTreesPolyAbstract::save;
     // The source's attributes, the flags and the child "transform".
+    template <class V>
+    static void fields(V& Av);
+
     void save(TXMLTag& Axmltag) override;
     // The settings, then the file read again: the larger of both codes.
     int32_t load(const TXMLTag& Axmltag) override;
@@ -119,6 +122,9 @@ public:
     using TvxPMTreesPolyImportAbstract::load;
     using TvxPMTreesPolyImportAbstract::save;
     // Also the filter in the child "constraints" and the attribute "fieldnameendheight".
+    template <class V>
+    static void fields(V& Av);
+
     void save(TXMLTag& Axmltag) override;
     int32_t load(const TXMLTag& Axmltag) override;
     // 10 when the file cannot be opened, 43 when points could not be transformed.

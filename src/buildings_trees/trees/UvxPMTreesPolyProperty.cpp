@@ -5,6 +5,7 @@
 #include "buildings_trees/trees/UvxPMSingle3dManager.h"
 #include "buildings_trees/trees/UvxPMTreesPolyGenerator.h"
 #include "core/UXMLTag.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -47,19 +48,24 @@ void TvxPMTreesPolyPropertyInterface::assign(const TvxPMTreesPolyPropertyInterfa
     setEndHeight(Asource.endHeight());
 }
 
+// Missing density and end height read as 0, unlike a new property's. Assign keeps to the
+// setters, whose end height ignores differences below VALUE_EPS and between two NaNs.
+template <class V>
+void TvxPMTreesPolyPropertyInterface::fields(V& Av) {
+    using Self = TvxPMTreesPolyPropertyInterface;
+    Av(&Self::m_mode, TStoredField<int32_t>{.xml = "mode", .fallback = TREES_POLY_MODE_FOREST});
+    Av(&Self::m_types, TStoredField<std::string>{.xml = "types"});
+    Av(&Self::m_density, TStoredField<double>{.xml = "density"});
+    Av(&Self::m_endHeight, TStoredField<double>{.xml = "endheight"});
+}
+
 void TvxPMTreesPolyPropertyInterface::save(TXMLTag& Axmltag) const {
     Axmltag.setParam("type", className());
-    Axmltag.setParamInt("mode", m_mode);
-    Axmltag.setParam("types", m_types);
-    Axmltag.setParamFloat("density", m_density);
-    Axmltag.setParamFloat("endheight", m_endHeight);
+    writeFieldsXML(*this, Axmltag);
 }
 
 void TvxPMTreesPolyPropertyInterface::load(const TXMLTag& Axmltag) {
-    setMode(Axmltag.getParamInt("mode", TREES_POLY_MODE_FOREST));
-    setTypes(Axmltag.getParam("types"));
-    setDensity(Axmltag.getParamFloat("density", 0.0));
-    setEndHeight(Axmltag.getParamFloat("endheight", 0.0));
+    readFieldsXML(*this, Axmltag);
 }
 
 std::unique_ptr<TvxPMTreesPolyPropertyInterface>
@@ -158,14 +164,24 @@ std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> TvxPMTreesPolyPropertyAbsEn
     return std::make_unique<TvxPMTreesPolyTreeHeighterAbsHeightPointsMax>(m_points, POINT_SEARCH_RADIUS);
 }
 
-void TvxPMTreesPolyPropertyAbsEndHeight::save(TXMLTag& Axmltag) const {
-    TvxPMTreesPolyPropertyInterface::save(Axmltag);
-    Axmltag.setParam("filename", m_filename);
+// The height points the trees' end heights are taken from.
+template <class V>
+void TvxPMTreesPolyPropertyAbsEndHeight::fields(V& Av) {
+    Av(&TvxPMTreesPolyPropertyAbsEndHeight::m_filename, TStoredField<std::string>{.xml = "filename"});
 }
 
+void TvxPMTreesPolyPropertyAbsEndHeight::save(TXMLTag& Axmltag) const {
+    TvxPMTreesPolyPropertyInterface::save(Axmltag);
+    writeFieldsXML(*this, Axmltag);
+}
+
+// The point set of a file read before is given back.
 void TvxPMTreesPolyPropertyAbsEndHeight::load(const TXMLTag& Axmltag) {
     TvxPMTreesPolyPropertyInterface::load(Axmltag);
-    setFilename(Axmltag.getParam("filename"));
+    const std::string previous = m_filename;
+    readFieldsXML(*this, Axmltag);
+    if (m_filename != previous)
+        unusePoints();
 }
 
 } // namespace vx

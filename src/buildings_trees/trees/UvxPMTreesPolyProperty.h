@@ -46,6 +46,9 @@ public:
     virtual std::unique_ptr<TvxPMTreesPolyPropertyInterface> clone() const = 0;
     // A new heighter for the trees of a polygon under this property.
     virtual std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter() = 0;
+    template <class V>
+    static void fields(V& Av);
+
     // "type" (the class name), "mode", "types", "density" and "endheight".
     virtual void save(TXMLTag& Axmltag) const;
     virtual void load(const TXMLTag& Axmltag);
@@ -99,6 +102,9 @@ public:
     // Borrows the file's point set from the point-set manager on first use.
     std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter() override;
     // Also "filename".
+    template <class V>
+    static void fields(V& Av);
+
     void save(TXMLTag& Axmltag) const override;
     void load(const TXMLTag& Axmltag) override;
 

@@ -11,6 +11,7 @@
 #include "project/UvxPMTransform.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -100,20 +101,26 @@ void TvxPMEnvironmentGroupImportAbstract::reload() {
     importFile();
 }
 
+// The files ("name") and the user's name for the group ("info", written only when given). The
+// rule root is written by hand, as the id of a rule found again after reading.
+template <class V>
+void TvxPMEnvironmentGroupImportAbstract::fields(V& Av) {
+    using Self = TvxPMEnvironmentGroupImportAbstract;
+    Av(&Self::m_filenames, TStoredField<std::string>{.xml = "name"});
+    Av(&Self::m_name, TStoredField<std::string>{.xml = "info", .xmlOmitsFallback = true});
+}
+
 void TvxPMEnvironmentGroupImportAbstract::save(TXMLTag& Axmltag) {
     TvxPMEnvironmentGroupAbstract::save(Axmltag);
     if (m_ruleroot)
         Axmltag.setParamGuid("ruleroot", m_ruleroot->getId());
-    Axmltag.setParam("name", m_filenames);
-    if (!m_name.empty())
-        Axmltag.setParam("info", m_name);
+    writeFieldsXML(*this, Axmltag);
     saveTransformChild(Axmltag, *m_transform);
 }
 
 void TvxPMEnvironmentGroupImportAbstract::load(const TXMLTag& Axmltag) {
     TvxPMEnvironmentGroupAbstract::load(Axmltag);
-    m_filenames = Axmltag.getParam("name");
-    m_name = Axmltag.getParam("info");
+    readFieldsXML(*this, Axmltag);
     loadTransformChild(Axmltag, *m_transform);
     if (!Axmltag.hasParam("ruleroot"))
         return;

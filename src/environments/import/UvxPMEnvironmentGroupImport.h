@@ -70,6 +70,8 @@ public:
     // Every polygon as a POL file; false when no complete file was written.
     virtual bool savePolygons(const std::string& Afilename) const = 0;
 
+    template <class V>
+    static void fields(V& Av);
     void save(TXMLTag& Axmltag) override;
     // Reads the attributes; the concrete group imports after reading its own.
     void load(const TXMLTag& Axmltag) override;

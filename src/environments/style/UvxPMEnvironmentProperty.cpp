@@ -6,6 +6,7 @@
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "environments/UvxPMEnvironments.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -216,11 +217,23 @@ void TvxPMEnvironmentPropertyGroup::setName(const std::string& Aname) {
         applyDummyRule();
 }
 
+// The group's name and whether it is used (written only when it is not). The id is kept by
+// hand: a copy keeps its own.
+template <class V>
+void TvxPMEnvironmentPropertyGroup::fields(V& Av) {
+    Av(&TvxPMEnvironmentPropertyGroup::m_name, TStoredField<std::string>{.xml = "name"});
+    Av(&TvxPMEnvironmentPropertyGroup::m_active,
+       TStoredField<bool>{.xml = "active", .fallback = true, .xmlOmitsFallback = true});
+}
+
 void TvxPMEnvironmentPropertyGroup::assign(const TvxPMEnvironmentProperty& Asource) {
     TvxPMEnvironmentProperty::assign(Asource);
     const auto& source = dynamic_cast<const TvxPMEnvironmentPropertyGroup&>(Asource);
-    setName(source.m_name);
-    setActive(source.m_active);
+    if (equalFields(*this, source))
+        return;
+    assignFields(*this, source);
+    applyDummyRule();
+    setChanged();
 }
 
 std::unique_ptr<TvxPMEnvironmentPropertyGroup> TvxPMEnvironmentPropertyGroup::clone() {
@@ -234,16 +247,13 @@ std::unique_ptr<TvxPMEnvironmentPropertyGroup> TvxPMEnvironmentPropertyGroup::cl
 
 void TvxPMEnvironmentPropertyGroup::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", m_id);
-    Axmltag.setParam("name", m_name);
-    if (!m_active)
-        Axmltag.setParam("active", "false");
+    writeFieldsXML(*this, Axmltag);
     TvxPMEnvironmentProperty::save(Axmltag);
 }
 
 void TvxPMEnvironmentPropertyGroup::load(const TXMLTag& Axmltag) {
     m_id = Axmltag.getParamGuid("id");
-    m_name = Axmltag.getParam("name");
-    m_active = Axmltag.getParamBool("active", true);
+    readFieldsXML(*this, Axmltag);
     applyDummyRule();
     TvxPMEnvironmentProperty::load(Axmltag);
 }

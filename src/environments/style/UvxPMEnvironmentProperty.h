@@ -111,6 +111,8 @@ public:
     void assign(const TvxPMEnvironmentProperty& Asource) override;
     // An unchanged copy with a new GUID, owned by the caller.
     std::unique_ptr<TvxPMEnvironmentPropertyGroup> clone();
+    template <class V>
+    static void fields(V& Av);
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
 

@@ -19,6 +19,7 @@
 #include "resources/UTextNumbers.h"
 #include "scene/graph/UoglExportStructure.h"
 #include "scene/graph/UoglSceneNodeInterface.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -223,21 +224,25 @@ void TvxPMEnvironmentImportAbstract::setTransform(TvxPMTransform& Atransform) {
     m_transform->assign(Atransform);
 }
 
+// The file ("name"), the user's name for the leaf ("info", written only when given) and the
+// file's extent.
+template <class V>
+void TvxPMEnvironmentImportAbstract::fields(V& Av) {
+    using Self = TvxPMEnvironmentImportAbstract;
+    Av(&Self::m_filename, TStoredField<std::string>{.xml = "name"});
+    Av(&Self::m_name, TStoredField<std::string>{.xml = "info", .xmlOmitsFallback = true});
+    Av(&Self::m_min, TStoredField<TFloat2d>{.xml = "min"});
+    Av(&Self::m_max, TStoredField<TFloat2d>{.xml = "max"});
+}
+
 void TvxPMEnvironmentImportAbstract::save(TXMLTag& Axmltag) {
     TvxPMEnvironment::save(Axmltag);
-    Axmltag.setParam("name", m_filename);
-    if (!m_name.empty())
-        Axmltag.setParam("info", m_name);
-    Axmltag.setParamFloat2d("min", m_min);
-    Axmltag.setParamFloat2d("max", m_max);
+    writeFieldsXML(*this, Axmltag);
     saveTransformChild(Axmltag, *m_transform);
 }
 
 void TvxPMEnvironmentImportAbstract::load(const TXMLTag& Axmltag) {
-    m_filename = Axmltag.getParam("name");
-    m_name = Axmltag.getParam("info");
-    m_min = Axmltag.getParamFloat2d("min");
-    m_max = Axmltag.getParamFloat2d("max");
+    readFieldsXML(*this, Axmltag);
     loadTransformChild(Axmltag, *m_transform);
     TvxPMEnvironment::load(Axmltag);
     // A project that loads must say when a file is missing or cannot be transformed, or

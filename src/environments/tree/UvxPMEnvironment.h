@@ -135,6 +135,8 @@ public:
     virtual void setTransform(TvxPMTransform& Atransform);
     virtual void updateTransform() { reload(); }
 
+    template <class V>
+    static void fields(V& Av);
     void save(TXMLTag& Axmltag) override;
     // Reads the element and imports the file again.
     void load(const TXMLTag& Axmltag) override;

@@ -8,6 +8,7 @@
 #include "environments/tree/UvxPMEnvironmentObjectGeneratorAbstract.h"
 #include "scene/graph/UoglExportStructure.h"
 #include "scene/graph/UoglSceneNodeInterface.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -113,9 +114,15 @@ std::string TvxPMEnvironmentInterface::getExportName() const {
     return m_groupProperties->getName() + " [" + getName() + "]";
 }
 
+// The node's id and whether it is drawn (off when the attribute is missing).
+template <class V>
+void TvxPMEnvironmentInterface::fields(V& Av) {
+    Av(&TvxPMEnvironmentInterface::m_id, TStoredField<TGUID>{.xml = "id"});
+    Av(&TvxPMEnvironmentInterface::m_active, TStoredField<bool>{.xml = "active"});
+}
+
 void TvxPMEnvironmentInterface::save(TXMLTag& Axmltag) {
-    Axmltag.setParamGuid("id", m_id);
-    Axmltag.setParam("active", m_active ? "true" : "false");
+    writeFieldsXML(*this, Axmltag);
     if (m_properties && m_properties->hasDefinition()) {
         TReadGuard guard(*m_properties);
         m_properties->save(*Axmltag.getChild("properties", true));
@@ -126,8 +133,7 @@ void TvxPMEnvironmentInterface::save(TXMLTag& Axmltag) {
 }
 
 void TvxPMEnvironmentInterface::load(const TXMLTag& Axmltag) {
-    m_id = Axmltag.getParamGuid("id");
-    m_active = Axmltag.getParamBool("active", false);
+    readFieldsXML(*this, Axmltag);
     if (const TXMLTag* properties = Axmltag.findChild("properties")) {
         auto values = std::make_unique<TvxPMEnvironmentProperty>();
         {

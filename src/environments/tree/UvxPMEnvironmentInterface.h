@@ -83,6 +83,8 @@ public:
     virtual bool canPreview() const { return canDelete(); }
     // Appends the attribute column names that Afieldnames lacks.
     virtual void mergeFields(TDBStrings& Afieldnames) = 0;
+    template <class V>
+    static void fields(V& Av);
     virtual void save(TXMLTag& Axmltag);
     virtual void load(const TXMLTag& Axmltag);
 

@@ -20,12 +20,9 @@ constexpr float IMPORT_COLOR_LINEWIDTH = 1.0f;
 
 VX_REGISTER_ABSTRACT_CLASS(ToglImportAbstract, ToglImportInterface)
 
-ToglImportAbstract::ToglImportAbstract(const std::string& Afilename, const TFloat3d& AimportZero,
-                                       const TFloat3d& AimportPan, const TFloat3d& AimportScale,
-                                       double AimportAlphaXY,
-                                       ToglImportTextureGeneratorInterface* Atexturgenerator)
-    : ToglImportInterface(Atexturgenerator), m_path(getFilePath(Afilename)) {
-    initOptions(AimportZero, AimportPan, AimportScale, AimportAlphaXY);
+ToglImportAbstract::ToglImportAbstract(const ToglImportSettings& Asettings)
+    : ToglImportInterface(Asettings.textureGenerator), m_path(getFilePath(Asettings.filename)) {
+    initOptions(Asettings.importZero, Asettings.pan, Asettings.scale, Asettings.alphaxy);
 }
 
 void ToglImportAbstract::setDirfaces(int32_t Avalue) {

@@ -18,9 +18,7 @@ class ToglObject;
 class ToglImportAbstract : public ToglImportInterface {
     VX_CLASS(ToglImportAbstract)
 public:
-    ToglImportAbstract(const std::string& Afilename, const TFloat3d& AimportZero, const TFloat3d& AimportPan,
-                       const TFloat3d& AimportScale, double AimportAlphaXY,
-                       ToglImportTextureGeneratorInterface* Atexturgenerator);
+    explicit ToglImportAbstract(const ToglImportSettings& Asettings);
 
     int32_t sequence() const override { return m_sequence; }
     void setSequence(int32_t Avalue) override { m_sequence = Avalue; }

@@ -19,7 +19,11 @@ using test::runPython;
 class TFrame : public ToglImportREB {
 public:
     TFrame(const TFloat3d& Azero, const TFloat3d& Apan, const TFloat3d& Ascale, double Aalpha)
-        : ToglImportREB("none.txt", Azero, Apan, Ascale, Aalpha, nullptr) {}
+        : ToglImportREB({.filename = "none.txt",
+                         .importZero = Azero,
+                         .pan = Apan,
+                         .scale = Ascale,
+                         .alphaxy = Aalpha}) {}
     using ToglImportInterface::makeColor;
     int32_t materialFlags() const { return defaultMaterialFlags(); }
     int32_t blendFlags() const { return defaultMaterialBlendFlags(); }

@@ -20,8 +20,7 @@ VX_REGISTER_ABSTRACT_CLASS(ToglImportDGM, ToglImportAbstract)
 namespace {
 
 std::unique_ptr<ToglImportInterface> makeDGMImporter(const ToglImportSettings& Asettings) {
-    return std::make_unique<ToglImportDGM>(Asettings.filename, Asettings.importZero, Asettings.pan,
-                                           Asettings.scale, Asettings.alphaxy, Asettings.textureGenerator);
+    return std::make_unique<ToglImportDGM>(Asettings);
 }
 
 } // namespace
@@ -29,11 +28,8 @@ std::unique_ptr<ToglImportInterface> makeDGMImporter(const ToglImportSettings& A
 VX_REGISTER_FORMAT(dgmMesh, {"Ground model", "*.landxml;*.xml;*.dre;*.stl;*.dgm;*.cpixml", TFormatKind::mesh,
                              nullptr, ToglImporterFactory(makeDGMImporter)});
 
-ToglImportDGM::ToglImportDGM(const std::string& Afilename, const TFloat3d& AimportZero,
-                             const TFloat3d& AimportPan, const TFloat3d& AimportScale, double AimportAlphaXY,
-                             ToglImportTextureGeneratorInterface* Atexturgenerator)
-    : ToglImportAbstract(Afilename, AimportZero, AimportPan, AimportScale, AimportAlphaXY, Atexturgenerator) {
-    TDBDGM::load(Afilename, false, m_dgm, false);
+ToglImportDGM::ToglImportDGM(const ToglImportSettings& Asettings) : ToglImportAbstract(Asettings) {
+    TDBDGM::load(Asettings.filename, false, m_dgm, false);
     if (!m_dgm)
         m_dgm = std::make_unique<TDBDGM>();
 }

@@ -18,9 +18,7 @@ class TDBDGMMesh;
 class ToglImportDGM : public ToglImportAbstract {
     VX_CLASS(ToglImportDGM)
 public:
-    ToglImportDGM(const std::string& Afilename, const TFloat3d& AimportZero, const TFloat3d& AimportPan,
-                  const TFloat3d& AimportScale, double AimportAlphaXY,
-                  ToglImportTextureGeneratorInterface* Atexturgenerator);
+    explicit ToglImportDGM(const ToglImportSettings& Asettings);
     ~ToglImportDGM() override;
 
     bool isValid() const;

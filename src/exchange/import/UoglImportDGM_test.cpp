@@ -52,7 +52,7 @@ constexpr const char* CPIXML = R"XML(<?xml version="1.0" encoding="UTF-8"?>
 )XML";
 
 TEST_F(ImportDGM, MeshesLandOnTheNodePathsOfTheirNames) {
-    ToglImportDGM dgm(dir.write("model.cpixml", CPIXML), {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+    ToglImportDGM dgm({.filename = dir.write("model.cpixml", CPIXML), .scale = {1, 1, 1}});
     ASSERT_TRUE(dgm.isValid());
     ToglObjects registry;
     ToglSceneNode scene(&registry, "", 0);
@@ -76,7 +76,7 @@ TEST_F(ImportDGM, NodePathsReuseAllButTheLastPart) {
 }
 
 TEST_F(ImportDGM, MergedMeshKeepsTheSourceTrianglesAndColours) {
-    ToglImportDGM dgm(dir.write("model.cpixml", CPIXML), {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+    ToglImportDGM dgm({.filename = dir.write("model.cpixml", CPIXML), .scale = {1, 1, 1}});
     dgm.setDirfaces(2);
     ToglObject merged;
     ASSERT_TRUE(dgm.load(merged));
@@ -91,7 +91,7 @@ TEST_F(ImportDGM, MergedMeshKeepsTheSourceTrianglesAndColours) {
 
 TEST_F(ImportDGM, FullExpansionGivesEveryCornerItsOwnVertexUntilWelded) {
     for (const bool fullexpand : {false, true}) {
-        ToglImportDGM dgm(dir.write("model.cpixml", CPIXML), {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+        ToglImportDGM dgm({.filename = dir.write("model.cpixml", CPIXML), .scale = {1, 1, 1}});
         dgm.setFullexpand(fullexpand);
         dgm.setOptimize(false);
         ToglObjects registry;
@@ -125,7 +125,7 @@ TEST_F(ImportDGM, AttributeListsGoIntoTheBIMObjectsOfTheirStorage) {
     const std::string file = dir.write("walls.cpixml", CPIXML_PROPERTIES);
     TBIMDatabaseManager::openBIMDatabaseManager();
     {
-        ToglImportDGM dgm(file, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+        ToglImportDGM dgm({.filename = file, .scale = {1, 1, 1}});
         dgm.setBIMSingleTarget(true);
         ASSERT_TRUE(dgm.bim());
         EXPECT_FALSE(dgm.BIMSingleTargetExists());
@@ -167,7 +167,7 @@ TEST_F(ImportDGM, ARebFileWithOneTriangleImportsThatTriangle) {
     const std::string text = reb80("1", "1000", "2000", "3000") + "\n" + reb80("2", "5000", "2000", "3000") +
                              "\n" + reb80("3", "1000", "7000", "4000") + "\n" + triangle + "\n";
     for (const char* name : {"survey.REB", "survey.reb"}) {
-        ToglImportREB reb(dir.write(name, text), {100, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+        ToglImportREB reb({.filename = dir.write(name, text), .importZero = {100, 0, 0}, .scale = {1, 1, 1}});
         ASSERT_TRUE(reb.isValid()) << name;
         reb.setDirfaces(2);
         ToglObject object;
@@ -185,7 +185,7 @@ TEST_F(ImportDGM, ARebFileWithOneTriangleImportsThatTriangle) {
         EXPECT_EQ(test::trianglesOf(object),
                   test::trianglesFromText(expected, 0, [](double&, double&, double&) {}));
     }
-    ToglImportREB points(dir.write("points.d45", text), {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+    ToglImportREB points({.filename = dir.write("points.d45", text), .scale = {1, 1, 1}});
     EXPECT_FALSE(points.isValid()) << "a D45 file alone holds no triangles";
     ToglObject none;
     EXPECT_FALSE(points.load(none));

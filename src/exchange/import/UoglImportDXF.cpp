@@ -14,8 +14,7 @@ VX_REGISTER_ABSTRACT_CLASS(ToglImportDXF, ToglImportAbstract)
 namespace {
 
 std::unique_ptr<ToglImportInterface> makeDXFImporter(const ToglImportSettings& Asettings) {
-    return std::make_unique<ToglImportDXF>(Asettings.filename, Asettings.importZero, Asettings.pan,
-                                           Asettings.scale, Asettings.alphaxy, Asettings.textureGenerator);
+    return std::make_unique<ToglImportDXF>(Asettings);
 }
 
 } // namespace
@@ -23,12 +22,9 @@ std::unique_ptr<ToglImportInterface> makeDXFImporter(const ToglImportSettings& A
 VX_REGISTER_FORMAT(dxfMesh, {"DXF drawing", "*.dxf", TFormatKind::mesh, nullptr,
                              ToglImporterFactory(makeDXFImporter)});
 
-ToglImportDXF::ToglImportDXF(const std::string& Afilename, const TFloat3d& AimportZero,
-                             const TFloat3d& AimportPan, const TFloat3d& AimportScale, double AimportAlphaXY,
-                             ToglImportTextureGeneratorInterface* Atexturgenerator)
-    : ToglImportAbstract(Afilename, AimportZero, AimportPan, AimportScale, AimportAlphaXY, Atexturgenerator),
-      m_DXF(std::make_unique<TDXFReader>()) {
-    m_DXF->load(Afilename, true);
+ToglImportDXF::ToglImportDXF(const ToglImportSettings& Asettings)
+    : ToglImportAbstract(Asettings), m_DXF(std::make_unique<TDXFReader>()) {
+    m_DXF->load(Asettings.filename, true);
 }
 
 ToglImportDXF::~ToglImportDXF() = default;

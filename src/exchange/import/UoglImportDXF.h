@@ -17,9 +17,7 @@ struct TDXFReaderData;
 class ToglImportDXF : public ToglImportAbstract {
     VX_CLASS(ToglImportDXF)
 public:
-    ToglImportDXF(const std::string& Afilename, const TFloat3d& AimportZero, const TFloat3d& AimportPan,
-                  const TFloat3d& AimportScale, double AimportAlphaXY,
-                  ToglImportTextureGeneratorInterface* Atexturgenerator);
+    explicit ToglImportDXF(const ToglImportSettings& Asettings);
     ~ToglImportDXF() override;
 
     bool isValid() const;

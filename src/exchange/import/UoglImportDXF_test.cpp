@@ -44,14 +44,14 @@ TEST_F(ImportDXF, TrianglesAfterTheFrameEqualTheDrawings) {
         y = y * 2 + pan.y + zero.y;
         z = z * 2 + pan.z + zero.z;
     };
-    ToglImportDXF dxf(file, zero, pan, {2, 2, 2}, 0.0, nullptr);
+    ToglImportDXF dxf({.filename = file, .importZero = zero, .pan = pan, .scale = {2, 2, 2}});
     ASSERT_TRUE(dxf.isValid());
     dxf.setDirfaces(2);
     ToglObject merged;
     ASSERT_TRUE(dxf.load(merged));
     EXPECT_EQ(test::trianglesOf(merged), test::trianglesFromText(source, 1, place));
 
-    ToglImportDXF layered(file, zero, pan, {2, 2, 2}, 0.0, nullptr);
+    ToglImportDXF layered({.filename = file, .importZero = zero, .pan = pan, .scale = {2, 2, 2}});
     layered.setDirfaces(2);
     ToglObjects registry;
     ToglSceneNode scene(&registry, "", 0);
@@ -74,7 +74,7 @@ TEST_F(ImportDXF, TrianglesAfterTheFrameEqualTheDrawings) {
 TEST_F(ImportDXF, DefaultOrientationTurnsEveryTriangleRound) {
     std::string source;
     const std::string file = drawing(source);
-    ToglImportDXF dxf(file, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+    ToglImportDXF dxf({.filename = file, .scale = {1, 1, 1}});
     ToglObject merged;
     ASSERT_TRUE(dxf.load(merged));
     auto reversed = [](const std::vector<test::TTriangle9>& Atriangles) {
@@ -91,7 +91,7 @@ TEST_F(ImportDXF, DefaultOrientationTurnsEveryTriangleRound) {
 TEST_F(ImportDXF, BoundsWithImportAndTargetZero) {
     std::string source;
     const std::string file = drawing(source);
-    ToglImportDXF dxf(file, {1000, 2000, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+    ToglImportDXF dxf({.filename = file, .importZero = {1000, 2000, 0}, .scale = {1, 1, 1}});
     TBBox3d local;
     ASSERT_TRUE(dxf.getLocalBounding(local));
     EXPECT_TRUE(local.min.isEqual(makeFloat3d(1000, 2000, 0)));
@@ -110,7 +110,7 @@ TEST_F(ImportDXF, DrawingsWithoutFacesAndUnreadableOnes) {
                                                            "d=ezdxf.new('R2000')\n"
                                                            "d.modelspace().add_line((0,0),(1,1))\n"
                                                            "d.write(sys.stdout)\n")));
-    ToglImportDXF onlyLines(lines, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+    ToglImportDXF onlyLines({.filename = lines, .scale = {1, 1, 1}});
     ToglObject object;
     EXPECT_TRUE(onlyLines.load(object));
     EXPECT_EQ(object.maxind(), 0);
@@ -119,8 +119,7 @@ TEST_F(ImportDXF, DrawingsWithoutFacesAndUnreadableOnes) {
     EXPECT_TRUE(onlyLines.load(scene, false));
     EXPECT_EQ(scene.getChildCount(), 0);
 
-    ToglImportDXF garbage(dir.write("bad.dxf", "no drawing at all"), {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0,
-                          nullptr);
+    ToglImportDXF garbage({.filename = dir.write("bad.dxf", "no drawing at all"), .scale = {1, 1, 1}});
     EXPECT_FALSE(garbage.isValid());
     EXPECT_FALSE(garbage.load(object));
     ToglNode node(&registry);

@@ -81,7 +81,8 @@ VX_REGISTER_FORMAT(ifcMesh, {"IFC building model", "*.ifc", TFormatKind::mesh, n
 ToglImportIFC::ToglImportIFC(const std::string& Afilename, const TFloat3d& AimportZero,
                              const TFloat3d& AimportPan, const TFloat3d& AimportScale, double AimportAlphaXY,
                              ToglImportTextureGeneratorInterface* Atexturgenerator)
-    : ToglImportAbstract(Afilename, AimportZero, AimportPan, AimportScale, AimportAlphaXY, Atexturgenerator),
+    : ToglImportAbstract(
+          {Afilename, AimportZero, AimportPan, AimportScale, AimportAlphaXY, Atexturgenerator}),
       m_filename(getFileName(Afilename)) {
     setDirfaces(2);
     std::error_code error;

@@ -13,8 +13,7 @@ VX_REGISTER_ABSTRACT_CLASS(ToglImportREB, ToglImportAbstract)
 namespace {
 
 std::unique_ptr<ToglImportInterface> makeREBImporter(const ToglImportSettings& Asettings) {
-    return std::make_unique<ToglImportREB>(Asettings.filename, Asettings.importZero, Asettings.pan,
-                                           Asettings.scale, Asettings.alphaxy, Asettings.textureGenerator);
+    return std::make_unique<ToglImportREB>(Asettings);
 }
 
 } // namespace
@@ -22,16 +21,13 @@ std::unique_ptr<ToglImportInterface> makeREBImporter(const ToglImportSettings& A
 VX_REGISTER_FORMAT(rebMesh, {"REB survey data", "*.reb;*.gel;*.d45", TFormatKind::mesh, nullptr,
                              ToglImporterFactory(makeREBImporter)});
 
-ToglImportREB::ToglImportREB(const std::string& Afilename, const TFloat3d& AimportZero,
-                             const TFloat3d& AimportPan, const TFloat3d& AimportScale, double AimportAlphaXY,
-                             ToglImportTextureGeneratorInterface* Atexturgenerator)
-    : ToglImportAbstract(Afilename, AimportZero, AimportPan, AimportScale, AimportAlphaXY, Atexturgenerator),
-      m_reb(std::make_unique<TDBREB>()) {
-    const std::string extension = upperCaseText(getFileExt(Afilename));
+ToglImportREB::ToglImportREB(const ToglImportSettings& Asettings)
+    : ToglImportAbstract(Asettings), m_reb(std::make_unique<TDBREB>()) {
+    const std::string extension = upperCaseText(getFileExt(Asettings.filename));
     if (extension == ".REB")
-        m_reb->loadREB(Afilename, true);
+        m_reb->loadREB(Asettings.filename, true);
     else if (extension == ".GEL")
-        m_reb->loadGEL(Afilename, true);
+        m_reb->loadGEL(Asettings.filename, true);
 }
 
 ToglImportREB::~ToglImportREB() = default;

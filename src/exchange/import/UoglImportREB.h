@@ -15,9 +15,7 @@ class ToglImportREB : public ToglImportAbstract {
     VX_CLASS(ToglImportREB)
 public:
     // Reads ".REB" and ".GEL" files (either case); any other extension reads nothing.
-    ToglImportREB(const std::string& Afilename, const TFloat3d& AimportZero, const TFloat3d& AimportPan,
-                  const TFloat3d& AimportScale, double AimportAlphaXY,
-                  ToglImportTextureGeneratorInterface* Atexturgenerator);
+    explicit ToglImportREB(const ToglImportSettings& Asettings);
     ~ToglImportREB() override;
 
     bool isValid() const;

@@ -7,6 +7,45 @@ namespace vx::morvex {
 
 using namespace sonic;
 
+namespace {
+
+// The partial source Asource of row Arow of Atable, with its octave values and its total.
+const TXMLTag* partialSource(MvxRef Aself, std::string_view Atable, int32_t Arow, int32_t Asource) {
+    return childAt(row(Aself, Atable, Arow), "source", Asource);
+}
+
+double octaveValue(MvxRef Aself, std::string_view Atable, int32_t Arow, int32_t Asource, int32_t Aoctave) {
+    return listAt(partialSource(Aself, Atable, Arow, Asource), "values", Aoctave);
+}
+
+// Rail and tram traffic each keep a table of train categories and one of bridge corrections,
+// the rows of the one of the same form as the other's.
+constexpr std::string_view RAIL_CATEGORIES = "railCategories";
+constexpr std::string_view TRAM_CATEGORIES = "tramCategories";
+constexpr std::string_view RAIL_BRIDGES = "railBridges";
+constexpr std::string_view TRAM_BRIDGES = "tramBridges";
+
+MvxRef categoryText(MvxRef Aself, std::string_view Atable, int32_t Aindex, std::string_view Aattr) {
+    return asText(row(Aself, Atable, Aindex), Aattr);
+}
+int32_t categoryAxles(MvxRef Aself, std::string_view Atable, int32_t Aindex) {
+    return asInt(row(Aself, Atable, Aindex), "axles");
+}
+MvxRef categorySources(MvxRef Aself, std::string_view Atable, int32_t Aindex) {
+    return asIntArray(row(Aself, Atable, Aindex), "sources");
+}
+int32_t categoryHasSource(MvxRef Aself, std::string_view Atable, int32_t Aindex, int32_t Asource) {
+    return listHas(row(Aself, Atable, Aindex), "sources", Asource);
+}
+double categoryTotal(MvxRef Aself, std::string_view Atable, int32_t Aindex, int32_t Asource) {
+    return asFloat(partialSource(Aself, Atable, Aindex, Asource), "total");
+}
+double bridgeValue(MvxRef Aself, std::string_view Atable, int32_t Aindex, std::string_view Aattr) {
+    return asFloat(row(Aself, Atable, Aindex), Aattr);
+}
+
+} // namespace
+
 int32_t sonicGetNumOctaves(MvxRef Aself) {
     return count(table(Aself, "octaves"));
 }
@@ -189,8 +228,7 @@ MvxRef sonicGetTramConstructionLabelAt(MvxRef Aself, int32_t Aindex) {
 }
 double sonicGetTramConstructionCorrectionAt(MvxRef Aself, int32_t AconstructionIndex, int32_t ApartialSource,
                                             int32_t AoctaveIndex) {
-    return listAt(childAt(row(Aself, "tramConstructions", AconstructionIndex), "source", ApartialSource),
-                  "values", AoctaveIndex);
+    return octaveValue(Aself, "tramConstructions", AconstructionIndex, ApartialSource, AoctaveIndex);
 }
 int32_t sonicGetNumRailSonicProtectionTypes(MvxRef Aself) {
     return count(table(Aself, "railProtections"));
@@ -206,116 +244,109 @@ MvxRef sonicGetPartialSourceIndicesForRailSonicProtectionType(MvxRef Aself, int3
 }
 double sonicGetRailSonicProtectionAt(MvxRef Aself, int32_t AprotectionTypeIndex, int32_t ApartialSourceIndex,
                                      int32_t AoctaveIndex) {
-    return listAt(childAt(row(Aself, "railProtections", AprotectionTypeIndex), "source", ApartialSourceIndex),
-                  "values", AoctaveIndex);
+    return octaveValue(Aself, "railProtections", AprotectionTypeIndex, ApartialSourceIndex, AoctaveIndex);
 }
 int32_t sonicGetNumRailCategories(MvxRef Aself) {
-    return count(table(Aself, "railCategories"));
+    return count(table(Aself, RAIL_CATEGORIES));
 }
 MvxRef sonicGetRailCategoryNameAt(MvxRef Aself, int32_t Aindex) {
-    return asText(row(Aself, "railCategories", Aindex), "name");
+    return categoryText(Aself, RAIL_CATEGORIES, Aindex, "name");
 }
 int32_t sonicGetNumRailCategoryAliasesAt(MvxRef Aself, int32_t Aindex) {
-    return count(row(Aself, "railCategories", Aindex), "alias");
+    return count(row(Aself, RAIL_CATEGORIES, Aindex), "alias");
 }
 MvxRef sonicGetRailCategoryAliasAt(MvxRef Aself, int32_t AcategoryIndex, int32_t AaliasIndex) {
-    return asText(childAt(row(Aself, "railCategories", AcategoryIndex), "alias", AaliasIndex), "name");
+    return asText(childAt(row(Aself, RAIL_CATEGORIES, AcategoryIndex), "alias", AaliasIndex), "name");
 }
 MvxRef sonicGetRailCategoryLabelAt(MvxRef Aself, int32_t Aindex) {
-    return asText(row(Aself, "railCategories", Aindex), "label");
+    return categoryText(Aself, RAIL_CATEGORIES, Aindex, "label");
 }
 int32_t sonicGetRailCategoryNumAxisAt(MvxRef Aself, int32_t Aindex) {
-    return asInt(row(Aself, "railCategories", Aindex), "axles");
+    return categoryAxles(Aself, RAIL_CATEGORIES, Aindex);
 }
 MvxRef sonicGetPartialSourceIndicesForRailCategory(MvxRef Aself, int32_t AcategoryIndex) {
-    return asIntArray(row(Aself, "railCategories", AcategoryIndex), "sources");
+    return categorySources(Aself, RAIL_CATEGORIES, AcategoryIndex);
 }
 int32_t sonicRailCategoryHasPartialSource(MvxRef Aself, int32_t ArailCategoryIndex,
                                           int32_t ApartialSourceIndex) {
-    return listHas(row(Aself, "railCategories", ArailCategoryIndex), "sources", ApartialSourceIndex);
+    return categoryHasSource(Aself, RAIL_CATEGORIES, ArailCategoryIndex, ApartialSourceIndex);
 }
 double sonicGetRailCategoryTotalSoundLevelAt(MvxRef Aself, int32_t ArailCategoryIndex,
                                              int32_t ApartialSourceIndex) {
-    return asFloat(childAt(row(Aself, "railCategories", ArailCategoryIndex), "source", ApartialSourceIndex),
-                   "total");
+    return categoryTotal(Aself, RAIL_CATEGORIES, ArailCategoryIndex, ApartialSourceIndex);
 }
 double sonicGetRailCategoryEmissionDifferenceAt(MvxRef Aself, int32_t ArailCategoryIndex,
                                                 int32_t ApartialSourceIndex, int32_t AoctaveIndex) {
-    return listAt(childAt(row(Aself, "railCategories", ArailCategoryIndex), "source", ApartialSourceIndex),
-                  "values", AoctaveIndex);
+    return octaveValue(Aself, RAIL_CATEGORIES, ArailCategoryIndex, ApartialSourceIndex, AoctaveIndex);
 }
 int32_t sonicGetNumRailCategoryVariants(MvxRef Aself, int32_t AcategoryIndex) {
-    return count(row(Aself, "railCategories", AcategoryIndex), "variant");
+    return count(row(Aself, RAIL_CATEGORIES, AcategoryIndex), "variant");
 }
 MvxRef sonicGetRailCategoryVariantNameAt(MvxRef Aself, int32_t ArailCategoryIndex, int32_t AvariantIndex) {
-    return asText(childAt(row(Aself, "railCategories", ArailCategoryIndex), "variant", AvariantIndex),
-                  "name");
+    return asText(childAt(row(Aself, RAIL_CATEGORIES, ArailCategoryIndex), "variant", AvariantIndex), "name");
 }
 MvxRef sonicGetRailCategoryVariantAliasAt(MvxRef Aself, int32_t ArailCategoryIndex, int32_t AvariantIndex) {
-    return asText(childAt(row(Aself, "railCategories", ArailCategoryIndex), "variant", AvariantIndex),
+    return asText(childAt(row(Aself, RAIL_CATEGORIES, ArailCategoryIndex), "variant", AvariantIndex),
                   "alias");
 }
 MvxRef sonicGetRailCategoryVariantLabelAt(MvxRef Aself, int32_t ArailCategoryIndex, int32_t AvariantIndex) {
-    return asText(childAt(row(Aself, "railCategories", ArailCategoryIndex), "variant", AvariantIndex),
+    return asText(childAt(row(Aself, RAIL_CATEGORIES, ArailCategoryIndex), "variant", AvariantIndex),
                   "label");
 }
 int32_t sonicGetRailCategoryVariantNumAxisAt(MvxRef Aself, int32_t ArailCategoryIndex,
                                              int32_t AvariantIndex) {
-    return asInt(childAt(row(Aself, "railCategories", ArailCategoryIndex), "variant", AvariantIndex),
-                 "axles");
+    return asInt(childAt(row(Aself, RAIL_CATEGORIES, ArailCategoryIndex), "variant", AvariantIndex), "axles");
 }
 int32_t sonicGetNumTramCategories(MvxRef Aself) {
-    return count(table(Aself, "tramCategories"));
+    return count(table(Aself, TRAM_CATEGORIES));
 }
 MvxRef sonicGetTramCategoryNameAt(MvxRef Aself, int32_t Aindex) {
-    return asText(row(Aself, "tramCategories", Aindex), "name");
+    return categoryText(Aself, TRAM_CATEGORIES, Aindex, "name");
 }
 MvxRef sonicGetTramCategoryLabelAt(MvxRef Aself, int32_t Aindex) {
-    return asText(row(Aself, "tramCategories", Aindex), "label");
+    return categoryText(Aself, TRAM_CATEGORIES, Aindex, "label");
 }
 int32_t sonicGetTramCategoryNumAxisAt(MvxRef Aself, int32_t Aindex) {
-    return asInt(row(Aself, "tramCategories", Aindex), "axles");
+    return categoryAxles(Aself, TRAM_CATEGORIES, Aindex);
 }
 MvxRef sonicGetPartialSourceIndicesForTramCategory(MvxRef Aself, int32_t AcategoryIndex) {
-    return asIntArray(row(Aself, "tramCategories", AcategoryIndex), "sources");
+    return categorySources(Aself, TRAM_CATEGORIES, AcategoryIndex);
 }
 int32_t sonicTramCategoryHasPartialSource(MvxRef Aself, int32_t ArailCategoryIndex,
                                           int32_t ApartialSourceIndex) {
-    return listHas(row(Aself, "tramCategories", ArailCategoryIndex), "sources", ApartialSourceIndex);
+    return categoryHasSource(Aself, TRAM_CATEGORIES, ArailCategoryIndex, ApartialSourceIndex);
 }
 double sonicGetTramCategoryTotalSoundLevelAt(MvxRef Aself, int32_t ArailCategoryIndex,
                                              int32_t ApartialSourceIndex) {
-    return asFloat(childAt(row(Aself, "tramCategories", ArailCategoryIndex), "source", ApartialSourceIndex),
-                   "total");
+    return categoryTotal(Aself, TRAM_CATEGORIES, ArailCategoryIndex, ApartialSourceIndex);
 }
 double sonicGetTramCategoryEmissionDifferenceAt(MvxRef Aself, int32_t ArailCategoryIndex,
                                                 int32_t ApartialSourceIndex, int32_t AoctaveIndex) {
-    return listAt(childAt(row(Aself, "tramCategories", ArailCategoryIndex), "source", ApartialSourceIndex),
-                  "values", AoctaveIndex);
+    return octaveValue(Aself, TRAM_CATEGORIES, ArailCategoryIndex, ApartialSourceIndex, AoctaveIndex);
 }
 int32_t sonicGetNumRailBridgeCorrections(MvxRef Aself) {
-    return count(table(Aself, "railBridges"));
+    return count(table(Aself, RAIL_BRIDGES));
 }
 MvxRef sonicGetRailBridgeCorrectionLabelAt(MvxRef Aself, int32_t Aindex) {
-    return asText(row(Aself, "railBridges", Aindex), "label");
+    return categoryText(Aself, RAIL_BRIDGES, Aindex, "label");
 }
 double sonicGetRailBridgeCorrectionValueAt(MvxRef Aself, int32_t Aindex) {
-    return asFloat(row(Aself, "railBridges", Aindex), "value");
+    return bridgeValue(Aself, RAIL_BRIDGES, Aindex, "value");
 }
 double sonicGetRailBridgeCorrectionReductionAt(MvxRef Aself, int32_t Aindex) {
-    return asFloat(row(Aself, "railBridges", Aindex), "reduction");
+    return bridgeValue(Aself, RAIL_BRIDGES, Aindex, "reduction");
 }
 int32_t sonicGetNumTramBridgeCorrections(MvxRef Aself) {
-    return count(table(Aself, "tramBridges"));
+    return count(table(Aself, TRAM_BRIDGES));
 }
 MvxRef sonicGetTramBridgeCorrectionLabelAt(MvxRef Aself, int32_t Aindex) {
-    return asText(row(Aself, "tramBridges", Aindex), "label");
+    return categoryText(Aself, TRAM_BRIDGES, Aindex, "label");
 }
 double sonicGetTramBridgeCorrectionValueAt(MvxRef Aself, int32_t Aindex) {
-    return asFloat(row(Aself, "tramBridges", Aindex), "value");
+    return bridgeValue(Aself, TRAM_BRIDGES, Aindex, "value");
 }
 double sonicGetTramBridgeCorrectionReductionAt(MvxRef Aself, int32_t Aindex) {
-    return asFloat(row(Aself, "tramBridges", Aindex), "reduction");
+    return bridgeValue(Aself, TRAM_BRIDGES, Aindex, "reduction");
 }
 int32_t sonicGetNumRailSpecialSounds(MvxRef Aself) {
     return count(table(Aself, "railSpecialSounds"));

@@ -105,12 +105,6 @@ T* readSourceXML(const TXMLTag& Axmltag) {
 
 // --- values several kinds share ------------------------------------------------------------
 
-ToglColor defaultColor() {
-    ToglColor color;
-    color.white(0);
-    return color;
-}
-
 std::string colorText(const ToglColor& Acolor) {
     return " colored " + Acolor.getDefinition();
 }
@@ -258,6 +252,55 @@ void ToglMetadataFields<Self, Base>::writeToXML(TXMLTag& Axmltag) const {
     writeFieldsXML(static_cast<const Self&>(*this), Axmltag);
 }
 
+template <class Self, class Base>
+std::unique_ptr<ToglMetadataInterface> ToglMetadataFields<Self, Base>::clone() const {
+    auto copy = std::make_unique<Self>();
+    copy->assign(*this);
+    return copy;
+}
+
+template <class Self, class Base>
+template <class V>
+void ToglMetadataColorFields<Self, Base>::fields(V& Av) {
+    Av(&ToglMetadataColorFields::m_color, COLOR_FIELD);
+    Av(&ToglMetadataColorFields::m_useTexture, USE_TEXTURE_FIELD);
+}
+
+template <class Self, class Base>
+std::unique_ptr<Self> ToglMetadataColorFields<Self, Base>::make(const ToglMetadataInterface& Asource,
+                                                                const ToglColor& Acolor, bool AuseTexture) {
+    auto metadata = std::make_unique<Self>();
+    metadata->assign(Asource);
+    metadata->m_color = Acolor;
+    metadata->m_useTexture = AuseTexture;
+    return metadata;
+}
+
+template <class Self, class Base>
+std::string ToglMetadataColorFields<Self, Base>::getString() const {
+    return Base::getString() + colorText(m_color);
+}
+
+template <class Self, class Base>
+template <class V>
+void ToglMetadataTransparencyFields<Self, Base>::fields(V& Av) {
+    Av(&ToglMetadataTransparencyFields::m_alpha, ALPHA_FIELD);
+}
+
+template <class Self, class Base>
+std::unique_ptr<Self> ToglMetadataTransparencyFields<Self, Base>::make(const ToglMetadataInterface& Asource,
+                                                                       double Aalpha) {
+    auto metadata = std::make_unique<Self>();
+    metadata->assign(Asource);
+    metadata->m_alpha = Aalpha;
+    return metadata;
+}
+
+template <class Self, class Base>
+std::string ToglMetadataTransparencyFields<Self, Base>::getString() const {
+    return Base::getString() + alphaText(m_alpha);
+}
+
 // --- shapes of imported shape files ------------------------------------------------------
 
 template <class V>
@@ -316,10 +359,6 @@ ToglMetadataSourceInterface* ToglMetadataImportShape::getDataSource() const {
     return m_shapeSource.get();
 }
 
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportShape::clone() const {
-    return make(*this);
-}
-
 std::string ToglMetadataImportShape::getString() const {
     return m_source + ", shapeId " + std::to_string(m_shapeId);
 }
@@ -332,62 +371,10 @@ std::string ToglMetadataImportShape::getInfo(int32_t Alevel) const {
 
 // --- coloured shapes ----------------------------------------------------------------------
 
-template <class V>
-void ToglMetadataImportShapeColor::fields(V& Av) {
-    Av(&ToglMetadataImportShapeColor::m_color, COLOR_FIELD);
-    Av(&ToglMetadataImportShapeColor::m_useTexture, USE_TEXTURE_FIELD);
-}
-
-ToglMetadataImportShapeColor::ToglMetadataImportShapeColor() : m_color(defaultColor()) {}
-
 ToglMetadataImportShapeColor::ToglMetadataImportShapeColor(int32_t AsourceType, const std::string& Asource,
                                                            bool AuseTexture)
-    : ToglMetadataFields(AsourceType, Asource, 0, nullptr), m_color(defaultColor()),
-      m_useTexture(AuseTexture) {}
-
-std::unique_ptr<ToglMetadataImportShapeColor>
-ToglMetadataImportShapeColor::make(const ToglMetadataInterface& Asource, const ToglColor& Acolor,
-                                   bool AuseTexture) {
-    auto metadata = std::make_unique<ToglMetadataImportShapeColor>();
-    metadata->assign(Asource);
-    metadata->m_color = Acolor;
-    metadata->m_useTexture = AuseTexture;
-    return metadata;
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportShapeColor::clone() const {
-    auto copy = std::make_unique<ToglMetadataImportShapeColor>();
-    copy->assign(*this);
-    return copy;
-}
-
-std::string ToglMetadataImportShapeColor::getString() const {
-    return ToglMetadataImportShape::getString() + colorText(m_color);
-}
-
-// --- see-through shapes -------------------------------------------------------------------
-
-template <class V>
-void ToglMetadataImportShapeTransparency::fields(V& Av) {
-    Av(&ToglMetadataImportShapeTransparency::m_alpha, ALPHA_FIELD);
-}
-
-std::unique_ptr<ToglMetadataImportShapeTransparency>
-ToglMetadataImportShapeTransparency::make(const ToglMetadataInterface& Asource, double Aalpha) {
-    auto metadata = std::make_unique<ToglMetadataImportShapeTransparency>();
-    metadata->assign(Asource);
-    metadata->m_alpha = Aalpha;
-    return metadata;
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportShapeTransparency::clone() const {
-    auto copy = std::make_unique<ToglMetadataImportShapeTransparency>();
-    copy->assign(*this);
-    return copy;
-}
-
-std::string ToglMetadataImportShapeTransparency::getString() const {
-    return ToglMetadataImportShape::getString() + alphaText(m_alpha);
+    : ToglMetadataColorFields(AsourceType, Asource, 0, nullptr) {
+    m_useTexture = AuseTexture;
 }
 
 // --- light points -------------------------------------------------------------------------
@@ -395,12 +382,6 @@ std::string ToglMetadataImportShapeTransparency::getString() const {
 template <class V>
 void ToglMetadataImportEye::fields(V& Av) {
     Av(&ToglMetadataImportEye::m_eye, EYE_FIELD);
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportEye::clone() const {
-    auto copy = std::make_unique<ToglMetadataImportEye>();
-    copy->assign(*this);
-    return copy;
 }
 
 std::string ToglMetadataImportEye::getString() const {
@@ -413,61 +394,10 @@ std::string ToglMetadataImportEye::getInfo(int32_t Alevel) const {
 
 // --- coloured imports ---------------------------------------------------------------------
 
-template <class V>
-void ToglMetadataImportColor::fields(V& Av) {
-    Av(&ToglMetadataImportColor::m_color, COLOR_FIELD);
-    Av(&ToglMetadataImportColor::m_useTexture, USE_TEXTURE_FIELD);
-}
-
-ToglMetadataImportColor::ToglMetadataImportColor() : m_color(defaultColor()) {}
-
 ToglMetadataImportColor::ToglMetadataImportColor(int32_t AsourceType, const std::string& Asource,
                                                  bool AuseTexture)
-    : ToglMetadataFields(AsourceType, Asource), m_color(defaultColor()), m_useTexture(AuseTexture) {}
-
-std::unique_ptr<ToglMetadataImportColor> ToglMetadataImportColor::make(const ToglMetadataInterface& Asource,
-                                                                       const ToglColor& Acolor,
-                                                                       bool AuseTexture) {
-    auto metadata = std::make_unique<ToglMetadataImportColor>();
-    metadata->assign(Asource);
-    metadata->m_color = Acolor;
-    metadata->m_useTexture = AuseTexture;
-    return metadata;
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportColor::clone() const {
-    auto copy = std::make_unique<ToglMetadataImportColor>();
-    copy->assign(*this);
-    return copy;
-}
-
-std::string ToglMetadataImportColor::getString() const {
-    return m_source + colorText(m_color);
-}
-
-// --- see-through imports ------------------------------------------------------------------
-
-template <class V>
-void ToglMetadataImportTransparency::fields(V& Av) {
-    Av(&ToglMetadataImportTransparency::m_alpha, ALPHA_FIELD);
-}
-
-std::unique_ptr<ToglMetadataImportTransparency>
-ToglMetadataImportTransparency::make(const ToglMetadataInterface& Asource, double Aalpha) {
-    auto metadata = std::make_unique<ToglMetadataImportTransparency>();
-    metadata->assign(Asource);
-    metadata->m_alpha = Aalpha;
-    return metadata;
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportTransparency::clone() const {
-    auto copy = std::make_unique<ToglMetadataImportTransparency>();
-    copy->assign(*this);
-    return copy;
-}
-
-std::string ToglMetadataImportTransparency::getString() const {
-    return m_source + alphaText(m_alpha);
+    : ToglMetadataColorFields(AsourceType, Asource) {
+    m_useTexture = AuseTexture;
 }
 
 // --- buildings of building tables ---------------------------------------------------------
@@ -497,12 +427,6 @@ bool ToglMetadataImportBuilding::isPointIn(const TFloat2d& Apoint) const {
 
 ToglMetadataSourceInterface* ToglMetadataImportBuilding::getDataSource() const {
     return m_buildingSource.get();
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataImportBuilding::clone() const {
-    auto copy = std::make_unique<ToglMetadataImportBuilding>();
-    copy->assign(*this);
-    return copy;
 }
 
 std::string ToglMetadataImportBuilding::getString() const {
@@ -547,12 +471,6 @@ void ToglMetadataGenerateShape::assign(const ToglMetadataInterface& Ametadata) {
         m_shapeId = shape->shapeId();
         m_shapeSource = shape->getShapeSource();
     }
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateShape::clone() const {
-    auto copy = std::make_unique<ToglMetadataGenerateShape>();
-    copy->assign(*this);
-    return copy;
 }
 
 std::string ToglMetadataGenerateShape::getString() const {
@@ -665,12 +583,6 @@ void ToglMetadataGenerateBuilding::assign(const ToglMetadataInterface& Ametadata
     }
 }
 
-std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateBuilding::clone() const {
-    auto copy = std::make_unique<ToglMetadataGenerateBuilding>();
-    copy->assign(*this);
-    return copy;
-}
-
 bool ToglMetadataGenerateBuilding::isEqual(const ToglMetadataInterface& Ametadata) const {
     // Unlike other generated records, the same building of the same table is found again.
     return ToglMetadataInterface::isEqual(Ametadata) &&
@@ -687,74 +599,25 @@ std::string ToglMetadataGenerateBuilding::getInfo(int32_t) const {
 
 // --- coloured copies ----------------------------------------------------------------------
 
-template <class V>
-void ToglMetadataGenerateColor::fields(V& Av) {
-    Av(&ToglMetadataGenerateColor::m_color, COLOR_FIELD);
-    Av(&ToglMetadataGenerateColor::m_useTexture, USE_TEXTURE_FIELD);
-}
-
-ToglMetadataGenerateColor::ToglMetadataGenerateColor() : m_color(defaultColor()) {}
-
 ToglMetadataGenerateColor::ToglMetadataGenerateColor(const std::string& Asource, bool AuseTexture)
-    : ToglMetadataFields(Asource), m_color(defaultColor()), m_useTexture(AuseTexture) {}
-
-std::unique_ptr<ToglMetadataGenerateColor>
-ToglMetadataGenerateColor::make(const ToglMetadataInterface& Asource, const ToglColor& Acolor,
-                                bool AuseTexture) {
-    auto metadata = std::make_unique<ToglMetadataGenerateColor>();
-    metadata->assign(Asource);
-    metadata->m_color = Acolor;
-    metadata->m_useTexture = AuseTexture;
-    return metadata;
+    : ToglMetadataColorFields(Asource) {
+    m_useTexture = AuseTexture;
 }
 
 void ToglMetadataGenerateColor::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataFields::assign(Ametadata);
+    ToglMetadataColorFields::assign(Ametadata);
     if (const auto* imported = dynamic_cast<const ToglMetadataImportColor*>(&Ametadata)) {
         m_color = imported->color();
         m_useTexture = imported->useTexture();
     }
 }
 
-std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateColor::clone() const {
-    auto copy = std::make_unique<ToglMetadataGenerateColor>();
-    copy->assign(*this);
-    return copy;
-}
-
-std::string ToglMetadataGenerateColor::getString() const {
-    return m_source + colorText(m_color);
-}
-
 // --- see-through copies -------------------------------------------------------------------
 
-template <class V>
-void ToglMetadataGenerateTransparency::fields(V& Av) {
-    Av(&ToglMetadataGenerateTransparency::m_alpha, ALPHA_FIELD);
-}
-
-std::unique_ptr<ToglMetadataGenerateTransparency>
-ToglMetadataGenerateTransparency::make(const ToglMetadataInterface& Asource, double Aalpha) {
-    auto metadata = std::make_unique<ToglMetadataGenerateTransparency>();
-    metadata->assign(Asource);
-    metadata->m_alpha = Aalpha;
-    return metadata;
-}
-
 void ToglMetadataGenerateTransparency::assign(const ToglMetadataInterface& Ametadata) {
-    ToglMetadataFields::assign(Ametadata);
+    ToglMetadataTransparencyFields::assign(Ametadata);
     if (const auto* imported = dynamic_cast<const ToglMetadataImportTransparency*>(&Ametadata))
         m_alpha = imported->alpha();
-}
-
-std::unique_ptr<ToglMetadataInterface> ToglMetadataGenerateTransparency::clone() const {
-    auto copy = std::make_unique<ToglMetadataGenerateTransparency>();
-    copy->assign(*this);
-    return copy;
-}
-
-std::string ToglMetadataGenerateTransparency::getString() const {
-    return m_source + alphaText(m_alpha);
 }
 
 // --- generated 2-D polygons ---------------------------------------------------------------
@@ -881,12 +744,6 @@ ToglMetadataSourceInterface* ToglMetadataTaskResult::getDataSource() const {
     return m_source.get();
 }
 
-std::unique_ptr<ToglMetadataInterface> ToglMetadataTaskResult::clone() const {
-    auto copy = std::make_unique<ToglMetadataTaskResult>();
-    copy->assign(*this);
-    return copy;
-}
-
 std::string ToglMetadataTaskResult::getString() const {
     if (!m_source)
         return UNKNOWN_TEXT;
@@ -906,5 +763,11 @@ template class ToglMetadataFields<ToglMetadataGenerateBuilding, ToglMetadataGene
 template class ToglMetadataFields<ToglMetadataGenerateColor, ToglMetadataGenerateOriginal>;
 template class ToglMetadataFields<ToglMetadataGenerateTransparency, ToglMetadataGenerateOriginal>;
 template class ToglMetadataFields<ToglMetadataTaskResult, ToglMetadataDataInterface>;
+template class ToglMetadataColorFields<ToglMetadataImportShapeColor, ToglMetadataImportShape>;
+template class ToglMetadataColorFields<ToglMetadataImportColor, ToglMetadataImport>;
+template class ToglMetadataColorFields<ToglMetadataGenerateColor, ToglMetadataGenerateOriginal>;
+template class ToglMetadataTransparencyFields<ToglMetadataImportShapeTransparency, ToglMetadataImportShape>;
+template class ToglMetadataTransparencyFields<ToglMetadataImportTransparency, ToglMetadataImport>;
+template class ToglMetadataTransparencyFields<ToglMetadataGenerateTransparency, ToglMetadataGenerateOriginal>;
 
 } // namespace vx

@@ -57,6 +57,57 @@ public:
     void writeToStream(TDataStreamInterface& Astream) const override;
     void loadFromXML(const TXMLTag& Axmltag) override;
     void writeToXML(TXMLTag& Axmltag) const override;
+    // A record of kind Self assigned from this one.
+    std::unique_ptr<ToglMetadataInterface> clone() const override;
+};
+
+// A record kind Self over Base that gives its mesh another colour, and says whether the mesh
+// keeps its texture under it; a new record is white and clear. Its text is Base's with the
+// colour.
+template <class Self, class Base>
+class ToglMetadataColorFields : public ToglMetadataFields<Self, Base> {
+public:
+    using ToglMetadataFields<Self, Base>::ToglMetadataFields;
+
+    template <class V>
+    static void fields(V& Av);
+
+    // A record of kind Self assigned from Asource, then given Acolor.
+    static std::unique_ptr<Self> make(const ToglMetadataInterface& Asource, const ToglColor& Acolor,
+                                      bool AuseTexture);
+
+    const ToglColor& color() const { return m_color; }
+    bool useTexture() const { return m_useTexture; }
+    void setColor(const ToglColor& Acolor) { m_color = Acolor; }
+    void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
+
+    std::string getString() const override;
+
+protected:
+    ToglColor m_color{1, 1, 1, 0};
+    bool m_useTexture = false;
+};
+
+// A record kind Self over Base that makes its mesh see-through, half by default. Its text is
+// Base's with the transparency.
+template <class Self, class Base>
+class ToglMetadataTransparencyFields : public ToglMetadataFields<Self, Base> {
+public:
+    using ToglMetadataFields<Self, Base>::ToglMetadataFields;
+
+    template <class V>
+    static void fields(V& Av);
+
+    // A record of kind Self assigned from Asource, then given Aalpha.
+    static std::unique_ptr<Self> make(const ToglMetadataInterface& Asource, double Aalpha);
+
+    double alpha() const { return m_alpha; }
+    void setAlpha(double Aalpha) { m_alpha = Aalpha; }
+
+    std::string getString() const override;
+
+protected:
+    double m_alpha = 0.5;
 };
 
 // The records below that refer to a shared data set (a shape file, a building table, a task
@@ -99,7 +150,6 @@ public:
     bool addToOutlines(TDBOutlines& outlines) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
 
@@ -110,55 +160,22 @@ protected:
 
 // A shape mesh in another colour.
 class ToglMetadataImportShapeColor
-    : public ToglMetadataFields<ToglMetadataImportShapeColor, ToglMetadataImportShape> {
+    : public ToglMetadataColorFields<ToglMetadataImportShapeColor, ToglMetadataImportShape> {
     VX_CLASS(ToglMetadataImportShapeColor)
 public:
-    template <class V>
-    static void fields(V& Av);
-
-    ToglMetadataImportShapeColor();
+    ToglMetadataImportShapeColor() = default;
     ToglMetadataImportShapeColor(int32_t AsourceType, const std::string& Asource, bool AuseTexture);
-
-    static std::unique_ptr<ToglMetadataImportShapeColor> make(const ToglMetadataInterface& Asource,
-                                                              const ToglColor& Acolor, bool AuseTexture);
-
-    const ToglColor& color() const { return m_color; }
-    bool useTexture() const { return m_useTexture; }
-    void setColor(const ToglColor& Acolor) { m_color = Acolor; }
-    void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
-
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
-    std::string getString() const override;
-
-private:
-    ToglColor m_color;
-    bool m_useTexture = false;
 };
 
 // A shape mesh made see-through.
 class ToglMetadataImportShapeTransparency
-    : public ToglMetadataFields<ToglMetadataImportShapeTransparency, ToglMetadataImportShape> {
+    : public ToglMetadataTransparencyFields<ToglMetadataImportShapeTransparency, ToglMetadataImportShape> {
     VX_CLASS(ToglMetadataImportShapeTransparency)
 public:
-    template <class V>
-    static void fields(V& Av);
-
     ToglMetadataImportShapeTransparency() = default;
     ToglMetadataImportShapeTransparency(int32_t AsourceType, const std::string& Asource, int32_t AshapeId,
                                         ToglMetadataSourceShapes* AshapeSource)
-        : ToglMetadataFields(AsourceType, Asource, AshapeId, AshapeSource) {}
-
-    static std::unique_ptr<ToglMetadataImportShapeTransparency> make(const ToglMetadataInterface& Asource,
-                                                                     double Aalpha);
-
-    double alpha() const { return m_alpha; }
-    void setAlpha(double Aalpha) { m_alpha = Aalpha; }
-
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
-    std::string getString() const override;
-
-private:
-    double m_alpha = 0.5;
+        : ToglMetadataTransparencyFields(AsourceType, Asource, AshapeId, AshapeSource) {}
 };
 
 // An imported object placed as a light at a point of its own: each light point is an
@@ -175,7 +192,6 @@ public:
 
     const TFloat3d& eye() const { return m_eye; }
 
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
 
@@ -184,54 +200,21 @@ private:
 };
 
 // An imported object in another colour.
-class ToglMetadataImportColor : public ToglMetadataFields<ToglMetadataImportColor, ToglMetadataImport> {
+class ToglMetadataImportColor : public ToglMetadataColorFields<ToglMetadataImportColor, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportColor)
 public:
-    template <class V>
-    static void fields(V& Av);
-
-    ToglMetadataImportColor();
+    ToglMetadataImportColor() = default;
     ToglMetadataImportColor(int32_t AsourceType, const std::string& Asource, bool AuseTexture);
-
-    static std::unique_ptr<ToglMetadataImportColor> make(const ToglMetadataInterface& Asource,
-                                                         const ToglColor& Acolor, bool AuseTexture);
-
-    const ToglColor& color() const { return m_color; }
-    bool useTexture() const { return m_useTexture; }
-    void setColor(const ToglColor& Acolor) { m_color = Acolor; }
-    void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
-
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
-    std::string getString() const override;
-
-private:
-    ToglColor m_color;
-    bool m_useTexture = false;
 };
 
 // An imported object made see-through.
 class ToglMetadataImportTransparency
-    : public ToglMetadataFields<ToglMetadataImportTransparency, ToglMetadataImport> {
+    : public ToglMetadataTransparencyFields<ToglMetadataImportTransparency, ToglMetadataImport> {
     VX_CLASS(ToglMetadataImportTransparency)
 public:
-    template <class V>
-    static void fields(V& Av);
-
     ToglMetadataImportTransparency() = default;
     ToglMetadataImportTransparency(int32_t AsourceType, const std::string& Asource)
-        : ToglMetadataFields(AsourceType, Asource) {}
-
-    static std::unique_ptr<ToglMetadataImportTransparency> make(const ToglMetadataInterface& Asource,
-                                                                double Aalpha);
-
-    double alpha() const { return m_alpha; }
-    void setAlpha(double Aalpha) { m_alpha = Aalpha; }
-
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
-    std::string getString() const override;
-
-private:
-    double m_alpha = 0.5;
+        : ToglMetadataTransparencyFields(AsourceType, Asource) {}
 };
 
 // The mesh of one building of a building table, stored as a resource.
@@ -256,7 +239,6 @@ public:
     bool isPointIn(const TFloat2d& Apoint) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
 
@@ -289,7 +271,6 @@ public:
 
     ToglMetadataSourceInterface* getDataSource() const override;
     void assign(const ToglMetadataInterface& Ametadata) override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
 
@@ -348,7 +329,6 @@ public:
 
     ToglMetadataSourceInterface* getDataSource() const override;
     void assign(const ToglMetadataInterface& Ametadata) override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     bool isEqual(const ToglMetadataInterface& Ametadata) const override;
     std::string getString() const override;
     std::string getInfo(int32_t Alevel) const override;
@@ -360,55 +340,26 @@ private:
 
 // A generated mesh, or a copy of any mesh, in another colour.
 class ToglMetadataGenerateColor
-    : public ToglMetadataFields<ToglMetadataGenerateColor, ToglMetadataGenerateOriginal> {
+    : public ToglMetadataColorFields<ToglMetadataGenerateColor, ToglMetadataGenerateOriginal> {
     VX_CLASS(ToglMetadataGenerateColor)
 public:
-    template <class V>
-    static void fields(V& Av);
-
-    ToglMetadataGenerateColor();
+    ToglMetadataGenerateColor() = default;
     ToglMetadataGenerateColor(const std::string& Asource, bool AuseTexture);
 
-    static std::unique_ptr<ToglMetadataGenerateColor> make(const ToglMetadataInterface& Asource,
-                                                           const ToglColor& Acolor, bool AuseTexture);
-
-    const ToglColor& color() const { return m_color; }
-    bool useTexture() const { return m_useTexture; }
-    void setColor(const ToglColor& Acolor) { m_color = Acolor; }
-    void setUseTexture(bool AuseTexture) { m_useTexture = AuseTexture; }
-
+    // Takes the colour of a coloured import too.
     void assign(const ToglMetadataInterface& Ametadata) override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
-    std::string getString() const override;
-
-private:
-    ToglColor m_color;
-    bool m_useTexture = false;
 };
 
 // A generated mesh, or a copy of any mesh, made see-through.
 class ToglMetadataGenerateTransparency
-    : public ToglMetadataFields<ToglMetadataGenerateTransparency, ToglMetadataGenerateOriginal> {
+    : public ToglMetadataTransparencyFields<ToglMetadataGenerateTransparency, ToglMetadataGenerateOriginal> {
     VX_CLASS(ToglMetadataGenerateTransparency)
 public:
-    template <class V>
-    static void fields(V& Av);
-
     explicit ToglMetadataGenerateTransparency(const std::string& Asource = {})
-        : ToglMetadataFields(Asource) {}
+        : ToglMetadataTransparencyFields(Asource) {}
 
-    static std::unique_ptr<ToglMetadataGenerateTransparency> make(const ToglMetadataInterface& Asource,
-                                                                  double Aalpha);
-
-    double alpha() const { return m_alpha; }
-    void setAlpha(double Aalpha) { m_alpha = Aalpha; }
-
+    // Takes the transparency of a see-through import too.
     void assign(const ToglMetadataInterface& Ametadata) override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
-    std::string getString() const override;
-
-private:
-    double m_alpha = 0.5;
 };
 
 // A mesh made from one 2-D polygon, which it keeps.
@@ -487,7 +438,6 @@ public:
     bool isPointIn(const TFloat2d& Apoint) const;
 
     ToglMetadataSourceInterface* getDataSource() const override;
-    std::unique_ptr<ToglMetadataInterface> clone() const override;
     std::string getString() const override;
     std::string getInfo(int32_t) const override { return getString(); }
 

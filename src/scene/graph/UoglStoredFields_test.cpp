@@ -254,5 +254,52 @@ TEST_F(oglStoredFields, PlacedAndAnimatedContentsRoundTripTheirListedFields) {
     }
 }
 
+// A record of the kinds of fields a project member lists: values left out where they equal
+// what a missing attribute reads as, and a plan point.
+struct TOmittingRecord {
+    int32_t mode = 3;
+    std::string info;
+    double height = 0;
+    TFloat2d corner{};
+
+    template <class V>
+    static void fields(V& Av) {
+        Av(&TOmittingRecord::mode,
+           TStoredField<int32_t>{.xml = "mode", .fallback = 3, .xmlOmitsFallback = true});
+        Av(&TOmittingRecord::info, TStoredField<std::string>{.xml = "info", .xmlOmitsFallback = true});
+        Av(&TOmittingRecord::height,
+           TStoredField<double>{
+               .xml = "height", .fallback = 2.5, .tolerance = 0.01, .xmlOmitsFallback = true});
+        Av(&TOmittingRecord::corner, TStoredField<TFloat2d>{.xml = "corner", .fallback = {7, 8}});
+    }
+};
+
+TEST(oglStoredFieldsOmitting, ValuesEqualToTheFallbackAreLeftOutAndReadBackAsIt) {
+    struct TRow {
+        const char* name;
+        TOmittingRecord record;
+        const char* xml;
+    };
+    const TRow rows[] = {
+        {"AllFallbacks", {3, "", 2.5, {7, 8}}, "d(corner=7; 8 )"},
+        {"HeightWithinTolerance", {3, "", 2.505, {7, 8}}, "d(corner=7; 8 )"},
+        {"EveryOtherValue", {4, "Wald", 2.6, {1.5, -2}}, "d(mode=4 info=Wald height=2.6 corner=1.5; -2 )"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TXMLTag written("d");
+        writeFieldsXML(row.record, written);
+        EXPECT_EQ(xmlText(written), row.xml);
+
+        TOmittingRecord read{0, "old", 0, {0, 0}};
+        readFieldsXML(read, written);
+        EXPECT_TRUE(equalFields(read, row.record));
+        TOmittingRecord copy;
+        assignFields(copy, read);
+        EXPECT_EQ(copy.info, read.info);
+        EXPECT_EQ(copy.corner.x, read.corner.x);
+    }
+}
+
 } // namespace
 } // namespace vx

@@ -26,6 +26,7 @@
 
 #include "core/UCRC.h"
 #include "core/UDataStream.h"
+#include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
 #include "core/UUtilsMatrix.h"
 #include "core/UXMLTag.h"
@@ -49,6 +50,8 @@ struct TStoredField {
     double tolerance = 0;
     // The attribute is written only when this holds; null writes it always.
     bool (*xmlIf)(const T&) = nullptr;
+    // The attribute is left out where the value equals the fallback (within the tolerance).
+    bool xmlOmitsFallback = false;
     TStreamForm stream = TStreamForm::Standard;
 };
 
@@ -119,6 +122,9 @@ inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<int32_t>& A
 inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<double>& Afield, double& value) {
     value = Axmltag.getParamFloat(Afield.xml, Afield.fallback);
 }
+inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TFloat2d>& Afield, TFloat2d& value) {
+    value = Axmltag.getParamFloat2d(Afield.xml, Afield.fallback);
+}
 inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TFloat3d>& Afield, TFloat3d& value) {
     value = Axmltag.getParamFloat3d(Afield.xml, Afield.fallback);
 }
@@ -147,6 +153,9 @@ inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<int32_t>& Afield
 }
 inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<double>& Afield, double Avalue) {
     Axmltag.setParamFloat(Afield.xml, Avalue);
+}
+inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TFloat2d>& Afield, const TFloat2d& Avalue) {
+    Axmltag.setParamFloat2d(Afield.xml, Avalue);
 }
 inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TFloat3d>& Afield, const TFloat3d& Avalue) {
     Axmltag.setParamFloat3d(Afield.xml, Avalue);
@@ -182,6 +191,9 @@ bool nearStored(const T& Aa, const T& Ab, double) {
 }
 inline bool nearStored(double Aa, double Ab, double Atolerance) {
     return Atolerance > 0 ? std::fabs(Aa - Ab) < Atolerance : Aa == Ab;
+}
+inline bool nearStored(const TFloat2d& Aa, const TFloat2d& Ab, double Atolerance) {
+    return nearStored(Aa.x, Ab.x, Atolerance) && nearStored(Aa.y, Ab.y, Atolerance);
 }
 inline bool nearStored(const TFloat3d& Aa, const TFloat3d& Ab, double Atolerance) {
     return nearStored(Aa.x, Ab.x, Atolerance) && nearStored(Aa.y, Ab.y, Atolerance) &&
@@ -263,8 +275,10 @@ struct TStoredWriteXML {
 
     template <class C, class T>
     void operator()(T C::*Amember, const TStoredField<T>& Afield) {
-        if (Afield.xml && (!Afield.xmlIf || Afield.xmlIf(object.*Amember)))
-            writeStoredXML(xmltag, Afield, object.*Amember);
+        const T& value = object.*Amember;
+        if (Afield.xml && (!Afield.xmlIf || Afield.xmlIf(value)) &&
+            !(Afield.xmlOmitsFallback && nearStored(value, Afield.fallback, Afield.tolerance)))
+            writeStoredXML(xmltag, Afield, value);
     }
     template <class C, class T, class S>
     void operator()(T C::*Aid, S C::*Aset, const TStoredField<T>& Afield) {
