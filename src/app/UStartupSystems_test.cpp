@@ -206,21 +206,22 @@ TEST_P(ConsoleSystemsTest, AProjectReopensAndExportsWhereItsFilesLie) {
 // comes back from an opening and a save as written, and a second opening and save in a new
 // process writes the same bytes.
 TEST_P(ConsoleSystemsTest, EveryStoredFieldOfEveryMemberReopensAsWritten) {
-    makeProject("--points 200 --width 300 --height 250 --sector 100 --cell 10 " + GetParam().options);
+    makeProject("--points 200 --width 300 --height 250 --sector 100 --cell 10 " + GetParam().options,
+                GetParam().folder);
     const std::string script = test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/systems_project.py");
     test::runCommand("/usr/bin/python3 " + script + " make " + test::shellQuote(folder()) +
                      " demo.vxpm --every-field");
 
     const std::string first = reopenAndSave("demo.vxpm", "saved.vxpm");
     EXPECT_EQ(first.find("not "), std::string::npos) << first;
-    const std::string saved = test::readFile(m_dir.file("project/saved.vxpm"));
+    const std::string saved = test::readFile(folder() + "/saved.vxpm");
     EXPECT_EQ(test::runCommand("/usr/bin/python3 " + script + " fields " +
-                               test::shellQuote(m_dir.file("project/demo.vxpm")) + " " +
-                               test::shellQuote(m_dir.file("project/saved.vxpm"))),
+                               test::shellQuote(folder() + "/demo.vxpm") + " " +
+                               test::shellQuote(folder() + "/saved.vxpm")),
               "ok\n");
     const std::string second = reopenAndSave("saved.vxpm", "saved.vxpm");
     EXPECT_EQ(second.find("not "), std::string::npos) << second;
-    EXPECT_EQ(withoutDate(test::readFile(m_dir.file("project/saved.vxpm"))), withoutDate(saved));
+    EXPECT_EQ(withoutDate(test::readFile(folder() + "/saved.vxpm")), withoutDate(saved));
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, ConsoleSystemsTest, ::testing::ValuesIn(rows()),
