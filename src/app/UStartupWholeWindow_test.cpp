@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,30 @@ protected:
     // it) and types Akeys there.
     static std::string keys(const std::string& Avariable, const std::string& Akeys) {
         return "xdotool windowfocus --sync $" + Avariable + "; sleep 0.2; xdotool key " + Akeys + "; ";
+    }
+    // Prints Alabel and the place of the window whose id is in $Avariable: left, top, width and
+    // height (there is no window manager, so a window's frame is the window).
+    static std::string printGeometry(const std::string& Avariable, const std::string& Alabel) {
+        return "xwininfo -id $" + Avariable +
+               " | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ "
+               "{y = $4} /Width/ {w = $2} /Height/ {h = $2} END {print \"" +
+               Alabel + " \" x \" \" y \" \" w \" \" h}'; ";
+    }
+    // Takes screenshots into Aimage until the map's frame shows, for a minute at most; prints
+    // "MAP" and its left, top, width and height, and leaves its centre in $mx and $my.
+    std::string printMap(const std::string& Aimage) const {
+        const std::string find = "/usr/bin/python3 -c " +
+                                 test::shellQuote("import sys\n"
+                                                  "sys.path.insert(0, sys.argv[1])\n"
+                                                  "from judge_window import find_map, read_image\n"
+                                                  "found = find_map(read_image(sys.argv[2]))\n"
+                                                  "print(*found) if found else sys.exit(1)\n") +
+                                 " " + test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project") + " " +
+                                 test::shellQuote(Aimage);
+        return "m=; i=0; while [ -z \"$m\" ] && [ $i -lt 60 ]; do import -window root " +
+               test::shellQuote(Aimage) + "; m=$(" + find +
+               " 2>/dev/null); [ -z \"$m\" ] && sleep 1; i=$((i+1)); done; echo \"MAP $m\"; "
+               "set -- $m; mx=$(($1 + $3 / 2)); my=$(($2 + $4 / 2)); ";
     }
     // Prints "CAPTION" and the main window's caption.
     static std::string printCaption() {
@@ -150,6 +175,80 @@ TEST_F(WholeWindowTest, TheExportedProjectOpensAndF5GeneratesItIntoThePreview) {
     const size_t at = output.find("SHADES ");
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_GT(std::stoi(output.substr(at + 7)), 16) << output;
+}
+
+// A window's place on the screen as printGeometry and printMap print it after Alabel.
+struct TScreenRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool contains(int Ax, int Ay) const {
+        return left <= Ax && Ax < left + width && top <= Ay && Ay < top + height;
+    }
+    bool meets(const TScreenRect& Aother) const {
+        return left < Aother.left + Aother.width && Aother.left < left + width &&
+               top < Aother.top + Aother.height && Aother.top < top + height;
+    }
+};
+
+std::optional<TScreenRect> screenRect(const std::string& Aoutput, const std::string& Alabel) {
+    const size_t at = Aoutput.find("\n" + Alabel + " ");
+    TScreenRect rect;
+    if (at == std::string::npos || !(std::istringstream(Aoutput.substr(at + Alabel.size() + 2)) >>
+                                     rect.left >> rect.top >> rect.width >> rect.height))
+        return std::nullopt;
+    return rect;
+}
+
+// F5 on a project, confirmed with Enter: the preview opens beside the main window where the
+// screen has room for it, and else where it leaves the map's centre visible, also when the
+// layout an earlier session stored puts it over the map.
+TEST_F(WholeWindowTest, ThePreviewOpensBesideTheMainWindowOrLeavesTheMapsCentreVisible) {
+    const struct {
+        const char* name;
+        const char* layout; // the stored form state, none when empty
+        bool beside;        // the screen (1024 pixels wide) has room beside the main window
+    } cases[] = {
+        {"the first start", "", false},
+        {"a narrow main window",
+         "<form name=\"vxProjectMakerForm\" left=\"0\" top=\"0\" width=\"440\" "
+         "height=\"600\" pleftwidth=\"160\"/>",
+         true},
+        {"a preview stored over the map",
+         "<form name=\"vxProjectMakerForm\" left=\"10\" top=\"10\" width=\"865\" height=\"526\"/><form "
+         "name=\"vxPMPreviewForm\" left=\"152\" top=\"19\" width=\"577\" height=\"347\"/>",
+         false},
+    };
+    makeProject(PROJECT);
+    for (const auto& c : cases) {
+        fs::remove_all(m_dir.file("config"));
+        if (*c.layout != 0) {
+            fs::create_directories(m_dir.file("config/vireo"));
+            m_dir.write("config/vireo/dlgparam.xml",
+                        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>") + c.layout +
+                            "</zvdatafile>\n");
+        }
+        const std::string output = runWindow(
+            printMap(file("main.png")) + printGeometry("w", "MAIN") +
+            // A click on the map gives the window the keys (there is no window manager).
+            "xdotool mousemove $mx $my click 1; sleep 0.3; xdotool key F5; " + waitFor("Question", "q") +
+            waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") + waitMapped("p") +
+            printGeometry("p", "PREVIEW") + "kill $pid");
+        ASSERT_NE(output.find("WINDOW"), std::string::npos) << c.name << "\n" << output;
+        const std::optional<TScreenRect> map = screenRect(output, "MAP");
+        const std::optional<TScreenRect> main = screenRect(output, "MAIN");
+        const std::optional<TScreenRect> preview = screenRect(output, "PREVIEW");
+        ASSERT_TRUE(map && main && preview) << c.name << "\n" << output;
+        EXPECT_TRUE(main->contains(map->left, map->top)) << c.name << "\n" << output;
+        EXPECT_FALSE(preview->contains(map->left + map->width / 2, map->top + map->height / 2))
+            << c.name << ": the preview hides the map's centre\n"
+            << output;
+        EXPECT_TRUE(preview->left >= 0 && preview->top >= 0 && preview->left + preview->width <= 1024 &&
+                    preview->top + preview->height <= 768)
+            << c.name << ": the preview leaves the screen\n"
+            << output;
+        if (c.beside)
+            EXPECT_FALSE(preview->meets(*main)) << c.name << ": the preview covers the main window\n"
+                                                << output;
+    }
 }
 
 // A close request from outside (no window manager: python3-xlib sends WM_DELETE_WINDOW) on an
