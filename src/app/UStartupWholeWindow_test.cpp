@@ -56,10 +56,11 @@ protected:
         return "i=0; while [ $i -lt 600 ] && ! xwininfo -id $" + Avariable +
                " 2>/dev/null | grep -q IsViewable; do sleep 0.1; i=$((i+1)); done; ";
     }
-    // Waits up to a minute until the window whose id is in $Avariable is gone.
+    // Waits up to a minute until the window whose id is in $Avariable is gone from the screen
+    // (a dialog may outlive its run while its caller asks the next question).
     static std::string waitGone(const std::string& Avariable) {
         return "i=0; while [ $i -lt 600 ] && xwininfo -id $" + Avariable +
-               " >/dev/null 2>&1; do sleep 0.1; i=$((i+1)); done; ";
+               " 2>/dev/null | grep -q IsViewable; do sleep 0.1; i=$((i+1)); done; ";
     }
     // Gives the window whose id is in $Avariable the keys (there is no window manager to do
     // it) and types Akeys there.
@@ -357,54 +358,123 @@ TEST_F(WholeWindowTest, AMissingHeightPointFileAndADamagedProjectKeepTheUsersWor
     EXPECT_NE(output.find("[ demo.vxpm ]"), std::string::npos) << "the open project stays\n" << output;
 }
 
-// Insert › Height points and Insert › Pictures, from the keyboard: the default transformation
-// confirmed with Enter, then the new-source dialog's format, its browse button and the file
-// dialog with a typed name, and the pictures' file dialog; saved with Ctrl+S, the project file
-// holds the new source and the picture.
+// Every Insert command from the keyboard, in turn: the default transformation confirmed with
+// Enter, the new-member dialog's format chosen with the arrow keys, its browse button and the
+// file dialog with a typed name (the pictures go to the file dialog at once), and what the
+// kind asks after OK confirmed with Enter. The map shows each member over its own rectangle
+// (judged on screenshots before and after it), and saved with Ctrl+S the project file holds
+// each with the file chosen. First a real right click on a tree entry, pressed and released:
+// its menu stays open until Escape.
 TEST_F(WholeWindowTest, TheInsertCommandsReachTheirFileDialogsAndAddWhatWasChosen) {
+    const struct {
+        const char* kind;    // the map judge's kind, none where the map shows nothing new
+        const char* keys;    // the menu entry's shortcut
+        const char* dialog;  // the new-member dialog's caption; none for the file dialog at once
+        int downs;           // arrow keys down to the format in the dialog's list
+        int browse;          // the browse button's distance from the dialog's right edge
+        const char* file;    // the file chosen in the file dialog
+        const char* after;   // the caption of the question after OK, answered with Enter
+        const char* members; // XPath of the project's members of the kind
+    } cases[] = {
+        {"", "shift+F1", "New height points", 1, 30, "more.xyz", "", "//container[@name='vertices']/d"},
+        {"picture", "shift+F2", "", 0, 0, "ortho.png", "", "//container[@name='pictures']/d"},
+        {"outline", "shift+F5", "New outline area", 1, 52, "outline.txt", "Outline area outline.txt",
+         "//container[@name='areas']/d"},
+        {"trees", "shift+F6", "New trees", 1, 30, "trees.xyht", "New tree group",
+         "//container[@name='treesgroups']/d/container[@name='trees']/d"},
+        {"buildings", "shift+F7", "New buildings", 3, 30, "city.gml", "",
+         "//container[@name='buildingsgroups']//*"},
+        {"landuse", "shift+F10", "New environment", 3, 30, "landuse.shp", "",
+         "//container[@name='environments']//*"},
+    };
     makeProject(PROJECT);
     fs::copy_file(file("demo.xyz"), file("more.xyz"));
     // A picture over the points, placed by its world file.
     test::runCommand("convert -size 100x50 xc:'#3c8c3c' " + test::shellQuote(file("ortho.png")));
     m_dir.write("project/ortho.pgw", "5\n0\n0\n-5\n500002.5\n5400247.5\n");
-    const std::string click = "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; ";
+    const std::string members =
+        "/usr/bin/python3 " + test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/insert_members.py") +
+        " ";
+    test::runCommand(members + "make " + test::shellQuote(file("")));
     const std::string transformation =
         waitFor("Default transformation", "t") + waitMapped("t") + keys("t", "Return") + waitGone("t");
-    const std::string chooseFile = [](const std::string& Aname) {
-        return "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " + Aname +
+    const auto downs = [](int Acount) {
+        std::string pressed;
+        for (int i = 0; i < Acount; ++i)
+            pressed += " Down";
+        return pressed;
+    };
+    const auto chooseFile = [](const std::string& Aname) {
+        return waitMapped("o") + "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " + Aname +
                "; xdotool key Return; " + waitGone("o");
-    }(test::shellQuote(file("more.xyz")));
+    };
     // First a real right click on the source's entry, pressed and released: its menu stays
     // open until Escape.
-    const std::string menu =
+    std::string script =
         "xdotool mousemove --window $w 110 158; sleep 0.3; import -window root " +
         test::shellQuote(file("before.png")) +
         "; xdotool mousedown 3; sleep 0.3; xdotool mouseup 3; sleep 0.5; import -window root " +
         test::shellQuote(file("menu.png")) + "; xdotool key Escape; sleep 0.5; import -window root " +
-        test::shellQuote(file("closed.png")) + "; ";
-    const std::string output = runWindow(
-        menu + click + "xdotool key shift+F1; " + transformation + waitFor("New height points", "n") +
-        waitMapped("n") + keys("n", "Down") +
-        // The browse button at the right end of the file field, below the format list.
-        "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - 30)) 99 "
-        "click 1; " +
-        waitFor("Open", "o") + "[ -n \"$o\" ] && echo BROWSED; " + waitMapped("o") + chooseFile +
-        keys("n", "Return") + waitGone("n") + "xdotool windowfocus --sync $w; " + click +
-        "xdotool key shift+F2; " + transformation + waitFor("Open", "o") +
-        "[ -n \"$o\" ] && echo PICTURES; " + waitMapped("o") +
-        "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " +
-        test::shellQuote(file("ortho.png")) + "; xdotool key Return; " + waitGone("o") +
-        "sleep 1; xdotool windowfocus --sync $w; " + click + "xdotool key ctrl+s; sleep 2; kill $pid");
+        test::shellQuote(file("closed.png")) + "; import -window root " +
+        test::shellQuote(file("shown.png")) + "; ";
+    for (const auto& c : cases) {
+        const std::string shot = test::shellQuote(file(std::string(c.keys) + ".png"));
+        script += keys("w", c.keys) + transformation;
+        if (*c.dialog != 0) {
+            script +=
+                waitFor(c.dialog, "n") + waitMapped("n") + keys("n", downs(c.downs)) +
+                // The browse button at the right end of the file field, below the format list.
+                "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - " +
+                std::to_string(c.browse) + ")) 99 click 1; ";
+        }
+        script += waitFor("Open", "o") + "[ -n \"$o\" ] && echo 'REACHED " + c.keys + "'; " +
+                  chooseFile(test::shellQuote(file(c.file)));
+        if (*c.dialog != 0)
+            script += keys("n", "Return") + waitGone("n");
+        if (*c.after != 0)
+            script += waitFor(c.after, "a") + waitMapped("a") + keys("a", "Return") + waitGone("a");
+        // Screenshots until the map shows the new member, for half a minute at most.
+        if (*c.kind != 0)
+            script += "i=0; while [ $i -lt 30 ]; do sleep 1; import -window root " + shot + "; v=$(" +
+                      members + "judge " + test::shellQuote(file("")) + " " + c.kind + " " +
+                      test::shellQuote(file("shown.png")) + " " + shot +
+                      ") && break; "
+                      "i=$((i+1)); done; echo \"JUDGED $v\"; cp " +
+                      shot + " " + test::shellQuote(file("shown.png")) + "; ";
+    }
+    // Saved with Ctrl+S: the file is polled until it holds the last member.
+    script += keys("w", "ctrl+s") + "i=0; while [ $i -lt 600 ] && ! grep -q landuse.shp " +
+              test::shellQuote(file("demo.vxpm")) + "; do sleep 0.1; i=$((i+1)); done; kill $pid";
+    const std::string output = runWindow(script);
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
-    EXPECT_NE(output.find("BROWSED"), std::string::npos) << output;
-    EXPECT_NE(output.find("PICTURES"), std::string::npos) << output;
     const std::string project = test::shellQuote(file("demo.vxpm"));
-    EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//container[@name=\"vertices\"]/d)' " + project),
-              "2\n")
-        << output;
-    EXPECT_EQ(
-        test::runCommand("xmllint --xpath 'string(//container[@name=\"vertices\"]/d[2]/@name)' " + project),
-        "more.xyz\n");
+    for (const auto& c : cases) {
+        EXPECT_NE(output.find(std::string("REACHED ") + c.keys), std::string::npos)
+            << c.keys << ": no file dialog\n"
+            << output;
+        // The member of the kind named after the file chosen.
+        const std::string named = test::runCommand(
+            "xmllint --xpath " +
+            test::shellQuote("count(" + std::string(c.members) + "[contains(@name, '" + c.file + "')])") +
+            " " + project + " 2>&1");
+        EXPECT_EQ(named, "1\n") << c.keys << " adds " << c.file << "\n" << test::readFile(file("demo.vxpm"));
+        if (*c.kind == 0)
+            continue;
+        const size_t judged = output.find(std::string("JUDGED ") + c.kind + ":");
+        ASSERT_NE(judged, std::string::npos) << output;
+        const std::string verdict = output.substr(judged, output.find('\n', judged) - judged);
+        EXPECT_EQ(verdict.substr(verdict.size() - 3), " ok") << verdict;
+    }
+    // The judge tells a member drawn elsewhere: the screenshots around the trees show neither the
+    // outline area nor the land use appearing.
+    for (const char* other : {"outline", "landuse"}) {
+        int exit = -1;
+        const std::string wrong = test::runCommand(members + "judge " + test::shellQuote(file("")) + " " +
+                                                       other + " " + test::shellQuote(file("shift+F5.png")) +
+                                                       " " + test::shellQuote(file("shift+F6.png")) + " 2>&1",
+                                                   &exit);
+        EXPECT_EQ(exit, 1) << other << "\n" << wrong;
+    }
     // Below and right of the click the menu shows after the release, and Escape takes it away.
     const std::string changed =
         "def region(p):\n"
@@ -418,8 +488,6 @@ TEST_F(WholeWindowTest, TheInsertCommandsReachTheirFileDialogsAndAddWhatWasChose
     std::istringstream(differences) >> open >> closed;
     EXPECT_GT(open, 500) << "the menu stays open after the release: " << differences;
     EXPECT_GT(closed, 500) << "Escape takes it away: " << differences;
-    EXPECT_NE(test::readFile(file("demo.vxpm")).find("ortho.png"), std::string::npos)
-        << test::readFile(file("demo.vxpm"));
 }
 
 } // namespace
