@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,15 +56,40 @@ protected:
         return "i=0; while [ $i -lt 600 ] && ! xwininfo -id $" + Avariable +
                " 2>/dev/null | grep -q IsViewable; do sleep 0.1; i=$((i+1)); done; ";
     }
-    // Waits up to a minute until the window whose id is in $Avariable is gone.
+    // Waits up to a minute until the window whose id is in $Avariable is gone from the screen
+    // (a dialog may outlive its run while its caller asks the next question).
     static std::string waitGone(const std::string& Avariable) {
         return "i=0; while [ $i -lt 600 ] && xwininfo -id $" + Avariable +
-               " >/dev/null 2>&1; do sleep 0.1; i=$((i+1)); done; ";
+               " 2>/dev/null | grep -q IsViewable; do sleep 0.1; i=$((i+1)); done; ";
     }
     // Gives the window whose id is in $Avariable the keys (there is no window manager to do
     // it) and types Akeys there.
     static std::string keys(const std::string& Avariable, const std::string& Akeys) {
         return "xdotool windowfocus --sync $" + Avariable + "; sleep 0.2; xdotool key " + Akeys + "; ";
+    }
+    // Prints Alabel and the place of the window whose id is in $Avariable: left, top, width and
+    // height (there is no window manager, so a window's frame is the window).
+    static std::string printGeometry(const std::string& Avariable, const std::string& Alabel) {
+        return "xwininfo -id $" + Avariable +
+               " | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ "
+               "{y = $4} /Width/ {w = $2} /Height/ {h = $2} END {print \"" +
+               Alabel + " \" x \" \" y \" \" w \" \" h}'; ";
+    }
+    // Takes screenshots into Aimage until the map's frame shows, for a minute at most; prints
+    // "MAP" and its left, top, width and height, and leaves its centre in $mx and $my.
+    std::string printMap(const std::string& Aimage) const {
+        const std::string find = "/usr/bin/python3 -c " +
+                                 test::shellQuote("import sys\n"
+                                                  "sys.path.insert(0, sys.argv[1])\n"
+                                                  "from judge_window import find_map, read_image\n"
+                                                  "found = find_map(read_image(sys.argv[2]))\n"
+                                                  "print(*found) if found else sys.exit(1)\n") +
+                                 " " + test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project") + " " +
+                                 test::shellQuote(Aimage);
+        return "m=; i=0; while [ -z \"$m\" ] && [ $i -lt 60 ]; do import -window root " +
+               test::shellQuote(Aimage) + "; m=$(" + find +
+               " 2>/dev/null); [ -z \"$m\" ] && sleep 1; i=$((i+1)); done; echo \"MAP $m\"; "
+               "set -- $m; mx=$(($1 + $3 / 2)); my=$(($2 + $4 / 2)); ";
     }
     // Prints "CAPTION" and the main window's caption.
     static std::string printCaption() {
@@ -150,6 +176,80 @@ TEST_F(WholeWindowTest, TheExportedProjectOpensAndF5GeneratesItIntoThePreview) {
     const size_t at = output.find("SHADES ");
     ASSERT_NE(at, std::string::npos) << output;
     EXPECT_GT(std::stoi(output.substr(at + 7)), 16) << output;
+}
+
+// A window's place on the screen as printGeometry and printMap print it after Alabel.
+struct TScreenRect {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool contains(int Ax, int Ay) const {
+        return left <= Ax && Ax < left + width && top <= Ay && Ay < top + height;
+    }
+    bool meets(const TScreenRect& Aother) const {
+        return left < Aother.left + Aother.width && Aother.left < left + width &&
+               top < Aother.top + Aother.height && Aother.top < top + height;
+    }
+};
+
+std::optional<TScreenRect> screenRect(const std::string& Aoutput, const std::string& Alabel) {
+    const size_t at = Aoutput.find("\n" + Alabel + " ");
+    TScreenRect rect;
+    if (at == std::string::npos || !(std::istringstream(Aoutput.substr(at + Alabel.size() + 2)) >>
+                                     rect.left >> rect.top >> rect.width >> rect.height))
+        return std::nullopt;
+    return rect;
+}
+
+// F5 on a project, confirmed with Enter: the preview opens beside the main window where the
+// screen has room for it, and else where it leaves the map's centre visible, also when the
+// layout an earlier session stored puts it over the map.
+TEST_F(WholeWindowTest, ThePreviewOpensBesideTheMainWindowOrLeavesTheMapsCentreVisible) {
+    const struct {
+        const char* name;
+        const char* layout; // the stored form state, none when empty
+        bool beside;        // the screen (1024 pixels wide) has room beside the main window
+    } cases[] = {
+        {"the first start", "", false},
+        {"a narrow main window",
+         "<form name=\"vxProjectMakerForm\" left=\"0\" top=\"0\" width=\"440\" "
+         "height=\"600\" pleftwidth=\"160\"/>",
+         true},
+        {"a preview stored over the map",
+         "<form name=\"vxProjectMakerForm\" left=\"10\" top=\"10\" width=\"865\" height=\"526\"/><form "
+         "name=\"vxPMPreviewForm\" left=\"152\" top=\"19\" width=\"577\" height=\"347\"/>",
+         false},
+    };
+    makeProject(PROJECT);
+    for (const auto& c : cases) {
+        fs::remove_all(m_dir.file("config"));
+        if (*c.layout != 0) {
+            fs::create_directories(m_dir.file("config/vireo"));
+            m_dir.write("config/vireo/dlgparam.xml",
+                        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>") + c.layout +
+                            "</zvdatafile>\n");
+        }
+        const std::string output = runWindow(
+            printMap(file("main.png")) + printGeometry("w", "MAIN") +
+            // A click on the map gives the window the keys (there is no window manager).
+            "xdotool mousemove $mx $my click 1; sleep 0.3; xdotool key F5; " + waitFor("Question", "q") +
+            waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") + waitMapped("p") +
+            printGeometry("p", "PREVIEW") + "kill $pid");
+        ASSERT_NE(output.find("WINDOW"), std::string::npos) << c.name << "\n" << output;
+        const std::optional<TScreenRect> map = screenRect(output, "MAP");
+        const std::optional<TScreenRect> main = screenRect(output, "MAIN");
+        const std::optional<TScreenRect> preview = screenRect(output, "PREVIEW");
+        ASSERT_TRUE(map && main && preview) << c.name << "\n" << output;
+        EXPECT_TRUE(main->contains(map->left, map->top)) << c.name << "\n" << output;
+        EXPECT_FALSE(preview->contains(map->left + map->width / 2, map->top + map->height / 2))
+            << c.name << ": the preview hides the map's centre\n"
+            << output;
+        EXPECT_TRUE(preview->left >= 0 && preview->top >= 0 && preview->left + preview->width <= 1024 &&
+                    preview->top + preview->height <= 768)
+            << c.name << ": the preview leaves the screen\n"
+            << output;
+        if (c.beside)
+            EXPECT_FALSE(preview->meets(*main)) << c.name << ": the preview covers the main window\n"
+                                                << output;
+    }
 }
 
 // A close request from outside (no window manager: python3-xlib sends WM_DELETE_WINDOW) on an
@@ -258,54 +358,123 @@ TEST_F(WholeWindowTest, AMissingHeightPointFileAndADamagedProjectKeepTheUsersWor
     EXPECT_NE(output.find("[ demo.vxpm ]"), std::string::npos) << "the open project stays\n" << output;
 }
 
-// Insert › Height points and Insert › Pictures, from the keyboard: the default transformation
-// confirmed with Enter, then the new-source dialog's format, its browse button and the file
-// dialog with a typed name, and the pictures' file dialog; saved with Ctrl+S, the project file
-// holds the new source and the picture.
+// Every Insert command from the keyboard, in turn: the default transformation confirmed with
+// Enter, the new-member dialog's format chosen with the arrow keys, its browse button and the
+// file dialog with a typed name (the pictures go to the file dialog at once), and what the
+// kind asks after OK confirmed with Enter. The map shows each member over its own rectangle
+// (judged on screenshots before and after it), and saved with Ctrl+S the project file holds
+// each with the file chosen. First a real right click on a tree entry, pressed and released:
+// its menu stays open until Escape.
 TEST_F(WholeWindowTest, TheInsertCommandsReachTheirFileDialogsAndAddWhatWasChosen) {
+    const struct {
+        const char* kind;    // the map judge's kind, none where the map shows nothing new
+        const char* keys;    // the menu entry's shortcut
+        const char* dialog;  // the new-member dialog's caption; none for the file dialog at once
+        int downs;           // arrow keys down to the format in the dialog's list
+        int browse;          // the browse button's distance from the dialog's right edge
+        const char* file;    // the file chosen in the file dialog
+        const char* after;   // the caption of the question after OK, answered with Enter
+        const char* members; // XPath of the project's members of the kind
+    } cases[] = {
+        {"", "shift+F1", "New height points", 1, 30, "more.xyz", "", "//container[@name='vertices']/d"},
+        {"picture", "shift+F2", "", 0, 0, "ortho.png", "", "//container[@name='pictures']/d"},
+        {"outline", "shift+F5", "New outline area", 1, 52, "outline.txt", "Outline area outline.txt",
+         "//container[@name='areas']/d"},
+        {"trees", "shift+F6", "New trees", 1, 30, "trees.xyht", "New tree group",
+         "//container[@name='treesgroups']/d/container[@name='trees']/d"},
+        {"buildings", "shift+F7", "New buildings", 3, 30, "city.gml", "",
+         "//container[@name='buildingsgroups']//*"},
+        {"landuse", "shift+F10", "New environment", 3, 30, "landuse.shp", "",
+         "//container[@name='environments']//*"},
+    };
     makeProject(PROJECT);
     fs::copy_file(file("demo.xyz"), file("more.xyz"));
     // A picture over the points, placed by its world file.
     test::runCommand("convert -size 100x50 xc:'#3c8c3c' " + test::shellQuote(file("ortho.png")));
     m_dir.write("project/ortho.pgw", "5\n0\n0\n-5\n500002.5\n5400247.5\n");
-    const std::string click = "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; ";
+    const std::string members =
+        "/usr/bin/python3 " + test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/insert_members.py") +
+        " ";
+    test::runCommand(members + "make " + test::shellQuote(file("")));
     const std::string transformation =
         waitFor("Default transformation", "t") + waitMapped("t") + keys("t", "Return") + waitGone("t");
-    const std::string chooseFile = [](const std::string& Aname) {
-        return "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " + Aname +
+    const auto downs = [](int Acount) {
+        std::string pressed;
+        for (int i = 0; i < Acount; ++i)
+            pressed += " Down";
+        return pressed;
+    };
+    const auto chooseFile = [](const std::string& Aname) {
+        return waitMapped("o") + "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " + Aname +
                "; xdotool key Return; " + waitGone("o");
-    }(test::shellQuote(file("more.xyz")));
+    };
     // First a real right click on the source's entry, pressed and released: its menu stays
     // open until Escape.
-    const std::string menu =
+    std::string script =
         "xdotool mousemove --window $w 110 158; sleep 0.3; import -window root " +
         test::shellQuote(file("before.png")) +
         "; xdotool mousedown 3; sleep 0.3; xdotool mouseup 3; sleep 0.5; import -window root " +
         test::shellQuote(file("menu.png")) + "; xdotool key Escape; sleep 0.5; import -window root " +
-        test::shellQuote(file("closed.png")) + "; ";
-    const std::string output = runWindow(
-        menu + click + "xdotool key shift+F1; " + transformation + waitFor("New height points", "n") +
-        waitMapped("n") + keys("n", "Down") +
-        // The browse button at the right end of the file field, below the format list.
-        "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - 30)) 99 "
-        "click 1; " +
-        waitFor("Open", "o") + "[ -n \"$o\" ] && echo BROWSED; " + waitMapped("o") + chooseFile +
-        keys("n", "Return") + waitGone("n") + "xdotool windowfocus --sync $w; " + click +
-        "xdotool key shift+F2; " + transformation + waitFor("Open", "o") +
-        "[ -n \"$o\" ] && echo PICTURES; " + waitMapped("o") +
-        "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " +
-        test::shellQuote(file("ortho.png")) + "; xdotool key Return; " + waitGone("o") +
-        "sleep 1; xdotool windowfocus --sync $w; " + click + "xdotool key ctrl+s; sleep 2; kill $pid");
+        test::shellQuote(file("closed.png")) + "; import -window root " +
+        test::shellQuote(file("shown.png")) + "; ";
+    for (const auto& c : cases) {
+        const std::string shot = test::shellQuote(file(std::string(c.keys) + ".png"));
+        script += keys("w", c.keys) + transformation;
+        if (*c.dialog != 0) {
+            script +=
+                waitFor(c.dialog, "n") + waitMapped("n") + keys("n", downs(c.downs)) +
+                // The browse button at the right end of the file field, below the format list.
+                "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - " +
+                std::to_string(c.browse) + ")) 99 click 1; ";
+        }
+        script += waitFor("Open", "o") + "[ -n \"$o\" ] && echo 'REACHED " + c.keys + "'; " +
+                  chooseFile(test::shellQuote(file(c.file)));
+        if (*c.dialog != 0)
+            script += keys("n", "Return") + waitGone("n");
+        if (*c.after != 0)
+            script += waitFor(c.after, "a") + waitMapped("a") + keys("a", "Return") + waitGone("a");
+        // Screenshots until the map shows the new member, for half a minute at most.
+        if (*c.kind != 0)
+            script += "i=0; while [ $i -lt 30 ]; do sleep 1; import -window root " + shot + "; v=$(" +
+                      members + "judge " + test::shellQuote(file("")) + " " + c.kind + " " +
+                      test::shellQuote(file("shown.png")) + " " + shot +
+                      ") && break; "
+                      "i=$((i+1)); done; echo \"JUDGED $v\"; cp " +
+                      shot + " " + test::shellQuote(file("shown.png")) + "; ";
+    }
+    // Saved with Ctrl+S: the file is polled until it holds the last member.
+    script += keys("w", "ctrl+s") + "i=0; while [ $i -lt 600 ] && ! grep -q landuse.shp " +
+              test::shellQuote(file("demo.vxpm")) + "; do sleep 0.1; i=$((i+1)); done; kill $pid";
+    const std::string output = runWindow(script);
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
-    EXPECT_NE(output.find("BROWSED"), std::string::npos) << output;
-    EXPECT_NE(output.find("PICTURES"), std::string::npos) << output;
     const std::string project = test::shellQuote(file("demo.vxpm"));
-    EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//container[@name=\"vertices\"]/d)' " + project),
-              "2\n")
-        << output;
-    EXPECT_EQ(
-        test::runCommand("xmllint --xpath 'string(//container[@name=\"vertices\"]/d[2]/@name)' " + project),
-        "more.xyz\n");
+    for (const auto& c : cases) {
+        EXPECT_NE(output.find(std::string("REACHED ") + c.keys), std::string::npos)
+            << c.keys << ": no file dialog\n"
+            << output;
+        // The member of the kind named after the file chosen.
+        const std::string named = test::runCommand(
+            "xmllint --xpath " +
+            test::shellQuote("count(" + std::string(c.members) + "[contains(@name, '" + c.file + "')])") +
+            " " + project + " 2>&1");
+        EXPECT_EQ(named, "1\n") << c.keys << " adds " << c.file << "\n" << test::readFile(file("demo.vxpm"));
+        if (*c.kind == 0)
+            continue;
+        const size_t judged = output.find(std::string("JUDGED ") + c.kind + ":");
+        ASSERT_NE(judged, std::string::npos) << output;
+        const std::string verdict = output.substr(judged, output.find('\n', judged) - judged);
+        EXPECT_EQ(verdict.substr(verdict.size() - 3), " ok") << verdict;
+    }
+    // The judge tells a member drawn elsewhere: the screenshots around the trees show neither the
+    // outline area nor the land use appearing.
+    for (const char* other : {"outline", "landuse"}) {
+        int exit = -1;
+        const std::string wrong = test::runCommand(members + "judge " + test::shellQuote(file("")) + " " +
+                                                       other + " " + test::shellQuote(file("shift+F5.png")) +
+                                                       " " + test::shellQuote(file("shift+F6.png")) + " 2>&1",
+                                                   &exit);
+        EXPECT_EQ(exit, 1) << other << "\n" << wrong;
+    }
     // Below and right of the click the menu shows after the release, and Escape takes it away.
     const std::string changed =
         "def region(p):\n"
@@ -319,8 +488,6 @@ TEST_F(WholeWindowTest, TheInsertCommandsReachTheirFileDialogsAndAddWhatWasChose
     std::istringstream(differences) >> open >> closed;
     EXPECT_GT(open, 500) << "the menu stays open after the release: " << differences;
     EXPECT_GT(closed, 500) << "Escape takes it away: " << differences;
-    EXPECT_NE(test::readFile(file("demo.vxpm")).find("ortho.png"), std::string::npos)
-        << test::readFile(file("demo.vxpm"));
 }
 
 } // namespace

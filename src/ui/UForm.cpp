@@ -418,6 +418,10 @@ void TForm_::keyPressEvent(QKeyEvent* Aevent) {
         done(0);
         return;
     }
+    // Enter that an edit left to its form presses the default button, as it does from any
+    // other control.
+    if (shortCutOfKeyEvent(*Aevent) == 0x0D && dispatchShortCut(this, 0x0D))
+        return;
     QWidget::keyPressEvent(Aevent);
 }
 

@@ -188,6 +188,23 @@ TEST_F(MessageDialogTest, ModalRunEndsByButtonOrEscape) {
         [&] { accepted = inputQueryDialog(nullptr, "Name", "Sector name", value); });
     EXPECT_FALSE(accepted);
     EXPECT_EQ(value, "");
+
+    // Enter in the edit, which the edit leaves to its form, presses the default button: OK with
+    // the typed text.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        value = "Tree group 1";
+        accepted = false;
+        answerModal<TInputDlgForm>(
+            [key](TInputDlgForm& Ainput) {
+                Ainput.edit()->Edit->setText("Allee");
+                QKeyEvent enter(QEvent::KeyPress, key,
+                                key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+                QApplication::sendEvent(Ainput.edit()->Edit, &enter);
+            },
+            [&] { accepted = inputQueryDialog(nullptr, "Name", "Group name", value); });
+        EXPECT_TRUE(accepted) << key;
+        EXPECT_EQ(value, "Allee") << key;
+    }
 }
 
 TEST_F(MessageDialogTest, InputDialogIsAtLeast250WideAndSizedToItsPrompt) {

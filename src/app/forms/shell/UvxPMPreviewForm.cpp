@@ -1,5 +1,7 @@
 #include "app/forms/shell/UvxPMPreviewForm.h"
 
+#include "app/forms/map/UvxPMPainterControl.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
 #include "buildings_trees/buildings/UvxPMBuildingInterface.h"
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGenerate.h"
@@ -36,7 +38,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 namespace vx {
 
@@ -70,7 +76,7 @@ TvxPMPreviewForm::TvxPMPreviewForm(QWidget* Aowner)
     m_inifile = application().userDataFolder + "dlgparam.xml";
     setWindowTitle("IDS_FvxPMPV_C");
     BorderIcons = biSystemMenu;
-    move(152, 19);
+    move(PREVIEW_DESIGNED_POSITION);
     resize(apGetDPIScaled(577), apGetDPIScaled(347));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -125,7 +131,7 @@ TvxPMPreviewForm::TvxPMPreviewForm(QWidget* Aowner)
     if (auto* root = dynamic_cast<ToglSceneNode*>(m_scene->scene()))
         root->getNode()->addObjectStaticIdent(std::move(axes));
 
-    iniFormAction(INI_LOAD, STATE_FLAGS);
+    placeBeside(Aowner, iniFormAction(INI_LOAD, STATE_FLAGS));
     if (TResourceWriterManager* output = projectOutput()) {
         TReadGuard guard(*vxPMProject);
         output->initResources();
@@ -147,6 +153,24 @@ TvxPMPreviewForm::~TvxPMPreviewForm() {
         TReadGuard guard(*vxPMProject);
         output->deinitResources();
     }
+}
+
+void TvxPMPreviewForm::placeBeside(QWidget* Aowner, bool Astored) {
+    QWidget* window = Aowner ? Aowner->window() : nullptr;
+    if (window == nullptr || !window->isVisible() || window->screen() == nullptr)
+        return;
+    const QRect owner = window->frameGeometry();
+    QPoint keep = owner.center();
+    if (auto* main = dynamic_cast<TvxProjectMakerForm*>(window); main && main->painter())
+        keep = main->painter()->mapToGlobal(main->painter()->rect().center());
+    // The window manager frames this window as it frames its owner.
+    const QSize frame = size() + owner.size() - window->size();
+    // A place the user chose is kept unless it hides what the user watches.
+    if (Astored && !QRect(pos(), frame).contains(keep))
+        return;
+    // Polished later, a window standing at (0, 0) would be centred over its owner.
+    ensurePolished();
+    move(previewPlace(window->screen()->availableGeometry(), owner, keep, frame));
 }
 
 ToglOrbitCamera* TvxPMPreviewForm::camera() const {
@@ -311,6 +335,31 @@ bool TvxPMPreviewForm::eventFilter(QObject* Awatched, QEvent* Aevent) {
     if (Awatched == m_panel && Aevent->type() == QEvent::MouseButtonDblClick)
         frmPanic();
     return TFormIni::eventFilter(Awatched, Aevent);
+}
+
+QPoint previewPlace(const QRect& Awork, const QRect& Aowner, QPoint Akeep, QSize Asize) {
+    const int32_t rightRoom = Awork.right() - Aowner.right();
+    const int32_t leftRoom = Aowner.left() - Awork.left();
+    if (std::max(rightRoom, leftRoom) >= Asize.width()) {
+        const int32_t top =
+            std::clamp(Aowner.top(), Awork.top(), std::max(Awork.top(), Awork.bottom() + 1 - Asize.height()));
+        return rightRoom >= leftRoom ? QPoint(Aowner.right() + 1, top)
+                                     : QPoint(Aowner.left() - Asize.width(), top);
+    }
+    const int32_t left = Awork.left(), right = Awork.right() + 1 - Asize.width();
+    const int32_t top = Awork.top(), bottom = Awork.bottom() + 1 - Asize.height();
+    std::array<QRect, 4> corners{QRect(QPoint(left, top), Asize), QRect(QPoint(right, top), Asize),
+                                 QRect(QPoint(left, bottom), Asize), QRect(QPoint(right, bottom), Asize)};
+    const auto distance = [Akeep](const QRect& Arect) {
+        const QPoint d = Arect.center() - Akeep;
+        return int64_t{d.x()} * d.x() + int64_t{d.y()} * d.y();
+    };
+    std::sort(corners.begin(), corners.end(),
+              [&](const QRect& Aa, const QRect& Ab) { return distance(Aa) > distance(Ab); });
+    for (const QRect& corner : corners)
+        if (Awork.contains(corner) && !corner.contains(Akeep))
+            return corner.topLeft();
+    return PREVIEW_DESIGNED_POSITION;
 }
 
 void registerBuildingsPreview() {

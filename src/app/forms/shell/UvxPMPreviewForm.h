@@ -8,6 +8,10 @@
 #include "platform/Guid.h"
 #include "ui/UFormIni.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,6 +96,9 @@ protected:
     bool eventFilter(QObject* Awatched, QEvent* Aevent) override;
 
 private:
+    // Moves the window beside its owner's window by previewPlace, unless the position it
+    // loaded (Astored) leaves the owner's map centre visible.
+    void placeBeside(QWidget* Aowner, bool Astored);
     // Appends what Agenerate makes with a building generator on the scene's registry to
     // "Buildings" when it holds data.
     void addBuildingsNode(
@@ -103,6 +110,16 @@ private:
     std::unique_ptr<ToglScene> m_scene;
     ToglVPControlSingleCam* m_panel = nullptr;
 };
+
+// The position designed for the preview, where nothing better is found.
+inline constexpr QPoint PREVIEW_DESIGNED_POSITION{152, 19};
+
+// Where a preview window of Asize (its frame) opens on the work area Awork so that it hides as
+// little as it can of the window Aowner (its frame), whose point Akeep the user watches (the
+// map's centre): beside Aowner, on the side with more free room, when it fits there; else in
+// the corner of the work area farthest from Akeep that leaves Akeep visible; else at the
+// designed position.
+QPoint previewPlace(const QRect& Awork, const QRect& Aowner, QPoint Akeep, QSize Asize);
 
 // Makes the building dialogs' preview button open this window for a group, a list or a
 // single building, as the kind of what they hand over says.

@@ -297,5 +297,57 @@ TEST_F(PreviewForm, TheBuildingsHookOpensThePreview) {
     EXPECT_FALSE(showBuildingsPreview(nullptr, nullptr));
 }
 
+// Where the preview opens: beside its owner on the roomier side, else in the corner farthest
+// from the point the user watches that leaves it visible, else at the designed position.
+TEST(PreviewPlace, BesideTheOwnerElseInACornerThatLeavesTheMapCentreVisible) {
+    const QRect full(0, 0, 1920, 1080);
+    const QRect small(0, 0, 1024, 768);
+    const struct {
+        const char* name;
+        QRect work;
+        QRect owner;
+        QPoint keep;
+        QSize size;
+        QPoint expected;
+    } cases[] = {
+        {"room on the right only", full, {0, 0, 800, 700}, {500, 350}, {600, 400}, {800, 0}},
+        {"room on the left only", full, {1100, 100, 800, 700}, {1500, 450}, {600, 400}, {500, 100}},
+        {"more room on the left", full, {700, 50, 600, 600}, {1000, 350}, {600, 400}, {100, 50}},
+        {"kept inside the work area's height", full, {0, 900, 800, 180}, {400, 990}, {600, 400}, {800, 680}},
+        {"on a second screen",
+         {1920, 0, 1280, 1024},
+         {1920, 0, 600, 500},
+         {2220, 250},
+         {577, 347},
+         {2520, 0}},
+        {"no room beside: the farthest corner", small, {0, 0, 1000, 740}, {630, 370}, {577, 347}, {0, 421}},
+        {"the farthest corner of a centre above", small, {0, 0, 1000, 740}, {630, 200}, {577, 347}, {0, 421}},
+        {"the farthest corner of a centre to the left",
+         small,
+         {0, 0, 1000, 740},
+         {300, 600},
+         {577, 347},
+         {447, 0}},
+        {"every corner covers the centre",
+         {0, 0, 700, 400},
+         {0, 0, 700, 400},
+         {350, 200},
+         {600, 350},
+         PREVIEW_DESIGNED_POSITION},
+        {"larger than the work area",
+         {0, 0, 500, 300},
+         {0, 0, 500, 300},
+         {250, 150},
+         {577, 347},
+         PREVIEW_DESIGNED_POSITION},
+    };
+    for (const auto& c : cases) {
+        const QPoint at = previewPlace(c.work, c.owner, c.keep, c.size);
+        EXPECT_EQ(at, c.expected) << c.name;
+        if (at != PREVIEW_DESIGNED_POSITION)
+            EXPECT_FALSE(QRect(at, c.size).contains(c.keep)) << c.name;
+    }
+}
+
 } // namespace
 } // namespace vx
