@@ -29,6 +29,10 @@ TvxPMTreesInterface::TvxPMTreesInterface(TvxPMTreesGroupInterface* Aowner)
 
 TvxPMTreesInterface::~TvxPMTreesInterface() = default;
 
+TvxPMProjectInterface* TvxPMTreesInterface::getProject() const {
+    return m_owner ? m_owner->getProject() : nullptr;
+}
+
 bool TvxPMTreesInterface::getChanged() const {
     if (m_changed)
         return true;
