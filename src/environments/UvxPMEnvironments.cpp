@@ -212,7 +212,7 @@ void TvxPMEnvironments::mergeFields() {
 bool TvxPMEnvironments::generate(const std::string& Afilename, TvxPMEnvironmentInterface* Aenvironment,
                                  const TCancelThread* Acancel) {
     TvxPMEnvironmentInterface* chosen = Aenvironment ? Aenvironment : m_root.get();
-    TvxPMEnvironmentObjectGeneratorRes generator(Afilename);
+    TvxPMEnvironmentObjectGeneratorRes generator(m_root->getProject(), Afilename);
     generator.setCancel(Acancel);
     bool active;
     {

@@ -100,7 +100,7 @@ std::unique_ptr<ToglSceneNodeInterface> TvxPMBuildings::generate(TvxPMBuildingsG
 
 bool TvxPMBuildings::generate(const std::string& Afilename, TvxPMBuildingsGroup* AbuildingsGroup,
                               const TCancelThread* Acancel) {
-    TvxPMBuildingsGenerateRes generator(Afilename);
+    TvxPMBuildingsGenerateRes generator(m_buildings->getProject(), Afilename);
     generator.setCancel(Acancel);
     if (generator.ready())
         generate(generator, AbuildingsGroup);

@@ -114,7 +114,7 @@ void TvxPMTrees::calcTreesActive(int32_t Aind) {
 
 bool TvxPMTrees::generate(const std::string& Afilename, TvxPMTreesGroup* Atreesgroup,
                           const TCancelThread* Acancel) {
-    const TFloat3d zero = vxPMProject ? *vxPMProject->getZero() : TFloat3d{};
+    const TFloat3d zero = m_project ? *m_project->getZero() : TFloat3d{};
     TvxPMTreesGenerate generator(zero, Afilename);
     generator.setCancel(Acancel);
     if (Atreesgroup) {
@@ -145,7 +145,7 @@ bool TvxPMTrees::generate(const std::string& Afilename, const TCancelThread* Aca
 }
 
 int32_t TvxPMTrees::generateTreeLayer(const std::string& Afilename, const std::string& AlayerInfo) {
-    TvxPMTreesLayerGenerator generator;
+    TvxPMTreesLayerGenerator generator(m_project);
     generator.initLayer("TREES");
     {
         TReadGuard guard(*this);

@@ -101,7 +101,8 @@ std::unique_ptr<TvxPMTreesPolyPropertyInterface> TvxPMTreesPolyPropertyRelHeight
     return copy;
 }
 
-std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> TvxPMTreesPolyPropertyRelHeight::getHeighter() {
+std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface>
+TvxPMTreesPolyPropertyRelHeight::getHeighter(TvxPMProjectInterface*) {
     return std::make_unique<TvxPMTreesPolyTreeHeighterRelHeight>(m_relHeight);
 }
 
@@ -152,10 +153,12 @@ std::unique_ptr<TvxPMTreesPolyPropertyInterface> TvxPMTreesPolyPropertyAbsEndHei
     return copy;
 }
 
-std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> TvxPMTreesPolyPropertyAbsEndHeight::getHeighter() {
+std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface>
+TvxPMTreesPolyPropertyAbsEndHeight::getHeighter(TvxPMProjectInterface* Aproject) {
     if (!m_points && TvxPMSingle3dManager::instance())
         m_points = TvxPMSingle3dManager::instance()->use(m_filename);
-    return std::make_unique<TvxPMTreesPolyTreeHeighterAbsHeightPointsMax>(m_points, POINT_SEARCH_RADIUS);
+    return std::make_unique<TvxPMTreesPolyTreeHeighterAbsHeightPointsMax>(Aproject, m_points,
+                                                                          POINT_SEARCH_RADIUS);
 }
 
 void TvxPMTreesPolyPropertyAbsEndHeight::save(TXMLTag& Axmltag) const {

@@ -14,6 +14,7 @@
 namespace vx {
 
 class TDBKdSingle3d;
+class TvxPMProjectInterface;
 class TvxPMTreesPolyTreeHeighterInterface;
 class TXMLTag;
 
@@ -44,8 +45,10 @@ public:
     virtual void assign(const TvxPMTreesPolyPropertyInterface& Asource);
     // A copy of the same kind, unchanged.
     virtual std::unique_ptr<TvxPMTreesPolyPropertyInterface> clone() const = 0;
-    // A new heighter for the trees of a polygon under this property.
-    virtual std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter() = 0;
+    // A new heighter for the trees of a polygon under this property, on Aproject's terrain
+    // (may be null).
+    virtual std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface>
+    getHeighter(TvxPMProjectInterface* Aproject) = 0;
     // "type" (the class name), "mode", "types", "density" and "endheight".
     virtual void save(TXMLTag& Axmltag) const;
     virtual void load(const TXMLTag& Axmltag);
@@ -72,7 +75,7 @@ public:
 
     void assign(const TvxPMTreesPolyPropertyInterface& Asource) override;
     std::unique_ptr<TvxPMTreesPolyPropertyInterface> clone() const override;
-    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter() override;
+    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter(TvxPMProjectInterface*) override;
     // Also "hrelmin" and "hrelmax".
     void save(TXMLTag& Axmltag) const override;
     void load(const TXMLTag& Axmltag) override;
@@ -97,7 +100,8 @@ public:
     void assign(const TvxPMTreesPolyPropertyInterface& Asource) override;
     std::unique_ptr<TvxPMTreesPolyPropertyInterface> clone() const override;
     // Borrows the file's point set from the point-set manager on first use.
-    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter() override;
+    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface>
+    getHeighter(TvxPMProjectInterface* Aproject) override;
     // Also "filename".
     void save(TXMLTag& Axmltag) const override;
     void load(const TXMLTag& Axmltag) override;
