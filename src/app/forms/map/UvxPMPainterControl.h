@@ -15,6 +15,8 @@
 
 namespace vx {
 
+class TvxPMProject;
+
 // One construction point: local x and y (z 0), a flag (0), and the point list and point id it
 // snapped to (none and 0 otherwise).
 struct TvxPMPainterCnstrctData {
@@ -37,8 +39,9 @@ inline constexpr int32_t CNSTR_RECTANGLE = 4;
 
 class TvxPMPainterControl : public TPainterControl, public TvxPMSectorsMapView {
 public:
-    // Registers itself as the sectors' map view.
-    explicit TvxPMPainterControl(QWidget* Aowner);
+    // Registers itself as the sectors' map view; its layers draw Aproject (nothing while it is
+    // null).
+    TvxPMPainterControl(QWidget* Aowner, TvxPMProject* Aproject);
     ~TvxPMPainterControl() override;
 
     int32_t cnstrmode() const { return m_cnstrmode; }
@@ -81,6 +84,7 @@ protected:
     void keyPressEvent(QKeyEvent* Aevent) override;
 
 private:
+    TvxPMProject* m_project; // not owned; may be null
     int32_t m_cnstrmode = CNSTR_NONE;
     TvxPMPainterCnstrctData m_cnstrctdata;
     TvxPMPainterCnstrctDataArray m_cnstrctdatas;
@@ -97,7 +101,7 @@ public:
 // status entry 2.
 class TvxPMPainterInteractiveSectors : public TPainterInteractiveInterface {
 public:
-    TvxPMPainterInteractiveSectors(TPainterMap* Amap, uint32_t Aappearance);
+    TvxPMPainterInteractiveSectors(TPainterMap* Amap, uint32_t Aappearance, TvxPMProject* Aproject);
 
     void release() override { m_valid = false; }
     bool setPosition(int32_t Ax, int32_t Ay) override;
@@ -107,6 +111,7 @@ public:
     int32_t sectorind() const { return m_sectorind; }
 
 private:
+    TvxPMProject* m_project; // not owned; may be null
     bool m_valid = false;
     int32_t m_sectorind = 0;
 };

@@ -68,7 +68,7 @@ protected:
     uitest::TScopedUiServices m_scope{&m_services};
     test::TMapTestProject m_project{makeFloat3d(1000, 2000, 0)};
     test::TRecordingStatus m_status;
-    TvxPMPainterControl m_control{nullptr};
+    TvxPMPainterControl m_control{nullptr, m_project.project.get()};
     TSnapLayer* m_snap = nullptr;
     int32_t m_points = 0, m_finishes = 0, m_aborts = 0, m_picks = 0;
     size_t m_finishedWith = 0;

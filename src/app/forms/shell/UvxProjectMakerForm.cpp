@@ -239,7 +239,7 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     setProjectTree(m_tree.get());
     connectTreeEvents();
 
-    m_painter = new TvxPMPainterControl(Pview);
+    m_painter = new TvxPMPainterControl(Pview, mapProject());
     m_painter->setObjectName("painter");
     Pview->layout()->addWidget(m_painter);
     m_painter->onPick = [this](TPainterControl*) { frmPick(); };
