@@ -89,6 +89,21 @@ void TvxPMPainterControl::autozoom() {
     TPainterControl::autozoom();
 }
 
+void TvxPMPainterControl::showStoredView() {
+    if (m_project == nullptr)
+        return;
+    TFloat2d min{}, max{}, zero{};
+    bool autozoom = true;
+    bool stored = false;
+    {
+        TvxPMSectors& sectors = m_project->getSectors();
+        TReadGuard guard(sectors);
+        stored = sectors.getMapView(min, max, zero, autozoom);
+    }
+    if (stored)
+        setOrthoKS(min, max, zero, autozoom);
+}
+
 void TvxPMPainterControl::mouseMove(int32_t Ax, int32_t Ay, Qt::KeyboardModifiers Ashift) {
     if (map().valid()) {
         const TFloat2d local = map().getCoordLocal(Ax, Ay);

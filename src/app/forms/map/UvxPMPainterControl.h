@@ -63,13 +63,12 @@ public:
     // Fits the view to the sectors, with MAP_FIT_MARGIN around them, about the project's zero
     // point; the view then keeps following them until the user pans or zooms.
     void autozoom() override;
+    // Shows the view the project's file keeps, once the project is loaded; the map keeps its
+    // own when the file keeps none or one that is not finite.
+    void showStoredView();
 
     void getOrthoKS(TFloat2d& Amin, TFloat2d& Amax, TFloat2d& Azero, bool& Aautozoom) const override {
         TPainterControl::getOrthoKS(Amin, Amax, Azero, Aautozoom);
-    }
-    void setOrthoKS(const TFloat2d& Amin, const TFloat2d& Amax, const TFloat2d& Azero,
-                    bool Aautozoom) override {
-        TPainterControl::setOrthoKS(Amin, Amax, Azero, Aautozoom);
     }
 
     void mouseMove(int32_t Ax, int32_t Ay, Qt::KeyboardModifiers Ashift) override;

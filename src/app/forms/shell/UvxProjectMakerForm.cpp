@@ -463,6 +463,7 @@ void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilena
         else
             current->newProject();
     }
+    m_painter->showStoredView();
     recalcSectors();
 }
 
