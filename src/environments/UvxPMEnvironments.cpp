@@ -24,8 +24,9 @@ VX_REGISTER_CLASS(TvxPMEnvironments, TvxPMProjectMember)
 namespace {
 
 const bool registered = [] {
-    registerProjectMember("environments",
-                          [](TvxPMProjectInterface&) { return std::make_unique<TvxPMEnvironments>(); });
+    registerProjectMember("environments", [](TvxPMProjectInterface& Aproject) {
+        return std::make_unique<TvxPMEnvironments>(&Aproject);
+    });
     return true;
 }();
 
@@ -72,12 +73,14 @@ TvxPMEnvironmentPropertyGroup* findProjectPropertyGroup(const std::string& Atext
     return groups.search(id);
 }
 
-TvxPMEnvironments::TvxPMEnvironments()
+TvxPMEnvironments::TvxPMEnvironments(TvxPMProjectInterface* Aproject)
     : m_groupproperties(std::make_unique<TvxPMEnvironmentPropertyGroups>(this)),
       m_root(std::make_unique<TvxPMEnvironmentGroup>(nullptr, "Fl\xC3\xA4"
                                                               "chen")),
       m_grouppropertiestree("tree"), m_rules(std::make_unique<TvxPMEnvironmentRuleGroup>()),
-      m_rulestree("tree") {}
+      m_rulestree("tree") {
+    m_root->setProject(Aproject);
+}
 
 TvxPMEnvironments::~TvxPMEnvironments() {
     // The tree refers to the property groups, which go last.
@@ -209,7 +212,7 @@ void TvxPMEnvironments::mergeFields() {
 bool TvxPMEnvironments::generate(const std::string& Afilename, TvxPMEnvironmentInterface* Aenvironment,
                                  const TCancelThread* Acancel) {
     TvxPMEnvironmentInterface* chosen = Aenvironment ? Aenvironment : m_root.get();
-    TvxPMEnvironmentObjectGeneratorRes generator(Afilename);
+    TvxPMEnvironmentObjectGeneratorRes generator(m_root->getProject(), Afilename);
     generator.setCancel(Acancel);
     bool active;
     {
@@ -254,7 +257,7 @@ void TvxPMEnvironments::updateTransform() {
 }
 
 bool TvxPMEnvironments::addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) {
-    auto made = std::make_unique<TvxPMEnvironmentGroupImportShape>();
+    auto made = std::make_unique<TvxPMEnvironmentGroupImportShape>(m_root.get());
     TvxPMEnvironmentGroupImportShape& group = *made;
     {
         TWriteGuard guard(group);

@@ -29,7 +29,9 @@ inline constexpr int32_t ENV_DRAG_INTO = 3;
 class TvxPMEnvironments : public TvxPMProjectMember {
     VX_CLASS(TvxPMEnvironments)
 public:
-    TvxPMEnvironments();
+    // Aproject: the project the land use belongs to, whose default transformation its imports
+    // start from (may be null).
+    explicit TvxPMEnvironments(TvxPMProjectInterface* Aproject = nullptr);
     ~TvxPMEnvironments() override;
 
     void reset() override;

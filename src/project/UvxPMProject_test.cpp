@@ -11,6 +11,7 @@
 #include "GeoTestCatalogue.h"
 #include "ProjectTestSources.h"
 #include "ProjectTestSupport.h"
+#include "TargetSystemRows.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UStrNumbers.h"
@@ -828,38 +829,9 @@ TEST_F(ProjectTest, ComputingSectorsCutsTheExtentOfTheHeightPoints) {
 // process's project holds when the loaded one is another. Each row has height points and an
 // outline area in its source system; the DHDN rows with a datum change are judged by PROJ's cct.
 TEST_F(ProjectTest, MembersReadTheirFilesIntoTheTargetSystemTheFileNames) {
-    struct TRow {
-        const char* name;
-        std::string transform; // the project's own "transform" element
-        std::string source;    // the sources' "transform" element
-        TFloat2d origin;       // where the points lie, in the source system
-        std::string pipeline;  // PROJ's operation from source to target, empty for none
-    };
-    const std::string utm33 = "<targetsystem plansystem=\"ETRS89 UTM33\" lh=\"15\" bh=\"0\"/>";
-    const std::string gk4 = "<sourcesystem plansystem=\"DHDN GK4\" lh=\"12\" bh=\"0\"/>";
-    const TRow rows[] = {
-        {"ETRS89 UTM32",
-         "<transform><targetsystem plansystem=\"ETRS89 UTM32\" lh=\"9\" bh=\"0\"/></transform>",
-         "<transform><sourcesystem plansystem=\"ETRS89 UTM32\" lh=\"9\" bh=\"0\"/></transform>",
-         makeFloat2d(500000, 5400000), ""},
-        {"ETRS89 UTM33", "<transform>" + utm33 + "</transform>",
-         "<transform><sourcesystem plansystem=\"ETRS89 UTM33\" lh=\"15\" bh=\"0\"/></transform>",
-         makeFloat2d(400000, 5700000), ""},
-        {"DHDN GK4", "<transform><targetsystem plansystem=\"DHDN GK4\" lh=\"12\" bh=\"0\"/></transform>",
-         "<transform>" + gk4 + "</transform>", makeFloat2d(4500000, 5500000), ""},
-        {"DHDN GK4 to ETRS89 UTM33 by Helmert sets",
-         "<transform>" + utm33 + "<targethelmert preset=\"ETRS89-WGS84\"/></transform>",
-         "<transform mode=\"2\">" + gk4 + "<sourcehelmert preset=\"DHDN-WGS84 East\"/></transform>",
-         makeFloat2d(4595000, 5820000),
-         "+proj=pipeline +step +inv " + test::projDefinition(31468) +
-             " +step +proj=cart +ellps=bessel"
-             " +step +proj=helmert +x=612.4 +y=77 +z=440.2 +rx=-0.054 +ry=0.057 +rz=-2.797 +s=2.55"
-             " +convention=position_vector +step +inv +proj=cart +ellps=WGS84 +step " +
-             test::projDefinition(25833)},
-        {"the old default", "<transform targetlh=\"9\"/>", "<transform/>", makeFloat2d(500000, 5400000), ""},
-    };
+    const std::vector<test::TTargetSystemRow> rows = test::targetSystemRows();
     for (size_t r = 0; r < std::size(rows); ++r) {
-        const TRow& row = rows[r];
+        const test::TTargetSystemRow& row = rows[r];
         SCOPED_TRACE(row.name);
         const double x = row.origin.x, y = row.origin.y;
         const std::vector<TFloat2d> corners = {row.origin, makeFloat2d(x + 300, y),
@@ -878,8 +850,7 @@ TEST_F(ProjectTest, MembersReadTheirFilesIntoTheTargetSystemTheFileNames) {
                 m_dir.write("area.txt", ring + ring.substr(0, ring.find('\n') + 1)) +
                 "\" active=\"true\"><property propgeo=\"true\" geo=\"1\"/>" + row.source +
                 "</d></container></project></data>");
-        const std::vector<TFloat2d> expected =
-            row.pipeline.empty() ? corners : test::runCct(row.pipeline, corners, false);
+        const std::vector<TFloat2d> expected = test::inTargetSystem(row, corners);
         TFloat2d emin = expected[0], emax = expected[0];
         for (const TFloat2d& p : expected) {
             emin = makeFloat2d(std::min(emin.x, p.x), std::min(emin.y, p.y));
@@ -889,10 +860,8 @@ TEST_F(ProjectTest, MembersReadTheirFilesIntoTheTargetSystemTheFileNames) {
         // Another project holding the next row's target system, to be the process's project
         // while this row's project is opened beside it.
         auto other = freshProject();
-        const TRow& next = rows[(r + 1) % std::size(rows)];
-        ASSERT_TRUE(other->load(
-            m_dir.write("other.vxpm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project>" +
-                                          next.transform + "</project></data>")));
+        const test::TTargetSystemRow& next = rows[(r + 1) % std::size(rows)];
+        ASSERT_TRUE(other->load(m_dir.write("other.vxpm", test::targetSystemProject(next))));
         for (const bool global : {true, false}) {
             SCOPED_TRACE(global ? "as the process's project"
                                 : std::string("beside a project in ") + next.name);

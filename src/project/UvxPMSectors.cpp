@@ -507,15 +507,19 @@ void TvxPMSectors::load(const TXMLTag& Axmltag, const std::string& AstreamFile) 
     if (const TXMLTag* previews = Axmltag.findChild("previews"); previews && !AstreamFile.empty()) {
         m_mapview.keep(*previews);
         loadPreviews(AstreamFile);
-        // The map refuses a view that is not finite and keeps its own.
-        if (TvxPMSectorsMapView* view = getSectorsMapView())
-            view->setOrthoKS(
-                makeFloat2d(previews->getParamFloat("minx", 0.0), previews->getParamFloat("miny", 0.0)),
-                makeFloat2d(previews->getParamFloat("maxx", 0.0), previews->getParamFloat("maxy", 0.0)),
-                makeFloat2d(previews->getParamFloat("zerox", 0.0), previews->getParamFloat("zeroy", 0.0)),
-                previews->getParamBool("autozoom", true));
     }
     setUnChanged();
+}
+
+bool TvxPMSectors::getMapView(TFloat2d& Amin, TFloat2d& Amax, TFloat2d& Azero, bool& Aautozoom) const {
+    const TXMLTag* previews = m_mapview.getElement();
+    if (!previews)
+        return false;
+    Amin = makeFloat2d(previews->getParamFloat("minx", 0.0), previews->getParamFloat("miny", 0.0));
+    Amax = makeFloat2d(previews->getParamFloat("maxx", 0.0), previews->getParamFloat("maxy", 0.0));
+    Azero = makeFloat2d(previews->getParamFloat("zerox", 0.0), previews->getParamFloat("zeroy", 0.0));
+    Aautozoom = previews->getParamBool("autozoom", true);
+    return true;
 }
 
 } // namespace vx

@@ -36,14 +36,14 @@ class TvxPMVertices;
 inline constexpr int32_t SECTOR_STATUS_EDGES = 2;
 
 // The map that shows the sectors, as far as the project file keeps its view: the window's
-// map registers itself; the console has none, and then the stored view is kept as read.
+// map registers itself, so that a save writes the view it shows; the console has none, and
+// then the stored view is kept as read. After a load the map asks for the stored view
+// (TvxPMSectors::getMapView); loading tells it nothing.
 class TvxPMSectorsMapView {
 public:
     virtual ~TvxPMSectorsMapView() = default;
     // The shown rectangle (local), the zero point and whether the view follows the sectors.
     virtual void getOrthoKS(TFloat2d& Amin, TFloat2d& Amax, TFloat2d& Azero, bool& Aautozoom) const = 0;
-    virtual void setOrthoKS(const TFloat2d& Amin, const TFloat2d& Amax, const TFloat2d& Azero,
-                            bool Aautozoom) = 0;
 };
 
 // Not owned; null unregisters.
@@ -194,6 +194,9 @@ public:
     // appended) while a map shows them; empty in console mode, where they are left alone.
     void save(TXMLTag& Axmltag, const std::string& AstreamFile = {});
     void load(const TXMLTag& Axmltag, const std::string& AstreamFile = {});
+    // The map view the loaded file keeps with the previews (rectangle, zero point, whether it
+    // follows the sectors); false when it keeps none.
+    bool getMapView(TFloat2d& Amin, TFloat2d& Amax, TFloat2d& Azero, bool& Aautozoom) const;
 
 private:
     void setDefaults();

@@ -46,7 +46,7 @@ int32_t TvxPMVertexImportAbstract::reload() {
 }
 
 void TvxPMVertexImportAbstract::setProject(TvxPMProjectInterface& Aproject) {
-    m_transform = Aproject.cloneSourceDefaultTransform();
+    m_transform = newSourceTransform(&Aproject);
 }
 
 void TvxPMVertexImportAbstract::setTransform(TvxPMTransform& Atransform) {

@@ -18,6 +18,7 @@ namespace vx {
 class TXMLTag;
 class ToglContentInterface;
 class TvxPMBuildingsGenerateAbstract;
+class TvxPMProjectInterface;
 
 // How the buildings below a node are textured; mode 0 holds no setting.
 class TvxPMBuildingsMaterial : public TvxPMObject {
@@ -54,6 +55,11 @@ public:
 
     TvxPMBuildingInterface* getOwner() const { return m_owner; }
     void setOwner(TvxPMBuildingInterface* Aowner) { m_owner = Aowner; }
+    // The project the tree belongs to: the one its root was given (null when none was).
+    TvxPMProjectInterface* getProject() const { return m_owner ? m_owner->getProject() : m_project; }
+    // A node made by its kind's name learns its project before it loads; file lists start
+    // their transformation afresh from the project's default one.
+    virtual void setProject(TvxPMProjectInterface* Aproject) { m_project = Aproject; }
     bool getActive() const { return m_active; }
     void setActive(bool Aactive) { changeValue(m_active, Aactive); }
     bool hasMaterial() const { return m_material != nullptr; }
@@ -90,6 +96,7 @@ protected:
     static void uniteExtent(TBBox2d& Abox, TvxPMBuildingInterface& Anode);
 
     TvxPMBuildingInterface* m_owner;
+    TvxPMProjectInterface* m_project = nullptr;
     std::unique_ptr<TvxPMBuildingsMaterial> m_material;
     bool m_active = true;
 };

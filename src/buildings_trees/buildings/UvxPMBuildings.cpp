@@ -19,15 +19,18 @@ VX_REGISTER_CLASS(TvxPMBuildings, TvxPMProjectMember)
 namespace {
 
 const bool registered = [] {
-    registerProjectMember("buildingsgroups",
-                          [](TvxPMProjectInterface&) { return std::make_unique<TvxPMBuildings>(); });
+    registerProjectMember("buildingsgroups", [](TvxPMProjectInterface& Aproject) {
+        return std::make_unique<TvxPMBuildings>(&Aproject);
+    });
     return true;
 }();
 
 } // namespace
 
-TvxPMBuildings::TvxPMBuildings()
-    : m_buildings(std::make_unique<TvxPMBuildingsGroup>(nullptr, resourceText(TEXT_BUILDINGS_ROOT))) {}
+TvxPMBuildings::TvxPMBuildings(TvxPMProjectInterface* Aproject)
+    : m_buildings(std::make_unique<TvxPMBuildingsGroup>(nullptr, resourceText(TEXT_BUILDINGS_ROOT))) {
+    m_buildings->setProject(Aproject);
+}
 
 TvxPMBuildings::~TvxPMBuildings() = default;
 
@@ -75,7 +78,7 @@ void TvxPMBuildings::updateTransform() {
 }
 
 bool TvxPMBuildings::addContractSource(const TvxPMContractSource& Asource, TvxPMTransform& Atransform) {
-    auto list = std::make_unique<TvxPMBuildingsCityGML>();
+    auto list = std::make_unique<TvxPMBuildingsCityGML>(m_buildings.get());
     {
         TWriteGuard guard(*list);
         list->setTransform(Atransform);
@@ -97,7 +100,7 @@ std::unique_ptr<ToglSceneNodeInterface> TvxPMBuildings::generate(TvxPMBuildingsG
 
 bool TvxPMBuildings::generate(const std::string& Afilename, TvxPMBuildingsGroup* AbuildingsGroup,
                               const TCancelThread* Acancel) {
-    TvxPMBuildingsGenerateRes generator(Afilename);
+    TvxPMBuildingsGenerateRes generator(m_buildings->getProject(), Afilename);
     generator.setCancel(Acancel);
     if (generator.ready())
         generate(generator, AbuildingsGroup);
@@ -170,6 +173,7 @@ void TvxPMBuildings::load(const TXMLTag& Axmltag) {
             if (element.m_tagid != "d")
                 continue;
             auto group = std::make_unique<TvxPMBuildingsGroup>();
+            group->setProject(m_buildings->getProject());
             {
                 TWriteGuard groupGuard(*group);
                 group->load(element);

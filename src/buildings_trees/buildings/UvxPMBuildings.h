@@ -26,7 +26,9 @@ class TvxPMBuildings : public TvxPMProjectMember {
     VX_CLASS(TvxPMBuildings)
 public:
     // The root group, without owner, named by the program's text for the buildings.
-    TvxPMBuildings();
+    // Aproject: the project the buildings belong to, whose default transformation their file
+    // lists start from (may be null).
+    explicit TvxPMBuildings(TvxPMProjectInterface* Aproject = nullptr);
     ~TvxPMBuildings() override;
 
     // The own flag, else the root's.

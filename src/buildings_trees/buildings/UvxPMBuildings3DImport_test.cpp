@@ -97,6 +97,7 @@ protected:
     template <class T = TvxPMBuildingsCityGML>
     std::unique_ptr<T> imported(const std::string& Afile) {
         auto list = std::make_unique<T>();
+        list->setProject(&m_scope.project());
         TWriteGuard guard(*list);
         list->load(Afile);
         return list;

@@ -103,7 +103,7 @@ void TvxPM3DBuilding::generateDefaultTexturing(bool& needReload) {
     case TEXTURE_MODE_DEFAULT:
     case TEXTURE_MODE_DEFAULT_KEPT:
         if (TBuildingTextureContainer* textures =
-                vxPMProject ? vxPMProject->getDefaultBuildingTextures() : nullptr)
+                getProject() ? getProject()->getDefaultBuildingTextures() : nullptr)
             textures->SetDefaultTextures(m_building.get());
         break;
     case TEXTURE_MODE_NONE:

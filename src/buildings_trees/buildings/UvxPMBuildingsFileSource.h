@@ -32,10 +32,9 @@ public:
 template <class Base>
 class TvxPMBuildingsFileSource : public Base, public TvxPMBuildingsFileSourceInterface {
 public:
-    // No file yet; a copy of the project's default source transformation.
+    // No file yet; a copy of the owner's project's default source transformation.
     explicit TvxPMBuildingsFileSource(TvxPMBuildingInterface* Aowner)
-        : Base(Aowner, false), m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                                                       : std::make_unique<TvxPMTransform>()) {}
+        : Base(Aowner, false), m_transform(newSourceTransform(this->getProject())) {}
 
     // The list's own flag, else its transformation's.
     bool getChanged() const override { return Base::getChanged() || m_transform->getChanged(); }
@@ -70,6 +69,10 @@ public:
         m_transform->assign(Atransform);
     }
     void updateTransform() override { reload(); }
+    void setProject(TvxPMProjectInterface* Aproject) override {
+        Base::setProject(Aproject);
+        m_transform = newSourceTransform(Aproject);
+    }
     // Empties the list and reads the file again; nothing is logged.
     virtual void reload() = 0;
 

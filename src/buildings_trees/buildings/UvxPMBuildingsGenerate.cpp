@@ -100,23 +100,25 @@ std::unique_ptr<TPolygon3D> newFace() {
 // --- TvxPMBuildingsGenerateAbstract -----------------------------------------------------
 
 TvxPMBuildingsGenerateAbstract::TvxPMBuildingsGenerateAbstract(
-    ToglObjects* Aobjects, bool AownObjects, std::unique_ptr<ToglImportTextureGenerator> Atexturegen)
-    : m_texturegenerator(std::move(Atexturegen)), m_imagemanager(std::make_unique<TSkewTexImageManager>()) {
+    TvxPMProjectInterface* Aproject, ToglObjects* Aobjects, bool AownObjects,
+    std::unique_ptr<ToglImportTextureGenerator> Atexturegen)
+    : m_project(Aproject), m_texturegenerator(std::move(Atexturegen)),
+      m_imagemanager(std::make_unique<TSkewTexImageManager>()) {
     m_modeller = std::make_unique<TSkewTexModeller>(
         m_imagemanager.get(), Aobjects, AownObjects, m_texturegenerator.get(),
         [this](const TFloat2d& Avertex) { return terrainHeight(Avertex); });
 }
 
 TvxPMBuildingsGenerateAbstract::~TvxPMBuildingsGenerateAbstract() {
-    if (m_defaultTexturing && vxPMProject)
-        vxPMProject->finishDefaultTextures();
+    if (m_defaultTexturing && m_project)
+        m_project->finishDefaultTextures();
     m_modeller.reset();
     m_imagemanager.reset();
     m_texturegenerator.reset();
     m_meta.reset();
     deleteUnusedSceneData();
-    if (m_gridAsked && vxPMProject)
-        vxPMProject->getResman().freeGrid();
+    if (m_gridAsked && m_project)
+        m_project->getResman().freeGrid();
 }
 
 ToglObjects* TvxPMBuildingsGenerateAbstract::objects() const {
@@ -128,9 +130,9 @@ bool TvxPMBuildingsGenerateAbstract::canceled() const {
 }
 
 double TvxPMBuildingsGenerateAbstract::terrainHeight(const TFloat2d& Apoint) {
-    if (!m_gridAsked && vxPMProject) {
+    if (!m_gridAsked && m_project) {
         m_gridAsked = true;
-        m_grid = vxPMProject->getResman().getGrid();
+        m_grid = m_project->getResman().getGrid();
     }
     return m_grid ? m_grid->getHeightExtended(Apoint) : 0.0;
 }
@@ -152,13 +154,13 @@ void TvxPMBuildingsGenerateAbstract::setBuildings(TvxPMBuildingInterface* Abuild
 
 void TvxPMBuildingsGenerateAbstract::setBuilding(TvxPMBuildingInterface* Abuilding) {
     m_building = Abuilding;
-    if (dynamic_cast<TvxPMPolyBuilding*>(Abuilding) && !m_defaultTexturing && vxPMProject) {
-        vxPMProject->prepareDefaultTextures();
+    if (dynamic_cast<TvxPMPolyBuilding*>(Abuilding) && !m_defaultTexturing && m_project) {
+        m_project->prepareDefaultTextures();
         m_defaultTexturing = true;
     }
     const auto* list = Abuilding ? dynamic_cast<const TvxPMBuildings3d*>(Abuilding->getOwner()) : nullptr;
     if (list) {
-        const TFloat3d* projectZero = vxPMProject ? vxPMProject->getZero() : nullptr;
+        const TFloat3d* projectZero = m_project ? m_project->getZero() : nullptr;
         m_modeller->setZeros(list->getZero(), projectZero ? *projectZero : TFloat3d{});
     } else {
         m_modeller->setZeros(TFloat3d{}, TFloat3d{});
@@ -184,7 +186,7 @@ std::unique_ptr<ToglObject> TvxPMBuildingsGenerateAbstract::generatePolyBuilding
         roofFromDGM = material->getTextureMode() == 3 || material->getTextureMode() == 4;
     }
 
-    const TFloat3d* projectZero = vxPMProject ? vxPMProject->getZero() : nullptr;
+    const TFloat3d* projectZero = m_project ? m_project->getZero() : nullptr;
     const TFloat3d zero = projectZero ? *projectZero : TFloat3d{};
     double base = 0.0;
     // Into coordinates relative to the project's zero point: on the terrain, or at the
@@ -231,8 +233,7 @@ std::unique_ptr<ToglObject> TvxPMBuildingsGenerateAbstract::generatePolyBuilding
         }
     engine->SetIsRoofTextureCreatedByDOP(roofFromDGM);
     engine->FinalizeBuilding();
-    if (TBuildingTextureContainer* textures =
-            vxPMProject ? vxPMProject->getDefaultBuildingTextures() : nullptr)
+    if (TBuildingTextureContainer* textures = m_project ? m_project->getDefaultBuildingTextures() : nullptr)
         textures->SetDefaultTextures(engine.get());
 
     m_modeller->initBuilding(*engine);
@@ -304,19 +305,22 @@ void TvxPMBuildingsGenerateAbstract::finishBuildings(std::unique_ptr<ToglSceneNo
 
 // --- TvxPMBuildingsGenerate -------------------------------------------------------------
 
-TvxPMBuildingsGenerate::TvxPMBuildingsGenerate(ToglObjects* Aobjects)
-    : TvxPMBuildingsGenerateAbstract(Aobjects, false, std::make_unique<TvxPMImportTextureGenerator>(true)) {}
+TvxPMBuildingsGenerate::TvxPMBuildingsGenerate(TvxPMProjectInterface* Aproject, ToglObjects* Aobjects)
+    : TvxPMBuildingsGenerateAbstract(Aproject, Aobjects, false,
+                                     std::make_unique<TvxPMImportTextureGenerator>(true)) {}
 
 // --- TvxPMBuildingsGenerateRes ----------------------------------------------------------
 
-TvxPMBuildingsGenerateRes::TvxPMBuildingsGenerateRes(const std::string& Aresfilename)
-    : TvxPMBuildingsGenerateRes(Aresfilename, std::make_unique<TResforgeInventory>(),
+TvxPMBuildingsGenerateRes::TvxPMBuildingsGenerateRes(TvxPMProjectInterface* Aproject,
+                                                     const std::string& Aresfilename)
+    : TvxPMBuildingsGenerateRes(Aproject, Aresfilename, std::make_unique<TResforgeInventory>(),
                                 std::make_unique<TResourceWriterManager>(getResourceManager())) {}
 
-TvxPMBuildingsGenerateRes::TvxPMBuildingsGenerateRes(const std::string& Aresfilename,
+TvxPMBuildingsGenerateRes::TvxPMBuildingsGenerateRes(TvxPMProjectInterface* Aproject,
+                                                     const std::string& Aresfilename,
                                                      std::unique_ptr<TResforgeInventory> Ainv,
                                                      std::unique_ptr<TResourceWriterManager> Awriter)
-    : TvxPMBuildingsGenerateAbstract(new ToglObjects(true), true,
+    : TvxPMBuildingsGenerateAbstract(Aproject, new ToglObjects(true), true,
                                      std::make_unique<ToglImportTextureGeneratorMultiRes>(
                                          [this] { return resWriter(); }, Ainv.get(), true)),
       m_filename(Aresfilename), m_writer(std::move(Awriter)), m_inv(std::move(Ainv)) {
@@ -337,12 +341,12 @@ TvxPMBuildingsGenerateRes::TvxPMBuildingsGenerateRes(const std::string& Aresfile
         keep(RESULT_CANNOT_CREATE);
     }
     std::string info;
-    if (vxPMProject)
-        info = vxPMProject->getResman().getInfo();
+    if (m_project)
+        info = m_project->getResman().getInfo();
     m_inv->newInventory(Aresfilename, info + " buildings");
-    if (vxPMProject && ready()) {
-        TReadGuard<TvxPMProjectInterface> guard(*vxPMProject);
-        m_storageOpen = vxPMProject->createBIMStorage(m_writer->getResFilename(0)) != nullptr;
+    if (m_project && ready()) {
+        TReadGuard<TvxPMProjectInterface> guard(*m_project);
+        m_storageOpen = m_project->createBIMStorage(m_writer->getResFilename(0)) != nullptr;
     }
 }
 
@@ -414,10 +418,10 @@ void TvxPMBuildingsGenerateRes::finishBuildings(std::unique_ptr<ToglSceneNodeInt
 }
 
 void TvxPMBuildingsGenerateRes::closeStorage(bool Asave) {
-    if (!m_storageOpen || !vxPMProject)
+    if (!m_storageOpen || !m_project)
         return;
     m_storageOpen = false;
-    TWriteGuard<TvxPMProjectInterface> guard(*vxPMProject);
+    TWriteGuard<TvxPMProjectInterface> guard(*m_project);
     // The storage must be whole in its file: a log beside it would not move with it.
     TBIMDatabaseManager* storages = TBIMDatabaseManager::get();
     TBIMStorageManager* storage = storages ? storages->getDefaultStorage() : nullptr;

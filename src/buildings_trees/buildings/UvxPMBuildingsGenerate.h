@@ -32,6 +32,7 @@ class ToglObject;
 class ToglObjects;
 class ToglSceneNodeInterface;
 class TvxPMBuildingInterface;
+class TvxPMProjectInterface;
 
 inline constexpr const char* TEXT_BUILDINGS_WRITE_FAILED = "IDS_buildings_write_failed";
 
@@ -39,8 +40,9 @@ class TvxPMBuildingsGenerateAbstract : public TObject {
     VX_CLASS(TvxPMBuildingsGenerateAbstract)
 public:
     // The modeller works on Aobjects (freed by it when AownObjects) and makes its textures
-    // through Atexturegen, which this generator keeps.
-    TvxPMBuildingsGenerateAbstract(ToglObjects* Aobjects, bool AownObjects,
+    // through Atexturegen, which this generator keeps. Aproject (may be null) gives the zero
+    // point, the terrain, the default textures and the BIM storage.
+    TvxPMBuildingsGenerateAbstract(TvxPMProjectInterface* Aproject, ToglObjects* Aobjects, bool AownObjects,
                                    std::unique_ptr<ToglImportTextureGenerator> Atexturegen);
     // Frees the default textures it prepared, the modeller and what the run left unused in
     // the process-wide registries, and the project's terrain grid.
@@ -85,6 +87,8 @@ protected:
     // The links of the current list; null when it has none.
     const TDBSortGuidGuidMap* meta() const { return m_meta.get(); }
 
+    TvxPMProjectInterface* m_project; // not owned; may be null
+
 private:
     TvxPMBuildingInterface* m_buildings = nullptr;
     TvxPMBuildingInterface* m_building = nullptr;
@@ -105,7 +109,7 @@ class TvxPMBuildingsGenerate : public TvxPMBuildingsGenerateAbstract {
     VX_CLASS(TvxPMBuildingsGenerate)
 public:
     // Aobjects stays the caller's.
-    explicit TvxPMBuildingsGenerate(ToglObjects* Aobjects);
+    TvxPMBuildingsGenerate(TvxPMProjectInterface* Aproject, ToglObjects* Aobjects);
 };
 
 // Writes the scene node of every generated list and group, the buildings' source data and
@@ -115,7 +119,7 @@ public:
 class TvxPMBuildingsGenerateRes : public TvxPMBuildingsGenerateAbstract {
     VX_CLASS(TvxPMBuildingsGenerateRes)
 public:
-    explicit TvxPMBuildingsGenerateRes(const std::string& Aresfilename);
+    TvxPMBuildingsGenerateRes(TvxPMProjectInterface* Aproject, const std::string& Aresfilename);
     // Completes the run as close() does, unless close() or discard() ran.
     ~TvxPMBuildingsGenerateRes() override;
 
@@ -137,7 +141,8 @@ public:
     bool ready() const;
 
 private:
-    TvxPMBuildingsGenerateRes(const std::string& Aresfilename, std::unique_ptr<TResforgeInventory> Ainv,
+    TvxPMBuildingsGenerateRes(TvxPMProjectInterface* Aproject, const std::string& Aresfilename,
+                              std::unique_ptr<TResforgeInventory> Ainv,
                               std::unique_ptr<TResourceWriterManager> Awriter);
     // The writer of the current output file.
     TResourceWrite* resWriter();

@@ -147,7 +147,7 @@ protected:
     }
     // The mesh the preview generator makes of the building.
     std::unique_ptr<ToglObject> model(TvxPMBuildingsPoly& Alist, TvxPMPolyBuilding& Ahouse) {
-        TvxPMBuildingsGenerate generator(&m_objects);
+        TvxPMBuildingsGenerate generator(&m_scope->project(), &m_objects);
         generator.setBuildings(&Alist);
         generator.setBuilding(&Ahouse);
         return generator.generatePolyBuilding();

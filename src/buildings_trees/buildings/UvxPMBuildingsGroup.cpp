@@ -257,6 +257,7 @@ void TvxPMBuildingsGroup::load(const TXMLTag& Axmltag) {
             continue;
         }
         child->setOwner(this);
+        child->setProject(getProject());
         {
             TWriteGuard guard(*child);
             child->load(element);

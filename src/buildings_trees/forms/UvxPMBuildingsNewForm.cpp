@@ -122,7 +122,7 @@ bool TvxPMBuildingsNewForm::generateNewBuildings(TvxPMBuildingsGroup& Abuildings
     }
     bool added = false;
     for (const std::string& file : Ffile->getFileNamesList()) {
-        std::unique_ptr<TvxPMBuildingInterface> import = createImport(file);
+        std::unique_ptr<TvxPMBuildingInterface> import = createImport(file, Abuildingsgroup);
         if (!import)
             continue;
         TWriteGuard guard(Abuildingsgroup);
@@ -132,7 +132,8 @@ bool TvxPMBuildingsNewForm::generateNewBuildings(TvxPMBuildingsGroup& Abuildings
     return added;
 }
 
-std::unique_ptr<TvxPMBuildingInterface> TvxPMBuildingsNewForm::createImport(const std::string& Afilename) {
+std::unique_ptr<TvxPMBuildingInterface> TvxPMBuildingsNewForm::createImport(const std::string& Afilename,
+                                                                            TvxPMBuildingsGroup& Aowner) {
     const TvxPMBuildingsNewFormat* format = chosen();
     if (format == nullptr || !format->load)
         return nullptr;
@@ -141,7 +142,7 @@ std::unique_ptr<TvxPMBuildingInterface> TvxPMBuildingsNewForm::createImport(cons
     TApplicationStatusbar::status(status, STATUS_ENTRY);
     std::unique_ptr<TvxPMBuildingInterface> import;
     if (format->formatid == BUILDINGS_FORMAT_POL) {
-        auto pol = std::make_unique<TvxPMBuildingsPolyImportPOL>();
+        auto pol = std::make_unique<TvxPMBuildingsPolyImportPOL>(&Aowner);
         TvxPMBuildingsPropertyPolyPOLForm settings(this);
         settings.setParameters(*pol);
         if (settings.exec() != DIALOG_OK)
@@ -154,9 +155,9 @@ std::unique_ptr<TvxPMBuildingInterface> TvxPMBuildingsNewForm::createImport(cons
     } else {
         std::unique_ptr<TvxPMBuildings3DImport> buildings;
         if (format->formatid == BUILDINGS_FORMAT_CITYGML)
-            buildings = std::make_unique<TvxPMBuildingsCityGML>();
+            buildings = std::make_unique<TvxPMBuildingsCityGML>(&Aowner);
         else
-            buildings = std::make_unique<TvxPMBuildingsBFX>();
+            buildings = std::make_unique<TvxPMBuildingsBFX>(&Aowner);
         TBusyCursor busy;
         TWriteGuard guard(*buildings);
         buildings->load(name);

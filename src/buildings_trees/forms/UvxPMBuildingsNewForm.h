@@ -54,9 +54,10 @@ public:
     // Adds what the dialog chose to Abuildingsgroup: true when an import of a file was added;
     // a new group or drawn list is added too, but answers false since it holds nothing yet.
     bool generateNewBuildings(TvxPMBuildingsGroup& Abuildingsgroup);
-    // The import of Afilename in the chosen format, read at once; null when the POL settings
-    // were cancelled or the file gave no buildings.
-    std::unique_ptr<TvxPMBuildingInterface> createImport(const std::string& Afilename);
+    // The import of Afilename in the chosen format for Aowner's project, read at once; null
+    // when the POL settings were cancelled or the file gave no buildings.
+    std::unique_ptr<TvxPMBuildingInterface> createImport(const std::string& Afilename,
+                                                         TvxPMBuildingsGroup& Aowner);
 
 private:
     std::vector<TvxPMBuildingsNewFormat> m_formats;

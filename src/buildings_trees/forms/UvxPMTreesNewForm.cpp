@@ -192,6 +192,7 @@ std::unique_ptr<TvxPMTreesAbstract> TvxPMTreesNewForm::createPolyImport(const ch
         return nullptr;
     }
     source->setOwner(&Agroup);
+    source->setProject(Agroup.getProject());
     const int32_t format = chosen()->formatid;
     TWriteGuard guard(*source);
     // The new source's own stored form (its id, the project's default source transformation,

@@ -18,14 +18,15 @@ VX_REGISTER_CLASS(TvxPMTrees, TvxPMProjectMember)
 namespace {
 
 const bool registered = [] {
-    registerProjectMember(TvxPMTrees::CONTAINER_NAME,
-                          [](TvxPMProjectInterface&) { return std::make_unique<TvxPMTrees>(); });
+    registerProjectMember(TvxPMTrees::CONTAINER_NAME, [](TvxPMProjectInterface& Aproject) {
+        return std::make_unique<TvxPMTrees>(&Aproject);
+    });
     return true;
 }();
 
 } // namespace
 
-TvxPMTrees::TvxPMTrees() = default;
+TvxPMTrees::TvxPMTrees(TvxPMProjectInterface* Aproject) : m_project(Aproject) {}
 
 TvxPMTrees::~TvxPMTrees() = default;
 
@@ -57,6 +58,7 @@ bool TvxPMTrees::hasData() const {
 }
 
 int32_t TvxPMTrees::addTreesGroup(std::unique_ptr<TvxPMTreesGroup> Atreesgroup) {
+    Atreesgroup->setProject(m_project);
     const int32_t ind = m_treesgroups.add(Atreesgroup.release());
     setChanged();
     return ind;
@@ -112,7 +114,7 @@ void TvxPMTrees::calcTreesActive(int32_t Aind) {
 
 bool TvxPMTrees::generate(const std::string& Afilename, TvxPMTreesGroup* Atreesgroup,
                           const TCancelThread* Acancel) {
-    const TFloat3d zero = vxPMProject ? *vxPMProject->getZero() : TFloat3d{};
+    const TFloat3d zero = m_project ? *m_project->getZero() : TFloat3d{};
     TvxPMTreesGenerate generator(zero, Afilename);
     generator.setCancel(Acancel);
     if (Atreesgroup) {
@@ -143,7 +145,7 @@ bool TvxPMTrees::generate(const std::string& Afilename, const TCancelThread* Aca
 }
 
 int32_t TvxPMTrees::generateTreeLayer(const std::string& Afilename, const std::string& AlayerInfo) {
-    TvxPMTreesLayerGenerator generator;
+    TvxPMTreesLayerGenerator generator(m_project);
     generator.initLayer("TREES");
     {
         TReadGuard guard(*this);
@@ -173,6 +175,7 @@ void TvxPMTrees::load(const TXMLTag& Acontainer) {
         if (element.m_tagid != "d")
             continue;
         auto group = std::make_unique<TvxPMTreesGroup>();
+        group->setProject(m_project);
         {
             TWriteGuard guard(*group);
             group->load(element);

@@ -18,7 +18,9 @@ class TvxPMTrees : public TvxPMProjectMember {
 public:
     static constexpr const char* CONTAINER_NAME = "treesgroups";
 
-    TvxPMTrees();
+    // Aproject: the project the trees belong to, whose default transformation their imports
+    // start from (may be null).
+    explicit TvxPMTrees(TvxPMProjectInterface* Aproject = nullptr);
     ~TvxPMTrees() override;
 
     bool getChanged() const override;
@@ -64,6 +66,7 @@ public:
     bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
 
 private:
+    TvxPMProjectInterface* m_project;
     TDBObjectBase m_treesgroups{10};
 };
 

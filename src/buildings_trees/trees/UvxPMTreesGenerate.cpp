@@ -129,9 +129,9 @@ int32_t TvxPMTreesGenerate::save(const std::string& Afilename) {
 // --- TvxPMTreesGenerateNode -----------------------------------------------------------------
 
 TvxPMTreesGenerateNode::~TvxPMTreesGenerateNode() {
-    if (!vxPMProject)
+    if (!m_project)
         return;
-    TvxPMProjectResourceManager& resman = vxPMProject->getResman();
+    TvxPMProjectResourceManager& resman = m_project->getResman();
     TWriteGuard guard(resman);
     resman.freeGrid();
 }
@@ -176,9 +176,9 @@ int32_t TvxPMTreesGenerateNode::generate(TvxPMTreesGroup& Atrees, ToglNode& node
 int32_t TvxPMTreesGenerateNode::generate(TvxPMTreesAbstract& Atrees, ToglNode& node) {
     TFloat3d zero{};
     TGridInterface* grid = nullptr;
-    if (vxPMProject) {
-        zero = *vxPMProject->getZero();
-        TvxPMProjectResourceManager& resman = vxPMProject->getResman();
+    if (m_project) {
+        zero = *m_project->getZero();
+        TvxPMProjectResourceManager& resman = m_project->getResman();
         TWriteGuard guard(resman);
         grid = resman.getGrid();
     }

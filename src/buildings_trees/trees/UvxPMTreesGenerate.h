@@ -18,6 +18,7 @@ namespace vx {
 
 class TCancelThread;
 class ToglNode;
+class TvxPMProjectInterface;
 class TvxPMTreesAbstract;
 class TvxPMTreesGroup;
 class TvxPMTreesGroupInterface;
@@ -69,7 +70,8 @@ private:
 // Fills a preview node; its destruction lets the project's terrain grid go.
 class TvxPMTreesGenerateNode {
 public:
-    TvxPMTreesGenerateNode() = default;
+    // Trees stand relative to Aproject's zero point on its terrain (none for a null project).
+    explicit TvxPMTreesGenerateNode(TvxPMProjectInterface* Aproject) : m_project(Aproject) {}
     ~TvxPMTreesGenerateNode();
     TvxPMTreesGenerateNode(const TvxPMTreesGenerateNode&) = delete;
     TvxPMTreesGenerateNode& operator=(const TvxPMTreesGenerateNode&) = delete;
@@ -84,6 +86,9 @@ public:
     // a model AmodelHeight high stands Aheight high (as it is when either is no height),
     // and stood at Aposition.
     static TMatrix placement(const TFloat3d& Aposition, double Aheight, double AmodelHeight, double Aangle);
+
+private:
+    TvxPMProjectInterface* m_project; // not owned
 };
 
 } // namespace vx

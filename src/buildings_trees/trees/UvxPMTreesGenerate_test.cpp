@@ -26,6 +26,7 @@
 #include "core/UThreadOwn.h"
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
+#include "project/UvxPMProject.h"
 #include "resources/UResourceManager.h"
 #include "resources/UResourceWrite.h"
 #include "scene/graph/UoglContentMulti.h"
@@ -197,6 +198,33 @@ TEST_F(TreesFile, PositionsAreRelativeToTheZeroPoint) {
     EXPECT_EQ(origin.getParam("y"), "5800000.5");
 }
 
+// A project whose zero point the test chooses.
+class TZeroProject : public TvxPMProject {
+public:
+    explicit TZeroProject(const TFloat3d& Azero) : m_zero(Azero) {}
+    const TFloat3d* getZero() const override { return &m_zero; }
+
+private:
+    TFloat3d m_zero;
+};
+
+// A member's tree file is relative to its own project's zero point, also while the process's
+// project is another one.
+TEST_F(TreesFile, AMembersFileIsRelativeToItsOwnProjectsZero) {
+    TZeroProject own(makeFloat3d(4500000, 5800000, 0));
+    TZeroProject process(makeFloat3d(100, 200, 0));
+    vxPMProject = &process;
+    auto& trees = dynamic_cast<TvxPMTrees&>(own.getTrees());
+    auto group = std::make_unique<TvxPMTreesGroup>("g");
+    mapType(group->table(), "Linde", "T_LINDE", nullptr);
+    addSource(*group, std::make_unique<TTestTrees>()).addTree(4500123.5, 5800987.25, "Linde", 0, 10);
+    trees.addTreesGroup(std::move(group));
+    trees.calcTreesActive(0);
+    const TReadTreeFile read = readTreeFile(generate(trees));
+    vxPMProject = nullptr;
+    EXPECT_EQ(read.trees, std::vector<std::string>{"1: 123.5 987.25 h=10"});
+}
+
 // A cancelled run and a folder that cannot take the file both leave the earlier file whole.
 TEST_F(TreesFile, FailuresKeepTheEarlierFile) {
     TvxPMTrees trees;
@@ -288,7 +316,7 @@ TEST_F(TreesPreview, TreesBecomeInstancesScaledTurnedAndStoodOnTheGround) {
     ToglNode node(&objects);
     int32_t result;
     {
-        TvxPMTreesGenerateNode generator;
+        TvxPMTreesGenerateNode generator(nullptr);
         result = generator.generate(group, node);
     }
     EXPECT_EQ(result, 0);
@@ -333,7 +361,7 @@ TEST_F(TreesPreview, ASourceWithoutModelsLeavesTheNodeEmpty) {
     source.addTree(1, 1, "Unbekannt", 0, 3);
     group.calcTreesActive(0);
     ToglNode node(&objects);
-    TvxPMTreesGenerateNode generator;
+    TvxPMTreesGenerateNode generator(nullptr);
     EXPECT_EQ(generator.generate(source, node), 30);
     EXPECT_EQ(generator.generate(group, node), 30);
     EXPECT_FALSE(node.contents()->hasData());

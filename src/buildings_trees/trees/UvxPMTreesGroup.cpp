@@ -218,6 +218,7 @@ void TvxPMTreesGroup::load(const TXMLTag& Axmltag) {
                 logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNKNOWN_KIND, {type}));
             } else {
                 source->setOwner(this);
+                source->setProject(m_project);
                 int32_t code = 0;
                 {
                     TWriteGuard guard(*source);

@@ -18,6 +18,7 @@ namespace vx {
 
 class TvxPMTreesLayerGenerator;
 
+class TvxPMProjectInterface;
 class TvxPMTransform;
 class TvxPMTreesGenerate;
 class TXMLTag;
@@ -39,6 +40,10 @@ public:
     // A different range is taken and the group's sources are read again within it.
     void setRange(const TvxPMRange& Avalue);
     TvxPMTreesConvertTable& table() const { return *m_table; }
+    // The project the group belongs to, whose default transformation its imports start from
+    // (null when it was given none).
+    TvxPMProjectInterface* getProject() const { return m_project; }
+    void setProject(TvxPMProjectInterface* Aproject) { m_project = Aproject; }
 
     // "id", "name", "active", the range and the table.
     template <class V>
@@ -52,6 +57,7 @@ public:
     virtual bool hasData() = 0;
 
 protected:
+    TvxPMProjectInterface* m_project = nullptr;
     std::string m_name;
     bool m_active = true;
     TvxPMRange m_range;

@@ -51,10 +51,13 @@ std::string_view field(std::string_view Aline, const TColumns& Acolumns) {
 // --- TvxPMTreesImportAbstract --------------------------------------------------------------------
 
 TvxPMTreesImportAbstract::TvxPMTreesImportAbstract(TvxPMTreesGroupInterface* Aowner)
-    : TvxPMTreesAbstract(Aowner), m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                                                          : std::make_unique<TvxPMTransform>()) {}
+    : TvxPMTreesAbstract(Aowner), m_transform(newSourceTransform(getProject())) {}
 
 TvxPMTreesImportAbstract::~TvxPMTreesImportAbstract() = default;
+
+void TvxPMTreesImportAbstract::setProject(TvxPMProjectInterface* Aproject) {
+    m_transform = newSourceTransform(Aproject);
+}
 
 bool TvxPMTreesImportAbstract::getChanged() const {
     return TvxPMTreesAbstract::getChanged() || m_transform->getChanged();

@@ -46,6 +46,7 @@ public:
     virtual int32_t reloadTrees();
     void setTransform(TvxPMTransform& Atransform) override;
     bool updateTransform() override;
+    void setProject(TvxPMProjectInterface* Aproject) override;
 
 protected:
     // Takes a position read from the file: true, with its place in the project, when it

@@ -30,6 +30,10 @@ TvxPMTreesInterface::TvxPMTreesInterface(TvxPMTreesGroupInterface* Aowner)
 
 TvxPMTreesInterface::~TvxPMTreesInterface() = default;
 
+TvxPMProjectInterface* TvxPMTreesInterface::getProject() const {
+    return m_owner ? m_owner->getProject() : nullptr;
+}
+
 bool TvxPMTreesInterface::getChanged() const {
     if (m_changed)
         return true;
@@ -155,7 +159,7 @@ bool TvxPMTreesKept::getMinmax(TFloat2d& gmin, TFloat2d& gmax) {
 }
 
 void TvxPMTreesAbstract::generateLayer(TvxPMTreesLayerGenerator& Agenerate) {
-    const TFloat2d zero = layerZero();
+    const TFloat2d zero = Agenerate.zero();
     for (int32_t i = 1; i <= getTreeCount(); ++i) {
         const TvxPMTreeGeometryData& tree = *getTree(i);
         Agenerate.elevateLayer(tree.hgtend, tree.pos.x - zero.x, tree.pos.y - zero.y, tree.hgtend * 2 / 3);

@@ -21,6 +21,7 @@ class TDBOutlineAbstract;
 class TvxPMTreesGenerate;
 class TvxPMTreesGroupInterface;
 class TvxPMTreesLayerGenerator;
+class TvxPMProjectInterface;
 class TvxPMTransform;
 class TXMLTag;
 
@@ -47,6 +48,8 @@ public:
 
     TvxPMTreesGroupInterface* getOwner() const { return m_owner; }
     void setOwner(TvxPMTreesGroupInterface* Aowner) { m_owner = Aowner; }
+    // The project of the owning group; null without one.
+    TvxPMProjectInterface* getProject() const;
     bool active() const { return m_active; }
     void setActive(bool Avalue) { changeValue(m_active, Avalue); }
     TvxPMTreesConvertTable& table() const { return *m_table; }
@@ -92,6 +95,9 @@ public:
     // (true when they did); drawn sources keep what they hold.
     virtual void setTransform(TvxPMTransform&) {}
     virtual bool updateTransform() { return false; }
+    // A source made by its kind's name learns its project before it loads; imports start
+    // their transformation afresh from the project's default one.
+    virtual void setProject(TvxPMProjectInterface*) {}
     // Forest-polygon imports read their files again within the group's range.
     virtual void reload() {}
     // The file an import reads its trees or polygons from, named in the tree file; empty for

@@ -24,26 +24,26 @@ constexpr int32_t LAYER_FILE_TAG = 100;
 
 } // namespace
 
-TFloat2d layerZero() {
-    const TFloat3d* zero = vxPMProject ? vxPMProject->getZero() : nullptr;
-    return zero ? makeFloat2d(zero->x, zero->y) : TFloat2d{};
-}
-
-TvxPMTreesLayerGenerator::TvxPMTreesLayerGenerator() {
-    if (!vxPMProject)
+TvxPMTreesLayerGenerator::TvxPMTreesLayerGenerator(TvxPMProjectInterface* Aproject) : m_project(Aproject) {
+    if (!m_project)
         return;
     // The terrain comes from the project's own output files, registered for the generator's life.
-    vxPMProject->getResman().getWriter().initResources();
-    m_grid = vxPMProject->getResman().getGrid();
+    m_project->getResman().getWriter().initResources();
+    m_grid = m_project->getResman().getGrid();
 }
 
 TvxPMTreesLayerGenerator::~TvxPMTreesLayerGenerator() {
     m_layer.reset();
-    if (!vxPMProject)
+    if (!m_project)
         return;
     // The grid reads from those files, so it goes first.
-    vxPMProject->getResman().freeGrid();
-    vxPMProject->getResman().getWriter().deinitResources();
+    m_project->getResman().freeGrid();
+    m_project->getResman().getWriter().deinitResources();
+}
+
+TFloat2d TvxPMTreesLayerGenerator::zero() const {
+    const TFloat3d* zero = m_project ? m_project->getZero() : nullptr;
+    return zero ? makeFloat2d(zero->x, zero->y) : TFloat2d{};
 }
 
 void TvxPMTreesLayerGenerator::initLayer(const TResourceId& Aprefix) {

@@ -18,15 +18,12 @@ class TDBOutlineAbstract;
 class TGridBase;
 class TGridInterface;
 class TResourceWrite;
-
-// The project's zero point in plan, which world positions lose to become the layer's;
-// (0, 0) without a project.
-TFloat2d layerZero();
+class TvxPMProjectInterface;
 
 class TvxPMTreesLayerGenerator {
 public:
-    // Takes the project's terrain grid; none without a project or terrain.
-    TvxPMTreesLayerGenerator();
+    // Takes Aproject's terrain grid; none without a project (null) or terrain.
+    explicit TvxPMTreesLayerGenerator(TvxPMProjectInterface* Aproject);
     // Releases the project's terrain grid cache.
     ~TvxPMTreesLayerGenerator();
     TvxPMTreesLayerGenerator(const TvxPMTreesLayerGenerator&) = delete;
@@ -49,8 +46,12 @@ public:
                  const std::string& AlayerInfo);
 
     const TGridBase* layer() const { return m_layer.get(); }
+    // The project's zero point in plan, which world positions lose to become the layer's;
+    // (0, 0) without a project.
+    TFloat2d zero() const;
 
 private:
+    TvxPMProjectInterface* m_project; // not owned
     TGridInterface* m_grid = nullptr; // the project's; null without terrain
     std::unique_ptr<TGridBase> m_layer;
     TResourceId m_prefix;

@@ -171,7 +171,7 @@ TEST_F(TreesLayer, PolygonsAndTreesRaiseTheTilesTheyMeet) {
 
     const std::string file = m_dir.file("layer.res");
     {
-        TvxPMTreesLayerGenerator generator;
+        TvxPMTreesLayerGenerator generator(&m_project);
         generator.initLayer("TREES");
         ASSERT_NE(generator.layer(), nullptr);
         EXPECT_EQ(generator.layer()->maxind(), 4);
@@ -194,7 +194,7 @@ TEST_F(TreesLayer, ProjectTreesRaiseThroughActiveSourcesOnly) {
     inactive->setActive(false);
     group->addTrees(std::move(active));
     group->addTrees(std::move(inactive));
-    TvxPMTrees trees;
+    TvxPMTrees trees(&m_project);
     trees.addTreesGroup(std::move(group));
     const std::string file = m_dir.file("project.res");
     ASSERT_EQ(trees.generateTreeLayer(file, "Forest"), 0);
@@ -202,7 +202,7 @@ TEST_F(TreesLayer, ProjectTreesRaiseThroughActiveSourcesOnly) {
 }
 
 TEST_F(TreesLayer, NoTerrainWritesNoEntries) {
-    TvxPMTreesLayerGenerator generator;
+    TvxPMTreesLayerGenerator generator(&m_project);
     generator.initLayer("TREES");
     EXPECT_EQ(generator.layer(), nullptr);
     generator.elevateLayer(10.0, 5.0, 5.0, 3.0);
@@ -219,7 +219,7 @@ TEST_F(TreesLayer, FailedWriteIsReported) {
     TvxPMTreesConstruct trees(nullptr, "Single");
     for (int32_t i = 0; i < 4; ++i)
         addTree(trees, 10.0 + i * 100.0 / 2, 10.0 + i * 40.0, 30.0, true);
-    TvxPMTreesLayerGenerator generator;
+    TvxPMTreesLayerGenerator generator(&m_project);
     generator.initLayer("TREES");
     trees.generateLayer(generator);
     const std::string file = m_dir.file("full.res");

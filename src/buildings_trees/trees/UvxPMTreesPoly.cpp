@@ -165,7 +165,7 @@ bool TvxPMTreesPolyAbstract::savePoly(const std::string& Afilename) const {
 }
 
 void TvxPMTreesPolyAbstract::generateLayer(TvxPMTreesLayerGenerator& Agenerate) {
-    const TFloat2d zero = layerZero();
+    const TFloat2d zero = Agenerate.zero();
     for (int32_t i = 1; i <= getPolyCount(); ++i) {
         if (getPolyProperties(i).mode() != 0)
             continue;
@@ -178,7 +178,8 @@ void TvxPMTreesPolyAbstract::generateLayer(TvxPMTreesLayerGenerator& Agenerate) 
 
 void TvxPMTreesPolyAbstract::calculate() {
     clear();
-    TResourceWriterManager* writer = vxPMProject ? &vxPMProject->getResman().getWriter() : nullptr;
+    TvxPMProjectInterface* project = getProject();
+    TResourceWriterManager* writer = project ? &project->getResman().getWriter() : nullptr;
     if (writer)
         writer->initResources();
     for (int32_t i = 1; i <= getPolyCount(); ++i)
@@ -202,7 +203,7 @@ void TvxPMTreesPolyAbstract::calculate(int32_t Aind) {
     if (types.empty())
         return;
 
-    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> heighter = prop.getHeighter();
+    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> heighter = prop.getHeighter(getProject());
     TvxPMTreesPolyGenerator generator;
     generator.setPolygon(poly);
     // Half-way counts go to the even neighbour (the default rounding mode).

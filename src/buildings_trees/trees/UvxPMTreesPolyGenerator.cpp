@@ -115,19 +115,19 @@ int32_t TvxPMTreesPolyTreeHeighterRelHeight::getHeight(double Abase, double Ar, 
 }
 
 TvxPMTreesPolyTreeHeighterAbsHeightPointsBase::TvxPMTreesPolyTreeHeighterAbsHeightPointsBase(
-    const TDBKdSingle3d* Apoints, float AsearchRadii)
-    : TvxPMTreesPolyTreeHeighterRelHeight(makeFloat2d(0.75, 1.25)), m_points(Apoints),
+    TvxPMProjectInterface* Aproject, const TDBKdSingle3d* Apoints, float AsearchRadii)
+    : TvxPMTreesPolyTreeHeighterRelHeight(makeFloat2d(0.75, 1.25)), m_project(Aproject), m_points(Apoints),
       m_searchRadii(AsearchRadii) {
-    if (vxPMProject) {
-        if (const TFloat3d* zero = vxPMProject->getZero())
+    if (m_project) {
+        if (const TFloat3d* zero = m_project->getZero())
             m_zero = *zero;
-        m_grid = vxPMProject->getResman().getGrid();
+        m_grid = m_project->getResman().getGrid();
     }
 }
 
 TvxPMTreesPolyTreeHeighterAbsHeightPointsBase::~TvxPMTreesPolyTreeHeighterAbsHeightPointsBase() {
-    if (vxPMProject)
-        vxPMProject->getResman().freeGrid();
+    if (m_project)
+        m_project->getResman().freeGrid();
 }
 
 int32_t TvxPMTreesPolyTreeHeighterAbsHeightPointsMax::getHeight(double Abase, double Ar, double& x, double& y,

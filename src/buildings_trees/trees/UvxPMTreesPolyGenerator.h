@@ -15,6 +15,7 @@ namespace vx {
 class TDBKdSingle3d;
 class TDBOutlineAbstract;
 class TGridInterface;
+class TvxPMProjectInterface;
 struct TvxPMTreesConvertTableData;
 
 // A value kept sorted with a tag beside it.
@@ -94,12 +95,15 @@ protected:
 // without a point in the window the height varies the type's between 0.75 and 1.25 times.
 class TvxPMTreesPolyTreeHeighterAbsHeightPointsBase : public TvxPMTreesPolyTreeHeighterRelHeight {
 public:
-    // Apoints is not owned; AsearchRadii is half the window's side.
-    TvxPMTreesPolyTreeHeighterAbsHeightPointsBase(const TDBKdSingle3d* Apoints, float AsearchRadii);
+    // Apoints is not owned; AsearchRadii is half the window's side. Aproject (may be null)
+    // gives the terrain and the zero point.
+    TvxPMTreesPolyTreeHeighterAbsHeightPointsBase(TvxPMProjectInterface* Aproject,
+                                                  const TDBKdSingle3d* Apoints, float AsearchRadii);
     // Lets the project's terrain grid go; its next user reads it again.
     ~TvxPMTreesPolyTreeHeighterAbsHeightPointsBase() override;
 
 protected:
+    TvxPMProjectInterface* m_project; // not owned
     const TDBKdSingle3d* m_points;
     float m_searchRadii;
     TFloat3d m_zero{};

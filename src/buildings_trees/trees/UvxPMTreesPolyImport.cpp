@@ -74,11 +74,14 @@ void bandOf(const TDBOutline2dLR& Aaxis, TDBOutline2d& band) {
 
 TvxPMTreesPolyImportAbstract::TvxPMTreesPolyImportAbstract(TvxPMTreesGroupInterface* Aowner,
                                                            bool AmanualOrientate, bool AsortHolesUp)
-    : TvxPMTreesPolyAbstract(Aowner), m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                                                              : std::make_unique<TvxPMTransform>()),
+    : TvxPMTreesPolyAbstract(Aowner), m_transform(newSourceTransform(getProject())),
       m_manualOrientate(AmanualOrientate), m_sortHolesUp(AsortHolesUp) {}
 
 TvxPMTreesPolyImportAbstract::~TvxPMTreesPolyImportAbstract() = default;
+
+void TvxPMTreesPolyImportAbstract::setProject(TvxPMProjectInterface* Aproject) {
+    m_transform = newSourceTransform(Aproject);
+}
 
 bool TvxPMTreesPolyImportAbstract::getChanged() const {
     return TvxPMTreesPolyAbstract::getChanged() || m_transform->getChanged();

@@ -54,6 +54,7 @@ public:
     // Takes a copy of Atransform; the file is read again by updateTransform.
     void setTransform(TvxPMTransform& Atransform) override;
     bool updateTransform() override;
+    void setProject(TvxPMProjectInterface* Aproject) override;
 
     TvxPMTransform& getTransform() const { return *m_transform; }
     bool manualOrientate() const { return m_manualOrientate; }

@@ -107,7 +107,8 @@ std::unique_ptr<TvxPMTreesPolyPropertyInterface> TvxPMTreesPolyPropertyRelHeight
     return copy;
 }
 
-std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> TvxPMTreesPolyPropertyRelHeight::getHeighter() {
+std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface>
+TvxPMTreesPolyPropertyRelHeight::getHeighter(TvxPMProjectInterface*) {
     return std::make_unique<TvxPMTreesPolyTreeHeighterRelHeight>(m_relHeight);
 }
 
@@ -158,10 +159,12 @@ std::unique_ptr<TvxPMTreesPolyPropertyInterface> TvxPMTreesPolyPropertyAbsEndHei
     return copy;
 }
 
-std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> TvxPMTreesPolyPropertyAbsEndHeight::getHeighter() {
+std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface>
+TvxPMTreesPolyPropertyAbsEndHeight::getHeighter(TvxPMProjectInterface* Aproject) {
     if (!m_points && TvxPMSingle3dManager::instance())
         m_points = TvxPMSingle3dManager::instance()->use(m_filename);
-    return std::make_unique<TvxPMTreesPolyTreeHeighterAbsHeightPointsMax>(m_points, POINT_SEARCH_RADIUS);
+    return std::make_unique<TvxPMTreesPolyTreeHeighterAbsHeightPointsMax>(Aproject, m_points,
+                                                                          POINT_SEARCH_RADIUS);
 }
 
 // The height points the trees' end heights are taken from.

@@ -14,6 +14,7 @@
 namespace vx {
 
 class TDBKdSingle3d;
+class TvxPMProjectInterface;
 class TvxPMTreesPolyTreeHeighterInterface;
 class TXMLTag;
 
@@ -44,8 +45,10 @@ public:
     virtual void assign(const TvxPMTreesPolyPropertyInterface& Asource);
     // A copy of the same kind, unchanged.
     virtual std::unique_ptr<TvxPMTreesPolyPropertyInterface> clone() const = 0;
-    // A new heighter for the trees of a polygon under this property.
-    virtual std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter() = 0;
+    // A new heighter for the trees of a polygon under this property, on Aproject's terrain
+    // (may be null).
+    virtual std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface>
+    getHeighter(TvxPMProjectInterface* Aproject) = 0;
     template <class V>
     static void fields(V& Av);
 
@@ -75,7 +78,7 @@ public:
 
     void assign(const TvxPMTreesPolyPropertyInterface& Asource) override;
     std::unique_ptr<TvxPMTreesPolyPropertyInterface> clone() const override;
-    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter() override;
+    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter(TvxPMProjectInterface*) override;
     // Also "hrelmin" and "hrelmax".
     void save(TXMLTag& Axmltag) const override;
     void load(const TXMLTag& Axmltag) override;
@@ -100,7 +103,8 @@ public:
     void assign(const TvxPMTreesPolyPropertyInterface& Asource) override;
     std::unique_ptr<TvxPMTreesPolyPropertyInterface> clone() const override;
     // Borrows the file's point set from the point-set manager on first use.
-    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> getHeighter() override;
+    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface>
+    getHeighter(TvxPMProjectInterface* Aproject) override;
     // Also "filename".
     template <class V>
     static void fields(V& Av);

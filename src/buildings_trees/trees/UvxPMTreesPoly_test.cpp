@@ -522,7 +522,7 @@ TEST_F(TreesPolyHeights, HighestPointOfTheWindowAboveTheTerrainPlane) {
     std::istringstream expected(test::runPython(HEIGHTS_PY, {points}));
     TvxPMTreesPolyPropertyAbsEndHeight property;
     property.setFilename(points);
-    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> heighter = property.getHeighter();
+    std::unique_ptr<TvxPMTreesPolyTreeHeighterInterface> heighter = property.getHeighter(&m_scope.project());
     int32_t counts[3] = {0, 0, 0};
     double cx = 0, cy = 0, bx = 0, by = 0, h = 0;
     int code = 0;
@@ -556,7 +556,9 @@ TEST_F(TreesPolyHeights, FilledPolygonTakesTheHighestPoint) {
     installPlane();
     const std::string points = m_dir.write("three.xyz", "1 1 310\n2 1.5 325\n1.5 2 325\n");
     TRandomSourceGuard random(seeded(3));
-    TvxPMTreesPolyConstruct source;
+    TvxPMTreesGroup group("g");
+    group.setProject(&m_scope.project());
+    TvxPMTreesPolyConstruct source(&group);
     setHeight(source.table(), "Oak", 20);
     auto property = std::make_unique<TvxPMTreesPolyPropertyAbsEndHeight>();
     property->setDensity(1);

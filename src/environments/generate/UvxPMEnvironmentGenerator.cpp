@@ -350,11 +350,11 @@ void TvxPMEnvironmentGeneratorPainter::finish() {
 
 // --- TvxPMEnvironmentGenerator ------------------------------------------------------
 
-TvxPMEnvironmentGenerator::TvxPMEnvironmentGenerator()
+TvxPMEnvironmentGenerator::TvxPMEnvironmentGenerator(TvxPMProjectInterface* Aproject)
     : TvxPMEnvironmentGeneratorAbstract(&m_ownBorder, &m_ownFill, &m_ownLine) {
-    if (vxPMProject) {
-        TReadGuard<TvxPMProjectInterface> guard(*vxPMProject);
-        if (const TFloat3d* zero = vxPMProject->getZero())
+    if (Aproject) {
+        TReadGuard<TvxPMProjectInterface> guard(*Aproject);
+        if (const TFloat3d* zero = Aproject->getZero())
             m_projectZero = makeFloat2d(zero->x, zero->y);
     }
 }

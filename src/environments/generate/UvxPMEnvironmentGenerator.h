@@ -19,6 +19,7 @@ class TCanvas;
 class TDBOutlineAbstract;
 class TDBPolygonAbstract;
 class TvxPMEnvironmentAbstract;
+class TvxPMProjectInterface;
 class TvxPMEnvironmentGroupAbstract;
 
 class TvxPMEnvironmentGeneratorAbstract {
@@ -125,8 +126,8 @@ struct TvxPMEnvironmentGeneratorBuffers {
 class TvxPMEnvironmentGenerator : private TvxPMEnvironmentGeneratorBuffers,
                                   public TvxPMEnvironmentGeneratorAbstract {
 public:
-    // Reads the project's zero point (origin without a project).
-    TvxPMEnvironmentGenerator();
+    // Reads Aproject's zero point (origin without a project).
+    explicit TvxPMEnvironmentGenerator(TvxPMProjectInterface* Aproject);
     ~TvxPMEnvironmentGenerator() override;
 
     bool transAllowed() const { return m_transAllowed; }

@@ -60,7 +60,7 @@ void BM_DrawHoledPolygons(benchmark::State& Astate) {
     int64_t drawn = 0;
     for (auto _ : Astate) {
         std::fill_n(picture.getData(), static_cast<size_t>(SIDE) * SIDE * 4, uint8_t(255));
-        TvxPMEnvironmentGenerator generator;
+        TvxPMEnvironmentGenerator generator(nullptr);
         generator.setDestination(makeFloat2d(0, 0), makeFloat2d(WORLD, WORLD), &picture);
         generator.render(group);
     }

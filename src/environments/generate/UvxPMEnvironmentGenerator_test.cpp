@@ -90,7 +90,7 @@ TEST_F(EnvironmentPicture, MatchesGdalRasterizeNorthFirst) {
 
     const int32_t W = 100, H = 80;
     TBitmapMemory picture = whitePicture(W, H);
-    TvxPMEnvironmentGenerator generator;
+    TvxPMEnvironmentGenerator generator(&m_scope.project());
     generator.setDestination(makeFloat2d(0, 0), makeFloat2d(200, 160), &picture);
     EXPECT_DOUBLE_EQ(generator.penWidthMultiplyer(), 2.5);
     generator.render(group);
@@ -171,7 +171,7 @@ TEST_F(EnvironmentPicture, LayersBlendOverThePictureAsNumpyComputes) {
         TBitmapMemory picture;
         picture.setSize(W, H);
         std::memcpy(picture.getData(), ground.data(), ground.size());
-        TvxPMEnvironmentGenerator generator;
+        TvxPMEnvironmentGenerator generator(&m_scope.project());
         generator.setTransAllowed(transparent);
         generator.setDestination(makeFloat2d(0, 0), makeFloat2d(200, 160), &picture);
         generator.render(group);
@@ -191,10 +191,11 @@ TEST_F(EnvironmentPicture, LayersBlendOverThePictureAsNumpyComputes) {
 }
 
 TEST_F(EnvironmentPicture, InactiveNodesAndMissedRectanglesDrawNothing) {
-    const auto renderInto = [](TvxPMEnvironmentGroup& Agroup, const TFloat2d& Amin, const TFloat2d& Amax) {
+    const auto renderInto = [this](TvxPMEnvironmentGroup& Agroup, const TFloat2d& Amin,
+                                   const TFloat2d& Amax) {
         TBitmapMemory picture = whitePicture(20, 20);
         const std::vector<uint8_t> before(picture.getData(), picture.getData() + 20 * 20 * 4);
-        TvxPMEnvironmentGenerator generator;
+        TvxPMEnvironmentGenerator generator(&m_scope.project());
         generator.setDestination(Amin, Amax, &picture);
         generator.render(Agroup);
         const bool same = std::equal(before.begin(), before.end(), picture.getData());
@@ -224,7 +225,7 @@ TEST_F(EnvironmentPicture, FarAreasAreCutBeforeTheyBecomePixels) {
     leaf->addRing(0, -1e9, -1e9, 5, 1e9);
     group.addEnvironment(std::move(leaf));
     TBitmapMemory picture = whitePicture(10, 10);
-    TvxPMEnvironmentGenerator generator;
+    TvxPMEnvironmentGenerator generator(&m_scope.project());
     generator.setDestination(makeFloat2d(0, 0), makeFloat2d(10, 10), &picture);
     generator.render(group);
     // Columns 0 to 4 red (blue byte 0), 6 to 9 white, on every row.
@@ -237,7 +238,7 @@ TEST_F(EnvironmentPicture, FarAreasAreCutBeforeTheyBecomePixels) {
 TEST(EnvironmentPictureRectangle, PenWidthMultiplier) {
     TBitmapMemory picture;
     picture.setSize(1000, 500);
-    TvxPMEnvironmentGenerator generator;
+    TvxPMEnvironmentGenerator generator(nullptr);
     generator.setDestination(makeFloat2d(0, 0), makeFloat2d(2000, 2000), &picture);
     EXPECT_DOUBLE_EQ(generator.penWidthMultiplyer(), 1.25);
 }

@@ -52,13 +52,16 @@ int32_t writeEntry(TResourceWrite& Awriter, const std::string& Arid, uint16_t At
 
 } // namespace
 
-TvxPMEnvironmentObjectGeneratorRes::TvxPMEnvironmentObjectGeneratorRes(const std::string& Aresfilename)
-    : TvxPMEnvironmentObjectGeneratorRes(std::make_unique<TDiscardableResourceWrite>(), Aresfilename) {}
+TvxPMEnvironmentObjectGeneratorRes::TvxPMEnvironmentObjectGeneratorRes(TvxPMProjectInterface* Aproject,
+                                                                       const std::string& Aresfilename)
+    : TvxPMEnvironmentObjectGeneratorRes(Aproject, std::make_unique<TDiscardableResourceWrite>(),
+                                         Aresfilename) {}
 
 TvxPMEnvironmentObjectGeneratorRes::TvxPMEnvironmentObjectGeneratorRes(
-    std::unique_ptr<TResourceWrite> Awriter, const std::string& Aresfilename)
-    : TvxPMEnvironmentObjectGeneratorSource(
-          new ToglObjects(true), new TvxPMEnvironmentTextureGeneratorRes(Awriter.get()), true, true),
+    TvxPMProjectInterface* Aproject, std::unique_ptr<TResourceWrite> Awriter, const std::string& Aresfilename)
+    : TvxPMEnvironmentObjectGeneratorSource(Aproject, new ToglObjects(true),
+                                            new TvxPMEnvironmentTextureGeneratorRes(Awriter.get()), true,
+                                            true),
       m_filename(Aresfilename), m_publisher(std::make_unique<TOutputPublisher>(Aresfilename)),
       m_reswrite(Awriter.get()), m_inv(std::make_unique<TResforgeInventory>()) {
     // The new file is written in a folder of its own beside the earlier one and takes its
@@ -73,8 +76,8 @@ TvxPMEnvironmentObjectGeneratorRes::TvxPMEnvironmentObjectGeneratorRes(
     else
         m_ownWriter = std::move(Awriter);
     std::string info;
-    if (vxPMProject)
-        info = vxPMProject->getResman().getInfo();
+    if (Aproject)
+        info = Aproject->getResman().getInfo();
     m_inv->newInventory(Aresfilename, info + " environment");
 }
 

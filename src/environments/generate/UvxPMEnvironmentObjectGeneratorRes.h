@@ -15,6 +15,7 @@ namespace vx {
 
 class TResforgeInventory;
 class TResourceWrite;
+class TvxPMProjectInterface;
 class TvxPMEnvironmentAbstract;
 class TvxPMEnvironmentGroupAbstract;
 
@@ -27,7 +28,8 @@ public:
     // Starts Aresfilename anew, registered with the program's resource manager so that the
     // run reads back what it wrote. An earlier file of that name stays in place until
     // close() completes the new one.
-    explicit TvxPMEnvironmentObjectGeneratorRes(const std::string& Aresfilename);
+    // Aproject (may be null) gives the inventory's information, the zero point and the terrain.
+    TvxPMEnvironmentObjectGeneratorRes(TvxPMProjectInterface* Aproject, const std::string& Aresfilename);
     // Completes the file as close() does, unless close() or discard() ran.
     ~TvxPMEnvironmentObjectGeneratorRes() override;
 
@@ -54,7 +56,8 @@ public:
     const std::string& filename() const { return m_filename; }
 
 private:
-    TvxPMEnvironmentObjectGeneratorRes(std::unique_ptr<TResourceWrite> Awriter,
+    TvxPMEnvironmentObjectGeneratorRes(TvxPMProjectInterface* Aproject,
+                                       std::unique_ptr<TResourceWrite> Awriter,
                                        const std::string& Aresfilename);
     // Keeps the first error of the file.
     void keep(int32_t Aresult);

@@ -186,7 +186,7 @@ TEST_F(EnvironmentResourceFile, ObjectIdsCarryTheShapeIdInHexadecimal) {
     const std::string file = m_dir.file("ids.res");
     for (const auto& [shapeId, digits] : std::vector<std::pair<int32_t, std::string>>{
              {0, "0000"}, {255, "00FF"}, {65535, "FFFF"}, {70000, "11170"}}) {
-        TvxPMEnvironmentObjectGeneratorRes generator(file);
+        TvxPMEnvironmentObjectGeneratorRes generator(&m_scope.project(), file);
         generator.setEnvironment(leaf);
         ToglObject object(1);
         generator.finishObject(shapeId, object);

@@ -16,7 +16,8 @@ namespace {
 // One picture generator for the whole run, drawing the root group into each texture.
 class TvxPMEnvironmentOverlay : public TvxPMTextureOverlay {
 public:
-    explicit TvxPMEnvironmentOverlay(TvxPMEnvironments& Aenvironments) : m_environments(Aenvironments) {}
+    TvxPMEnvironmentOverlay(TvxPMProject& Aproject, TvxPMEnvironments& Aenvironments)
+        : m_environments(Aenvironments), m_generator(&Aproject) {}
 
     bool render(const TFloat2d& Amin, const TFloat2d& Amax, TBitmapMemory& Atexture) override {
         m_generator.setDestination(Amin, Amax, &Atexture);
@@ -35,7 +36,7 @@ const bool registered = [] {
         auto* environments = dynamic_cast<TvxPMEnvironments*>(&Aproject.getEnvironments());
         if (!environments)
             return nullptr;
-        return std::make_unique<TvxPMEnvironmentOverlay>(*environments);
+        return std::make_unique<TvxPMEnvironmentOverlay>(Aproject, *environments);
     });
     return true;
 }();

@@ -38,10 +38,14 @@ bool TvxPMEnvironmentGroupImportFilenameIterator::getNext() {
 TvxPMEnvironmentGroupImportAbstract::TvxPMEnvironmentGroupImportAbstract(TvxPMEnvironmentInterface* Aowner,
                                                                          const std::string& Aname)
     : TvxPMEnvironmentGroupAbstract(Aowner, false), m_name(Aname),
-      m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                              : std::make_unique<TvxPMTransform>()) {}
+      m_transform(newSourceTransform(getProject())) {}
 
 TvxPMEnvironmentGroupImportAbstract::~TvxPMEnvironmentGroupImportAbstract() = default;
+
+void TvxPMEnvironmentGroupImportAbstract::setProject(TvxPMProjectInterface* Aproject) {
+    TvxPMEnvironmentGroupAbstract::setProject(Aproject);
+    m_transform = newSourceTransform(Aproject);
+}
 
 bool TvxPMEnvironmentGroupImportAbstract::getChanged() const {
     return TvxPMEnvironmentGroupAbstract::getChanged() || m_transform->getChanged();

@@ -31,7 +31,7 @@ struct TvxPMEnvironmentGroupImportFilenameIterator {
 class TvxPMEnvironmentGroupImportAbstract : public TvxPMEnvironmentGroupAbstract {
     VX_CLASS(TvxPMEnvironmentGroupImportAbstract)
 public:
-    // The transformation is a copy of the project's default one for sources; adding and
+    // The transformation is a copy of the owner's project's default one for sources; adding and
     // removing children does not mark the group changed.
     explicit TvxPMEnvironmentGroupImportAbstract(TvxPMEnvironmentInterface* Aowner = nullptr,
                                                  const std::string& Aname = "");
@@ -64,6 +64,7 @@ public:
     void updateTransform() override;
     // Deletes every child and imports again; the caller reports the code.
     void reload() override;
+    void setProject(TvxPMProjectInterface* Aproject) override;
 
     // Reads the files into children; 0 or an import error code.
     virtual int32_t importFile() = 0;

@@ -31,15 +31,16 @@ constexpr double NORMALS_SMOOTHING_ANGLE = 60.0;
 // --- TvxPMEnvironmentObjectGeneratorBase ---------------------------------------------------
 
 TvxPMEnvironmentObjectGeneratorBase::TvxPMEnvironmentObjectGeneratorBase(
-    ToglObjects* Aobjects, ToglImportTextureGenerator* Atexturegen, bool AfreeObjects, bool AfreeTexturgen)
+    TvxPMProjectInterface* Aproject, ToglObjects* Aobjects, ToglImportTextureGenerator* Atexturegen,
+    bool AfreeObjects, bool AfreeTexturgen)
     : TvxPMEnvironmentObjectGeneratorAbstract(Aobjects, Atexturegen, AfreeObjects, AfreeTexturgen),
       m_materials(std::make_unique<TvxPMEnvironmentMaterials>(Atexturegen)) {
     bool gridenv = false;
-    if (vxPMProject) {
-        TReadGuard<TvxPMProjectInterface> guard(*vxPMProject);
-        gridenv = vxPMProject->getEnvgrid();
+    if (Aproject) {
+        TReadGuard<TvxPMProjectInterface> guard(*Aproject);
+        gridenv = Aproject->getEnvgrid();
     }
-    m_tesselator.init(m_materials.get(), gridenv);
+    m_tesselator.init(Aproject, m_materials.get(), gridenv);
 }
 
 TvxPMEnvironmentObjectGeneratorBase::~TvxPMEnvironmentObjectGeneratorBase() {
@@ -95,8 +96,9 @@ TvxPMEnvironmentObjectGeneratorBase::createObject(int32_t AshapeId, ToglMetadata
 // --- TvxPMEnvironmentObjectGeneratorSource -------------------------------------------------
 
 TvxPMEnvironmentObjectGeneratorSource::TvxPMEnvironmentObjectGeneratorSource(
-    ToglObjects* Aobjects, ToglImportTextureGenerator* Atexturegen, bool AfreeObjects, bool AfreeTexturgen)
-    : TvxPMEnvironmentObjectGeneratorBase(Aobjects, Atexturegen, AfreeObjects, AfreeTexturgen) {}
+    TvxPMProjectInterface* Aproject, ToglObjects* Aobjects, ToglImportTextureGenerator* Atexturegen,
+    bool AfreeObjects, bool AfreeTexturgen)
+    : TvxPMEnvironmentObjectGeneratorBase(Aproject, Aobjects, Atexturegen, AfreeObjects, AfreeTexturgen) {}
 
 TvxPMEnvironmentObjectGeneratorSource::~TvxPMEnvironmentObjectGeneratorSource() {
     for (int32_t i = 1; i <= m_sourcesMap.maxind(); ++i)
@@ -170,9 +172,10 @@ std::unique_ptr<ToglImportTextureGenerator> createPreviewTextureGenerator() {
     return factory ? factory() : std::make_unique<ToglImportTextureGeneratorLog>(true);
 }
 
-TvxPMEnvironmentObjectGenerator::TvxPMEnvironmentObjectGenerator(ToglObjects* Aobjects)
-    : TvxPMEnvironmentObjectGeneratorSource(Aobjects, createPreviewTextureGenerator().release(), false,
-                                            true) {}
+TvxPMEnvironmentObjectGenerator::TvxPMEnvironmentObjectGenerator(TvxPMProjectInterface* Aproject,
+                                                                 ToglObjects* Aobjects)
+    : TvxPMEnvironmentObjectGeneratorSource(Aproject, Aobjects, createPreviewTextureGenerator().release(),
+                                            false, true) {}
 
 std::unique_ptr<ToglMetadataSourceShapes> TvxPMEnvironmentObjectGenerator::createDataSource() {
     return std::make_unique<ToglMetadataSourceShapes>();

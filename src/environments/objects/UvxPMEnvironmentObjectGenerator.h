@@ -21,10 +21,11 @@ class ToglObject;
 class TvxPMEnvironmentObjectGeneratorBase : public TvxPMEnvironmentObjectGeneratorAbstract {
     VX_CLASS(TvxPMEnvironmentObjectGeneratorBase)
 public:
-    // The materials come from Atexturegen; the project's envgrid setting is read under its
-    // read lock.
-    TvxPMEnvironmentObjectGeneratorBase(ToglObjects* Aobjects, ToglImportTextureGenerator* Atexturegen,
-                                        bool AfreeObjects, bool AfreeTexturgen);
+    // The materials come from Atexturegen; Aproject (may be null) gives the zero point, the
+    // terrain and the envgrid setting, read under its read lock.
+    TvxPMEnvironmentObjectGeneratorBase(TvxPMProjectInterface* Aproject, ToglObjects* Aobjects,
+                                        ToglImportTextureGenerator* Atexturegen, bool AfreeObjects,
+                                        bool AfreeTexturgen);
     // Frees the project's terrain grid and the materials cache.
     ~TvxPMEnvironmentObjectGeneratorBase() override;
 
@@ -54,8 +55,9 @@ protected:
 class TvxPMEnvironmentObjectGeneratorSource : public TvxPMEnvironmentObjectGeneratorBase {
     VX_CLASS(TvxPMEnvironmentObjectGeneratorSource)
 public:
-    TvxPMEnvironmentObjectGeneratorSource(ToglObjects* Aobjects, ToglImportTextureGenerator* Atexturegen,
-                                          bool AfreeObjects, bool AfreeTexturgen);
+    TvxPMEnvironmentObjectGeneratorSource(TvxPMProjectInterface* Aproject, ToglObjects* Aobjects,
+                                          ToglImportTextureGenerator* Atexturegen, bool AfreeObjects,
+                                          bool AfreeTexturgen);
     // Gives back the use it holds of each data source.
     ~TvxPMEnvironmentObjectGeneratorSource() override;
 
@@ -88,7 +90,7 @@ std::unique_ptr<ToglImportTextureGenerator> createPreviewTextureGenerator();
 class TvxPMEnvironmentObjectGenerator : public TvxPMEnvironmentObjectGeneratorSource {
     VX_CLASS(TvxPMEnvironmentObjectGenerator)
 public:
-    explicit TvxPMEnvironmentObjectGenerator(ToglObjects* Aobjects);
+    TvxPMEnvironmentObjectGenerator(TvxPMProjectInterface* Aproject, ToglObjects* Aobjects);
 
     // An empty data source with a store of its own.
     std::unique_ptr<ToglMetadataSourceShapes> createDataSource() override;

@@ -267,7 +267,8 @@ TEST_F(EnvironmentObjects, StylesDecideWhatAShapeBecomes) {
         else
             leaf.addOutline(0, polyline, false);
         {
-            TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+            TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen,
+                                                            false, false);
             std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
             ASSERT_EQ(node != nullptr, c.object);
             if (c.object) {
@@ -306,7 +307,8 @@ TEST_F(EnvironmentObjects, BandWidthsFollowTheStyleWidth) {
         else
             leaf.addOutline(0, {{0, 20}, {100, 20}}, false);
         {
-            TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+            TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen,
+                                                            false, false);
             std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
             ASSERT_NE(node, nullptr);
             ToglObject& object = *objects.getObject(1);
@@ -336,7 +338,8 @@ TEST_F(EnvironmentObjects, SinglePointOutlines) {
     leaf.addOutline(1, {{5, 5}}, true);
     leaf.addOutline(2, rectangle(0, 0, 40, 30), true);
     leaf.addOutline(2, {{70, 70}}, true);
-    TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+    TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen, false,
+                                                    false);
     std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(objects.maxind(), 1);
@@ -366,7 +369,8 @@ TEST_F(EnvironmentObjects, LineBandsAreFlatCappedBuffers) {
         TShapeLeaf leaf("leaf", {{ENVPROP_BORDERSTYLE, 1}, {ENVPROP_LINEWIDTH, width}});
         leaf.addOutline(0, line, false);
         {
-            TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+            TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen,
+                                                            false, false);
             std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
             ASSERT_NE(node, nullptr);
             cases.emplace_back(planTriangles(*objects.getObject(1)), wkt("LINESTRING", line),
@@ -402,7 +406,8 @@ TEST_F(EnvironmentObjects, BorderBandsAndShrunkFillsAgainstShapely) {
         leaf.addOutline(0, outer, true);
         leaf.addOutline(0, hole, true, true);
         {
-            TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+            TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen,
+                                                            false, false);
             std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
             ASSERT_NE(node, nullptr);
             const ToglObject& object = *objects.getObject(1);
@@ -428,7 +433,8 @@ TEST_F(EnvironmentObjects, HairlineBordersDoNotShrinkTheFill) {
     TShapeLeaf leaf("leaf", {{ENVPROP_BORDERSTYLE, 8}, {ENVPROP_BORDERWIDTH, 4}, {ENVPROP_FILLSTYLE, 1}});
     leaf.addOutline(0, rectangle(10, 10, 90, 50), true);
     leaf.addOutline(0, rectangle(30, 20, 40, 30), true, true);
-    TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+    TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen, false,
+                                                    false);
     std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
     ASSERT_NE(node, nullptr);
     const ToglObject& object = *objects.getObject(1);
@@ -478,7 +484,8 @@ TEST_F(EnvironmentObjects, DrapedHeightsAreTheGridsHeights) {
         hairline.addOutline(0, rectangle(45, 15, 85, 55), true);
         std::vector<int32_t> fillVertices;
         {
-            TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+            TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen,
+                                                            false, false);
             for (TShapeLeaf* leaf : {&bands, &hairline}) {
                 std::unique_ptr<ToglSceneNodeInterface> node = leaf->generate(generator);
                 ASSERT_NE(node, nullptr);
@@ -550,7 +557,8 @@ TEST_F(EnvironmentObjects, GroupsMakeANodePerActiveChildThatShowsSomething) {
     root.addEnvironment(std::move(invisible));
     root.addEnvironment(std::move(sub));
 
-    TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+    TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen, false,
+                                                    false);
     std::unique_ptr<ToglSceneNodeInterface> node = root.generate(generator);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(generator.environment(), &root);
@@ -595,10 +603,10 @@ TEST_F(EnvironmentObjects, EnvironmentsOfOneShapeSourceShareOneDataSource) {
         {
             std::unique_ptr<TvxPMEnvironmentObjectGeneratorSource> generator;
             if (preview)
-                generator = std::make_unique<TvxPMEnvironmentObjectGenerator>(&objects);
+                generator = std::make_unique<TvxPMEnvironmentObjectGenerator>(&m_scope.project(), &objects);
             else
-                generator = std::make_unique<TvxPMEnvironmentObjectGeneratorSource>(&objects, &m_texturegen,
-                                                                                    false, false);
+                generator = std::make_unique<TvxPMEnvironmentObjectGeneratorSource>(
+                    &m_scope.project(), &objects, &m_texturegen, false, false);
             std::unique_ptr<ToglSceneNodeInterface> node = root.generate(*generator);
             ASSERT_NE(node, nullptr);
             EXPECT_EQ(generator->getDataSourceCount(), 2);
@@ -633,7 +641,8 @@ TEST_F(EnvironmentObjects, MetadataLeadsBackToTheShape) {
     leaf.addOutline(4, rectangle(20, 0, 40, 10), true);
     leaf.addOutline(4, rectangle(25, 2, 30, 8), true, true);
     leaf.addOutline(7, rectangle(60, 0, 70, 10), true);
-    TvxPMEnvironmentObjectGeneratorSource generator(&objects, &m_texturegen, false, false);
+    TvxPMEnvironmentObjectGeneratorSource generator(&m_scope.project(), &objects, &m_texturegen, false,
+                                                    false);
     std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(objects.maxind(), 3);
@@ -692,7 +701,7 @@ TEST_F(EnvironmentObjects, PreviewDataSourcesHoldCopiesOfTheShapes) {
     leaf.getShapesId().add(3, guid3);
     leaf.getShapesId().add(5, guid5);
 
-    TvxPMEnvironmentObjectGenerator generator(&objects);
+    TvxPMEnvironmentObjectGenerator generator(&m_scope.project(), &objects);
     std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(objects.maxind(), 2);
@@ -740,7 +749,7 @@ TEST_F(EnvironmentObjects, PreviewShapesWithoutRecordsKeepDistinctIds) {
     TShapeLeaf leaf("Plain", {{ENVPROP_FILLSTYLE, 1}});
     for (int32_t shape = 0; shape < 3; ++shape)
         leaf.addOutline(shape, rectangle(shape * 20, 0, shape * 20 + 10, 10), true);
-    TvxPMEnvironmentObjectGenerator generator(&objects);
+    TvxPMEnvironmentObjectGenerator generator(&m_scope.project(), &objects);
     std::unique_ptr<ToglSceneNodeInterface> node = leaf.generate(generator);
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(objects.maxind(), 3);

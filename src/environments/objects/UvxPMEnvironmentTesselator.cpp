@@ -46,7 +46,9 @@ double lineHalfWidth(int32_t Awidth) {
 
 } // namespace
 
-void TvxPMEnvironmentTesselator::init(TvxPMEnvironmentMaterials* Amaterials, bool Agridenv) {
+void TvxPMEnvironmentTesselator::init(TvxPMProjectInterface* Aproject, TvxPMEnvironmentMaterials* Amaterials,
+                                      bool Agridenv) {
+    m_project = Aproject;
     m_materials = Amaterials;
     m_gridenv = Agridenv;
 }
@@ -54,8 +56,8 @@ void TvxPMEnvironmentTesselator::init(TvxPMEnvironmentMaterials* Amaterials, boo
 void TvxPMEnvironmentTesselator::done() {
     m_grid = nullptr;
     m_gridAsked = false;
-    if (vxPMProject)
-        vxPMProject->getResman().freeGrid();
+    if (m_project)
+        m_project->getResman().freeGrid();
 }
 
 void TvxPMEnvironmentTesselator::setEnvironment(TvxPMEnvironmentAbstract* Aenvironment) {
@@ -67,9 +69,9 @@ void TvxPMEnvironmentTesselator::setEnvironment(TvxPMEnvironmentAbstract* Aenvir
     const TFloat2d zero = Aenvironment->getZero();
     m_zero = zero;
     m_zeroz = 0.0;
-    if (vxPMProject) {
-        TReadGuard<TvxPMProjectInterface> guard(*vxPMProject);
-        if (const TFloat3d* projectZero = vxPMProject->getZero()) {
+    if (m_project) {
+        TReadGuard<TvxPMProjectInterface> guard(*m_project);
+        if (const TFloat3d* projectZero = m_project->getZero()) {
             m_zero = makeFloat2d(zero.x - projectZero->x, zero.y - projectZero->y);
             m_zeroz = projectZero->z;
         }
@@ -81,9 +83,9 @@ void TvxPMEnvironmentTesselator::setShape(int32_t Aind) {
 }
 
 TGridInterface* TvxPMEnvironmentTesselator::grid() {
-    if (!m_gridAsked && vxPMProject) {
+    if (!m_gridAsked && m_project) {
         m_gridAsked = true;
-        m_grid = vxPMProject->getResman().getGrid();
+        m_grid = m_project->getResman().getGrid();
     }
     return m_grid;
 }

@@ -22,6 +22,7 @@ class ToglMaterial;
 class ToglObject;
 class TvxPMEnvironmentAbstract;
 class TvxPMEnvironmentMaterials;
+class TvxPMProjectInterface;
 struct TStyleBorderParams;
 struct TStyleFillParams;
 struct TStyleLineParams;
@@ -46,7 +47,8 @@ struct TvxPMEnvironmentTesselator {
     double m_zeroz = 0.0;
     double m_texscale = 0.0;
 
-    void init(TvxPMEnvironmentMaterials* Amaterials, bool Agridenv);
+    // Aproject (may be null) gives the zero point and the terrain.
+    void init(TvxPMProjectInterface* Aproject, TvxPMEnvironmentMaterials* Amaterials, bool Agridenv);
     // Frees the project's terrain grid; the project makes it again when next asked.
     void done();
     // Binds the environment's shapes and, under the project's read lock, its offset to the
@@ -82,6 +84,7 @@ private:
     int32_t recordShape(TDBShapeSource& Acopies, const TStyleBorderParams& Aborder,
                         const TStyleFillParams& Afill, const TStyleLineParams& Aline);
 
+    TvxPMProjectInterface* m_project = nullptr;
     TGridInterface* m_grid = nullptr;
     bool m_gridAsked = false;
 };

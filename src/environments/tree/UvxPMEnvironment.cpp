@@ -177,11 +177,14 @@ void TvxPMEnvironment::reset() {
 
 TvxPMEnvironmentImportAbstract::TvxPMEnvironmentImportAbstract(TvxPMEnvironmentInterface* Aowner,
                                                                const std::string& Aname)
-    : TvxPMEnvironment(Aowner), m_name(Aname),
-      m_transform(vxPMProject ? vxPMProject->cloneSourceDefaultTransform()
-                              : std::make_unique<TvxPMTransform>()) {}
+    : TvxPMEnvironment(Aowner), m_name(Aname), m_transform(newSourceTransform(getProject())) {}
 
 TvxPMEnvironmentImportAbstract::~TvxPMEnvironmentImportAbstract() = default;
+
+void TvxPMEnvironmentImportAbstract::setProject(TvxPMProjectInterface* Aproject) {
+    TvxPMEnvironment::setProject(Aproject);
+    m_transform = newSourceTransform(Aproject);
+}
 
 bool TvxPMEnvironmentImportAbstract::getChanged() const {
     return TvxPMEnvironment::getChanged() || m_transform->getChanged();

@@ -111,7 +111,7 @@ private:
 class TvxPMEnvironmentImportAbstract : public TvxPMEnvironment {
     VX_CLASS(TvxPMEnvironmentImportAbstract)
 public:
-    // The transformation is a copy of the project's default one for sources.
+    // The transformation is a copy of the owner's project's default one for sources.
     TvxPMEnvironmentImportAbstract(TvxPMEnvironmentInterface* Aowner, const std::string& Aname);
     ~TvxPMEnvironmentImportAbstract() override;
 
@@ -134,6 +134,7 @@ public:
     virtual int32_t reload();
     virtual void setTransform(TvxPMTransform& Atransform);
     virtual void updateTransform() { reload(); }
+    void setProject(TvxPMProjectInterface* Aproject) override;
 
     template <class V>
     static void fields(V& Av);

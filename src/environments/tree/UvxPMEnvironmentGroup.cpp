@@ -86,6 +86,7 @@ void TvxPMEnvironmentGroup::load(const TXMLTag& Axmltag) {
             continue;
         }
         child->setOwner(this);
+        child->setProject(getProject());
         bool hasData = false;
         {
             TWriteGuard guard(*child);

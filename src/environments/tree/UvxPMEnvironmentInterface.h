@@ -22,6 +22,7 @@ class TDBStrings;
 class TXMLTag;
 class TvxPMEnvironmentRuleInterface;
 class TvxPMTransform;
+class TvxPMProjectInterface;
 class TvxPMEnvironmentObjectGeneratorAbstract;
 class ToglSceneNodeInterface;
 
@@ -43,6 +44,11 @@ public:
     virtual void setActive(bool Avalue) { changeValue(m_active, Avalue); }
     TvxPMEnvironmentInterface* getOwner() const { return m_owner; }
     void setOwner(TvxPMEnvironmentInterface* Aowner) { m_owner = Aowner; }
+    // The project the tree belongs to: the one its root was given (null when none was).
+    TvxPMProjectInterface* getProject() const { return m_owner ? m_owner->getProject() : m_project; }
+    // A node made by its kind's name learns its project before it loads; imports start their
+    // transformation afresh from the project's default one.
+    virtual void setProject(TvxPMProjectInterface* Aproject) { m_project = Aproject; }
     TvxPMEnvironmentProperty* getProperties() const { return m_properties.get(); }
     // Takes Avalue (null allowed) in place of the own values.
     void setProperties(std::unique_ptr<TvxPMEnvironmentProperty> Avalue);
@@ -100,6 +106,7 @@ protected:
     std::unique_ptr<TvxPMEnvironmentProperty> m_properties;
     TvxPMEnvironmentPropertyGroup* m_groupProperties = nullptr;
     TvxPMEnvironmentInterface* m_owner;
+    TvxPMProjectInterface* m_project = nullptr;
     bool m_active = true;
 };
 

@@ -1,6 +1,7 @@
 #include "app/forms/map/UvxPMPainterBuildings.h"
 
 #include "app/forms/map/UvxPMPainterShapes.h"
+#include "app/forms/shell/UvxPMProjectMembers.h"
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildings3d.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
@@ -9,17 +10,11 @@
 #include "core/UTrustee.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBPolygon.h"
-#include "project/UvxPMProject.h"
 #include "ui/UCanvasHelper.h"
 
 namespace vx {
 
 namespace {
-
-TvxPMBuildings* projectBuildings() {
-    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
-    return project ? dynamic_cast<TvxPMBuildings*>(&project->getBuildings()) : nullptr;
-}
 
 // Calls Avisit(list) for every active building list below the active group whose extent
 // shows on the map, depth first in child order and under the read lock of every node on
@@ -45,8 +40,8 @@ bool forVisibleLists(const TPainterMap& Amap, TvxPMBuildingsGroup& Agroup, Visit
 }
 
 template <class Visit>
-bool forVisibleLists(const TPainterMap& Amap, Visit&& Avisit) {
-    TvxPMBuildings* buildings = projectBuildings();
+bool forVisibleLists(TvxPMProject* Aproject, const TPainterMap& Amap, Visit&& Avisit) {
+    TvxPMBuildings* buildings = projectmembers::buildings(Aproject);
     if (!buildings)
         return false;
     TReadGuard guard(*buildings);
@@ -106,7 +101,7 @@ void TvxPMPainterBuildings::draw3d(TCanvas& Acanvas, TvxPMBuildings3d& Alist, bo
 }
 
 void TvxPMPainterBuildings::paintBuffer(TCanvas& Acanvas) {
-    forVisibleLists(*m_map, [&](TvxPMBuildingsBuildings& Alist) {
+    forVisibleLists(m_project, *m_map, [&](TvxPMBuildingsBuildings& Alist) {
         const bool selected = Alist.getId() == m_selected || Alist.contains(m_selected);
         if (auto* outlines = dynamic_cast<TvxPMBuildingsPoly*>(&Alist))
             drawOutlines(Acanvas, *outlines, selected);
@@ -163,7 +158,7 @@ bool TvxPMPainterBuildings::pick3d(TvxPMBuildings3d& Alist, const TFloat2d& Aat,
 
 bool TvxPMPainterBuildings::pick(int32_t Axx, int32_t Ayy, TPainterPickingData& newpickdata) {
     const TFloat2d at = m_map->getCoordGlobal(Axx, Ayy);
-    return forVisibleLists(*m_map, [&](TvxPMBuildingsBuildings& Alist) {
+    return forVisibleLists(m_project, *m_map, [&](TvxPMBuildingsBuildings& Alist) {
         if (auto* outlines = dynamic_cast<TvxPMBuildingsPoly*>(&Alist))
             return pickOutlines(*outlines, at, newpickdata);
         auto* list3d = dynamic_cast<TvxPMBuildings3d*>(&Alist);
@@ -172,7 +167,7 @@ bool TvxPMPainterBuildings::pick(int32_t Axx, int32_t Ayy, TPainterPickingData& 
 }
 
 bool TvxPMPainterBuildings::snap(int32_t Axx, int32_t Ayy, TPainterSnapData& newsnapdata) {
-    return forVisibleLists(*m_map, [&](TvxPMBuildingsBuildings& Alist) {
+    return forVisibleLists(m_project, *m_map, [&](TvxPMBuildingsBuildings& Alist) {
         auto* outlines = dynamic_cast<TvxPMBuildingsPoly*>(&Alist);
         return outlines && snapToPoints(*m_map, *outlines->getPolygons().points(), Axx, Ayy, newsnapdata);
     });

@@ -4,7 +4,7 @@
 // outline buildings with their vertices, and the ground outlines of 3-D buildings. It picks
 // whole buildings and snaps to the points of outline lists.
 
-#include "app/forms/map/UPainterControl.h"
+#include "app/forms/map/UvxPMPainterProject.h"
 
 #include <cstdint>
 #include <vector>
@@ -16,8 +16,10 @@ class TvxPMBuildingsBuildings;
 class TvxPMBuildings3d;
 class TvxPMBuildingsPoly;
 
-class TvxPMPainterBuildings : public TPainterInterface {
+class TvxPMPainterBuildings : public TvxPMPainterProject {
 public:
+    using TvxPMPainterProject::TvxPMPainterProject;
+
     void paintBuffer(TCanvas& Acanvas) override;
     bool pick(int32_t Axx, int32_t Ayy, TPainterPickingData& newpickdata) override;
     bool snap(int32_t Axx, int32_t Ayy, TPainterSnapData& newsnapdata) override;

@@ -25,7 +25,7 @@ using test::P;
 class PainterBuildings : public ::testing::Test {
 protected:
     test::TPainterLayerScope m_scope{P(1000, 2000), P(0, 0), P(200, 100)};
-    TvxPMPainterBuildings& m_layer = m_scope.add(std::make_unique<TvxPMPainterBuildings>());
+    TvxPMPainterBuildings& m_layer = m_scope.add(std::make_unique<TvxPMPainterBuildings>(&m_scope.project()));
     TvxPMBuildingsGroup* m_group = nullptr;
     TvxPMBuildingsPolyConstruct* m_list = nullptr;
 
@@ -145,7 +145,7 @@ TEST(PainterBuildings3d, PicksAndDrawsTheGroundOutlinesOfThreeDBuildings) {
                      test::shellQuote(std::string(VX_FIXTURES_DIR) + "/buildings/make_citygml.py") + " " +
                      dir.path());
     test::TPainterLayerScope scope{P(500000, 5700000), P(0, 0), P(200, 100)};
-    TvxPMPainterBuildings& layer = scope.add(std::make_unique<TvxPMPainterBuildings>());
+    TvxPMPainterBuildings& layer = scope.add(std::make_unique<TvxPMPainterBuildings>(&scope.project()));
     auto imported = std::make_unique<TvxPMBuildingsCityGML>();
     {
         TWriteGuard guard(*imported);

@@ -28,19 +28,20 @@ constexpr int32_t STATUS_SECTOR = 2;
 
 } // namespace
 
-TvxPMPainterControl::TvxPMPainterControl(QWidget* Aowner) : TPainterControl(Aowner) {
-    auto sectors = std::make_unique<TvxPMPainterSectors>();
+TvxPMPainterControl::TvxPMPainterControl(QWidget* Aowner, TvxPMProject* Aproject)
+    : TPainterControl(Aowner), m_project(Aproject) {
+    auto sectors = std::make_unique<TvxPMPainterSectors>(Aproject);
     sectors->onPreviewsReady = [this] { invalidateBuffer(); };
     addPainter(std::move(sectors));
-    addPainter(std::make_unique<TvxPMPainterPictures>());
-    addPainter(std::make_unique<TvxPMPainterEnvironments>());
-    addPainter(std::make_unique<TvxPMPainterVertices>());
-    addPainter(std::make_unique<TvxPMPainterAreas>());
-    addPainter(std::make_unique<TvxPMPainterTrees>());
-    addPainter(std::make_unique<TvxPMPainterBuildings>());
-    addPainter(std::make_unique<TvxPMPainterSectorFrames>());
+    addPainter(std::make_unique<TvxPMPainterPictures>(Aproject));
+    addPainter(std::make_unique<TvxPMPainterEnvironments>(Aproject));
+    addPainter(std::make_unique<TvxPMPainterVertices>(Aproject));
+    addPainter(std::make_unique<TvxPMPainterAreas>(Aproject));
+    addPainter(std::make_unique<TvxPMPainterTrees>(Aproject));
+    addPainter(std::make_unique<TvxPMPainterBuildings>(Aproject));
+    addPainter(std::make_unique<TvxPMPainterSectorFrames>(Aproject));
     addInteractive(std::make_unique<TvxPMPainterInteractiveCoursor>(&map(), appearance()));
-    addInteractive(std::make_unique<TvxPMPainterInteractiveSectors>(&map(), appearance()));
+    addInteractive(std::make_unique<TvxPMPainterInteractiveSectors>(&map(), appearance(), Aproject));
     setMapMode(TPainterMapMode::MAPMODE_MAXXY, TPainterMapScale::MAPSCALE_ASPECT, 7);
     setFocusPolicy(Qt::ClickFocus);
     setSectorsMapView(this);
@@ -65,7 +66,7 @@ void TvxPMPainterControl::finishConstruction() {
 }
 
 void TvxPMPainterControl::autozoom() {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (project == nullptr) {
         TPainterControl::autozoom();
         return;
@@ -86,6 +87,21 @@ void TvxPMPainterControl::autozoom() {
         updateview();
     // Setting the rectangle cleared it: the view goes on following the sectors.
     TPainterControl::autozoom();
+}
+
+void TvxPMPainterControl::showStoredView() {
+    if (m_project == nullptr)
+        return;
+    TFloat2d min{}, max{}, zero{};
+    bool autozoom = true;
+    bool stored = false;
+    {
+        TvxPMSectors& sectors = m_project->getSectors();
+        TReadGuard guard(sectors);
+        stored = sectors.getMapView(min, max, zero, autozoom);
+    }
+    if (stored)
+        setOrthoKS(min, max, zero, autozoom);
 }
 
 void TvxPMPainterControl::mouseMove(int32_t Ax, int32_t Ay, Qt::KeyboardModifiers Ashift) {
@@ -186,7 +202,9 @@ bool TvxPMPainterInteractiveCoursor::setPosition(int32_t Ax, int32_t Ay) {
     return result;
 }
 
-TvxPMPainterInteractiveSectors::TvxPMPainterInteractiveSectors(TPainterMap* Amap, uint32_t Aappearance) {
+TvxPMPainterInteractiveSectors::TvxPMPainterInteractiveSectors(TPainterMap* Amap, uint32_t Aappearance,
+                                                               TvxPMProject* Aproject)
+    : m_project(Aproject) {
     m_map = Amap;
     m_appearance = Aappearance;
     release();
@@ -198,7 +216,7 @@ bool TvxPMPainterInteractiveSectors::setPosition(int32_t Ax, int32_t Ay) {
         TApplicationStatusbar::status({}, STATUS_SECTOR);
         return false;
     }
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (project == nullptr)
         return false;
     const TFloat2d p = m_map->getCoordLocal(Ax, Ay);
@@ -242,7 +260,7 @@ bool TvxPMPainterInteractiveSectors::setPosition(int32_t Ax, int32_t Ay) {
 }
 
 void TvxPMPainterInteractiveSectors::paint(TCanvas& Acanvas) {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (!m_valid || project == nullptr)
         return;
     TvxPMSectors& sectors = project->getSectors();

@@ -15,6 +15,8 @@
 
 namespace vx {
 
+class TvxPMProject;
+
 // One construction point: local x and y (z 0), a flag (0), and the point list and point id it
 // snapped to (none and 0 otherwise).
 struct TvxPMPainterCnstrctData {
@@ -37,8 +39,9 @@ inline constexpr int32_t CNSTR_RECTANGLE = 4;
 
 class TvxPMPainterControl : public TPainterControl, public TvxPMSectorsMapView {
 public:
-    // Registers itself as the sectors' map view.
-    explicit TvxPMPainterControl(QWidget* Aowner);
+    // Registers itself as the sectors' map view; its layers draw Aproject (nothing while it is
+    // null).
+    TvxPMPainterControl(QWidget* Aowner, TvxPMProject* Aproject);
     ~TvxPMPainterControl() override;
 
     int32_t cnstrmode() const { return m_cnstrmode; }
@@ -60,13 +63,12 @@ public:
     // Fits the view to the sectors, with MAP_FIT_MARGIN around them, about the project's zero
     // point; the view then keeps following them until the user pans or zooms.
     void autozoom() override;
+    // Shows the view the project's file keeps, once the project is loaded; the map keeps its
+    // own when the file keeps none or one that is not finite.
+    void showStoredView();
 
     void getOrthoKS(TFloat2d& Amin, TFloat2d& Amax, TFloat2d& Azero, bool& Aautozoom) const override {
         TPainterControl::getOrthoKS(Amin, Amax, Azero, Aautozoom);
-    }
-    void setOrthoKS(const TFloat2d& Amin, const TFloat2d& Amax, const TFloat2d& Azero,
-                    bool Aautozoom) override {
-        TPainterControl::setOrthoKS(Amin, Amax, Azero, Aautozoom);
     }
 
     void mouseMove(int32_t Ax, int32_t Ay, Qt::KeyboardModifiers Ashift) override;
@@ -81,6 +83,7 @@ protected:
     void keyPressEvent(QKeyEvent* Aevent) override;
 
 private:
+    TvxPMProject* m_project; // not owned; may be null
     int32_t m_cnstrmode = CNSTR_NONE;
     TvxPMPainterCnstrctData m_cnstrctdata;
     TvxPMPainterCnstrctDataArray m_cnstrctdatas;
@@ -97,7 +100,7 @@ public:
 // status entry 2.
 class TvxPMPainterInteractiveSectors : public TPainterInteractiveInterface {
 public:
-    TvxPMPainterInteractiveSectors(TPainterMap* Amap, uint32_t Aappearance);
+    TvxPMPainterInteractiveSectors(TPainterMap* Amap, uint32_t Aappearance, TvxPMProject* Aproject);
 
     void release() override { m_valid = false; }
     bool setPosition(int32_t Ax, int32_t Ay) override;
@@ -107,6 +110,7 @@ public:
     int32_t sectorind() const { return m_sectorind; }
 
 private:
+    TvxPMProject* m_project; // not owned; may be null
     bool m_valid = false;
     int32_t m_sectorind = 0;
 };

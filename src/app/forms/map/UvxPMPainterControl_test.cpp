@@ -68,7 +68,7 @@ protected:
     uitest::TScopedUiServices m_scope{&m_services};
     test::TMapTestProject m_project{makeFloat3d(1000, 2000, 0)};
     test::TRecordingStatus m_status;
-    TvxPMPainterControl m_control{nullptr};
+    TvxPMPainterControl m_control{nullptr, m_project.project.get()};
     TSnapLayer* m_snap = nullptr;
     int32_t m_points = 0, m_finishes = 0, m_aborts = 0, m_picks = 0;
     size_t m_finishedWith = 0;
@@ -280,6 +280,10 @@ TEST_F(ProjectControl, TheSectorsKeepTheMapsViewInTheProjectFile) {
     m_project.project->getSectors().load(saved, stream);
     TFloat2d min, max, zero;
     bool autozoom = true;
+    // Loading tells the map nothing: the map asks for the stored view once the project is in.
+    m_control.getOrthoKS(min, max, zero, autozoom);
+    EXPECT_FALSE(min.isEqual(P(10, 20)) && max.isEqual(P(110, 70)));
+    m_control.showStoredView();
     m_control.getOrthoKS(min, max, zero, autozoom);
     EXPECT_TRUE(min.isEqual(P(10, 20)) && max.isEqual(P(110, 70)));
     EXPECT_FALSE(autozoom);
@@ -287,7 +291,7 @@ TEST_F(ProjectControl, TheSectorsKeepTheMapsViewInTheProjectFile) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     TvxPMSectorsMapView* mapView = getSectorsMapView();
     ASSERT_EQ(mapView, &m_control);
-    mapView->setOrthoKS(P(nan, 0), P(std::numeric_limits<double>::infinity(), 1), P(1000, 2000), true);
+    m_control.setOrthoKS(P(nan, 0), P(std::numeric_limits<double>::infinity(), 1), P(1000, 2000), true);
     m_control.getOrthoKS(min, max, zero, autozoom);
     EXPECT_TRUE(min.isEqual(P(10, 20)) && max.isEqual(P(110, 70)));
     EXPECT_FALSE(autozoom);

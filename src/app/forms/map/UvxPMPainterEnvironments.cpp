@@ -1,5 +1,6 @@
 #include "app/forms/map/UvxPMPainterEnvironments.h"
 
+#include "app/forms/shell/UvxPMProjectMembers.h"
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/generate/UvxPMEnvironmentGenerator.h"
@@ -19,7 +20,7 @@ constexpr double LINE_PICK_DISTANCE = 25.0;
 } // namespace
 
 void TvxPMPainterEnvironments::paintBuffer(TCanvas& Acanvas) {
-    TvxPMEnvironments* environments = projectEnvironments();
+    TvxPMEnvironments* environments = projectmembers::environments(m_project);
     if (!environments)
         return;
     TReadGuard guard(*environments);
@@ -74,7 +75,7 @@ bool TvxPMPainterEnvironments::pickGroup(TvxPMEnvironmentGroupAbstract& Agroup, 
 }
 
 bool TvxPMPainterEnvironments::pick(int32_t Axx, int32_t Ayy, TPainterPickingData& newpickdata) {
-    TvxPMEnvironments* environments = projectEnvironments();
+    TvxPMEnvironments* environments = projectmembers::environments(m_project);
     if (!environments)
         return false;
     TReadGuard guard(*environments);

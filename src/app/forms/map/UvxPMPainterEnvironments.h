@@ -4,7 +4,7 @@
 // land-use renderer, the selected one and the picked polygon in their own colours. It
 // picks an environment's polygon: a surface by containing the point, a line within 25 units.
 
-#include "app/forms/map/UPainterControl.h"
+#include "app/forms/map/UvxPMPainterProject.h"
 
 #include <QImage>
 
@@ -14,8 +14,10 @@ namespace vx {
 
 class TvxPMEnvironmentGroupAbstract;
 
-class TvxPMPainterEnvironments : public TPainterInterface {
+class TvxPMPainterEnvironments : public TvxPMPainterProject {
 public:
+    using TvxPMPainterProject::TvxPMPainterProject;
+
     void paintBuffer(TCanvas& Acanvas) override;
     bool pick(int32_t Axx, int32_t Ayy, TPainterPickingData& newpickdata) override;
 

@@ -17,7 +17,8 @@ using test::P;
 class PainterEnvironments : public ::testing::Test {
 protected:
     test::TPainterLayerScope m_scope{P(1000, 2000), P(0, 0), P(100, 50)};
-    TvxPMPainterEnvironments& m_layer = m_scope.add(std::make_unique<TvxPMPainterEnvironments>());
+    TvxPMPainterEnvironments& m_layer =
+        m_scope.add(std::make_unique<TvxPMPainterEnvironments>(&m_scope.project()));
     test::TTestLeaf* m_line = nullptr;
     test::TTestLeaf* m_surface = nullptr;
 

@@ -102,7 +102,7 @@ int64_t thinningStep(int64_t Acount, int64_t Aarea) {
 
 // --- sectors ----------------------------------------------------------------------------
 
-TvxPMPainterSectors::TvxPMPainterSectors() = default;
+TvxPMPainterSectors::TvxPMPainterSectors(TvxPMProject* Aproject) : TvxPMPainterProject(Aproject) {}
 
 TvxPMPainterSectors::~TvxPMPainterSectors() {
     m_stop = true;
@@ -110,7 +110,7 @@ TvxPMPainterSectors::~TvxPMPainterSectors() {
 }
 
 void TvxPMPainterSectors::updateview() {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (project == nullptr)
         return;
     if (m_job) {
@@ -195,7 +195,7 @@ void TvxPMPainterSectors::updateview() {
 void TvxPMPainterSectors::finishPreviews() {
     m_poll->stop();
     m_job.reset();
-    if (TvxPMProject* project = mapProject()) {
+    if (TvxPMProject* project = m_project) {
         TvxPMSectors& sectors = project->getSectors();
         TReadGuard projectLock(*project);
         TWriteGuard sectorsLock(sectors);
@@ -227,7 +227,7 @@ void TvxPMPainterSectors::finishPreviews() {
 }
 
 void TvxPMPainterSectors::paintBuffer(TCanvas& Acanvas) {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (project == nullptr)
         return;
     TvxPMSectors& sectors = project->getSectors();
@@ -265,7 +265,7 @@ void TvxPMPainterSectors::paintBuffer(TCanvas& Acanvas) {
 }
 
 void TvxPMPainterSectorFrames::paintBuffer(TCanvas& Acanvas) {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (project == nullptr)
         return;
     TvxPMSectors& sectors = project->getSectors();
@@ -282,7 +282,7 @@ void TvxPMPainterSectorFrames::paintBuffer(TCanvas& Acanvas) {
 }
 
 void TvxPMPainterSectors::paint(TCanvas& Acanvas) {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (project == nullptr)
         return;
     TvxPMSectors& sectors = project->getSectors();
@@ -313,7 +313,7 @@ void TvxPMPainterSectors::paint(TCanvas& Acanvas) {
 // --- pictures ---------------------------------------------------------------------------
 
 void TvxPMPainterPictures::paintBuffer(TCanvas& Acanvas) {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     TvxPMPictures* pictures = project ? projectPictures(*project) : nullptr;
     if (pictures == nullptr)
         return;
@@ -331,7 +331,7 @@ void TvxPMPainterPictures::paintBuffer(TCanvas& Acanvas) {
 // --- height points ----------------------------------------------------------------------
 
 void TvxPMPainterVertices::paintBuffer(TCanvas& Acanvas) {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (project == nullptr)
         return;
     TvxPMVertices& vertices = project->getVertices();
@@ -433,7 +433,7 @@ TOutlineRuns outlineRuns(const TPainterMap& Amap, const TDBOutlines& Aols, const
 } // namespace
 
 void TvxPMPainterAreas::paintBuffer(TCanvas& Acanvas) {
-    TvxPMProject* project = mapProject();
+    TvxPMProject* project = m_project;
     if (project == nullptr)
         return;
     TvxPMAreas& areas = project->getAreas();

@@ -2,10 +2,10 @@
 
 // The project's layers of the map below the hand-drawn content: the sectors with their
 // picture previews, cell grids and generation progress, the pictures' frames, the height
-// points and the areas. They read the project of the process, each member under its read
-// lock, and neither pick nor snap.
+// points and the areas. They read the project the map control hands them, each member under
+// its read lock, and neither pick nor snap.
 
-#include "app/forms/map/UPainterControl.h"
+#include "app/forms/map/UvxPMPainterProject.h"
 #include "project/UPainterPreviews.h"
 
 #include <atomic>
@@ -32,16 +32,17 @@ inline constexpr TColor MAP_COLOR_ORANGE = 39372;       // 204, 153, 0
 inline constexpr TColor MAP_COLOR_DARKGREY = 5592405;   // 85, 85, 85
 inline constexpr uint8_t MAP_SELECTED_ALPHA = 80;
 
-// The process's project when it is the program's full project; null otherwise.
+// The process's project when it is the program's full project; null otherwise. The window
+// hands it to its map.
 TvxPMProject* mapProject();
 
 // The outline of the pixels from (Aleft, Atop) to (Aright, Abottom), all four edges
 // included, as one polyline with the current pen.
 void drawFrame(TCanvas& Acanvas, int32_t Aleft, int32_t Atop, int32_t Aright, int32_t Abottom);
 
-class TvxPMPainterSectors : public TPainterInterface {
+class TvxPMPainterSectors : public TvxPMPainterProject {
 public:
-    TvxPMPainterSectors();
+    explicit TvxPMPainterSectors(TvxPMProject* Aproject);
     // Waits for a running preview job, which it asks to stop.
     ~TvxPMPainterSectors() override;
 
@@ -82,26 +83,30 @@ private:
 
 // The sectors' frames, drawn after every other layer of the buffer, so that no fill, grid
 // or point hides where the project ends.
-class TvxPMPainterSectorFrames : public TPainterInterface {
+class TvxPMPainterSectorFrames : public TvxPMPainterProject {
 public:
+    using TvxPMPainterProject::TvxPMPainterProject;
     void paintBuffer(TCanvas& Acanvas) override;
 };
 
-class TvxPMPainterPictures : public TPainterInterface {
+class TvxPMPainterPictures : public TvxPMPainterProject {
 public:
+    using TvxPMPainterProject::TvxPMPainterProject;
     // Frames from the last picture to the first, so that the first one ends on top.
     void paintBuffer(TCanvas& Acanvas) override;
 };
 
-class TvxPMPainterVertices : public TPainterInterface {
+class TvxPMPainterVertices : public TvxPMPainterProject {
 public:
+    using TvxPMPainterProject::TvxPMPainterProject;
     // Frames of the height-point sources; with the vertices bit their points, thinned to
     // about one and a half a visible pixel and shaded by height; their exclusion lines.
     void paintBuffer(TCanvas& Acanvas) override;
 };
 
-class TvxPMPainterAreas : public TPainterInterface {
+class TvxPMPainterAreas : public TvxPMPainterProject {
 public:
+    using TvxPMPainterProject::TvxPMPainterProject;
     // Outline areas as their lines, other areas as their extent.
     void paintBuffer(TCanvas& Acanvas) override;
 };

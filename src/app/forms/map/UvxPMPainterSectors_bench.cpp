@@ -35,7 +35,7 @@ QApplication& application() {
 struct TAreaScene {
     vx::test::TMapTestProject project;
     vx::TPainterMap map;
-    vx::TvxPMPainterAreas layer;
+    vx::TvxPMPainterAreas layer{project.project.get()};
 
     TAreaScene() {
         auto area = std::make_unique<vx::test::TOutlinesArea>(makeFloat2d(0, 0));
@@ -123,7 +123,7 @@ void BM_DragStep(benchmark::State& Astate) {
         for (int j = 0; j < 100; ++j)
             project.addSector(i + 1, j + 1, makeFloat2d(j * 100.0, i * 100.0),
                               makeFloat2d(j * 100.0 + 100, i * 100.0 + 100), 4, 4);
-    vx::TvxPMPainterControl control(nullptr);
+    vx::TvxPMPainterControl control(nullptr, project.project.get());
     control.resize(SIDE, SIDE);
     control.setAppearance(vx::MAP_APPEARANCE_CELLGRID);
     control.grab();

@@ -78,7 +78,7 @@ protected:
     std::unique_ptr<TvxPMPainterControl> m_control;
 
     void makeControl(uint32_t Aappearance = 0) {
-        m_control = std::make_unique<TvxPMPainterControl>(nullptr);
+        m_control = std::make_unique<TvxPMPainterControl>(nullptr, m_project.project.get());
         m_control->resize(400, 300);
         m_control->setAppearance(Aappearance);
     }

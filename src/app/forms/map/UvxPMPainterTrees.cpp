@@ -1,11 +1,11 @@
 #include "app/forms/map/UvxPMPainterTrees.h"
 
 #include "app/forms/map/UvxPMPainterShapes.h"
+#include "app/forms/shell/UvxPMProjectMembers.h"
 #include "buildings_trees/trees/UvxPMTrees.h"
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "core/URandom.h"
 #include "core/UTrustee.h"
-#include "project/UvxPMProject.h"
 #include "ui/UCanvasHelper.h"
 
 #include <algorithm>
@@ -17,11 +17,6 @@
 namespace vx {
 
 namespace {
-
-TvxPMTrees* projectTrees() {
-    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
-    return project ? dynamic_cast<TvxPMTrees*>(&project->getTrees()) : nullptr;
-}
 
 // The summed areas of the boxes of a forest's polygons.
 double forestArea(const TvxPMTreesPolyAbstract& Aforest) {
@@ -65,7 +60,8 @@ int32_t forestSampleCount(int32_t Awidth, int32_t Aheight, double AforestArea, d
     return std::isnan(n) ? 0 : static_cast<int32_t>(n);
 }
 
-TvxPMPainterTrees::TvxPMPainterTrees() : m_randseed(static_cast<uint32_t>(randomUniform() * 4294967296.0)) {}
+TvxPMPainterTrees::TvxPMPainterTrees(TvxPMProject* Aproject)
+    : TvxPMPainterProject(Aproject), m_randseed(static_cast<uint32_t>(randomUniform() * 4294967296.0)) {}
 
 QPoint TvxPMPainterTrees::treeRadius(double Aheight) const {
     return QPoint(std::max(m_map->getPixelsX(Aheight / 4), 6), std::max(m_map->getPixelsY(Aheight / 4), 6));
@@ -132,7 +128,7 @@ void TvxPMPainterTrees::drawForest(TCanvas& Acanvas, TvxPMTreesPolyAbstract& Afo
 }
 
 void TvxPMPainterTrees::paintBuffer(TCanvas& Acanvas) {
-    TvxPMTrees* trees = projectTrees();
+    TvxPMTrees* trees = projectmembers::trees(m_project);
     if (!trees)
         return;
     TReadGuard guard(*trees);
@@ -152,7 +148,7 @@ void TvxPMPainterTrees::paintBuffer(TCanvas& Acanvas) {
 }
 
 bool TvxPMPainterTrees::pick(int32_t Axx, int32_t Ayy, TPainterPickingData& newpickdata) {
-    TvxPMTrees* trees = projectTrees();
+    TvxPMTrees* trees = projectmembers::trees(m_project);
     if (!trees)
         return false;
     TReadGuard guard(*trees);
@@ -187,7 +183,7 @@ bool TvxPMPainterTrees::pick(int32_t Axx, int32_t Ayy, TPainterPickingData& newp
 }
 
 bool TvxPMPainterTrees::snap(int32_t Axx, int32_t Ayy, TPainterSnapData& newsnapdata) {
-    TvxPMTrees* trees = projectTrees();
+    TvxPMTrees* trees = projectmembers::trees(m_project);
     if (!trees)
         return false;
     TReadGuard guard(*trees);

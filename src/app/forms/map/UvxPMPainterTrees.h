@@ -4,7 +4,7 @@
 // forests as their polygons with a thinned sample of their trees. It picks trees and forest
 // polygons and snaps to the forest polygons' points.
 
-#include "app/forms/map/UPainterControl.h"
+#include "app/forms/map/UvxPMPainterProject.h"
 
 #include <cstdint>
 
@@ -19,10 +19,10 @@ class TvxPMTreesPolyAbstract;
 // count; a forest without area draws none, a view without area all.
 int32_t forestSampleCount(int32_t Awidth, int32_t Aheight, double AforestArea, double AvisibleArea);
 
-class TvxPMPainterTrees : public TPainterInterface {
+class TvxPMPainterTrees : public TvxPMPainterProject {
 public:
     // The seed of the forest sample comes from the program's random source, once.
-    TvxPMPainterTrees();
+    explicit TvxPMPainterTrees(TvxPMProject* Aproject);
 
     uint32_t randseed() const { return m_randseed; }
 

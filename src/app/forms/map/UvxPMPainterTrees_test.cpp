@@ -22,7 +22,7 @@ using test::P;
 class PainterTrees : public ::testing::Test {
 protected:
     test::TPainterLayerScope m_scope{P(1000, 2000), P(0, 0), P(200, 100)};
-    TvxPMPainterTrees& m_layer = m_scope.add(std::make_unique<TvxPMPainterTrees>());
+    TvxPMPainterTrees& m_layer = m_scope.add(std::make_unique<TvxPMPainterTrees>(&m_scope.project()));
     TvxPMTreesGroup* m_group = nullptr;
 
     PainterTrees() {

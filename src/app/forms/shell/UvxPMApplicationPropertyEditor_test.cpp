@@ -61,7 +61,7 @@ protected:
         m_map->setZero(makeFloat2d(1000, 2000));
         m_map->setRect(makeFloat2d(0, 0), makeFloat2d(200, 100));
         m_map->updateview();
-        m_map->addPainter(std::make_unique<TvxPMPainterTrees>());
+        m_map->addPainter(std::make_unique<TvxPMPainterTrees>(m_project.get()));
         auto& trees = dynamic_cast<TvxPMTrees&>(m_project->getTrees());
         m_group = trees.getTreesGroup(trees.addTreesGroup(std::make_unique<TvxPMTreesGroup>("group")));
         m_single = &add<TvxPMTreesConstruct>();

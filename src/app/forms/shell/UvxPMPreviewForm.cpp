@@ -212,7 +212,7 @@ void TvxPMPreviewForm::setModel() {
 
 void TvxPMPreviewForm::setTreesGroup(TvxPMTreesGroup* Atreesgroup) {
     TWaitCursor wait;
-    TvxPMTreesGenerateNode generator;
+    TvxPMTreesGenerateNode generator(Atreesgroup ? Atreesgroup->getProject() : nullptr);
     ToglSceneNode& node = getContentNode(PREVIEW_TREES_ID, "Trees");
     if (Atreesgroup)
         generator.generate(*Atreesgroup, *node.getNode());
@@ -221,7 +221,7 @@ void TvxPMPreviewForm::setTreesGroup(TvxPMTreesGroup* Atreesgroup) {
 
 void TvxPMPreviewForm::setTrees(TvxPMTreesAbstract* Atrees) {
     TWaitCursor wait;
-    TvxPMTreesGenerateNode generator;
+    TvxPMTreesGenerateNode generator(Atrees ? Atrees->getProject() : nullptr);
     ToglSceneNode& node = getContentNode(PREVIEW_TREES_ID, "Trees");
     if (Atrees)
         generator.generate(*Atrees, *node.getNode());
@@ -229,9 +229,10 @@ void TvxPMPreviewForm::setTrees(TvxPMTreesAbstract* Atrees) {
 }
 
 void TvxPMPreviewForm::addBuildingsNode(
+    TvxPMBuildingInterface* Abuildings,
     const std::function<std::unique_ptr<ToglSceneNodeInterface>(TvxPMBuildingsGenerate&)>& Agenerate) {
     TWaitCursor wait;
-    TvxPMBuildingsGenerate generator(m_scene->objects());
+    TvxPMBuildingsGenerate generator(Abuildings ? Abuildings->getProject() : nullptr, m_scene->objects());
     ToglSceneNode& node = getContentNode(PREVIEW_BUILDINGS_ID, "Buildings");
     std::unique_ptr<ToglSceneNodeInterface> made = Agenerate(generator);
     if (made && made->hasData())
@@ -239,7 +240,7 @@ void TvxPMPreviewForm::addBuildingsNode(
 }
 
 void TvxPMPreviewForm::setBuildingsGroup(TvxPMBuildingsGroup* Abuildingsgroup) {
-    addBuildingsNode([Abuildingsgroup](TvxPMBuildingsGenerate& Agenerator) {
+    addBuildingsNode(Abuildingsgroup, [Abuildingsgroup](TvxPMBuildingsGenerate& Agenerator) {
         std::unique_ptr<ToglSceneNodeInterface> made;
         if (Abuildingsgroup) {
             TReadGuard guard(*Abuildingsgroup);
@@ -250,7 +251,7 @@ void TvxPMPreviewForm::setBuildingsGroup(TvxPMBuildingsGroup* Abuildingsgroup) {
 }
 
 void TvxPMPreviewForm::setBuildings(TvxPMBuildingsBuildings* Abuildings) {
-    addBuildingsNode([Abuildings](TvxPMBuildingsGenerate& Agenerator) {
+    addBuildingsNode(Abuildings, [Abuildings](TvxPMBuildingsGenerate& Agenerator) {
         std::unique_ptr<ToglSceneNodeInterface> made;
         if (Abuildings) {
             TReadGuard guard(*Abuildings);
@@ -262,7 +263,7 @@ void TvxPMPreviewForm::setBuildings(TvxPMBuildingsBuildings* Abuildings) {
 
 void TvxPMPreviewForm::setBuilding(TvxPMBuildingAbstract* Abuilding) {
     TWaitCursor wait;
-    TvxPMBuildingsGenerate generator(m_scene->objects());
+    TvxPMBuildingsGenerate generator(Abuilding ? Abuilding->getProject() : nullptr, m_scene->objects());
     ToglSceneNode& node = getContentNode(PREVIEW_BUILDINGS_ID, "Buildings");
     if (!Abuilding)
         return;
@@ -282,7 +283,8 @@ void TvxPMPreviewForm::setBuilding(TvxPMBuildingAbstract* Abuilding) {
 
 void TvxPMPreviewForm::setEnvironment(TvxPMEnvironmentInterface* Aenvironment) {
     TWaitCursor wait;
-    TvxPMEnvironmentObjectGenerator generator(m_scene->objects());
+    TvxPMEnvironmentObjectGenerator generator(Aenvironment ? Aenvironment->getProject() : nullptr,
+                                              m_scene->objects());
     ToglSceneNode& node = getContentNode(PREVIEW_ENVIRONMENTS_ID, "Environments");
     std::unique_ptr<ToglSceneNodeInterface> made;
     if (auto* single = dynamic_cast<TvxPMEnvironmentAbstract*>(Aenvironment))

@@ -29,6 +29,7 @@ class ToglSceneNode;
 class ToglSceneNodeInterface;
 class ToglVPControlSingleCam;
 class TvxPMBuildingAbstract;
+class TvxPMBuildingInterface;
 class TvxPMBuildingsBuildings;
 class TvxPMBuildingsGenerate;
 class TvxPMBuildingsGroup;
@@ -99,9 +100,10 @@ private:
     // Moves the window beside its owner's window by previewPlace, unless the position it
     // loaded (Astored) leaves the owner's map centre visible.
     void placeBeside(QWidget* Aowner, bool Astored);
-    // Appends what Agenerate makes with a building generator on the scene's registry to
-    // "Buildings" when it holds data.
+    // Appends what Agenerate makes with a building generator on the scene's registry, for the
+    // project of Abuildings (may be null), to "Buildings" when it holds data.
     void addBuildingsNode(
+        TvxPMBuildingInterface* Abuildings,
         const std::function<std::unique_ptr<ToglSceneNodeInterface>(TvxPMBuildingsGenerate&)>& Agenerate);
     // The content node of that id below the scene root, made with Aname when it is missing.
     ToglSceneNode& getContentNode(const TGUID& Aid, const std::string& Aname);

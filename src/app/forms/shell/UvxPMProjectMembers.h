@@ -1,7 +1,8 @@
 #pragma once
 
 // The process's project and its members by their own classes, for the window's parts that
-// work on them; null while there is no project.
+// work on them; null while there is no project. The forms taking a project give the members
+// of that one.
 
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/trees/UvxPMTrees.h"
@@ -16,22 +17,21 @@ inline TvxPMProject* project() {
 }
 
 template <class T>
-T* member(TvxPMProjectMember& (TvxPMProject::*Aget)() const) {
-    TvxPMProject* p = project();
-    return p != nullptr ? dynamic_cast<T*>(&(p->*Aget)()) : nullptr;
+T* member(TvxPMProject* Aproject, TvxPMProjectMember& (TvxPMProject::*Aget)() const) {
+    return Aproject != nullptr ? dynamic_cast<T*>(&(Aproject->*Aget)()) : nullptr;
 }
 
-inline TvxPMPictures* pictures() {
-    return member<TvxPMPictures>(&TvxPMProject::getPictures);
+inline TvxPMPictures* pictures(TvxPMProject* Aproject = project()) {
+    return member<TvxPMPictures>(Aproject, &TvxPMProject::getPictures);
 }
-inline TvxPMTrees* trees() {
-    return member<TvxPMTrees>(&TvxPMProject::getTrees);
+inline TvxPMTrees* trees(TvxPMProject* Aproject = project()) {
+    return member<TvxPMTrees>(Aproject, &TvxPMProject::getTrees);
 }
-inline TvxPMBuildings* buildings() {
-    return member<TvxPMBuildings>(&TvxPMProject::getBuildings);
+inline TvxPMBuildings* buildings(TvxPMProject* Aproject = project()) {
+    return member<TvxPMBuildings>(Aproject, &TvxPMProject::getBuildings);
 }
-inline TvxPMEnvironments* environments() {
-    return member<TvxPMEnvironments>(&TvxPMProject::getEnvironments);
+inline TvxPMEnvironments* environments(TvxPMProject* Aproject = project()) {
+    return member<TvxPMEnvironments>(Aproject, &TvxPMProject::getEnvironments);
 }
 
 } // namespace vx::projectmembers

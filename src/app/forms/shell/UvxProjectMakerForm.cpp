@@ -239,7 +239,7 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     setProjectTree(m_tree.get());
     connectTreeEvents();
 
-    m_painter = new TvxPMPainterControl(Pview);
+    m_painter = new TvxPMPainterControl(Pview, mapProject());
     m_painter->setObjectName("painter");
     Pview->layout()->addWidget(m_painter);
     m_painter->onPick = [this](TPainterControl*) { frmPick(); };
@@ -463,6 +463,7 @@ void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilena
         else
             current->newProject();
     }
+    m_painter->showStoredView();
     recalcSectors();
 }
 
