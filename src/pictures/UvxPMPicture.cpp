@@ -16,6 +16,7 @@
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMTransform.h"
 #include "resources/UApplication.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
@@ -23,6 +24,22 @@ namespace vx {
 
 VX_REGISTER_CLASS(TvxPMPicture, TvxPMPictureAbstract)
 VX_REGISTER_CLASS(TvxPMPicturePelko, TvxPMPicture)
+
+namespace {
+
+template <class TPicture>
+std::unique_ptr<TvxPMPictureAbstract> makePicture(int32_t Atabmode, TvxPMProjectInterface* Aproject) {
+    return std::make_unique<TPicture>(Atabmode, Aproject);
+}
+
+} // namespace
+
+// New pictures: TGA files stay with the plain kind, which reads them without converting.
+VX_REGISTER_FORMAT(tgaPicture, {"TGA picture", TvxPMPicture::getClassFileExtanders(), TFormatKind::picture,
+                                nullptr, TPictureFactory(makePicture<TvxPMPicture>)})
+VX_REGISTER_FORMAT(convertedPicture,
+                   {"converted picture", TvxPMPicturePelko::getConvertedFileExtanders(), TFormatKind::picture,
+                    nullptr, TPictureFactory(makePicture<TvxPMPicturePelko>)})
 
 namespace {
 

@@ -81,8 +81,12 @@ public:
 
     std::string getFileExtanders() const override { return getClassFileExtanders(); }
     static std::string getClassFileExtanders() {
-        return "*.TGA;*.BMP;*.PNG;*.JPEG;*.JPG;*.TARGA;*.PSD;*.TIF;*.TIFF;*.ITIFF;*.ECW;*.JP2;*.J2K;*.JPC;*."
-               "JPX;*.JPF";
+        return TvxPMPicture::getClassFileExtanders() + ";" + getConvertedFileExtanders();
+    }
+    // The formats this kind converts, beside the TGA files both kinds read.
+    static std::string getConvertedFileExtanders() {
+        return "*.BMP;*.PNG;*.JPEG;*.JPG;*.TARGA;*.PSD;*.TIF;*.TIFF;*.ITIFF;*.ECW;*.JP2;*.J2K;*.JPC;*.JPX;*."
+               "JPF";
     }
     // Writes the world file from the image's own geo-reference first when none lies
     // beside it.

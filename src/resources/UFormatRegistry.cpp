@@ -115,6 +115,14 @@ std::optional<TFormatReader> TFormatRegistry::find(std::string_view Afilename, T
     return part ? std::optional<TFormatReader>(*part) : std::nullopt;
 }
 
+std::optional<TFormatReader> TFormatRegistry::named(std::string_view Aformat, TFormatKind Akind) const {
+    std::lock_guard guard(impl().lock);
+    for (const TFormatReader& r : impl().readers)
+        if (r.kind == Akind && r.format == Aformat)
+            return r;
+    return std::nullopt;
+}
+
 std::vector<TFormatReader> TFormatRegistry::readers() const {
     std::lock_guard guard(impl().lock);
     return impl().readers;

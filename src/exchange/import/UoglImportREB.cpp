@@ -1,6 +1,5 @@
 #include "exchange/import/UoglImportREB.h"
 
-#include "core/UStrUtils.h"
 #include "formats/reb/UDBREB.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglSceneNode.h"
@@ -25,13 +24,10 @@ VX_REGISTER_FORMAT(rebMesh, {"REB survey data", "*.reb;*.gel;*.d45", TFormatKind
 ToglImportREB::ToglImportREB(const std::string& Afilename, const TFloat3d& AimportZero,
                              const TFloat3d& AimportPan, const TFloat3d& AimportScale, double AimportAlphaXY,
                              ToglImportTextureGeneratorInterface* Atexturgenerator)
-    : ToglImportAbstract(Afilename, AimportZero, AimportPan, AimportScale, AimportAlphaXY, Atexturgenerator),
-      m_reb(std::make_unique<TDBREB>()) {
-    const std::string extension = upperCaseText(getFileExt(Afilename));
-    if (extension == ".REB")
-        m_reb->loadREB(Afilename, true);
-    else if (extension == ".GEL")
-        m_reb->loadGEL(Afilename, true);
+    : ToglImportAbstract(Afilename, AimportZero, AimportPan, AimportScale, AimportAlphaXY, Atexturgenerator) {
+    TDBREB::load(Afilename, m_reb, true);
+    if (!m_reb)
+        m_reb = std::make_unique<TDBREB>();
 }
 
 ToglImportREB::~ToglImportREB() = default;
