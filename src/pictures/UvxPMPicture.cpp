@@ -4,6 +4,7 @@
 #include "core/UFileUtils.h"
 #include "core/UParser.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
@@ -217,11 +218,11 @@ int32_t TvxPMPicture::openImage(const std::string& Afilename) {
     m_ident = TDGMTexManager::AddImage(&location);
     if (m_ident < 0) {
         m_ident = -1;
-        return 10;
+        return RESULT_NO_DOCUMENT;
     }
     setActive(true);
     setLevel(0);
-    return applyGeoReference() ? 0 : 13;
+    return applyGeoReference() ? RESULT_OK : RESULT_BAD_FORM;
 }
 
 std::string TvxPMPicture::getGeoreferenceFile() const {

@@ -46,8 +46,8 @@ public:
     bool hasData() const override { return m_valid; }
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
-    // Registers the image and places it; errors (10: image refused, 13: no usable
-    // geo-reference) are logged.
+    // Registers the image and places it; errors (RESULT_NO_DOCUMENT: image refused, RESULT_BAD_FORM: no
+    // usable geo-reference) are logged.
     void load(const std::string& Afilename, const std::string& AgeorefFilename) override;
     void doneConvert() override {}
     // Registers the image with the manager and places it; 0, 10 or 13.

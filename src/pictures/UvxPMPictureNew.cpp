@@ -119,8 +119,7 @@ void TvxPMPictureNew::setDefaults(TvxPMPictureAbstract& Apicture) {
     // The project keeps the colour as the platform stores it, the picture with red and blue
     // exchanged and the tolerance (a percentage in the project) as a byte of 1 to 255 on top.
     const uint32_t colour = static_cast<uint32_t>(exchangeRedBlue(current->getColtrs()));
-    const uint32_t tolerance = static_cast<uint32_t>(current->getColtrstol() * 254 / 100 + 1) & 0xFFu;
-    Apicture.setTranscol(static_cast<int32_t>(colour | (tolerance << 24)));
+    Apicture.setTranscol(pictureTransparentColour(colour, current->getColtrstol() * 254 / 100 + 1));
 }
 
 void TvxPMPictureNew::addNewPicture(const std::string& Afilename) {

@@ -1,6 +1,7 @@
 #include "exchange/export/UoglExporter.h"
 
 #include "core/UEncodingEncoder.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
@@ -99,7 +100,7 @@ int32_t ToglExporter::write(const std::string& Afilename, const TGUID& AprojectI
     const std::optional<TFormatReader> writer =
         TFormatRegistry::instance().find(Afilename, TFormatKind::contentFile);
     return writer ? std::get<TContentFileWriter>(writer->read)(Afilename, AprojectId, Aobjectname, Acontent)
-                  : ERROR_UNSUPPORTED_EXTENSION;
+                  : RESULT_UNSUPPORTED;
 }
 
 int32_t ToglExporter::write(const std::string& Afilename, const TGUID& AprojectId,
@@ -107,7 +108,7 @@ int32_t ToglExporter::write(const std::string& Afilename, const TGUID& AprojectI
     const std::optional<TFormatReader> writer =
         TFormatRegistry::instance().find(Afilename, TFormatKind::sceneFile);
     return writer ? std::get<TSceneFileWriter>(writer->read)(Afilename, AprojectId, Aobjectname, Ascene)
-                  : ERROR_UNSUPPORTED_EXTENSION;
+                  : RESULT_UNSUPPORTED;
 }
 
 } // namespace vx

@@ -13,6 +13,7 @@
 #include "SceneTestPlacements.h"
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "geometry/UDBOutline2d.h"
 #include "resources/UFormatRegistry.h"
@@ -281,10 +282,8 @@ TEST_F(Exporter, OneObjectWritesTakeTheRegisteredWriter) {
     EXPECT_EQ(seen, "b.tst Site project scene");
     formats.remove("test content", TFormatKind::contentFile);
     formats.remove("test scene", TFormatKind::sceneFile);
-    EXPECT_EQ(ToglExporter::write("a.tst", project, "Board", content, nullptr),
-              ToglExporter::ERROR_UNSUPPORTED_EXTENSION);
-    EXPECT_EQ(ToglExporter::write("b.tst", project, "Site", scene),
-              ToglExporter::ERROR_UNSUPPORTED_EXTENSION);
+    EXPECT_EQ(ToglExporter::write("a.tst", project, "Board", content, nullptr), RESULT_UNSUPPORTED);
+    EXPECT_EQ(ToglExporter::write("b.tst", project, "Site", scene), RESULT_UNSUPPORTED);
     EXPECT_EQ(formats.find("c.obj", TFormatKind::contentFile)->format, "Wavefront OBJ");
 }
 
