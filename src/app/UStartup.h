@@ -18,8 +18,6 @@ namespace vx {
 inline constexpr const char* CONSOLE_LOCK_NAME = "APP_QTN_VXPM_CONSOLE";
 // The process log, saved in the folder the export ran in.
 inline constexpr const char* CONSOLE_LOG_NAME = "VireoModellog.txt";
-inline constexpr const char* TEXT_CONSOLE_LOG_FAILED = "IDS_console_log_failed";
-inline constexpr const char* TEXT_CONSOLE_CHANNEL_FAILED = "IDS_console_channel_failed";
 
 // The first argument is exactly "CONSOLE".
 bool isConsoleMode(const std::vector<std::string>& Aargs);

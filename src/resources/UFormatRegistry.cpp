@@ -53,7 +53,7 @@ bool TFormatReader::acceptsContent(const std::string& Afilename) const {
     if (signature(head))
         return true;
     if (TProcessLogInterface* log = application().processLog)
-        log->addError(resourceText(TEXT_FORMAT_CONTENT_REFUSED, {Afilename, format}));
+        log->addError(resourceText("IDS_app_format_refused", {Afilename, format}));
     return false;
 }
 

@@ -93,9 +93,6 @@ using TSceneFileWriter =
 using TFormatSignature = bool (*)(std::string_view Ahead);
 inline constexpr size_t FORMAT_HEAD_SIZE = 512;
 
-// The text of the error logged for such a file: its name and the format's.
-inline constexpr const char* TEXT_FORMAT_CONTENT_REFUSED = "IDS_app_format_refused";
-
 // One reader or writer of a file format: what the format is called (errors name it), the
 // extensions it is chosen by, the kind of data it gives or takes, the format's content check
 // where it has a signature (readers only), and the reader or writer itself (of the type that

@@ -33,8 +33,6 @@ class ToglObjects;
 class ToglSceneNodeInterface;
 class TvxPMBuildingInterface;
 
-inline constexpr const char* TEXT_BUILDINGS_WRITE_FAILED = "IDS_buildings_write_failed";
-
 class TvxPMBuildingsGenerateAbstract : public TObject {
     VX_CLASS(TvxPMBuildingsGenerateAbstract)
 public:

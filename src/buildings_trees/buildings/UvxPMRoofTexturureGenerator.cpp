@@ -92,7 +92,7 @@ bool TvxPMRoofTexturureGenerator::write(const std::string& Afilename) {
     const int32_t error = writer(structure, Afilename);
     if (error != 0)
         logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_GENERATE_WRITE_FAILED, {Afilename, getErrorText(error)}));
+                       resourceText("IDS_generate_write_failed", {Afilename, getErrorText(error)}));
     return error == 0;
 }
 
