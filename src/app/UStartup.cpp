@@ -91,7 +91,7 @@ void installGeoCatalogue() {
 int32_t serveContracts(TConsoleWindowInterface* Awindow) {
     if (!TvxPMProject::contractsOpen()) {
         std::fprintf(stderr, "vireomodel: %s\n",
-                     resourceText(TEXT_CONSOLE_CHANNEL_FAILED, {runtimeFolder() + "vireomodel"}).c_str());
+                     resourceText("IDS_console_channel_failed", {runtimeFolder() + "vireomodel"}).c_str());
         return BATCH_EXIT_CHANNEL;
     }
     std::atomic<bool> ended{false};
@@ -165,7 +165,7 @@ bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory A
     }
     auto* log = dynamic_cast<TProcessLogStringsDB*>(application().processLog);
     if (log && !saveProgramLog(*log, std::string())) {
-        const std::string line = resourceText(TEXT_CONSOLE_LOG_FAILED, {CONSOLE_LOG_NAME});
+        const std::string line = resourceText("IDS_console_log_failed", {CONSOLE_LOG_NAME});
         // After a complete run every output is in place already: the run stands, and says
         // what it could not keep.
         if (AexitCode == BATCH_EXIT_DONE) {

@@ -16,7 +16,6 @@ namespace vx {
 
 // The lock file of the running console, in the user's runtime folder.
 inline constexpr const char* CONSOLE_LOCK_NAME = "APP_QTN_VXPM_CONSOLE";
-inline constexpr const char* TEXT_CONSOLE_CHANNEL_FAILED = "IDS_console_channel_failed";
 
 // The first argument is exactly "CONSOLE".
 bool isConsoleMode(const std::vector<std::string>& Aargs);

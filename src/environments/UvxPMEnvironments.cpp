@@ -231,7 +231,7 @@ bool TvxPMEnvironments::generate(const std::string& Afilename, TvxPMEnvironmentI
         return false;
     }
     if (generator.close() != 0) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_ENVIRONMENTS_WRITE_FAILED, {Afilename}));
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_environments_write_failed", {Afilename}));
         return false;
     }
     return true;

@@ -19,8 +19,6 @@ class TvxPMEnvironmentPropertyGroups;
 class TvxPMEnvironmentRuleGroup;
 class TvxPMEnvironmentRuleInterface;
 
-inline constexpr const char* TEXT_ENVIRONMENTS_WRITE_FAILED = "IDS_environments_write_failed";
-
 // Drag modes of moveEnvironment.
 inline constexpr int32_t ENV_DRAG_BEFORE = 1;
 inline constexpr int32_t ENV_DRAG_AFTER = 2;

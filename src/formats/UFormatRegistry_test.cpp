@@ -10,7 +10,9 @@
 #include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "formats/UFormatsLoaders.h"
+#include "formats/dgm/UDBDGM.h"
 #include "formats/dxf/UDXFReader.h"
+#include "formats/reb/UDBREB.h"
 #include "geometry/UDBFloat3d.h"
 #include "geometry/UDBOutline2d.h"
 #include "geometry/UDBOutline3d.h"
@@ -154,6 +156,68 @@ TEST(FormatRegistry, LoadersRefuseContentOfAnotherForm) {
     EXPECT_EQ(logged.log.getCount(PROCESSLOG_ERROR), 4);
     EXPECT_EQ(static_cast<int>(logged.log.lines.size()), 4);
     EXPECT_NE(logged.log.lines[3].second.find("a.noi"), std::string::npos);
+}
+
+// The ground-model and survey-data loaders take their reader of the whole extension from the
+// registry: each extension has one, a format registered there is reached, and a part of an
+// extension, which the height-point loader lets through, reaches none.
+TEST(FormatRegistry, GroundModelsAndSurveyDataAreReadThroughTheRegistry) {
+    for (const char* ext : {".LANDXML", ".XML", ".DRE", ".STL", ".DGM", ".CPIXML"})
+        EXPECT_EQ(formatsOf(TFormatKind::groundModel, ext).size(), 1u) << ext;
+    for (const char* ext : {".REB", ".GEL"})
+        EXPECT_EQ(formatsOf(TFormatKind::surveyData, ext).size(), 1u) << ext;
+    EXPECT_TRUE(formatsOf(TFormatKind::surveyData, ".D45").empty());
+
+    TFormatRegistry& formats = TFormatRegistry::instance();
+    std::string seen;
+    ASSERT_TRUE(formats.add(
+        {"test model", "*.tst", TFormatKind::groundModel, nullptr,
+         TGroundModelReader([&](TDBDGM& Adgm, const std::string& Afilename, bool Abounds, bool Axy) {
+             seen = Afilename + (Abounds ? " bounds" : "") + (Axy ? " xy" : "");
+             Adgm.vertices().add(1, makeFloat3d(1, 2, 3));
+             return 77;
+         })}));
+    ASSERT_TRUE(formats.add({"test survey", "*.tst", TFormatKind::surveyData, nullptr,
+                             TSurveyDataReader([&](TDBREB& Areb, const std::string& Afilename, bool Axy) {
+                                 seen = Afilename + (Axy ? " xy" : "");
+                                 Areb.getPoints().add(makeFloat3d(1, 2, 3));
+                                 return 78;
+                             })}));
+    std::unique_ptr<TDBDGM> dgm;
+    EXPECT_EQ(TDBDGM::load("a.TST", true, dgm, false), 77);
+    ASSERT_NE(dgm, nullptr);
+    EXPECT_EQ(dgm->vertices().maxind(), 1);
+    EXPECT_EQ(seen, "a.TST bounds");
+    std::unique_ptr<TDBREB> reb;
+    EXPECT_EQ(TDBREB::load("b.tst", reb, true), 78);
+    ASSERT_NE(reb, nullptr);
+    EXPECT_EQ(reb->getPoints().maxind(), 1);
+    EXPECT_EQ(seen, "b.tst xy");
+    formats.remove("test model", TFormatKind::groundModel);
+    formats.remove("test survey", TFormatKind::surveyData);
+    EXPECT_EQ(TDBDGM::load("a.tst", false, dgm, false), RESULT_BAD_FORM);
+    EXPECT_EQ(dgm, nullptr);
+    EXPECT_EQ(TDBREB::load("b.tst", reb, false), RESULT_BAD_FORM);
+    EXPECT_EQ(reb, nullptr);
+
+    // A survey card of one point, read under its own extension; named by a part of an
+    // extension, or as a bare point list, it gives none.
+    test::TTempDir dir;
+    std::string card(80, ' ');
+    card.replace(0, 2, "30");
+    for (const size_t column : {20, 60, 70, 80})
+        card[column - 1] = '1';
+    struct TCase {
+        const char* name;
+        int32_t result;
+        int32_t points;
+    };
+    for (const TCase& c : {TCase{"cards.reb", RESULT_OK, 1}, TCase{"cards.re", RESULT_BAD_FORM, 0},
+                           TCase{"cards.d45", RESULT_BAD_FORM, 0}, TCase{"cards.d", RESULT_BAD_FORM, 0}}) {
+        TDBFloat3d points;
+        EXPECT_EQ(points.load(dir.write(c.name, card + "\n"), true), c.result) << c.name;
+        EXPECT_EQ(points.maxind(), c.points) << c.name;
+    }
 }
 
 // The list readers of the formats whose files hold one outline (NOI, HLG) hand it to the list

@@ -53,17 +53,14 @@ bool patternsHold(std::string_view AupperPatterns, std::string_view AupperExt) {
 
 // What a line of a card file is.
 enum class TCardLine { point, noNumber, other };
-
-constexpr const char* TEXT_POINTS_HEIGHT = "IDS_app_points_height";
-
 // True when the height of the point read from line Aline can make a terrain node; otherwise
 // the row is logged as an error naming the file and the line.
 bool isUsableHeight(const std::string& Afilename, int64_t Aline, double Az) {
     if (std::abs(Az) <= POINT_HEIGHT_LIMIT)
         return true;
     if (TProcessLogInterface* log = application().processLog)
-        log->addError(resourceText(TEXT_POINTS_HEIGHT, {Afilename, std::to_string(Aline), floatToStr(Az),
-                                                        floatToStr(POINT_HEIGHT_LIMIT, 0)}));
+        log->addError(resourceText("IDS_app_points_height", {Afilename, std::to_string(Aline), floatToStr(Az),
+                                                             floatToStr(POINT_HEIGHT_LIMIT, 0)}));
     return false;
 }
 

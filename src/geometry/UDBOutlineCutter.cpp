@@ -8,6 +8,7 @@
 #include "geometry/UDBOutlines.h"
 #include "geometry/UEngineOutlineConversions.h"
 #include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -125,8 +126,7 @@ bool TDBOutlineAbstract::split(double Asize, TDBOutlines& outlines, TDBOutlineCl
     const double ny = std::isfinite(Asize) && Asize > 0.0 ? std::trunc((b.y - a.y) / Asize) + 1.0 : -1.0;
     if (!(nx >= 1.0 && ny >= 1.0 && nx * ny <= static_cast<double>(MAX_SPLIT_CELLS))) {
         if (TProcessLogInterface* log = application().processLog)
-            log->addError("Outline not split: the cell size " + std::to_string(Asize) +
-                          " is not a positive number or makes too many cells.");
+            log->addError(resourceText("IDS_geo_outline_split_refused", {std::to_string(Asize)}));
         return false;
     }
     for (int32_t i = 0; i < static_cast<int32_t>(nx); ++i)

@@ -352,8 +352,8 @@ bool TDBOutlines::split(double AmaxRectangleSize, TDBOutlineClass AoutlineClass)
     }
     if (!usable) {
         if (TProcessLogInterface* log = processLog())
-            log->addError("Outlines not split: the cell size " + std::to_string(AmaxRectangleSize) +
-                          " is not a positive number or makes too many cells.");
+            log->addError(
+                resourceText("IDS_geo_outlines_split_refused", {std::to_string(AmaxRectangleSize)}));
         return false;
     }
     for (int32_t i = maxind(); i >= 1; --i) {

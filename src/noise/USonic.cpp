@@ -296,7 +296,7 @@ std::vector<TSonicCalculatorRange> TSonic::calculatorRanges(int32_t Acount, int3
 bool TSonic::knownGuide(const std::string& Aguide) {
     if (Aguide == "BImSchV" || Aguide == "RLS90" || Aguide == "RLS19")
         return true;
-    logLine(PROCESSLOG_ERROR, "Unknown noise calculation guide \"" + Aguide + "\".");
+    logLine(PROCESSLOG_ERROR, resourceText("IDS_noise_guide_unknown", {Aguide}));
     return false;
 }
 

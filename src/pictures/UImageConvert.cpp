@@ -6,6 +6,7 @@
 #include "core/UDataStream.h"
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTiledBitmap.h"
@@ -48,7 +49,7 @@ bool TImageConvert::setFile(const std::string& Afilename, const std::string& Ata
     m_picture = TMorvexImage::Factory::TryGet(&location);
     if (!m_picture)
         logProjectLine(PROCESSLOG_ERROR,
-                       resourceText("IDS_app_pelko_err_open", {Afilename, getErrorText(10)}));
+                       resourceText("IDS_app_pelko_err_open", {Afilename, getErrorText(RESULT_NO_DOCUMENT)}));
     return m_picture != nullptr;
 }
 

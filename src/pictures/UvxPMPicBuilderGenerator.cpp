@@ -161,7 +161,7 @@ TvxPMPicBuilderGenerator::TTile TvxPMPicBuilderGenerator::generatePicture(const 
         sized = false;
     }
     if (!sized || !m_bitmap->hasData()) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_PICBUILDER_TILE_TOO_LARGE,
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_picbuilder_tile_too_large",
                                                       {file, std::to_string(width), std::to_string(height)}));
         return TTile::failed;
     }
@@ -178,7 +178,7 @@ TvxPMPicBuilderGenerator::TTile TvxPMPicBuilderGenerator::generatePicture(const 
         TDGMTexManager::SetZero(m_zero.x, m_zero.y, m_zero.z);
         if (TDGMTexManager::GetTexture(Amin.x, Amax.y, Amax.x, Amin.y, width, height, colour, 0, 0,
                                        reinterpret_cast<int64_t>(m_bitmap->getData()), false) < 0) {
-            logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_PICBUILDER_DRAW_FAILED, {file}));
+            logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_picbuilder_draw_failed", {file}));
             return TTile::failed;
         }
     } else {
@@ -202,7 +202,7 @@ TvxPMPicBuilderGenerator::TTile TvxPMPicBuilderGenerator::generatePicture(const 
     }
     if (error != 0) {
         logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_PICBUILDER_WRITE_FAILED, {failedFile, getErrorText(error)}));
+                       resourceText("IDS_picbuilder_write_failed", {failedFile, getErrorText(error)}));
         // A cut picture, or one whose place is not written, would mislead whoever finds it.
         fileDeleteRetry(file);
         return TTile::failed;
@@ -238,7 +238,7 @@ bool TvxPMPicBuilderGenerator::checkArea(const TFloat2d& Amin, const TFloat2d& A
         std::isfinite(Amax.y - Amin.y))
         return true;
     logProjectLine(PROCESSLOG_ERROR,
-                   resourceText(TEXT_PICBUILDER_AREA_EMPTY, {float2dToStr(Amin), float2dToStr(Amax)}));
+                   resourceText("IDS_picbuilder_area_empty", {float2dToStr(Amin), float2dToStr(Amax)}));
     return false;
 }
 
@@ -315,7 +315,7 @@ bool TvxPMPicBuilderGenerator::generatePicturesAreaLocalSize(const TFloat2d& Ami
     // counted is refused as well.
     if (!(AsizeX > 0 && AsizeY > 0) || !(width / AsizeX < INT32_MAX) || !(height / AsizeY < INT32_MAX)) {
         logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_PICBUILDER_SIZE_INVALID, {floatToStr(AsizeX), floatToStr(AsizeY)}));
+                       resourceText("IDS_picbuilder_size_invalid", {floatToStr(AsizeX), floatToStr(AsizeY)}));
         return false;
     }
     const int64_t nx = static_cast<int64_t>(width / AsizeX), ny = static_cast<int64_t>(height / AsizeY);

@@ -28,13 +28,6 @@ inline constexpr int32_t PICBUILDER_GEO_NONE = -1;
 inline constexpr int32_t PICBUILDER_GEO_TFW = 0;
 inline constexpr int32_t PICBUILDER_GEO_BGR = 1;
 
-// Process-log texts.
-inline constexpr const char* TEXT_PICBUILDER_AREA_EMPTY = "IDS_picbuilder_area_empty";
-inline constexpr const char* TEXT_PICBUILDER_SIZE_INVALID = "IDS_picbuilder_size_invalid";
-inline constexpr const char* TEXT_PICBUILDER_TILE_TOO_LARGE = "IDS_picbuilder_tile_too_large";
-inline constexpr const char* TEXT_PICBUILDER_WRITE_FAILED = "IDS_picbuilder_write_failed";
-inline constexpr const char* TEXT_PICBUILDER_DRAW_FAILED = "IDS_picbuilder_draw_failed";
-
 class TvxPMPicBuilderGenerator {
 public:
     // Shows the run's progress, 0 to 100.

@@ -278,40 +278,40 @@ TEST_F(PicBuilderTest, ImpossibleInputIsRefusedAndLogged) {
          [&](TvxPMPicBuilderGenerator& g) {
              return g.generatePicturesAreaGlobalAnz(a, makeFloat2d(1000, 2100), 1, 1);
          },
-         TEXT_PICBUILDER_AREA_EMPTY, 0},
+         "IDS_picbuilder_area_empty", 0},
         {"no height, one count", PICBUILDER_FORMAT_BMP,
          [&](TvxPMPicBuilderGenerator& g) {
              g.setPixels(256, 0);
              return g.generatePicturesAreaGlobalSize(a, makeFloat2d(1100, 2000), 10, 10);
          },
-         TEXT_PICBUILDER_AREA_EMPTY, 0},
+         "IDS_picbuilder_area_empty", 0},
         {"corners exchanged", PICBUILDER_FORMAT_BMP,
          [&](TvxPMPicBuilderGenerator& g) { return g.generatePicturesAreaGlobalAnz(b, a, 1, 1); },
-         TEXT_PICBUILDER_AREA_EMPTY, 0},
+         "IDS_picbuilder_area_empty", 0},
         {"tile size 0", PICBUILDER_FORMAT_BMP,
          [&](TvxPMPicBuilderGenerator& g) { return g.generatePicturesAreaGlobalSize(a, b, 0, 10); },
-         TEXT_PICBUILDER_SIZE_INVALID, 0},
+         "IDS_picbuilder_size_invalid", 0},
         {"negative tile size", PICBUILDER_FORMAT_BMP,
          [&](TvxPMPicBuilderGenerator& g) { return g.generatePicturesSize(10, -1); },
-         TEXT_PICBUILDER_SIZE_INVALID, 0},
+         "IDS_picbuilder_size_invalid", 0},
         {"TGA wider than 65535", PICBUILDER_FORMAT_TGA,
          [&](TvxPMPicBuilderGenerator& g) {
              g.setPixels(65536, 2);
              return g.generatePicturesSecs();
          },
-         TEXT_PICBUILDER_TILE_TOO_LARGE, 1},
+         "IDS_picbuilder_tile_too_large", 1},
         {"TIFF taller than 65535", PICBUILDER_FORMAT_TIF,
          [&](TvxPMPicBuilderGenerator& g) {
              g.setPixels(2, 70000);
              return g.generatePicturesSecs();
          },
-         TEXT_PICBUILDER_TILE_TOO_LARGE, 1},
+         "IDS_picbuilder_tile_too_large", 1},
         {"beyond memory", PICBUILDER_FORMAT_BMP,
          [&](TvxPMPicBuilderGenerator& g) {
              g.setPixels(2000000000, 2000000000);
              return g.generatePicturesSecs();
          },
-         TEXT_PICBUILDER_TILE_TOO_LARGE, 1},
+         "IDS_picbuilder_tile_too_large", 1},
     };
     for (const TCase& c : cases) {
         m_log.log().lines.clear();
@@ -378,7 +378,7 @@ TEST_F(PicBuilderTest, AFullDiskFailsTheOperation) {
     EXPECT_EQ(first, "0 1 1") << child.output;
     std::getline(lines, error);
     EXPECT_EQ(error,
-              resourceText(TEXT_PICBUILDER_WRITE_FAILED, {m_dir.file("out000000.tif"), getErrorText(22)}));
+              resourceText("IDS_picbuilder_write_failed", {m_dir.file("out000000.tif"), getErrorText(22)}));
     EXPECT_FALSE(std::getline(lines, more)) << more;
     EXPECT_EQ(outputs(), (std::set<std::string>{"out001000.tif", "out001000.tfw"})) << "no cut tile is left";
 }

@@ -4,6 +4,7 @@
 #include "core/UFileUtils.h"
 #include "core/UParser.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
@@ -16,6 +17,7 @@
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMTransform.h"
 #include "resources/UApplication.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "scene/objects/UoglStoredFields.h"
@@ -24,6 +26,22 @@ namespace vx {
 
 VX_REGISTER_CLASS(TvxPMPicture, TvxPMPictureAbstract)
 VX_REGISTER_CLASS(TvxPMPicturePelko, TvxPMPicture)
+
+namespace {
+
+template <class TPicture>
+std::unique_ptr<TvxPMPictureAbstract> makePicture(int32_t Atabmode, TvxPMProjectInterface* Aproject) {
+    return std::make_unique<TPicture>(Atabmode, Aproject);
+}
+
+} // namespace
+
+// New pictures: TGA files stay with the plain kind, which reads them without converting.
+VX_REGISTER_FORMAT(tgaPicture, {"TGA picture", TvxPMPicture::getClassFileExtanders(), TFormatKind::picture,
+                                nullptr, TPictureFactory(makePicture<TvxPMPicture>)})
+VX_REGISTER_FORMAT(convertedPicture,
+                   {"converted picture", TvxPMPicturePelko::getConvertedFileExtanders(), TFormatKind::picture,
+                    nullptr, TPictureFactory(makePicture<TvxPMPicturePelko>)})
 
 namespace {
 
@@ -207,11 +225,11 @@ int32_t TvxPMPicture::openImage(const std::string& Afilename) {
     m_ident = TDGMTexManager::AddImage(&location);
     if (m_ident < 0) {
         m_ident = -1;
-        return 10;
+        return RESULT_NO_DOCUMENT;
     }
     setActive(true);
     setLevel(0);
-    return applyGeoReference() ? 0 : 13;
+    return applyGeoReference() ? RESULT_OK : RESULT_BAD_FORM;
 }
 
 std::string TvxPMPicture::getGeoreferenceFile() const {

@@ -48,8 +48,8 @@ public:
     static void fields(V& Av);
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
-    // Registers the image and places it; errors (10: image refused, 13: no usable
-    // geo-reference) are logged.
+    // Registers the image and places it; errors (RESULT_NO_DOCUMENT: image refused, RESULT_BAD_FORM: no
+    // usable geo-reference) are logged.
     void load(const std::string& Afilename, const std::string& AgeorefFilename) override;
     void doneConvert() override {}
     // Registers the image with the manager and places it; 0, 10 or 13.
@@ -85,8 +85,12 @@ public:
 
     std::string getFileExtanders() const override { return getClassFileExtanders(); }
     static std::string getClassFileExtanders() {
-        return "*.TGA;*.BMP;*.PNG;*.JPEG;*.JPG;*.TARGA;*.PSD;*.TIF;*.TIFF;*.ITIFF;*.ECW;*.JP2;*.J2K;*.JPC;*."
-               "JPX;*.JPF";
+        return TvxPMPicture::getClassFileExtanders() + ";" + getConvertedFileExtanders();
+    }
+    // The formats this kind converts, beside the TGA files both kinds read.
+    static std::string getConvertedFileExtanders() {
+        return "*.BMP;*.PNG;*.JPEG;*.JPG;*.TARGA;*.PSD;*.TIF;*.TIFF;*.ITIFF;*.ECW;*.JP2;*.J2K;*.JPC;*.JPX;*."
+               "JPF";
     }
     // Writes the world file from the image's own geo-reference first when none lies
     // beside it.

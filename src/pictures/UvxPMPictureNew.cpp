@@ -13,6 +13,7 @@
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMSectors.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
@@ -101,17 +102,9 @@ TvxPMPictureNew::~TvxPMPictureNew() {
 
 std::string TvxPMPictureNew::getExtanders() {
     std::string result;
-    for (const std::string& patterns :
-         {TvxPMPicture::getClassFileExtanders(), TvxPMPicturePelko::getClassFileExtanders()}) {
-        size_t start = 0;
-        while (start <= patterns.size()) {
-            const size_t end = std::min(patterns.find(';', start), patterns.size());
-            const std::string pattern = lowerCase(patterns.substr(start, end - start));
-            if (!pattern.empty() && result.find(pattern) == std::string::npos)
-                result += (result.empty() ? "" : ";") + pattern;
-            start = end + 1;
-        }
-    }
+    for (const TFormatReader& format : TFormatRegistry::instance().readers())
+        if (format.kind == TFormatKind::picture)
+            result += (result.empty() ? "" : ";") + lowerCase(format.extensions);
     return result;
 }
 
@@ -126,8 +119,7 @@ void TvxPMPictureNew::setDefaults(TvxPMPictureAbstract& Apicture) {
     // The project keeps the colour as the platform stores it, the picture with red and blue
     // exchanged and the tolerance (a percentage in the project) as a byte of 1 to 255 on top.
     const uint32_t colour = static_cast<uint32_t>(exchangeRedBlue(current->getColtrs()));
-    const uint32_t tolerance = static_cast<uint32_t>(current->getColtrstol() * 254 / 100 + 1) & 0xFFu;
-    Apicture.setTranscol(static_cast<int32_t>(colour | (tolerance << 24)));
+    Apicture.setTranscol(pictureTransparentColour(colour, current->getColtrstol() * 254 / 100 + 1));
 }
 
 void TvxPMPictureNew::addNewPicture(const std::string& Afilename) {
@@ -147,15 +139,12 @@ std::unique_ptr<TvxPMPictureAbstract> TvxPMPictureNew::createPicture(const std::
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_PICTURE_DUPLICATE, {name}));
         return nullptr;
     }
-    // Whole entries of the kinds' lists, so that a part of an extension (".T") picks no kind.
-    const std::string extension = getFileExt(name);
-    std::unique_ptr<TvxPMPicture> picture;
-    if (isInExtensionList(extension, TvxPMPicture::getClassFileExtanders()))
-        picture = std::make_unique<TvxPMPicture>(pictures->getDefaulttabmode(), project());
-    else if (isInExtensionList(extension, TvxPMPicturePelko::getClassFileExtanders()))
-        picture = std::make_unique<TvxPMPicturePelko>(pictures->getDefaulttabmode(), project());
-    else
+    // The kind that reads the whole extension; a part of one (".T") picks none.
+    const std::optional<TFormatReader> kind = TFormatRegistry::instance().find(name, TFormatKind::picture);
+    if (!kind)
         return nullptr;
+    std::unique_ptr<TvxPMPictureAbstract> picture =
+        std::get<TPictureFactory>(kind->read)(pictures->getDefaulttabmode(), project());
     {
         TWriteGuard guard(*picture);
         picture->load(name, "");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "BimTestStorage.h"
+#include "ContractTest.h"
 #include "GeoTestCatalogue.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
@@ -22,6 +23,7 @@ namespace vx {
 namespace {
 
 using test::TTempDir;
+using ContractTest = test::ContractTest;
 
 // A grey Targa of Awidth x Aheight with a north-up world file: pixel size Astep, top-left
 // outer corner at (Ax, Ay). Its path.
@@ -499,6 +501,37 @@ TEST_F(vxPMPictures, APictureLoadsIntoTheTargetOfItsOwnProject) {
     }
     EXPECT_LT(getDistance2d(gmin, emin), 0.001);
     EXPECT_LT(getDistance2d(gmax, emax), 0.001);
+}
+
+// A contract's picture keeps the transparent colour with the tolerance + 1 (at most 255) in the
+// top byte; a tolerance above 126 sets the sign bit of the stored number.
+TEST_F(ContractTest, ContractPicturesKeepTheToleranceInTheTopByte) {
+    nlohmann::json job = contract();
+    const std::vector<uint8_t> tolerances = {0, 126, 127, 200, 255};
+    for (size_t i = 0; i < tolerances.size(); ++i) {
+        const std::string name = "data/ortho" + std::to_string(i) + ".tif";
+        TBitmapTIF bitmap;
+        bitmap.setBpp(3);
+        bitmap.setSize(20, 10);
+        ASSERT_EQ(bitmap.save(m_dir.file(name), 1, false), 0);
+        m_dir.write(changeFileExt(name, ".tfw"), "1\n0\n0\n-1\n500100.5\n5400099.5\n");
+        job["imageSources"].push_back({{"projection", {{"planSystem", "WGS84"}, {"meridian", 9.0}}},
+                                       {"imageFile", m_dir.file(name)},
+                                       {"alpha", 0.0},
+                                       {"transparentColor", {1.0, 0.0, 0.0, 1.0}},
+                                       {"colorTolerance", tolerances[i]}});
+    }
+    const std::vector<nlohmann::json> answers = send(job, socketPath());
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back()["kind"], "handled");
+    auto& pictures = dynamic_cast<TvxPMPictures&>(project().getPictures());
+    ASSERT_EQ(pictures.getPictureCount(), static_cast<int32_t>(tolerances.size()));
+    const std::vector<int32_t> want = {0x01FF0000, 0x7FFF0000, static_cast<int32_t>(0x80FF0000u),
+                                       static_cast<int32_t>(0xC9FF0000u), static_cast<int32_t>(0xFFFF0000u)};
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_TRUE(pictures.getPicture(static_cast<int32_t>(i) + 1)->getTrans()) << i;
+        EXPECT_EQ(pictures.getPicture(static_cast<int32_t>(i) + 1)->getTranscol(), want[i]) << i;
+    }
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace vx {
 VX_REGISTER_ABSTRACT_CLASS(TGridProjectInterface, TGridInterface)
 
 void logGridExportFailed(const std::string& Afilename, const std::string& Areason) {
-    logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GRID_EXPORT_FAILED, {Afilename, Areason}));
+    logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_grid_export_failed", {Afilename, Areason}));
 }
 
 TGridProjectInterface::TGridProjectInterface(TProjectGridsInterface* Aowner) : m_owner(Aowner) {

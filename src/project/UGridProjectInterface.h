@@ -20,9 +20,6 @@ class TXMLTag;
 inline constexpr int32_t GRID_USE_FOR_CUT = 1;
 inline constexpr int32_t GRID_USE_FOR_LONGITUTIONAL_CUT_ONLINE = 2;
 inline constexpr int32_t GRID_USE_FOR_POWERPOLES = 4;
-// The process-log text of a grid export that failed: the file, then the reason.
-inline constexpr const char* TEXT_GRID_EXPORT_FAILED = "IDS_grid_export_failed";
-
 class TGridProjectInterface : public TGridInterface {
     VX_CLASS(TGridProjectInterface)
 public:

@@ -40,7 +40,6 @@ VX_REGISTER_CLASS(TMorvexGrid, TGridProjectSectorInterface)
 namespace {
 
 // The process-log text of a terrain table that cannot be read: its id, then the reason.
-constexpr const char* TEXT_GRID_TABLE_DAMAGED = "IDS_grid_table_damaged";
 constexpr double kUndefinedDefault = -1e10;
 
 std::string streamFailure(const TDataStreamInterface& Astream) {
@@ -194,7 +193,7 @@ void TMorvexGrid::load() {
 }
 
 void TMorvexGrid::logDamaged(const std::string& Areason) const {
-    logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GRID_TABLE_DAMAGED, {resId(), Areason}));
+    logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_grid_table_damaged", {resId(), Areason}));
 }
 
 bool TMorvexGrid::loadFromStream(TDataStreamInterface& Astream) {

@@ -41,7 +41,7 @@ TRunLogFile::~TRunLogFile() {
     application().processLog = m_log.next();
     if (!saveProgramLog(m_log, m_folder))
         if (TProcessLogInterface* before = m_log.next())
-            before->addWarning(resourceText(TEXT_CONSOLE_LOG_FAILED, {m_folder + CONSOLE_LOG_NAME}));
+            before->addWarning(resourceText("IDS_console_log_failed", {m_folder + CONSOLE_LOG_NAME}));
 }
 
 } // namespace vx

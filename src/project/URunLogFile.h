@@ -13,7 +13,6 @@ namespace vx {
 
 // The process log file, saved beside the outputs of a run.
 inline constexpr const char* CONSOLE_LOG_NAME = "VireoModellog.txt";
-inline constexpr const char* TEXT_CONSOLE_LOG_FAILED = "IDS_console_log_failed";
 
 // The process log of a run as the console writes it: time, class word and text on each line.
 // It keeps the text of the first error apart (which names the file and the reason of a failed

@@ -68,7 +68,7 @@ bool TvxPMApplicationBatch::checkSteps(std::vector<std::string>& Asteps) const {
         std::transform(step.begin(), step.end(), step.begin(),
                        [](unsigned char c) { return std::toupper(c); });
         if (step != "DGM" && step != ENVIRONMENTS_STEP && step != TREES_STEP && step != BUILDINGS_STEP) {
-            logError(resourceText(TEXT_BATCH_UNKNOWN_STEP, {m_args[i]}));
+            logError(resourceText("IDS_batch_unknown_step", {m_args[i]}));
             return false;
         }
         Asteps.push_back(step);
@@ -91,7 +91,7 @@ bool TvxPMApplicationBatch::doAction() {
     // Anything else is meant as an export; a mistyped one ends with the usage rather than
     // leaving the caller waiting on a console that serves.
     if (m_action != 1) {
-        logError(resourceText(TEXT_BATCH_USAGE));
+        logError(resourceText("IDS_batch_usage"));
         return true;
     }
     // Every step is checked before anything is loaded, so that a typing error does not
@@ -134,7 +134,7 @@ bool TvxPMApplicationBatch::loadProject(const std::string& Afilename) {
     // Members report the source and area files they cannot read to the log and go on
     // without them; an export without them would silently lack their terrain.
     if (errorCount() > errors) {
-        logError(resourceText(TEXT_BATCH_INPUT_FAILED, {Afilename}));
+        logError(resourceText("IDS_batch_input_failed", {Afilename}));
         m_exitCode = BATCH_EXIT_INPUT;
         return false;
     }
@@ -156,7 +156,7 @@ bool TvxPMApplicationBatch::calcSectors() {
             count = TvxPMSectorGenerator::countBaseGrid(gmin, gmax, sectors.getBaseGrid());
     }
     if (count > BATCH_MAX_SECTORS) {
-        logError(resourceText(TEXT_BATCH_TOO_MANY_SECTORS,
+        logError(resourceText("IDS_batch_too_many_sectors",
                               {project.getFilename(), floatToStr(gmax.x - gmin.x, 0),
                                floatToStr(gmax.y - gmin.y, 0), floatToStr(BATCH_MAX_SECTORS, 0)}));
         m_exitCode = BATCH_EXIT_PROJECT;
@@ -174,7 +174,7 @@ bool TvxPMApplicationBatch::exportDGM() {
     {
         TReadGuard guard(sectors);
         if (sectors.getSectorCount() == 0) {
-            m_warning = resourceText(TEXT_BATCH_EMPTY_MODEL, {project.getFilename()});
+            m_warning = resourceText("IDS_batch_empty_model", {project.getFilename()});
             logProjectLine(PROCESSLOG_WARNING, m_warning);
         }
     }

@@ -25,13 +25,6 @@ inline constexpr int32_t BATCH_EXIT_CANCELLED = 5;
 inline constexpr int32_t BATCH_EXIT_RUNNING = 6;
 // The console asked to serve contracts cannot open its channel.
 inline constexpr int32_t BATCH_EXIT_CHANNEL = 7;
-
-inline constexpr const char* TEXT_BATCH_USAGE = "IDS_batch_usage";
-inline constexpr const char* TEXT_BATCH_UNKNOWN_STEP = "IDS_batch_unknown_step";
-inline constexpr const char* TEXT_BATCH_INPUT_FAILED = "IDS_batch_input_failed";
-inline constexpr const char* TEXT_BATCH_TOO_MANY_SECTORS = "IDS_batch_too_many_sectors";
-inline constexpr const char* TEXT_BATCH_EMPTY_MODEL = "IDS_batch_empty_model";
-
 // The export refuses an extent that would be cut into more sectors than this, before it is
 // cut. It lies far beyond any corridor (a line of 1000 km, 2 km wide, makes 32,000 sectors
 // of 250 m; the desktop program warns beyond 15,000), while one height point far off the

@@ -223,7 +223,7 @@ bool TvxPMBatchCommandGenerate::execute() {
         return false;
     // A kind this program was built without only keeps its part of the project file.
     if (dynamic_cast<TvxPMKeptMember*>(member)) {
-        logError(resourceText(TEXT_BATCH_NO_GENERATOR, {getInfo()}));
+        logError(resourceText("IDS_batch_no_generator", {getInfo()}));
         return false;
     }
     if (m_content == BATCH_CONTENT_TREES) {
@@ -461,13 +461,13 @@ bool TvxPMBatchCommands::run() {
             TvxPMProject::waitLazy();
             // Run on the empty project, a step would write an empty result over a good one.
             if (!opened) {
-                logError(resourceText(TEXT_BATCH_PROJECT_NOT_LOADED, {file, command.getInfo()}));
+                logError(resourceText("IDS_batch_project_not_loaded", {file, command.getInfo()}));
                 succeeded = false;
                 continue;
             }
         }
         if (!command.execute()) {
-            logError(resourceText(TEXT_BATCH_STEP_FAILED, {command.getInfo(), file}));
+            logError(resourceText("IDS_batch_step_failed", {command.getInfo(), file}));
             succeeded = false;
             // Changes a failed step leaves unsaved (a save that failed) outlive the run.
             keep = target->getChanged();
@@ -539,11 +539,11 @@ bool TvxPMBatchCommands::load(const std::string& Afilename) {
     if (problem.empty() && !batch)
         problem = getErrorText(RESULT_NO_DATA);
     if (!problem.empty()) {
-        logError(resourceText(TEXT_BATCH_FILE_UNREADABLE, {Afilename, problem}));
+        logError(resourceText("IDS_batch_file_unreadable", {Afilename, problem}));
         return false;
     }
     if (!load(*batch)) {
-        logError(resourceText(TEXT_BATCH_FILE_UNREADABLE, {Afilename, getErrorText(RESULT_NO_DATA)}));
+        logError(resourceText("IDS_batch_file_unreadable", {Afilename, getErrorText(RESULT_NO_DATA)}));
         return false;
     }
     return true;

@@ -22,12 +22,6 @@ class TXMLTag;
 inline constexpr const char* BATCH_FILE_EXTENSION = ".vxbatch";
 // The registry value under which a run stores the folder of the project it works on.
 inline constexpr const char* BATCH_WORK_DIRECTORY_VALUE = "projectBuilder";
-
-inline constexpr const char* TEXT_BATCH_FILE_UNREADABLE = "IDS_batch_file_unreadable";
-inline constexpr const char* TEXT_BATCH_PROJECT_NOT_LOADED = "IDS_batch_project_not_loaded";
-inline constexpr const char* TEXT_BATCH_STEP_FAILED = "IDS_batch_step_failed";
-inline constexpr const char* TEXT_BATCH_NO_GENERATOR = "IDS_batch_no_generator";
-
 // What a generate step writes.
 inline constexpr int32_t BATCH_CONTENT_NONE = 0;
 inline constexpr int32_t BATCH_CONTENT_TREES = 1;

@@ -603,7 +603,7 @@ TEST_F(BatchRunTest, AStepWhoseProjectCannotBeLoadedIsNotRun) {
         const std::string step =
             file == damaged ? m_list.getCommand(1)->getInfo() : m_list.getCommand(2)->getInfo();
         EXPECT_NE(
-            std::find(lines.begin(), lines.end(), resourceText(TEXT_BATCH_PROJECT_NOT_LOADED, {file, step})),
+            std::find(lines.begin(), lines.end(), resourceText("IDS_batch_project_not_loaded", {file, step})),
             lines.end())
             << file;
     }
@@ -631,7 +631,7 @@ TEST_F(BatchRunTest, AFailedSaveKeepsTheBatchsChanges) {
         const std::vector<std::string> said = errors();
         const std::vector<std::string> wanted{
             resourceText(TEXT_PROJECT_SAVE_FAILED, {project().getFilename()}),
-            resourceText(TEXT_BATCH_STEP_FAILED, {closing->getInfo(), a}),
+            resourceText("IDS_batch_step_failed", {closing->getInfo(), a}),
             resourceText(TEXT_BATCH_PROJECT_CHANGED)};
         // The wanted lines in their order; the engine may add its own account of the failure.
         size_t found = 0;
@@ -670,8 +670,8 @@ TEST_F(BatchRunTest, ContentStepsGenerateOverTheTerrainAndReportFailures) {
     EXPECT_EQ(test::readFile(m_dir.file("a/buildings.res")), "buildingsgroups");
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("a/trees.xml")));
     EXPECT_EQ(errors(),
-              (std::vector<std::string>{resourceText(TEXT_BATCH_NO_GENERATOR, {trees->getInfo()}),
-                                        resourceText(TEXT_BATCH_STEP_FAILED, {trees->getInfo(), a})}));
+              (std::vector<std::string>{resourceText("IDS_batch_no_generator", {trees->getInfo()}),
+                                        resourceText("IDS_batch_step_failed", {trees->getInfo(), a})}));
     EXPECT_TRUE(projectIsEmpty());
 
     // After a content step the terrain is let go: neither registered nor kept open.

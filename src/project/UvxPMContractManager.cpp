@@ -196,7 +196,7 @@ bool TvxPMCalculateContract::load(std::string& Areason) {
             const TFloat2d origin = m_contract.GetOrigin();
             sectors.setZero(makeFloat3d(origin.x, origin.y, 0));
             TvxPMSectorBaseGridProperty grid;
-            grid.typ = 2;
+            grid.typ = BASEGRID_SIZE;
             grid.ssizex = sectorx;
             grid.ssizey = sectory;
             sectors.setBaseGrid(grid);
@@ -337,7 +337,7 @@ bool TvxPMCalculateContract::load(std::string& Areason) {
             picture.level = static_cast<int32_t>(std::trunc((1 - alpha) * 255));
             picture.trans = transparent && color;
             if (picture.trans)
-                picture.transcol = rgbOf(*color) + 16777216 * std::min(tolerance + 1, 255);
+                picture.transcol = pictureTransparentColour(rgbOf(*color), std::min(tolerance + 1, 255));
             addSource(m_project.getPictures(), projection, picture);
         });
         m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_IMAGES);

@@ -97,11 +97,11 @@ std::unique_ptr<TFileLock> lockOutputFolder(const std::string& AoutputPath, bool
     auto lock = std::make_unique<TFileLock>(AoutputPath + FOLDER_LOCK_NAME, false, true);
     Abusy = lock->busy();
     if (Abusy)
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_FOLDER_BUSY,
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_generate_folder_busy",
                                                       {folder, includeBackslash(folder) + FOLDER_LOCK_NAME}));
     else if (!lock->locked())
         logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_GENERATE_WRITE_FAILED, {folder, FOLDER_NOT_WRITABLE}));
+                       resourceText("IDS_generate_write_failed", {folder, FOLDER_NOT_WRITABLE}));
     return lock->locked() ? std::move(lock) : nullptr;
 }
 
@@ -117,7 +117,7 @@ TvxPMGenerator::TvxPMGenerator(TvxPMProject& Aproject, TResourceWriterManager& A
     // or killed one. A killed run's folder is cleared by the next run.
     m_outputPath = m_writer.path();
     if (const std::string input = findReplacedInput(); !input.empty()) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_OUTPUT_IS_INPUT, {input}));
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_generate_output_is_input", {input}));
         m_result = TvxPMGenerateResult::refused;
     } else if (prepareOutputFolder()) {
         const std::string& staging = m_publisher->stagingPath();
@@ -254,7 +254,7 @@ std::unique_ptr<TvxPMTextureOverlay> TvxPMGenerator::createTextureOverlay() {
         return nullptr;
     std::unique_ptr<TvxPMTextureOverlay> overlay = makeTextureOverlay(m_project);
     if (!overlay)
-        logText(PROCESSLOG_WARNING, TEXT_GENERATE_NO_LAND_USE);
+        logText(PROCESSLOG_WARNING, "IDS_generate_no_land_use");
     return overlay;
 }
 
@@ -281,7 +281,7 @@ bool TvxPMGenerator::takePreparedTexture(const TResourceId& Arid, const std::str
     if (std::string_view(magic, sizeof magic) != "DDS " || !image ||
         !image->TryGetDimensionInPixel(width, height) || width == 0 || height == 0) {
         logProjectLine(PROCESSLOG_WARNING,
-                       resourceText(TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE, {Afilename}));
+                       resourceText("IDS_generate_prepared_texture_unreadable", {Afilename}));
         return false;
     }
     m_writer.getResourceWriter(m_res);
@@ -309,7 +309,7 @@ bool TvxPMGenerator::renderTexture(const TvxPMDBSector& Asector, TBitmapBMP& Abi
     }
     if (!sized || !target.hasData()) {
         logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_GENERATE_TEXTURE_MEMORY,
+                       resourceText("IDS_generate_texture_memory",
                                     {sector, std::to_string(width), std::to_string(height)}));
         return false;
     }
@@ -390,7 +390,7 @@ void TvxPMGenerator::fail(const std::string& Afilename, const std::string& Areas
     if (!staging.empty() && name.rfind(staging, 0) == 0)
         name = m_outputPath + name.substr(staging.size());
     if (m_result != TvxPMGenerateResult::writeFailed)
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_WRITE_FAILED, {name, Areason}));
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_generate_write_failed", {name, Areason}));
     m_result = TvxPMGenerateResult::writeFailed;
 }
 

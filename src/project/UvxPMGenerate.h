@@ -39,22 +39,9 @@ class TvxPMProject;
 class TResourceWriterManager;
 class TSortedMesh;
 
-// Process-log texts of a run.
-inline constexpr const char* TEXT_GENERATE_WRITE_FAILED = "IDS_generate_write_failed";
-inline constexpr const char* TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE =
-    "IDS_generate_prepared_texture_unreadable";
-inline constexpr const char* TEXT_GENERATE_TEXTURE_MEMORY = "IDS_generate_texture_memory";
-inline constexpr const char* TEXT_GENERATE_NO_LAND_USE = "IDS_generate_no_land_use";
-inline constexpr const char* TEXT_GENERATE_ID_TOO_LONG = "IDS_generate_id_too_long";
-inline constexpr const char* TEXT_GENERATE_CELL_SIZE = "IDS_generate_cell_size";
-inline constexpr const char* TEXT_GENERATE_GRID_TOO_LARGE = "IDS_generate_grid_too_large";
-
 // The nodes of one sector's terrain grid at most (4096 × 4096, 128 MB of heights): a cell
 // size far too small for its sectors is refused before any grid is made.
 inline constexpr int64_t SECTOR_MAX_NODES = int64_t(4096) * 4096;
-inline constexpr const char* TEXT_GENERATE_OUTPUT_IS_INPUT = "IDS_generate_output_is_input";
-inline constexpr const char* TEXT_GENERATE_FOLDER_BUSY = "IDS_generate_folder_busy";
-
 // Progress stages.
 inline constexpr int32_t GENERATE_STAGE_TEXTURES = 1;
 inline constexpr int32_t GENERATE_STAGE_GRIDS = 2;

@@ -74,7 +74,7 @@ void TvxPMGenerator::analyze(const TGridInterface& Agrid) {
     }
     if (!file.close())
         logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_GENERATE_WRITE_FAILED, {filename, "the disk did not take it"}));
+                       resourceText("IDS_generate_write_failed", {filename, "the disk did not take it"}));
 }
 
 } // namespace vx

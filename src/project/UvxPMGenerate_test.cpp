@@ -195,7 +195,7 @@ TEST_F(GeneratorTest, PreparedTexturesAreTakenAndTheOtherSectorsDrawn) {
     const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(
-        warnings[0].find(resourceText(TEXT_GENERATE_PREPARED_TEXTURE_UNREADABLE, {"TDGM_M00010003.dds"})),
+        warnings[0].find(resourceText("IDS_generate_prepared_texture_unreadable", {"TDGM_M00010003.dds"})),
         std::string::npos)
         << warnings[0];
     TResource out;
@@ -284,7 +284,7 @@ TEST_F(GeneratorTest, LandUseIsDrawnOverTheDrawnTexturesThroughTheRegisteredOver
         const std::vector<std::string> warnings = m_log.lines(PROCESSLOG_WARNING);
         ASSERT_EQ(warnings.size(), c.warnings) << c.what;
         if (c.warnings) {
-            EXPECT_EQ(warnings[0], resourceText(TEXT_GENERATE_NO_LAND_USE)) << c.what;
+            EXPECT_EQ(warnings[0], resourceText("IDS_generate_no_land_use")) << c.what;
         }
         if (c.made) {
             ASSERT_EQ(calls.size(), 2u) << c.what << ": the prepared texture stays as it is";

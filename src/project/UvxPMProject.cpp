@@ -62,12 +62,12 @@ std::string gridRefusal(const TvxPMSectors& Asectors, const std::string& Afilena
     const TvxPMCellProperty& cell = Asectors.getCell();
     for (const double size : {cell.setX, cell.setY})
         if (cell.typ == 1 && !(size > 0.0 && std::isfinite(size)))
-            return resourceText(TEXT_GENERATE_CELL_SIZE, {Afilename, floatToStr(size)});
+            return resourceText("IDS_generate_cell_size", {Afilename, floatToStr(size)});
     for (int32_t i = 1; i <= Asectors.getSectorCount(); ++i) {
         const TvxPMDBSector& sector = *Asectors.getSector(i);
         const int64_t cols = int64_t(sector.m_countx) + 1, rows = int64_t(sector.m_county) + 1;
         if (cols * rows > SECTOR_MAX_NODES)
-            return resourceText(TEXT_GENERATE_GRID_TOO_LARGE,
+            return resourceText("IDS_generate_grid_too_large",
                                 {Afilename, std::to_string(cols) + " x " + std::to_string(rows),
                                  floatToStr(sector.getCellSizeX()), std::to_string(SECTOR_MAX_NODES)});
     }
@@ -307,7 +307,7 @@ bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr
         result = TvxPMGenerateResult::inputFailed;
     } else if (const std::string longest = TvxPMGenerator::getLongestRId(*this);
                longest.size() > RESOURCE_ID_LENGTH) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_GENERATE_ID_TOO_LONG,
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_generate_id_too_long",
                                                       {longest, std::to_string(RESOURCE_ID_LENGTH)}));
     } else {
         TvxPMGenerator generator(*this, getResman().getWriter(), std::move(AstatusCallback),

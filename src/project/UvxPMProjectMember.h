@@ -23,6 +23,12 @@ class TvxPMTransform;
 class TXMLTag;
 class TvxPMProjectInterface;
 
+// A picture's transparent colour: the colour's bytes with the tolerance byte (1 to 255) on top,
+// the 32 bits kept as a signed number, so that a tolerance above 127 reads as negative.
+inline int32_t pictureTransparentColour(uint32_t Acolour, int32_t Atolerance) {
+    return static_cast<int32_t>(Acolour | (static_cast<uint32_t>(Atolerance) & 0xFFu) << 24);
+}
+
 // One source of a contract for a member: the file (absolute), and what pictures and land
 // use take besides.
 struct TvxPMContractSource {

@@ -33,6 +33,9 @@ struct TvxPMTexProperty {
     bool operator==(const TvxPMTexProperty&) const = default;
 };
 
+// The base grid's typ that cuts into sectors of ssizex x ssizey.
+inline constexpr int32_t BASEGRID_SIZE = 2;
+
 // How the extent is cut: typ 0 automatically, 1 into scntx x scnty sectors, 2 into sectors of
 // ssizex x ssizey. Only the pair of the typ is in use; the two are kept apart (not overlaid)
 // so that reading the other pair never gives garbage.

@@ -13,7 +13,6 @@
 #include "render/UoglPlanCameras.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
-#include "resources/UStringResource.h"
 #include "scene/objects/UoglCameraInterface.h"
 #include "scene/objects/UoglEngineInterface.h"
 #include "scene/objects/drawing/UoglContextInterface.h"
@@ -204,10 +203,8 @@ bool ToglOffscreenTarget::render(TTiledBitmapAbstract& Abitmap, int32_t Aleft, i
         }
         TProcessLogInterface* log = application().processLog;
         if (cancel->cancel()) {
-            if (log) {
-                TStringResourceInterface* texts = getStringResource();
-                log->addWarning(texts ? texts->getString("IDS_app_cancel") : "IDS_app_cancel");
-            }
+            if (log)
+                log->addWarning(resourceText("IDS_app_cancel"));
         } else if (!drawn) {
             if (log)
                 log->addError(resourceText("IDS_app_offscreen_tile",

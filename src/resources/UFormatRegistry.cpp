@@ -53,7 +53,7 @@ bool TFormatReader::acceptsContent(const std::string& Afilename) const {
     if (signature(head))
         return true;
     if (TProcessLogInterface* log = application().processLog)
-        log->addError(resourceText(TEXT_FORMAT_CONTENT_REFUSED, {Afilename, format}));
+        log->addError(resourceText("IDS_app_format_refused", {Afilename, format}));
     return false;
 }
 
@@ -113,6 +113,14 @@ std::optional<TFormatReader> TFormatRegistry::find(std::string_view Afilename, T
             part = &r;
     }
     return part ? std::optional<TFormatReader>(*part) : std::nullopt;
+}
+
+std::optional<TFormatReader> TFormatRegistry::named(std::string_view Aformat, TFormatKind Akind) const {
+    std::lock_guard guard(impl().lock);
+    for (const TFormatReader& r : impl().readers)
+        if (r.kind == Akind && r.format == Aformat)
+            return r;
+    return std::nullopt;
 }
 
 std::vector<TFormatReader> TFormatRegistry::readers() const {

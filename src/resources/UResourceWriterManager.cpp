@@ -101,7 +101,7 @@ bool TResourceWriterManager::continueOrSetAside(TResourceWrite& Awriter, const s
     if (result != RESULT_BAD_FORM && result != RESULT_DAMAGED) {
         // Not readable or not writable now: the file may be fine, so it is left alone, and
         // the writer reports the stream error on every write.
-        logError("Output file \"" + Aname + "\" cannot be continued (" + getErrorText(result) + ").");
+        logError(resourceText("IDS_res_output_not_continued", {Aname, getErrorText(result)}));
         return true;
     }
     // A damaged file would stop every later run; it is kept for inspection under a name of
@@ -110,12 +110,10 @@ bool TResourceWriterManager::continueOrSetAside(TResourceWrite& Awriter, const s
     for (int n = 2; fileExists(kept); ++n)
         kept = Aname + ".damaged" + std::to_string(n);
     if (std::rename(Aname.c_str(), kept.c_str()) != 0) {
-        logError("Output file \"" + Aname + "\" is damaged (" + getErrorText(result) +
-                 ") and cannot be set aside.");
+        logError(resourceText("IDS_res_output_damaged_kept", {Aname, getErrorText(result)}));
         return true;
     }
-    logError("Output file \"" + Aname + "\" is damaged (" + getErrorText(result) + "); kept as \"" + kept +
-             "\", a new file is started.");
+    logError(resourceText("IDS_res_output_damaged_set_aside", {Aname, getErrorText(result), kept}));
     return false;
 }
 

@@ -273,6 +273,12 @@ inline constexpr int32_t TEXT_MAIN_SECTORS_TOO_MANY = 201064611;
 // Project files, set-up and new data.
 inline constexpr int32_t TEXT_MAIN_OPEN_ELSEWHERE = 201064544;
 inline constexpr int32_t TEXT_MAIN_SAVE_ELSEWHERE = 201064545;
+// Commands on the selection, and generation.
+inline constexpr int32_t TEXT_MAIN_ASK_DELETE = 201064546;
+inline constexpr int32_t TEXT_MAIN_ASK_DELETE_FILLED_GROUP = 201064547;
+inline constexpr int32_t TEXT_MAIN_BUILDINGS_PREVIEW = 201064571;
+inline constexpr int32_t TEXT_MAIN_ASK_GENERATE = 201064548;
+inline constexpr int32_t TEXT_MAIN_GENERATE_FAILED = 201064613;
 inline constexpr int32_t TEXT_MAIN_SECTOR_STATISTICS = 201064610;
 inline constexpr int32_t TEXT_MAIN_SECTORS_AREA = 201064533;
 inline constexpr int32_t TEXT_MAIN_SELECTION_AREA = 201064534;

@@ -6,6 +6,7 @@
 #include "core/UStrUtils.h"
 #include "core/UXMLFile.h"
 #include "platform/UFileLock.h"
+#include "resources/UResourceHooks.h"
 #include "ui/UUiServices.h"
 
 #include <QCheckBox>
@@ -97,12 +98,12 @@ bool TFormIni::iniOpenFile(TXMLFile& Axml, bool AcanCreate) {
     const bool exists = std::filesystem::exists(m_inifile, error);
     if (AcanCreate && exists && !isReadable(m_inifile)) {
         // Not damaged but closed to us: a new file would replace every other form's state.
-        logError("Form-state file \"" + m_inifile + "\" cannot be read and was not written");
+        logError(resourceText("IDS_app_formstate_unread_unwritten", {m_inifile}));
         return false;
     }
     const bool loaded = Axml.load(m_inifile, DECODING_UTF8, ENCODING_1252) && Axml.getError() == 0;
     if (!loaded && exists && std::filesystem::file_size(m_inifile, error) > 0)
-        logError("Form-state file \"" + m_inifile + "\" cannot be read and was ignored");
+        logError(resourceText("IDS_app_formstate_unread", {m_inifile}));
     if (loaded)
         return true;
     if (!AcanCreate)
@@ -124,7 +125,7 @@ bool TFormIni::iniBegin(int32_t Amode, TXMLFile& Axml, std::unique_ptr<TFileLock
         // holding the lock, so no save undoes another one's forms.
         Alock = std::make_unique<TFileLock>(m_inifile + ".lock");
         if (!Alock->locked()) {
-            logError("Form-state file \"" + m_inifile + "\" cannot be locked and was not written");
+            logError(resourceText("IDS_app_formstate_unlocked", {m_inifile}));
             return false;
         }
     }
@@ -139,7 +140,7 @@ bool TFormIni::iniWriteFile(TXMLFile& Axml) {
     // The document replaces the file in one step through a temporary file of its own.
     if (Axml.write(m_inifile, DECODING_UTF8, ENCODING_1252) == 0)
         return true;
-    logError("Form-state file \"" + m_inifile + "\" cannot be written");
+    logError(resourceText("IDS_app_formstate_unwritten", {m_inifile}));
     return false;
 }
 

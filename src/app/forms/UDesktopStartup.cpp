@@ -1,6 +1,7 @@
 #include "app/forms/UDesktopStartup.h"
 
 #include "app/forms/viewer/UobjviewerExportForm.h"
+#include "core/UResultCodes.h"
 #include "exchange/export/UoglExporter.h"
 #include "render/forms/UoglContextProviderQt.h"
 
@@ -33,7 +34,7 @@ void registerObjviewerExport() {
         case OVEXPORT_IFC:
             return exporter.writeIFC(0, false, false, true, TIfcVersion_Ifc2x3, 3);
         default:
-            return ToglExporter::ERROR_UNSUPPORTED_EXTENSION;
+            return RESULT_UNSUPPORTED;
         }
     });
 }

@@ -20,6 +20,13 @@ class ToglContentInterface;
 class TvxPMBuildingsGenerateAbstract;
 class TvxPMProjectInterface;
 
+// Texture modes of a building setting, as stored and listed in the texturing dialog.
+inline constexpr int32_t TEXTURE_MODE_NONE = 0;                  // no setting: as the owner
+inline constexpr int32_t TEXTURE_MODE_DEFAULT = 1;               // the project's default textures
+inline constexpr int32_t TEXTURE_MODE_FILE = 2;                  // the textures of the file
+inline constexpr int32_t TEXTURE_MODE_DEFAULT_ROOF_PICTURES = 3; // default textures, roofs from orthophotos
+inline constexpr int32_t TEXTURE_MODE_FILE_ROOF_PICTURES = 4;    // file textures, roofs from orthophotos
+
 // How the buildings below a node are textured; mode 0 holds no setting.
 class TvxPMBuildingsMaterial : public TvxPMObject {
     VX_CLASS(TvxPMBuildingsMaterial)
@@ -29,7 +36,12 @@ public:
 
     int32_t getTextureMode() const { return m_texuremode; }
     void setTextureMode(int32_t Atexuremode) { changeValue(m_texuremode, Atexuremode); }
-    bool hasData() const { return m_texuremode != 0; }
+    bool hasData() const { return m_texuremode != TEXTURE_MODE_NONE; }
+    // The roofs are textured from the orthophotos.
+    bool getRoofFromPictures() const {
+        return m_texuremode == TEXTURE_MODE_DEFAULT_ROOF_PICTURES ||
+               m_texuremode == TEXTURE_MODE_FILE_ROOF_PICTURES;
+    }
 
     // The "materials" element: a child "texture" with "mode" (left out for 0).
     void save(TXMLTag& Axmltag);

@@ -110,7 +110,7 @@ bool TvxPMBuildings::generate(const std::string& Afilename, TvxPMBuildingsGroup*
         return false;
     }
     if (generator.close() != 0) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_BUILDINGS_WRITE_FAILED, {Afilename}));
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_buildings_write_failed", {Afilename}));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "buildings_trees/buildings/UvxPMBuildingsImportFactory.h"
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
@@ -24,6 +25,10 @@ namespace vx {
 VX_REGISTER_ABSTRACT_CLASS(TvxPMBuildings3DImport, TvxPMBuildings3d)
 VX_REGISTER_CLASS(TvxPMBuildingsCityGML, TvxPMBuildings3DImport)
 VX_REGISTER_CLASS(TvxPMBuildingsBFX, TvxPMBuildings3DImport)
+VX_REGISTER_FORMAT(cityGMLBuildings, {"CityGML", "", TFormatKind::buildings, nullptr,
+                                      TBuildingsImportFactory(newBuildingsImport<TvxPMBuildingsCityGML>)})
+VX_REGISTER_FORMAT(bfxBuildings, {"BFX", "", TFormatKind::buildings, nullptr,
+                                  TBuildingsImportFactory(newBuildingsImport<TvxPMBuildingsBFX>)})
 
 namespace {
 

@@ -27,12 +27,6 @@ namespace {
 // The name of a building that has none of its own, before its place in the list.
 constexpr const char* UNNAMED_BUILDING = "Gebäude ";
 
-// Texture modes of a building setting.
-constexpr int32_t TEXTURE_MODE_NONE = 0;
-constexpr int32_t TEXTURE_MODE_DEFAULT = 1;
-constexpr int32_t TEXTURE_MODE_FILE = 2;
-constexpr int32_t TEXTURE_MODE_DEFAULT_KEPT = 3;
-
 } // namespace
 
 // --- TvxPM3DBuilding ---
@@ -101,7 +95,7 @@ void TvxPM3DBuilding::generateDefaultTexturing(bool& needReload) {
         return;
     switch (material->getTextureMode()) {
     case TEXTURE_MODE_DEFAULT:
-    case TEXTURE_MODE_DEFAULT_KEPT:
+    case TEXTURE_MODE_DEFAULT_ROOF_PICTURES:
         if (TBuildingTextureContainer* textures =
                 getProject() ? getProject()->getDefaultBuildingTextures() : nullptr)
             textures->SetDefaultTextures(m_building.get());

@@ -183,7 +183,7 @@ std::unique_ptr<ToglObject> TvxPMBuildingsGenerateAbstract::generatePolyBuilding
     bool roofFromDGM = false;
     if (TvxPMBuildingsMaterial* material = building->getMaterial()) {
         TReadGuard guard(*material);
-        roofFromDGM = material->getTextureMode() == 3 || material->getTextureMode() == 4;
+        roofFromDGM = material->getRoofFromPictures();
     }
 
     const TFloat3d* projectZero = m_project ? m_project->getZero() : nullptr;
@@ -279,7 +279,7 @@ std::unique_ptr<ToglObject> TvxPMBuildingsGenerateAbstract::generate3DBuilding()
     bool roofFromDGM = engine.GetIsRoofTextureCreatedByDOP();
     if (TvxPMBuildingsMaterial* material = building->getMaterial()) {
         TReadGuard guard(*material);
-        roofFromDGM = roofFromDGM || material->getTextureMode() == 3 || material->getTextureMode() == 4;
+        roofFromDGM = roofFromDGM || material->getRoofFromPictures();
     }
     std::unique_ptr<ToglObject> mesh = m_modeller->calcBuilding(engine, roofFromDGM);
     mesh->setMetadata(createMetadata(engine));

@@ -34,8 +34,6 @@ class ToglSceneNodeInterface;
 class TvxPMBuildingInterface;
 class TvxPMProjectInterface;
 
-inline constexpr const char* TEXT_BUILDINGS_WRITE_FAILED = "IDS_buildings_write_failed";
-
 class TvxPMBuildingsGenerateAbstract : public TObject {
     VX_CLASS(TvxPMBuildingsGenerateAbstract)
 public:

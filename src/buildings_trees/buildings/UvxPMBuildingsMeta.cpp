@@ -255,7 +255,7 @@ bool TvxPMBuildingsMeta::linkList(TvxPMBuildingInterface& Alist, const std::stri
 
     bool written = true;
     if (document.write(Afilename, DECODING_UTF8, TEncodingEncoder::getDefaultEncoding()) != 0) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_BUILDINGS_LINKS_WRITE_FAILED, {Afilename}));
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_buildings_links_write_failed", {Afilename}));
         written = false;
     }
     for (auto& [errors, extension] :
@@ -263,7 +263,7 @@ bool TvxPMBuildingsMeta::linkList(TvxPMBuildingInterface& Alist, const std::stri
         const std::string errorsName = changeFileExt(Afilename, extension);
         if (!errors->save(errorsName)) {
             logProjectLine(PROCESSLOG_ERROR,
-                           resourceText(TEXT_BUILDINGS_LINKS_ERRORS_WRITE_FAILED, {errorsName}));
+                           resourceText("IDS_buildings_links_errors_write_failed", {errorsName}));
             written = false;
         }
     }

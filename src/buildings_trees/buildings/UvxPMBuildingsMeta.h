@@ -17,11 +17,6 @@ class TDBSortGuidGuidMap;
 class TvxPMBuildingInterface;
 class TvxPMEnvironmentInterface;
 
-// Text keys of the link run's failures; %1 is the file.
-inline constexpr const char* TEXT_BUILDINGS_LINKS_WRITE_FAILED = "IDS_buildings_links_write_failed";
-inline constexpr const char* TEXT_BUILDINGS_LINKS_ERRORS_WRITE_FAILED =
-    "IDS_buildings_links_errors_write_failed";
-
 // Lines of the first error list, each followed by the building's GUID.
 inline constexpr const char* BUILDINGS_LINK_NO_SHAPE = "Keine Fläche unter Gebäude;";
 inline constexpr const char* BUILDINGS_LINK_SHAPE_AMBIGUOUS = "Fläche nicht eindeutig unter Gebäude;";

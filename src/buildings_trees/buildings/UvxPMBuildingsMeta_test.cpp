@@ -255,7 +255,7 @@ TEST_F(BuildingsMetaTest, AFailedWriteKeepsTheEarlierFileAndIsReported) {
         return out;
     });
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.output, "failed\n" + resourceText(TEXT_BUILDINGS_LINKS_WRITE_FAILED, {file}));
+    EXPECT_EQ(result.output, "failed\n" + resourceText("IDS_buildings_links_write_failed", {file}));
     EXPECT_EQ(test::readFile(file), "<root><building id=\"{00000000-0000-0000-0000-000000000001}\"/></root>");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "buildings_trees/buildings/UvxPMBuildingsImportFactory.h"
 #include "buildings_trees/buildings/UvxPMPolyBuilding.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
@@ -21,6 +22,8 @@
 namespace vx {
 
 VX_REGISTER_CLASS(TvxPMBuildingsPolyImportPOL, TvxPMBuildingsPolyImportAbstract)
+VX_REGISTER_FORMAT(polBuildings, {"POL", "", TFormatKind::buildings, nullptr,
+                                  TBuildingsImportFactory(newBuildingsImport<TvxPMBuildingsPolyImportPOL>)})
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/UDBSort.h"
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "project/UvxPMGenerate.h"
@@ -26,11 +27,6 @@ namespace vx {
 VX_REGISTER_ABSTRACT_CLASS(TvxPMRoofTexturureGenerator, TObject)
 
 namespace {
-
-// Error texts for a model that gives no scene.
-constexpr int32_t ERROR_NOT_OPENED = 11;
-constexpr int32_t ERROR_FORMAT = 14;
-constexpr int32_t ERROR_UNSUPPORTED = 30;
 
 std::mutex g_writerLock;
 TvxPMRoofTextureObjWriter g_writer;
@@ -55,9 +51,9 @@ TvxPMRoofTexturureGenerator::TvxPMRoofTexturureGenerator(const std::string& Afil
         m_scene = loader(Afilename, m_objects.get(), zero, zero, zero, makeFloat3d(1, 1, 1), 0, 0, false);
     if (m_scene)
         return;
-    const int32_t reason = !loader                 ? ERROR_UNSUPPORTED
-                           : fileExists(Afilename) ? ERROR_FORMAT
-                                                   : ERROR_NOT_OPENED;
+    const int32_t reason = !loader                 ? RESULT_UNSUPPORTED
+                           : fileExists(Afilename) ? RESULT_DAMAGED
+                                                   : RESULT_CANNOT_OPEN;
     logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNREADABLE, {Afilename, getErrorText(reason)}));
 }
 
@@ -96,7 +92,7 @@ bool TvxPMRoofTexturureGenerator::write(const std::string& Afilename) {
     const int32_t error = writer(structure, Afilename);
     if (error != 0)
         logProjectLine(PROCESSLOG_ERROR,
-                       resourceText(TEXT_GENERATE_WRITE_FAILED, {Afilename, getErrorText(error)}));
+                       resourceText("IDS_generate_write_failed", {Afilename, getErrorText(error)}));
     return error == 0;
 }
 

@@ -1,6 +1,5 @@
 #include "buildings_trees/forms/UvxPMBuildingsNewForm.h"
 
-#include "buildings_trees/buildings/UvxPMBuildings3DImport.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyImportPOL.h"
@@ -10,6 +9,7 @@
 #include "core/UTrustee.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/forms/UvxPMFormControls.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
@@ -21,6 +21,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <optional>
 
 namespace vx {
 
@@ -33,15 +34,16 @@ struct TFormatRow {
     int32_t text; // "caption;patterns"
     int32_t formatid;
     bool load;
+    const char* importer;
 };
 
 // The formats in list order.
 constexpr TFormatRow FORMAT_ROWS[] = {
-    {TEXT_BUILDINGS_FORMAT_GROUP, BUILDINGS_FORMAT_GROUP, false},
-    {TEXT_BUILDINGS_FORMAT_POL, BUILDINGS_FORMAT_POL, true},
-    {TEXT_BUILDINGS_FORMAT_CONSTRUCT, BUILDINGS_FORMAT_CONSTRUCT, false},
-    {TEXT_BUILDINGS_FORMAT_CITYGML, BUILDINGS_FORMAT_CITYGML, true},
-    {TEXT_BUILDINGS_FORMAT_BFX, BUILDINGS_FORMAT_BFX, true},
+    {TEXT_BUILDINGS_FORMAT_GROUP, BUILDINGS_FORMAT_GROUP, false, ""},
+    {TEXT_BUILDINGS_FORMAT_POL, BUILDINGS_FORMAT_POL, true, "POL"},
+    {TEXT_BUILDINGS_FORMAT_CONSTRUCT, BUILDINGS_FORMAT_CONSTRUCT, false, ""},
+    {TEXT_BUILDINGS_FORMAT_CITYGML, BUILDINGS_FORMAT_CITYGML, true, "CityGML"},
+    {TEXT_BUILDINGS_FORMAT_BFX, BUILDINGS_FORMAT_BFX, true, "BFX"},
 };
 
 } // namespace
@@ -67,7 +69,7 @@ TvxPMBuildingsNewForm::TvxPMBuildingsNewForm(QWidget* Aowner) : TFormIni(Aowner)
     setTranslation();
     for (const TFormatRow& row : FORMAT_ROWS) {
         std::string caption = resourceText(row.text);
-        TvxPMBuildingsNewFormat format{CBformat->count(), row.formatid, row.load, ""};
+        TvxPMBuildingsNewFormat format{CBformat->count(), row.formatid, row.load, "", row.importer};
         if (const size_t cut = caption.find(';'); cut != std::string::npos) {
             format.filter = caption.substr(cut + 1);
             caption.resize(cut);
@@ -140,29 +142,26 @@ std::unique_ptr<TvxPMBuildingInterface> TvxPMBuildingsNewForm::createImport(cons
     const std::string name = getRelativeFileName(Afilename);
     const std::string status = resourceText(TEXT_INPUT_LOADING, {name});
     TApplicationStatusbar::status(status, STATUS_ENTRY);
-    std::unique_ptr<TvxPMBuildingInterface> import;
-    if (format->formatid == BUILDINGS_FORMAT_POL) {
-        auto pol = std::make_unique<TvxPMBuildingsPolyImportPOL>(&Aowner);
-        TvxPMBuildingsPropertyPolyPOLForm settings(this);
-        settings.setParameters(*pol);
-        if (settings.exec() != DIALOG_OK)
-            return nullptr;
-        settings.makeParameters(*pol);
-        TBusyCursor busy;
-        TWriteGuard guard(*pol);
-        pol->load(name);
-        import = std::move(pol);
-    } else {
-        std::unique_ptr<TvxPMBuildings3DImport> buildings;
-        if (format->formatid == BUILDINGS_FORMAT_CITYGML)
-            buildings = std::make_unique<TvxPMBuildingsCityGML>(&Aowner);
-        else
-            buildings = std::make_unique<TvxPMBuildingsBFX>(&Aowner);
-        TBusyCursor busy;
-        TWriteGuard guard(*buildings);
-        buildings->load(name);
-        import = std::move(buildings);
-    }
+    const std::optional<TFormatReader> importer =
+        TFormatRegistry::instance().named(format->importer, TFormatKind::buildings);
+    if (!importer)
+        return nullptr;
+    // A POL file is read with the settings asked for first; the cursor waits while it reads.
+    std::optional<TBusyCursor> busy;
+    std::unique_ptr<TvxPMBuildingInterface> import = std::get<TBuildingsImportFactory>(importer->read)(
+        name, &Aowner, [&](TvxPMBuildingInterface& Aimport) {
+            if (auto* pol = dynamic_cast<TvxPMBuildingsPolyImportPOL*>(&Aimport)) {
+                TvxPMBuildingsPropertyPolyPOLForm settings(this);
+                settings.setParameters(*pol);
+                if (settings.exec() != DIALOG_OK)
+                    return false;
+                settings.makeParameters(*pol);
+            }
+            busy.emplace();
+            return true;
+        });
+    if (!import)
+        return nullptr;
     {
         TReadGuard guard(*import);
         if (!import->hasData())

@@ -32,8 +32,9 @@ inline constexpr int32_t BUILDINGS_FORMAT_BFX = 4;
 struct TvxPMBuildingsNewFormat {
     int32_t itemindex = -1; // the entry's index in the format list
     int32_t formatid = 0;
-    bool load = false;  // the format reads files
-    std::string filter; // file patterns, ";"-separated
+    bool load = false;         // the format reads files
+    std::string filter;        // file patterns, ";"-separated
+    const char* importer = ""; // the format of its imports in the format registry
 };
 
 class TvxPMBuildingsNewForm : public TFormIni {

@@ -11,6 +11,7 @@
 #include "buildings_trees/forms/UvxPMBuildingsPropertyPolyPOLForm.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
+#include "resources/UFormatRegistry.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UFileNameControl.h"
 
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <map>
 
 using namespace vx;
 
@@ -242,6 +244,36 @@ TEST_F(BuildingsNewForm, OnlyFilesWithBuildingsBecomeImports) {
             EXPECT_EQ(loadMessages(m_log, file.substr(file.rfind('/') + 1)), kept ? 1u : 0u) << file;
         }
     }
+}
+
+// Each format that reads files names its import in the format registry, which makes an
+// import of the format's class and asks for its settings before it reads; a refusal leaves none.
+TEST_F(BuildingsNewForm, EveryFileFormatNamesTheImportOfItsKind) {
+    const std::map<int32_t, std::string> classes = {{BUILDINGS_FORMAT_POL, "TvxPMBuildingsPolyImportPOL"},
+                                                    {BUILDINGS_FORMAT_CITYGML, "TvxPMBuildingsCityGML"},
+                                                    {BUILDINGS_FORMAT_BFX, "TvxPMBuildingsBFX"}};
+    TvxPMBuildingsNewForm form(nullptr);
+    size_t files = 0;
+    for (const TvxPMBuildingsNewFormat& format : form.formats()) {
+        SCOPED_TRACE(format.formatid);
+        if (!format.load) {
+            EXPECT_STREQ(format.importer, "");
+            continue;
+        }
+        const std::optional<TFormatReader> importer =
+            TFormatRegistry::instance().named(format.importer, TFormatKind::buildings);
+        ASSERT_TRUE(importer) << format.importer;
+        std::string asked;
+        EXPECT_EQ(std::get<TBuildingsImportFactory>(importer->read)("missing.file", nullptr,
+                                                                    [&](TvxPMBuildingInterface& Aimport) {
+                                                                        asked = Aimport.className();
+                                                                        return false;
+                                                                    }),
+                  nullptr);
+        EXPECT_EQ(asked, classes.at(format.formatid));
+        ++files;
+    }
+    EXPECT_EQ(files, classes.size());
 }
 
 } // namespace

@@ -15,12 +15,6 @@
 
 namespace vx {
 
-namespace {
-
-constexpr int32_t LAST_TEXTURE_MODE = 4;
-
-} // namespace
-
 TvxPMBuildingsPropertyForm::TvxPMBuildingsPropertyForm(QWidget* Aowner)
     : TFormIni(Aowner), m_material(std::make_unique<TvxPMBuildingsMaterial>()) {
     setObjectName("vxPMBuildingsPropertyForm");
@@ -53,7 +47,7 @@ TvxPMBuildingsPropertyForm::~TvxPMBuildingsPropertyForm() {
 
 int32_t TvxPMBuildingsPropertyForm::chosenMode() const {
     const int32_t item = CBtexturing->currentIndex();
-    return item >= 1 && item <= LAST_TEXTURE_MODE ? item : 0;
+    return item >= TEXTURE_MODE_DEFAULT && item <= TEXTURE_MODE_FILE_ROOF_PICTURES ? item : TEXTURE_MODE_NONE;
 }
 
 void TvxPMBuildingsPropertyForm::showParameters(TvxPMBuildingInterface& Anode) {
@@ -65,7 +59,8 @@ void TvxPMBuildingsPropertyForm::showParameters(TvxPMBuildingInterface& Anode) {
         }
     }
     const int32_t mode = m_material->getTextureMode();
-    CBtexturing->setCurrentIndex(mode >= 1 && mode <= LAST_TEXTURE_MODE ? mode : 0);
+    CBtexturing->setCurrentIndex(
+        mode >= TEXTURE_MODE_DEFAULT && mode <= TEXTURE_MODE_FILE_ROOF_PICTURES ? mode : 0);
 }
 
 void TvxPMBuildingsPropertyForm::setBuildingsParameters(TvxPMBuildingInterface& Abuildings) {

@@ -4,7 +4,6 @@
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "buildings_trees/trees/UvxPMTreesImport.h"
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
-#include "core/ClassRegistryCreate.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
@@ -13,6 +12,7 @@
 #include "project/UApplicationStatusbar.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "resources/UApplication.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
@@ -40,30 +40,18 @@ struct TFormatRow {
 
 // The formats in list order.
 const TFormatRow FORMAT_ROWS[] = {
-    {TEXT_TREES_FORMAT_BAA, {-1, TREES_FORMAT_BAA, true, "*.baa", false, false}},
-    {TEXT_TREES_FORMAT_XYHT, {-1, TREES_FORMAT_XYHT, true, "*.xyht", false, false}},
-    {TEXT_TREES_FORMAT_DXF, {-1, TREES_FORMAT_DXF, true, "*.dxf", false, false}},
+    {TEXT_TREES_FORMAT_BAA, {-1, TREES_FORMAT_BAA, true, "*.baa", false, false, "BAA"}},
+    {TEXT_TREES_FORMAT_XYHT, {-1, TREES_FORMAT_XYHT, true, "*.xyht", false, false, "XYHT"}},
+    {TEXT_TREES_FORMAT_DXF, {-1, TREES_FORMAT_DXF, true, "*.dxf", false, false, "DXF"}},
     {TEXT_TREES_FORMAT_CONSTRUCT, {-1, TREES_FORMAT_CONSTRUCT, false, "", false, false}},
     {TEXT_TREES_FORMAT_POLY_OUTLINE,
-     {-1, TREES_FORMAT_POLY_OUTLINE, true, OUTLINE_FILE_PATTERNS, true, false}},
-    {TEXT_TREES_FORMAT_POLY_TXTLR, {-1, TREES_FORMAT_POLY_TXTLR, true, "*.txtlr", true, false}},
-    {TEXT_TREES_FORMAT_POLY_SHAPE, {-1, TREES_FORMAT_POLY_SHAPE, true, "*.shp", false, true}},
+     {-1, TREES_FORMAT_POLY_OUTLINE, true, OUTLINE_FILE_PATTERNS, true, false, "forest outlines"}},
+    {TEXT_TREES_FORMAT_POLY_TXTLR,
+     {-1, TREES_FORMAT_POLY_TXTLR, true, "*.txtlr", true, false, "TXTLR forests"}},
+    {TEXT_TREES_FORMAT_POLY_SHAPE,
+     {-1, TREES_FORMAT_POLY_SHAPE, true, "*.shp", false, true, "shape forests"}},
     {TEXT_TREES_FORMAT_POLY_CONSTRUCT, {-1, TREES_FORMAT_POLY_CONSTRUCT, false, "", false, false}},
 };
-
-// The single-tree import of a format; null for the other formats.
-std::unique_ptr<TvxPMTreesImportAbstract> createSingleImport(int32_t Aformat, TvxPMTreesGroup& Agroup) {
-    switch (Aformat) {
-    case TREES_FORMAT_BAA:
-        return std::make_unique<TvxPMTreesImportBAA>(&Agroup);
-    case TREES_FORMAT_XYHT:
-        return std::make_unique<TvxPMTreesImportXYHT>(&Agroup);
-    case TREES_FORMAT_DXF:
-        return std::make_unique<TvxPMTreesImportDXF>(&Agroup);
-    default:
-        return nullptr;
-    }
-}
 
 // The formulas of a shape filter typed as one text: pieces between ";" outside quotes,
 // trimmed, the empty ones dropped.
@@ -182,24 +170,14 @@ bool TvxPMTreesNewForm::generateNewTrees(TvxPMTreesGroup& Atreesgroup) {
     return added;
 }
 
-std::unique_ptr<TvxPMTreesAbstract> TvxPMTreesNewForm::createPolyImport(const char* Akind,
-                                                                        const std::string& Afilename,
-                                                                        TvxPMTreesGroup& Agroup,
-                                                                        int32_t& Acode) {
-    std::unique_ptr<TvxPMTreesAbstract> source = createRegistered<TvxPMTreesAbstract>(Akind);
-    if (!source) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNKNOWN_KIND, {Akind}));
-        return nullptr;
-    }
-    source->setOwner(&Agroup);
-    source->setProject(Agroup.getProject());
+int32_t TvxPMTreesNewForm::loadPolyImport(TvxPMTreesAbstract& Asource, const std::string& Afilename) {
     const int32_t format = chosen()->formatid;
-    TWriteGuard guard(*source);
+    TWriteGuard guard(Asource);
     // The new source's own stored form (its id, the project's default source transformation,
     // the default placement) with the file and the options chosen here; loading it reads the
     // file, as the imports do when a project is opened.
     TXMLTag stored("d");
-    source->save(stored);
+    Asource.save(stored);
     stored.setParam("name", Afilename);
     stored.setParamBool("orientate", format == TREES_FORMAT_POLY_TXTLR || !CBNoOrientate->isChecked());
     stored.setParamBool("sortholesup",
@@ -214,15 +192,19 @@ std::unique_ptr<TvxPMTreesAbstract> TvxPMTreesNewForm::createPolyImport(const ch
         if (!field.empty())
             stored.setParam("fieldnameendheight", field);
     }
-    Acode = source->load(stored);
-    source->setChanged();
-    return source;
+    const int32_t code = Asource.load(stored);
+    Asource.setChanged();
+    return code;
 }
 
 std::unique_ptr<TvxPMTreesAbstract> TvxPMTreesNewForm::createImportSource(const std::string& Afilename,
                                                                           TvxPMTreesGroup& Agroup) {
     const TvxPMTreesNewFormat* format = chosen();
     if (format == nullptr || !format->load)
+        return nullptr;
+    const std::optional<TFormatReader> importer =
+        TFormatRegistry::instance().named(format->importer, TFormatKind::trees);
+    if (!importer)
         return nullptr;
     const std::string name = getRelativeFileName(Afilename);
     const std::string status = resourceText(TEXT_INPUT_LOADING, {name});
@@ -231,20 +213,15 @@ std::unique_ptr<TvxPMTreesAbstract> TvxPMTreesNewForm::createImportSource(const 
     {
         TApplicationStatusbar::status(status, STATUS_ENTRY);
         TBusyCursor busy;
-        if (std::unique_ptr<TvxPMTreesImportAbstract> single = createSingleImport(format->formatid, Agroup)) {
+        source = std::get<TTreesImportFactory>(importer->read)(Agroup);
+        // Single trees read the file alone; forest polygons take the dialog's options too.
+        if (auto* single = dynamic_cast<TvxPMTreesImportAbstract*>(source.get())) {
             TWriteGuard guard(*single);
             code = single->load(name);
-            source = std::move(single);
-        } else if (format->formatid == TREES_FORMAT_POLY_OUTLINE) {
-            source = createPolyImport("TvxPMTreesPolyImport", name, Agroup, code);
-        } else if (format->formatid == TREES_FORMAT_POLY_TXTLR) {
-            source = createPolyImport("TvxPMTreesPolyImportTXTLR", name, Agroup, code);
-        } else if (format->formatid == TREES_FORMAT_POLY_SHAPE) {
-            source = createPolyImport("TvxPMTreesPolyImportShape", name, Agroup, code);
+        } else {
+            code = loadPolyImport(*source, name);
         }
     }
-    if (!source)
-        return nullptr;
     if (code > 0) {
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_INPUT_UNREADABLE, {name, getErrorText(code)}));
         return nullptr;

@@ -35,10 +35,11 @@ inline constexpr int32_t TREES_FORMAT_POLY_CONSTRUCT = 8;
 struct TvxPMTreesNewFormat {
     int32_t itemindex = -1; // the entry's index in the format list
     int32_t formatid = 0;
-    bool load = false;  // the format reads files
-    std::string filter; // file patterns, ";"-separated
-    bool poly = false;  // the outline options apply
-    bool shape = false; // the shape options apply
+    bool load = false;         // the format reads files
+    std::string filter;        // file patterns, ";"-separated
+    bool poly = false;         // the outline options apply
+    bool shape = false;        // the shape options apply
+    const char* importer = ""; // the format of its imports in the format registry
 };
 
 class TvxPMTreesNewForm : public TFormIni {
@@ -74,10 +75,9 @@ private:
     std::vector<TvxPMTreesNewFormat> m_formats;
 
     const TvxPMTreesNewFormat* chosen() const;
-    // A forest-polygon import of the kind Akind, given the dialog's options through its
-    // stored form and read; Acode its code, null when the kind cannot be made.
-    std::unique_ptr<TvxPMTreesAbstract> createPolyImport(const char* Akind, const std::string& Afilename,
-                                                         TvxPMTreesGroup& Agroup, int32_t& Acode);
+    // Reads the new forest-polygon import Asource from Afilename with the dialog's options,
+    // given through its stored form; the read's code.
+    int32_t loadPolyImport(TvxPMTreesAbstract& Asource, const std::string& Afilename);
 };
 
 } // namespace vx

@@ -9,6 +9,7 @@
 #include "buildings_trees/trees/UvxPMTreesPoly.h"
 #include "buildings_trees/trees/UvxPMTreesPolyImport.h"
 #include "core/UProcessLogInterface.h"
+#include "resources/UFormatRegistry.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UFileNameControl.h"
 
@@ -16,6 +17,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <map>
 
 using namespace vx;
 
@@ -178,6 +181,39 @@ TEST_F(TreesNewForm, ForestPolygonFilesBecomeImportsOfTheirKind) {
     EXPECT_EQ(band->getPolyCount(), 1);
     EXPECT_EQ(band->getOwner(), &group);
     EXPECT_TRUE(m_log.lines(PROCESSLOG_ERROR).empty());
+}
+
+// Each format that reads files names its import in the format registry, which makes a source
+// of the format's class for the group.
+TEST_F(TreesNewForm, EveryFileFormatNamesTheImportOfItsKind) {
+    const std::map<int32_t, std::string> classes = {
+        {TREES_FORMAT_BAA, "TvxPMTreesImportBAA"},
+        {TREES_FORMAT_XYHT, "TvxPMTreesImportXYHT"},
+        {TREES_FORMAT_DXF, "TvxPMTreesImportDXF"},
+        {TREES_FORMAT_POLY_OUTLINE, "TvxPMTreesPolyImport"},
+        {TREES_FORMAT_POLY_TXTLR, "TvxPMTreesPolyImportTXTLR"},
+        {TREES_FORMAT_POLY_SHAPE, "TvxPMTreesPolyImportShape"},
+    };
+    TvxPMTreesGroup group("g");
+    TvxPMTreesNewForm form(nullptr);
+    size_t files = 0;
+    for (const TvxPMTreesNewFormat& format : form.formats()) {
+        SCOPED_TRACE(format.formatid);
+        if (!format.load) {
+            EXPECT_STREQ(format.importer, "");
+            continue;
+        }
+        const std::optional<TFormatReader> importer =
+            TFormatRegistry::instance().named(format.importer, TFormatKind::trees);
+        ASSERT_TRUE(importer) << format.importer;
+        const std::unique_ptr<TvxPMTreesAbstract> source =
+            std::get<TTreesImportFactory>(importer->read)(group);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->className(), classes.at(format.formatid));
+        EXPECT_EQ(source->getOwner(), &group);
+        ++files;
+    }
+    EXPECT_EQ(files, classes.size());
 }
 
 } // namespace

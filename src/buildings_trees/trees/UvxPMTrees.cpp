@@ -134,7 +134,7 @@ bool TvxPMTrees::generate(const std::string& Afilename, TvxPMTreesGroup* Atreesg
         return false;
     }
     if (generator.save(Afilename) != 0) {
-        logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_TREES_WRITE_FAILED, {Afilename}));
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_trees_write_failed", {Afilename}));
         return false;
     }
     return true;

@@ -11,8 +11,6 @@
 
 namespace vx {
 
-inline constexpr const char* TEXT_TREES_WRITE_FAILED = "IDS_trees_write_failed";
-
 class TvxPMTrees : public TvxPMProjectMember {
     VX_CLASS(TvxPMTrees)
 public:

@@ -25,7 +25,6 @@ namespace vx {
 
 namespace {
 
-constexpr int32_t PREVIEW_EMPTY = 30;
 // Positions and heights in the tree file: centimetres are enough for a tree.
 constexpr int32_t TREE_FILE_DIGITS = 2;
 
@@ -199,7 +198,7 @@ int32_t TvxPMTreesGenerateNode::generate(TvxPMTreesAbstract& Atrees, ToglNode& n
             node.addSearchStaticMulti(model, placement(position, tree.hgt, box.maxZ() - box.minZ(), angle));
         });
     }
-    return node.contents()->hasData() ? 0 : PREVIEW_EMPTY;
+    return node.contents()->hasData() ? RESULT_OK : RESULT_UNSUPPORTED;
 }
 
 } // namespace vx

@@ -14,6 +14,7 @@
 #include "geometry/UPointRowReader.h"
 #include "project/UvxPMProjectInterface.h"
 #include "project/UvxPMTransform.h"
+#include "resources/UFormatRegistry.h"
 
 namespace vx {
 
@@ -46,7 +47,19 @@ std::string_view field(std::string_view Aline, const TColumns& Acolumns) {
     return Aline.substr(Acolumns.from - 1, Acolumns.to - Acolumns.from + 1);
 }
 
+template <class TImport>
+std::unique_ptr<TvxPMTreesAbstract> newTreesImport(TvxPMTreesGroup& Agroup) {
+    return std::make_unique<TImport>(&Agroup);
+}
+
 } // namespace
+
+VX_REGISTER_FORMAT(baaTrees, {"BAA", "", TFormatKind::trees, nullptr,
+                              TTreesImportFactory(newTreesImport<TvxPMTreesImportBAA>)})
+VX_REGISTER_FORMAT(xyhtTrees, {"XYHT", "", TFormatKind::trees, nullptr,
+                               TTreesImportFactory(newTreesImport<TvxPMTreesImportXYHT>)})
+VX_REGISTER_FORMAT(dxfTrees, {"DXF", "", TFormatKind::trees, nullptr,
+                              TTreesImportFactory(newTreesImport<TvxPMTreesImportDXF>)})
 
 // --- TvxPMTreesImportAbstract --------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "exchange/export/UBIMAttributeMapping.h"
 #include "exchange/export/UoglExportPlacements.h"
 #include "resources/UApplication.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResource.h"
 #include "scene/graph/UoglContentRefObjInterface.h"
 #include "scene/graph/UoglExportStructure.h"
@@ -556,5 +557,12 @@ int32_t ToglExportCPIXMLWriter::write(const std::string& Afilename, const std::s
     writer.write(Aobjectname, Acontent);
     return writer.close();
 }
+
+VX_REGISTER_FORMAT(cpixmlContent,
+                   {"CPIXML", "*.cpixml", TFormatKind::contentFile, nullptr,
+                    TContentFileWriter([](const std::string& Afilename, const TGUID&,
+                                          const std::string& Aobjectname, ToglContentInterface& Acontent) {
+                        return ToglExportCPIXMLWriter::write(Afilename, Aobjectname, Acontent);
+                    })})
 
 } // namespace vx

@@ -12,6 +12,7 @@
 #include "exchange/export/UoglExportPlacements.h"
 #include "geometry/UDBParameters.h"
 #include "geometry/UOLibraryObjectParameters.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResourceManager.h"
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/graph/UoglExportStructure.h"
@@ -288,5 +289,14 @@ int32_t ToglExportIFCWriter::write(const std::string& Afilename, const TGUID& Ap
     writer.write(Ascene, Aplain);
     return writer.close();
 }
+
+// One content as IFC 2x3, references resolved three levels deep.
+VX_REGISTER_FORMAT(ifcContent,
+                   {"IFC", "*.ifc", TFormatKind::contentFile, nullptr,
+                    TContentFileWriter([](const std::string& Afilename, const TGUID& AprojectId,
+                                          const std::string& Aobjectname, ToglContentInterface& Acontent) {
+                        return ToglExportIFCWriter::write(Afilename, AprojectId, TIfcVersion_Ifc2x3,
+                                                          Aobjectname, Acontent, 3);
+                    })})
 
 } // namespace vx

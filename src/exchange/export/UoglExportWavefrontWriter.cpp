@@ -15,6 +15,7 @@
 #include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "core/UoglMetadataInterface.h"
+#include "resources/UFormatRegistry.h"
 #include "resources/UResource.h"
 #include "scene/graph/UoglContentInterface.h"
 #include "scene/graph/UoglExportStructure.h"
@@ -493,5 +494,18 @@ int32_t ToglExportWavefrontWriter::close() {
     logTransformFailures();
     return m_error;
 }
+
+VX_REGISTER_FORMAT(objContent,
+                   {"Wavefront OBJ", "*.obj", TFormatKind::contentFile, nullptr,
+                    TContentFileWriter([](const std::string& Afilename, const TGUID&,
+                                          const std::string& Aobjectname, ToglContentInterface& Acontent) {
+                        return ToglExportWavefrontWriter::write(Afilename, Aobjectname, &Acontent);
+                    })})
+VX_REGISTER_FORMAT(objScene,
+                   {"Wavefront OBJ", "*.obj", TFormatKind::sceneFile, nullptr,
+                    TSceneFileWriter([](const std::string& Afilename, const TGUID&,
+                                        const std::string& Aobjectname, ToglSceneNodeInterface& Ascene) {
+                        return ToglExportWavefrontWriter::write(Afilename, Aobjectname, &Ascene);
+                    })})
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "exchange/export/UoglExporter.h"
 
 #include "core/UEncodingEncoder.h"
+#include "core/UResultCodes.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
@@ -9,6 +10,7 @@
 #include "exchange/export/UoglExportIFCWriter.h"
 #include "exchange/export/UoglExportLandXMLWriter.h"
 #include "exchange/export/UoglExportWavefrontWriter.h"
+#include "resources/UFormatRegistry.h"
 #include "scene/graph/UoglExportStructure.h"
 
 namespace vx {
@@ -95,22 +97,18 @@ bool ToglExporter::writeZeroInfofile() {
 int32_t ToglExporter::write(const std::string& Afilename, const TGUID& AprojectId,
                             const std::string& Aobjectname, ToglContentInterface& Acontent,
                             const TOLibraryObjectParameters* /*Aparameter*/) {
-    const std::string ext = upperCaseText(getFileExt(Afilename));
-    if (ext == ".IFC")
-        return ToglExportIFCWriter::write(Afilename, AprojectId, TIfcVersion_Ifc2x3, Aobjectname, Acontent,
-                                          3);
-    if (ext == ".OBJ")
-        return ToglExportWavefrontWriter::write(Afilename, Aobjectname, &Acontent);
-    if (ext == ".CPIXML")
-        return ToglExportCPIXMLWriter::write(Afilename, Aobjectname, Acontent);
-    return ERROR_UNSUPPORTED_EXTENSION;
+    const std::optional<TFormatReader> writer =
+        TFormatRegistry::instance().find(Afilename, TFormatKind::contentFile);
+    return writer ? std::get<TContentFileWriter>(writer->read)(Afilename, AprojectId, Aobjectname, Acontent)
+                  : RESULT_UNSUPPORTED;
 }
 
-int32_t ToglExporter::write(const std::string& Afilename, const TGUID& /*AprojectId*/,
+int32_t ToglExporter::write(const std::string& Afilename, const TGUID& AprojectId,
                             const std::string& Aobjectname, ToglSceneNodeInterface& Ascene) {
-    if (upperCaseText(getFileExt(Afilename)) == ".OBJ")
-        return ToglExportWavefrontWriter::write(Afilename, Aobjectname, &Ascene);
-    return ERROR_UNSUPPORTED_EXTENSION;
+    const std::optional<TFormatReader> writer =
+        TFormatRegistry::instance().find(Afilename, TFormatKind::sceneFile);
+    return writer ? std::get<TSceneFileWriter>(writer->read)(Afilename, AprojectId, Aobjectname, Ascene)
+                  : RESULT_UNSUPPORTED;
 }
 
 } // namespace vx

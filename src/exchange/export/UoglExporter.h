@@ -21,9 +21,6 @@ class ToglSceneNodeInterface;
 class ToglExporter : public TExportCutInterface {
     VX_CLASS(ToglExporter)
 public:
-    // Result of the one-object writes for a file kind they cannot write.
-    static constexpr int32_t ERROR_UNSUPPORTED_EXTENSION = 30;
-
     // Merges the instances of each content into one object (AmergeInstances), joins the
     // contents of structures marked for combining (Acombine), and always drops folders with
     // nothing below them. The structure is changed in place.
@@ -46,7 +43,7 @@ public:
 
     // One content, or one scene, into a file of its own, the format chosen by the file's
     // extension in any letter case (".ifc", ".obj", ".cpixml" for a content; ".obj" for a
-    // scene); ERROR_UNSUPPORTED_EXTENSION for any other, with nothing written.
+    // scene); RESULT_UNSUPPORTED for any other, with nothing written.
     static int32_t write(const std::string& Afilename, const TGUID& AprojectId,
                          const std::string& Aobjectname, ToglContentInterface& Acontent,
                          const TOLibraryObjectParameters* Aparameter);

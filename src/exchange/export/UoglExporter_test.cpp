@@ -13,8 +13,10 @@
 #include "SceneTestPlacements.h"
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "geometry/UDBOutline2d.h"
+#include "resources/UFormatRegistry.h"
 #include "scene/graph/UoglContents.h"
 #include "scene/graph/UoglExportStructure.h"
 #include "scene/graph/UoglSceneNode.h"
@@ -243,6 +245,46 @@ TEST_F(Exporter, OneObjectWritesChooseTheFormatByExtension) {
         }
         EXPECT_NE(test::readFile(file).find(c.signature), std::string::npos);
     }
+}
+
+// The one-object writes take their writer from the format registry: a format registered for an
+// extension is reached with the write's arguments, and one extension has one writer per kind.
+TEST_F(Exporter, OneObjectWritesTakeTheRegisteredWriter) {
+    ToglContents list;
+    list.addStaticIdent(objects.add(test::makeRectangle(0, 0, 2, 1, 5, red)));
+    ToglContentInterface& content = *list.getContent(1);
+    ToglSceneNode scene(&objects, "Scene");
+    TFormatRegistry& formats = TFormatRegistry::instance();
+    const TGUID project = newGuid();
+    std::string seen;
+    ASSERT_TRUE(
+        formats.add({"test content", "*.tst", TFormatKind::contentFile, nullptr,
+                     TContentFileWriter([&](const std::string& Afilename, const TGUID& AprojectId,
+                                            const std::string& Aobjectname, ToglContentInterface& Acontent) {
+                         seen = Afilename + " " + Aobjectname + (AprojectId == project ? " project" : "") +
+                                (&Acontent == &content ? " content" : "");
+                         return 5;
+                     })}));
+    ASSERT_TRUE(
+        formats.add({"test scene", "*.tst", TFormatKind::sceneFile, nullptr,
+                     TSceneFileWriter([&](const std::string& Afilename, const TGUID& AprojectId,
+                                          const std::string& Aobjectname, ToglSceneNodeInterface& Ascene) {
+                         seen = Afilename + " " + Aobjectname + (AprojectId == project ? " project" : "") +
+                                (&Ascene == &scene ? " scene" : "");
+                         return 6;
+                     })}));
+    EXPECT_FALSE(formats.add({"other", "*.obj", TFormatKind::contentFile, nullptr,
+                              TContentFileWriter([](const std::string&, const TGUID&, const std::string&,
+                                                    ToglContentInterface&) { return 0; })}));
+    EXPECT_EQ(ToglExporter::write("a.TST", project, "Board", content, nullptr), 5);
+    EXPECT_EQ(seen, "a.TST Board project content");
+    EXPECT_EQ(ToglExporter::write("b.tst", project, "Site", scene), 6);
+    EXPECT_EQ(seen, "b.tst Site project scene");
+    formats.remove("test content", TFormatKind::contentFile);
+    formats.remove("test scene", TFormatKind::sceneFile);
+    EXPECT_EQ(ToglExporter::write("a.tst", project, "Board", content, nullptr), RESULT_UNSUPPORTED);
+    EXPECT_EQ(ToglExporter::write("b.tst", project, "Site", scene), RESULT_UNSUPPORTED);
+    EXPECT_EQ(formats.find("c.obj", TFormatKind::contentFile)->format, "Wavefront OBJ");
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "exchange/import/UoglImportREB.h"
 
-#include "core/UStrUtils.h"
 #include "formats/reb/UDBREB.h"
 #include "scene/graph/UoglNode.h"
 #include "scene/graph/UoglSceneNode.h"
@@ -21,13 +20,10 @@ std::unique_ptr<ToglImportInterface> makeREBImporter(const ToglImportSettings& A
 VX_REGISTER_FORMAT(rebMesh, {"REB survey data", "*.reb;*.gel;*.d45", TFormatKind::mesh, nullptr,
                              ToglImporterFactory(makeREBImporter)});
 
-ToglImportREB::ToglImportREB(const ToglImportSettings& Asettings)
-    : ToglImportAbstract(Asettings), m_reb(std::make_unique<TDBREB>()) {
-    const std::string extension = upperCaseText(getFileExt(Asettings.filename));
-    if (extension == ".REB")
-        m_reb->loadREB(Asettings.filename, true);
-    else if (extension == ".GEL")
-        m_reb->loadGEL(Asettings.filename, true);
+ToglImportREB::ToglImportREB(const ToglImportSettings& Asettings) : ToglImportAbstract(Asettings) {
+    TDBREB::load(Asettings.filename, m_reb, true);
+    if (!m_reb)
+        m_reb = std::make_unique<TDBREB>();
 }
 
 ToglImportREB::~ToglImportREB() = default;

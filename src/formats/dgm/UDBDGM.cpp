@@ -1,7 +1,6 @@
 #include "formats/dgm/UDBDGM.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
@@ -153,32 +152,29 @@ void TDBDGM::addMeshIfFilled(std::unique_ptr<TDBDGMMesh> Amesh) {
 }
 
 int32_t TDBDGM::load(const std::string& Afilename, bool Aboundaries, std::unique_ptr<TDBDGM>& dgm, bool Axy) {
-    const std::string ext = upperCaseText(std::filesystem::path(Afilename).extension().string());
-    using TReader = int32_t (*)(TDBDGM&, const std::string&, bool, bool);
-    TReader reader = nullptr;
-    if (ext == ".LANDXML" || ext == ".XML")
-        reader = [](TDBDGM& Adgm, const std::string& Aname, bool Abounds, bool Aaxy) {
-            return Adgm.loadLandXML(Aname, Abounds, Aaxy);
-        };
-    else if (ext == ".DRE")
-        reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadDRE(Aname); };
-    else if (ext == ".STL")
-        reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadSTL(Aname); };
-    else if (ext == ".DGM")
-        reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadVESTRADGM(Aname); };
-    else if (ext == ".CPIXML")
-        reader = [](TDBDGM& Adgm, const std::string& Aname, bool, bool) { return Adgm.loadCPIXML(Aname); };
+    const std::optional<TFormatReader> reader =
+        TFormatRegistry::instance().find(Afilename, TFormatKind::groundModel);
     if (!reader) {
         dgm.reset();
         return RESULT_BAD_FORM;
     }
     dgm = std::make_unique<TDBDGM>();
-    return reader(*dgm, Afilename, Aboundaries, Axy);
+    return std::get<TGroundModelReader>(reader->read)(*dgm, Afilename, Aboundaries, Axy);
 }
 
 // --- the ground models in the format registry ---------------------------------------------------
 
 namespace {
+
+int32_t readLandXMLModel(TDBDGM& Adgm, const std::string& Afilename, bool Aboundaries, bool Axy) {
+    return Adgm.loadLandXML(Afilename, Aboundaries, Axy);
+}
+
+// The formats other than LandXML have neither boundaries nor a choice of coordinate order.
+template <int32_t (TDBDGM::*Read)(const std::string&)>
+int32_t readModel(TDBDGM& Adgm, const std::string& Afilename, bool, bool) {
+    return (Adgm.*Read)(Afilename);
+}
 
 int32_t loadGroundModelPoints(const std::string& Afilename, bool Axy, TDBFloat3d& points) {
     std::unique_ptr<TDBDGM> dgm;
@@ -218,6 +214,15 @@ int32_t loadLandXMLBoundaries(const std::string& Afilename, const TOutlineLoadOp
 
 } // namespace
 
+// The readers of whole models, which TDBDGM::load chooses by the whole extension.
+VX_REGISTER_FORMAT(landXMLModel,
+                   {"LandXML", "*.landxml;*.xml", TFormatKind::groundModel, nullptr, readLandXMLModel})
+VX_REGISTER_FORMAT(dreModel, {"DRE", "*.dre", TFormatKind::groundModel, nullptr, readModel<&TDBDGM::loadDRE>})
+VX_REGISTER_FORMAT(stlModel, {"STL", "*.stl", TFormatKind::groundModel, nullptr, readModel<&TDBDGM::loadSTL>})
+VX_REGISTER_FORMAT(vestraModel, {"VESTRA DGM", "*.dgm", TFormatKind::groundModel, nullptr,
+                                 readModel<&TDBDGM::loadVESTRADGM>})
+VX_REGISTER_FORMAT(cpixmlModel,
+                   {"CPIXML", "*.cpixml", TFormatKind::groundModel, nullptr, readModel<&TDBDGM::loadCPIXML>})
 // The readers before those of survey cards and drawings among the height-point readers that
 // take a part of an extension.
 VX_REGISTER_FORMAT(landXMLPoints, {"LandXML", "*.landxml;*.xml", TFormatKind::heightPoints, isXMLFile,

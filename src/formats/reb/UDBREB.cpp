@@ -388,13 +388,14 @@ int32_t TDBREB::loadGEL(const std::string& Afilename, bool Axy) {
 }
 
 int32_t TDBREB::load(const std::string& Afilename, std::unique_ptr<TDBREB>& reb, bool Axy) {
-    const std::string ext = upperCaseText(std::filesystem::path(Afilename).extension().string());
-    if (ext != ".REB" && ext != ".GEL") {
+    const std::optional<TFormatReader> reader =
+        TFormatRegistry::instance().find(Afilename, TFormatKind::surveyData);
+    if (!reader) {
         reb.reset();
         return RESULT_BAD_FORM;
     }
     reb = std::make_unique<TDBREB>();
-    return ext == ".REB" ? reb->loadREB(Afilename, Axy) : reb->loadGEL(Afilename, Axy);
+    return std::get<TSurveyDataReader>(reader->read)(*reb, Afilename, Axy);
 }
 
 // --- survey cards in the format registry ---------------------------------------------------------
@@ -414,6 +415,15 @@ int32_t loadSurveyPoints(const std::string& Afilename, bool Axy, TDBFloat3d& poi
 
 } // namespace
 
+// The readers of whole survey data sets, which TDBREB::load chooses by the whole extension.
+VX_REGISTER_FORMAT(rebData, {"REB", "*.reb", TFormatKind::surveyData, nullptr,
+                             TSurveyDataReader([](TDBREB& Areb, const std::string& Afilename, bool Axy) {
+                                 return Areb.loadREB(Afilename, Axy);
+                             })})
+VX_REGISTER_FORMAT(gelData, {"GEL", "*.gel", TFormatKind::surveyData, nullptr,
+                             TSurveyDataReader([](TDBREB& Areb, const std::string& Afilename, bool Axy) {
+                                 return Areb.loadGEL(Afilename, Axy);
+                             })})
 VX_REGISTER_FORMAT(rebPoints,
                    {"REB", "*.reb;*.gel;*.d45", TFormatKind::heightPoints, nullptr, loadSurveyPoints, 20})
 

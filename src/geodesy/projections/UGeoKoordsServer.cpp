@@ -45,7 +45,7 @@ bool sameAngle(double Aa, double Ab) {
 }
 
 std::string translationOf(const TXMLTag* Aentry) {
-    return Aentry ? TGeoKoordsServer::getText(Aentry->getParam("translation")) : std::string();
+    return Aentry ? resourceText(Aentry->getParam("translation")) : std::string();
 }
 
 } // namespace
@@ -74,40 +74,6 @@ TProcessLogInterface* TGeoKoordsServer::getProcessLog() {
     return resourceProcessLog();
 }
 
-namespace {
-
-// resourceText with the parameters of a list (the text table takes up to five with a key).
-template <typename Tid>
-std::string textOf(Tid Aid, const std::vector<std::string>& Aparams) {
-    const auto at = [&Aparams](size_t Ai) -> std::string_view {
-        return Ai < Aparams.size() ? std::string_view(Aparams[Ai]) : std::string_view();
-    };
-    switch (Aparams.size()) {
-    case 0:
-        return resourceText(Aid);
-    case 1:
-        return resourceText(Aid, {at(0)});
-    case 2:
-        return resourceText(Aid, {at(0), at(1)});
-    case 3:
-        return resourceText(Aid, {at(0), at(1), at(2)});
-    case 4:
-        return resourceText(Aid, {at(0), at(1), at(2), at(3)});
-    default:
-        return resourceText(Aid, {at(0), at(1), at(2), at(3), at(4)});
-    }
-}
-
-} // namespace
-
-std::string TGeoKoordsServer::getText(const std::string& Akey, const std::vector<std::string>& Aparams) {
-    return textOf(std::string_view(Akey), Aparams);
-}
-
-std::string TGeoKoordsServer::getText(int32_t Anumber, const std::vector<std::string>& Aparams) {
-    return textOf(Anumber, Aparams);
-}
-
 bool TGeoKoordsServer::isValid() const {
     return m_geokoords && m_geokoords->hasRoot();
 }
@@ -124,7 +90,7 @@ TXMLTag* TGeoKoordsServer::getEntry(const char* Alist, const char* Aentry, const
     TXMLTag* entry = list ? list->getChildName(Aentry, Aname, false) : nullptr;
     if (!entry && AshowError) {
         if (TProcessLogInterface* log = getProcessLog())
-            log->addError(getText(AerrorText, {Aname}));
+            log->addError(resourceText(AerrorText, {Aname}));
     }
     return entry;
 }
@@ -295,7 +261,7 @@ double TGeoKoordsServer::tryGetPlanSystemBH(const TGeoKoordsEntries& Achoicesdat
 
 void TGeoKoordsServer::addHelmertPresetsTo(const std::string& Asourcedatum, std::string& choices,
                                            TGeoKoordsEntries& choicesdata) const {
-    choices = getText(TEXT_HELMERT_NONE);
+    choices = resourceText(TEXT_HELMERT_NONE);
     choicesdata.assign(1, nullptr);
     const TXMLTag* list = getHelmertPresets();
     if (!list)
@@ -308,7 +274,8 @@ void TGeoKoordsServer::addHelmertPresetsTo(const std::string& Asourcedatum, std:
         if (target != "ETRS89" && target != "WGS84")
             continue;
         choices += '\n';
-        choices += getText(TEXT_HELMERT_CHOICE, {getHelmertPresetInfo(entry), entry->getParam("accuracy")});
+        choices +=
+            resourceText(TEXT_HELMERT_CHOICE, {getHelmertPresetInfo(entry), entry->getParam("accuracy")});
         choicesdata.push_back(entry);
     }
 }

@@ -46,10 +46,8 @@ public:
 
     // Replaces the loader; an empty one leaves the catalogue invalid.
     static void setLoader(TLoader Aloader);
-    // The program's process log (null logs nothing) and its texts, up to five parameters.
+    // The program's process log (null logs nothing).
     static TProcessLogInterface* getProcessLog();
-    static std::string getText(const std::string& Akey, const std::vector<std::string>& Aparams = {});
-    static std::string getText(int32_t Anumber, const std::vector<std::string>& Aparams = {});
 
     // The document was loaded and has a root element.
     bool isValid() const;

@@ -332,7 +332,8 @@ TEST(GeoKoordsServerTest, DisplayTextsGoThroughTheTextTable) {
     // The texts are the program's: keys and numbers with their parameters, as resourceText
     // gives them.
     EXPECT_EQ(server->getPlanSystemInfo(server->getPlanSystem("B", false)), resourceText("T_B"));
-    EXPECT_EQ(TGeoKoordsServer::getText(205258930, {"x", "1 m"}), resourceText(205258930, {"x", "1 m"}));
+    ASSERT_EQ(scope.log.lines.size(), 1u);
+    EXPECT_EQ(scope.log.lines[0].second, resourceText(TEXT_MISSING_PROJECTION, {"P"}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/projections/UProjectionMap.h"
 #include "geodesy/transform/USystem.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -45,7 +46,7 @@ std::unique_ptr<TProjectionInterface> createProjection(const std::string& Aplans
     }
     if (!result) {
         if (TProcessLogInterface* log = TGeoKoordsServer::getProcessLog())
-            log->addError(TGeoKoordsServer::getText(TEXT_PLANSYSTEM_ERROR, {Aplansystem}));
+            log->addError(resourceText("IDS_app_lagesys_err", {Aplansystem}));
     }
     return result;
 }

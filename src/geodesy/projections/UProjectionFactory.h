@@ -9,9 +9,6 @@ namespace vx {
 
 class TSystem;
 
-// Text key of the error logged when no projection can be made for a plan system.
-inline constexpr const char* TEXT_PLANSYSTEM_ERROR = "IDS_app_lagesys_err";
-
 // The projection of the catalogue's plan system Aplansystem (or of the plan system an alias
 // of that name stands for), defined on its datum; with AuserLB the central meridian Alh and
 // latitude of origin Abh (degrees) replace the projection's defaults. The result is

@@ -11,6 +11,7 @@
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
 namespace vx {
@@ -163,7 +164,7 @@ bool TProjectionMercator::calcKZ(double& xx, bool Adelete) const {
     } else if (TProcessLogInterface* log = TGeoKoordsServer::getProcessLog()) {
         // Taken as it stands: a point near the central meridian keeps its place instead
         // of being thrown a whole zone away.
-        log->addWarning(TGeoKoordsServer::getText(TEXT_MISSING_ZONE, {floatToStr(xx, 8)}));
+        log->addWarning(resourceText(TEXT_MISSING_ZONE, {floatToStr(xx, 8)}));
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/stationing/UStation.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
 namespace vx {
@@ -1004,7 +1005,7 @@ bool TDBAbstractSortFloat2d::tryTrimToZ(TDBAbstractSortFloat2d& Atop, TDBAbstrac
     } else {
         if (AbaseLineBottom == 2) {
             if (TProcessLogInterface* log = getStationLog())
-                log->addWarning(TGeoKoordsServer::getText(
+                log->addWarning(resourceText(
                     TEXT_TRIMZ_REFUSED, {"DB_FLOAT2D_TRIMZ_BASELINEBOTTOM-to-DB_FLOAT2D_TRIMZ_BASELINETOP"}));
             return false;
         }

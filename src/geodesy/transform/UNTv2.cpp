@@ -14,6 +14,7 @@
 #include "core/UXMLTag.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 
 namespace vx {
@@ -233,7 +234,7 @@ void TNTv2::loadOnce() {
         return;
     }
     if (TProcessLogInterface* log = TGeoKoordsServer::getProcessLog())
-        log->addError(TGeoKoordsServer::getText(TEXT_NTV2_MISSING, {m_source}));
+        log->addError(resourceText(TEXT_NTV2_MISSING, {m_source}));
 }
 
 bool TNTv2::shift(double Ab, double Al, bool Ainverse, double& bb, double& ll) {

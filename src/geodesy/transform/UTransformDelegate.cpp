@@ -5,6 +5,7 @@
 #include "engine/UMorvexTransformers.h"
 #include "geodesy/projections/UGeoKoordsServer.h"
 #include "geodesy/transform/UTransformer.h"
+#include "resources/UResourceHooks.h"
 
 namespace vx {
 
@@ -113,10 +114,9 @@ int32_t TTransformDelegate::transformPoints(int32_t AnumPoints, double* Axyz) {
     }
     if (failed > 0)
         if (TProcessLogInterface* log = TGeoKoordsServer::getProcessLog())
-            log->addWarning(
-                TGeoKoordsServer::getText("IDS_geo_delegate_failed",
-                                          {int32ToStr(failed), int32ToStr(AnumPoints), floatToStr(first.x, 3),
-                                           floatToStr(first.y, 3), floatToStr(first.z, 3)}));
+            log->addWarning(resourceText("IDS_geo_delegate_failed",
+                                         {int32ToStr(failed), int32ToStr(AnumPoints), floatToStr(first.x, 3),
+                                          floatToStr(first.y, 3), floatToStr(first.z, 3)}));
     return failed;
 }
 

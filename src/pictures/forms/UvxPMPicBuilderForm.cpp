@@ -17,9 +17,6 @@
 namespace vx {
 
 namespace {
-
-constexpr const char* TEXT_FAILED = "IDS_FvxPMPB_Failed";
-constexpr const char* TEXT_REFUSED = "IDS_FvxPMPB_Refused";
 // A typed pixel length must exceed this.
 constexpr double MIN_PIXEL_LENGTH = 0.001;
 // The colour of the bar while the builder runs.
@@ -280,8 +277,9 @@ void TvxPMPicBuilderForm::run() {
         done(DIALOG_OK);
         return;
     }
-    STResult->setText(QString::fromStdString(failed > 0 ? resourceText(TEXT_FAILED, {std::to_string(failed)})
-                                                        : resourceText(TEXT_REFUSED)));
+    STResult->setText(
+        QString::fromStdString(failed > 0 ? resourceText("IDS_FvxPMPB_Failed", {std::to_string(failed)})
+                                          : resourceText("IDS_FvxPMPB_Refused")));
     STResult->show();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/paramview/UEditorForm.h"
 
 #include "core/UEncodingEncoder.h"
+#include "core/UResultCodes.h"
 #include "core/UScript.h"
 #include "core/UStrUtils.h"
 #include "core/UTextOutput.h"
@@ -249,7 +250,7 @@ bool TEditorForm::saveFile(const std::string& Afilename) {
     TTextOutputFile file(Afilename, text.decoding, false, text.bom);
     file.write(joinEditorText(text));
     if (!file.close()) {
-        showMessageDialog(this, getErrorText(12), 1);
+        showMessageDialog(this, getErrorText(RESULT_CANNOT_CREATE), 1);
         return false;
     }
     m_editorText = text;

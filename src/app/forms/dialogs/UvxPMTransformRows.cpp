@@ -89,8 +89,8 @@ void TvxPMHelmertRows::offerPresets(const std::string& Adatum,
             !Atarget(preset->getParam("datumtarget")))
             continue;
         choices += '\n';
-        choices += TGeoKoordsServer::getText(
-            TEXT_HELMERT_CHOICE, {koords->getHelmertPresetInfo(preset), preset->getParam("accuracy")});
+        choices += resourceText(TEXT_HELMERT_CHOICE,
+                                {koords->getHelmertPresetInfo(preset), preset->getParam("accuracy")});
         m_presets.push_back(preset);
     }
     TParamViewEntry* row = m_rowOf(m_presetRow);

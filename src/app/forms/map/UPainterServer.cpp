@@ -2,6 +2,7 @@
 
 #include "core/UBitmapMemory.h"
 #include "core/UProcessLogInterface.h"
+#include "resources/UResourceHooks.h"
 #include "ui/UCanvasHelper.h"
 #include "ui/UCommonDialogs.h"
 #include "ui/UUiServices.h"
@@ -224,7 +225,7 @@ bool TPainterPrinterServerBase::init(QWidget* Aowner, const std::string& Atitle,
     if (!painter->begin(device.get())) {
         // A printer or file that cannot be written is no open job.
         if (TProcessLogInterface* log = getUiServices().getProcessLog())
-            log->addError("The print job \"" + Atitle + "\" cannot be started on the chosen printer");
+            log->addError(resourceText("IDS_app_print_refused", {Atitle}));
         return false;
     }
     m_device = std::move(device);

@@ -333,7 +333,7 @@ void TvxPMApplicationPropertyEditor::loadBuildingConstructProperty(TvxPMBuilding
     int32_t choice = TEXTURE_NONE;
     if (const TvxPMBuildingsMaterial* material = Abuilding.getOwnMaterial()) {
         const int32_t mode = material->getTextureMode();
-        choice = mode == 1 || mode == 2 ? mode : TEXTURE_NONE;
+        choice = mode == TEXTURE_MODE_DEFAULT || mode == TEXTURE_MODE_FILE ? mode : TEXTURE_NONE;
     }
     getProperty(APP_PROPERTY_TEXTURE_MODE)->setDataChoice(choice, true);
 }

@@ -61,8 +61,6 @@ constexpr int32_t MAIN_SYMBOLS = 0;
 // Backups kept of a project file that is replaced.
 constexpr int BACKUP_COUNT = 5;
 constexpr const char* PROJECT_EXTENSION = "vxpm";
-constexpr const char* TEXT_SAVE_FAILED = "IDS_FvxPM_save_failed";
-
 // Bits of the stored "view".
 constexpr int32_t VIEW_SECTORINFO = 1;
 constexpr int32_t VIEW_CELLGRID = 2;
@@ -627,7 +625,7 @@ bool TvxProjectMakerForm::save() {
         saved = current->save();
     }
     if (!saved)
-        showMessageDialog(this, resourceText(TEXT_SAVE_FAILED, {current->getFilename()}), 1);
+        showMessageDialog(this, resourceText("IDS_FvxPM_save_failed", {current->getFilename()}), 1);
     updateCommands();
     return saved;
 }
@@ -653,7 +651,7 @@ bool TvxProjectMakerForm::saveAs() {
         saved = current->save(chosen.string());
     }
     if (!saved)
-        showMessageDialog(this, resourceText(TEXT_SAVE_FAILED, {chosen.string()}), 1);
+        showMessageDialog(this, resourceText("IDS_FvxPM_save_failed", {chosen.string()}), 1);
     updateCommands();
     return saved;
 }

@@ -51,11 +51,6 @@ inline constexpr int32_t CMD_PROPERTIES = 21;
 inline constexpr int32_t CMD_PREVIEW = 22;
 inline constexpr int32_t CMD_EXPORT = 23;
 inline constexpr int32_t CMD_GENERATE = 28;
-
-// Texts of the commands on the selection, in the window's block of the text table.
-inline constexpr int32_t TEXT_MAIN_ASK_DELETE = TEXT_MAIN_CAPTION + 98;
-inline constexpr int32_t TEXT_MAIN_ASK_DELETE_FILLED_GROUP = TEXT_MAIN_CAPTION + 99;
-inline constexpr int32_t TEXT_MAIN_BUILDINGS_PREVIEW = TEXT_MAIN_CAPTION + 123;
 inline constexpr int32_t CMD_DELETE = 26;
 inline constexpr int32_t CMD_SEARCH = 27;
 inline constexpr int32_t CMD_VIEW_CELLGRID = 29;

@@ -33,15 +33,12 @@ namespace {
 
 // How often the map and the status line follow a running generation.
 constexpr int GENERATE_TICK_MS = 100;
-// The question before a run and the report of a failed one, in the window's block of texts.
-constexpr int32_t TEXT_ASK_GENERATE = TEXT_MAIN_CAPTION + 100;
-constexpr int32_t TEXT_GENERATE_FAILED = TEXT_MAIN_CAPTION + 165;
 
 } // namespace
 
 void TvxProjectMakerForm::generate() {
     TvxPMProject* current = mapProject();
-    if (!current || m_generating || showMessageDialog(this, resourceText(TEXT_ASK_GENERATE), 5) != mrYes)
+    if (!current || m_generating || showMessageDialog(this, resourceText(TEXT_MAIN_ASK_GENERATE), 5) != mrYes)
         return;
     setGenerating(true);
     // The run's lines also go into the process log file beside its outputs, as the console's
@@ -91,8 +88,8 @@ void TvxProjectMakerForm::generate() {
             selectObject(*unreadable);
         if (reason.empty())
             reason = firstErrorSince(logged);
-        showMessageDialog(this, resourceText(TEXT_GENERATE_FAILED) + (reason.empty() ? "" : "\n" + reason),
-                          1);
+        showMessageDialog(this,
+                          resourceText(TEXT_MAIN_GENERATE_FAILED) + (reason.empty() ? "" : "\n" + reason), 1);
     }
     setGenerating(false);
     updateCommands();
