@@ -177,200 +177,225 @@ bool TvxPMCalculateContract::load(std::string& Areason) {
     {
         TWriteGuard projectGuard(m_project);
         m_project.setColdef(rgbOf(*m_contract.GetImageDefaultColor()));
-        {
-            TvxPMProjectResourceManager& resman = m_project.getResman();
-            TWriteGuard guard(resman);
-            resman.setInfo(m_contract.GetName());
-            std::string rid = m_contract.GetResID();
-            resman.setRid(rid.substr(0, RESOURCE_ID_KEPT));
-            const std::filesystem::path output = pathOf(m_contract.GetResourceFile());
-            resman.getWriter().setPath(output.parent_path().string());
-            resman.getWriter().setFilename(output.filename().string());
-        }
-        double cellx = 0, celly = 0, sectorx = 0, sectory = 0, resx = 0, resy = 0;
-        m_contract.GetQuality(cellx, celly, sectorx, sectory, resx, resy);
-        {
-            TvxPMSectors& sectors = m_project.getSectors();
-            TWriteGuard guard(sectors);
-            sectors.setAutozero(false);
-            const TFloat2d origin = m_contract.GetOrigin();
-            sectors.setZero(makeFloat3d(origin.x, origin.y, 0));
-            TvxPMSectorBaseGridProperty grid;
-            grid.typ = BASEGRID_SIZE;
-            grid.ssizex = sectorx;
-            grid.ssizey = sectory;
-            sectors.setBaseGrid(grid);
-            TvxPMCellProperty cell = sectors.getCell();
-            cell.typ = 1;
-            cell.setX = cellx;
-            cell.setY = celly;
-            sectors.setCell(cell);
-            TvxPMTexProperty tex = sectors.getTex();
-            tex.typ = 1;
-            tex.setX = static_cast<int32_t>(std::trunc(resx));
-            tex.setY = static_cast<int32_t>(std::trunc(resy));
-            sectors.setTex(tex);
-        }
-        TProjectionTriple source, target;
-        m_contract.GetSourceProjection(source.plan, source.meridian, source.ntv2);
-        m_contract.GetTargetProjection(target.plan, target.meridian, target.ntv2);
-        {
-            TvxPMTransform& transform = m_project.getSourceDefTransform();
-            TWriteGuard guard(transform);
-            setSystem(transform, source);
-        }
-        m_project.setTargetSystem(
-            TvxPMTransformDataServer::global().getSystem(target.plan, target.meridian, 0));
-        if (!target.ntv2.empty())
-            logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_CONTRACT_TARGET_NTV2, {target.ntv2}));
-
-        // The border: all four corners of the rectangle are transformed and their box taken,
-        // as a transformation may turn the rectangle; the cut polygon is transformed as well,
-        // so that both lie in the target system the sectors are cut in.
-        bool exclude = false;
-        std::unique_ptr<TPolygon2D> polygon;
-        TBBox2d rect;
-        m_contract.GetBorder(exclude, polygon, rect);
-        std::unique_ptr<TTransformerInterface> transformer;
-        {
-            TReadGuard guard(m_project.getSourceDefTransform());
-            m_project.getSourceDefTransform().getTransformer(transformer);
-        }
-        const auto transformed = [&](const TFloat2d& Apoint, TFloat2d& Aresult) {
-            if (transformer->transformxyxy(Apoint, Aresult))
-                return true;
-            Areason =
-                resourceText(TEXT_CONTRACT_CORNER, {floatToStr(Apoint.x) + ", " + floatToStr(Apoint.y)});
-            return false;
-        };
+        loadOutput();
+        loadGrid();
+        loadSystems();
         TBBox2d box;
-        for (const TFloat2d& corner :
-             {rect.min, makeFloat2d(rect.max.x, rect.min.y), rect.max, makeFloat2d(rect.min.x, rect.max.y)}) {
-            TFloat2d point{};
-            if (!transformed(corner, point)) {
-                logError(Areason);
-                return false;
-            }
-            if (box.isEmpty())
-                box.init(point);
-            else
-                box.add(point);
-        }
-        std::vector<TFloat2d> outline;
-        for (int32_t i = 0; polygon && i < polygon->GetNumPoints(); ++i) {
-            TFloat2d point{};
-            if (!transformed(polygon->GetPointAt(i), point)) {
-                logError(Areason);
-                return false;
-            }
-            outline.push_back(point);
-        }
-        TvxPMAreas& areas = m_project.getAreas();
-        auto initial = std::make_unique<TvxPMAreaRectangle>("initial rect");
-        {
-            TWriteGuard guard(*initial);
-            initial->setPropgeo(true);
-            initial->setGeo(AREA_GEO_EXTENT);
-            initial->setComplete(exclude);
-            initial->setGmin(box.min);
-            initial->setGmax(box.max);
-        }
-        {
-            TWriteGuard guard(areas);
-            areas.addArea(std::move(initial));
-        }
-        if (!outline.empty()) {
-            auto cut = std::make_unique<TvxPMAreaOutline>("cut outline");
-            {
-                TWriteGuard guard(*cut);
-                cut->setPropgeo(true);
-                cut->setGeo(AREA_GEO_KEEP);
-                cut->setComplete(exclude);
-                for (const TFloat2d& point : outline)
-                    cut->addPoint(point);
-                cut->getOL()->close();
-            }
-            TWriteGuard guard(areas);
-            areas.addArea(std::move(cut));
-        }
-
+        if (!loadBorder(Areason, box))
+            return false;
         m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_AREA);
-        std::unique_ptr<TLocation> file, geoRef;
-        eachSource(m_contract.GetNumPointSources(), [&](int32_t Ai) {
-            TProjectionTriple projection;
-            m_contract.GetPointSourceAt(projection.plan, projection.meridian, projection.ntv2, file, Ai);
-            auto points = std::make_unique<TvxPMVertexImportBase>();
-            {
-                TWriteGuard guard(*points);
-                points->setProject(m_project);
-                TvxPMTransform transform;
-                setSystem(transform, projection);
-                points->setTransform(transform);
-                points->load(pathOf(file));
-            }
-            if (points->hasData()) {
-                TWriteGuard guard(m_project.getVertices());
-                m_project.getVertices().addVertex(std::move(points));
-            }
-        });
-
-        // Pictures, buildings and land use go to the members whose kinds take them.
-        const auto addSource = [&](TvxPMProjectMember& Amember, const TProjectionTriple& Aprojection,
-                                   const TvxPMContractSource& Asource) {
-            TvxPMTransform transform;
-            setSystem(transform, Aprojection);
-            TWriteGuard guard(Amember);
-            Amember.addContractSource(Asource, transform);
-        };
+        loadPointSources();
         m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_POINTS);
-        eachSource(m_contract.GetNumImagesSources(), [&](int32_t Ai) {
-            TProjectionTriple projection;
-            TvxPMContractSource picture;
-            double alpha = 0;
-            bool transparent = false;
-            std::unique_ptr<TColor4> color;
-            uint8_t tolerance = 0;
-            m_contract.GetImageSourceAt(projection.plan, projection.meridian, projection.ntv2, file, geoRef,
-                                        alpha, transparent, color, tolerance, Ai);
-            picture.file = pathOf(file);
-            picture.geoRefFile = pathOf(geoRef);
-            picture.level = static_cast<int32_t>(std::trunc((1 - alpha) * 255));
-            picture.trans = transparent && color;
-            if (picture.trans)
-                picture.transcol = pictureTransparentColour(rgbOf(*color), std::min(tolerance + 1, 255));
-            addSource(m_project.getPictures(), projection, picture);
-        });
-        m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_IMAGES);
-        eachSource(m_contract.GetNumBuildingSources(), [&](int32_t Ai) {
-            TProjectionTriple projection;
-            TvxPMContractSource building;
-            m_contract.GetBuildingSourceAt(projection.plan, projection.meridian, projection.ntv2, file, Ai);
-            building.file = pathOf(file);
-            addSource(m_project.getBuildings(), projection, building);
-        });
-        TvxPMProjectMember& environments = m_project.getEnvironments();
-        if (auto rules = m_contract.GetEnvironmentRuleDefinitionFile()) {
-            TWriteGuard guard(environments);
-            if (!environments.importContractRules(rules->GetResolved()))
-                logError(resourceText(TEXT_CONTRACT_RULES_UNREADABLE, {rules->GetResolved()}));
-        }
-        {
-            TWriteGuard guard(environments);
-            environments.setContractRange(box.min, box.max);
-        }
-        m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_BUILDINGS);
-        eachSource(m_contract.GetNumEnvironmentSources(), [&](int32_t Ai) {
-            TProjectionTriple projection;
-            TvxPMContractSource landUse;
-            m_contract.GetEnvironmentSourceAt(projection.plan, projection.meridian, projection.ntv2, file,
-                                              landUse.ruleRoot, Ai);
-            landUse.file = pathOf(file);
-            addSource(environments, projection, landUse);
-        });
+        loadMemberSources(box);
         TvxPMProject::waitLazy();
     }
     m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_LOADED);
     return true;
+}
+
+// The output's resource id, name and place.
+void TvxPMCalculateContract::loadOutput() {
+    TvxPMProjectResourceManager& resman = m_project.getResman();
+    TWriteGuard guard(resman);
+    resman.setInfo(m_contract.GetName());
+    std::string rid = m_contract.GetResID();
+    resman.setRid(rid.substr(0, RESOURCE_ID_KEPT));
+    const std::filesystem::path output = pathOf(m_contract.GetResourceFile());
+    resman.getWriter().setPath(output.parent_path().string());
+    resman.getWriter().setFilename(output.filename().string());
+}
+
+// The sectors' zero, size, cells and texture resolution.
+void TvxPMCalculateContract::loadGrid() {
+    double cellx = 0, celly = 0, sectorx = 0, sectory = 0, resx = 0, resy = 0;
+    m_contract.GetQuality(cellx, celly, sectorx, sectory, resx, resy);
+    TvxPMSectors& sectors = m_project.getSectors();
+    TWriteGuard guard(sectors);
+    sectors.setAutozero(false);
+    const TFloat2d origin = m_contract.GetOrigin();
+    sectors.setZero(makeFloat3d(origin.x, origin.y, 0));
+    TvxPMSectorBaseGridProperty grid;
+    grid.typ = BASEGRID_SIZE;
+    grid.ssizex = sectorx;
+    grid.ssizey = sectory;
+    sectors.setBaseGrid(grid);
+    TvxPMCellProperty cell = sectors.getCell();
+    cell.typ = 1;
+    cell.setX = cellx;
+    cell.setY = celly;
+    sectors.setCell(cell);
+    TvxPMTexProperty tex = sectors.getTex();
+    tex.typ = 1;
+    tex.setX = static_cast<int32_t>(std::trunc(resx));
+    tex.setY = static_cast<int32_t>(std::trunc(resy));
+    sectors.setTex(tex);
+}
+
+// The source system of the project's default transformation and the target system.
+void TvxPMCalculateContract::loadSystems() {
+    TProjectionTriple source, target;
+    m_contract.GetSourceProjection(source.plan, source.meridian, source.ntv2);
+    m_contract.GetTargetProjection(target.plan, target.meridian, target.ntv2);
+    {
+        TvxPMTransform& transform = m_project.getSourceDefTransform();
+        TWriteGuard guard(transform);
+        setSystem(transform, source);
+    }
+    m_project.setTargetSystem(TvxPMTransformDataServer::global().getSystem(target.plan, target.meridian, 0));
+    if (!target.ntv2.empty())
+        logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_CONTRACT_TARGET_NTV2, {target.ntv2}));
+}
+
+// The border as the extent area and the cut area, its box in Abox; false, the reason in Areason,
+// when a corner cannot be transformed.
+bool TvxPMCalculateContract::loadBorder(std::string& Areason, TBBox2d& Abox) {
+    // The border: all four corners of the rectangle are transformed and their box taken,
+    // as a transformation may turn the rectangle; the cut polygon is transformed as well,
+    // so that both lie in the target system the sectors are cut in.
+    bool exclude = false;
+    std::unique_ptr<TPolygon2D> polygon;
+    TBBox2d rect;
+    m_contract.GetBorder(exclude, polygon, rect);
+    std::unique_ptr<TTransformerInterface> transformer;
+    {
+        TReadGuard guard(m_project.getSourceDefTransform());
+        m_project.getSourceDefTransform().getTransformer(transformer);
+    }
+    const auto transformed = [&](const TFloat2d& Apoint, TFloat2d& Aresult) {
+        if (transformer->transformxyxy(Apoint, Aresult))
+            return true;
+        Areason = resourceText(TEXT_CONTRACT_CORNER, {floatToStr(Apoint.x) + ", " + floatToStr(Apoint.y)});
+        return false;
+    };
+    for (const TFloat2d& corner :
+         {rect.min, makeFloat2d(rect.max.x, rect.min.y), rect.max, makeFloat2d(rect.min.x, rect.max.y)}) {
+        TFloat2d point{};
+        if (!transformed(corner, point)) {
+            logError(Areason);
+            return false;
+        }
+        if (Abox.isEmpty())
+            Abox.init(point);
+        else
+            Abox.add(point);
+    }
+    std::vector<TFloat2d> outline;
+    for (int32_t i = 0; polygon && i < polygon->GetNumPoints(); ++i) {
+        TFloat2d point{};
+        if (!transformed(polygon->GetPointAt(i), point)) {
+            logError(Areason);
+            return false;
+        }
+        outline.push_back(point);
+    }
+    TvxPMAreas& areas = m_project.getAreas();
+    auto initial = std::make_unique<TvxPMAreaRectangle>("initial rect");
+    {
+        TWriteGuard guard(*initial);
+        initial->setPropgeo(true);
+        initial->setGeo(AREA_GEO_EXTENT);
+        initial->setComplete(exclude);
+        initial->setGmin(Abox.min);
+        initial->setGmax(Abox.max);
+    }
+    {
+        TWriteGuard guard(areas);
+        areas.addArea(std::move(initial));
+    }
+    if (!outline.empty()) {
+        auto cut = std::make_unique<TvxPMAreaOutline>("cut outline");
+        {
+            TWriteGuard guard(*cut);
+            cut->setPropgeo(true);
+            cut->setGeo(AREA_GEO_KEEP);
+            cut->setComplete(exclude);
+            for (const TFloat2d& point : outline)
+                cut->addPoint(point);
+            cut->getOL()->close();
+        }
+        TWriteGuard guard(areas);
+        areas.addArea(std::move(cut));
+    }
+    return true;
+}
+
+// The height-point sources, each in its own system.
+void TvxPMCalculateContract::loadPointSources() {
+    std::unique_ptr<TLocation> file;
+    eachSource(m_contract.GetNumPointSources(), [&](int32_t Ai) {
+        TProjectionTriple projection;
+        m_contract.GetPointSourceAt(projection.plan, projection.meridian, projection.ntv2, file, Ai);
+        auto points = std::make_unique<TvxPMVertexImportBase>();
+        {
+            TWriteGuard guard(*points);
+            points->setProject(m_project);
+            TvxPMTransform transform;
+            setSystem(transform, projection);
+            points->setTransform(transform);
+            points->load(pathOf(file));
+        }
+        if (points->hasData()) {
+            TWriteGuard guard(m_project.getVertices());
+            m_project.getVertices().addVertex(std::move(points));
+        }
+    });
+}
+
+// Pictures, buildings and land use, given to the members whose kinds take them, and the land
+// use's rules and range.
+void TvxPMCalculateContract::loadMemberSources(const TBBox2d& Abox) {
+    std::unique_ptr<TLocation> file, geoRef;
+    const auto addSource = [&](TvxPMProjectMember& Amember, const TProjectionTriple& Aprojection,
+                               const TvxPMContractSource& Asource) {
+        TvxPMTransform transform;
+        setSystem(transform, Aprojection);
+        TWriteGuard guard(Amember);
+        Amember.addContractSource(Asource, transform);
+    };
+    eachSource(m_contract.GetNumImagesSources(), [&](int32_t Ai) {
+        TProjectionTriple projection;
+        TvxPMContractSource picture;
+        double alpha = 0;
+        bool transparent = false;
+        std::unique_ptr<TColor4> color;
+        uint8_t tolerance = 0;
+        m_contract.GetImageSourceAt(projection.plan, projection.meridian, projection.ntv2, file, geoRef,
+                                    alpha, transparent, color, tolerance, Ai);
+        picture.file = pathOf(file);
+        picture.geoRefFile = pathOf(geoRef);
+        picture.level = static_cast<int32_t>(std::trunc((1 - alpha) * 255));
+        picture.trans = transparent && color;
+        if (picture.trans)
+            picture.transcol = pictureTransparentColour(rgbOf(*color), std::min(tolerance + 1, 255));
+        addSource(m_project.getPictures(), projection, picture);
+    });
+    m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_IMAGES);
+    eachSource(m_contract.GetNumBuildingSources(), [&](int32_t Ai) {
+        TProjectionTriple projection;
+        TvxPMContractSource building;
+        m_contract.GetBuildingSourceAt(projection.plan, projection.meridian, projection.ntv2, file, Ai);
+        building.file = pathOf(file);
+        addSource(m_project.getBuildings(), projection, building);
+    });
+    TvxPMProjectMember& environments = m_project.getEnvironments();
+    if (auto rules = m_contract.GetEnvironmentRuleDefinitionFile()) {
+        TWriteGuard guard(environments);
+        if (!environments.importContractRules(rules->GetResolved()))
+            logError(resourceText(TEXT_CONTRACT_RULES_UNREADABLE, {rules->GetResolved()}));
+    }
+    {
+        TWriteGuard guard(environments);
+        environments.setContractRange(Abox.min, Abox.max);
+    }
+    m_contract.SendProgress(0, CONTRACT_PROGRESS_MAX, PROGRESS_BUILDINGS);
+    eachSource(m_contract.GetNumEnvironmentSources(), [&](int32_t Ai) {
+        TProjectionTriple projection;
+        TvxPMContractSource landUse;
+        m_contract.GetEnvironmentSourceAt(projection.plan, projection.meridian, projection.ntv2, file,
+                                          landUse.ruleRoot, Ai);
+        landUse.file = pathOf(file);
+        addSource(environments, projection, landUse);
+    });
 }
 
 void TvxPMCalculateContract::cancel() {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/UBBox.h"
 #include "core/UThreadOwn.h"
 #include "core/UTrustee.h"
 
@@ -53,6 +54,13 @@ private:
 
     // Writes a member's own output beside the model; false after telling the sender.
     bool generateMember(class TvxPMProjectMember& Amember, int32_t Atext, const std::string& Asuffix);
+    // The steps of load, in order.
+    void loadOutput();
+    void loadGrid();
+    void loadSystems();
+    bool loadBorder(std::string& Areason, TBBox2d& Abox);
+    void loadPointSources();
+    void loadMemberSources(const TBBox2d& Abox);
 };
 
 // The cancel flag of a contract's run: besides Escape, it calls the check (the manager's
