@@ -126,4 +126,11 @@ private:
     TDBObjectBase m_trees{10};
 };
 
+// A new tree source of kind TImport below Agroup, placed by the group's project: what the
+// format registry makes for the import a user picks.
+template <class TImport>
+std::unique_ptr<TvxPMTreesAbstract> newTreesSource(TvxPMTreesGroup& Agroup) {
+    return std::make_unique<TImport>(&Agroup);
+}
+
 } // namespace vx

@@ -47,19 +47,14 @@ std::string_view field(std::string_view Aline, const TColumns& Acolumns) {
     return Aline.substr(Acolumns.from - 1, Acolumns.to - Acolumns.from + 1);
 }
 
-template <class TImport>
-std::unique_ptr<TvxPMTreesAbstract> newTreesImport(TvxPMTreesGroup& Agroup) {
-    return std::make_unique<TImport>(&Agroup);
-}
-
 } // namespace
 
 VX_REGISTER_FORMAT(baaTrees, {"BAA", "", TFormatKind::trees, nullptr,
-                              TTreesImportFactory(newTreesImport<TvxPMTreesImportBAA>)})
+                              TTreesImportFactory(newTreesSource<TvxPMTreesImportBAA>)})
 VX_REGISTER_FORMAT(xyhtTrees, {"XYHT", "", TFormatKind::trees, nullptr,
-                               TTreesImportFactory(newTreesImport<TvxPMTreesImportXYHT>)})
+                               TTreesImportFactory(newTreesSource<TvxPMTreesImportXYHT>)})
 VX_REGISTER_FORMAT(dxfTrees, {"DXF", "", TFormatKind::trees, nullptr,
-                              TTreesImportFactory(newTreesImport<TvxPMTreesImportDXF>)})
+                              TTreesImportFactory(newTreesSource<TvxPMTreesImportDXF>)})
 
 // --- TvxPMTreesImportAbstract --------------------------------------------------------------------
 

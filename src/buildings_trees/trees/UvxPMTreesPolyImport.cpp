@@ -68,22 +68,14 @@ void bandOf(const TDBOutline2dLR& Aaxis, TDBOutline2d& band) {
         edge(j, false);
 }
 
-template <class TImport>
-std::unique_ptr<TvxPMTreesAbstract> newForestImport(TvxPMTreesGroup& Agroup) {
-    auto import = std::make_unique<TImport>();
-    import->setOwner(&Agroup);
-    import->setProject(Agroup.getProject());
-    return import;
-}
-
 } // namespace
 
 VX_REGISTER_FORMAT(outlineForests, {"forest outlines", "", TFormatKind::trees, nullptr,
-                                    TTreesImportFactory(newForestImport<TvxPMTreesPolyImport>)})
+                                    TTreesImportFactory(newTreesSource<TvxPMTreesPolyImport>)})
 VX_REGISTER_FORMAT(txtlrForests, {"TXTLR forests", "", TFormatKind::trees, nullptr,
-                                  TTreesImportFactory(newForestImport<TvxPMTreesPolyImportTXTLR>)})
+                                  TTreesImportFactory(newTreesSource<TvxPMTreesPolyImportTXTLR>)})
 VX_REGISTER_FORMAT(shapeForests, {"shape forests", "", TFormatKind::trees, nullptr,
-                                  TTreesImportFactory(newForestImport<TvxPMTreesPolyImportShape>)})
+                                  TTreesImportFactory(newTreesSource<TvxPMTreesPolyImportShape>)})
 
 // --- TvxPMTreesPolyImportAbstract ----------------------------------------------------------------
 
