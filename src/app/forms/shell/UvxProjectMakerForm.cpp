@@ -7,6 +7,9 @@
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/shell/UvxProjectMakerGeneration.h"
+#include "app/forms/shell/UvxProjectMakerMap.h"
+#include "app/forms/shell/UvxProjectMakerTreeEvents.h"
 #include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "core/UFileUtils.h"
 #include "core/UTrustee.h"
@@ -216,6 +219,7 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     setTranslation();
     loadSymbols(IL1, MAIN_SYMBOLS, true);
 
+    m_generation = std::make_unique<TvxProjectMakerGeneration>(*this, m_idle);
     registerServices();
     TvxPMProject::setup();
 
@@ -235,21 +239,23 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     TApplicationStatusbar::setForm(this);
     m_tree = std::make_unique<TvxPMProjectTree>(*TVPV);
     setProjectTree(m_tree.get());
-    connectTreeEvents();
 
     m_painter = new TvxPMPainterControl(Pview, mapProject());
     m_painter->setObjectName("painter");
     Pview->layout()->addWidget(m_painter);
-    m_painter->onPick = [this](TPainterControl*) { frmPick(); };
-    m_painter->onCnstrctnPoint = [this](TvxPMPainterControl*) { frmNewPointConstruction(); };
-    m_painter->onCnstrctnFinish = [this](TvxPMPainterControl*) { frmFinishConstruction(); };
-    m_painter->onCnstrctnAbort = [this](TvxPMPainterControl*) { frmAbortConstruction(); };
     m_painter->installEventFilter(this);
 
     setDark();
     m_invalidSectors = false;
     m_propedit = std::make_unique<TvxPMApplicationPropertyEditor>(this, PVprop, m_painter);
-    PVprop->OnChangedData = [this](QObject*) { frmPropertyChanged(); };
+    m_map = std::make_unique<TvxProjectMakerMap>(*this, *m_painter, *m_tree, *m_propedit);
+    m_treeEvents = std::make_unique<TvxProjectMakerTreeEvents>(*this, *m_tree, *m_painter, *m_map);
+    m_treeEvents->connectTreeEvents();
+    m_painter->onPick = [this](TPainterControl*) { m_map->frmPick(); };
+    m_painter->onCnstrctnPoint = [this](TvxPMPainterControl*) { m_map->frmNewPointConstruction(); };
+    m_painter->onCnstrctnFinish = [this](TvxPMPainterControl*) { m_map->frmFinishConstruction(); };
+    m_painter->onCnstrctnAbort = [this](TvxPMPainterControl*) { m_map->frmAbortConstruction(); };
+    PVprop->OnChangedData = [this](QObject*) { m_map->frmPropertyChanged(); };
     PVprop->OnExtendedClick = [this](QObject* Asender) { frmActions(Asender); };
     // The kit's key handling, which also feeds the key state that cancels long runs, comes
     // with the first polish.
@@ -503,7 +509,7 @@ void TvxProjectMakerForm::recalcSectors() {
         return;
     {
         TBusyCursor busy;
-        setEditMode(MAP_MODE_NAVIGATE);
+        m_map->setEditMode(MAP_MODE_NAVIGATE);
         current->calcSectors();
         m_invalidSectors = false;
     }
@@ -539,7 +545,7 @@ void TvxProjectMakerForm::updateCommands() {
     buttonspv->trySetEnable(CMD_DELETE, canDelete);
     buttonspv->trySetEnable(CMD_PROPERTIES, canEdit);
     buttonspv->trySetEnable(CMD_PREVIEW, canPreview);
-    buttons->trySetEnable(CMD_CONSTRUCT, getConstructMode() != MAP_MODE_NAVIGATE);
+    buttons->trySetEnable(CMD_CONSTRUCT, m_map->getConstructMode() != MAP_MODE_NAVIGATE);
     menubar->trySetEnable(120, canEdit, false);
     menubar->trySetEnable(121, canPreview, false);
     menubar->trySetEnable(122, oneOf(k, {1, 5, 6, 7, 31, 41, 51, 61, 71, 511, 711}), false);
@@ -733,24 +739,24 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
         deleteSelection();
         break;
     case CMD_GENERATE:
-        generate();
+        m_generation->generate();
         break;
     case CMD_ZOOM_WINDOW:
-        setEditMode(buttons->tryIsDown(CMD_ZOOM_WINDOW) ? MAP_MODE_ZOOM : MAP_MODE_NAVIGATE);
+        m_map->setEditMode(buttons->tryIsDown(CMD_ZOOM_WINDOW) ? MAP_MODE_ZOOM : MAP_MODE_NAVIGATE);
         break;
     case CMD_SHOW_ALL:
         m_painter->maporigin().autozoom = true;
         m_painter->update();
-        setEditMode(MAP_MODE_NAVIGATE);
+        m_map->setEditMode(MAP_MODE_NAVIGATE);
         break;
     case CMD_PICK:
-        setEditMode(buttons->tryIsDown(CMD_PICK) ? MAP_MODE_PICK : MAP_MODE_NAVIGATE);
+        m_map->setEditMode(buttons->tryIsDown(CMD_PICK) ? MAP_MODE_PICK : MAP_MODE_NAVIGATE);
         break;
     case CMD_CONSTRUCT:
-        setEditMode(buttons->tryIsDown(CMD_CONSTRUCT) ? getConstructMode() : MAP_MODE_NAVIGATE);
+        m_map->setEditMode(buttons->tryIsDown(CMD_CONSTRUCT) ? m_map->getConstructMode() : MAP_MODE_NAVIGATE);
         break;
     case CMD_DELETE_MODE:
-        setEditMode(buttons->tryIsDown(CMD_DELETE_MODE) ? MAP_MODE_DELETE : MAP_MODE_NAVIGATE);
+        m_map->setEditMode(buttons->tryIsDown(CMD_DELETE_MODE) ? MAP_MODE_DELETE : MAP_MODE_NAVIGATE);
         break;
     default:
         break;
@@ -848,7 +854,7 @@ void TvxProjectMakerForm::iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflag
 void TvxProjectMakerForm::closeEvent(QCloseEvent* Aevent) {
     // A never-saved project goes through save-as; the window closes only once the changes
     // are on disk or the user let them go. A running generation keeps it open.
-    if (m_generating || !askSave()) {
+    if (m_generation->generating() || !askSave()) {
         Aevent->ignore();
         return;
     }
@@ -861,8 +867,7 @@ void TvxProjectMakerForm::frmStatusMessage(const std::string& Astr, int32_t Aind
     // Qt's event queue: the thread checker cannot see how Qt hands a queued call over, which
     // leaves every such call looking like a race.
     if (QThread::currentThread() != thread()) {
-        std::lock_guard guard(m_reportedLock);
-        m_reported[Aindex] = Astr;
+        m_generation->reportStatus(Astr, Aindex);
         return;
     }
     TStatusBarViewEntry* entry = statbar->getEntry(Aindex);
@@ -876,14 +881,8 @@ void TvxProjectMakerForm::frmStatusMessage(const std::string& Astr, int32_t Aind
     m_painter->freeze(false);
 }
 
-void TvxProjectMakerForm::showReportedStatus() {
-    std::map<int32_t, std::string> reported;
-    {
-        std::lock_guard guard(m_reportedLock);
-        reported.swap(m_reported);
-    }
-    for (const auto& [index, text] : reported)
-        frmStatusMessage(text, index);
+void TvxProjectMakerForm::resetEditMode() {
+    m_map->resetEditMode();
 }
 
 void TvxProjectMakerForm::message(int32_t Amessage) {

@@ -15,9 +15,7 @@
 #include <QEvent>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class QLineEdit;
@@ -28,16 +26,17 @@ class TButtonBarOwn;
 class TEmptyPanel;
 class TMenuBarViewOwn;
 class TParamViewOwn;
-class TPopup;
 class TProcessLogDBView;
 class TProcessLogStringsDBView;
 class TSplitterC;
 class TStatusBarViewOwn;
-class TTreeViewEntry;
 class TTreeViewOwn;
 class TvxPMApplicationPropertyEditor;
 class TvxPMPainterControl;
 class TvxPMProjectTree;
+class TvxProjectMakerGeneration;
+class TvxProjectMakerMap;
+class TvxProjectMakerTreeEvents;
 
 // The Qt event that carries the project's update message to the window.
 inline const QEvent::Type PROJECT_UPDATE_EVENT =
@@ -226,63 +225,12 @@ public:
     // Shape files of the isophones of a chosen file of receiver levels, day and/or night.
     void exportIsophones();
 
-    // Generation
-    // Writes the viewer data of the project after asking. The generator runs as a job on a
-    // worker thread while the window stays live but disabled: the map and the status line
-    // follow it, and Escape held in the window stops it. Then the error list (when there is
-    // one) and the generated model are shown, or the failure.
-    void generate();
-    bool generating() const { return m_generating; }
-
-private:
-    bool m_generating = false;
-    // The first error line the process log got after its first Acount lines; empty when none.
-    std::string firstErrorSince(int32_t Acount) const;
-    // Disables or enables the window's controls for a run, with the busy cursor.
-    void setGenerating(bool Arunning);
-    // One step of the run's timer on the window's thread: shows the texts reported meanwhile,
-    // repaints the map and the status.
-    void generateProgress();
-    // Status texts reported from other threads, the last one of each entry, until the
-    // window's thread shows them (showReportedStatus).
-    std::mutex m_reportedLock;
-    std::map<int32_t, std::string> m_reported;
-    void showReportedStatus();
-
-public:
-    // Map modes and construction
-    // The drawing mode the selection allows: 2 single trees, 3 forest polygons, 4 building
-    // lines; 0 when it is nothing drawn by hand.
-    int32_t getConstructMode() const;
-    // The mode the map buttons stand for (MAP_MODE_*), decided by their down state alone.
-    int32_t getEditMode() const;
-    // Sets buttons, the map's construction mode and the property part for the mode; any
-    // other value changes nothing.
-    void setEditMode(int32_t Amode);
+    // The window's tree events, map modes and generation, each in a part of its own.
+    TvxProjectMakerTreeEvents& treeEvents() const { return *m_treeEvents; }
+    TvxProjectMakerMap& map() const { return *m_map; }
+    TvxProjectMakerGeneration& generation() const { return *m_generation; }
+    // Sets the map's mode again for the selection as it is now, after a command changed it.
     void resetEditMode();
-    // The map's events: a click that picked something or nothing, and the points and shapes
-    // of a construction.
-    void frmPick();
-    void frmPropertyChanged();
-    void frmNewPointConstruction();
-    void frmFinishConstruction();
-    void frmAbortConstruction();
-
-    // Project tree events
-    // Hands the tree control's events to the handlers below; once, by the constructor.
-    void connectTreeEvents();
-    void frmPVChange();
-    // The control has toggled bit 0 of the entry's flags already.
-    void frmPVCheck(TTreeViewEntry* Aentry);
-    bool frmPVDragCheck(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode);
-    void frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode);
-    // Small button Abutton (0 to 4) of the selected entry.
-    void frmPVButton(int32_t Abutton);
-    // Shows the selection's context menu at the mouse and carries out the chosen command.
-    void frmPVContextMenu(QObject* Asender);
-    // The context menu of the selection; null when the selection offers none.
-    std::unique_ptr<TPopup> createContextMenu();
-    void doContextCommand(int32_t Acommand);
 
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override;
     // The project's update message arrives as a posted Qt event.
@@ -301,6 +249,9 @@ private:
     TvxPMPainterControl* m_painter = nullptr;
     bool m_invalidSectors = false;
     TIdleRunner m_idle;
+    std::unique_ptr<TvxProjectMakerGeneration> m_generation;
+    std::unique_ptr<TvxProjectMakerMap> m_map;
+    std::unique_ptr<TvxProjectMakerTreeEvents> m_treeEvents;
 
     struct TSectorTotals {
         int32_t sectors = 0;

@@ -12,6 +12,7 @@
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/shell/UvxProjectMakerMap.h"
 #include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "buildings_trees/forms/UvxPMTreesPropertyForm.h"
 #include "buildings_trees/forms/UvxPMTreesPropertyPolyForm.h"
@@ -415,7 +416,7 @@ TEST_F(SharedClicks, EachSenderGetsItsOwnFollowUp) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.sender);
-        m_form->setEditMode(MAP_MODE_NAVIGATE);
+        m_form->map().setEditMode(MAP_MODE_NAVIGATE);
         m_form->PVprop->resetSelected(nullptr, false, false);
         c.prepare();
         m_form->SProjectSearch->setFocus();

@@ -1,7 +1,4 @@
-// The main window's map modes: navigating, zooming by a window, picking, deleting, and
-// drawing single trees, forest polygons and building lines into what the tree has selected.
-// No field remembers the mode; the pressed map buttons are the mode, so that they can never
-// show one the map is not in.
+#include "app/forms/shell/UvxProjectMakerMap.h"
 
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
@@ -89,7 +86,11 @@ int32_t buildingConstructMode(const TvxPMApplicationPropertyEditor& Aeditor) {
 
 } // namespace
 
-int32_t TvxProjectMakerForm::getConstructMode() const {
+TvxProjectMakerMap::TvxProjectMakerMap(TvxProjectMakerForm& Aform, TvxPMPainterControl& Apainter,
+                                       TvxPMProjectTree& Atree, TvxPMApplicationPropertyEditor& Apropedit)
+    : m_form(&Aform), m_painter(&Apainter), m_tree(&Atree), m_propedit(&Apropedit) {}
+
+int32_t TvxProjectMakerMap::getConstructMode() const {
     const TvxPMProjectTreeSelection& selection = m_tree->selection();
     TvxPMObject* object = selection.activeobject();
     switch (selection.activetype()) {
@@ -112,29 +113,29 @@ int32_t TvxProjectMakerForm::getConstructMode() const {
     }
 }
 
-int32_t TvxProjectMakerForm::getEditMode() const {
-    if (buttons->tryIsDown(CMD_CONSTRUCT))
+int32_t TvxProjectMakerMap::getEditMode() const {
+    if (m_form->buttons->tryIsDown(CMD_CONSTRUCT))
         return getConstructMode();
-    if (buttons->tryIsDown(CMD_PICK))
+    if (m_form->buttons->tryIsDown(CMD_PICK))
         return MAP_MODE_PICK;
-    if (buttons->tryIsDown(CMD_DELETE_MODE))
+    if (m_form->buttons->tryIsDown(CMD_DELETE_MODE))
         return MAP_MODE_DELETE;
-    if (buttons->tryIsDown(CMD_ZOOM_WINDOW))
+    if (m_form->buttons->tryIsDown(CMD_ZOOM_WINDOW))
         return MAP_MODE_ZOOM;
     return MAP_MODE_NAVIGATE;
 }
 
-void TvxProjectMakerForm::setEditMode(int32_t Amode) {
+void TvxProjectMakerMap::setEditMode(int32_t Amode) {
     if (Amode < MAP_MODE_NAVIGATE || Amode > MAP_MODE_DELETE)
         return;
     const auto releaseZoom = [this] {
-        buttons->trySetDown(CMD_ZOOM_WINDOW, false);
-        buttons->trySetDown(CMD_SHOW_ALL, false);
+        m_form->buttons->trySetDown(CMD_ZOOM_WINDOW, false);
+        m_form->buttons->trySetDown(CMD_SHOW_ALL, false);
     };
     // Setting a button down here never fires its command; its latching group releases the
     // buttons of the other modes.
     const auto down = [this, &releaseZoom](int32_t Acommand) {
-        buttons->trySetDown(Acommand, true);
+        m_form->buttons->trySetDown(Acommand, true);
         releaseZoom();
     };
     bool showProperties = false;
@@ -144,13 +145,13 @@ void TvxProjectMakerForm::setEditMode(int32_t Amode) {
         m_painter->setConstructmode(CNSTR_NONE);
         releaseZoom();
         for (const int32_t command : {CMD_CONSTRUCT, CMD_PICK, CMD_DELETE_MODE})
-            buttons->trySetDown(command, false);
+            m_form->buttons->trySetDown(command, false);
         break;
     case MAP_MODE_ZOOM:
         m_painter->deletepicking();
-        buttons->trySetDown(CMD_ZOOM_WINDOW, true);
+        m_form->buttons->trySetDown(CMD_ZOOM_WINDOW, true);
         for (const int32_t command : {CMD_CONSTRUCT, CMD_PICK, CMD_DELETE_MODE})
-            buttons->trySetDown(command, false);
+            m_form->buttons->trySetDown(command, false);
         m_painter->setConstructmode(CNSTR_RECTANGLE);
         break;
     case MAP_MODE_TREES:
@@ -193,7 +194,7 @@ void TvxProjectMakerForm::setEditMode(int32_t Amode) {
             showProperties = true;
         } else if (auto* building = dynamic_cast<TvxPMPolyBuilding*>(picked.obj)) {
             // A building of an imported list leaves the property part as it was.
-            showProperties = PVprop->isVisibleTo(Pleft);
+            showProperties = m_form->PVprop->isVisibleTo(m_form->Pleft);
             if (drawnList(*building) != nullptr) {
                 m_propedit->loadBuildingConstructProperty(*building);
                 showProperties = true;
@@ -209,29 +210,29 @@ void TvxProjectMakerForm::setEditMode(int32_t Amode) {
         m_painter->setConstructmode(CNSTR_NONE);
         break;
     }
-    PVprop->setVisible(showProperties);
+    m_form->PVprop->setVisible(showProperties);
 }
 
-void TvxProjectMakerForm::resetEditMode() {
+void TvxProjectMakerMap::resetEditMode() {
     setEditMode(getEditMode());
 }
 
-void TvxProjectMakerForm::frmPick() {
+void TvxProjectMakerMap::frmPick() {
     const TPainterPickingData picked = m_painter->picked();
     if (picked.obj == nullptr) {
         setEditMode(MAP_MODE_NAVIGATE);
-        updateCommands();
+        m_form->updateCommands();
         return;
     }
     // The picked object's entry becomes the selection, quietly: the pick decides the mode.
     if (const std::optional<TGUID> id = treeEntryId(picked.obj))
-        if (TTreeViewEntry* entry = TVPV->root()->search(*id, true)) {
-            TVPV->setSelected(entry, false, false, false);
-            syncSelection();
+        if (TTreeViewEntry* entry = m_form->TVPV->root()->search(*id, true)) {
+            m_form->TVPV->setSelected(entry, false, false, false);
+            m_form->syncSelection();
         }
     if (getEditMode() != MAP_MODE_DELETE) {
         setEditMode(MAP_MODE_PICK);
-        updateCommands();
+        m_form->updateCommands();
         return;
     }
     bool deleted = true;
@@ -266,14 +267,14 @@ void TvxProjectMakerForm::frmPick() {
         if (treeChanged)
             m_tree->update();
     }
-    updateCommands();
+    m_form->updateCommands();
 }
 
-void TvxProjectMakerForm::frmPropertyChanged() {
+void TvxProjectMakerMap::frmPropertyChanged() {
     const int32_t mode = getEditMode();
     TParamViewEntry* changed = m_propedit->getSelection();
     if (mode == MAP_MODE_TREES || mode == MAP_MODE_FOREST) {
-        updateCommands();
+        m_form->updateCommands();
         return;
     }
     if (changed == nullptr || (mode != MAP_MODE_BUILDING && mode != MAP_MODE_PICK))
@@ -286,7 +287,7 @@ void TvxProjectMakerForm::frmPropertyChanged() {
             m_painter->setConstructmode(buildingConstructMode(*m_propedit));
         if (auto* building = dynamic_cast<TvxPMBuildingInterface*>(context))
             m_propedit->setBuildingConstructProperty(*building, changed);
-        updateCommands();
+        m_form->updateCommands();
         return;
     }
     if (!hasContext)
@@ -306,10 +307,10 @@ void TvxProjectMakerForm::frmPropertyChanged() {
         m_propedit->changeBuildingConstructProperty(*building, changed);
         m_painter->redraw();
     }
-    updateCommands();
+    m_form->updateCommands();
 }
 
-void TvxProjectMakerForm::frmNewPointConstruction() {
+void TvxProjectMakerMap::frmNewPointConstruction() {
     TvxPMPainterCnstrctDataArray& points = m_painter->cnstrctdatas();
     if (getEditMode() != MAP_MODE_BUILDING || points.empty())
         return;
@@ -325,115 +326,137 @@ void TvxProjectMakerForm::frmNewPointConstruction() {
         if (m_propedit->getProperty(APP_PROPERTY_BUILDING_RELATIVE)->getDataBool())
             last.flag = 1;
     }
-    updateCommands();
+    m_form->updateCommands();
 }
 
-void TvxProjectMakerForm::frmFinishConstruction() {
-    const TvxPMPainterCnstrctDataArray& points = m_painter->cnstrctdatas();
+void TvxProjectMakerMap::frmFinishConstruction() {
     const int32_t mode = getEditMode();
-    if (points.empty())
+    if (m_painter->cnstrctdatas().empty())
         return;
-    TvxPMObject* selected = m_tree->selection().activeobject();
+    bool taken = true;
     switch (mode) {
     case MAP_MODE_ZOOM:
-        if (points.size() >= 2 && m_painter->setRect(makeFloat2d(points[0].point.x, points[0].point.y),
-                                                     makeFloat2d(points[1].point.x, points[1].point.y)))
-            m_painter->updateview();
+        finishZoom();
         break;
-    case MAP_MODE_TREES: {
-        auto* trees = dynamic_cast<TvxPMTreesConstruct*>(selected);
-        if (trees == nullptr)
-            return;
-        const std::string type = m_propedit->getProperty(APP_PROPERTY_TREE_TYPE)->getDataChoiceText();
-        const double height = m_propedit->getProperty(APP_PROPERTY_TREE_HEIGHT)->getDataFloat();
-        const TFloat2d at = projectPoint(*m_painter, points.front().point);
-        {
-            TWriteGuard guard(*trees);
-            if (type.empty())
-                m_log->addWarning(resourceText(TEXT_MAIN_TREE_NO_TYPE));
-            trees->addTree(cutCharacters(type, TREE_TYPE_MAX), at.x, at.y, height, 0.0, true, 0, 0);
-        }
-        recountActive(*trees);
-        m_painter->redraw();
+    case MAP_MODE_TREES:
+        taken = finishTree();
         break;
-    }
-    case MAP_MODE_FOREST: {
-        auto* forest = dynamic_cast<TvxPMTreesPolyConstruct*>(selected);
-        if (forest == nullptr)
-            return;
-        {
-            // The new points go into the source's store, so the polygon is built under its lock.
-            TWriteGuard guard(*forest);
-            TDBSortPointsAbstract& store = *forest->getPolygons().points();
-            auto polygon = std::make_unique<TvxPMTreesPolygon>(&store, false);
-            for (const TvxPMPainterCnstrctData& data : points) {
-                if (snappedTo(data, store))
-                    polygon->add(data.source.index);
-                else
-                    polygon->add(projectPoint(*m_painter, data.point), 0);
-            }
-            polygon->close();
-            polygon->orientate(false);
-            if (forest->getPolyProperties().mode() == TREES_POLY_MODE_CLEARING)
-                polygon->swap();
-            forest->calculate(forest->addPoly(std::move(polygon)));
-        }
-        recountActive(*forest);
-        m_painter->redraw();
+    case MAP_MODE_FOREST:
+        taken = finishForest();
         break;
-    }
-    case MAP_MODE_BUILDING: {
-        TvxPMBuildingsPoly* list = nullptr;
-        TvxPMPolyBuilding* building = nullptr;
-        if (m_tree->selection().activetype() == PT_BUILDINGSLIST) {
-            list = dynamic_cast<TvxPMBuildingsPoly*>(selected);
-            if (list == nullptr)
-                return;
-            const std::string name = m_propedit->getProperty(APP_PROPERTY_BUILDING_NAME)->getDataText();
-            TWriteGuard guard(*list);
-            building = dynamic_cast<TvxPMPolyBuilding*>(
-                list->addBuilding(std::make_unique<TvxPMPolyBuilding>(list, name)));
-        } else {
-            building = dynamic_cast<TvxPMPolyBuilding*>(selected);
-            list = building != nullptr ? drawnList(*building) : nullptr;
-        }
-        if (list == nullptr || building == nullptr)
-            return;
-        const int32_t kind = lineKind(*m_propedit);
-        {
-            TWriteGuard listGuard(*list);
-            TWriteGuard buildingGuard(*building);
-            TDBSortPointsAbstract& store = *list->getPolygons().points();
-            auto line = std::make_unique<TDBPolygon3d>(&store, false);
-            for (const TvxPMPainterCnstrctData& data : points) {
-                if (snappedTo(data, store))
-                    line->add(data.source.index);
-                else
-                    line->add(projectPoint(*m_painter, data.point), data.point.z, data.flag);
-            }
-            if (kind == APP_PROPERTY_LINE_GROUND) {
-                line->close();
-                line->orientate(true);
-            }
-            const int32_t id = list->addPoly(std::move(line));
-            TDBInt& lines = kind == APP_PROPERTY_LINE_EAVES   ? building->roofeaves()
-                            : kind == APP_PROPERTY_LINE_RIDGE ? building->roofridge()
-                                                              : building->ground();
-            lines.add(id);
-            building->setChanged();
-        }
-        m_tree->update();
-        resetEditMode();
-        m_painter->redraw();
+    case MAP_MODE_BUILDING:
+        taken = finishBuildingLine();
         break;
-    }
     default:
         return;
     }
-    updateCommands();
+    if (taken)
+        m_form->updateCommands();
 }
 
-void TvxProjectMakerForm::frmAbortConstruction() {
+void TvxProjectMakerMap::finishZoom() {
+    const TvxPMPainterCnstrctDataArray& points = m_painter->cnstrctdatas();
+    if (points.size() >= 2 && m_painter->setRect(makeFloat2d(points[0].point.x, points[0].point.y),
+                                                 makeFloat2d(points[1].point.x, points[1].point.y)))
+        m_painter->updateview();
+}
+
+bool TvxProjectMakerMap::finishTree() {
+    auto* trees = dynamic_cast<TvxPMTreesConstruct*>(m_tree->selection().activeobject());
+    if (trees == nullptr)
+        return false;
+    const std::string type = m_propedit->getProperty(APP_PROPERTY_TREE_TYPE)->getDataChoiceText();
+    const double height = m_propedit->getProperty(APP_PROPERTY_TREE_HEIGHT)->getDataFloat();
+    const TFloat2d at = projectPoint(*m_painter, m_painter->cnstrctdatas().front().point);
+    {
+        TWriteGuard guard(*trees);
+        if (type.empty())
+            m_form->processLog()->addWarning(resourceText(TEXT_MAIN_TREE_NO_TYPE));
+        trees->addTree(cutCharacters(type, TREE_TYPE_MAX), at.x, at.y, height, 0.0, true, 0, 0);
+    }
+    recountActive(*trees);
+    m_painter->redraw();
+    return true;
+}
+
+bool TvxProjectMakerMap::finishForest() {
+    auto* forest = dynamic_cast<TvxPMTreesPolyConstruct*>(m_tree->selection().activeobject());
+    if (forest == nullptr)
+        return false;
+    {
+        // The new points go into the source's store, so the polygon is built under its lock.
+        TWriteGuard guard(*forest);
+        TDBSortPointsAbstract& store = *forest->getPolygons().points();
+        auto polygon = std::make_unique<TvxPMTreesPolygon>(&store, false);
+        for (const TvxPMPainterCnstrctData& data : m_painter->cnstrctdatas()) {
+            if (snappedTo(data, store))
+                polygon->add(data.source.index);
+            else
+                polygon->add(projectPoint(*m_painter, data.point), 0);
+        }
+        polygon->close();
+        polygon->orientate(false);
+        if (forest->getPolyProperties().mode() == TREES_POLY_MODE_CLEARING)
+            polygon->swap();
+        forest->calculate(forest->addPoly(std::move(polygon)));
+    }
+    recountActive(*forest);
+    m_painter->redraw();
+    return true;
+}
+
+bool TvxProjectMakerMap::lineTarget(TvxPMBuildingsPoly*& Alist, TvxPMPolyBuilding*& Abuilding) {
+    TvxPMObject* selected = m_tree->selection().activeobject();
+    if (m_tree->selection().activetype() == PT_BUILDINGSLIST) {
+        Alist = dynamic_cast<TvxPMBuildingsPoly*>(selected);
+        if (Alist == nullptr)
+            return false;
+        const std::string name = m_propedit->getProperty(APP_PROPERTY_BUILDING_NAME)->getDataText();
+        TWriteGuard guard(*Alist);
+        Abuilding = dynamic_cast<TvxPMPolyBuilding*>(
+            Alist->addBuilding(std::make_unique<TvxPMPolyBuilding>(Alist, name)));
+    } else {
+        Abuilding = dynamic_cast<TvxPMPolyBuilding*>(selected);
+        Alist = Abuilding != nullptr ? drawnList(*Abuilding) : nullptr;
+    }
+    return Alist != nullptr && Abuilding != nullptr;
+}
+
+bool TvxProjectMakerMap::finishBuildingLine() {
+    TvxPMBuildingsPoly* list = nullptr;
+    TvxPMPolyBuilding* building = nullptr;
+    if (!lineTarget(list, building))
+        return false;
+    const int32_t kind = lineKind(*m_propedit);
+    {
+        TWriteGuard listGuard(*list);
+        TWriteGuard buildingGuard(*building);
+        TDBSortPointsAbstract& store = *list->getPolygons().points();
+        auto line = std::make_unique<TDBPolygon3d>(&store, false);
+        for (const TvxPMPainterCnstrctData& data : m_painter->cnstrctdatas()) {
+            if (snappedTo(data, store))
+                line->add(data.source.index);
+            else
+                line->add(projectPoint(*m_painter, data.point), data.point.z, data.flag);
+        }
+        if (kind == APP_PROPERTY_LINE_GROUND) {
+            line->close();
+            line->orientate(true);
+        }
+        const int32_t id = list->addPoly(std::move(line));
+        TDBInt& lines = kind == APP_PROPERTY_LINE_EAVES   ? building->roofeaves()
+                        : kind == APP_PROPERTY_LINE_RIDGE ? building->roofridge()
+                                                          : building->ground();
+        lines.add(id);
+        building->setChanged();
+    }
+    m_tree->update();
+    resetEditMode();
+    m_painter->redraw();
+    return true;
+}
+
+void TvxProjectMakerMap::frmAbortConstruction() {
     setEditMode(MAP_MODE_NAVIGATE);
 }
 

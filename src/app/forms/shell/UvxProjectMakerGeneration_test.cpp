@@ -1,6 +1,6 @@
 // The main window's generation on the demo project, and the splash of a project's start.
 
-#include "app/forms/shell/UvxProjectMakerForm.h"
+#include "app/forms/shell/UvxProjectMakerGeneration.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "app/forms/shell/USplashForm.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
 #include "platform/UKeyState.h"
 #include "project/UvxPMVertexAbstract.h"
 #include "project/UvxPMVertices.h"
@@ -55,7 +56,7 @@ public:
         if (QThread::currentThread() == thread()) {
             if (const auto* shown = dynamic_cast<const TSplashForm*>(splash()))
                 splashSeen = splashSeen || (shown->isVisible() && shown->resourceId() == SPLASH_PICTURE);
-            if (generating() && Aindex == STATUS_ACTIVITY && !Astr.empty())
+            if (generation().generating() && Aindex == STATUS_ACTIVITY && !Astr.empty())
                 runTexts.push_back(Astr);
         }
         TvxProjectMakerForm::frmStatusMessage(Astr, Aindex);
@@ -91,7 +92,7 @@ protected:
         QTimer timer;
         timer.setInterval(10);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!Aform.generating())
+            if (!Aform.generation().generating())
                 return;
             ++seen.ticks;
             for (QWidget* part :
@@ -109,7 +110,7 @@ protected:
         return seen;
     }
     static void expectEnabledAgain(TvxProjectMakerForm& Aform) {
-        EXPECT_FALSE(Aform.generating());
+        EXPECT_FALSE(Aform.generation().generating());
         for (QWidget* part : {static_cast<QWidget*>(Aform.menubar), static_cast<QWidget*>(Aform.buttonsApp),
                               static_cast<QWidget*>(Aform.Pleft), static_cast<QWidget*>(Aform.Pview)})
             EXPECT_TRUE(part->isEnabled()) << part->objectName().toStdString();

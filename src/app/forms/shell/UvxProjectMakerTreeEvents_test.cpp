@@ -1,4 +1,4 @@
-#include "app/forms/shell/UvxProjectMakerForm.h"
+#include "app/forms/shell/UvxProjectMakerTreeEvents.h"
 
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"
@@ -8,6 +8,7 @@
 #include "UiTestSupport.h"
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
@@ -245,7 +246,7 @@ protected:
     // The menu of the selection as "command:image" items, "|" after a gap; "none" without one.
     std::string menuOf(TTreeViewEntry* Aentry) {
         select(Aentry);
-        std::unique_ptr<TPopup> menu = m_form->createContextMenu();
+        std::unique_ptr<TPopup> menu = m_form->treeEvents().createContextMenu();
         if (!menu)
             return "none";
         std::string out;
@@ -292,7 +293,7 @@ TEST_F(ProjectTreeEvents, TheContextMenuFollowsTheSelectionType) {
         EXPECT_EQ(menuOf(c.entry), c.menu);
     }
     select(entry(s.park->getId()));
-    const std::unique_ptr<TPopup> menu = m_form->createContextMenu();
+    const std::unique_ptr<TPopup> menu = m_form->treeEvents().createContextMenu();
     EXPECT_EQ(menu->menu()->getChild(0)->text, resourceText(TEXT_TREEMENU_TREES_ON));
     EXPECT_EQ(menu->menu()->getChild(3)->text, resourceText(TEXT_TREEMENU_CLOSE));
 }
@@ -408,7 +409,7 @@ TEST_F(ProjectTreeEvents, SwitchingABranchReachesEverythingBelowIt) {
             m_form->recalcSectors();
             ASSERT_FALSE(m_form->invalidSectors());
             select(c.entry);
-            m_form->doContextCommand(on ? c.command - 100 : c.command);
+            m_form->treeEvents().doContextCommand(on ? c.command - 100 : c.command);
             EXPECT_EQ(c.actives(), std::vector<bool>(c.actives().size(), on));
             for (TTreeViewEntry* box : c.boxes)
                 EXPECT_EQ((box->flags & 1) != 0, on) << box->text;
@@ -418,7 +419,7 @@ TEST_F(ProjectTreeEvents, SwitchingABranchReachesEverythingBelowIt) {
     // With automatic calculation on the sectors are recalculated at once.
     autoSectors(true);
     select(branch(PT_PICTURES));
-    m_form->doContextCommand(200);
+    m_form->treeEvents().doContextCommand(200);
     EXPECT_FALSE(m_form->invalidSectors());
 }
 
@@ -491,7 +492,7 @@ TEST_F(ProjectTreeEvents, ExportsWriteWhatIndependentReadersFind) {
         fs::remove(file);
         m_files.requests.clear();
         m_files.cancel();
-        m_form->doContextCommand(c.command);
+        m_form->treeEvents().doContextCommand(c.command);
         ASSERT_EQ(m_files.requests.size(), 1u);
         EXPECT_TRUE(m_files.requests[0].save);
         EXPECT_EQ(m_files.requests[0].fileName, c.proposed);
@@ -500,14 +501,14 @@ TEST_F(ProjectTreeEvents, ExportsWriteWhatIndependentReadersFind) {
         EXPECT_FALSE(fs::exists(file)) << "cancelled";
 
         m_files.choose(file);
-        m_form->doContextCommand(c.command);
+        m_form->treeEvents().doContextCommand(c.command);
         ASSERT_TRUE(fs::exists(file));
         EXPECT_EQ(c.judge(file), c.expected);
 
         test::writeText(file, "kept");
         m_messages.kinds.clear();
         m_messages.answers = {mrNo};
-        m_form->doContextCommand(c.command);
+        m_form->treeEvents().doContextCommand(c.command);
         EXPECT_EQ(m_messages.kinds.size(), 1u) << "the overwrite is asked";
         EXPECT_EQ(test::readFile(file), "kept");
     }
@@ -524,14 +525,14 @@ TEST_F(ProjectTreeEvents, ThePointsExportFollowsTheSectors) {
         TWriteGuard guard(project().getSectors());
         project().getSectors().setZero(makeFloat3d(7, 9, 0));
     }
-    m_form->doContextCommand(1);
+    m_form->treeEvents().doContextCommand(1);
     EXPECT_EQ(numpyPoints(file), "1010 2010 5/1090.5 2099.25 7.125");
     {
         TWriteGuard guard(project().getSectors());
         project().getSectors().deleteSectors(1, project().getSectors().getSectorCount());
     }
     fs::remove(file);
-    m_form->doContextCommand(1);
+    m_form->treeEvents().doContextCommand(1);
     EXPECT_EQ(numpyPoints(file), "1010 2010 5/1300 2300 6/1090.5 2099.25 7.125");
 }
 
@@ -541,7 +542,7 @@ TEST_F(ProjectTreeEvents, ThePointsExportFollowsTheSectors) {
 TEST_F(ProjectTreeEvents, TheTreeLayerIsWrittenUnderTheResourcesName) {
     select(branch(PT_TREES));
     m_files.cancel();
-    m_form->doContextCommand(2);
+    m_form->treeEvents().doContextCommand(2);
     ASSERT_EQ(m_files.requests.size(), 1u);
     EXPECT_EQ(m_files.requests[0].fileName, "layer.res");
     EXPECT_EQ(m_files.requests[0].filter, "*.res|*.res");
@@ -557,7 +558,7 @@ TEST_F(ProjectTreeEvents, TheTreeLayerIsWrittenUnderTheResourcesName) {
     const std::string file = m_dir.file("out/layer.res");
     fs::create_directories(m_dir.file("out"));
     m_files.choose(file);
-    m_form->doContextCommand(2);
+    m_form->treeEvents().doContextCommand(2);
     EXPECT_EQ(test::runPython("import sys\n"
                               "sys.path.insert(0, sys.argv[1])\n"
                               "import vxres\n"
@@ -591,7 +592,7 @@ TEST_F(ProjectTreeEvents, LinkingToAMissingEnvironmentIsLogged) {
                 Aform.SAreas->setText(QString::fromStdString(c.name));
                 (c.result == mrOk ? Aform.BOK : Aform.BCancel)->event();
             },
-            [&] { m_form->doContextCommand(7); });
+            [&] { m_form->treeEvents().doContextCommand(7); });
         const std::string log = test::logText(*m_form->processLog()).substr(earlier);
         const std::string error = resourceText(TEXT_BUILDINGS_NO_ENVIRONMENT, {c.name});
         EXPECT_EQ(log.find(error) != std::string::npos, c.logged) << log;
@@ -618,7 +619,8 @@ TEST_F(ProjectTreeEvents, DropsReorderAndRecalculateOnlyWhereTheExtentDependsOnT
     EXPECT_EQ(branch(PT_VERTICES)->child(0)->tagid(), s.spot->getId());
 
     // A drop the project refuses (a picture into another branch) moves nothing.
-    EXPECT_FALSE(m_form->frmPVDragCheck(entry(s.picture1->getId()), entry(s.frame->getId()), PT_DROP_AFTER));
+    EXPECT_FALSE(m_form->treeEvents().frmPVDragCheck(entry(s.picture1->getId()), entry(s.frame->getId()),
+                                                     PT_DROP_AFTER));
 }
 
 // A click on a check box switches the object; pictures, height points and areas leave the
@@ -650,7 +652,7 @@ TEST_F(ProjectTreeEvents, TheSmallButtonsShowExportAndDraw) {
     TFloat2d min1{}, max1{}, min2{}, max2{};
     m_form->painter()->getOrthoKS(min1, max1, zero, autozoom);
     select(branch(PT_PICTURES));
-    m_form->frmPVButton(4);
+    m_form->treeEvents().frmPVButton(4);
     m_form->painter()->getOrthoKS(min2, max2, zero, autozoom);
     EXPECT_EQ(std::vector<double>({min1.x, min1.y, max1.x, max1.y}),
               std::vector<double>({min2.x, min2.y, max2.x, max2.y}));
@@ -663,14 +665,14 @@ TEST_F(ProjectTreeEvents, TheSmallButtonsShowExportAndDraw) {
 
     select(entry(s.singles->getId()));
     m_form->buttons->trySetEnable(CMD_CONSTRUCT, false);
-    m_form->frmPVButton(2);
+    m_form->treeEvents().frmPVButton(2);
     EXPECT_TRUE(map.commands.empty());
     m_form->buttons->trySetEnable(CMD_CONSTRUCT, true);
-    m_form->frmPVButton(2);
+    m_form->treeEvents().frmPVButton(2);
     EXPECT_EQ(map.commands, std::vector<int32_t>{CMD_CONSTRUCT});
     EXPECT_TRUE(m_form->buttons->tryIsDown(CMD_CONSTRUCT));
-    m_form->frmPVButton(0);
-    m_form->frmPVButton(1);
+    m_form->treeEvents().frmPVButton(0);
+    m_form->treeEvents().frmPVButton(1);
     EXPECT_EQ(map.commands.size() + tree.commands.size(), 2u);
 }
 

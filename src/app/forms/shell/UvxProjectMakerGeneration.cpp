@@ -1,6 +1,7 @@
-// The main window's generation of the viewer data.
+#include "app/forms/shell/UvxProjectMakerGeneration.h"
 
 #include "app/UStartup.h"
+#include "app/forms/UIdleRunner.h"
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
@@ -9,6 +10,7 @@
 #include "core/UProcessLogInterface.h"
 #include "core/UThreadOwn.h"
 #include "core/UTrustee.h"
+#include "forms/resources/UProcessLogDBView.h"
 #include "project/UvxPMGenerate.h"
 #include "resources/UProcessLog.h"
 #include "resources/UResourceHooks.h"
@@ -36,16 +38,20 @@ constexpr int GENERATE_TICK_MS = 100;
 
 } // namespace
 
-void TvxProjectMakerForm::generate() {
+TvxProjectMakerGeneration::TvxProjectMakerGeneration(TvxProjectMakerForm& Aform, TIdleRunner& Aidle)
+    : m_form(&Aform), m_idle(&Aidle) {}
+
+void TvxProjectMakerGeneration::generate() {
     TvxPMProject* current = mapProject();
-    if (!current || m_generating || showMessageDialog(this, resourceText(TEXT_MAIN_ASK_GENERATE), 5) != mrYes)
+    if (!current || m_generating ||
+        showMessageDialog(m_form, resourceText(TEXT_MAIN_ASK_GENERATE), 5) != mrYes)
         return;
     setGenerating(true);
     // The run's lines also go into the process log file beside its outputs, as the console's
     // export writes it; the file is written once the run is over.
     std::optional<TRunLogFile> runLog(std::in_place, current->getResman().getWriter().path());
-    checkSectors();
-    const int32_t logged = m_log->lines().maxind();
+    m_form->checkSectors();
+    const int32_t logged = m_form->processLog()->lines().maxind();
     TvxPMGenerateResult result = TvxPMGenerateResult::done;
     bool done = false;
     {
@@ -61,7 +67,7 @@ void TvxProjectMakerForm::generate() {
         // event queue (see frmStatusMessage).
         QTimer timer;
         timer.setInterval(GENERATE_TICK_MS);
-        connect(&timer, &QTimer::timeout, this, [&] {
+        QObject::connect(&timer, &QTimer::timeout, m_form, [&] {
             generateProgress();
             if (!job.isBusy())
                 loop.quit();
@@ -76,8 +82,8 @@ void TvxProjectMakerForm::generate() {
         const std::string errors = current->getResman().getWriter().getResErrFilename();
         std::error_code error;
         if (std::filesystem::is_regular_file(errors, error))
-            showFileInEditor(this, errors, true, DECODING_CODEPAGE);
-        TvxPMPreviewForm preview(this);
+            showFileInEditor(m_form, errors, true, DECODING_CODEPAGE);
+        TvxPMPreviewForm preview(m_form);
         preview.setModel();
         preview.ShowModal();
     } else {
@@ -85,43 +91,58 @@ void TvxProjectMakerForm::generate() {
         std::string reason;
         if (TvxPMObjectBIM* unreadable =
                 result == TvxPMGenerateResult::inputFailed ? current->findUnreadableInput(reason) : nullptr)
-            selectObject(*unreadable);
+            m_form->selectObject(*unreadable);
         if (reason.empty())
             reason = firstErrorSince(logged);
-        showMessageDialog(this,
+        showMessageDialog(m_form,
                           resourceText(TEXT_MAIN_GENERATE_FAILED) + (reason.empty() ? "" : "\n" + reason), 1);
     }
     setGenerating(false);
-    updateCommands();
+    m_form->updateCommands();
 }
 
-std::string TvxProjectMakerForm::firstErrorSince(int32_t Acount) const {
-    TReadGuard guard(*m_log);
-    const TDBProcessLogStrings& lines = m_log->lines();
+std::string TvxProjectMakerGeneration::firstErrorSince(int32_t Acount) const {
+    TReadGuard guard(*m_form->processLog());
+    const TDBProcessLogStrings& lines = m_form->processLog()->lines();
     for (int32_t i = Acount + 1; i <= lines.maxind(); ++i)
         if (lines.getFlag(i) == PROCESSLOG_ERROR)
             return lines.getLine(i);
     return std::string();
 }
 
-void TvxProjectMakerForm::setGenerating(bool Arunning) {
+void TvxProjectMakerGeneration::setGenerating(bool Arunning) {
     m_generating = Arunning;
-    setControlsEnabled(!Arunning);
+    m_form->setControlsEnabled(!Arunning);
     // The form's switch leaves its splitters alone, and the tree, the map and the log sit in them.
-    for (QWidget* part :
-         {static_cast<QWidget*>(Pleft), static_cast<QWidget*>(Pview), static_cast<QWidget*>(Plog)})
+    for (QWidget* part : {static_cast<QWidget*>(m_form->Pleft), static_cast<QWidget*>(m_form->Pview),
+                          static_cast<QWidget*>(m_form->Plog)})
         part->setEnabled(!Arunning);
     // Nothing else starts a run of its own (contracts, lazy work) while this one goes on.
-    m_idle.hold(Arunning);
+    m_idle->hold(Arunning);
     // The generator changes the sectors from its own thread: the map keeps its picture and
     // reads none of them until the run is over.
-    m_painter->freeze(Arunning);
+    m_form->painter()->freeze(Arunning);
 }
 
-void TvxProjectMakerForm::generateProgress() {
+void TvxProjectMakerGeneration::generateProgress() {
     showReportedStatus();
-    m_painter->repaint();
-    statbar->repaint();
+    m_form->painter()->repaint();
+    m_form->statbar->repaint();
+}
+
+void TvxProjectMakerGeneration::reportStatus(const std::string& Astr, int32_t Aindex) {
+    std::lock_guard guard(m_reportedLock);
+    m_reported[Aindex] = Astr;
+}
+
+void TvxProjectMakerGeneration::showReportedStatus() {
+    std::map<int32_t, std::string> reported;
+    {
+        std::lock_guard guard(m_reportedLock);
+        reported.swap(m_reported);
+    }
+    for (const auto& [index, text] : reported)
+        m_form->frmStatusMessage(text, index);
 }
 
 } // namespace vx

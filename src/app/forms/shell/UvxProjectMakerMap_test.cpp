@@ -3,7 +3,7 @@
 // read back from the project, from the saved project file (xmllint) and, for orientation,
 // from shapely.
 
-#include "app/forms/shell/UvxProjectMakerForm.h"
+#include "app/forms/shell/UvxProjectMakerMap.h"
 
 #include "BuildingsTestSupport.h"
 #include "EnvironmentTestSupport.h"
@@ -16,6 +16,7 @@
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
@@ -226,28 +227,28 @@ TEST_F(MapModes, SetEditModeFollowsItsTable) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + ", selection " + std::to_string(c.selection));
-        m_form->setEditMode(MAP_MODE_ZOOM);
+        m_form->map().setEditMode(MAP_MODE_ZOOM);
         const TvxPMObjectBIM* objects[] = {nullptr, m_single, m_forest, m_drawn, m_house};
         if (objects[c.selection] != nullptr)
             select(*objects[c.selection]);
         row(APP_PROPERTY_BUILDING_LINE)->setDataChoice(c.lineKind, true);
-        m_form->setEditMode(c.mode);
+        m_form->map().setEditMode(c.mode);
         EXPECT_EQ(downButtons(), c.down);
         EXPECT_EQ(painter()->cnstrmode(), c.construction);
         EXPECT_EQ(propertiesShown(), c.properties);
-        EXPECT_EQ(m_form->getEditMode(), c.mode);
+        EXPECT_EQ(m_form->map().getEditMode(), c.mode);
     }
     // The building rows name the next building of the list, or the selected building.
     select(*m_drawn);
-    m_form->setEditMode(MAP_MODE_BUILDING);
+    m_form->map().setEditMode(MAP_MODE_BUILDING);
     EXPECT_EQ(row(APP_PROPERTY_BUILDING_NAME)->getDataText(), "2");
     select(*m_house);
-    m_form->setEditMode(MAP_MODE_BUILDING);
+    m_form->map().setEditMode(MAP_MODE_BUILDING);
     EXPECT_EQ(row(APP_PROPERTY_BUILDING_NAME)->getDataText(), "house");
     // Any other value changes nothing.
-    m_form->setEditMode(7);
+    m_form->map().setEditMode(7);
     EXPECT_EQ(downButtons(), "39");
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_BUILDING);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_BUILDING);
 }
 
 // A new selection in the tree keeps drawing going where it can go on, and leaves every other
@@ -273,11 +274,11 @@ TEST_F(MapModes, ANewSelectionKeepsOrLeavesTheMode) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         select(*c.before);
-        m_form->setEditMode(c.mode);
-        ASSERT_EQ(m_form->getEditMode(), c.mode);
+        m_form->map().setEditMode(c.mode);
+        ASSERT_EQ(m_form->map().getEditMode(), c.mode);
         select(*c.after);
-        EXPECT_EQ(m_form->getEditMode(), c.expected);
-        m_form->setEditMode(MAP_MODE_NAVIGATE);
+        EXPECT_EQ(m_form->map().getEditMode(), c.expected);
+        m_form->map().setEditMode(MAP_MODE_NAVIGATE);
     }
 }
 
@@ -285,14 +286,14 @@ TEST_F(MapModes, ANewSelectionKeepsOrLeavesTheMode) {
 // and Escape without points leaves it.
 TEST_F(MapModes, TheMapButtonsEnterAndLeaveTheModes) {
     press(CMD_ZOOM_WINDOW);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_ZOOM);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_ZOOM);
     press(CMD_PICK);
     EXPECT_EQ(downButtons(), "38");
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_PICK);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_PICK);
     press(CMD_DELETE_MODE);
     EXPECT_EQ(downButtons(), "40");
     press(CMD_DELETE_MODE);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_NAVIGATE);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_NAVIGATE);
 
     struct TCase {
         const char* what;
@@ -313,16 +314,16 @@ TEST_F(MapModes, TheMapButtonsEnterAndLeaveTheModes) {
         SCOPED_TRACE(c.what);
         select(*c.selection);
         EXPECT_EQ(bar().tryIsEnable(CMD_CONSTRUCT), c.drawable);
-        EXPECT_EQ(m_form->getConstructMode(), c.mode);
+        EXPECT_EQ(m_form->map().getConstructMode(), c.mode);
     }
     select(*m_forest);
     press(CMD_CONSTRUCT);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_FOREST);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_FOREST);
     clickAt(1000, 2100);
     escape();
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_FOREST) << "the first Escape drops the point";
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_FOREST) << "the first Escape drops the point";
     escape();
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_NAVIGATE);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_NAVIGATE);
     EXPECT_EQ(painter()->cnstrmode(), CNSTR_NONE);
 
     // Show everything leaves the zoom window and asks the map to fit the sectors again.
@@ -352,14 +353,14 @@ TEST_F(MapModes, TwoClicksInTheZoomWindowShowTheirRectangle) {
               0.8);
     EXPECT_GT(high.x() - low.x(), 2 * before.x()) << "zoomed in";
     EXPECT_FALSE(painter()->maporigin().autozoom);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_ZOOM);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_ZOOM);
 }
 
 // A click on a tree picks it: its source becomes the selection and its rows show; an edited
 // row goes into the tree. A click on empty space leaves every mode.
 TEST_F(MapModes, APickGivesModeFiveAndEmptySpaceModeZero) {
     clickAt(1040, 2100);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_PICK);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_PICK);
     EXPECT_EQ(painter()->picked().obj, m_single);
     EXPECT_EQ(painter()->picked().index, 2);
     EXPECT_EQ(m_form->projectTree()->selection().activeobject(), m_single);
@@ -371,13 +372,13 @@ TEST_F(MapModes, APickGivesModeFiveAndEmptySpaceModeZero) {
     EXPECT_NE(caption(*m_form).find(", changed ]"), std::string::npos);
 
     clickAt(1230, 1960);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_NAVIGATE);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_NAVIGATE);
     EXPECT_EQ(painter()->picked().obj, nullptr);
     EXPECT_FALSE(propertiesShown());
 
     // A building of an imported list is picked and selected, but has no rows of its own.
     clickAt(1215, 2065);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_PICK);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_PICK);
     EXPECT_EQ(m_form->projectTree()->selection().activeobject(), m_shed);
     EXPECT_FALSE(propertiesShown());
 }
@@ -403,7 +404,7 @@ TEST_F(MapModes, DeleteModeRemovesThePickedElement) {
         ASSERT_EQ(c.count(), c.before);
         clickAt(c.at.x, c.at.y);
         EXPECT_EQ(c.count(), c.after);
-        EXPECT_EQ(m_form->getEditMode(), MAP_MODE_DELETE);
+        EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_DELETE);
     }
     EXPECT_EQ(m_single->getTree(1)->pos.x, 1040) << "the other oak stays";
     EXPECT_EQ(m_form->TVPV->root()->search(house, true), nullptr) << "the tree lost the house";
@@ -422,7 +423,7 @@ TEST_F(MapModes, ASingleTreeIsStoredAtTheCutProjectPoint) {
     painter()->addPainter(std::move(layer));
     select(*m_single);
     press(CMD_CONSTRUCT);
-    ASSERT_EQ(m_form->getEditMode(), MAP_MODE_TREES);
+    ASSERT_EQ(m_form->map().getEditMode(), MAP_MODE_TREES);
     clickPixel(painter()->map().getPixelLocal(snap.point));
     ASSERT_EQ(m_single->getTreeCount(), 3);
     const TvxPMTreeGeometryData& tree = *m_single->getTree(3);
@@ -442,7 +443,7 @@ TEST_F(MapModes, ASingleTreeIsStoredAtTheCutProjectPoint) {
     m_single->getTreeType(4, type);
     EXPECT_EQ(type.get(), "birch");
     EXPECT_DOUBLE_EQ(m_single->getTree(4)->hgt, 14);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_TREES) << "the next tree may follow";
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_TREES) << "the next tree may follow";
 
     m_files.choose(m_dir.file("work/trees.vxpm"));
     ASSERT_TRUE(m_form->save());
@@ -501,7 +502,7 @@ TEST_F(MapModes, AGroundOutlineThroughANeighboursCornerSharesIt) {
 
     select(*m_drawn);
     press(CMD_CONSTRUCT);
-    ASSERT_EQ(m_form->getEditMode(), MAP_MODE_BUILDING);
+    ASSERT_EQ(m_form->map().getEditMode(), MAP_MODE_BUILDING);
     edit(APP_PROPERTY_BUILDING_HEIGHT, [](TParamViewEntry& Arow) { Arow.setDataFloat(12, 2); });
     edit(APP_PROPERTY_BUILDING_RELATIVE, [](TParamViewEntry& Arow) { Arow.setDataBool(false); });
     EXPECT_EQ(painter()->cnstrmode(), CNSTR_POLYGON);
@@ -533,7 +534,7 @@ TEST_F(MapModes, AGroundOutlineThroughANeighboursCornerSharesIt) {
     EXPECT_EQ(row(APP_PROPERTY_BUILDING_NAME)->getDataText(), "3") << "the rows wait for the next one";
 
     press(CMD_CONSTRUCT);
-    EXPECT_EQ(m_form->getEditMode(), MAP_MODE_NAVIGATE);
+    EXPECT_EQ(m_form->map().getEditMode(), MAP_MODE_NAVIGATE);
     select(*added);
     press(CMD_CONSTRUCT);
     EXPECT_EQ(row(APP_PROPERTY_BUILDING_NAME)->getDataText(), "2");

@@ -1,10 +1,10 @@
-// The main window's handling of its project tree: selection, check boxes, drag and drop, the
-// small buttons in front of the entries and the context menu with its exports.
+#include "app/forms/shell/UvxProjectMakerTreeEvents.h"
 
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
 #include "app/forms/shell/UvxProjectMakerForm.h"
+#include "app/forms/shell/UvxProjectMakerMap.h"
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPoly.h"
 #include "buildings_trees/forms/UvxPMBuildingsMetaForm.h"
@@ -27,6 +27,8 @@
 
 #include <QCursor>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -45,6 +47,7 @@ constexpr int32_t CTX_SAVE_ENVIRONMENT = 11;
 // Switching a branch on is 100 + n (n = 0 to 4, 12, 13); off is 200 + n.
 constexpr int32_t CTX_SWITCH_ON = 100;
 constexpr int32_t CTX_SWITCH_OFF = 200;
+constexpr int32_t SWITCHED_BRANCHES[] = {0, 1, 2, 3, 4, 12, 13};
 
 // Images of the main symbol set.
 constexpr int32_t IMAGE_ON = 75;
@@ -112,63 +115,72 @@ TvxPMProject* project() {
 
 } // namespace
 
-void TvxProjectMakerForm::connectTreeEvents() {
-    TVPV->OnChanged = [this](QObject*) { frmPVChange(); };
-    TVPV->OnCheckClick = [this](QObject*, TTreeViewEntry* Aentry, int32_t) { frmPVCheck(Aentry); };
-    TVPV->OnDragEnableCheck = [this](QObject*, QObject*, TObject* Aentryfrom, TTreeViewEntry* Aentryto,
-                                     int32_t Amode) { return frmPVDragCheck(Aentryfrom, Aentryto, Amode); };
-    TVPV->OnDraged = [this](QObject*, QObject*, TObject* Aentryfrom, TTreeViewEntry* Aentryto,
-                            int32_t Amode) { frmPVMoved(Aentryfrom, Aentryto, Amode); };
-    TVPV->OnButtonClick = [this](QObject*, TTreeViewEntry*, int32_t Abutton) { frmPVButton(Abutton); };
-    TVPV->OnRightClick = [this](QObject* Asender) { frmPVContextMenu(Asender); };
-    TVPV->OnDblClick = [this](QObject* Asender) { frmActions(Asender); };
+TvxProjectMakerTreeEvents::TvxProjectMakerTreeEvents(TvxProjectMakerForm& Aform, TvxPMProjectTree& Atree,
+                                                     TvxPMPainterControl& Apainter, TvxProjectMakerMap& Amap)
+    : m_form(&Aform), m_tree(&Atree), m_painter(&Apainter), m_map(&Amap) {}
+
+void TvxProjectMakerTreeEvents::connectTreeEvents() {
+    m_form->TVPV->OnChanged = [this](QObject*) { frmPVChange(); };
+    m_form->TVPV->OnCheckClick = [this](QObject*, TTreeViewEntry* Aentry, int32_t) { frmPVCheck(Aentry); };
+    m_form->TVPV->OnDragEnableCheck = [this](QObject*, QObject*, TObject* Aentryfrom,
+                                             TTreeViewEntry* Aentryto, int32_t Amode) {
+        return frmPVDragCheck(Aentryfrom, Aentryto, Amode);
+    };
+    m_form->TVPV->OnDraged = [this](QObject*, QObject*, TObject* Aentryfrom, TTreeViewEntry* Aentryto,
+                                    int32_t Amode) { frmPVMoved(Aentryfrom, Aentryto, Amode); };
+    m_form->TVPV->OnButtonClick = [this](QObject*, TTreeViewEntry*, int32_t Abutton) {
+        frmPVButton(Abutton);
+    };
+    m_form->TVPV->OnRightClick = [this](QObject* Asender) { frmPVContextMenu(Asender); };
+    m_form->TVPV->OnDblClick = [this](QObject* Asender) { m_form->frmActions(Asender); };
 }
 
-void TvxProjectMakerForm::frmPVChange() {
-    syncSelection();
+void TvxProjectMakerTreeEvents::frmPVChange() {
+    m_form->syncSelection();
     // Drawing goes on in a newly selected source of the same kind; any other selection leaves
     // the mode, except deleting, which works on whatever is picked next.
-    const int32_t mode = getEditMode();
+    const int32_t mode = m_map->getEditMode();
     switch (m_tree->selection().activetype()) {
     case 511:
         if (mode == MAP_MODE_TREES || mode == MAP_MODE_FOREST)
-            resetEditMode();
+            m_map->resetEditMode();
         else
-            setEditMode(MAP_MODE_NAVIGATE);
+            m_map->setEditMode(MAP_MODE_NAVIGATE);
         break;
     case 611:
     case 6111:
         if (mode == MAP_MODE_BUILDING)
-            resetEditMode();
+            m_map->resetEditMode();
         else
-            setEditMode(MAP_MODE_NAVIGATE);
+            m_map->setEditMode(MAP_MODE_NAVIGATE);
         break;
     default:
         if (mode != MAP_MODE_DELETE)
-            setEditMode(MAP_MODE_NAVIGATE);
+            m_map->setEditMode(MAP_MODE_NAVIGATE);
         break;
     }
-    updateCommands();
+    m_form->updateCommands();
 }
 
-void TvxProjectMakerForm::frmPVCheck(TTreeViewEntry* Aentry) {
+void TvxProjectMakerTreeEvents::frmPVCheck(TTreeViewEntry* Aentry) {
     if (Aentry == nullptr)
         return;
     m_tree->check(Aentry, (Aentry->flags & 1) != 0, false);
     if (sectorType(m_tree->getType(Aentry))) {
-        invalidateSectors();
+        m_form->invalidateSectors();
         return;
     }
     m_painter->updateview();
-    updateCommands();
+    m_form->updateCommands();
 }
 
-bool TvxProjectMakerForm::frmPVDragCheck(TObject* Aentryfrom, TTreeViewEntry* Aentryto,
-                                         int32_t Adragentrymode) {
+bool TvxProjectMakerTreeEvents::frmPVDragCheck(TObject* Aentryfrom, TTreeViewEntry* Aentryto,
+                                               int32_t Adragentrymode) {
     return m_tree->movecheck(dynamic_cast<TTreeViewEntry*>(Aentryfrom), Aentryto, Adragentrymode);
 }
 
-void TvxProjectMakerForm::frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode) {
+void TvxProjectMakerTreeEvents::frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentryto,
+                                           int32_t Adragentrymode) {
     auto* from = dynamic_cast<TTreeViewEntry*>(Aentryfrom);
     if (from == nullptr)
         return;
@@ -176,15 +188,15 @@ void TvxProjectMakerForm::frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentry
     switch (m_tree->getType(from)) {
     case PT_PICTURE:
         m_painter->updateview();
-        updateCommands();
+        m_form->updateCommands();
         break;
     case PT_AREA:
-        invalidateSectors();
+        m_form->invalidateSectors();
         break;
     case PT_ENVIRONMENTGROUP:
     case PT_ENVIRONMENT:
         m_tree->update();
-        refreshMap();
+        m_form->refreshMap();
         break;
     case PT_TREESSOURCE:
         // The group counts the trees of its active sources in their new order.
@@ -193,23 +205,23 @@ void TvxProjectMakerForm::frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentry
             group->calcTreesActive(0);
         }
         m_painter->updateview();
-        updateCommands();
+        m_form->updateCommands();
         break;
     default:
         break;
     }
 }
 
-void TvxProjectMakerForm::frmPVButton(int32_t Abutton) {
+void TvxProjectMakerTreeEvents::frmPVButton(int32_t Abutton) {
     switch (Abutton) {
     case 2:
-        if (buttons->tryIsEnable(CMD_CONSTRUCT)) {
-            buttons->trySetDown(CMD_CONSTRUCT, true);
-            buttons->event(CMD_CONSTRUCT);
+        if (m_form->buttons->tryIsEnable(CMD_CONSTRUCT)) {
+            m_form->buttons->trySetDown(CMD_CONSTRUCT, true);
+            m_form->buttons->event(CMD_CONSTRUCT);
         }
         break;
     case 3:
-        buttonspv->event(CMD_TREE_EXPORT);
+        m_form->buttonspv->event(CMD_TREE_EXPORT);
         break;
     case 4: {
         TFloat2d gmin{}, gmax{};
@@ -220,7 +232,7 @@ void TvxProjectMakerForm::frmPVButton(int32_t Abutton) {
         m_painter->setRect(makeFloat2d(gmin.x - zero.x, gmin.y - zero.y),
                            makeFloat2d(gmax.x - zero.x, gmax.y - zero.y));
         m_painter->updateview();
-        updateCommands();
+        m_form->updateCommands();
         break;
     }
     default:
@@ -228,8 +240,8 @@ void TvxProjectMakerForm::frmPVButton(int32_t Abutton) {
     }
 }
 
-std::unique_ptr<TPopup> TvxProjectMakerForm::createContextMenu() {
-    auto menu = std::make_unique<TPopup>(this);
+std::unique_ptr<TPopup> TvxProjectMakerTreeEvents::createContextMenu() {
+    auto menu = std::make_unique<TPopup>(m_form);
     const auto add = [&menu](int32_t Acommand, int32_t Atext, int32_t Aimage) {
         menu->addCommand(resourceText(Atext), Acommand, Aimage, 0, true);
     };
@@ -296,119 +308,128 @@ std::unique_ptr<TPopup> TvxProjectMakerForm::createContextMenu() {
     return menu;
 }
 
-void TvxProjectMakerForm::frmPVContextMenu(QObject* Asender) {
-    if (Asender != TVPV)
+void TvxProjectMakerTreeEvents::frmPVContextMenu(QObject* Asender) {
+    if (Asender != m_form->TVPV)
         return;
     if (std::unique_ptr<TPopup> menu = createContextMenu())
         doContextCommand(menu->popup(QCursor::pos()));
-    updateCommands();
+    m_form->updateCommands();
 }
 
-void TvxProjectMakerForm::doContextCommand(int32_t Acommand) {
+void TvxProjectMakerTreeEvents::doContextCommand(int32_t Acommand) {
     TTreeViewEntry* entry = m_tree->selection().selected();
     TvxPMObject* object = m_tree->selection().activeobject();
     TvxPMProject* current = project();
-    if (entry == nullptr || current == nullptr)
+    if (entry == nullptr || current == nullptr || switchBranch(Acommand, entry))
         return;
-    switch (Acommand) {
-    case CTX_SWITCH_ON + 0:
-    case CTX_SWITCH_ON + 1:
-    case CTX_SWITCH_ON + 2:
-    case CTX_SWITCH_ON + 3:
-    case CTX_SWITCH_ON + 4:
-    case CTX_SWITCH_ON + 12:
-    case CTX_SWITCH_ON + 13:
-    case CTX_SWITCH_OFF + 0:
-    case CTX_SWITCH_OFF + 1:
-    case CTX_SWITCH_OFF + 2:
-    case CTX_SWITCH_OFF + 3:
-    case CTX_SWITCH_OFF + 4:
-    case CTX_SWITCH_OFF + 12:
-    case CTX_SWITCH_OFF + 13:
-        m_tree->check(entry, Acommand < CTX_SWITCH_OFF, true);
-        m_tree->update();
-        frmPVCheck(entry);
-        return;
-    default:
-        break;
-    }
     if (object == nullptr && Acommand != CTX_TREE_LAYER)
         return;
     switch (Acommand) {
     case CTX_SAVE_POINTS:
-        if (auto* source = dynamic_cast<TvxPMVertexAbstract*>(object)) {
-            std::string filename;
-            if (!exportFile(this, nameOf(*source), "xyz", filename))
-                return;
-            TBusyCursor busy;
-            // Without sectors every point of the source lies inside.
-            TFloat2d gmin{}, gmax{};
-            const bool sectors = projectArea(gmin, gmax);
-            TReadGuard guard(*source);
-            if (sectors || source->getMinMax(gmin, gmax))
-                source->save(gmin, gmax, filename);
-        }
+        savePoints(object);
         break;
     case CTX_TREE_LAYER:
-        if (auto* trees = dynamic_cast<TvxPMTrees*>(&current->getTrees())) {
-            std::string filename;
-            if (!exportFile(this, "layer", "res", filename))
-                return;
-            TBusyCursor busy;
-            TvxPMProjectResourceManager& resources = current->getResman();
-            TReadGuard guard(resources);
-            trees->generateTreeLayer(filename, resources.getInfo() + " layer");
-        }
+        saveTreeLayer(*current);
         break;
+    case CTX_SAVE_LIST_POLYGONS:
+        saveListPolygons(object);
+        break;
+    case CTX_LINK_ENVIRONMENT:
+        linkEnvironment(object);
+        break;
+    default:
+        exportObject(Acommand, object);
+        break;
+    }
+}
+
+bool TvxProjectMakerTreeEvents::switchBranch(int32_t Acommand, TTreeViewEntry* Aentry) {
+    const int32_t branch = Acommand >= CTX_SWITCH_OFF ? Acommand - CTX_SWITCH_OFF : Acommand - CTX_SWITCH_ON;
+    if (std::ranges::find(SWITCHED_BRANCHES, branch) == std::end(SWITCHED_BRANCHES))
+        return false;
+    m_tree->check(Aentry, Acommand < CTX_SWITCH_OFF, true);
+    m_tree->update();
+    frmPVCheck(Aentry);
+    return true;
+}
+
+void TvxProjectMakerTreeEvents::savePoints(TvxPMObject* Aobject) {
+    auto* source = dynamic_cast<TvxPMVertexAbstract*>(Aobject);
+    std::string filename;
+    if (source == nullptr || !exportFile(m_form, nameOf(*source), "xyz", filename))
+        return;
+    TBusyCursor busy;
+    // Without sectors every point of the source lies inside.
+    TFloat2d gmin{}, gmax{};
+    const bool sectors = projectArea(gmin, gmax);
+    TReadGuard guard(*source);
+    if (sectors || source->getMinMax(gmin, gmax))
+        source->save(gmin, gmax, filename);
+}
+
+void TvxProjectMakerTreeEvents::saveTreeLayer(TvxPMProject& Aproject) {
+    auto* trees = dynamic_cast<TvxPMTrees*>(&Aproject.getTrees());
+    std::string filename;
+    if (trees == nullptr || !exportFile(m_form, "layer", "res", filename))
+        return;
+    TBusyCursor busy;
+    TvxPMProjectResourceManager& resources = Aproject.getResman();
+    TReadGuard guard(resources);
+    trees->generateTreeLayer(filename, resources.getInfo() + " layer");
+}
+
+void TvxProjectMakerTreeEvents::saveListPolygons(TvxPMObject* Aobject) {
+    auto* list = dynamic_cast<TvxPMBuildingsBuildings*>(Aobject);
+    std::string filename;
+    if (list == nullptr || !exportFile(m_form, nameOf(*list), "pol", filename))
+        return;
+    // Only lists of outlines have polygons to write.
+    if (auto* poly = dynamic_cast<TvxPMBuildingsPoly*>(list)) {
+        TBusyCursor busy;
+        TReadGuard guard(*poly);
+        poly->savePoly(filename);
+    }
+}
+
+void TvxProjectMakerTreeEvents::linkEnvironment(TvxPMObject* Aobject) {
+    if (auto* buildings = dynamic_cast<TvxPMBuildingInterface*>(Aobject)) {
+        TvxPMBuildingsMetaForm form(m_form);
+        if (form.exec() == DIALOG_OK)
+            form.generateEnvironmentLink(*buildings);
+    }
+}
+
+void TvxProjectMakerTreeEvents::exportObject(int32_t Acommand, TvxPMObject* Aobject) {
+    switch (Acommand) {
     case CTX_SAVE_GROUP_POLYGONS:
-        if (auto* group = dynamic_cast<TvxPMTreesGroup*>(object))
+        if (auto* group = dynamic_cast<TvxPMTreesGroup*>(Aobject))
             exportUnderLock(
-                this, *group, nameOf(*group), "pol",
+                m_form, *group, nameOf(*group), "pol",
                 [](TvxPMTreesGroup& Agroup, const std::string& Afile) { Agroup.savePoly(Afile); });
         break;
     case CTX_SAVE_SOURCE_POLYGONS:
-        if (auto* source = dynamic_cast<TvxPMTreesPolyAbstract*>(object))
+        if (auto* source = dynamic_cast<TvxPMTreesPolyAbstract*>(Aobject))
             exportUnderLock(
-                this, *source, nameOf(*source), "pol",
+                m_form, *source, nameOf(*source), "pol",
                 [](TvxPMTreesPolyAbstract& Asource, const std::string& Afile) { Asource.savePoly(Afile); });
         break;
-    case CTX_SAVE_LIST_POLYGONS:
-        if (auto* list = dynamic_cast<TvxPMBuildingsBuildings*>(object)) {
-            std::string filename;
-            if (!exportFile(this, nameOf(*list), "pol", filename))
-                return;
-            // Only lists of outlines have polygons to write.
-            if (auto* poly = dynamic_cast<TvxPMBuildingsPoly*>(list)) {
-                TBusyCursor busy;
-                TReadGuard guard(*poly);
-                poly->savePoly(filename);
-            }
-        }
-        break;
-    case CTX_LINK_ENVIRONMENT:
-        if (auto* buildings = dynamic_cast<TvxPMBuildingInterface*>(object)) {
-            TvxPMBuildingsMetaForm form(this);
-            if (form.exec() == DIALOG_OK)
-                form.generateEnvironmentLink(*buildings);
-        }
-        break;
     case CTX_SAVE_IMPORT_POLYGONS:
-        if (auto* group = dynamic_cast<TvxPMEnvironmentGroupImportAbstract*>(object))
-            exportUnderLock(this, *group, nameOf(*group), "pol",
+        if (auto* group = dynamic_cast<TvxPMEnvironmentGroupImportAbstract*>(Aobject))
+            exportUnderLock(m_form, *group, nameOf(*group), "pol",
                             [](TvxPMEnvironmentGroupImportAbstract& Agroup, const std::string& Afile) {
                                 Agroup.savePolygons(Afile);
                             });
         break;
     case CTX_SAVE_ATTRIBUTES:
-        if (auto* environment = dynamic_cast<TvxPMEnvironmentAbstract*>(object))
-            exportUnderLock(this, *environment, nameOf(*environment), "csv",
+        if (auto* environment = dynamic_cast<TvxPMEnvironmentAbstract*>(Aobject))
+            exportUnderLock(m_form, *environment, nameOf(*environment), "csv",
                             [](TvxPMEnvironmentAbstract& Aenvironment, const std::string& Afile) {
                                 Aenvironment.getSource().fields().writeCSV(Afile);
                             });
         break;
     case CTX_SAVE_ENVIRONMENT:
-        if (auto* environment = dynamic_cast<TvxPMEnvironmentAbstract*>(object))
-            exportUnderLock(this, *environment, nameOf(*environment), "pol",
+        if (auto* environment = dynamic_cast<TvxPMEnvironmentAbstract*>(Aobject))
+            exportUnderLock(m_form, *environment, nameOf(*environment), "pol",
                             [](TvxPMEnvironmentAbstract& Aenvironment, const std::string& Afile) {
                                 Aenvironment.savePolygons(Afile);
                             });
