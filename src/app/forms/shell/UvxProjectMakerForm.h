@@ -38,6 +38,10 @@ class TTreeViewOwn;
 class TvxPMApplicationPropertyEditor;
 class TvxPMPainterControl;
 class TvxPMProjectTree;
+// The window's commands.
+class TvxPMMenuCommands;
+class TvxPMProjectCommands;
+class TvxPMSelectionCommands;
 
 // The Qt event that carries the project's update message to the window.
 inline const QEvent::Type PROJECT_UPDATE_EVENT =
@@ -174,58 +178,14 @@ public:
     void frmButtonsAction(int32_t Acommand);
     void frmMenuAction(int32_t Acommand);
 
-    // Commands on the selection
-    // Opens the property dialog of the selected object.
-    void editSelection();
-    // Shows what the selected object generates in a modal preview.
-    void previewSelection();
-    // Writes the selected object's output into a file the user names.
-    void exportSelection();
-    // Deletes the selected object from the project after asking.
-    void deleteSelection();
+private:
+    // The commands on the selection, on project files and new data, and the menu's own: the
+    // two entries above hand them over.
+    std::unique_ptr<TvxPMSelectionCommands> m_selectionCommands;
+    std::unique_ptr<TvxPMProjectCommands> m_projectCommands;
+    std::unique_ptr<TvxPMMenuCommands> m_menuCommands;
 
-    // Project files, set-up and new data
-    // Asks for a work folder and starts again with the project last used there.
-    void chooseWorkFolder();
-    // Starts an empty project and opens its set-up.
-    void newProject();
-    // Asks for a project file and loads it, offering its folder as the work folder.
-    void openProject();
-    // The set-up dialog; what it reports changed is carried over to members and sectors.
-    void projectSetup();
-    // The totals of the sectors as a message.
-    void sectorStatistics();
-    // The dialog of the default transformation of imported data; its modal result, the
-    // transformation marked as defined after OK.
-    int32_t editSourceTransform();
-    void newVertices();
-    void newPictures();
-    // A rectangle area over the sectors' extent, or over the selection's.
-    void newRectangleArea(bool Aselection);
-    void newOutlineArea();
-    void newTrees();
-    void newBuildings();
-    void newEnvironments();
-    // Whether the file lies directly in the current (work) folder.
-    static bool inWorkFolder(const std::string& Afilename);
-
-    // Menu commands without a button
-    // Fires the button command that a menu entry stands for; false when it stands for none.
-    bool forwardMenuCommand(int32_t Acommand);
-    // Entries 127 to 129: the map's view buttons turned over, the map following.
-    void toggleMapView(int32_t Acommand);
-    // Asks, then removes everything below the selected list or group.
-    void emptySelectedContainer();
-    void showObjectViewer();
-    void showOptions();
-    void showBatcher();
-    void showPicBuilder();
-    void showEnvironmentRules();
-    // Writes "<name>_new.obj" beside a chosen model, its roofs textured from the pictures.
-    void roofTexturePass();
-    // Shape files of the isophones of a chosen file of receiver levels, day and/or night.
-    void exportIsophones();
-
+public:
     // Generation
     // Writes the viewer data of the project after asking. The generator runs as a job on a
     // worker thread while the window stays live but disabled: the map and the status line
@@ -302,14 +262,6 @@ private:
     bool m_invalidSectors = false;
     TIdleRunner m_idle;
 
-    struct TSectorTotals {
-        int32_t sectors = 0;
-        int64_t cells = 0;
-        int64_t triangles = 0;
-        int64_t points = 0;
-    };
-    // The totals of the project's sectors, read under their lock.
-    static TSectorTotals sectorTotals(TvxPMProject& Aproject);
     void buildParts();
     void buildMenus();
     void buildButtons();
