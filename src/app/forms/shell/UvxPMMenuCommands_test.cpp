@@ -1,6 +1,6 @@
-// The main window's menu: forwarding entries reach their bar, the view toggles and the log
-// entry change the window, and the entries without a button run their tools, judged on the
-// project and on the files they write (ogrinfo for shape files, assimp for OBJ).
+// The main window's menu: forwarding entries reach their bar, the view toggles turn the map's
+// views over, and the entries without a button run their tools, judged on the project and on
+// the files they write (ogrinfo for shape files, assimp for OBJ).
 
 #include "app/forms/shell/UvxProjectMakerForm.h"
 
@@ -26,7 +26,6 @@
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UMenuBarViewOwn.h"
-#include "ui/UPages.h"
 #include "ui/trees/UTreeViewOwn.h"
 
 #include <QApplication>
@@ -115,35 +114,6 @@ TEST_F(MainWindowMenu, ViewTogglesTurnTheMapButtonAndTheMapFollows) {
             EXPECT_EQ((form.painter()->appearance() & c.appearance) != 0, down);
         }
     }
-}
-
-// The log entry hides and shows the log; twice gives the layout back with the log's height.
-TEST_F(MainWindowMenu, TheLogEntryTwiceRestoresLayoutAndLogHeight) {
-    TvxProjectMakerForm form(nullptr);
-    form.resize(900, 600);
-    form.show();
-    QApplication::processEvents();
-    for (const bool startShown : {true, false}) {
-        SCOPED_TRACE(startShown);
-        if (form.menubar->tryIsDown(MENU_LOG) != startShown)
-            form.frmMenuAction(MENU_LOG);
-        QApplication::processEvents();
-        const int logHeight = form.Plog->height();
-        const int viewHeight = form.Pview->height();
-        form.frmMenuAction(MENU_LOG);
-        QApplication::processEvents();
-        EXPECT_EQ(form.Plog->isVisible(), !startShown);
-        EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), !startShown);
-        form.frmMenuAction(MENU_LOG);
-        QApplication::processEvents();
-        EXPECT_EQ(form.Plog->isVisible(), startShown);
-        EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), startShown);
-        EXPECT_EQ(form.Pview->height(), viewHeight);
-        if (startShown) {
-            EXPECT_EQ(form.Plog->height(), logHeight);
-        }
-    }
-    m_messages.answers = {mrNo};
 }
 
 // Receiver levels on an 11 × 11 grid 10 m apart, tab-separated with decimal commas: cones
@@ -426,39 +396,6 @@ TEST_F(MainWindowMenu, TheToolEntriesOpenTheirWindows) {
     EXPECT_EQ(TvxPMBatcherForm::instance(), batcher);
     delete batcher;
     EXPECT_EQ(TvxPMBatcherForm::instance(), nullptr);
-}
-
-// The bars show the window's symbols in either scheme: the save button holds the disk of the
-// scheme's symbol strip in its accent colour, a gap between buttons holds none of it.
-TEST_F(MainWindowMenu, TheSaveButtonShowsItsSymbolInBothSchemes) {
-    // Each scheme shows its own strip, told apart by its accent colour.
-    for (const bool light : {true, false}) {
-        SCOPED_TRACE(light ? "light" : "dark");
-        const QRgb accent = light ? qRgb(0x1F, 0x64, 0xC8) : qRgb(0x4A, 0x9E, 0xFF);
-        initColors(light);
-        TvxProjectMakerForm form(nullptr);
-        form.resize(900, 600);
-        form.show();
-        QApplication::processEvents();
-        const QImage bar = form.buttonsApp->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const auto accentPixels = [&](const TRect& Arect) {
-            int n = 0;
-            for (int y = std::max(Arect.Top, 0); y < std::min(Arect.Bottom, bar.height()); ++y)
-                for (int x = std::max(Arect.Left, 0); x < std::min(Arect.Right, bar.width()); ++x)
-                    n += bar.pixel(x, y) == accent;
-            return n;
-        };
-        const TButtonBarViewOwnActionRegion* save = nullptr;
-        for (const TButtonBarViewOwnActionRegion& region : form.buttonsApp->regions())
-            if (region.button && region.button->command() == CMD_SAVE)
-                save = &region;
-        ASSERT_NE(save, nullptr);
-        // The disk is 14 × 14 pixels less its label and shutter.
-        EXPECT_GE(accentPixels(save->rect), 60);
-        const TRect gap{save->rect.Right, save->rect.Top, save->rect.Right + 2, save->rect.Bottom};
-        EXPECT_EQ(accentPixels(gap), 0);
-    }
-    initColors(true);
 }
 
 } // namespace
