@@ -47,7 +47,7 @@ class TvxPMSelectionCommands;
 inline const QEvent::Type PROJECT_UPDATE_EVENT =
     static_cast<QEvent::Type>(QEvent::User + PROJECT_UPDATE_MESSAGE);
 
-// Commands the window itself carries out.
+// Commands the window carries out, itself or through the parts it owns.
 inline constexpr int32_t CMD_SAVE = 4;
 inline constexpr int32_t CMD_SAVE_AS = 5;
 inline constexpr int32_t CMD_AUTO_SECTORS = 7;
