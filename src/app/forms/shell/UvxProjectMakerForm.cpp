@@ -5,11 +5,14 @@
 #include "app/forms/shell/UAboutForm.h"
 #include "app/forms/shell/USplashForm.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
+#include "app/forms/shell/UvxPMGenerationRun.h"
+#include "app/forms/shell/UvxPMMapModes.h"
+#include "app/forms/shell/UvxPMMenuCommands.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
+#include "app/forms/shell/UvxPMProjectCommands.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
-#include "app/forms/shell/UvxProjectMakerGeneration.h"
-#include "app/forms/shell/UvxProjectMakerMap.h"
-#include "app/forms/shell/UvxProjectMakerTreeEvents.h"
+#include "app/forms/shell/UvxPMSelectionCommands.h"
+#include "app/forms/shell/UvxPMTreeEvents.h"
 #include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "core/UFileUtils.h"
 #include "core/UTrustee.h"
@@ -219,7 +222,7 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     setTranslation();
     loadSymbols(IL1, MAIN_SYMBOLS, true);
 
-    m_generation = std::make_unique<TvxProjectMakerGeneration>(*this, m_idle);
+    m_generation = std::make_unique<TvxPMGenerationRun>(*this, m_idle);
     registerServices();
     TvxPMProject::setup();
 
@@ -248,14 +251,18 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     setDark();
     m_invalidSectors = false;
     m_propedit = std::make_unique<TvxPMApplicationPropertyEditor>(this, PVprop, m_painter);
-    m_map = std::make_unique<TvxProjectMakerMap>(*this, *m_painter, *m_tree, *m_propedit);
-    m_treeEvents = std::make_unique<TvxProjectMakerTreeEvents>(*this, *m_tree, *m_painter, *m_map);
+    m_map = std::make_unique<TvxPMMapModes>(*this, *m_painter, *m_tree, *m_propedit);
+    m_treeEvents = std::make_unique<TvxPMTreeEvents>(*this, *m_tree, *m_painter, *m_map);
     m_treeEvents->connectTreeEvents();
     m_painter->onPick = [this](TPainterControl*) { m_map->frmPick(); };
     m_painter->onCnstrctnPoint = [this](TvxPMPainterControl*) { m_map->frmNewPointConstruction(); };
     m_painter->onCnstrctnFinish = [this](TvxPMPainterControl*) { m_map->frmFinishConstruction(); };
     m_painter->onCnstrctnAbort = [this](TvxPMPainterControl*) { m_map->frmAbortConstruction(); };
     PVprop->OnChangedData = [this](QObject*) { m_map->frmPropertyChanged(); };
+    m_selectionCommands =
+        std::make_unique<TvxPMSelectionCommands>(this, m_tree.get(), m_painter, m_log.get());
+    m_projectCommands = std::make_unique<TvxPMProjectCommands>(this, m_tree.get());
+    m_menuCommands = std::make_unique<TvxPMMenuCommands>(this, m_tree.get());
     PVprop->OnExtendedClick = [this](QObject* Asender) { frmActions(Asender); };
     // The kit's key handling, which also feeds the key state that cancels long runs, comes
     // with the first polish.
@@ -513,18 +520,11 @@ void TvxProjectMakerForm::recalcSectors() {
         current->calcSectors();
         m_invalidSectors = false;
     }
-    const TSectorTotals totals = sectorTotals(*current);
+    const TvxPMProjectCommands::TSectorTotals totals = TvxPMProjectCommands::sectorTotals(*current);
     if (static_cast<uint32_t>(totals.sectors) > static_cast<uint32_t>(SECTORS_WARN_COUNT) ||
         static_cast<uint64_t>(totals.points) > static_cast<uint64_t>(SECTORS_WARN_GRIDPOINTS))
         m_log->addWarning(resourceText(TEXT_MAIN_SECTORS_TOO_MANY));
     refreshMap();
-}
-
-TvxProjectMakerForm::TSectorTotals TvxProjectMakerForm::sectorTotals(TvxPMProject& Aproject) {
-    TSectorTotals totals;
-    TReadGuard guard(Aproject.getSectors());
-    Aproject.getSectors().getSectorInfo(totals.sectors, totals.cells, totals.triangles, totals.points);
-    return totals;
 }
 
 void TvxProjectMakerForm::refreshMap() {
@@ -645,7 +645,7 @@ bool TvxProjectMakerForm::saveAs() {
         return false;
     std::error_code error;
     const std::filesystem::path chosen = std::filesystem::absolute(filename, error);
-    if (!inWorkFolder(chosen.string()) &&
+    if (!TvxPMProjectCommands::inWorkFolder(chosen.string()) &&
         showMessageDialog(this, resourceText(TEXT_MAIN_SAVE_ELSEWHERE), 5) != mrYes)
         return false;
     if (!confirmOverwrite(this, chosen.string()))
@@ -665,13 +665,13 @@ bool TvxProjectMakerForm::saveAs() {
 void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
     switch (Acommand) {
     case CMD_WORK_FOLDER:
-        chooseWorkFolder();
+        m_projectCommands->chooseWorkFolder();
         break;
     case CMD_NEW_PROJECT:
-        newProject();
+        m_projectCommands->newProject();
         break;
     case CMD_OPEN_PROJECT:
-        openProject();
+        m_projectCommands->openProject();
         break;
     case CMD_SAVE:
         save();
@@ -680,38 +680,38 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
         saveAs();
         break;
     case CMD_PROJECT_SETUP:
-        projectSetup();
+        m_projectCommands->projectSetup();
         break;
     case CMD_AUTO_SECTORS:
         checkSectors();
         break;
     case CMD_NEW_VERTICES:
-        newVertices();
+        m_projectCommands->newVertices();
         break;
     case CMD_NEW_PICTURES:
-        newPictures();
+        m_projectCommands->newPictures();
         break;
     case CMD_NEW_SECTORS_AREA:
     case CMD_NEW_SELECTION_AREA:
-        newRectangleArea(Acommand == CMD_NEW_SELECTION_AREA);
+        m_projectCommands->newRectangleArea(Acommand == CMD_NEW_SELECTION_AREA);
         break;
     case CMD_NEW_OUTLINE_AREA:
-        newOutlineArea();
+        m_projectCommands->newOutlineArea();
         break;
     case CMD_NEW_TREES:
-        newTrees();
+        m_projectCommands->newTrees();
         break;
     case CMD_NEW_BUILDINGS:
-        newBuildings();
+        m_projectCommands->newBuildings();
         break;
     case CMD_RULES_EDITOR:
         menubar->event(MENU_ENVIRONMENT_RULES);
         break;
     case CMD_NEW_ENVIRONMENTS:
-        newEnvironments();
+        m_projectCommands->newEnvironments();
         break;
     case CMD_SECTOR_STATISTICS:
-        sectorStatistics();
+        m_projectCommands->sectorStatistics();
         break;
     case CMD_ABOUT:
         TAboutForm::about(this);
@@ -727,16 +727,16 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
             syncSelection();
         break;
     case CMD_PROPERTIES:
-        editSelection();
+        m_selectionCommands->editSelection();
         break;
     case CMD_PREVIEW:
-        previewSelection();
+        m_selectionCommands->previewSelection();
         break;
     case CMD_EXPORT:
-        exportSelection();
+        m_selectionCommands->exportSelection();
         break;
     case CMD_DELETE:
-        deleteSelection();
+        m_selectionCommands->deleteSelection();
         break;
     case CMD_GENERATE:
         m_generation->generate();
@@ -774,34 +774,34 @@ void TvxProjectMakerForm::frmMenuAction(int32_t Acommand) {
     case 127:
     case 128:
     case 129:
-        toggleMapView(Acommand);
+        m_menuCommands->toggleMapView(Acommand);
         break;
     case 125:
-        showPicBuilder();
+        m_menuCommands->showPicBuilder();
         break;
     case 130:
-        roofTexturePass();
+        m_menuCommands->roofTexturePass();
         break;
     case 133:
-        emptySelectedContainer();
+        m_selectionCommands->emptySelectedContainer();
         break;
     case 134:
-        showObjectViewer();
+        m_menuCommands->showObjectViewer();
         break;
     case 138:
-        showEnvironmentRules();
+        m_menuCommands->showEnvironmentRules();
         break;
     case 139:
-        showOptions();
+        m_menuCommands->showOptions();
         break;
     case 140:
-        showBatcher();
+        m_menuCommands->showBatcher();
         break;
     case 141:
-        exportIsophones();
+        m_menuCommands->exportIsophones();
         break;
     default:
-        forwardMenuCommand(Acommand);
+        m_menuCommands->forwardMenuCommand(Acommand);
         break;
     }
 }
@@ -879,10 +879,6 @@ void TvxProjectMakerForm::frmStatusMessage(const std::string& Astr, int32_t Aind
     m_painter->freeze(true);
     statbar->repaint();
     m_painter->freeze(false);
-}
-
-void TvxProjectMakerForm::resetEditMode() {
-    m_map->resetEditMode();
 }
 
 void TvxProjectMakerForm::message(int32_t Amessage) {

@@ -34,15 +34,18 @@ class TTreeViewOwn;
 class TvxPMApplicationPropertyEditor;
 class TvxPMPainterControl;
 class TvxPMProjectTree;
-class TvxProjectMakerGeneration;
-class TvxProjectMakerMap;
-class TvxProjectMakerTreeEvents;
+class TvxPMGenerationRun;
+class TvxPMMapModes;
+class TvxPMTreeEvents;
+class TvxPMMenuCommands;
+class TvxPMProjectCommands;
+class TvxPMSelectionCommands;
 
 // The Qt event that carries the project's update message to the window.
 inline const QEvent::Type PROJECT_UPDATE_EVENT =
     static_cast<QEvent::Type>(QEvent::User + PROJECT_UPDATE_MESSAGE);
 
-// Commands the window itself carries out.
+// Commands the window carries out, itself or through the parts it owns.
 inline constexpr int32_t CMD_SAVE = 4;
 inline constexpr int32_t CMD_SAVE_AS = 5;
 inline constexpr int32_t CMD_AUTO_SECTORS = 7;
@@ -173,64 +176,10 @@ public:
     void frmButtonsAction(int32_t Acommand);
     void frmMenuAction(int32_t Acommand);
 
-    // Commands on the selection
-    // Opens the property dialog of the selected object.
-    void editSelection();
-    // Shows what the selected object generates in a modal preview.
-    void previewSelection();
-    // Writes the selected object's output into a file the user names.
-    void exportSelection();
-    // Deletes the selected object from the project after asking.
-    void deleteSelection();
-
-    // Project files, set-up and new data
-    // Asks for a work folder and starts again with the project last used there.
-    void chooseWorkFolder();
-    // Starts an empty project and opens its set-up.
-    void newProject();
-    // Asks for a project file and loads it, offering its folder as the work folder.
-    void openProject();
-    // The set-up dialog; what it reports changed is carried over to members and sectors.
-    void projectSetup();
-    // The totals of the sectors as a message.
-    void sectorStatistics();
-    // The dialog of the default transformation of imported data; its modal result, the
-    // transformation marked as defined after OK.
-    int32_t editSourceTransform();
-    void newVertices();
-    void newPictures();
-    // A rectangle area over the sectors' extent, or over the selection's.
-    void newRectangleArea(bool Aselection);
-    void newOutlineArea();
-    void newTrees();
-    void newBuildings();
-    void newEnvironments();
-    // Whether the file lies directly in the current (work) folder.
-    static bool inWorkFolder(const std::string& Afilename);
-
-    // Menu commands without a button
-    // Fires the button command that a menu entry stands for; false when it stands for none.
-    bool forwardMenuCommand(int32_t Acommand);
-    // Entries 127 to 129: the map's view buttons turned over, the map following.
-    void toggleMapView(int32_t Acommand);
-    // Asks, then removes everything below the selected list or group.
-    void emptySelectedContainer();
-    void showObjectViewer();
-    void showOptions();
-    void showBatcher();
-    void showPicBuilder();
-    void showEnvironmentRules();
-    // Writes "<name>_new.obj" beside a chosen model, its roofs textured from the pictures.
-    void roofTexturePass();
-    // Shape files of the isophones of a chosen file of receiver levels, day and/or night.
-    void exportIsophones();
-
     // The window's tree events, map modes and generation, each in a part of its own.
-    TvxProjectMakerTreeEvents& treeEvents() const { return *m_treeEvents; }
-    TvxProjectMakerMap& map() const { return *m_map; }
-    TvxProjectMakerGeneration& generation() const { return *m_generation; }
-    // Sets the map's mode again for the selection as it is now, after a command changed it.
-    void resetEditMode();
+    TvxPMTreeEvents& treeEvents() const { return *m_treeEvents; }
+    TvxPMMapModes& map() const { return *m_map; }
+    TvxPMGenerationRun& generation() const { return *m_generation; }
 
     void frmStatusMessage(const std::string& Astr, int32_t Aindex) override;
     // The project's update message arrives as a posted Qt event.
@@ -249,18 +198,15 @@ private:
     TvxPMPainterControl* m_painter = nullptr;
     bool m_invalidSectors = false;
     TIdleRunner m_idle;
-    std::unique_ptr<TvxProjectMakerGeneration> m_generation;
-    std::unique_ptr<TvxProjectMakerMap> m_map;
-    std::unique_ptr<TvxProjectMakerTreeEvents> m_treeEvents;
+    std::unique_ptr<TvxPMGenerationRun> m_generation;
+    std::unique_ptr<TvxPMMapModes> m_map;
+    std::unique_ptr<TvxPMTreeEvents> m_treeEvents;
+    // The commands on the selection, on project files and new data, and the menu's own: the
+    // bars' two entries above hand them over.
+    std::unique_ptr<TvxPMSelectionCommands> m_selectionCommands;
+    std::unique_ptr<TvxPMProjectCommands> m_projectCommands;
+    std::unique_ptr<TvxPMMenuCommands> m_menuCommands;
 
-    struct TSectorTotals {
-        int32_t sectors = 0;
-        int64_t cells = 0;
-        int64_t triangles = 0;
-        int64_t points = 0;
-    };
-    // The totals of the project's sectors, read under their lock.
-    static TSectorTotals sectorTotals(TvxPMProject& Aproject);
     void buildParts();
     void buildMenus();
     void buildButtons();

@@ -10,9 +10,9 @@
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
+#include "app/forms/shell/UvxPMMapModes.h"
 #include "app/forms/shell/UvxPMPreviewForm.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
-#include "app/forms/shell/UvxProjectMakerMap.h"
 #include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "buildings_trees/forms/UvxPMTreesPropertyForm.h"
 #include "buildings_trees/forms/UvxPMTreesPropertyPolyForm.h"
@@ -25,6 +25,7 @@
 #include "project/forms/UvxPMFormControls.h"
 #include "resources/UApplication.h"
 #include "resources/UProcessLog.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UTextNumbers.h"
 #include "scene/objects/UoglMaterials.h"
@@ -311,6 +312,120 @@ TEST_F(MainWindowTest, CtrlSSavesTheProject) {
     EXPECT_TRUE(m_files.requests[0].save);
     EXPECT_EQ(test::xpath(m_dir.file("work/keyed.vxpm"), "count(/*/project)"), "1");
     EXPECT_FALSE(project().getChanged());
+}
+
+// Command 4 on a never-saved project asks for the name; from then on every save keeps the
+// file it replaces as backup 1, shifting the older ones up to five.
+TEST_F(MainWindowTest, SevenSavesLeaveFiveBackupsTheFirstTheFileLastReplaced) {
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    const std::string file = m_dir.file("work/p.vxpm");
+    m_files.choose(file);
+    std::vector<std::string> versions;
+    for (int i = 1; i <= 7; ++i) {
+        change();
+        form.frmButtonsAction(CMD_SAVE);
+        versions.push_back(m_dir.file("version" + std::to_string(i)));
+        fs::copy_file(file, versions.back());
+    }
+    ASSERT_EQ(m_files.requests.size(), 1u) << "only the first save asks for the name";
+    EXPECT_TRUE(m_files.requests[0].save);
+    EXPECT_TRUE(m_messages.kinds.empty()) << "the file lies in the work folder";
+    EXPECT_FALSE(project().getChanged());
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        int exit = -1;
+        // Backup k is the version written k saves before the last.
+        test::runCommand("cmp -s " + test::shellQuote(file + ".backup." + std::to_string(k)) + " " +
+                             test::shellQuote(versions[static_cast<size_t>(6 - k)]),
+                         &exit);
+        EXPECT_EQ(exit, 0);
+    }
+    EXPECT_FALSE(fs::exists(file + ".backup.6"));
+    int exit = -1;
+    test::runCommand("cmp -s " + test::shellQuote(file + ".backup.1") + " " + test::shellQuote(versions[6]),
+                     &exit);
+    EXPECT_EQ(exit, 1) << "the versions differ";
+}
+
+// Save-as outside the work folder asks first; no writes nothing.
+TEST_F(MainWindowTest, SaveAsOutsideTheWorkFolderAsksFirst) {
+    TvxProjectMakerForm form(nullptr);
+    form.startProject(START_NEW, "");
+    change();
+    fs::create_directories(m_dir.file("other"));
+    m_files.choose(m_dir.file("other/p.vxpm"));
+    m_messages.answers = {mrNo};
+    form.frmButtonsAction(CMD_SAVE_AS);
+    EXPECT_EQ(m_messages.messages, std::vector<std::string>{resourceText(TEXT_MAIN_SAVE_ELSEWHERE)});
+    EXPECT_FALSE(fs::exists(m_dir.file("other/p.vxpm")));
+    EXPECT_TRUE(project().getChanged());
+    m_messages.answers = {mrYes};
+    form.frmButtonsAction(CMD_SAVE_AS);
+    EXPECT_EQ(test::xpath(m_dir.file("other/p.vxpm"), "count(/*/project)"), "1");
+    EXPECT_FALSE(project().getChanged());
+}
+
+// The log entry hides and shows the log; twice gives the layout back with the log's height.
+TEST_F(MainWindowTest, TheLogEntryTwiceRestoresLayoutAndLogHeight) {
+    TvxProjectMakerForm form(nullptr);
+    form.resize(900, 600);
+    form.show();
+    QApplication::processEvents();
+    for (const bool startShown : {true, false}) {
+        SCOPED_TRACE(startShown);
+        if (form.menubar->tryIsDown(MENU_LOG) != startShown)
+            form.frmMenuAction(MENU_LOG);
+        QApplication::processEvents();
+        const int logHeight = form.Plog->height();
+        const int viewHeight = form.Pview->height();
+        form.frmMenuAction(MENU_LOG);
+        QApplication::processEvents();
+        EXPECT_EQ(form.Plog->isVisible(), !startShown);
+        EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), !startShown);
+        form.frmMenuAction(MENU_LOG);
+        QApplication::processEvents();
+        EXPECT_EQ(form.Plog->isVisible(), startShown);
+        EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), startShown);
+        EXPECT_EQ(form.Pview->height(), viewHeight);
+        if (startShown) {
+            EXPECT_EQ(form.Plog->height(), logHeight);
+        }
+    }
+    m_messages.answers = {mrNo};
+}
+
+// The bars show the window's symbols in either scheme: the save button holds the disk of the
+// scheme's symbol strip in its accent colour, a gap between buttons holds none of it.
+TEST_F(MainWindowTest, TheSaveButtonShowsItsSymbolInBothSchemes) {
+    // Each scheme shows its own strip, told apart by its accent colour.
+    for (const bool light : {true, false}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        const QRgb accent = light ? qRgb(0x1F, 0x64, 0xC8) : qRgb(0x4A, 0x9E, 0xFF);
+        initColors(light);
+        TvxProjectMakerForm form(nullptr);
+        form.resize(900, 600);
+        form.show();
+        QApplication::processEvents();
+        const QImage bar = form.buttonsApp->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto accentPixels = [&](const TRect& Arect) {
+            int n = 0;
+            for (int y = std::max(Arect.Top, 0); y < std::min(Arect.Bottom, bar.height()); ++y)
+                for (int x = std::max(Arect.Left, 0); x < std::min(Arect.Right, bar.width()); ++x)
+                    n += bar.pixel(x, y) == accent;
+            return n;
+        };
+        const TButtonBarViewOwnActionRegion* save = nullptr;
+        for (const TButtonBarViewOwnActionRegion& region : form.buttonsApp->regions())
+            if (region.button && region.button->command() == CMD_SAVE)
+                save = &region;
+        ASSERT_NE(save, nullptr);
+        // The disk is 14 × 14 pixels less its label and shutter.
+        EXPECT_GE(accentPixels(save->rect), 60);
+        const TRect gap{save->rect.Right, save->rect.Top, save->rect.Right + 2, save->rect.Bottom};
+        EXPECT_EQ(accentPixels(gap), 0);
+    }
+    initColors(true);
 }
 
 // The window over a project with its sector zero at (1000, 2000) and one sector from global

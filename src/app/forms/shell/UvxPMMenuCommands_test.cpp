@@ -1,6 +1,6 @@
-// The main window's menu: forwarding entries reach their bar, the view toggles and the log
-// entry change the window, and the entries without a button run their tools, judged on the
-// project and on the files they write (ogrinfo for shape files, assimp for OBJ).
+// The main window's menu: forwarding entries reach their bar, the view toggles turn the map's
+// views over, and the entries without a button run their tools, judged on the project and on
+// the files they write (ogrinfo for shape files, assimp for OBJ).
 
 #include "app/forms/shell/UvxProjectMakerForm.h"
 
@@ -14,20 +14,10 @@
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
 #include "app/forms/viewer/UobjviewerForm.h"
-#include "buildings_trees/buildings/UvxPMBuildings.h"
-#include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
-#include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
-#include "buildings_trees/buildings/UvxPMPolyBuilding.h"
 #include "buildings_trees/buildings/UvxPMRoofTexturureGenerator.h"
-#include "buildings_trees/trees/UvxPMTrees.h"
-#include "buildings_trees/trees/UvxPMTrees2d.h"
-#include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "engine/binding/dgmtex.h"
-#include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentRulesForm.h"
-#include "environments/tree/UvxPMEnvironmentGroup.h"
 #include "pictures/forms/UvxPMPicBuilderForm.h"
-#include "project/UvxPMAreas.h"
 #include "project/UvxPMProjectResourceManager.h"
 #include "project/forms/UvxPMBatcherForm.h"
 #include "resources/UResourceHooks.h"
@@ -36,7 +26,6 @@
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UMenuBarViewOwn.h"
-#include "ui/UPages.h"
 #include "ui/trees/UTreeViewOwn.h"
 
 #include <QApplication>
@@ -124,144 +113,6 @@ TEST_F(MainWindowMenu, ViewTogglesTurnTheMapButtonAndTheMapFollows) {
             EXPECT_EQ(form.buttons->tryIsDown(c.button), down);
             EXPECT_EQ((form.painter()->appearance() & c.appearance) != 0, down);
         }
-    }
-}
-
-// The log entry hides and shows the log; twice gives the layout back with the log's height.
-TEST_F(MainWindowMenu, TheLogEntryTwiceRestoresLayoutAndLogHeight) {
-    TvxProjectMakerForm form(nullptr);
-    form.resize(900, 600);
-    form.show();
-    QApplication::processEvents();
-    for (const bool startShown : {true, false}) {
-        SCOPED_TRACE(startShown);
-        if (form.menubar->tryIsDown(MENU_LOG) != startShown)
-            form.frmMenuAction(MENU_LOG);
-        QApplication::processEvents();
-        const int logHeight = form.Plog->height();
-        const int viewHeight = form.Pview->height();
-        form.frmMenuAction(MENU_LOG);
-        QApplication::processEvents();
-        EXPECT_EQ(form.Plog->isVisible(), !startShown);
-        EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), !startShown);
-        form.frmMenuAction(MENU_LOG);
-        QApplication::processEvents();
-        EXPECT_EQ(form.Plog->isVisible(), startShown);
-        EXPECT_EQ(form.menubar->tryIsDown(MENU_LOG), startShown);
-        EXPECT_EQ(form.Pview->height(), viewHeight);
-        if (startShown) {
-            EXPECT_EQ(form.Plog->height(), logHeight);
-        }
-    }
-    m_messages.answers = {mrNo};
-}
-
-// A project with one of each container: an area, a tree group with a drawn source, a
-// building group with a drawn list holding a building, an environment group with a group.
-struct TSeeded {
-    TvxPMTreesGroup* park;
-    TvxPMBuildingsGroup* town;
-    TvxPMBuildingsPolyConstruct* list;
-    TvxPMEnvironmentGroup* land;
-};
-
-TSeeded seed(TvxPMProject& Aproject) {
-    TSeeded s{};
-    TWriteGuard guard(Aproject);
-    Aproject.getAreas().addArea(std::make_unique<TvxPMAreaRectangle>("frame"));
-    auto& trees = dynamic_cast<TvxPMTrees&>(Aproject.getTrees());
-    s.park = trees.getTreesGroup(trees.addTreesGroup(std::make_unique<TvxPMTreesGroup>("park")));
-    auto* drawn = dynamic_cast<TvxPMTreesConstruct*>(
-        s.park->getTrees(s.park->addTrees(std::make_unique<TvxPMTreesConstruct>(s.park, "drawn"))));
-    drawn->addTree("oak", 10, 10, 8, 0, true, 0, 0);
-    TvxPMBuildingsGroup& root = dynamic_cast<TvxPMBuildings&>(Aproject.getBuildings()).getBuildings();
-    auto town = std::make_unique<TvxPMBuildingsGroup>(&root, "town");
-    s.town = town.get();
-    root.addBuildings(std::move(town));
-    auto list = std::make_unique<TvxPMBuildingsPolyConstruct>(s.town, "drawn list");
-    s.list = list.get();
-    s.town->addBuildings(std::move(list));
-    s.list->addBuilding(std::make_unique<TvxPMPolyBuilding>(s.list, "house"));
-    auto& environments = dynamic_cast<TvxPMEnvironments&>(Aproject.getEnvironments());
-    auto land = std::make_unique<TvxPMEnvironmentGroup>();
-    land->setName("land");
-    s.land = land.get();
-    environments.getRoot().addEnvironment(std::move(land));
-    auto inner = std::make_unique<TvxPMEnvironmentGroup>();
-    inner->setName("meadows");
-    s.land->addEnvironment(std::move(inner));
-    return s;
-}
-
-// What is left of each container: areas, tree groups, sources in the park, building groups,
-// children of the town, buildings in the list, environment groups, children of "land".
-std::vector<int32_t> counts(TvxPMProject& Aproject, const TSeeded& Aseed) {
-    auto& trees = dynamic_cast<TvxPMTrees&>(Aproject.getTrees());
-    auto& buildings = dynamic_cast<TvxPMBuildings&>(Aproject.getBuildings());
-    auto& environments = dynamic_cast<TvxPMEnvironments&>(Aproject.getEnvironments());
-    const bool parkKept = trees.getTreesGroupCount() > 0;
-    const bool townKept = buildings.getBuildings().getBuildingsCount() > 0;
-    const bool landKept = environments.getRoot().getEnvironmentCount() > 0;
-    return {Aproject.getAreas().getAreasCount(),
-            trees.getTreesGroupCount(),
-            parkKept ? Aseed.park->getTreesCount() : -1,
-            buildings.getBuildings().getBuildingsCount(),
-            townKept ? Aseed.town->getBuildingsCount() : -1,
-            townKept && Aseed.town->getBuildingsCount() > 0 ? Aseed.list->getBuildingCount() : -1,
-            environments.getRoot().getEnvironmentCount(),
-            landKept ? Aseed.land->getEnvironmentCount() : -1};
-}
-
-// Emptying by selection type: the question names the entry; only yes empties, the list or
-// group selected and nothing else; the project then carries the unsaved mark. A building
-// list is asked about and keeps its buildings.
-TEST_F(MainWindowMenu, EmptyingTheSelectedContainerByType) {
-    const std::vector<int32_t> all = {1, 1, 1, 1, 1, 1, 1, 1};
-    const struct {
-        int32_t type;
-        int32_t answer;
-        std::vector<int32_t> left;
-    } cases[] = {
-        {4, mrNo, all},
-        {4, mrCancel, all},
-        {4, mrYes, {0, 1, 1, 1, 1, 1, 1, 1}},
-        {5, mrYes, {1, 0, -1, 1, 1, 1, 1, 1}},
-        {51, mrYes, {1, 1, 0, 1, 1, 1, 1, 1}},
-        {6, mrYes, {1, 1, 1, 0, -1, -1, 1, 1}},
-        {61, mrYes, {1, 1, 1, 1, 0, -1, 1, 1}},
-        {611, mrYes, all},
-        {7, mrYes, {1, 1, 1, 1, 1, 1, 0, -1}},
-        {71, mrYes, {1, 1, 1, 1, 1, 1, 1, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.type) + " answered " + std::to_string(c.answer));
-        TvxProjectMakerForm form(nullptr);
-        form.startProject(START_NEW, "");
-        const TSeeded seeded = seed(project());
-        m_files.choose(m_dir.file("work/seeded.vxpm"));
-        fs::remove(m_dir.file("work/seeded.vxpm"));
-        ASSERT_TRUE(form.save());
-        form.projectTree()->update();
-        ASSERT_EQ(counts(project(), seeded), all);
-        TTreeViewEntry* entry = form.TVPV->root()->search(c.type, tveMatchTag, true);
-        ASSERT_NE(entry, nullptr);
-        // Emptying may free the entry itself.
-        const std::string entryText = entry->text;
-        form.TVPV->setSelected(entry, false, true, false);
-        form.syncSelection();
-        ASSERT_EQ(form.projectTree()->selection().activetype(), c.type);
-        EXPECT_TRUE(form.menubar->tryIsEnable(133) || c.type == 611);
-
-        m_messages.messages.clear();
-        m_messages.kinds.clear();
-        m_messages.answers = {c.answer};
-        form.frmMenuAction(133);
-        ASSERT_EQ(m_messages.kinds, std::vector<int32_t>{5});
-        EXPECT_NE(m_messages.messages[0].find(entryText), std::string::npos) << m_messages.messages[0];
-        EXPECT_EQ(counts(project(), seeded), c.left);
-        const bool emptied = c.left != all;
-        EXPECT_EQ(project().getChanged(), emptied);
-        EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, emptied) << caption(form);
     }
 }
 
@@ -545,39 +396,6 @@ TEST_F(MainWindowMenu, TheToolEntriesOpenTheirWindows) {
     EXPECT_EQ(TvxPMBatcherForm::instance(), batcher);
     delete batcher;
     EXPECT_EQ(TvxPMBatcherForm::instance(), nullptr);
-}
-
-// The bars show the window's symbols in either scheme: the save button holds the disk of the
-// scheme's symbol strip in its accent colour, a gap between buttons holds none of it.
-TEST_F(MainWindowMenu, TheSaveButtonShowsItsSymbolInBothSchemes) {
-    // Each scheme shows its own strip, told apart by its accent colour.
-    for (const bool light : {true, false}) {
-        SCOPED_TRACE(light ? "light" : "dark");
-        const QRgb accent = light ? qRgb(0x1F, 0x64, 0xC8) : qRgb(0x4A, 0x9E, 0xFF);
-        initColors(light);
-        TvxProjectMakerForm form(nullptr);
-        form.resize(900, 600);
-        form.show();
-        QApplication::processEvents();
-        const QImage bar = form.buttonsApp->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const auto accentPixels = [&](const TRect& Arect) {
-            int n = 0;
-            for (int y = std::max(Arect.Top, 0); y < std::min(Arect.Bottom, bar.height()); ++y)
-                for (int x = std::max(Arect.Left, 0); x < std::min(Arect.Right, bar.width()); ++x)
-                    n += bar.pixel(x, y) == accent;
-            return n;
-        };
-        const TButtonBarViewOwnActionRegion* save = nullptr;
-        for (const TButtonBarViewOwnActionRegion& region : form.buttonsApp->regions())
-            if (region.button && region.button->command() == CMD_SAVE)
-                save = &region;
-        ASSERT_NE(save, nullptr);
-        // The disk is 14 × 14 pixels less its label and shutter.
-        EXPECT_GE(accentPixels(save->rect), 60);
-        const TRect gap{save->rect.Right, save->rect.Top, save->rect.Right + 2, save->rect.Bottom};
-        EXPECT_EQ(accentPixels(gap), 0);
-    }
-    initColors(true);
 }
 
 } // namespace

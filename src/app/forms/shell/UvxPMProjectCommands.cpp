@@ -1,7 +1,4 @@
-// The main window's commands on project files, the project's set-up and sectors, and the
-// commands that add data of every kind to the project.
-
-#include "app/forms/shell/UvxProjectMakerForm.h"
+#include "app/forms/shell/UvxPMProjectCommands.h"
 
 #include "app/forms/dialogs/UvxPMAreaPropertyForms.h"
 #include "app/forms/dialogs/UvxPMOutlineNewForm.h"
@@ -9,6 +6,7 @@
 #include "app/forms/dialogs/UvxPMSetupForm.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/forms/UvxPMBuildingsNewForm.h"
@@ -46,40 +44,43 @@ constexpr int32_t SETUP_SECTOR_FLAGS = PROJECT_SETUP_TARGET | PROJECT_SETUP_SECT
 
 } // namespace
 
-bool TvxProjectMakerForm::inWorkFolder(const std::string& Afilename) {
+TvxPMProjectCommands::TvxPMProjectCommands(TvxProjectMakerForm* Aform, TvxPMProjectTree* Atree)
+    : m_form(Aform), m_tree(Atree) {}
+
+bool TvxPMProjectCommands::inWorkFolder(const std::string& Afilename) {
     std::error_code error;
     const fs::path folder = fs::weakly_canonical(fs::absolute(Afilename, error).parent_path(), error);
     return !error && folder == fs::weakly_canonical(fs::current_path(error), error);
 }
 
-void TvxProjectMakerForm::chooseWorkFolder() {
-    if (!askSave())
+void TvxPMProjectCommands::chooseWorkFolder() {
+    if (!m_form->askSave())
         return;
-    saveLastProject();
-    if (!chooseFolderSetting(this, "projectBuilder", true))
+    m_form->saveLastProject();
+    if (!chooseFolderSetting(m_form, "projectBuilder", true))
         return;
-    startProject(START_LAST, std::string());
+    m_form->startProject(START_LAST, std::string());
     m_tree->update();
 }
 
-void TvxProjectMakerForm::newProject() {
-    if (!askSave())
+void TvxPMProjectCommands::newProject() {
+    if (!m_form->askSave())
         return;
-    startProject(START_NEW, std::string());
+    m_form->startProject(START_NEW, std::string());
     m_tree->update();
-    buttonsApp->event(CMD_PROJECT_SETUP);
+    m_form->buttonsApp->event(CMD_PROJECT_SETUP);
 }
 
-void TvxProjectMakerForm::openProject() {
+void TvxPMProjectCommands::openProject() {
     std::string filename;
-    if (!openFileDialog(this, "", PROJECT_FILE_FILTER, filename, true) || !askSave())
+    if (!openFileDialog(m_form, "", PROJECT_FILE_FILTER, filename, true) || !m_form->askSave())
         return;
     std::error_code error;
     const fs::path absolute = fs::absolute(filename, error);
     if (!inWorkFolder(absolute.string())) {
-        switch (showMessageDialog(this, resourceText(TEXT_MAIN_OPEN_ELSEWHERE), 5)) {
+        switch (showMessageDialog(m_form, resourceText(TEXT_MAIN_OPEN_ELSEWHERE), 5)) {
         case mrYes:
-            saveLastProject();
+            m_form->saveLastProject();
             setWorkDirectory("projectBuilder", includeTrailingSlash(absolute.parent_path().string()));
             break;
         case mrNo:
@@ -89,17 +90,17 @@ void TvxProjectMakerForm::openProject() {
         }
     }
     const fs::path relative = fs::relative(absolute, error);
-    startProject(START_FILE, relative.empty() ? absolute.string() : relative.string());
+    m_form->startProject(START_FILE, relative.empty() ? absolute.string() : relative.string());
     m_tree->update();
 }
 
-void TvxProjectMakerForm::projectSetup() {
+void TvxPMProjectCommands::projectSetup() {
     TvxPMProject* current = mapProject();
     if (!current)
         return;
     int32_t results = 0;
     {
-        TvxPMProjectSetupForm form(this);
+        TvxPMProjectSetupForm form(m_form);
         form.setParameters(*current);
         if (form.exec() == DIALOG_OK)
             form.makeParameters(*current);
@@ -116,27 +117,34 @@ void TvxProjectMakerForm::projectSetup() {
         current->getSectors().deletePreviews();
     }
     if ((results & SETUP_SECTOR_FLAGS) != 0)
-        invalidateSectors();
-    updateCommands();
+        m_form->invalidateSectors();
+    m_form->updateCommands();
 }
 
-void TvxProjectMakerForm::sectorStatistics() {
+void TvxPMProjectCommands::sectorStatistics() {
     TvxPMProject* current = mapProject();
     if (!current)
         return;
     const TSectorTotals totals = sectorTotals(*current);
-    showMessageDialog(this,
+    showMessageDialog(m_form,
                       resourceText(TEXT_MAIN_SECTOR_STATISTICS,
                                    {std::to_string(totals.sectors), std::to_string(totals.cells),
                                     std::to_string(totals.triangles), std::to_string(totals.points)}),
                       2);
 }
 
-int32_t TvxProjectMakerForm::editSourceTransform() {
+TvxPMProjectCommands::TSectorTotals TvxPMProjectCommands::sectorTotals(TvxPMProject& Aproject) {
+    TSectorTotals totals;
+    TReadGuard guard(Aproject.getSectors());
+    Aproject.getSectors().getSectorInfo(totals.sectors, totals.cells, totals.triangles, totals.points);
+    return totals;
+}
+
+int32_t TvxPMProjectCommands::editSourceTransform() {
     TvxPMProject* current = mapProject();
     if (!current)
         return 0;
-    TvxPMSetupForm form(this);
+    TvxPMSetupForm form(m_form);
     form.setParameters(current->getSourceDefTransform());
     const int32_t result = form.exec();
     if (result == DIALOG_OK) {
@@ -147,21 +155,21 @@ int32_t TvxProjectMakerForm::editSourceTransform() {
     return result;
 }
 
-void TvxProjectMakerForm::newVertices() {
+void TvxPMProjectCommands::newVertices() {
     if (editSourceTransform() != DIALOG_OK)
         return;
-    TvxPMVertexNewForm form(this);
+    TvxPMVertexNewForm form(m_form);
     if (form.exec() != DIALOG_OK || !form.generateNewVertex())
         return;
     m_tree->update();
-    invalidateSectors();
+    m_form->invalidateSectors();
 }
 
-void TvxProjectMakerForm::newPictures() {
+void TvxPMProjectCommands::newPictures() {
     if (editSourceTransform() != DIALOG_OK)
         return;
     std::vector<std::string> files;
-    if (!openFilesDialog(this, "", TvxPMPictureNew::getExtanders(), files, true))
+    if (!openFilesDialog(m_form, "", TvxPMPictureNew::getExtanders(), files, true))
         return;
     {
         TvxPMPictureNew importer;
@@ -169,10 +177,10 @@ void TvxProjectMakerForm::newPictures() {
             importer.addNewPicture(file);
     }
     m_tree->update();
-    invalidateSectors();
+    m_form->invalidateSectors();
 }
 
-void TvxProjectMakerForm::newRectangleArea(bool Aselection) {
+void TvxPMProjectCommands::newRectangleArea(bool Aselection) {
     TvxPMProject* current = mapProject();
     if (!current)
         return;
@@ -203,43 +211,43 @@ void TvxProjectMakerForm::newRectangleArea(bool Aselection) {
         area->setGmax(gmax);
         area->setName(name);
     }
-    TvxPMRectanglePropertyForm form(this);
+    TvxPMRectanglePropertyForm form(m_form);
     form.setParameters(*area);
     if (form.exec() != DIALOG_OK)
         return;
     form.makeParameters(*area);
     TvxPMOutlineNewForm::add(std::move(area));
     m_tree->update();
-    invalidateSectors();
+    m_form->invalidateSectors();
 }
 
-void TvxProjectMakerForm::newOutlineArea() {
+void TvxPMProjectCommands::newOutlineArea() {
     if (editSourceTransform() != DIALOG_OK)
         return;
     std::unique_ptr<TvxPMAreaOutlineAbstract> area;
     {
-        TvxPMOutlineNewForm form(this);
+        TvxPMOutlineNewForm form(m_form);
         if (form.exec() != DIALOG_OK)
             return;
         area = form.generateNewOutline();
     }
     if (!area)
         return;
-    TvxPMOutlinePropertyForm form(this);
+    TvxPMOutlinePropertyForm form(m_form);
     form.setParameters(*area);
     if (form.exec() != DIALOG_OK)
         return;
     form.makeParameters();
     TvxPMOutlineNewForm::add(std::move(area));
     m_tree->update();
-    invalidateSectors();
+    m_form->invalidateSectors();
 }
 
-void TvxProjectMakerForm::newTrees() {
+void TvxPMProjectCommands::newTrees() {
     TvxPMProject* current = mapProject();
     if (!current || editSourceTransform() != DIALOG_OK)
         return;
-    TvxPMTreesNewForm form(this);
+    TvxPMTreesNewForm form(m_form);
     if (form.exec() != DIALOG_OK)
         return;
     auto& trees = dynamic_cast<TvxPMTrees&>(current->getTrees());
@@ -263,7 +271,7 @@ void TvxProjectMakerForm::newTrees() {
             count = trees.getTreesGroupCount();
         }
         std::string name = resourceText(TEXT_MAIN_TREES_GROUP_NAME, {std::to_string(count + 1)});
-        if (inputQueryDialog(this, resourceText(TEXT_MAIN_TREES_GROUP_CAPTION),
+        if (inputQueryDialog(m_form, resourceText(TEXT_MAIN_TREES_GROUP_CAPTION),
                              resourceText(TEXT_MAIN_TREES_GROUP_PROMPT), name)) {
             TWriteGuard guard(trees);
             target = trees.getTreesGroup(trees.addTreesGroup(std::make_unique<TvxPMTreesGroup>(name)));
@@ -272,14 +280,14 @@ void TvxProjectMakerForm::newTrees() {
     if (target)
         form.generateNewTrees(*target);
     m_tree->update();
-    refreshMap();
+    m_form->refreshMap();
 }
 
-void TvxProjectMakerForm::newBuildings() {
+void TvxPMProjectCommands::newBuildings() {
     TvxPMProject* current = mapProject();
     if (!current || editSourceTransform() != DIALOG_OK)
         return;
-    TvxPMBuildingsNewForm form(this);
+    TvxPMBuildingsNewForm form(m_form);
     if (form.exec() != DIALOG_OK)
         return;
     auto* selected = dynamic_cast<TvxPMBuildingInterface*>(m_tree->selection().activeobject());
@@ -303,15 +311,15 @@ void TvxProjectMakerForm::newBuildings() {
         target = &dynamic_cast<TvxPMBuildings&>(current->getBuildings()).getBuildings();
     form.generateNewBuildings(*target);
     m_tree->update();
-    refreshMap();
+    m_form->refreshMap();
 }
 
-void TvxProjectMakerForm::newEnvironments() {
+void TvxPMProjectCommands::newEnvironments() {
     TvxPMProject* current = mapProject();
     if (!current || editSourceTransform() != DIALOG_OK)
         return;
     {
-        TvxPMEnvironmentNewForm form(this);
+        TvxPMEnvironmentNewForm form(m_form);
         if (form.exec() == DIALOG_OK) {
             auto* selected = dynamic_cast<TvxPMEnvironmentInterface*>(m_tree->selection().activeobject());
             TvxPMEnvironmentInterface* owner = nullptr;
@@ -331,7 +339,7 @@ void TvxProjectMakerForm::newEnvironments() {
         }
     }
     m_tree->update();
-    refreshMap();
+    m_form->refreshMap();
 }
 
 } // namespace vx

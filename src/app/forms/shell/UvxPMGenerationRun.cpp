@@ -1,4 +1,4 @@
-#include "app/forms/shell/UvxProjectMakerGeneration.h"
+#include "app/forms/shell/UvxPMGenerationRun.h"
 
 #include "app/UStartup.h"
 #include "app/forms/UIdleRunner.h"
@@ -38,10 +38,10 @@ constexpr int GENERATE_TICK_MS = 100;
 
 } // namespace
 
-TvxProjectMakerGeneration::TvxProjectMakerGeneration(TvxProjectMakerForm& Aform, TIdleRunner& Aidle)
+TvxPMGenerationRun::TvxPMGenerationRun(TvxProjectMakerForm& Aform, TIdleRunner& Aidle)
     : m_form(&Aform), m_idle(&Aidle) {}
 
-void TvxProjectMakerGeneration::generate() {
+void TvxPMGenerationRun::generate() {
     TvxPMProject* current = mapProject();
     if (!current || m_generating ||
         showMessageDialog(m_form, resourceText(TEXT_MAIN_ASK_GENERATE), 5) != mrYes)
@@ -101,7 +101,7 @@ void TvxProjectMakerGeneration::generate() {
     m_form->updateCommands();
 }
 
-std::string TvxProjectMakerGeneration::firstErrorSince(int32_t Acount) const {
+std::string TvxPMGenerationRun::firstErrorSince(int32_t Acount) const {
     TReadGuard guard(*m_form->processLog());
     const TDBProcessLogStrings& lines = m_form->processLog()->lines();
     for (int32_t i = Acount + 1; i <= lines.maxind(); ++i)
@@ -110,7 +110,7 @@ std::string TvxProjectMakerGeneration::firstErrorSince(int32_t Acount) const {
     return std::string();
 }
 
-void TvxProjectMakerGeneration::setGenerating(bool Arunning) {
+void TvxPMGenerationRun::setGenerating(bool Arunning) {
     m_generating = Arunning;
     m_form->setControlsEnabled(!Arunning);
     // The form's switch leaves its splitters alone, and the tree, the map and the log sit in them.
@@ -124,18 +124,18 @@ void TvxProjectMakerGeneration::setGenerating(bool Arunning) {
     m_form->painter()->freeze(Arunning);
 }
 
-void TvxProjectMakerGeneration::generateProgress() {
+void TvxPMGenerationRun::generateProgress() {
     showReportedStatus();
     m_form->painter()->repaint();
     m_form->statbar->repaint();
 }
 
-void TvxProjectMakerGeneration::reportStatus(const std::string& Astr, int32_t Aindex) {
+void TvxPMGenerationRun::reportStatus(const std::string& Astr, int32_t Aindex) {
     std::lock_guard guard(m_reportedLock);
     m_reported[Aindex] = Astr;
 }
 
-void TvxProjectMakerGeneration::showReportedStatus() {
+void TvxPMGenerationRun::showReportedStatus() {
     std::map<int32_t, std::string> reported;
     {
         std::lock_guard guard(m_reportedLock);

@@ -18,13 +18,13 @@ class TvxPMPainterControl;
 class TvxPMProject;
 class TvxPMProjectTree;
 class TvxProjectMakerForm;
-class TvxProjectMakerMap;
+class TvxPMMapModes;
 
-class TvxProjectMakerTreeEvents {
+class TvxPMTreeEvents {
 public:
     // The window, its project tree and map, and the map's modes, which a selection changes.
-    TvxProjectMakerTreeEvents(TvxProjectMakerForm& Aform, TvxPMProjectTree& Atree,
-                              TvxPMPainterControl& Apainter, TvxProjectMakerMap& Amap);
+    TvxPMTreeEvents(TvxProjectMakerForm& Aform, TvxPMProjectTree& Atree, TvxPMPainterControl& Apainter,
+                    TvxPMMapModes& Amap);
 
     // Hands the tree control's events to the handlers below; once, by the window.
     void connectTreeEvents();
@@ -45,7 +45,7 @@ private:
     TvxProjectMakerForm* m_form;
     TvxPMProjectTree* m_tree;
     TvxPMPainterControl* m_painter;
-    TvxProjectMakerMap* m_map;
+    TvxPMMapModes* m_map;
 
     // The steps of doContextCommand: switching the selected branch on or off (false when the
     // command is no switch), and the exports and links of the selected object.

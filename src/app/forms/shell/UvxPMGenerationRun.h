@@ -12,10 +12,10 @@ namespace vx {
 class TIdleRunner;
 class TvxProjectMakerForm;
 
-class TvxProjectMakerGeneration {
+class TvxPMGenerationRun {
 public:
     // The window whose parts follow a run, and its runner of idle work, held during one.
-    TvxProjectMakerGeneration(TvxProjectMakerForm& Aform, TIdleRunner& Aidle);
+    TvxPMGenerationRun(TvxProjectMakerForm& Aform, TIdleRunner& Aidle);
 
     // Writes the viewer data of the project after asking. The generator runs as a job on a
     // worker thread while the window stays live but disabled: the map and the status line

@@ -1,14 +1,11 @@
-// The main window's menu: entries that stand for a button fire it on its bar, the others
-// open the program's tools and editors or work on the selected part of the project.
+#include "app/forms/shell/UvxPMMenuCommands.h"
 
 #include "app/forms/dialogs/UvxPMAnpassenForm.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
 #include "app/forms/shell/UvxProjectMakerForm.h"
 #include "app/forms/viewer/UobjviewerForm.h"
-#include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/buildings/UvxPMRoofTexturureGenerator.h"
-#include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "core/UProcessLogInterface.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentRulesForm.h"
@@ -17,10 +14,7 @@
 #include "noise/UDBSonicResult.h"
 #include "noise/UDBSonicResultExporter.h"
 #include "pictures/forms/UvxPMPicBuilderForm.h"
-#include "project/UvxPMAreas.h"
-#include "project/UvxPMObject.h"
 #include "project/UvxPMProjectResourceManager.h"
-#include "project/UvxPMVertices.h"
 #include "project/forms/UvxPMBatcherForm.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "resources/UResourceHooks.h"
@@ -28,7 +22,6 @@
 #include "ui/UButtonBarOwn.h"
 #include "ui/UCommonDialogs.h"
 #include "ui/UMsgDlgForm.h"
-#include "ui/trees/UTreeViewEntry.h"
 
 #include <filesystem>
 
@@ -83,140 +76,68 @@ int32_t mapViewCommand(int32_t Amenu) {
     }
 }
 
-// The member or group the write lock and the change mark belong to, emptied.
-void emptyUnderLock(TvxPMObject& Aobject, const std::function<void()>& Aempty) {
-    TWriteGuard guard(Aobject);
-    Aempty();
-    // Emptying is a change of the project the user must be asked to save.
-    Aobject.setChanged();
-}
-
 constexpr const char* NOISE_FILTER = "Receiver levels|*.txt";
 constexpr const char* SHAPE_FILTER = "Shape file|*.shp";
 constexpr const char* OBJ_FILTER = "Wavefront OBJ|*.obj";
 
 } // namespace
 
-bool TvxProjectMakerForm::forwardMenuCommand(int32_t Acommand) {
+TvxPMMenuCommands::TvxPMMenuCommands(TvxProjectMakerForm* Aform, TvxPMProjectTree* Atree)
+    : m_form(Aform), m_tree(Atree) {}
+
+bool TvxPMMenuCommands::forwardMenuCommand(int32_t Acommand) {
     for (const TMenuForward& forward : MENU_FORWARDS) {
         if (forward.menu != Acommand)
             continue;
-        TButtonBarOwn* bar = forward.bar == TBar::application ? buttonsApp
-                             : forward.bar == TBar::tree      ? buttonspv
-                                                              : buttons;
+        TButtonBarOwn* bar = forward.bar == TBar::application ? m_form->buttonsApp
+                             : forward.bar == TBar::tree      ? m_form->buttonspv
+                                                              : m_form->buttons;
         bar->event(forward.command);
         return true;
     }
     return false;
 }
 
-void TvxProjectMakerForm::toggleMapView(int32_t Acommand) {
+void TvxPMMenuCommands::toggleMapView(int32_t Acommand) {
     const int32_t command = mapViewCommand(Acommand);
     if (command == 0)
         return;
-    buttons->tryToggleDown(command);
-    buttons->event(command);
+    m_form->buttons->tryToggleDown(command);
+    m_form->buttons->event(command);
 }
 
-void TvxProjectMakerForm::emptySelectedContainer() {
-    TvxPMProject* current = mapProject();
-    if (!current)
-        return;
-    TvxPMProjectTreeSelection& selection = m_tree->selection();
-    const std::string name = selection.selected() ? selection.selected()->text : std::string();
-    if (showMessageDialog(this, resourceText(TEXT_MAIN_EMPTY_ASK, {name}), 5) != mrYes)
-        return;
-    bool sectors = false;
-    switch (selection.activetype()) {
-    case 2:
-        emptyUnderLock(current->getPictures(), [current] { current->getPictures().reset(); });
-        sectors = true;
-        break;
-    case 3:
-        emptyUnderLock(current->getVertices(), [current] { current->getVertices().reset(); });
-        sectors = true;
-        break;
-    case 4:
-        emptyUnderLock(current->getAreas(), [current] { current->getAreas().reset(); });
-        sectors = true;
-        break;
-    case 5:
-        emptyUnderLock(current->getTrees(), [current] { current->getTrees().reset(); });
-        break;
-    case 6:
-        emptyUnderLock(current->getBuildings(), [current] { current->getBuildings().reset(); });
-        break;
-    case 7: {
-        auto* environments = dynamic_cast<TvxPMEnvironments*>(&current->getEnvironments());
-        if (!environments)
-            return;
-        TvxPMEnvironmentGroup& root = environments->getRoot();
-        emptyUnderLock(root, [&root] { root.reset(); });
-        break;
-    }
-    case 51: {
-        auto* group = dynamic_cast<TvxPMTreesGroup*>(selection.activeobject());
-        if (!group)
-            return;
-        emptyUnderLock(*group, [group] { group->clear(); });
-        break;
-    }
-    case 61: {
-        auto* group = dynamic_cast<TvxPMBuildingsGroup*>(selection.activeobject());
-        if (!group)
-            return;
-        emptyUnderLock(*group, [group] { group->clear(); });
-        break;
-    }
-    case 71: {
-        auto* group = dynamic_cast<TvxPMEnvironmentGroupAbstract*>(selection.activeobject());
-        if (!group)
-            return;
-        emptyUnderLock(*group, [group] { group->clear(); });
-        break;
-    }
-    default:
-        return;
-    }
-    m_tree->update();
-    if (sectors)
-        invalidateSectors();
-    else
-        refreshMap();
-}
-
-void TvxProjectMakerForm::showObjectViewer() {
-    auto viewer = std::make_unique<TobjviewerForm>(this);
+void TvxPMMenuCommands::showObjectViewer() {
+    auto viewer = std::make_unique<TobjviewerForm>(m_form);
     viewer->loadSources();
     viewer->exec();
     // The viewer may have closed any resource file; the program's own must stay open.
     TvxPMProjectResourceManager::initApplicationResources();
 }
 
-void TvxProjectMakerForm::showOptions() {
-    TvxPMAnpassenForm form(this);
+void TvxPMMenuCommands::showOptions() {
+    TvxPMAnpassenForm form(m_form);
     form.setParameter();
     if (form.exec() == DIALOG_OK)
         form.makeParameter();
 }
 
-void TvxProjectMakerForm::showBatcher() {
-    TvxPMBatcherForm::run(this);
+void TvxPMMenuCommands::showBatcher() {
+    TvxPMBatcherForm::run(m_form);
 }
 
-void TvxProjectMakerForm::showPicBuilder() {
+void TvxPMMenuCommands::showPicBuilder() {
     if (TvxPMProject* current = mapProject()) {
-        TvxPMPicBuilderForm form(this, *current);
+        TvxPMPicBuilderForm form(m_form, *current);
         form.exec();
     }
 }
 
-void TvxProjectMakerForm::showEnvironmentRules() {
+void TvxPMMenuCommands::showEnvironmentRules() {
     TvxPMProject* current = mapProject();
     if (!current)
         return;
     {
-        TvxPMEnvironmentRulesForm form(this);
+        TvxPMEnvironmentRulesForm form(m_form);
         form.exec();
         auto* environments = dynamic_cast<TvxPMEnvironments*>(&current->getEnvironments());
         if (form.getNeedreload() && environments) {
@@ -226,29 +147,29 @@ void TvxProjectMakerForm::showEnvironmentRules() {
         }
     }
     m_tree->update();
-    refreshMap();
+    m_form->refreshMap();
 }
 
-void TvxProjectMakerForm::roofTexturePass() {
+void TvxPMMenuCommands::roofTexturePass() {
     std::string model;
-    if (!openFileDialog(this, "", OBJ_FILTER, model, true))
+    if (!openFileDialog(m_form, "", OBJ_FILTER, model, true))
         return;
     TBusyCursor busy;
     // The generator reports in the process log what it could not read or write.
     TvxPMRoofTexturureGenerator::generate(model, TvxPMRoofTexturureGenerator::outputFilename(model));
 }
 
-void TvxProjectMakerForm::exportIsophones() {
+void TvxPMMenuCommands::exportIsophones() {
     TvxPMProject* current = mapProject();
     if (!current)
         return;
     std::string levels;
-    if (!openFileDialog(this, "", NOISE_FILTER, levels, true))
+    if (!openFileDialog(m_form, "", NOISE_FILTER, levels, true))
         return;
     // Why nothing is exported goes to the log and to the user at once.
     const auto refuse = [this](const std::string& Areason) {
         logProjectLine(PROCESSLOG_ERROR, Areason);
-        showMessageDialog(this, Areason, 1);
+        showMessageDialog(m_form, Areason, 1);
     };
     TDBSonicPoints points(2048);
     const TFloat3d* zero = current->getZero();
@@ -257,7 +178,7 @@ void TvxProjectMakerForm::exportIsophones() {
         return;
     }
     bool difference = false;
-    switch (showMessageDialog(this, resourceText(TEXT_MAIN_NOISE_DIFFERENCE), 5)) {
+    switch (showMessageDialog(m_form, resourceText(TEXT_MAIN_NOISE_DIFFERENCE), 5)) {
     case mrYes:
         difference = true;
         break;
@@ -270,8 +191,8 @@ void TvxProjectMakerForm::exportIsophones() {
         const std::unique_ptr<TDBSonicResult> grid =
             Aday ? points.getDay(difference) : points.getNight(difference);
         std::string shape = std::filesystem::path(levels).replace_extension(Aday ? ".day.shp" : ".night.shp");
-        if (!grid || !saveFileDialog(this, shape, SHAPE_FILTER, "shp", shape, true) ||
-            !confirmOverwrite(this, shape))
+        if (!grid || !saveFileDialog(m_form, shape, SHAPE_FILTER, "shp", shape, true) ||
+            !confirmOverwrite(m_form, shape))
             return;
         TDBSonicResultExporter exporter(grid.get(), shape);
         if (!exporter.isOpen()) {
@@ -287,7 +208,7 @@ void TvxProjectMakerForm::exportIsophones() {
     };
     for (const bool day : {true, false}) {
         const int32_t answer =
-            showMessageDialog(this, resourceText(day ? TEXT_MAIN_NOISE_DAY : TEXT_MAIN_NOISE_NIGHT), 5);
+            showMessageDialog(m_form, resourceText(day ? TEXT_MAIN_NOISE_DAY : TEXT_MAIN_NOISE_NIGHT), 5);
         if (answer == mrYes)
             exportGrid(day);
         else if (answer != mrNo)

@@ -3,7 +3,7 @@
 // read back from the project, from the saved project file (xmllint) and, for orientation,
 // from shapely.
 
-#include "app/forms/shell/UvxProjectMakerMap.h"
+#include "app/forms/shell/UvxPMMapModes.h"
 
 #include "BuildingsTestSupport.h"
 #include "EnvironmentTestSupport.h"

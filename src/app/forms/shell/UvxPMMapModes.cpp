@@ -1,4 +1,4 @@
-#include "app/forms/shell/UvxProjectMakerMap.h"
+#include "app/forms/shell/UvxPMMapModes.h"
 
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/shell/UvxPMApplicationPropertyEditor.h"
@@ -86,11 +86,11 @@ int32_t buildingConstructMode(const TvxPMApplicationPropertyEditor& Aeditor) {
 
 } // namespace
 
-TvxProjectMakerMap::TvxProjectMakerMap(TvxProjectMakerForm& Aform, TvxPMPainterControl& Apainter,
-                                       TvxPMProjectTree& Atree, TvxPMApplicationPropertyEditor& Apropedit)
+TvxPMMapModes::TvxPMMapModes(TvxProjectMakerForm& Aform, TvxPMPainterControl& Apainter,
+                             TvxPMProjectTree& Atree, TvxPMApplicationPropertyEditor& Apropedit)
     : m_form(&Aform), m_painter(&Apainter), m_tree(&Atree), m_propedit(&Apropedit) {}
 
-int32_t TvxProjectMakerMap::getConstructMode() const {
+int32_t TvxPMMapModes::getConstructMode() const {
     const TvxPMProjectTreeSelection& selection = m_tree->selection();
     TvxPMObject* object = selection.activeobject();
     switch (selection.activetype()) {
@@ -113,7 +113,7 @@ int32_t TvxProjectMakerMap::getConstructMode() const {
     }
 }
 
-int32_t TvxProjectMakerMap::getEditMode() const {
+int32_t TvxPMMapModes::getEditMode() const {
     if (m_form->buttons->tryIsDown(CMD_CONSTRUCT))
         return getConstructMode();
     if (m_form->buttons->tryIsDown(CMD_PICK))
@@ -125,7 +125,7 @@ int32_t TvxProjectMakerMap::getEditMode() const {
     return MAP_MODE_NAVIGATE;
 }
 
-void TvxProjectMakerMap::setEditMode(int32_t Amode) {
+void TvxPMMapModes::setEditMode(int32_t Amode) {
     if (Amode < MAP_MODE_NAVIGATE || Amode > MAP_MODE_DELETE)
         return;
     const auto releaseZoom = [this] {
@@ -213,11 +213,11 @@ void TvxProjectMakerMap::setEditMode(int32_t Amode) {
     m_form->PVprop->setVisible(showProperties);
 }
 
-void TvxProjectMakerMap::resetEditMode() {
+void TvxPMMapModes::resetEditMode() {
     setEditMode(getEditMode());
 }
 
-void TvxProjectMakerMap::frmPick() {
+void TvxPMMapModes::frmPick() {
     const TPainterPickingData picked = m_painter->picked();
     if (picked.obj == nullptr) {
         setEditMode(MAP_MODE_NAVIGATE);
@@ -270,7 +270,7 @@ void TvxProjectMakerMap::frmPick() {
     m_form->updateCommands();
 }
 
-void TvxProjectMakerMap::frmPropertyChanged() {
+void TvxPMMapModes::frmPropertyChanged() {
     const int32_t mode = getEditMode();
     TParamViewEntry* changed = m_propedit->getSelection();
     if (mode == MAP_MODE_TREES || mode == MAP_MODE_FOREST) {
@@ -310,7 +310,7 @@ void TvxProjectMakerMap::frmPropertyChanged() {
     m_form->updateCommands();
 }
 
-void TvxProjectMakerMap::frmNewPointConstruction() {
+void TvxPMMapModes::frmNewPointConstruction() {
     TvxPMPainterCnstrctDataArray& points = m_painter->cnstrctdatas();
     if (getEditMode() != MAP_MODE_BUILDING || points.empty())
         return;
@@ -329,7 +329,7 @@ void TvxProjectMakerMap::frmNewPointConstruction() {
     m_form->updateCommands();
 }
 
-void TvxProjectMakerMap::frmFinishConstruction() {
+void TvxPMMapModes::frmFinishConstruction() {
     const int32_t mode = getEditMode();
     if (m_painter->cnstrctdatas().empty())
         return;
@@ -354,14 +354,14 @@ void TvxProjectMakerMap::frmFinishConstruction() {
         m_form->updateCommands();
 }
 
-void TvxProjectMakerMap::finishZoom() {
+void TvxPMMapModes::finishZoom() {
     const TvxPMPainterCnstrctDataArray& points = m_painter->cnstrctdatas();
     if (points.size() >= 2 && m_painter->setRect(makeFloat2d(points[0].point.x, points[0].point.y),
                                                  makeFloat2d(points[1].point.x, points[1].point.y)))
         m_painter->updateview();
 }
 
-bool TvxProjectMakerMap::finishTree() {
+bool TvxPMMapModes::finishTree() {
     auto* trees = dynamic_cast<TvxPMTreesConstruct*>(m_tree->selection().activeobject());
     if (trees == nullptr)
         return false;
@@ -379,7 +379,7 @@ bool TvxProjectMakerMap::finishTree() {
     return true;
 }
 
-bool TvxProjectMakerMap::finishForest() {
+bool TvxPMMapModes::finishForest() {
     auto* forest = dynamic_cast<TvxPMTreesPolyConstruct*>(m_tree->selection().activeobject());
     if (forest == nullptr)
         return false;
@@ -405,7 +405,7 @@ bool TvxProjectMakerMap::finishForest() {
     return true;
 }
 
-bool TvxProjectMakerMap::lineTarget(TvxPMBuildingsPoly*& Alist, TvxPMPolyBuilding*& Abuilding) {
+bool TvxPMMapModes::lineTarget(TvxPMBuildingsPoly*& Alist, TvxPMPolyBuilding*& Abuilding) {
     TvxPMObject* selected = m_tree->selection().activeobject();
     if (m_tree->selection().activetype() == PT_BUILDINGSLIST) {
         Alist = dynamic_cast<TvxPMBuildingsPoly*>(selected);
@@ -422,7 +422,7 @@ bool TvxProjectMakerMap::lineTarget(TvxPMBuildingsPoly*& Alist, TvxPMPolyBuildin
     return Alist != nullptr && Abuilding != nullptr;
 }
 
-bool TvxProjectMakerMap::finishBuildingLine() {
+bool TvxPMMapModes::finishBuildingLine() {
     TvxPMBuildingsPoly* list = nullptr;
     TvxPMPolyBuilding* building = nullptr;
     if (!lineTarget(list, building))
@@ -456,7 +456,7 @@ bool TvxProjectMakerMap::finishBuildingLine() {
     return true;
 }
 
-void TvxProjectMakerMap::frmAbortConstruction() {
+void TvxPMMapModes::frmAbortConstruction() {
     setEditMode(MAP_MODE_NAVIGATE);
 }
 

@@ -1,4 +1,4 @@
-#include "app/forms/shell/UvxProjectMakerTreeEvents.h"
+#include "app/forms/shell/UvxPMTreeEvents.h"
 
 #include "EnvironmentTestSupport.h"
 #include "MainWindowTestSupport.h"

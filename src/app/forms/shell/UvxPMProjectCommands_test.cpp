@@ -133,58 +133,6 @@ void inTurn(const std::vector<std::function<void(QWidget&)>>& Ascripts, const st
 const std::function<void(QWidget&)> transformOk =
     answer<TvxPMSetupForm>([](TvxPMSetupForm& Aform) { Aform.BOK->event(); });
 
-// Command 4 on a never-saved project asks for the name; from then on every save keeps the
-// file it replaces as backup 1, shifting the older ones up to five.
-TEST_F(ProjectCommands, SevenSavesLeaveFiveBackupsTheFirstTheFileLastReplaced) {
-    TvxProjectMakerForm form(nullptr);
-    form.startProject(START_NEW, "");
-    const std::string file = m_dir.file("work/p.vxpm");
-    m_files.choose(file);
-    std::vector<std::string> versions;
-    for (int i = 1; i <= 7; ++i) {
-        change();
-        form.frmButtonsAction(CMD_SAVE);
-        versions.push_back(m_dir.file("version" + std::to_string(i)));
-        fs::copy_file(file, versions.back());
-    }
-    ASSERT_EQ(m_files.requests.size(), 1u) << "only the first save asks for the name";
-    EXPECT_TRUE(m_files.requests[0].save);
-    EXPECT_TRUE(m_messages.kinds.empty()) << "the file lies in the work folder";
-    EXPECT_FALSE(project().getChanged());
-    for (int k = 1; k <= 5; ++k) {
-        SCOPED_TRACE(k);
-        int exit = -1;
-        // Backup k is the version written k saves before the last.
-        test::runCommand("cmp -s " + test::shellQuote(file + ".backup." + std::to_string(k)) + " " +
-                             test::shellQuote(versions[static_cast<size_t>(6 - k)]),
-                         &exit);
-        EXPECT_EQ(exit, 0);
-    }
-    EXPECT_FALSE(fs::exists(file + ".backup.6"));
-    int exit = -1;
-    test::runCommand("cmp -s " + test::shellQuote(file + ".backup.1") + " " + test::shellQuote(versions[6]),
-                     &exit);
-    EXPECT_EQ(exit, 1) << "the versions differ";
-}
-
-// Save-as outside the work folder asks first; no writes nothing.
-TEST_F(ProjectCommands, SaveAsOutsideTheWorkFolderAsksFirst) {
-    TvxProjectMakerForm form(nullptr);
-    form.startProject(START_NEW, "");
-    change();
-    fs::create_directories(m_dir.file("other"));
-    m_files.choose(m_dir.file("other/p.vxpm"));
-    m_messages.answers = {mrNo};
-    form.frmButtonsAction(CMD_SAVE_AS);
-    EXPECT_EQ(m_messages.messages, std::vector<std::string>{resourceText(TEXT_MAIN_SAVE_ELSEWHERE)});
-    EXPECT_FALSE(fs::exists(m_dir.file("other/p.vxpm")));
-    EXPECT_TRUE(project().getChanged());
-    m_messages.answers = {mrYes};
-    form.frmButtonsAction(CMD_SAVE_AS);
-    EXPECT_EQ(test::xpath(m_dir.file("other/p.vxpm"), "count(/*/project)"), "1");
-    EXPECT_FALSE(project().getChanged());
-}
-
 // Command 3: a file of the work folder opens without a question; one elsewhere asks whether
 // its folder becomes the work folder, and cancel there, or in the question about unsaved
 // changes, leaves the open project as it was.

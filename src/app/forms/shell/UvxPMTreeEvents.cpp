@@ -1,10 +1,10 @@
-#include "app/forms/shell/UvxProjectMakerTreeEvents.h"
+#include "app/forms/shell/UvxPMTreeEvents.h"
 
 #include "app/forms/map/UvxPMPainterControl.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UvxPMMapModes.h"
 #include "app/forms/shell/UvxPMProjectTree.h"
 #include "app/forms/shell/UvxProjectMakerForm.h"
-#include "app/forms/shell/UvxProjectMakerMap.h"
 #include "buildings_trees/buildings/UvxPMBuildingsBuildings.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPoly.h"
 #include "buildings_trees/forms/UvxPMBuildingsMetaForm.h"
@@ -115,11 +115,11 @@ TvxPMProject* project() {
 
 } // namespace
 
-TvxProjectMakerTreeEvents::TvxProjectMakerTreeEvents(TvxProjectMakerForm& Aform, TvxPMProjectTree& Atree,
-                                                     TvxPMPainterControl& Apainter, TvxProjectMakerMap& Amap)
+TvxPMTreeEvents::TvxPMTreeEvents(TvxProjectMakerForm& Aform, TvxPMProjectTree& Atree,
+                                 TvxPMPainterControl& Apainter, TvxPMMapModes& Amap)
     : m_form(&Aform), m_tree(&Atree), m_painter(&Apainter), m_map(&Amap) {}
 
-void TvxProjectMakerTreeEvents::connectTreeEvents() {
+void TvxPMTreeEvents::connectTreeEvents() {
     m_form->TVPV->OnChanged = [this](QObject*) { frmPVChange(); };
     m_form->TVPV->OnCheckClick = [this](QObject*, TTreeViewEntry* Aentry, int32_t) { frmPVCheck(Aentry); };
     m_form->TVPV->OnDragEnableCheck = [this](QObject*, QObject*, TObject* Aentryfrom,
@@ -135,7 +135,7 @@ void TvxProjectMakerTreeEvents::connectTreeEvents() {
     m_form->TVPV->OnDblClick = [this](QObject* Asender) { m_form->frmActions(Asender); };
 }
 
-void TvxProjectMakerTreeEvents::frmPVChange() {
+void TvxPMTreeEvents::frmPVChange() {
     m_form->syncSelection();
     // Drawing goes on in a newly selected source of the same kind; any other selection leaves
     // the mode, except deleting, which works on whatever is picked next.
@@ -162,7 +162,7 @@ void TvxProjectMakerTreeEvents::frmPVChange() {
     m_form->updateCommands();
 }
 
-void TvxProjectMakerTreeEvents::frmPVCheck(TTreeViewEntry* Aentry) {
+void TvxPMTreeEvents::frmPVCheck(TTreeViewEntry* Aentry) {
     if (Aentry == nullptr)
         return;
     m_tree->check(Aentry, (Aentry->flags & 1) != 0, false);
@@ -174,13 +174,11 @@ void TvxProjectMakerTreeEvents::frmPVCheck(TTreeViewEntry* Aentry) {
     m_form->updateCommands();
 }
 
-bool TvxProjectMakerTreeEvents::frmPVDragCheck(TObject* Aentryfrom, TTreeViewEntry* Aentryto,
-                                               int32_t Adragentrymode) {
+bool TvxPMTreeEvents::frmPVDragCheck(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode) {
     return m_tree->movecheck(dynamic_cast<TTreeViewEntry*>(Aentryfrom), Aentryto, Adragentrymode);
 }
 
-void TvxProjectMakerTreeEvents::frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentryto,
-                                           int32_t Adragentrymode) {
+void TvxPMTreeEvents::frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* Aentryto, int32_t Adragentrymode) {
     auto* from = dynamic_cast<TTreeViewEntry*>(Aentryfrom);
     if (from == nullptr)
         return;
@@ -212,7 +210,7 @@ void TvxProjectMakerTreeEvents::frmPVMoved(TObject* Aentryfrom, TTreeViewEntry* 
     }
 }
 
-void TvxProjectMakerTreeEvents::frmPVButton(int32_t Abutton) {
+void TvxPMTreeEvents::frmPVButton(int32_t Abutton) {
     switch (Abutton) {
     case 2:
         if (m_form->buttons->tryIsEnable(CMD_CONSTRUCT)) {
@@ -240,7 +238,7 @@ void TvxProjectMakerTreeEvents::frmPVButton(int32_t Abutton) {
     }
 }
 
-std::unique_ptr<TPopup> TvxProjectMakerTreeEvents::createContextMenu() {
+std::unique_ptr<TPopup> TvxPMTreeEvents::createContextMenu() {
     auto menu = std::make_unique<TPopup>(m_form);
     const auto add = [&menu](int32_t Acommand, int32_t Atext, int32_t Aimage) {
         menu->addCommand(resourceText(Atext), Acommand, Aimage, 0, true);
@@ -308,7 +306,7 @@ std::unique_ptr<TPopup> TvxProjectMakerTreeEvents::createContextMenu() {
     return menu;
 }
 
-void TvxProjectMakerTreeEvents::frmPVContextMenu(QObject* Asender) {
+void TvxPMTreeEvents::frmPVContextMenu(QObject* Asender) {
     if (Asender != m_form->TVPV)
         return;
     if (std::unique_ptr<TPopup> menu = createContextMenu())
@@ -316,7 +314,7 @@ void TvxProjectMakerTreeEvents::frmPVContextMenu(QObject* Asender) {
     m_form->updateCommands();
 }
 
-void TvxProjectMakerTreeEvents::doContextCommand(int32_t Acommand) {
+void TvxPMTreeEvents::doContextCommand(int32_t Acommand) {
     TTreeViewEntry* entry = m_tree->selection().selected();
     TvxPMObject* object = m_tree->selection().activeobject();
     TvxPMProject* current = project();
@@ -343,7 +341,7 @@ void TvxProjectMakerTreeEvents::doContextCommand(int32_t Acommand) {
     }
 }
 
-bool TvxProjectMakerTreeEvents::switchBranch(int32_t Acommand, TTreeViewEntry* Aentry) {
+bool TvxPMTreeEvents::switchBranch(int32_t Acommand, TTreeViewEntry* Aentry) {
     const int32_t branch = Acommand >= CTX_SWITCH_OFF ? Acommand - CTX_SWITCH_OFF : Acommand - CTX_SWITCH_ON;
     if (std::ranges::find(SWITCHED_BRANCHES, branch) == std::end(SWITCHED_BRANCHES))
         return false;
@@ -353,7 +351,7 @@ bool TvxProjectMakerTreeEvents::switchBranch(int32_t Acommand, TTreeViewEntry* A
     return true;
 }
 
-void TvxProjectMakerTreeEvents::savePoints(TvxPMObject* Aobject) {
+void TvxPMTreeEvents::savePoints(TvxPMObject* Aobject) {
     auto* source = dynamic_cast<TvxPMVertexAbstract*>(Aobject);
     std::string filename;
     if (source == nullptr || !exportFile(m_form, nameOf(*source), "xyz", filename))
@@ -367,7 +365,7 @@ void TvxProjectMakerTreeEvents::savePoints(TvxPMObject* Aobject) {
         source->save(gmin, gmax, filename);
 }
 
-void TvxProjectMakerTreeEvents::saveTreeLayer(TvxPMProject& Aproject) {
+void TvxPMTreeEvents::saveTreeLayer(TvxPMProject& Aproject) {
     auto* trees = dynamic_cast<TvxPMTrees*>(&Aproject.getTrees());
     std::string filename;
     if (trees == nullptr || !exportFile(m_form, "layer", "res", filename))
@@ -378,7 +376,7 @@ void TvxProjectMakerTreeEvents::saveTreeLayer(TvxPMProject& Aproject) {
     trees->generateTreeLayer(filename, resources.getInfo() + " layer");
 }
 
-void TvxProjectMakerTreeEvents::saveListPolygons(TvxPMObject* Aobject) {
+void TvxPMTreeEvents::saveListPolygons(TvxPMObject* Aobject) {
     auto* list = dynamic_cast<TvxPMBuildingsBuildings*>(Aobject);
     std::string filename;
     if (list == nullptr || !exportFile(m_form, nameOf(*list), "pol", filename))
@@ -391,7 +389,7 @@ void TvxProjectMakerTreeEvents::saveListPolygons(TvxPMObject* Aobject) {
     }
 }
 
-void TvxProjectMakerTreeEvents::linkEnvironment(TvxPMObject* Aobject) {
+void TvxPMTreeEvents::linkEnvironment(TvxPMObject* Aobject) {
     if (auto* buildings = dynamic_cast<TvxPMBuildingInterface*>(Aobject)) {
         TvxPMBuildingsMetaForm form(m_form);
         if (form.exec() == DIALOG_OK)
@@ -399,7 +397,7 @@ void TvxProjectMakerTreeEvents::linkEnvironment(TvxPMObject* Aobject) {
     }
 }
 
-void TvxProjectMakerTreeEvents::exportObject(int32_t Acommand, TvxPMObject* Aobject) {
+void TvxPMTreeEvents::exportObject(int32_t Acommand, TvxPMObject* Aobject) {
     switch (Acommand) {
     case CTX_SAVE_GROUP_POLYGONS:
         if (auto* group = dynamic_cast<TvxPMTreesGroup*>(Aobject))

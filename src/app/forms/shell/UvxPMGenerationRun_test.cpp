@@ -1,6 +1,6 @@
 // The main window's generation on the demo project, and the splash of a project's start.
 
-#include "app/forms/shell/UvxProjectMakerGeneration.h"
+#include "app/forms/shell/UvxPMGenerationRun.h"
 
 #include <gtest/gtest.h>
 

@@ -48,6 +48,7 @@
 #include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonBarOwn.h"
 #include "ui/UButtonOwn.h"
+#include "ui/UMenuBarViewOwn.h"
 #include "ui/UMsgDlgForm.h"
 #include "ui/UStatusBarViewOwn.h"
 #include "ui/trees/UTreeViewEntry.h"
@@ -841,6 +842,117 @@ TEST_F(SelectionCommands, SearchSelectsTheNextMatch) {
     m_form->SProjectSearch->setText("nothing like it");
     fire(CMD_SEARCH);
     EXPECT_EQ(m_form->projectTree()->selection().activeobject(), m_meadow);
+}
+
+using test::MainWindowTest;
+
+// A project with one of each container: an area, a tree group with a drawn source, a
+// building group with a drawn list holding a building, an environment group with a group.
+struct TSeeded {
+    TvxPMTreesGroup* park;
+    TvxPMBuildingsGroup* town;
+    TvxPMBuildingsPolyConstruct* list;
+    TvxPMEnvironmentGroup* land;
+};
+
+TSeeded seed(TvxPMProject& Aproject) {
+    TSeeded s{};
+    TWriteGuard guard(Aproject);
+    Aproject.getAreas().addArea(std::make_unique<TvxPMAreaRectangle>("frame"));
+    auto& trees = dynamic_cast<TvxPMTrees&>(Aproject.getTrees());
+    s.park = trees.getTreesGroup(trees.addTreesGroup(std::make_unique<TvxPMTreesGroup>("park")));
+    auto* drawn = dynamic_cast<TvxPMTreesConstruct*>(
+        s.park->getTrees(s.park->addTrees(std::make_unique<TvxPMTreesConstruct>(s.park, "drawn"))));
+    drawn->addTree("oak", 10, 10, 8, 0, true, 0, 0);
+    TvxPMBuildingsGroup& root = dynamic_cast<TvxPMBuildings&>(Aproject.getBuildings()).getBuildings();
+    auto town = std::make_unique<TvxPMBuildingsGroup>(&root, "town");
+    s.town = town.get();
+    root.addBuildings(std::move(town));
+    auto list = std::make_unique<TvxPMBuildingsPolyConstruct>(s.town, "drawn list");
+    s.list = list.get();
+    s.town->addBuildings(std::move(list));
+    s.list->addBuilding(std::make_unique<TvxPMPolyBuilding>(s.list, "house"));
+    auto& environments = dynamic_cast<TvxPMEnvironments&>(Aproject.getEnvironments());
+    auto land = std::make_unique<TvxPMEnvironmentGroup>();
+    land->setName("land");
+    s.land = land.get();
+    environments.getRoot().addEnvironment(std::move(land));
+    auto inner = std::make_unique<TvxPMEnvironmentGroup>();
+    inner->setName("meadows");
+    s.land->addEnvironment(std::move(inner));
+    return s;
+}
+
+// What is left of each container: areas, tree groups, sources in the park, building groups,
+// children of the town, buildings in the list, environment groups, children of "land".
+std::vector<int32_t> counts(TvxPMProject& Aproject, const TSeeded& Aseed) {
+    auto& trees = dynamic_cast<TvxPMTrees&>(Aproject.getTrees());
+    auto& buildings = dynamic_cast<TvxPMBuildings&>(Aproject.getBuildings());
+    auto& environments = dynamic_cast<TvxPMEnvironments&>(Aproject.getEnvironments());
+    const bool parkKept = trees.getTreesGroupCount() > 0;
+    const bool townKept = buildings.getBuildings().getBuildingsCount() > 0;
+    const bool landKept = environments.getRoot().getEnvironmentCount() > 0;
+    return {Aproject.getAreas().getAreasCount(),
+            trees.getTreesGroupCount(),
+            parkKept ? Aseed.park->getTreesCount() : -1,
+            buildings.getBuildings().getBuildingsCount(),
+            townKept ? Aseed.town->getBuildingsCount() : -1,
+            townKept && Aseed.town->getBuildingsCount() > 0 ? Aseed.list->getBuildingCount() : -1,
+            environments.getRoot().getEnvironmentCount(),
+            landKept ? Aseed.land->getEnvironmentCount() : -1};
+}
+
+// Emptying by selection type: the question names the entry; only yes empties, the list or
+// group selected and nothing else; the project then carries the unsaved mark. A building
+// list is asked about and keeps its buildings.
+TEST_F(MainWindowTest, EmptyingTheSelectedContainerByType) {
+    const std::vector<int32_t> all = {1, 1, 1, 1, 1, 1, 1, 1};
+    const struct {
+        int32_t type;
+        int32_t answer;
+        std::vector<int32_t> left;
+    } cases[] = {
+        {4, mrNo, all},
+        {4, mrCancel, all},
+        {4, mrYes, {0, 1, 1, 1, 1, 1, 1, 1}},
+        {5, mrYes, {1, 0, -1, 1, 1, 1, 1, 1}},
+        {51, mrYes, {1, 1, 0, 1, 1, 1, 1, 1}},
+        {6, mrYes, {1, 1, 1, 0, -1, -1, 1, 1}},
+        {61, mrYes, {1, 1, 1, 1, 0, -1, 1, 1}},
+        {611, mrYes, all},
+        {7, mrYes, {1, 1, 1, 1, 1, 1, 0, -1}},
+        {71, mrYes, {1, 1, 1, 1, 1, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " answered " + std::to_string(c.answer));
+        TvxProjectMakerForm form(nullptr);
+        form.startProject(START_NEW, "");
+        const TSeeded seeded = seed(project());
+        m_files.choose(m_dir.file("work/seeded.vxpm"));
+        fs::remove(m_dir.file("work/seeded.vxpm"));
+        ASSERT_TRUE(form.save());
+        form.projectTree()->update();
+        ASSERT_EQ(counts(project(), seeded), all);
+        TTreeViewEntry* entry = form.TVPV->root()->search(c.type, tveMatchTag, true);
+        ASSERT_NE(entry, nullptr);
+        // Emptying may free the entry itself.
+        const std::string entryText = entry->text;
+        form.TVPV->setSelected(entry, false, true, false);
+        form.syncSelection();
+        ASSERT_EQ(form.projectTree()->selection().activetype(), c.type);
+        EXPECT_TRUE(form.menubar->tryIsEnable(133) || c.type == 611);
+
+        m_messages.messages.clear();
+        m_messages.kinds.clear();
+        m_messages.answers = {c.answer};
+        form.frmMenuAction(133);
+        ASSERT_EQ(m_messages.kinds, std::vector<int32_t>{5});
+        EXPECT_NE(m_messages.messages[0].find(entryText), std::string::npos) << m_messages.messages[0];
+        EXPECT_EQ(counts(project(), seeded), c.left);
+        const bool emptied = c.left != all;
+        EXPECT_EQ(project().getChanged(), emptied);
+        EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, emptied) << caption(form);
+    }
 }
 
 } // namespace

@@ -16,11 +16,11 @@ class TvxPMPolyBuilding;
 class TvxPMProjectTree;
 class TvxProjectMakerForm;
 
-class TvxProjectMakerMap {
+class TvxPMMapModes {
 public:
     // The window, and its map, tree and property part the modes work on.
-    TvxProjectMakerMap(TvxProjectMakerForm& Aform, TvxPMPainterControl& Apainter, TvxPMProjectTree& Atree,
-                       TvxPMApplicationPropertyEditor& Apropedit);
+    TvxPMMapModes(TvxProjectMakerForm& Aform, TvxPMPainterControl& Apainter, TvxPMProjectTree& Atree,
+                  TvxPMApplicationPropertyEditor& Apropedit);
 
     // The drawing mode the selection allows: 2 single trees, 3 forest polygons, 4 building
     // lines; 0 when it is nothing drawn by hand.
