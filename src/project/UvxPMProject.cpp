@@ -102,7 +102,7 @@ void setTerminateHandler(std::function<void()> Ahandler) {
 VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
 
 TvxPMProject::TvxPMProject()
-    : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures", *this)),
+    : m_sectors(std::make_unique<TvxPMSectors>(this)), m_pictures(createProjectMember("pictures", *this)),
       m_vertices(std::make_unique<TvxPMVertices>(this)), m_areas(std::make_unique<TvxPMAreas>(this)),
       m_trees(createProjectMember("treesgroups", *this)),
       m_buildings(createProjectMember("buildingsgroups", *this)),
@@ -136,7 +136,7 @@ void TvxPMProject::setup() {
     setProjectUpdateHook(&TvxPMProject::updateProject);
     {
         TvxPMConfig config(false);
-        config.load();
+        config.load(*vxPMProject);
     }
     contractManager() =
         std::make_unique<TvxPMContractManager>(*static_cast<TvxPMProject*>(vxPMProject), isConsoleMode(), [] {
@@ -153,7 +153,7 @@ void TvxPMProject::done() {
     contractManager().reset();
     {
         TvxPMConfig config(false);
-        config.save();
+        config.save(*vxPMProject);
         // The start mode is a small thing to lose, but the user hears of it.
         if (!config.write())
             logProjectLine(PROCESSLOG_ERROR,

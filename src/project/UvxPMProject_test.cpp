@@ -617,11 +617,9 @@ TEST_F(ProjectTest, FailedSavesKeepTheOldFilesAndSaySo) {
         Astep();
         const bool last = project->saveLastProjectfile();
         Astep();
-        vxPMProject = project.get();
         TvxPMConfig config(false);
-        config.save();
+        config.save(*project);
         const bool written = config.write();
-        vxPMProject = nullptr;
         m_target.onText = nullptr;
         return std::to_string(saved) + std::to_string(last) + std::to_string(written);
     };
@@ -722,6 +720,26 @@ TEST_F(ProjectTest, TheConfigurationKeepsTheStartMode) {
         tag->setParam("left", "10");
     }
     EXPECT_EQ(xpath(path("settings/vireo.xml"), "string(//forms/form[@name='TMainForm']/@left)"), "10");
+}
+
+// The configuration keeps the start mode of the project it is handed, not the process's.
+TEST_F(ProjectTest, TheConfigurationReadsAndWritesTheStartModeOfTheProjectItIsGiven) {
+    TvxPMProject::setup();
+    ASSERT_EQ(vxPMProject->getStartmode(), 0);
+    auto second = freshProject();
+    second->setStartmode(1);
+    {
+        TvxPMConfig config(true);
+        config.save(*second);
+    }
+    EXPECT_EQ(xpath(path("settings/vireo.xml"), "string(//application/start[@name='VireoModel']/@mode)"),
+              "1");
+    auto third = freshProject();
+    TvxPMConfig config(false);
+    config.load(*third);
+    EXPECT_EQ(third->getStartmode(), 1);
+    EXPECT_EQ(vxPMProject->getStartmode(), 0);
+    TvxPMProject::done();
 }
 
 TEST_F(ProjectTest, TheRunsBIMStorageIsMadeAnewBesideTheTarget) {
