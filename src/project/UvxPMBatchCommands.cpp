@@ -439,7 +439,7 @@ bool TvxPMBatchCommands::run(TvxPMProject& Aproject) {
                 loaded = true;
                 opened = Aproject.load(getFileName(file));
             }
-            TvxPMProject::waitLazy();
+            TvxPMProject::waitLazy(Aproject);
             // Run on the empty project, a step would write an empty result over a good one.
             if (!opened) {
                 logError(resourceText("IDS_batch_project_not_loaded", {file, command.getInfo()}));

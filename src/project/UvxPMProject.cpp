@@ -39,6 +39,16 @@ std::unique_ptr<TvxPMContractManager>& contractManager() {
     return manager;
 }
 
+// One round of the idle loop for Aproject (may be null): its background work, the contract
+// channel, then a short sleep.
+void idleRound(TvxPMProjectInterface* Aproject) {
+    if (Aproject)
+        Aproject->lazy();
+    if (contractManager())
+        contractManager()->onFrame();
+    std::this_thread::sleep_for(IDLE_SLEEP);
+}
+
 TvxPMProjectTreeInterface*& projectTree() {
     static TvxPMProjectTreeInterface* tree = nullptr;
     return tree;
@@ -166,18 +176,18 @@ void TvxPMProject::done() {
 }
 
 void TvxPMProject::onIdle(bool& Done) {
-    if (vxPMProject)
-        vxPMProject->lazy();
-    if (contractManager())
-        contractManager()->onFrame();
-    std::this_thread::sleep_for(IDLE_SLEEP);
+    idleRound(vxPMProject);
     Done = false;
 }
 
 void TvxPMProject::waitLazy() {
-    bool done = false;
-    while (vxPMProject && vxPMProject->isLazy())
-        onIdle(done);
+    if (vxPMProject)
+        waitLazy(*vxPMProject);
+}
+
+void TvxPMProject::waitLazy(TvxPMProjectInterface& Aproject) {
+    while (Aproject.isLazy())
+        idleRound(&Aproject);
 }
 
 TvxPMContractHold::TvxPMContractHold() {

@@ -796,6 +796,19 @@ TEST_F(ProjectTest, WaitLazyRunsTheIdleLoopUntilTheMembersAreDone) {
     TvxPMProject::done();
 }
 
+// A project that is not the process's one (a batch's) is waited for by its own work.
+TEST_F(ProjectTest, WaitingForAProjectRunsItsOwnBackgroundWorkToItsEnd) {
+    TvxPMProject::setup();
+    auto second = freshProject();
+    second->getVertices().setLazyWorker(std::make_unique<TCountdownWorker>(3));
+    second->getAreas().setLazyWorker(std::make_unique<TCountdownWorker>(4));
+    ASSERT_TRUE(second->isLazy());
+    TvxPMProject::waitLazy(*second);
+    EXPECT_FALSE(second->isLazy());
+    EXPECT_FALSE(vxPMProject->isLazy());
+    TvxPMProject::done();
+}
+
 TEST_F(ProjectTest, StatusTextsGoToTheRegisteredWindowOnly) {
     TApplicationStatusbar::setForm(nullptr);
     TApplicationStatusbar::status("dropped", 2); // no window: nothing happens
