@@ -11,7 +11,6 @@
 #include "pictures/UvxPMPicture.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMObjectList.h"
-#include "project/UvxPMProject.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "scene/objects/UoglStoredFields.h"
@@ -306,7 +305,7 @@ std::vector<std::unique_ptr<TBIMObject>> TvxPMPictures::getCoveringBIMObjects(co
                                                                               const TFloat2d& Amax) const {
     std::vector<std::unique_ptr<TBIMObject>> objects;
     TvxPMPicturesIterator iterator;
-    for (bool more = iterator.init(Amin, Amax, this); more; more = iterator.next()) {
+    for (bool more = iterator.init(Amin, Amax, *this); more; more = iterator.next()) {
         TvxPMPictureAbstract& picture = *iterator.getPicture();
         TReadGuard guard(picture);
         if (std::unique_ptr<TBIMObject> object = picture.getBIMObject())
@@ -383,14 +382,11 @@ void TvxPMPictures::load(const TXMLTag& Axmltag) {
 
 // --- the iterator -------------------------------------------------------------------------
 
-bool TvxPMPicturesIterator::init(const TFloat2d& Amin, const TFloat2d& Amax, const TvxPMPictures* Apictures) {
+bool TvxPMPicturesIterator::init(const TFloat2d& Amin, const TFloat2d& Amax, const TvxPMPictures& Apictures) {
     m_min = Amin;
     m_max = Amax;
     m_index = 0;
-    m_pictures = Apictures;
-    if (!m_pictures)
-        if (auto* project = dynamic_cast<TvxPMProject*>(vxPMProject))
-            m_pictures = dynamic_cast<const TvxPMPictures*>(&project->getPictures());
+    m_pictures = &Apictures;
     return next();
 }
 

@@ -154,7 +154,7 @@ private:
     TDBObjectBase m_pictures;
 };
 
-// Walks the active pictures of the project whose extent overlaps an area (touching counts).
+// Walks the active pictures of a list whose extent overlaps an area (touching counts).
 struct TvxPMPicturesIterator {
     TFloat2d m_min{};
     TFloat2d m_max{};
@@ -163,8 +163,7 @@ struct TvxPMPicturesIterator {
 
     void zero() {}
     void done() {}
-    // Apictures null: the project's pictures.
-    bool init(const TFloat2d& Amin, const TFloat2d& Amax, const TvxPMPictures* Apictures = nullptr);
+    bool init(const TFloat2d& Amin, const TFloat2d& Amax, const TvxPMPictures& Apictures);
     bool next();
     TvxPMPictureAbstract* getPicture() const {
         return m_pictures ? m_pictures->getPicture(m_index) : nullptr;

@@ -109,7 +109,7 @@ TEST_F(vxPMPictures, ExtentCoverageAndIterator) {
         EXPECT_EQ(valid, c.valid) << c.what;
         int32_t count = 0;
         TvxPMPicturesIterator iterator;
-        for (bool more = iterator.init(c.min, c.max, &pictures); more; more = iterator.next())
+        for (bool more = iterator.init(c.min, c.max, pictures); more; more = iterator.next())
             ++count;
         EXPECT_EQ(count, c.iterated) << c.what;
         int32_t rx = 0, ry = 0;

@@ -28,10 +28,6 @@ void logError(const std::string& Aline) {
     logProjectLine(PROCESSLOG_ERROR, Aline);
 }
 
-TvxPMProject* project() {
-    return static_cast<TvxPMProject*>(vxPMProject);
-}
-
 // Appends Atext to Amessage, one blank between them.
 void appendMessage(std::string& Amessage, const std::string& Atext) {
     if (!Amessage.empty())
@@ -152,13 +148,10 @@ std::string TvxPMBatchCommandGenerateDGM::getInfo() const {
     return m_name.empty() ? resourceText(TEXT_BATCH_INFO_DGM) : m_name;
 }
 
-bool TvxPMBatchCommandGenerateDGM::execute() {
-    TvxPMProject* target = project();
-    if (!target)
-        return false;
-    target->calcSectors();
+bool TvxPMBatchCommandGenerateDGM::execute(TvxPMProject& Aproject) {
+    Aproject.calcSectors();
     TvxPMBatchCommandsInterface* owner = m_owner;
-    return target->generate([owner](int32_t Astage, int32_t Apercent) {
+    return Aproject.generate([owner](int32_t Astage, int32_t Apercent) {
         if (owner)
             owner->updateStatus(Astage, Apercent);
     });
@@ -211,13 +204,10 @@ std::string TvxPMBatchCommandGenerate::getValidateMessage() const {
     return message;
 }
 
-bool TvxPMBatchCommandGenerate::execute() {
-    TvxPMProject* target = project();
-    if (!target)
-        return false;
-    TvxPMProjectMember* member = m_content == BATCH_CONTENT_TREES          ? &target->getTrees()
-                                 : m_content == BATCH_CONTENT_BUILDINGS    ? &target->getBuildings()
-                                 : m_content == BATCH_CONTENT_ENVIRONMENTS ? &target->getEnvironments()
+bool TvxPMBatchCommandGenerate::execute(TvxPMProject& Aproject) {
+    TvxPMProjectMember* member = m_content == BATCH_CONTENT_TREES          ? &Aproject.getTrees()
+                                 : m_content == BATCH_CONTENT_BUILDINGS    ? &Aproject.getBuildings()
+                                 : m_content == BATCH_CONTENT_ENVIRONMENTS ? &Aproject.getEnvironments()
                                                                            : nullptr;
     if (!member)
         return false;
@@ -231,7 +221,7 @@ bool TvxPMBatchCommandGenerate::execute() {
         return member->generate(m_target);
     }
     // Buildings and land use drape over the terrain an earlier run wrote.
-    TvxPMProjectResourceManager& resman = target->getResman();
+    TvxPMProjectResourceManager& resman = Aproject.getResman();
     resman.getWriter().initResources();
     bool written;
     {
@@ -277,11 +267,8 @@ std::string TvxPMBatchCommandZero::getInfo() const {
     return m_name.empty() ? resourceText(TEXT_BATCH_INFO_ZERO) : m_name;
 }
 
-bool TvxPMBatchCommandZero::execute() {
-    TvxPMProject* target = project();
-    if (!target)
-        return false;
-    TvxPMSectors& sectors = target->getSectors();
+bool TvxPMBatchCommandZero::execute(TvxPMProject& Aproject) {
+    TvxPMSectors& sectors = Aproject.getSectors();
     TWriteGuard guard(sectors);
     // Sectors that pick their own zero point would ignore the one set here.
     sectors.setAutozero(false);
@@ -323,18 +310,15 @@ std::string TvxPMBatchCommandClose::getInfo() const {
     return resourceText(m_save ? TEXT_BATCH_INFO_SAVE_CLOSE : TEXT_BATCH_INFO_CLOSE);
 }
 
-bool TvxPMBatchCommandClose::execute() {
-    TvxPMProject* target = project();
-    if (!target)
-        return false;
+bool TvxPMBatchCommandClose::execute(TvxPMProject& Aproject) {
     if (m_save) {
-        TReadGuard guard(*target);
+        TReadGuard guard(Aproject);
         // The project stays as it is, with the batch's changes, when they could not be saved.
-        if (!target->save())
+        if (!Aproject.save())
             return false;
     }
-    TWriteGuard guard(*target);
-    target->reset();
+    TWriteGuard guard(Aproject);
+    Aproject.reset();
     return true;
 }
 
@@ -430,10 +414,7 @@ void TvxPMBatchCommands::moveDown(TvxPMBatchCommandInterface* Acommand) {
     m_changed = true;
 }
 
-bool TvxPMBatchCommands::run() {
-    TvxPMProject* target = project();
-    if (!target)
-        return false;
+bool TvxPMBatchCommands::run(TvxPMProject& Aproject) {
     const TKeptProcessLog log(application().processLog);
     bool succeeded = true;
     bool loaded = false;
@@ -444,8 +425,8 @@ bool TvxPMBatchCommands::run() {
         if (!command.getActive() || !command.isValid())
             continue;
         const std::string& file = command.getVxpm();
-        if (getFullFileName(target->getFilename()) != file) {
-            if (target->getChanged()) {
+        if (getFullFileName(Aproject.getFilename()) != file) {
+            if (Aproject.getChanged()) {
                 logError(resourceText(TEXT_BATCH_PROJECT_CHANGED));
                 succeeded = false;
                 break;
@@ -453,12 +434,12 @@ bool TvxPMBatchCommands::run() {
             setWorkDirectory(BATCH_WORK_DIRECTORY_VALUE, getFilePath(getFullFileName(file)));
             bool opened;
             {
-                TWriteGuard write(*target);
-                target->reset();
+                TWriteGuard write(Aproject);
+                Aproject.reset();
                 loaded = true;
-                opened = target->load(getFileName(file));
+                opened = Aproject.load(getFileName(file));
             }
-            TvxPMProject::waitLazy();
+            TvxPMProject::waitLazy(Aproject);
             // Run on the empty project, a step would write an empty result over a good one.
             if (!opened) {
                 logError(resourceText("IDS_batch_project_not_loaded", {file, command.getInfo()}));
@@ -466,16 +447,16 @@ bool TvxPMBatchCommands::run() {
                 continue;
             }
         }
-        if (!command.execute()) {
+        if (!command.execute(Aproject)) {
             logError(resourceText("IDS_batch_step_failed", {command.getInfo(), file}));
             succeeded = false;
             // Changes a failed step leaves unsaved (a save that failed) outlive the run.
-            keep = target->getChanged();
+            keep = Aproject.getChanged();
         }
     }
     if (loaded && !keep) {
-        TWriteGuard write(*target);
-        target->reset();
+        TWriteGuard write(Aproject);
+        Aproject.reset();
     }
     TvxPMProject::updateProject();
     return succeeded;

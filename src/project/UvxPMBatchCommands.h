@@ -18,6 +18,7 @@ namespace vx {
 
 class TStringResourceInterface;
 class TXMLTag;
+class TvxPMProject;
 
 inline constexpr const char* BATCH_FILE_EXTENSION = ".vxbatch";
 // The registry value under which a run stores the folder of the project it works on.
@@ -69,9 +70,9 @@ public:
     virtual std::string getInfo() const;
     // Why the step is not valid; empty when it is.
     virtual std::string getValidateMessage() const;
-    // Acts on the process's project; true when the step did what it should, false (with
-    // the reason in the process log) when not.
-    virtual bool execute() = 0;
+    // Acts on Aproject; true when the step did what it should, false (with the reason in the
+    // process log) when not.
+    virtual bool execute(TvxPMProject& Aproject) = 0;
     // The "command" element. A missing or unreadable id gives the step a new one, so that
     // no two steps of a list share the nil id.
     virtual void load(const TXMLTag& Axmltag);
@@ -110,7 +111,7 @@ public:
     using TvxPMBatchCommandInterface::TvxPMBatchCommandInterface;
     std::unique_ptr<TvxPMBatchCommandInterface> clone() const override;
     std::string getInfo() const override;
-    bool execute() override;
+    bool execute(TvxPMProject& Aproject) override;
 };
 
 // Generates the project's trees, buildings or land use into a file.
@@ -129,7 +130,7 @@ public:
     std::string getInfo() const override;
     std::string getValidateMessage() const override;
     // A content whose kind is not part of this program fails, logged.
-    bool execute() override;
+    bool execute(TvxPMProject& Aproject) override;
     void load(const TXMLTag& Axmltag) override;
     void write(TXMLTag& Axmltag) const override;
 
@@ -149,7 +150,7 @@ public:
     void assign(const TvxPMBatchCommandInterface& Asource) override;
     std::unique_ptr<TvxPMBatchCommandInterface> clone() const override;
     std::string getInfo() const override;
-    bool execute() override;
+    bool execute(TvxPMProject& Aproject) override;
     void load(const TXMLTag& Axmltag) override;
     void write(TXMLTag& Axmltag) const override;
 
@@ -169,7 +170,7 @@ public:
     std::unique_ptr<TvxPMBatchCommandInterface> clone() const override;
     std::string getInfo() const override;
     // False when the save failed; the project is emptied all the same.
-    bool execute() override;
+    bool execute(TvxPMProject& Aproject) override;
     void load(const TXMLTag& Axmltag) override;
     void write(TXMLTag& Axmltag) const override;
 
@@ -208,10 +209,11 @@ public:
     void moveUp(TvxPMBatchCommandInterface* Acommand);
     void moveDown(TvxPMBatchCommandInterface* Acommand);
 
-    // Runs the active and valid steps in order; the caller holds the list's read lock. A step
-    // whose project cannot be loaded is not executed. True when every step that should run
-    // did run and succeed; failures are in the process log with their step.
-    bool run();
+    // Runs the active and valid steps in order on Aproject, which loads each step's project
+    // file; the caller holds the list's read lock. A step whose project cannot be loaded is
+    // not executed. True when every step that should run did run and succeed; failures are
+    // in the process log with their step.
+    bool run(TvxPMProject& Aproject);
 
     // Appends the steps of the "batch" element; steps of unknown kinds are logged and
     // skipped. The list is unchanged afterwards. False when there were steps and none of

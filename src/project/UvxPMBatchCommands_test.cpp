@@ -518,10 +518,11 @@ protected:
         added->setTarget(Atarget);
         return added;
     }
-    bool run() {
+    bool run(TvxPMProject& Aproject) {
         TReadGuard guard(m_list);
-        return m_list.run();
+        return m_list.run(Aproject);
     }
+    bool run() { return run(project()); }
     std::string savedZero(const std::string& Afile) const {
         return test::xmlXPath(Afile, "string(//project/zero/@modelzero)");
     }
@@ -549,6 +550,27 @@ TEST_F(BatchRunTest, StepsLoadTheirProjectsInTurnAndLeaveAnEmptyProject) {
     EXPECT_TRUE(projectIsEmpty());
     // The last project's folder is the work folder.
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(m_dir.file("b")));
+}
+
+// A run works in the project it is handed; the process's project keeps what it holds.
+TEST_F(BatchRunTest, StepsRunInTheProjectTheRunIsGiven) {
+    const std::string a = makeProject("a"), b = makeProject("b");
+    std::filesystem::current_path(m_dir.file("b"));
+    ASSERT_TRUE(project().load(b));
+    TvxPMProject::waitLazy();
+    zero(a, 10);
+    close(a, true);
+    TvxPMProject second;
+    {
+        TWriteGuard guard(second);
+        second.reset();
+    }
+    EXPECT_TRUE(run(second));
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(savedZero(a), "10; 11; 0");
+    EXPECT_EQ(second.getFilename(), PROJECT_DEFAULT_FILENAME);
+    EXPECT_EQ(getFullFileName(project().getFilename()), b);
+    EXPECT_FALSE(project().getChanged());
 }
 
 TEST_F(BatchRunTest, UnsavedChangesStopTheRunBeforeAnotherProject) {
@@ -683,7 +705,7 @@ TEST_F(BatchRunTest, ContentStepsGenerateOverTheTerrainAndReportFailures) {
     TvxPMBatchCommandGenerate buildings(&m_list);
     buildings.setContent(BATCH_CONTENT_BUILDINGS);
     buildings.setTarget(m_dir.file("a/again.res"));
-    EXPECT_TRUE(buildings.execute());
+    EXPECT_TRUE(buildings.execute(project()));
     EXPECT_EQ(g_events, std::vector<std::string>{"buildingsgroups again.res in a on terrain"});
     EXPECT_EQ(project().getResman().getGrid(), nullptr);
 }

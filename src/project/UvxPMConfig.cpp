@@ -54,9 +54,9 @@ TXMLTag* TvxPMConfig::getRoot() const {
     return m_fxml->getRoot();
 }
 
-void TvxPMConfig::load() {
+void TvxPMConfig::load(TvxPMProjectInterface& Aproject) {
     TXMLTag* root = getRoot();
-    if (!root || !vxPMProject)
+    if (!root)
         return;
     const TXMLTag* application = root->findChild("application");
     if (!application)
@@ -64,18 +64,18 @@ void TvxPMConfig::load() {
     for (int32_t i = 0; i < application->getChildCount(); ++i) {
         const TXMLTag& start = *application->getChildAt(i);
         if (start.m_tagid == "start" && start.getParam("name") == PROJECT_APPLICATION) {
-            vxPMProject->setStartmode(start.getParamInt("mode", vxPMProject->getStartmode()));
+            Aproject.setStartmode(start.getParamInt("mode", Aproject.getStartmode()));
             return;
         }
     }
 }
 
-void TvxPMConfig::save() {
+void TvxPMConfig::save(const TvxPMProjectInterface& Aproject) {
     TXMLTag* root = getRoot();
-    if (!root || !vxPMProject)
+    if (!root)
         return;
     TXMLTag& start = *root->getChild("application", true)->getChildName("start", PROJECT_APPLICATION, true);
-    start.setParamInt("mode", vxPMProject->getStartmode());
+    start.setParamInt("mode", Aproject.getStartmode());
 }
 
 bool TvxPMConfig::getFormRootTag(const std::string& Aformname, TXMLTag*& tag) {

@@ -10,6 +10,7 @@ namespace vx {
 
 class TXMLFile;
 class TXMLTag;
+class TvxPMProjectInterface;
 
 inline constexpr const char* CONFIG_FILENAME = "vireo.xml";
 
@@ -25,9 +26,9 @@ public:
     TXMLTag* getRoot() const;
     bool getValid() const { return getRoot() != nullptr; }
 
-    // The project's start mode from the file, and back.
-    void load();
-    void save();
+    // Aproject's start mode from the file, and back.
+    void load(TvxPMProjectInterface& Aproject);
+    void save(const TvxPMProjectInterface& Aproject);
     // The settings element of a form; made when missing only when opened for writing.
     bool getFormRootTag(const std::string& Aformname, TXMLTag*& tag);
     // Writes the file now; false when it could not be written.

@@ -39,6 +39,16 @@ std::unique_ptr<TvxPMContractManager>& contractManager() {
     return manager;
 }
 
+// One round of the idle loop for Aproject (may be null): its background work, the contract
+// channel, then a short sleep.
+void idleRound(TvxPMProjectInterface* Aproject) {
+    if (Aproject)
+        Aproject->lazy();
+    if (contractManager())
+        contractManager()->onFrame();
+    std::this_thread::sleep_for(IDLE_SLEEP);
+}
+
 TvxPMProjectTreeInterface*& projectTree() {
     static TvxPMProjectTreeInterface* tree = nullptr;
     return tree;
@@ -102,7 +112,7 @@ void setTerminateHandler(std::function<void()> Ahandler) {
 VX_REGISTER_CLASS(TvxPMProject, TvxPMProjectInterface)
 
 TvxPMProject::TvxPMProject()
-    : m_sectors(std::make_unique<TvxPMSectors>()), m_pictures(createProjectMember("pictures", *this)),
+    : m_sectors(std::make_unique<TvxPMSectors>(this)), m_pictures(createProjectMember("pictures", *this)),
       m_vertices(std::make_unique<TvxPMVertices>(this)), m_areas(std::make_unique<TvxPMAreas>(this)),
       m_trees(createProjectMember("treesgroups", *this)),
       m_buildings(createProjectMember("buildingsgroups", *this)),
@@ -136,7 +146,7 @@ void TvxPMProject::setup() {
     setProjectUpdateHook(&TvxPMProject::updateProject);
     {
         TvxPMConfig config(false);
-        config.load();
+        config.load(*vxPMProject);
     }
     contractManager() =
         std::make_unique<TvxPMContractManager>(*static_cast<TvxPMProject*>(vxPMProject), isConsoleMode(), [] {
@@ -153,7 +163,7 @@ void TvxPMProject::done() {
     contractManager().reset();
     {
         TvxPMConfig config(false);
-        config.save();
+        config.save(*vxPMProject);
         // The start mode is a small thing to lose, but the user hears of it.
         if (!config.write())
             logProjectLine(PROCESSLOG_ERROR,
@@ -166,18 +176,18 @@ void TvxPMProject::done() {
 }
 
 void TvxPMProject::onIdle(bool& Done) {
-    if (vxPMProject)
-        vxPMProject->lazy();
-    if (contractManager())
-        contractManager()->onFrame();
-    std::this_thread::sleep_for(IDLE_SLEEP);
+    idleRound(vxPMProject);
     Done = false;
 }
 
 void TvxPMProject::waitLazy() {
-    bool done = false;
-    while (vxPMProject && vxPMProject->isLazy())
-        onIdle(done);
+    if (vxPMProject)
+        waitLazy(*vxPMProject);
+}
+
+void TvxPMProject::waitLazy(TvxPMProjectInterface& Aproject) {
+    while (Aproject.isLazy())
+        idleRound(&Aproject);
 }
 
 TvxPMContractHold::TvxPMContractHold() {

@@ -66,8 +66,10 @@ public:
     static void done();
     // One round of the idle loop: background work, then a short sleep.
     static void onIdle(bool& Done);
-    // Runs the idle loop while anything of the project still works in the background.
+    // Runs the idle loop while anything of the process's project, or of Aproject, still works
+    // in the background.
     static void waitLazy();
+    static void waitLazy(TvxPMProjectInterface& Aproject);
     // Tells the registered window that the project's data changed.
     static void updateProject();
     // Whether the process's contract channel serves: false before setup and when the channel

@@ -617,11 +617,9 @@ TEST_F(ProjectTest, FailedSavesKeepTheOldFilesAndSaySo) {
         Astep();
         const bool last = project->saveLastProjectfile();
         Astep();
-        vxPMProject = project.get();
         TvxPMConfig config(false);
-        config.save();
+        config.save(*project);
         const bool written = config.write();
-        vxPMProject = nullptr;
         m_target.onText = nullptr;
         return std::to_string(saved) + std::to_string(last) + std::to_string(written);
     };
@@ -724,6 +722,26 @@ TEST_F(ProjectTest, TheConfigurationKeepsTheStartMode) {
     EXPECT_EQ(xpath(path("settings/vireo.xml"), "string(//forms/form[@name='TMainForm']/@left)"), "10");
 }
 
+// The configuration keeps the start mode of the project it is handed, not the process's.
+TEST_F(ProjectTest, TheConfigurationReadsAndWritesTheStartModeOfTheProjectItIsGiven) {
+    TvxPMProject::setup();
+    ASSERT_EQ(vxPMProject->getStartmode(), 0);
+    auto second = freshProject();
+    second->setStartmode(1);
+    {
+        TvxPMConfig config(true);
+        config.save(*second);
+    }
+    EXPECT_EQ(xpath(path("settings/vireo.xml"), "string(//application/start[@name='VireoModel']/@mode)"),
+              "1");
+    auto third = freshProject();
+    TvxPMConfig config(false);
+    config.load(*third);
+    EXPECT_EQ(third->getStartmode(), 1);
+    EXPECT_EQ(vxPMProject->getStartmode(), 0);
+    TvxPMProject::done();
+}
+
 TEST_F(ProjectTest, TheRunsBIMStorageIsMadeAnewBesideTheTarget) {
     std::filesystem::create_directories(path("out"));
     // An earlier run's storage, which the new run replaces.
@@ -775,6 +793,19 @@ TEST_F(ProjectTest, WaitLazyRunsTheIdleLoopUntilTheMembersAreDone) {
     project.getAreas().setLazyWorker(std::make_unique<TCountdownWorker>(100));
     project.lazycancel();
     EXPECT_FALSE(project.isLazy());
+    TvxPMProject::done();
+}
+
+// A project that is not the process's one (a batch's) is waited for by its own work.
+TEST_F(ProjectTest, WaitingForAProjectRunsItsOwnBackgroundWorkToItsEnd) {
+    TvxPMProject::setup();
+    auto second = freshProject();
+    second->getVertices().setLazyWorker(std::make_unique<TCountdownWorker>(3));
+    second->getAreas().setLazyWorker(std::make_unique<TCountdownWorker>(4));
+    ASSERT_TRUE(second->isLazy());
+    TvxPMProject::waitLazy(*second);
+    EXPECT_FALSE(second->isLazy());
+    EXPECT_FALSE(vxPMProject->isLazy());
     TvxPMProject::done();
 }
 

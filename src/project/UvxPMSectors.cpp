@@ -225,7 +225,7 @@ void TvxPMDBSectors::deleteSectorsIf(const std::function<bool(int32_t Aind)>& Ad
 
 // --- TvxPMSectors --------------------------------------------------------------------------
 
-TvxPMSectors::TvxPMSectors() {
+TvxPMSectors::TvxPMSectors(const TvxPMProjectInterface* Aproject) : m_project(Aproject) {
     setDefaults();
 }
 
@@ -254,7 +254,7 @@ void TvxPMSectors::writeBIMObject(TBIMObject& AbimObject) {
     TvxPMObjectBIM::writeBIMObject(AbimObject);
     bimAddBaseFamily(AbimObject);
     bimSetBaseAttributes(AbimObject, "Sektoren",
-                         vxPMProject ? vxPMProject->getResman().getInfo() : std::string());
+                         m_project ? m_project->getResman().getInfo() : std::string());
     AbimObject.AddFamily(TBIM_FAMILY_SECTORS);
     AbimObject.SetOrReset_Table(TBIM_ATTRIBUTE_SECTORS_SECTORS, TBIM_ATTRIBUTE_SECTOR_SECTORS);
 }

@@ -29,6 +29,7 @@ class TXMLTag;
 class TGridObjectInterface;
 class TvxPMAreaAbstract;
 class TvxPMAreas;
+class TvxPMProjectInterface;
 class TvxPMProjectMember;
 class TvxPMVertices;
 
@@ -132,7 +133,9 @@ public:
 class TvxPMSectors : public TvxPMObjectBIM {
     VX_CLASS(TvxPMSectors)
 public:
-    TvxPMSectors();
+    // Aproject is the project the sectors belong to (its information names their BIM record);
+    // null for sectors of no project.
+    explicit TvxPMSectors(const TvxPMProjectInterface* Aproject = nullptr);
     ~TvxPMSectors() override;
 
     void reset() override;
@@ -205,6 +208,7 @@ private:
     void bindPreviews();
     void loadPreviews(const std::string& AstreamFile);
 
+    const TvxPMProjectInterface* m_project;
     bool m_autozero = true;
     TFloat3d m_zero{};
     TvxPMSectorBaseGridProperty m_basegrid;

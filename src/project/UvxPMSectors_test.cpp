@@ -417,10 +417,7 @@ TEST(Sectors, BimObjectsOfSectorsAndTheirContainer) {
     // The container's information is the project's resource information.
     TvxPMProject project;
     project.getResman().setInfo("Planung Nord");
-    vxPMProject = &project;
-    const std::unique_ptr<TvxPMProject, void (*)(TvxPMProject*)> uninstall(
-        &project, [](TvxPMProject*) { vxPMProject = nullptr; });
-    TvxPMSectors sectors;
+    TvxPMSectors sectors(&project);
     auto s = std::make_unique<TvxPMDBSector>(3, 7, pt(-50, 100), pt(150, 400), 20, 30, 256, 512);
     const TFloat3d zero = makeFloat3d(1000, 2000, 0);
     // Sources touching the sector's absolute rectangle are referred to, in their order.
@@ -483,6 +480,26 @@ TEST(Sectors, BimObjectsOfSectorsAndTheirContainer) {
     EXPECT_EQ(run.sqlite("SELECT count(*) FROM object WHERE id = " + named("Sektoren")), "1")
         << "written once";
     EXPECT_EQ(run.sqlite("SELECT count(*) FROM object_table WHERE object = " + named("Sektoren")), "1");
+}
+
+// The sectors' record names the project they belong to, also while another project is the
+// process's one.
+TEST(Sectors, TheirRecordCarriesTheInformationOfTheirOwnProject) {
+    TRunStorage run;
+    ASSERT_TRUE(TBIMDatabaseManager::get()->hasDefaultStorage());
+    TvxPMProject process;
+    process.getResman().setInfo("Prozess");
+    vxPMProject = &process;
+    const std::unique_ptr<TvxPMProject, void (*)(TvxPMProject*)> uninstall(
+        &process, [](TvxPMProject*) { vxPMProject = nullptr; });
+    TvxPMProject second;
+    second.getResman().setInfo("Planung Nord");
+    ASSERT_NE(second.getSectors().getBIMObject(), nullptr);
+    EXPECT_EQ(run.sqlite("SELECT v.data FROM value v JOIN attribute a ON a.id = v.attribute WHERE a.key = '" +
+                         TBIMHelper::GetPredefinedAttributeID(TBIM_ATTRIBUTE_BASE_INFO) +
+                         "' AND v.object = (SELECT v.object FROM value v JOIN attribute a ON a.id = "
+                         "v.attribute WHERE a.key = 'BASE_NAME' AND v.data = 'Sektoren')"),
+              "Planung Nord");
 }
 
 } // namespace vx

@@ -7,7 +7,6 @@
 #include "core/UXMLTag.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMObjectList.h"
-#include "project/UvxPMProject.h"
 #include "project/UvxPMVertexImportAbstract.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
@@ -201,14 +200,11 @@ void TvxPMVertices::load(const TXMLTag& Axmltag) {
     setUnChanged();
 }
 
-bool TvxPMVerticesIterator::init(const TFloat2d& Amin, const TFloat2d& Amax, const TvxPMVertices* Avertices) {
+bool TvxPMVerticesIterator::init(const TFloat2d& Amin, const TFloat2d& Amax, const TvxPMVertices& Avertices) {
     m_min = Amin;
     m_max = Amax;
     m_index = 0;
-    m_vertices = Avertices;
-    if (!m_vertices)
-        if (auto* project = dynamic_cast<TvxPMProject*>(vxPMProject))
-            m_vertices = &project->getVertices();
+    m_vertices = &Avertices;
     return next();
 }
 

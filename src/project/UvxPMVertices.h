@@ -78,8 +78,7 @@ struct TvxPMVerticesIterator {
 
     void zero() {}
     void done() {}
-    // Avertices null: the project's container.
-    bool init(const TFloat2d& Amin, const TFloat2d& Amax, const TvxPMVertices* Avertices = nullptr);
+    bool init(const TFloat2d& Amin, const TFloat2d& Amax, const TvxPMVertices& Avertices);
     bool next();
     TvxPMVertexAbstract* getVertex() const { return m_vertices ? m_vertices->getVertex(m_index) : nullptr; }
 };

@@ -299,7 +299,7 @@ TEST(VertexSources, ExtentHeightsAndTheIteratorSkipInactiveSources) {
     for (const TCase& c : cases) {
         std::string found;
         TvxPMVerticesIterator it;
-        for (bool more = it.init(c.min, c.max, &vertices); more; more = it.next())
+        for (bool more = it.init(c.min, c.max, vertices); more; more = it.next())
             found += it.getVertex()->getName();
         EXPECT_EQ(found, c.found);
     }

@@ -258,6 +258,12 @@ inline constexpr int32_t TEXT_CONNECT_PASSWORD = 197591406;
 inline constexpr int32_t TEXT_CONNECT_NEW = 208601089;
 inline constexpr int32_t TEXT_CONNECT_DELETE = 208601090;
 inline constexpr int32_t TEXT_CONNECT_NEW_NAME = 208601091;
+inline constexpr int32_t TEXT_CONNECT_NO_SECRET_SERVICE = 208601092;
+inline constexpr int32_t TEXT_CONNECT_LOGIN_FAILED = 208601093;
+inline constexpr int32_t TEXT_CONNECT_LOGIN_NOT_OBJECT = 208601094;
+inline constexpr int32_t TEXT_CONNECT_LOGIN_BAD_TOKEN = 208601095;
+inline constexpr int32_t TEXT_CONNECT_QUERY_FAILED = 208601096;
+inline constexpr int32_t TEXT_CONNECT_QUERY_NO_DATA = 208601097;
 
 // --- the console's window ---
 inline constexpr int32_t TEXT_CONSOLE_STATUS_HEAD = 201064538;

@@ -52,8 +52,7 @@ void warnNoSecretServiceOnce() {
     if (warned)
         return;
     warned = true;
-    logLine(PROCESSLOG_WARNING, "No secret service is available: passwords of server connections are kept "
-                                "only in memory until the program ends.");
+    logLine(PROCESSLOG_WARNING, resourceText(TEXT_CONNECT_NO_SECRET_SERVICE));
 }
 
 bool isTokenMember(std::string_view Aname) {
@@ -229,7 +228,7 @@ bool TConnectConfigGraphQL::hasToken() {
     m_token.clear();
     m_invalidToken = true;
     if (!answer.ok) {
-        logLine(PROCESSLOG_ERROR, "Login to \"" + m_name + "\" failed: " + answer.error);
+        logLine(PROCESSLOG_ERROR, resourceText(TEXT_CONNECT_LOGIN_FAILED, {m_name, answer.error}));
         logAnswer(answer.body);
         return false;
     }
@@ -241,7 +240,7 @@ bool TConnectConfigGraphQL::takeLoginAnswer(const std::string& Aanswer) {
     m_invalidToken = true;
     const nlohmann::json json = parseJson(Aanswer);
     if (!json.is_object()) {
-        logLine(PROCESSLOG_ERROR, "Login to \"" + m_name + "\" failed: the answer is not a JSON object");
+        logLine(PROCESSLOG_ERROR, resourceText(TEXT_CONNECT_LOGIN_NOT_OBJECT, {m_name}));
         logAnswer(Aanswer);
         return false;
     }
@@ -254,7 +253,7 @@ bool TConnectConfigGraphQL::takeLoginAnswer(const std::string& Aanswer) {
     // server's choosing.
     if (hasControlCharacter(m_token)) {
         m_token.clear();
-        logLine(PROCESSLOG_ERROR, "Login to \"" + m_name + "\" failed: the access token is malformed");
+        logLine(PROCESSLOG_ERROR, resourceText(TEXT_CONNECT_LOGIN_BAD_TOKEN, {m_name}));
         return false;
     }
     m_invalidToken = failed;
@@ -270,7 +269,7 @@ bool TConnectConfigGraphQL::postQuery(const std::string& Abody, const std::strin
         {"Content-Type: " + AcontentType, "Accept: application/json", "Authorization: Bearer " + m_token});
     Aanswer = answer.body;
     if (!answer.ok) {
-        logLine(PROCESSLOG_ERROR, "Query to \"" + m_name + "\" failed: " + answer.error);
+        logLine(PROCESSLOG_ERROR, resourceText(TEXT_CONNECT_QUERY_FAILED, {m_name, answer.error}));
         logAnswer(answer.body);
         return false;
     }
@@ -281,7 +280,7 @@ bool TConnectConfigGraphQL::takeQueryAnswer(const std::string& Aanswer) {
     const nlohmann::json json = parseJson(Aanswer);
     if (json.is_object() && json.contains("data"))
         return true;
-    logLine(PROCESSLOG_ERROR, "Query to \"" + m_name + "\" failed: the answer holds no data");
+    logLine(PROCESSLOG_ERROR, resourceText(TEXT_CONNECT_QUERY_NO_DATA, {m_name}));
     logAnswer(Aanswer);
     return false;
 }

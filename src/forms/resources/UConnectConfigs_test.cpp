@@ -11,6 +11,7 @@
 #include "FakeSecretStore.h"
 #include "HttpTestServer.h"
 #include "RecordingProcessLog.h"
+#include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UXMLFile.h"
@@ -43,6 +44,8 @@ const std::string loginOk = R"({"body": "{\"access_token\": \"tok-1\"}"})";
 class ConnectConfigTest : public ::testing::Test {
 protected:
     test::TTempDir m_dir;
+    // The program's own texts, so that the logged lines read as the user sees them.
+    test::TStartedProgram m_program{m_dir};
     test::TRecordingProcessLog m_log;
     test::TFakeSecretStore m_secrets;
     TProcessLogInterface* m_previousLog = application().processLog;
@@ -243,6 +246,49 @@ TEST_F(ConnectConfigTest, LoginAnswersThatGiveNoToken) {
         EXPECT_FALSE(config->hasToken());
         EXPECT_TRUE(config->m_token.empty());
         EXPECT_EQ(server.requestCount(), 1) << "nothing is resent, no redirect followed";
+    }
+}
+
+// Each failed login or query leaves one error line that names the connection and the reason.
+TEST_F(ConnectConfigTest, EachFailureLogsOneLineNamingTheConnectionAndTheReason) {
+    struct TCase {
+        const char* name;
+        std::string answers;
+        bool query;
+        const char* line;
+    };
+    const TCase cases[] = {
+        {"login refused", R"([{"status": 401, "body": "{}"}])", false,
+         R"(Login to "survey" failed: HTTP status 401)"},
+        {"login answer no object", R"([{"body": "[1]"}])", false,
+         R"(Login to "survey" failed: the answer is not a JSON object)"},
+        {"login token malformed", R"([{"body": "{\"access_token\": \"a\\r\\nX: 1\"}"}])", false,
+         R"(Login to "survey" failed: the access token is malformed)"},
+        {"query refused", "[" + loginOk + R"(, {"status": 500, "body": "{}"}])", true,
+         R"(Query to "survey" failed: HTTP status 500)"},
+        {"query without data", "[" + loginOk + R"(, {"body": "{\"errors\": []}"}])", true,
+         R"(Query to "survey" failed: the answer holds no data)"},
+    };
+    for (const TCase& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        test::TTempDir dir;
+        test::THttpTestServer server(dir, failure.answers);
+        ASSERT_TRUE(server.started());
+        auto config = connection(server);
+        m_log.clear();
+        bool success = true;
+        if (failure.query) {
+            TQueries queries({"{ a }"});
+            config->sendPOST(queries, success);
+        } else {
+            success = config->hasToken();
+        }
+        EXPECT_FALSE(success);
+        std::vector<std::string> errors;
+        for (const auto& line : m_log.lines)
+            if (line.first == PROCESSLOG_ERROR)
+                errors.push_back(line.second);
+        EXPECT_EQ(errors, std::vector<std::string>{failure.line}) << allLines();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "project/UvxPMBatchCommands.h"
+#include "project/UvxPMProject.h"
 #include "project/forms/UvxPMBatcherCommandsView.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "resources/UResourceHooks.h"
@@ -282,7 +283,8 @@ bool TvxPMBatcherForm::runBatch() {
     bool succeeded;
     {
         TReadGuard guard(*m_commands);
-        succeeded = m_commands->run();
+        auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
+        succeeded = project != nullptr && m_commands->run(*project);
     }
     BOK->setEnabled(true);
     BClose->setEnabled(true);

@@ -76,7 +76,7 @@ public:
     bool succeeds = true;
     std::vector<std::pair<bool, bool>> seen;
     std::unique_ptr<TvxPMBatchCommandInterface> clone() const override { return cloneAs<TRecordingStep>(); }
-    bool execute() override {
+    bool execute(TvxPMProject&) override {
         TvxPMBatcherForm* form = TvxPMBatcherForm::instance();
         seen.emplace_back(form->BOK->isEnabled(), form->BClose->isEnabled());
         return succeeds;

@@ -22,7 +22,7 @@ protected:
     std::string savedStartMode() {
         {
             TvxPMConfig config(true);
-            config.save();
+            config.save(*m_project);
         }
         std::string value = test::runCommand(
             "xmllint --xpath " + test::shellQuote("string(//application/start[@name='VireoModel']/@mode)") +

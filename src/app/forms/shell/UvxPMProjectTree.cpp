@@ -15,6 +15,7 @@
 #include "environments/UvxPMEnvironments.h"
 #include "environments/tree/UvxPMEnvironment.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "pictures/UvxPMPictureNew.h"
 #include "pictures/UvxPMPictures.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMSectors.h"
@@ -153,23 +154,6 @@ std::vector<TItem> readItems(int32_t Acount, const TList& Aget, const F& Aread) 
         items.push_back(Aread(*object));
     }
     return items;
-}
-
-void dropPicturePreviews(TvxPMPictureAbstract& Apicture) {
-    TFloat2d gmin{}, gmax{};
-    bool has = false;
-    {
-        TReadGuard guard(Apicture);
-        has = Apicture.getMinmax(gmin, gmax);
-    }
-    TvxPMProject* p = project();
-    if (!has || p == nullptr)
-        return;
-    const TFloat3d& zero = *p->getZero();
-    TvxPMSectors& sectors = p->getSectors();
-    TWriteGuard guard(sectors);
-    sectors.deletePreviews(makeFloat2d(gmin.x - zero.x, gmin.y - zero.y),
-                           makeFloat2d(gmax.x - zero.x, gmax.y - zero.y), 1);
 }
 
 template <class T>
