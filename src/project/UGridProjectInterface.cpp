@@ -40,14 +40,6 @@ bool isBelowWhite(const int32_t& Acolor) {
     return Acolor < 0xFFFFFF;
 }
 
-bool isPositive(const int32_t& Avalue) {
-    return Avalue > 0;
-}
-
-bool isNonZero(const double& Avalue) {
-    return std::abs(Avalue) > 1e-8;
-}
-
 } // namespace
 
 // The colour, written below white; the flags, written when any is set; the height, written
@@ -57,9 +49,9 @@ template <class V>
 void TGridProjectInterface::fields(V& Av) {
     Av(&TGridProjectInterface::m_color,
        TStoredField<int32_t>{.xml = "color", .fallback = 0xFFFFFF, .xmlIf = isBelowWhite});
-    Av(&TGridProjectInterface::m_tag, TStoredField<int32_t>{.xml = "tag", .xmlIf = isPositive});
+    Av(&TGridProjectInterface::m_tag, TStoredField<int32_t>{.xml = "tag", .xmlIf = isStoredPositive});
     Av(&TGridProjectInterface::m_height,
-       TStoredField<double>{.xml = "height", .fallback = 10.0, .xmlIf = isNonZero});
+       TStoredField<double>{.xml = "height", .fallback = 10.0, .xmlIf = isStoredNonZero});
 }
 
 void TGridProjectInterface::assign(const TGridProjectInterface& Asource) {

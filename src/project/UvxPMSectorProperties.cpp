@@ -1,9 +1,5 @@
 #include "project/UvxPMSectorProperties.h"
 
-#include <cmath>
-
-#include "core/UUtils.h"
-
 namespace vx {
 
 bool TvxPMSectorBaseGridProperty::operator==(const TvxPMSectorBaseGridProperty& Aother) const {
@@ -29,14 +25,6 @@ void TvxPMCombProperty::setDefault() {
 }
 
 namespace {
-
-bool isPositive(const int32_t& Avalue) {
-    return Avalue > 0;
-}
-
-bool isNonZero(const double& Avalue) {
-    return std::abs(Avalue) > EPS;
-}
 
 // A cell or texture size setting as the element Aname of Axmltag.
 template <class P>
@@ -76,16 +64,16 @@ template <class V>
 void TvxPMCombProperty::fields(V& Av) {
     using C = TvxPMCombProperty;
     Av(&C::constraints, TStoredField<int32_t>{.xml = "constraints", .fallback = 1, .xmlOmitsFallback = true});
-    Av(&C::constrcntx, TStoredField<int32_t>{.xml = "cntx", .xmlIf = isPositive});
-    Av(&C::constrcnty, TStoredField<int32_t>{.xml = "cnty", .xmlIf = isPositive});
-    Av(&C::constrsizex, TStoredField<double>{.xml = "sizex", .xmlIf = isNonZero});
-    Av(&C::constrsizey, TStoredField<double>{.xml = "sizey", .xmlIf = isNonZero});
-    Av(&C::constrtexx, TStoredField<int32_t>{.xml = "texx", .xmlIf = isPositive});
-    Av(&C::constrtexy, TStoredField<int32_t>{.xml = "texy", .xmlIf = isPositive});
-    Av(&C::geoaction, TStoredField<int32_t>{.xml = "geoaction", .xmlIf = isPositive});
-    Av(&C::texaction, TStoredField<int32_t>{.xml = "texaction", .xmlIf = isPositive});
-    Av(&C::texmode, TStoredField<int32_t>{.xml = "texmode", .xmlIf = isPositive});
-    Av(&C::texmax, TStoredField<int32_t>{.xml = "texmax", .xmlIf = isPositive});
+    Av(&C::constrcntx, TStoredField<int32_t>{.xml = "cntx", .xmlIf = isStoredPositive});
+    Av(&C::constrcnty, TStoredField<int32_t>{.xml = "cnty", .xmlIf = isStoredPositive});
+    Av(&C::constrsizex, TStoredField<double>{.xml = "sizex", .xmlIf = isStoredNonZero});
+    Av(&C::constrsizey, TStoredField<double>{.xml = "sizey", .xmlIf = isStoredNonZero});
+    Av(&C::constrtexx, TStoredField<int32_t>{.xml = "texx", .xmlIf = isStoredPositive});
+    Av(&C::constrtexy, TStoredField<int32_t>{.xml = "texy", .xmlIf = isStoredPositive});
+    Av(&C::geoaction, TStoredField<int32_t>{.xml = "geoaction", .xmlIf = isStoredPositive});
+    Av(&C::texaction, TStoredField<int32_t>{.xml = "texaction", .xmlIf = isStoredPositive});
+    Av(&C::texmode, TStoredField<int32_t>{.xml = "texmode", .xmlIf = isStoredPositive});
+    Av(&C::texmax, TStoredField<int32_t>{.xml = "texmax", .xmlIf = isStoredPositive});
 }
 
 void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMCellProperty>& Afield,

@@ -127,14 +127,6 @@ void TvxPMTransform::setHeightdelta(double Avalue) {
     }
 }
 
-namespace {
-
-bool isHeightShift(const double& Avalue) {
-    return std::fabs(Avalue) > HEIGHT_EPSILON;
-}
-
-} // namespace
-
 // The modes, left out when off, and the height shift, left out below 1e-8. The shared
 // references (source system, map, Helmert set, grid) are written by hand as child elements
 // through the data server, and assign goes through the setters, which drop what a mode does
@@ -144,7 +136,7 @@ void TvxPMTransform::fields(V& Av) {
     Av(&TvxPMTransform::m_mode, TStoredField<int32_t>{.xml = "mode", .xmlOmitsFallback = true});
     Av(&TvxPMTransform::m_heightmode, TStoredField<int32_t>{.xml = "heightmode", .xmlOmitsFallback = true});
     Av(&TvxPMTransform::m_heightdelta,
-       TStoredField<double>{.xml = "heightdelta", .tolerance = HEIGHT_EPSILON, .xmlIf = isHeightShift});
+       TStoredField<double>{.xml = "heightdelta", .tolerance = HEIGHT_EPSILON, .xmlIf = isStoredNonZero});
 }
 
 void TvxPMTransform::assign(TvxPMTransform& Asource) {

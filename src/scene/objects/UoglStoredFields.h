@@ -58,6 +58,15 @@ struct TStoredField {
     TStreamForm stream = TStreamForm::Standard;
 };
 
+// Conditions for xmlIf that several classes share: a count or code written only above 0, a
+// number only when it is off 0 by more than 1e-8.
+inline bool isStoredPositive(const int32_t& Avalue) {
+    return Avalue > 0;
+}
+inline bool isStoredNonZero(const double& Avalue) {
+    return std::fabs(Avalue) > 1e-8;
+}
+
 // --- the stored form of each value type ---------------------------------------------------
 
 inline void readStored(TDataStreamInterface& Astream, bool& value, TStreamForm) {
