@@ -130,6 +130,7 @@ void TvxPMAreaAbstract::fields(V& Av, TPropertyElement) {
     Av(&TvxPMAreaAbstract::m_combine, TStoredField<TvxPMCombProperty>{.xml = "combine"});
 }
 
+// The completeness goes through its setter, which the outline kinds extend.
 void TvxPMAreaAbstract::assign(const TvxPMAreaAbstract& Asource) {
     m_active = Asource.m_active;
     setComplete(Asource.m_complete);

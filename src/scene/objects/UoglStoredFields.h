@@ -361,7 +361,7 @@ struct TStoredHash {
 //
 // A class that keeps fields in a child element of its own lists them in an overload of fields
 // taking an empty tag type that names the element, and hands a value of it to the runners
-// below: writeFieldsXML(*this, *Axmltag.newChild("property"), PROPERTY_ELEMENT).
+// below: writeFieldsXML(*this, *Axmltag.newChild("property"), TPropertyElement{}).
 
 template <class O>
 void readFields(O& object, TDataStreamInterface& Astream) {
