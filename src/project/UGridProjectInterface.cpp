@@ -10,6 +10,7 @@
 #include "project/UvxPMObject.h"
 #include "project/UvxPMProjectResourceManager.h"
 #include "resources/UResourceHooks.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -33,10 +34,28 @@ void TGridProjectInterface::setResId(const TResourceId& AresId) {
     m_resId = cutResourceId(AresId);
 }
 
+namespace {
+
+bool isBelowWhite(const int32_t& Acolor) {
+    return Acolor < 0xFFFFFF;
+}
+
+} // namespace
+
+// The colour, written below white; the flags, written when any is set; the height, written
+// off 0 (a missing one reads as 10). The id and the resource id are read and written by hand:
+// they are no settings that assign copies, and the resource id is cut to length when read.
+template <class V>
+void TGridProjectInterface::fields(V& Av) {
+    Av(&TGridProjectInterface::m_color,
+       TStoredField<int32_t>{.xml = "color", .fallback = 0xFFFFFF, .xmlIf = isBelowWhite});
+    Av(&TGridProjectInterface::m_tag, TStoredField<int32_t>{.xml = "tag", .xmlIf = isStoredPositive});
+    Av(&TGridProjectInterface::m_height,
+       TStoredField<double>{.xml = "height", .fallback = 10.0, .xmlIf = isStoredNonZero});
+}
+
 void TGridProjectInterface::assign(const TGridProjectInterface& Asource) {
-    m_color = Asource.m_color;
-    m_tag = Asource.m_tag;
-    m_height = Asource.m_height;
+    assignFields(*this, Asource);
 }
 
 void TGridProjectInterface::writeXYZ(const std::string& /*Afilename*/, TEngineTransformer* /*Atransformer*/) {
@@ -50,21 +69,14 @@ void TGridProjectInterface::writeDXF(TDXFFile& /*Adxf*/, TEngineTransformer* /*A
 void TGridProjectInterface::load(const TXMLTag& Axmltag) {
     m_id = Axmltag.getParamGuid("id");
     m_resId = cutResourceId(Axmltag.getParam("name", ""));
-    m_color = Axmltag.getParamInt("color", 0xFFFFFF);
-    m_tag = Axmltag.getParamInt("tag", 0);
-    m_height = Axmltag.getParamFloat("height", 10.0);
+    readFieldsXML(*this, Axmltag);
 }
 
 void TGridProjectInterface::save(TXMLTag& Axmltag) const {
     Axmltag.setParamGuid("id", m_id);
     if (!m_resId.empty())
         Axmltag.setParam("name", m_resId);
-    if (m_color < 0xFFFFFF)
-        Axmltag.setParamInt("color", m_color);
-    if (m_tag > 0)
-        Axmltag.setParamInt("tag", m_tag);
-    if (std::abs(m_height) > 1e-8)
-        Axmltag.setParamFloat("height", m_height);
+    writeFieldsXML(*this, Axmltag);
 }
 
 void TGridProjectInterface::writeAGR(const std::string& Afilename, const TFloat2d& Amin, const TFloat2d& Amax,

@@ -43,6 +43,8 @@ public:
     void setResId(const TResourceId& AresId);
 
     virtual void reset() = 0;
+    template <class V>
+    static void fields(V& Av);
     // Colour, flags and height; identity and resource id stay.
     virtual void assign(const TGridProjectInterface& Asource);
     virtual std::unique_ptr<TGridInterface> clone() const = 0;

@@ -32,6 +32,7 @@
 #include "resources/UResourceManager.h"
 #include "scene/objects/UoglEngineConversions.h"
 #include "scene/objects/UoglObject.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -39,9 +40,14 @@ VX_REGISTER_CLASS(TMorvexGrid, TGridProjectSectorInterface)
 
 namespace {
 
-// The process-log text of a terrain table that cannot be read: its id, then the reason.
+// The height the engine gives where the terrain has none, unless the grid says otherwise.
 constexpr double kUndefinedDefault = -1e10;
 
+bool isOffUndefinedDefault(const double& Aheight) {
+    return std::abs(Aheight - kUndefinedDefault) > 1e-8;
+}
+
+// The process-log text of a terrain table that cannot be read: its id, then the reason.
 std::string streamFailure(const TDataStreamInterface& Astream) {
     return Astream.error() == RESULT_BAD_FORM ? "it is of an unknown version" : "it is cut short or damaged";
 }
@@ -140,10 +146,18 @@ void TMorvexGrid::reset() {
     m_model->Reset();
 }
 
+// The height where the terrain has none, written off its default.
+template <class V>
+void TMorvexGrid::fields(V& Av) {
+    Av(&TMorvexGrid::m_undefinedHeight, TStoredField<double>{.xml = "undefinedheight",
+                                                             .fallback = kUndefinedDefault,
+                                                             .xmlIf = isOffUndefinedDefault});
+}
+
 void TMorvexGrid::assign(const TGridProjectInterface& Asource) {
     TGridProjectSectorInterface::assign(Asource);
     if (const auto* grid = dynamic_cast<const TMorvexGrid*>(&Asource))
-        m_undefinedHeight = grid->m_undefinedHeight;
+        assignFields(*this, *grid);
 }
 
 std::unique_ptr<TGridInterface> TMorvexGrid::clone() const {
@@ -163,14 +177,13 @@ std::string TMorvexGrid::getDescription() const {
 
 void TMorvexGrid::load(const TXMLTag& Axmltag) {
     TGridProjectSectorInterface::load(Axmltag);
-    m_undefinedHeight = Axmltag.getParamFloat("undefinedheight", kUndefinedDefault);
+    readFieldsXML(*this, Axmltag);
     load();
 }
 
 void TMorvexGrid::save(TXMLTag& Axmltag) const {
     TGridProjectSectorInterface::save(Axmltag);
-    if (std::abs(m_undefinedHeight - kUndefinedDefault) > 1e-8)
-        Axmltag.setParamFloat("undefinedheight", m_undefinedHeight);
+    writeFieldsXML(*this, Axmltag);
 }
 
 void TMorvexGrid::load() {

@@ -39,6 +39,8 @@ public:
     bool getRegionId(TResourceId& id, const TFloat2d& Apoint, int32_t Asubdiv) const override;
 
     void reset() override;
+    template <class V>
+    static void fields(V& Av);
     void assign(const TGridProjectInterface& Asource) override;
     std::unique_ptr<TGridInterface> clone() const override;
     bool hasData() const override;

@@ -16,6 +16,7 @@
 #include "StartedProgram.h"
 #include "TestSupport.h"
 #include "core/UDataStream.h"
+#include "core/UXMLFile.h"
 #include "core/UXMLTag.h"
 #include "engine/UApplicationStartup.h"
 #include "engine/binding/elevation.h"
@@ -396,6 +397,41 @@ TEST_F(MorvexGridTest, KeepsItsSettingsInXml) {
     EXPECT_EQ(copied->model(), grid.model());
     EXPECT_TRUE(copied->useForPowerpoles());
     EXPECT_NE(copied->id(), grid.id());
+}
+
+// A grid's element read and written again: the colour below white, a tag above 0, a height
+// off 0 and an undefined height off its default are written, the others left out (a missing
+// height reads as 10).
+TEST_F(MorvexGridTest, ItsElementIsWrittenBackFromWhatWasRead) {
+    struct TRow {
+        const char* read;
+        const char* written;
+    } rows[] = {
+        {"<grid id=\"{C0C0C0C0-0000-0000-0000-000000000001}\"/>",
+         "<grid id=\"{C0C0C0C0-0000-0000-0000-000000000001}\" height=\"10\"/>"},
+        {"<grid id=\"{C0C0C0C0-0000-0000-0000-000000000002}\" name=\"SNDGMGRID_A\" color=\"255\" tag=\"5\" "
+         "height=\"-2.5\" undefinedheight=\"-500\"/>",
+         "<grid id=\"{C0C0C0C0-0000-0000-0000-000000000002}\" name=\"SNDGMGRID_A\" color=\"255\" tag=\"5\" "
+         "height=\"-2.5\" undefinedheight=\"-500\"/>"},
+        {"<grid color=\"16777215\" tag=\"0\" height=\"0\" undefinedheight=\"-1e10\"/>",
+         "<grid id=\"{00000000-0000-0000-0000-000000000000}\"/>"},
+    };
+    const auto text = [](std::unique_ptr<TXMLTag> Aroot) {
+        TXMLFile fxml;
+        fxml.setRoot(std::move(Aroot));
+        return fxml.writeToString();
+    };
+    for (const TRow& row : rows) {
+        TXMLFile read;
+        ASSERT_TRUE(read.loadFromString(row.read)) << row.read;
+        TMorvexGrid grid;
+        grid.load(*read.getRoot());
+        auto saved = std::make_unique<TXMLTag>("grid");
+        grid.save(*saved);
+        TXMLFile expected;
+        ASSERT_TRUE(expected.loadFromString(row.written)) << row.written;
+        EXPECT_EQ(text(std::move(saved)), text(expected.ownRoot())) << row.read;
+    }
 }
 
 } // namespace

@@ -83,50 +83,6 @@ void logUnreadable(const std::string& Afilename, int32_t Acode) {
 
 } // namespace
 
-// --- size settings ------------------------------------------------------------------------
-
-void saveCellProperty(TXMLTag& Aparent, const TvxPMCellProperty& Acell) {
-    TXMLTag* cell = Aparent.newChild("cell");
-    cell->setParamInt("type", Acell.typ);
-    if (Acell.typ == 1) {
-        cell->setParamFloat("setx", Acell.setX);
-        cell->setParamFloat("sety", Acell.setY);
-    }
-}
-
-void saveTexProperty(TXMLTag& Aparent, const TvxPMTexProperty& Atex) {
-    TXMLTag* tex = Aparent.newChild("tex");
-    tex->setParamInt("type", Atex.typ);
-    if (Atex.typ == 1) {
-        tex->setParamInt("setx", Atex.setX);
-        tex->setParamInt("sety", Atex.setY);
-    }
-}
-
-TvxPMCellProperty loadCellProperty(const TXMLTag* Acell) {
-    TvxPMCellProperty cell;
-    if (Acell) {
-        cell.typ = Acell->getParamInt("type", 0);
-        if (cell.typ == 1) {
-            cell.setX = Acell->getParamFloat("setx", 0.0);
-            cell.setY = Acell->getParamFloat("sety", 0.0);
-        }
-    }
-    return cell;
-}
-
-TvxPMTexProperty loadTexProperty(const TXMLTag* Atex) {
-    TvxPMTexProperty tex;
-    if (Atex) {
-        tex.typ = Atex->getParamInt("type", 0);
-        if (tex.typ == 1) {
-            tex.setX = Atex->getParamInt("setx", 0);
-            tex.setY = Atex->getParamInt("sety", 0);
-        }
-    }
-    return tex;
-}
-
 // --- TvxPMAreaAbstract ---------------------------------------------------------------------
 
 TvxPMAreaAbstract::TvxPMAreaAbstract() : m_id(newGuid()) {
@@ -153,54 +109,39 @@ void TvxPMAreaAbstract::reset() {
     setDefaults();
 }
 
+// Whether the area acts and whether it must cover a sector whole; both read as off when
+// missing. The id is read by hand: a missing one keeps the area's own.
+template <class V>
+void TvxPMAreaAbstract::fields(V& Av) {
+    Av(&TvxPMAreaAbstract::m_active, TStoredField<bool>{.xml = "active"});
+    Av(&TvxPMAreaAbstract::m_complete, TStoredField<bool>{.xml = "complete"});
+}
+
+// The actions the area asks for, each with its setting.
+template <class V>
+void TvxPMAreaAbstract::fields(V& Av, TPropertyElement) {
+    Av(&TvxPMAreaAbstract::m_propgeo, TStoredField<bool>{.xml = "propgeo"});
+    Av(&TvxPMAreaAbstract::m_propcell, TStoredField<bool>{.xml = "propcell"});
+    Av(&TvxPMAreaAbstract::m_proptex, TStoredField<bool>{.xml = "proptex"});
+    Av(&TvxPMAreaAbstract::m_propcomb, TStoredField<bool>{.xml = "propcomb"});
+    Av(&TvxPMAreaAbstract::m_geo, TStoredField<int32_t>{.xml = "geo", .fallback = AREA_GEO_KEEP});
+    Av(&TvxPMAreaAbstract::m_cell, TStoredField<TvxPMCellProperty>{.xml = "cell"});
+    Av(&TvxPMAreaAbstract::m_tex, TStoredField<TvxPMTexProperty>{.xml = "tex"});
+    Av(&TvxPMAreaAbstract::m_combine, TStoredField<TvxPMCombProperty>{.xml = "combine"});
+}
+
+// The completeness goes through its setter, which the outline kinds extend.
 void TvxPMAreaAbstract::assign(const TvxPMAreaAbstract& Asource) {
     m_active = Asource.m_active;
     setComplete(Asource.m_complete);
-    m_propgeo = Asource.m_propgeo;
-    m_geo = Asource.m_geo;
-    m_propcell = Asource.m_propcell;
-    m_cell = Asource.m_cell;
-    m_proptex = Asource.m_proptex;
-    m_tex = Asource.m_tex;
-    m_propcomb = Asource.m_propcomb;
-    m_combine = Asource.m_combine;
+    assignFields(*this, Asource, TPropertyElement{});
     setChanged();
 }
 
 void TvxPMAreaAbstract::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", m_id);
-    Axmltag.setParamBool("active", m_active);
-    Axmltag.setParamBool("complete", m_complete);
-    TXMLTag* prop = Axmltag.newChild("property");
-    prop->setParamBool("propgeo", m_propgeo);
-    prop->setParamBool("propcell", m_propcell);
-    prop->setParamBool("proptex", m_proptex);
-    prop->setParamBool("propcomb", m_propcomb);
-    prop->setParamInt("geo", m_geo);
-    saveCellProperty(*prop, m_cell);
-    saveTexProperty(*prop, m_tex);
-    // Values at their "unset" state stay out of the file; 1 is what a missing
-    // "constraints" reads as.
-    TXMLTag* comb = prop->newChild("combine");
-    const TvxPMCombProperty& c = m_combine;
-    const auto positive = [&](const char* Aname, int32_t Avalue) {
-        if (Avalue > 0)
-            comb->setParamInt(Aname, Avalue);
-    };
-    if (c.constraints != 1)
-        comb->setParamInt("constraints", c.constraints);
-    positive("cntx", c.constrcntx);
-    positive("cnty", c.constrcnty);
-    if (std::abs(c.constrsizex) > EPS)
-        comb->setParamFloat("sizex", c.constrsizex);
-    if (std::abs(c.constrsizey) > EPS)
-        comb->setParamFloat("sizey", c.constrsizey);
-    positive("texx", c.constrtexx);
-    positive("texy", c.constrtexy);
-    positive("geoaction", c.geoaction);
-    positive("texaction", c.texaction);
-    positive("texmode", c.texmode);
-    positive("texmax", c.texmax);
+    writeFieldsXML(*this, Axmltag);
+    writeFieldsXML(*this, *Axmltag.newChild("property"), TPropertyElement{});
     setUnChanged();
 }
 
@@ -208,34 +149,15 @@ void TvxPMAreaAbstract::load(const TXMLTag& Axmltag) {
     const TGUID id = Axmltag.getParamGuid("id");
     if (id != TGUID{})
         m_id = id;
-    m_active = Axmltag.getParamBool("active", false);
-    m_complete = Axmltag.getParamBool("complete", false);
+    readFieldsXML(*this, Axmltag);
     if (const TXMLTag* prop = Axmltag.findChild("property")) {
+        readFieldsXML(*this, *prop, TPropertyElement{});
+        // Older files chose a single action by its code.
         if (prop->hasParam("type")) {
+            m_propgeo = m_propcell = m_proptex = m_propcomb = false;
+            m_geo = AREA_GEO_KEEP;
             setOldPropertyType(prop->getParamInt("type", 0), m_propgeo, m_geo, m_propcell, m_proptex,
                                m_propcomb);
-        } else {
-            m_propgeo = prop->getParamBool("propgeo", false);
-            m_propcell = prop->getParamBool("propcell", false);
-            m_proptex = prop->getParamBool("proptex", false);
-            m_propcomb = prop->getParamBool("propcomb", false);
-            m_geo = prop->getParamInt("geo", AREA_GEO_KEEP);
-        }
-        m_cell = loadCellProperty(prop->findChild("cell"));
-        m_tex = loadTexProperty(prop->findChild("tex"));
-        if (const TXMLTag* comb = prop->findChild("combine")) {
-            TvxPMCombProperty& c = m_combine;
-            c.constraints = comb->getParamInt("constraints", 1);
-            c.constrcntx = comb->getParamInt("cntx", 0);
-            c.constrcnty = comb->getParamInt("cnty", 0);
-            c.constrsizex = comb->getParamFloat("sizex", 0.0);
-            c.constrsizey = comb->getParamFloat("sizey", 0.0);
-            c.constrtexx = comb->getParamInt("texx", 0);
-            c.constrtexy = comb->getParamInt("texy", 0);
-            c.geoaction = comb->getParamInt("geoaction", 0);
-            c.texaction = comb->getParamInt("texaction", 0);
-            c.texmode = comb->getParamInt("texmode", 0);
-            c.texmax = comb->getParamInt("texmax", 0);
         }
     }
     setUnChanged();
@@ -268,13 +190,21 @@ void TvxPMAreaRectangle::reset() {
     m_gmax = {};
 }
 
+// The corners, each as two numbers, and the name.
+template <class V>
+void TvxPMAreaRectangle::fields(V& Av) {
+    Av(&TvxPMAreaRectangle::m_gmin, TStoredField<TFloat2d>{.xml = "minx", .xmlY = "miny"});
+    Av(&TvxPMAreaRectangle::m_gmax, TStoredField<TFloat2d>{.xml = "maxx", .xmlY = "maxy"});
+    Av(&TvxPMAreaRectangle::m_name, TStoredField<std::string>{.xml = "name"});
+}
+
+// From another kind of area only the name comes over.
 void TvxPMAreaRectangle::assign(const TvxPMAreaAbstract& Asource) {
     TvxPMAreaAbstract::assign(Asource);
-    m_name = Asource.getName();
-    if (const auto* rect = dynamic_cast<const TvxPMAreaRectangle*>(&Asource)) {
-        m_gmin = rect->m_gmin;
-        m_gmax = rect->m_gmax;
-    }
+    if (const auto* rect = dynamic_cast<const TvxPMAreaRectangle*>(&Asource))
+        assignFields(*this, *rect);
+    else
+        m_name = Asource.getName();
 }
 
 void TvxPMAreaRectangle::setGmin(const TFloat2d& Avalue) {
@@ -293,18 +223,12 @@ void TvxPMAreaRectangle::setGmax(const TFloat2d& Avalue) {
 
 void TvxPMAreaRectangle::save(TXMLTag& Axmltag) {
     TvxPMAreaAbstract::save(Axmltag);
-    Axmltag.setParamFloat("minx", m_gmin.x);
-    Axmltag.setParamFloat("miny", m_gmin.y);
-    Axmltag.setParamFloat("maxx", m_gmax.x);
-    Axmltag.setParamFloat("maxy", m_gmax.y);
-    Axmltag.setParam("name", m_name);
+    writeFieldsXML(*this, Axmltag);
 }
 
 void TvxPMAreaRectangle::load(const TXMLTag& Axmltag) {
     TvxPMAreaAbstract::load(Axmltag);
-    m_gmin = makeFloat2d(Axmltag.getParamFloat("minx", 0.0), Axmltag.getParamFloat("miny", 0.0));
-    m_gmax = makeFloat2d(Axmltag.getParamFloat("maxx", 0.0), Axmltag.getParamFloat("maxy", 0.0));
-    m_name = Axmltag.getParam("name");
+    readFieldsXML(*this, Axmltag);
 }
 
 bool TvxPMAreaRectangle::getMinmax(TFloat2d& gmin, TFloat2d& gmax) const {
@@ -416,9 +340,16 @@ std::unique_ptr<TDBOutlines> TvxPMAreaOutline::makeSplit() const {
     return closed;
 }
 
+// The name; the zero point is written by hand with the points, in an element that is there
+// only when there are points.
+template <class V>
+void TvxPMAreaOutline::fields(V& Av) {
+    Av(&TvxPMAreaOutline::m_name, TStoredField<std::string>{.xml = "name"});
+}
+
 void TvxPMAreaOutline::save(TXMLTag& Axmltag) {
     TvxPMAreaAbstract::save(Axmltag);
-    Axmltag.setParam("name", m_name);
+    writeFieldsXML(*this, Axmltag);
     if (getOL()->count() > 0) {
         TXMLTag* outline = Axmltag.newChild("outline");
         outline->setParamFloat2d("zero", m_zero);
@@ -428,7 +359,7 @@ void TvxPMAreaOutline::save(TXMLTag& Axmltag) {
 
 void TvxPMAreaOutline::load(const TXMLTag& Axmltag) {
     TvxPMAreaAbstract::load(Axmltag);
-    m_name = Axmltag.getParam("name");
+    readFieldsXML(*this, Axmltag);
     getOL()->clear();
     m_zero = {};
     if (const TXMLTag* outline = Axmltag.findChild("outline")) {
@@ -514,19 +445,24 @@ std::unique_ptr<TDBOutlines> TvxPMAreaOutlineImport::makeSplit() const {
     return pieces;
 }
 
+// The file and its axis order, written only when it is not x before y.
+template <class V>
+void TvxPMAreaOutlineImport::fields(V& Av) {
+    Av(&TvxPMAreaOutlineImport::m_filename, TStoredField<std::string>{.xml = "name"});
+    Av(&TvxPMAreaOutlineImport::m_xy,
+       TStoredField<bool>{.xml = "xy", .fallback = true, .xmlOmitsFallback = true});
+}
+
 void TvxPMAreaOutlineImport::save(TXMLTag& Axmltag) {
     TvxPMAreaAbstract::save(Axmltag);
-    Axmltag.setParam("name", m_filename);
-    if (!m_xy)
-        Axmltag.setParamBool("xy", false);
+    writeFieldsXML(*this, Axmltag);
     saveTransformChild(Axmltag, *m_transform);
 }
 
 void TvxPMAreaOutlineImport::load(const TXMLTag& Axmltag) {
     TvxPMAreaAbstract::load(Axmltag);
     loadTransformChild(Axmltag, *m_transform);
-    m_filename = Axmltag.getParam("name");
-    m_xy = Axmltag.getParamBool("xy", true);
+    readFieldsXML(*this, Axmltag);
     readOutlines();
     setUnChanged();
 }

@@ -34,13 +34,6 @@ inline constexpr int32_t AREA_GEO_ADD = 3;
 // so that a rectangle test walks only the few segments near the rectangle.
 inline constexpr double AREA_SPLIT_SIZE = 5000.0;
 
-// The "cell" and "tex" children that areas and sectors write for their size settings: the
-// type, and the given sizes for type 1 only. Reading an absent element gives type 0.
-void saveCellProperty(TXMLTag& Aparent, const TvxPMCellProperty& Acell);
-void saveTexProperty(TXMLTag& Aparent, const TvxPMTexProperty& Atex);
-TvxPMCellProperty loadCellProperty(const TXMLTag* Acell);
-TvxPMTexProperty loadTexProperty(const TXMLTag* Atex);
-
 class TvxPMAreaAbstract : public TvxPMObject {
     VX_CLASS(TvxPMAreaAbstract)
 public:
@@ -71,6 +64,13 @@ public:
     const TvxPMCombProperty& getCombine() const { return m_combine; }
     void setCombine(const TvxPMCombProperty& Avalue) { m_combine = Avalue, setChanged(); }
     bool getValid() const { return m_valid; }
+
+    // The element "property" that holds what the area does to the sectors under it.
+    struct TPropertyElement {};
+    template <class V>
+    static void fields(V& Av);
+    template <class V>
+    static void fields(V& Av, TPropertyElement);
 
     // Copies the settings, not the identity and not the validity.
     virtual void assign(const TvxPMAreaAbstract& Asource);
@@ -111,6 +111,8 @@ class TvxPMAreaRectangle : public TvxPMAreaAbstract {
 public:
     explicit TvxPMAreaRectangle(const std::string& Aname = {}) : m_name(Aname) {}
 
+    template <class V>
+    static void fields(V& Av);
     void reset() override;
     void assign(const TvxPMAreaAbstract& Asource) override;
     using TvxPMAreaAbstract::save;
@@ -177,6 +179,8 @@ class TvxPMAreaOutline : public TvxPMAreaOutlineAbstract {
     VX_CLASS(TvxPMAreaOutline)
 public:
     explicit TvxPMAreaOutline(const std::string& Aname = {});
+    template <class V>
+    static void fields(V& Av);
 
     void reset() override;
     void assign(const TvxPMAreaAbstract& Asource) override;
@@ -210,6 +214,8 @@ class TvxPMAreaOutlineImport : public TvxPMAreaOutlineAbstract {
 public:
     // Its transformation starts as a copy of Aproject's default one (may be null).
     explicit TvxPMAreaOutlineImport(TvxPMProjectInterface* Aproject = nullptr, bool Acartesian = true);
+    template <class V>
+    static void fields(V& Av);
     ~TvxPMAreaOutlineImport() override;
 
     void reset() override;

@@ -7,6 +7,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -78,21 +79,28 @@ TResourceId TvxPMProjectResourceManager::getComposedRID() const {
     return cutResourceId(m_writer->isPartial() ? m_rid + "P" + m_writer->getPartId() : m_rid);
 }
 
+// The model's description and resource id, and the resource id of an older terrain; an empty
+// one is left out. The writer adds its own attributes after them.
+template <class V>
+void TvxPMProjectResourceManager::fields(V& Av) {
+    Av(&TvxPMProjectResourceManager::m_info,
+       TStoredField<std::string>{.xml = "info", .fallback = DEFAULT_INFO});
+    Av(&TvxPMProjectResourceManager::m_rid,
+       TStoredField<std::string>{.xml = "resid", .fallback = DEFAULT_RID});
+    Av(&TvxPMProjectResourceManager::m_dgmrid, TStoredField<std::string>{.xml = "dgmresid"});
+}
+
 void TvxPMProjectResourceManager::load(const TXMLTag& Axmltag) {
-    m_info = Axmltag.getParam("info", DEFAULT_INFO);
-    m_rid = cutResourceId(Axmltag.getParam("resid", DEFAULT_RID));
-    m_dgmrid = cutResourceId(Axmltag.getParam("dgmresid", ""));
+    readFieldsXML(*this, Axmltag);
+    // Ids longer than the resources take are cut as they are read.
+    m_rid = cutResourceId(m_rid);
+    m_dgmrid = cutResourceId(m_dgmrid);
     m_writer->load(Axmltag);
     setUnChanged();
 }
 
 void TvxPMProjectResourceManager::save(TXMLTag& Axmltag) {
-    if (!m_info.empty())
-        Axmltag.setParam("info", m_info);
-    if (!m_rid.empty())
-        Axmltag.setParam("resid", m_rid);
-    if (!m_dgmrid.empty())
-        Axmltag.setParam("dgmresid", m_dgmrid);
+    writeFieldsXML(*this, Axmltag);
     m_writer->save(Axmltag);
     setUnChanged();
 }

@@ -26,6 +26,8 @@ public:
     ~TvxPMProjectResourceManager() override;
 
     void reset() override;
+    template <class V>
+    static void fields(V& Av);
 
     const std::string& getInfo() const { return m_info; }
     const TResourceId& getRid() const { return m_rid; }

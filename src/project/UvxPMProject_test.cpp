@@ -942,3 +942,95 @@ TEST_F(ProjectTest, DefaultTexturesLiveFromPreparingToFinishing) {
 
 } // namespace
 } // namespace vx
+
+// Each kind of member as the file holds it, with its settings off their defaults and the
+// attributes its own rules leave out left out: read into a project, saved, and read into a
+// fresh project and saved again, its element comes back byte for byte each time.
+TEST_F(ProjectTest, EachKindOfMemberIsWrittenBackAsItWasRead) {
+    const std::string points = m_dir.write("points.xyz", "1 2 3\n4 5 6\n");
+    const std::string cut = m_dir.write("cut.cut", "0 0\n1 0\n1 1\n0 0\n");
+    const std::string wgs84 = "<sourcesystem id=\"{1AED4884-C8CC-502B-9389-3C8B61F3AF8D}\"/>";
+    const std::string defaultProperty =
+        "<cell type=\"0\"/><tex type=\"0\"/><combine constraints=\"30\" sizex=\"4000\" sizey=\"4000\" "
+        "texx=\"4096\" texy=\"4096\" geoaction=\"3\" texaction=\"3\" texmode=\"4\"/>";
+    struct TRow {
+        const char* what;
+        std::string element;
+    } rows[] = {
+        {"height points with a cell size, exceptions, the axis order and a transformation",
+         "<container name=\"vertices\" id=\"{B0B0B0B0-0000-0000-0000-000000000001}\">"
+         "<d type=\"TvxPMVertexImportBase\" id=\"{B0B0B0B0-0000-0000-0000-000000000002}\" name=\"" +
+             points +
+             "\" active=\"true\" xy=\"false\"><cell type=\"1\" setx=\"2.5\" sety=\"1.25\"/><exceptions>"
+             "<outline type=\"TvxPMVertexException\" name=\"" +
+             cut + "\" ksmode=\"1\"/><outline type=\"TvxPMVertexException\" name=\"" + cut +
+             "\"/></exceptions><transform mode=\"1\" heightmode=\"1\" heightdelta=\"-0.375\">" + wgs84 +
+             "</transform></d>"
+             "<d type=\"TvxPMVertexImportBase\" id=\"{B0B0B0B0-0000-0000-0000-000000000003}\" name=\"" +
+             points + "\" active=\"false\"><cell type=\"4\"/><transform>" + wgs84 +
+             "</transform></d></container>"},
+        {"a height tile with its geometry",
+         "<container name=\"vertices\" id=\"{B0B0B0B0-0000-0000-0000-000000000001}\">"
+         "<d type=\"TvxPMVertexImportHGT\" id=\"{B0B0B0B0-0000-0000-0000-000000000004}\" "
+         "name=\"N50E008.hgt\" "
+         "active=\"false\"><cell type=\"3\"/><transform>" +
+             wgs84 +
+             "</transform><hgt resb=\"1\" resl=\"3\" sizeb=\"1.25\" sizel=\"0.5\" zerob=\"50\" zerol=\"8\" "
+             "borders=\"2\"/></d></container>"},
+        {"a rectangle with every property",
+         "<container name=\"areas\" id=\"{A0A0A0A0-0000-0000-0000-000000000001}\">"
+         "<d type=\"TvxPMAreaRectangle\" id=\"{A0A0A0A0-0000-0000-0000-000000000002}\" active=\"true\" "
+         "complete=\"false\" minx=\"1.5\" miny=\"2\" maxx=\"10\" maxy=\"20.25\" name=\"R\"><property "
+         "propgeo=\"true\" propcell=\"true\" proptex=\"true\" propcomb=\"true\" geo=\"2\"><cell type=\"1\" "
+         "setx=\"0.5\" sety=\"0.75\"/><tex type=\"1\" setx=\"256\" sety=\"512\"/><combine constraints=\"3\" "
+         "cntx=\"4\" sizex=\"100.5\" texmode=\"2\"/></property></d>"
+         "<d type=\"TvxPMAreaRectangle\" id=\"{A0A0A0A0-0000-0000-0000-000000000003}\" active=\"false\" "
+         "complete=\"true\" minx=\"0\" miny=\"0\" maxx=\"0\" maxy=\"0\"><property propgeo=\"false\" "
+         "propcell=\"false\" proptex=\"false\" propcomb=\"false\" geo=\"0\"><cell type=\"2\"/><tex "
+         "type=\"4\"/>"
+         "<combine cnty=\"1\" sizey=\"0.25\" texx=\"1\" texy=\"2\" geoaction=\"1\" texaction=\"2\" "
+         "texmax=\"8\"/></property></d></container>"},
+        {"a drawn outline and an imported one",
+         "<container name=\"areas\" id=\"{A0A0A0A0-0000-0000-0000-000000000001}\">"
+         "<d type=\"TvxPMAreaOutline\" id=\"{A0A0A0A0-0000-0000-0000-000000000004}\" active=\"true\" "
+         "complete=\"true\" name=\"O\"><property propgeo=\"true\" propcell=\"false\" proptex=\"false\" "
+         "propcomb=\"false\" geo=\"-1\">" +
+             defaultProperty +
+             "</property><outline zero=\"5000; 6000.5\"><d x=\"0\" y=\"0\"/><d x=\"100\" y=\"0\"/>"
+             "<d x=\"100\" y=\"100\"/></outline></d>"
+             "<d type=\"TvxPMAreaOutlineImport\" id=\"{A0A0A0A0-0000-0000-0000-000000000005}\" "
+             "active=\"true\" "
+             "complete=\"false\" name=\"" +
+             cut +
+             "\" xy=\"false\"><property propgeo=\"false\" propcell=\"false\" proptex=\"false\" "
+             "propcomb=\"false\" geo=\"1\">" +
+             defaultProperty + "</property><transform heightmode=\"1\">" + wgs84 +
+             "</transform></d></container>"},
+        {"sectors of a fixed size under pictures, from a set model zero",
+         "<zero modelzero=\"1; 2; 3\" sectorzero=\"4; 5; 6\"/><basegrid><sector type=\"2\" "
+         "cuttopics=\"true\" "
+         "sizex=\"250\" sizey=\"125.5\"/><cell type=\"1\" setx=\"2\" sety=\"4\"/><tex type=\"1\" setx=\"64\" "
+         "sety=\"32\"/></basegrid>"},
+        {"a count of sectors from the automatic model zero",
+         "<zero sectorzero=\"0.5; -7; 1000\"/><basegrid><sector type=\"1\" cuttopics=\"false\" cntx=\"3\" "
+         "cnty=\"2\"/><cell type=\"2\"/><tex type=\"3\"/></basegrid>"},
+    };
+    // The writer's indentation is left out: the rows are one line each.
+    const auto savedOneLine = [&](TvxPMProject& Aproject, const std::string& Afile) {
+        EXPECT_TRUE(Aproject.save(Afile));
+        return std::regex_replace(test::readFile(Afile), std::regex("\r?\n\t*"), "");
+    };
+    for (const TRow& row : rows) {
+        const std::string file =
+            m_dir.write("member.vxpm", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><project>" +
+                                           row.element + "</project></data>");
+        auto read = freshProject();
+        ASSERT_TRUE(read->load(file)) << row.what;
+        const std::string once = savedOneLine(*read, path("once.vxpm"));
+        EXPECT_NE(once.find(row.element), std::string::npos) << row.what << "\n" << once;
+        auto reopened = freshProject();
+        ASSERT_TRUE(reopened->load(path("once.vxpm"))) << row.what;
+        const std::string twice = savedOneLine(*reopened, path("twice.vxpm"));
+        EXPECT_NE(twice.find(row.element), std::string::npos) << row.what << "\n" << twice;
+    }
+}

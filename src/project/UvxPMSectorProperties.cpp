@@ -24,4 +24,113 @@ void TvxPMCombProperty::setDefault() {
     texmode = COMB_TEXMODE_LARGESTPOWER2;
 }
 
+namespace {
+
+// A cell or texture size setting as the element Aname of Axmltag.
+template <class P>
+void readSizeSetting(const TXMLTag& Axmltag, const char* Aname, P& value) {
+    if (const TXMLTag* element = Axmltag.findChild(Aname)) {
+        value = {element->getParamInt("type", 0)};
+        if (value.typ == 1)
+            readFieldsXML(value, *element);
+    }
+}
+
+template <class P>
+void writeSizeSetting(TXMLTag& Axmltag, const char* Aname, const P& Avalue) {
+    TXMLTag& element = *Axmltag.newChild(Aname);
+    element.setParamInt("type", Avalue.typ);
+    if (Avalue.typ == 1)
+        writeFieldsXML(Avalue, element);
+}
+
+} // namespace
+
+template <class V>
+void TvxPMCellProperty::fields(V& Av) {
+    Av(&TvxPMCellProperty::setX, TStoredField<double>{.xml = "setx"});
+    Av(&TvxPMCellProperty::setY, TStoredField<double>{.xml = "sety"});
+}
+
+template <class V>
+void TvxPMTexProperty::fields(V& Av) {
+    Av(&TvxPMTexProperty::setX, TStoredField<int32_t>{.xml = "setx"});
+    Av(&TvxPMTexProperty::setY, TStoredField<int32_t>{.xml = "sety"});
+}
+
+// A count limit of 1 is what a missing "constraints" reads as; every other setting is left out
+// at 0 (or below).
+template <class V>
+void TvxPMCombProperty::fields(V& Av) {
+    using C = TvxPMCombProperty;
+    Av(&C::constraints, TStoredField<int32_t>{.xml = "constraints", .fallback = 1, .xmlOmitsFallback = true});
+    Av(&C::constrcntx, TStoredField<int32_t>{.xml = "cntx", .xmlIf = isStoredPositive});
+    Av(&C::constrcnty, TStoredField<int32_t>{.xml = "cnty", .xmlIf = isStoredPositive});
+    Av(&C::constrsizex, TStoredField<double>{.xml = "sizex", .xmlIf = isStoredNonZero});
+    Av(&C::constrsizey, TStoredField<double>{.xml = "sizey", .xmlIf = isStoredNonZero});
+    Av(&C::constrtexx, TStoredField<int32_t>{.xml = "texx", .xmlIf = isStoredPositive});
+    Av(&C::constrtexy, TStoredField<int32_t>{.xml = "texy", .xmlIf = isStoredPositive});
+    Av(&C::geoaction, TStoredField<int32_t>{.xml = "geoaction", .xmlIf = isStoredPositive});
+    Av(&C::texaction, TStoredField<int32_t>{.xml = "texaction", .xmlIf = isStoredPositive});
+    Av(&C::texmode, TStoredField<int32_t>{.xml = "texmode", .xmlIf = isStoredPositive});
+    Av(&C::texmax, TStoredField<int32_t>{.xml = "texmax", .xmlIf = isStoredPositive});
+}
+
+void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMCellProperty>& Afield,
+                   TvxPMCellProperty& value) {
+    readSizeSetting(Axmltag, Afield.xml, value);
+}
+
+void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TvxPMCellProperty>& Afield,
+                    const TvxPMCellProperty& Avalue) {
+    writeSizeSetting(Axmltag, Afield.xml, Avalue);
+}
+
+void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMTexProperty>& Afield,
+                   TvxPMTexProperty& value) {
+    readSizeSetting(Axmltag, Afield.xml, value);
+}
+
+void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TvxPMTexProperty>& Afield,
+                    const TvxPMTexProperty& Avalue) {
+    writeSizeSetting(Axmltag, Afield.xml, Avalue);
+}
+
+void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMSectorBaseGridProperty>& Afield,
+                   TvxPMSectorBaseGridProperty& value) {
+    if (const TXMLTag* sector = Axmltag.findChild(Afield.xml)) {
+        value.typ = sector->getParamInt("type", 0);
+        value.cutToPics = sector->getParamInt("flags", 0) == 1 || sector->getParamBool("cuttopics", false);
+        value.scntx = sector->getParamInt("cntx", 0);
+        value.scnty = sector->getParamInt("cnty", 0);
+        value.ssizex = sector->getParamFloat("sizex", 0.0);
+        value.ssizey = sector->getParamFloat("sizey", 0.0);
+    }
+}
+
+void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TvxPMSectorBaseGridProperty>& Afield,
+                    const TvxPMSectorBaseGridProperty& Avalue) {
+    TXMLTag& sector = *Axmltag.newChild(Afield.xml);
+    sector.setParamInt("type", Avalue.typ);
+    sector.setParamBool("cuttopics", Avalue.cutToPics);
+    if (Avalue.typ == 1) {
+        sector.setParamInt("cntx", Avalue.scntx);
+        sector.setParamInt("cnty", Avalue.scnty);
+    } else if (Avalue.typ == 2) {
+        sector.setParamFloat("sizex", Avalue.ssizex);
+        sector.setParamFloat("sizey", Avalue.ssizey);
+    }
+}
+
+void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMCombProperty>& Afield,
+                   TvxPMCombProperty& value) {
+    if (const TXMLTag* comb = Axmltag.findChild(Afield.xml))
+        readFieldsXML(value, *comb);
+}
+
+void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TvxPMCombProperty>& Afield,
+                    const TvxPMCombProperty& Avalue) {
+    writeFieldsXML(Avalue, *Axmltag.newChild(Afield.xml));
+}
+
 } // namespace vx

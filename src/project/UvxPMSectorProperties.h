@@ -2,9 +2,11 @@
 
 // Settings that steer the cut of the project extent into sectors and the size of each
 // sector's terrain grid and texture. Plain values, copied freely; the objects holding them
-// write their XML.
+// list them among their stored fields, each as a child element of the holder's element.
 
 #include <cstdint>
+
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -20,6 +22,10 @@ struct TvxPMCellProperty {
     double setX = 0.0;
     double setY = 0.0;
 
+    // The explicit pair; the typ is written by hand before it.
+    template <class V>
+    static void fields(V& Av);
+
     bool operator==(const TvxPMCellProperty&) const = default;
 };
 
@@ -29,6 +35,10 @@ struct TvxPMTexProperty {
     int32_t typ = 0;
     int32_t setX = 0;
     int32_t setY = 0;
+
+    // The explicit pair; the typ is written by hand before it.
+    template <class V>
+    static void fields(V& Av);
 
     bool operator==(const TvxPMTexProperty&) const = default;
 };
@@ -82,7 +92,32 @@ struct TvxPMCombProperty {
     // by columns (lines) times the largest; the count limits and texmax are left as they are.
     void setDefault();
 
+    template <class V>
+    static void fields(V& Av);
+
     bool operator==(const TvxPMCombProperty&) const = default;
 };
+
+// In the project file. A cell or texture size is an element with its typ as "type"; the explicit
+// pair is written and read only for typ 1, the one kind that uses it (the others read it as 0).
+// The cut writes the pair of its typ; it reads both pairs, and an older file's flags=1 as a cut
+// to pictures. The combination writes only the settings off their unset state. A missing
+// element leaves the value as it is.
+void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMCellProperty>& Afield,
+                   TvxPMCellProperty& value);
+void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TvxPMCellProperty>& Afield,
+                    const TvxPMCellProperty& Avalue);
+void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMTexProperty>& Afield,
+                   TvxPMTexProperty& value);
+void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TvxPMTexProperty>& Afield,
+                    const TvxPMTexProperty& Avalue);
+void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMSectorBaseGridProperty>& Afield,
+                   TvxPMSectorBaseGridProperty& value);
+void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TvxPMSectorBaseGridProperty>& Afield,
+                    const TvxPMSectorBaseGridProperty& Avalue);
+void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMCombProperty>& Afield,
+                   TvxPMCombProperty& value);
+void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TvxPMCombProperty>& Afield,
+                    const TvxPMCombProperty& Avalue);
 
 } // namespace vx

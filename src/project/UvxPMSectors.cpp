@@ -409,24 +409,20 @@ void TvxPMSectors::createSectors(TvxPMAreas* Aareas, TvxPMVertices* Avertices,
         Apictures->doneRead();
 }
 
+// The cut, then the cell and texture sizes it starts from.
+template <class V>
+void TvxPMSectors::fields(V& Av, TBaseGridElement) {
+    Av(&TvxPMSectors::m_basegrid, TStoredField<TvxPMSectorBaseGridProperty>{.xml = "sector"});
+    Av(&TvxPMSectors::m_cell, TStoredField<TvxPMCellProperty>{.xml = "cell"});
+    Av(&TvxPMSectors::m_tex, TStoredField<TvxPMTexProperty>{.xml = "tex"});
+}
+
 void TvxPMSectors::save(TXMLTag& Axmltag, const std::string& AstreamFile) {
     TXMLTag* zero = Axmltag.newChild("zero");
     if (!m_autozero)
         zero->setParamFloat3d("modelzero", m_zero);
     zero->setParamFloat3d("sectorzero", m_sectorzero);
-    TXMLTag* basegrid = Axmltag.newChild("basegrid");
-    TXMLTag* sector = basegrid->newChild("sector");
-    sector->setParamInt("type", m_basegrid.typ);
-    sector->setParamBool("cuttopics", m_basegrid.cutToPics);
-    if (m_basegrid.typ == 1) {
-        sector->setParamInt("cntx", m_basegrid.scntx);
-        sector->setParamInt("cnty", m_basegrid.scnty);
-    } else if (m_basegrid.typ == 2) {
-        sector->setParamFloat("sizex", m_basegrid.ssizex);
-        sector->setParamFloat("sizey", m_basegrid.ssizey);
-    }
-    saveCellProperty(*basegrid, m_cell);
-    saveTexProperty(*basegrid, m_tex);
+    writeFieldsXML(*this, *Axmltag.newChild("basegrid"), TBaseGridElement{});
     if (!AstreamFile.empty()) {
         TDataStreamFile stream(AstreamFile, STREAM_MODE_CREATE, STREAM_FLAG_HEADER);
         m_previews.writeToStream(stream);
@@ -469,33 +465,21 @@ void TvxPMSectors::load(const TXMLTag& Axmltag, const std::string& AstreamFile) 
         m_zero = {};
     }
     if (const TXMLTag* basegrid = Axmltag.findChild("basegrid")) {
-        if (const TXMLTag* sector = basegrid->findChild("sector")) {
-            m_basegrid.typ = sector->getParamInt("type", 0);
-            m_basegrid.cutToPics =
-                sector->getParamInt("flags", 0) == 1 || sector->getParamBool("cuttopics", false);
-            m_basegrid.scntx = sector->getParamInt("cntx", 0);
-            m_basegrid.scnty = sector->getParamInt("cnty", 0);
-            m_basegrid.ssizex = sector->getParamFloat("sizex", 0.0);
-            m_basegrid.ssizey = sector->getParamFloat("sizey", 0.0);
-        } else {
+        readFieldsXML(*this, *basegrid, TBaseGridElement{});
+        // Older files kept the settings as attributes of the element itself.
+        if (!basegrid->findChild("sector")) {
             m_basegrid.typ = basegrid->getParamInt("stype", 0);
             m_basegrid.scntx = basegrid->getParamInt("scntx", 0);
             m_basegrid.scnty = basegrid->getParamInt("scnty", 0);
             m_basegrid.ssizex = basegrid->getParamFloat("ssizex", 0.0);
             m_basegrid.ssizey = basegrid->getParamFloat("ssizey", 0.0);
         }
-        if (const TXMLTag* cell = basegrid->findChild("cell")) {
-            m_cell = loadCellProperty(cell);
-        } else {
+        if (!basegrid->findChild("cell"))
             m_cell = {basegrid->getParamInt("celltype", 0), basegrid->getParamFloat("cellx", 0.0),
                       basegrid->getParamFloat("celly", 0.0)};
-        }
-        if (const TXMLTag* tex = basegrid->findChild("tex")) {
-            m_tex = loadTexProperty(tex);
-        } else {
+        if (!basegrid->findChild("tex"))
             m_tex = {basegrid->getParamInt("textype", 0), basegrid->getParamInt("texx", 0),
                      basegrid->getParamInt("texy", 0)};
-        }
     } else {
         // Files older than the base-grid settings were cut automatically.
         m_basegrid = {};

@@ -193,6 +193,10 @@ public:
     }
     bool getMinMax(TFloat2d& mmin, TFloat2d& mmax) const { return m_sectors.getMinMax(mmin, mmax); }
 
+    // The element "basegrid" that holds how the extent is cut.
+    struct TBaseGridElement {};
+    template <class V>
+    static void fields(V& Av, TBaseGridElement);
     // AstreamFile is the side file of the map previews (the project file with ".stream"
     // appended) while a map shows them; empty in console mode, where they are left alone.
     void save(TXMLTag& Axmltag, const std::string& AstreamFile = {});

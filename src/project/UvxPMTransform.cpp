@@ -13,6 +13,7 @@
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
+#include "scene/objects/UoglStoredFields.h"
 
 namespace vx {
 
@@ -126,6 +127,18 @@ void TvxPMTransform::setHeightdelta(double Avalue) {
     }
 }
 
+// The modes, left out when off, and the height shift, left out below 1e-8. The shared
+// references (source system, map, Helmert set, grid) are written by hand as child elements
+// through the data server, and assign goes through the setters, which drop what a mode does
+// not use.
+template <class V>
+void TvxPMTransform::fields(V& Av) {
+    Av(&TvxPMTransform::m_mode, TStoredField<int32_t>{.xml = "mode", .xmlOmitsFallback = true});
+    Av(&TvxPMTransform::m_heightmode, TStoredField<int32_t>{.xml = "heightmode", .xmlOmitsFallback = true});
+    Av(&TvxPMTransform::m_heightdelta,
+       TStoredField<double>{.xml = "heightdelta", .tolerance = HEIGHT_EPSILON, .xmlIf = isStoredNonZero});
+}
+
 void TvxPMTransform::assign(TvxPMTransform& Asource) {
     if (&Asource == this)
         return;
@@ -147,8 +160,7 @@ std::unique_ptr<TvxPMTransform> TvxPMTransform::clone() {
 }
 
 bool TvxPMTransform::isEqual(const TvxPMTransform& Atransform) const {
-    if (m_mode != Atransform.m_mode || m_heightmode != Atransform.m_heightmode ||
-        !(std::fabs(m_heightdelta - Atransform.m_heightdelta) < HEIGHT_EPSILON))
+    if (!equalFields(*this, Atransform))
         return false;
     if (m_sourceSystem != Atransform.m_sourceSystem && (!m_sourceSystem || !Atransform.m_sourceSystem ||
                                                         !m_sourceSystem->isEqual(*Atransform.m_sourceSystem)))
@@ -221,10 +233,7 @@ bool TvxPMTransform::getHeightTransformer(std::unique_ptr<THeightTransformerInte
 }
 
 void TvxPMTransform::save(TXMLTag& Axmltag) {
-    if (m_mode != 0)
-        Axmltag.setParamInt("mode", m_mode);
-    if (m_heightmode != 0)
-        Axmltag.setParamInt("heightmode", m_heightmode);
+    writeFieldsXML(*this, Axmltag);
     if (m_map)
         server().saveMap(*Axmltag.newChild("map"), *m_map);
     if (m_sourceSystem)
@@ -233,14 +242,11 @@ void TvxPMTransform::save(TXMLTag& Axmltag) {
         server().saveHelmert(*Axmltag.newChild("sourcehelmert"), *m_sourceHelmert);
     if (m_NTv2)
         server().saveNTv2(*Axmltag.newChild("ntv2"), *m_NTv2);
-    if (std::fabs(m_heightdelta) > HEIGHT_EPSILON)
-        Axmltag.setParamFloat("heightdelta", m_heightdelta, 8);
     setUnChanged();
 }
 
 void TvxPMTransform::load(const TXMLTag& Axmltag) {
-    m_mode = Axmltag.getParamInt("mode", 0);
-    m_heightmode = Axmltag.getParamInt("heightmode", 0);
+    readFieldsXML(*this, Axmltag);
     const TXMLTag* map = Axmltag.findChild("map");
     setMap(map ? server().loadMap(*map) : nullptr);
     if (Axmltag.hasParam("sourcelpsystem") || Axmltag.hasParam("sourcelh"))
@@ -257,7 +263,6 @@ void TvxPMTransform::load(const TXMLTag& Axmltag) {
     const TXMLTag* ntv2 = Axmltag.findChild("ntv2");
     setNTv2(ntv2 ? server().loadNTv2(*ntv2) : nullptr);
     setNTv2Inv(nullptr);
-    m_heightdelta = Axmltag.getParamFloat("heightdelta", 0.0);
     setUnChanged();
 }
 

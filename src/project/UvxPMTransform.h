@@ -66,6 +66,8 @@ public:
     // Shifts below 1e-8 are noise and keep the stored value.
     void setHeightdelta(double Avalue);
 
+    template <class V>
+    static void fields(V& Av);
     // Takes every setting of Asource (read-locked here); the caller holds this one's write lock.
     void assign(TvxPMTransform& Asource);
     // A copy for the same project, owned by the caller, who holds this one's read lock.

@@ -156,8 +156,15 @@ int32_t TvxPMVertexException::load(const std::string& Afilename) {
     return code;
 }
 
+// The coordinate mode, left out when it is the file's own. The file's name is read by hand:
+// reading it is reading the outline, and a file that cannot be read is not kept.
+template <class V>
+void TvxPMVertexException::fields(V& Av) {
+    Av(&TvxPMVertexException::m_ksmode, TStoredField<int32_t>{.xml = "ksmode", .xmlOmitsFallback = true});
+}
+
 int32_t TvxPMVertexException::load(const TXMLTag& Axmltag) {
-    m_ksmode = Axmltag.getParamInt("ksmode", 0);
+    readFieldsXML(*this, Axmltag);
     const int32_t code = load(Axmltag.getParam("name"));
     setUnChanged();
     return code;
@@ -165,8 +172,7 @@ int32_t TvxPMVertexException::load(const TXMLTag& Axmltag) {
 
 void TvxPMVertexException::save(TXMLTag& Axmltag) {
     Axmltag.setParam("name", m_filename);
-    if (m_ksmode != 0)
-        Axmltag.setParamInt("ksmode", m_ksmode);
+    writeFieldsXML(*this, Axmltag);
     setUnChanged();
 }
 
@@ -253,16 +259,19 @@ void TvxPMVertexAbstract::writeBIMObject(TBIMObject& AbimObject) {
     bimSetBaseAttributes(AbimObject, getName(), "");
 }
 
+// Whether the source is used (off when the attribute is missing) and its cell size. The id
+// and the name are written by hand: a missing id keeps the source's own, and the name is each
+// kind's own.
+template <class V>
+void TvxPMVertexAbstract::fields(V& Av) {
+    Av(&TvxPMVertexAbstract::m_active, TStoredField<bool>{.xml = "active"});
+    Av(&TvxPMVertexAbstract::m_cell, TStoredField<TvxPMCellProperty>{.xml = "cell"});
+}
+
 void TvxPMVertexAbstract::save(TXMLTag& Axmltag) {
     Axmltag.setParamGuid("id", m_id);
     Axmltag.setParam("name", getName());
-    Axmltag.setParamBool("active", m_active);
-    TXMLTag& cell = *Axmltag.newChild("cell");
-    cell.setParamInt("type", m_cell.typ);
-    if (m_cell.typ == 1) {
-        cell.setParamFloat("setx", m_cell.setX, 8);
-        cell.setParamFloat("sety", m_cell.setY, 8);
-    }
+    writeFieldsXML(*this, Axmltag);
     if (m_exceptions->getExceptionCount() > 0) {
         TReadGuard guard(*m_exceptions);
         m_exceptions->save(*Axmltag.newChild("exceptions"));
@@ -272,14 +281,7 @@ void TvxPMVertexAbstract::save(TXMLTag& Axmltag) {
 
 void TvxPMVertexAbstract::load(const TXMLTag& Axmltag) {
     setId(Axmltag.getParamGuid("id"));
-    m_active = Axmltag.getParamBool("active", false);
-    if (const TXMLTag* cell = Axmltag.findChild("cell")) {
-        m_cell.typ = cell->getParamInt("type", 0);
-        if (m_cell.typ == 1) {
-            m_cell.setX = cell->getParamFloat("setx", 0.0);
-            m_cell.setY = cell->getParamFloat("sety", 0.0);
-        }
-    }
+    readFieldsXML(*this, Axmltag);
     if (const TXMLTag* exceptions = Axmltag.findChild("exceptions")) {
         TWriteGuard guard(*m_exceptions);
         m_exceptions->load(*exceptions);

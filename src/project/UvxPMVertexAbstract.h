@@ -73,6 +73,9 @@ public:
     const TDBOutlineAbstract* getOutline() const { return m_outline.get(); }
     void setKsmode(int32_t Avalue) { changeValue(m_ksmode, Avalue); }
 
+    template <class V>
+    static void fields(V& Av);
+
     // Reads the first outline of the file, closed; a file that cannot be read leaves the
     // exception empty, logged with the reason. The result code (0 when read).
     int32_t load(const std::string& Afilename);
@@ -129,6 +132,8 @@ public:
         setChanged();
     }
     TvxPMVertexExceptions& getExceptions() const { return *m_exceptions; }
+    template <class V>
+    static void fields(V& Av);
 
     virtual bool hasData() const = 0;
     virtual std::string getName() const = 0;

@@ -166,14 +166,20 @@ int32_t TvxPMVertexImport::readVertices() {
 
 TvxPMVertexImportBase::TvxPMVertexImportBase(bool Axy) : TvxPMVertexImport(true), m_xy(Axy) {}
 
+// The axis order, written only when it is not x before y.
+template <class V>
+void TvxPMVertexImportBase::fields(V& Av) {
+    Av(&TvxPMVertexImportBase::m_xy,
+       TStoredField<bool>{.xml = "xy", .fallback = true, .xmlOmitsFallback = true});
+}
+
 void TvxPMVertexImportBase::save(TXMLTag& Axmltag) {
     TvxPMVertexImport::save(Axmltag);
-    if (!m_xy)
-        Axmltag.setParamBool("xy", false);
+    writeFieldsXML(*this, Axmltag);
 }
 
 void TvxPMVertexImportBase::load(const TXMLTag& Axmltag) {
-    m_xy = Axmltag.getParamBool("xy", true);
+    readFieldsXML(*this, Axmltag);
     TvxPMVertexImport::load(Axmltag);
 }
 

@@ -51,6 +51,8 @@ class TvxPMVertexImportBase : public TvxPMVertexImport {
 public:
     // Axy: text rows give x before y.
     explicit TvxPMVertexImportBase(bool Axy = true);
+    template <class V>
+    static void fields(V& Av);
 
     bool getXy() const { return m_xy; }
     void save(TXMLTag& Axmltag) override;

@@ -109,27 +109,26 @@ int32_t TvxPMVertexImportHGT::readFile(const std::string& Afilename, TDBFloat3d&
     return Avertices.maxind() == before ? RESULT_NO_DATA : 0;
 }
 
-void TvxPMVertexImportHGT::save(TXMLTag& Axmltag) {
-    TvxPMVertexImport::save(Axmltag);
-    TXMLTag& hgt = *Axmltag.newChild("hgt");
-    hgt.setParamFloat("resb", m_res.x, 8);
-    hgt.setParamFloat("resl", m_res.y, 8);
-    hgt.setParamFloat("sizeb", m_size.x, 8);
-    hgt.setParamFloat("sizel", m_size.y, 8);
-    hgt.setParamFloat("zerob", m_zero.x, 8);
-    hgt.setParamFloat("zerol", m_zero.y, 8);
-    hgt.setParamInt("borders", m_borders);
+// The tile's geometry, in the child element "hgt": each point as latitude and longitude.
+template <class V>
+void TvxPMVertexImportHGT::fields(V& Av) {
+    Av(&TvxPMVertexImportHGT::m_res, TStoredField<TFloat2d>{.xml = "resb", .xmlY = "resl"});
+    Av(&TvxPMVertexImportHGT::m_size, TStoredField<TFloat2d>{.xml = "sizeb", .xmlY = "sizel"});
+    Av(&TvxPMVertexImportHGT::m_zero, TStoredField<TFloat2d>{.xml = "zerob", .xmlY = "zerol"});
+    Av(&TvxPMVertexImportHGT::m_borders, TStoredField<int32_t>{.xml = "borders"});
 }
 
+void TvxPMVertexImportHGT::save(TXMLTag& Axmltag) {
+    TvxPMVertexImport::save(Axmltag);
+    writeFieldsXML(*this, *Axmltag.newChild("hgt"));
+}
+
+// Without the element the tile has no geometry and the default borders.
 void TvxPMVertexImportHGT::load(const TXMLTag& Axmltag) {
     m_res = m_size = m_zero = TFloat2d{};
     m_borders = HGT_BORDERS_DEFAULT;
-    if (const TXMLTag* hgt = Axmltag.findChild("hgt")) {
-        m_res = makeFloat2d(hgt->getParamFloat("resb", 0), hgt->getParamFloat("resl", 0));
-        m_size = makeFloat2d(hgt->getParamFloat("sizeb", 0), hgt->getParamFloat("sizel", 0));
-        m_zero = makeFloat2d(hgt->getParamFloat("zerob", 0), hgt->getParamFloat("zerol", 0));
-        m_borders = hgt->getParamInt("borders", 0);
-    }
+    if (const TXMLTag* hgt = Axmltag.findChild("hgt"))
+        readFieldsXML(*this, *hgt);
     TvxPMVertexImport::load(Axmltag);
 }
 

@@ -43,6 +43,9 @@ public:
     // The geometry a tile of that name and size has; the file is not read.
     void defineFromFilename(const std::string& Afilename);
 
+    template <class V>
+    static void fields(V& Av);
+
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
     using TvxPMVertexImport::load;

@@ -301,5 +301,53 @@ TEST(oglStoredFieldsOmitting, ValuesEqualToTheFallbackAreLeftOutAndReadBackAsIt)
     }
 }
 
+// A point kept as two attributes, and fields kept in a child element under a list of their own.
+struct TElementRecord {
+    TFloat2d corner{};
+    bool open = false;
+    int32_t count = 0;
+
+    struct TLimitsElement {};
+    template <class V>
+    static void fields(V& Av) {
+        Av(&TElementRecord::corner,
+           TStoredField<TFloat2d>{.xml = "cornerx", .xmlY = "cornery", .fallback = {1, 2}});
+    }
+    template <class V>
+    static void fields(V& Av, TLimitsElement) {
+        Av(&TElementRecord::open, TStoredField<bool>{.xml = "open"});
+        Av(&TElementRecord::count, TStoredField<int32_t>{.xml = "count", .xmlIf = isStoredPositive});
+    }
+};
+
+TEST(oglStoredFieldsElements, APointMayBeTwoAttributesAndAChildElementHasAListOfItsOwn) {
+    const TElementRecord record{{1.5, -2}, true, 0};
+    TXMLTag written("d");
+    writeFieldsXML(record, written);
+    writeFieldsXML(record, *written.newChild("limits"), TElementRecord::TLimitsElement{});
+    EXPECT_EQ(xmlText(written), "d(cornerx=1.5 cornery=-2 limits(open=true ))");
+
+    TElementRecord read{{0, 0}, false, 5};
+    readFieldsXML(read, written);
+    EXPECT_EQ(read.corner.x, 1.5);
+    EXPECT_EQ(read.corner.y, -2);
+    EXPECT_FALSE(read.open) << "the element's fields are not in the main list";
+    readFieldsXML(read, *written.findChild("limits"), TElementRecord::TLimitsElement{});
+    EXPECT_TRUE(read.open);
+    EXPECT_EQ(read.count, 0) << "a count left out reads as its fallback";
+
+    TElementRecord missing;
+    readFieldsXML(missing, TXMLTag("d"));
+    EXPECT_EQ(missing.corner.x, 1);
+    EXPECT_EQ(missing.corner.y, 2);
+
+    TElementRecord copy;
+    assignFields(copy, read, TElementRecord::TLimitsElement{});
+    EXPECT_TRUE(copy.open);
+    EXPECT_EQ(copy.corner.x, 0) << "only the element's list is copied";
+    EXPECT_TRUE(equalFields(copy, read, TElementRecord::TLimitsElement{}));
+    EXPECT_FALSE(equalFields(copy, read));
+}
+
 } // namespace
 } // namespace vx

@@ -44,6 +44,9 @@ struct TStoredField {
     // The XML attribute; null when the field is not stored in XML. A matrix is a child
     // element of this name instead, and a colour its components' attributes "r" to "a".
     const char* xml = nullptr;
+    // A 2-D point kept as two number attributes names the second one here (xml names the
+    // first); without it the point is one attribute "x; y".
+    const char* xmlY = nullptr;
     // The value read when the attribute is missing.
     T fallback{};
     // Two values are equal when they differ by less than this (per component); 0 is exact.
@@ -54,6 +57,15 @@ struct TStoredField {
     bool xmlOmitsFallback = false;
     TStreamForm stream = TStreamForm::Standard;
 };
+
+// Conditions for xmlIf that several classes share: a count or code written only above 0, a
+// number only when it is off 0 by more than 1e-8.
+inline bool isStoredPositive(const int32_t& Avalue) {
+    return Avalue > 0;
+}
+inline bool isStoredNonZero(const double& Avalue) {
+    return std::fabs(Avalue) > 1e-8;
+}
 
 // --- the stored form of each value type ---------------------------------------------------
 
@@ -123,7 +135,11 @@ inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<double>& Af
     value = Axmltag.getParamFloat(Afield.xml, Afield.fallback);
 }
 inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TFloat2d>& Afield, TFloat2d& value) {
-    value = Axmltag.getParamFloat2d(Afield.xml, Afield.fallback);
+    if (Afield.xmlY)
+        value = makeFloat2d(Axmltag.getParamFloat(Afield.xml, Afield.fallback.x),
+                            Axmltag.getParamFloat(Afield.xmlY, Afield.fallback.y));
+    else
+        value = Axmltag.getParamFloat2d(Afield.xml, Afield.fallback);
 }
 inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TFloat3d>& Afield, TFloat3d& value) {
     value = Axmltag.getParamFloat3d(Afield.xml, Afield.fallback);
@@ -155,7 +171,12 @@ inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<double>& Afield,
     Axmltag.setParamFloat(Afield.xml, Avalue);
 }
 inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TFloat2d>& Afield, const TFloat2d& Avalue) {
-    Axmltag.setParamFloat2d(Afield.xml, Avalue);
+    if (Afield.xmlY) {
+        Axmltag.setParamFloat(Afield.xml, Avalue.x);
+        Axmltag.setParamFloat(Afield.xmlY, Avalue.y);
+    } else {
+        Axmltag.setParamFloat2d(Afield.xml, Avalue);
+    }
 }
 inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TFloat3d>& Afield, const TFloat3d& Avalue) {
     Axmltag.setParamFloat3d(Afield.xml, Avalue);
@@ -337,6 +358,10 @@ struct TStoredHash {
 };
 
 // --- running them over a class's own fields -------------------------------------------------
+//
+// A class that keeps fields in a child element of its own lists them in an overload of fields
+// taking an empty tag type that names the element, and hands a value of it to the runners
+// below: writeFieldsXML(*this, *Axmltag.newChild("property"), TPropertyElement{}).
 
 template <class O>
 void readFields(O& object, TDataStreamInterface& Astream) {
@@ -350,28 +375,28 @@ void writeFields(const O& Aobject, TDataStreamInterface& Astream) {
     O::fields(visitor);
 }
 
-template <class O>
-void readFieldsXML(O& object, const TXMLTag& Axmltag) {
+template <class O, class... E>
+void readFieldsXML(O& object, const TXMLTag& Axmltag, E... Aelement) {
     TStoredReadXML<O> visitor{object, Axmltag};
-    O::fields(visitor);
+    O::fields(visitor, Aelement...);
 }
 
-template <class O>
-void writeFieldsXML(const O& Aobject, TXMLTag& Axmltag) {
+template <class O, class... E>
+void writeFieldsXML(const O& Aobject, TXMLTag& Axmltag, E... Aelement) {
     TStoredWriteXML<O> visitor{Aobject, Axmltag};
-    O::fields(visitor);
+    O::fields(visitor, Aelement...);
 }
 
-template <class O>
-void assignFields(O& object, const O& Asource) {
+template <class O, class... E>
+void assignFields(O& object, const O& Asource, E... Aelement) {
     TStoredAssign<O> visitor{object, Asource};
-    O::fields(visitor);
+    O::fields(visitor, Aelement...);
 }
 
-template <class O>
-bool equalFields(const O& Aobject, const O& Aother) {
+template <class O, class... E>
+bool equalFields(const O& Aobject, const O& Aother, E... Aelement) {
     TStoredEqual<O> visitor{Aobject, Aother};
-    O::fields(visitor);
+    O::fields(visitor, Aelement...);
     return visitor.equal;
 }
 
