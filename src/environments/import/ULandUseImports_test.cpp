@@ -16,6 +16,7 @@
 #include "ShapeImportTestSupport.h"
 #include "TestSupport.h"
 #include "core/UResultCodes.h"
+#include "core/UStrUtils.h"
 #include "core/UTrustee.h"
 #include "environments/import/UvxPMEnvironmentGroupImportADV.h"
 #include "environments/import/UvxPMEnvironmentGroupImportShape.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr double EAST = 500000;
 constexpr double NORTH = 5600000;
+// Points further east than this cannot be transformed.
+constexpr double LIMIT = 500;
 
 using TRing = std::vector<std::pair<double, double>>;
 // One feature: its parts, each the rings of an area (outer ring first), one line or one point.
@@ -113,16 +116,48 @@ std::string placed(TvxPMEnvironmentAbstract& Achild) {
     return std::regex_replace(test::describeLeaf(Achild), GUID_OR_VALUES, "");
 }
 
-// Every item has a GUID under its id, and no id has one without polygons.
-void expectOneGuidPerItem(TvxPMEnvironmentAbstract& Achild) {
+// The GUID of every item in the order of their ids; an id that keeps a GUID without
+// polygons adds "left over".
+std::vector<std::string> guidsByItem(TvxPMEnvironmentAbstract& Achild) {
     const TDBShapes& shapes = Achild.getShapes();
-    std::vector<int32_t> ids;
+    std::vector<std::string> guids;
+    int32_t items = 0;
     for (int32_t i = 1; i <= shapes.maxind(); ++i)
-        if (ids.empty() || ids.back() != shapes.getShapeId(i))
-            ids.push_back(shapes.getShapeId(i));
-    ASSERT_EQ(Achild.getShapesId().maxind(), static_cast<int32_t>(ids.size()));
-    for (const int32_t id : ids)
-        EXPECT_NE(Achild.getShapesId().get(id), GUID_NULL) << id;
+        if (i == 1 || shapes.getShapeId(i - 1) != shapes.getShapeId(i)) {
+            guids.push_back(guidToStr(Achild.getShapesId().get(shapes.getShapeId(i))));
+            ++items;
+        }
+    if (Achild.getShapesId().maxind() != items)
+        guids.push_back("left over");
+    return guids;
+}
+
+// The GUIDs ADV objects F0, F1, ... bring, as Python's uuid5 makes them from their GML ids.
+std::string advGuid(size_t Aindex) {
+    return "{" +
+           std::string(trimView(test::runPython("import sys, uuid\n"
+                                                "ns = uuid.UUID('026c18ca-3cc6-4c11-ab28-7e74da93721c')\n"
+                                                "print(str(uuid.uuid5(ns, sys.argv[1])).upper())",
+                                                {"F" + std::to_string(Aindex)}))) +
+           "}";
+}
+
+// The GUID the side file of a shape file keeps for the shape with that index.
+std::string shapeGuid(const std::string& Ashapefile, size_t Aindex) {
+    TDBSortIntGuidMap stored(1024);
+    stored.load(TvxPMEnvironmentShapeImporterAbstract::globalIdsFilename(Ashapefile));
+    return guidToStr(stored.get(static_cast<int32_t>(Aindex)));
+}
+
+// The index of the feature that reaches past the transformation's limit.
+size_t refusedIndex(const TLandUseCase& Acase) {
+    for (size_t i = 0; i < Acase.features.size(); ++i)
+        for (const auto& part : Acase.features[i])
+            for (const TRing& ring : part)
+                for (const auto& point : ring)
+                    if (point.first > LIMIT)
+                        return i;
+    return Acase.features.size();
 }
 
 // Areas with a hole and in two parts, lines in one and two parts, and points; in every file
@@ -179,7 +214,7 @@ TEST_F(LandUseImports, AdvAndShapeFilesOfTheSameLandUsePlaceItAlike) {
         SCOPED_TRACE(c.name);
         TvxPMEnvironmentGroupImportADV advGroup;
         TvxPMEnvironmentGroupADVImporter advImporter(advFile(m_dir, c), advGroup);
-        advImporter.setTransformer(std::make_unique<test::TRefuseEast>(EAST + 500));
+        advImporter.setTransformer(std::make_unique<test::TRefuseEast>(EAST + LIMIT));
         EXPECT_EQ(advImporter.load(), RESULT_TRANSFORM_FAILED);
 
         // The group learns the file's name before the file is there, so it imports nothing.
@@ -188,10 +223,13 @@ TEST_F(LandUseImports, AdvAndShapeFilesOfTheSameLandUsePlaceItAlike) {
             TWriteGuard guard(shapeGroup);
             shapeGroup.load(m_dir.file(std::string(c.name) + ".shp"));
         }
-        shapeFile(m_dir, c);
-        TvxPMEnvironmentGroupShapeImporter shapeImporter(shapeGroup);
-        shapeImporter.setTransformer(std::make_unique<test::TRefuseEast>(EAST + 500));
-        EXPECT_EQ(shapeImporter.load(), RESULT_TRANSFORM_FAILED);
+        const std::string shapes = shapeFile(m_dir, c);
+        {
+            // Its side file is written when it ends.
+            TvxPMEnvironmentGroupShapeImporter shapeImporter(shapeGroup);
+            shapeImporter.setTransformer(std::make_unique<test::TRefuseEast>(EAST + LIMIT));
+            EXPECT_EQ(shapeImporter.load(), RESULT_TRANSFORM_FAILED);
+        }
 
         ASSERT_EQ(advGroup.getEnvironmentCount(), 1);
         ASSERT_EQ(shapeGroup.getEnvironmentCount(), 1);
@@ -202,8 +240,15 @@ TEST_F(LandUseImports, AdvAndShapeFilesOfTheSameLandUsePlaceItAlike) {
         EXPECT_EQ(shape.getSource().fields().getRecordsCount(), kept);
         EXPECT_EQ(adv.getSource().fields().getRecordsCount(), kept);
         EXPECT_EQ(placed(adv), placed(shape));
-        expectOneGuidPerItem(adv);
-        expectOneGuidPerItem(shape);
+        // Each kept item with its own GUID, none left by the item taken back.
+        std::vector<std::string> advGuids, shapeGuids;
+        for (size_t i = 0; i < c.features.size(); ++i)
+            if (i != refusedIndex(c)) {
+                advGuids.push_back(advGuid(i));
+                shapeGuids.push_back(shapeGuid(shapes, i));
+            }
+        EXPECT_EQ(guidsByItem(adv), advGuids);
+        EXPECT_EQ(guidsByItem(shape), shapeGuids);
     }
 }
 
