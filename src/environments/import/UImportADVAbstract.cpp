@@ -161,24 +161,14 @@ void TImportADVAbstract::handleObject(const TADVObject& AadvObject) {
 // --- polygons of a shape source -------------------------------------------------------------
 
 void TImportPolygonsADVAbstract::beginObject() {
-    m_targetPolygons = nullptr;
-    m_targetShapes = nullptr;
+    m_polygonTarget.clear();
     m_targetFields = nullptr;
     m_targetObjectId = 0;
-    m_objectPolygons.clear();
-}
-
-std::unique_ptr<TDBPolygonAbstract>
-TImportPolygonsADVAbstract::makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const {
-    std::unique_ptr<TDBPolygonAbstract> polygon = m_targetPolygons->createPolygon2d(Aarea);
-    polygon->add(Aoutline, true);
-    polygon->setSwaped(Aoutline.swaped());
-    polygon->optimize();
-    return polygon;
 }
 
 bool TImportPolygonsADVAbstract::finishPolygon(bool Aclosed) {
-    addPolygon(makePolygon(*m_importpolygon, Aclosed && m_importpolygon->isClosed(CLOSED_EPS)));
+    addPolygon(
+        m_polygonTarget.makePolygon(*m_importpolygon, Aclosed && m_importpolygon->isClosed(CLOSED_EPS)));
     return true;
 }
 
@@ -188,62 +178,18 @@ void TImportPolygonsADVAbstract::finishObject() {
 }
 
 void TImportPolygonsADVAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {
-    TDBPolygonAbstract* polygon = Apolygon.get();
-    m_targetPolygons->add(Apolygon.release());
-    m_targetShapes->add(m_targetObjectId, polygon->id());
-    m_objectPolygons.push_back(polygon->id());
+    m_polygonTarget.add(std::move(Apolygon), m_targetObjectId);
 }
 
 void TImportPolygonsADVAbstract::dropObject() {
-    for (const int32_t id : m_objectPolygons) {
-        m_targetShapes->deletePolygonId(id);
-        m_targetPolygons->deleteItem(m_targetPolygons->getIndex(m_targetPolygons->getPolygonId(id)));
-    }
-    m_objectPolygons.clear();
+    m_polygonTarget.drop(m_targetObjectId);
 }
 
 // --- environments ---------------------------------------------------------------------------
 
-void TvxPMEnvironmentADVImporterAbstract::setTransformer(
-    std::unique_ptr<TTransformerInterface> Atransformer) {
-    m_placement.setTransformer(std::move(Atransformer));
-}
-
-void TvxPMEnvironmentADVImporterAbstract::setTransformer(TvxPMTransform& Atransform) {
-    m_placement.setTransformer(Atransform);
-}
-
-void TvxPMEnvironmentADVImporterAbstract::beginObject() {
-    TImportPolygonsADVAbstract::beginObject();
-    m_targetObjectIds = nullptr;
-}
-
-bool TvxPMEnvironmentADVImporterAbstract::finishPolygon(bool Aclosed) {
-    return m_placement.place(
-        *m_importpolygon, Aclosed,
-        [this](const TDBOutlineAbstract& Aplaced, bool Aarea) { addPolygon(makePolygon(Aplaced, Aarea)); });
-}
-
 void TvxPMEnvironmentADVImporterAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {
     TImportPolygonsADVAbstract::addPolygon(std::move(Apolygon));
-    if (m_targetObjectIds)
-        m_targetObjectIds->add(m_targetObjectId, m_importObjectId);
-}
-
-void TvxPMEnvironmentADVImporterAbstract::dropObject() {
-    TImportPolygonsADVAbstract::dropObject();
-    if (m_targetObjectIds) {
-        const int32_t ind = m_targetObjectIds->searchIndex(m_targetObjectId);
-        if (m_targetObjectIds->checkIndex(ind))
-            m_targetObjectIds->deleteItem(ind);
-    }
-}
-
-int32_t TvxPMEnvironmentADVImporterAbstract::load() {
-    if (m_placement.getError() != 0)
-        return m_placement.getError();
-    const int32_t code = TImportPolygonsADVAbstract::load();
-    return code != 0 ? code : m_placement.getError();
+    m_polygonTarget.addGuid(m_targetObjectId, m_importObjectId);
 }
 
 } // namespace vx

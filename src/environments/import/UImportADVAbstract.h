@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/UBBox.h"
 #include "core/UUtils3d.h"
 #include "environments/import/UImportOutlineAbstract.h"
+#include "environments/import/UImportPolygonTarget.h"
 #include "environments/import/UvxPMEnvironmentImportPlacement.h"
 #include "platform/Guid.h"
 
@@ -20,12 +20,8 @@ namespace vx {
 
 class TADVObject;
 class TADVParser;
-class TDBOutlineAbstract;
 class TDBPolygonAbstract;
 class TDBShapeFields;
-class TDBShapePolygons;
-class TDBShapes;
-class TDBSortIntGuidMap;
 class TLocation;
 
 class TImportADVAbstract : public TImportOutlineAbstract {
@@ -85,45 +81,23 @@ public:
 
 protected:
     void dropObject() override;
-    // A new polygon of the target store with the points and the hole flag of Aoutline.
-    std::unique_ptr<TDBPolygonAbstract> makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const;
 
-    TDBShapePolygons* m_targetPolygons = nullptr;
-    TDBShapes* m_targetShapes = nullptr;
+    TImportPolygonTarget m_polygonTarget;
     TDBShapeFields* m_targetFields = nullptr;
     int32_t m_targetObjectId = 0;
-
-private:
-    // Ids of the polygons stored for the object being read.
-    std::vector<int32_t> m_objectPolygons;
 };
 
 // What an environment adds: the import's transformation, the target's zero point and
 // import range, and the object GUID of every shape id.
-class TvxPMEnvironmentADVImporterAbstract : public TImportPolygonsADVAbstract {
+class TvxPMEnvironmentADVImporterAbstract
+    : public TvxPMEnvironmentPlacedImporter<TImportPolygonsADVAbstract> {
     VX_CLASS(TvxPMEnvironmentADVImporterAbstract)
 public:
-    using TImportPolygonsADVAbstract::TImportPolygonsADVAbstract;
+    using TvxPMEnvironmentPlacedImporter::TvxPMEnvironmentPlacedImporter;
 
-    void setTransformer(std::unique_ptr<TTransformerInterface> Atransformer);
-    void setTransformer(TvxPMTransform& Atransform);
-    void setEnvironment(TvxPMEnvironmentInterface* Aenvironment) { m_placement.setEnvironment(Aenvironment); }
-    bool acceptPoint(TFloat3d& point) override { return m_placement.acceptPoint(point); }
-    bool checkBox(const TBBox2d& Abox) { return m_placement.checkBox(Abox); }
-
-    void beginObject() override;
-    bool finishPolygon(bool Aclosed) override;
     // The first GUID given to an id stays.
     void addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) override;
-    // A failed transformation (43) stops the import before the file is read; one during the
-    // parse is the result.
-    int32_t load() override;
-
-protected:
-    void dropObject() override;
-
-    TDBSortIntGuidMap* m_targetObjectIds = nullptr;
-    TvxPMEnvironmentImportPlacement m_placement;
+    int32_t load() override { return loadPlaced(); }
 };
 
 } // namespace vx

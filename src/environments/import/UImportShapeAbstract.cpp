@@ -204,50 +204,28 @@ int32_t TImportShapeAbstract::importShapes() {
 
 bool TImportPolygonsShapeAbstract::selectShape(int32_t Aindex, const TBBox2d& Abox) {
     const bool selected = TImportShapeAbstract::selectShape(Aindex, Abox);
-    m_targetPolygons = nullptr;
-    m_targetShapes = nullptr;
-    m_shapePolygons.clear();
+    m_polygonTarget.clear();
     return selected;
 }
 
-std::unique_ptr<TDBPolygonAbstract>
-TImportPolygonsShapeAbstract::makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const {
-    std::unique_ptr<TDBPolygonAbstract> polygon = m_targetPolygons->createPolygon2d(Aarea);
-    polygon->add(Aoutline, true);
-    polygon->setSwaped(Aoutline.swaped());
-    polygon->optimize();
-    return polygon;
-}
-
 bool TImportPolygonsShapeAbstract::finishPolygon(bool Aclosed) {
-    addPolygon(makePolygon(*m_importpolygon, Aclosed && m_importpolygon->isClosed(CLOSED_EPS)));
+    addPolygon(
+        m_polygonTarget.makePolygon(*m_importpolygon, Aclosed && m_importpolygon->isClosed(CLOSED_EPS)));
     return true;
 }
 
-void TImportPolygonsShapeAbstract::finishShape() {
-    m_shapePolygons.clear();
-    TImportShapeAbstract::finishShape();
-}
-
 void TImportPolygonsShapeAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {
-    TDBPolygonAbstract* polygon = Apolygon.get();
-    m_targetPolygons->add(Apolygon.release());
-    m_targetShapes->add(m_importShapeId, polygon->id());
-    m_shapePolygons.push_back(polygon->id());
+    m_polygonTarget.add(std::move(Apolygon), m_importShapeId);
 }
 
 void TImportPolygonsShapeAbstract::dropShape() {
-    for (const int32_t id : m_shapePolygons) {
-        m_targetShapes->deletePolygonId(id);
-        m_targetPolygons->deleteItem(m_targetPolygons->getIndex(m_targetPolygons->getPolygonId(id)));
-    }
-    m_shapePolygons.clear();
+    m_polygonTarget.drop(m_importShapeId);
 }
 
 // --- environments ---------------------------------------------------------------------------
 
 TvxPMEnvironmentShapeImporterAbstract::TvxPMEnvironmentShapeImporterAbstract(const std::string& Afilename)
-    : TImportPolygonsShapeAbstract(Afilename) {
+    : TvxPMEnvironmentPlacedImporter(Afilename) {
     loadGlobalIds();
 }
 
@@ -300,46 +278,9 @@ TGUID TvxPMEnvironmentShapeImporterAbstract::getGlobalId() {
     return id;
 }
 
-void TvxPMEnvironmentShapeImporterAbstract::setTransformer(
-    std::unique_ptr<TTransformerInterface> Atransformer) {
-    m_placement.setTransformer(std::move(Atransformer));
-}
-
-void TvxPMEnvironmentShapeImporterAbstract::setTransformer(TvxPMTransform& Atransform) {
-    m_placement.setTransformer(Atransform);
-}
-
-bool TvxPMEnvironmentShapeImporterAbstract::selectShape(int32_t Aindex, const TBBox2d& Abox) {
-    const bool selected = TImportPolygonsShapeAbstract::selectShape(Aindex, Abox);
-    m_targetShapesId = nullptr;
-    return selected;
-}
-
-bool TvxPMEnvironmentShapeImporterAbstract::finishPolygon(bool Aclosed) {
-    return m_placement.place(
-        *m_importpolygon, Aclosed,
-        [this](const TDBOutlineAbstract& Aplaced, bool Aarea) { addPolygon(makePolygon(Aplaced, Aarea)); });
-}
-
 void TvxPMEnvironmentShapeImporterAbstract::addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) {
     TImportPolygonsShapeAbstract::addPolygon(std::move(Apolygon));
-    m_targetShapesId->add(m_importShapeId, getGlobalId());
-}
-
-void TvxPMEnvironmentShapeImporterAbstract::dropShape() {
-    TImportPolygonsShapeAbstract::dropShape();
-    if (m_targetShapesId) {
-        const int32_t ind = m_targetShapesId->searchIndex(m_importShapeId);
-        if (m_targetShapesId->checkIndex(ind))
-            m_targetShapesId->deleteItem(ind);
-    }
-}
-
-int32_t TvxPMEnvironmentShapeImporterAbstract::load(TDBShapeFields* AtargetDB) {
-    if (m_placement.getError() != 0)
-        return m_placement.getError();
-    const int32_t code = TImportPolygonsShapeAbstract::load(AtargetDB);
-    return code != 0 ? code : m_placement.getError();
+    m_polygonTarget.addGuid(m_importShapeId, getGlobalId());
 }
 
 } // namespace vx

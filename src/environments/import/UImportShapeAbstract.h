@@ -10,23 +10,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/UBBox.h"
 #include "core/UUtils2d.h"
 #include "core/UUtils3d.h"
 #include "core/UXMLTag.h"
 #include "environments/import/UImportOutlineAbstract.h"
+#include "environments/import/UImportPolygonTarget.h"
 #include "environments/import/UvxPMEnvironmentImportPlacement.h"
 #include "environments/tree/UvxPMEnvironment.h"
 
 namespace vx {
 
-class TDBOutlineAbstract;
 class TDBPolygonAbstract;
 class TDBShapeFields;
-class TDBShapePolygons;
-class TDBShapes;
 class TLocation;
 class TShapeFile;
 class TTransformerInterface;
@@ -85,26 +82,19 @@ public:
     // The targets are cleared; a subclass sets them after calling this.
     bool selectShape(int32_t Aindex, const TBBox2d& Abox) override;
     bool finishPolygon(bool Aclosed) override;
-    void finishShape() override;
     // Adds the polygon to the target polygons and indexes it under the current shape id.
     virtual void addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon);
 
 protected:
     void dropShape() override;
-    // A new polygon of the target store with the points and the hole flag of Aoutline.
-    std::unique_ptr<TDBPolygonAbstract> makePolygon(const TDBOutlineAbstract& Aoutline, bool Aarea) const;
 
-    TDBShapePolygons* m_targetPolygons = nullptr;
-    TDBShapes* m_targetShapes = nullptr;
-
-private:
-    // Ids of the polygons stored for the shape being read.
-    std::vector<int32_t> m_shapePolygons;
+    TImportPolygonTarget m_polygonTarget;
 };
 
 // What an environment adds: the import's transformation, the environment's zero point and
 // import range, and shape GUIDs kept in the side file.
-class TvxPMEnvironmentShapeImporterAbstract : public TImportPolygonsShapeAbstract {
+class TvxPMEnvironmentShapeImporterAbstract
+    : public TvxPMEnvironmentPlacedImporter<TImportPolygonsShapeAbstract> {
     VX_CLASS(TvxPMEnvironmentShapeImporterAbstract)
 public:
     // Reads the side file of Afilename.
@@ -117,27 +107,15 @@ public:
 
     // The GUID of the current shape's index in the file, made (and kept) when new.
     TGUID getGlobalId();
-    // The placement's (see TvxPMEnvironmentImportPlacement).
-    void setTransformer(std::unique_ptr<TTransformerInterface> Atransformer);
-    void setTransformer(TvxPMTransform& Atransform);
-    void setEnvironment(TvxPMEnvironmentInterface* Aenvironment) { m_placement.setEnvironment(Aenvironment); }
-    bool acceptPoint(TFloat3d& point) override { return m_placement.acceptPoint(point); }
-    bool checkBox(const TBBox2d& Abox) { return m_placement.checkBox(Abox); }
-    bool selectShape(int32_t Aindex, const TBBox2d& Abox) override;
-    bool finishPolygon(bool Aclosed) override;
     void addPolygon(std::unique_ptr<TDBPolygonAbstract> Apolygon) override;
-    // A failed transformation (43) stops the import before the file is read.
-    int32_t load(TDBShapeFields* AtargetDB) override;
+    int32_t load(TDBShapeFields* AtargetDB) override { return loadPlaced(AtargetDB); }
 
 protected:
-    void dropShape() override;
     void loadGlobalIds();
     void saveGlobalIds();
 
     TDBSortIntGuidMap m_shapeIdGlobalIdMap{1024};
     bool m_shapeIdGlobalIdMapNeedSave = false;
-    TDBSortIntGuidMap* m_targetShapesId = nullptr;
-    TvxPMEnvironmentImportPlacement m_placement;
 };
 
 // What a leaf or a group reading one shape file keeps beside its base: the size of the

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/UTrustee.h"
+#include "core/UXMLTag.h"
 #include "environments/tree/UvxPMEnvironmentInterface.h"
 
 namespace vx {
@@ -85,6 +87,56 @@ protected:
     std::string m_name;
     std::unique_ptr<TvxPMTransform> m_transform;
     TvxPMEnvironmentRuleInterface* m_ruleroot = nullptr;
+};
+
+// A group whose children keep their GUIDs from one import to the next: "childids" holds each
+// child's GUID under a key the subclass chooses (a property group's id, a type name), in a
+// Map of that key.
+template <class Map>
+class TvxPMEnvironmentGroupImportChildIds : public TvxPMEnvironmentGroupImportAbstract {
+public:
+    using TvxPMEnvironmentGroupImportAbstract::TvxPMEnvironmentGroupImportAbstract;
+
+    const Map& getChildIds() const { return m_childIds; }
+
+    void save(TXMLTag& Axmltag) override {
+        TvxPMEnvironmentGroupImportAbstract::save(Axmltag);
+        if (m_childIds.maxind() > 0)
+            m_childIds.save(*Axmltag.newChild("childids"));
+    }
+    // Reads the element and "childids", then imports, logging a failure.
+    void load(const TXMLTag& Axmltag) override {
+        TvxPMEnvironmentGroupImportAbstract::load(Axmltag);
+        if (const TXMLTag* childIds = Axmltag.findChild("childids"))
+            m_childIds.load(*childIds);
+        importLogged();
+    }
+    using TvxPMEnvironmentGroupImportAbstract::load;
+
+protected:
+    // Adds a new child, of the property group Agroup when there is one, under Akey: it takes
+    // the GUID recorded there, or records its own.
+    template <class Child, class Key>
+    TvxPMEnvironmentInterface* addChild(std::unique_ptr<Child> Achild, const Key& Akey,
+                                        TvxPMEnvironmentPropertyGroup* Agroup) {
+        {
+            TWriteGuard guard(*Achild);
+            TGUID id{};
+            if (m_childIds.get(Akey, id))
+                Achild->setId(id);
+            else
+                m_childIds.add(Akey, Achild->getId());
+            if (Agroup)
+                Achild->setGroupProperties(Agroup);
+            Achild->setUnChanged();
+        }
+        TvxPMEnvironmentInterface* made = Achild.get();
+        addEnvironment(std::move(Achild));
+        return made;
+    }
+
+private:
+    Map m_childIds{8};
 };
 
 } // namespace vx

@@ -38,7 +38,7 @@ std::string withoutPrefix(const std::string& Atype) {
 
 TvxPMEnvironmentGroupImportADVAbstract::TvxPMEnvironmentGroupImportADVAbstract(
     TvxPMEnvironmentInterface* Aowner)
-    : TvxPMEnvironmentGroupImportAbstract(Aowner) {}
+    : TvxPMEnvironmentGroupImportChildIds(Aowner) {}
 
 TvxPMEnvironmentGroupImportADVAbstract::~TvxPMEnvironmentGroupImportADVAbstract() = default;
 
@@ -53,26 +53,6 @@ TvxPMEnvironmentGroupImportADVAbstract::searchADVType(const std::string& Atype) 
             return child;
     }
     return nullptr;
-}
-
-TvxPMEnvironmentInterface*
-TvxPMEnvironmentGroupImportADVAbstract::addChild(std::unique_ptr<TvxPMEnvironmentGroupADVChild> Achild,
-                                                 const std::string& Akey,
-                                                 TvxPMEnvironmentPropertyGroup* Agroup) {
-    {
-        TWriteGuard guard(*Achild);
-        TGUID id{};
-        if (m_childIds.get(Akey, id))
-            Achild->setId(id);
-        else
-            m_childIds.add(Akey, Achild->getId());
-        if (Agroup)
-            Achild->setGroupProperties(Agroup);
-        Achild->setUnChanged();
-    }
-    TvxPMEnvironmentInterface* made = Achild.get();
-    addEnvironment(std::move(Achild));
-    return made;
 }
 
 TvxPMEnvironmentInterface*
@@ -115,19 +95,6 @@ bool TvxPMEnvironmentGroupImportADVAbstract::savePolygons(const std::string& Afi
     return file->flush();
 }
 
-void TvxPMEnvironmentGroupImportADVAbstract::save(TXMLTag& Axmltag) {
-    TvxPMEnvironmentGroupImportAbstract::save(Axmltag);
-    if (m_childIds.maxind() > 0)
-        m_childIds.save(*Axmltag.newChild("childids"));
-}
-
-void TvxPMEnvironmentGroupImportADVAbstract::load(const TXMLTag& Axmltag) {
-    TvxPMEnvironmentGroupImportAbstract::load(Axmltag);
-    if (const TXMLTag* childIds = Axmltag.findChild("childids"))
-        m_childIds.load(*childIds);
-    importLogged();
-}
-
 // --- children -------------------------------------------------------------------------------
 
 TvxPMEnvironmentGroupADVChild::TvxPMEnvironmentGroupADVChild(TvxPMEnvironmentGroupImportADVAbstract* Aowner,
@@ -159,9 +126,7 @@ bool TvxPMEnvironmentGroupADVImporter::selectObject() {
         group ? m_environmentGroup.getChild(group)
               : m_environmentGroup.getChild(withoutPrefix(m_importObject->GetADVType())));
     child->getWrite();
-    m_targetPolygons = &child->getSource().polygons();
-    m_targetShapes = &child->getShapes();
-    m_targetObjectIds = &child->getShapesId();
+    m_polygonTarget.set(child->getSource().polygons(), child->getShapes(), &child->getShapesId());
     m_targetFields = &child->getSource().fields();
     m_targetObjectId = m_targetFields->getRecordsCount();
     setEnvironment(child);

@@ -19,13 +19,13 @@ namespace vx {
 
 class TvxPMEnvironmentGroupADVChild;
 
-class TvxPMEnvironmentGroupImportADVAbstract : public TvxPMEnvironmentGroupImportAbstract {
+class TvxPMEnvironmentGroupImportADVAbstract
+    : public TvxPMEnvironmentGroupImportChildIds<TDBSortStringGuidMap> {
     VX_CLASS(TvxPMEnvironmentGroupImportADVAbstract)
 public:
     explicit TvxPMEnvironmentGroupImportADVAbstract(TvxPMEnvironmentInterface* Aowner = nullptr);
     ~TvxPMEnvironmentGroupImportADVAbstract() override;
 
-    const TDBSortStringGuidMap& getChildIds() const { return m_childIds; }
     // The first child made for that ADV type; null when none.
     TvxPMEnvironmentGroupADVChild* searchADVType(const std::string& Atype) const;
     // The child for the property group: the first leaf below that uses it, else a new one
@@ -36,17 +36,6 @@ public:
 
     // Every child's polygons relative to the group's zero point, child after child.
     bool savePolygons(const std::string& Afilename) const override;
-    void save(TXMLTag& Axmltag) override;
-    // Reads the element and "childids", then imports, logging a failure.
-    void load(const TXMLTag& Axmltag) override;
-    using TvxPMEnvironmentGroupImportAbstract::load;
-
-private:
-    // Registers a new child under Akey, or gives it the GUID recorded there.
-    TvxPMEnvironmentInterface* addChild(std::unique_ptr<TvxPMEnvironmentGroupADVChild> Achild,
-                                        const std::string& Akey, TvxPMEnvironmentPropertyGroup* Agroup);
-
-    TDBSortStringGuidMap m_childIds{8};
 };
 
 // One property group's or ADV type's share of an ADV group, with its own shape source.

@@ -21,7 +21,7 @@ VX_REGISTER_ABSTRACT_CLASS(TvxPMEnvironmentGroupShapeImporter, TvxPMEnvironmentS
 
 TvxPMEnvironmentGroupImportShapeAbstract::TvxPMEnvironmentGroupImportShapeAbstract(
     TvxPMEnvironmentInterface* Aowner)
-    : TvxPMEnvironmentGroupImportAbstract(Aowner), m_source(std::make_unique<TDBShapeSource>()) {}
+    : TvxPMEnvironmentGroupImportChildIds(Aowner), m_source(std::make_unique<TDBShapeSource>()) {}
 
 TvxPMEnvironmentGroupImportShapeAbstract::~TvxPMEnvironmentGroupImportShapeAbstract() = default;
 
@@ -34,20 +34,7 @@ TvxPMEnvironmentInterface*
 TvxPMEnvironmentGroupImportShapeAbstract::getChild(TvxPMEnvironmentPropertyGroup* Agroup) {
     if (TvxPMEnvironmentInterface* found = searchPropertyGroup(Agroup))
         return found;
-    auto child = std::make_unique<TvxPMEnvironmentGroupShapeChild>(this);
-    {
-        TWriteGuard guard(*child);
-        TGUID id{};
-        if (m_childIds.get(Agroup->getId(), id))
-            child->setId(id);
-        else
-            m_childIds.add(Agroup->getId(), child->getId());
-        child->setGroupProperties(Agroup);
-        child->setUnChanged();
-    }
-    TvxPMEnvironmentInterface* made = child.get();
-    addEnvironment(std::move(child));
-    return made;
+    return addChild(std::make_unique<TvxPMEnvironmentGroupShapeChild>(this), Agroup->getId(), Agroup);
 }
 
 void TvxPMEnvironmentGroupImportShapeAbstract::checkDeletePropertyGroup(
@@ -78,19 +65,6 @@ bool TvxPMEnvironmentGroupImportShapeAbstract::savePolygons(const std::string& A
     const TFloat2d zero = getZero();
     return m_source->polygons().writePOL(Afilename, "VireoModel", makeFloat3d(zero.x, zero.y, 0.0),
                                          application().processLog);
-}
-
-void TvxPMEnvironmentGroupImportShapeAbstract::save(TXMLTag& Axmltag) {
-    TvxPMEnvironmentGroupImportAbstract::save(Axmltag);
-    if (m_childIds.maxind() > 0)
-        m_childIds.save(*Axmltag.newChild("childids"));
-}
-
-void TvxPMEnvironmentGroupImportShapeAbstract::load(const TXMLTag& Axmltag) {
-    TvxPMEnvironmentGroupImportAbstract::load(Axmltag);
-    if (const TXMLTag* childIds = Axmltag.findChild("childids"))
-        m_childIds.load(*childIds);
-    importLogged();
 }
 
 // --- children -------------------------------------------------------------------------------
@@ -130,9 +104,7 @@ bool TvxPMEnvironmentGroupShapeImporter::selectShape(int32_t Aindex, const TBBox
     }
     auto* child = static_cast<TvxPMEnvironmentAbstract*>(m_environmentGroup.getChild(group));
     child->getWrite();
-    m_targetPolygons = &child->getSource().polygons();
-    m_targetShapes = &child->getShapes();
-    m_targetShapesId = &child->getShapesId();
+    m_polygonTarget.set(child->getSource().polygons(), child->getShapes(), &child->getShapesId());
     setEnvironment(child);
     return checkBox(Abox);
 }

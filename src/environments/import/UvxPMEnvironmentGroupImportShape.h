@@ -19,7 +19,8 @@ namespace vx {
 class TDBShapeSource;
 class TvxPMEnvironmentGroupShapeChild;
 
-class TvxPMEnvironmentGroupImportShapeAbstract : public TvxPMEnvironmentGroupImportAbstract {
+class TvxPMEnvironmentGroupImportShapeAbstract
+    : public TvxPMEnvironmentGroupImportChildIds<TDBSortGuidGuidMap> {
     VX_CLASS(TvxPMEnvironmentGroupImportShapeAbstract)
 public:
     explicit TvxPMEnvironmentGroupImportShapeAbstract(TvxPMEnvironmentInterface* Aowner = nullptr);
@@ -27,7 +28,6 @@ public:
 
     void reset() override;
     TDBShapeSource& getSource() const { return *m_source; }
-    const TDBSortGuidGuidMap& getChildIds() const { return m_childIds; }
     // The child for the property group: the first leaf below that uses it, else a new one
     // that takes the GUID "childids" keeps for the group (or records its own there).
     TvxPMEnvironmentInterface* getChild(TvxPMEnvironmentPropertyGroup* Agroup);
@@ -40,13 +40,8 @@ public:
     void reload() override;
     // The polygons of the whole file relative to the group's zero point.
     bool savePolygons(const std::string& Afilename) const override;
-    void save(TXMLTag& Axmltag) override;
-    // Reads the element, then imports.
-    void load(const TXMLTag& Axmltag) override;
-    using TvxPMEnvironmentGroupImportAbstract::load;
 
 private:
-    TDBSortGuidGuidMap m_childIds{8};
     std::unique_ptr<TDBShapeSource> m_source;
 };
 

@@ -12,10 +12,10 @@
 #include "core/UBBox.h"
 #include "core/UUtils3d.h"
 #include "environments/range/UvxPMRange.h"
+#include "geometry/UDBPolygon.h"
 
 namespace vx {
 
-class TDBOutlineAbstract;
 class TTransformerInterface;
 class TvxPMEnvironmentInterface;
 class TvxPMTransform;
@@ -54,6 +54,44 @@ private:
     TvxPMRange m_globalRange;
     TvxPMRange m_localRange;
     int32_t m_error = 0;
+};
+
+// What an environment adds to a land-use import, of a shape file or an ADV file alike: the
+// import's transformation, the target's zero point and import range. Base reads the file
+// and stores the polygons of each item through m_polygonTarget and addPolygon.
+template <class Base>
+class TvxPMEnvironmentPlacedImporter : public Base {
+public:
+    using Base::Base;
+
+    // The placement's.
+    void setTransformer(std::unique_ptr<TTransformerInterface> Atransformer) {
+        m_placement.setTransformer(std::move(Atransformer));
+    }
+    void setTransformer(TvxPMTransform& Atransform) { m_placement.setTransformer(Atransform); }
+    void setEnvironment(TvxPMEnvironmentInterface* Aenvironment) { m_placement.setEnvironment(Aenvironment); }
+    bool acceptPoint(TFloat3d& point) override { return m_placement.acceptPoint(point); }
+    bool checkBox(const TBBox2d& Abox) { return m_placement.checkBox(Abox); }
+    // Turned and cut to the import range before it is stored.
+    bool finishPolygon(bool Aclosed) override {
+        return m_placement.place(*this->m_importpolygon, Aclosed,
+                                 [this](const TDBOutlineAbstract& Aplaced, bool Aarea) {
+                                     this->addPolygon(this->m_polygonTarget.makePolygon(Aplaced, Aarea));
+                                 });
+    }
+
+protected:
+    // Base's load with Aargs; a failed transformation (43) stops the import before the file
+    // is read, and one during the read is the result.
+    template <class... Args>
+    int32_t loadPlaced(Args... Aargs) {
+        if (m_placement.getError() != 0)
+            return m_placement.getError();
+        const int32_t code = Base::load(Aargs...);
+        return code != 0 ? code : m_placement.getError();
+    }
+
+    TvxPMEnvironmentImportPlacement m_placement;
 };
 
 } // namespace vx

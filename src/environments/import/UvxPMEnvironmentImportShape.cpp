@@ -16,9 +16,7 @@ TvxPMEnvironmentShapeImporter::TvxPMEnvironmentShapeImporter(TvxPMEnvironmentImp
 bool TvxPMEnvironmentShapeImporter::selectShape(int32_t Aindex, const TBBox2d& Abox) {
     if (!TvxPMEnvironmentShapeImporterAbstract::selectShape(Aindex, Abox))
         return false;
-    m_targetPolygons = &m_target.getSource().polygons();
-    m_targetShapes = &m_target.getShapes();
-    m_targetShapesId = &m_target.getShapesId();
+    m_polygonTarget.set(m_target.getSource().polygons(), m_target.getShapes(), &m_target.getShapesId());
     return checkBox(Abox);
 }
 

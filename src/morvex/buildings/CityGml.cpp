@@ -383,173 +383,241 @@ std::string_view localNameOf(std::string_view Aelement) {
 // namespace prefixes are sound; the bytes are UTF-8 when the document says so; no document
 // type is declared. libcitygml (and xerces-c under it) keep what they built when a document
 // breaks off, and the reader descends once per level, so they only see documents that pass.
-// The root's children are noted in Aoutline.
-bool scanDocument(std::string_view Atext, TDocumentOutline& Aoutline) {
-    if (declaresUtf8(Atext) && !plainUtf8(Atext))
-        return false;
-    std::vector<std::string_view> open;
-    // Whether each open element holds a GML envelope already: the reader frees a second one
-    // twice.
-    std::vector<bool> enveloped;
-    // Namespaces in scope ("" the default one), each with the depth of the element that
-    // declared it.
+// The root's children are noted in the outline. One scan reads the document front to back
+// and keeps what is open at the place it has reached.
+class TDocumentScan {
+public:
+    TDocumentScan(std::string_view Atext, TDocumentOutline& Aoutline) : m_text(Atext), m_outline(Aoutline) {}
+
+    bool run();
+
+private:
+    // A namespace in scope ("" the default one), with the depth of the element that declared it.
     struct TNamespace {
         std::string_view prefix;
         std::string_view uri;
         size_t depth;
     };
-    std::vector<TNamespace> namespaces{{"xml", "http://www.w3.org/XML/1998/namespace", 0}, {"xmlns", "", 0}};
-    // The namespace of a name; null for a prefix bound to none.
-    auto namespaceOf = [&](std::string_view Aname) -> const TNamespace* {
-        const size_t colon = Aname.find(':');
-        const std::string_view prefix =
-            colon == std::string_view::npos ? std::string_view() : Aname.substr(0, colon);
-        for (auto it = namespaces.rbegin(); it != namespaces.rend(); ++it)
-            if (it->prefix == prefix)
-                return &*it;
-        static const TNamespace none{};
-        return prefix.empty() ? &none : nullptr;
+    // A start or end tag as written, before it is held against what is open.
+    struct TTag {
+        std::string_view name;
+        std::vector<std::string_view> attributes;
+        bool closing = false;
+        bool empty = false;
+        // Up to and with its ">".
+        size_t length = 0;
     };
-    bool rootClosed = false;
-    size_t childStart = 0;
+
+    // The namespace of a name; null for a prefix bound to none.
+    const TNamespace* namespaceOf(std::string_view Aname) const;
+    // The length of the comment, CDATA section or processing instruction at Arest (at Aat
+    // in the text); 0 where it is broken or is a declaration the reader must not see.
+    size_t markupLength(std::string_view Arest, size_t Aat) const;
+    // The length of the tag at Arest (at Aat in the text); 0 where it is unsound.
+    size_t tagLength(std::string_view Arest, size_t Aat);
+    bool readTag(std::string_view Arest, TTag& Atag);
+    // An attribute at Ai: a name, "=", a quoted value without "<". A namespace it declares
+    // comes into scope for its element. Ai ends after the value.
+    bool readAttribute(std::string_view Arest, size_t& Ai, TTag& Atag);
+    // Opens or closes the element of a tag that was read whole.
+    bool enterTag(std::string_view Arest, const TTag& Atag);
+    // Where the root's start tag ends and where each of its children starts and ends.
+    void noteOutline(const TTag& Atag, size_t Aat, size_t AtagEnd);
+
+    std::string_view m_text;
+    TDocumentOutline& m_outline;
+    std::vector<std::string_view> m_open;
+    // Whether each open element holds a GML envelope already: the reader frees a second one
+    // twice.
+    std::vector<bool> m_enveloped;
+    std::vector<TNamespace> m_namespaces{{"xml", "http://www.w3.org/XML/1998/namespace", 0},
+                                         {"xmlns", "", 0}};
+    bool m_rootClosed = false;
+    size_t m_childStart = 0;
     // A byte-order mark may open the document.
-    const size_t origin = Atext.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    size_t at = origin;
-    size_t textStart = origin;
-    while ((at = Atext.find('<', at)) != std::string_view::npos) {
-        const std::string_view text = Atext.substr(textStart, at - textStart);
-        if (open.empty() ? !std::all_of(text.begin(), text.end(), isSpace) : !plainReferences(text))
+    size_t m_origin = m_text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+};
+
+bool TDocumentScan::run() {
+    if (declaresUtf8(m_text) && !plainUtf8(m_text))
+        return false;
+    size_t at = m_origin;
+    size_t textStart = m_origin;
+    while ((at = m_text.find('<', at)) != std::string_view::npos) {
+        const std::string_view text = m_text.substr(textStart, at - textStart);
+        if (m_open.empty() ? !std::all_of(text.begin(), text.end(), isSpace) : !plainReferences(text))
             return false;
-        const std::string_view rest = Atext.substr(at);
-        if (rest.starts_with("<!--")) {
-            const size_t end = rest.find("--", 4);
-            if (end == std::string_view::npos || !rest.substr(end).starts_with("-->"))
-                return false;
-            at += end + 3;
-        } else if (rest.starts_with("<![CDATA[")) {
-            const size_t end = rest.find("]]>");
-            if (open.empty() || end == std::string_view::npos)
-                return false;
-            at += end + 3;
-        } else if (rest.starts_with("<?")) {
-            const size_t end = rest.find("?>");
-            size_t nameEnd = 2;
-            while (nameEnd < rest.size() && isNameChar(rest[nameEnd]))
-                ++nameEnd;
-            std::string target(rest.substr(2, nameEnd - 2));
-            std::transform(target.begin(), target.end(), target.begin(),
-                           [](unsigned char Ac) { return std::tolower(Ac); });
-            if (end == std::string_view::npos || nameEnd == 2 || (target == "xml" && at != origin))
-                return false;
-            at += end + 2;
-        } else if (rest.starts_with("<!")) {
-            return false; // a document type or another declaration
-        } else {
-            const bool closing = rest.starts_with("</");
-            size_t i = closing ? 2 : 1;
-            const size_t nameStart = i;
-            if (i >= rest.size() || !isNameStart(rest[i]))
-                return false;
-            while (i < rest.size() && isNameChar(rest[i]))
-                ++i;
-            const std::string_view name = rest.substr(nameStart, i - nameStart);
-            std::vector<std::string_view> attributes;
-            bool empty = false;
-            for (;;) {
-                const size_t before = i;
-                while (i < rest.size() && isSpace(rest[i]))
-                    ++i;
-                if (i >= rest.size())
-                    return false;
-                if (rest[i] == '>')
-                    break;
-                if (closing)
-                    return false;
-                if (rest[i] == '/') {
-                    if (i + 1 >= rest.size() || rest[i + 1] != '>')
-                        return false;
-                    empty = true;
-                    ++i;
-                    break;
-                }
-                // An attribute: a name after a blank, "=", a quoted value without "<".
-                if (i == before || !isNameStart(rest[i]))
-                    return false;
-                const size_t attributeStart = i;
-                while (i < rest.size() && isNameChar(rest[i]))
-                    ++i;
-                const std::string_view attribute = rest.substr(attributeStart, i - attributeStart);
-                if (std::find(attributes.begin(), attributes.end(), attribute) != attributes.end())
-                    return false;
-                attributes.push_back(attribute);
-                while (i < rest.size() && isSpace(rest[i]))
-                    ++i;
-                if (i >= rest.size() || rest[i] != '=')
-                    return false;
-                ++i;
-                while (i < rest.size() && isSpace(rest[i]))
-                    ++i;
-                if (i >= rest.size() || (rest[i] != '"' && rest[i] != '\''))
-                    return false;
-                const size_t valueEnd = rest.find(rest[i], i + 1);
-                if (valueEnd == std::string_view::npos)
-                    return false;
-                const std::string_view value = rest.substr(i + 1, valueEnd - i - 1);
-                if (value.find('<') != std::string_view::npos || !plainReferences(value))
-                    return false;
-                if (attribute.starts_with("xmlns:")) {
-                    if (value.empty())
-                        return false;
-                    namespaces.push_back({attribute.substr(6), value, open.size() + 1});
-                } else if (attribute == "xmlns") {
-                    namespaces.push_back({"", value, open.size() + 1});
-                }
-                i = valueEnd + 1;
-            }
-            const TNamespace* space = namespaceOf(name);
-            if ((rootClosed && !closing) || !space)
-                return false;
-            for (const std::string_view attribute : attributes)
-                if (attribute.find(':') != std::string_view::npos && !namespaceOf(attribute))
-                    return false;
-            if (!closing && !open.empty() && localNameOf(rest) == "boundedBy" &&
-                space->uri.starts_with("http://www.opengis.net/gml")) {
-                if (enveloped.back())
-                    return false;
-                enveloped.back() = true;
-            }
-            const size_t tagEnd = at + i + 1;
-            if (closing) {
-                if (open.empty() || open.back() != name)
-                    return false;
-                open.pop_back();
-                enveloped.pop_back();
-            } else if (!empty) {
-                if (open.size() >= MAX_ELEMENT_DEPTH)
-                    return false;
-                open.push_back(name);
-                enveloped.push_back(false);
-            }
-            while (namespaces.back().depth > open.size())
-                namespaces.pop_back();
-            if (open.empty()) {
-                rootClosed = true;
-                if (!closing)
-                    Aoutline.rootOpenEnd = tagEnd;
-            } else if (!closing && open.size() == (empty ? 1u : 2u)) {
-                childStart = at;
-            }
-            if (!closing && !empty && open.size() == 1) {
-                Aoutline.rootName = name;
-                Aoutline.rootOpenEnd = tagEnd;
-            }
-            if (open.size() == 1 && (closing || empty) && childStart > 0)
-                Aoutline.children.push_back(Atext.substr(childStart, tagEnd - childStart));
-            at = tagEnd;
-        }
+        const std::string_view rest = m_text.substr(at);
+        const size_t length =
+            rest.starts_with("<!") || rest.starts_with("<?") ? markupLength(rest, at) : tagLength(rest, at);
+        if (length == 0)
+            return false;
+        at += length;
         textStart = at;
     }
-    return rootClosed && std::all_of(Atext.begin() + textStart, Atext.end(), isSpace);
+    return m_rootClosed && std::all_of(m_text.begin() + textStart, m_text.end(), isSpace);
+}
+
+const TDocumentScan::TNamespace* TDocumentScan::namespaceOf(std::string_view Aname) const {
+    const size_t colon = Aname.find(':');
+    const std::string_view prefix =
+        colon == std::string_view::npos ? std::string_view() : Aname.substr(0, colon);
+    for (auto it = m_namespaces.rbegin(); it != m_namespaces.rend(); ++it)
+        if (it->prefix == prefix)
+            return &*it;
+    static const TNamespace none{};
+    return prefix.empty() ? &none : nullptr;
+}
+
+size_t TDocumentScan::markupLength(std::string_view Arest, size_t Aat) const {
+    if (Arest.starts_with("<!--")) {
+        const size_t end = Arest.find("--", 4);
+        return end == std::string_view::npos || !Arest.substr(end).starts_with("-->") ? 0 : end + 3;
+    }
+    if (Arest.starts_with("<![CDATA[")) {
+        const size_t end = Arest.find("]]>");
+        return m_open.empty() || end == std::string_view::npos ? 0 : end + 3;
+    }
+    if (Arest.starts_with("<?")) {
+        const size_t end = Arest.find("?>");
+        size_t nameEnd = 2;
+        while (nameEnd < Arest.size() && isNameChar(Arest[nameEnd]))
+            ++nameEnd;
+        std::string target(Arest.substr(2, nameEnd - 2));
+        std::transform(target.begin(), target.end(), target.begin(),
+                       [](unsigned char Ac) { return std::tolower(Ac); });
+        return end == std::string_view::npos || nameEnd == 2 || (target == "xml" && Aat != m_origin)
+                   ? 0
+                   : end + 2;
+    }
+    return 0; // a document type or another declaration
+}
+
+size_t TDocumentScan::tagLength(std::string_view Arest, size_t Aat) {
+    TTag tag;
+    if (!readTag(Arest, tag) || !enterTag(Arest, tag))
+        return 0;
+    noteOutline(tag, Aat, Aat + tag.length);
+    return tag.length;
+}
+
+bool TDocumentScan::readTag(std::string_view Arest, TTag& Atag) {
+    Atag.closing = Arest.starts_with("</");
+    size_t i = Atag.closing ? 2 : 1;
+    const size_t nameStart = i;
+    if (i >= Arest.size() || !isNameStart(Arest[i]))
+        return false;
+    while (i < Arest.size() && isNameChar(Arest[i]))
+        ++i;
+    Atag.name = Arest.substr(nameStart, i - nameStart);
+    for (;;) {
+        const size_t before = i;
+        while (i < Arest.size() && isSpace(Arest[i]))
+            ++i;
+        if (i >= Arest.size())
+            return false;
+        if (Arest[i] == '>')
+            break;
+        if (Atag.closing)
+            return false;
+        if (Arest[i] == '/') {
+            if (i + 1 >= Arest.size() || Arest[i + 1] != '>')
+                return false;
+            Atag.empty = true;
+            ++i;
+            break;
+        }
+        // An attribute follows a blank.
+        if (i == before || !readAttribute(Arest, i, Atag))
+            return false;
+    }
+    Atag.length = i + 1;
+    return true;
+}
+
+bool TDocumentScan::readAttribute(std::string_view Arest, size_t& Ai, TTag& Atag) {
+    size_t i = Ai;
+    if (!isNameStart(Arest[i]))
+        return false;
+    while (i < Arest.size() && isNameChar(Arest[i]))
+        ++i;
+    const std::string_view attribute = Arest.substr(Ai, i - Ai);
+    if (std::find(Atag.attributes.begin(), Atag.attributes.end(), attribute) != Atag.attributes.end())
+        return false;
+    Atag.attributes.push_back(attribute);
+    while (i < Arest.size() && isSpace(Arest[i]))
+        ++i;
+    if (i >= Arest.size() || Arest[i] != '=')
+        return false;
+    ++i;
+    while (i < Arest.size() && isSpace(Arest[i]))
+        ++i;
+    if (i >= Arest.size() || (Arest[i] != '"' && Arest[i] != '\''))
+        return false;
+    const size_t valueEnd = Arest.find(Arest[i], i + 1);
+    if (valueEnd == std::string_view::npos)
+        return false;
+    const std::string_view value = Arest.substr(i + 1, valueEnd - i - 1);
+    if (value.find('<') != std::string_view::npos || !plainReferences(value))
+        return false;
+    if (attribute.starts_with("xmlns:")) {
+        if (value.empty())
+            return false;
+        m_namespaces.push_back({attribute.substr(6), value, m_open.size() + 1});
+    } else if (attribute == "xmlns") {
+        m_namespaces.push_back({"", value, m_open.size() + 1});
+    }
+    Ai = valueEnd + 1;
+    return true;
+}
+
+bool TDocumentScan::enterTag(std::string_view Arest, const TTag& Atag) {
+    const TNamespace* space = namespaceOf(Atag.name);
+    if ((m_rootClosed && !Atag.closing) || !space)
+        return false;
+    for (const std::string_view attribute : Atag.attributes)
+        if (attribute.find(':') != std::string_view::npos && !namespaceOf(attribute))
+            return false;
+    if (!Atag.closing && !m_open.empty() && localNameOf(Arest) == "boundedBy" &&
+        space->uri.starts_with("http://www.opengis.net/gml")) {
+        if (m_enveloped.back())
+            return false;
+        m_enveloped.back() = true;
+    }
+    if (Atag.closing) {
+        if (m_open.empty() || m_open.back() != Atag.name)
+            return false;
+        m_open.pop_back();
+        m_enveloped.pop_back();
+    } else if (!Atag.empty) {
+        if (m_open.size() >= MAX_ELEMENT_DEPTH)
+            return false;
+        m_open.push_back(Atag.name);
+        m_enveloped.push_back(false);
+    }
+    while (m_namespaces.back().depth > m_open.size())
+        m_namespaces.pop_back();
+    return true;
+}
+
+void TDocumentScan::noteOutline(const TTag& Atag, size_t Aat, size_t AtagEnd) {
+    if (m_open.empty()) {
+        m_rootClosed = true;
+        if (!Atag.closing)
+            m_outline.rootOpenEnd = AtagEnd;
+    } else if (!Atag.closing && m_open.size() == (Atag.empty ? 1u : 2u)) {
+        m_childStart = Aat;
+    }
+    if (!Atag.closing && !Atag.empty && m_open.size() == 1) {
+        m_outline.rootName = Atag.name;
+        m_outline.rootOpenEnd = AtagEnd;
+    }
+    if (m_open.size() == 1 && (Atag.closing || Atag.empty) && m_childStart > 0)
+        m_outline.children.push_back(m_text.substr(m_childStart, AtagEnd - m_childStart));
+}
+
+bool scanDocument(std::string_view Atext, TDocumentOutline& Aoutline) {
+    return TDocumentScan(Atext, Aoutline).run();
 }
 
 // An attribute by its name without the namespace prefix the document gave it.
