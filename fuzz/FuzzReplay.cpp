@@ -20,8 +20,8 @@
 #include "FuzzInputFiles.h"
 
 #define VX_FUZZ_TARGET(Aname) extern "C" int vxFuzz_##Aname(const uint8_t*, size_t);
-#define VX_FUZZ_TARGET_INIT(Aname) \
-    VX_FUZZ_TARGET(Aname)          \
+#define VX_FUZZ_TARGET_INIT(Aname)                                                                           \
+    VX_FUZZ_TARGET(Aname)                                                                                    \
     extern "C" int vxFuzzInit_##Aname(int*, char***);
 #include "FuzzTargets.inc"
 #undef VX_FUZZ_TARGET
