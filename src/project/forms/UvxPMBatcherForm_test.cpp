@@ -89,7 +89,7 @@ protected:
     TScriptedFiles m_files;
     uitest::TScopedDialogService m_scopedQuestions{&m_questions};
     uitest::TScopedCommonDialogService m_scopedFiles{&m_files};
-    TvxPMBatcherForm* m_form = TvxPMBatcherForm::run(nullptr);
+    TvxPMBatcherForm* m_form = TvxPMBatcherForm::run(nullptr, m_project.get());
 
     ~BatcherFormTest() override { delete TvxPMBatcherForm::instance(); }
 
@@ -475,8 +475,8 @@ TEST_F(BatcherFormTest, TheCloseQueryClosesOnlyWhenNothingIsLost) {
     deleteClosed();
     EXPECT_EQ(TvxPMBatcherForm::instance(), nullptr);
     // The next run makes a new one.
-    EXPECT_NE(TvxPMBatcherForm::run(nullptr), nullptr);
-    EXPECT_EQ(TvxPMBatcherForm::run(nullptr), TvxPMBatcherForm::instance());
+    EXPECT_NE(TvxPMBatcherForm::run(nullptr, m_project.get()), nullptr);
+    EXPECT_EQ(TvxPMBatcherForm::run(nullptr, m_project.get()), TvxPMBatcherForm::instance());
 }
 
 TEST_F(BatcherFormTest, TheLastBatchFileIsReopenedWhileItExists) {
@@ -489,7 +489,7 @@ TEST_F(BatcherFormTest, TheLastBatchFileIsReopenedWhileItExists) {
     ASSERT_EQ(TvxPMBatcherForm::instance(), nullptr);
     EXPECT_EQ(test::xmlXPath(m_dir.file("dlgparam.xml"), "string(//*[@filename]/@filename)"), file);
 
-    m_form = TvxPMBatcherForm::run(nullptr);
+    m_form = TvxPMBatcherForm::run(nullptr, m_project.get());
     EXPECT_EQ(view().filename(), file);
     ASSERT_EQ(list().getCommandsCount(), 1);
     EXPECT_EQ(list().getCommand(1)->getName(), "remembered");
@@ -500,7 +500,7 @@ TEST_F(BatcherFormTest, TheLastBatchFileIsReopenedWhileItExists) {
 
     // Gone: an empty editor and no message.
     std::filesystem::remove(file);
-    m_form = TvxPMBatcherForm::run(nullptr);
+    m_form = TvxPMBatcherForm::run(nullptr, m_project.get());
     EXPECT_TRUE(view().filename().empty());
     EXPECT_EQ(list().getCommandsCount(), 0);
     EXPECT_TRUE(m_questions.asked.empty());

@@ -323,7 +323,8 @@ void TvxPMSelectionCommands::editPicture(TvxPMPictureAbstract& Apicture) {
 }
 
 void TvxPMSelectionCommands::editVertex(TvxPMVertexAbstract& Avertex) {
-    TvxPMVertexPropertyForm dialog(m_form);
+    TvxPMProject* current = mapProject();
+    TvxPMVertexPropertyForm dialog(m_form, current != nullptr ? &current->getSectors() : nullptr);
     dialog.setParameters(Avertex);
     if (dialog.exec() != DIALOG_OK)
         return;
@@ -339,13 +340,13 @@ void TvxPMSelectionCommands::editVertex(TvxPMVertexAbstract& Avertex) {
 void TvxPMSelectionCommands::editArea(TvxPMObject* Aobject) {
     bool ok = false;
     if (auto* rectangle = dynamic_cast<TvxPMAreaRectangle*>(Aobject)) {
-        TvxPMRectanglePropertyForm dialog(m_form);
+        TvxPMRectanglePropertyForm dialog(m_form, mapProject());
         dialog.setParameters(*rectangle);
         ok = dialog.exec() == DIALOG_OK;
         if (ok)
             dialog.makeParameters(*rectangle);
     } else if (auto* outline = dynamic_cast<TvxPMAreaOutlineAbstract*>(Aobject)) {
-        TvxPMOutlinePropertyForm dialog(m_form);
+        TvxPMOutlinePropertyForm dialog(m_form, mapProject());
         dialog.setParameters(*outline);
         ok = dialog.exec() == DIALOG_OK;
         if (ok)
