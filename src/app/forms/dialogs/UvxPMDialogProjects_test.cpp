@@ -8,8 +8,14 @@
 #include "app/forms/dialogs/UvxPMAnpassenForm.h"
 #include "app/forms/dialogs/UvxPMAreaPropertyForms.h"
 #include "app/forms/dialogs/UvxPMOutlineNewForm.h"
+#include "app/forms/shell/UvxPMProjectTree.h"
 #include "core/UTrustee.h"
+#include "pictures/UBitmapTGA.h"
+#include "pictures/UvxPMPictureNew.h"
+#include "pictures/UvxPMPictures.h"
+#include "pictures/forms/UvxPMPicPropertyForm.h"
 #include "project/UvxPMAreas.h"
+#include "project/UvxPMSectors.h"
 #include "project/UvxPMVertices.h"
 #include "project/forms/UvxPMGridPropertyForm.h"
 #include "project/forms/UvxPMVertexNewForm.h"
@@ -17,6 +23,8 @@
 #include "ui/paramview/UFileNameControl.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
+#include "ui/trees/UTreeViewEntry.h"
+#include "ui/trees/UTreeViewOwn.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,17 +38,38 @@ namespace {
 
 class DialogProjects : public test::TDialogTest {
 protected:
-    // The project the dialogs are given; the fixture's own is the process's project.
+    // The project the dialogs are given; the fixture's own is the process's project. Its
+    // one sector, at 0..40 x 0..20, has a map preview.
     TvxPMProject m_other;
 
     DialogProjects() {
         {
-            TWriteGuard guard(m_other.getSectors());
-            m_other.getSectors().setCell({1, 7.5, 2.25});
+            TvxPMSectors& sectors = m_other.getSectors();
+            TWriteGuard guard(sectors);
+            sectors.setCell({1, 7.5, 2.25});
+            auto sector =
+                std::make_unique<TvxPMDBSector>(1, 1, makeFloat2d(0, 0), makeFloat2d(40, 20), 1, 1, 64, 64);
+            sector->m_previewId =
+                sectors.getPreviews().addDefault(makeFloat2d(0, 0), makeFloat2d(40, 20), 4, 4);
+            sectors.addSector(std::move(sector));
         }
         TvxPMVertices& vertices = m_other.getVertices();
         TWriteGuard guard(vertices);
         vertices.addVertex(std::make_unique<test::TBoxSource>(makeFloat2d(10, 20), makeFloat2d(30, 40)));
+    }
+
+    TvxPMPictures& otherPictures() { return dynamic_cast<TvxPMPictures&>(m_other.getPictures()); }
+    bool previewKept() { return m_other.getSectors().getSector(1)->m_previewId != 0; }
+
+    // A Targa picture of 10 x 10 pixels of 1 m from (5, 5), within the sector.
+    std::string picture() {
+        TBitmapTGA bitmap;
+        bitmap.setBpp(3);
+        bitmap.setSize(10, 10);
+        const std::string path = m_dir.file("ortho.tga");
+        EXPECT_EQ(bitmap.save(path, 1, true), 0);
+        m_dir.write("ortho.tfw", "1\n0\n0\n-1\n5.5\n14.5\n");
+        return path;
     }
 };
 
@@ -105,6 +134,36 @@ TEST_F(DialogProjects, EachDialogReadsAndChangesTheProjectItIsGiven) {
                  [&] { form.BRPCells->event(); });
              EXPECT_TRUE(hint.contains("7.5 x 2.25")) << hint.toStdString();
          }},
+        {"new pictures",
+         [&] {
+             {
+                 TvxPMPictureNew importer(m_other);
+                 importer.addNewPicture(picture());
+             }
+             EXPECT_EQ(otherPictures().getPictureCount(), 1);
+             EXPECT_FALSE(previewKept());
+         }},
+        {"picture properties",
+         [&] {
+             TvxPMSectors& sectors = m_other.getSectors();
+             sectors.getSector(1)->m_previewId =
+                 sectors.getPreviews().addDefault(makeFloat2d(0, 0), makeFloat2d(40, 20), 4, 4);
+             ASSERT_EQ(otherPictures().getPictureCount(), 1);
+             TvxPMPicPropertyForm form(nullptr, m_other);
+             form.setParameters(*otherPictures().getPicture(1));
+             form.makeParameters();
+             EXPECT_FALSE(previewKept());
+         }},
+        {"project tree",
+         [&] {
+             TTreeViewOwn view(nullptr);
+             TvxPMProjectTree tree(view, &m_other);
+             tree.update();
+             TvxPMVertexAbstract* source = m_other.getVertices().getVertex(1);
+             const TTreeViewEntry* entry = view.root()->search(source->getId(), true);
+             ASSERT_NE(entry, nullptr);
+             EXPECT_EQ(tree.getObject(entry), source);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dialog);
@@ -113,6 +172,7 @@ TEST_F(DialogProjects, EachDialogReadsAndChangesTheProjectItIsGiven) {
         EXPECT_EQ(m_project->getStartmode(), 0);
         EXPECT_EQ(m_project->getVertices().getVertexCount(), 0);
         EXPECT_EQ(m_project->getAreas().getAreasCount(), 0);
+        EXPECT_EQ(dynamic_cast<TvxPMPictures&>(m_project->getPictures()).getPictureCount(), 0);
     }
 }
 

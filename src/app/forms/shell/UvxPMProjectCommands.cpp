@@ -172,7 +172,7 @@ void TvxPMProjectCommands::newPictures() {
     if (!openFilesDialog(m_form, "", TvxPMPictureNew::getExtanders(), files, true))
         return;
     {
-        TvxPMPictureNew importer;
+        TvxPMPictureNew importer(*mapProject());
         for (const std::string& file : files)
             importer.addNewPicture(file);
     }

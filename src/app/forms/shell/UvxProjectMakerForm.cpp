@@ -215,6 +215,10 @@ TSplitterC* addSplitter(Qt::Orientation Aorientation, QWidget* Aowner, const cha
 
 } // namespace
 
+TvxPMProject* mapProject() {
+    return dynamic_cast<TvxPMProject*>(vxPMProject);
+}
+
 TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_idle(this) {
     setObjectName("vxProjectMakerForm");
     resize(apGetDPIScaled(CLIENT_WIDTH), apGetDPIScaled(CLIENT_HEIGHT));
@@ -240,7 +244,7 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     Vlog->setLog(m_log.get());
     application().processLog = m_log.get();
     TApplicationStatusbar::setForm(this);
-    m_tree = std::make_unique<TvxPMProjectTree>(*TVPV);
+    m_tree = std::make_unique<TvxPMProjectTree>(*TVPV, mapProject());
     setProjectTree(m_tree.get());
 
     m_painter = new TvxPMPainterControl(Pview, mapProject());
