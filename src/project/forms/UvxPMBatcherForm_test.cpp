@@ -75,8 +75,10 @@ public:
     using TvxPMBatchCommandInterface::TvxPMBatchCommandInterface;
     bool succeeds = true;
     std::vector<std::pair<bool, bool>> seen;
+    TvxPMProject* ranIn = nullptr;
     std::unique_ptr<TvxPMBatchCommandInterface> clone() const override { return cloneAs<TRecordingStep>(); }
-    bool execute(TvxPMProject&) override {
+    bool execute(TvxPMProject& Aproject) override {
+        ranIn = &Aproject;
         TvxPMBatcherForm* form = TvxPMBatcherForm::instance();
         seen.emplace_back(form->BOK->isEnabled(), form->BClose->isEnabled());
         return succeeds;
@@ -530,6 +532,20 @@ TEST_F(BatcherFormTest, TheClosingButtonsAreOffWhileTheBatchRuns) {
     m_questions.answers = {mrNo};
     m_form->BOK->event();
     EXPECT_TRUE(step->seen.empty());
+}
+
+// The editor's batches run in the project it was opened for, not in the process's.
+TEST_F(BatcherFormTest, TheBatchRunsInTheProjectTheEditorWasOpenedFor) {
+    delete TvxPMBatcherForm::instance();
+    TvxPMProject other;
+    ASSERT_TRUE(other.save(m_dir.file("other.vxpm")));
+    m_form = TvxPMBatcherForm::run(nullptr, &other);
+    TRecordingStep* step = add<TRecordingStep>(getFullFileName(other.getFilename()));
+    m_questions.answers = {mrYes};
+    EXPECT_TRUE(m_form->runBatch());
+    EXPECT_EQ(step->ranIn, &other);
+    // Gone before the project it refers to.
+    delete TvxPMBatcherForm::instance();
 }
 
 } // namespace
