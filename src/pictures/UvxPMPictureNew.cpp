@@ -19,7 +19,8 @@
 
 namespace vx {
 
-VX_REGISTER_CLASS(TvxPMPictureNew, TObject)
+// An import is made for its project, never from data by name.
+VX_REGISTER_CLASS_IMPL(TvxPMPictureNew, TObject, nullptr)
 
 namespace {
 
@@ -31,15 +32,6 @@ std::function<void(bool)>& waitCursorHook() {
 void showWaitCursor(bool Abusy) {
     if (waitCursorHook())
         waitCursorHook()(Abusy);
-}
-
-TvxPMProject* project() {
-    return dynamic_cast<TvxPMProject*>(vxPMProject);
-}
-
-TvxPMPictures* pictureList() {
-    TvxPMProject* current = project();
-    return current ? dynamic_cast<TvxPMPictures*>(&current->getPictures()) : nullptr;
 }
 
 // The file a name stands for, links and "." or ".." steps resolved, so that two names of one
@@ -66,10 +58,7 @@ std::string lowerCase(std::string Atext) {
 
 } // namespace
 
-void dropPicturePreviews(TvxPMPictureAbstract& Apicture) {
-    TvxPMProject* current = project();
-    if (!current)
-        return;
+void dropPicturePreviews(TvxPMProject& Aproject, TvxPMPictureAbstract& Apicture) {
     TFloat2d gmin{}, gmax{};
     {
         TReadGuard guard(Apicture);
@@ -77,8 +66,8 @@ void dropPicturePreviews(TvxPMPictureAbstract& Apicture) {
             return;
     }
     // The sectors lie relative to the project's zero point.
-    const TFloat3d zero = *current->getZero();
-    TvxPMSectors& sectors = current->getSectors();
+    const TFloat3d zero = *Aproject.getZero();
+    TvxPMSectors& sectors = Aproject.getSectors();
     TWriteGuard guard(sectors);
     sectors.deletePreviews(makeFloat2d(gmin.x - zero.x, gmin.y - zero.y),
                            makeFloat2d(gmax.x - zero.x, gmax.y - zero.y), 1);
@@ -88,12 +77,12 @@ void setPictureWaitCursorHook(std::function<void(bool Abusy)> Ahook) {
     waitCursorHook() = std::move(Ahook);
 }
 
-TvxPMPictureNew::TvxPMPictureNew() {
+TvxPMPictureNew::TvxPMPictureNew(TvxPMProject& Aproject) : m_project(Aproject) {
     showWaitCursor(true);
 }
 
 TvxPMPictureNew::~TvxPMPictureNew() {
-    if (TvxPMPictures* pictures = pictureList()) {
+    if (TvxPMPictures* pictures = this->pictures()) {
         TReadGuard guard(*pictures);
         pictures->doneConvert();
     }
@@ -108,18 +97,21 @@ std::string TvxPMPictureNew::getExtanders() {
     return result;
 }
 
-void TvxPMPictureNew::setDefaults(TvxPMPictureAbstract& Apicture) {
+TvxPMPictures* TvxPMPictureNew::pictures() const {
+    return dynamic_cast<TvxPMPictures*>(&m_project.getPictures());
+}
+
+void TvxPMPictureNew::setDefaults(const TvxPMProject& Aproject, TvxPMPictureAbstract& Apicture) {
     Apicture.setFlags(PICTURE_FLAG_EXTENT);
     Apicture.setLevel(0);
-    const TvxPMProject* current = project();
-    const bool trans = current && current->getTrnsprnt();
+    const bool trans = Aproject.getTrnsprnt();
     Apicture.setTrans(trans);
     if (!trans)
         return;
     // The project keeps the colour as the platform stores it, the picture with red and blue
     // exchanged and the tolerance (a percentage in the project) as a byte of 1 to 255 on top.
-    const uint32_t colour = static_cast<uint32_t>(exchangeRedBlue(current->getColtrs()));
-    Apicture.setTranscol(pictureTransparentColour(colour, current->getColtrstol() * 254 / 100 + 1));
+    const uint32_t colour = static_cast<uint32_t>(exchangeRedBlue(Aproject.getColtrs()));
+    Apicture.setTranscol(pictureTransparentColour(colour, Aproject.getColtrstol() * 254 / 100 + 1));
 }
 
 void TvxPMPictureNew::addNewPicture(const std::string& Afilename) {
@@ -128,7 +120,7 @@ void TvxPMPictureNew::addNewPicture(const std::string& Afilename) {
 }
 
 std::unique_ptr<TvxPMPictureAbstract> TvxPMPictureNew::createPicture(const std::string& Afilename) {
-    TvxPMPictures* pictures = pictureList();
+    TvxPMPictures* pictures = this->pictures();
     if (!pictures)
         return nullptr;
     TReadGuard listGuard(*pictures);
@@ -144,11 +136,11 @@ std::unique_ptr<TvxPMPictureAbstract> TvxPMPictureNew::createPicture(const std::
     if (!kind)
         return nullptr;
     std::unique_ptr<TvxPMPictureAbstract> picture =
-        std::get<TPictureFactory>(kind->read)(pictures->getDefaulttabmode(), project());
+        std::get<TPictureFactory>(kind->read)(pictures->getDefaulttabmode(), &m_project);
     {
         TWriteGuard guard(*picture);
         picture->load(name, "");
-        setDefaults(*picture);
+        setDefaults(m_project, *picture);
     }
     if (!picture->hasData())
         return nullptr;
@@ -157,7 +149,7 @@ std::unique_ptr<TvxPMPictureAbstract> TvxPMPictureNew::createPicture(const std::
 }
 
 void TvxPMPictureNew::insertPicture(std::unique_ptr<TvxPMPictureAbstract> Apicture) {
-    TvxPMPictures* pictures = pictureList();
+    TvxPMPictures* pictures = this->pictures();
     if (!pictures || !Apicture)
         return;
     TvxPMPictureAbstract& picture = *Apicture;
@@ -165,7 +157,7 @@ void TvxPMPictureNew::insertPicture(std::unique_ptr<TvxPMPictureAbstract> Apictu
         TWriteGuard guard(*pictures);
         pictures->addPicture(std::move(Apicture));
     }
-    dropPicturePreviews(picture);
+    dropPicturePreviews(m_project, picture);
 }
 
 } // namespace vx

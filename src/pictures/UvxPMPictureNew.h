@@ -14,6 +14,8 @@
 namespace vx {
 
 class TvxPMPictureAbstract;
+class TvxPMPictures;
+class TvxPMProject;
 
 // Shows (true) or ends (false) the busy cursor while pictures are imported. The desktop
 // window registers it; console runs and tests register none. An empty hook unregisters.
@@ -26,15 +28,16 @@ constexpr int32_t exchangeRedBlue(int32_t Acolor) {
     return static_cast<int32_t>((colour & 0xFF00FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu));
 }
 
-// Drops the map previews of the project's sectors that the picture's extent overlaps, so
-// that the map draws them anew. Takes the picture's read lock and the sectors' write lock.
-void dropPicturePreviews(TvxPMPictureAbstract& Apicture);
+// Drops the map previews of Aproject's sectors that the picture's extent overlaps, so that
+// the map draws them anew. Takes the picture's read lock and the sectors' write lock.
+void dropPicturePreviews(TvxPMProject& Aproject, TvxPMPictureAbstract& Apicture);
 
 class TvxPMPictureNew : public TObject {
     VX_CLASS(TvxPMPictureNew)
 public:
-    // Shows the busy cursor until the import ends.
-    TvxPMPictureNew();
+    // Shows the busy cursor until the import ends. The pictures are made for Aproject and
+    // added to its list.
+    explicit TvxPMPictureNew(TvxPMProject& Aproject);
     // Lets every picture of the project finish its conversions once for the whole batch.
     ~TvxPMPictureNew() override;
     TvxPMPictureNew(const TvxPMPictureNew&) = delete;
@@ -42,8 +45,8 @@ public:
 
     // The file-name patterns of all picture kinds, lower-cased, ";"-separated, each once.
     static std::string getExtanders();
-    // Extent flag, opaque, and the project's transparent colour with its tolerance byte.
-    static void setDefaults(TvxPMPictureAbstract& Apicture);
+    // Extent flag, opaque, and Aproject's transparent colour with its tolerance byte.
+    static void setDefaults(const TvxPMProject& Aproject, TvxPMPictureAbstract& Apicture);
 
     void addNewPicture(const std::string& Afilename);
     // A loaded picture of the file's kind; null for a file already in the list (logged), of
@@ -51,6 +54,11 @@ public:
     std::unique_ptr<TvxPMPictureAbstract> createPicture(const std::string& Afilename);
     // Hands the picture to the list and drops the previews of the sectors it overlaps.
     void insertPicture(std::unique_ptr<TvxPMPictureAbstract> Apicture);
+
+private:
+    TvxPMProject& m_project;
+
+    TvxPMPictures* pictures() const;
 };
 
 } // namespace vx

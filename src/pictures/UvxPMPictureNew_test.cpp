@@ -115,7 +115,7 @@ TEST_F(vxPMPictureNew, KindByExtensionAndEachFileOnce) {
         {picture("A.tga"), true, "TvxPMPicture"},
     };
     {
-        TvxPMPictureNew importer;
+        TvxPMPictureNew importer(*m_project);
         for (const Case& c : cases)
             importer.addNewPicture(c.file);
     }
@@ -143,7 +143,7 @@ TEST_F(vxPMPictureNew, KindByExtensionAndEachFileOnce) {
 
 TEST_F(vxPMPictureNew, AFileThatDoesNotLoadIsDropped) {
     const std::string broken = m_dir.write("broken.tga", "not a Targa file");
-    TvxPMPictureNew importer;
+    TvxPMPictureNew importer(*m_project);
     EXPECT_EQ(importer.createPicture(broken), nullptr);
     importer.addNewPicture(broken);
     EXPECT_EQ(pictures().getPictureCount(), 0);
@@ -174,7 +174,7 @@ TEST_F(vxPMPictureNew, ProjectDefaultsGiveTransparencyAndTheToleranceByte) {
         TvxPMPictureKept picture;
         picture.setFlags(6);
         picture.setLevel(200);
-        TvxPMPictureNew::setDefaults(picture);
+        TvxPMPictureNew::setDefaults(*m_project, picture);
         EXPECT_EQ(picture.getTrans(), c.trans) << c.coltrstol;
         EXPECT_EQ(picture.getTranscol(), c.transcol)
             << std::hex << c.coltrs << " " << std::dec << c.coltrstol;
@@ -186,7 +186,7 @@ TEST_F(vxPMPictureNew, ProjectDefaultsGiveTransparencyAndTheToleranceByte) {
     m_project->setColtrs(0x563412);
     m_project->setColtrstol(50);
     {
-        TvxPMPictureNew importer;
+        TvxPMPictureNew importer(*m_project);
         importer.addNewPicture(picture("a.tga"));
     }
     ASSERT_EQ(pictures().getPictureCount(), 1);
@@ -218,7 +218,7 @@ TEST_F(vxPMPictureNew, CoveredSectorsLoseTheirPreviews) {
         sectors.addSector(std::move(sector));
     }
     {
-        TvxPMPictureNew importer;
+        TvxPMPictureNew importer(*m_project);
         importer.addNewPicture(picture("a.tga"));
     }
     ASSERT_EQ(pictures().getPictureCount(), 1);
@@ -230,14 +230,14 @@ TEST_F(vxPMPictureNew, TheRegisteredCursorShowsForTheWholeImport) {
     std::vector<bool> shown;
     setPictureWaitCursorHook([&](bool Abusy) { shown.push_back(Abusy); });
     {
-        TvxPMPictureNew importer;
+        TvxPMPictureNew importer(*m_project);
         EXPECT_EQ(shown, std::vector<bool>{true});
         importer.addNewPicture(picture("a.tga"));
         EXPECT_EQ(shown.size(), 1u);
     }
     EXPECT_EQ(shown, (std::vector<bool>{true, false}));
     setPictureWaitCursorHook({});
-    { TvxPMPictureNew importer; }
+    { TvxPMPictureNew importer(*m_project); }
     EXPECT_EQ(shown.size(), 2u);
 }
 

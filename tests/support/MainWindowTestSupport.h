@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 #include "app/forms/UApplicationUiServices.h"
 #include "app/forms/map/UvxPMPainterSectors.h"
+#include "app/forms/shell/UvxProjectMakerForm.h"
 #include "engine/UStringResourceLoca.h"
 #include "project/UvxPMProject.h"
 #include "resources/UApplication.h"

@@ -72,7 +72,8 @@ void TvxPMPicColorPanel::mouseReleaseEvent(QMouseEvent* Aevent) {
 
 // --- the dialog ---------------------------------------------------------------------------
 
-TvxPMPicPropertyForm::TvxPMPicPropertyForm(QWidget* Aowner) : TFormIni(Aowner) {
+TvxPMPicPropertyForm::TvxPMPicPropertyForm(QWidget* Aowner, TvxPMProject& Aproject)
+    : TFormIni(Aowner), m_project(Aproject) {
     setObjectName("vxPMPicPropertyForm");
     setWindowTitle("IDS_FvxPMPP_C");
     m_inifile = dialogStateFile();
@@ -169,7 +170,7 @@ void TvxPMPicPropertyForm::makeParameters() {
         const int32_t flags = m_picture->getFlags() & ~PICTURE_FLAG_EXTENT;
         m_picture->setFlags(CBccinclude->isChecked() ? flags | PICTURE_FLAG_EXTENT : flags);
     }
-    dropPicturePreviews(*m_picture);
+    dropPicturePreviews(m_project, *m_picture);
 }
 
 void TvxPMPicPropertyForm::frmAktionen(QObject* Asender) {

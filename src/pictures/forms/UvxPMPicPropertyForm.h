@@ -22,6 +22,7 @@ namespace vx {
 
 class TButtonOwn;
 class TvxPMPictureAbstract;
+class TvxPMProject;
 
 // A panel filled with one colour; a click on it calls OnClick.
 class TvxPMPicColorPanel : public QWidget {
@@ -46,7 +47,8 @@ public:
     // Both track bars run from 0 to this.
     static constexpr int32_t TRACK_MAXIMUM = 100;
 
-    explicit TvxPMPicPropertyForm(QWidget* Aowner);
+    // Aproject: the project the picture belongs to, whose map previews a change drops.
+    TvxPMPicPropertyForm(QWidget* Aowner, TvxPMProject& Aproject);
     ~TvxPMPicPropertyForm() override;
 
     TButtonOwn* BOK;
@@ -74,6 +76,7 @@ public:
     void frmAktionen(QObject* Asender);
 
 private:
+    TvxPMProject& m_project;
     TvxPMPictureAbstract* m_picture = nullptr; // not owned
 };
 

@@ -105,7 +105,7 @@ TEST_F(PicPropertyFormTest, ValuesShownAndStoredBack) {
         picture.setTranscol(static_cast<int32_t>(c.transcol));
         picture.setLevel(c.level);
         picture.setFlags(c.flags);
-        TvxPMPicPropertyForm form(nullptr);
+        TvxPMPicPropertyForm form(nullptr, *m_project);
         form.setParameters(picture);
         EXPECT_EQ(form.CBColTrs->isChecked(), c.trans) << c.what;
         EXPECT_EQ(form.TBColTrsTol->value(), c.tolerance) << c.what;
@@ -138,7 +138,7 @@ TEST_F(PicPropertyFormTest, CancelChangesNothing) {
     picture.setLevel(10);
     picture.setFlags(1);
     picture.setUnChanged();
-    TvxPMPicPropertyForm form(nullptr);
+    TvxPMPicPropertyForm form(nullptr, *m_project);
     form.setParameters(picture);
     form.TBtransparency->setValue(90);
     form.TBColTrsTol->setValue(3);
@@ -157,7 +157,7 @@ TEST_F(PicPropertyFormTest, PanelPaintsTheColourAndTheColourDialogChoosesIt) {
     uitest::TScopedCommonDialogService scoped(&colours);
     TvxPMPictureKept picture;
     picture.setTranscol(0x00123456);
-    TvxPMPicPropertyForm form(nullptr);
+    TvxPMPicPropertyForm form(nullptr, *m_project);
     form.setParameters(picture);
     form.show();
     const QImage painted = uitest::grabbed(*form.PColTrs);
@@ -188,13 +188,13 @@ TEST_F(PicPropertyFormTest, PanelPaintsTheColourAndTheColourDialogChoosesIt) {
 TEST_F(PicPropertyFormTest, GeoReferenceButtonShowsTheFileReadOnly) {
     {
         auto without = loadedPicture(false);
-        TvxPMPicPropertyForm form(nullptr);
+        TvxPMPicPropertyForm form(nullptr, *m_project);
         form.setParameters(*without);
         EXPECT_FALSE(form.Btfw->isEnabled());
     }
     auto picture = loadedPicture(true);
     ASSERT_TRUE(picture->hasData());
-    TvxPMPicPropertyForm form(nullptr);
+    TvxPMPicPropertyForm form(nullptr, *m_project);
     form.setParameters(*picture);
     EXPECT_EQ(form.windowTitle().toStdString(),
               resourceText(TEXT_PICTURE_DIALOG_CAPTION, {picture->getName()}));
@@ -226,7 +226,7 @@ TEST_F(PicPropertyFormTest, OkDropsThePreviewsOfCoveredSectors) {
         sectors.addSector(std::move(sector));
     }
     auto picture = loadedPicture();
-    TvxPMPicPropertyForm form(nullptr);
+    TvxPMPicPropertyForm form(nullptr, *m_project);
     form.setParameters(*picture);
     ASSERT_EQ(run(form, true), DIALOG_OK);
     form.makeParameters();

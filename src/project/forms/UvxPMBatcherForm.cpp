@@ -90,7 +90,8 @@ TButtonOwn* addButton(QWidget* Aparent, const char* Aname, const char* Acaption)
 
 } // namespace
 
-TvxPMBatcherForm::TvxPMBatcherForm(QWidget* Aowner) : TFormIni(Aowner) {
+TvxPMBatcherForm::TvxPMBatcherForm(QWidget* Aowner, TvxPMProject* Aproject)
+    : TFormIni(Aowner), m_project(Aproject) {
     setObjectName("vxPMBatcherForm");
     setWindowTitle("IDS_FvxPMBatcher_C");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -191,9 +192,9 @@ TvxPMBatcherForm::~TvxPMBatcherForm() {
     m_commands.reset();
 }
 
-TvxPMBatcherForm* TvxPMBatcherForm::run(QWidget* Aowner) {
+TvxPMBatcherForm* TvxPMBatcherForm::run(QWidget* Aowner, TvxPMProject* Aproject) {
     if (g_batcher.isNull())
-        g_batcher = new TvxPMBatcherForm(Aowner);
+        g_batcher = new TvxPMBatcherForm(Aowner, Aproject);
     g_batcher->show();
     g_batcher->raise();
     g_batcher->activateWindow();
@@ -283,8 +284,7 @@ bool TvxPMBatcherForm::runBatch() {
     bool succeeded;
     {
         TReadGuard guard(*m_commands);
-        auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
-        succeeded = project != nullptr && m_commands->run(*project);
+        succeeded = m_project != nullptr && m_commands->run(*m_project);
     }
     BOK->setEnabled(true);
     BClose->setEnabled(true);

@@ -23,6 +23,7 @@ class TFileNameControl;
 class THeadC;
 class TvxPMBatchCommands;
 class TvxPMBatcherCommandsView;
+class TvxPMProject;
 
 // Ids of the editor's buttons.
 inline constexpr int32_t BATCHER_BUTTON_NEW_STEP = 1;
@@ -45,8 +46,9 @@ class TvxPMBatcherForm : public TFormIni {
 public:
     ~TvxPMBatcherForm() override;
 
-    // Shows the one editor, creating it when it is not open, and gives it the focus.
-    static TvxPMBatcherForm* run(QWidget* Aowner);
+    // Shows the one editor, creating it for Aproject when it is not open, and gives it the
+    // focus. The editor's batches run in Aproject; without one a run fails.
+    static TvxPMBatcherForm* run(QWidget* Aowner, TvxPMProject* Aproject);
     // The open editor, or null.
     static TvxPMBatcherForm* instance();
 
@@ -97,7 +99,9 @@ protected:
     bool eventFilter(QObject* Awatched, QEvent* Aevent) override;
 
 private:
-    explicit TvxPMBatcherForm(QWidget* Aowner);
+    TvxPMBatcherForm(QWidget* Aowner, TvxPMProject* Aproject);
+
+    TvxPMProject* m_project;
 
     int32_t m_inhibitUpdate = 0;
     std::unique_ptr<TvxPMBatchCommands> m_commands;

@@ -75,8 +75,10 @@ public:
     using TvxPMBatchCommandInterface::TvxPMBatchCommandInterface;
     bool succeeds = true;
     std::vector<std::pair<bool, bool>> seen;
+    TvxPMProject* ranIn = nullptr;
     std::unique_ptr<TvxPMBatchCommandInterface> clone() const override { return cloneAs<TRecordingStep>(); }
-    bool execute(TvxPMProject&) override {
+    bool execute(TvxPMProject& Aproject) override {
+        ranIn = &Aproject;
         TvxPMBatcherForm* form = TvxPMBatcherForm::instance();
         seen.emplace_back(form->BOK->isEnabled(), form->BClose->isEnabled());
         return succeeds;
@@ -89,7 +91,7 @@ protected:
     TScriptedFiles m_files;
     uitest::TScopedDialogService m_scopedQuestions{&m_questions};
     uitest::TScopedCommonDialogService m_scopedFiles{&m_files};
-    TvxPMBatcherForm* m_form = TvxPMBatcherForm::run(nullptr);
+    TvxPMBatcherForm* m_form = TvxPMBatcherForm::run(nullptr, m_project.get());
 
     ~BatcherFormTest() override { delete TvxPMBatcherForm::instance(); }
 
@@ -475,8 +477,8 @@ TEST_F(BatcherFormTest, TheCloseQueryClosesOnlyWhenNothingIsLost) {
     deleteClosed();
     EXPECT_EQ(TvxPMBatcherForm::instance(), nullptr);
     // The next run makes a new one.
-    EXPECT_NE(TvxPMBatcherForm::run(nullptr), nullptr);
-    EXPECT_EQ(TvxPMBatcherForm::run(nullptr), TvxPMBatcherForm::instance());
+    EXPECT_NE(TvxPMBatcherForm::run(nullptr, m_project.get()), nullptr);
+    EXPECT_EQ(TvxPMBatcherForm::run(nullptr, m_project.get()), TvxPMBatcherForm::instance());
 }
 
 TEST_F(BatcherFormTest, TheLastBatchFileIsReopenedWhileItExists) {
@@ -489,7 +491,7 @@ TEST_F(BatcherFormTest, TheLastBatchFileIsReopenedWhileItExists) {
     ASSERT_EQ(TvxPMBatcherForm::instance(), nullptr);
     EXPECT_EQ(test::xmlXPath(m_dir.file("dlgparam.xml"), "string(//*[@filename]/@filename)"), file);
 
-    m_form = TvxPMBatcherForm::run(nullptr);
+    m_form = TvxPMBatcherForm::run(nullptr, m_project.get());
     EXPECT_EQ(view().filename(), file);
     ASSERT_EQ(list().getCommandsCount(), 1);
     EXPECT_EQ(list().getCommand(1)->getName(), "remembered");
@@ -500,7 +502,7 @@ TEST_F(BatcherFormTest, TheLastBatchFileIsReopenedWhileItExists) {
 
     // Gone: an empty editor and no message.
     std::filesystem::remove(file);
-    m_form = TvxPMBatcherForm::run(nullptr);
+    m_form = TvxPMBatcherForm::run(nullptr, m_project.get());
     EXPECT_TRUE(view().filename().empty());
     EXPECT_EQ(list().getCommandsCount(), 0);
     EXPECT_TRUE(m_questions.asked.empty());
@@ -530,6 +532,20 @@ TEST_F(BatcherFormTest, TheClosingButtonsAreOffWhileTheBatchRuns) {
     m_questions.answers = {mrNo};
     m_form->BOK->event();
     EXPECT_TRUE(step->seen.empty());
+}
+
+// The editor's batches run in the project it was opened for, not in the process's.
+TEST_F(BatcherFormTest, TheBatchRunsInTheProjectTheEditorWasOpenedFor) {
+    delete TvxPMBatcherForm::instance();
+    TvxPMProject other;
+    ASSERT_TRUE(other.save(m_dir.file("other.vxpm")));
+    m_form = TvxPMBatcherForm::run(nullptr, &other);
+    TRecordingStep* step = add<TRecordingStep>(getFullFileName(other.getFilename()));
+    m_questions.answers = {mrYes};
+    EXPECT_TRUE(m_form->runBatch());
+    EXPECT_EQ(step->ranIn, &other);
+    // Gone before the project it refers to.
+    delete TvxPMBatcherForm::instance();
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "core/UStrNumbers.h"
 #include "core/UTrustee.h"
-#include "project/UvxPMProject.h"
 #include "project/UvxPMSectors.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "resources/UResourceHooks.h"
@@ -22,22 +21,15 @@ namespace vx {
 
 namespace {
 
-// The project's sectors, null without a project.
-TvxPMSectors* projectSectors() {
-    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
-    return project != nullptr ? &project->getSectors() : nullptr;
-}
-
-// The type list's hint naming the default sizes; empty without a project.
+// The type list's hint naming the default sizes of Asectors; empty without sectors.
 template <class TRecord>
-std::string defaultHint(int32_t Atext, TRecord (*Aread)(const TvxPMSectors&)) {
-    TvxPMSectors* sectors = projectSectors();
-    if (sectors == nullptr)
+std::string defaultHint(TvxPMSectors* Asectors, int32_t Atext, TRecord (*Aread)(const TvxPMSectors&)) {
+    if (Asectors == nullptr)
         return {};
     TRecord record;
     {
-        TReadGuard guard(*sectors);
-        record = Aread(*sectors);
+        TReadGuard guard(*Asectors);
+        record = Aread(*Asectors);
     }
     return resourceText(Atext, {floatToStr(record.setX), floatToStr(record.setY)});
 }
@@ -75,7 +67,8 @@ int32_t textureSize(const QComboBox* Abox) {
 
 // --- TvxPMCellPropertyForm ---------------------------------------------------------------
 
-TvxPMCellPropertyForm::TvxPMCellPropertyForm(QWidget* Aowner) : TFormIni(Aowner) {
+TvxPMCellPropertyForm::TvxPMCellPropertyForm(QWidget* Aowner, TvxPMSectors* Asectors)
+    : TFormIni(Aowner), m_sectors(Asectors) {
     setObjectName("vxPMCellPropertyForm");
     setWindowTitle("IDS_FvxPMCP_C");
     m_inifile = dialogStateFile();
@@ -100,7 +93,7 @@ void TvxPMCellPropertyForm::setParameters(const TvxPMCellProperty& Acell, bool A
     const TvxPMCellProperty shown = shownCell(Acell, Aallowdefault);
     if (Aallowdefault)
         RGPType->setToolTip(QString::fromStdString(defaultHint<TvxPMCellProperty>(
-            TEXT_CELL_DEFAULT_HINT, [](const TvxPMSectors& s) { return s.getCell(); })));
+            m_sectors, TEXT_CELL_DEFAULT_HINT, [](const TvxPMSectors& s) { return s.getCell(); })));
     RGPType->setCurrentIndex(shown.typ == 1 ? 1 : 0);
     if (shown.typ == 1) {
         SGPCellSizeX->setText(numberText(shown.setX));
@@ -128,7 +121,8 @@ void TvxPMCellPropertyForm::frmActions() {
 
 // --- TvxPMTexPropertyForm ----------------------------------------------------------------
 
-TvxPMTexPropertyForm::TvxPMTexPropertyForm(QWidget* Aowner) : TFormIni(Aowner) {
+TvxPMTexPropertyForm::TvxPMTexPropertyForm(QWidget* Aowner, TvxPMSectors* Asectors)
+    : TFormIni(Aowner), m_sectors(Asectors) {
     setObjectName("vxPMTexPropertyForm");
     setWindowTitle("IDS_FvxPMTP_C");
     m_inifile = dialogStateFile();
@@ -155,7 +149,7 @@ void TvxPMTexPropertyForm::setParameters(const TvxPMTexProperty& Atex, bool AAlo
     const TvxPMTexProperty shown = shownTex(Atex, AAlowDefault);
     if (AAlowDefault)
         RTPType->setToolTip(QString::fromStdString(defaultHint<TvxPMTexProperty>(
-            TEXT_TEX_DEFAULT_HINT, [](const TvxPMSectors& s) { return s.getTex(); })));
+            m_sectors, TEXT_TEX_DEFAULT_HINT, [](const TvxPMSectors& s) { return s.getTex(); })));
     RTPType->setCurrentIndex(shown.typ == 1 ? 1 : 0);
     if (shown.typ == 1) {
         CBTexX->setEditText(QString::number(shown.setX));
@@ -296,13 +290,14 @@ void TvxPMGridPropertyForm::frmActions(QObject* Asender) {
     for (QWidget* control : {static_cast<QWidget*>(STGPSecSizeS), static_cast<QWidget*>(SGPSecSizeSX),
                              static_cast<QWidget*>(SGPSecSizeSY)})
         control->setEnabled(kind == 2);
+    // The sectors' own sizes follow no default, so their sub-dialogs name none.
     if (Asender == BCell) {
-        TvxPMCellPropertyForm dialog(this);
+        TvxPMCellPropertyForm dialog(this, nullptr);
         dialog.setParameters(m_cell, false);
         if (dialog.exec() == DIALOG_OK)
             m_cell = dialog.makeParameters();
     } else if (Asender == BTex) {
-        TvxPMTexPropertyForm dialog(this);
+        TvxPMTexPropertyForm dialog(this, nullptr);
         dialog.setParameters(m_tex, false);
         if (dialog.exec() == DIALOG_OK)
             m_tex = dialog.makeParameters();

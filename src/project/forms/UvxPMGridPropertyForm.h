@@ -24,7 +24,8 @@ class TvxPMSectors;
 
 class TvxPMCellPropertyForm : public TFormIni {
 public:
-    explicit TvxPMCellPropertyForm(QWidget* Aowner);
+    // Asectors: the sectors whose default cell size the type list names; null names none.
+    TvxPMCellPropertyForm(QWidget* Aowner, TvxPMSectors* Asectors);
     ~TvxPMCellPropertyForm() override;
 
     QLabel* STGPType;
@@ -41,11 +42,15 @@ public:
     // Sizes not above 0.1 become 0.1.
     TvxPMCellProperty makeParameters() const;
     void frmActions();
+
+private:
+    TvxPMSectors* m_sectors;
 };
 
 class TvxPMTexPropertyForm : public TFormIni {
 public:
-    explicit TvxPMTexPropertyForm(QWidget* Aowner);
+    // Asectors: the sectors whose default texture size the type list names; null names none.
+    TvxPMTexPropertyForm(QWidget* Aowner, TvxPMSectors* Asectors);
     ~TvxPMTexPropertyForm() override;
 
     QLabel* STTPType;
@@ -60,6 +65,9 @@ public:
     // Sizes are kept within 1 to 8192 pixels.
     TvxPMTexProperty makeParameters() const;
     void frmActions();
+
+private:
+    TvxPMSectors* m_sectors;
 };
 
 class TvxPMGridPropertyForm : public TFormIni {

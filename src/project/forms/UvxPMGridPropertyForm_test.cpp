@@ -45,7 +45,7 @@ TEST_F(GridPropertyFormTest, CellRecordsComeBackFromAnUntouchedOk) {
         {{0, 0.0, 0.0}, false, {1, SECTOR_BASE_CELL, SECTOR_BASE_CELL}},
     };
     for (const TCase& c : cases) {
-        TvxPMCellPropertyForm form(nullptr);
+        TvxPMCellPropertyForm form(nullptr, &sectors());
         form.setParameters(c.cell, c.allowdefault);
         EXPECT_EQ(form.RGPType->isEnabled(), c.allowdefault);
         EXPECT_EQ(form.SGPCellSizeX->isEnabled(), c.expected.typ == 1) << c.cell.setX;
@@ -68,12 +68,12 @@ TEST_F(GridPropertyFormTest, TypedSizesAreReadAndLimited) {
         {"", "-3", {1, 0.1, 0.1}, {1, 1, 1}},
     };
     for (const TCase& c : cases) {
-        TvxPMCellPropertyForm cell(nullptr);
+        TvxPMCellPropertyForm cell(nullptr, &sectors());
         cell.setParameters({1, 1.0, 1.0}, true);
         cell.SGPCellSizeX->setText(c.x);
         cell.SGPCellSizeY->setText(c.y);
         EXPECT_EQ(cell.makeParameters(), c.cell) << c.x << " " << c.y;
-        TvxPMTexPropertyForm tex(nullptr);
+        TvxPMTexPropertyForm tex(nullptr, &sectors());
         tex.setParameters({1, 64, 64}, true);
         tex.CBTexX->setEditText(c.x);
         tex.CBTeXY->setEditText(c.y);
@@ -87,7 +87,7 @@ TEST_F(GridPropertyFormTest, TextureRecordsComeBackAndTheDefaultNamesTheProjectS
         sectors().setCell({1, 7.5, 2.25});
         sectors().setTex({1, 1024, 256});
     }
-    TvxPMTexPropertyForm tex(nullptr);
+    TvxPMTexPropertyForm tex(nullptr, &sectors());
     EXPECT_EQ(tex.RTPType->count(), 2);
     EXPECT_EQ(tex.CBTexX->currentText(), "256");
     tex.setParameters({0, 0, 0}, true);
@@ -100,17 +100,17 @@ TEST_F(GridPropertyFormTest, TextureRecordsComeBackAndTheDefaultNamesTheProjectS
     tex.RTPType->setCurrentIndex(1);
     EXPECT_TRUE(tex.CBTeXY->isEnabled());
 
-    TvxPMCellPropertyForm cell(nullptr);
+    TvxPMCellPropertyForm cell(nullptr, &sectors());
     cell.setParameters({0, 0.0, 0.0}, true);
     EXPECT_TRUE(cell.RGPType->toolTip().contains("7.5 x 2.25")) << cell.RGPType->toolTip().toStdString();
 
     for (const TvxPMTexProperty& record : {TvxPMTexProperty{1, 2048, 1024}, TvxPMTexProperty{1, 8192, 1}}) {
-        TvxPMTexPropertyForm form(nullptr);
+        TvxPMTexPropertyForm form(nullptr, &sectors());
         form.setParameters(record, false);
         ASSERT_EQ(confirm(form), DIALOG_OK);
         EXPECT_EQ(form.makeParameters(), record);
     }
-    TvxPMTexPropertyForm base(nullptr);
+    TvxPMTexPropertyForm base(nullptr, &sectors());
     base.setParameters({0, 0, 0}, false);
     EXPECT_EQ(base.makeParameters(), (TvxPMTexProperty{1, SECTOR_BASE_TEX, SECTOR_BASE_TEX}));
 }

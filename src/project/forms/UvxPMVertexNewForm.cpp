@@ -31,11 +31,6 @@ namespace {
 // The status bar entry of long operations.
 constexpr int32_t STATUS_ENTRY = 2;
 
-// A new source starts from the default transformation of the project it is added to.
-void startFromProject(TvxPMVertexImportAbstract& Asource) {
-    if (vxPMProject)
-        Asource.setProject(*vxPMProject);
-}
 // The picture above the tile dialog's fields.
 constexpr const char* HGT_DIALOG_PICTURE = "B_VXPMLOADHGTP";
 
@@ -49,7 +44,8 @@ QString formatEntry(int32_t Atext) {
 
 // --- TvxPMVertexNewForm ------------------------------------------------------------------
 
-TvxPMVertexNewForm::TvxPMVertexNewForm(QWidget* Aowner) : TFormIni(Aowner) {
+TvxPMVertexNewForm::TvxPMVertexNewForm(QWidget* Aowner, TvxPMProject& Aproject)
+    : TFormIni(Aowner), m_project(Aproject) {
     setObjectName("vxPMVertexNewForm");
     setWindowTitle("IDS_FvxPMVN_C");
     m_inifile = dialogStateFile();
@@ -105,10 +101,9 @@ bool TvxPMVertexNewForm::generateNewVertex() {
 }
 
 bool TvxPMVertexNewForm::addVertexToProject(std::unique_ptr<TvxPMVertexAbstract> Avertex) {
-    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
-    if (project == nullptr || !Avertex)
+    if (!Avertex)
         return false;
-    TvxPMVertices& vertices = project->getVertices();
+    TvxPMVertices& vertices = m_project.getVertices();
     TWriteGuard guard(vertices);
     vertices.addVertex(std::move(Avertex));
     return true;
@@ -127,7 +122,8 @@ std::unique_ptr<TvxPMVertexAbstract> TvxPMVertexNewForm::createVertex(const std:
         auto tile = std::make_unique<TvxPMVertexImportHGT>();
         {
             TWriteGuard guard(*tile);
-            startFromProject(*tile);
+            // A new source starts from the default transformation of its project.
+            tile->setProject(m_project);
             tile->defineFromFilename(Afilename);
         }
         TvxPMLoadHGTPropertyForm dialog(this);
@@ -139,7 +135,7 @@ std::unique_ptr<TvxPMVertexAbstract> TvxPMVertexNewForm::createVertex(const std:
     } else {
         vertex = std::make_unique<TvxPMVertexImportBase>(format->formatid == VERTEX_FORMAT_XY);
         TWriteGuard guard(*vertex);
-        startFromProject(*vertex);
+        vertex->setProject(m_project);
     }
     {
         TBusyCursor busy;

@@ -23,6 +23,7 @@ class TButtonOwn;
 class TFileNameControl;
 class TvxPMVertexAbstract;
 class TvxPMVertexImportHGT;
+class TvxPMProject;
 
 // Format numbers of the new-source dialog's list.
 inline constexpr int32_t VERTEX_FORMAT_XY = 1;  // point files, x before y
@@ -44,7 +45,8 @@ using TvxPMVertexNewFormatArray = std::vector<TvxPMVertexNewFormat>;
 
 class TvxPMVertexNewForm : public TFormIni {
 public:
-    explicit TvxPMVertexNewForm(QWidget* Aowner);
+    // Aproject: the project the new sources are read for and added to.
+    TvxPMVertexNewForm(QWidget* Aowner, TvxPMProject& Aproject);
     ~TvxPMVertexNewForm() override;
 
     QComboBox* CBformat;
@@ -61,10 +63,11 @@ public:
     // The source read from Afilename in the chosen format; null when it gives no points or,
     // for a tile, when the tile dialog was cancelled or the file is missing.
     std::unique_ptr<TvxPMVertexAbstract> createVertex(const std::string& Afilename);
-    // Appends Avertex to the project's sources; without a project it is dropped.
-    static bool addVertexToProject(std::unique_ptr<TvxPMVertexAbstract> Avertex);
+    // Appends Avertex to the project's sources; false for none.
+    bool addVertexToProject(std::unique_ptr<TvxPMVertexAbstract> Avertex);
 
 private:
+    TvxPMProject& m_project;
     TvxPMVertexNewFormatArray m_formats;
 
     const TvxPMVertexNewFormat* chosen() const;

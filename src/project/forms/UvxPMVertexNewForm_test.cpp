@@ -162,7 +162,7 @@ np.savetxt(sys.argv[1], a, fmt='%.6f')
 
 TEST_F(VertexNewFormTest, TheFormatsGiveTheirFiltersAndTheFormStateComesBack) {
     {
-        TvxPMVertexNewForm form(nullptr);
+        TvxPMVertexNewForm form(nullptr, *m_project);
         EXPECT_EQ(form.windowTitle(), "New height points");
         ASSERT_EQ(form.CBformat->count(), 3);
         // Only what stands before the first ";" of a format's text is its entry.
@@ -191,7 +191,7 @@ TEST_F(VertexNewFormTest, TheFormatsGiveTheirFiltersAndTheFormStateComesBack) {
         form.Ffile->SetFileName(m_dir.file("a.xyz") + ";" + m_dir.file("b.xyz"));
     }
     {
-        TvxPMVertexNewForm form(nullptr);
+        TvxPMVertexNewForm form(nullptr, *m_project);
         EXPECT_EQ(form.CBformat->currentIndex(), 1);
         EXPECT_TRUE(form.BOK->isEnabled());
         EXPECT_EQ(form.Ffile->getFileNamesList().size(), 2u);
@@ -202,7 +202,7 @@ TEST_F(VertexNewFormTest, TheFormatsGiveTheirFiltersAndTheFormStateComesBack) {
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, 9, "index=\"9\"");
     m_dir.write("dlgparam.xml", text);
-    TvxPMVertexNewForm form(nullptr);
+    TvxPMVertexNewForm form(nullptr, *m_project);
     EXPECT_EQ(form.CBformat->currentIndex(), 2);
     EXPECT_EQ(form.Ffile->FileFilterStr(), "*.hgt");
 }
@@ -215,7 +215,7 @@ TEST_F(VertexNewFormTest, OfThreeFilesOnlyTheReadableOneBecomesASourceWithNumpys
         SCOPED_TRACE(swapped ? "format 2" : "format 1");
         m_log.log().lines.clear();
         m_status.texts.clear();
-        TvxPMVertexNewForm form(nullptr);
+        TvxPMVertexNewForm form(nullptr, *m_project);
         form.CBformat->setCurrentIndex(swapped ? 1 : 0);
         form.Ffile->SetFileName(readable + ";" + unreadable + ";" + empty);
         const int32_t before = vertices().getVertexCount();
@@ -239,7 +239,7 @@ TEST_F(VertexNewFormTest, OfThreeFilesOnlyTheReadableOneBecomesASourceWithNumpys
     }
 
     // Nothing readable: nothing added, and the dialog says so.
-    TvxPMVertexNewForm form(nullptr);
+    TvxPMVertexNewForm form(nullptr, *m_project);
     form.CBformat->setCurrentIndex(0);
     form.Ffile->SetFileName(unreadable + ";" + empty);
     const int32_t before = vertices().getVertexCount();
@@ -259,7 +259,7 @@ TEST_F(VertexNewFormTest, APointTheHeightTransformationRefusesIsLeftOutWithCode4
         };
         return std::make_unique<TRefuses13>();
     });
-    TvxPMVertexNewForm form(nullptr);
+    TvxPMVertexNewForm form(nullptr, *m_project);
     form.CBformat->setCurrentIndex(0);
     std::unique_ptr<TvxPMVertexAbstract> source = form.createVertex(file);
     setHeightTransformerMaker({});
@@ -354,7 +354,7 @@ TEST_F(VertexNewFormTest, TheTileDialogGivesTheTileItsEditedValues) {
 TEST_F(VertexNewFormTest, ATileIsReadWithTheValuesConfirmedInItsDialog) {
     const std::vector<double> gdal = gdalTile("N47E011.hgt", 1201);
     ASSERT_EQ(gdal.size(), 4u);
-    TvxPMVertexNewForm form(nullptr);
+    TvxPMVertexNewForm form(nullptr, *m_project);
     form.CBformat->setCurrentIndex(2);
     form.Ffile->SetFileName(m_dir.file("N47E011.hgt"));
     bool added = false;
@@ -380,7 +380,7 @@ TEST_F(VertexNewFormTest, ATileIsReadWithTheValuesConfirmedInItsDialog) {
 
 TEST_F(VertexNewFormTest, ACancelledTileDialogOrAMissingTileLeavesNoSourceAndNoLogLine) {
     gdalTile("N47E011.hgt", 1201);
-    TvxPMVertexNewForm form(nullptr);
+    TvxPMVertexNewForm form(nullptr, *m_project);
     form.CBformat->setCurrentIndex(2);
     form.Ffile->SetFileName(m_dir.file("N47E011.hgt"));
     bool added = true;

@@ -33,7 +33,8 @@ constexpr int32_t IMAGE_DELETE_OUTLINE = 28;
 
 } // namespace
 
-TvxPMVertexPropertyForm::TvxPMVertexPropertyForm(QWidget* Aowner) : TFormIni(Aowner) {
+TvxPMVertexPropertyForm::TvxPMVertexPropertyForm(QWidget* Aowner, TvxPMSectors* Asectors)
+    : TFormIni(Aowner), m_sectors(Asectors) {
     setObjectName("vxPMVertexPropertyForm");
     setWindowTitle("IDS_FvxPMVP_C");
     m_inifile = dialogStateFile();
@@ -143,7 +144,7 @@ void TvxPMVertexPropertyForm::frmActions(QObject* Asender) {
         TWriteGuard guard(*outline);
         outline->setKsmode(CBOLKSMode->isChecked() ? 1 : 0);
     } else if (Asender == BCells && m_vertex != nullptr) {
-        TvxPMCellPropertyForm dialog(this);
+        TvxPMCellPropertyForm dialog(this, m_sectors);
         {
             TReadGuard guard(*m_vertex);
             dialog.setParameters(m_vertex->getCell(), true);

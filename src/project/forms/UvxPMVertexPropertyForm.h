@@ -22,6 +22,7 @@ namespace vx {
 
 class TButtonBarOwn;
 class TButtonOwn;
+class TvxPMSectors;
 class TvxPMVertexAbstract;
 
 // Bits of actions.
@@ -33,7 +34,9 @@ inline constexpr int32_t VERTEX_OUTLINE_ADD = 2;
 
 class TvxPMVertexPropertyForm : public TFormIni {
 public:
-    explicit TvxPMVertexPropertyForm(QWidget* Aowner);
+    // Asectors: the sectors of the source's project, whose default cell size the cell
+    // dialog names; null names none.
+    TvxPMVertexPropertyForm(QWidget* Aowner, TvxPMSectors* Asectors);
     ~TvxPMVertexPropertyForm() override;
 
     TButtonOwn* BOK;
@@ -62,6 +65,7 @@ protected:
     void closeEvent(QCloseEvent* Aevent) override;
 
 private:
+    TvxPMSectors* m_sectors;
     TvxPMVertexAbstract* m_vertex = nullptr;
     int32_t m_actions = 0;
     int32_t m_inhibitupdate = 0;

@@ -83,7 +83,7 @@ protected:
 TEST_F(VertexPropertyFormTest, TheListShowsTheOutlinesAndTheModeBoxTheChosenOnesMode) {
     addOutline(m_square, 0);
     addOutline(m_triangle, 1);
-    TvxPMVertexPropertyForm form(nullptr);
+    TvxPMVertexPropertyForm form(nullptr, &m_project->getSectors());
     form.setParameters(m_source);
     EXPECT_NE(form.windowTitle().toStdString().find("points.xyz"), std::string::npos);
     EXPECT_EQ(listed(form), (std::vector<std::string>{"square.txt", "triangle.txt"}));
@@ -119,7 +119,7 @@ TEST_F(VertexPropertyFormTest, TheListShowsTheOutlinesAndTheModeBoxTheChosenOnes
 }
 
 TEST_F(VertexPropertyFormTest, WithoutAnOutlineTheModeBoxAndDeleteAreDisabled) {
-    TvxPMVertexPropertyForm form(nullptr);
+    TvxPMVertexPropertyForm form(nullptr, &m_project->getSectors());
     form.setParameters(m_source);
     EXPECT_EQ(form.CBOutlines->count(), 0);
     EXPECT_FALSE(form.CBOLKSMode->isEnabled());
@@ -133,7 +133,7 @@ TEST_F(VertexPropertyFormTest, AnAddedOutlineTakesTheBoxsModeAndAnUnreadableOneI
     {
         // A cancelled file dialog and outlines that cannot be read (one that is not closed, one
         // that is gone) change nothing, and Cancel stays.
-        TvxPMVertexPropertyForm form(nullptr);
+        TvxPMVertexPropertyForm form(nullptr, &m_project->getSectors());
         form.setParameters(m_source);
         form.frmButtonsClick(VERTEX_OUTLINE_ADD);
         const std::string unreadable[] = {m_dir.write("open.txt", "0 0\n5 0\n5 5\n"), m_dir.file("gone.txt")};
@@ -152,7 +152,7 @@ TEST_F(VertexPropertyFormTest, AnAddedOutlineTakesTheBoxsModeAndAnUnreadableOneI
         ASSERT_EQ(m_files.filters.size(), 3u);
         EXPECT_EQ(m_files.filters[0], getDialogFilter(OUTLINE_FILE_PATTERNS));
     }
-    TvxPMVertexPropertyForm form(nullptr);
+    TvxPMVertexPropertyForm form(nullptr, &m_project->getSectors());
     form.setParameters(m_source);
     m_files.files = {m_square};
     form.frmButtonsClick(VERTEX_OUTLINE_ADD);
@@ -177,7 +177,7 @@ TEST_F(VertexPropertyFormTest, AnAddedOutlineTakesTheBoxsModeAndAnUnreadableOneI
 TEST_F(VertexPropertyFormTest, DeleteRemovesTheChosenOutline) {
     addOutline(m_square, 0);
     addOutline(m_triangle, 1);
-    TvxPMVertexPropertyForm form(nullptr);
+    TvxPMVertexPropertyForm form(nullptr, &m_project->getSectors());
     form.setParameters(m_source);
     form.CBOutlines->setCurrentIndex(1);
     form.frmButtonsClick(VERTEX_OUTLINE_DELETE);
@@ -194,7 +194,7 @@ TEST_F(VertexPropertyFormTest, DeleteRemovesTheChosenOutline) {
 }
 
 TEST_F(VertexPropertyFormTest, TheCellDialogReplacesTheCellOnlyOnOk) {
-    TvxPMVertexPropertyForm form(nullptr);
+    TvxPMVertexPropertyForm form(nullptr, &m_project->getSectors());
     form.setParameters(m_source);
     uitest::answerModal<TvxPMCellPropertyForm>(
         [](TvxPMCellPropertyForm& Adialog) {
@@ -231,7 +231,7 @@ TEST_F(VertexPropertyFormTest, OnceSomethingChangedEscapeIsIgnoredAndClosingConf
     } cases[] = {{false, false}, {true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
-        TvxPMVertexPropertyForm form(nullptr);
+        TvxPMVertexPropertyForm form(nullptr, &m_project->getSectors());
         form.setParameters(m_source);
         int32_t result = -1;
         bool openAfterEscape = false;
@@ -263,8 +263,11 @@ TEST_F(VertexPropertyFormTest, TheDialogsComeBackWhereTheyWereLeft) {
         }
         return Amake()->pos();
     };
-    EXPECT_EQ(placed([] { return std::make_unique<TvxPMVertexPropertyForm>(nullptr); }, QPoint(14, 9)),
-              QPoint(14, 9));
+    EXPECT_EQ(
+        placed(
+            [this] { return std::make_unique<TvxPMVertexPropertyForm>(nullptr, &m_project->getSectors()); },
+            QPoint(14, 9)),
+        QPoint(14, 9));
     EXPECT_EQ(placed([] { return std::make_unique<TvxPMLoadHGTPropertyForm>(nullptr); }, QPoint(21, 6)),
               QPoint(21, 6));
     const std::string state = m_dir.file("dlgparam.xml");

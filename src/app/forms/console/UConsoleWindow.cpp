@@ -4,6 +4,7 @@
 #include "app/forms/UApplicationUiServices.h"
 #include "app/forms/console/UvxPMConsoleForm.h"
 #include "project/UvxPMApplicationBatch.h"
+#include "project/UvxPMProject.h"
 #include "project/forms/UvxPMBatcherForm.h"
 
 #include <QApplication>
@@ -37,7 +38,10 @@ int32_t runConsoleMode(int& Aargc, char** Aargv, const std::vector<std::string>&
     TUiServicesInterface* previous = setUiServices(&services);
     const int32_t exitCode = runConsole(Aargs, [] {
         auto form = std::make_unique<TvxPMConsoleForm>(nullptr, QSystemTrayIcon::isSystemTrayAvailable());
-        form->OnBatcher = [](TFormIni* Aowner) { TvxPMBatcherForm::run(Aowner); };
+        // The console's project is made after its window, so the editor takes it when opened.
+        form->OnBatcher = [](TFormIni* Aowner) {
+            TvxPMBatcherForm::run(Aowner, dynamic_cast<TvxPMProject*>(vxPMProject));
+        };
         return form;
     });
     setUiServices(previous);

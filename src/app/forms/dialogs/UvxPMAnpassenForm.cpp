@@ -13,7 +13,8 @@
 
 namespace vx {
 
-TvxPMAnpassenForm::TvxPMAnpassenForm(QWidget* Aowner) : TFormIni(Aowner) {
+TvxPMAnpassenForm::TvxPMAnpassenForm(QWidget* Aowner, TvxPMProjectInterface* Aproject)
+    : TFormIni(Aowner), m_project(Aproject) {
     setObjectName("vxPMAnpassenForm");
     setWindowTitle("IDS_FvxPMAnp_C");
     m_inifile = dialogStateFile();
@@ -43,17 +44,16 @@ TvxPMAnpassenForm::~TvxPMAnpassenForm() {
 }
 
 void TvxPMAnpassenForm::setParameter() {
-    if (vxPMProject != nullptr)
+    if (m_project != nullptr)
         PV->root()
             ->searchIdTag(OPTIONS_ROW_STARTMODE, 0, true)
-            ->setDataChoice(vxPMProject->getStartmode(), true);
+            ->setDataChoice(m_project->getStartmode(), true);
     PV->update();
 }
 
 void TvxPMAnpassenForm::makeParameter() {
-    if (vxPMProject != nullptr)
-        vxPMProject->setStartmode(
-            PV->root()->searchIdTag(OPTIONS_ROW_STARTMODE, 0, true)->getDataChoice(true));
+    if (m_project != nullptr)
+        m_project->setStartmode(PV->root()->searchIdTag(OPTIONS_ROW_STARTMODE, 0, true)->getDataChoice(true));
 }
 
 } // namespace vx

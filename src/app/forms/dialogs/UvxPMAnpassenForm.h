@@ -11,6 +11,7 @@ namespace vx {
 
 class TButtonOwn;
 class TParamViewOwn;
+class TvxPMProjectInterface;
 
 // Rows of the options grid.
 inline constexpr int32_t OPTIONS_ROW_START = 1;
@@ -18,7 +19,8 @@ inline constexpr int32_t OPTIONS_ROW_STARTMODE = 11;
 
 class TvxPMAnpassenForm : public TFormIni {
 public:
-    explicit TvxPMAnpassenForm(QWidget* Aowner);
+    // Aproject: whose start mode the dialog shows and sets; null shows the default.
+    TvxPMAnpassenForm(QWidget* Aowner, TvxPMProjectInterface* Aproject);
     ~TvxPMAnpassenForm() override;
 
     QLabel* STOptions;
@@ -29,6 +31,9 @@ public:
     // The project's start mode into the grid, and back; the project is not marked changed.
     void setParameter();
     void makeParameter();
+
+private:
+    TvxPMProjectInterface* m_project;
 };
 
 } // namespace vx

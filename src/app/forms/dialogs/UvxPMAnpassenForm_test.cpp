@@ -44,7 +44,7 @@ TEST_F(AnpassenFormTest, TheStartModeReachesTheConfigurationNotTheProject) {
         const char* saved;
     } cases[] = {{0, false, "1"}, {0, true, "0"}, {1, true, "1"}};
     for (const TCase& c : cases) {
-        TvxPMAnpassenForm form(nullptr);
+        TvxPMAnpassenForm form(nullptr, m_project.get());
         form.setParameter();
         EXPECT_EQ(startRow(form).getDataChoice(true), m_project->getStartmode());
         EXPECT_EQ(startRow(form).getChoiceList().size(), 2u);

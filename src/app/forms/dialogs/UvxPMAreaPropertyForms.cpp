@@ -31,10 +31,6 @@ namespace {
 // Corner fields show 3 decimals.
 constexpr int CORNER_DIGITS = 3;
 
-TvxPMProject* project() {
-    return dynamic_cast<TvxPMProject*>(vxPMProject);
-}
-
 TButtonOwn* addButton(QWidget* Aparent, const char* Aname, const std::string& Akey) {
     auto* button = new TButtonOwn(Aparent);
     button->setObjectName(Aname);
@@ -43,22 +39,21 @@ TButtonOwn* addButton(QWidget* Aparent, const char* Aname, const std::string& Ak
     return button;
 }
 
-// Runs a sub-dialog on the record that Aget reads from Aarea; after OK Aset stores its result.
-// True when it was confirmed.
+// Runs the sub-dialog on the record that Aget reads from Aarea; after OK Aset stores its
+// result. True when it was confirmed.
 template <class TDialog, class TGet, class TSet>
-bool editRecord(QWidget* Aowner, TvxPMAreaAbstract& Aarea, TGet Aget, TSet Aset) {
-    TDialog dialog(Aowner);
+bool editRecord(TDialog& Adialog, TvxPMAreaAbstract& Aarea, TGet Aget, TSet Aset) {
     {
         TReadGuard guard(Aarea);
         if constexpr (std::is_same_v<TDialog, TvxPMCombPropertyForm>)
-            dialog.setParameters(Aget(Aarea));
+            Adialog.setParameters(Aget(Aarea));
         else
-            dialog.setParameters(Aget(Aarea), true);
+            Adialog.setParameters(Aget(Aarea), true);
     }
-    if (dialog.exec() != DIALOG_OK)
+    if (Adialog.exec() != DIALOG_OK)
         return false;
     TWriteGuard guard(Aarea);
-    Aset(Aarea, dialog.makeParameters());
+    Aset(Aarea, Adialog.makeParameters());
     return true;
 }
 
@@ -67,8 +62,8 @@ bool editRecord(QWidget* Aowner, TvxPMAreaAbstract& Aarea, TGet Aget, TSet Aset)
 // --- TvxPMAreaPropertyBlockForm ----------------------------------------------------------
 
 TvxPMAreaPropertyBlockForm::TvxPMAreaPropertyBlockForm(QWidget* Aowner, const char* Aname,
-                                                       const std::string& Akeys)
-    : TFormIni(Aowner), m_keys(Akeys) {
+                                                       const std::string& Akeys, TvxPMProject* Aproject)
+    : TFormIni(Aowner), m_project(Aproject), m_keys(Akeys) {
     setObjectName(Aname);
     BorderIcons = 0;
     m_inifile = dialogStateFile();
@@ -123,19 +118,27 @@ void TvxPMAreaPropertyBlockForm::storeSettings(TvxPMAreaAbstract& Aarea) const {
     Aarea.setComplete(!CBRPPartial->isChecked());
 }
 
+TvxPMSectors* TvxPMAreaPropertyBlockForm::sectors() const {
+    return m_project != nullptr ? &m_project->getSectors() : nullptr;
+}
+
 void TvxPMAreaPropertyBlockForm::blockActions(QObject* Asender) {
-    if (Asender == BRPCells)
-        m_changed |= editRecord<TvxPMCellPropertyForm>(
-            this, area(), [](const TvxPMAreaAbstract& Aarea) { return Aarea.getCell(); },
+    if (Asender == BRPCells) {
+        TvxPMCellPropertyForm dialog(this, sectors());
+        m_changed |= editRecord(
+            dialog, area(), [](const TvxPMAreaAbstract& Aarea) { return Aarea.getCell(); },
             [](TvxPMAreaAbstract& Aarea, const TvxPMCellProperty& Acell) { Aarea.setCell(Acell); });
-    else if (Asender == BRPTexs)
-        m_changed |= editRecord<TvxPMTexPropertyForm>(
-            this, area(), [](const TvxPMAreaAbstract& Aarea) { return Aarea.getTex(); },
+    } else if (Asender == BRPTexs) {
+        TvxPMTexPropertyForm dialog(this, sectors());
+        m_changed |= editRecord(
+            dialog, area(), [](const TvxPMAreaAbstract& Aarea) { return Aarea.getTex(); },
             [](TvxPMAreaAbstract& Aarea, const TvxPMTexProperty& Atex) { Aarea.setTex(Atex); });
-    else if (Asender == BRPComb)
-        m_changed |= editRecord<TvxPMCombPropertyForm>(
-            this, area(), [](const TvxPMAreaAbstract& Aarea) { return Aarea.getCombine(); },
+    } else if (Asender == BRPComb) {
+        TvxPMCombPropertyForm dialog(this);
+        m_changed |= editRecord(
+            dialog, area(), [](const TvxPMAreaAbstract& Aarea) { return Aarea.getCombine(); },
             [](TvxPMAreaAbstract& Aarea, const TvxPMCombProperty& Acombine) { Aarea.setCombine(Acombine); });
+    }
     CBPGeoMode->setEnabled(CBPGeo->isChecked());
     BRPCells->setEnabled(CBPCells->isChecked());
     BRPTexs->setEnabled(CBPTexs->isChecked());
@@ -144,8 +147,8 @@ void TvxPMAreaPropertyBlockForm::blockActions(QObject* Asender) {
 
 // --- TvxPMRectanglePropertyForm ----------------------------------------------------------
 
-TvxPMRectanglePropertyForm::TvxPMRectanglePropertyForm(QWidget* Aowner)
-    : TvxPMAreaPropertyBlockForm(Aowner, "vxPMRectanglePropertyForm", "IDS_FvxPMRP_"),
+TvxPMRectanglePropertyForm::TvxPMRectanglePropertyForm(QWidget* Aowner, TvxPMProject* Aproject)
+    : TvxPMAreaPropertyBlockForm(Aowner, "vxPMRectanglePropertyForm", "IDS_FvxPMRP_", Aproject),
       m_area(std::make_unique<TvxPMAreaRectangle>()) {
     setWindowTitle("IDS_FvxPMRP_C");
     P1 = new QGroupBox("IDS_FvxPMRP_GB1_C", this);
@@ -234,14 +237,14 @@ void TvxPMRectanglePropertyForm::showCorners(const TFloat2d& Agmin, const TFloat
 void TvxPMRectanglePropertyForm::frmAktionen(QObject* Asender) {
     if (m_inhibitupdate > 0)
         return;
-    if ((Asender == BRPPoints || Asender == BRPPics) && project() != nullptr) {
+    if ((Asender == BRPPoints || Asender == BRPPics) && m_project != nullptr) {
         TFloat2d gmin{};
         TFloat2d gmax{};
         if (Asender == BRPPoints) {
-            TvxPMVertices& vertices = project()->getVertices();
+            TvxPMVertices& vertices = m_project->getVertices();
             TReadGuard guard(vertices);
             vertices.getMinmax(gmin, gmax, true);
-        } else if (auto* pictures = dynamic_cast<TvxPMPictures*>(&project()->getPictures())) {
+        } else if (auto* pictures = dynamic_cast<TvxPMPictures*>(&m_project->getPictures())) {
             TReadGuard guard(*pictures);
             pictures->getMinmax(gmin, gmax, true);
         }
@@ -252,8 +255,8 @@ void TvxPMRectanglePropertyForm::frmAktionen(QObject* Asender) {
 
 // --- TvxPMOutlinePropertyForm ------------------------------------------------------------
 
-TvxPMOutlinePropertyForm::TvxPMOutlinePropertyForm(QWidget* Aowner)
-    : TvxPMAreaPropertyBlockForm(Aowner, "vxPMOutlinePropertyForm", "IDS_FvxPMOP_") {
+TvxPMOutlinePropertyForm::TvxPMOutlinePropertyForm(QWidget* Aowner, TvxPMProject* Aproject)
+    : TvxPMAreaPropertyBlockForm(Aowner, "vxPMOutlinePropertyForm", "IDS_FvxPMOP_", Aproject) {
     setWindowTitle("IDS_FvxPMOP_C");
     finishLayout(nullptr, "IDS_FvxPMOP_");
     for (TButtonOwn* button : {BRPCells, BRPTexs, BRPComb, BOK, BCancel})

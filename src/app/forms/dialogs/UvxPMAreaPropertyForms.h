@@ -22,6 +22,8 @@ namespace vx {
 class TButtonOwn;
 class TvxPMAreaAbstract;
 class TvxPMAreaRectangle;
+class TvxPMProject;
+class TvxPMSectors;
 
 // The override block both dialogs show: partial sectors, own geometry mode, own cell size,
 // texture size and sector combination, the last three edited in sub-dialogs on area().
@@ -43,8 +45,12 @@ public:
     bool changed() const { return m_changed; }
 
 protected:
-    // Akeys is the dialog's text-key prefix ("IDS_FvxPMRP_").
-    TvxPMAreaPropertyBlockForm(QWidget* Aowner, const char* Aname, const std::string& Akeys);
+    // Akeys is the dialog's text-key prefix ("IDS_FvxPMRP_"); Aproject the project the area
+    // belongs to, null for none.
+    TvxPMAreaPropertyBlockForm(QWidget* Aowner, const char* Aname, const std::string& Akeys,
+                               TvxPMProject* Aproject);
+
+    TvxPMProject* m_project;
 
     // Set when a sub-dialog was confirmed.
     bool m_changed = false;
@@ -64,11 +70,14 @@ protected:
 
 private:
     std::string m_keys;
+
+    // The sectors whose default sizes the sub-dialogs name; null without a project.
+    TvxPMSectors* sectors() const;
 };
 
 class TvxPMRectanglePropertyForm : public TvxPMAreaPropertyBlockForm {
 public:
-    explicit TvxPMRectanglePropertyForm(QWidget* Aowner);
+    TvxPMRectanglePropertyForm(QWidget* Aowner, TvxPMProject* Aproject);
     ~TvxPMRectanglePropertyForm() override;
 
     QGroupBox* P1;
@@ -100,7 +109,7 @@ private:
 
 class TvxPMOutlinePropertyForm : public TvxPMAreaPropertyBlockForm {
 public:
-    explicit TvxPMOutlinePropertyForm(QWidget* Aowner);
+    TvxPMOutlinePropertyForm(QWidget* Aowner, TvxPMProject* Aproject);
     ~TvxPMOutlinePropertyForm() override;
 
     // Aarea is not owned and must outlive the dialog's use.

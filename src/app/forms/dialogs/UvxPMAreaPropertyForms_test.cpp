@@ -93,7 +93,7 @@ TEST_F(AreaPropertyFormTest, RectanglesComeBackFromAnUntouchedOkAndSwappedCorner
     std::unique_ptr<TvxPMAreaRectangle> seeded = seededRectangle();
     TvxPMAreaRectangle area;
     area.assign(*seeded);
-    TvxPMRectanglePropertyForm form(nullptr);
+    TvxPMRectanglePropertyForm form(nullptr, m_project.get());
     form.setParameters(area);
     EXPECT_TRUE(form.windowTitle().contains("North"));
     EXPECT_EQ(form.SRPminx->text(), "100.25");
@@ -123,10 +123,10 @@ TEST_F(AreaPropertyFormTest, RectanglesComeBackFromAnUntouchedOkAndSwappedCorner
 
 TEST_F(AreaPropertyFormTest, CheckBoxesEnableTheirControls) {
     TvxPMAreaRectangle area("plain");
-    TvxPMRectanglePropertyForm rectangle(nullptr);
+    TvxPMRectanglePropertyForm rectangle(nullptr, m_project.get());
     rectangle.setParameters(area);
     TvxPMAreaRectangle other("plain");
-    TvxPMOutlinePropertyForm outline(nullptr);
+    TvxPMOutlinePropertyForm outline(nullptr, m_project.get());
     outline.setParameters(other);
     for (TvxPMAreaPropertyBlockForm* form : {static_cast<TvxPMAreaPropertyBlockForm*>(&rectangle),
                                              static_cast<TvxPMAreaPropertyBlockForm*>(&outline)}) {
@@ -150,7 +150,7 @@ TEST_F(AreaPropertyFormTest, CheckBoxesEnableTheirControls) {
 
 TEST_F(AreaPropertyFormTest, CancellingTheRectangleDialogDiscardsConfirmedSubDialogs) {
     std::unique_ptr<TvxPMAreaRectangle> area = seededRectangle();
-    TvxPMRectanglePropertyForm form(nullptr);
+    TvxPMRectanglePropertyForm form(nullptr, m_project.get());
     form.setParameters(*area);
     const int32_t result =
         runAnswered<TvxPMRectanglePropertyForm>(form, [](TvxPMRectanglePropertyForm& Ashown) {
@@ -173,7 +173,7 @@ TEST_F(AreaPropertyFormTest, CancellingTheRectangleDialogDiscardsConfirmedSubDia
 
 TEST_F(AreaPropertyFormTest, TheOutlineDialogChangesTheAreaAtOnceAndCannotBeCancelledThen) {
     std::unique_ptr<TvxPMAreaRectangle> area = seededRectangle();
-    TvxPMOutlinePropertyForm form(nullptr);
+    TvxPMOutlinePropertyForm form(nullptr, m_project.get());
     form.setParameters(*area);
     EXPECT_TRUE(form.BCancel->isEnabled());
     const int32_t result = runAnswered<TvxPMOutlinePropertyForm>(form, [&](TvxPMOutlinePropertyForm& Ashown) {
@@ -206,7 +206,7 @@ TEST_F(AreaPropertyFormTest, TheOutlineDialogChangesTheAreaAtOnceAndCannotBeCanc
 
 TEST_F(AreaPropertyFormTest, ExtentButtonsTakeTheQueriesCornersWhateverTheyAnswer) {
     TvxPMAreaRectangle area("extent");
-    TvxPMRectanglePropertyForm form(nullptr);
+    TvxPMRectanglePropertyForm form(nullptr, m_project.get());
     form.setParameters(area);
     const auto corners = [&form] {
         return std::vector<std::string>{

@@ -26,7 +26,8 @@ constexpr int32_t STATUS_ENTRY = 2;
 
 } // namespace
 
-TvxPMOutlineNewForm::TvxPMOutlineNewForm(QWidget* Aowner) : TFormIni(Aowner) {
+TvxPMOutlineNewForm::TvxPMOutlineNewForm(QWidget* Aowner, TvxPMProject& Aproject)
+    : TFormIni(Aowner), m_project(Aproject) {
     setObjectName("vxPMOutlineNewForm");
     setWindowTitle("IDS_FVXPMOLNEW_C");
     m_inifile = dialogStateFile();
@@ -78,7 +79,7 @@ std::unique_ptr<TvxPMAreaOutlineAbstract> TvxPMOutlineNewForm::generateNewOutlin
         const std::string filename = Ffile->FileName();
         TApplicationStatusbar::status(resourceText(TEXT_INPUT_LOADING, {getRelativeFileName(filename)}),
                                       STATUS_ENTRY);
-        area = std::make_unique<TvxPMAreaOutlineImport>(vxPMProject, true);
+        area = std::make_unique<TvxPMAreaOutlineImport>(&m_project, true);
         TWriteGuard guard(*area);
         area->setXy(format->formatid == FORMAT_XY);
         area->load(filename);
@@ -90,11 +91,10 @@ std::unique_ptr<TvxPMAreaOutlineAbstract> TvxPMOutlineNewForm::generateNewOutlin
     return area;
 }
 
-void TvxPMOutlineNewForm::add(std::unique_ptr<TvxPMAreaAbstract> Aarea) {
-    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
-    if (project == nullptr || !Aarea)
+void TvxPMOutlineNewForm::add(TvxPMProject& Aproject, std::unique_ptr<TvxPMAreaAbstract> Aarea) {
+    if (!Aarea)
         return;
-    TvxPMAreas& areas = project->getAreas();
+    TvxPMAreas& areas = Aproject.getAreas();
     TWriteGuard guard(areas);
     areas.addArea(std::move(Aarea));
 }

@@ -18,6 +18,7 @@ class TButtonOwn;
 class TFileNameControl;
 class TvxPMAreaAbstract;
 class TvxPMAreaOutlineAbstract;
+class TvxPMProject;
 
 struct TvxPMOutlineNewFormat {
     int32_t itemindex = -1; // the entry's index in the format list
@@ -28,7 +29,8 @@ using TvxPMOutlineNewFormatArray = std::vector<TvxPMOutlineNewFormat>;
 
 class TvxPMOutlineNewForm : public TFormIni {
 public:
-    explicit TvxPMOutlineNewForm(QWidget* Aowner);
+    // Aproject: the project the new area is read for.
+    TvxPMOutlineNewForm(QWidget* Aowner, TvxPMProject& Aproject);
     ~TvxPMOutlineNewForm() override;
 
     QComboBox* CBformat;
@@ -42,10 +44,11 @@ public:
     // The area read from the chosen file, or null when it holds no usable outline. Only a
     // new area leaves a message naming the file in the process log (its reader's).
     std::unique_ptr<TvxPMAreaOutlineAbstract> generateNewOutline();
-    // Appends Aarea to the project's areas; without a project it is dropped.
-    static void add(std::unique_ptr<TvxPMAreaAbstract> Aarea);
+    // Appends Aarea to Aproject's areas.
+    static void add(TvxPMProject& Aproject, std::unique_ptr<TvxPMAreaAbstract> Aarea);
 
 private:
+    TvxPMProject& m_project;
     TvxPMOutlineNewFormatArray m_formats;
 };
 

@@ -34,8 +34,8 @@ protected:
     ~OutlineNewFormTest() override { TApplicationStatusbar::setForm(nullptr); }
 
     // The area read from Afile with the format of list entry Aindex.
-    static std::unique_ptr<TvxPMAreaOutlineAbstract> generate(const std::string& Afile, int Aindex) {
-        TvxPMOutlineNewForm form(nullptr);
+    std::unique_ptr<TvxPMAreaOutlineAbstract> generate(const std::string& Afile, int Aindex) {
+        TvxPMOutlineNewForm form(nullptr, *m_project);
         form.CBformat->setCurrentIndex(Aindex);
         form.Ffile->SetFileName(Afile);
         return form.generateNewOutline();
@@ -58,7 +58,7 @@ std::vector<std::pair<double, double>> pointsOf(const TvxPMAreaOutlineAbstract& 
 
 TEST_F(OutlineNewFormTest, TheFormStateRestoresFormatAndFileAndOkNeedsAFormat) {
     {
-        TvxPMOutlineNewForm form(nullptr);
+        TvxPMOutlineNewForm form(nullptr, *m_project);
         ASSERT_EQ(form.CBformat->count(), 2);
         EXPECT_EQ(form.CBformat->currentIndex(), -1);
         EXPECT_FALSE(form.BOK->isEnabled());
@@ -71,7 +71,7 @@ TEST_F(OutlineNewFormTest, TheFormStateRestoresFormatAndFileAndOkNeedsAFormat) {
         form.Ffile->SetFileName(m_dir.file("outline.txt"));
     }
     {
-        TvxPMOutlineNewForm form(nullptr);
+        TvxPMOutlineNewForm form(nullptr, *m_project);
         EXPECT_EQ(form.CBformat->currentIndex(), 1);
         EXPECT_TRUE(form.BOK->isEnabled());
         EXPECT_EQ(std::filesystem::path(form.Ffile->FileName()).filename(), "outline.txt");
@@ -83,7 +83,7 @@ TEST_F(OutlineNewFormTest, TheFormStateRestoresFormatAndFileAndOkNeedsAFormat) {
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, 9, "index=\"5\"");
     m_dir.write("dlgparam.xml", text);
-    TvxPMOutlineNewForm form(nullptr);
+    TvxPMOutlineNewForm form(nullptr, *m_project);
     EXPECT_EQ(form.CBformat->currentIndex(), 1);
 }
 
@@ -186,7 +186,7 @@ TEST_F(OutlineNewFormTest, OnlyAValidAreaIsLoggedAndAdded) {
         EXPECT_EQ(naming(name), 0) << name;
     }
 
-    TvxPMOutlineNewForm::add(std::move(area));
+    TvxPMOutlineNewForm::add(*m_project, std::move(area));
     TvxPMAreas& areas = m_project->getAreas();
     ASSERT_EQ(areas.getAreasCount(), 1);
     EXPECT_NE(areas.getArea(1)->getName().find("valid.txt"), std::string::npos);

@@ -81,10 +81,6 @@ void frameExtent(TCanvas& Acanvas, const TExtent& Aextent) {
 
 } // namespace
 
-TvxPMProject* mapProject() {
-    return dynamic_cast<TvxPMProject*>(vxPMProject);
-}
-
 void drawFrame(TCanvas& Acanvas, int32_t Aleft, int32_t Atop, int32_t Aright, int32_t Abottom) {
     Acanvas.polyline({QPoint(Aleft, Atop), QPoint(Aright, Atop), QPoint(Aright, Abottom),
                       QPoint(Aleft, Abottom), QPoint(Aleft, Atop)});

@@ -32,10 +32,6 @@ inline constexpr TColor MAP_COLOR_ORANGE = 39372;       // 204, 153, 0
 inline constexpr TColor MAP_COLOR_DARKGREY = 5592405;   // 85, 85, 85
 inline constexpr uint8_t MAP_SELECTED_ALPHA = 80;
 
-// The process's project when it is the program's full project; null otherwise. The window
-// hands it to its map.
-TvxPMProject* mapProject();
-
 // The outline of the pixels from (Aleft, Atop) to (Aright, Abottom), all four edges
 // included, as one polyline with the current pen.
 void drawFrame(TCanvas& Acanvas, int32_t Aleft, int32_t Atop, int32_t Aright, int32_t Abottom);

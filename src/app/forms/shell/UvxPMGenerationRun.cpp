@@ -83,7 +83,7 @@ void TvxPMGenerationRun::generate() {
         std::error_code error;
         if (std::filesystem::is_regular_file(errors, error))
             showFileInEditor(m_form, errors, true, DECODING_CODEPAGE);
-        TvxPMPreviewForm preview(m_form);
+        TvxPMPreviewForm preview(m_form, current);
         preview.setModel();
         preview.ShowModal();
     } else {

@@ -115,14 +115,14 @@ void TvxPMMenuCommands::showObjectViewer() {
 }
 
 void TvxPMMenuCommands::showOptions() {
-    TvxPMAnpassenForm form(m_form);
+    TvxPMAnpassenForm form(m_form, mapProject());
     form.setParameter();
     if (form.exec() == DIALOG_OK)
         form.makeParameter();
 }
 
 void TvxPMMenuCommands::showBatcher() {
-    TvxPMBatcherForm::run(m_form);
+    TvxPMBatcherForm::run(m_form, mapProject());
 }
 
 void TvxPMMenuCommands::showPicBuilder() {

@@ -64,14 +64,11 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-TResourceWriterManager* projectOutput() {
-    return vxPMProject ? &vxPMProject->getResman().getWriter() : nullptr;
-}
-
 } // namespace
 
-TvxPMPreviewForm::TvxPMPreviewForm(QWidget* Aowner)
-    : TFormIni(Aowner), m_IL1(std::make_unique<TImageList>()), m_scene(std::make_unique<ToglScene>()) {
+TvxPMPreviewForm::TvxPMPreviewForm(QWidget* Aowner, TvxPMProjectInterface* Aproject)
+    : TFormIni(Aowner), m_project(Aproject), m_IL1(std::make_unique<TImageList>()),
+      m_scene(std::make_unique<ToglScene>()) {
     setObjectName("vxPMPreviewForm");
     m_inifile = application().userDataFolder + "dlgparam.xml";
     setWindowTitle("IDS_FvxPMPV_C");
@@ -133,7 +130,7 @@ TvxPMPreviewForm::TvxPMPreviewForm(QWidget* Aowner)
 
     placeBeside(Aowner, iniFormAction(INI_LOAD, STATE_FLAGS));
     if (TResourceWriterManager* output = projectOutput()) {
-        TReadGuard guard(*vxPMProject);
+        TReadGuard guard(*m_project);
         output->initResources();
     }
 }
@@ -150,9 +147,13 @@ TvxPMPreviewForm::~TvxPMPreviewForm() {
     if (ToglMetadataSourceManager* sources = metadataSourceManager())
         sources->deleteUnused();
     if (TResourceWriterManager* output = projectOutput()) {
-        TReadGuard guard(*vxPMProject);
+        TReadGuard guard(*m_project);
         output->deinitResources();
     }
+}
+
+TResourceWriterManager* TvxPMPreviewForm::projectOutput() const {
+    return m_project ? &m_project->getResman().getWriter() : nullptr;
 }
 
 void TvxPMPreviewForm::placeBeside(QWidget* Aowner, bool Astored) {
@@ -200,12 +201,12 @@ ToglSceneNodeInterface* TvxPMPreviewForm::getFocusNode() const {
 void TvxPMPreviewForm::setModel() {
     TWaitCursor wait;
     ToglSceneNode& node = getContentNode(PREVIEW_MODEL_ID, "Model");
-    if (!vxPMProject)
+    if (!m_project)
         return;
     TResourceId id;
     {
-        TReadGuard guard(*vxPMProject);
-        id = "ONDGM_" + vxPMProject->getResman().getComposedRID();
+        TReadGuard guard(*m_project);
+        id = "ONDGM_" + m_project->getResman().getComposedRID();
     }
     node.getNode()->loadFromResource(id, nullptr);
 }
@@ -366,7 +367,7 @@ QPoint previewPlace(const QRect& Awork, const QRect& Aowner, QPoint Akeep, QSize
 
 void registerBuildingsPreview() {
     setBuildingsPreviewHook([](QWidget* Aowner, TvxPMBuildingInterface* Abuildings) {
-        TvxPMPreviewForm form(Aowner);
+        TvxPMPreviewForm form(Aowner, Abuildings ? Abuildings->getProject() : nullptr);
         if (auto* group = dynamic_cast<TvxPMBuildingsGroup*>(Abuildings))
             form.setBuildingsGroup(group);
         else if (auto* list = dynamic_cast<TvxPMBuildingsBuildings*>(Abuildings))

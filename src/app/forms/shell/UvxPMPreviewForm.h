@@ -22,6 +22,7 @@ namespace vx {
 class TButtonBarOwn;
 class TEmptyPanel;
 class TImageList;
+class TResourceWriterManager;
 class TStatusBarViewOwn;
 class ToglOrbitCamera;
 class ToglScene;
@@ -34,6 +35,7 @@ class TvxPMBuildingsBuildings;
 class TvxPMBuildingsGenerate;
 class TvxPMBuildingsGroup;
 class TvxPMEnvironmentInterface;
+class TvxPMProjectInterface;
 class TvxPMTreesAbstract;
 class TvxPMTreesGroup;
 
@@ -56,9 +58,9 @@ public:
     static constexpr int32_t CMD_HEIGHT1 = 2;
     static constexpr int32_t CMD_HEIGHT5 = 6;
 
-    // Opens the output files of the project's last generation run for reading while the
-    // window lives.
-    explicit TvxPMPreviewForm(QWidget* Aowner);
+    // Opens the output files of Aproject's last generation run for reading while the window
+    // lives; without a project there are none.
+    TvxPMPreviewForm(QWidget* Aowner, TvxPMProjectInterface* Aproject);
     // Closes them again and lets go of the data sources nobody uses any more.
     ~TvxPMPreviewForm() override;
 
@@ -108,6 +110,10 @@ private:
     // The content node of that id below the scene root, made with Aname when it is missing.
     ToglSceneNode& getContentNode(const TGUID& Aid, const std::string& Aname);
 
+    // The project's output writer; null without a project.
+    TResourceWriterManager* projectOutput() const;
+
+    TvxPMProjectInterface* m_project;
     std::unique_ptr<TImageList> m_IL1;
     std::unique_ptr<ToglScene> m_scene;
     ToglVPControlSingleCam* m_panel = nullptr;

@@ -128,7 +128,7 @@ TEST_P(PreviewWindow, TheGeneratedModelLiesInTheMiddleOfTheFrame) {
         m_engine = std::make_unique<TvreEngine>();
     setOglEngine(m_engine.get());
     {
-        TvxPMPreviewForm form(nullptr);
+        TvxPMPreviewForm form(nullptr, m_project.get());
         form.resize(480, 360);
         form.panel()->getSetup()->setBackgroundColor(BACKGROUND);
         ASSERT_NO_FATAL_FAILURE(test::openPreviewTreeModels(m_dir.file("models.res")));
@@ -202,7 +202,7 @@ TEST_P(PreviewModelWindow, TheGeneratedTerrainShowsInTheMiddleOfTheFrame) {
     else if (engine == "vre")
         m_engine = std::make_unique<TvreEngine>();
     setOglEngine(m_engine.get());
-    TvxPMPreviewForm form(nullptr);
+    TvxPMPreviewForm form(nullptr, m_project.get());
     if (engine.empty())
         EXPECT_NE(dynamic_cast<ToglEngine*>(getOglEngine()), nullptr) << "OpenGL where the probe passes";
     form.resize(480, 360);

@@ -87,7 +87,7 @@ TEST_F(PreviewForm, ContentNodesAreFoundByTheirIds) {
     ASSERT_NO_FATAL_FAILURE(test::openPreviewTreeModels(m_dir.file("models.res")));
     auto tall = treeGroup("T_TALL", {{1010, 2010}, {1020, 2010}});
     auto flat = treeGroup("T_FLAT", {{1050, 2050}});
-    TvxPMPreviewForm form(nullptr);
+    TvxPMPreviewForm form(nullptr, m_project.get());
     ToglSceneNodeInterface* root = form.scene()->scene();
     EXPECT_EQ(form.getFocusNode(), nullptr);
     EXPECT_EQ(dynamic_cast<ToglSceneNode&>(*root).getNode()->contents()->getContentCount(), 1) << "the axes";
@@ -116,7 +116,7 @@ TEST_F(PreviewForm, ShowModalFramesTheModelAtTwiceItsRadius) {
     ASSERT_NO_FATAL_FAILURE(test::generatePreviewModel(*m_project, output(), "MODELL"));
     ASSERT_NO_FATAL_FAILURE(test::openPreviewTreeModels(m_dir.file("models.res")));
     auto flat = treeGroup("T_FLAT", {{1500, 2500}});
-    TvxPMPreviewForm form(nullptr);
+    TvxPMPreviewForm form(nullptr, m_project.get());
     form.setTreesGroup(flat.get());
     form.setModel();
     const TBoundingSphere* sphere = contentNode(form, PREVIEW_MODEL_ID)->getBoundSphere();
@@ -161,7 +161,7 @@ TEST_F(PreviewForm, BuildingsGoToTheBuildingsNode) {
     TvxPMBuildingsPolyConstruct list;
     addHouse(list, 1000, 2000);
     TvxPMPolyBuilding& single = addHouse(list, 1050, 2000);
-    TvxPMPreviewForm form(nullptr);
+    TvxPMPreviewForm form(nullptr, m_project.get());
     form.setBuildings(&list);
     ToglSceneNodeInterface* buildings = contentNode(form, PREVIEW_BUILDINGS_ID);
     ASSERT_NE(buildings, nullptr);
@@ -186,7 +186,7 @@ TEST_F(PreviewForm, AnEnvironmentOnlyPreviewIsFramedOnItsNode) {
     own->setValue(ENVPROP_FILLSTYLE, 1);
     leaf.setProperties(std::move(own));
     leaf.addRing(1, 1020, 2020, 1040, 2060);
-    TvxPMPreviewForm form(nullptr);
+    TvxPMPreviewForm form(nullptr, m_project.get());
     form.setEnvironment(nullptr);
     EXPECT_EQ(contentNode(form, PREVIEW_ENVIRONMENTS_ID)->getChildCount(), 0);
     form.setEnvironment(&leaf);
@@ -203,7 +203,7 @@ TEST_F(PreviewForm, AnEnvironmentOnlyPreviewIsFramedOnItsNode) {
 
 // Without content nodes the scene root (the axes) is framed.
 TEST_F(PreviewForm, AnEmptyPreviewFramesTheAxes) {
-    TvxPMPreviewForm form(nullptr);
+    TvxPMPreviewForm form(nullptr, m_project.get());
     form.scene()->scene()->validateBound();
     form.frmPanic();
     const TBoundingSphere* sphere = form.scene()->scene()->getBoundSphere();
@@ -214,7 +214,7 @@ TEST_F(PreviewForm, AnEmptyPreviewFramesTheAxes) {
 // The buttons as a user presses them: command 1 toggles between draw modes 3 and 2, and
 // commands 2 to 6 give the height factors 1 to 5, releasing each other.
 TEST_F(PreviewForm, ButtonsSetDrawModeAndHeightFactor) {
-    TvxPMPreviewForm form(nullptr);
+    TvxPMPreviewForm form(nullptr, m_project.get());
     form.show();
     form.buttons->grab();
     auto press = [&](int32_t Acommand) {
@@ -259,7 +259,7 @@ TEST_F(PreviewForm, OutputFilesAreOpenOnlyWhileTheWindowLives) {
     EXPECT_EQ(resources.findResourceFilenamePath(file), 0);
     EXPECT_FALSE(resources.hasResource("ONDGM_MODELL"));
     {
-        TvxPMPreviewForm form(nullptr);
+        TvxPMPreviewForm form(nullptr, m_project.get());
         EXPECT_GT(resources.findResourceFilenamePath(file), 0);
         EXPECT_TRUE(resources.hasResource("ONDGM_MODELL"));
         form.setModel();
@@ -272,7 +272,7 @@ TEST_F(PreviewForm, OutputFilesAreOpenOnlyWhileTheWindowLives) {
 // A pick clears the status entry.
 TEST_F(PreviewForm, APickClearsTheStatusEntry) {
     ASSERT_NO_FATAL_FAILURE(test::generatePreviewModel(*m_project, output(), "MODELL"));
-    TvxPMPreviewForm form(nullptr);
+    TvxPMPreviewForm form(nullptr, m_project.get());
     form.setModel();
     TStatusBarViewEntry& entry = *form.statbar->getEntry(0);
     entry.setText("earlier");

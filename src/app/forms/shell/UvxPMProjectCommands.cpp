@@ -158,7 +158,7 @@ int32_t TvxPMProjectCommands::editSourceTransform() {
 void TvxPMProjectCommands::newVertices() {
     if (editSourceTransform() != DIALOG_OK)
         return;
-    TvxPMVertexNewForm form(m_form);
+    TvxPMVertexNewForm form(m_form, *mapProject());
     if (form.exec() != DIALOG_OK || !form.generateNewVertex())
         return;
     m_tree->update();
@@ -172,7 +172,7 @@ void TvxPMProjectCommands::newPictures() {
     if (!openFilesDialog(m_form, "", TvxPMPictureNew::getExtanders(), files, true))
         return;
     {
-        TvxPMPictureNew importer;
+        TvxPMPictureNew importer(*mapProject());
         for (const std::string& file : files)
             importer.addNewPicture(file);
     }
@@ -211,12 +211,12 @@ void TvxPMProjectCommands::newRectangleArea(bool Aselection) {
         area->setGmax(gmax);
         area->setName(name);
     }
-    TvxPMRectanglePropertyForm form(m_form);
+    TvxPMRectanglePropertyForm form(m_form, current);
     form.setParameters(*area);
     if (form.exec() != DIALOG_OK)
         return;
     form.makeParameters(*area);
-    TvxPMOutlineNewForm::add(std::move(area));
+    TvxPMOutlineNewForm::add(*current, std::move(area));
     m_tree->update();
     m_form->invalidateSectors();
 }
@@ -224,21 +224,22 @@ void TvxPMProjectCommands::newRectangleArea(bool Aselection) {
 void TvxPMProjectCommands::newOutlineArea() {
     if (editSourceTransform() != DIALOG_OK)
         return;
+    TvxPMProject& current = *mapProject();
     std::unique_ptr<TvxPMAreaOutlineAbstract> area;
     {
-        TvxPMOutlineNewForm form(m_form);
+        TvxPMOutlineNewForm form(m_form, current);
         if (form.exec() != DIALOG_OK)
             return;
         area = form.generateNewOutline();
     }
     if (!area)
         return;
-    TvxPMOutlinePropertyForm form(m_form);
+    TvxPMOutlinePropertyForm form(m_form, &current);
     form.setParameters(*area);
     if (form.exec() != DIALOG_OK)
         return;
     form.makeParameters();
-    TvxPMOutlineNewForm::add(std::move(area));
+    TvxPMOutlineNewForm::add(current, std::move(area));
     m_tree->update();
     m_form->invalidateSectors();
 }

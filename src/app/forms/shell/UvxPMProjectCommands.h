@@ -30,7 +30,8 @@ public:
     // The totals of the sectors as a message.
     void sectorStatistics();
     // The dialog of the default transformation of imported data; its modal result, the
-    // transformation marked as defined after OK.
+    // transformation marked as defined after OK. Without a project it answers 0, so after
+    // OK the window has a project.
     int32_t editSourceTransform();
     void newVertices();
     void newPictures();

@@ -72,7 +72,7 @@ protected:
         site->setPropgeo(true);
         site->setGeo(AREA_GEO_EXTENT);
         const TGUID id = site->getId();
-        TvxPMOutlineNewForm::add(std::move(site));
+        TvxPMOutlineNewForm::add(project(), std::move(site));
         Aform.recalcSectors();
         return id;
     }
@@ -245,8 +245,8 @@ TEST_F(ProjectCommands, EveryInsertDialogsFileFieldShowsAndReachesTheFileDialog)
     TvxProjectMakerForm form(nullptr);
     form.show();
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> dialogs = {
-        {"height points", [&] { return std::make_unique<TvxPMVertexNewForm>(&form); }},
-        {"outline area", [&] { return std::make_unique<TvxPMOutlineNewForm>(&form); }},
+        {"height points", [&] { return std::make_unique<TvxPMVertexNewForm>(&form, project()); }},
+        {"outline area", [&] { return std::make_unique<TvxPMOutlineNewForm>(&form, project()); }},
         {"trees", [&] { return std::make_unique<TvxPMTreesNewForm>(&form); }},
         {"buildings", [&] { return std::make_unique<TvxPMBuildingsNewForm>(&form); }},
         {"land use", [&] { return std::make_unique<TvxPMEnvironmentNewForm>(&form); }},

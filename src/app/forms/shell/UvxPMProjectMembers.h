@@ -1,8 +1,7 @@
 #pragma once
 
-// The process's project and its members by their own classes, for the window's parts that
-// work on them; null while there is no project. The forms taking a project give the members
-// of that one.
+// A project's members by their own classes, for the window's parts and its map that work on
+// them; null without a project.
 
 #include "buildings_trees/buildings/UvxPMBuildings.h"
 #include "buildings_trees/trees/UvxPMTrees.h"
@@ -12,25 +11,21 @@
 
 namespace vx::projectmembers {
 
-inline TvxPMProject* project() {
-    return dynamic_cast<TvxPMProject*>(vxPMProject);
-}
-
 template <class T>
 T* member(TvxPMProject* Aproject, TvxPMProjectMember& (TvxPMProject::*Aget)() const) {
     return Aproject != nullptr ? dynamic_cast<T*>(&(Aproject->*Aget)()) : nullptr;
 }
 
-inline TvxPMPictures* pictures(TvxPMProject* Aproject = project()) {
+inline TvxPMPictures* pictures(TvxPMProject* Aproject) {
     return member<TvxPMPictures>(Aproject, &TvxPMProject::getPictures);
 }
-inline TvxPMTrees* trees(TvxPMProject* Aproject = project()) {
+inline TvxPMTrees* trees(TvxPMProject* Aproject) {
     return member<TvxPMTrees>(Aproject, &TvxPMProject::getTrees);
 }
-inline TvxPMBuildings* buildings(TvxPMProject* Aproject = project()) {
+inline TvxPMBuildings* buildings(TvxPMProject* Aproject) {
     return member<TvxPMBuildings>(Aproject, &TvxPMProject::getBuildings);
 }
-inline TvxPMEnvironments* environments(TvxPMProject* Aproject = project()) {
+inline TvxPMEnvironments* environments(TvxPMProject* Aproject) {
     return member<TvxPMEnvironments>(Aproject, &TvxPMProject::getEnvironments);
 }
 

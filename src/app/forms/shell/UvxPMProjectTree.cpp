@@ -191,8 +191,8 @@ bool TvxPMProjectTreeSelection::setSelection(TTreeViewEntry* Atve) {
     return changed;
 }
 
-TvxPMProjectTree::TvxPMProjectTree(TTreeViewOwn& Atv)
-    : m_tv(Atv), m_selection(std::make_unique<TvxPMProjectTreeSelection>(*this)) {
+TvxPMProjectTree::TvxPMProjectTree(TTreeViewOwn& Atv, TvxPMProject* Aproject)
+    : m_tv(Atv), m_project(Aproject), m_selection(std::make_unique<TvxPMProjectTreeSelection>(*this)) {
     m_tv.DragEnableMode = TTreeViewOwnDragEnableMode::tvoDragEnableModeEnabled;
     m_tv.Checker = CHECKER_MASK;
     m_tv.Buttons = BUTTONS_MASK;
@@ -272,11 +272,11 @@ void syncList(TTreeViewOwn& Atv, TTreeViewEntry& Aparent, const TEntryKind& Abra
 } // namespace
 
 void TvxPMProjectTree::updateProjectBranches(TTreeViewEntry& Aroot) {
-    TvxPMProject* p = project();
+    TvxPMProject* p = m_project;
     if (p == nullptr)
         return;
     TTreeViewEntry& entry = placeBranch(Aroot, KIND_PROJECT, PT_PROJECT_ID, resourceText(TEXT_TREE_PROJECT));
-    if (TvxPMPictures* list = pictures()) {
+    if (TvxPMPictures* list = pictures(m_project)) {
         TReadGuard guard(*list);
         const auto items = readItems(
             list->getPictureCount(), [list](int32_t i) { return list->getPicture(i); },
@@ -320,7 +320,7 @@ void TvxPMProjectTree::updateProjectBranches(TTreeViewEntry& Aroot) {
 }
 
 void TvxPMProjectTree::updateTrees(TTreeViewEntry& Aroot) {
-    TvxPMTrees* list = trees();
+    TvxPMTrees* list = trees(m_project);
     if (list == nullptr)
         return;
     TReadGuard guard(*list);
@@ -403,7 +403,7 @@ void syncEnvironmentGroup(TTreeViewOwn& Atv, TTreeViewEntry& Aentry, TvxPMEnviro
 } // namespace
 
 void TvxPMProjectTree::updateBuildings(TTreeViewEntry& Aroot) {
-    TvxPMBuildings* list = buildings();
+    TvxPMBuildings* list = buildings(m_project);
     if (list == nullptr)
         return;
     TReadGuard guard(*list);
@@ -418,7 +418,7 @@ void TvxPMProjectTree::updateBuildings(TTreeViewEntry& Aroot) {
 }
 
 void TvxPMProjectTree::updateEnvironments(TTreeViewEntry& Aroot) {
-    TvxPMEnvironments* list = environments();
+    TvxPMEnvironments* list = environments(m_project);
     if (list == nullptr)
         return;
     TReadGuard guard(*list);
@@ -475,12 +475,12 @@ TvxPMObject* TvxPMProjectTree::getObject(const TTreeViewEntry* Atve) const {
     if (Atve == nullptr)
         return nullptr;
     const TGUID& id = Atve->tagid();
-    TvxPMProject* p = project();
+    TvxPMProject* p = m_project;
     if (p == nullptr)
         return nullptr;
     switch (Atve->tag) {
     case PT_PICTURE:
-        if (TvxPMPictures* list = pictures()) {
+        if (TvxPMPictures* list = pictures(m_project)) {
             TReadGuard guard(*list);
             return list->getPicture(list->search(id));
         }
@@ -494,21 +494,21 @@ TvxPMObject* TvxPMProjectTree::getObject(const TTreeViewEntry* Atve) const {
         return p->getAreas().getArea(p->getAreas().search(id));
     }
     case PT_TREESGROUP:
-        if (TvxPMTrees* list = trees()) {
+        if (TvxPMTrees* list = trees(m_project)) {
             TReadGuard guard(*list);
             return list->getTreesGroup(list->search(id));
         }
         return nullptr;
     case PT_BUILDINGSGROUP:
     case PT_BUILDINGSLIST:
-        if (TvxPMBuildings* list = buildings()) {
+        if (TvxPMBuildings* list = buildings(m_project)) {
             TReadGuard guard(*list);
             return list->search(id);
         }
         return nullptr;
     case PT_ENVIRONMENTGROUP:
     case PT_ENVIRONMENT:
-        if (TvxPMEnvironments* list = environments()) {
+        if (TvxPMEnvironments* list = environments(m_project)) {
             TReadGuard guard(*list);
             return list->search(id);
         }
@@ -546,14 +546,14 @@ bool TvxPMProjectTree::movecheck(const TTreeViewEntry* Aentryfrom, const TTreeVi
     case PT_BUILDINGSGROUP:
     case PT_BUILDINGSLIST:
     case PT_BUILDING: {
-        TvxPMBuildings* list = buildings();
+        TvxPMBuildings* list = buildings(m_project);
         if (list == nullptr || (to != PT_BUILDINGSGROUP && to != PT_BUILDINGSLIST && to != PT_BUILDING))
             return false;
         return list->moveBuildingsCheck(getObject(Aentryfrom), getObject(Aentryto), Adragentrymode);
     }
     case PT_ENVIRONMENTGROUP:
     case PT_ENVIRONMENT: {
-        TvxPMEnvironments* list = environments();
+        TvxPMEnvironments* list = environments(m_project);
         if (list == nullptr || (to != PT_ENVIRONMENTGROUP && to != PT_ENVIRONMENT))
             return false;
         auto* from = dynamic_cast<TvxPMEnvironmentInterface*>(getObject(Aentryfrom));
@@ -570,16 +570,17 @@ void TvxPMProjectTree::move(const TTreeViewEntry* Aentryfrom, const TTreeViewEnt
                             int32_t Adragentrymode) {
     TvxPMObject* from = getObject(Aentryfrom);
     TvxPMObject* to = getObject(Aentryto);
-    TvxPMProject* p = project();
+    TvxPMProject* p = m_project;
     if (from == nullptr || to == nullptr || p == nullptr)
         return;
     switch (getType(Aentryfrom)) {
     case PT_PICTURE: {
         auto* source = dynamic_cast<TvxPMPictureAbstract*>(from);
         auto* target = dynamic_cast<TvxPMPictureAbstract*>(to);
-        if (TvxPMPictures* list = pictures(); list != nullptr && source != nullptr && target != nullptr) {
+        if (TvxPMPictures* list = pictures(m_project);
+            list != nullptr && source != nullptr && target != nullptr) {
             list->movePicture(*source, *target, Adragentrymode);
-            dropPicturePreviews(*source);
+            dropPicturePreviews(*p, *source);
         }
         break;
     }
@@ -595,7 +596,7 @@ void TvxPMProjectTree::move(const TTreeViewEntry* Aentryfrom, const TTreeViewEnt
                                Adragentrymode);
         break;
     case PT_TREESGROUP:
-        if (TvxPMTrees* list = trees())
+        if (TvxPMTrees* list = trees(m_project))
             list->moveTreesGroup(dynamic_cast<TvxPMTreesGroup*>(from), dynamic_cast<TvxPMTreesGroup*>(to),
                                  Adragentrymode);
         break;
@@ -606,7 +607,7 @@ void TvxPMProjectTree::move(const TTreeViewEntry* Aentryfrom, const TTreeViewEnt
         break;
     case PT_BUILDINGSGROUP:
     case PT_BUILDINGSLIST:
-        if (TvxPMBuildings* list = buildings())
+        if (TvxPMBuildings* list = buildings(m_project))
             list->moveBuildings(dynamic_cast<TvxPMBuildingInterface*>(from),
                                 dynamic_cast<TvxPMBuildingInterface*>(to), Adragentrymode);
         break;
@@ -617,7 +618,7 @@ void TvxPMProjectTree::move(const TTreeViewEntry* Aentryfrom, const TTreeViewEnt
         break;
     case PT_ENVIRONMENTGROUP:
     case PT_ENVIRONMENT: {
-        TvxPMEnvironments* list = environments();
+        TvxPMEnvironments* list = environments(m_project);
         auto* source = dynamic_cast<TvxPMEnvironmentInterface*>(from);
         auto* target = dynamic_cast<TvxPMEnvironmentInterface*>(to);
         if (list == nullptr || source == nullptr || target == nullptr)
@@ -650,7 +651,7 @@ void TvxPMProjectTree::check(TTreeViewEntry* Atve, bool Acheck, bool Arecursive)
             check(Atve->child(i), Acheck, true);
     const int32_t type = getType(Atve);
     if (type == PT_ENVIRONMENTS) {
-        if (TvxPMEnvironments* list = environments()) {
+        if (TvxPMEnvironments* list = environments(m_project)) {
             TWriteGuard guard(list->getRoot());
             list->getRoot().setActive(Acheck);
         }
@@ -669,7 +670,8 @@ void TvxPMProjectTree::check(TTreeViewEntry* Atve, bool Acheck, bool Arecursive)
     case PT_PICTURE:
         if (auto* picture = dynamic_cast<TvxPMPictureAbstract*>(object)) {
             setActive(picture);
-            dropPicturePreviews(*picture);
+            // An object of the tree is one the project holds, so there is a project.
+            dropPicturePreviews(*m_project, *picture);
         }
         break;
     case PT_VERTEX:
@@ -707,7 +709,7 @@ bool TvxPMProjectTree::getSelectedMinMax(TFloat2d& gmin, TFloat2d& gmax) const {
     TvxPMObject* object = m_selection->m_object;
     switch (m_selection->m_type) {
     case PT_ENVIRONMENTS: {
-        TvxPMEnvironments* list = environments();
+        TvxPMEnvironments* list = environments(m_project);
         return list != nullptr && extentOf(&list->getRoot(), gmin, gmax);
     }
     case PT_PICTURE:

@@ -81,7 +81,8 @@ class TvxPMProjectTree : public TObject, public TvxPMProjectTreeInterface {
     VX_CLASS(TvxPMProjectTree)
 public:
     // Atv stays the caller's; its symbol columns and images are set up here.
-    explicit TvxPMProjectTree(TTreeViewOwn& Atv);
+    // Aproject: the project whose members the tree shows; null shows none.
+    TvxPMProjectTree(TTreeViewOwn& Atv, TvxPMProject* Aproject);
     ~TvxPMProjectTree() override;
     TvxPMProjectTree(const TvxPMProjectTree&) = delete;
     TvxPMProjectTree& operator=(const TvxPMProjectTree&) = delete;
@@ -119,6 +120,7 @@ public:
 
 private:
     TTreeViewOwn& m_tv;
+    TvxPMProject* m_project;
     std::unique_ptr<TvxPMProjectTreeSelection> m_selection;
 
     void updateProjectBranches(TTreeViewEntry& Aroot);

@@ -64,7 +64,7 @@ private:
     TvxPMProject m_project;
     TvxPMBuildingsPolyConstruct* m_list = nullptr;
     TTreeViewOwn m_tv{nullptr};
-    TvxPMProjectTree m_tree{m_tv};
+    TvxPMProjectTree m_tree{m_tv, &m_project};
 };
 
 void BM_ProjectTreeUpdateAfterRename(benchmark::State& Astate) {

@@ -81,7 +81,7 @@ protected:
     ProjectTree() {
         initColors(true);
         m_tv.resize(360, 600);
-        m_tree = std::make_unique<TvxPMProjectTree>(m_tv);
+        m_tree = std::make_unique<TvxPMProjectTree>(m_tv, &m_project);
         m_tv.OnChanged = [this](QObject*) { ++m_changes; };
     }
     ~ProjectTree() override { setProjectTree(nullptr); }

@@ -58,7 +58,7 @@ std::string lowerCase(const std::string& Atext) {
 }
 
 TFloat2d projectZero() {
-    const TFloat3d* zero = project()->getZero();
+    const TFloat3d* zero = mapProject()->getZero();
     return zero ? makeFloat2d(zero->x, zero->y) : TFloat2d{};
 }
 
@@ -74,7 +74,7 @@ bool chooseExportFile(QWidget* Aowner, const std::string& Aproposed, const std::
 // Resource files of buildings and land use drape their objects over the terrain that the last
 // generation wrote, so its files are open while they are written.
 bool writeOverTerrain(const std::function<bool()>& Awrite) {
-    TvxPMProjectResourceManager& resman = project()->getResman();
+    TvxPMProjectResourceManager& resman = mapProject()->getResman();
     resman.getWriter().initResources();
     const bool written = Awrite();
     resman.getWriter().deinitResources();
@@ -164,7 +164,7 @@ TExport selectionExport(TvxPMProject& Aproject, int32_t Atype, TvxPMObject* Aobj
     switch (Atype) {
     case PT_TREES:
     case PT_TREESGROUP:
-        if (TvxPMTrees* list = trees())
+        if (TvxPMTrees* list = trees(mapProject()))
             return treesExport(*list, dynamic_cast<TvxPMTreesGroup*>(Aobject), Aentry);
         break;
     case PT_TREESSOURCE:
@@ -173,13 +173,13 @@ TExport selectionExport(TvxPMProject& Aproject, int32_t Atype, TvxPMObject* Aobj
         break;
     case PT_BUILDINGS:
     case PT_BUILDINGSGROUP:
-        if (TvxPMBuildings* list = buildings())
+        if (TvxPMBuildings* list = buildings(mapProject()))
             return buildingsExport(*list, dynamic_cast<TvxPMBuildingsGroup*>(Aobject), Aentry);
         break;
     case PT_ENVIRONMENTS:
     case PT_ENVIRONMENTGROUP:
     case PT_ENVIRONMENT:
-        if (TvxPMEnvironments* list = environments())
+        if (TvxPMEnvironments* list = environments(mapProject()))
             return environmentsExport(*list, dynamic_cast<TvxPMEnvironmentInterface*>(Aobject), Aentry);
         break;
     case PT_VERTEX:
@@ -198,7 +198,7 @@ TExport selectionExport(TvxPMProject& Aproject, int32_t Atype, TvxPMObject* Aobj
 
 // A picture leaves the project together with the sector previews it lies under.
 bool deletePicture(TvxPMProject& Aproject, TvxPMObject& Aobject) {
-    TvxPMPictures* list = pictures();
+    TvxPMPictures* list = pictures(mapProject());
     if (!list)
         return false;
     auto& picture = dynamic_cast<TvxPMPictureAbstract&>(Aobject);
@@ -223,7 +223,7 @@ bool deletePicture(TvxPMProject& Aproject, TvxPMObject& Aobject) {
 void deleteTreesSource(TvxPMObject& Aobject) {
     auto& source = dynamic_cast<TvxPMTreesAbstract&>(Aobject);
     auto* group = dynamic_cast<TvxPMTreesGroup*>(source.getOwner());
-    TvxPMTrees* list = trees();
+    TvxPMTrees* list = trees(mapProject());
     if (!group || !list)
         return;
     int32_t index;
@@ -250,13 +250,13 @@ TvxPMSelectionCommands::TvxPMSelectionCommands(TvxProjectMakerForm* Aform, TvxPM
     : m_form(Aform), m_tree(Atree), m_painter(Apainter), m_log(Alog) {}
 
 void TvxPMSelectionCommands::editSelection() {
-    if (!project())
+    if (!mapProject())
         return;
     const int32_t k = m_tree->selection().activetype();
     TvxPMObject* object = m_tree->selection().activeobject();
     switch (k) {
     case PT_ENVIRONMENTS:
-        if (TvxPMEnvironments* list = environments())
+        if (TvxPMEnvironments* list = environments(mapProject()))
             editEnvironment(&list->getRoot(), false);
         break;
     case PT_ENVIRONMENTGROUP:
@@ -314,7 +314,8 @@ void TvxPMSelectionCommands::editEnvironment(TvxPMEnvironmentInterface* Aenviron
 }
 
 void TvxPMSelectionCommands::editPicture(TvxPMPictureAbstract& Apicture) {
-    TvxPMPicPropertyForm dialog(m_form);
+    // Opened from the selection, which only a project has.
+    TvxPMPicPropertyForm dialog(m_form, *mapProject());
     dialog.setParameters(Apicture);
     if (dialog.exec() == DIALOG_OK) {
         dialog.makeParameters();
@@ -323,7 +324,8 @@ void TvxPMSelectionCommands::editPicture(TvxPMPictureAbstract& Apicture) {
 }
 
 void TvxPMSelectionCommands::editVertex(TvxPMVertexAbstract& Avertex) {
-    TvxPMVertexPropertyForm dialog(m_form);
+    TvxPMProject* current = mapProject();
+    TvxPMVertexPropertyForm dialog(m_form, current != nullptr ? &current->getSectors() : nullptr);
     dialog.setParameters(Avertex);
     if (dialog.exec() != DIALOG_OK)
         return;
@@ -339,13 +341,13 @@ void TvxPMSelectionCommands::editVertex(TvxPMVertexAbstract& Avertex) {
 void TvxPMSelectionCommands::editArea(TvxPMObject* Aobject) {
     bool ok = false;
     if (auto* rectangle = dynamic_cast<TvxPMAreaRectangle*>(Aobject)) {
-        TvxPMRectanglePropertyForm dialog(m_form);
+        TvxPMRectanglePropertyForm dialog(m_form, mapProject());
         dialog.setParameters(*rectangle);
         ok = dialog.exec() == DIALOG_OK;
         if (ok)
             dialog.makeParameters(*rectangle);
     } else if (auto* outline = dynamic_cast<TvxPMAreaOutlineAbstract*>(Aobject)) {
-        TvxPMOutlinePropertyForm dialog(m_form);
+        TvxPMOutlinePropertyForm dialog(m_form, mapProject());
         dialog.setParameters(*outline);
         ok = dialog.exec() == DIALOG_OK;
         if (ok)
@@ -452,7 +454,7 @@ void TvxPMSelectionCommands::editBuilding(TvxPMBuildingAbstract& Abuilding) {
             dialog.makeBuildingParameter();
         m_tree->update();
     } else {
-        TvxPMPreviewForm preview(m_form);
+        TvxPMPreviewForm preview(m_form, mapProject());
         preview.setBuilding(&Abuilding);
         preview.ShowModal();
     }
@@ -461,7 +463,7 @@ void TvxPMSelectionCommands::editBuilding(TvxPMBuildingAbstract& Abuilding) {
 void TvxPMSelectionCommands::previewSelection() {
     const int32_t k = m_tree->selection().activetype();
     TvxPMObject* object = m_tree->selection().activeobject();
-    TvxPMPreviewForm preview(m_form);
+    TvxPMPreviewForm preview(m_form, mapProject());
     // Buildings take a while to build: the status line and the log say so meanwhile.
     auto announceBuildings = [this] {
         const std::string text = resourceText(TEXT_MAIN_BUILDINGS_PREVIEW);
@@ -475,7 +477,7 @@ void TvxPMSelectionCommands::previewSelection() {
         clearStatus = false;
         break;
     case PT_TREES:
-        if (TvxPMTrees* list = trees()) {
+        if (TvxPMTrees* list = trees(mapProject())) {
             TReadGuard guard(*list);
             for (int32_t i = 1; i <= list->getTreesGroupCount(); ++i)
                 if (list->getTreesGroup(i)->active())
@@ -490,7 +492,7 @@ void TvxPMSelectionCommands::previewSelection() {
         break;
     case PT_BUILDINGS:
         announceBuildings();
-        if (TvxPMBuildings* list = buildings())
+        if (TvxPMBuildings* list = buildings(mapProject()))
             preview.setBuildingsGroup(&list->getBuildings());
         break;
     case PT_BUILDINGSGROUP:
@@ -519,7 +521,7 @@ void TvxPMSelectionCommands::previewSelection() {
 }
 
 void TvxPMSelectionCommands::exportSelection() {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     const int32_t k = m_tree->selection().activetype();
     TvxPMObject* object = m_tree->selection().activeobject();
     const TTreeViewEntry* entry = m_tree->selection().selected();
@@ -542,7 +544,7 @@ void TvxPMSelectionCommands::exportSelection() {
 }
 
 void TvxPMSelectionCommands::deleteSelection() {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     const TTreeViewEntry* entry = m_tree->selection().selected();
     if (!current || !entry)
         return;
@@ -581,7 +583,7 @@ TvxPMSelectionCommands::TDeleted TvxPMSelectionCommands::deleteObject(TvxPMProje
         return TDeleted::sectors;
     }
     case PT_TREESGROUP:
-        if (TvxPMTrees* list = trees()) {
+        if (TvxPMTrees* list = trees(mapProject())) {
             TWriteGuard guard(*list);
             list->deleteTreesGroup(list->search(dynamic_cast<TvxPMTreesGroup&>(Aobject).getId()));
         }
@@ -617,7 +619,7 @@ TvxPMSelectionCommands::TDeleted TvxPMSelectionCommands::deleteObject(TvxPMProje
 TvxPMSelectionCommands::TDeleted TvxPMSelectionCommands::deleteEnvironment(TvxPMObject& Aobject) {
     auto& node = dynamic_cast<TvxPMEnvironmentInterface&>(Aobject);
     auto* group = dynamic_cast<TvxPMEnvironmentGroupAbstract*>(&node);
-    TvxPMEnvironments* list = environments();
+    TvxPMEnvironments* list = environments(mapProject());
     if (!list)
         return TDeleted::map;
     // A group that still holds entries takes them along: that is asked once more.

@@ -707,7 +707,7 @@ TEST_F(MainWindowTest, TheCheckBoxSymbolsShowTheStateInBothSchemes) {
         off->setActive(false);
         TTreeViewOwn view(nullptr);
         view.resize(320, 200);
-        TvxPMProjectTree tree(view);
+        TvxPMProjectTree tree(view, map.project.get());
         tree.update();
         view.show();
         QApplication::processEvents();

@@ -195,10 +195,6 @@ bool oneOf(int32_t Ak, std::initializer_list<int32_t> Atypes) {
     return std::find(Atypes.begin(), Atypes.end(), Ak) != Atypes.end();
 }
 
-TvxPMProject* project() {
-    return mapProject();
-}
-
 TEmptyPanel* addPanel(QWidget* Aowner, const char* Aname) {
     auto* panel = new TEmptyPanel(Aowner);
     panel->setObjectName(Aname);
@@ -214,6 +210,10 @@ TSplitterC* addSplitter(Qt::Orientation Aorientation, QWidget* Aowner, const cha
 }
 
 } // namespace
+
+TvxPMProject* mapProject() {
+    return dynamic_cast<TvxPMProject*>(vxPMProject);
+}
 
 TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_idle(this) {
     setObjectName("vxProjectMakerForm");
@@ -240,7 +240,7 @@ TvxProjectMakerForm::TvxProjectMakerForm(QWidget* Aowner) : TFormIni(Aowner), m_
     Vlog->setLog(m_log.get());
     application().processLog = m_log.get();
     TApplicationStatusbar::setForm(this);
-    m_tree = std::make_unique<TvxPMProjectTree>(*TVPV);
+    m_tree = std::make_unique<TvxPMProjectTree>(*TVPV, mapProject());
     setProjectTree(m_tree.get());
 
     m_painter = new TvxPMPainterControl(Pview, mapProject());
@@ -412,7 +412,7 @@ void TvxProjectMakerForm::unregisterServices() {
 }
 
 void TvxProjectMakerForm::initProject(const std::string& AprojectFilename) {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     if (AprojectFilename.empty()) {
         startProject(current ? current->getStartmode() : START_NEW, std::string());
         return;
@@ -425,7 +425,7 @@ void TvxProjectMakerForm::initProject(const std::string& AprojectFilename) {
 }
 
 void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilename) {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     if (!current)
         return;
     std::string filename = Afilename;
@@ -479,12 +479,12 @@ void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilena
 }
 
 void TvxProjectMakerForm::saveLastProject() {
-    if (TvxPMProject* current = project())
+    if (TvxPMProject* current = mapProject())
         current->saveLastProjectfile();
 }
 
 void TvxProjectMakerForm::updateCaption() {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     std::string caption = resourceText(TEXT_MAIN_CAPTION) + " " + getProgramVersion(true) + " [ ";
     if (current) {
         caption += current->getFilename();
@@ -511,7 +511,7 @@ void TvxProjectMakerForm::checkSectors() {
 }
 
 void TvxProjectMakerForm::recalcSectors() {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     if (!current)
         return;
     {
@@ -529,7 +529,7 @@ void TvxProjectMakerForm::recalcSectors() {
 
 void TvxProjectMakerForm::refreshMap() {
     TBusyCursor busy;
-    if (TvxPMProject* current = project())
+    if (TvxPMProject* current = mapProject())
         if (const TFloat3d* zero = current->getZero())
             m_painter->moveZero(TFloat2d{zero->x, zero->y});
     m_painter->updateview();
@@ -604,7 +604,7 @@ bool TvxProjectMakerForm::eventFilter(QObject* Awatched, QEvent* Aevent) {
 }
 
 bool TvxProjectMakerForm::askSave() {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     if (!current || !current->getChanged())
         return true;
     switch (showMessageDialog(this, resourceText(TEXT_MAIN_ASK_SAVE), 5)) {
@@ -619,7 +619,7 @@ bool TvxProjectMakerForm::askSave() {
 }
 
 bool TvxProjectMakerForm::save() {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     if (!current)
         return false;
     if (current->getNew())
@@ -637,7 +637,7 @@ bool TvxProjectMakerForm::save() {
 }
 
 bool TvxProjectMakerForm::saveAs() {
-    TvxPMProject* current = project();
+    TvxPMProject* current = mapProject();
     if (!current)
         return false;
     std::string filename;

@@ -111,6 +111,10 @@ inline constexpr int32_t STATUS_ACTIVITY = 2;
 inline constexpr int32_t SECTORS_WARN_COUNT = 15000;
 inline constexpr int64_t SECTORS_WARN_GRIDPOINTS = 50000000;
 
+// The process's project when it is the program's full project; null otherwise. The window
+// and its parts work on it and hand it to the map and the dialogs they open.
+TvxPMProject* mapProject();
+
 class TvxProjectMakerForm : public TFormIni, public TApplicationStatusTarget {
 public:
     // Builds the window, sets up the project and registers what the lower layers ask the
