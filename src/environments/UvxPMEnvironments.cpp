@@ -56,13 +56,18 @@ bool isWithin(const TvxPMEnvironmentInterface* Anode, const TvxPMEnvironmentInte
 
 } // namespace
 
-TvxPMEnvironments* projectEnvironments() {
-    auto* project = dynamic_cast<TvxPMProject*>(vxPMProject);
+TvxPMEnvironments* projectEnvironments(TvxPMProjectInterface* Aproject) {
+    auto* project = dynamic_cast<TvxPMProject*>(Aproject);
     return project ? dynamic_cast<TvxPMEnvironments*>(&project->getEnvironments()) : nullptr;
 }
 
-TvxPMEnvironmentPropertyGroup* findProjectPropertyGroup(const std::string& Atext) {
-    TvxPMEnvironments* environments = projectEnvironments();
+TvxPMEnvironments* projectEnvironments() {
+    return projectEnvironments(vxPMProject);
+}
+
+TvxPMEnvironmentPropertyGroup* findProjectPropertyGroup(TvxPMProjectInterface* Aproject,
+                                                        const std::string& Atext) {
+    TvxPMEnvironments* environments = projectEnvironments(Aproject);
     if (!environments)
         return nullptr;
     const TGUID id = strToGuid(Atext);
@@ -80,6 +85,7 @@ TvxPMEnvironments::TvxPMEnvironments(TvxPMProjectInterface* Aproject)
       m_grouppropertiestree("tree"), m_rules(std::make_unique<TvxPMEnvironmentRuleGroup>()),
       m_rulestree("tree") {
     m_root->setProject(Aproject);
+    m_rules->setProject(Aproject);
 }
 
 TvxPMEnvironments::~TvxPMEnvironments() {

@@ -111,10 +111,13 @@ private:
     TDBStrings m_fieldnames{64};
 };
 
+// The environments of Aproject; null without a project.
+TvxPMEnvironments* projectEnvironments(TvxPMProjectInterface* Aproject);
 // The environments of the process's project; null without one.
 TvxPMEnvironments* projectEnvironments();
-// The property group of the project named by a GUID text (any of the five forms); null
-// when the text is no GUID or no group has it.
-TvxPMEnvironmentPropertyGroup* findProjectPropertyGroup(const std::string& Atext);
+// The property group of Aproject named by a GUID text (any of the five forms); null without
+// a project, when the text is no GUID or no group has it.
+TvxPMEnvironmentPropertyGroup* findProjectPropertyGroup(TvxPMProjectInterface* Aproject,
+                                                        const std::string& Atext);
 
 } // namespace vx

@@ -106,7 +106,7 @@ int32_t TvxPMEnvironmentNewForm::getFormatId() const {
 }
 
 void TvxPMEnvironmentNewForm::addToProject(std::unique_ptr<TvxPMEnvironmentInterface> Aenvironment) {
-    TvxPMEnvironments* environments = projectEnvironments();
+    TvxPMEnvironments* environments = projectEnvironments(Aenvironment->getProject());
     if (environments == nullptr)
         return;
     TWriteGuard guard(*environments);

@@ -62,7 +62,7 @@ public:
     // reported in the process log; null for a format that reads no files.
     std::unique_ptr<TvxPMEnvironmentInterface> createEnvironment(const std::string& Afilenames,
                                                                  TvxPMEnvironmentInterface* Aowner);
-    // Into the project's environments, under their write lock.
+    // Into the environments of the project its owner belongs to, under their write lock.
     static void addToProject(std::unique_ptr<TvxPMEnvironmentInterface> Aenvironment);
 
 private:

@@ -201,8 +201,8 @@ TEST_F(EnvironmentNewForm, TheStoredFormatComesBackAndBeyondTheListSelectsTheLas
 }
 
 TEST_F(EnvironmentNewForm, AUserGroupTakesTheNameOrTheDefaultAndItsOwner) {
-    EXPECT_TRUE(runDialog(ENV_FORMAT_USER_GROUP, {}, "Gardens", nullptr));
-    EXPECT_TRUE(runDialog(ENV_FORMAT_USER_GROUP, {}, "", nullptr));
+    EXPECT_TRUE(runDialog(ENV_FORMAT_USER_GROUP, {}, "Gardens", &root()));
+    EXPECT_TRUE(runDialog(ENV_FORMAT_USER_GROUP, {}, "", &root()));
     ASSERT_EQ(root().getEnvironmentCount(), 2);
     auto* gardens = dynamic_cast<TvxPMEnvironmentGroup*>(root().getEnvironment(1));
     ASSERT_NE(gardens, nullptr);
@@ -225,7 +225,7 @@ TEST_F(EnvironmentNewForm, ShapeFilesGiveOneImportPerFileAndEveryOutcomeIsLogged
         SCOPED_TRACE(format);
         m_log.log().lines.clear();
         const int32_t before = root().getEnvironmentCount();
-        EXPECT_TRUE(runDialog(format, {first, missing, second}, "", nullptr));
+        EXPECT_TRUE(runDialog(format, {first, missing, second}, "", &root()));
         ASSERT_EQ(root().getEnvironmentCount(), before + 3);
         const int32_t polygons[] = {2, 0, 1};
         for (int32_t i = 0; i < 3; ++i) {
@@ -264,7 +264,7 @@ TEST_F(EnvironmentNewForm, ThreeADVFilesGiveOneGroupOrThree) {
         m_dir.write("heide.gml", advFile(advObject("AX_Heide", "H1", 60, 0)))};
     const std::string joined = shown(files[0]) + ";" + shown(files[1]) + ";" + shown(files[2]);
 
-    EXPECT_TRUE(runDialog(ENV_FORMAT_ADV_GROUP, files, "", nullptr));
+    EXPECT_TRUE(runDialog(ENV_FORMAT_ADV_GROUP, files, "", &root()));
     ASSERT_EQ(root().getEnvironmentCount(), 1);
     auto* all = dynamic_cast<TvxPMEnvironmentGroupImportADV*>(root().getEnvironment(1));
     ASSERT_NE(all, nullptr);
@@ -272,7 +272,7 @@ TEST_F(EnvironmentNewForm, ThreeADVFilesGiveOneGroupOrThree) {
     EXPECT_TRUE(all->hasData());
     EXPECT_EQ(lines(PROCESSLOG_MESSAGE).back(), resourceText(TEXT_INPUT_LOADING, {joined}));
 
-    EXPECT_TRUE(runDialog(ENV_FORMAT_ADV_GROUPS, files, "", nullptr));
+    EXPECT_TRUE(runDialog(ENV_FORMAT_ADV_GROUPS, files, "", &root()));
     ASSERT_EQ(root().getEnvironmentCount(), 4);
     for (int32_t i = 0; i < 3; ++i) {
         auto* one = dynamic_cast<TvxPMEnvironmentGroupImportADV*>(root().getEnvironment(2 + i));
@@ -286,7 +286,7 @@ TEST_F(EnvironmentNewForm, ThreeADVFilesGiveOneGroupOrThree) {
 
 TEST_F(EnvironmentNewForm, AnUnreadableADVFileIsStillAddedAfterTheWarning) {
     const std::string cut = m_dir.write("cut.gml", advFile(advObject("AX_Wald", "W1", 0, 0)).substr(0, 120));
-    EXPECT_TRUE(runDialog(ENV_FORMAT_ADV_GROUPS, {cut}, "", nullptr));
+    EXPECT_TRUE(runDialog(ENV_FORMAT_ADV_GROUPS, {cut}, "", &root()));
     ASSERT_EQ(root().getEnvironmentCount(), 1);
     EXPECT_FALSE(root().getEnvironment(1)->hasData());
     EXPECT_EQ(lines(PROCESSLOG_WARNING),

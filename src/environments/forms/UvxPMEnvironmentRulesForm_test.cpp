@@ -745,7 +745,7 @@ TEST_F(RulesEditorTest, AfterOkTheReloadedTreeRoutesShapesByTheNewRule) {
   ["POLYGON((20 0,30 0,30 10,20 0))", "Wald", 5],
   ["POLYGON((40 0,50 0,50 10,40 0))", "Acker", 2]
  ]})J");
-    auto owned = std::make_unique<TvxPMEnvironmentGroupImportShape>();
+    auto owned = std::make_unique<TvxPMEnvironmentGroupImportShape>(&environments().getRoot());
     TvxPMEnvironmentGroupImportShape* import = owned.get();
     {
         TWriteGuard guard(*import);

@@ -213,12 +213,14 @@ TEST_F(LandUseImports, AdvAndShapeFilesOfTheSameLandUsePlaceItAlike) {
     for (const TLandUseCase& c : landUseCases()) {
         SCOPED_TRACE(c.name);
         TvxPMEnvironmentGroupImportADV advGroup;
+        advGroup.setProject(&m_scope.project());
         TvxPMEnvironmentGroupADVImporter advImporter(advFile(m_dir, c), advGroup);
         advImporter.setTransformer(std::make_unique<test::TRefuseEast>(EAST + LIMIT));
         EXPECT_EQ(advImporter.load(), RESULT_TRANSFORM_FAILED);
 
         // The group learns the file's name before the file is there, so it imports nothing.
         TvxPMEnvironmentGroupImportShape shapeGroup;
+        shapeGroup.setProject(&m_scope.project());
         {
             TWriteGuard guard(shapeGroup);
             shapeGroup.load(m_dir.file(std::string(c.name) + ".shp"));

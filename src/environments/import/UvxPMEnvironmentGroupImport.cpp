@@ -62,7 +62,7 @@ void TvxPMEnvironmentGroupImportAbstract::reset() {
 TvxPMEnvironmentRuleInterface* TvxPMEnvironmentGroupImportAbstract::getRuleroot() const {
     if (m_ruleroot)
         return m_ruleroot;
-    TvxPMEnvironments* environments = projectEnvironments();
+    TvxPMEnvironments* environments = projectEnvironments(getProject());
     return environments ? &environments->getRules() : nullptr;
 }
 
@@ -128,7 +128,7 @@ void TvxPMEnvironmentGroupImportAbstract::load(const TXMLTag& Axmltag) {
     loadTransformChild(Axmltag, *m_transform);
     if (!Axmltag.hasParam("ruleroot"))
         return;
-    TvxPMEnvironments* environments = projectEnvironments();
+    TvxPMEnvironments* environments = projectEnvironments(getProject());
     if (!environments)
         return;
     TvxPMEnvironmentRuleGroup& rules = environments->getRules();

@@ -87,6 +87,7 @@ protected:
 
     std::unique_ptr<TvxPMEnvironmentGroupImportADV> import(const std::string& Afiles) {
         auto group = std::make_unique<TvxPMEnvironmentGroupImportADV>();
+        group->setProject(&m_scope.project());
         TWriteGuard guard(*group);
         test::inProjectSystem(group->getTransform());
         group->load(Afiles);
@@ -177,6 +178,7 @@ TEST_F(GroupImportADVTest, TwoFilesMergeAndTheLastFailureIsTheCode) {
         if (!c.content.empty())
             m_dir.write(c.name + ".gml", c.content);
         auto both = std::make_unique<TvxPMEnvironmentGroupImportADV>();
+        both->setProject(&m_scope.project());
         {
             TWriteGuard guard(*both);
             test::inProjectSystem(both->getTransform());
@@ -185,6 +187,7 @@ TEST_F(GroupImportADVTest, TwoFilesMergeAndTheLastFailureIsTheCode) {
         // Nothing from the refused file, the other one read; the code is logged.
         EXPECT_EQ(children(*both), (TChildren{{"Wald", {{"W3"}, 1}}})) << c.name;
         TvxPMEnvironmentGroupImportADV alone;
+        alone.setProject(&m_scope.project());
         test::inProjectSystem(alone.getTransform());
         TvxPMEnvironmentGroupADVImporter importer(bad, alone);
         EXPECT_EQ(importer.load(), c.code) << c.name;
@@ -211,6 +214,7 @@ TEST_F(GroupImportADVTest, ChildGuidsSurviveReloadSaveAndLoad) {
     // An element other than "d" is ignored.
     const_cast<TXMLTag*>(childIds)->newChild("x")->m_plaintext = "AX_Heide";
     TvxPMEnvironmentGroupImportADV loaded;
+    loaded.setProject(&m_scope.project());
     {
         TWriteGuard guard(loaded);
         test::inProjectSystem(loaded.getTransform());
@@ -244,6 +248,7 @@ TEST_F(GroupImportADVTest, AnObjectWithAPointThatCannotBeTransformedLeavesNoPoly
                         object("AX_Wald", "W3",
                                "<adv:nutzung>Wald</adv:nutzung><adv:klasse>3</adv:klasse>" + square(40, 0))));
     TvxPMEnvironmentGroupImportADV group;
+    group.setProject(&m_scope.project());
     TvxPMEnvironmentGroupADVImporter importer(file, group);
     importer.setTransformer(std::make_unique<test::TRefuseEast>(500500));
     EXPECT_EQ(importer.load(), RESULT_TRANSFORM_FAILED);
@@ -288,6 +293,7 @@ TEST_F(GroupImportADVTest, FailuresAreLoggedOnLoadAsOnImport) {
         const std::string file =
             c.content.empty() ? m_dir.file(c.name + ".gml") : m_dir.write(c.name + ".gml", c.content);
         TvxPMEnvironmentGroupImportADV group;
+        group.setProject(&m_scope.project());
         {
             TWriteGuard guard(group);
             test::inProjectSystem(group.getTransform());
@@ -303,6 +309,7 @@ TEST_F(GroupImportADVTest, FailuresAreLoggedOnLoadAsOnImport) {
         TXMLTag element("environment");
         group.save(element);
         TvxPMEnvironmentGroupImportADV loaded;
+        loaded.setProject(&m_scope.project());
         {
             TWriteGuard guard(loaded);
             loaded.load(element);

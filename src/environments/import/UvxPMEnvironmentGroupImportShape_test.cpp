@@ -128,6 +128,7 @@ protected:
 
     std::unique_ptr<TvxPMEnvironmentGroupImportShape> import(const std::string& Afile) {
         auto group = std::make_unique<TvxPMEnvironmentGroupImportShape>();
+        group->setProject(&m_scope.project());
         TWriteGuard guard(*group);
         test::inProjectSystem(group->getTransform());
         group->load(Afile);
@@ -254,6 +255,7 @@ TEST_F(GroupImportShapeTest, ChildAndShapeGuidsSurviveReloadSaveAndLoad) {
             loadedElement.setParam("ruleroot", text);
         }
         TvxPMEnvironmentGroupImportShape loaded;
+        loaded.setProject(&m_scope.project());
         {
             TWriteGuard guard(loaded);
             loaded.load(loadedElement);
@@ -271,6 +273,7 @@ TEST_F(GroupImportShapeTest, ChildAndShapeGuidsSurviveReloadSaveAndLoad) {
     group->save(plain);
     EXPECT_FALSE(plain.hasParam("ruleroot"));
     TvxPMEnvironmentGroupImportShape loaded;
+    loaded.setProject(&m_scope.project());
     {
         TWriteGuard guard(loaded);
         loaded.load(plain);
@@ -282,6 +285,53 @@ TEST_F(GroupImportShapeTest, ChildAndShapeGuidsSurviveReloadSaveAndLoad) {
     group->setRuleroot(m_nested);
     group->checkDeleteRuleRoot(m_nested);
     EXPECT_EQ(group->getRuleroot(), &m_scope.environments().getRules());
+}
+
+// A group import of a second project finds its rule root, and its rules their property
+// groups, in that project, while the process's project is another one.
+TEST_F(GroupImportShapeTest, ASecondProjectsImportUsesItsOwnRules) {
+    TvxPMProject second;
+    auto& environments = dynamic_cast<TvxPMEnvironments&>(second.getEnvironments());
+    auto made = std::make_unique<TvxPMEnvironmentPropertyGroup>("Wasser");
+    TvxPMEnvironmentPropertyGroup* water = made.get();
+    environments.getGroupProperties().addGroup(std::move(made));
+    auto nested = std::make_unique<TvxPMEnvironmentRuleGroup>("Alles Wasser");
+    TvxPMEnvironmentRuleGroup* ruleroot = nested.get();
+    nested->addRule(test::makeRule("Alles", {}, water));
+    environments.getRules().addRule(std::move(nested));
+
+    const std::string file = test::writeShapeFile(m_dir, "landuse.shp", LANDUSE);
+    auto group = import(file);
+    TXMLTag element("environment");
+    group->save(element);
+    element.setParam("ruleroot", guidToStr(ruleroot->getId()));
+    TvxPMEnvironmentGroupImportShape loaded;
+    loaded.setProject(&second);
+    {
+        TWriteGuard guard(loaded);
+        loaded.load(element);
+    }
+    EXPECT_EQ(loaded.getRuleroot(), ruleroot);
+    // The catch-all rule sends every shape to the second project's one property group.
+    ASSERT_EQ(loaded.getEnvironmentCount(), 1);
+    EXPECT_EQ(loaded.searchPropertyGroup(water), loaded.getEnvironment(1));
+    EXPECT_EQ(loaded.getSource().fields().getRecordsCount(), 7);
+    loaded.setRuleroot(nullptr);
+    EXPECT_EQ(loaded.getRuleroot(), &environments.getRules());
+
+    TXMLTag rules("rootrule");
+    environments.getRules().save(rules);
+    TvxPMEnvironmentRuleGroup reread;
+    reread.setProject(&second);
+    {
+        TWriteGuard guard(reread);
+        reread.load(rules);
+    }
+    auto* readGroup = dynamic_cast<TvxPMEnvironmentRuleGroup*>(reread.getRule(1));
+    ASSERT_NE(readGroup, nullptr);
+    auto* readRule = dynamic_cast<TvxPMEnvironmentRule*>(readGroup->getRule(1));
+    ASSERT_NE(readRule, nullptr);
+    EXPECT_EQ(readRule->getGroupProperties(), water);
 }
 
 TEST_F(GroupImportShapeTest, ARuleChangeMakesANewChildAndKeepsTheOldPair) {
@@ -340,6 +390,7 @@ TEST_F(GroupImportShapeTest, FailuresAreLoggedOnLoadAndATransformationChangeRead
     TXMLTag element("environment");
     group->save(element);
     TvxPMEnvironmentGroupImportShape loaded;
+    loaded.setProject(&m_scope.project());
     {
         TWriteGuard guard(loaded);
         loaded.load(element);
@@ -389,6 +440,7 @@ TEST_F(GroupImportShapeTest, AUserGroupRebuildsItsImportsByTypeName) {
     root.save(element);
 
     TvxPMEnvironmentGroup loaded;
+    loaded.setProject(&m_scope.project());
     {
         TWriteGuard guard(loaded);
         loaded.load(element);

@@ -90,8 +90,10 @@ void importRanged(Environment& Aenvironment, const TBBox2d& Arange, const std::s
 
 // The rings of every child of a group that imported Afile with the range Arange.
 template <class Group>
-std::vector<test::TSurveyRing> childRings(const TBBox2d& Arange, const std::string& Afile) {
+std::vector<test::TSurveyRing> childRings(TvxPMProjectInterface& Aproject, const TBBox2d& Arange,
+                                          const std::string& Afile) {
     Group group;
+    group.setProject(&Aproject);
     importRanged(group, Arange, Afile);
     std::vector<test::TSurveyRing> rings;
     for (int32_t i = 1; i <= group.getEnvironmentCount(); ++i)
@@ -133,8 +135,13 @@ TEST_F(ImportPlacementRange, LandUseKeepsWhatLandsInTheDrawnRange) {
              return rings;
          }},
         {"shape-file group",
-         [&] { return childRings<TvxPMEnvironmentGroupImportShape>(drawn, shapeFile(m_dir)); }},
-        {"ADV group", [&] { return childRings<TvxPMEnvironmentGroupImportADV>(drawn, advFile(m_dir)); }},
+         [&] {
+             return childRings<TvxPMEnvironmentGroupImportShape>(m_scope.project(), drawn, shapeFile(m_dir));
+         }},
+        {"ADV group",
+         [&] {
+             return childRings<TvxPMEnvironmentGroupImportADV>(m_scope.project(), drawn, advFile(m_dir));
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -98,7 +98,7 @@ void TvxPMEnvironmentRule::load(const TXMLTag& Axmltag) {
     if (const TXMLTag* constraints = Axmltag.findChild("constraints"))
         m_constraints.load(*constraints);
     if (Axmltag.hasParam("groupproperties"))
-        m_groupProperties = findProjectPropertyGroup(Axmltag.getParam("groupproperties"));
+        m_groupProperties = findProjectPropertyGroup(getProject(), Axmltag.getParam("groupproperties"));
     TvxPMEnvironmentRuleInterface::load(Axmltag);
 }
 
@@ -165,15 +165,17 @@ std::unique_ptr<TvxPMEnvironmentRuleInterface> TvxPMEnvironmentRuleGroup::delete
     if (!checkIndex(Aind))
         return nullptr;
     std::unique_ptr<TvxPMEnvironmentRuleInterface> rule(getRule(Aind));
-    rule->setOwner(nullptr);
     if (Afree) {
-        if (TvxPMEnvironments* environments = projectEnvironments())
+        if (TvxPMEnvironments* environments = projectEnvironments(getProject()))
             environments->checkDeleteRuleRoot(rule.get());
+        // Still owned, a group's members reach the project's environments while it lets go
+        // of them.
         if (auto* group = dynamic_cast<TvxPMEnvironmentRuleGroup*>(rule.get())) {
             TWriteGuard guard(*group);
             group->clear();
         }
     }
+    rule->setOwner(nullptr);
     m_rules.deleteObject(Aind, false);
     m_changed = true;
     if (Afree)
@@ -235,6 +237,8 @@ void TvxPMEnvironmentRuleGroup::load(const TXMLTag& Axmltag) {
             rule = std::make_unique<TvxPMEnvironmentRuleGroup>();
         else
             continue;
+        // The rule finds its property group through the project of the rules it joins.
+        rule->setOwner(this);
         {
             TWriteGuard guard(*rule);
             rule->load(element);

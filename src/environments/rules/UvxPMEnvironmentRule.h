@@ -16,6 +16,7 @@ namespace vx {
 
 class TXMLTag;
 class TvxPMEnvironmentPropertyGroup;
+class TvxPMProjectInterface;
 struct TShapeRuleEvaluator;
 
 class TvxPMEnvironmentRuleInterface : public TvxPMObject {
@@ -31,6 +32,9 @@ public:
     void setActive(bool Avalue) { changeValue(m_active, Avalue); }
     TvxPMEnvironmentRuleInterface* getOwner() const { return m_owner; }
     void setOwner(TvxPMEnvironmentRuleInterface* Aowner) { m_owner = Aowner; }
+    // The project the rules belong to: the one their root was given (null when none was).
+    TvxPMProjectInterface* getProject() const { return m_owner ? m_owner->getProject() : m_project; }
+    void setProject(TvxPMProjectInterface* Aproject) { m_project = Aproject; }
     // The owners' names and this one's, joined by backslashes.
     std::string getNamePath() const;
 
@@ -50,6 +54,7 @@ protected:
     std::string m_name;
     bool m_active = true;
     TvxPMEnvironmentRuleInterface* m_owner = nullptr;
+    TvxPMProjectInterface* m_project = nullptr;
 };
 
 class TvxPMEnvironmentRule : public TvxPMEnvironmentRuleInterface {

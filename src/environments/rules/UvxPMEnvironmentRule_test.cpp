@@ -190,6 +190,7 @@ TEST_F(RuleTreeXmlTest, SavesAndLoadsTheTreeWithItsGroupsAndAppends) {
     EXPECT_FALSE(root.getChanged());
 
     TvxPMEnvironmentRuleGroup loaded;
+    loaded.setProject(&m_scope.project());
     loaded.addRule(makeRule("present", {}, nullptr));
     loaded.load(element);
     ASSERT_EQ(loaded.getRulesCount(), 3);
@@ -236,6 +237,7 @@ TEST_F(RuleTreeXmlTest, DamagedElementsGiveTheirFallbacks) {
         "<rule type=\"TvxPMEnvironmentRule\" name=\"e\" active=\"ja\" groupproperties=\"Zm9v\"/>"
         "</rootrule>"));
     TvxPMEnvironmentRuleGroup root;
+    root.setProject(&m_scope.project());
     root.load(*file.getRoot());
     ASSERT_EQ(root.getRulesCount(), 3);
     auto& a = dynamic_cast<TvxPMEnvironmentRule&>(*root.getRule(1));

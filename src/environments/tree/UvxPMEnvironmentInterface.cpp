@@ -143,7 +143,7 @@ void TvxPMEnvironmentInterface::load(const TXMLTag& Axmltag) {
         setProperties(std::move(values));
     }
     if (Axmltag.hasParam("groupproperties"))
-        m_groupProperties = findProjectPropertyGroup(Axmltag.getParam("groupproperties"));
+        m_groupProperties = findProjectPropertyGroup(getProject(), Axmltag.getParam("groupproperties"));
     setUnChanged();
 }
 

@@ -270,6 +270,7 @@ TEST_F(EnvironmentNodeXmlTest, GroupReferencesReadInAllFiveForms) {
         TXMLTag element("environment");
         element.setParam("groupproperties", form);
         TTestLeaf leaf("l");
+        leaf.setProject(&m_scope.project());
         leaf.load(element);
         EXPECT_EQ(leaf.getGroupProperties(), wald) << form;
     }
@@ -278,6 +279,7 @@ TEST_F(EnvironmentNodeXmlTest, GroupReferencesReadInAllFiveForms) {
         TXMLTag element("environment");
         element.setParam("groupproperties", form);
         TTestLeaf leaf("l");
+        leaf.setProject(&m_scope.project());
         leaf.load(element);
         EXPECT_EQ(leaf.getGroupProperties(), nullptr) << form;
     }
