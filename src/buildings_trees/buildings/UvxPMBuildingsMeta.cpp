@@ -89,6 +89,44 @@ private:
     TTextOutput m_output;
 };
 
+// The shapes under each building of a list, in the list's order. The searches only read the
+// environment and the buildings, so they run side by side.
+std::vector<std::vector<TFoundShape>> findShapes(TvxPMBuildingsBuildings& Alist, int32_t Acount,
+                                                 TvxPMEnvironmentInterface& Aenvironment,
+                                                 bool AcomparePoint) {
+    std::vector<std::vector<TFoundShape>> found(static_cast<size_t>(Acount));
+    tbb::parallel_for(
+        tbb::blocked_range<int32_t>(0, Acount, 16), [&](const tbb::blocked_range<int32_t>& Arange) {
+            for (int32_t i = Arange.begin(); i != Arange.end(); ++i) {
+                TvxPMBuildingInterface& node = *Alist.getBuilding(i + 1);
+                TReadGuard buildingGuard(node);
+                auto* building = dynamic_cast<TvxPMBuildingAbstract*>(&node);
+                if (!building)
+                    continue;
+                std::vector<TFoundShape>& shapes = found[static_cast<size_t>(i)];
+                for (const TFloat2d& point : searchPoints(*building, AcomparePoint)) {
+                    TDBSortObjectIntMap hits;
+                    Aenvironment.searchShape(point, hits);
+                    for (int32_t h = 1; h <= hits.maxind(); ++h) {
+                        auto* leaf = dynamic_cast<TvxPMEnvironmentAbstract*>(hits.getItemData(h)->id);
+                        if (!leaf)
+                            continue;
+                        TReadGuard leafGuard(*leaf);
+                        shapes.push_back({leaf->getShapesId().get(hits.getItemData(h)->data), leaf});
+                    }
+                }
+                // One entry per shape GUID, the first leaf that reported it.
+                std::stable_sort(shapes.begin(), shapes.end(), lessShape);
+                shapes.erase(std::unique(shapes.begin(), shapes.end(),
+                                         [](const TFoundShape& Aa, const TFoundShape& Ab) {
+                                             return compareSortKeys(Aa.id, Ab.id) == 0;
+                                         }),
+                             shapes.end());
+            }
+        });
+    return found;
+}
+
 } // namespace
 
 TvxPMBuildingsMeta::TvxPMBuildingsMeta(TvxPMEnvironmentInterface* Aenvironment)
@@ -185,38 +223,8 @@ bool TvxPMBuildingsMeta::linkList(TvxPMBuildingInterface& Alist, const std::stri
     TReadGuard listGuard(list);
     const int32_t count = list.getBuildingCount();
 
-    // The searches only read the environment and the buildings, so they run side by side;
-    // the file is then written in the list's order.
-    std::vector<std::vector<TFoundShape>> found(static_cast<size_t>(count));
-    tbb::parallel_for(
-        tbb::blocked_range<int32_t>(0, count, 16), [&](const tbb::blocked_range<int32_t>& Arange) {
-            for (int32_t i = Arange.begin(); i != Arange.end(); ++i) {
-                TvxPMBuildingInterface& node = *list.getBuilding(i + 1);
-                TReadGuard buildingGuard(node);
-                auto* building = dynamic_cast<TvxPMBuildingAbstract*>(&node);
-                if (!building)
-                    continue;
-                std::vector<TFoundShape>& shapes = found[static_cast<size_t>(i)];
-                for (const TFloat2d& point : searchPoints(*building, AcomparePoint)) {
-                    TDBSortObjectIntMap hits;
-                    m_environment->searchShape(point, hits);
-                    for (int32_t h = 1; h <= hits.maxind(); ++h) {
-                        auto* leaf = dynamic_cast<TvxPMEnvironmentAbstract*>(hits.getItemData(h)->id);
-                        if (!leaf)
-                            continue;
-                        TReadGuard leafGuard(*leaf);
-                        shapes.push_back({leaf->getShapesId().get(hits.getItemData(h)->data), leaf});
-                    }
-                }
-                // One entry per shape GUID, the first leaf that reported it.
-                std::stable_sort(shapes.begin(), shapes.end(), lessShape);
-                shapes.erase(std::unique(shapes.begin(), shapes.end(),
-                                         [](const TFoundShape& Aa, const TFoundShape& Ab) {
-                                             return compareSortKeys(Aa.id, Ab.id) == 0;
-                                         }),
-                             shapes.end());
-            }
-        });
+    const std::vector<std::vector<TFoundShape>> found =
+        findShapes(list, count, *m_environment, AcomparePoint);
 
     for (int32_t i = 1; i <= count; ++i) {
         TvxPMBuildingInterface& building = *list.getBuilding(i);

@@ -29,6 +29,37 @@ TFloat3d blend(const TFloat3d& Aa, const TFloat3d& Ab, double At) {
     return makeFloat3d((1 - At) * Aa.x + At * Ab.x, (1 - At) * Aa.y + At * Ab.y, (1 - At) * Aa.z + At * Ab.z);
 }
 
+// A content the outlines touch, with its plan box.
+struct TCandidate {
+    ToglContentInterface* content;
+    TBBox2d box;
+};
+
+std::vector<TCandidate> isleCandidates(ToglContents& Acontents, const TModellerCutOutlineIndex& Aindex) {
+    std::vector<TCandidate> candidates;
+    for (int32_t i = 1; i <= Acontents.getContentCount(); ++i) {
+        ToglContentInterface* content = Acontents.getContent(i);
+        if (!content)
+            continue;
+        const TBBox3d& b = *content->getBoundBox();
+        const TFloat2d mn = makeFloat2d(b.min.x, b.min.y), mx = makeFloat2d(b.max.x, b.max.y);
+        if (Aindex.checkRect(mn, mx) != RECT_APART) {
+            TBBox2d box;
+            box.init(mn, mx);
+            candidates.push_back({content, box});
+        }
+    }
+    return candidates;
+}
+
+// Twice the area of the triangle a, b, c.
+double twiceArea(const TFloat3d& Aa, const TFloat3d& Ab, const TFloat3d& Ac) {
+    const TFloat3d e1 = makeFloat3d(Ab.x - Aa.x, Ab.y - Aa.y, Ab.z - Aa.z);
+    const TFloat3d e2 = makeFloat3d(Ac.x - Aa.x, Ac.y - Aa.y, Ac.z - Aa.z);
+    return std::sqrt(std::pow(e1.y * e2.z - e1.z * e2.y, 2) + std::pow(e1.z * e2.x - e1.x * e2.z, 2) +
+                     std::pow(e1.x * e2.y - e1.y * e2.x, 2));
+}
+
 } // namespace
 
 TModellerIsleCut::TModellerIsleCut(const TFloat3d& Adelta)
@@ -184,23 +215,7 @@ void TModellerIsleCut::cutIsle(ToglContents* Acontents, TDBOutlines* Aoutlines, 
     if (!Acontents || !Aoutlines || !Aisle)
         return;
     const TModellerCutOutlineIndex index(*Aoutlines);
-    struct TCandidate {
-        ToglContentInterface* content;
-        TBBox2d box;
-    };
-    std::vector<TCandidate> candidates;
-    for (int32_t i = 1; i <= Acontents->getContentCount(); ++i) {
-        ToglContentInterface* content = Acontents->getContent(i);
-        if (!content)
-            continue;
-        const TBBox3d& b = *content->getBoundBox();
-        const TFloat2d mn = makeFloat2d(b.min.x, b.min.y), mx = makeFloat2d(b.max.x, b.max.y);
-        if (index.checkRect(mn, mx) != RECT_APART) {
-            TBBox2d box;
-            box.init(mn, mx);
-            candidates.push_back({content, box});
-        }
-    }
+    const std::vector<TCandidate> candidates = isleCandidates(*Acontents, index);
     if (candidates.empty())
         return;
     TModellerIsleCut store;
@@ -256,18 +271,11 @@ void TModellerIsleCut::cutIsle(ToglContents* Acontents, TDBOutlines* Aoutlines, 
                     }
                 if (!home)
                     continue;
-                const TFloat3d& a = *store.getVertex(s, 0);
-                const TFloat3d& b = *store.getVertex(s, 2);
-                const TFloat3d& c = *store.getVertex(s, 4);
                 // Degenerate pieces are left out. The size of the piece decides, not where it
                 // lies: a test of the positions against the origin would drop every piece
                 // of a level island at height 0.
-                const TFloat3d e1 = makeFloat3d(b.x - a.x, b.y - a.y, b.z - a.z);
-                const TFloat3d e2 = makeFloat3d(c.x - a.x, c.y - a.y, c.z - a.z);
-                const double twice = std::sqrt(std::pow(e1.y * e2.z - e1.z * e2.y, 2) +
-                                               std::pow(e1.z * e2.x - e1.x * e2.z, 2) +
-                                               std::pow(e1.x * e2.y - e1.y * e2.x, 2));
-                if (!(twice > MIN_TWICE_AREA))
+                if (!(twiceArea(*store.getVertex(s, 0), *store.getVertex(s, 2), *store.getVertex(s, 4)) >
+                      MIN_TWICE_AREA))
                     continue;
                 auto* pieces = static_cast<ToglObject*>(contentCuttedIsle.get(home->content));
                 if (!pieces) {

@@ -185,6 +185,50 @@ void TTreeViewOwn::Paint() {
         update();
 }
 
+// Sets the font of a selected entry and returns the colour behind its text.
+TColor TTreeViewOwn::selectEntryColors(TCanvas& Acanvas, const TTreeViewEntry& Aentry, TColor AtreeBack) {
+    TColor back;
+    if (&Aentry == m_selected || Aentry.select) {
+        Acanvas.setFontStyle(Aentry.style | fsBold);
+        Acanvas.m_fontColor = &Aentry == m_selected ? schemeSelectText : schemeMultiSelectText;
+        back = &Aentry == m_selected ? schemeSelectBack : schemeMultiSelectBack;
+    } else if (&Aentry == m_altselected || Aentry.altselect) {
+        Acanvas.setFontStyle(Aentry.style | fsBold);
+        Acanvas.m_fontColor = &Aentry == m_altselected ? schemeAltSelectText : schemeAltMultiSelectText;
+        back = &Aentry == m_altselected ? schemeAltSelectBack : schemeAltMultiSelectBack;
+    } else if (Aentry.background == -1) {
+        back = AtreeBack;
+    } else if (Aentry.background == -2) {
+        back = dark() ? schemeBackAlt : schemeFaceShade;
+    } else {
+        back = Aentry.background;
+    }
+    return back;
+}
+
+// The checkers and buttons of the columns an entry shows, at the right edge of its row.
+void TTreeViewOwn::drawColumnSymbols(TCanvas& Acanvas, const TTreeViewEntry& Aentry, int32_t Ay,
+                                     int32_t Aright) {
+    if (m_symbols <= 0 || (Aentry.visiblechecker | Aentry.visiblebuttons) <= 0)
+        return;
+    int32_t sx = Aright - symbolWidth * m_symbols - 2;
+    for (size_t c = 0; c < m_columns.size(); ++c, sx += symbolWidth) {
+        const TColumn& column = m_columns[c];
+        if (!columnShown(Aentry, column))
+            continue;
+        const int32_t code = (column.checker ? tvoRegionChecker : tvoRegionButton) + column.number;
+        if (m_hotregion.entry == &Aentry && m_hotregion.region == code) {
+            Acanvas.m_brushColor = schemeHotBack;
+            Acanvas.fillRect({sx, Ay, sx + 17, Ay + m_lineheight - 3});
+        }
+        const bool set = column.checker && (static_cast<uint32_t>(Aentry.flags) >> column.number & 1u);
+        const int32_t image = m_symbolsindex[2 * c + (column.checker && !set ? 1 : 0)];
+        if (image >= 0 && image < m_images->getCount())
+            Acanvas.painter().drawImage(sx + 1, Ay + (m_lineheight - m_images->getSize()) / 2,
+                                        m_images->getImage(image));
+    }
+}
+
 void TTreeViewOwn::drawEntry(int32_t& Ay, int32_t& Arow, TTreeViewEntry* Aentry, int32_t Alevel,
                              int32_t AlastMask) {
     if (!Aentry->hide) {
@@ -235,22 +279,7 @@ void TTreeViewOwn::drawEntry(int32_t& Ay, int32_t& Arow, TTreeViewEntry* Aentry,
                 }
             }
 
-            TColor back;
-            if (Aentry == m_selected || Aentry->select) {
-                canvas.setFontStyle(Aentry->style | fsBold);
-                canvas.m_fontColor = Aentry == m_selected ? schemeSelectText : schemeMultiSelectText;
-                back = Aentry == m_selected ? schemeSelectBack : schemeMultiSelectBack;
-            } else if (Aentry == m_altselected || Aentry->altselect) {
-                canvas.setFontStyle(Aentry->style | fsBold);
-                canvas.m_fontColor = Aentry == m_altselected ? schemeAltSelectText : schemeAltMultiSelectText;
-                back = Aentry == m_altselected ? schemeAltSelectBack : schemeAltMultiSelectBack;
-            } else if (Aentry->background == -1) {
-                back = treeBack;
-            } else if (Aentry->background == -2) {
-                back = dark() ? schemeBackAlt : schemeFaceShade;
-            } else {
-                back = Aentry->background;
-            }
+            const TColor back = selectEntryColors(canvas, *Aentry, treeBack);
             const int32_t textWidth = canvas.textWidth(Aentry->text);
             canvas.m_brushColor = back;
             canvas.fillRect({x - 1, Ay, std::min(x + textWidth + m_space, f), Ay + m_lineheight});
@@ -268,26 +297,7 @@ void TTreeViewOwn::drawEntry(int32_t& Ay, int32_t& Arow, TTreeViewEntry* Aentry,
                 }
             }
 
-            if (m_symbols > 0 && (Aentry->visiblechecker | Aentry->visiblebuttons) > 0) {
-                int32_t sx = right - symbolWidth * m_symbols - 2;
-                for (size_t c = 0; c < m_columns.size(); ++c, sx += symbolWidth) {
-                    const TColumn& column = m_columns[c];
-                    if (!columnShown(*Aentry, column))
-                        continue;
-                    const int32_t code =
-                        (column.checker ? tvoRegionChecker : tvoRegionButton) + column.number;
-                    if (m_hotregion.entry == Aentry && m_hotregion.region == code) {
-                        canvas.m_brushColor = schemeHotBack;
-                        canvas.fillRect({sx, Ay, sx + 17, Ay + m_lineheight - 3});
-                    }
-                    const bool set =
-                        column.checker && (static_cast<uint32_t>(Aentry->flags) >> column.number & 1u);
-                    const int32_t image = m_symbolsindex[2 * c + (column.checker && !set ? 1 : 0)];
-                    if (image >= 0 && image < m_images->getCount())
-                        canvas.painter().drawImage(sx + 1, Ay + (m_lineheight - m_images->getSize()) / 2,
-                                                   m_images->getImage(image));
-                }
-            }
+            drawColumnSymbols(canvas, *Aentry, Ay, right);
         }
         Ay += m_lineheight;
         ++Arow;

@@ -198,6 +198,8 @@ private:
     int32_t clientWidth() const;
     int32_t origin() const;
     bool columnShown(const TTreeViewEntry& Aentry, const TColumn& Acolumn) const;
+    TColor selectEntryColors(TCanvas& Acanvas, const TTreeViewEntry& Aentry, TColor AtreeBack);
+    void drawColumnSymbols(TCanvas& Acanvas, const TTreeViewEntry& Aentry, int32_t Ay, int32_t Aright);
     bool hasImages() const;
     // Calls Avisit(entry, level, top) for every shown row in paint order until it answers
     // false; answers the running top after the last row visited.

@@ -103,22 +103,8 @@ std::string thousandsText(int32_t Acount) {
     return text;
 }
 
-TobjviewerForm::TobjviewerForm(QWidget* Aowner)
-    : TFormIni(Aowner), m_plwidth(apGetDPIScaled(DESIGNED_TREE_WIDTH)),
-      m_logheight(apGetDPIScaled(DESIGNED_LOG_HEIGHT)) {
-    setObjectName("objviewerForm");
-    setWindowTitle("IDS_Fobjviewer_C");
-    move(30, 20);
-    resize(apGetDPIScaled(704), apGetDPIScaled(598));
-    if (auto* owner = dynamic_cast<TFormIni*>(Aowner); owner != nullptr && !owner->m_inifile.empty())
-        m_inifile = owner->m_inifile;
-    else
-        m_inifile = dialogStateFile();
-
-    m_images = std::make_unique<TImageList>();
-    loadSymbols(*m_images, 0, true);
-    m_aplog_old = application().processLog;
-
+// The bars, the tree beside the view, the log below them and the status bar.
+void TobjviewerForm::createLayout() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -172,7 +158,41 @@ TobjviewerForm::TobjviewerForm(QWidget* Aowner)
     Slog->setStretchFactor(0, 1);
     QObject::connect(STV, &QSplitter::splitterMoved, this, [this] { m_plwidth = STV->sizes().value(0); });
     QObject::connect(Slog, &QSplitter::splitterMoved, this, [this] { m_logheight = Slog->sizes().value(1); });
+}
 
+void TobjviewerForm::createView() {
+    // An engine the program already has is used as it is.
+    if (getOglEngine() == nullptr)
+        createOglEngine();
+    auto* viewLayout = new QVBoxLayout(PView);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    m_panel = new ToglVPControlSingleCam(PView, ToglCameraFactory::createOrbitCamera());
+    m_panel->setObjectName("panel");
+    m_panel->setScene(m_scene.get());
+    m_panel->getSetup()->m_drawmode = ToglSetup::DRAW_FILLED;
+    m_panel->onNewView = [this](QObject*) { frmNewView(); };
+    m_panel->installEventFilter(this);
+    viewLayout->addWidget(m_panel);
+    m_panel->initContext();
+}
+
+TobjviewerForm::TobjviewerForm(QWidget* Aowner)
+    : TFormIni(Aowner), m_plwidth(apGetDPIScaled(DESIGNED_TREE_WIDTH)),
+      m_logheight(apGetDPIScaled(DESIGNED_LOG_HEIGHT)) {
+    setObjectName("objviewerForm");
+    setWindowTitle("IDS_Fobjviewer_C");
+    move(30, 20);
+    resize(apGetDPIScaled(704), apGetDPIScaled(598));
+    if (auto* owner = dynamic_cast<TFormIni*>(Aowner); owner != nullptr && !owner->m_inifile.empty())
+        m_inifile = owner->m_inifile;
+    else
+        m_inifile = dialogStateFile();
+
+    m_images = std::make_unique<TImageList>();
+    loadSymbols(*m_images, 0, true);
+    m_aplog_old = application().processLog;
+
+    createLayout();
     createButtons();
     statusbar->add(std::make_unique<TStatusBarViewEntry>(0, resourceText(TEXT_OV_STATUS_SOURCE), -1, -1, 0));
     statusbar->add(std::make_unique<TStatusBarViewEntry>(1, resourceText(TEXT_OV_STATUS_NAME), -1, -1, 0));
@@ -188,19 +208,7 @@ TobjviewerForm::TobjviewerForm(QWidget* Aowner)
     };
     TV->OnRightClick = [this](QObject*) { frmPopup(); };
 
-    // An engine the program already has is used as it is.
-    if (getOglEngine() == nullptr)
-        createOglEngine();
-    auto* viewLayout = new QVBoxLayout(PView);
-    viewLayout->setContentsMargins(0, 0, 0, 0);
-    m_panel = new ToglVPControlSingleCam(PView, ToglCameraFactory::createOrbitCamera());
-    m_panel->setObjectName("panel");
-    m_panel->setScene(m_scene.get());
-    m_panel->getSetup()->m_drawmode = ToglSetup::DRAW_FILLED;
-    m_panel->onNewView = [this](QObject*) { frmNewView(); };
-    m_panel->installEventFilter(this);
-    viewLayout->addWidget(m_panel);
-    m_panel->initContext();
+    createView();
 
     m_log = std::make_unique<TProcessLogStringsDBView>(Vlog);
     Vlog->setLog(m_log.get());

@@ -111,6 +111,8 @@ protected:
     void iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflags) override;
 
 private:
+    void createLayout();
+    void createView();
     void createButtons();
     void showSelected();
     void updateButtons();
