@@ -43,10 +43,13 @@ protected:
     }
     // xvfb-run with a server of its own. Started side by side, several "xvfb-run -a" search from
     // the same display number and can take the same one; a random start keeps them apart.
+    // The tests look for windows with xwininfo while the program starts, and an X server resets
+    // each time its last client leaves: a program connecting during such a reset is refused and
+    // Qt aborts. "-noreset" keeps the server up for the whole run.
     static std::string xvfbRun() {
         static std::mt19937 numbers{std::random_device{}()};
         return "xvfb-run -a -n " + std::to_string(std::uniform_int_distribution<int>(100, 30000)(numbers)) +
-               " -s '-screen 0 1024x768x24' ";
+               " -s '-noreset -screen 0 1024x768x24' ";
     }
     TChildResult run(const std::string& Aargs, const std::string& Afolder = "project") const {
         TChildResult result;
