@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <numbers>
 
@@ -68,7 +67,6 @@ void TProjectionMercator::calcEllipsoidConstants() {
     // Krüger's coefficients in the third flattening n, to the sixth power.
     const double n = (m_a - m_b) / (m_a + m_b);
     const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
-    m_e = std::sqrt(m_eq1);
     m_A = m_a / (1 + n) * (1 + n2 / 4 + n4 / 64 + n6 / 256);
     m_alpha[0] =
         n / 2 - 2.0 / 3 * n2 + 5.0 / 16 * n3 + 41.0 / 180 * n4 - 127.0 / 288 * n5 + 7891.0 / 37800 * n6;
@@ -85,6 +83,21 @@ void TProjectionMercator::calcEllipsoidConstants() {
     m_beta[3] = 4397.0 / 161280 * n4 - 11.0 / 504 * n5 - 830251.0 / 7257600 * n6;
     m_beta[4] = 4583.0 / 161280 * n5 - 108847.0 / 3991680 * n6;
     m_beta[5] = 20648693.0 / 638668800 * n6;
+    // The conformal latitude χ and the latitude φ in each other's terms, as sums of
+    // sin 2kφ and sin 2kχ; the first term left out is of order n^7 (below 1e-18 radians).
+    m_toConformal[0] =
+        -2 * n + 2.0 / 3 * n2 + 4.0 / 3 * n3 - 82.0 / 45 * n4 + 32.0 / 45 * n5 + 4642.0 / 4725 * n6;
+    m_toConformal[1] = 5.0 / 3 * n2 - 16.0 / 15 * n3 - 13.0 / 9 * n4 + 904.0 / 315 * n5 - 1522.0 / 945 * n6;
+    m_toConformal[2] = -26.0 / 15 * n3 + 34.0 / 21 * n4 + 8.0 / 5 * n5 - 12686.0 / 2835 * n6;
+    m_toConformal[3] = 1237.0 / 630 * n4 - 12.0 / 5 * n5 - 24832.0 / 14175 * n6;
+    m_toConformal[4] = -734.0 / 315 * n5 + 109598.0 / 31185 * n6;
+    m_toConformal[5] = 444337.0 / 155925 * n6;
+    m_toGeographic[0] = 2 * n - 2.0 / 3 * n2 - 2 * n3 + 116.0 / 45 * n4 + 26.0 / 45 * n5 - 2854.0 / 675 * n6;
+    m_toGeographic[1] = 7.0 / 3 * n2 - 8.0 / 5 * n3 - 227.0 / 45 * n4 + 2704.0 / 315 * n5 + 2323.0 / 945 * n6;
+    m_toGeographic[2] = 56.0 / 15 * n3 - 136.0 / 35 * n4 - 1262.0 / 105 * n5 + 73814.0 / 2835 * n6;
+    m_toGeographic[3] = 4279.0 / 630 * n4 - 332.0 / 35 * n5 - 399572.0 / 14175 * n6;
+    m_toGeographic[4] = 4174.0 / 315 * n5 - 144838.0 / 6237 * n6;
+    m_toGeographic[5] = 601676.0 / 22275 * n6;
 }
 
 bool TProjectionMercator::defineProjection(const std::string& AdatumId, const std::string& AprojectionId,
@@ -103,6 +116,7 @@ bool TProjectionMercator::defineProjection(const std::string& AdatumId, const st
     m_bh = AuserLB ? Abh : m_bh0;
     m_G0 = m_arc.at(m_bh * kRad);
     m_refnumber = projection->getParamBool("kz", false);
+    m_prefix = prefixOffset();
     m_validProjection = true;
     return getValid();
 }
@@ -158,9 +172,9 @@ bool TProjectionMercator::calcKZ(double& xx, bool Adelete) const {
     if (!m_refnumber)
         return true;
     if (!Adelete) {
-        xx += prefixOffset();
+        xx += m_prefix;
     } else if (std::fabs(xx) > kZoneFactor) {
-        xx -= prefixOffset();
+        xx -= m_prefix;
     } else if (TProcessLogInterface* log = TGeoKoordsServer::getProcessLog()) {
         // Taken as it stands: a point near the central meridian keeps its place instead
         // of being thrown a whole zone away.
@@ -169,39 +183,52 @@ bool TProjectionMercator::calcKZ(double& xx, bool Adelete) const {
     return true;
 }
 
-double TProjectionMercator::conformalTan(double Atau) const {
-    const double sigma = std::sinh(m_e * std::atanh(m_e * Atau / std::hypot(1.0, Atau)));
-    return Atau * std::hypot(1.0, sigma) - sigma * std::hypot(1.0, Atau);
-}
-
-double TProjectionMercator::geographicTan(double AtauConformal) const {
-    // Newton's method on conformalTan, whose slope is known in closed form.
-    const double e2m = 1 - m_eq1;
-    double tau = AtauConformal / e2m;
-    for (int32_t step = 0; step < MAX_LATITUDE_STEPS; ++step) {
-        const double taup = conformalTan(tau);
-        const double delta = (AtauConformal - taup) * (1 + e2m * tau * tau) /
-                             (e2m * std::hypot(1.0, tau) * std::hypot(1.0, taup));
-        tau += delta;
-        if (!(std::fabs(delta) >= 1e-14 * std::max(1.0, std::fabs(tau))))
-            break;
-    }
-    return tau;
-}
-
 namespace {
 
-// Clenshaw's sum of Acoefficients[j]·sin(2(j+1)ζ) for complex ζ: the real part carries the
-// northing term, the imaginary part the easting term.
-std::complex<double> kruegerSum(const double (&Acoefficients)[6], std::complex<double> Azeta) {
-    const std::complex<double> twoCos = 2.0 * std::cos(2.0 * Azeta);
-    std::complex<double> b1 = 0, b2 = 0;
+// Clenshaw's sum of Acoefficients[j]·sin(2(j+1)x) for real x, from sin 2x and cos 2x.
+double seriesSum(const double (&Acoefficients)[6], double Asin2, double Acos2) {
+    const double twoCos = 2 * Acos2;
+    double b1 = 0, b2 = 0;
     for (int j = 5; j >= 0; --j) {
-        const std::complex<double> b0 = twoCos * b1 - b2 + Acoefficients[j];
+        const double b0 = twoCos * b1 - b2 + Acoefficients[j];
         b2 = b1;
         b1 = b0;
     }
-    return b1 * std::sin(2.0 * Azeta);
+    return b1 * Asin2;
+}
+
+// The same for complex ζ = ξ + iη, from sin 2ξ, cos 2ξ, sinh 2η and cosh 2η: the real part
+// carries the northing term, the imaginary part the easting term. Written out in real
+// arithmetic, since the complex type's functions and products cost several times as much.
+void kruegerSum(const double (&Acoefficients)[6], double Asin2, double Acos2, double Asinh2, double Acosh2,
+                double& Axi, double& Aeta) {
+    // 2 cos 2ζ and sin 2ζ.
+    const double cr = 2 * Acos2 * Acosh2, ci = -2 * Asin2 * Asinh2;
+    const double sr = Asin2 * Acosh2, si = Acos2 * Asinh2;
+    double r1 = 0, i1 = 0, r2 = 0, i2 = 0;
+    for (int j = 5; j >= 0; --j) {
+        const double r0 = cr * r1 - ci * i1 - r2 + Acoefficients[j];
+        const double i0 = cr * i1 + ci * r1 - i2;
+        r2 = r1;
+        i2 = i1;
+        r1 = r0;
+        i1 = i0;
+    }
+    Axi = r1 * sr - i1 * si;
+    Aeta = r1 * si + i1 * sr;
+}
+
+// The sine and cosine of a small angle (below 0.01 radians, as every correction between the
+// sphere and an ellipsoid of the Earth is), to full precision without a library call.
+void smallSinCos(double Ax, double& sinX, double& cosX) {
+    const double x2 = Ax * Ax;
+    sinX = Ax * (1 - x2 / 6 * (1 - x2 / 20));
+    cosX = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30));
+}
+
+// e^x for the same small x.
+double smallExp(double Ax) {
+    return 1 + Ax * (1 + Ax / 2 * (1 + Ax / 3 * (1 + Ax / 4 * (1 + Ax / 5 * (1 + Ax / 6)))));
 }
 
 } // namespace
@@ -210,38 +237,63 @@ bool TProjectionMercator::calcxy(double Abb, double All, TFloat2d& point) const 
     if (!isGeographicPoint(Abb, All))
         return false;
     const double lambda = (All - m_lh) * kRad;
-    const double cosLambda = std::cos(lambda);
+    const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
     // The far side of the globe (more than 90° from the meridian) is never wanted.
     if (cosLambda < 0)
         return false;
-    // Onto the conformal sphere, then the sphere's transverse Mercator.
-    const double taup = conformalTan(std::tan(Abb * kRad));
-    const std::complex<double> sphere(std::atan2(taup, cosLambda),
-                                      std::asinh(std::sin(lambda) / std::hypot(taup, cosLambda)));
-    if (!(std::fabs(sphere.imag()) <= MAX_MERIDIAN_DISTANCE))
+    // Onto the conformal sphere, then the sphere's transverse Mercator (ξ, η).
+    const double phi = Abb * kRad;
+    const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+    double sinDelta = 0, cosDelta = 0;
+    smallSinCos(seriesSum(m_toConformal, 2 * sinPhi * cosPhi, (cosPhi - sinPhi) * (cosPhi + sinPhi)),
+                sinDelta, cosDelta);
+    const double sinChi = sinPhi * cosDelta + cosPhi * sinDelta;
+    const double cosChi = cosPhi * cosDelta - sinPhi * sinDelta;
+    // cosh η, and from it sin ξ, cos ξ and sinh η without more calls.
+    const double coshEta = 1 / std::sqrt(sinChi * sinChi + cosChi * cosLambda * cosChi * cosLambda);
+    const double sinhEta = sinLambda * cosChi * coshEta;
+    // asinh(sinh η), its square root known already.
+    const double eta = std::log1p(sinhEta * (1 + sinhEta / (1 + coshEta)));
+    if (!(std::fabs(eta) <= MAX_MERIDIAN_DISTANCE))
         return false;
-    const std::complex<double> plane = sphere + kruegerSum(m_alpha, sphere);
-    double x = m_A * plane.imag() * m_Mh;
+    const double xi = std::atan2(sinChi, cosChi * cosLambda);
+    const double sinXi = sinChi * coshEta, cosXi = cosChi * cosLambda * coshEta;
+    double dXi = 0, dEta = 0;
+    kruegerSum(m_alpha, 2 * sinXi * cosXi, (cosXi - sinXi) * (cosXi + sinXi), 2 * sinhEta * coshEta,
+               1 + 2 * sinhEta * sinhEta, dXi, dEta);
+    double x = m_A * (eta + dEta) * m_Mh;
     calcKZ(x, false);
     point.x = x + m_kr;
-    point.y = (m_A * plane.real() - m_G0) * m_Mh + m_kh;
+    point.y = (m_A * (xi + dXi) - m_G0) * m_Mh + m_kh;
     return true;
 }
 
 bool TProjectionMercator::calcbl(double Ax, double Ay, double& bb, double& ll) const {
     double x = Ax - m_kr;
     calcKZ(x, true);
-    const std::complex<double> plane(((Ay - m_kh) / m_Mh + m_G0) / m_A, x / m_Mh / m_A);
+    const double xi = ((Ay - m_kh) / m_Mh + m_G0) / m_A, eta = x / m_Mh / m_A;
     // Northings beyond the poles belong to no point on this side of the globe.
-    if (!(std::fabs(plane.imag()) <= MAX_MERIDIAN_DISTANCE) ||
-        !(std::fabs(plane.real()) <= std::numbers::pi / 2 * (1 + 1e-12)))
+    if (!(std::fabs(eta) <= MAX_MERIDIAN_DISTANCE) || !(std::fabs(xi) <= std::numbers::pi / 2 * (1 + 1e-12)))
         return false;
-    const std::complex<double> sphere = plane - kruegerSum(m_beta, plane);
-    const double s = std::sinh(sphere.imag());
-    const double c = std::cos(sphere.real());
-    const double tau = geographicTan(std::sin(sphere.real()) / std::hypot(s, c));
-    bb = std::atan(tau) / kRad;
-    ll = m_lh + std::atan2(s, c) / kRad;
+    const double sinXi = std::sin(xi), cosXi = std::cos(xi);
+    const double expEta = std::exp(eta), exp2Eta = expEta * expEta;
+    double dXi = 0, dEta = 0;
+    kruegerSum(m_beta, 2 * sinXi * cosXi, (cosXi - sinXi) * (cosXi + sinXi), (exp2Eta - 1 / exp2Eta) / 2,
+               (exp2Eta + 1 / exp2Eta) / 2, dXi, dEta);
+    // Back on the conformal sphere at (ξ - dξ, η - dη), then onto the ellipsoid.
+    double sinDelta = 0, cosDelta = 0;
+    smallSinCos(dXi, sinDelta, cosDelta);
+    const double sinSphereXi = sinXi * cosDelta - cosXi * sinDelta;
+    const double cosSphereXi = cosXi * cosDelta + sinXi * sinDelta;
+    const double expSphereEta = expEta * smallExp(-dEta);
+    const double s = (expSphereEta - 1 / expSphereEta) / 2, coshEta = (expSphereEta + 1 / expSphereEta) / 2;
+    const double h = std::sqrt(s * s + cosSphereXi * cosSphereXi);
+    const double chi = std::atan2(sinSphereXi, h);
+    const double sinChi = sinSphereXi / coshEta, cosChi = h / coshEta;
+    const double phi =
+        chi + seriesSum(m_toGeographic, 2 * sinChi * cosChi, (cosChi - sinChi) * (cosChi + sinChi));
+    bb = phi / kRad;
+    ll = m_lh + std::atan2(s, cosSphereXi) / kRad;
     return std::fabs(bb) < 361 && std::fabs(ll) < 361;
 }
 

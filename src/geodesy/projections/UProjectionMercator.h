@@ -25,8 +25,9 @@ struct TMeridianArc {
 // catalogue's parameters (scale on the central meridian, zone width and numbering, false
 // easting and northing, whether eastings carry the zone number times 1,000,000 in front).
 // Converts with Krüger's series in the third flattening to sixth order over the conformal
-// sphere, which stays within nanometres of the exact mapping up to about 3,900 km from the
-// central meridian (some 33° of longitude at the equator). The classic Gauss-Krüger
+// sphere, and between latitude and conformal latitude with series of the same order, which
+// stays within nanometres of the exact mapping up to about 3,900 km from the central
+// meridian (some 33° of longitude at the equator). The classic Gauss-Krüger
 // series would lose centimetres beyond 6° and metres beyond 10°; points farther out than
 // the series holds are refused rather than converted badly.
 class TProjectionMercator : public TProjectionMap {
@@ -35,9 +36,6 @@ public:
     // The largest distance from the central meridian that is converted, as a fraction of
     // the rectifying radius (0.61 is about 3,900 km).
     static constexpr double MAX_MERIDIAN_DISTANCE = 0.61;
-    // The latitude is corrected at most this often when it is recovered from the conformal
-    // latitude; two or three steps reach full precision.
-    static constexpr int32_t MAX_LATITUDE_STEPS = 10;
 
     TMeridianArc m_arc;
     double m_lh = 0;          // central meridian, degrees
@@ -74,16 +72,15 @@ public:
     int32_t getZoneLH(double Alh) const;
 
 private:
-    double m_e = 0;         // first eccentricity
-    double m_A = 0;         // rectifying radius: the meridian quadrant is m_A·π/2
-    double m_alpha[6] = {}; // conformal sphere to the plane
-    double m_beta[6] = {};  // the plane back to the conformal sphere
+    double m_A = 0;                // rectifying radius: the meridian quadrant is m_A·π/2
+    double m_alpha[6] = {};        // conformal sphere to the plane
+    double m_beta[6] = {};         // the plane back to the conformal sphere
+    double m_toConformal[6] = {};  // latitude to conformal latitude
+    double m_toGeographic[6] = {}; // conformal latitude to latitude
+    double m_prefix = 0;           // what the zone prefix adds to eastings, from prefixOffset
 
     // The zone whose number the eastings carry: that of the zone meridian nearest to m_lh.
     double prefixOffset() const;
-    // The tangent of the conformal latitude for the tangent of the latitude, and back.
-    double conformalTan(double Atau) const;
-    double geographicTan(double AtauConformal) const;
 };
 
 } // namespace vx

@@ -1,6 +1,7 @@
 #include "geodesy/projections/UProjectionMercator.h"
 
 #include <benchmark/benchmark.h>
+#include <proj.h>
 
 #include <memory>
 #include <vector>
@@ -73,5 +74,58 @@ void BM_MercatorInverse(benchmark::State& Astate) {
     Astate.SetItemsProcessed(static_cast<int64_t>(Astate.iterations()) * static_cast<int64_t>(plane.size()));
 }
 BENCHMARK(BM_MercatorInverse);
+
+// PROJ's transverse Mercator (its exact series) on the same zone and points, the yardstick for
+// the two above: degrees in and out as ours take and give them, the conversions counted.
+class TPROJZone {
+public:
+    TPROJZone()
+        : m_context(proj_context_create()),
+          m_zone(proj_create(m_context,
+                             "+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel")) {}
+    ~TPROJZone() {
+        proj_destroy(m_zone);
+        proj_context_destroy(m_context);
+    }
+    TPROJZone(const TPROJZone&) = delete;
+    TPROJZone& operator=(const TPROJZone&) = delete;
+
+    PJ* zone() const { return m_zone; }
+
+private:
+    PJ_CONTEXT* m_context;
+    PJ* m_zone;
+};
+
+void BM_PROJForward(benchmark::State& Astate) {
+    TPROJZone proj;
+    const std::vector<vx::TFloat2d> points = geographicGrid();
+    for (auto _ : Astate) {
+        for (const vx::TFloat2d& p : points) {
+            const PJ_COORD out =
+                proj_trans(proj.zone(), PJ_FWD, proj_coord(proj_torad(p.x), proj_torad(p.y), 0, 0));
+            benchmark::DoNotOptimize(out);
+        }
+    }
+    Astate.SetItemsProcessed(static_cast<int64_t>(Astate.iterations()) * static_cast<int64_t>(points.size()));
+}
+BENCHMARK(BM_PROJForward);
+
+void BM_PROJInverse(benchmark::State& Astate) {
+    TPROJZone proj;
+    std::vector<PJ_COORD> plane;
+    for (const vx::TFloat2d& p : geographicGrid())
+        plane.push_back(proj_trans(proj.zone(), PJ_FWD, proj_coord(proj_torad(p.x), proj_torad(p.y), 0, 0)));
+    for (auto _ : Astate) {
+        for (const PJ_COORD& p : plane) {
+            const PJ_COORD out = proj_trans(proj.zone(), PJ_INV, p);
+            const double lat = proj_todeg(out.lp.phi), lon = proj_todeg(out.lp.lam);
+            benchmark::DoNotOptimize(lat);
+            benchmark::DoNotOptimize(lon);
+        }
+    }
+    Astate.SetItemsProcessed(static_cast<int64_t>(Astate.iterations()) * static_cast<int64_t>(plane.size()));
+}
+BENCHMARK(BM_PROJInverse);
 
 } // namespace
