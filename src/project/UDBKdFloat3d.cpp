@@ -157,19 +157,35 @@ void TDBKdFloat3dAbstract::filterNode(const TBBox2d& Abound, F&& Afound) const {
             s = step.next;
             continue;
         }
-        for (int32_t k = step.first; k < step.first + step.count; ++k)
-            if (Abound.isPointIn(m_points[static_cast<size_t>(k)].f2d))
-                Afound(k);
+        if (step.count > 0)
+            Afound(step.first, step.count);
         ++s;
     }
 }
 
 void TDBKdFloat3dAbstract::filter(const TBBox2d& Abound, TDBInt& filterIndices) const {
-    filterNode(Abound, [&](int32_t Ak) { filterIndices.add(m_order[static_cast<size_t>(Ak)]); });
+    filterNode(Abound, [&](int32_t Afirst, int32_t Acount) {
+        for (int32_t k = Afirst; k < Afirst + Acount; ++k)
+            if (Abound.isPointIn(m_points[static_cast<size_t>(k)].f2d))
+                filterIndices.add(m_order[static_cast<size_t>(k)]);
+    });
 }
 
 void TDBKdFloat3dAbstract::filterPoints(const TBBox2d& Abound, std::vector<const TFloat3d*>& Apoints) const {
-    filterNode(Abound, [&](int32_t Ak) { Apoints.push_back(&m_points[static_cast<size_t>(Ak)]); });
+    filterNode(Abound, [&](int32_t Afirst, int32_t Acount) {
+        // Every point of the leaf is written and only those inside are kept: whether a point
+        // lies inside is as hard to foresee as a coin toss, and a branch that guesses wrong
+        // costs more than the write. The same test as the box's own, edges included.
+        size_t found = Apoints.size();
+        Apoints.resize(found + static_cast<size_t>(Acount));
+        const TFloat3d* point = &m_points[static_cast<size_t>(Afirst)];
+        for (const TFloat3d* end = point + Acount; point != end; ++point) {
+            Apoints[found] = point;
+            found += static_cast<size_t>((Abound.min.x <= point->x) & (point->x <= Abound.max.x) &
+                                         (Abound.min.y <= point->y) & (point->y <= Abound.max.y));
+        }
+        Apoints.resize(found);
+    });
 }
 
 TDBFloat3dKdTree::TDBFloat3dKdTree(const TDBFloat3d& Avertices) : m_vertices(&Avertices) {

@@ -90,7 +90,8 @@ private:
     void split(int32_t Anode, int32_t Adepth, int32_t Aidle);
     // Lays out the subtree of Anode for searches, entered as Aenter says at Avalue.
     void layOut(int32_t Anode, int32_t Adepth, TKdEnter Aenter, double Avalue);
-    // Calls Afound with the position in m_points of every point inside Abound, in order.
+    // Calls Afound with the first position in m_points and the count of every leaf whose
+    // region meets Abound, in order; which of their points lie inside is the caller's test.
     template <class F>
     void filterNode(const TBBox2d& Abound, F&& Afound) const;
 };

@@ -94,6 +94,37 @@ const TDBKdFloat3dAbstract& TvxPMHeightEvalerIDW::treeOf(const TvxPMVertexAbstra
     return *tree;
 }
 
+void TvxPMHeightEvalerIDW::findPoints(const TDBKdFloat3dAbstract& Atree, TBand& Aband) {
+    m_workingPoints.clear();
+    const TBBox2d& query = m_workingRange;
+    // A band is the query's rows exactly, so that its points pass the query's y test as they
+    // are; it reaches across the sector grown by the radius, and a little beyond for the
+    // tolerance, so that every node of the sector finds its x range inside.
+    if (Aband.tree != &Atree || Aband.box.min.y != query.min.y || Aband.box.max.y != query.max.y ||
+        !(Aband.box.min.x <= query.min.x && query.max.x <= Aband.box.max.x)) {
+        Aband.tree = &Atree;
+        Aband.box.init(std::min(m_sectorRange.min.x, query.min.x) - 1, query.min.y,
+                       std::max(m_sectorRange.max.x, query.max.x) + 1, query.max.y);
+        Aband.points.clear();
+        Atree.filterPoints(Aband.box, Aband.points);
+        Aband.byX.clear();
+        for (size_t i = 0; i < Aband.points.size(); ++i)
+            Aband.byX.emplace_back(Aband.points[i]->x, static_cast<int32_t>(i));
+        std::sort(Aband.byX.begin(), Aband.byX.end());
+    }
+    // The band's points within the query's x range, put back in the tree's order, are what
+    // the tree finds for the query, in the same order.
+    m_stretch.clear();
+    auto it =
+        std::partition_point(Aband.byX.begin(), Aband.byX.end(),
+                             [&](const std::pair<double, int32_t>& Ap) { return Ap.first < query.min.x; });
+    for (; it != Aband.byX.end() && it->first <= query.max.x; ++it)
+        m_stretch.push_back(it->second);
+    std::sort(m_stretch.begin(), m_stretch.end());
+    for (const int32_t i : m_stretch)
+        m_workingPoints.push_back(Aband.points[static_cast<size_t>(i)]);
+}
+
 bool TvxPMHeightEvalerIDW::getHeight(double Ax, double Ay, double& height) {
     height = 0.0;
     double sum = 0.0;
@@ -110,9 +141,9 @@ bool TvxPMHeightEvalerIDW::getHeight(double Ax, double Ay, double& height) {
         TFloat2d gmin{}, gmax{};
         if (!source.getMinMax(gmin, gmax) || !m_sectorRange.hasCut(gmin, gmax))
             continue;
-        const TDBKdFloat3dAbstract& tree = treeOf(source);
-        m_workingPoints.clear();
-        tree.filterPoints(m_workingRange, m_workingPoints);
+        if (m_bands.size() < static_cast<size_t>(s))
+            m_bands.resize(static_cast<size_t>(s));
+        findPoints(treeOf(source), m_bands[static_cast<size_t>(s) - 1]);
         for (const TFloat3d* point : m_workingPoints) {
             const TFloat3d& p = *point;
             const double dx = p.x - m_zero.x - Ax;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/UBBox.h"
@@ -71,11 +72,25 @@ private:
     TBBox2d m_sectorRange;
     TBBox2d m_workingRange;
     std::vector<const TFloat3d*> m_workingPoints;
+    // The points of one source in the band of the current query's rows across the sector
+    // grown by the radius: the nodes of a sector's row share their band and each takes its
+    // stretch of it, instead of searching the tree again for nearly the same points.
+    struct TBand {
+        const TDBKdFloat3dAbstract* tree = nullptr;
+        TBBox2d box;                                 // global
+        std::vector<const TFloat3d*> points;         // in the tree's order
+        std::vector<std::pair<double, int32_t>> byX; // x and 0-based place in points, by x
+    };
+    std::vector<TBand> m_bands; // by source
+    std::vector<int32_t> m_stretch;
     std::shared_ptr<TTrees> m_trees;
     // The trees this evaluator has found already, asked without the lock.
     std::unordered_map<const TvxPMVertexAbstract*, const TDBKdFloat3dAbstract*> m_knownTrees;
 
     const TDBKdFloat3dAbstract& treeOf(const TvxPMVertexAbstract& Asource);
+    // The points of Atree inside m_workingRange into m_workingPoints, in the tree's order;
+    // Aband is the source's band, built again when the query lies outside it.
+    void findPoints(const TDBKdFloat3dAbstract& Atree, TBand& Aband);
 };
 
 // Linear interpolation in the Delaunay network of all sources' points, active or not;

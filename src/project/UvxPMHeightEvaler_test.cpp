@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "GeoTestCatalogue.h"
@@ -173,6 +175,64 @@ TEST_F(HeightEvalerTest, IdwAgreesWithTheFormulaOverScipysNeighbours) {
         evaler.setSector(makeFloat2d(-60, -45), makeFloat2d(190, 200));
         compareWithPython(evaler, scatter, asked, IDW_PROGRAM, {"9.5", std::to_string(power)});
     }
+}
+
+// The nodes of a sector are asked row by row, as the terrain step samples them, and each
+// height is the weighting of exactly the points the source's tree finds for the node's box,
+// summed in the order the tree gives them: the same bits whatever order the nodes come in.
+TEST_F(HeightEvalerTest, IdwSumsWhatTheTreeFindsInItsOrder) {
+    TvxPMVertices vertices;
+    addScatter(vertices, 11);
+    vertices.getVertex(2)->setActive(true);
+    constexpr double radius = 9.5;
+    const int32_t count = vertices.getVertexCount();
+    std::vector<std::unique_ptr<TDBFloat3dKdTree>> trees;
+    for (int32_t s = 1; s <= count; ++s)
+        trees.push_back(std::make_unique<TDBFloat3dKdTree>(
+            static_cast<test::TPointSource*>(vertices.getVertex(s))->m_points));
+    auto expected = [&](double Ax, double Ay, double& height) {
+        const double half = radius + 1e-8;
+        TBBox2d box;
+        box.init(Ax - half + ZERO.x, Ay - half + ZERO.y, Ax + half + ZERO.x, Ay + half + ZERO.y);
+        double sum = 0;
+        height = 0;
+        for (const auto& tree : trees) {
+            std::vector<const TFloat3d*> found;
+            tree->filterPoints(box, found);
+            for (const TFloat3d* p : found) {
+                const double dx = p->x - ZERO.x - Ax, dy = p->y - ZERO.y - Ay;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (d < 0.001) {
+                    height = p->z - ZERO.z;
+                    return true;
+                }
+                if (d <= half) {
+                    height += (p->z - ZERO.z) / (d * d);
+                    sum += 1.0 / (d * d);
+                }
+            }
+        }
+        height /= sum;
+        return sum > 1e-8;
+    };
+    TvxPMHeightEvalerIDW evaler(vertices, ZERO, 2, radius);
+    int32_t defined = 0;
+    for (const auto& [min, max] : {std::pair{makeFloat2d(-60, -45), makeFloat2d(65, 80)},
+                                   std::pair{makeFloat2d(65, -45), makeFloat2d(190, 80)},
+                                   std::pair{makeFloat2d(-60, 80), makeFloat2d(190, 200)}}) {
+        evaler.setSector(min, max);
+        for (double y = min.y; y <= max.y; y += 2.5)
+            for (double x = min.x; x <= max.x; x += 2.5) {
+                double height = 0, reference = 0;
+                const bool got = evaler.getHeight(x, y, height);
+                ASSERT_EQ(got, expected(x, y, reference)) << x << " " << y;
+                if (got) {
+                    ASSERT_EQ(height, reference) << x << " " << y;
+                    ++defined;
+                }
+            }
+    }
+    EXPECT_GT(defined, 1000);
 }
 
 TEST_F(HeightEvalerTest, IdwEdgeCases) {
