@@ -350,6 +350,17 @@ TFileSaveHook setFileSaveHook(TFileSaveHook Ahook) {
 
 // --- TBufferedFileStream -------------------------------------------------------------
 
+namespace {
+
+// A replacement is synced whole when it is committed. What is written of it starts on its way
+// to the disk at once, in the background, so that the sync at the end waits only for the last
+// part instead of the whole file.
+void startWriteback(TFileHandle Ahandle, int64_t Aoffset, int64_t Asize) {
+    (void)::sync_file_range(Ahandle, Aoffset, Asize, SYNC_FILE_RANGE_WRITE);
+}
+
+} // namespace
+
 TBufferedFileStream::TBufferedFileStream(TFileHandle Ahandle, bool AappendAtEnd) : m_handle(Ahandle) {
     if (AappendAtEnd)
         m_position = std::max<int64_t>(size(), 0);
@@ -401,6 +412,8 @@ bool TBufferedFileStream::flush() {
         return true;
     m_dirty = false;
     const bool ok = writeAll(m_handle, m_buffer.get(), m_bufferLength, m_bufferOffset);
+    if (ok && m_replacement)
+        startWriteback(m_handle, m_bufferOffset, m_bufferLength);
     m_bufferLength = 0;
     if (!ok)
         m_writeFailed = true;
@@ -467,6 +480,8 @@ int32_t TBufferedFileStream::write(const void* Abuffer, int32_t Asize) {
             m_writeFailed = true;
             return -1;
         }
+        if (m_replacement)
+            startWriteback(m_handle, m_position, Asize);
         m_bufferOffset = m_position + Asize;
     } else {
         std::memcpy(m_buffer.get() + m_bufferLength, in, Asize);
