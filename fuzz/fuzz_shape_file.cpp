@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a shape file: the first two 16-bit numbers give the sizes of the
 // geometry (.shp) and index (.shx) parts, the rest is the attribute table (.dbf). Opening,
-// every record with its geometry and box, and every value of the table must neither crash
-// nor leave an engine reference behind, and every text must come out as valid UTF-8.
+// every record with its geometry and box, every value of the table and the file's import as
+// buildings must neither crash nor leave an engine reference behind, and every text must come
+// out as valid UTF-8.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "FuzzInputFiles.h"
 #include "morvex/Location.h"
 #include "morvex/Values.h"
+#include "morvex/catalogue/buildings_services.h"
 #include "morvex/catalogue/polygons_services.h"
 #include "morvex/catalogue/shapes_services.h"
 #include "morvex/polygons/PolygonObjects.h"
@@ -103,6 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Adata, size_t Asize) {
             mvx_Release(db);
         }
         mvx_Release(file);
+        // The records as buildings (no field named).
+        if (records <= MAX_RECORDS) {
+            const int64_t field = mv::newText16("");
+            mvx_Release(mv::buildingImportShape(location, field, field, field, field, field, field, 0, 0));
+            mvx_Release(field);
+        }
     }
     mvx_Release(location);
     check(mvx_LiveReferences() == before);

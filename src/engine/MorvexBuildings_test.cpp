@@ -13,6 +13,8 @@
 #include <tuple>
 #include <vector>
 
+#include "EngineLogLines.h"
+#include "FaultInjection.h"
 #include "ShapeImportTestSupport.h"
 #include "TestSupport.h"
 #include "core/UStrUtils.h"
@@ -970,6 +972,50 @@ TEST(BuildingImport, ShapeRecordsBecomePrisms) {
     TLocation missing(dir.file("none.shp"));
     EXPECT_EQ(TBuildingImporter::Factory::TryImportShape(&missing, "", "", "", "", "", "", false, true),
               nullptr);
+}
+
+// Records the shape import of buildings cannot use: a part starting past the record's corners,
+// a record cut short, a corner that is no number, a null record, and a ring of two corners
+// beside a sound one. The sound records become buildings; each other record, and the ring, is
+// named once in the engine log with the file and its record number.
+TEST(BuildingImport, ShapeRecordsLeftOutAreNamedWithTheirFile) {
+    test::TTempDir dir;
+    const std::string square = R"j("POLYGON((0 0,10 0,10 10,0 10,0 0))")j";
+    const std::string path = test::writeShapeFile(
+        dir, "houses.shp",
+        std::string(R"j({"type": "wkbPolygon", "fields": [["NR", "int"]], "features": [)j") + "[" + square +
+            ", 0], [" + square + ", 1], [" + square + ", 2], [" + square + ", 3], " +
+            R"j(["", 4], ["POLYGON((0 0,10 0,10 10,0 10,0 0),(2 2,3 3,2 2))", 5], [)j" + square + ", 6]]}");
+    std::string shp = test::readFile(path);
+    std::string shx = test::readFile(dir.file("houses.shx"));
+    test::setShapePartStart(shp, shx, 1, 0, 999);
+    test::cutShapeRecord(shp, shx, 2, 40);
+    test::setShapeCornerX(shp, shx, 3, 2, std::nan(""));
+    dir.write("houses.shp", shp);
+    dir.write("houses.shx", shx);
+    const auto log = test::TLogLines::start();
+    TLocation location(path);
+    auto importer =
+        TBuildingImporter::Factory::TryImportShape(&location, "nr", "", "", "", "", "", false, true);
+    ASSERT_NE(importer, nullptr);
+    std::vector<int32_t> numbers;
+    for (int32_t i = 0; i < importer->GetNumBuildings(); ++i)
+        numbers.push_back(importer->GetBuildingAt(i)->GetBuildingNumber());
+    EXPECT_EQ(numbers, (std::vector<int32_t>{0, 5, 6}));
+    const std::string file = "Shape file " + path + ": record ";
+    const std::pair<int, const char*> reported[] = {
+        {1, " cannot be read"},
+        {2, " cannot be read"},
+        {3, " has a corner that is no number"},
+        {4, " holds no ring of three corners or more on the map; no building is made of it"},
+        {5, ": 1 of its rings have fewer than three corners"}};
+    std::string lines;
+    for (const std::string& line : log->lines)
+        lines += line + "\n";
+    for (const auto& [record, what] : reported)
+        EXPECT_EQ(log->count(file + std::to_string(record) + what), 1) << record << "\n" << lines;
+    for (const int record : {0, 6})
+        EXPECT_EQ(log->count(file + std::to_string(record)), 0) << record;
 }
 
 TEST(Buildings, WithoutFacesTheyHaveNoData) {

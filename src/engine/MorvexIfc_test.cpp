@@ -156,7 +156,7 @@ std::string fixture(const test::TTempDir& Adir, const std::string& Akind, std::s
 
 TEST(IfcPort, PythonWrittenFilesGiveNumpysVolumesAndPositions) {
     test::TTempDir dir;
-    for (const std::string kind : {"ifc2x3", "ifc4"}) {
+    for (const std::string kind : {"ifc2x3", "ifc4", "indexed"}) {
         std::string expected;
         const auto file = importIfc(fixture(dir, kind, expected));
         ASSERT_NE(file, nullptr) << kind;
@@ -437,6 +437,10 @@ TEST(IfcPort, DamagedInputGivesAMessageOrNoFile) {
         "#15=IFCAXIS2PLACEMENT3D(#19,$,$);#19=IFCCARTESIANPOINT((0.,0.,0.5));#16=IFCCARTESIANPOINT((0.,0.,0.)"
         ");"
         "#17=IFCCARTESIANPOINT((1.,0.,0.));#18=IFCCARTESIANPOINT((0.,1.,1.));";
+    // An extrusion #11 of the profile #13 that the curve #14 outlines, and points #15 for it.
+    const std::string extrusion =
+        "#11=IFCEXTRUDEDAREASOLID(#13,$,$,1.);#13=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#14);";
+    const std::string points = "#15=IFCCARTESIANPOINTLIST2D(((0.,0.),(1.,0.),(1.,1.)));";
     const TCase cases[] = {
         {"empty", "", false, "no STEP header"},
         {"garbage", "\x01\xff garbage;;;", false, "no STEP header"},
@@ -495,6 +499,69 @@ TEST(IfcPort, DamagedInputGivesAMessageOrNoFile) {
          true, "first operand stands uncut"},
         {"huge count", head + project + "#2=IFCCARTESIANPOINTLIST3D((" + std::string(200000, '(') + tail,
          true, "cannot be read"},
+        {"indexed curve naming a point it lacks",
+         head + project + element + body + extrusion +
+             "#14=IFCINDEXEDPOLYCURVE(#15,(IFCLINEINDEX((1,2,3)),IFCLINEINDEX((3,9))),.F.);" + points + tail,
+         true, "IFCINDEXEDPOLYCURVE #14 has a segment that is no line or arc through its points"},
+        {"arc of two points",
+         head + project + element + body + extrusion +
+             "#14=IFCINDEXEDPOLYCURVE(#15,(IFCARCINDEX((1,2))),$);" + points + tail,
+         true, "IFCINDEXEDPOLYCURVE #14 has a segment that is no line or arc"},
+        {"segment of another kind",
+         head + project + element + body + extrusion +
+             "#14=IFCINDEXEDPOLYCURVE(#15,(IFCLINEINDEX((1,2)),IFCCURVEINDEX((2,3))),$);" + points + tail,
+         true, "IFCINDEXEDPOLYCURVE #14 has a segment that is no line or arc"},
+        {"indexed curve over no point list",
+         head + project + element + body + extrusion +
+             "#14=IFCINDEXEDPOLYCURVE(#16,$,$);#16=IFCPOLYLINE(());" + tail,
+         true, "IFCPOLYLINE #16 is no point list; its curve is no outline"},
+        {"outline the reader does not know",
+         head + project + element + body + extrusion + "#14=IFCTRIMMEDCURVE(#15,(),(),.T.,.CARTESIAN.);" +
+             points + tail,
+         true, "IFCTRIMMEDCURVE #14 is no outline the reader knows"},
+        {"outline on one line",
+         head + project + element + body + extrusion +
+             "#14=IFCINDEXEDPOLYCURVE(#15,(IFCLINEINDEX((1,2,1))),$);" + points + tail,
+         true, "IFCARBITRARYCLOSEDPROFILEDEF #13 encloses no area"},
+        {"rectangle without width",
+         head + project + element + body +
+             "#11=IFCEXTRUDEDAREASOLID(#13,$,$,1.);"
+             "#13=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,0.,1.);" +
+             tail,
+         true, "IFCRECTANGLEPROFILEDEF #13 encloses no area"},
+        {"shell of faces without area",
+         head + project + element + body +
+             "#11=IFCFACETEDBREP(#12);#12=IFCCLOSEDSHELL((#13,#14));#13=IFCFACE((#20));#14=IFCFACE((#21));"
+             "#20=IFCFACEOUTERBOUND(#22,.T.);#21=IFCFACEOUTERBOUND(#23,.T.);#22=IFCPOLYLOOP((#16,#17));"
+             "#23=IFCPOLYLOOP((#16,#17,#16));#16=IFCCARTESIANPOINT((0.,0.,0.));"
+             "#17=IFCCARTESIANPOINT((1.,0.,0.));" +
+             tail,
+         true, "IFCCLOSEDSHELL #12 has 2 faces with fewer than three corners or no area"},
+        {"surface model of nothing",
+         head + project + element + body + "#11=IFCSHELLBASEDSURFACEMODEL(());" + tail, true,
+         "IFCSHELLBASEDSURFACEMODEL #11 holds no surface"},
+        {"length unit in feet",
+         head +
+             "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',$,'P',$,$,$,$,$,#30);#30=IFCUNITASSIGNMENT((#31));"
+             "#31=IFCCONVERSIONBASEDUNIT(#32,.LENGTHUNIT.,'FOOT',#33);#32=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,"
+             "0,0);"
+             "#33=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#34);#34=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);" +
+             tail,
+         true, "IFCCONVERSIONBASEDUNIT #31 is a length unit the reader does not know"},
+        {"product outside the tree",
+         head + project + "#3=IFCWALL('1YvctVUKr0kugbFTf53O9L',$,'W',$,$,$,#5,$);" + body +
+             "#11=IFCEXTRUDEDAREASOLID(#13,$,$,1.);#13=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);" + tail,
+         true, "IfcWall #3 belongs to no object of the project's tree"},
+        {"relation that cannot be read",
+         head + project + "#2=IFCRELAGGREGATES('2YvctVUKr0kugbFTf53O9L',$,$,$,#1,(#3)," +
+             std::string(40, '(') + std::string(40, ')') + ");" + tail,
+         true, "IFCRELAGGREGATES #2 cannot be read"},
+        {"direction that is none",
+         head + project + element + body +
+             "#11=IFCEXTRUDEDAREASOLID(#13,$,#17,1.);"
+             "#13=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);#17=IFCDIRECTION(('up'));" +
+             tail,
+         true, "IFCDIRECTION #17 is no direction"},
     };
     test::TTempDir dir;
     for (const TCase& c : cases) {
@@ -502,7 +569,13 @@ TEST(IfcPort, DamagedInputGivesAMessageOrNoFile) {
         std::unique_ptr<TIfcFile> file;
         const std::string messages = recorded([&] { file = importIfc(path); });
         EXPECT_EQ(file != nullptr, c.file) << c.name;
-        EXPECT_NE(messages.find(c.message), std::string::npos) << c.name << ": " << messages;
+        // The message names the file as well.
+        const size_t at = messages.find(c.message);
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << messages;
+        const size_t line = messages.rfind('\n', at);
+        const size_t start = line == std::string::npos ? 0 : line + 1;
+        EXPECT_NE(messages.substr(start, at - start).find("IFC " + path + ": "), std::string::npos)
+            << c.name << ": " << messages;
     }
     EXPECT_EQ(importIfc(dir.file("missing.ifc")), nullptr);
 }

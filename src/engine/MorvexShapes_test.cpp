@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "EngineLogLines.h"
 #include "FaultInjection.h"
 #include "TestSupport.h"
 #include "engine/UMorvexTransformers.h"
@@ -415,8 +416,9 @@ TEST(ShapeFile, TableClosesAndOpensAgainAndAFileWithoutTableHasNone) {
 }
 
 // A record that cannot be read, or with a corner that is no number or beyond any map, is
-// damaged and gives no object; a null record gives an empty one, and bytes after the last
-// record do not matter.
+// damaged and gives no object, and the log says so once with the file and the record, however
+// often it is asked for; a null record gives an empty one, and bytes after the last record do
+// not matter.
 TEST(ShapeFile, DamagedRecordsGiveNoObject) {
     test::TTempDir dir;
     const std::string square = "POLYGON((0 0,10 0,10 10,0 10,0 0))|a|1|1";
@@ -456,6 +458,7 @@ TEST(ShapeFile, DamagedRecordsGiveNoObject) {
         dir.write("t.shp", bytes);
         dir.write("t.shx", shx);
         dir.write("t.dbf", dbf);
+        const auto log = test::TLogLines::start();
         auto file = openShape(dir.file("t.shp"));
         ASSERT_NE(file, nullptr);
         ASSERT_EQ(file->GetNumObjects(), 5);
@@ -465,6 +468,10 @@ TEST(ShapeFile, DamagedRecordsGiveNoObject) {
             if (object) {
                 EXPECT_EQ(object->GetShapeGeometry()->GetNumPolygons2D(), i == 3 ? 0 : 1) << "record " << i;
             }
+            EXPECT_EQ(file->LoadObject(i) != nullptr, c.loads[i]) << "record " << i;
+            EXPECT_EQ(log->count("Shape file " + dir.file("t.shp") + ": record " + std::to_string(i) + " "),
+                      c.loads[i] ? 0 : 1)
+                << "record " << i;
         }
     }
 }

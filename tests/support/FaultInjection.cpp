@@ -316,6 +316,25 @@ void setShapePartCount(std::string& Ashp, const std::string& Ashx, int Arecord, 
     std::memcpy(Ashp.data() + shapeRecordOffset(Ashx, Arecord) + SHAPE_PART_COUNT, &Acount, sizeof Acount);
 }
 
+void setShapePartStart(std::string& Ashp, const std::string& Ashx, int Arecord, int Apart, int32_t Astart) {
+    // After the part count comes the corner count, then the parts' first corners.
+    std::memcpy(Ashp.data() + shapeRecordOffset(Ashx, Arecord) + SHAPE_PART_COUNT + 8 +
+                    4 * static_cast<size_t>(Apart),
+                &Astart, sizeof Astart);
+}
+
+void cutShapeRecord(std::string& Ashp, std::string& Ashx, int Arecord, int32_t Abytes) {
+    // Lengths are big-endian counts of 16-bit words: the record header's after its number,
+    // the index entry's after the offset.
+    const auto put = [Abytes](std::string& Abuffer, size_t Aat) {
+        const uint32_t words = static_cast<uint32_t>(Abytes) / 2;
+        for (size_t k = 0; k < 4; ++k)
+            Abuffer.at(Aat + k) = static_cast<char>(words >> (24 - 8 * k));
+    };
+    put(Ashp, shapeRecordOffset(Ashx, Arecord) + 4);
+    put(Ashx, 100 + 8 * static_cast<size_t>(Arecord) + 4);
+}
+
 void setShapeCornerX(std::string& Ashp, const std::string& Ashx, int Arecord, int Acorner, double Ax) {
     const size_t record = shapeRecordOffset(Ashx, Arecord);
     int32_t parts = 0;

@@ -119,8 +119,13 @@ private:
 
 // Damaged shape files, made from the bytes of a sound one. Writes into the polygon, line or
 // multipoint record (from 0) Arecord of the .shp bytes Ashp, found through the index bytes
-// Ashx: its part count, or the x of its corner (from 0) Acorner.
+// Ashx: its part count, the first corner of its part (from 0) Apart, or the x of its corner
+// (from 0) Acorner.
 void setShapePartCount(std::string& Ashp, const std::string& Ashx, int Arecord, int32_t Acount);
+void setShapePartStart(std::string& Ashp, const std::string& Ashx, int Arecord, int Apart, int32_t Astart);
 void setShapeCornerX(std::string& Ashp, const std::string& Ashx, int Arecord, int Acorner, double Ax);
+// Cuts the length of record Arecord to Abytes (even) of content, in its header in the .shp
+// bytes and in the index bytes alike, so that its corners no longer fit.
+void cutShapeRecord(std::string& Ashp, std::string& Ashx, int Arecord, int32_t Abytes);
 
 } // namespace vx::test

@@ -98,7 +98,7 @@ constexpr const char* BARRIER = "1000000000000000000IUn";
 
 TEST_F(ImportIFC, PositionsAndVolumesOfEveryObjectEqualNumpys) {
     const TFloat3d zero{100, 200, 10};
-    for (const std::string kind : {"ifc2x3", "ifc4", "clipped"}) {
+    for (const std::string kind : {"ifc2x3", "ifc4", "clipped", "indexed"}) {
         SCOPED_TRACE(kind);
         std::string expected;
         ToglImportIFC ifc(model(kind, expected), zero, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
@@ -356,6 +356,44 @@ TEST_F(ImportIFC, ProtocolGoesIntoTheProcessLogAndALogFileOnlyWithMessages) {
         EXPECT_EQ(box.minX(), 1.0) << "the box is left as it was";
     }
     EXPECT_TRUE(std::filesystem::exists(dir.file("broken.log")));
+}
+
+// IFC4 floors whose profiles are indexed poly curves get bodies (their volumes are checked
+// with the other fixtures above); the floor outlined by a composite curve gets none, and says
+// so: a warning of the process log and the protocol saved beside the file name the curve and
+// the file.
+TEST_F(ImportIFC, OutlinesTheReaderDoesNotKnowAreReportedWithTheirFile) {
+    std::string expected;
+    const std::string file = model("indexed", expected);
+    std::smatch found;
+    const std::string text = test::readFile(file);
+    ASSERT_TRUE(std::regex_search(text, found, std::regex(R"((#\d+)=IFCCOMPOSITECURVE\()")));
+    const std::string composite = "IFCCOMPOSITECURVE " + found[1].str() + " is no outline";
+    {
+        ToglImportIFC ifc(file, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
+        ASSERT_TRUE(ifc.isValid());
+        ToglObjects registry;
+        ToglSceneNode scene(&registry, "", 0);
+        ASSERT_TRUE(ifc.load(scene, false));
+        std::map<std::string, ToglSceneNode*> byId;
+        nodes(scene, byId);
+        std::map<std::string, int32_t> contents;
+        for (const auto& [gid, node] : byId)
+            contents[node->name()] = node->getNode()->contents()->maxind();
+        EXPECT_EQ(contents, (std::map<std::string, int32_t>{{"Apse floor", 1},
+                                                            {"Composite floor", 0},
+                                                            {"Corridor", 0},
+                                                            {"Level 0", 0},
+                                                            {"Round floor", 1},
+                                                            {"Shaft", 1}}));
+    }
+    int warned = 0;
+    for (const auto& [flag, line] : log.lines)
+        if (line.find(composite) != std::string::npos && line.find(file) != std::string::npos)
+            warned += (flag & PROCESSLOG_WARNING) != 0 ? 1 : 0;
+    EXPECT_EQ(warned, 1);
+    const std::string saved = test::readFile(dir.file("indexed.log"));
+    EXPECT_NE(saved.find("IFC " + file + ": " + composite), std::string::npos) << saved;
 }
 
 TEST_F(ImportIFC, BIMObjectsGoIntoTheStorageOfTheImportAndAreListedBesideIt) {

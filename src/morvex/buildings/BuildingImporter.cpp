@@ -18,6 +18,7 @@
 #include "core/UFileUtils.h"
 #include "core/UXMLFile.h"
 #include "morvex/Location.h"
+#include "morvex/Log.h"
 #include "morvex/Values.h"
 #include "morvex/buildings/BuildingImporter.h"
 #include "morvex/buildings/Buildings.h"
@@ -31,6 +32,9 @@
 namespace vx::morvex {
 
 namespace {
+
+// The engine's level "Wrong": the program shows such messages as warnings.
+constexpr int32_t LOG_WARNING = 4;
 
 class TMvxBuildingImporter : public TMvxGenericObject {
 public:
@@ -137,7 +141,9 @@ void addPrism(TMvxBuilding& Abuilding, const std::vector<TBuildingFace>& Afaces,
 
 namespace {
 
-std::vector<TRing3> shapeRings(MvxRef Ageometry) {
+// The rings of a record's polygons; Adropped counts those left out for having fewer than
+// three corners or a corner the buildings cannot hold.
+std::vector<TRing3> shapeRings(MvxRef Ageometry, size_t& Adropped) {
     std::vector<TRing3> rings;
     const int32_t count3D = shapeGeometryNumPolygons3D(Ageometry);
     for (int32_t i = 0; i < count3D; ++i) {
@@ -157,7 +163,7 @@ std::vector<TRing3> shapeRings(MvxRef Ageometry) {
         }
         mvx_Release(polygon);
     }
-    std::erase_if(rings, [](const TRing3& Aring) {
+    Adropped = std::erase_if(rings, [](const TRing3& Aring) {
         return Aring.size() < 3 || !std::all_of(Aring.begin(), Aring.end(), isBuildingCoordinate);
     });
     return rings;
@@ -264,17 +270,32 @@ MvxRef buildingImportShape(MvxRef AshpFile, MvxRef AbuildingNumberExpression, Mv
                                                      {field(AadressExpression), "Address"},
                                                      {field(AcgmlIDExpression), "CgmlID"},
                                                      {field(AdescriptionExpression), "Description"}};
-    const std::string fileName = fileNameOf(resolvedPathOf(AshpFile));
+    const std::string path = resolvedPathOf(AshpFile);
+    const std::string fileName = fileNameOf(path);
     TImportedBuildings imported;
     const int32_t count = shapeFileNumObjects(file);
     for (int32_t i = 0; i < count; ++i) {
+        // A record that cannot be read is reported by the shape file itself.
         const MvxRef object = shapeFileLoadObject(file, i);
-        const MvxRef geometry = object ? shapeObjectGeometry(object) : 0;
-        const std::vector<TRing3> rings = shapeRings(geometry);
+        if (!object)
+            continue;
+        const MvxRef geometry = shapeObjectGeometry(object);
+        size_t dropped = 0;
+        const std::vector<TRing3> rings = shapeRings(geometry, dropped);
         mvx_Release(geometry);
         mvx_Release(object);
-        if (rings.empty())
+        const std::string record = "Shape file " + path + ": record " + std::to_string(i);
+        if (rings.empty()) {
+            logMessage(LOG_WARNING, record +
+                                        " holds no ring of three corners or more on the map; no building "
+                                        "is made of it");
             continue;
+        }
+        if (dropped > 0)
+            logMessage(LOG_WARNING,
+                       record + ": " + std::to_string(dropped) +
+                           " of its rings have fewer than three corners or a corner off the map; "
+                           "they are left out");
         auto [ref, building] = newBuilding();
         imported.buildings.push_back(ref);
         building->m_uniqueId = nameBasedGuid(fileName + "#" + std::to_string(i));

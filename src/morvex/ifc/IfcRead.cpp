@@ -196,7 +196,7 @@ TIfcMatrix scaleMatrix(double Ax, double Ay, double Az) {
 
 class TIfcReader {
 public:
-    explicit TIfcReader(const TStepFile& Astep) : m_step(Astep) {}
+    TIfcReader(const TStepFile& Astep, std::string Aname) : m_step(Astep), m_name(std::move(Aname)) {}
     ~TIfcReader() {
         for (auto& [id, material] : m_styleMaterials)
             mvx_Release(material);
@@ -210,16 +210,16 @@ public:
                 mvx_Release(segment.geometry);
     }
 
-    int64_t read(const std::string& Aname) {
+    int64_t read() {
         const std::string& schema = m_step.schema();
         const int32_t version = schema == "IFC2X3" ? 0 : schema.starts_with("IFC4") ? 1 : -1;
         if (version < 0) {
-            logMessage(IFC_LOG_ERROR, "IFC " + Aname + ": the schema " + schema + " is not read");
+            logMessage(IFC_LOG_ERROR, "IFC " + m_name + ": the schema " + schema + " is not read");
             return 0;
         }
         const auto projects = m_step.idsOfType("IFCPROJECT");
         if (projects.empty()) {
-            logMessage(IFC_LOG_ERROR, "IFC " + Aname + ": the file holds no project");
+            logMessage(IFC_LOG_ERROR, "IFC " + m_name + ": the file holds no project");
             return 0;
         }
         readUnits(projects[0]);
@@ -231,9 +231,11 @@ public:
         for (auto& [id, layer] : m_layerOrder)
             genericOf(root)->addChild("PresentationLayer", layer);
         fillObject(root, projects[0], 0);
+        reportUnreached();
         if (m_skipped > kMaxEntityMessages)
-            logMessage(IFC_LOG_WARNING, "IFC: " + std::to_string(m_skipped - kMaxEntityMessages) +
-                                            " further entities were not read");
+            logMessage(IFC_LOG_WARNING, "IFC " + m_name + ": " +
+                                            std::to_string(m_skipped - kMaxEntityMessages) +
+                                            " more entities were left out or read in part");
         return root;
     }
 
@@ -249,13 +251,31 @@ private:
         return instance ? instance->type : std::string_view();
     }
 
-    // A message about one entity, as long as there have not been too many.
+    // A message about one entity, naming it and the file, as long as there have not been too
+    // many.
     void skip(int64_t Aid, const std::string& Awhat) {
         if (++m_skipped <= kMaxEntityMessages) {
             const std::string_view name = type(Aid);
             logMessage(IFC_LOG_WARNING,
-                       "IFC: " + (name.empty() ? std::string("a missing entity") : typeName(name)) + " #" +
+                       "IFC " + m_name + ": " +
+                           (name.empty() ? std::string("a missing entity") : typeName(name)) + " #" +
                            std::to_string(Aid) + " " + Awhat);
+        }
+    }
+
+    // Products with a shape that no relation placed in the project's object tree. Only
+    // instances that open with a text (a GlobalId) are parsed.
+    void reportUnreached() {
+        for (const int64_t id : m_step.ids()) {
+            const TStepInstance& instance = *m_step.find(id);
+            const size_t first = instance.args.find_first_not_of(" \t\r\n");
+            if (m_visited.contains(id) || instance.type == "IFCPROJECT" || first == std::string_view::npos ||
+                instance.args[first] != '\'')
+                continue;
+            const auto a = args(id);
+            if (a && a->size() > 6 && (*a)[0].kind == TStepArg::String &&
+                type(refAt(*a, 6)) == "IFCPRODUCTDEFINITIONSHAPE")
+                skip(id, "belongs to no object of the project's tree; it is left out");
         }
     }
 
@@ -266,8 +286,12 @@ private:
             return;
         for (const int64_t unit : refsAt(*assignment, 0)) {
             const auto u = args(unit);
-            if (!u || type(unit) != "IFCSIUNIT" || u->size() < 4 || (*u)[1].text != "LENGTHUNIT")
+            if (!u || u->size() < 2 || (*u)[1].text != "LENGTHUNIT")
                 continue;
+            if (type(unit) != "IFCSIUNIT" || u->size() < 4) {
+                skip(unit, "is a length unit the reader does not know; coordinates are taken as metres");
+                continue;
+            }
             static const std::unordered_map<std::string, double> prefixes = {
                 {"MILLI", 1e-3}, {"CENTI", 1e-2}, {"DECI", 1e-1}, {"KILO", 1e3}};
             const auto it = prefixes.find((*u)[2].text);
@@ -276,29 +300,35 @@ private:
     }
 
     void readRelations() {
+        static const std::unordered_set<std::string_view> relations = {"IFCRELAGGREGATES",
+                                                                       "IFCRELNESTS",
+                                                                       "IFCRELCONTAINEDINSPATIALSTRUCTURE",
+                                                                       "IFCRELVOIDSELEMENT",
+                                                                       "IFCRELDEFINESBYPROPERTIES",
+                                                                       "IFCRELASSOCIATESMATERIAL"};
         for (const int64_t id : m_step.ids()) {
             const std::string_view t = type(id);
-            if (t == "IFCRELAGGREGATES" || t == "IFCRELNESTS") {
-                if (const auto a = args(id))
-                    for (const int64_t child : refsAt(*a, 5))
-                        m_children[refAt(*a, 4)].push_back(child);
+            if (!relations.contains(t))
+                continue;
+            const auto a = args(id);
+            if (!a) {
+                skip(id, "cannot be read; what it relates is left unrelated");
+            } else if (t == "IFCRELAGGREGATES" || t == "IFCRELNESTS") {
+                for (const int64_t child : refsAt(*a, 5))
+                    m_children[refAt(*a, 4)].push_back(child);
             } else if (t == "IFCRELCONTAINEDINSPATIALSTRUCTURE") {
-                if (const auto a = args(id))
-                    for (const int64_t child : refsAt(*a, 4))
-                        m_children[refAt(*a, 5)].push_back(child);
+                for (const int64_t child : refsAt(*a, 4))
+                    m_children[refAt(*a, 5)].push_back(child);
             } else if (t == "IFCRELVOIDSELEMENT") {
                 // An opening belongs to the element it cuts, as its part.
-                if (const auto a = args(id))
-                    if (const int64_t opening = refAt(*a, 5))
-                        m_children[refAt(*a, 4)].push_back(opening);
+                if (const int64_t opening = refAt(*a, 5))
+                    m_children[refAt(*a, 4)].push_back(opening);
             } else if (t == "IFCRELDEFINESBYPROPERTIES") {
-                if (const auto a = args(id))
-                    for (const int64_t object : refsAt(*a, 4))
-                        m_propertySets[object].push_back(refAt(*a, 5));
-            } else if (t == "IFCRELASSOCIATESMATERIAL") {
-                if (const auto a = args(id))
-                    for (const int64_t object : refsAt(*a, 4))
-                        m_materials[object] = refAt(*a, 5);
+                for (const int64_t object : refsAt(*a, 4))
+                    m_propertySets[object].push_back(refAt(*a, 5));
+            } else {
+                for (const int64_t object : refsAt(*a, 4))
+                    m_materials[object] = refAt(*a, 5);
             }
         }
     }
@@ -338,8 +368,10 @@ private:
     void readStyles() {
         for (const int64_t id : m_step.idsOfType("IFCSTYLEDITEM")) {
             const auto a = args(id);
-            if (!a)
+            if (!a) {
+                skip(id, "cannot be read; its item keeps no colour");
                 continue;
+            }
             const int64_t item = refAt(*a, 0);
             for (const int64_t style : refsAt(*a, 1)) {
                 std::string name;
@@ -361,8 +393,10 @@ private:
             if (t != "IFCPRESENTATIONLAYERASSIGNMENT" && t != "IFCPRESENTATIONLAYERWITHSTYLE")
                 continue;
             const auto a = args(id);
-            if (!a)
+            if (!a) {
+                skip(id, "cannot be read; it is left out");
                 continue;
+            }
             const int64_t layer = newIfcLayer(textAt(*a, 0));
             m_layerOrder.emplace_back(id, layer);
             for (const int64_t item : refsAt(*a, 2)) {
@@ -405,8 +439,10 @@ private:
     MvxPoint3 direction(int64_t Aid, const MvxPoint3& Adefault) {
         MvxPoint3 d = Adefault;
         const auto a = Aid ? args(Aid) : std::nullopt;
-        if (a && !tripleAt(*a, 0, d))
+        if (Aid && (!a || !tripleAt(*a, 0, d))) {
+            skip(Aid, "is no direction; the default one stands instead");
             d = Adefault;
+        }
         return d;
     }
 
@@ -443,12 +479,13 @@ private:
     }
 
     // Adds a face's triangles: its outer bound and holes through the tessellator, a
-    // triangle or convex quadrangle directly.
-    void addFace(int64_t Aface, TIfcMesh& Amesh) {
+    // triangle directly. False for a face whose outer bound has fewer than three corners or
+    // no area (the caller counts them); other faces left out are reported here.
+    bool addFace(int64_t Aface, TIfcMesh& Amesh) {
         const auto a = args(Aface);
         if (!a || type(Aface) != "IFCFACE") {
             skip(Aface, "is no face the reader knows; it is left out");
-            return;
+            return true;
         }
         std::vector<TContour> contours;
         size_t outer = 0;
@@ -468,8 +505,10 @@ private:
                 outer = contours.size();
             contours.push_back(std::move(contour));
         }
-        if (contours.empty() || contours[outer].size() < 3)
-            return;
+        if (contours.empty())
+            return true;
+        if (contours[outer].size() < 3)
+            return false;
         std::swap(contours[0], contours[outer]);
         // The face's normal from its outer bound (Newell's method).
         MvxPoint3 normal{0, 0, 0};
@@ -482,12 +521,12 @@ private:
             normal.z += (p.x - q.x) * (p.y + q.y);
         }
         if (!normalize(normal))
-            return;
+            return false;
         const int32_t base = int32_t(Amesh.points.size());
         if (contours.size() == 1 && c.size() == 3) {
             Amesh.points.insert(Amesh.points.end(), c.begin(), c.end());
             Amesh.triangles.push_back({base, base + 1, base + 2});
-            return;
+            return true;
         }
         // Holes wind the other way round, whatever the file says.
         for (size_t i = 1; i < contours.size(); ++i) {
@@ -506,11 +545,7 @@ private:
         Amesh.points.insert(Amesh.points.end(), t.points.begin(), t.points.end());
         for (const auto& tri : t.triangles)
             Amesh.triangles.push_back({base + tri[0], base + tri[1], base + tri[2]});
-    }
-
-    void addFaces(const std::vector<int64_t>& Afaces, TIfcMesh& Amesh) {
-        for (const int64_t face : Afaces)
-            addFace(face, Amesh);
+        return true;
     }
 
     void addShell(int64_t Ashell, TIfcMesh& Amesh) {
@@ -520,22 +555,29 @@ private:
             skip(Ashell, "is no shell the reader knows; it is left out");
             return;
         }
-        addFaces(refsAt(*a, 0), Amesh);
+        size_t flat = 0;
+        for (const int64_t face : refsAt(*a, 0))
+            flat += addFace(face, Amesh) ? 0 : 1;
+        if (flat)
+            skip(Ashell, "has " + std::to_string(flat) +
+                             " faces with fewer than three corners or no area; they are left out");
     }
 
-    // The points of an index list (1-based); false, with a message, when the list is no
-    // list of points.
-    bool pointList(int64_t Aid, std::vector<MvxPoint3>& Apoints) {
+    // The points of an index list (1-based), of a spatial list or, when Aplan, of a plane one
+    // too; false, with a message ending in Alost, when the list is no list of points.
+    bool pointList(int64_t Aid, bool Aplan, const std::string& Alost, std::vector<MvxPoint3>& Apoints) {
         const auto a = args(Aid);
         const TStepArg* list = a ? argAt(*a, 0) : nullptr;
-        if (!list || list->kind != TStepArg::List || type(Aid) != "IFCCARTESIANPOINTLIST3D") {
-            skip(Aid, "is no point list; its face set is left out");
+        const std::string_view t = type(Aid);
+        if (!list || list->kind != TStepArg::List ||
+            (t != "IFCCARTESIANPOINTLIST3D" && (!Aplan || t != "IFCCARTESIANPOINTLIST2D"))) {
+            skip(Aid, "is no point list; " + Alost);
             return false;
         }
         for (const TStepArg& item : list->items) {
             MvxPoint3 p;
             if (!tripleAt(TArgs{item}, 0, p)) {
-                skip(Aid, "holds a point that is no triple; its face set is left out");
+                skip(Aid, "holds a point that is no triple; " + Alost);
                 return false;
             }
             Apoints.push_back(p);
@@ -557,7 +599,7 @@ private:
     }
 
     void addTriangulatedFaceSet(int64_t Aid, const TArgs& Aargs, TIfcMesh& Amesh) {
-        if (!pointList(refAt(Aargs, 0), Amesh.points))
+        if (!pointList(refAt(Aargs, 0), false, "its face set is left out", Amesh.points))
             return;
         // IFC4's order: coordinates, normals, closed, coordinate indices.
         const TStepArg* indices = argAt(Aargs, 3);
@@ -580,7 +622,7 @@ private:
 
     void addPolygonalFaceSet(int64_t Aid, const TArgs& Aargs, TIfcMesh& Amesh) {
         std::vector<MvxPoint3> points;
-        if (!pointList(refAt(Aargs, 0), points))
+        if (!pointList(refAt(Aargs, 0), false, "its face set is left out", points))
             return;
         std::vector<int32_t> c;
         for (const int64_t face : refsAt(Aargs, 2)) {
@@ -595,8 +637,11 @@ private:
             if (type(face) == "IFCINDEXEDPOLYGONALFACEWITHVOIDS" && f->size() > 1 &&
                 (*f)[1].kind == TStepArg::List)
                 for (const TStepArg& hole : (*f)[1].items) {
-                    if (!corners(hole, points.size(), c))
+                    if (!corners(hole, points.size(), c)) {
+                        skip(face,
+                             "has a void naming points its face set does not have; the void is left out");
                         continue;
+                    }
                     contours.emplace_back();
                     for (const int32_t i : c)
                         contours.back().push_back(points[size_t(i)]);
@@ -609,8 +654,10 @@ private:
                 normal.x += (p.y - q.y) * (p.z + q.z), normal.y += (p.z - q.z) * (p.x + q.x),
                     normal.z += (p.x - q.x) * (p.y + q.y);
             }
-            if (!normalize(normal))
+            if (!normalize(normal)) {
+                skip(face, "has no area; it is left out");
                 continue;
+            }
             const TTessellation t = tessellate(contours, normal, TWindingRule::NonZero);
             const int32_t base = int32_t(Amesh.points.size());
             Amesh.points.insert(Amesh.points.end(), t.points.begin(), t.points.end());
@@ -620,7 +667,8 @@ private:
     }
 
     // The contours of a profile in its own plane, the outer one counter-clockwise and holes
-    // clockwise; empty for a profile the reader does not know.
+    // clockwise; empty, with a message, for a profile the reader does not know or one that
+    // encloses no area.
     std::vector<TContour> profile(int64_t Aid) {
         const auto a = args(Aid);
         const std::string_view t = type(Aid);
@@ -651,13 +699,19 @@ private:
                 curves.push_back(inner);
             for (const int64_t curve : curves) {
                 contours.emplace_back();
-                if (!polyline(curve, contours.back())) {
-                    skip(curve, "is no polyline; its profile is left out");
+                if (!outline(curve, "the solid of its profile is left out", contours.back()))
                     return {};
+                if (contours.size() > 1 && !(std::abs(planArea(contours.back())) > 0)) {
+                    skip(curve, "encloses no area; it is no void of its profile");
+                    contours.pop_back();
                 }
             }
         } else {
             skip(Aid, "is no profile the reader knows; its solid is left out");
+            return {};
+        }
+        if (!(std::abs(planArea(contours[0])) > 0)) {
+            skip(Aid, "encloses no area; its solid is left out");
             return {};
         }
         for (size_t i = 0; i < contours.size(); ++i)
@@ -665,33 +719,121 @@ private:
         return contours;
     }
 
-    // The corners of a polyline in the plane, without the repeated first one of a closed
-    // line; false when the entity is no polyline.
-    bool polyline(int64_t Aid, TContour& Acontour) {
+    // The corners of an outline in the plane, without the repeated first one of a closed
+    // line: an IfcPolyline, or an IfcIndexedPolyCurve of line and arc segments over a list of
+    // points (without segments, the points in order). False, with a message ending in Alost,
+    // for any other curve or one that names points it does not have.
+    bool outline(int64_t Aid, const std::string& Alost, TContour& Acontour) {
         const auto a = args(Aid);
-        if (!a || type(Aid) != "IFCPOLYLINE")
+        const std::string_view t = type(Aid);
+        if (a && t == "IFCPOLYLINE") {
+            for (const int64_t p : refsAt(*a, 0))
+                Acontour.push_back(point(p));
+        } else if (a && t == "IFCINDEXEDPOLYCURVE") {
+            if (!indexedPolyCurve(Aid, *a, Alost, Acontour))
+                return false;
+        } else {
+            skip(Aid, "is no outline the reader knows (polyline or indexed poly curve); " + Alost);
             return false;
-        for (const int64_t p : refsAt(*a, 0))
-            Acontour.push_back(point(p));
+        }
         if (Acontour.size() > 1 && Acontour.front().x == Acontour.back().x &&
             Acontour.front().y == Acontour.back().y)
             Acontour.pop_back();
         return true;
     }
 
-    // Turns a contour counter-clockwise in the plan (Acounter) or clockwise.
-    static void turnInPlan(TContour& Acontour, bool Acounter) {
+    bool indexedPolyCurve(int64_t Aid, const TArgs& Aargs, const std::string& Alost, TContour& Acontour) {
+        std::vector<MvxPoint3> points;
+        if (!pointList(refAt(Aargs, 0), true, "its curve is no outline; " + Alost, points))
+            return false;
+        const TStepArg* segments = argAt(Aargs, 1);
+        if (!segments || segments->kind == TStepArg::Null) {
+            Acontour = std::move(points);
+            return true;
+        }
+        if (segments->kind != TStepArg::List) {
+            skip(Aid, "has segments that are no list; " + Alost);
+            return false;
+        }
+        std::vector<int32_t> c;
+        int32_t last = -1;
+        for (const TStepArg& segment : segments->items) {
+            const bool line = segment.kind == TStepArg::Typed && segment.text == "IFCLINEINDEX";
+            const bool arc = segment.kind == TStepArg::Typed && segment.text == "IFCARCINDEX";
+            if ((!line && !arc) || segment.items.empty() || !corners(segment.items[0], points.size(), c) ||
+                c.size() < 2 || (arc && c.size() != 3)) {
+                skip(Aid, "has a segment that is no line or arc through its points; " + Alost);
+                return false;
+            }
+            // A segment starts where the one before it ends.
+            if (c[0] != last)
+                Acontour.push_back(points[size_t(c[0])]);
+            if (arc)
+                addArc(points[size_t(c[0])], points[size_t(c[1])], points[size_t(c[2])], Acontour);
+            else
+                for (size_t i = 1; i < c.size(); ++i)
+                    Acontour.push_back(points[size_t(c[i])]);
+            last = c.back();
+        }
+        return true;
+    }
+
+    // Adds the corners of the circular arc from Aa through Ab to Ac, Ac included and Aa not:
+    // as many as a circle of kCircleSegments corners has along its sweep. Points on one line
+    // give Ab and Ac.
+    static void addArc(const MvxPoint3& Aa, const MvxPoint3& Ab, const MvxPoint3& Ac, TContour& Acontour) {
+        const MvxPoint3 u = sub(Aa, Ac), v = sub(Ab, Ac), n = cross(u, v);
+        const double nn = dot(n, n);
+        // The circle's centre (the circumcentre of the three points), and axes in its plane
+        // that turn the way the arc runs.
+        const MvxPoint3 w{dot(u, u) * v.x - dot(v, v) * u.x, dot(u, u) * v.y - dot(v, v) * u.y,
+                          dot(u, u) * v.z - dot(v, v) * u.z};
+        const MvxPoint3 m = cross(w, n);
+        const MvxPoint3 centre{Ac.x + m.x / (2 * nn), Ac.y + m.y / (2 * nn), Ac.z + m.z / (2 * nn)};
+        MvxPoint3 x = sub(Aa, centre), turn = cross(sub(Ab, Aa), sub(Ac, Ab));
+        const double radius = std::sqrt(dot(x, x));
+        normalize(x), normalize(turn);
+        const MvxPoint3 y = cross(turn, x);
+        const auto angle = [&](const MvxPoint3& Ap) {
+            const MvxPoint3 d = sub(Ap, centre);
+            const double a = std::atan2(dot(d, y), dot(d, x));
+            return a > 0 ? a : a + 2 * std::numbers::pi;
+        };
+        const double sweep = angle(Ac);
+        if (!(nn > 1e-18 * dot(u, u) * dot(v, v)) ||
+            !std::isfinite(radius + sweep + centre.x + centre.y + centre.z)) {
+            Acontour.push_back(Ab);
+            Acontour.push_back(Ac);
+            return;
+        }
+        const int steps =
+            std::max(1, int(std::ceil(kCircleSegments * sweep / (2 * std::numbers::pi) - 1e-6)));
+        for (int k = 1; k < steps; ++k) {
+            const double t = sweep * k / steps, cs = std::cos(t) * radius, sn = std::sin(t) * radius;
+            Acontour.push_back({centre.x + cs * x.x + sn * y.x, centre.y + cs * x.y + sn * y.y,
+                                centre.z + cs * x.z + sn * y.z});
+        }
+        Acontour.push_back(Ac);
+    }
+
+    // The signed area of a contour's plan, positive counter-clockwise.
+    static double planArea(const TContour& Acontour) {
         double area = 0;
         for (size_t k = 0; k < Acontour.size(); ++k)
             area += Acontour[k].x * Acontour[(k + 1) % Acontour.size()].y -
                     Acontour[(k + 1) % Acontour.size()].x * Acontour[k].y;
-        if (Acounter != (area > 0))
+        return area / 2;
+    }
+
+    // Turns a contour counter-clockwise in the plan (Acounter) or clockwise.
+    static void turnInPlan(TContour& Acontour, bool Acounter) {
+        if (Acounter != (planArea(Acontour) > 0))
             std::reverse(Acontour.begin(), Acontour.end());
     }
 
     void addExtrusion(int64_t Aid, const TArgs& Aargs, TIfcMesh& Amesh) {
         const std::vector<TContour> contours = profile(refAt(Aargs, 0));
-        if (contours.empty() || contours[0].size() < 3)
+        if (contours.empty())
             return;
         const TIfcMatrix position = axisPlacement(refAt(Aargs, 1));
         const MvxPoint3 d = direction(refAt(Aargs, 2), {0, 0, 1});
@@ -873,7 +1015,8 @@ private:
         if (type(Aid) != "IFCPOLYGONALBOUNDEDHALFSPACE")
             return true;
         TContour boundary;
-        if (!polyline(refAt(*a, 3), boundary) || boundary.size() < 3)
+        if (!outline(refAt(*a, 3), "the half space it bounds is not evaluated", boundary) ||
+            !(std::abs(planArea(boundary)) > 0))
             return false;
         turnInPlan(boundary, true);
         const TIfcMatrix position = axisPlacement(refAt(*a, 2));
@@ -916,9 +1059,11 @@ private:
                         segments.push_back({multiply(m, s.matrix), s.geometry});
                     }
             }
-        } else if (!addGeometry(Aitem, *a, Adepth, mesh)) {
+        } else if (const int before = m_skipped; !addGeometry(Aitem, *a, Adepth, mesh)) {
             skip(Aitem, "is geometry the reader does not know; it is left out");
             isMesh = false;
+        } else if (mesh.triangles.empty() && m_skipped == before) {
+            skip(Aitem, "holds no surface; it is left out");
         }
         if (isMesh && !mesh.triangles.empty()) {
             const int64_t geometry = newIfcGeometry(std::move(mesh));
@@ -941,8 +1086,10 @@ private:
         std::vector<int64_t> body, other;
         for (const int64_t representation : a ? refsAt(*a, 2) : std::vector<int64_t>{}) {
             const auto r = args(representation);
-            if (!r)
+            if (!r) {
+                skip(representation, "cannot be read; it is left out");
                 continue;
+            }
             const std::string identifier = textAt(*r, 1);
             if (identifier == "Body")
                 body.push_back(representation);
@@ -1098,11 +1245,11 @@ private:
                 object->addChild("Representation", representation);
             mvx_Release(representation);
         }
+        m_visited.insert(Aid);
         if (Adepth > kMaxTreeDepth) {
             skip(Aid, "lies too deep in the object tree; its parts are left out");
             return;
         }
-        m_visited.insert(Aid);
         for (const int64_t child : childrenOf(Aid)) {
             if (m_visited.count(child)) {
                 skip(child, "is part of itself or of two objects; it is read once");
@@ -1120,6 +1267,7 @@ private:
     }
 
     const TStepFile& m_step;
+    const std::string m_name;
     double m_unit = 1.0;
     int m_skipped = 0;
     std::unordered_map<int64_t, std::vector<int64_t>> m_children;
@@ -1148,8 +1296,8 @@ int64_t readIfcText(std::string_view Atext, const std::string& Aname) {
     if (step.brokenCount() > 0)
         logMessage(IFC_LOG_WARNING, "IFC " + Aname + ": " + std::to_string(step.brokenCount()) +
                                         " entities cannot be read and are left out");
-    TIfcReader reader(step);
-    return reader.read(Aname);
+    TIfcReader reader(step, Aname);
+    return reader.read();
 }
 
 int64_t readIfcFile(const std::string& Apath) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 #include "core/UFileUtils.h"
 #include "morvex/Location.h"
@@ -418,6 +419,7 @@ struct TShapeSource {
     DBFHandle dbf = nullptr;
     bool hasTable = false;
     uint16_t codePage = ANSI_CODE_PAGE;
+    std::unordered_set<int32_t> damagedReported; // records said to be damaged
 
     ~TShapeSource() {
         if (shp)
@@ -1053,8 +1055,17 @@ MvxRef shapeFileLoadObject(MvxRef Aself, int32_t AshapeObjectIndex) {
             return 0;
         const std::unique_ptr<SHPObject, void (*)(SHPObject*)> record(
             SHPReadObject(source->shp, AshapeObjectIndex), SHPDestroyObject);
-        if (!record || !cornersOnTheMap(*record))
+        if (!record || !cornersOnTheMap(*record)) {
+            // Said once per record and opened file, however often it is asked for.
+            if (source->damagedReported.insert(AshapeObjectIndex).second)
+                logMessage(LOG_WARNING, "Shape file " + source->base + ".shp: record " +
+                                            std::to_string(AshapeObjectIndex) +
+                                            (record ? " has a corner that is no number or lies beyond 10^12"
+                                                    : " cannot be read (cut off, or its counts or part "
+                                                      "starts do not fit its size)") +
+                                            "; it is left out");
             return 0;
+        }
         addRecord(*object->m_geometry, *record);
         object->m_type = ordinalOfShpType(record->nSHPType);
     }

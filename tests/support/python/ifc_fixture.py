@@ -4,7 +4,9 @@ Usage: ifc_fixture.py KIND PATH, KIND one of "ifc2x3" (nested placements in mill
 every extrusion profile, a faceted B-rep, a surface model with a hole, styles, properties,
 layers), "ifc4" (triangulated and polygonal face sets, mapped items), "clipped" (bodies cut by
 planes, bounded half spaces and solids, their volumes from scipy's half-space intersection)
-and "classes" (a house of walls with openings, a slab, a beam and columns, nothing printed).
+"classes" (a house of walls with openings, a slab, a beam and columns, nothing printed) and
+"indexed" (IFC4 slabs whose profiles are indexed poly curves of lines and arcs, one with a
+void and an opening, and a slab outlined by a composite curve, which the reader does not know).
 Each output line:
 GLOBALID VOLUME AREA MINX MINY MINZ MAXX MAXY MAXZ (metres; VOLUME of closed shapes, AREA of
 open ones, the other one 0).
@@ -302,6 +304,90 @@ def ifc4(path):
     return out
 
 
+def arc(a, b, c, corners=48):
+    """The corners after a of the arc from a through b to c, c included, as many as a circle of
+    the given corners has along the sweep."""
+    a, b, c = (np.array(p, float) for p in (a, b, c))
+    m = np.array([b - a, c - a])
+    rhs = 0.5 * np.array([b.dot(b) - a.dot(a), c.dot(c) - a.dot(a)])
+    centre = np.linalg.solve(m, rhs)
+    (ux, uy), (vx, vy) = b - a, c - b
+    turn = np.sign(ux * vy - uy * vx)
+    start = math.atan2(*(a - centre)[::-1])
+    sweep = (turn * (math.atan2(*(c - centre)[::-1]) - start)) % (2 * math.pi)
+    steps = max(1, math.ceil(corners * sweep / (2 * math.pi) - 1e-6))
+    radius = np.linalg.norm(a - centre)
+    return [tuple(centre + radius * np.array([math.cos(start + turn * sweep * k / steps),
+                                              math.sin(start + turn * sweep * k / steps)]))
+            for k in range(1, steps)] + [tuple(c)]
+
+
+def polygon_area(points):
+    x, y = np.array(points, float).T
+    return 0.5 * abs(np.dot(x, np.roll(y, -1)) - np.dot(y, np.roll(x, -1)))
+
+
+def indexed(path):
+    s, out = Step(), []
+    context, project = header(s, "$")
+    storey_p = local(s, None, (100, 200, 5))
+    storey_m = axes((100, 200, 5))
+    storey = s.add("IFCBUILDINGSTOREY('%s',$,'Level 0',$,$,%s,$,$,.ELEMENT.,5.)" % (gid(70), storey_p))
+    s.add("IFCRELAGGREGATES('%s',$,$,$,%s,(%s))" % (gid(71), project, storey))
+    up = s.add("IFCDIRECTION((0.,0.,1.))")
+    elements = []
+
+    def curve(points, segments):
+        coords = s.add("IFCCARTESIANPOINTLIST2D((%s))" % ",".join("(%s,%s)" % (real(x), real(y)) for x, y in points))
+        return s.add("IFCINDEXEDPOLYCURVE(%s,%s,.F.)" % (coords, segments))
+
+    def slab(n, name, origin, profile, depth, kind="IFCSLAB", tail=",.FLOOR."):
+        solid = s.add("IFCEXTRUDEDAREASOLID(%s,%s,%s,%s)" % (profile, placement3d(s, (0, 0, 0)), up, real(depth)))
+        element = s.add("%s('%s',$,'%s',$,$,%s,%s,$%s)" % (kind, gid(n), name, local(s, storey_p, origin),
+                                                           shape(s, context, [solid])[1], tail))
+        return element, storey_m @ axes(origin)
+
+    # A floor of 6 x 4 under a half circle of radius 3, its outline run clockwise: a line up
+    # the west side, the arc over the top, a line down the east side and back along the south.
+    corners = [(0, 0), (0, 4), (3, 7), (6, 4), (6, 0)]
+    outline = curve(corners, "(IFCLINEINDEX((1,2)),IFCARCINDEX((2,3,4)),IFCLINEINDEX((4,5,1)))")
+    profile = s.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'Apse',%s)" % outline)
+    floor, world = slab(72, "Apse floor", (0, 0, 0), profile, 0.25)
+    elements.append(floor)
+    ring = [corners[0], corners[1]] + arc(*corners[1:4]) + [corners[4]]
+    area = polygon_area(ring)
+    assert abs(area - (24 + 4.5 * math.pi)) < 0.005 * area
+    report(out, gid(72), world, np.array([(x, y, z) for x, y in ring for z in (0, 0.25)]), area * 0.25)
+    # An opening through it, a part of the floor.
+    box = s.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,%s,1.,1.)" % s.add("IFCAXIS2PLACEMENT2D(%s,$)" % pt(s, (0.5, 0.5))))
+    opening, world = slab(73, "Shaft", (2, 1, -0.5), box, 1.0, "IFCOPENINGELEMENT", ",.OPENING.")
+    s.add("IFCRELVOIDSELEMENT('%s',$,$,$,%s,%s)" % (gid(74), floor, opening))
+    report(out, gid(73), world, np.array(brep_corners((0, 0, 0), (1, 1, 1)), float), 1.0)
+
+    # A round floor of radius 2 (two arcs) with a square void whose curve has no segments.
+    rim = [(-2, 0), (0, -2), (2, 0), (0, 2)]
+    outer = curve(rim, "(IFCARCINDEX((1,2,3)),IFCARCINDEX((3,4,1)))")
+    square = [(-0.5, -0.5), (0.5, -0.5), (0.5, 0.5), (-0.5, 0.5), (-0.5, -0.5)]
+    void = curve(square, "$")
+    profile = s.add("IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,'Round',%s,(%s))" % (outer, void))
+    round_floor, world = slab(75, "Round floor", (10, 0, 0), profile, 0.5)
+    elements.append(round_floor)
+    circle = arc(*rim[:3]) + arc(rim[2], rim[3], rim[0])
+    area = polygon_area(circle) - 1.0
+    report(out, gid(75), world, np.array([(x, y, z) for x, y in circle for z in (0, 0.5)]), area * 0.5)
+
+    # A floor outlined by a composite curve, which the reader does not know.
+    pieces = s.add("IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,%s)" % s.add(
+        "IFCPOLYLINE((%s))" % ",".join(pt(s, p) for p in [(0, 0), (1, 0), (1, 1), (0, 0)])))
+    composite = s.add("IFCCOMPOSITECURVE((%s),.F.)" % pieces)
+    profile = s.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'Composite',%s)" % composite)
+    elements.append(slab(76, "Composite floor", (20, 0, 0), profile, 0.2)[0])
+
+    s.add("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',$,$,$,(%s),%s)" % (gid(77), ",".join(elements), storey))
+    s.save(path, "IFC4")
+    return out
+
+
 def convex(halfspaces, inside):
     """Corners and volume of the convex solid where every n.x + c <= 0 of the rows (n, c)."""
     from scipy.spatial import ConvexHull, HalfspaceIntersection
@@ -414,5 +500,6 @@ def clipped(path):
 
 
 if __name__ == "__main__":
-    lines = {"ifc2x3": ifc2x3, "ifc4": ifc4, "clipped": clipped, "classes": classes}[sys.argv[1]](sys.argv[2])
+    lines = {"ifc2x3": ifc2x3, "ifc4": ifc4, "clipped": clipped, "classes": classes,
+             "indexed": indexed}[sys.argv[1]](sys.argv[2])
     print("\n".join(lines))
