@@ -256,6 +256,38 @@ TEST_F(FileUtils, AFolderEnteredWithoutLinksKeepsItsFilesWhenItsNameBecomesALink
     EXPECT_TRUE(fs::is_empty(base + "/elsewhere"));
 }
 
+// A folder is entered as it is named, whichever way the path is spelled: with the trailing
+// separator that an output file's folder keeps (as the contract console names its output
+// folder), with doubled separators, made anew or already there. What is written relative to
+// the current folder lands in that folder, not in its parent.
+TEST_F(FileUtils, AFolderIsEnteredHoweverItsPathIsSpelled) {
+    const std::string base = fs::canonical(m_dir).string();
+    const std::string before = fs::current_path().string();
+    fs::create_directories(base + "/there/out");
+    const struct {
+        const char* what;
+        std::string path;
+        std::string folder;
+    } cases[] = {
+        {"an existing folder with its trailing separator", base + "/there/out/", base + "/there/out"},
+        {"a new folder with its trailing separator", base + "/new/out/", base + "/new/out"},
+        {"a new folder of one letter", base + "/a/b", base + "/a/b"},
+        {"doubled separators", base + "//there//out//", base + "/there/out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TCurrentFolderScope scope(c.path);
+            ASSERT_TRUE(scope.entered());
+            EXPECT_EQ(fs::current_path().string(), c.folder);
+            writeText("written.txt", c.what);
+        }
+        EXPECT_EQ(fs::current_path().string(), before);
+        EXPECT_EQ(readText(c.folder + "/written.txt"), c.what);
+        fs::remove(c.folder + "/written.txt");
+    }
+}
+
 // A user who may not make the missing folder, or not pass through one on the way, stays in
 // the current folder; one he may pass through he enters.
 TEST_F(FileUtils, AFolderTheUserCannotMakeOrPassIsNotEntered) {

@@ -68,6 +68,9 @@ TEST(OutputPublisherTest, ASetReplacesTheEarlierOneWholeAndLinksOfItsNames) {
     fs::create_directories(dir.file("out"));
     fs::create_directories(dir.file("elsewhere"));
     dir.write("elsewhere/target", "kept");
+    // What the link leads to looks like a killed run's folder: none of it is ours to put back.
+    fs::create_directories(dir.file("elsewhere/earlier"));
+    dir.write("elsewhere/earlier/model_3.part", "someone else's part");
     dir.write("out/model.def", "earlier definition");
     dir.write("out/model_2.part", "earlier part 2");
     dir.write("out/other.txt", "not of the set");
@@ -89,8 +92,60 @@ TEST(OutputPublisherTest, ASetReplacesTheEarlierOneWholeAndLinksOfItsNames) {
     EXPECT_EQ(test::readFile(dir.file("out/model.def")), "new definition");
     EXPECT_EQ(test::readFile(dir.file("out/model_1.part")), "new part 1");
     EXPECT_FALSE(fs::is_symlink(dir.file("out/model_1.part")));
-    EXPECT_EQ(test::fileNamesIn(dir.file("elsewhere")), std::vector<std::string>{"target"});
+    EXPECT_EQ(test::fileNamesIn(dir.file("elsewhere")), (std::vector<std::string>{"earlier", "target"}));
     EXPECT_EQ(test::readFile(dir.file("elsewhere/target")), "kept");
+    ASSERT_TRUE(fs::exists(dir.file("elsewhere/earlier/model_3.part")));
+    EXPECT_EQ(test::readFile(dir.file("elsewhere/earlier/model_3.part")), "someone else's part");
+}
+
+// What a reader of the output folder finds between two renames of a publishing.
+struct TSeenSet {
+    std::string folder;
+    std::vector<std::string> mixed; // parts missing or earlier while the new definition stood
+};
+TSeenSet* g_seen = nullptr;
+
+// A reader that trusts the definition: once the new one is in place, every part it names
+// must be new as well.
+void lookAtSet() {
+    const auto text = [](const std::string& Apath) {
+        return fs::exists(Apath) ? test::readFile(Apath) : std::string("(missing)");
+    };
+    if (text(g_seen->folder + "model.def") != "new definition")
+        return;
+    for (const char* part : {"model_1.part", "model_2.part", "model_3.part"})
+        if (text(g_seen->folder + part) != std::string("new ") + part)
+            g_seen->mixed.push_back(std::string(part) + ": " + text(g_seen->folder + part));
+}
+
+// The definition names the parts, so it comes in last: a reader who finds the new one at any
+// moment of a publishing finds every new part beside it, none missing and none earlier.
+TEST(OutputPublisherTest, TheNewDefinitionComesInOnlyAfterEveryNewPart) {
+    test::TTempDir dir;
+    fs::create_directories(dir.file("out"));
+    dir.write("out/model.def", "earlier definition");
+    for (const char* part : {"model_1.part", "model_2.part", "model_3.part"})
+        dir.write(std::string("out/") + part, std::string("earlier ") + part);
+    TSeenSet seen{dir.file("out/"), {}};
+    g_seen = &seen;
+    const TPublishHook before = setPublishHook(&lookAtSet);
+    {
+        TOutputPublisher publisher(
+            dir.file("out/"), "model",
+            [](const std::string& Aname) { return Aname == "model.def" || Aname.rfind("model_", 0) == 0; },
+            "model.def");
+        ASSERT_TRUE(publisher.prepare()) << publisher.reason();
+        // Written in the order a generator writes them: the definition first.
+        writeText(publisher.stagingPath() + "model.def", "new definition");
+        for (const char* part : {"model_1.part", "model_2.part", "model_3.part"})
+            writeText(publisher.stagingPath() + part, std::string("new ") + part);
+        EXPECT_TRUE(publisher.publish()) << publisher.failed() << ": " << publisher.reason();
+    }
+    setPublishHook(before);
+    lookAtSet();
+    g_seen = nullptr;
+    EXPECT_EQ(seen.mixed, std::vector<std::string>{});
+    EXPECT_EQ(test::readFile(dir.file("out/model_3.part")), "new model_3.part");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "FaultInjection.h"
@@ -347,26 +348,39 @@ TEST_F(ContractChannel, TakesSourcesUnderASecondRootAndInTheProjectFolder) {
 
 // A folder of a waiting contract replaced by a link to a folder outside the roots: the
 // contract is answered "failed" when its turn comes and never taken; the one behind it is.
+// Every kind of file a contract names is looked at again, each in a folder of its own.
 TEST_F(ContractChannel, AContractWhoseFolderBecameALinkWhileItWaitedIsNotTaken) {
     namespace fs = std::filesystem;
     fs::create_directories(m_dir.file("outside"));
+    const json projection = {{"planSystem", "GK"}, {"meridian", 9.0}};
     const struct {
         const char* what;
-        const char* field;
         std::string file;
+        std::function<void(json&, const std::string&)> name;
     } cases[] = {
-        {"the output's folder", "resourceFile", m_root + "/outB/model.res"},
-        {"a source's folder", "file", m_second + "/points/a.xyz"},
+        {"the output's folder", m_root + "/outB/model.res",
+         [](json& c, const std::string& f) { c["resourceFile"] = f; }},
+        {"a point source's folder", m_second + "/points/a.xyz",
+         [](json& c, const std::string& f) { c["pointSources"][0]["file"] = f; }},
+        {"a building list's folder", m_root + "/houses/city.gml",
+         [&](json& c, const std::string& f) {
+             c["buildingSources"] = {{{"projection", projection}, {"file", f}}};
+         }},
+        {"a picture's folder", m_second + "/photos/photo.tif",
+         [](json& c, const std::string& f) { c["imageSources"][0]["imageFile"] = f; }},
+        {"a world file's folder", m_root + "/world/photo.tfw",
+         [](json& c, const std::string& f) { c["imageSources"][0]["geoRefFile"] = f; }},
+        {"a land-use file's folder", m_second + "/land/landuse.shp",
+         [](json& c, const std::string& f) { c["environmentSources"][0]["file"] = f; }},
+        {"the land-use rules' folder", m_root + "/rules/rules.xml",
+         [](json& c, const std::string& f) { c["ruleDefinitionFile"] = f; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string folder = fs::path(c.file).parent_path().string();
         fs::create_directories(folder);
         json contract = goodContract();
-        if (std::string(c.field) == "resourceFile")
-            contract["resourceFile"] = c.file;
-        else
-            contract["pointSources"][0]["file"] = c.file;
+        c.name(contract, c.file);
         TSender swapped(socketPath(), m_channel.get());
         TSender next(socketPath(), m_channel.get());
         swapped.send(frameOf(message(contract)));
@@ -382,7 +396,7 @@ TEST_F(ContractChannel, AContractWhoseFolderBecameALinkWhileItWaitedIsNotTaken) 
         EXPECT_EQ(taken->GetResourceFile()->GetResolved(), m_root + "/out/model.res");
         taken->SendHandled();
         const json answer = swapped.answer();
-        EXPECT_EQ(answer.value("kind", ""), "failed") << answer;
+        ASSERT_EQ(answer.value("kind", ""), "failed") << answer;
         EXPECT_EQ(answer.value("reason", ""), "file not allowed") << answer;
         EXPECT_EQ(answer.value("detail", ""), c.file) << answer;
         EXPECT_EQ(next.answer(), json({{"kind", "handled"}}));

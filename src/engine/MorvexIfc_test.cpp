@@ -154,13 +154,16 @@ std::string fixture(const test::TTempDir& Adir, const std::string& Akind, std::s
     return path;
 }
 
+// Both schemas' files, and bodies built as Boolean results: walls and beams clipped by half
+// spaces of either agreement, bounded ones, nested clippings, a solid less a solid and a
+// clipping that cuts nothing away; slabs outlined by indexed poly curves.
 TEST(IfcPort, PythonWrittenFilesGiveNumpysVolumesAndPositions) {
     test::TTempDir dir;
-    for (const std::string kind : {"ifc2x3", "ifc4", "indexed"}) {
+    for (const std::string kind : {"ifc2x3", "ifc4", "indexed", "clipped"}) {
         std::string expected;
         const auto file = importIfc(fixture(dir, kind, expected));
         ASSERT_NE(file, nullptr) << kind;
-        EXPECT_EQ(file->GetIfcVersion(), kind == "ifc2x3" ? TIfcVersion_Ifc2x3 : TIfcVersion_Ifc4x1);
+        EXPECT_EQ(file->GetIfcVersion(), kind == "ifc4" ? TIfcVersion_Ifc4x1 : TIfcVersion_Ifc2x3);
         std::map<std::string, TMeasure> measured;
         walk(*file->AsType_IfcObject(), [&](const TIfcObject& Aobject, int) {
             if (Aobject.GetNumRepresentations() == 0)
@@ -176,7 +179,7 @@ TEST(IfcPort, PythonWrittenFilesGiveNumpysVolumesAndPositions) {
         int count = 0;
         while (lines >> id >> volume >> area >> lo[0] >> lo[1] >> lo[2] >> hi[0] >> hi[1] >> hi[2]) {
             ++count;
-            ASSERT_TRUE(measured.count(id)) << kind << " " << id;
+            ASSERT_TRUE(measured.count(id)) << kind << " " << id << " has no body";
             const TMeasure& m = measured[id];
             if (volume > 0)
                 EXPECT_NEAR(m.volume, volume, 1e-6 * volume) << kind << " " << id;
@@ -193,13 +196,17 @@ TEST(IfcPort, PythonWrittenFilesGiveNumpysVolumesAndPositions) {
 }
 
 // Names as other tools spell them in STEP: a site named "Gelände" with \S\ (the character
-// with its high bit set, after a page switch \PA\), with \X\ and with \X2\...\X0\, all
+// with its high bit set, after a page switch \PA\ or \PI\), with \X\ and with \X2\...\X0\, all
 // read as the same UTF-8 text; an apostrophe doubled, a backslash doubled.
 TEST(IfcPort, StepTextEscapesAreDecoded) {
     test::TTempDir dir;
     const std::vector<std::pair<std::string, std::string>> names = {
         {"Gel\\S\\dnde", "Gel\xC3\xA4nde"},
         {"\\PA\\Gel\\S\\dnde", "Gel\xC3\xA4nde"},
+        // The last page of the switches (ISO 8859-9 has the same letter there); a letter
+        // past them is no switch and stays as it stands.
+        {"\\PI\\Gel\\S\\dnde", "Gel\xC3\xA4nde"},
+        {"\\PJ\\Gel", "\\PJ\\Gel"},
         {"Gel\\X\\E4nde", "Gel\xC3\xA4nde"},
         {"Gel\\X2\\00E4\\X0\\nde", "Gel\xC3\xA4nde"},
         {"Stra\\S\\_e", "Stra\xC3\x9F"

@@ -290,6 +290,49 @@ TEST(Range, EveryPieceOfAPolygonTheRangeCutsIsKept) {
     }
 }
 
+// A forest ring that reaches round its clearing through a slit, as shape files may hold a
+// polygon with a hole. The range cuts the forest but holds the whole clearing, so the cut
+// gives the clearing as a hole of the forest's piece: flagged against the forest, whichever
+// way the forest itself is flagged. Shapely measures the piece and its hole.
+TEST(Range, AHoleWithinACutPieceIsFlaggedAgainstTheOutlineCut) {
+    const std::vector<TFloat2d> forest = {makeFloat2d(0, 0),    makeFloat2d(100, 0),   makeFloat2d(100, 50),
+                                          makeFloat2d(60, 50),  makeFloat2d(60, 40),   makeFloat2d(40, 40),
+                                          makeFloat2d(40, 60),  makeFloat2d(60, 60),   makeFloat2d(60, 50),
+                                          makeFloat2d(100, 50), makeFloat2d(100, 100), makeFloat2d(0, 100)};
+    const TvxPMRange range = rectangle(-10, -10, 70, 110);
+    const std::vector<std::string> judged =
+        test::judgeLines("import sys\n"
+                         "from shapely import wkt\n"
+                         "from shapely.geometry import Polygon\n"
+                         "for line in open(sys.argv[1]):\n"
+                         "    shape, clip = (wkt.loads(t) for t in line.strip().split('|'))\n"
+                         "    part = shape.intersection(clip)\n"
+                         "    holes = sum(Polygon(h).area for h in part.interiors)\n"
+                         "    print('%.9g %.9g' % (Polygon(part.exterior).area, holes))\n",
+                         {"POLYGON ((0 0, 100 0, 100 100, 0 100, 0 0), (40 40, 40 60, 60 60, 60 40, 40 40))|"
+                          "POLYGON ((-10 -10, 70 -10, 70 110, -10 110, -10 -10))"});
+    ASSERT_EQ(judged.size(), 1u);
+    std::istringstream words(judged[0]);
+    double outer = 0, clearing = 0;
+    ASSERT_TRUE(words >> outer >> clearing) << judged[0];
+    ASSERT_GT(clearing, 0) << "the fixture must keep the clearing whole within the piece";
+    for (const bool hole : {false, true}) {
+        SCOPED_TRACE(hole ? "the forest a hole itself" : "the forest an area");
+        auto shape = polygon(forest);
+        shape->setSwaped(hole);
+        TDBOutlines pieces;
+        ASSERT_TRUE(range.cut(*shape, pieces));
+        double like = 0, against = 0;
+        for (int32_t i = 1; i <= pieces.maxind(); ++i)
+            (pieces.getOutline(i)->swaped() == hole ? like : against) +=
+                std::fabs(pieces.getOutline(i)->getArea());
+        // The engine clips on an integer grid of a micrometre or finer.
+        EXPECT_NEAR(like, outer, 1e-4) << "the piece flagged as the forest is";
+        EXPECT_NEAR(against, clearing, 1e-4) << "the clearing flagged against the forest";
+        EXPECT_NEAR(keptArea(range, *shape), outer - clearing, 1e-4);
+    }
+}
+
 // Seeded convex polygons clipped by a rectangle and by an outline read from a file, with and
 // without only-whole; shapely judges the area and relation of each result.
 TEST(Range, ClippingAgreesWithShapely) {

@@ -148,9 +148,9 @@ TEST_F(ImportIFC, PositionsAndVolumesOfEveryObjectEqualNumpys) {
     }
 }
 
-// Walls and beams cut by planes and bounded half spaces, nested clippings and a Boolean
-// difference: every element keeps a closed body of the volume scipy gives, and nothing is
-// reported left out.
+// Walls and beams cut by planes and bounded half spaces, nested clippings, a Boolean
+// difference and a clipping that cuts nothing away: every element keeps a closed body of the
+// volume scipy gives, and nothing is reported left out.
 TEST_F(ImportIFC, ClippedBodiesAreClosedSolidsOfEveryElement) {
     std::string expected;
     ToglImportIFC ifc(model("clipped", expected), {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, 0.0, nullptr);
@@ -178,7 +178,7 @@ TEST_F(ImportIFC, ClippedBodiesAreClosedSolidsOfEveryElement) {
         EXPECT_FALSE(hull.negative) << id << " faces outwards";
         EXPECT_NEAR(hull.volume, volume, 1e-3 * volume) << id;
     }
-    EXPECT_EQ(count, 5);
+    EXPECT_EQ(count, 6);
     EXPECT_EQ(withBody, count) << "every element has its body and nothing else has one";
 }
 

@@ -238,9 +238,9 @@ struct TFaceCase {
     std::string wkt;                                // what the face covers
 };
 
-// Faces with more than three corners become a fan only where the fan covers the face;
-// concave faces, faces that reach a hole through a slit and faces in a wall are tessellated,
-// and every triangle keeps the texture reference of its corners.
+// Faces with more than three corners, four included, become a fan only where the fan covers
+// the face; concave faces, faces that reach a hole through a slit and faces in a wall are
+// tessellated, and every triangle keeps the texture reference of its corners.
 TEST_F(Wavefront, ConcaveFacesAreTessellatedAndConvexOnesFanned) {
     const std::vector<TFaceCase> cases = {
         {"L from a corner that sees only part of it",
@@ -268,6 +268,10 @@ TEST_F(Wavefront, ConcaveFacesAreTessellatedAndConvexOnesFanned) {
           {0, 1}},
          "f 1/1 2/2 3/3 4/4 5/5 6/6 7/7 8/8 9/9 10/10 11/11 12/12 13/13 14/14",
          "POLYGON((0 0,6 0,6 2,5 2,5 1,4 1,4 2,3 2,3 1,2 1,2 2,1 2,1 1,0 1,0 0))"},
+        {"dart of four corners, its notch away from the first",
+         {{0, 0}, {2, 1}, {4, 0}, {2, 3}},
+         "f 1/1 2/2 3/3 4/4",
+         "POLYGON((0 0,2 1,4 0,2 3,0 0))"},
         {"convex pentagon",
          {{0, 0}, {2, 0}, {3, 1}, {1, 3}, {-1, 1}},
          "f 1/1 2/2 3/3 4/4 5/5",

@@ -413,8 +413,8 @@ def below(point, normal):
 
 def clipped(path):
     """A wall under a sloped roof plane, a rafter mitred at both ends by nested clippings, a wall
-    notched by a bounded half space, a slab less a box (a Boolean result) and a plain column;
-    placed in a storey at (10, 20, 1), metres."""
+    notched by a bounded half space, a slab less a box (a Boolean result), a plain column and a
+    wall below a clipping plane that misses it; placed in a storey at (10, 20, 1), metres."""
     s, out = Step(), []
     context, project = header(s, "$")
     storey_m = axes((10, 20, 1))
@@ -493,6 +493,13 @@ def clipped(path):
     world = element("IFCCOLUMN", 66, "Post", (0, 0, 0), extrusion(0.3, 0.3, 3, (0.15, 0.15)))
     corners, volume = convex(box_halfspaces((0, 0, 0), (0.3, 0.3, 3), np.eye(4)), (0.1, 0.1, 1))
     report(out, gid(66), world, corners, volume)
+
+    # A wall 2 x 0.2 x 3 clipped by a roof plane 10 m up that never reaches it, as a storey's
+    # roof clips all its walls: nothing is cut away, the wall stays whole.
+    world = element("IFCWALL", 68, "Low wall", (0, 8, 0),
+                    clip(extrusion(2, 0.2, 3, (1, 0.1)), half_space((0, 0, 10), (0, 0, 1), ".F.")))
+    corners, volume = convex(box_halfspaces((0, 0, 0), (2, 0.2, 3), np.eye(4)), (1, 0.1, 1))
+    report(out, gid(68), world, corners, volume)
 
     s.add("IFCRELCONTAINEDINSPATIALSTRUCTURE('%s',$,$,$,(%s),%s)" % (gid(67), ",".join(elements), storey))
     s.save(path, "IFC2X3")
