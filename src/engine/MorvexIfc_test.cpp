@@ -163,7 +163,8 @@ TEST(IfcPort, PythonWrittenFilesGiveNumpysVolumesAndPositions) {
         std::string expected;
         const auto file = importIfc(fixture(dir, kind, expected));
         ASSERT_NE(file, nullptr) << kind;
-        EXPECT_EQ(file->GetIfcVersion(), kind == "ifc4" ? TIfcVersion_Ifc4x1 : TIfcVersion_Ifc2x3);
+        EXPECT_EQ(file->GetIfcVersion(),
+                  kind == "ifc4" || kind == "indexed" ? TIfcVersion_Ifc4x1 : TIfcVersion_Ifc2x3);
         std::map<std::string, TMeasure> measured;
         walk(*file->AsType_IfcObject(), [&](const TIfcObject& Aobject, int) {
             if (Aobject.GetNumRepresentations() == 0)
