@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -120,38 +117,29 @@ protected:
     // gives where its members lay, or the errors the opening logged.
     std::string reopenAndSave(const std::string& Aproject, const std::string& Asaved) const {
         const test::TChildResult child = test::runForked([&] {
-            setenv("HOME", m_dir.path().c_str(), 1);
-            setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", m_dir.file("run").c_str(), 1);
-            // The program finds its resource file beside itself; this one starts in the
-            // program's folder to find the same file, and then works in the project's.
-            const std::string program = std::filesystem::path(VX_VIREOMODEL).parent_path().string();
-            if (::chdir(program.c_str()) != 0)
-                return std::string("no program folder");
-            TProgramServices services;
-            if (::chdir(folder().c_str()) != 0)
-                return std::string("no folder");
-            test::TApplicationLogScope log;
-            TvxPMProject::setup();
-            auto& project = *static_cast<TvxPMProject*>(vxPMProject);
-            std::string answer;
-            {
-                TWriteGuard guard(project);
-                if (!project.load(Aproject))
-                    answer = "not loaded\n";
-            }
-            TvxPMProject::waitLazy();
-            {
-                TReadGuard guard(project);
-                if (!project.save(Asaved))
-                    answer += "not saved\n";
-            }
-            for (const auto& [flag, line] : log.log.lines)
-                if (flag == PROCESSLOG_ERROR)
-                    answer += "error: " + line + "\n";
-            answer += memberBoxes(project);
-            TvxPMProject::done();
-            return answer;
+            return asProgramIn(GetParam().folder, [&] {
+                test::TApplicationLogScope log;
+                TvxPMProject::setup();
+                auto& project = *static_cast<TvxPMProject*>(vxPMProject);
+                std::string answer;
+                {
+                    TWriteGuard guard(project);
+                    if (!project.load(Aproject))
+                        answer = "not loaded\n";
+                }
+                TvxPMProject::waitLazy();
+                {
+                    TReadGuard guard(project);
+                    if (!project.save(Asaved))
+                        answer += "not saved\n";
+                }
+                for (const auto& [flag, line] : log.log.lines)
+                    if (flag == PROCESSLOG_ERROR)
+                        answer += "error: " + line + "\n";
+                answer += memberBoxes(project);
+                TvxPMProject::done();
+                return answer;
+            });
         });
         EXPECT_EQ(child.exitCode, 0) << child.output;
         return child.output;

@@ -582,6 +582,29 @@ TEST_F(TXMLFileWrite, DataFileHeader) {
     EXPECT_EQ(description->findChild("content")->getParam("changeset"), programBuildId());
 }
 
+// A text whose absence reads as something else is written even when empty, and reads back
+// empty; a missing one still reads as the default, and a plain empty value is no attribute.
+TEST_F(TXMLFileWrite, AnEmptyValueKeptIsWrittenAndReadsBackEmpty) {
+    TXMLFile doc;
+    auto root = std::make_unique<TXMLTag>("d");
+    root->setParam("info", "before");
+    root->setParamKeepEmpty("info", "");
+    root->setParamKeepEmpty("name", "kept");
+    root->setParam("plain", "");
+    doc.setRoot(std::move(root));
+    const std::string text = stableText(doc);
+    EXPECT_NE(text.find("<d info=\"\" name=\"kept\"/>"), std::string::npos) << text;
+
+    TXMLFile back;
+    ASSERT_TRUE(back.loadFromString(text));
+    const TXMLTag& read = *back.getRoot();
+    EXPECT_EQ(read.getParamKeepEmpty("info", "default"), "");
+    EXPECT_EQ(read.getParamKeepEmpty("INFO", "default"), "") << "names match ignoring case, as getParam";
+    EXPECT_EQ(read.getParamKeepEmpty("name", "default"), "kept");
+    EXPECT_EQ(read.getParamKeepEmpty("plain", "default"), "default");
+    EXPECT_EQ(read.getParam("info", "default"), "default") << "getParam takes empty for missing";
+}
+
 // A version text with the program's major part raised by Araise (which may be negative)
 // and the other parts as given.
 std::string versionAround(int Araise, const std::string& Arest) {

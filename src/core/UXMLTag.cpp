@@ -170,6 +170,15 @@ void TXMLTag::setParamStr(const std::string& AparamId, const std::string& Aparam
         setParam(AparamId, AparamVal);
 }
 
+void TXMLTag::setParamKeepEmpty(const std::string& AparamId, const std::string& AparamVal) {
+    if (!AparamVal.empty()) {
+        setParam(AparamId, AparamVal);
+        return;
+    }
+    deleteParam(AparamId);
+    addParam(AparamId, AparamVal);
+}
+
 void TXMLTag::deleteParam(const std::string& AparamId) {
     int32_t i = findParamExact(AparamId);
     if (i >= 0)
@@ -193,6 +202,11 @@ const std::string& TXMLTag::getParam(std::string_view AparamId) const {
 std::string TXMLTag::getParam(std::string_view AparamId, const std::string& Adefault) const {
     const std::string& v = getParam(AparamId);
     return v.empty() ? Adefault : v;
+}
+
+std::string TXMLTag::getParamKeepEmpty(std::string_view AparamId, const std::string& Adefault) const {
+    const TParam* p = findParamNoCase(AparamId);
+    return p ? p->val : Adefault;
 }
 
 std::string TXMLTag::getParamScript(std::string_view AparamId, bool AaddLimiter) const {

@@ -68,6 +68,9 @@ public:
     // As setParam, but a value that is blank after trimming removes the attribute; any
     // other value is stored untrimmed.
     void setParamStr(const std::string& AparamId, const std::string& AparamVal);
+    // As setParam, but an empty value is kept as an empty attribute: for a text whose absence
+    // reads as something else than empty.
+    void setParamKeepEmpty(const std::string& AparamId, const std::string& AparamVal);
     void deleteParam(const std::string& AparamId);
     void deleteParams();
     bool hasParam(const std::string& AparamId) const;
@@ -75,6 +78,8 @@ public:
     const std::string& getParam(std::string_view AparamId) const;
     // The same, Adefault when that value is empty.
     std::string getParam(std::string_view AparamId, const std::string& Adefault) const;
+    // The value, an empty one included; Adefault only when there is no such attribute.
+    std::string getParamKeepEmpty(std::string_view AparamId, const std::string& Adefault) const;
     // The value; with AaddLimiter a file name in it is put between double quotes (see
     // quoteFileName) so that it survives as one word in a command line.
     std::string getParamScript(std::string_view AparamId, bool AaddLimiter) const;

@@ -34,24 +34,17 @@ void TGridProjectInterface::setResId(const TResourceId& AresId) {
     m_resId = cutResourceId(AresId);
 }
 
-namespace {
-
-bool isBelowWhite(const int32_t& Acolor) {
-    return Acolor < 0xFFFFFF;
-}
-
-} // namespace
-
-// The colour, written below white; the flags, written when any is set; the height, written
-// off 0 (a missing one reads as 10). The id and the resource id are read and written by hand:
-// they are no settings that assign copies, and the resource id is cut to length when read.
+// The colour, left out when white; the flags, left out when none is set; the height, left out
+// at 0. Files of earlier versions left out a height of 0 too (and colours above white, and
+// tags below 0), so a missing height reads as 0, not as the 10 of a new grid. The id and the
+// resource id are read and written by hand: they are no settings that assign copies, and the
+// resource id is cut to length when read.
 template <class V>
 void TGridProjectInterface::fields(V& Av) {
     Av(&TGridProjectInterface::m_color,
-       TStoredField<int32_t>{.xml = "color", .fallback = 0xFFFFFF, .xmlIf = isBelowWhite});
-    Av(&TGridProjectInterface::m_tag, TStoredField<int32_t>{.xml = "tag", .xmlIf = isStoredPositive});
-    Av(&TGridProjectInterface::m_height,
-       TStoredField<double>{.xml = "height", .fallback = 10.0, .xmlIf = isStoredNonZero});
+       TStoredField<int32_t>{.xml = "color", .fallback = 0xFFFFFF, .xmlOmitsFallback = true});
+    Av(&TGridProjectInterface::m_tag, TStoredField<int32_t>{.xml = "tag", .xmlOmitsFallback = true});
+    Av(&TGridProjectInterface::m_height, TStoredField<double>{.xml = "height", .xmlOmitsFallback = true});
 }
 
 void TGridProjectInterface::assign(const TGridProjectInterface& Asource) {

@@ -43,10 +43,6 @@ namespace {
 // The height the engine gives where the terrain has none, unless the grid says otherwise.
 constexpr double kUndefinedDefault = -1e10;
 
-bool isOffUndefinedDefault(const double& Aheight) {
-    return std::abs(Aheight - kUndefinedDefault) > 1e-8;
-}
-
 // The process-log text of a terrain table that cannot be read: its id, then the reason.
 std::string streamFailure(const TDataStreamInterface& Astream) {
     return Astream.error() == RESULT_BAD_FORM ? "it is of an unknown version" : "it is cut short or damaged";
@@ -151,7 +147,7 @@ template <class V>
 void TMorvexGrid::fields(V& Av) {
     Av(&TMorvexGrid::m_undefinedHeight, TStoredField<double>{.xml = "undefinedheight",
                                                              .fallback = kUndefinedDefault,
-                                                             .xmlIf = isOffUndefinedDefault});
+                                                             .xmlOmitsFallback = true});
 }
 
 void TMorvexGrid::assign(const TGridProjectInterface& Asource) {

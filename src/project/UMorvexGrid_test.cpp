@@ -389,7 +389,7 @@ TEST_F(MorvexGridTest, KeepsItsSettingsInXml) {
     EXPECT_FALSE(again.hasParam("height"));
     TMorvexGrid reread;
     reread.load(again);
-    EXPECT_EQ(reread.height(), 10.0);
+    EXPECT_EQ(reread.height(), 0.0) << "a height left out is 0, not the 10 of a new grid";
 
     auto copy = grid.clone();
     auto* copied = dynamic_cast<TMorvexGrid*>(copy.get());
@@ -399,16 +399,19 @@ TEST_F(MorvexGridTest, KeepsItsSettingsInXml) {
     EXPECT_NE(copied->id(), grid.id());
 }
 
-// A grid's element read and written again: the colour below white, a tag above 0, a height
-// off 0 and an undefined height off its default are written, the others left out (a missing
-// height reads as 10).
+// A grid's element read and written again: a colour off white, a tag off 0, a height off 0
+// and an undefined height off its default are written, the others left out (a missing height
+// reads as 0, as earlier versions left out only a height of 0). Colours above white and tags
+// below 0 are written too: left out, they would come back as white and as 0.
 TEST_F(MorvexGridTest, ItsElementIsWrittenBackFromWhatWasRead) {
     struct TRow {
         const char* read;
         const char* written;
     } rows[] = {
         {"<grid id=\"{C0C0C0C0-0000-0000-0000-000000000001}\"/>",
-         "<grid id=\"{C0C0C0C0-0000-0000-0000-000000000001}\" height=\"10\"/>"},
+         "<grid id=\"{C0C0C0C0-0000-0000-0000-000000000001}\"/>"},
+        {"<grid id=\"{C0C0C0C0-0000-0000-0000-000000000003}\" color=\"16777216\" tag=\"-1\" height=\"10\"/>",
+         "<grid id=\"{C0C0C0C0-0000-0000-0000-000000000003}\" color=\"16777216\" tag=\"-1\" height=\"10\"/>"},
         {"<grid id=\"{C0C0C0C0-0000-0000-0000-000000000002}\" name=\"SNDGMGRID_A\" color=\"255\" tag=\"5\" "
          "height=\"-2.5\" undefinedheight=\"-500\"/>",
          "<grid id=\"{C0C0C0C0-0000-0000-0000-000000000002}\" name=\"SNDGMGRID_A\" color=\"255\" tag=\"5\" "

@@ -59,21 +59,21 @@ void TvxPMTexProperty::fields(V& Av) {
 }
 
 // A count limit of 1 is what a missing "constraints" reads as; every other setting is left out
-// at 0 (or below).
+// at 0 (earlier versions left out values below 0 too, which read as 0 all the same).
 template <class V>
 void TvxPMCombProperty::fields(V& Av) {
     using C = TvxPMCombProperty;
     Av(&C::constraints, TStoredField<int32_t>{.xml = "constraints", .fallback = 1, .xmlOmitsFallback = true});
-    Av(&C::constrcntx, TStoredField<int32_t>{.xml = "cntx", .xmlIf = isStoredPositive});
-    Av(&C::constrcnty, TStoredField<int32_t>{.xml = "cnty", .xmlIf = isStoredPositive});
-    Av(&C::constrsizex, TStoredField<double>{.xml = "sizex", .xmlIf = isStoredNonZero});
-    Av(&C::constrsizey, TStoredField<double>{.xml = "sizey", .xmlIf = isStoredNonZero});
-    Av(&C::constrtexx, TStoredField<int32_t>{.xml = "texx", .xmlIf = isStoredPositive});
-    Av(&C::constrtexy, TStoredField<int32_t>{.xml = "texy", .xmlIf = isStoredPositive});
-    Av(&C::geoaction, TStoredField<int32_t>{.xml = "geoaction", .xmlIf = isStoredPositive});
-    Av(&C::texaction, TStoredField<int32_t>{.xml = "texaction", .xmlIf = isStoredPositive});
-    Av(&C::texmode, TStoredField<int32_t>{.xml = "texmode", .xmlIf = isStoredPositive});
-    Av(&C::texmax, TStoredField<int32_t>{.xml = "texmax", .xmlIf = isStoredPositive});
+    Av(&C::constrcntx, TStoredField<int32_t>{.xml = "cntx", .xmlOmitsFallback = true});
+    Av(&C::constrcnty, TStoredField<int32_t>{.xml = "cnty", .xmlOmitsFallback = true});
+    Av(&C::constrsizex, TStoredField<double>{.xml = "sizex", .xmlOmitsFallback = true});
+    Av(&C::constrsizey, TStoredField<double>{.xml = "sizey", .xmlOmitsFallback = true});
+    Av(&C::constrtexx, TStoredField<int32_t>{.xml = "texx", .xmlOmitsFallback = true});
+    Av(&C::constrtexy, TStoredField<int32_t>{.xml = "texy", .xmlOmitsFallback = true});
+    Av(&C::geoaction, TStoredField<int32_t>{.xml = "geoaction", .xmlOmitsFallback = true});
+    Av(&C::texaction, TStoredField<int32_t>{.xml = "texaction", .xmlOmitsFallback = true});
+    Av(&C::texmode, TStoredField<int32_t>{.xml = "texmode", .xmlOmitsFallback = true});
+    Av(&C::texmax, TStoredField<int32_t>{.xml = "texmax", .xmlOmitsFallback = true});
 }
 
 void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TvxPMCellProperty>& Afield,

@@ -136,7 +136,7 @@ void TvxPMTransform::fields(V& Av) {
     Av(&TvxPMTransform::m_mode, TStoredField<int32_t>{.xml = "mode", .xmlOmitsFallback = true});
     Av(&TvxPMTransform::m_heightmode, TStoredField<int32_t>{.xml = "heightmode", .xmlOmitsFallback = true});
     Av(&TvxPMTransform::m_heightdelta,
-       TStoredField<double>{.xml = "heightdelta", .tolerance = HEIGHT_EPSILON, .xmlIf = isStoredNonZero});
+       TStoredField<double>{.xml = "heightdelta", .tolerance = HEIGHT_EPSILON, .xmlOmitsFallback = true});
 }
 
 void TvxPMTransform::assign(TvxPMTransform& Asource) {

@@ -167,9 +167,12 @@ void TResourceWriterManager::add(const std::string& Apath, const std::string& Af
     }
 }
 
+// What save leaves out reads back as it was: an empty file name is written as an empty
+// attribute (a missing one, as in hand-made projects, is the default name), and the parts are
+// left out at 0 only.
 void TResourceWriterManager::load(const TXMLTag& Axmltag) {
     m_path = Axmltag.getParam("outpath");
-    m_filename = Axmltag.getParam("file", DEFAULT_FILENAME);
+    m_filename = Axmltag.getParamKeepEmpty("file", DEFAULT_FILENAME);
     m_part = Axmltag.getParamInt("part", 0);
     m_maxpart = Axmltag.getParamInt("maxpart", 0);
 }
@@ -177,11 +180,10 @@ void TResourceWriterManager::load(const TXMLTag& Axmltag) {
 void TResourceWriterManager::save(TXMLTag& Axmltag) const {
     if (!m_path.empty())
         Axmltag.setParam("outpath", m_path);
-    if (!m_filename.empty())
-        Axmltag.setParam("file", m_filename);
-    if (m_part > 0)
+    Axmltag.setParamKeepEmpty("file", m_filename);
+    if (m_part != 0)
         Axmltag.setParamInt("part", m_part);
-    if (m_maxpart > 0)
+    if (m_maxpart != 0)
         Axmltag.setParamInt("maxpart", m_maxpart);
 }
 

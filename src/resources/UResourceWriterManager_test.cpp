@@ -86,6 +86,17 @@ TEST(ResourceWriterManager, ProjectSettings) {
     back.load(TXMLTag("project"));
     EXPECT_EQ(back.filename(), "modell.res");
     EXPECT_EQ(back.part(), 0);
+
+    // An empty name and parts below 0 come back as they were, not as the defaults.
+    out.setFilename("");
+    out.setPart(-1);
+    out.setMaxpart(-2);
+    TXMLTag cleared("project");
+    out.save(cleared);
+    back.load(cleared);
+    EXPECT_EQ(back.filename(), "");
+    EXPECT_EQ(back.part(), -1);
+    EXPECT_EQ(back.maxpart(), -2);
 }
 
 // A run with a lowered split size: entries go to numbered files as they fill up, are read

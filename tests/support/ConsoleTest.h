@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <regex>
@@ -89,6 +93,24 @@ protected:
     }
 
     TTempDir m_dir;
+
+    // In a child of runForked: the program's start-up as the program runs it, with the test's
+    // folders, then Abody in Afolder (below the test's folder); what Abody gives, or why it
+    // did not run.
+    std::string asProgramIn(const std::string& Afolder, const std::function<std::string()>& Abody) const {
+        setenv("HOME", m_dir.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", m_dir.file("run").c_str(), 1);
+        // The program finds its resource file beside itself; the start-up runs in the
+        // program's folder to find the same file, and the body in the project's.
+        const std::string program = std::filesystem::path(VX_VIREOMODEL).parent_path().string();
+        if (::chdir(program.c_str()) != 0)
+            return "no program folder";
+        TProgramServices services;
+        if (::chdir(m_dir.file(Afolder).c_str()) != 0)
+            return "no folder";
+        return Abody();
+    }
 
     // The program's command line in Afolder with the test's folders and Aenvironment.
     std::string programCommand(const std::string& Aenvironment, const std::string& Aargs,

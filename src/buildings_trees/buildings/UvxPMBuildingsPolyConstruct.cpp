@@ -45,12 +45,13 @@ void TvxPMBuildingsPolyConstruct::reset() {
 template <class V>
 void TvxPMBuildingsPolyConstruct::fields(V& Av) {
     using Self = TvxPMBuildingsPolyConstruct;
-    constexpr auto notZero = [](const double& Aheight) { return std::abs(Aheight) > ZERO_HEIGHT; };
     Av(&Self::m_name, TStoredField<std::string>{.xml = "name"});
     Av(&Self::m_hghtrelative,
        TStoredField<bool>{.xml = "hghtrelative", .fallback = true, .xmlOmitsFallback = true});
-    Av(&Self::m_hgtTL, TStoredField<double>{.xml = "hgtTL", .xmlIf = notZero});
-    Av(&Self::m_hgtFL, TStoredField<double>{.xml = "hgtFL", .xmlIf = notZero});
+    Av(&Self::m_hgtTL,
+       TStoredField<double>{.xml = "hgtTL", .tolerance = ZERO_HEIGHT, .xmlOmitsFallback = true});
+    Av(&Self::m_hgtFL,
+       TStoredField<double>{.xml = "hgtFL", .tolerance = ZERO_HEIGHT, .xmlOmitsFallback = true});
 }
 
 void TvxPMBuildingsPolyConstruct::save(TXMLTag& Axmltag) {

@@ -116,15 +116,11 @@ std::string alphaText(double Aalpha) {
 // A missing colour reads as all zero; the texture flag is written only when set.
 const TStoredField<ToglColor> COLOR_FIELD{
     .xml = "color", .fallback = ToglColor{0, 0, 0, 0}, .tolerance = COLOR_TOLERANCE};
-const TStoredField<bool> USE_TEXTURE_FIELD{.xml = "usetexture",
-                                           .xmlIf = [](const bool& AuseTexture) { return AuseTexture; }};
+const TStoredField<bool> USE_TEXTURE_FIELD{.xml = "usetexture", .xmlOmitsFallback = true};
 // A missing alpha reads as 0, not as the 0.5 of a new record.
 const TStoredField<double> ALPHA_FIELD{.xml = "transparency", .tolerance = VALUE_TOLERANCE};
-// A light point at the origin is left out of XML.
-const TStoredField<TFloat3d> EYE_FIELD{
-    .xml = "eye", .tolerance = VALUE_TOLERANCE, .xmlIf = [](const TFloat3d& Aeye) {
-        return std::sqrt(Aeye.x * Aeye.x + Aeye.y * Aeye.y + Aeye.z * Aeye.z) > VALUE_TOLERANCE;
-    }};
+// A light point at the origin (within 1e-8 per axis) is left out of XML.
+const TStoredField<TFloat3d> EYE_FIELD{.xml = "eye", .tolerance = VALUE_TOLERANCE, .xmlOmitsFallback = true};
 const TStoredField<int32_t> SHAPE_ID_FIELD{.xml = "shapeId"};
 const TStoredField<TGUID> BUILDING_ID_FIELD{.xml = "buildingId"};
 const TStoredField<TGUID> MESH_ID_FIELD{.xml = "meshId"};

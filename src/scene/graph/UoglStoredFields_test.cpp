@@ -316,7 +316,7 @@ struct TElementRecord {
     template <class V>
     static void fields(V& Av, TLimitsElement) {
         Av(&TElementRecord::open, TStoredField<bool>{.xml = "open"});
-        Av(&TElementRecord::count, TStoredField<int32_t>{.xml = "count", .xmlIf = isStoredPositive});
+        Av(&TElementRecord::count, TStoredField<int32_t>{.xml = "count", .xmlOmitsFallback = true});
     }
 };
 

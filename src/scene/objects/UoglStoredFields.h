@@ -51,21 +51,12 @@ struct TStoredField {
     T fallback{};
     // Two values are equal when they differ by less than this (per component); 0 is exact.
     double tolerance = 0;
-    // The attribute is written only when this holds; null writes it always.
-    bool (*xmlIf)(const T&) = nullptr;
-    // The attribute is left out where the value equals the fallback (within the tolerance).
+    // The attribute is left out where the value equals the fallback (within the tolerance),
+    // and only there: whatever a save leaves out, an opening reads back as it was. Without
+    // it the attribute is always written.
     bool xmlOmitsFallback = false;
     TStreamForm stream = TStreamForm::Standard;
 };
-
-// Conditions for xmlIf that several classes share: a count or code written only above 0, a
-// number only when it is off 0 by more than 1e-8.
-inline bool isStoredPositive(const int32_t& Avalue) {
-    return Avalue > 0;
-}
-inline bool isStoredNonZero(const double& Avalue) {
-    return std::fabs(Avalue) > 1e-8;
-}
 
 // --- the stored form of each value type ---------------------------------------------------
 
@@ -156,9 +147,10 @@ inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<TMatrix>& A
     if (const TXMLTag* child = Axmltag.findChild(Afield.xml))
         TMatrixHelper::makeMatrix(value, child->m_plaintext);
 }
+// An empty text is an empty attribute where its absence reads as another text.
 inline void readStoredXML(const TXMLTag& Axmltag, const TStoredField<std::string>& Afield,
                           std::string& value) {
-    value = Axmltag.getParam(Afield.xml, Afield.fallback);
+    value = Axmltag.getParamKeepEmpty(Afield.xml, Afield.fallback);
 }
 
 inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<bool>& Afield, bool Avalue) {
@@ -193,7 +185,10 @@ inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<TMatrix>& Afield
 }
 inline void writeStoredXML(TXMLTag& Axmltag, const TStoredField<std::string>& Afield,
                            const std::string& Avalue) {
-    Axmltag.setParam(Afield.xml, Avalue);
+    if (Afield.fallback.empty())
+        Axmltag.setParam(Afield.xml, Avalue);
+    else
+        Axmltag.setParamKeepEmpty(Afield.xml, Avalue);
 }
 
 // Assign copies a value; an owned object is copied by its own clone.
@@ -297,8 +292,7 @@ struct TStoredWriteXML {
     template <class C, class T>
     void operator()(T C::*Amember, const TStoredField<T>& Afield) {
         const T& value = object.*Amember;
-        if (Afield.xml && (!Afield.xmlIf || Afield.xmlIf(value)) &&
-            !(Afield.xmlOmitsFallback && nearStored(value, Afield.fallback, Afield.tolerance)))
+        if (Afield.xml && !(Afield.xmlOmitsFallback && nearStored(value, Afield.fallback, Afield.tolerance)))
             writeStoredXML(xmltag, Afield, value);
     }
     template <class C, class T, class S>
