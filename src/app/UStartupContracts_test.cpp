@@ -424,6 +424,17 @@ TEST_F(ConsoleContractTest, IdleInterruptsEndTheConsoleAndAClosedChannelEndsItWi
         EXPECT_EQ(send(json()).back()["kind"], "handled");
         EXPECT_EQ(console.wait().exitCode, BATCH_EXIT_DONE);
     }
+    // A display that does not answer leaves the console to the terminal, where it serves as
+    // without one (rather than Qt ending the process on the display).
+    {
+        test::TRunningCommand console(
+            programCommand("-u WAYLAND_DISPLAY DISPLAY=127.0.0.1:99", "CONSOLE", "project"));
+        ASSERT_TRUE(test::eventually([&] { return fs::is_socket(socket()); }, std::chrono::seconds(60)))
+            << console.output();
+        EXPECT_EQ(send(json()).back()["kind"], "handled");
+        const test::TChildResult result = console.wait();
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+    }
     // The channel's folder open to others: refused, nothing served.
     fs::create_directories(m_dir.file("run/vireomodel"));
     test::setMode(m_dir.file("run/vireomodel"), 0777);

@@ -45,11 +45,12 @@ protected:
             "exit 0";
         return test::runCommand(xvfbRun() + "sh -c " + test::shellQuote(script) + " 2>&1");
     }
-    // Waits up to a minute for a window captioned Acaption; its id in $Avariable.
-    static std::string waitFor(const std::string& Acaption, const std::string& Avariable) {
-        return Avariable + "=; i=0; while [ $i -lt 600 ] && [ -z \"$" + Avariable + "\" ]; do " + Avariable +
-               "=$(xwininfo -root -tree 2>/dev/null | grep '\"" + Acaption +
-               "\"' | awk '{print $1}' | head -n 1); sleep 0.1; i=$((i+1)); done; ";
+    // Waits up to a minute (or Atenths tenths of a second) for a window captioned Acaption; its
+    // id in $Avariable.
+    static std::string waitFor(const std::string& Acaption, const std::string& Avariable, int Atenths = 600) {
+        return Avariable + "=; i=0; while [ $i -lt " + std::to_string(Atenths) + " ] && [ -z \"$" +
+               Avariable + "\" ]; do " + Avariable + "=$(xwininfo -root -tree 2>/dev/null | grep '\"" +
+               Acaption + "\"' | awk '{print $1}' | head -n 1); sleep 0.1; i=$((i+1)); done; ";
     }
     // Waits up to a minute until the window whose id is in $Avariable is shown.
     static std::string waitMapped(const std::string& Avariable) {
@@ -488,6 +489,225 @@ TEST_F(WholeWindowTest, TheInsertCommandsReachTheirFileDialogsAndAddWhatWasChose
     std::istringstream(differences) >> open >> closed;
     EXPECT_GT(open, 500) << "the menu stays open after the release: " << differences;
     EXPECT_GT(closed, 500) << "Escape takes it away: " << differences;
+}
+
+// The status bar's strip (the main window's bottom STATUS_HEIGHT pixels) of two screenshots:
+// the number of its pixels that differ.
+constexpr const char* STATUS_STRIP_CHANGES =
+    "def read(p):\n"
+    "    raw = subprocess.run(['convert', p, '-depth', '8', 'rgb:-'], capture_output=True).stdout\n"
+    "    return np.frombuffer(raw, np.uint8).reshape(h, w, 3).astype(int)\n"
+    "x, y, mw, mh = (int(v) for v in sys.argv[3].split())\n"
+    "strip = lambda i: i[y + mh - 24:y + mh, x:x + mw]\n"
+    "print(int((np.abs(strip(a) - strip(read(sys.argv[2]))).sum(axis=2) > 30).sum()))\n";
+
+// Each Insert command whose file adds nothing, from the keyboard as a user gives it:
+// height points and a picture in DHDN Gauss-Krueger zone 3 for a project in ETRS89 UTM 32N
+// with neither datum change set, a text file chosen as a picture, and in a project without a
+// datum change a GeoTIFF chosen as height points. Each shows an error window at once, which
+// Enter closes; the error of a transformation is several lines high, as it carries the
+// reasons. Afterwards the status bar paints what it painted before the command, so no
+// "Loading" is left in it, and the project holds nothing new.
+TEST_F(WholeWindowTest, InsertsThatAddNothingShowWhyAndEndTheStatus) {
+    struct TInsert {
+        const char* file;
+        bool points;   // Insert > Height points (the format list's second entry); else a picture
+        int32_t lines; // the least number of text lines of the error
+    };
+    const struct {
+        const char* name;
+        bool gk3; // the project's default transformation from DHDN GK3 without a datum change
+        std::vector<TInsert> inserts;
+    } runs[] = {
+        {"GK3 without a datum change",
+         true,
+         {{"hill_gk3.xyz", true, 4}, {"ortho_gk3.png", false, 4}, {"notes.txt", false, 2}}},
+        {"the project's own system", false, {{"terrain.tif", true, 2}}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(m_dir.file("project"));
+        fs::remove_all(m_dir.file("config"));
+        makeProject(std::string(PROJECT) + " --target 'ETRS89 UTM32,9'");
+        if (r.gk3) {
+            std::string project = test::readFile(file("demo.vxpm"));
+            const std::string own = "<sourcedef><sourcesystem plansystem=\"ETRS89 UTM32\"";
+            const size_t at = project.find(own);
+            ASSERT_NE(at, std::string::npos) << project;
+            project.replace(at, own.size(), "<sourcedef><sourcesystem plansystem=\"DHDN GK3\"");
+            m_dir.write("project/demo.vxpm", project);
+        }
+        m_dir.write("project/hill_gk3.xyz",
+                    "3500002 5400003 300\n3500102 5400003 310\n3500052 5400103 305\n");
+        test::runCommand("convert -size 100x50 xc:'#3c8c3c' " + test::shellQuote(file("ortho_gk3.png")));
+        m_dir.write("project/ortho_gk3.pgw", "5\n0\n0\n-5\n3500002.5\n5400247.5\n");
+        m_dir.write("project/notes.txt", "not a picture\n");
+        test::runCommand("gdal_translate -q -a_srs EPSG:25832 -a_ullr 500000 5400250 500500 5400000 " +
+                         test::shellQuote(file("ortho_gk3.png")) + " " +
+                         test::shellQuote(file("terrain.tif")));
+        const std::string before = test::readFile(file("demo.vxpm"));
+        // The pointer rests over the tree's empty part, away from the map, whose position would
+        // show in the status bar; a click there gives the window the keys (there is no window
+        // manager to do it).
+        const std::string park = "xdotool mousemove --window $w 60 330 click 1; sleep 1; ";
+        std::string script = printGeometry("w", "MAIN") + park + "import -window root " +
+                             test::shellQuote(file("before.png")) + "; ";
+        for (const TInsert& insert : r.inserts) {
+            const std::string label = insert.file;
+            script += keys("w", insert.points ? "shift+F1" : "shift+F2") +
+                      waitFor("Default transformation", "t") + waitMapped("t") + keys("t", "Return") +
+                      waitGone("t");
+            if (insert.points)
+                script += waitFor("New height points", "n") + waitMapped("n") + keys("n", "Down") +
+                          "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); "
+                          "xdotool mousemove --window $n $((bw - 30)) 99 click 1; ";
+            script += waitFor("Open", "o") + waitMapped("o") + "xdotool windowfocus --sync $o; sleep 0.3; " +
+                      "xdotool type --delay 120 " + test::shellQuote(file(insert.file)) +
+                      "; xdotool key Return; " + waitGone("o");
+            if (insert.points)
+                script += keys("n", "Return") + waitGone("n");
+            // The error comes at once; a quarter of a minute is plenty.
+            script += waitFor("Error", "e", 150) + "if [ -n \"$e\" ]; then " + waitMapped("e") +
+                      printGeometry("e", "ERROR " + label) + keys("e", "Return") + waitGone("e") +
+                      "xwininfo -id $e 2>/dev/null | grep -q IsViewable && echo 'STAYS " + label + "' && " +
+                      keys("e", "Escape") + "true; fi; " + park + "import -window root " +
+                      test::shellQuote(file(label + ".png")) + "; ";
+        }
+        const std::string output = runWindow(script + "kill $pid");
+        ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+        const std::optional<TScreenRect> main = screenRect(output, "MAIN");
+        ASSERT_TRUE(main) << output;
+        const std::string mainRect = std::to_string(main->left) + " " + std::to_string(main->top) + " " +
+                                     std::to_string(main->width) + " " + std::to_string(main->height);
+        for (const TInsert& insert : r.inserts) {
+            const std::string label = insert.file;
+            const std::optional<TScreenRect> error = screenRect(output, "ERROR " + label);
+            EXPECT_TRUE(error) << label << ": no error window\n" << output;
+            EXPECT_EQ(output.find("STAYS " + label), std::string::npos) << label << ": Enter leaves it open";
+            // A line of the message is about 16 pixels; the window adds 5 margins of 8 and a
+            // button of 25 to its text.
+            if (error)
+                EXPECT_GE(error->height, 65 + 14 * insert.lines) << label << "\n" << output;
+            const std::string changed =
+                judgeImage(STATUS_STRIP_CHANGES, {file("before.png"), file(label + ".png"), mainRect});
+            EXPECT_EQ(changed, "0\n") << label << ": the status bar paints more than before";
+        }
+        EXPECT_EQ(test::readFile(file("demo.vxpm")), before);
+    }
+}
+
+// F5 on a project whose second tile of height points is gone: the generation is refused in
+// an error window whose one button Enter presses, and the map keeps painting the orthophoto
+// over the sectors of the first tile, as it did before F5 (its colour counted on screenshots
+// inside the map).
+TEST_F(WholeWindowTest, F5RefusedForAMissingInputKeepsTheMapPainted) {
+    makeProject(std::string(PROJECT) + " --tiles 2x1");
+    test::runCommand("/usr/bin/python3 " +
+                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/all_kinds.py") + " make " +
+                     test::shellQuote(file("")) + " demo.vxpm picture");
+    fs::remove(file("demo-1-0.xyz"));
+    // The orthophoto's colour inside the map of a screenshot: the map's rectangle is sys.argv[2].
+    const std::string picture = "x, y, mw, mh = (int(v) for v in sys.argv[2].split())\n"
+                                "m = a[y:y + mh, x:x + mw]\n"
+                                "print(int((np.abs(m - np.array([200, 40, 200])).sum(axis=2) < 30).sum()))\n";
+    const std::string output =
+        runWindow(printMap(file("opened.png")) +
+                  // The previews of the sectors come in after the map's frame: screenshots until the
+                  // orthophoto shows, for half a minute at most.
+                  "i=0; while [ $i -lt 30 ]; do sleep 1; import -window root " +
+                  test::shellQuote(file("before.png")) + "; n=$(" + "/usr/bin/python3 -c " +
+                  test::shellQuote("import sys, subprocess, numpy as np\n"
+                                   "raw = subprocess.run(['convert', sys.argv[1], '-depth', '8', 'rgb:-'], "
+                                   "capture_output=True).stdout\n"
+                                   "size = subprocess.run(['identify', '-format', '%w %h', sys.argv[1]], "
+                                   "capture_output=True, text=True).stdout\n"
+                                   "w, h = (int(v) for v in size.split())\n"
+                                   "a = np.frombuffer(raw, np.uint8).reshape(h, w, 3).astype(int)\n" +
+                                   picture) +
+                  " " + test::shellQuote(file("before.png")) +
+                  " \"$m\"); [ \"$n\" -gt 1000 ] && break; i=$((i+1)); done; " +
+                  "xdotool mousemove $mx $my click 1; sleep 0.3; xdotool key F5; " +
+                  waitFor("Question", "q") + waitMapped("q") + keys("q", "Return") + waitFor("Error", "e") +
+                  "[ -n \"$e\" ] && echo REFUSED; " + waitMapped("e") + keys("e", "Return") + waitGone("e") +
+                  "xwininfo -id $e 2>/dev/null | grep -q IsViewable && echo STAYS && " + keys("e", "Escape") +
+                  "sleep 3; import -window root " + test::shellQuote(file("after.png")) + "; kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    EXPECT_NE(output.find("REFUSED"), std::string::npos) << output;
+    EXPECT_EQ(output.find("STAYS"), std::string::npos) << "Enter leaves the error open\n" << output;
+    const std::optional<TScreenRect> map = screenRect(output, "MAP");
+    ASSERT_TRUE(map) << output;
+    const std::string rect = std::to_string(map->left) + " " + std::to_string(map->top) + " " +
+                             std::to_string(map->width) + " " + std::to_string(map->height);
+    const std::string shown = judgeImage(picture, {file("before.png"), rect});
+    const std::string kept = judgeImage(picture, {file("after.png"), rect});
+    EXPECT_GT(std::stoi(shown), 1000) << "the orthophoto before F5: " << shown;
+    EXPECT_GT(std::stoi(kept), std::stoi(shown) * 9 / 10) << "after the refusal: " << kept << " of " << shown;
+}
+
+// A real right click, pressed and released, on each entry of a project with a member of every
+// kind: the menu shows the entries the tree's kind has (the closing entry among them), and
+// none for the project, a picture, the areas and an area, a single-tree source, the buildings'
+// branch and a building. Counted on screenshots with the menu open and after Escape.
+TEST_F(WholeWindowTest, ARightClickOnEachTreeEntryOpensTheMenuOfItsKind) {
+    makeProject(PROJECT);
+    const std::string kinds =
+        "/usr/bin/python3 " + test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/all_kinds.py") + " ";
+    test::runCommand(kinds + "make " + test::shellQuote(file("")) + " demo.vxpm");
+    // A tall window, so that every entry is in view.
+    fs::create_directories(m_dir.file("config/vireo"));
+    m_dir.write("config/vireo/dlgparam.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile><form name=\"vxProjectMakerForm\" "
+                "left=\"0\" top=\"0\" width=\"1000\" height=\"760\" pleftwidth=\"260\"/></zvdatafile>\n");
+    // Each row of the tree from the top (18 pixels apart, the first at 121 in the window), its
+    // level (a level's caption begins 14 pixels right of the one above; the click lands on the
+    // caption's first letters, as a click beside a short caption hits no entry) and the number
+    // of entries of its kind's menu, 0 for none.
+    const struct {
+        const char* entry;
+        int32_t level;
+        int32_t entries;
+    } rows[] = {
+        {"Project", 0, 0},
+        {"Pictures", 1, 3},
+        {"ortho.png", 2, 0},
+        {"Height points", 1, 3},
+        {"demo.xyz", 2, 2},
+        {"Areas", 1, 0},
+        {"site", 2, 0},
+        {"Trees", 0, 2},
+        {"Allee", 1, 4},
+        {"drawn (single trees)", 2, 0},
+        {"glade (forest polygon)", 2, 2},
+        {"Buildings", 0, 0},
+        {"Town", 1, 4},
+        {"Drawn (building list of outlines)", 2, 5},
+        {"flat (a building)", 3, 0},
+        {"Land use", 0, 3},
+        {"Nutzung (a group)", 1, 3},
+        {"landuse.shp (an imported group)", 2, 4},
+        {"Wald (an environment)", 3, 3},
+        {"See (an environment)", 3, 3},
+        {"landuse.shp (an environment)", 1, 3},
+    };
+    std::string script;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const std::string shot = file("menu" + std::to_string(i));
+        script += "xdotool mousemove --window $w " + std::to_string(62 + 14 * rows[i].level) + " " +
+                  std::to_string(121 + 18 * i) +
+                  "; sleep 0.3; xdotool mousedown 3; sleep 0.2; xdotool mouseup 3; sleep 0.8; import -window "
+                  "root " +
+                  test::shellQuote(shot + "-open.png") +
+                  "; xdotool key Escape; sleep 0.8; import -window root " +
+                  test::shellQuote(shot + "-closed.png") + "; ";
+    }
+    const std::string output = runWindow(script + "kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const std::string shot = file("menu" + std::to_string(i));
+        const std::string menu = test::runCommand(kinds + "menu " + test::shellQuote(shot + "-open.png") +
+                                                  " " + test::shellQuote(shot + "-closed.png") + " 2>&1");
+        EXPECT_EQ(std::atoi(menu.c_str()), rows[i].entries) << rows[i].entry << ": " << menu;
+    }
 }
 
 } // namespace

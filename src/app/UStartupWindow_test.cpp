@@ -49,13 +49,33 @@ protected:
     }
 };
 
-// Without a display the window mode says so in one line and ends with the usage code.
+// Without a display, and with one named that does not answer (an X display where nothing
+// listens, a Wayland socket that is not there), the window mode says so in the same one line
+// and ends with the usage code; Qt never gets to abort the process.
 TEST_F(WindowStartTest, WithoutADisplayItSaysSoInOneLine) {
-    const test::TChildResult result = run("p.vxpm");
-    EXPECT_EQ(result.exitCode, BATCH_EXIT_USAGE);
-    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
-    EXPECT_EQ(result.output.rfind("vireomodel: ", 0), 0u) << result.output;
-    EXPECT_NE(result.output.find("display"), std::string::npos) << result.output;
+    const struct {
+        const char* name;
+        const char* environment;
+    } cases[] = {
+        {"no display", "-u DISPLAY -u WAYLAND_DISPLAY"},
+        {"an X display nobody listens on", "-u WAYLAND_DISPLAY DISPLAY=127.0.0.1:99"},
+        {"a Wayland display without its socket", "-u DISPLAY WAYLAND_DISPLAY=wayland-gone"},
+        {"both named, neither there", "DISPLAY=127.0.0.1:99 WAYLAND_DISPLAY=wayland-gone"},
+    };
+    std::string first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TChildResult result;
+        result.output =
+            test::runCommand(programCommand(c.environment, "p.vxpm", "project"), &result.exitCode);
+        EXPECT_EQ(result.exitCode, BATCH_EXIT_USAGE) << result.output;
+        EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+        EXPECT_EQ(result.output.rfind("vireomodel: ", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find("display"), std::string::npos) << result.output;
+        if (first.empty())
+            first = result.output;
+        EXPECT_EQ(result.output, first) << "the same line as without a display";
+    }
 }
 
 // Exactly one argument is the project; none, or two and more, leave it to the start mode.

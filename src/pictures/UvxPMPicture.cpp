@@ -229,7 +229,7 @@ int32_t TvxPMPicture::openImage(const std::string& Afilename) {
     }
     setActive(true);
     setLevel(0);
-    return applyGeoReference() ? RESULT_OK : RESULT_BAD_FORM;
+    return applyGeoReference();
 }
 
 std::string TvxPMPicture::getGeoreferenceFile() const {
@@ -242,23 +242,38 @@ std::string TvxPMPicture::getGeoreferenceFile() const {
     return {};
 }
 
-std::unique_ptr<TGeoReferencerInterface> TvxPMPicture::createGeoReferencer() const {
+std::unique_ptr<TTransformerInterface> TvxPMPicture::transformer() const {
     TReadGuard guard(*m_transform);
     std::unique_ptr<TTransformerInterface> transformer;
     if (!m_transform->getTransformer(transformer))
         return nullptr;
+    return transformer;
+}
+
+std::unique_ptr<TGeoReferencerInterface> TvxPMPicture::createGeoReferencer() const {
+    std::unique_ptr<TTransformerInterface> transformer = this->transformer();
+    return transformer ? createGeoReferencer(std::move(transformer)) : nullptr;
+}
+
+std::unique_ptr<TGeoReferencerInterface>
+TvxPMPicture::createGeoReferencer(std::unique_ptr<TTransformerInterface> Atransformer) const {
     const std::string file = getGeoreferenceFile();
     TdgmtexResolution resolution;
     if (file.empty() ||
         TDGMTexManager::GetImageResolution(m_ident, reinterpret_cast<int64_t>(&resolution)) != 0)
         return nullptr;
-    return TGeoReferencerInterface::getGeoReferencer(transformer.release(), true, file, resolution,
+    return TGeoReferencerInterface::getGeoReferencer(Atransformer.release(), true, file, resolution,
                                                      m_tabmode);
 }
 
-bool TvxPMPicture::applyGeoReference() {
-    auto referencer = createGeoReferencer();
-    return referencer && referencer->reference(m_ident);
+int32_t TvxPMPicture::applyGeoReference() {
+    // A picture whose coordinates cannot be carried into the project's system fails on that,
+    // whatever its geo-reference holds.
+    std::unique_ptr<TTransformerInterface> transformer = this->transformer();
+    if (!transformer)
+        return RESULT_TRANSFORM_FAILED;
+    auto referencer = createGeoReferencer(std::move(transformer));
+    return referencer && referencer->reference(m_ident) ? RESULT_OK : RESULT_BAD_FORM;
 }
 
 void TvxPMPicture::setTransform(TvxPMTransform& Atransform) {

@@ -16,6 +16,7 @@
 namespace vx {
 
 class TGeoReferencerInterface;
+class TTransformerInterface;
 class TvxPMTransform;
 
 class TvxPMPicture : public TvxPMPictureAbstract {
@@ -48,11 +49,12 @@ public:
     static void fields(V& Av);
     void save(TXMLTag& Axmltag) override;
     void load(const TXMLTag& Axmltag) override;
-    // Registers the image and places it; errors (RESULT_NO_DOCUMENT: image refused, RESULT_BAD_FORM: no
-    // usable geo-reference) are logged.
+    // Registers the image and places it; errors (RESULT_NO_DOCUMENT: image refused,
+    // RESULT_TRANSFORM_FAILED: its system cannot be transformed, RESULT_BAD_FORM: no usable
+    // geo-reference) are logged.
     void load(const std::string& Afilename, const std::string& AgeorefFilename) override;
     void doneConvert() override {}
-    // Registers the image with the manager and places it; 0, 10 or 13.
+    // Registers the image with the manager and places it; 0, 10, 13 or 43.
     virtual int32_t openImage(const std::string& Afilename);
 
     // The explicit geo-reference file when it exists, else one beside the image; empty
@@ -60,13 +62,19 @@ public:
     std::string getGeoreferenceFile() const;
     // Null when there is no transformer, no image size or no geo-reference kind for the file.
     std::unique_ptr<TGeoReferencerInterface> createGeoReferencer() const;
-    bool applyGeoReference();
+    // Places the image: RESULT_OK, RESULT_TRANSFORM_FAILED (the transformer's reasons are
+    // logged) or RESULT_BAD_FORM (no usable geo-reference).
+    int32_t applyGeoReference();
     // Takes the settings of Atransform; the geo-reference follows on updateTransform.
     void setTransform(TvxPMTransform& Atransform);
     void updateTransform() { applyGeoReference(); }
 
 protected:
     void passSettings() override;
+    // The transformer of the picture's settings; null when they give none that is valid.
+    std::unique_ptr<TTransformerInterface> transformer() const;
+    std::unique_ptr<TGeoReferencerInterface>
+    createGeoReferencer(std::unique_ptr<TTransformerInterface> Atransformer) const;
 
     int32_t m_ident = -1;
     std::string m_filename;

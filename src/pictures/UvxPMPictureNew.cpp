@@ -131,10 +131,13 @@ std::unique_ptr<TvxPMPictureAbstract> TvxPMPictureNew::createPicture(const std::
         logProjectLine(PROCESSLOG_ERROR, resourceText(TEXT_PICTURE_DUPLICATE, {name}));
         return nullptr;
     }
-    // The kind that reads the whole extension; a part of one (".T") picks none.
+    // The kind that reads the whole extension; a part of one (".T") picks none, and the user
+    // hears why nothing was added.
     const std::optional<TFormatReader> kind = TFormatRegistry::instance().find(name, TFormatKind::picture);
-    if (!kind)
+    if (!kind) {
+        logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_picture_no_kind", {name}));
         return nullptr;
+    }
     std::unique_ptr<TvxPMPictureAbstract> picture =
         std::get<TPictureFactory>(kind->read)(pictures->getDefaulttabmode(), &m_project);
     {

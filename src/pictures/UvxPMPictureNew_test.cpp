@@ -12,15 +12,19 @@
 #include "TestSupport.h"
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/UStringResourceLoca.h"
+#include "geodesy/transform/UHelmert.h"
+#include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "pictures/UBitmapTGA.h"
 #include "pictures/UvxPMPicture.h"
 #include "pictures/UvxPMPictures.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
 #include "project/UvxPMSectors.h"
+#include "project/UvxPMTransform.h"
 #include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
@@ -132,8 +136,10 @@ TEST_F(vxPMPictureNew, KindByExtensionAndEachFileOnce) {
     }
     EXPECT_EQ(pictures().getPictureCount(), index);
     const std::vector<std::string> errors = lines(PROCESSLOG_ERROR);
-    ASSERT_EQ(errors.size(), 3u) << "one for each repeated file, none for the text file";
-    EXPECT_EQ(errors[0], resourceText(TEXT_PICTURE_DUPLICATE, {getRelativeFileName(a)}));
+    ASSERT_EQ(errors.size(), 4u) << "one for the text file and one for each repeated file";
+    EXPECT_EQ(errors[0], resourceText("IDS_picture_no_kind", {getRelativeFileName(cases[4].file)}));
+    EXPECT_NE(errors[0].find("e.txt"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[1], resourceText(TEXT_PICTURE_DUPLICATE, {getRelativeFileName(a)}));
     EXPECT_EQ(lines(PROCESSLOG_MESSAGE).size(), static_cast<size_t>(index));
     // Each file's name shows in the status bar's second entry while it is read.
     ASSERT_EQ(m_status.texts.size(), cases.size());
@@ -149,6 +155,48 @@ TEST_F(vxPMPictureNew, AFileThatDoesNotLoadIsDropped) {
     EXPECT_EQ(pictures().getPictureCount(), 0);
     EXPECT_EQ(lines(PROCESSLOG_ERROR).size(), 2u) << "the picture's own load says why, each time";
     EXPECT_TRUE(lines(PROCESSLOG_MESSAGE).empty());
+}
+
+// A picture in DHDN Gauss-Krueger zone 3 for a project in ETRS89 UTM 32N, with neither datum
+// change set: it is refused for its transformation, after the reasons of that, never as a file
+// that does not fit its format. With both datum changes set the same picture is placed.
+TEST_F(vxPMPictureNew, APictureWhoseSystemCannotBeTransformedIsRefusedForThat) {
+    TvxPMTransformDataServer& server = TvxPMTransformDataServer::global();
+    m_project->setTargetSystem(server.getSystem("ETRS89 UTM32", 9, 0));
+    TvxPMTransform& source = m_project->getSourceDefTransform();
+    source.setSourceSystem(server.getSystem("DHDN GK3", 9, 0));
+    const std::string refused = picture("gk3.tif", 100, 50, 3475000, 5550050);
+    {
+        TvxPMPictureNew importer(*m_project);
+        importer.addNewPicture(refused);
+    }
+    EXPECT_EQ(pictures().getPictureCount(), 0);
+    EXPECT_EQ(
+        lines(PROCESSLOG_ERROR),
+        (std::vector<std::string>{
+            resourceText(TEXT_TRANSFORM_NO_SOURCE_DATUM), resourceText(TEXT_TRANSFORM_NO_TARGET_HELMERT),
+            resourceText(TEXT_INPUT_UNREADABLE,
+                         {getRelativeFileName(refused), getErrorText(RESULT_TRANSFORM_FAILED)})}));
+
+    const auto preset = [&](const char* Aname) {
+        THelmert set;
+        set.loadPreset(Aname);
+        return server.getHelmert(set, false);
+    };
+    m_project->setTargetHelmert(preset("ETRS89-WGS84"));
+    source.setMode(TRANSFORM_MODE_HELMERT);
+    source.setSourceHelmert(preset("DHDN-WGS84 West"));
+    const std::string placed = picture("gk3 placed.tif", 100, 50, 3475000, 5550050);
+    {
+        TvxPMPictureNew importer(*m_project);
+        importer.addNewPicture(placed);
+    }
+    ASSERT_EQ(pictures().getPictureCount(), 1) << "no error beyond the first three";
+    TFloat2d gmin{}, gmax{};
+    ASSERT_TRUE(pictures().getPicture(1)->getMinmax(gmin, gmax));
+    // Zone 3's 3475 km east lie west of UTM 32's central meridian: about 475 km east there.
+    EXPECT_NEAR(gmin.x, 475000, 2000);
+    EXPECT_EQ(lines(PROCESSLOG_ERROR).size(), 3u);
 }
 
 TEST_F(vxPMPictureNew, ProjectDefaultsGiveTransparencyAndTheToleranceByte) {

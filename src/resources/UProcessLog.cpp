@@ -92,6 +92,18 @@ std::string TProcessLogAbstract::stampLine(const std::string& Aline) {
     return timeToStr(m_clock(), true, true, ':') + ": " + Aline;
 }
 
+std::string TProcessLogAbstract::lineText(int32_t Aflag, const std::string& Aline) const {
+    // Neither a stamp nor a class word holds ": ", which follows each of them.
+    size_t start = 0;
+    for (int32_t parts = Aflag <= 0 ? 0 : int32_t{m_timestr} + int32_t{m_flagstr}; parts > 0; --parts) {
+        const size_t end = Aline.find(": ", start);
+        if (end == std::string::npos)
+            return Aline;
+        start = end + 2;
+    }
+    return Aline.substr(start);
+}
+
 // --- TDBProcessLogStrings ----------------------------------------------------------------
 
 TDBProcessLogStrings::TDBProcessLogStrings() : TDBAbstract(sizeof(TDBProcessLogStringsData), 64) {}

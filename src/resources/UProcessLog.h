@@ -50,6 +50,9 @@ public:
     void addError(int32_t Aerrorcode) override;
     // The time stamp (hh:mm.ss,mmm and ": ") in front of Aline when timestr is on.
     virtual std::string stampLine(const std::string& Aline);
+    // The text a line of class Aflag was added with: the stored Aline without the time stamp
+    // and the class word that addLine put in front.
+    std::string lineText(int32_t Aflag, const std::string& Aline) const;
 
 protected:
     // Stores one finished line.

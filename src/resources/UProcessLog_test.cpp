@@ -83,6 +83,25 @@ TEST(ProcessLog, ComposesLinesByClass) {
     EXPECT_EQ(shown.getCount(31), 0);
 }
 
+// The text a line was added with comes back from its stored form, whatever stands in front
+// of it and whatever ": " the text holds itself.
+TEST(ProcessLog, TheTextOfAStoredLineIsWhatWasAdded) {
+    const std::string text = "\"a: b.xyz\" cannot be read: the file ends too early";
+    for (const bool stamped : {true, false})
+        for (const bool classed : {true, false}) {
+            SCOPED_TRACE(std::to_string(stamped) + std::to_string(classed));
+            TProcessLogStringsDB log;
+            log.setClock(fixedTime);
+            log.setTimestr(stamped);
+            log.setFlagstr(classed);
+            log.addError(text);
+            log.addLine(0, text);
+            ASSERT_EQ(log.lines().maxind(), 2);
+            EXPECT_EQ(log.lineText(PROCESSLOG_ERROR, log.lines().getLine(1)), text) << log.lines().getLine(1);
+            EXPECT_EQ(log.lineText(PROCESSLOG_PLAIN, log.lines().getLine(2)), text);
+        }
+}
+
 TEST(ProcessLog, ErrorCodesAndRuns) {
     TProcessLogStringsDB log;
     log.setClock(fixedTime);

@@ -41,6 +41,9 @@ constexpr TButtonKind buttonKinds[] = {
     {"IDS_FMsgDlg_B3", mrCancel, 0},
 };
 
+// The caption of a Cancel button that is a message's only button.
+constexpr const char* CLOSE_CAPTION = "IDS_FMsgDlg_B3_close";
+
 constexpr int32_t margin96 = 8;
 constexpr int32_t buttonHeight96 = 25;
 constexpr int32_t buttonWidth96 = 90;
@@ -131,12 +134,15 @@ void TMsgDlgForm::addButtons(int32_t Abuttons) {
         if ((Abuttons & (1 << bit)) == 0)
             continue;
         const TButtonKind& kind = buttonKinds[bit];
+        // A message whose one button is Cancel (an error) asks nothing that could be
+        // cancelled: the button says that it closes the message, and Enter closes it too.
+        const bool closes = kind.result == mrCancel && count == 1;
         auto* button = new TButtonOwn(this);
-        button->caption = text(kind.caption);
+        button->caption = text(closes ? CLOSE_CAPTION : kind.caption);
         button->modalresult = kind.result;
         button->shortcut = kind.shortcut;
         // Enter answers OK, or Yes in a question without OK, so that a question has its default.
-        button->Default = kind.result == mrOk || (kind.result == mrYes && (Abuttons & mbOK) == 0);
+        button->Default = kind.result == mrOk || (kind.result == mrYes && (Abuttons & mbOK) == 0) || closes;
         button->cancel = kind.result == mrCancel;
         // Yes always and OK with company go left; Cancel always and No beside Yes alone go right.
         const bool onLeft = kind.result == mrYes || (kind.result == mrNo && count != 2) ||

@@ -74,6 +74,10 @@ TEST_F(MessageDialogTest, ButtonSetsAndTheirSidesByKind) {
         }
         if (TButtonOwn* cancel = form->findButton(mrCancel)) {
             EXPECT_TRUE(cancel->cancel);
+            // The error's one button closes the message and says so; beside others it cancels.
+            EXPECT_EQ(cancel->caption, kind == 1 ? "IDS_FMsgDlg_B3_close" : "IDS_FMsgDlg_B3")
+                << "kind " << kind;
+            EXPECT_EQ(cancel->Default, kind == 1) << "kind " << kind;
         }
     }
     int32_t type = 0, buttons = 0;
@@ -130,6 +134,8 @@ TEST_F(MessageDialogTest, AltLettersAndEnterAnswerTheShownDialog) {
     for (const Case c :
          {Case{6, Qt::Key_J, Qt::AltModifier, mrYes}, Case{6, Qt::Key_N, Qt::AltModifier, mrNo},
           Case{1, Qt::Key_Escape, Qt::NoModifier, mrCancel}, Case{4, Qt::Key_Return, Qt::NoModifier, mrOk},
+          // An error closes on Enter as well.
+          Case{1, Qt::Key_Return, Qt::NoModifier, mrCancel},
           // A question without OK takes Enter as Yes.
           Case{5, Qt::Key_Return, Qt::NoModifier, mrYes}, Case{6, Qt::Key_Return, Qt::NoModifier, mrYes}}) {
         auto form = build(c.kind, "Go on?");

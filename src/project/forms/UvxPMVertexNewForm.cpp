@@ -2,6 +2,7 @@
 
 #include "core/UFileUtils.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UTrustee.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMProject.h"
@@ -9,6 +10,7 @@
 #include "project/UvxPMVertexImportHGT.h"
 #include "project/UvxPMVertices.h"
 #include "project/forms/UvxPMFormControls.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
@@ -137,14 +139,20 @@ std::unique_ptr<TvxPMVertexAbstract> TvxPMVertexNewForm::createVertex(const std:
         TWriteGuard guard(*vertex);
         vertex->setProject(m_project);
     }
+    int32_t code = 0;
     {
         TBusyCursor busy;
         TWriteGuard guard(*vertex);
-        vertex->load(Afilename);
+        code = vertex->load(Afilename);
     }
-    // A file that gave no points has had its reason logged by the source.
-    if (!vertex->hasData())
+    if (!vertex->hasData()) {
+        // A file that could not be read has had its reason logged by the source; one that was
+        // read without giving a point says so here, or nothing would tell the user.
+        if (code == 0)
+            logProjectLine(PROCESSLOG_ERROR,
+                           resourceText(TEXT_INPUT_UNREADABLE, {Afilename, getErrorText(RESULT_NO_DATA)}));
         return nullptr;
+    }
     logProjectLine(PROCESSLOG_MESSAGE, loading);
     return vertex;
 }

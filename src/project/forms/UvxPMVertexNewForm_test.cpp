@@ -13,6 +13,8 @@
 #include "project/UvxPMVertexImportHGT.h"
 #include "project/UvxPMVertices.h"
 #include "project/forms/UvxPMFormControls.h"
+#include "resources/UApplication.h"
+#include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UFileNameControl.h"
@@ -227,7 +229,7 @@ TEST_F(VertexNewFormTest, OfThreeFilesOnlyTheReadableOneBecomesASourceWithNumpys
         EXPECT_EQ(source->getReadCode(), 0);
         EXPECT_EQ(pointsOf(*source), numpyPoints(readable, swapped));
         // Each file was announced; only the source that was added is logged as read, and
-        // the unreadable file has its reason logged.
+        // the unreadable file and the one without points have their reasons logged.
         ASSERT_EQ(m_status.texts.size(), 3u);
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(m_status.texts[i].second, 2);
@@ -236,6 +238,11 @@ TEST_F(VertexNewFormTest, OfThreeFilesOnlyTheReadableOneBecomesASourceWithNumpys
         EXPECT_TRUE(naming(PROCESSLOG_MESSAGE, "broken.las").empty());
         EXPECT_TRUE(naming(PROCESSLOG_MESSAGE, "empty.xyz").empty());
         EXPECT_EQ(naming(PROCESSLOG_ERROR, "broken.las").size(), 1u);
+        const std::vector<std::string> empties = naming(PROCESSLOG_ERROR, "empty.xyz");
+        ASSERT_EQ(empties.size(), 1u);
+        EXPECT_NE(empties[0].find("empty.xyz\" cannot be read: " + getErrorText(RESULT_NO_DATA)),
+                  std::string::npos)
+            << empties[0];
     }
 
     // Nothing readable: nothing added, and the dialog says so.

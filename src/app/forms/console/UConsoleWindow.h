@@ -8,7 +8,8 @@
 
 namespace vx {
 
-// Whether the process can open windows: an X or a Wayland display is named.
+// Whether the process can open windows: an X or a Wayland display is named and takes a
+// connection.
 bool hasDisplay();
 
 // Runs the console mode with the arguments after the program's name (Aargc and Aargv are the

@@ -17,7 +17,8 @@ namespace vx {
 int32_t runWindowMode(int& Aargc, char** Aargv, const std::vector<std::string>& Aargs) {
     if (!hasDisplay()) {
         std::fprintf(stderr,
-                     "vireomodel: the window needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                     "vireomodel: the window needs a display, and DISPLAY and WAYLAND_DISPLAY name none that "
+                     "can be reached; "
                      "without one run \"vireomodel CONSOLE EXPORT <project file> DGM\".\n");
         return BATCH_EXIT_USAGE;
     }

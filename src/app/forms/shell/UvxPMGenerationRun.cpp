@@ -51,7 +51,7 @@ void TvxPMGenerationRun::generate() {
     // export writes it; the file is written once the run is over.
     std::optional<TRunLogFile> runLog(std::in_place, current->getResman().getWriter().path());
     m_form->checkSectors();
-    const int32_t logged = m_form->processLog()->lines().maxind();
+    const int32_t logged = m_form->loggedLines();
     TvxPMGenerateResult result = TvxPMGenerateResult::done;
     bool done = false;
     {
@@ -92,22 +92,14 @@ void TvxPMGenerationRun::generate() {
         if (TvxPMObjectBIM* unreadable =
                 result == TvxPMGenerateResult::inputFailed ? current->findUnreadableInput(reason) : nullptr)
             m_form->selectObject(*unreadable);
-        if (reason.empty())
-            reason = firstErrorSince(logged);
+        if (const std::vector<std::string> errors = m_form->errorsSince(logged);
+            reason.empty() && !errors.empty())
+            reason = errors.front();
         showMessageDialog(m_form,
                           resourceText(TEXT_MAIN_GENERATE_FAILED) + (reason.empty() ? "" : "\n" + reason), 1);
     }
     setGenerating(false);
     m_form->updateCommands();
-}
-
-std::string TvxPMGenerationRun::firstErrorSince(int32_t Acount) const {
-    TReadGuard guard(*m_form->processLog());
-    const TDBProcessLogStrings& lines = m_form->processLog()->lines();
-    for (int32_t i = Acount + 1; i <= lines.maxind(); ++i)
-        if (lines.getFlag(i) == PROCESSLOG_ERROR)
-            return lines.getLine(i);
-    return std::string();
 }
 
 void TvxPMGenerationRun::setGenerating(bool Arunning) {

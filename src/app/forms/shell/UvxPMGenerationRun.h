@@ -35,8 +35,6 @@ private:
     std::mutex m_reportedLock;
     std::map<int32_t, std::string> m_reported;
 
-    // The first error line the process log got after its first Acount lines; empty when none.
-    std::string firstErrorSince(int32_t Acount) const;
     // Disables or enables the window's controls for a run, with the busy cursor.
     void setGenerating(bool Arunning);
     // One step of the run's timer on the window's thread: shows the texts reported meanwhile,

@@ -31,6 +31,7 @@
 #include "ui/trees/UTreeViewEntry.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace vx {
 
@@ -153,6 +154,19 @@ int32_t TvxPMProjectCommands::editSourceTransform() {
         current->setTransformDefined();
     }
     return result;
+}
+
+void TvxPMProjectCommands::insert(void (TvxPMProjectCommands::*Acommand)()) {
+    const int32_t logged = m_form->loggedLines();
+    (this->*Acommand)();
+    m_form->frmStatusMessage("", STATUS_ACTIVITY);
+    const std::vector<std::string> errors = m_form->errorsSince(logged);
+    if (errors.empty())
+        return;
+    std::string message = resourceText("IDS_FvxPM_insert_failed");
+    for (const std::string& error : errors)
+        message += "\n" + error;
+    showMessageDialog(m_form, message, 1);
 }
 
 void TvxPMProjectCommands::newVertices() {

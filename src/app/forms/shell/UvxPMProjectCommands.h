@@ -41,6 +41,10 @@ public:
     void newTrees();
     void newBuildings();
     void newEnvironments();
+    // Runs Acommand, one of the commands above that add data from files. Then the status entry
+    // that named the file read is cleared, and the errors the process log got meanwhile (why a
+    // file added nothing, or not all it holds) are shown together in one error message.
+    void insert(void (TvxPMProjectCommands::*Acommand)());
     // Whether the file lies directly in the current (work) folder.
     static bool inWorkFolder(const std::string& Afilename);
 

@@ -20,13 +20,16 @@
 #include "buildings_trees/forms/UvxPMTreesNewForm.h"
 #include "buildings_trees/trees/UvxPMTrees.h"
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "core/UResultCodes.h"
 #include "core/UTrustee.h"
 #include "environments/UvxPMEnvironments.h"
 #include "environments/forms/UvxPMEnvironmentNewForm.h"
 #include "environments/tree/UvxPMEnvironmentGroup.h"
+#include "geodesy/transform/UvxPMTransformDataServer.h"
 #include "geometry/UDBPolygon.h"
 #include "pictures/UvxPMPictureNew.h"
 #include "pictures/UvxPMPictures.h"
+#include "project/UvxPMTransform.h"
 #include "project/UvxPMVertices.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "project/forms/UvxPMVertexNewForm.h"
@@ -37,6 +40,7 @@
 #include "ui/UButtonOwn.h"
 #include "ui/UMenuBarViewOwn.h"
 #include "ui/UMsgDlgForm.h"
+#include "ui/UStatusBarViewOwn.h"
 #include "ui/paramview/UFileNameControl.h"
 #include "ui/trees/UTreeViewEntry.h"
 #include "ui/trees/UTreeViewOwn.h"
@@ -377,7 +381,8 @@ TEST_F(ProjectCommands, NewDataStopsWhenTheTransformationIsCancelled) {
 
 // Command 9 reads each chosen point file into a source of its own; the project, saved, holds
 // it beside the sources it had, and the caption carries the unsaved mark at once. A cancelled
-// dialog or a file without points adds nothing.
+// dialog adds nothing; a file without points adds nothing and says why in an error message.
+// The status entry that named the file read is empty again in every case.
 TEST_F(ProjectCommands, NewVerticesAddTheFilesPoints) {
     const std::string points = m_dir.write("work/hill.xyz", "1100 2100 300\n1200 2100 310\n1150 2200 305\n");
     const std::string empty = m_dir.write("work/nothing.xyz", "no points here\n");
@@ -390,6 +395,9 @@ TEST_F(ProjectCommands, NewVerticesAddTheFilesPoints) {
         {"points", &points, true, true},
         {"cancelled", &points, false, false},
         {"no points in the file", &empty, true, false},
+    };
+    const auto status = [](TvxProjectMakerForm& Aform) {
+        return Aform.statbar->getEntry(STATUS_ACTIVITY)->text();
     };
     for (const bool automatic : {true, false})
         for (const TCase& c : cases) {
@@ -404,10 +412,21 @@ TEST_F(ProjectCommands, NewVerticesAddTheFilesPoints) {
                         Anew.Ffile->SetFileName(*c.file);
                         (c.ok ? Anew.BOK : Anew.BCancel)->event();
                     })},
-                   [&] { form.frmButtonsAction(CMD_NEW_VERTICES); });
+                   [&] {
+                       m_messages.answers = {mrCancel};
+                       form.frmButtonsAction(CMD_NEW_VERTICES);
+                   });
             ASSERT_EQ(project().getVertices().getVertexCount(), c.added ? 1 : 0);
             EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, c.added) << caption(form);
             EXPECT_EQ(form.invalidSectors(), c.added && !automatic);
+            EXPECT_EQ(status(form), "");
+            const bool refused = c.ok && !c.added;
+            ASSERT_EQ(m_messages.kinds, refused ? std::vector<int32_t>{1} : std::vector<int32_t>{});
+            m_messages.kinds.clear();
+            if (refused) {
+                EXPECT_NE(m_messages.messages.back().find("nothing.xyz\" cannot be read"), std::string::npos)
+                    << m_messages.messages.back();
+            }
             if (!c.added) {
                 m_messages.answers = {mrNo};
                 continue;
@@ -423,6 +442,86 @@ TEST_F(ProjectCommands, NewVerticesAddTheFilesPoints) {
                       "hill.xyz");
             EXPECT_EQ(caption(form).find(", changed ]"), std::string::npos) << caption(form);
         }
+}
+
+// Inserts that add nothing say why in one error message, with the texts the process log got,
+// and leave the status entry empty: height points and a picture in DHDN Gauss-Krueger zone 3
+// for a project in ETRS89 UTM 32N with neither datum change set (refused for the
+// transformation, never as files that do not fit their format), a GeoTIFF chosen as height
+// points and a text file chosen as a picture.
+TEST_F(ProjectCommands, InsertsThatAddNothingSayWhyAndEndTheStatus) {
+    const std::string points = m_dir.write("work/hill_gk3.xyz", "3475000 5550000 300\n3475100 5550000 310\n"
+                                                                "3475050 5550100 305\n");
+    const std::string ortho = m_dir.file("work/ortho_gk3.png");
+    test::runCommand("/usr/bin/convert -size 40x20 xc:gray PNG24:" + test::shellQuote(ortho));
+    m_dir.write("work/ortho_gk3.pgw", "5\n0\n0\n-5\n3475002.5\n5550097.5\n");
+    const std::string tiff = m_dir.file("work/terrain.tif");
+    test::runCommand("gdal_translate -q -a_ullr 500000 5600020 500040 5600000 " + test::shellQuote(ortho) +
+                     " " + test::shellQuote(tiff));
+    const std::string text = m_dir.write("work/notes.txt", "not a picture\n");
+    const std::string transformFailed = getErrorText(RESULT_TRANSFORM_FAILED);
+    const std::string reasons[] = {resourceText(TEXT_TRANSFORM_NO_SOURCE_DATUM),
+                                   resourceText(TEXT_TRANSFORM_NO_TARGET_HELMERT)};
+    struct TCase {
+        const char* name;
+        bool gk3;        // the default transformation from DHDN GK3 without a datum change
+        int32_t command; // CMD_NEW_VERTICES or CMD_NEW_PICTURES
+        std::string file;
+        std::vector<std::string> said; // in the message, in this order
+    } cases[] = {
+        {"height points in GK3",
+         true,
+         CMD_NEW_VERTICES,
+         points,
+         {reasons[0], reasons[1], "hill_gk3.xyz\" cannot be read: " + transformFailed}},
+        {"a picture in GK3",
+         true,
+         CMD_NEW_PICTURES,
+         ortho,
+         {reasons[0], reasons[1], "ortho_gk3.png\" cannot be read: " + transformFailed}},
+        {"a GeoTIFF as height points", false, CMD_NEW_VERTICES, tiff, {"terrain.tif\" cannot be read"}},
+        {"a text file as a picture", false, CMD_NEW_PICTURES, text, {"notes.txt"}},
+    };
+    TvxPMTransformDataServer& server = TvxPMTransformDataServer::global();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TvxProjectMakerForm form(nullptr);
+        form.startProject(START_NEW, "");
+        project().setTargetSystem(server.getSystem("ETRS89 UTM32", 9, 0));
+        {
+            TvxPMTransform& source = project().getSourceDefTransform();
+            TWriteGuard guard(source);
+            source.setSourceSystem(server.getSystem(c.gk3 ? "DHDN GK3" : "ETRS89 UTM32", 9, 0));
+        }
+        m_messages.kinds.clear();
+        m_messages.messages.clear();
+        m_messages.answers = {mrCancel};
+        if (c.command == CMD_NEW_VERTICES) {
+            inTurn({transformOk, answer<TvxPMVertexNewForm>([&c](TvxPMVertexNewForm& Anew) {
+                        Anew.CBformat->setCurrentIndex(0);
+                        Anew.Ffile->SetFileName(c.file);
+                        Anew.BOK->event();
+                    })},
+                   [&] { form.frmButtonsAction(c.command); });
+        } else {
+            m_files.choose(c.file);
+            inTurn({transformOk}, [&] { form.frmButtonsAction(c.command); });
+        }
+        EXPECT_EQ(project().getVertices().getVertexCount(), 0);
+        EXPECT_EQ(pictures().getPictureCount(), 0);
+        EXPECT_EQ(form.statbar->getEntry(STATUS_ACTIVITY)->text(), "");
+        ASSERT_EQ(m_messages.kinds, std::vector<int32_t>{1}) << test::logText(*form.processLog());
+        const std::string& message = m_messages.messages.front();
+        size_t at = 0;
+        for (const std::string& part : c.said) {
+            at = message.find(part, at);
+            ASSERT_NE(at, std::string::npos) << part << " in\n" << message;
+        }
+        EXPECT_EQ(message.find(getErrorText(RESULT_BAD_FORM)) != std::string::npos,
+                  c.name == std::string("a GeoTIFF as height points"))
+            << message;
+        m_messages.answers = {mrNo};
+    }
 }
 
 // Command 13 reads the chosen outline file and then shows the new area's properties; only OK

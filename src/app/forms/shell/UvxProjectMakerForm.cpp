@@ -478,6 +478,21 @@ void TvxProjectMakerForm::startProject(int32_t Amode, const std::string& Afilena
     recalcSectors();
 }
 
+int32_t TvxProjectMakerForm::loggedLines() const {
+    TReadGuard guard(*m_log);
+    return m_log->lines().maxind();
+}
+
+std::vector<std::string> TvxProjectMakerForm::errorsSince(int32_t Acount) const {
+    TReadGuard guard(*m_log);
+    const TDBProcessLogStrings& lines = m_log->lines();
+    std::vector<std::string> errors;
+    for (int32_t i = Acount + 1; i <= lines.maxind(); ++i)
+        if (lines.getFlag(i) == PROCESSLOG_ERROR)
+            errors.push_back(m_log->lineText(PROCESSLOG_ERROR, lines.getLine(i)));
+    return errors;
+}
+
 void TvxProjectMakerForm::saveLastProject() {
     if (TvxPMProject* current = mapProject())
         current->saveLastProjectfile();
@@ -686,29 +701,29 @@ void TvxProjectMakerForm::frmButtonsAction(int32_t Acommand) {
         checkSectors();
         break;
     case CMD_NEW_VERTICES:
-        m_projectCommands->newVertices();
+        m_projectCommands->insert(&TvxPMProjectCommands::newVertices);
         break;
     case CMD_NEW_PICTURES:
-        m_projectCommands->newPictures();
+        m_projectCommands->insert(&TvxPMProjectCommands::newPictures);
         break;
     case CMD_NEW_SECTORS_AREA:
     case CMD_NEW_SELECTION_AREA:
         m_projectCommands->newRectangleArea(Acommand == CMD_NEW_SELECTION_AREA);
         break;
     case CMD_NEW_OUTLINE_AREA:
-        m_projectCommands->newOutlineArea();
+        m_projectCommands->insert(&TvxPMProjectCommands::newOutlineArea);
         break;
     case CMD_NEW_TREES:
-        m_projectCommands->newTrees();
+        m_projectCommands->insert(&TvxPMProjectCommands::newTrees);
         break;
     case CMD_NEW_BUILDINGS:
-        m_projectCommands->newBuildings();
+        m_projectCommands->insert(&TvxPMProjectCommands::newBuildings);
         break;
     case CMD_RULES_EDITOR:
         menubar->event(MENU_ENVIRONMENT_RULES);
         break;
     case CMD_NEW_ENVIRONMENTS:
-        m_projectCommands->newEnvironments();
+        m_projectCommands->insert(&TvxPMProjectCommands::newEnvironments);
         break;
     case CMD_SECTOR_STATISTICS:
         m_projectCommands->sectorStatistics();

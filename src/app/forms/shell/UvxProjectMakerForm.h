@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 
@@ -142,6 +143,10 @@ public:
     TvxPMPainterControl* painter() const { return m_painter; }
     TvxPMProjectTree* projectTree() const { return m_tree.get(); }
     TProcessLogStringsDBView* processLog() const { return m_log.get(); }
+    // The number of lines the process log holds, and the texts of the error lines it got
+    // after its first Acount, in their order.
+    int32_t loggedLines() const;
+    std::vector<std::string> errorsSince(int32_t Acount) const;
     bool invalidSectors() const { return m_invalidSectors; }
 
     // Opens the first project: an empty name lets the configured start mode decide.
