@@ -100,6 +100,23 @@ TButtonOwn::TButtonOwn(QWidget* Aowner) : QWidget(Aowner) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize TButtonOwn::sizeHint() const {
+    const int32_t margin = TForm_::apGetDPIScaled(8);
+    QSize content;
+    if (hasImage())
+        content = images->getImage(imageidx).size();
+    else
+        content =
+            QSize(fontMetrics().horizontalAdvance(QString::fromStdString(caption)), fontMetrics().height());
+    // The last column and row stay in the face colour (see paintEvent).
+    return content + QSize(2 * margin + 1, margin + 1);
+}
+
+QSize TButtonOwn::minimumSizeHint() const {
+    return sizeHint();
 }
 
 TButtonOwn::~TButtonOwn() {
@@ -271,6 +288,7 @@ bool TButtonOwn::isShortCut(uint16_t Ashortcut) {
 void TButtonOwn::translateTexts() {
     caption = translated(caption);
     Hint = translated(Hint);
+    updateGeometry();
 }
 
 void TButtonOwn::shortCutSave(TXMLTag& Axmltag, TFormShortCutManagerInterface& Amanager) const {

@@ -97,6 +97,8 @@ TvxPMProjectSetupForm::TvxPMProjectSetupForm(QWidget* Aowner, TResourceManager* 
     (new QGridLayout(GTarget))->addWidget(PVProject, 0, 0);
     p2->addWidget(PRes, 0, 0);
     p2->addWidget(GTarget, 1, 0);
+    // A taller dialog lengthens the grid, not the resource list.
+    p2->setRowStretch(1, 1);
     PV = addGrid(P3, "PV", 420, 360);
     (new QGridLayout(P3))->addWidget(PV, 0, 0);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMPS_BOK_C", "IDS_FvxPMPS_BCancel_C");
