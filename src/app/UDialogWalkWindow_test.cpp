@@ -37,8 +37,13 @@ struct TDialogWalk {
     // for another window and keeps its id in $e, shot NAME [VARIABLE] keeps a screenshot of
     // the window in $d (or $VARIABLE), judged like the dialog's own.
     const char* actions;
+    // Where the grown dialog's OK button lies: a click there closes it (Enter belongs to the
+    // grid while it has the keys).
+    const char* ok;
     // XPath expressions on the saved project and what xmllint prints for each.
     std::vector<std::pair<const char*, const char*>> saved;
+    // The windows its [...] buttons open, by the names of their shots.
+    std::vector<const char*> opened;
     // Sizes of colour chips that show black ("WIDTHxHEIGHT ..."), none when empty.
     const char* chips = "";
 };
@@ -54,37 +59,42 @@ const TDialogWalk WALKS[] = {
      // The project page: a text and a multi-digit number.
      "at 400 176; typed 'Walk info'; at 400 284; typed 12; "
      // The generation page: a check box, a choice, a decimal and the sector grid's [...] button.
-     "at 60 114; at 476 367; at 600 456; xdotool key Down Tab; sleep 0.3; at 600 474; typed 37.5; "
+     "at 60 114; at 476 367; at 600 456; at 600 456; xdotool key Down Return; sleep 0.3; at 600 474; typed "
+     "37.5; "
      "at 600 294; at 862 294; dialog 'Sector grid' && { shot sectorgrid e; xdotool key Escape; sleep 1; }; "
      // Back on the project page, the output folder's [...] button and the folder typed into its
      // dialog.
      "at 60 66; at 400 248; at 850 248; dialog 'Choose a folder' && { shot folder e; "
      "xdotool type --delay 120 \"$P/out\"; xdotool key Return; sleep 1; }",
+     "740 668",
      {{"string(//project/@info)", "Walk info"},
       {"string(//project/@maxpart)", "12"},
       {"string(//create/@oversampling)", "true"},
       {"string(//create/@heighter)", "1"},
       {"string(//create/@idwr)", "37.5"},
-      {"string(//project/@outpath)", "out/"}}},
+      {"string(//project/@outpath)", "out/"}},
+     {"sectorgrid", "folder"}},
     {"Rules",
      "xdotool key shift+F9",
      "Rules",
      // A new rule from the tree's bar, named in the rule's grid.
      "at 189 55; at 640 51; typed 'Walk rule'",
+     "826 668",
      {{"string(//rootrule/rule/@name)", "Walk rule"}}},
     {"PictureProperties",
      // A picture inserted and chosen in the tree, its properties from the Edit menu's shortcut.
-     "xdotool key shift+F2; dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key "
-     "Return; "
-     "sleep 1; }; dialog Open && { xdotool windowfocus --sync $e; xdotool type --delay 20 \"$P/ortho.png\"; "
-     "xdotool key Return; sleep 2; }; xdotool mousemove --window $w 112 195 click 1; sleep 0.5; xdotool key "
-     "ctrl+p",
+     "xdotool key shift+F2; dialog 'Default transformation' && { xdotool windowfocus --sync $e; "
+     "xdotool key Return; sleep 1; }; dialog Open && { xdotool windowfocus --sync $e; "
+     "xdotool type --delay 20 \"$P/ortho.png\"; xdotool key Return; sleep 2; }; "
+     "xdotool mousemove --window $w 112 195 click 1; sleep 0.5; xdotool key ctrl+p",
      "Picture ortho.png",
      // Both check boxes, then the geo-reference file shown by its button.
-     "at 37 305; at 37 358; at 75 636; dialog ortho.tfw && { shot georeference e; xdotool key Escape; sleep "
-     "1; }",
+     "at 37 305; at 37 358; at 75 636; "
+     "dialog ortho.tfw && { shot georeference e; xdotool key Escape; sleep 1; }",
+     "740 668",
      {{"string(//container[@name='pictures']/d/@transtest)", "true"},
       {"string(//container[@name='pictures']/d/@flags)", "0"}},
+     {"georeference"},
      "40x20"},
 };
 
@@ -129,7 +139,7 @@ TEST_P(DialogWalkTest, TheRowsTypedAreSavedAndTheDialogIsPaintedWhole) {
         waitFor(walk.caption, "d") + waitMapped("d") +
         "echo OPENED; xdotool windowmove --sync $d 0 0; sleep 1; shot open; xdotool windowsize $d " + GROWN +
         "; sleep 1.5; shot grown; xdotool windowfocus --sync $d; " + walk.actions +
-        "; xdotool windowfocus --sync $d; xdotool key Return; " + waitGone("d") +
+        "; xdotool windowfocus --sync $d; at " + walk.ok + "; " + waitGone("d") +
         "echo CLOSED; xdotool windowfocus --sync $w; sleep 0.3; xdotool key ctrl+s; i=0; while [ $i -lt 300 "
         "] && "
         "! grep -q zvdatafile \"$P/demo.vxpm\"; do sleep 0.1; i=$((i+1)); done; kill $pid";
@@ -153,6 +163,9 @@ TEST_P(DialogWalkTest, TheRowsTypedAreSavedAndTheDialogIsPaintedWhole) {
             judge + "black " + test::shellQuote(entry.path().string()) + " " + walk.chips + " 2>&1", &exit);
         EXPECT_EQ(exit, 0) << name << " shows unpainted areas\n" << black;
     }
+    for (const char* shot : walk.opened)
+        EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
+                                                                            << output;
     for (const auto& [expression, expected] : walk.saved)
         EXPECT_EQ(saved(expression), expected) << expression << "\n" << test::readFile(file("demo.vxpm"));
 }
