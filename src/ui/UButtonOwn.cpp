@@ -225,6 +225,9 @@ void TButtonOwn::mousePressEvent(QMouseEvent* Aevent) {
     QWidget::mousePressEvent(Aevent);
     if (Aevent->button() != Qt::LeftButton)
         return;
+    // The press is the button's own: passed on, it would act on the parent as well, and a grid
+    // would close the editor this button belongs to before the release could click it.
+    Aevent->accept();
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
     mouseMoved(Aevent->position().toPoint(), true);
@@ -232,7 +235,10 @@ void TButtonOwn::mousePressEvent(QMouseEvent* Aevent) {
 
 void TButtonOwn::mouseReleaseEvent(QMouseEvent* Aevent) {
     QWidget::mouseReleaseEvent(Aevent);
-    if (Aevent->button() != Qt::LeftButton || !hoverTest(Aevent->position().toPoint()))
+    if (Aevent->button() != Qt::LeftButton)
+        return;
+    Aevent->accept();
+    if (!hoverTest(Aevent->position().toPoint()))
         return;
     if (option)
         down = !down;

@@ -419,7 +419,14 @@ void TvxPMProjectSetupForm::frmChangedData() {
         m_lpsystems.takeDefaults(chosen, *row(PS_ROW_LH), *row(PS_ROW_BH));
         offerPresets(chosen);
     }
-    applyVisibility();
+    // Only the rows that show or hide others close the editor: a number being typed keeps it.
+    const TParamViewEntry* changed = PV->selected();
+    for (const int32_t id : {PS_ROW_PLANSYSTEM, PS_ROW_USE_HELMERT, PS_ROW_AUTOZERO, PS_ROW_TRNSPRNT,
+                             PS_ROW_ALPHABLEND, PS_ROW_PRESET})
+        if (changed == nullptr || changed->id == id) {
+            applyVisibility();
+            return;
+        }
 }
 
 void TvxPMProjectSetupForm::frmExtendedClick(TParamViewOwn* APV) {
