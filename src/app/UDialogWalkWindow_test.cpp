@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +49,8 @@ struct TDialogWalk {
     const char* chips = "";
 };
 
-std::string PrintTo(const TDialogWalk& Awalk) {
-    return Awalk.name;
+void PrintTo(const TDialogWalk& Awalk, std::ostream* Aout) {
+    *Aout << Awalk.name;
 }
 
 const TDialogWalk WALKS[] = {
