@@ -100,6 +100,23 @@ TButtonOwn::TButtonOwn(QWidget* Aowner) : QWidget(Aowner) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize TButtonOwn::sizeHint() const {
+    const int32_t margin = TForm_::apGetDPIScaled(8);
+    QSize content;
+    if (hasImage())
+        content = images->getImage(imageidx).size();
+    else
+        content =
+            QSize(fontMetrics().horizontalAdvance(QString::fromStdString(caption)), fontMetrics().height());
+    // The last column and row stay in the face colour (see paintEvent).
+    return content + QSize(2 * margin + 1, margin + 1);
+}
+
+QSize TButtonOwn::minimumSizeHint() const {
+    return sizeHint();
 }
 
 TButtonOwn::~TButtonOwn() {
@@ -208,6 +225,9 @@ void TButtonOwn::mousePressEvent(QMouseEvent* Aevent) {
     QWidget::mousePressEvent(Aevent);
     if (Aevent->button() != Qt::LeftButton)
         return;
+    // The press is the button's own: passed on, it would act on the parent as well, and a grid
+    // would close the editor this button belongs to before the release could click it.
+    Aevent->accept();
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
     mouseMoved(Aevent->position().toPoint(), true);
@@ -215,7 +235,10 @@ void TButtonOwn::mousePressEvent(QMouseEvent* Aevent) {
 
 void TButtonOwn::mouseReleaseEvent(QMouseEvent* Aevent) {
     QWidget::mouseReleaseEvent(Aevent);
-    if (Aevent->button() != Qt::LeftButton || !hoverTest(Aevent->position().toPoint()))
+    if (Aevent->button() != Qt::LeftButton)
+        return;
+    Aevent->accept();
+    if (!hoverTest(Aevent->position().toPoint()))
         return;
     if (option)
         down = !down;
@@ -271,6 +294,7 @@ bool TButtonOwn::isShortCut(uint16_t Ashortcut) {
 void TButtonOwn::translateTexts() {
     caption = translated(caption);
     Hint = translated(Hint);
+    updateGeometry();
 }
 
 void TButtonOwn::shortCutSave(TXMLTag& Axmltag, TFormShortCutManagerInterface& Amanager) const {

@@ -116,6 +116,11 @@ public:
     TColor backgroundColor() const;
     TColor textColor() const;
 
+    // The caption or image with a margin around it: a button in a layout keeps this height
+    // however much room its form gives it, and is never narrower than its caption.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* Aevent) override;
     void mouseMoveEvent(QMouseEvent* Aevent) override;

@@ -379,6 +379,15 @@ void TForm_::setTranslation() {
 bool TForm_::IsShortCut(const QKeyEvent& Aevent) {
     if (!isActiveWindow() || qobject_cast<QLineEdit*>(focusWidget()) != nullptr)
         return false;
+    // A control that needs the key itself (a grid's Enter on a row with a chooser, say)
+    // claims it the way Qt's shortcuts ask: by accepting the override event.
+    if (QWidget* focus = focusWidget()) {
+        QKeyEvent probe(QEvent::ShortcutOverride, Aevent.key(), Aevent.modifiers(), Aevent.text());
+        probe.ignore();
+        QApplication::sendEvent(focus, &probe);
+        if (probe.isAccepted())
+            return false;
+    }
     const uint16_t shortcut = shortCutOfKeyEvent(Aevent);
     return shortcut != 0 && dispatchShortCut(this, shortcut);
 }

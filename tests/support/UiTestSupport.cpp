@@ -5,8 +5,10 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QPalette>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -55,6 +57,43 @@ void closeModal(QWidget& Awindow) {
 }
 
 } // namespace
+
+void typeKeys(const std::string& Ascript, int Adelay) {
+    const QString script = QString::fromStdString(Ascript);
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        QWidget* target = QApplication::focusWidget();
+        if (target == nullptr) {
+            ADD_FAILURE() << "no widget has the focus for key " << i << " of \"" << Ascript << "\"";
+            return;
+        }
+        if (script[i] != '{') {
+            QTest::keyClick(target, script[i].toLatin1(), Qt::NoModifier, Adelay);
+            continue;
+        }
+        const qsizetype end = script.indexOf('}', i);
+        QString name = script.mid(i + 1, end - i - 1);
+        i = end;
+        if (name.compare("enter", Qt::CaseInsensitive) == 0)
+            name = "Return";
+        const QKeySequence sequence(name);
+        if (sequence.isEmpty()) {
+            ADD_FAILURE() << "unknown key {" << name.toStdString() << "}";
+            return;
+        }
+        const QKeyCombination key = sequence[0];
+        QTest::keyClick(target, key.key(), key.keyboardModifiers(), Adelay);
+    }
+}
+
+void typeIntoRow(TParamViewOwn& Agrid, TParamViewEntry& Arow, const std::string& Ascript) {
+    Agrid.setSelected(&Arow, false, false);
+    Agrid.showSelected();
+    // A paint takes the scrolled position, from which the row's top is counted.
+    grabbed(Agrid);
+    QApplication::processEvents();
+    click(&Agrid, QPoint(Agrid.split() + 20, Agrid.getEntryTop(&Arow) + Agrid.lineheight() / 2));
+    typeKeys(Ascript);
+}
 
 void answerModalWindows(const std::function<bool(QWidget&)>& Aexpected,
                         const std::vector<std::function<void(QWidget&)>>& Ascripts,

@@ -13,9 +13,11 @@
 #include "ui/UMsgDlgForm.h"
 #include "ui/UUiServices.h"
 #include "ui/canvas/UCanvas.h"
+#include "ui/paramview/UParamViewOwn.h"
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -176,6 +178,15 @@ public:
 };
 using TScopedDialogService = TScopedService<TDialogServiceInterface, &setDialogService>;
 using TScopedCommonDialogService = TScopedService<TCommonDialogServiceInterface, &setCommonDialogService>;
+
+// Types Ascript at a person's pace (Adelay milliseconds before each key, with the events
+// processed meanwhile) into whichever widget has the focus at that key, as a keyboard does:
+// characters as they are, named keys in braces: "{ctrl+a}30{enter}". The names are those of
+// QKeySequence ("Backspace", "Del", "Home", "F4", "Esc", ...), with "enter" for Return.
+void typeKeys(const std::string& Ascript, int Adelay = 20);
+
+// Brings Arow of Agrid into view, clicks its value as a user does to edit it and types Ascript.
+void typeIntoRow(TParamViewOwn& Agrid, TParamViewEntry& Arow, const std::string& Ascript);
 
 // Whether Arun opened a modal window; one that opens is closed at once, so a wrong dialog
 // fails the test instead of waiting for an answer.

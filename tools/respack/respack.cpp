@@ -3,7 +3,8 @@
 //   vx_respack OUTPUT.res ID=KIND:FILE ...
 //
 // KIND is XML (the file as it stands, as an XML entry), TEXT (the file as it stands, as a
-// stream entry), NTV2 (a converted grid shift table stream, as it stands), DDS (a DDS
+// stream entry), NTV2 (a converted grid shift table stream, as it stands, listed in the file's
+// inventory so that the object choice offers it to users), DDS (a DDS
 // picture as it stands, as a texture entry), BMP (an uncompressed 24- or 32-bit BMP picture, as
 // a plain bitmap entry of 32-bit pixels) or STRINGS (a "key;text" file in UTF-8, stored
 // as a string table). The
@@ -18,6 +19,8 @@
 
 #include "core/UBitmapBMP.h"
 #include "core/UDataStream.h"
+#include "core/UEncodingEncoder.h"
+#include "resources/UResforgeInventory.h"
 #include "resources/UResourceBitmap.h"
 #include "resources/UResourceWrite.h"
 #include "resources/UStringResource.h"
@@ -38,7 +41,8 @@ bool readBytes(const std::string& Afilename, std::string& Abytes) {
     return !file.bad();
 }
 
-int32_t packOne(vx::TResourceWrite& Awriter, const std::string& Aspec, std::string& Aproblem) {
+int32_t packOne(vx::TResourceWrite& Awriter, vx::TResforgeInventory& Ainventory, const std::string& Aspec,
+                std::string& Aproblem) {
     const size_t equals = Aspec.find('=');
     const size_t colon = Aspec.find(':', equals == std::string::npos ? 0 : equals);
     if (equals == std::string::npos || colon == std::string::npos || equals == 0) {
@@ -58,6 +62,9 @@ int32_t packOne(vx::TResourceWrite& Awriter, const std::string& Aspec, std::stri
         const uint16_t type = kind == "XML"    ? vx::RES_TYPE_XML
                               : kind == "NTV2" ? vx::RES_TYPE_NTV2TABLE
                                                : vx::RES_TYPE_STREAM;
+        // Users choose grid shift tables by what the inventory lists, in a folder of their own.
+        if (type == vx::RES_TYPE_NTV2TABLE)
+            Ainventory.addEntry(id, "Grid shift tables\\", type);
         return Awriter.writePacked(id, bytes.data(), static_cast<int32_t>(bytes.size()), type, 0);
     }
     if (kind == "DDS") {
@@ -106,15 +113,20 @@ int main(int argc, char** argv) {
     {
         vx::TResourceWrite writer;
         writer.newFile(temporary, 1, 0);
+        vx::TResforgeInventory inventory;
+        inventory.newInventory(std::filesystem::path(output).filename().string(), "");
         for (int i = 2; i < argc; ++i) {
             std::string problem;
-            if (packOne(writer, argv[i], problem) != 0) {
+            if (packOne(writer, inventory, argv[i], problem) != 0) {
                 writer.close();
                 std::filesystem::remove(temporary);
                 return fail(problem);
             }
         }
-        if (writer.close() != 0) {
+        // An inventory only where something is listed in it, as its last entry.
+        const bool listed = inventory.getRoot()->getChildCount() > 0;
+        if ((listed && inventory.write(writer, vx::TEncodingEncoder::getDefaultEncoding()) != 0) ||
+            writer.close() != 0) {
             std::filesystem::remove(temporary);
             return fail("cannot write \"" + temporary + "\"");
         }

@@ -144,6 +144,13 @@ TEST(Respack, BuildPacksTheProgramsData) {
     // The grid shift table travels as the converted stream the geodesy tests check.
     EXPECT_EQ(entryBytes(manager, "BETA2007", type), vx::test::readFile(VX_BETA2007_TABLE));
     EXPECT_EQ(type, RES_TYPE_NTV2TABLE);
+    // Listed in the file's inventory, where the object choice finds what users may pick; the
+    // inventory is an XML entry that xmllint reads.
+    const std::string inventory = dir.write("inventory.xml", entryBytes(manager, "INVENTORY", type));
+    EXPECT_EQ(type, RES_TYPE_XML);
+    EXPECT_EQ(vx::test::runCommand("xmllint --xpath 'count(//inventory//entry[@name=\"BETA2007\"])' " +
+                                   vx::test::shellQuote(inventory) + " 2>&1"),
+              "1\n");
 
     // The sky box's six pictures and the 3-D views' symbols, as ImageMagick reads them.
     const std::pair<const char*, std::string> pictures[] = {

@@ -77,7 +77,7 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
     Sman->setStretchFactor(1, 1);
     Sman->setSizes({TForm_::apGetDPIScaled(280), TForm_::apGetDPIScaled(480)});
 
-    Pbuttons = new TEmptyPanel(this);
+    Pbuttons = new TPanelOwn(this);
     main->addWidget(Pbuttons);
     createButtons();
 
@@ -103,7 +103,7 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
 
 // The left pane: the search field over the tree of rules.
 void TvxPMEnvironmentRulesForm::createRulesPane() {
-    Pman = new TEmptyPanel(Sman);
+    Pman = new TPanelOwn(Sman);
     Pman->setObjectName("Pman");
     Sman->addWidget(Pman);
     auto* man = new QVBoxLayout(Pman);
@@ -128,7 +128,7 @@ void TvxPMEnvironmentRulesForm::createRulesPane() {
 // The right pane: the rule's own values over the grid of its definition, with the field and
 // operator choices in its bar.
 void TvxPMEnvironmentRulesForm::createDefinitionPane() {
-    Pprop = new TEmptyPanel(Sman);
+    Pprop = new TPanelOwn(Sman);
     Pprop->setObjectName("Pprop");
     Sman->addWidget(Pprop);
     auto* prop = new QVBoxLayout(Pprop);
@@ -137,7 +137,7 @@ void TvxPMEnvironmentRulesForm::createDefinitionPane() {
     PVprop->setObjectName("PVprop");
     PVprop->setFixedHeight(TForm_::apGetDPIScaled(60));
     prop->addWidget(PVprop);
-    Pdef = new TEmptyPanel(Pprop);
+    Pdef = new TPanelOwn(Pprop);
     Pdef->setObjectName("Pdef");
     prop->addWidget(Pdef, 1);
     auto* def = new QVBoxLayout(Pdef);

@@ -19,6 +19,7 @@ namespace vx {
 class TButtonBarOwn;
 class TButtonOwn;
 class TEmptyPanel;
+class TPanelOwn;
 class TParamViewOwn;
 class TSplitterC;
 class TTreeViewOwn;
@@ -51,18 +52,18 @@ public:
 
     TEmptyPanel* Pdata;
     TSplitterC* Sman;
-    TEmptyPanel* Pprop;
+    TPanelOwn* Pprop;
     TParamViewOwn* PVprop;
-    TEmptyPanel* Pdef;
+    TPanelOwn* Pdef;
     TButtonBarOwn* buttonsdef;
     QComboBox* CBOps;
     QComboBox* CBFields;
     TParamViewOwn* PVdef;
-    TEmptyPanel* Pman;
+    TPanelOwn* Pman;
     TButtonBarOwn* buttonsman;
     QLineEdit* SProjectSearch;
     TTreeViewOwn* TVman;
-    TEmptyPanel* Pbuttons;
+    TPanelOwn* Pbuttons;
     TButtonOwn* BOK;
     TButtonOwn* BGroups;
     TButtonOwn* BImport;

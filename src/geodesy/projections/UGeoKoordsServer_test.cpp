@@ -232,9 +232,11 @@ TEST(GeoKoordsServerTest, HelmertPresetsAreTheEPSGTransformations) {
         const char* preset;
         int operation; // the EPSG transformation the preset was taken from
     };
-    const TCase cases[] = {{"DHDN-WGS84 West", 1777},  {"DHDN-WGS84 East", 15869}, {"MGI-WGS84", 1618},
-                           {"MGI-WGS84 Styria", 1194}, {"CH1903+-WGS84", 1676},    {"CH1903+-ETRS89", 1647},
-                           {"ETRS89-WGS84", 1149}};
+    const TCase cases[] = {
+        {"DHDN-WGS84 West", 1777},   {"DHDN-WGS84 East", 15869},    {"DHDN-ETRS89 West", 1776},
+        {"DHDN-ETRS89 South", 1778}, {"DHDN-ETRS89 Central", 1779}, {"DHDN-ETRS89 North", 1780},
+        {"MGI-WGS84", 1618},         {"MGI-WGS84 Styria", 1194},    {"CH1903+-WGS84", 1676},
+        {"CH1903+-ETRS89", 1647},    {"ETRS89-WGS84", 1149}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.preset);
         const TXMLTag* preset = server->getHelmertPreset(c.preset, true);

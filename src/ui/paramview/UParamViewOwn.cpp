@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -98,6 +99,7 @@ TParamViewOwn::TParamViewOwn(QWidget* Aowner)
     m_button->resize(20, 20);
     m_button->hide();
     m_button->OnClick = [this](QObject*) { extendedAction(); };
+    m_button->installEventFilter(this);
 }
 
 TParamViewOwn::~TParamViewOwn() {
@@ -241,12 +243,13 @@ void TParamViewOwn::hideControl() {
 }
 
 void TParamViewOwn::resetControl() {
-    if (m_control)
-        m_control->hide();
-    if (m_controlSecond)
-        m_controlSecond->hide();
-    m_control = nullptr;
-    m_controlSecond = nullptr;
+    // Forgotten before hiding: a hidden editor loses the focus, which must not write it back.
+    QWidget* control = std::exchange(m_control, nullptr);
+    QWidget* second = std::exchange(m_controlSecond, nullptr);
+    if (control)
+        control->hide();
+    if (second)
+        second->hide();
 }
 
 void TParamViewOwn::updateData() {
@@ -610,6 +613,9 @@ void TParamViewOwn::makeControl(int32_t Ay) {
         break;
     }
     m_fillingControl = false;
+    m_controlText = m_edit->text().toStdString();
+    m_controlIndex = m_combo->currentIndex();
+    m_controlChanged = false;
     for (QWidget* control : {m_control, m_controlSecond})
         if (control) {
             control->setEnabled(row->enable);
@@ -631,8 +637,24 @@ void TParamViewOwn::commitControl(QWidget* Acontrol, bool Aforce) {
     else if (Acontrol == m_combo)
         // The list holds the choices in display order, so its index is the choice itself.
         changed = m_selected->setDataChoice(m_combo->currentIndex(), false);
-    if (changed)
-        changedData();
+    if (!changed)
+        return;
+    m_controlChanged = true;
+    changedData();
+}
+
+void TParamViewOwn::cancelControl() {
+    QWidget* control = m_control;
+    const bool changed = m_controlChanged;
+    resetControl();
+    setFocus();
+    if (changed && m_selected && allowChange(m_selected)) {
+        const bool restored = control == m_combo ? m_selected->setDataChoice(m_controlIndex, false)
+                                                 : m_selected->setAsText(m_controlText);
+        if (restored)
+            changedData();
+    }
+    update();
 }
 
 void TParamViewOwn::changedData() {
@@ -674,6 +696,38 @@ void TParamViewOwn::extendedAction() {
             OnExtendedClick(this);
         break;
     }
+    update();
+}
+
+bool TParamViewOwn::hasChooser(const TParamViewEntry* Aentry) {
+    switch (Aentry ? Aentry->typ() : pveGroup) {
+    case pveFileFolder:
+    case pveFileName:
+    case pveExtend:
+    case pveScript:
+    case pveColor:
+        return true;
+    case pveChoice:
+        return Aentry->getChoiceExtend();
+    default:
+        return false;
+    }
+}
+
+void TParamViewOwn::openChooser() {
+    TParamViewEntry* row = m_selected;
+    if (!hasChooser(row) || !row->enable || !allowChange(row))
+        return;
+    if (row->typ() == pveColor)
+        chooseColor(row);
+    else
+        extendedAction();
+}
+
+void TParamViewOwn::chooseColor(TParamViewEntry* Aentry) {
+    TColor color = Aentry->getDataColor();
+    if (chooseColorDialog(this, color) && Aentry->setDataColor(color))
+        changedData();
     update();
 }
 
@@ -781,6 +835,10 @@ void TParamViewOwn::deleteValue() {
 void TParamViewOwn::keyPressEvent(QKeyEvent* Aevent) {
     if (navigate(Aevent->key(), Aevent->modifiers()))
         return;
+    if (claimsKey(*Aevent) && Aevent->key() != Qt::Key_Escape) {
+        openChooser();
+        return;
+    }
     if (Aevent->key() == Qt::Key_Delete && m_selected) {
         if (allowChange(m_selected))
             deleteValue();
@@ -795,11 +853,68 @@ bool TParamViewOwn::eventFilter(QObject* Awatched, QEvent* Aevent) {
         wheelEvent(static_cast<QWheelEvent*>(Aevent));
         return true;
     }
-    if ((Awatched == m_edit || Awatched == m_combo) && Aevent->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(Aevent);
-        return navigate(key->key(), key->modifiers());
+    const bool editor = Awatched == m_edit || Awatched == m_combo || Awatched == m_button;
+    if (editor && Aevent->type() == QEvent::KeyPress)
+        return editorKey(Awatched, *static_cast<QKeyEvent*>(Aevent));
+    // Leaving the edit box for another control writes it back and closes it, once; a popup or
+    // another window taking the keys for a while leaves it open.
+    if (Awatched == m_edit && m_control == m_edit && Aevent->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(Aevent)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            hideControl();
+            update();
+        }
     }
     return TEmptyPanelDoubleBuffered::eventFilter(Awatched, Aevent);
+}
+
+bool TParamViewOwn::editorKey(QObject* Awatched, const QKeyEvent& Aevent) {
+    if (navigate(Aevent.key(), Aevent.modifiers()))
+        return true;
+    if ((Aevent.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (Aevent.key()) {
+    case Qt::Key_Escape:
+        cancelControl();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F4:
+        if (Awatched == m_button) {
+            openChooser();
+            return true;
+        }
+        // F4 opens a drop-down list's own choices.
+        if (Aevent.key() == Qt::Key_F4)
+            return false;
+        hideControl();
+        setFocus();
+        update();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TParamViewOwn::claimsKey(const QKeyEvent& Aevent) const {
+    if ((Aevent.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const int key = Aevent.key();
+    const QWidget* focus = QApplication::focusWidget();
+    if ((key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) && focus &&
+        (focus == m_control || focus == m_controlSecond))
+        return true;
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4) && hasChooser(m_selected) &&
+           m_selected->enable;
+}
+
+bool TParamViewOwn::event(QEvent* Aevent) {
+    // Asked by the form before its default and cancel buttons see the key.
+    if (Aevent->type() == QEvent::ShortcutOverride && claimsKey(*static_cast<QKeyEvent*>(Aevent))) {
+        Aevent->accept();
+        return true;
+    }
+    return TEmptyPanelDoubleBuffered::event(Aevent);
 }
 
 // --- mouse --------------------------------------------------------------------------------
@@ -848,10 +963,7 @@ void TParamViewOwn::mousePressEvent(QMouseEvent* Aevent) {
                 changedData();
             update();
         } else if (r == 5 && sameHit(5)) {
-            TColor color = row->getDataColor();
-            if (chooseColorDialog(this, color) && row->setDataColor(color))
-                changedData();
-            update();
+            chooseColor(row);
         }
     }
     if (DragEnableMode != TParamViewOwnDragEnableMode::pvoDragEnableModeDisabled && m_selected) {
@@ -902,6 +1014,8 @@ void TParamViewOwn::mouseDoubleClickEvent(QMouseEvent* Aevent) {
         return;
     if (row->typ() == pveFileName) {
         openFile(row->getDataFilename());
+    } else if (r == 3 && row == m_selected && hasChooser(row)) {
+        openChooser();
     } else if (row->hasVisibleChildren() && (r == 1 || r == 2)) {
         resetSelected(row, false, true);
         row->expanded = !row->expanded;

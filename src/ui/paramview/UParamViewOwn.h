@@ -118,8 +118,15 @@ public:
     static bool isShown(const TParamViewEntry* Aentry);
     void makeControl(int32_t Ay);
     void commitControl(QWidget* Acontrol, bool Aforce);
+    // Closes the inline editor without writing it back; a value its keystrokes already wrote
+    // into the row is put back as it was when the editor opened.
+    void cancelControl();
     // The extension button's action for the focused row.
     void extendedAction();
+    // Whether the row has a chooser of its own: a dialog behind its button or its colour box.
+    static bool hasChooser(const TParamViewEntry* Aentry);
+    // Opens the focused row's chooser, as its button or colour box does.
+    void openChooser();
 
     // --- commands, clipboard, drag and drop ---
     void runCommand(int32_t Acommand);
@@ -140,6 +147,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* Aevent) override;
     void wheelEvent(QWheelEvent* Aevent) override;
     void keyPressEvent(QKeyEvent* Aevent) override;
+    bool event(QEvent* Aevent) override;
     void resizeEvent(QResizeEvent* Aevent) override;
     bool eventFilter(QObject* Awatched, QEvent* Aevent) override;
 
@@ -160,6 +168,11 @@ private:
     int32_t m_inhibitpaint = 0;
     // Set while an editor is filled, so that filling it writes nothing back.
     bool m_fillingControl = false;
+    // What the open editor showed when it opened, and whether its keystrokes have changed
+    // the row since, so that cancelling can put the value back.
+    std::string m_controlText;
+    int32_t m_controlIndex = -1;
+    bool m_controlChanged = false;
     // A left press that may become a drag, and whether it did.
     bool m_dragPrepared = false;
     bool m_dragging = false;
@@ -173,6 +186,12 @@ private:
     int32_t rowHeight(TParamViewEntry* Aentry);
     void paintRow(TParamViewEntry* Aentry, int32_t Alevel, int32_t Ay, int32_t Aheight);
     bool navigate(int Akey, Qt::KeyboardModifiers Amodifiers);
+    // Keys of the inline editors after the navigation: Escape cancels, Enter commits, Enter
+    // and F4 on the button open the chooser.
+    bool editorKey(QObject* Awatched, const QKeyEvent& Aevent);
+    // Whether the grid keeps the key from the form's default and cancel buttons.
+    bool claimsKey(const QKeyEvent& Aevent) const;
+    void chooseColor(TParamViewEntry* Aentry);
     void deleteValue();
     void changedData();
     void scrolled();

@@ -4,6 +4,7 @@
 #include "core/UStrUtils.h"
 #include "engine/bimelements/UParameters.h"
 #include "ui/UButtonOwn.h"
+#include "ui/UForm.h"
 #include "ui/UHighlightTimerOwn.h"
 #include "ui/UPalette.h"
 #include "ui/paramview/UAdvancedScrollBar.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QTest>
 #include <QUrl>
 
 #include <filesystem>
@@ -745,6 +747,231 @@ TEST_F(ParamViewOwnTest, NarrowGridKeepsEightyPixelsForValues) {
     add(row(pveText, "A caption far too long to leave room for the values in this grid"));
     painted();
     EXPECT_EQ(m_grid->split(), 300 - 80);
+}
+
+// The grid on a form with a default and a cancel button and another edit box, shown active,
+// so that keys travel as a user's do: through the form's shortcut dispatch to the focused
+// control.
+class ParamViewKeysTest : public ::testing::Test {
+protected:
+    TForm_ m_form{nullptr};
+    TParamViewOwn* m_grid = nullptr;
+    TButtonOwn* m_ok = nullptr;
+    TButtonOwn* m_cancel = nullptr;
+    QLineEdit* m_other = nullptr;
+    int m_changedData = 0;
+    int m_extended = 0;
+    // Whether the edit box was still the focused editor after each printable key.
+    bool m_keptOpen = true;
+
+    void SetUp() override {
+        initColors(true);
+        TDragObject::reset();
+        m_form.resize(340, 260);
+        m_grid = new TParamViewOwn(&m_form);
+        m_grid->setFont(QFont("DejaVu Sans", 9));
+        m_grid->setGeometry(0, 0, 300, 200);
+        m_grid->OnChangedData = [this](QObject*) { ++m_changedData; };
+        m_grid->OnExtendedClick = [this](QObject*) { ++m_extended; };
+        m_ok = new TButtonOwn(&m_form);
+        m_ok->Default = true;
+        m_ok->modalresult = 1;
+        m_ok->setGeometry(10, 210, 60, 20);
+        m_cancel = new TButtonOwn(&m_form);
+        m_cancel->cancel = true;
+        m_cancel->modalresult = 2;
+        m_cancel->setGeometry(80, 210, 60, 20);
+        m_other = new QLineEdit(&m_form);
+        m_other->setGeometry(150, 210, 100, 20);
+        ASSERT_TRUE(uitest::showActive(m_form));
+    }
+    void TearDown() override { TDragObject::reset(); }
+
+    TParamViewEntry* add(TEntryPtr Arow) { return m_grid->root()->addChild(std::move(Arow)); }
+    int lh() const { return m_grid->lineheight(); }
+    QPoint valueAt(int Arow) const { return QPoint(m_grid->split() + 30, Arow * lh() + lh() / 2); }
+    QPoint captionAt(int Arow) const { return QPoint(10, Arow * lh() + lh() / 2); }
+    void paint() {
+        grabbed(*m_grid);
+        QApplication::processEvents();
+    }
+    // Types the script; after every character the edit box must still be the open editor.
+    void typeChecked(const std::string& Ascript) {
+        std::string chunk;
+        const auto flush = [&] {
+            for (const char c : chunk) {
+                uitest::typeKeys(std::string(1, c));
+                m_keptOpen = m_keptOpen && m_grid->control() == m_grid->edit() &&
+                             QApplication::focusWidget() == m_grid->edit();
+            }
+            chunk.clear();
+        };
+        for (size_t i = 0; i < Ascript.size(); ++i) {
+            if (Ascript[i] != '{') {
+                chunk += Ascript[i];
+                continue;
+            }
+            flush();
+            const size_t end = Ascript.find('}', i);
+            uitest::typeKeys(Ascript.substr(i, end - i + 1));
+            i = end;
+        }
+        flush();
+    }
+};
+
+// Every row edited in an edit box takes a whole value typed key by key with the usual keys;
+// Enter, Tab or moving to another control writes it once, Escape puts the old value back and
+// leaves the form open. Rows that write every keystroke and rows that wait for the editor to
+// close alike.
+TEST_F(ParamViewKeysTest, EditRowsTakeWholeValuesTypedKeyByKey) {
+    struct TCase {
+        const char* name;
+        int32_t kind;
+        const char* initial;
+        const char* script;
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {"integer replaced", pveInt, "7", "{Ctrl+A}30{enter}", "30"},
+        {"decimal replaced", pveFloat, "0", "{Ctrl+A}598.1{enter}", "598.1"},
+        {"negative decimal", pveFloat, "2", "{Ctrl+A}-0.25{Tab}", "-0.25"},
+        {"digit inserted", pveInt, "12", "{Home}{Right}5{enter}", "152"},
+        {"text end edited", pveText, "abc", "{End}{Backspace}Z{enter}", "abZ"},
+        {"text start deleted", pveText, "abc", "{Home}{Del}{Tab}", "bc"},
+        {"typed over and cancelled", pveText, "abc", "{Ctrl+A}xyz{Esc}", "abc"},
+        {"number cancelled", pveFloat, "25.5", "{Ctrl+A}3{Esc}", "25.5"},
+        {"left for another control", pveInt, "7", "{Ctrl+A}30", "30"},
+        {"point", pveFloat2d, "1, 2", "{Ctrl+A}3.5, 4{enter}", "3.5, 4"},
+    };
+    for (const bool full : {true, false})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", every keystroke" : ", on close"));
+            m_grid->reset(true);
+            TParamViewEntry* edited = add(row(c.kind, "Value"));
+            ASSERT_TRUE(edited->setAsText(c.initial) || std::string(c.initial) == "0");
+            edited->fullupdate = full;
+            add(row(pveText, "Next"));
+            paint();
+            m_changedData = 0;
+            m_keptOpen = true;
+            m_form.setResult(0);
+            uitest::click(m_grid, valueAt(0));
+            ASSERT_EQ(QApplication::focusWidget(), m_grid->edit());
+            typeChecked(c.script);
+            if (std::string(c.name) == "left for another control")
+                m_other->setFocus(Qt::MouseFocusReason);
+            QApplication::processEvents();
+            auto reference = row(c.kind, "Value");
+            reference->setAsText(c.expected);
+            EXPECT_EQ(edited->ValueAsText(), reference->ValueAsText());
+            EXPECT_TRUE(m_keptOpen) << "the editor closed while the value was typed";
+            EXPECT_TRUE(m_grid->control() == nullptr || m_grid->selected() != edited)
+                << "the row's editor is closed at the end";
+            EXPECT_EQ(m_form.result(), 0) << "no key reached the form's buttons";
+            const bool changed = std::string(c.initial) != c.expected;
+            if (!full) {
+                EXPECT_EQ(m_changedData, changed ? 1 : 0) << "written once when the editor closes";
+            } else if (!changed) {
+                EXPECT_EQ(m_changedData % 2, 0) << "each change typed is taken back";
+            }
+        }
+}
+
+// Every row with a chooser opens it by a click on its button (its colour box), by Enter and
+// F4 on the focused row, and by a double click on its value; the form's default button never
+// takes that Enter, and what is chosen lands in the row. A double click on a file name opens
+// the file instead.
+TEST_F(ParamViewKeysTest, RowsWithAChooserOpenItByClickEnterF4AndDoubleClick) {
+    TScriptedDialogs dialogs;
+    uitest::TScopedCommonDialogService installed(&dialogs);
+    TUrlReceiver receiver;
+    QDesktopServices::setUrlHandler("file", &receiver, "open");
+    const std::string cwd = includeBackslash(getCurrentFolder());
+    struct TCase {
+        const char* name;
+        std::function<TEntryPtr()> make;
+        // The value chosen, as the row shows it afterwards.
+        std::string chosen;
+    };
+    const TCase cases[] = {
+        {"folder", [] { return row(pveFileFolder, "Folder"); }, "data"},
+        {"file",
+         [] {
+             auto e = row(pveFileName, "File");
+             e->setDataFilename("old.txt", "Texts|*.txt");
+             return e;
+         },
+         "in.txt"},
+        {"sub-dialog", [] { return row(pveExtend, "Table"); }, "chosen"},
+        {"colour", [] { return row(pveColor, "Colour"); }, ""},
+        {"choice with a button",
+         [] {
+             auto e = TParamViewEntry::createchoice(0, "Choice", "a;b", 0, nullptr, false);
+             e->setChoices("a;b", nullptr, false, true, false, 0, ';');
+             return e;
+         },
+         ""},
+    };
+    const char* const ways[] = {"click", "Enter", "F4", "double click"};
+    for (const TCase& c : cases)
+        for (const std::string way : ways) {
+            SCOPED_TRACE(std::string(c.name) + " by " + way);
+            m_grid->reset(true);
+            add(row(pveText, "Before"));
+            TParamViewEntry* chooser = add(c.make());
+            paint();
+            dialogs.requests = 0;
+            dialogs.folder = cwd + "data/";
+            dialogs.files = {cwd + "in.txt"};
+            dialogs.color = rgbColor(1, 2, 3);
+            m_extended = 0;
+            m_grid->OnExtendedClick = [&](QObject*) {
+                ++m_extended;
+                if (m_grid->selected()->typ() == pveExtend)
+                    m_grid->selected()->setDataExtendText("chosen");
+            };
+            receiver.urls.clear();
+            m_form.setResult(0);
+            const bool colour = chooser->typ() == pveColor;
+            // The drop-down list covers a choice's value: a double click there is the list's.
+            if (chooser->typ() == pveChoice && way == "double click")
+                continue;
+            if (way == "click") {
+                if (colour) {
+                    uitest::click(m_grid, QPoint(m_grid->split() + 5, lh() + lh() / 2));
+                } else {
+                    uitest::click(m_grid, valueAt(1));
+                    TButtonOwn* button = m_grid->button();
+                    ASSERT_TRUE(button->isVisible());
+                    // Through the window, as the X server delivers it, so that the press and the
+                    // release reach the widgets the way a user's do.
+                    QTest::mouseClick(button, Qt::LeftButton, {},
+                                      QPoint(button->width() / 2, button->height() / 2));
+                }
+            } else if (way == "double click") {
+                uitest::click(m_grid, valueAt(1));
+                uitest::mouse(m_grid, QEvent::MouseButtonDblClick, valueAt(1), Qt::LeftButton);
+                uitest::mouse(m_grid, QEvent::MouseButtonRelease, valueAt(1), Qt::NoButton);
+            } else {
+                uitest::click(m_grid, captionAt(1));
+                ASSERT_EQ(m_grid->selected(), chooser);
+                uitest::typeKeys(way == "Enter" ? "{enter}" : "{F4}");
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(m_form.result(), 0) << "the default button took the key";
+            if (chooser->typ() == pveFileName && way == "double click") {
+                EXPECT_EQ(dialogs.requests, 0);
+                EXPECT_EQ(receiver.urls.size(), 1u) << "the file is opened";
+                continue;
+            }
+            EXPECT_EQ(dialogs.requests + m_extended, 1) << "the chooser opens once";
+            if (colour)
+                EXPECT_EQ(chooser->getDataColor(), rgbColor(1, 2, 3));
+            else
+                EXPECT_EQ(chooser->ValueAsText().rfind(c.chosen, 0), 0u) << chooser->ValueAsText();
+        }
+    QDesktopServices::unsetUrlHandler("file");
 }
 
 } // namespace

@@ -97,6 +97,8 @@ TvxPMProjectSetupForm::TvxPMProjectSetupForm(QWidget* Aowner, TResourceManager* 
     (new QGridLayout(GTarget))->addWidget(PVProject, 0, 0);
     p2->addWidget(PRes, 0, 0);
     p2->addWidget(GTarget, 1, 0);
+    // A taller dialog lengthens the grid, not the resource list.
+    p2->setRowStretch(1, 1);
     PV = addGrid(P3, "PV", 420, 360);
     (new QGridLayout(P3))->addWidget(PV, 0, 0);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMPS_BOK_C", "IDS_FvxPMPS_BCancel_C");
@@ -417,7 +419,14 @@ void TvxPMProjectSetupForm::frmChangedData() {
         m_lpsystems.takeDefaults(chosen, *row(PS_ROW_LH), *row(PS_ROW_BH));
         offerPresets(chosen);
     }
-    applyVisibility();
+    // Only the rows that show or hide others close the editor: a number being typed keeps it.
+    const TParamViewEntry* changed = PV->selected();
+    for (const int32_t id : {PS_ROW_PLANSYSTEM, PS_ROW_USE_HELMERT, PS_ROW_AUTOZERO, PS_ROW_TRNSPRNT,
+                             PS_ROW_ALPHABLEND, PS_ROW_PRESET})
+        if (changed == nullptr || changed->id == id) {
+            applyVisibility();
+            return;
+        }
 }
 
 void TvxPMProjectSetupForm::frmExtendedClick(TParamViewOwn* APV) {

@@ -295,6 +295,50 @@ TEST_F(ProjectSetupFormTest, EveryRowChangeSetsItsBit) {
     }
 }
 
+// Values typed into the grids key by key, as a user types them, land whole: the editor stays
+// open while the number is typed, and Enter, Tab or Escape end it as usual.
+TEST_F(ProjectSetupFormTest, ValuesTypedKeyByKeyLandWhole) {
+    using P = TvxPMProject;
+    struct TCase {
+        const char* name;
+        bool project; // a row of the project grid, else of the generation grid
+        int32_t row;
+        const char* script;
+        std::function<bool(const P&)> stored;
+    } cases[] = {
+        {"search radius", false, PS_ROW_IDWR, "{Ctrl+A}30{enter}",
+         [](const P& Ap) { return Ap.getIdwR() == 30; }},
+        {"Helmert shift", false, PS_ROW_DX, "{Ctrl+A}612.4{Tab}",
+         [](const P& Ap) { return Ap.getTargetHelmert()->m_dx == 612.4; }},
+        {"deviation edited", false, PS_ROW_OPTIMIZE_DEVIATION, "{End}{Backspace}{Backspace}75{enter}",
+         [](const P& Ap) { return Ap.getOptimizeDeviation() == 0.175; }},
+        {"tolerance", false, PS_ROW_COLTRSTOL, "{Ctrl+A}25{enter}",
+         [](const P& Ap) { return Ap.getColtrstol() == 25; }},
+        {"zero point cancelled", false, PS_ROW_ZERO_X + 2, "{Ctrl+A}7{Esc}",
+         [](const P& Ap) { return Ap.getSectors().getZero().z == 100.5; }},
+        {"information", true, PS_ROW_INFO, "{End} east{enter}",
+         [](const P& Ap) { return Ap.getResman().getInfo() == "Harbour line east"; }},
+        {"part number", true, PS_ROW_PART, "{Ctrl+A}12{enter}",
+         [](const P& Ap) { return Ap.getResman().getWriter().part() == 12; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto project = std::make_unique<TvxPMProject>();
+        seed(*project);
+        TvxPMProjectSetupForm form(nullptr);
+        form.setParameters(*project);
+        form.pages->setActive(c.project ? 1 : 2);
+        ASSERT_TRUE(uitest::showActive(form));
+        TParamViewOwn& grid = c.project ? *form.PVProject : *form.PV;
+        uitest::typeIntoRow(grid, c.project ? *form.projectRow(c.row) : *form.row(c.row), c.script);
+        EXPECT_TRUE(grid.control() == nullptr || grid.selected() != grid.root()->search(c.row, true))
+            << "the row's editor is closed";
+        EXPECT_TRUE(form.isVisible()) << "the keys stayed in the grid";
+        form.makeParameters(*project);
+        EXPECT_TRUE(c.stored(*project));
+    }
+}
+
 TEST_F(ProjectSetupFormTest, ACancelAfterAConfirmedSectorGridKeepsTheGridAndBit32) {
     TvxPMProjectSetupForm form(nullptr);
     form.setParameters(*m_project);
@@ -334,7 +378,8 @@ TEST_F(ProjectSetupFormTest, ACancelAfterAConfirmedSectorGridKeepsTheGridAndBit3
 TEST_F(ProjectSetupFormTest, AnotherPlanSystemTakesItsDefaultsAndOnlyPresetsToTheGlobalDatums) {
     TvxPMProjectSetupForm form(nullptr);
     form.setParameters(*m_project);
-    EXPECT_EQ(presets(form).size(), 3u) << "own parameters and the two DHDN presets";
+    EXPECT_EQ(presets(form).size(), 7u)
+        << "own parameters, the two DHDN presets to WGS84 and the four to ETRS89";
     form.row(PS_ROW_BH)->setDataFloat(1.5, 5);
     choosePlanSystem(form, "DHDN GK4");
     EXPECT_EQ(form.row(PS_ROW_LH)->getDataFloat(), 12.0);

@@ -154,6 +154,7 @@ void TvxPMSetupForm::setParameters(TvxPMTransform& Atransform) {
 }
 
 void TvxPMSetupForm::makeParameters(TvxPMTransform& Atransform) {
+    PV->hideControl();
     TWriteGuard guard(Atransform);
     TvxPMTransformDataServer& server = TvxPMTransformDataServer::global();
     auto value = [this](int32_t Aid) { return row(Aid)->getDataFloat(); };
@@ -185,7 +186,14 @@ void TvxPMSetupForm::frmPVChangedData() {
         m_lpsystems.takeDefaults(chosen, *row(SETUP_ROW_LH), *row(SETUP_ROW_BH));
         offerPresets(chosen);
     }
-    applyVisibility();
+    // Only the rows that show or hide others close the editor: a number being typed keeps it.
+    const TParamViewEntry* changed = PV->selected();
+    for (const int32_t id :
+         {SETUP_ROW_MODE, SETUP_ROW_MAPMODE, SETUP_ROW_HEIGHTMODE, SETUP_ROW_PLANSYSTEM, SETUP_ROW_PRESET})
+        if (changed == nullptr || changed->id == id) {
+            applyVisibility();
+            return;
+        }
 }
 
 void TvxPMSetupForm::frmActions() {

@@ -17,6 +17,8 @@
 #include "ui/paramview/UParamViewOwn.h"
 #include "ui/trees/UObjChoiceForm.h"
 
+#include <QTest>
+
 using namespace vx;
 
 namespace {
@@ -246,6 +248,79 @@ TEST_F(SetupFormTest, AGridShiftNeedsATableChosenInTheObjectChoiceDialog) {
     EXPECT_EQ(again.row(SETUP_ROW_GRIDTABLE)->getDataExtendText(), manager.getDescription("BETA2007", 0));
     EXPECT_TRUE(again.row(SETUP_ROW_GRIDINVERSE)->getDataBool());
     EXPECT_TRUE(again.BOK->isEnabled());
+}
+
+// The Helmert rows take numbers typed key by key, as a user types them.
+TEST_F(SetupFormTest, HelmertValuesTypedKeyByKeyLandWhole) {
+    seed(TRANSFORM_MODE_HELMERT, "DHDN GK3", 9.0);
+    TvxPMSetupForm form(nullptr);
+    form.setParameters(m_transform);
+    ASSERT_TRUE(uitest::showActive(form));
+    uitest::typeIntoRow(*form.PV, *form.row(SETUP_ROW_DX), "{Ctrl+A}598.1{Tab}");
+    EXPECT_EQ(form.PV->selected(), form.row(SETUP_ROW_DX + 1)) << "Tab moves on";
+    uitest::typeKeys("{Ctrl+A}73.7{Tab}{Ctrl+A}418.2{enter}");
+    uitest::typeIntoRow(*form.PV, *form.row(SETUP_ROW_SCALE), "{Ctrl+A}6.7{enter}");
+    form.makeParameters(m_transform);
+    const TvxPMHelmert* helmert = m_transform.getSourceHelmert();
+    ASSERT_NE(helmert, nullptr);
+    EXPECT_EQ(helmert->m_dx, 598.1);
+    EXPECT_EQ(helmert->m_dy, 73.7);
+    EXPECT_EQ(helmert->m_dz, 418.2);
+    EXPECT_EQ(helmert->m_m, 6.7);
+}
+
+// The table row's button opens the object choice by a click, by Enter and F4 on the row and by
+// a double click on its value, where the program's own BETA2007 table is offered; the table
+// chosen there lands in the row and the transformation.
+TEST_F(SetupFormTest, TheTableOpensItsChoiceByClickEnterF4AndDoubleClick) {
+    TResourceManager manager;
+    ASSERT_EQ(manager.add(VX_VIREO_RES, 0, true, true, 0, -1), 1);
+    const char* const ways[] = {"click", "Enter", "F4", "double click"};
+    for (const std::string way : ways) {
+        SCOPED_TRACE(way);
+        seed(TRANSFORM_MODE_NONE, "DHDN GK3", 9.0);
+        TvxPMSetupForm form(nullptr, &manager);
+        form.setParameters(m_transform);
+        choose(form, SETUP_ROW_MODE, TRANSFORM_MODE_NTV2);
+        form.frmPVChangedData();
+        ASSERT_TRUE(uitest::showActive(form));
+        TParamViewOwn& grid = *form.PV;
+        TParamViewEntry* table = form.row(SETUP_ROW_GRIDTABLE);
+        grid.setSelected(table, false, false);
+        grid.showSelected();
+        uitest::grabbed(grid);
+        const int32_t middle = grid.getEntryTop(table) + grid.lineheight() / 2;
+        const QPoint value(grid.split() + 20, middle);
+        const QPoint caption(20, middle);
+        uitest::answerModal<TObjChoiceForm>(
+            [](TObjChoiceForm& Achoice) {
+                Achoice.setSelection("BETA2007");
+                Achoice.BOK->event();
+            },
+            [&] {
+                if (way == "click") {
+                    uitest::click(&grid, value);
+                    TButtonOwn* button = grid.button();
+                    ASSERT_TRUE(button->isVisible());
+                    // Through the window, as the X server delivers it, so that the press and the
+                    // release reach the widgets the way a user's do.
+                    QTest::mouseClick(button, Qt::LeftButton, {},
+                                      QPoint(button->width() / 2, button->height() / 2));
+                } else if (way == "double click") {
+                    uitest::click(&grid, value);
+                    uitest::mouse(&grid, QEvent::MouseButtonDblClick, value, Qt::LeftButton);
+                } else {
+                    uitest::click(&grid, caption);
+                    uitest::typeKeys(way == "Enter" ? "{enter}" : "{F4}");
+                }
+            });
+        EXPECT_EQ(form.sourceNTv2RId(), "BETA2007");
+        EXPECT_TRUE(form.BOK->isEnabled());
+        EXPECT_EQ(form.result(), 0) << "OK was not pressed";
+        form.makeParameters(m_transform);
+        ASSERT_NE(m_transform.getNTv2(), nullptr);
+        EXPECT_EQ(m_transform.getNTv2()->m_source, "BETA2007");
+    }
 }
 
 } // namespace

@@ -54,6 +54,8 @@ namespace {
 constexpr int32_t STATE_FLAGS = INI_POSITION | INI_SIZE;
 // Neither splitter lets its part shrink below this.
 constexpr int32_t SPLIT_MIN = 75;
+// The least width and height of the map itself, below its button bar.
+constexpr int32_t MAP_MIN = 100;
 constexpr int32_t BAR_HEIGHT = 26;
 constexpr int32_t STATUS_HEIGHT = 24;
 constexpr int32_t PLEFT_WIDTH = 200;
@@ -338,6 +340,9 @@ void TvxProjectMakerForm::buildParts() {
     SPLeft1->addWidget(Pview);
     SPLeft1->setStretchFactor(1, 1);
     Pleft->setMinimumWidth(SPLIT_MIN);
+    // The map keeps room to work in: a window made small takes the room from the log and the
+    // left column first.
+    Pview->setMinimumSize(apGetDPIScaled(MAP_MIN), apGetDPIScaled(BAR_HEIGHT + MAP_MIN));
 
     Plog = addPanel(Slog, "Plog");
     auto* log = new QVBoxLayout(Plog);

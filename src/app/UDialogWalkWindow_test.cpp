@@ -1,0 +1,232 @@
+// The dialogs of the whole window walked as a user walks them, each row of the table on an X
+// server of its own with one start of the program: the dialog opened from the menu's
+// shortcut, the toolbar or the project tree, moved to the screen's corner and enlarged, the
+// rows of its property grid typed into at a person's pace, closed with OK and the project
+// saved with Ctrl+S. What was saved is read back by xmllint; what was seen is judged on
+// screenshots: no area of the dialog left unpainted (pure black) and push buttons that keep
+// their height when the dialog grows.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "WindowProgramTest.h"
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* PROJECT = "--points 500 --width 500 --height 250 --sector 250";
+// The size every dialog is enlarged to before its rows are used.
+constexpr const char* GROWN = "900 700";
+
+struct TDialogWalk {
+    const char* name;
+    // Shell that opens the dialog from the main window, whose id is in $w and which has the
+    // keys; the helpers of actions serve here too, on the main window.
+    const char* open;
+    const char* caption;
+    // Shell run with the dialog's id in $d once it has grown: at X Y clicks there, typed TEXT
+    // replaces the text of the row being edited and leaves it with Tab, dialog CAPTION waits
+    // for another window and keeps its id in $e, shot NAME [VARIABLE] keeps a screenshot of
+    // the window in $d (or $VARIABLE), judged like the dialog's own.
+    const char* actions;
+    // Where the grown dialog's OK button lies: a click there closes it (Enter belongs to the
+    // grid while it has the keys).
+    const char* ok;
+    // XPath expressions on the saved project and what xmllint prints for each.
+    std::vector<std::pair<const char*, const char*>> saved;
+    // The windows its [...] buttons open, by the names of their shots.
+    std::vector<const char*> opened;
+    // Sizes of colour chips that show black ("WIDTHxHEIGHT ..."), none when empty.
+    const char* chips = "";
+};
+
+void PrintTo(const TDialogWalk& Awalk, std::ostream* Aout) {
+    *Aout << Awalk.name;
+}
+
+const TDialogWalk WALKS[] = {
+    {"ProjectSetUp",
+     "xdotool key F2",
+     "Project set-up",
+     // The project page: a text and a multi-digit number.
+     "at 400 176; typed 'Walk info'; at 400 284; typed 12; "
+     // The generation page: a check box, a choice, a decimal and the sector grid's [...] button.
+     "at 60 114; at 476 367; at 600 456; at 600 456; xdotool key Down Return; sleep 0.3; at 600 474; typed "
+     "37.5; "
+     "at 600 294; at 862 294; dialog 'Sector grid' && { shot sectorgrid e; xdotool key Escape; sleep 1; }; "
+     // Back on the project page, the output folder's [...] button and the folder typed into its
+     // dialog.
+     "at 60 66; at 400 248; at 850 248; dialog 'Choose a folder' && { shot folder e; "
+     "xdotool type --delay 120 \"$P/out\"; xdotool key Return; sleep 1; }",
+     "740 668",
+     {{"string(//project/@info)", "Walk info"},
+      {"string(//project/@maxpart)", "12"},
+      {"string(//create/@oversampling)", "true"},
+      {"string(//create/@heighter)", "1"},
+      {"string(//create/@idwr)", "37.5"},
+      {"string(//project/@outpath)", "out/"}},
+     {"sectorgrid", "folder"}},
+    {"Rules",
+     "xdotool key shift+F9",
+     "Rules",
+     // A new rule from the tree's bar, named in the rule's grid.
+     "at 189 55; at 640 51; typed 'Walk rule'",
+     "826 668",
+     {{"string(//rootrule/rule/@name)", "Walk rule"}}},
+    {"PictureProperties",
+     // A picture inserted and chosen in the tree, its properties from the Edit menu's shortcut.
+     "xdotool key shift+F2; dialog 'Default transformation' && { xdotool windowfocus --sync $e; "
+     "xdotool key Return; sleep 1; }; dialog Open && { xdotool windowfocus --sync $e; "
+     "xdotool type --delay 20 \"$P/ortho.png\"; xdotool key Return; sleep 2; }; "
+     "xdotool mousemove --window $w 112 195 click 1; sleep 0.5; xdotool key ctrl+p",
+     "Picture ortho.png",
+     // Both check boxes, then the geo-reference file shown by its button.
+     "at 37 305; at 37 358; at 75 636; "
+     "dialog ortho.tfw && { shot georeference e; xdotool key Escape; sleep 1; }",
+     "740 668",
+     {{"string(//container[@name='pictures']/d/@transtest)", "true"},
+      {"string(//container[@name='pictures']/d/@flags)", "0"}},
+     {"georeference"},
+     "40x20"},
+};
+
+class DialogWalkTest : public test::WindowProgramTest, public ::testing::WithParamInterface<TDialogWalk> {
+protected:
+    // The shell functions the rows' actions use; $P is the project's folder.
+    std::string helpers() const {
+        return "P=" + test::shellQuote(file("")) +
+               "; at() { xdotool mousemove --window $d $1 $2 click 1; sleep 0.5; }; "
+               "typed() { xdotool key ctrl+a; xdotool type --delay 120 \"$1\"; xdotool key Tab; sleep 0.3; "
+               "}; "
+               // The screen's pixels where the window lies: windows above it (a hint, a
+               // dialog it opened) show as they are seen.
+               "shot() { v=${2:-d}; eval \"id=\\$$v\"; g=$(xwininfo -id $id | awk '/Absolute upper-left X/ "
+               "{x = $4} /Absolute upper-left Y/ {y = $4} /Width/ {w = $2} /Height/ {h = $2} END {print w "
+               "\"x\" h "
+               "\"+\" x \"+\" y}'); import -window root -crop $g +repage \"$P/shot-$1.png\"; }; "
+               "dialog() { " +
+               waitFor("'\"$1\"'", "e") + "[ -n \"$e\" ] || return 1; " + waitMapped("e") + "sleep 0.5; }; ";
+    }
+    // What xmllint prints for the XPath expression on the saved project, without the line end.
+    std::string saved(const std::string& Aexpression) const {
+        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
+                                           test::shellQuote(file("demo.vxpm")) + " 2>&1");
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+};
+
+TEST_P(DialogWalkTest, TheRowsTypedAreSavedAndTheDialogIsPaintedWhole) {
+    const TDialogWalk& walk = GetParam();
+    makeProject(PROJECT);
+    fs::create_directories(file("out"));
+    // A picture beside the points, placed by its world file.
+    test::runCommand("convert -size 100x50 xc:'#3c8c3c' " + test::shellQuote(file("ortho.png")));
+    m_dir.write("project/ortho.pgw", "5\n0\n0\n-5\n500002.5\n5400247.5\n");
+    const std::string script =
+        helpers() +
+        // A click on the map gives the window the keys (there is no window manager to do it).
+        "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; d=$w; " + walk.open + "; " +
+        waitFor(walk.caption, "d") + waitMapped("d") +
+        "echo OPENED; xdotool windowmove --sync $d 0 0; sleep 1; shot open; xdotool windowsize $d " + GROWN +
+        "; sleep 1.5; shot grown; xdotool windowfocus --sync $d; " + walk.actions +
+        "; xdotool windowfocus --sync $d; at " + walk.ok + "; " + waitGone("d") +
+        "echo CLOSED; xdotool windowfocus --sync $w; sleep 0.3; xdotool key ctrl+s; i=0; while [ $i -lt 300 "
+        "] && "
+        "! grep -q zvdatafile \"$P/demo.vxpm\"; do sleep 0.1; i=$((i+1)); done; kill $pid";
+    const std::string output = runWindow(script);
+    ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
+    EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
+    const std::string judge = "/usr/bin/python3 " +
+                              test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_dialog.py") +
+                              " ";
+    int exit = -1;
+    const std::string buttons =
+        test::runCommand(judge + "buttons " + test::shellQuote(file("shot-open.png")) + " " +
+                             test::shellQuote(file("shot-grown.png")) + " 2>&1",
+                         &exit);
+    EXPECT_EQ(exit, 0) << "the buttons keep their height\n" << buttons;
+    for (const auto& entry : fs::directory_iterator(file(""))) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("shot-", 0) != 0)
+            continue;
+        const std::string black = test::runCommand(
+            judge + "black " + test::shellQuote(entry.path().string()) + " " + walk.chips + " 2>&1", &exit);
+        EXPECT_EQ(exit, 0) << name << " shows unpainted areas\n" << black;
+    }
+    for (const char* shot : walk.opened)
+        EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
+                                                                            << output;
+    for (const auto& [expression, expected] : walk.saved)
+        EXPECT_EQ(saved(expression), expected) << expression << "\n" << test::readFile(file("demo.vxpm"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, DialogWalkTest, ::testing::ValuesIn(WALKS),
+                         [](const ::testing::TestParamInfo<TDialogWalk>& Ainfo) { return Ainfo.param.name; });
+
+class WindowLayoutTest : public test::WindowProgramTest {};
+
+// The preview's height buttons show their symbol (a hill in the accent colour of either
+// scheme) from the first start on: five of them in the button bar, the pressed first one too.
+TEST_F(WindowLayoutTest, ThePreviewsHeightButtonsShowTheirSymbol) {
+    makeProject(PROJECT);
+    const std::string shot = file("preview.png");
+    const std::string output =
+        runWindow("xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key F5; " +
+                  waitFor("Question", "q") + waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") +
+                  waitMapped("p") + "xdotool windowmove --sync $p 0 0; sleep 2; import -window $p " +
+                  test::shellQuote(shot) + "; kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    // The hills in the bar below the caption: separate clusters of accent pixels.
+    const std::string hills = test::runPython(R"(
+import sys
+sys.path.insert(0, sys.argv[1])
+import numpy as np
+from scipy import ndimage
+from judge_dialog import read_image
+a = read_image(sys.argv[2])[:70]
+accent = np.zeros(a.shape[:2], bool)
+for colour in ((74, 158, 255), (31, 100, 200)):
+    accent |= (a == np.array(colour)).all(axis=2)
+labels, count = ndimage.label(accent, structure=np.ones((3, 3)))
+print(sum(1 for box in ndimage.find_objects(labels) if box[1].stop - box[1].start >= 8), end='')
+)",
+                                              {std::string(VX_FIXTURES_DIR) + "/project", shot});
+    EXPECT_EQ(hills, "5") << output;
+}
+
+// A window made small keeps a map to work in: the log, shown at the height an earlier session
+// left it, gives up its room first, down to its own minimum.
+TEST_F(WindowLayoutTest, ASmallWindowKeepsItsMapAndShrinksTheLog) {
+    makeProject(PROJECT);
+    fs::create_directories(m_dir.file("config/vireo"));
+    m_dir.write(
+        "config/vireo/dlgparam.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile><form name=\"vxProjectMakerForm\" "
+        "left=\"0\" top=\"0\" width=\"865\" height=\"600\" plogheight=\"200\" view=\"8\"/></zvdatafile>\n");
+    const std::string output =
+        runWindow("xdotool windowsize --sync $w 520 360; sleep 1; " + printMap(file("small.png")) +
+                  printGeometry("w", "MAIN") + "kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    const std::optional<test::TScreenRect> map = test::screenRect(output, "MAP");
+    const std::optional<test::TScreenRect> main = test::screenRect(output, "MAIN");
+    ASSERT_TRUE(map && main) << output;
+    EXPECT_EQ(main->height, 360) << output;
+    // The map keeps at least 100 pixels each way; the log below it its 75 above the status
+    // bar (24 high) and the splitter (6).
+    EXPECT_GE(map->height, 100) << output;
+    EXPECT_GE(map->width, 100) << output;
+    EXPECT_LE(map->top + map->height - main->top, 360 - 24 - 75 - 6) << output;
+}
+
+} // namespace
