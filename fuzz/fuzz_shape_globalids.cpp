@@ -18,7 +18,7 @@ namespace {
 
 // Indices asked for per input besides those the side file names: the first ones, which the
 // seeds name some of.
-constexpr int32_t FIRST_INDICES = 16;
+constexpr int32_t FIRST_INDICES = 8;
 
 // The GUID bookkeeping of an import without a file to read.
 class TGuidsOnly : public vx::TvxPMEnvironmentShapeImporterAbstract {

@@ -349,7 +349,10 @@ void TParser::skipCSVColumn() {
 }
 
 const std::string& TParser::getChars(std::string_view Ach) {
-    const TCharMask set(Ach);
+    // Every tag and attribute of a document asks for the name characters: their set is made once.
+    static const TCharMask names(NAME_CHARS);
+    const TCharMask own = Ach == NAME_CHARS ? TCharMask() : TCharMask(Ach);
+    const TCharMask& set = Ach == NAME_CHARS ? names : own;
     return collectWhile([&set](char32_t ch) { return set.contains(ch); });
 }
 
