@@ -153,11 +153,11 @@ TProgramServices::~TProgramServices() {
     finalizeApplication();
 }
 
-bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode,
-                     std::string* Awarning) {
+bool runConsoleBatch(TvxPMProject& Aproject, const std::vector<std::string>& Aargs,
+                     TvxPMCancelFactory Acancel, int32_t& AexitCode, std::string* Awarning) {
     bool ran;
     {
-        TvxPMApplicationBatch batch(Aargs, std::move(Acancel));
+        TvxPMApplicationBatch batch(Aproject, Aargs, std::move(Acancel));
         ran = batch.doAction();
         AexitCode = batch.getExitCode();
         if (Awarning)
@@ -217,10 +217,13 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
         log->forgetErrors();
     }
 
+    // The process's project, which the console or its window has just set up, is looked up
+    // here alone: the export is handed it.
+    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
     int32_t exitCode = BATCH_EXIT_DONE;
     std::string warning;
     const bool exported = runConsoleBatch(
-        Aargs, [] { return TThreadOwn::create<TCancelThread>(); }, exitCode, &warning);
+        project, Aargs, [] { return TThreadOwn::create<TCancelThread>(); }, exitCode, &warning);
     if (!exported)
         exitCode = serveContracts(window.get());
     if (status)

@@ -14,6 +14,8 @@
 
 namespace vx {
 
+class TvxPMProject;
+
 // The lock file of the running console, in the user's runtime folder.
 inline constexpr const char* CONSOLE_LOCK_NAME = "APP_QTN_VXPM_CONSOLE";
 
@@ -64,12 +66,13 @@ void registerRoofTextureWriter();
 // is closed as well; a command line that asks for an export runs without a window.
 int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMaker& Awindow = {});
 
-// Runs the export of the command line and saves the process log as CONSOLE_LOG_NAME in
-// the current folder (also when no export ran); true when the program is to end, false when
-// the command line asked for no export and contracts are to be served. AexitCode receives
-// the outcome; a log that cannot be saved turns success into a write failure.
-// Awarning, when given, receives what a completed export has to tell (an empty model).
-bool runConsoleBatch(const std::vector<std::string>& Aargs, TvxPMCancelFactory Acancel, int32_t& AexitCode,
-                     std::string* Awarning = nullptr);
+// Runs the export of the command line in Aproject and saves the process log as
+// CONSOLE_LOG_NAME in the current folder (also when no export ran); true when the program is
+// to end, false when the command line asked for no export and contracts are to be served.
+// AexitCode receives the outcome; a log that cannot be saved fails a run that failed
+// already and is only a warning after a complete one. Awarning, when given, receives what a completed export
+// has to tell (an empty model).
+bool runConsoleBatch(TvxPMProject& Aproject, const std::vector<std::string>& Aargs,
+                     TvxPMCancelFactory Acancel, int32_t& AexitCode, std::string* Awarning = nullptr);
 
 } // namespace vx

@@ -169,38 +169,36 @@ private:
     std::optional<std::string> m_old;
 };
 
+// The runs are as a user makes them, with GUIDs of their own and the clock running: the
+// judge holds them to what the README promises, the same bytes and rows but for the GUIDs
+// new on every run (and the times of the run), whatever the number of threads.
 TEST_F(ConsoleTest, TheOutputsAreTheSameForAnyNumberOfThreads) {
-    // GUIDs and the clock are fixed, so that only the threads differ between the runs. The
-    // sanitizer is told that the fixed source comes before it on purpose.
-    TScopedEnv preload("LD_PRELOAD", VX_FIXED_RANDOM);
-    const char* asanOptions = std::getenv("ASAN_OPTIONS");
-    TScopedEnv asan("ASAN_OPTIONS",
-                    std::string(asanOptions ? asanOptions : "") + ":verify_asan_link_order=0");
     // Twenty-four sectors; a radius that leaves gaps to fill; the network's own path.
     const std::string layout = "--width 1500 --height 1000 --sector 250 --cell 10 --inactive";
     for (const char* options :
          {"--heighter idw --power 3 --radius 9 --points 2000",
           "--heighter idw --power 2 --radius 50 --points 3000", "--heighter delaunay --points 3000"}) {
         makeProject(layout + " " + options);
-        std::map<std::string, std::string> single;
         for (const char* threads : {"1", "2", "8"}) {
             TScopedEnv count("VX_THREADS", threads);
             const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
             ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << options << " " << threads << "\n" << result.output;
-            std::map<std::string, std::string> outputs;
-            for (const char* name : {"modell.res", "modell.rsp"})
-                outputs[name] = test::readFile(m_dir.file("project/") + name);
-            // The storage's rows as sqlite writes them out; its pages may lie in any order.
-            outputs["BIM rows"] = test::runCommand(
-                "sqlite3 " + test::shellQuote(m_dir.file("project/modell_bim.db")) + " .dump");
-            ASSERT_GT(outputs["BIM rows"].size(), 1000u) << outputs["BIM rows"];
-            if (single.empty()) {
-                single = outputs;
-                continue;
-            }
-            for (const auto& [name, bytes] : single)
-                EXPECT_TRUE(outputs[name] == bytes)
-                    << options << ": " << name << " differs with " << threads << " threads";
+            const std::string kept = m_dir.file(std::string("threads") + threads);
+            fs::remove_all(kept);
+            fs::create_directories(kept);
+            for (const char* name : {"modell.res", "modell.rsp", "modell_bim.db", "VireoModellog.txt"})
+                fs::copy_file(m_dir.file("project/") + name, kept + "/" + name);
+        }
+        for (const char* threads : {"2", "8"}) {
+            int exit = -1;
+            const std::string judged =
+                test::runCommand("/usr/bin/python3 " +
+                                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/same_run.py") +
+                                     " " + test::shellQuote(m_dir.file("threads1")) + " " +
+                                     test::shellQuote(m_dir.file(std::string("threads") + threads)),
+                                 &exit);
+            EXPECT_EQ(exit, 0) << judged;
+            EXPECT_EQ(judged, "ok\n") << options << ", 1 and " << threads << " threads";
         }
     }
 }

@@ -21,8 +21,13 @@ public:
     explicit TCharMask(std::string_view Aset) {
         const char* pos = Aset.data();
         const char* const end = pos + Aset.size();
+        // Sets are made anew for every call that takes one, and are mostly ASCII: a byte
+        // below 0x80 is its own character and needs no decoding.
         while (pos < end)
-            add(::vx::decodeUtf8(pos, end));
+            if (static_cast<unsigned char>(*pos) < 0x80)
+                add(static_cast<unsigned char>(*pos++));
+            else
+                add(::vx::decodeUtf8(pos, end));
     }
     void add(char32_t Ach) {
         if (Ach < 0x80)
@@ -344,7 +349,10 @@ void TParser::skipCSVColumn() {
 }
 
 const std::string& TParser::getChars(std::string_view Ach) {
-    const TCharMask set(Ach);
+    // Every tag and attribute of a document asks for the name characters: their set is made once.
+    static const TCharMask names(NAME_CHARS);
+    const TCharMask own = Ach == NAME_CHARS ? TCharMask() : TCharMask(Ach);
+    const TCharMask& set = Ach == NAME_CHARS ? names : own;
     return collectWhile([&set](char32_t ch) { return set.contains(ch); });
 }
 

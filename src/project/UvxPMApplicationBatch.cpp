@@ -58,9 +58,10 @@ void removeStaleSaves(TvxPMProject& Aproject, const std::string& Afilename) {
 
 } // namespace
 
-TvxPMApplicationBatch::TvxPMApplicationBatch(std::vector<std::string> Aargs, TvxPMCancelFactory Acancel)
-    : m_action(Aargs.size() >= 2 && Aargs[1] == "EXPORT" ? 1 : 0), m_args(std::move(Aargs)),
-      m_cancel(std::move(Acancel)) {}
+TvxPMApplicationBatch::TvxPMApplicationBatch(TvxPMProject& Aproject, std::vector<std::string> Aargs,
+                                             TvxPMCancelFactory Acancel)
+    : m_project(Aproject), m_action(Aargs.size() >= 2 && Aargs[1] == "EXPORT" ? 1 : 0),
+      m_args(std::move(Aargs)), m_cancel(std::move(Acancel)) {}
 
 bool TvxPMApplicationBatch::checkSteps(std::vector<std::string>& Asteps) const {
     for (size_t i = 3; i < m_args.size(); ++i) {
@@ -101,9 +102,9 @@ bool TvxPMApplicationBatch::doAction() {
     // A contract sent while the export runs waits for its end.
     TvxPMContractHold hold;
     std::error_code error;
-    const std::filesystem::path project = std::filesystem::absolute(m_args[2], error);
-    setWorkDirectory(WORK_DIRECTORY_VALUE, project.parent_path().string());
-    if (!loadProject(project.string()))
+    const std::filesystem::path file = std::filesystem::absolute(m_args[2], error);
+    setWorkDirectory(WORK_DIRECTORY_VALUE, file.parent_path().string());
+    if (!loadProject(file.string()))
         return true;
     m_exitCode = BATCH_EXIT_DONE;
     for (const std::string& step : steps) {
@@ -118,15 +119,14 @@ bool TvxPMApplicationBatch::doAction() {
 }
 
 bool TvxPMApplicationBatch::loadProject(const std::string& Afilename) {
-    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
     const int32_t errors = errorCount();
     bool loaded;
     {
-        TWriteGuard guard(project);
-        loaded = project.load(Afilename);
+        TWriteGuard guard(m_project);
+        loaded = m_project.load(Afilename);
     }
-    TvxPMProject::waitLazy();
-    removeStaleSaves(project, Afilename);
+    TvxPMProject::waitLazy(m_project);
+    removeStaleSaves(m_project, Afilename);
     if (!loaded) {
         m_exitCode = BATCH_EXIT_PROJECT;
         return false;
@@ -142,45 +142,43 @@ bool TvxPMApplicationBatch::loadProject(const std::string& Afilename) {
 }
 
 bool TvxPMApplicationBatch::calcSectors() {
-    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
-    TvxPMSectors& sectors = project.getSectors();
+    TvxPMSectors& sectors = m_project.getSectors();
     TFloat2d gmin{}, gmax{};
     double count = 0.0;
     {
         TReadGuard guard(sectors);
-        TReadGuard pictures(project.getPictures());
-        TReadGuard vertices(project.getVertices());
-        TReadGuard areas(project.getAreas());
-        if (TvxPMSectors::getExtent(&project.getAreas(), &project.getVertices(), gmin, gmax,
-                                    sectors.getBaseGrid().cutToPics ? &project.getPictures() : nullptr))
+        TReadGuard pictures(m_project.getPictures());
+        TReadGuard vertices(m_project.getVertices());
+        TReadGuard areas(m_project.getAreas());
+        if (TvxPMSectors::getExtent(&m_project.getAreas(), &m_project.getVertices(), gmin, gmax,
+                                    sectors.getBaseGrid().cutToPics ? &m_project.getPictures() : nullptr))
             count = TvxPMSectorGenerator::countBaseGrid(gmin, gmax, sectors.getBaseGrid());
     }
     if (count > BATCH_MAX_SECTORS) {
         logError(resourceText("IDS_batch_too_many_sectors",
-                              {project.getFilename(), floatToStr(gmax.x - gmin.x, 0),
+                              {m_project.getFilename(), floatToStr(gmax.x - gmin.x, 0),
                                floatToStr(gmax.y - gmin.y, 0), floatToStr(BATCH_MAX_SECTORS, 0)}));
         m_exitCode = BATCH_EXIT_PROJECT;
         return false;
     }
-    project.calcSectors();
+    m_project.calcSectors();
     return true;
 }
 
 bool TvxPMApplicationBatch::exportDGM() {
     if (!calcSectors())
         return false;
-    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
-    TvxPMSectors& sectors = project.getSectors();
+    TvxPMSectors& sectors = m_project.getSectors();
     {
         TReadGuard guard(sectors);
         if (sectors.getSectorCount() == 0) {
-            m_warning = resourceText("IDS_batch_empty_model", {project.getFilename()});
+            m_warning = resourceText("IDS_batch_empty_model", {m_project.getFilename()});
             logProjectLine(PROCESSLOG_WARNING, m_warning);
         }
     }
     TvxPMGenerateResult result = TvxPMGenerateResult::done;
-    project.generate([this](int32_t Astage, int32_t Apercent) { onStatus(Astage, Apercent); },
-                     m_cancel ? m_cancel() : nullptr, &result);
+    m_project.generate([this](int32_t Astage, int32_t Apercent) { onStatus(Astage, Apercent); },
+                       m_cancel ? m_cancel() : nullptr, &result);
     switch (result) {
     case TvxPMGenerateResult::done:
         return true;
@@ -204,8 +202,7 @@ bool TvxPMApplicationBatch::exportDGM() {
 }
 
 bool TvxPMApplicationBatch::exportEnvironments() {
-    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
-    return exportMember(project.getEnvironments(), ENVIRONMENTS_FILENAME, true);
+    return exportMember(m_project.getEnvironments(), ENVIRONMENTS_FILENAME, true);
 }
 
 bool TvxPMApplicationBatch::exportTrees() {
@@ -213,8 +210,7 @@ bool TvxPMApplicationBatch::exportTrees() {
     // settles, also when the terrain was generated by an earlier run.
     if (!calcSectors())
         return false;
-    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
-    return exportMember(project.getTrees(), TREES_FILENAME, false);
+    return exportMember(m_project.getTrees(), TREES_FILENAME, false);
 }
 
 bool TvxPMApplicationBatch::exportBuildings() {
@@ -222,15 +218,13 @@ bool TvxPMApplicationBatch::exportBuildings() {
     // settles, on the terrain an earlier run wrote.
     if (!calcSectors())
         return false;
-    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
-    return exportMember(project.getBuildings(), BUILDINGS_FILENAME, true);
+    return exportMember(m_project.getBuildings(), BUILDINGS_FILENAME, true);
 }
 
 bool TvxPMApplicationBatch::exportMember(TvxPMProjectMember& Amember, const std::string& Afilename,
                                          bool AreadsTerrain) {
-    TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
-    TResourceWriterManager& writer = project.getResman().getWriter();
-    const std::string folder = writer.path().empty() ? getFilePath(project.getFilename()) : writer.path();
+    TResourceWriterManager& writer = m_project.getResman().getWriter();
+    const std::string folder = writer.path().empty() ? getFilePath(m_project.getFilename()) : writer.path();
     // The folder is the terrain's: one run at a time writes into it.
     bool busy = false;
     const std::unique_ptr<TFileLock> lock = lockOutputFolder(folder, busy);

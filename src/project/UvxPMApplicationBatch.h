@@ -13,6 +13,7 @@
 
 namespace vx {
 
+class TvxPMProject;
 class TvxPMProjectMember;
 
 // The process's exit code for each way an export can end.
@@ -36,9 +37,11 @@ using TvxPMCancelFactory = std::function<std::unique_ptr<TCancelThread>()>;
 
 class TvxPMApplicationBatch {
 public:
-    // Aargs: the command-line arguments after the program's name. Acancel (may be empty)
-    // gives every generation run its cancel flag.
-    explicit TvxPMApplicationBatch(std::vector<std::string> Aargs, TvxPMCancelFactory Acancel = {});
+    // Aproject: the project the export loads its file into and runs its steps on. Aargs: the
+    // command-line arguments after the program's name. Acancel (may be empty) gives every
+    // generation run its cancel flag.
+    TvxPMApplicationBatch(TvxPMProject& Aproject, std::vector<std::string> Aargs,
+                          TvxPMCancelFactory Acancel = {});
 
     // Runs the export; true when the command line asked for one, whatever its outcome
     // (getExitCode tells; unknown steps and a second argument other than "EXPORT" give the
@@ -74,6 +77,7 @@ public:
     void onStatus(int32_t, int32_t) {}
 
 private:
+    TvxPMProject& m_project;
     int32_t m_action;
     std::vector<std::string> m_args;
     TvxPMCancelFactory m_cancel;

@@ -448,10 +448,11 @@ namespace {
 std::vector<std::string> g_events;
 
 // A member that writes a marker file instead of its content and tells what it found: the
-// work folder, and whether the project's terrain from an earlier run can be read.
+// work folder, and whether its project's terrain from an earlier run can be read.
 class TRecordingMember : public TvxPMProjectMember {
 public:
-    explicit TRecordingMember(std::string Akind) : m_kind(std::move(Akind)) {}
+    TRecordingMember(std::string Akind, TvxPMProjectInterface& Aproject)
+        : m_kind(std::move(Akind)), m_project(Aproject) {}
     bool hasData() const override { return false; }
     void load(const TXMLTag&) override {}
     void save(TXMLTag&) override {}
@@ -460,8 +461,7 @@ public:
     bool getExtent(TFloat2d&, TFloat2d&) const override { return false; }
     bool checkSector(const TFloat2d&, const TFloat2d&) const override { return false; }
     bool generate(const std::string& Afilename, const TCancelThread*) override {
-        auto& project = *static_cast<TvxPMProject*>(vxPMProject);
-        const bool terrain = project.getResman().getGrid() != nullptr;
+        const bool terrain = m_project.getResman().getGrid() != nullptr;
         g_events.push_back(m_kind + " " + getFileName(Afilename) + " in " +
                            std::filesystem::current_path().filename().string() +
                            (terrain ? " on terrain" : ""));
@@ -471,6 +471,7 @@ public:
 
 private:
     std::string m_kind;
+    TvxPMProjectInterface& m_project;
 };
 
 // Buildings and land use are recorded; trees are not part of this program.
@@ -478,8 +479,9 @@ struct TRecordingMembers {
     TRecordingMembers() {
         g_events.clear();
         for (const char* kind : {"buildingsgroups", "environments"})
-            registerProjectMember(
-                kind, [kind](TvxPMProjectInterface&) { return std::make_unique<TRecordingMember>(kind); });
+            registerProjectMember(kind, [kind](TvxPMProjectInterface& Aproject) {
+                return std::make_unique<TRecordingMember>(kind, Aproject);
+            });
     }
     ~TRecordingMembers() {
         for (const char* kind : {"buildingsgroups", "environments"})
@@ -735,13 +737,43 @@ TEST_F(BatchRunTest, ATerrainStepWritesTheTilesTheConsoleExportWrites) {
                                    m_dir.file(std::string("export/") + name));
     step<TvxPMBatchCommandGenerateDGM>(a);
     ASSERT_TRUE(run());
-    TvxPMApplicationBatch console({"CONSOLE", "EXPORT", m_dir.file("export/a.vxpm"), "DGM"});
+    TvxPMApplicationBatch console(project(), {"CONSOLE", "EXPORT", m_dir.file("export/a.vxpm"), "DGM"});
     ASSERT_TRUE(console.doAction());
     ASSERT_EQ(console.getExitCode(), BATCH_EXIT_DONE);
     const std::map<std::string, std::string> tiles = tilesOf(m_dir.file("a/modell.res"));
     EXPECT_GT(tiles.size(), 4u);
     EXPECT_EQ(tiles, tilesOf(m_dir.file("export/modell.res")));
     EXPECT_TRUE(errors().empty());
+}
+
+// The console's export loads its file into the project it is handed and runs every step
+// there: the terrain, and the content steps on that terrain. The process's project keeps
+// what it holds.
+TEST_F(BatchRunTest, TheConsoleExportRunsInTheProjectItIsGiven) {
+    const std::string a = makeProject("a"), b = makeProject("b");
+    std::filesystem::create_directories(m_dir.file("export"));
+    for (const char* name : {"a.vxpm", "a.xyz"})
+        std::filesystem::copy_file(m_dir.file(std::string("a/") + name),
+                                   m_dir.file(std::string("export/") + name));
+    std::filesystem::current_path(m_dir.file("b"));
+    ASSERT_TRUE(project().load(b));
+    TvxPMProject::waitLazy();
+    TvxPMProject exported;
+    {
+        TWriteGuard guard(exported);
+        exported.reset();
+    }
+    TvxPMApplicationBatch console(exported,
+                                  {"CONSOLE", "EXPORT", m_dir.file("export/a.vxpm"), "DGM", "BUILDINGS"});
+    ASSERT_TRUE(console.doAction());
+    EXPECT_EQ(console.getExitCode(), BATCH_EXIT_DONE);
+    EXPECT_TRUE(errors().empty()) << errors().front();
+    EXPECT_EQ(getFullFileName(exported.getFilename()), m_dir.file("export/a.vxpm"));
+    EXPECT_GT(tilesOf(m_dir.file("export/modell.res")).size(), 4u);
+    EXPECT_EQ(g_events, std::vector<std::string>{"buildingsgroups buildings.res in export on terrain"});
+    EXPECT_EQ(getFullFileName(project().getFilename()), b);
+    EXPECT_FALSE(project().getChanged());
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("b/modell.res")));
 }
 
 } // namespace

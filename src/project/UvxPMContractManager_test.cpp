@@ -432,7 +432,7 @@ TEST_F(ContractTest, AContractSentDuringAnExportWaitsForItsEnd) {
         test::shellQuote(m_dir.write("contract.json", contract().dump())));
     ASSERT_TRUE(sender.waitFor("sent\n"));
     TLazyTreesMember::rounds = 0;
-    TvxPMApplicationBatch batch({"CONSOLE", "EXPORT", file, "ENVIRONMENTS"});
+    TvxPMApplicationBatch batch(project(), {"CONSOLE", "EXPORT", file, "ENVIRONMENTS"});
     EXPECT_TRUE(batch.doAction());
     // The channel was pumped all through the loading, yet the project is still the export's.
     EXPECT_EQ(TLazyTreesMember::rounds, TLazyTreesMember::LAZY_ROUNDS);

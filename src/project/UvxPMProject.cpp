@@ -141,8 +141,6 @@ void TvxPMProject::setup() {
         project->reset();
     }
     vxPMProject = project.release();
-    // The BIM layer opens a run's storage through the process's project.
-    TvxPMProjectStorageInterface::setProject(vxPMProject);
     setProjectUpdateHook(&TvxPMProject::updateProject);
     {
         TvxPMConfig config(false);
@@ -170,7 +168,6 @@ void TvxPMProject::done() {
                            resourceText(TEXT_PROJECT_SAVE_FAILED, {CONFIG_SAVE_FAILED_KEY}));
     }
     setProjectUpdateHook(nullptr);
-    TvxPMProjectStorageInterface::setProject(nullptr);
     std::unique_ptr<TvxPMProjectInterface> project(vxPMProject);
     vxPMProject = nullptr;
 }

@@ -683,12 +683,10 @@ TEST_F(ProjectTest, TheConfigurationKeepsTheStartMode) {
     // First start: nothing anywhere; done writes the settings folder's file with mode 0.
     TvxPMProject::setup();
     ASSERT_NE(vxPMProject, nullptr);
-    EXPECT_EQ(TvxPMProjectStorageInterface::getProject(), vxPMProject); // the BIM layer reaches it
     EXPECT_EQ(vxPMProject->getStartmode(), 0);
     EXPECT_FALSE(vxPMProject->getChanged());
     TvxPMProject::done();
     EXPECT_EQ(vxPMProject, nullptr);
-    EXPECT_EQ(TvxPMProjectStorageInterface::getProject(), nullptr);
     expectWellFormed(path("settings/vireo.xml"));
     EXPECT_EQ(xpath(path("settings/vireo.xml"), "string(//application/start[@name='VireoModel']/@mode)"),
               "0");

@@ -331,14 +331,13 @@ public:
     std::unique_ptr<TBIMObject> m_bimObject;
 };
 
-// What a generation run does through the registered project: a fresh storage for the
+// What a generation run does through the project it generates: a fresh storage for the
 // target, the project's own object and one object per element, each under its parent.
-void generate(const std::string& Atarget, const std::vector<uint8_t>& Aelements) {
-    TvxPMProjectStorageInterface* project = TvxPMProjectStorageInterface::getProject();
-    ASSERT_NE(project, nullptr);
-    ASSERT_NE(project->createBIMStorage(Atarget), nullptr);
+void generate(TTestProject& Aproject, const std::string& Atarget, const std::vector<uint8_t>& Aelements) {
+    TvxPMProjectStorageInterface& storage = Aproject;
+    ASSERT_NE(storage.createBIMStorage(Atarget), nullptr);
     TBIMDatabaseManager& manager = *TBIMDatabaseManager::get();
-    auto& own = static_cast<TTestProject*>(project)->m_bimObject;
+    auto& own = Aproject.m_bimObject;
     own = manager.TryGetOrCreateBIMObjectDefault(guidOf(100), false);
     ASSERT_TRUE(own);
     bimAddBaseFamily(*own);
@@ -351,18 +350,14 @@ void generate(const std::string& Atarget, const std::vector<uint8_t>& Aelements)
         bimAddParentFamily(*element);
         bimSetParent(*element, own.get());
     }
-    project->closeBIMStorage();
+    storage.closeBIMStorage();
 }
 
 struct ProjectStorage : ::testing::Test {
-    ProjectStorage() {
-        TvxPMProjectStorageInterface::setProject(&project);
-        application().processLog = &log;
-    }
+    ProjectStorage() { application().processLog = &log; }
     ~ProjectStorage() override {
         TBIMDatabaseManager::closeBIMDatabaseManager();
         application().processLog = nullptr;
-        TvxPMProjectStorageInterface::setProject(nullptr);
     }
 
     test::TTempDir dir;
@@ -375,14 +370,14 @@ struct ProjectStorage : ::testing::Test {
 TEST_F(ProjectStorage, EachRunStartsTheTargetsStorageAfresh) {
     const std::string target = dir.file("corridor.res");
     const std::string storageFile = dir.file("corridor_bim.db");
-    generate(target, {1, 2, 3});
+    generate(project, target, {1, 2, 3});
     EXPECT_EQ(TBIMDatabaseManager::get(), nullptr) << "closing the storage closes the manager";
     EXPECT_EQ(project.m_bimObject, nullptr);
     EXPECT_EQ(sqlite(storageFile, "SELECT count(*) FROM object;"), "4\n");
 
     // An inventory left by the engine beside the storage goes with it.
     dir.write("corridor_bim.inv.stream", "inventory of the first run");
-    generate(target, {4});
+    generate(project, target, {4});
     EXPECT_FALSE(fileExists(dir.file("corridor_bim.inv.stream")));
     EXPECT_EQ(sqlite(storageFile, "PRAGMA integrity_check;"), "ok\n");
     EXPECT_EQ(sqlite(storageFile, "SELECT count(*) FROM object;"), "2\n");
@@ -414,7 +409,7 @@ TEST_F(ProjectStorage, ARunLeavesOtherStoragesAlone) {
     ASSERT_TRUE(TBIMDatabaseManager::get()->TryGetOrCreateBIMObject(guidOf(50), import, false));
 
     // Creating the run's storage replaces the open manager, which saves the import first.
-    generate(dir.file("corridor.res"), {1});
+    generate(project, dir.file("corridor.res"), {1});
     EXPECT_EQ(sqlite(dir.file("survey_bim.db"), "SELECT count(*) FROM object;"), "1\n");
 
     TBIMDatabaseManager::openBIMDatabaseManager();

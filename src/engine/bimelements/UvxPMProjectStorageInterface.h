@@ -2,7 +2,7 @@
 
 // What the BIM layer needs of the project: the BIM storage of a generation run, made anew
 // for the target resource file, and closing it again. The project subsystem, which sits
-// above the engine, implements this and registers its project here.
+// above the engine, implements this; a run asks the project it generates.
 
 #include <string>
 
@@ -13,10 +13,6 @@ class TBIMStorageManager;
 class TvxPMProjectStorageInterface {
 public:
     virtual ~TvxPMProjectStorageInterface() = default;
-
-    // The process's project; null while none is registered. Not owned.
-    static TvxPMProjectStorageInterface* getProject();
-    static void setProject(TvxPMProjectStorageInterface* Aproject);
 
     // Closes the BIM database manager, saving every storage, and forgets the project's
     // own BIM object.

@@ -325,7 +325,7 @@ TEST_F(EnvironmentResourceFailures, TheConsoleStepCancelledKeepsTheEarlierFile) 
                 "</rootenvironment></container></project></data>");
     const std::vector<std::string> arguments = {"CONSOLE", "EXPORT", folder + "/landuse.vxpm",
                                                 "ENVIRONMENTS"};
-    TvxPMApplicationBatch complete(arguments);
+    TvxPMApplicationBatch complete(m_scope.project(), arguments);
     ASSERT_TRUE(complete.doAction());
     ASSERT_EQ(complete.getExitCode(), BATCH_EXIT_DONE);
     const std::string file = folder + "/environments.res";
@@ -335,7 +335,7 @@ TEST_F(EnvironmentResourceFailures, TheConsoleStepCancelledKeepsTheEarlierFile) 
     m_dir.write("project/environments.res", earlier);
     const std::set<std::string> before = names(folder);
 
-    TvxPMApplicationBatch cancelled(arguments, [] {
+    TvxPMApplicationBatch cancelled(m_scope.project(), arguments, [] {
         std::unique_ptr<TCancelThread> cancel = TThreadOwn::create<TCancelThread>();
         cancel->setCancel();
         return cancel;

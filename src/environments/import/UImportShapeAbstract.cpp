@@ -225,7 +225,7 @@ void TImportPolygonsShapeAbstract::dropShape() {
 // --- environments ---------------------------------------------------------------------------
 
 TvxPMEnvironmentShapeImporterAbstract::TvxPMEnvironmentShapeImporterAbstract(const std::string& Afilename)
-    : TvxPMEnvironmentPlacedImporter(Afilename) {
+    : TvxPMEnvironmentPlacedImporter(Afilename), m_globalIdsFilename(globalIdsFilename(getFilename())) {
     loadGlobalIds();
 }
 
@@ -243,7 +243,7 @@ std::string TvxPMEnvironmentShapeImporterAbstract::globalIdsFilename(const std::
 
 void TvxPMEnvironmentShapeImporterAbstract::loadGlobalIds() {
     TDBSortIntGuidMap stored(1024);
-    stored.load(globalIdsFilename(getFilename()));
+    stored.load(m_globalIdsFilename);
     // An entry without a usable GUID (a damaged file) is left out, so that its shape gets
     // a new GUID and the file is written anew; a GUID the file gives twice stays with the
     // first shape only, since two shapes must never share one.
@@ -261,11 +261,11 @@ void TvxPMEnvironmentShapeImporterAbstract::loadGlobalIds() {
 
 void TvxPMEnvironmentShapeImporterAbstract::saveGlobalIds() {
     // The import itself stands; but the next one will not know these GUIDs, so say so.
-    const std::string filename = globalIdsFilename(getFilename());
     // Written beside the shape file and put in place whole; a link of the name is replaced,
     // never written through.
-    if (!publishFile(filename, [&](const std::string& Apath) { return m_shapeIdGlobalIdMap.save(Apath); }))
-        logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_PROJECT_SAVE_FAILED, {filename}));
+    if (!publishFile(m_globalIdsFilename,
+                     [&](const std::string& Apath) { return m_shapeIdGlobalIdMap.save(Apath); }))
+        logProjectLine(PROCESSLOG_WARNING, resourceText(TEXT_PROJECT_SAVE_FAILED, {m_globalIdsFilename}));
 }
 
 TGUID TvxPMEnvironmentShapeImporterAbstract::getGlobalId() {

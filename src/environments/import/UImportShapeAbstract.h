@@ -116,6 +116,11 @@ protected:
 
     TDBSortIntGuidMap m_shapeIdGlobalIdMap{1024};
     bool m_shapeIdGlobalIdMapNeedSave = false;
+
+private:
+    // The side file's name, worked out once: the shape file's name comes from resolving its
+    // location in the engine.
+    const std::string m_globalIdsFilename;
 };
 
 // What a leaf or a group reading one shape file keeps beside its base: the size of the
