@@ -485,13 +485,13 @@ TEST_F(WholeWindowTest, InsertsThatAddNothingShowWhyAndEndTheStatus) {
         }
         const std::string output = runWindow(script + "kill $pid");
         ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
-        const std::optional<TScreenRect> main = screenRect(output, "MAIN");
+        const std::optional<test::TScreenRect> main = test::screenRect(output, "MAIN");
         ASSERT_TRUE(main) << output;
         const std::string mainRect = std::to_string(main->left) + " " + std::to_string(main->top) + " " +
                                      std::to_string(main->width) + " " + std::to_string(main->height);
         for (const TInsert& insert : r.inserts) {
             const std::string label = insert.file;
-            const std::optional<TScreenRect> error = screenRect(output, "ERROR " + label);
+            const std::optional<test::TScreenRect> error = test::screenRect(output, "ERROR " + label);
             EXPECT_TRUE(error) << label << ": no error window\n" << output;
             EXPECT_EQ(output.find("STAYS " + label), std::string::npos) << label << ": Enter leaves it open";
             // A line of the message is about 16 pixels; the window adds 5 margins of 8 and a
@@ -544,7 +544,7 @@ TEST_F(WholeWindowTest, F5RefusedForAMissingInputKeepsTheMapPainted) {
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     EXPECT_NE(output.find("REFUSED"), std::string::npos) << output;
     EXPECT_EQ(output.find("STAYS"), std::string::npos) << "Enter leaves the error open\n" << output;
-    const std::optional<TScreenRect> map = screenRect(output, "MAP");
+    const std::optional<test::TScreenRect> map = test::screenRect(output, "MAP");
     ASSERT_TRUE(map) << output;
     const std::string rect = std::to_string(map->left) + " " + std::to_string(map->top) + " " +
                              std::to_string(map->width) + " " + std::to_string(map->height);
