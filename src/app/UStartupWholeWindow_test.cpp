@@ -621,3 +621,145 @@ TEST_F(WholeWindowTest, ARightClickOnEachTreeEntryOpensTheMenuOfItsKind) {
 }
 
 } // namespace
+
+// The text of an XPath expression over a saved project, as xmllint reads it.
+std::string savedValue(const std::string& Afile, const std::string& Aexpression) {
+    std::string value =
+        test::runCommand("xmllint --xpath " + test::shellQuote("string(" + Aexpression + ")") + " " +
+                         test::shellQuote(Afile) + " 2>&1");
+    if (!value.empty() && value.back() == '\n')
+        value.pop_back();
+    return value;
+}
+
+// The project set-up dialog, dragged into view (there is no window manager: xdotool moves it
+// as a user's drag would), worked at a person's pace: the search radius typed key by key over
+// the old value is saved whole, and the output folder's button opens the folder chooser by a
+// click on it and by Enter on the row, where a typed folder is taken; the sector grid's button
+// opens its dialog both ways, and each choice is saved.
+TEST_F(WholeWindowTest, TheProjectSetUpTakesTypedNumbersAndOpensItsChoosers) {
+    makeProject(PROJECT);
+    // Places in the dialog moved to (100, 100): the page tabs, OK, and the rows of the grids
+    // (the generation page's scrolled to its end), each with the x of its caption, its value and
+    // the button that a click on the value shows at the value's right end.
+    const std::string generation =
+        "xdotool mousemove --window $d 59 114 click 1; sleep 0.5; xdotool mousemove "
+        "--window $d 400 300; for k in 1 2 3 4 5; do xdotool click 5; sleep 0.1; "
+        "done; sleep 0.3; ";
+    const auto at = [](int Ax, int Ay, const std::string& Aclicks = "click 1") {
+        return "xdotool mousemove --window $d " + std::to_string(Ax) + " " + std::to_string(Ay) + " " +
+               Aclicks + "; sleep 0.4; ";
+    };
+    const int folderRow = 248, folderValue = 400, gridRow = 204, gridValue = 520, radiusRow = 384;
+    const auto choose = [&](const std::string& Away, int Avalue, int Arow) {
+        if (Away == "click")
+            return at(Avalue, Arow) + at(573, Arow);
+        if (Away == "double")
+            return at(Avalue, Arow, "click --repeat 2 --delay 80 1");
+        return at(200, Arow) + keys("d", Away);
+    };
+    const struct {
+        const char* way;
+        const char* sectors; // keys in the sector grid dialog's list of kinds, then its OK
+        int kind;            // the kind of sector grid they leave
+    } cases[] = {{"click", "Up", 1}, {"Return", "Down", 2}};
+    std::string script;
+    for (const auto& c : cases) {
+        // Typed with its closing slash, so that no completion list takes the Enter.
+        const std::string folder = std::string("out_") + c.way;
+        fs::create_directories(file(folder));
+        script += "xdotool windowfocus --sync $w; xdotool mousemove --window $w 520 300 click 1; sleep 0.3; "
+                  "xdotool key F2; " +
+                  waitFor("Project set-up", "d") + waitMapped("d") +
+                  "xdotool windowmove $d 100 100; sleep 0.5; " + choose(c.way, folderValue, folderRow) +
+                  waitFor("Choose a folder", "c") + "[ -n \"$c\" ] && echo 'FOLDER " + c.way + "'; " +
+                  waitMapped("c") + "xdotool windowfocus --sync $c; sleep 0.3; xdotool type --delay 20 " +
+                  test::shellQuote(file(folder) + "/") + "; xdotool key Return; " + waitGone("c") +
+                  "sleep 0.5; " + generation + choose(c.way, gridValue, gridRow) +
+                  waitFor("Sector grid", "g") + "[ -n \"$g\" ] && echo 'GRID " + c.way + "'; " +
+                  waitMapped("g") + keys("g", std::string(c.sectors) + " Return") + waitGone("g");
+        if (std::string(c.way) == "click")
+            script += at(gridValue, radiusRow) + keys("d", "ctrl+a") +
+                      "xdotool type --delay 120 30; xdotool key Return; sleep 0.3; ";
+        // OK, then Ctrl+S in the main window; the saved file is kept for each way.
+        script +=
+            at(464, 440) + waitGone("d") + keys("w", "ctrl+s") + "i=0; while [ $i -lt 600 ] && ! grep -q " +
+            test::shellQuote("outpath=\"" + folder + "/\"") + " " + test::shellQuote(file("demo.vxpm")) +
+            "; do sleep 0.1; i=$((i+1)); done; cp " + test::shellQuote(file("demo.vxpm")) + " " +
+            test::shellQuote(file(std::string(c.way) + ".vxpm")) + "; ";
+    }
+    const std::string output = runWindow(script + "kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        EXPECT_NE(output.find(std::string("FOLDER ") + c.way), std::string::npos) << "no folder chooser\n"
+                                                                                  << output;
+        EXPECT_NE(output.find(std::string("GRID ") + c.way), std::string::npos) << "no sector grid dialog\n"
+                                                                                << output;
+        const std::string saved = file(std::string(c.way) + ".vxpm");
+        const auto read = [&](const std::string& Aexpression) { return savedValue(saved, Aexpression); };
+        EXPECT_EQ(read("//project/@outpath"), std::string("out_") + c.way + "/") << test::readFile(saved);
+        EXPECT_EQ(read("//basegrid/sector/@type"), std::to_string(c.kind)) << test::readFile(saved);
+        EXPECT_EQ(read("//create/@idwr"), "30") << test::readFile(saved);
+    }
+}
+
+// Insert › Height points asks for the default transformation first; its dialog, dragged into
+// view, worked at a person's pace: a Helmert shift typed key by key is saved whole, and the grid
+// shift table's button opens the object choice by a click on it, by Enter, by F4 and by a double
+// click on the row, where the program's own BETA2007 table is found and taken into the project.
+TEST_F(WholeWindowTest, TheDefaultTransformationTakesATypedShiftAndTheBeta2007Table) {
+    makeProject(PROJECT);
+    const auto at = [](const std::string& Awindow, int Ax, int Ay, const std::string& Aclicks = "click 1") {
+        return "xdotool mousemove --window $" + Awindow + " " + std::to_string(Ax) + " " +
+               std::to_string(Ay) + " " + Aclicks + "; sleep 0.4; ";
+    };
+    // The dialog moved to (100, 100): the datum transformation's value, OK, the first Helmert
+    // shift's value and the table row (caption, value and the button a click shows).
+    const int datumRow = 66, shiftRow = 282, tableRow = 210;
+    const auto datum = [&](const std::string& Akeys) {
+        return at("t", 300, datumRow) + keys("t", "F4") + "sleep 0.3; xdotool key " + Akeys +
+               " Return; sleep 0.5; ";
+    };
+    const std::string open = keys("w", "shift+F1") + waitFor("Default transformation", "t") +
+                             waitMapped("t") + "xdotool windowmove $t 100 100; sleep 0.5; ";
+    // OK, the new height points' dialog cancelled, and Ctrl+S until the saved file holds Aexpected.
+    const auto confirm = [&](const std::string& Aexpected, const std::string& Acopy) {
+        return at("t", 260, 407) + waitGone("t") + waitFor("New height points", "n") + waitMapped("n") +
+               keys("n", "Escape") + waitGone("n") + keys("w", "ctrl+s") +
+               "i=0; while [ $i -lt 600 ] && ! grep -q " + test::shellQuote(Aexpected) + " " +
+               test::shellQuote(file("demo.vxpm")) + "; do sleep 0.1; i=$((i+1)); done; cp " +
+               test::shellQuote(file("demo.vxpm")) + " " + test::shellQuote(file(Acopy)) + "; ";
+    };
+    std::string script = "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; " + open +
+                         datum("Down Down") + at("t", 200, shiftRow) + keys("t", "ctrl+a") +
+                         "xdotool type --delay 120 598.1; xdotool key Tab; "
+                         "sleep 0.3; " +
+                         confirm("dx=\"598.1\"", "helmert.vxpm");
+    const char* const ways[] = {"click", "Return", "F4", "double"};
+    for (const std::string way : ways) {
+        script += open;
+        if (way == "click")
+            script += datum("Up");
+        script += way == "click"    ? at("t", 200, tableRow) + at("t", 373, tableRow)
+                  : way == "double" ? at("t", 200, tableRow, "click --repeat 2 --delay 80 1")
+                                    : at("t", 60, tableRow) + keys("t", way);
+        script += waitFor("\\[Choose an object\\]", "o") + "[ -n \"$o\" ] && echo 'TABLE " + way + "'; " +
+                  waitMapped("o") + "xdotool windowfocus --sync $o; sleep 0.2; " +
+                  "xdotool type --delay 60 BETA2007; xdotool key Return; sleep 0.5; " + at("o", 200, 447) +
+                  waitGone("o") + confirm("source=\"BETA2007\"", way + ".vxpm");
+    }
+    const std::string output = runWindow(script + "kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    const auto read = [&](const std::string& Acopy, const std::string& Aexpression) {
+        return savedValue(file(Acopy), Aexpression);
+    };
+    EXPECT_EQ(read("helmert.vxpm", "//sourcedef/sourcehelmert/@dx"), "598.1")
+        << test::readFile(file("helmert.vxpm"));
+    for (const std::string way : ways) {
+        EXPECT_NE(output.find("TABLE " + way), std::string::npos) << way << " opens no object choice\n"
+                                                                  << output;
+        EXPECT_EQ(read(way + ".vxpm", "//sourcedef/ntv2/@source"), "BETA2007") << way;
+        EXPECT_EQ(read(way + ".vxpm", "//sourcedef/@mode"), "1") << way;
+    }
+}
