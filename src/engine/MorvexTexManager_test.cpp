@@ -614,7 +614,8 @@ public:
             m_release.wait_for(std::chrono::seconds(5));
         });
         m_thread = std::thread([this, Adraw] { drawn = Adraw(buffer); });
-        m_reading.get_future().wait();
+        EXPECT_EQ(m_reading.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "the drawing read no block";
     }
     ~TSlowDrawing() { finish(); }
     void finish() {
