@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImageJudge.h"
@@ -595,6 +599,89 @@ TEST(MorvexTexManagerDrawing, ReadsNoMoreThanTheWindowAndKeepsTheCacheWithinItsC
     EXPECT_EQ(morvex::dgmtexCachedBytes(), 0u);
     morvex::setDgmtexReadHook(nullptr);
     TDGMTexManager::SetBufferSize(uint64_t(64) << 20);
+}
+
+// A drawing on a thread of its own, held up in its first block read until released (or for
+// five seconds at most), as a drawing of a large picture on a job thread is by its reads.
+class TSlowDrawing {
+public:
+    explicit TSlowDrawing(const std::function<int32_t(std::vector<uint8_t>&)>& Adraw) {
+        const std::thread::id asking = std::this_thread::get_id();
+        morvex::setDgmtexReadHook([this, asking](int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
+            if (std::this_thread::get_id() == asking || m_held.exchange(true))
+                return;
+            m_reading.set_value();
+            m_release.wait_for(std::chrono::seconds(5));
+        });
+        m_thread = std::thread([this, Adraw] { drawn = Adraw(buffer); });
+        EXPECT_EQ(m_reading.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "the drawing read no block";
+    }
+    ~TSlowDrawing() { finish(); }
+    void finish() {
+        if (!m_thread.joinable())
+            return;
+        m_released.set_value();
+        m_thread.join();
+        morvex::setDgmtexReadHook(nullptr);
+    }
+    std::vector<uint8_t> buffer;
+    int32_t drawn = -2;
+
+private:
+    std::atomic<bool> m_held{false};
+    std::promise<void> m_reading, m_released;
+    std::shared_future<void> m_release = m_released.get_future().share();
+    std::thread m_thread;
+};
+
+TEST(MorvexTexManagerDrawing, ASlowDrawingHoldsUpNoOtherThread) {
+    TManagerScope manager;
+    TOrtho ortho;
+    ASSERT_GE(ortho.id, 0);
+    TDGMTexManager::SetZero(0, 0, 0);
+    const auto draw = [](std::vector<uint8_t>& Abuffer) {
+        Abuffer.assign(150 * 100 * 4, 0);
+        return TDGMTexManager::GetTexture(500000, 5600000, 500150, 5599900, 150, 100, DEFAULT_COLOR, 0, 255,
+                                          reinterpret_cast<int64_t>(Abuffer.data()), false);
+    };
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(draw(expected), 1);
+    const auto forgetBlocks = [] {
+        TDGMTexManager::SetBufferSize(1);
+        TDGMTexManager::SetBufferSize(uint64_t(64) << 20);
+    };
+    {
+        // While one drawing waits for its read, the window asks for the picture's extent and
+        // draws the same place itself, reading what it needs on its own.
+        forgetBlocks();
+        TSlowDrawing slow(draw);
+        const auto asked = std::chrono::steady_clock::now();
+        double bounds[4] = {};
+        EXPECT_EQ(TDGMTexManager::GetImageBounds(ortho.id, reinterpret_cast<int64_t>(bounds)), 0);
+        std::vector<uint8_t> own;
+        EXPECT_EQ(draw(own), 1);
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        slow.finish();
+        EXPECT_LT(waited, std::chrono::milliseconds(200));
+        EXPECT_EQ(bounds[0], 500000);
+        EXPECT_TRUE(own == expected) << "the drawing beside the slow one differs";
+        EXPECT_EQ(slow.drawn, 1);
+        EXPECT_TRUE(slow.buffer == expected) << "the slow drawing differs from one alone";
+    }
+    {
+        // A picture removed while a drawing reads it: the drawing shows it as it was asked
+        // for, and none of its blocks stays kept after.
+        forgetBlocks();
+        TSlowDrawing slow(draw);
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(TDGMTexManager::RemoveImage(ortho.id), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(200));
+        slow.finish();
+        EXPECT_EQ(slow.drawn, 1);
+        EXPECT_TRUE(slow.buffer == expected);
+        EXPECT_EQ(morvex::dgmtexCachedBytes(), 0u);
+    }
 }
 
 TEST(MorvexTexManagerDrawing, RefusedRequests) {

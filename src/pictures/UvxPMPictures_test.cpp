@@ -277,6 +277,8 @@ TEST_F(vxPMPictures, SaveAndLoadKeepWhatCannotBeShown) {
 TEST_F(vxPMPictures, ALoadedPictureIsDrawnAsItsElementSays) {
     TTempDir dir;
     const std::string path = picture(dir, "black.tga", 4, 4, 0, 4);
+    // The zero point outlives the manager: another test may have moved it.
+    TDGMTexManager::SetZero(0, 0, 0);
     struct TRow {
         const char* name;
         const char* attributes;

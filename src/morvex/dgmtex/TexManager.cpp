@@ -4,7 +4,10 @@
 // a request needs through a cache of bounded size. A picture's file is open only while it is
 // among the few drawn last, so that thousands of registered pictures hold no more files open
 // than those. One register serves the whole process; job threads may call it, so one lock
-// guards it. The drawing rules are in docs/terrain-textures.md.
+// guards it. A drawing holds that lock only to copy the images it draws and to look up or keep
+// a block or an open file: it reads and resamples without it, so that a long drawing on a job
+// thread never stalls the window asking for bounds or for a picture of its own. The drawing
+// rules are in docs/terrain-textures.md.
 
 #include "morvex/dgmtex/TexManager.h"
 
@@ -67,7 +70,8 @@ struct TPiece {
     }
 };
 
-// Holds one reference to an engine image and hands it back once.
+// Holds one reference to an engine image and hands it back once. Drawings on several threads
+// may share it: they ask its levels and read its blocks one at a time through use().
 class TImageHandle {
 public:
     explicit TImageHandle(MvxRef Aref) : m_ref(Aref) {}
@@ -78,9 +82,11 @@ public:
             mvx_Release(m_ref);
     }
     MvxRef get() const { return m_ref; }
+    std::mutex& use() const { return m_use; }
 
 private:
     MvxRef m_ref;
+    mutable std::mutex m_use;
 };
 
 struct TRegisteredImage {
@@ -128,13 +134,17 @@ public:
         m_blocks.splice(m_blocks.begin(), m_blocks, found->second);
         return found->second->second;
     }
-    void add(const TBlockKey& Akey, PBlock Ablock) {
+    // Keeps the block and hands it back; a block another drawing kept meanwhile wins.
+    PBlock add(const TBlockKey& Akey, PBlock Ablock) {
+        if (PBlock kept = find(Akey))
+            return kept;
         const uint64_t size = Ablock->pixels.size();
         fit(size);
         m_blocks.emplace_front(Akey, std::move(Ablock));
         m_index[Akey] = m_blocks.begin();
         m_bytes += size;
         m_peak = std::max(m_peak, m_bytes);
+        return m_blocks.front().second;
     }
     void setCap(uint64_t Acap) {
         m_cap = Acap;
@@ -176,24 +186,23 @@ using PImage = std::shared_ptr<const TImageHandle>;
 // in use by a request stays open until that request lets go of it.
 class TOpenImages {
 public:
-    // The open image of Aimage, opened when it is not; null when its file no longer opens as
-    // the picture registered (gone, damaged, or of another size).
-    PImage get(const TRegisteredImage& Aimage) {
+    // The open image of the id; null when it is not open.
+    PImage find(int32_t Aid) {
         const auto found = std::find_if(m_images.begin(), m_images.end(),
-                                        [&](const auto& Aentry) { return Aentry.first == Aimage.id; });
-        if (found != m_images.end()) {
-            m_images.splice(m_images.begin(), m_images, found);
-            return found->second;
-        }
-        auto image = std::make_shared<const TImageHandle>(imageOpen(Aimage.file));
-        uint32_t width = 0, height = 0;
-        if (image->get() == 0 || morvexImageDimension(image->get(), &width, &height) == 0 ||
-            width != Aimage.width || height != Aimage.height)
+                                        [Aid](const auto& Aentry) { return Aentry.first == Aid; });
+        if (found == m_images.end())
             return nullptr;
-        m_images.emplace_front(Aimage.id, image);
+        m_images.splice(m_images.begin(), m_images, found);
+        return found->second;
+    }
+    // Keeps the image open and hands it back; one another drawing kept meanwhile wins.
+    PImage add(int32_t Aid, PImage Aimage) {
+        if (PImage kept = find(Aid))
+            return kept;
+        m_images.emplace_front(Aid, std::move(Aimage));
         if (m_images.size() > OPEN_IMAGES)
             m_images.pop_back();
-        return image;
+        return m_images.front().second;
     }
     void forget(int32_t Aid) {
         m_images.remove_if([Aid](const auto& Aentry) { return Aentry.first == Aid; });
@@ -339,7 +348,7 @@ struct TRequest {
 // Reads one image at one level through the block cache, remembering the block last used.
 class TSampler {
 public:
-    TSampler(TRegister& Amanager, const TRegisteredImage& Aimage, MvxRef Asource, int32_t Alevel,
+    TSampler(TRegister& Amanager, const TRegisteredImage& Aimage, const TImageHandle& Asource, int32_t Alevel,
              int32_t AlevelWidth, int32_t AlevelHeight)
         : m_manager(Amanager), m_image(Aimage), m_source(Asource), m_level(Alevel), m_width(AlevelWidth),
           m_height(AlevelHeight) {
@@ -391,7 +400,7 @@ public:
 private:
     TRegister& m_manager;
     const TRegisteredImage& m_image;
-    MvxRef m_source;
+    const TImageHandle& m_source;
     int32_t m_level, m_width, m_height;
     uint32_t m_transparent[3] = {}, m_tolerance = 0;
     PBlock m_block;
@@ -434,8 +443,13 @@ private:
     }
 
     PBlock load(const TBlockKey& Akey) {
-        if (PBlock cached = m_manager.cache.find(Akey))
-            return cached;
+        TDgmtexReadHook hook;
+        {
+            std::lock_guard guard(m_manager.lock);
+            if (PBlock cached = m_manager.cache.find(Akey))
+                return cached;
+            hook = m_manager.readHook;
+        }
         if (m_failed)
             return nullptr;
         auto block = std::make_shared<TBlock>();
@@ -447,16 +461,21 @@ private:
             m_failed = true;
             return nullptr;
         }
-        if (m_manager.readHook)
-            m_manager.readHook(Akey.id, Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
-                               block->height);
-        if (!imageReadLevel(m_source, Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
-                            block->height, block->pixels.data())) {
+        if (hook)
+            hook(Akey.id, Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width, block->height);
+        bool read = false;
+        {
+            std::lock_guard guard(m_source.use());
+            read = imageReadLevel(m_source.get(), Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
+                                  block->height, block->pixels.data());
+        }
+        if (!read) {
             m_failed = true;
             return nullptr;
         }
-        m_manager.cache.add(Akey, block);
-        return block;
+        std::lock_guard guard(m_manager.lock);
+        // A block of an image removed meanwhile is not kept: nothing would give it up.
+        return find(m_manager, Akey.id) ? m_manager.cache.add(Akey, std::move(block)) : block;
     }
 };
 
@@ -496,12 +515,33 @@ bool overlaps(const TBounds& Abounds, const TRequest& Arequest) {
            Abounds.bottom < area.top;
 }
 
-// Draws the image over the buffer; Adrawn tells whether it covered any pixel. False when its
-// pixels could not be read.
+// Whether the image is active, placed and reaches into the request.
+bool shows(const TRegisteredImage& Aimage, const TRequest& Arequest) {
+    return Aimage.active && Aimage.bounds && !Aimage.pieces.empty() && overlaps(*Aimage.bounds, Arequest);
+}
+
+// The open picture of the image, opened outside the lock when it is not open yet; null when
+// its file no longer opens as the picture registered (gone, damaged, or of another size).
+PImage openImage(TRegister& Amanager, const TRegisteredImage& Aimage) {
+    {
+        std::lock_guard guard(Amanager.lock);
+        if (PImage open = Amanager.open.find(Aimage.id))
+            return open;
+    }
+    auto image = std::make_shared<const TImageHandle>(imageOpen(Aimage.file));
+    uint32_t width = 0, height = 0;
+    if (image->get() == 0 || morvexImageDimension(image->get(), &width, &height) == 0 ||
+        width != Aimage.width || height != Aimage.height)
+        return nullptr;
+    std::lock_guard guard(Amanager.lock);
+    // The file of an image removed meanwhile serves this drawing only.
+    return find(Amanager, Aimage.id) ? Amanager.open.add(Aimage.id, std::move(image)) : image;
+}
+
+// Draws an image that shows in the request over the buffer; Adrawn tells whether it covered
+// any pixel. False when its pixels could not be read.
 bool drawImage(TRegister& Amanager, const TRegisteredImage& Aimage, const TRequest& Arequest, bool& Adrawn) {
     Adrawn = false;
-    if (!Aimage.active || !Aimage.bounds || Aimage.pieces.empty() || !overlaps(*Aimage.bounds, Arequest))
-        return true;
     // The footprint of one output pixel in the picture's own pixels, per piece: half its
     // extent along the picture's x and y.
     struct TFootprint {
@@ -515,15 +555,19 @@ bool drawImage(TRegister& Amanager, const TRegisteredImage& Aimage, const TReque
         const double dvj = piece.vx * Arequest.stepY.x + piece.vy * Arequest.stepY.y;
         footprints.push_back({0.5 * (std::abs(dui) + std::abs(duj)), 0.5 * (std::abs(dvi) + std::abs(dvj))});
     }
-    const PImage source = Amanager.open.get(Aimage);
+    const PImage source = openImage(Amanager, Aimage);
     if (!source)
         return false;
     int32_t levelWidth = 0, levelHeight = 0;
-    const int32_t level = levelFor(Aimage, source->get(), 2 * std::min(footprints[0].ex, footprints[0].ey),
-                                   levelWidth, levelHeight);
+    int32_t level = 0;
+    {
+        std::lock_guard guard(source->use());
+        level = levelFor(Aimage, source->get(), 2 * std::min(footprints[0].ex, footprints[0].ey), levelWidth,
+                         levelHeight);
+    }
     const double toLevelX = double(levelWidth) / Aimage.width, toLevelY = double(levelHeight) / Aimage.height;
     const double opacity = (255 - Aimage.level) / 255.0;
-    TSampler sampler(Amanager, Aimage, source->get(), level, levelWidth, levelHeight);
+    TSampler sampler(Amanager, Aimage, *source, level, levelWidth, levelHeight);
     for (int32_t j = 0; j < Arequest.height; ++j) {
         uint8_t* row = Arequest.buffer +
                        static_cast<size_t>(Arequest.flip ? Arequest.height - 1 - j : j) * Arequest.width * 4;
@@ -569,11 +613,19 @@ int32_t drawTexture(const TRequest& Arequest, int32_t AdefaultColor, int32_t Ade
     for (size_t p = 0; p < pixels; ++p)
         std::memcpy(Arequest.buffer + 4 * p, fill, 4);
     TRegister& manager = theRegister();
-    std::lock_guard guard(manager.lock);
-    if (!manager.made)
-        return FAILED;
+    // The images as they stand now, those the request may show only: changes made while it
+    // draws show in the next request.
+    std::vector<TRegisteredImage> images;
+    {
+        std::lock_guard guard(manager.lock);
+        if (!manager.made)
+            return FAILED;
+        for (const TRegisteredImage& image : manager.images)
+            if (shows(image, Arequest))
+                images.push_back(image);
+    }
     int32_t drawn = 0;
-    for (const TRegisteredImage& image : manager.images) {
+    for (const TRegisteredImage& image : images) {
         bool covered = false;
         if (!drawImage(manager, image, Arequest, covered))
             return FAILED;

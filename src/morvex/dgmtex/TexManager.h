@@ -8,8 +8,9 @@
 
 namespace vx::morvex {
 
-// Called, under the manager's lock, for every block read from a picture file: the image id,
-// the level (0 the picture, 1 and up its overviews) and the window in that level's pixels.
+// Called on the drawing's thread, outside the manager's lock and before the read, for every
+// block read from a picture file: the image id, the level (0 the picture, 1 and up its
+// overviews) and the window in that level's pixels.
 using TDgmtexReadHook =
     std::function<void(int32_t Aid, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah)>;
 // Replaces the hook; an empty one stops the calls.
