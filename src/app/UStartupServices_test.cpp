@@ -135,7 +135,7 @@ TEST_F(StartedServices, EveryCatalogueEntryShowsItsName) {
             expectReadable((server->*l.info)(entry), entry->getParam("name"));
         }
     }
-    EXPECT_EQ(entries, 17 + 5 + 16 + 7) << "plan systems, datums, projections, Helmert sets";
+    EXPECT_EQ(entries, 17 + 5 + 16 + 11) << "plan systems, datums, projections, Helmert sets";
     // The choice lists of the dialogs.
     std::string choices;
     TGeoKoordsEntries data;

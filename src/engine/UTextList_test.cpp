@@ -178,7 +178,7 @@ TEST(TextList, EveryKeyOfTheGeodeticCatalogueHasItsText) {
     for (auto it = std::sregex_iterator(catalogue.begin(), catalogue.end(), translation);
          it != std::sregex_iterator(); ++it)
         keys.insert((*it)[1].str());
-    EXPECT_EQ(keys.size(), 35u);
+    EXPECT_EQ(keys.size(), 39u);
     for (const std::string& key : keys)
         EXPECT_NE(table.getString(std::string_view(key)), "[" + key + "]")
             << "the catalogue key " << key << " has no text in data/texts/engine_texts.txt";
