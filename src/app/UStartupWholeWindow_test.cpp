@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "GeoTestCatalogue.h"
 #include "TestSupport.h"
 #include "WindowProgramTest.h"
 #include "project/UvxPMApplicationBatch.h"
@@ -762,4 +764,69 @@ TEST_F(WholeWindowTest, TheDefaultTransformationTakesATypedShiftAndTheBeta2007Ta
         EXPECT_EQ(read(way + ".vxpm", "//sourcedef/ntv2/@source"), "BETA2007") << way;
         EXPECT_EQ(read(way + ".vxpm", "//sourcedef/@mode"), "1") << way;
     }
+}
+
+// A surveyor's height points in DHDN Gauss-Krüger zone 3 put into an ETRS89 UTM32 project
+// through the window alone: Shift+F1, the grid shift table chosen as the datum transformation and
+// BETA2007 taken by the row's button, the point file typed into the file dialog, Ctrl+S. The
+// console's export of the saved project puts the terrain where PROJ's pipeline through Debian's
+// BETA2007 grid puts the points: its edges and every node's height within a millimetre (the
+// "DHDN-WGS84 West" Helmert set instead of the grid is some 0.7 m off at the edges).
+TEST_F(WholeWindowTest, GaussKruegerPointsInsertedThroughTheBeta2007TableLandWherePROJPutsThem) {
+    makeProject("--points 300 --x0 3456000 --y0 5430000 --width 500 --height 250 --sector 250 "
+                "--heighter delaunay --target 'ETRS89 UTM32,9' --source 'DHDN GK3,9'");
+    // The project starts without height points; its default transformation comes from DHDN GK3
+    // without a datum change, and the seeded points are the survey to insert.
+    fs::rename(file("demo.xyz"), file("hill_gk3.xyz"));
+    const std::string seeded = test::readFile(file("demo.vxpm"));
+    const std::string empty =
+        std::regex_replace(seeded, std::regex("<container name=\"vertices\">.*?</container>"),
+                           "<container name=\"vertices\"></container>");
+    ASSERT_NE(empty, seeded);
+    m_dir.write("project/demo.vxpm", empty);
+    const auto at = [](const std::string& Awindow, int Ax, int Ay) {
+        return "xdotool mousemove --window $" + Awindow + " " + std::to_string(Ax) + " " +
+               std::to_string(Ay) + " click 1; sleep 0.4; ";
+    };
+    // The dialog moved to (100, 100) as in the test above: the datum transformation's value
+    // (its list's second entry is the grid shift table), the table row's button and OK.
+    const std::string script =
+        "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; " + keys("w", "shift+F1") +
+        waitFor("Default transformation", "t") + waitMapped("t") +
+        "xdotool windowmove $t 100 100; sleep 0.5; " + at("t", 300, 66) + keys("t", "F4") +
+        "sleep 0.3; xdotool key Down Return; sleep 0.5; " + at("t", 200, 210) + at("t", 373, 210) +
+        waitFor("\\[Choose an object\\]", "o") + waitMapped("o") +
+        "xdotool windowfocus --sync $o; sleep 0.2; xdotool type --delay 120 BETA2007; xdotool key Return; "
+        "sleep 0.5; " +
+        at("o", 200, 447) + waitGone("o") + at("t", 260, 407) + waitGone("t") +
+        waitFor("New height points", "n") + waitMapped("n") + keys("n", "Down") +
+        "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - 30)) 99 "
+        "click 1; " +
+        waitFor("Open", "o") + waitMapped("o") +
+        "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 120 " +
+        test::shellQuote(file("hill_gk3.xyz")) + "; xdotool key Return; " + waitGone("o") +
+        keys("n", "Return") + waitGone("n") + keys("w", "ctrl+s") +
+        "i=0; while [ $i -lt 600 ] && ! grep -q hill_gk3.xyz " + test::shellQuote(file("demo.vxpm")) +
+        "; do sleep 0.1; i=$((i+1)); done; sleep 0.5; kill $pid";
+    const std::string output = runWindow(script);
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    const std::string saved = file("demo.vxpm");
+    ASSERT_EQ(savedValue(saved, "//container[@name='vertices']/d/@name"), "hill_gk3.xyz")
+        << output << test::readFile(saved);
+    EXPECT_EQ(savedValue(saved, "//container[@name='vertices']/d/transform/ntv2/@source"), "BETA2007")
+        << test::readFile(saved);
+
+    const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
+    ASSERT_EQ(result.exitCode, BATCH_EXIT_DONE) << result.output;
+    int exit = -1;
+    const std::string verdict = test::runCommand(
+        "/usr/bin/python3 " +
+            test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_datum_shift.py") + " " +
+            test::shellQuote(m_dir.file("project")) + " hill_gk3.xyz modell.res " +
+            test::shellQuote("+proj=pipeline +step +inv " + test::projDefinition(31467) +
+                             " +step +proj=hgridshift +grids=BETA2007.gsb +step " +
+                             test::projDefinition(25832)),
+        &exit);
+    EXPECT_EQ(exit, 0) << verdict;
+    EXPECT_EQ(verdict.rfind("extent ", 0), 0u) << verdict;
 }
