@@ -480,6 +480,115 @@ TEST(BuildingImport, CityGmlPolygonsNamedByReferenceCountOnce) {
     EXPECT_EQ(house->GetNumGroundFaces(), 1);
 }
 
+// The lines of the log that name a file.
+std::vector<std::string> linesNaming(const test::TLogLines& Alog, const std::string& Afile) {
+    std::vector<std::string> lines;
+    std::copy_if(Alog.lines.begin(), Alog.lines.end(), std::back_inserter(lines),
+                 [&](const std::string& Aline) { return Aline.find(Afile) != std::string::npos; });
+    return lines;
+}
+
+// Buildings losing polygons and holes: two walls of two corners, a wall of no area beside a
+// roof hole of two corners (in a building without gml:id), and a corner that is no number in
+// the last building, read in a piece of its own behind large sound buildings. Each such
+// building gives one line naming the file, the building and what it lost, counted; the lines
+// come in file order however the pieces were read; sound buildings, and the fixtures' city,
+// give none and keep all their faces.
+TEST(BuildingImport, CityGmlFacesLeftOutAreNamedOncePerBuildingWithTheirFile) {
+    test::TTempDir dir;
+    auto surface = [](const std::string& Akind, const std::string& Aouter, const std::string& Ahole = "") {
+        return "<bldg:boundedBy><bldg:" + Akind +
+               "><bldg:lod2MultiSurface><gml:MultiSurface><gml:surfaceMember><gml:Polygon><gml:exterior>"
+               "<gml:LinearRing><gml:posList srsDimension=\"3\">" +
+               Aouter + "</gml:posList></gml:LinearRing></gml:exterior>" +
+               (Ahole.empty() ? ""
+                              : "<gml:interior><gml:LinearRing><gml:posList srsDimension=\"3\">" + Ahole +
+                                    "</gml:posList></gml:LinearRing></gml:interior>") +
+               "</gml:Polygon></gml:surfaceMember></gml:MultiSurface></bldg:lod2MultiSurface></bldg:" +
+               Akind + "></bldg:boundedBy>";
+    };
+    const std::string wall1 = surface("WallSurface", "0 0 0 10 0 0 10 0 6 0 0 6 0 0 0");
+    const std::string wall2 = surface("WallSurface", "10 0 0 10 8 0 10 8 6 10 0 6 10 0 0");
+    const std::string roof = surface("RoofSurface", "0 0 6 10 0 6 10 8 6 0 8 6 0 0 6");
+    const std::string ground = surface("GroundSurface", "0 0 0 0 8 0 10 8 0 10 0 0 0 0 0");
+    const std::string twoCorners = surface("WallSurface", "0 0 0 10 0 0 0 0 0");
+    auto building = [](const std::string& Aid, const std::string& Afaces, const std::string& Apadding = "") {
+        return "<core:cityObjectMember>" + Apadding + "<bldg:Building" +
+               (Aid.empty() ? "" : " gml:id=\"" + Aid + "\"") + ">" + Afaces +
+               "</bldg:Building></core:cityObjectMember>";
+    };
+    std::string members =
+        building("SOUND", wall1 + wall2 + roof + ground) +
+        building("TWO", twoCorners + wall1 + twoCorners + roof + ground) +
+        building("", surface("WallSurface", "0 0 0 1 0 0 2 0 0 0 0 0") + wall1 +
+                         surface("RoofSurface", "0 0 6 10 0 6 10 8 6 0 8 6 0 0 6", "1 1 6 2 2 6 1 1 6") +
+                         ground);
+    // Comments of half a megabyte make the document be read in several pieces side by side.
+    const std::string padding = "<!--" + std::string(size_t{1} << 19, 'x') + "-->";
+    for (int i = 0; i < 6; ++i)
+        members += building("PAD" + std::to_string(i), wall1 + roof + ground, padding);
+    members += building("LAST", wall1 + surface("WallSurface", "nan 0 0 10 0 0 10 0 6 0 0 6 0 0 0") + roof);
+    const std::string path =
+        dir.write("leaky.gml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                               "<core:CityModel xmlns:core=\"http://www.opengis.net/citygml/2.0\" "
+                               "xmlns:bldg=\"http://www.opengis.net/citygml/building/2.0\" "
+                               "xmlns:gml=\"http://www.opengis.net/gml\">" +
+                                   members + "</core:CityModel>");
+    const auto log = test::TLogLines::start();
+    auto importer = importCity(path);
+    ASSERT_NE(importer, nullptr);
+    ASSERT_EQ(importer->GetNumBuildings(), 10);
+    std::vector<int32_t> faces;
+    for (const auto& b : buildingsOf(*importer))
+        faces.push_back(b->GetNumGroundFaces() + b->GetNumWallFaces() + b->GetNumRoofFaces());
+    EXPECT_EQ(faces, (std::vector<int32_t>{4, 3, 3, 3, 3, 3, 3, 3, 3, 3}));
+    const std::string file = "CityGML file " + path + ": ";
+    const std::string ring = "with fewer than three corners or a corner off the map";
+    EXPECT_EQ(linesNaming(*log, path),
+              (std::vector<std::string>{
+                  file + "building 2 (gml:id TWO): left out: polygon " + ring + " (2)",
+                  file + "building 3: left out: polygon of no area (1); hole " + ring + " (1)",
+                  file + "building 10 (gml:id LAST): left out: polygon " + ring + " (1)"}));
+    // The fixtures' sound city gives none.
+    TCityFixture fixture;
+    ASSERT_NE(importCity(fixture.city()), nullptr);
+    EXPECT_EQ(linesNaming(*log, fixture.city()), std::vector<std::string>{});
+}
+
+// BFX buildings losing faces and holes: a face whose outer ring has two corners, a face
+// without an outer ring and a hole with a corner that is no number, all in the second
+// building. One line names the file, the building and the counts; the first building is read
+// whole and named nowhere.
+TEST(BuildingImport, BfxFacesLeftOutAreNamedOncePerBuildingWithTheirFile) {
+    test::TTempDir dir;
+    const std::string square = "<outer>0 0 0 10 0 0 10 0 6 0 0 6</outer>";
+    const std::string path = dir.write(
+        "leaky.bfx",
+        "<bfx version=\"1\" epsg=\"25832\">"
+        "<building cgmlId=\"SOUND\"><wall>" +
+            square + "<inner>1 0 1 2 0 1 2 0 2</inner></wall><roof>" + square +
+            "</roof></building>"
+            "<building cgmlId=\"DAMAGED\"><wall>" +
+            square + "<inner>1 0 1 nan 0 1 2 0 2</inner></wall><wall><outer>1 2 3 4 5 6</outer></wall>" +
+            "<wall><inner>1 0 1 2 0 1 2 0 2</inner></wall><roof>" + square + "</roof></building></bfx>");
+    const auto log = test::TLogLines::start();
+    TLocation location(path);
+    auto importer = TBuildingImporter::Factory::TryImportBFX(&location);
+    ASSERT_NE(importer, nullptr);
+    ASSERT_EQ(importer->GetNumBuildings(), 2);
+    EXPECT_EQ(importer->GetBuildingAt(0)->GetNumWallFaces(), 1);
+    EXPECT_EQ(importer->GetBuildingAt(0)->GetWallFaceAt(0)->GetNumPoints(), 4);
+    EXPECT_EQ(importer->GetBuildingAt(1)->GetNumWallFaces(), 1);
+    EXPECT_EQ(importer->GetBuildingAt(1)->GetNumRoofFaces(), 1);
+    const std::string corners = "with fewer than three corners, or a corner that is no number or off the map";
+    EXPECT_EQ(linesNaming(*log, path),
+              (std::vector<std::string>{
+                  "BFX file " + path + ": building 2 (uniqueId " +
+                  guidToStr(importer->GetBuildingAt(1)->GetUniqueID()) + "): left out: hole " + corners +
+                  " (1); face whose outer ring has fewer than three corners, or a corner "
+                  "that is no number or off the map (1); face without an outer ring (1)"}));
+}
+
 // Buildings known by their footprints alone (LoD0): with a measured height a prism of
 // ground, walls and roof, without one a flat plan whose roof lies on its ground; roof edges
 // are not read; a building part's height serves its own footprints; a footprint of a

@@ -170,18 +170,28 @@ int64_t locationOf(const std::string& Apath, const std::string& Afolder) {
     return newRef<TMvxLocation>(normalLocation(Apath.starts_with('/') ? Apath : Afolder + Apath));
 }
 
-bool readFace(const TXMLTag& Atag, TBuildingFace& Aface) {
+bool readFace(const TXMLTag& Atag, TBuildingFace& Aface, TLeftOut& AleftOut) {
     for (int32_t i = 0; i < Atag.getChildCount(); ++i) {
         const TXMLTag& ring = *Atag.getChildAt(i);
         auto points = ringOf(ring.m_plaintext);
         if (ring.m_tagid == "outer" && Aface.outer.empty()) {
-            if (!points)
+            if (!points) {
+                AleftOut.add(
+                    "face whose outer ring has fewer than three corners, or a corner that is no number "
+                    "or off the map");
                 return false;
+            }
             Aface.outer = std::move(*points);
-        } else if (ring.m_tagid == "inner" && points) {
-            Aface.holes.push_back(std::move(*points));
+        } else if (ring.m_tagid == "inner") {
+            if (points)
+                Aface.holes.push_back(std::move(*points));
+            else
+                AleftOut.add(
+                    "hole with fewer than three corners, or a corner that is no number or off the map");
         }
     }
+    if (Aface.outer.empty())
+        AleftOut.add("face without an outer ring");
     return !Aface.outer.empty();
 }
 
@@ -224,7 +234,9 @@ void readArea(const TXMLTag& Atag, TMvxBuilding& Abuilding, const std::string& A
     }
 }
 
-void readBuilding(const TXMLTag& Atag, TMvxBuilding& Abuilding, const std::string& Afolder) {
+// AleftOut counts the faces and holes left out of the building.
+void readBuilding(const TXMLTag& Atag, TMvxBuilding& Abuilding, const std::string& Afolder,
+                  TLeftOut& AleftOut) {
     if (const TGUID id = Atag.getParamGuid("uniqueId"); !(id == GUID_NULL))
         Abuilding.m_uniqueId = id;
     for (const auto& [attr, key] : {std::pair{"name", "Name"}, {"address", "Address"}, {"cgmlId", "CgmlID"}})
@@ -249,7 +261,7 @@ void readBuilding(const TXMLTag& Atag, TMvxBuilding& Abuilding, const std::strin
         const TXMLTag& child = *Atag.getChildAt(i);
         for (int kind = 0; kind < 3; ++kind) {
             TBuildingFace face;
-            if (child.m_tagid == FACE_TAGS[kind] && readFace(child, face))
+            if (child.m_tagid == FACE_TAGS[kind] && readFace(child, face, AleftOut))
                 Abuilding.faces(static_cast<TFaceKind>(kind)).push_back(std::move(face));
         }
     }
@@ -282,7 +294,11 @@ bool readBfx(std::string_view Abytes, const std::string& Afolder, TImportedBuild
             continue;
         auto [ref, building] = newBuilding();
         Aresult.buildings.push_back(ref);
-        readBuilding(tag, *building, Afolder);
+        TLeftOut leftOut;
+        readBuilding(tag, *building, Afolder, leftOut);
+        if (const std::string text = leftOut.text(); !text.empty())
+            Aresult.leftOut.push_back("building " + std::to_string(Aresult.buildings.size()) + " (uniqueId " +
+                                      guidToStr(building->m_uniqueId) + "): " + text);
     }
     return true;
 }

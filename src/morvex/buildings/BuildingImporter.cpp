@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <istream>
@@ -176,6 +177,22 @@ TImportedBuildings::~TImportedBuildings() {
         THandleTable::instance().release(ref);
 }
 
+void TLeftOut::add(const char* Awhat) {
+    for (auto& [what, count] : m_counts)
+        if (std::strcmp(what, Awhat) == 0) {
+            ++count;
+            return;
+        }
+    m_counts.emplace_back(Awhat, 1);
+}
+
+std::string TLeftOut::text() const {
+    std::string text;
+    for (const auto& [what, count] : m_counts)
+        text += (text.empty() ? "left out: " : "; ") + std::string(what) + " (" + std::to_string(count) + ")";
+    return text;
+}
+
 bool isBuildingCoordinate(const MvxPoint3& Apoint) {
     return isUsableCoordinate(Apoint.x) && isUsableCoordinate(Apoint.y) && isUsableCoordinate(Apoint.z);
 }
@@ -226,12 +243,22 @@ std::shared_ptr<TMvxGenericObject> makeBuildingImporter() {
     return std::make_shared<TMvxBuildingImporter>();
 }
 
+namespace {
+
+void reportLeftOut(const std::string& Afile, const TImportedBuildings& Aimported) {
+    for (const std::string& line : Aimported.leftOut)
+        logMessage(LOG_WARNING, Afile + ": " + line);
+}
+
+} // namespace
+
 MvxRef buildingImportBFX(MvxRef AbfxFile) {
     const std::string path = resolvedPathOf(AbfxFile);
     const auto bytes = fileBytes(path);
     TImportedBuildings imported;
     if (!bytes || !readBfx(*bytes, folderOf(path), imported))
         return 0;
+    reportLeftOut("BFX file " + path, imported);
     return newImporter(imported, false);
 }
 
@@ -246,6 +273,7 @@ MvxRef buildingImportCityGML(MvxRef AcgmlFile, int32_t, int32_t AfixOrientations
     TImportedBuildings imported;
     if (!readCityGml(stream, fileNameOf(path), folderOf(path), imported))
         return 0;
+    reportLeftOut("CityGML file " + path, imported);
     if (AfixOrientations)
         tbb::parallel_for(size_t{0}, imported.buildings.size(),
                           [&](size_t Ai) { orientFacesOutward(*buildingOf(imported.buildings[Ai])); });

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morvex/buildings/Buildings.h"
@@ -22,16 +23,33 @@ struct TImportedBuildings {
     ~TImportedBuildings();
     std::vector<int64_t> buildings;
     int32_t epsg = 0;
+    // One line for each building the reader left something out of, in file order, naming the
+    // building and what it lost; the importer reports them with the file.
+    std::vector<std::string> leftOut;
+};
+
+// What a reader leaves out of one building, counted by what it was.
+class TLeftOut {
+public:
+    // Awhat is kept, not copied: a text that lives as long as the program.
+    void add(const char* Awhat);
+    // "left out: <what> (<count>); ...", empty when nothing was left out.
+    std::string text() const;
+
+private:
+    std::vector<std::pair<const char*, size_t>> m_counts;
 };
 
 // CityGML from a stream. AfileName (without folder) names the buildings that have no gml:id;
 // Afolder resolves the texture files the appearances name. False for input that is no
-// CityGML document; faces that are unusable are left out.
+// CityGML document; faces and holes that are unusable are left out and counted in
+// Aresult.leftOut.
 bool readCityGml(std::istream& Astream, const std::string& AfileName, const std::string& Afolder,
                  TImportedBuildings& Aresult);
 
 // BFX from its bytes (docs/bfx.md); Afolder resolves relative picture files. False for input
-// that is no BFX document.
+// that is no BFX document; faces and holes that are unusable are left out and counted in
+// Aresult.leftOut.
 bool readBfx(std::string_view Abytes, const std::string& Afolder, TImportedBuildings& Aresult);
 
 // BFX of the buildings; Aorigin is added to every coordinate. False when the file cannot be

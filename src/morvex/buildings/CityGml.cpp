@@ -141,6 +141,7 @@ public:
     }
 
     std::vector<TTexturedFace> m_textured;
+    TLeftOut m_leftOut;
 
 private:
     void readGeometry(const citygml::Geometry& Ageometry, std::optional<TFaceKind> Akind) {
@@ -151,19 +152,30 @@ private:
     }
 
     void readPolygon(const citygml::Polygon& Apolygon, std::optional<TFaceKind> Akind) {
-        if (!Apolygon.exteriorRing() || !m_read.insert(Apolygon.getId()).second)
+        if (!m_read.insert(Apolygon.getId()).second)
             return;
+        if (!Apolygon.exteriorRing()) {
+            m_leftOut.add("polygon without an outer ring");
+            return;
+        }
         auto outer = ringOf(*Apolygon.exteriorRing());
-        if (!outer)
+        if (!outer) {
+            m_leftOut.add("polygon with fewer than three corners or a corner off the map");
             return;
+        }
         TBuildingFace face{std::move(*outer), {}};
-        for (const auto& inner : Apolygon.interiorRings())
+        for (const auto& inner : Apolygon.interiorRings()) {
             if (auto hole = inner ? ringOf(*inner) : std::nullopt)
                 face.holes.push_back(std::move(*hole));
+            else
+                m_leftOut.add("hole with fewer than three corners or a corner off the map");
+        }
         const MvxPoint3 normal = newellNormal(face.outer);
         const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-        if (!(length > 0))
+        if (!(length > 0)) {
+            m_leftOut.add("polygon of no area");
             return;
+        }
         TFaceKind kind = Akind.value_or(TFaceKind::Wall);
         if (!Akind && std::fabs(normal.z / length) > FLAT_FACE_NORMAL_Z)
             kind = normal.z < 0 ? TFaceKind::Ground : TFaceKind::Roof;
@@ -724,10 +736,11 @@ std::shared_ptr<const citygml::CityModel> loadModel(std::string_view Adocument) 
 }
 
 // The engine building of one CityGML building, the Aindex-th of its file and the
-// ApieceIndex-th of the piece that Afootprints were read from.
+// ApieceIndex-th of the piece that Afootprints were read from. AleftOut says what of it was
+// left out, empty when nothing was.
 int64_t readBuilding(const CityObject& Aobject, const std::vector<std::string>& Athemes,
                      const TCityGmlFootprints& Afootprints, const std::string& AfileName,
-                     const std::string& Afolder, size_t Aindex, size_t ApieceIndex) {
+                     const std::string& Afolder, size_t Aindex, size_t ApieceIndex, std::string& AleftOut) {
     auto [ref, building] = newBuilding();
     // The reader names objects without an id "genID_…".
     const std::string id = Aobject.getId().starts_with("genID_") ? std::string() : Aobject.getId();
@@ -746,6 +759,9 @@ int64_t readBuilding(const CityObject& Aobject, const std::vector<std::string>& 
     addGroundFromRoof(*building);
     Afootprints.addTo(*building, id, ApieceIndex);
     addAreas(*building, reader.m_textured, Afolder);
+    if (const std::string text = reader.m_leftOut.text(); !text.empty())
+        AleftOut = "building " + std::to_string(Aindex + 1) + (id.empty() ? "" : " (gml:id " + id + ")") +
+                   ": " + text;
     return ref;
 }
 
@@ -795,16 +811,22 @@ bool readCityGml(std::istream& Astream, const std::string& AfileName, const std:
         Aresult.epsg =
             epsgOf(bytes.substr(at + 9, std::min<size_t>(bytes.find('"', at + 9) - (at + 9), 200)));
     Aresult.buildings.assign(count, 0);
+    // Kept by building, so that the lines come in file order whatever piece is read first.
+    std::vector<std::string> leftOut(count);
     tbb::parallel_for(size_t{0}, models.size(), [&](size_t Ai) {
         TPieceModel& piece = models[Ai];
         const std::vector<std::string> themes = piece.model->themes();
         for (size_t k = 0; k < piece.buildings.size(); ++k)
-            Aresult.buildings[piece.first + k] = readBuilding(*piece.buildings[k], themes, *piece.footprints,
-                                                              AfileName, Afolder, piece.first + k, k);
+            Aresult.buildings[piece.first + k] =
+                readBuilding(*piece.buildings[k], themes, *piece.footprints, AfileName, Afolder,
+                             piece.first + k, k, leftOut[piece.first + k]);
         piece.buildings.clear();
         piece.model.reset();
         piece.footprints.reset();
     });
+    std::copy_if(std::make_move_iterator(leftOut.begin()), std::make_move_iterator(leftOut.end()),
+                 std::back_inserter(Aresult.leftOut),
+                 [](const std::string& Aline) { return !Aline.empty(); });
     return true;
 }
 
