@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "DialogWalkTest.h"
 #include "TestSupport.h"
 #include "WindowProgramTest.h"
 
 using namespace vx;
+using test::DialogWalkTest;
+using test::TDialogWalk;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,32 +29,6 @@ namespace {
 constexpr const char* PROJECT = "--points 500 --width 500 --height 250 --sector 250";
 // The size every dialog is enlarged to before its rows are used.
 constexpr const char* GROWN = "900 700";
-
-struct TDialogWalk {
-    const char* name;
-    // Shell that opens the dialog from the main window, whose id is in $w and which has the
-    // keys; the helpers of actions serve here too, on the main window.
-    const char* open;
-    const char* caption;
-    // Shell run with the dialog's id in $d once it has grown: at X Y clicks there, typed TEXT
-    // replaces the text of the row being edited and leaves it with Tab, dialog CAPTION waits
-    // for another window and keeps its id in $e, shot NAME [VARIABLE] keeps a screenshot of
-    // the window in $d (or $VARIABLE), judged like the dialog's own.
-    const char* actions;
-    // Where the grown dialog's OK button lies: a click there closes it (Enter belongs to the
-    // grid while it has the keys).
-    const char* ok;
-    // XPath expressions on the saved project and what xmllint prints for each.
-    std::vector<std::pair<const char*, const char*>> saved;
-    // The windows its [...] buttons open, by the names of their shots.
-    std::vector<const char*> opened;
-    // Sizes of colour chips that show black ("WIDTHxHEIGHT ..."), none when empty.
-    const char* chips = "";
-};
-
-void PrintTo(const TDialogWalk& Awalk, std::ostream* Aout) {
-    *Aout << Awalk.name;
-}
 
 const TDialogWalk WALKS[] = {
     {"ProjectSetUp",
@@ -81,7 +58,8 @@ const TDialogWalk WALKS[] = {
      // A new rule from the tree's bar, named in the rule's grid.
      "at 189 55; at 640 51; typed 'Walk rule'",
      "826 668",
-     {{"string(//rootrule/rule/@name)", "Walk rule"}}},
+     {{"string(//rootrule/rule/@name)", "Walk rule"}},
+     {}},
     {"PictureProperties",
      // A picture inserted and chosen in the tree, its properties from the Edit menu's shortcut.
      "xdotool key shift+F2; dialog 'Default transformation' && { xdotool windowfocus --sync $e; "
@@ -97,33 +75,6 @@ const TDialogWalk WALKS[] = {
       {"string(//container[@name='pictures']/d/@flags)", "0"}},
      {"georeference"},
      "40x20"},
-};
-
-class DialogWalkTest : public test::WindowProgramTest, public ::testing::WithParamInterface<TDialogWalk> {
-protected:
-    // The shell functions the rows' actions use; $P is the project's folder.
-    std::string helpers() const {
-        return "P=" + test::shellQuote(file("")) +
-               "; at() { xdotool mousemove --window $d $1 $2 click 1; sleep 0.5; }; "
-               "typed() { xdotool key ctrl+a; xdotool type --delay 120 \"$1\"; xdotool key Tab; sleep 0.3; "
-               "}; "
-               // The screen's pixels where the window lies: windows above it (a hint, a
-               // dialog it opened) show as they are seen.
-               "shot() { v=${2:-d}; eval \"id=\\$$v\"; g=$(xwininfo -id $id | awk '/Absolute upper-left X/ "
-               "{x = $4} /Absolute upper-left Y/ {y = $4} /Width/ {w = $2} /Height/ {h = $2} END {print w "
-               "\"x\" h "
-               "\"+\" x \"+\" y}'); import -window root -crop $g +repage \"$P/shot-$1.png\"; }; "
-               "dialog() { " +
-               waitFor("'\"$1\"'", "e") + "[ -n \"$e\" ] || return 1; " + waitMapped("e") + "sleep 0.5; }; ";
-    }
-    // What xmllint prints for the XPath expression on the saved project, without the line end.
-    std::string saved(const std::string& Aexpression) const {
-        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
-                                           test::shellQuote(file("demo.vxpm")) + " 2>&1");
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
-    }
 };
 
 TEST_P(DialogWalkTest, TheRowsTypedAreSavedAndTheDialogIsPaintedWhole) {
@@ -171,8 +122,7 @@ TEST_P(DialogWalkTest, TheRowsTypedAreSavedAndTheDialogIsPaintedWhole) {
         EXPECT_EQ(saved(expression), expected) << expression << "\n" << test::readFile(file("demo.vxpm"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Walk, DialogWalkTest, ::testing::ValuesIn(WALKS),
-                         [](const ::testing::TestParamInfo<TDialogWalk>& Ainfo) { return Ainfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Walk, DialogWalkTest, ::testing::ValuesIn(WALKS), test::dialogWalkName);
 
 class WindowLayoutTest : public test::WindowProgramTest {};
 
