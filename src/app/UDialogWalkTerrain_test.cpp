@@ -1,7 +1,7 @@
 // The terrain's dialogs walked through the whole window (see UDialogWalkWindow_test.cpp): the
-// default transformation and the new height points' dialog that Insert › Height points opens,
-// the properties of a height-point source, the sector grid of the project set-up with its cell
-// and texture sizes, and the options.
+// default transformation, the new height points' dialog and the elevation tile's dialog that
+// Insert › Height points opens, the properties of a height-point source, the sector grid of the
+// project set-up with its cell and texture sizes, and the options.
 
 #include <gtest/gtest.h>
 
@@ -90,6 +90,26 @@ const TDialogWalk ROWS[] = {
      {{"count(//container[@name='vertices']/d)", "2"},
       {"string(//container[@name='vertices']/d[2]/@name)", "more.xyz"}},
      {"files"}},
+    {"ElevationTile",
+     // A tile of 121 x 121 heights, chosen as such in the new height points' dialog by its
+     // list and the file typed into its field.
+     "head -c 29282 /dev/zero > $P/N47E011.hgt; xdotool key shift+F1; dialog 'Default transformation' && { "
+     "xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }; dialog 'New height points' && { "
+     "xdotool windowmove --sync $e 0 0; xdotool windowsize --sync $e 900 700; sleep 1; "
+     "xdotool mousemove --window $e 450 53 click 1; sleep 0.5; xdotool key Down Down Return; sleep 0.5; "
+     "xdotool mousemove --window $e 437 99 click 1; xdotool type --delay 20 \"$P/N47E011.hgt\"; "
+     "xdotool key Tab; sleep 0.3; xdotool mousemove --window $e 740 668 click 1; }",
+     "Elevation tile",
+     // The southern row kept, then half a degree each way (decimals) at 15 arc seconds
+     // (multi-digit): the same 120 intervals, so the tile still reads.
+     "at 460 206; at 460 302; typed 0.5; typed 0.5; at 460 330; typed 15; typed 15",
+     "740 668",
+     {{"string(//d[@type='TvxPMVertexImportHGT']/hgt/@sizeb)", "0.5"},
+      {"string(//d[@type='TvxPMVertexImportHGT']/hgt/@sizel)", "0.5"},
+      {"string(//d[@type='TvxPMVertexImportHGT']/hgt/@resb)", "15"},
+      {"string(//d[@type='TvxPMVertexImportHGT']/hgt/@resl)", "15"},
+      {"string(//d[@type='TvxPMVertexImportHGT']/hgt/@borders)", "7"}},
+     {}},
     {"Options",
      "xdotool key ctrl+F2",
      "Options",
