@@ -56,6 +56,8 @@ QGridLayout* typeAndSizeLayout(QWidget* Aform, QLabel* Atypelabel, QComboBox* At
     grid->addWidget(Asizelabel, 1, 0);
     grid->addWidget(Ax, 1, 1);
     grid->addWidget(Ay, 1, 2);
+    // A grown dialog leaves its room above OK and Cancel.
+    grid->setRowStretch(2, 1);
     return grid;
 }
 

@@ -249,4 +249,18 @@ TEST_F(GridPropertyFormTest, AGrownDialogKeepsItsRowsTogether) {
     EXPECT_GE(test::gapBelow(*form.Pcelltex, *form.BOK), 300);
 }
 
+// So do the cell and texture size dialogs: the sizes right under their list.
+TEST_F(GridPropertyFormTest, GrownCellAndTextureDialogsKeepTheSizesUnderTheList) {
+    TvxPMCellPropertyForm cell(nullptr, &sectors());
+    cell.setParameters({1, 2.5, 7.5}, true);
+    test::grow(cell, 900, 700);
+    EXPECT_LE(test::gapBelow(*cell.RGPType, *cell.SGPCellSizeX), 12);
+    EXPECT_GE(test::gapBelow(*cell.SGPCellSizeX, *cell.BOK), 500);
+    TvxPMTexPropertyForm tex(nullptr, &sectors());
+    tex.setParameters({1, 512, 1024}, true);
+    test::grow(tex, 900, 700);
+    EXPECT_LE(test::gapBelow(*tex.RTPType, *tex.CBTexX), 12);
+    EXPECT_GE(test::gapBelow(*tex.CBTexX, *tex.BOK), 500);
+}
+
 } // namespace
