@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
+#include "GrownFormTest.h"
 #include "project/UvxPMConfig.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
+
+#include <QLabel>
 
 using namespace vx;
 
@@ -61,6 +64,17 @@ TEST_F(AnpassenFormTest, TheStartModeReachesTheConfigurationNotTheProject) {
         EXPECT_EQ(savedStartMode(), c.saved) << c.choice << c.confirm;
         EXPECT_FALSE(m_project->getChanged());
     }
+}
+
+// Enlarged, the dialog gives its room to the grid: the label stays on top of it at its own
+// height instead of floating halfway down.
+TEST_F(AnpassenFormTest, AGrownDialogGivesItsRoomToTheGrid) {
+    TvxPMAnpassenForm form(nullptr, m_project.get());
+    form.setParameter();
+    test::grow(form, 900, 700);
+    EXPECT_LE(form.STOptions->height(), form.STOptions->sizeHint().height() + 2);
+    EXPECT_LE(test::gapBelow(*form.STOptions, *form.PV), 12);
+    EXPECT_GE(form.PV->height(), 500);
 }
 
 } // namespace
