@@ -41,7 +41,7 @@ const TDialogWalk ROWS[] = {
      "New trees",
      // The format list's shape-file entry, its check box and both texts, then the browse
      // button and the shape file typed into its dialog.
-     "at 400 53; at 100 186; at 25 583; at 500 610; typed 'NUTZUNG=\"Wald\"'; at 500 638; typed HOEHE; "
+     "at 400 53; at 100 186; at 25 125; at 500 152; typed 'NUTZUNG=\"Wald\"'; at 500 180; typed HOEHE; "
      "at 869 100; dialog Open && { shot files e; xdotool windowfocus --sync $e; "
      "xdotool type --delay 20 \"$P/landuse.shp\"; xdotool key Return; sleep 1; }",
      // Without a group chosen in the tree OK asks for the new group's name.
