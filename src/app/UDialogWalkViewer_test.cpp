@@ -39,6 +39,18 @@ constexpr const char* INSERT_PICTURE =
     "xdotool key Return; sleep 1; }; dialog Open && { xdotool windowfocus --sync $e; "
     "xdotool type --delay 20 \"$P/ortho.png\"; xdotool key Return; sleep 2; }; ";
 
+// Single trees inserted from the file insert_members.py makes, into a new tree group; the
+// source's entry is then the tree's sixth.
+constexpr const char* INSERT_TREES =
+    "xdotool key shift+F6; dialog 'Default transformation' && { xdotool windowfocus --sync $e; "
+    "xdotool key Return; sleep 1; }; dialog 'New trees' && { n=$e; xdotool windowfocus --sync $n; "
+    "xdotool key Down; bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); "
+    "xdotool mousemove --window $n $((bw - 30)) 99 click 1; }; dialog Open && { xdotool windowfocus --sync "
+    "$e; "
+    "xdotool type --delay 20 \"${P}trees.xyht\"; xdotool key Return; sleep 1; }; "
+    "xdotool windowfocus --sync $n; xdotool key Return; sleep 1; dialog 'New tree group' && { "
+    "xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }; ";
+
 // Saved with Ctrl+S from the main window, the file polled until it is the program's.
 constexpr const char* SAVE = "xdotool key ctrl+s; i=0; while [ $i -lt 300 ] && ! grep -q zvdatafile "
                              "\"$P/demo.vxpm\"; do sleep 0.1; i=$((i+1)); done; ";
@@ -63,6 +75,9 @@ for suffix in sys.argv[2:]:
 // The sizes of the object viewer's 3-D view at its first size and enlarged, where black is
 // its background.
 constexpr const char* VIEWER_VIEWS = "486x386 682x488";
+
+// The sizes of the preview's 3-D view at its first size and enlarged.
+constexpr const char* PREVIEW_VIEWS = "561x249 884x596";
 
 struct TTile {
     int width = 0, height = 0;
@@ -276,6 +291,28 @@ print(len(written), len(read), sum(r in read for r in written), end='')
                                              {file("out/points.txt"), file("demo.xyz")});
     EXPECT_EQ(rows, "500 500 500");
     EXPECT_EQ(saved("count(//container[@name='pictures']/d)"), "1") << test::readFile(file("demo.vxpm"));
+}
+
+// Edit › Preview on the entry of a tree source inserted from a file: the preview opens over
+// the window, takes a height button and a double click, and closes by its glyph; the project
+// keeps the trees. Its 3-D view has a black background.
+TEST_F(ViewerWalkTest, EditPreviewOpensOnTheChosenTrees) {
+    test::runCommand("/usr/bin/python3 " +
+                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/insert_members.py") +
+                     " make " + test::shellQuote(file("")));
+    const std::string output =
+        walk(std::string(INSERT_TREES) + "xdotool mousemove --window $w 113 210 click 1; sleep 0.5; " +
+                 EDIT_MENU + EDIT_PREVIEW,
+             "Preview",
+             "at 82 47; xdotool mousemove --window $d 450 350 click --repeat 2 1; sleep 1; at 884 16", SAVE);
+    ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
+    EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
+    expectOnScreen(output);
+    EXPECT_EQ(misjudged(PREVIEW_VIEWS, false), "");
+    EXPECT_EQ(saved("count(//container[@name='treesgroups']/d/container[@name='trees']/d[contains(@name, "
+                    "'trees.xyht')])"),
+              "1")
+        << test::readFile(file("demo.vxpm"));
 }
 
 } // namespace
