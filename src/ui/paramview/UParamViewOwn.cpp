@@ -684,8 +684,12 @@ void TParamViewOwn::extendedAction() {
     }
     case pveFileName: {
         std::string chosen;
-        if (openFileDialog(this, row->getDataFilename(), row->getDataFileExtander(), chosen, true) &&
-            row->setDataFilename(chosen))
+        const std::string& filter = row->getDataFileExtander();
+        const bool asked = row->savesFile
+                               ? saveFileDialog(this, row->getDataFilename(), filter, "", chosen, true) &&
+                                     confirmOverwrite(this, chosen)
+                               : openFileDialog(this, row->getDataFilename(), filter, chosen, true);
+        if (asked && row->setDataFilename(chosen))
             changedData();
         break;
     }
