@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include "DialogWalkTest.h"
+#include <string>
+#include <utility>
 
-using vx::test::DialogWalkTest;
-using vx::test::TDialogWalk;
+#include "DialogWalkTest.h"
+#include "TestSupport.h"
+
+namespace test = vx::test;
+using test::DialogWalkTest;
+using test::TDialogWalk;
 
 namespace {
 
@@ -76,6 +81,85 @@ const TDialogWalk ROWS[] = {
      {"texturing"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Buildings, DialogWalkTest, ::testing::ValuesIn(ROWS), vx::test::dialogWalkName);
+INSTANTIATE_TEST_SUITE_P(Buildings, DialogWalkTest, ::testing::ValuesIn(ROWS), test::dialogWalkName);
+
+using BuildingsLinkWalk = DialogWalkTest;
+
+// The link dialog, opened from the tree's context menu of a CityGML list, with a land-use
+// shape over the first of its two buildings: the environment's name typed, both check boxes
+// checked, OK. The links file written beside the CityGML file (read by xmllint) names each
+// building and links the first one to the shape; the dialog is judged like the walk's.
+TEST_F(BuildingsLinkWalk, TheNamedLandUseIsLinkedAndTheDialogIsPaintedWhole) {
+    makeProject("--points 500 --width 500 --height 250 --sector 250");
+    const std::string project = file("");
+    test::runCommand("/usr/bin/python3 " +
+                     test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/insert_members.py") +
+                     " make " + test::shellQuote(project));
+    // The land use over the block, the first building (its corners 330/150 and 360/190 from
+    // the points' lower left corner), not over the house beside it.
+    test::runPython(R"py(
+import os, sys
+import numpy as np
+from osgeo import ogr
+x0, y0 = np.loadtxt(os.path.join(sys.argv[1], "demo.xyz"), ndmin=2)[:, :2].min(axis=0)
+ds = ogr.GetDriverByName("ESRI Shapefile").CreateDataSource(os.path.join(sys.argv[1], "landuse.shp"))
+layer = ds.CreateLayer("landuse", None, ogr.wkbPolygon)
+feature = ogr.Feature(layer.GetLayerDefn())
+ring = [(320, 140), (370, 140), (370, 200), (320, 200), (320, 140)]
+feature.SetGeometry(ogr.CreateGeometryFromWkt(
+    "POLYGON((%s))" % ",".join("%f %f" % (x0 + x, y0 + y) for x, y in ring)))
+layer.CreateFeature(feature)
+)py",
+                    {project});
+    const std::string script =
+        helpers() +
+        "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; d=$w; "
+        // The buildings and the land use inserted from the Insert menu's shortcuts.
+        "for kind in 'shift+F7 New buildings city.gml' 'shift+F10 New environment landuse.shp'; do set -- "
+        "$kind; "
+        "xdotool windowfocus --sync $w; xdotool key $1; " CONFIRM_TRANSFORMATION
+        "; dialog \"$2 $3\" && { n=$e; "
+        "xdotool windowfocus --sync $n; xdotool key Down Down Down; sleep 0.5; "
+        "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - 30)) 99 "
+        "click 1; "
+        "dialog Open && { xdotool windowfocus --sync $e; xdotool type --delay 20 \"$P/$4\"; xdotool key "
+        "Return; "
+        "sleep 1; }; xdotool windowfocus --sync $n; xdotool key Return; sleep 3; }; done; "
+        // A right click on the list's entry, its menu's link entry.
+        "xdotool mousemove --window $w 100 193; sleep 0.3; xdotool mousedown 3; sleep 0.3; xdotool mouseup "
+        "3; "
+        "sleep 0.5; xdotool mousemove --window $w 204 239 click 1; " +
+        waitFor("Link buildings to land use", "d") + waitMapped("d") +
+        "echo OPENED; xdotool windowmove --sync $d 0 0; sleep 1; shot open; xdotool windowsize $d 900 700; "
+        "sleep 1.5; shot grown; xdotool windowfocus --sync $d; at 520 53; typed landuse.shp; at 25 80; at 25 "
+        "106; "
+        "shot filled; at 740 668; " +
+        waitGone("d") + "echo CLOSED; sleep 1; kill $pid";
+    const std::string output = runWindow(script);
+    ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
+    EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
+    const std::string judge = "/usr/bin/python3 " +
+                              test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_dialog.py") +
+                              " ";
+    int exit = -1;
+    const std::string buttons =
+        test::runCommand(judge + "buttons " + test::shellQuote(file("shot-open.png")) + " " +
+                             test::shellQuote(file("shot-grown.png")) + " 2>&1",
+                         &exit);
+    EXPECT_EQ(exit, 0) << buttons;
+    for (const char* shot : {"open", "grown", "filled"}) {
+        const std::string black = test::runCommand(
+            judge + "black " + test::shellQuote(file(std::string("shot-") + shot + ".png")) + " 2>&1", &exit);
+        EXPECT_EQ(exit, 0) << shot << " shows unpainted areas\n" << black;
+    }
+    const std::string links = test::shellQuote(file("city.meta.xml"));
+    for (const auto& [expression, expected] : {std::pair<const char*, const char*>{"count(//building)", "2"},
+                                               {"count(//building/link)", "1"},
+                                               {"string(//building/link/info)", "landuse.shp"}})
+        EXPECT_EQ(test::runCommand("xmllint --xpath " + test::shellQuote(expression) + " " + links + " 2>&1"),
+                  std::string(expected) + "\n")
+            << expression << "\n"
+            << output;
+}
 
 } // namespace
