@@ -65,6 +65,19 @@ const TDialogWalk ROWS[] = {
      "POL buildings",
      // A check box off, two decimals, the codes' check box on and three multi-digit codes, then
      // the texturing button and a mode chosen in the dialog it opens.
+     // First, before any edit, the texturing dialog's preview: its caption and button bar are
+     // shot, not its 3-D view, whose sky is black by design; the preview closes by its caption's
+     // button (it takes no Escape), and after it the choice is applied and only OK closes the
+     // texturing dialog.
+     "at 62 328; dialog Texturing && { t=$e; xdotool mousemove --window $t 360 84 click 1; dialog Preview && "
+     "{ "
+     "sleep 2; g=$(xwininfo -id $e | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} "
+     "/Width/ {w = $2} END {print w \"x60+\" x \"+\" y}'); import -window root -crop $g +repage "
+     "\"$P/shot-preview.png\"; "
+     "pw=$(xwininfo -id $e | awk '/Width/ {print $2}'); xdotool mousemove --window $e $((pw - 16)) 16 click "
+     "1; sleep 1; "
+     "}; xdotool windowfocus --sync $t; "
+     "xdotool key Return; sleep 1; }; "
      "at 37 81; at 570 108; typed 8.75; at 570 136; typed 14.25; at 25 175; at 350 231; typed 90; at 700 "
      "231; "
      "typed 4999; at 350 259; typed 12000; at 62 328; dialog Texturing && { shot texturing e; "
@@ -78,7 +91,7 @@ const TDialogWalk ROWS[] = {
       {"string(//*[@name='house.pol']/@codeGL_to)", "4999"},
       {"string(//*[@name='house.pol']/@codeOffsetTL)", "12000"},
       {"string(//*[@name='house.pol']/materials/texture/@mode)", "2"}},
-     {"texturing"}},
+     {"texturing", "preview"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Buildings, DialogWalkTest, ::testing::ValuesIn(ROWS), test::dialogWalkName);
