@@ -1,7 +1,8 @@
 // The buildings' dialogs walked as a user walks them: the new-buildings dialog of the Insert
-// menu, and the dialogs the project tree opens on a building group and on a POL import, with
-// the texturing dialog their buttons open. The members are inserted through the window from
-// files the fixtures write beside the project.
+// menu, the dialogs the project tree opens on a building group and on a POL import, with the
+// texturing dialog and preview their buttons open, and the link dialog of a list's context
+// menu. The members are inserted through the window from files the fixtures write beside the
+// project.
 
 #include <gtest/gtest.h>
 
