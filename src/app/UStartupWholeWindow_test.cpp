@@ -44,7 +44,7 @@ protected:
                                 "0, 0, 0]))\n"
                                 "w.send_event(e, event_mask=X.NoEventMask)\n"
                                 "d.flush()\n") +
-               " $" + Avariable + "; ";
+               " $" + Avariable;
     }
     // The bytes of the outputs of the console's export.
     std::map<std::string, std::string> outputs() const {
@@ -232,7 +232,7 @@ TEST_F(WholeWindowTest, EveryDialogOfTheMenusOpensWhollyOnTheScreen) {
             script += std::string("xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key ") +
                       d.keys + "; " + waitFor(d.caption, "d", 200) + "if [ -n \"$d\" ]; then " +
                       waitMapped("d") + "sleep 0.5; " + printGeometry("d", std::string("DIALOG ") + d.form) +
-                      closeRequest("d") + waitGone("d") + "fi; ";
+                      closeRequest("d") + "; " + waitGone("d") + "fi; ";
         }
         if (*layout.place != 0) {
             fs::create_directories(m_dir.file("config/vireo"));

@@ -348,10 +348,11 @@ void TForm_::setOwnerCenter() {
 void TForm_::placeOnScreen() {
     if (isMaximized() || isMinimized() || isFullScreen())
         return;
-    // Only the first opening centres: a form the user moved to the origin stays there.
+    // Only the first opening of a form nobody placed centres it; a place set or stored, the
+    // screen's corner included, is kept as far as the screen allows.
     const bool first = !m_placed;
     m_placed = true;
-    if (first && x() == 0 && y() == 0) {
+    if (first && !testAttribute(Qt::WA_Moved)) {
         setOwnerCenter();
         return;
     }

@@ -110,8 +110,8 @@ public:
     // it the form's bounds.
     void setBoundsInWorkArea(TRect& Arect);
     // What every showing of the form does once its size is known: the first one centres a
-    // form still at (0, 0) on its owner; any other place, stored or set, is moved (and if
-    // need be shrunk) into its monitor's work area.
+    // form that was never moved on its owner; any other place, stored or set, is moved (and
+    // if need be shrunk) into its monitor's work area.
     void placeOnScreen();
     // Enables or disables the direct child widgets except splitters; the cursor shows
     // the wait while they are disabled.

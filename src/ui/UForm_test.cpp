@@ -63,7 +63,7 @@ TEST(Form, FormsOpenWhollyInsideTheWorkArea) {
     const QRect area(work.Left, work.Top, work.width(), work.height());
     QWidget owner;
     owner.setGeometry(area);
-    enum TPlace { centred, atBottomRight, atLeftEdge, fillsTheArea };
+    enum TPlace { centred, atBottomRight, atLeftEdge, atTopLeft, fillsTheArea };
     const struct {
         const char* name;
         QSize minimum; // the layout's minimum
@@ -75,6 +75,7 @@ TEST(Form, FormsOpenWhollyInsideTheWorkArea) {
          {300, 200},
          {area.right() - 50, area.bottom() - 20, 60, 40},
          atBottomRight},
+        {"put in the screen's corner", {300, 200}, {area.left(), area.top(), 300, 200}, atTopLeft},
         {"stored left of the screen", {300, 200}, {area.left() - 120, area.top() + 10, 300, 200}, atLeftEdge},
         {"larger than the screen", {area.width() + 200, area.height() + 100}, {}, fillsTheArea},
     };
@@ -99,6 +100,9 @@ TEST(Form, FormsOpenWhollyInsideTheWorkArea) {
             break;
         case atLeftEdge:
             EXPECT_EQ(shown.topLeft(), QPoint(area.left(), area.top() + 10)) << c.name;
+            break;
+        case atTopLeft:
+            EXPECT_EQ(shown.topLeft(), area.topLeft()) << c.name;
             break;
         case fillsTheArea:
             EXPECT_EQ(shown, area) << c.name;
