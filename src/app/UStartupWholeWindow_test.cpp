@@ -809,7 +809,7 @@ TEST_F(WholeWindowTest, TheDefaultTransformationTakesATypedShiftAndTheBeta2007Ta
         script += way == "click"    ? at("t", 200, tableRow) + at("t", 373, tableRow)
                   : way == "double" ? at("t", 200, tableRow, "click --repeat 2 --delay 80 1")
                                     : at("t", 60, tableRow) + keys("t", way);
-        script += waitFor("\\[Choose an object\\]", "o") + "[ -n \"$o\" ] && echo 'TABLE " + way + "'; " +
+        script += waitFor("Choose an object", "o") + "[ -n \"$o\" ] && echo 'TABLE " + way + "'; " +
                   waitMapped("o") + "xdotool windowfocus --sync $o; sleep 0.2; " +
                   "xdotool type --delay 60 BETA2007; xdotool key Return; sleep 0.5; " + at("o", 200, 447) +
                   waitGone("o") + confirm("source=\"BETA2007\"", way + ".vxpm");
@@ -858,7 +858,7 @@ TEST_F(WholeWindowTest, GaussKruegerPointsInsertedThroughTheBeta2007TableLandWhe
         waitFor("Default transformation", "t") + waitMapped("t") +
         "xdotool windowmove $t 100 100; sleep 0.5; " + at("t", 300, 66) + keys("t", "F4") +
         "sleep 0.3; xdotool key Down Return; sleep 0.5; " + at("t", 200, 210) + at("t", 373, 210) +
-        waitFor("\\[Choose an object\\]", "o") + waitMapped("o") +
+        waitFor("Choose an object", "o") + waitMapped("o") +
         "xdotool windowfocus --sync $o; sleep 0.2; xdotool type --delay 120 BETA2007; xdotool key Return; "
         "sleep 0.5; " +
         at("o", 200, 447) + waitGone("o") + at("t", 260, 407) + waitGone("t") +
