@@ -253,54 +253,37 @@ protected:
     // "saved.vxpm" and the grid's element as "grid.xml". Gives every row's value as a line
     // "name=value", or what went wrong.
     std::string inNewProgram(const std::string& Aproject, const std::string& Agrid, bool Aset) const {
-        const test::TChildResult child = test::runForked([&] {
-            return asProgramIn("project", [&] {
-                test::TApplicationLogScope log;
-                TvxPMProject::setup();
-                auto& project = *static_cast<TvxPMProject*>(vxPMProject);
-                std::string answer;
+        return inProgramWithProject("project", Aproject, [&](TvxPMProject& project) {
+            std::string answer;
+            TMorvexGrid grid;
+            TStored stored{project, grid};
+            if (!Agrid.empty()) {
+                TXMLFile element;
+                if (element.load(Agrid, DECODING_UTF8, ENCODING_WESTERN))
+                    grid.load(*element.getRoot());
+                else
+                    answer += "no grid\n";
+            }
+            const std::vector<TFieldRow> table = rows();
+            if (Aset) {
                 {
                     TWriteGuard guard(project);
-                    if (!project.load(Aproject))
-                        answer += "not loaded\n";
+                    for (const TFieldRow& row : table)
+                        row.set(stored);
                 }
-                TvxPMProject::waitLazy();
-                TMorvexGrid grid;
-                TStored stored{project, grid};
-                if (!Agrid.empty()) {
-                    TXMLFile element;
-                    if (element.load(Agrid, DECODING_UTF8, ENCODING_WESTERN))
-                        grid.load(*element.getRoot());
-                    else
-                        answer += "no grid\n";
-                }
-                const std::vector<TFieldRow> table = rows();
-                if (Aset) {
-                    {
-                        TWriteGuard guard(project);
-                        for (const TFieldRow& row : table)
-                            row.set(stored);
-                    }
-                    TReadGuard guard(project);
-                    if (!project.save("saved.vxpm"))
-                        answer += "not saved\n";
-                    TXMLFile element;
-                    element.setRoot(std::make_unique<TXMLTag>("grid"));
-                    grid.save(*element.getRoot());
-                    if (element.write("grid.xml", DECODING_UTF8, ENCODING_WESTERN) != 0)
-                        answer += "grid not saved\n";
-                }
-                for (const TFieldRow& row : table)
-                    answer += std::string(row.name) + "=" + row.get(stored) + "\n";
-                for (const auto& [flag, line] : log.log.lines)
-                    if (flag == PROCESSLOG_ERROR)
-                        answer += "error: " + line + "\n";
-                TvxPMProject::done();
-                return answer;
-            });
+                TReadGuard guard(project);
+                if (!project.save("saved.vxpm"))
+                    answer += "not saved\n";
+                TXMLFile element;
+                element.setRoot(std::make_unique<TXMLTag>("grid"));
+                grid.save(*element.getRoot());
+                if (element.write("grid.xml", DECODING_UTF8, ENCODING_WESTERN) != 0)
+                    answer += "grid not saved\n";
+            }
+            for (const TFieldRow& row : table)
+                answer += std::string(row.name) + "=" + row.get(stored) + "\n";
+            return answer;
         });
-        EXPECT_EQ(child.exitCode, 0) << child.output;
-        return child.output;
     }
 };
 

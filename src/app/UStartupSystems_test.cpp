@@ -116,33 +116,15 @@ protected:
     // In a new process started as the program starts: opens Aproject, writes it as Asaved and
     // gives where its members lay, or the errors the opening logged.
     std::string reopenAndSave(const std::string& Aproject, const std::string& Asaved) const {
-        const test::TChildResult child = test::runForked([&] {
-            return asProgramIn(GetParam().folder, [&] {
-                test::TApplicationLogScope log;
-                TvxPMProject::setup();
-                auto& project = *static_cast<TvxPMProject*>(vxPMProject);
-                std::string answer;
-                {
-                    TWriteGuard guard(project);
-                    if (!project.load(Aproject))
-                        answer = "not loaded\n";
-                }
-                TvxPMProject::waitLazy();
-                {
-                    TReadGuard guard(project);
-                    if (!project.save(Asaved))
-                        answer += "not saved\n";
-                }
-                for (const auto& [flag, line] : log.log.lines)
-                    if (flag == PROCESSLOG_ERROR)
-                        answer += "error: " + line + "\n";
-                answer += memberBoxes(project);
-                TvxPMProject::done();
-                return answer;
-            });
+        return inProgramWithProject(GetParam().folder, Aproject, [&](TvxPMProject& project) {
+            std::string answer;
+            {
+                TReadGuard guard(project);
+                if (!project.save(Asaved))
+                    answer += "not saved\n";
+            }
+            return answer + memberBoxes(project);
         });
-        EXPECT_EQ(child.exitCode, 0) << child.output;
-        return child.output;
     }
     // The judge's verdict on a program's report of its members, or on the export without one.
     std::string judge(const std::string& Areport = {}) const {

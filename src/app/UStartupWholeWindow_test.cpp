@@ -30,6 +30,22 @@ protected:
     static std::string printCaption() {
         return "echo CAPTION $(xwininfo -id $w | grep -o '\"VireoModel [^\"]*\"'); ";
     }
+    // Asks the window whose id is in $Avariable to close, as a window manager does (there is
+    // none: python3-xlib sends WM_DELETE_WINDOW).
+    static std::string closeRequest(const std::string& Avariable) {
+        return "/usr/bin/python3 -c " +
+               test::shellQuote("import sys\n"
+                                "from Xlib import X, display, protocol\n"
+                                "d = display.Display()\n"
+                                "w = d.create_resource_object('window', int(sys.argv[1], 16))\n"
+                                "p = d.intern_atom('WM_PROTOCOLS')\n"
+                                "e = protocol.event.ClientMessage(window=w, client_type=p, "
+                                "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, "
+                                "0, 0, 0]))\n"
+                                "w.send_event(e, event_mask=X.NoEventMask)\n"
+                                "d.flush()\n") +
+               " $" + Avariable;
+    }
     // The bytes of the outputs of the console's export.
     std::map<std::string, std::string> outputs() const {
         std::map<std::string, std::string> bytes;
@@ -169,20 +185,7 @@ TEST_F(WholeWindowTest, ThePreviewOpensBesideTheMainWindowOrLeavesTheMapsCentreV
 // unchanged project ends the program with 0 and keeps the window's layout.
 TEST_F(WholeWindowTest, ACloseRequestOnAnUnchangedProjectExitsWithZeroAndKeepsTheLayout) {
     makeProject(PROJECT);
-    const std::string close =
-        "/usr/bin/python3 -c " +
-        test::shellQuote("import sys\n"
-                         "from Xlib import X, display, protocol\n"
-                         "d = display.Display()\n"
-                         "w = d.create_resource_object('window', int(sys.argv[1], 16))\n"
-                         "p = d.intern_atom('WM_PROTOCOLS')\n"
-                         "e = protocol.event.ClientMessage(window=w, client_type=p, "
-                         "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, "
-                         "0, 0, 0]))\n"
-                         "w.send_event(e, event_mask=X.NoEventMask)\n"
-                         "d.flush()\n") +
-        " $w";
-    const std::string output = runWindow(close);
+    const std::string output = runWindow(closeRequest("w"));
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     EXPECT_NE(output.find("EXIT 0"), std::string::npos) << output;
     const std::string layout = m_dir.file("config/vireo/dlgparam.xml");
@@ -190,6 +193,66 @@ TEST_F(WholeWindowTest, ACloseRequestOnAnUnchangedProjectExitsWithZeroAndKeepsTh
     EXPECT_EQ(test::runCommand("xmllint --xpath 'count(//form[@name=\"vxProjectMakerForm\"])' " +
                                test::shellQuote(layout)),
               "1\n");
+}
+
+// The dialogs of the menus, opened from their shortcuts on the 1024x768 screen, each lie wholly
+// on it: at the first start (centred on the main window with the size their layout gives them,
+// not the small one they had while they were built) and when the form state of an earlier
+// session stored them where they no longer fit, off a larger screen and smaller than their
+// controls need.
+TEST_F(WholeWindowTest, EveryDialogOfTheMenusOpensWhollyOnTheScreen) {
+    const struct {
+        const char* keys;
+        const char* caption;
+        const char* form; // its element in the form state
+    } dialogs[] = {
+        {"F2", "Project set-up", "vxPMProjectSetupForm"},
+        {"shift+F1", "Default transformation", "vxPMSetupForm"},
+        {"ctrl+F2", "Options", "vxPMAnpassenForm"},
+        {"F12", "Batch editor", "vxPMBatcherForm"},
+        {"shift+F9", "Rules", "vxPMEnvironmentRulesForm"},
+        {"alt+F1", "About VireoModel", "About"},
+    };
+    const struct {
+        const char* name;
+        const char* place; // the stored place of every dialog; none when empty
+    } layouts[] = {
+        {"the first start", ""},
+        {"stored off a larger screen", "left=\"1800\" top=\"1000\" width=\"200\" height=\"120\""},
+        {"stored in the corner, too small", "left=\"900\" top=\"650\" width=\"60\" height=\"40\""},
+    };
+    makeProject(PROJECT);
+    for (const auto& layout : layouts) {
+        fs::remove_all(m_dir.file("config"));
+        std::string script;
+        std::string stored;
+        for (const auto& d : dialogs) {
+            stored += std::string("<form name=\"") + d.form + "\" " + layout.place + "/>";
+            // A click on the map gives the main window the keys (there is no window manager).
+            script += std::string("xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key ") +
+                      d.keys + "; " + waitFor(d.caption, "d", 200) + "if [ -n \"$d\" ]; then " +
+                      waitMapped("d") + "sleep 0.5; " + printGeometry("d", std::string("DIALOG ") + d.form) +
+                      closeRequest("d") + "; " + waitGone("d") + "fi; ";
+        }
+        if (*layout.place != 0) {
+            fs::create_directories(m_dir.file("config/vireo"));
+            m_dir.write("config/vireo/dlgparam.xml",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile>" + stored +
+                            "</zvdatafile>\n");
+        }
+        const std::string output = runWindow(script + "kill $pid");
+        ASSERT_NE(output.find("WINDOW"), std::string::npos) << layout.name << "\n" << output;
+        for (const auto& d : dialogs) {
+            const std::optional<test::TScreenRect> shown =
+                test::screenRect(output, std::string("DIALOG ") + d.form);
+            ASSERT_TRUE(shown) << layout.name << ": " << d.caption << " did not open\n" << output;
+            EXPECT_TRUE(shown->left >= 0 && shown->top >= 0 && shown->left + shown->width <= 1024 &&
+                        shown->top + shown->height <= 768)
+                << layout.name << ": " << d.caption << " at " << shown->left << "," << shown->top << " "
+                << shown->width << "x" << shown->height << " leaves the screen\n"
+                << output;
+        }
+    }
 }
 
 // The opened project as a user sees it, judged by numpy on an ImageMagick screenshot: the
@@ -746,7 +809,7 @@ TEST_F(WholeWindowTest, TheDefaultTransformationTakesATypedShiftAndTheBeta2007Ta
         script += way == "click"    ? at("t", 200, tableRow) + at("t", 373, tableRow)
                   : way == "double" ? at("t", 200, tableRow, "click --repeat 2 --delay 80 1")
                                     : at("t", 60, tableRow) + keys("t", way);
-        script += waitFor("\\[Choose an object\\]", "o") + "[ -n \"$o\" ] && echo 'TABLE " + way + "'; " +
+        script += waitFor("Choose an object", "o") + "[ -n \"$o\" ] && echo 'TABLE " + way + "'; " +
                   waitMapped("o") + "xdotool windowfocus --sync $o; sleep 0.2; " +
                   "xdotool type --delay 60 BETA2007; xdotool key Return; sleep 0.5; " + at("o", 200, 447) +
                   waitGone("o") + confirm("source=\"BETA2007\"", way + ".vxpm");
@@ -795,7 +858,7 @@ TEST_F(WholeWindowTest, GaussKruegerPointsInsertedThroughTheBeta2007TableLandWhe
         waitFor("Default transformation", "t") + waitMapped("t") +
         "xdotool windowmove $t 100 100; sleep 0.5; " + at("t", 300, 66) + keys("t", "F4") +
         "sleep 0.3; xdotool key Down Return; sleep 0.5; " + at("t", 200, 210) + at("t", 373, 210) +
-        waitFor("\\[Choose an object\\]", "o") + waitMapped("o") +
+        waitFor("Choose an object", "o") + waitMapped("o") +
         "xdotool windowfocus --sync $o; sleep 0.2; xdotool type --delay 120 BETA2007; xdotool key Return; "
         "sleep 0.5; " +
         at("o", 200, 447) + waitGone("o") + at("t", 260, 407) + waitGone("t") +

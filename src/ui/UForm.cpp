@@ -26,6 +26,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -297,6 +298,10 @@ bool TForm_::event(QEvent* Aevent) {
         m_constructed = true;
         AfterConstruction();
     }
+    // Sent by show() after the layout has given the window its size and before the window is
+    // mapped, so the form opens where it is going to stay.
+    if (Aevent->type() == QEvent::Show && !Aevent->spontaneous())
+        placeOnScreen();
     return QWidget::event(Aevent);
 }
 
@@ -305,8 +310,6 @@ void TForm_::AfterConstruction() {
     QFont systemFont = font();
     setSystemFont(systemFont);
     setFont(systemFont);
-    if (x() == 0 && y() == 0)
-        setOwnerCenter();
     installFormHooks();
 }
 
@@ -348,8 +351,27 @@ void TForm_::setOwnerCenter() {
     setBoundsInWorkArea(bounds);
 }
 
+void TForm_::placeOnScreen() {
+    if (isMaximized() || isMinimized() || isFullScreen())
+        return;
+    // Only the first opening of a form nobody placed centres it; a place set or stored, the
+    // screen's corner included, is kept as far as the screen allows.
+    const bool first = !m_placed;
+    m_placed = true;
+    if (first && !testAttribute(Qt::WA_Moved)) {
+        setOwnerCenter();
+        return;
+    }
+    TRect bounds{x(), y(), x() + width(), y() + height()};
+    setBoundsInWorkArea(bounds);
+}
+
 void TForm_::setBoundsInWorkArea(TRect& Arect) {
     fitRectToWorkArea(Arect);
+    // A layout's minimum larger than the screen would grow the form past it again; the form
+    // gives way rather than its controls lying out of reach.
+    if (Arect.width() < minimumWidth() || Arect.height() < minimumHeight())
+        setMinimumSize(std::min(minimumWidth(), Arect.width()), std::min(minimumHeight(), Arect.height()));
     move(Arect.Left, Arect.Top);
     resize(Arect.width(), Arect.height());
 }

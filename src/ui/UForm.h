@@ -95,8 +95,7 @@ public:
     const TImageList* popupImages = nullptr;
 
     // Runs once, before the form is first shown or polished, after every constructor:
-    // takes the desktop font, centres a form still at (0, 0) and installs the
-    // application-wide key and wheel handling.
+    // takes the desktop font and installs the application-wide key and wheel handling.
     virtual void AfterConstruction();
 
     void getMD(int32_t& AM, int32_t& AD) const { apGetDPIMD(AM, AD); }
@@ -107,8 +106,13 @@ public:
     static double apGetDPIScaledFactor();
 
     void setOwnerCenter();
-    // Moves Arect into its monitor's work area and makes it the form's bounds.
+    // Moves Arect into its monitor's work area, shrunk to it where it is larger, and makes
+    // it the form's bounds.
     void setBoundsInWorkArea(TRect& Arect);
+    // What every showing of the form does once its size is known: the first one centres a
+    // form that was never moved on its owner; any other place, stored or set, is moved (and
+    // if need be shrunk) into its monitor's work area.
+    void placeOnScreen();
     // Enables or disables the direct child widgets except splitters; the cursor shows
     // the wait while they are disabled.
     void setControlsEnabled(bool Aenabled);
@@ -146,6 +150,7 @@ protected:
 
 private:
     bool m_constructed = false;
+    bool m_placed = false;
     int32_t m_result = 0;
     QEventLoop* m_modalRun = nullptr;
 };

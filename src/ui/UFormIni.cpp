@@ -181,16 +181,22 @@ void TFormIni::iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflags) {
         }
     } else if (Amode == INI_LOAD) {
         int32_t left = x(), top = y(), w = width(), h = height();
-        if ((Aflags & INI_POSITION) && Axmltag.hasParam("left") && Axmltag.hasParam("top")) {
+        const bool placed = (Aflags & INI_POSITION) && Axmltag.hasParam("left") && Axmltag.hasParam("top");
+        const bool sized = (Aflags & INI_SIZE) && Axmltag.hasParam("width") && Axmltag.hasParam("height");
+        if (placed) {
             left = strToInt(Axmltag.getParam("left"));
             top = strToInt(Axmltag.getParam("top"));
         }
-        if ((Aflags & INI_SIZE) && Axmltag.hasParam("width") && Axmltag.hasParam("height")) {
+        if (sized) {
             w = strToInt(Axmltag.getParam("width"));
             h = strToInt(Axmltag.getParam("height"));
         }
         TRect bounds{left, top, left + w, top + h};
-        setBoundsInWorkArea(bounds);
+        // Without a stored place the form stays unplaced, so its first opening centres it.
+        if (placed)
+            setBoundsInWorkArea(bounds);
+        else if (sized)
+            resize(w, h);
     }
     if (Aflags & INI_CONTROLS)
         iniControlsAction(Amode, Axmltag, this);

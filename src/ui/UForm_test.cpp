@@ -34,13 +34,13 @@ TEST(Form, FormAtTheOriginIsCentredOnItsOwner) {
     owner.setGeometry(100, 50, 400, 300);
     TOwnForm form(&owner);
     form.resize(200, 100);
-    form.ensurePolished();
+    form.show();
     EXPECT_EQ(form.pos(), owner.mapToGlobal(QPoint(100, 100)));
     EXPECT_EQ(form.size(), QSize(200, 100));
 
     TOwnForm placed(&owner);
     placed.setGeometry(30, 40, 200, 100);
-    placed.ensurePolished();
+    placed.show();
     EXPECT_EQ(placed.pos(), QPoint(30, 40));
 }
 
@@ -67,10 +67,72 @@ TEST(Form, AFormItsLayoutSizesIsCentredWithTheSizeItShows) {
 TEST(Form, FormWithoutOwnerIsCentredInThePrimaryWorkArea) {
     TRect work;
     getPrimaryWorkArea(work);
-    TForm_ form(nullptr);
+    TOwnForm form(nullptr);
     form.resize(200, 100);
-    form.ensurePolished();
+    form.show();
     EXPECT_EQ(form.pos(), QPoint(work.Left + (work.width() - 200) / 2, work.Top + (work.height() - 100) / 2));
+}
+
+// A form that takes its size from its layout only when it is shown: it is centred with that
+// size, not with the small one it had while it was built, and every form opens wholly inside
+// the work area, wherever it was put or stored, shrunk where its layout asks for more room than
+// the screen has.
+TEST(Form, FormsOpenWhollyInsideTheWorkArea) {
+    TRect work;
+    getPrimaryWorkArea(work);
+    const QRect area(work.Left, work.Top, work.width(), work.height());
+    QWidget owner;
+    owner.setGeometry(area);
+    enum TPlace { centred, atBottomRight, atLeftEdge, atTopLeft, fillsTheArea };
+    const struct {
+        const char* name;
+        QSize minimum; // the layout's minimum
+        QRect placed;  // where it was put before it was shown; none when empty
+        TPlace expected;
+    } cases[] = {
+        {"sized by its layout", {300, 200}, {}, centred},
+        {"stored far right and below",
+         {300, 200},
+         {area.right() - 50, area.bottom() - 20, 60, 40},
+         atBottomRight},
+        {"put in the screen's corner", {300, 200}, {area.left(), area.top(), 300, 200}, atTopLeft},
+        {"stored left of the screen", {300, 200}, {area.left() - 120, area.top() + 10, 300, 200}, atLeftEdge},
+        {"larger than the screen", {area.width() + 200, area.height() + 100}, {}, fillsTheArea},
+    };
+    for (const auto& c : cases) {
+        TOwnForm form(&owner);
+        auto* layout = new QVBoxLayout(&form);
+        auto* content = new QWidget(&form);
+        content->setMinimumSize(c.minimum);
+        layout->addWidget(content);
+        if (!c.placed.isEmpty())
+            form.setGeometry(c.placed);
+        form.show();
+        const QRect shown = form.geometry();
+        EXPECT_TRUE(area.contains(shown)) << c.name << ": " << shown.x() << "," << shown.y() << " "
+                                          << shown.width() << "x" << shown.height();
+        switch (c.expected) {
+        case centred:
+            EXPECT_LE((shown.center() - area.center()).manhattanLength(), 2) << c.name;
+            break;
+        case atBottomRight:
+            EXPECT_EQ(shown.bottomRight(), area.bottomRight()) << c.name;
+            break;
+        case atLeftEdge:
+            EXPECT_EQ(shown.topLeft(), QPoint(area.left(), area.top() + 10)) << c.name;
+            break;
+        case atTopLeft:
+            EXPECT_EQ(shown.topLeft(), area.topLeft()) << c.name;
+            break;
+        case fillsTheArea:
+            EXPECT_EQ(shown, area) << c.name;
+            break;
+        }
+        // Hidden and opened again (as every modal run does), it stays where it was.
+        form.hide();
+        form.show();
+        EXPECT_EQ(form.geometry(), shown) << c.name;
+    }
 }
 
 TEST(Form, BoundsAreKeptInsideTheWorkArea) {

@@ -21,8 +21,12 @@
 #include <vector>
 
 #include "FaultInjection.h"
+#include "RecordingProcessLog.h"
 #include "TestSupport.h"
 #include "app/UStartup.h"
+#include "core/UProcessLogInterface.h"
+#include "core/UTrustee.h"
+#include "project/UvxPMProject.h"
 
 namespace vx::test {
 
@@ -110,6 +114,36 @@ protected:
         if (::chdir(m_dir.file(Afolder).c_str()) != 0)
             return "no folder";
         return Abody();
+    }
+
+    // In a new process started as the program starts, in Afolder: opens Aproject as the
+    // program opens it, its lazily loaded members included, and gives what Abody makes of it,
+    // after "not loaded" when the opening failed and followed by a line "error: ..." for each
+    // error logged meanwhile.
+    std::string inProgramWithProject(const std::string& Afolder, const std::string& Aproject,
+                                     const std::function<std::string(TvxPMProject&)>& Abody) const {
+        const TChildResult child = runForked([&] {
+            return asProgramIn(Afolder, [&] {
+                TApplicationLogScope log;
+                TvxPMProject::setup();
+                auto& project = *static_cast<TvxPMProject*>(vxPMProject);
+                std::string answer;
+                {
+                    TWriteGuard guard(project);
+                    if (!project.load(Aproject))
+                        answer += "not loaded\n";
+                }
+                TvxPMProject::waitLazy();
+                answer += Abody(project);
+                for (const auto& [flag, line] : log.log.lines)
+                    if (flag == PROCESSLOG_ERROR)
+                        answer += "error: " + line + "\n";
+                TvxPMProject::done();
+                return answer;
+            });
+        });
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        return child.output;
     }
 
     // The program's command line in Afolder with the test's folders and Aenvironment.

@@ -17,7 +17,6 @@
 #include "ui/UButtonOwn.h"
 #include "ui/UPages.h"
 #include "ui/UPalette.h"
-#include "ui/UUiServices.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/trees/UDataTreeView.h"
 #include "ui/trees/UTreeViewOwn.h"
@@ -70,7 +69,8 @@ TObjChoiceAbstractForm::TObjChoiceAbstractForm(QWidget* Aowner, bool AinitTreeSt
       m_previewRoot(std::make_unique<ToglSceneNode>(m_previewObjects.get())) {
     setObjectName("ObjChoiceAbstractForm");
     m_inifile = application().userDataFolder + "dlgparam.xml";
-    setWindowTitle(QString::fromStdString(getUiServices().getString("IDS_FObjChoice_C")));
+    // Keys, translated once with the rest of the form by setTranslation below.
+    setWindowTitle("IDS_FObjChoice_C");
     resize(TForm_::apGetDPIScaled(360), TForm_::apGetDPIScaled(480));
 
     auto* main = new QVBoxLayout(this);
@@ -114,7 +114,7 @@ TObjChoiceAbstractForm::TObjChoiceAbstractForm(QWidget* Aowner, bool AinitTreeSt
         commandSearch, 14, resourceText(TEXT_FIND_NEXT), "", "", 0, -1, 0));
     buttonstree->OnButtonclick = [this](QObject*, int32_t Acommand, TObject*) { frmButtonAction(Acommand); };
     SProjectSearch = new QLineEdit(buttonstree);
-    SProjectSearch->setToolTip(QString::fromStdString(getUiServices().getString("IDS_FObjChoice_Search_H")));
+    SProjectSearch->setToolTip("IDS_FObjChoice_Search_H");
     SProjectSearch->setFixedWidth(TForm_::apGetDPIScaled(160));
     setControlTag(SProjectSearch, 1);
     SProjectSearch->installEventFilter(this);

@@ -19,6 +19,7 @@
 #include "scene/objects/UoglMaterials.h"
 #include "ui/UButtonOwn.h"
 #include "ui/UPalette.h"
+#include "ui/UUiServices.h"
 #include "ui/trees/UDataTreeView.h"
 #include "ui/trees/UTreeViewOwn.h"
 
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <map>
 
 namespace vx {
 namespace {
@@ -256,6 +258,33 @@ TEST_F(ResourceTreeTest, DialogAllowsOkOnlyOnResourcesSearchesAndListsIds) {
                                false);
     EXPECT_EQ(form.getResourceIds(), "OBJ_A|GROUP_E|OBJ_F");
     EXPECT_FALSE(form.DV->isVisible()) << "no parameter sets registered";
+}
+
+// A text table that knows the chooser's texts and, as the program's own does, shows a key it
+// lacks in brackets: a text translated twice (its text taken for a key) shows up so.
+class TChooserTexts final : public TUiServicesInterface {
+public:
+    std::string getString(const std::string& Akey) override {
+        static const std::map<std::string, std::string> texts = {
+            {"IDS_FObjChoice_C", "Choose an object"},
+            {"IDS_FObjChoice_Search_H", "Text to find in the tree"},
+            {"IDS_FObjChoice_BOK", "OK"},
+            {"IDS_FObjChoice_BCancel", "Cancel"}};
+        const auto found = texts.find(Akey);
+        return found != texts.end() ? found->second : "[" + Akey + "]";
+    }
+    TProcessLogInterface* getProcessLog() override { return nullptr; }
+    bool getBmp(const std::string&, QImage&) override { return false; }
+    std::string shortCutToText(uint16_t) override { return {}; }
+    void openHelp() override {}
+};
+
+TEST_F(ResourceTreeTest, CaptionAndHintShowTheirTexts) {
+    TChooserTexts texts;
+    const uitest::TScopedUiServices scoped(&texts);
+    TObjChoiceForm form(nullptr, false, false, false, &m_manager);
+    EXPECT_EQ(form.windowTitle().toStdString(), "Choose an object");
+    EXPECT_EQ(form.SProjectSearch->toolTip().toStdString(), "Text to find in the tree");
 }
 
 TEST_F(ResourceTreeTest, ViewToggleWidthsAndTreeStateAreKeptInTheFormStateFile) {

@@ -26,8 +26,11 @@
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -676,6 +679,35 @@ TEST_F(ProjectSetupFormTest, TheSavedProjectHoldsTheValuesAndProjectsLikePROJ) {
         EXPECT_LT(getDistance2d(ours, theirs[i]), 0.001) << i;
     }
     vxPMProject = m_project.get();
+}
+
+// F4 on the output folder's row opens the folder dialog each time it is pressed, with the
+// row chosen by a click on its caption (the grid keeps the keys) or on its value (the row's
+// button takes them); each dialog, a real one, is left with Escape, and the form gets the
+// keys back as the window system gives them back.
+TEST_F(ProjectSetupFormTest, F4OnTheOutputFolderOpensItsDialogEveryTime) {
+    uitest::TScopedCommonDialogService shown(nullptr);
+    for (const bool onValue : {false, true}) {
+        SCOPED_TRACE(onValue ? "value" : "caption");
+        TvxPMProjectSetupForm form(nullptr);
+        form.setParameters(*m_project);
+        ASSERT_TRUE(uitest::showActive(form));
+        TParamViewOwn& grid = *form.PVProject;
+        TParamViewEntry* path = form.projectRow(PS_ROW_PATH);
+        grid.repaint();
+        const int32_t x = onValue ? grid.split() + 5 : grid.split() / 2;
+        uitest::click(&grid, QPoint(x, grid.getEntryTop(path) + grid.lineheight() / 2));
+        ASSERT_EQ(grid.selected(), path);
+        for (int i = 1; i <= 4; ++i) {
+            SCOPED_TRACE(i);
+            uitest::answerModalWindow(
+                [](QWidget& Awindow) { return qobject_cast<QFileDialog*>(&Awindow) != nullptr; },
+                [](QWidget& Awindow) { QTest::keyClick(&Awindow, Qt::Key_Escape); },
+                [] { uitest::typeKeys("{F4}"); });
+            ASSERT_TRUE(uitest::showActive(form));
+        }
+        EXPECT_EQ(path->getDataExtendText(), m_project->getResman().getWriter().path());
+    }
 }
 
 } // namespace

@@ -169,8 +169,6 @@ void TvxPMPreviewForm::placeBeside(QWidget* Aowner, bool Astored) {
     // A place the user chose is kept unless it hides what the user watches.
     if (Astored && !QRect(pos(), frame).contains(keep))
         return;
-    // Polished later, a window standing at (0, 0) would be centred over its owner.
-    ensurePolished();
     move(previewPlace(window->screen()->availableGeometry(), owner, keep, frame));
 }
 
