@@ -55,8 +55,7 @@ TEST(Form, AFormItsLayoutSizesIsCentredWithTheSizeItShows) {
     auto* edit = new QLineEdit(&form);
     edit->setMinimumSize(300, 200);
     rows->addWidget(edit);
-    form.resize(form.size());
-    form.ensurePolished();
+    form.show();
     EXPECT_GE(form.width(), 300);
     EXPECT_GE(form.height(), 200);
     const QPoint centre = owner.mapToGlobal(QPoint(300, 200));
