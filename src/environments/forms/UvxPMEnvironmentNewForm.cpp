@@ -57,6 +57,9 @@ TvxPMEnvironmentNewForm::TvxPMEnvironmentNewForm(QWidget* Aowner) : TFormIni(Aow
     grid->addWidget(Ffile, 1, 0, 1, 2);
     grid->addWidget(STname, 2, 0);
     grid->addWidget(Sname, 2, 1);
+    // The room a grown dialog gains lies between the fields and the buttons, so that the
+    // format list stays at the top and OK and Cancel at the bottom whatever is shown.
+    grid->setRowStretch(3, 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FVXPMENVNEW_BOK_C", "IDS_FVXPMENVNEW_BCancel_C");
     setTranslation();
     for (const TFormatRow& row : FORMAT_ROWS) {

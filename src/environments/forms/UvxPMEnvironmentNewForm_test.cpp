@@ -20,6 +20,7 @@
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UFileNameControl.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -198,6 +199,28 @@ TEST_F(EnvironmentNewForm, TheStoredFormatComesBackAndBeyondTheListSelectsTheLas
     EXPECT_EQ(form.CBformat->currentIndex(), 4);
     EXPECT_EQ(form.getFormatId(), ENV_FORMAT_ADV_GROUPS);
     EXPECT_TRUE(form.BOK->isEnabled());
+}
+
+// A dialog made larger keeps the format list and the fields it shows at the top and OK and
+// Cancel at the bottom, before a format is chosen and with each set of fields.
+TEST_F(EnvironmentNewForm, AGrownDialogKeepsItsFieldsAtTheTopAndItsButtonsAtTheBottom) {
+    TvxPMEnvironmentNewForm form(nullptr);
+    form.resize(900, 700);
+    form.show();
+    for (const int32_t format : {-1, ENV_FORMAT_USER_GROUP, ENV_FORMAT_SHAPE_GROUP}) {
+        SCOPED_TRACE(format);
+        form.CBformat->setCurrentIndex(format < 0 ? -1 : indexOf(format, form));
+        QApplication::processEvents();
+        ASSERT_EQ(form.height(), 700);
+        EXPECT_LT(form.CBformat->geometry().top(), 80);
+        const QWidget* field = format == ENV_FORMAT_USER_GROUP ? static_cast<QWidget*>(form.Sname)
+                                                               : static_cast<QWidget*>(form.Ffile);
+        if (format > 0) {
+            EXPECT_LT(field->geometry().top(), form.CBformat->geometry().bottom() + 40);
+        }
+        for (const QWidget* button : {static_cast<QWidget*>(form.BOK), static_cast<QWidget*>(form.BCancel)})
+            EXPECT_GT(button->geometry().bottom(), form.height() - 40) << button->objectName().toStdString();
+    }
 }
 
 TEST_F(EnvironmentNewForm, AUserGroupTakesTheNameOrTheDefaultAndItsOwner) {

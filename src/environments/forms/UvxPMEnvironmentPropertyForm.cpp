@@ -24,6 +24,8 @@ namespace vx {
 
 namespace {
 
+constexpr int32_t RANGE_SYMBOL = 73;
+
 // Depth first in list order: the members of each rule group that the rule choice offers.
 void collectRules(TvxPMEnvironmentRuleGroup& Agroup, const TvxPMEnvironmentRuleInterface* Aselected,
                   std::vector<TvxPMEnvironmentRuleInterface*>& Arules) {
@@ -57,7 +59,9 @@ TvxPMEnvironmentPropertyForm::TvxPMEnvironmentPropertyForm(QWidget* Aowner) : TF
     Pprop->setObjectName("Pprop");
     BCut = new TButtonOwn(Pprop);
     BCut->setObjectName("BCut");
-    BCut->caption = "[ ]";
+    loadSymbols(IL1, 1, true);
+    BCut->images = &IL1;
+    BCut->imageidx = RANGE_SYMBOL;
     BCut->Hint = "IDS_FvxPMENVPRP_BCut_H";
     BCut->showhint = true;
     BCut->setFixedSize(TForm_::apGetDPIScaled(26), TForm_::apGetDPIScaled(26));
@@ -84,6 +88,8 @@ TvxPMEnvironmentPropertyForm::TvxPMEnvironmentPropertyForm(QWidget* Aowner) : TF
     grid->addWidget(Pprop, 2, 0, 1, 3);
     grid->addWidget(BGroups, 3, 0);
     grid->addWidget(BRules, 3, 1, Qt::AlignLeft);
+    // A grown dialog widens its fields, never the labels' column or the buttons below it.
+    grid->setColumnStretch(2, 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMENVPRP_BOK_C", "IDS_FvxPMENVPRP_BCancel_C");
     setTranslation();
 

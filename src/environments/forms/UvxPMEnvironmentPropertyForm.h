@@ -6,6 +6,7 @@
 
 #include "environments/forms/UvxPMEnvironmentEditors.h"
 #include "ui/UFormIni.h"
+#include "ui/UPalette.h"
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,8 @@ public:
     TButtonOwn* BRules;
     TButtonOwn* BOK;
     TButtonOwn* BCancel;
+    // The program's symbols; BCut shows the range symbol.
+    TImageList IL1;
 
     TvxPMEnvironmentParams& params() const { return *m_params; }
     // The working copy of the node's own style values; null once handed to the node.

@@ -19,6 +19,7 @@
 #include "ui/UButtonOwn.h"
 #include "ui/trees/UTreeViewOwn.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -366,6 +367,43 @@ TEST_F(PropertyDialog, TheRulesButtonRunsTheRulesEditor) {
     EXPECT_EQ(rules.getRulesCount(), 2);
     EXPECT_EQ(form.ruleAt(form.CBrule->currentIndex()), water);
     EXPECT_GE(form.CBrule->count(), before);
+}
+
+// Made larger, the dialog gives the room to its fields and its grid: the labels' column and
+// the buttons below the grid keep their width. The button that sets the range to the project
+// area shows the range symbol of the program's symbols.
+TEST_F(PropertyDialog, AGrownDialogWidensItsFieldsAndGridAndTheRangeButtonShowsItsSymbol) {
+    auto* shapes = addNode<TvxPMEnvironmentGroupImportShape>();
+    TvxPMEnvironmentPropertyForm form(nullptr);
+    // The symbol strip stands in as squares of distinct colours.
+    form.IL1.clear(16);
+    const auto colour = [](int Aindex) { return QColor::fromHsv((Aindex * 37) % 360, 255, 220); };
+    for (int i = 0; i < 130; ++i)
+        form.IL1.add(uitest::symbol(colour(i)));
+    form.setEnvironment(shapes, true);
+    form.resize(420, 540);
+    form.show();
+    QApplication::processEvents();
+    const QRect name = form.Sname->geometry();
+    const QRect grid = form.pv->geometry();
+    const int groups = form.BGroups->width();
+    const int rules = form.BRules->width();
+    form.resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(form.Sname->x(), name.x());
+    EXPECT_EQ(form.Sname->width(), name.width() + 480);
+    EXPECT_EQ(form.CBrule->width(), name.width() + 480);
+    EXPECT_EQ(form.pv->width(), grid.width() + 480);
+    EXPECT_EQ(form.pv->height(), grid.height() + 160);
+    EXPECT_EQ(form.BGroups->width(), groups);
+    EXPECT_EQ(form.BRules->width(), rules);
+
+    const QImage cut = uitest::grabbed(*form.BCut);
+    int symbolPixels = 0;
+    for (int y = 0; y < cut.height(); ++y)
+        for (int x = 0; x < cut.width(); ++x)
+            symbolPixels += cut.pixel(x, y) == colour(73).rgb() ? 1 : 0;
+    EXPECT_GE(symbolPixels, 14 * 14);
 }
 
 TEST_F(PropertyDialog, TheFormStateIsKept) {
