@@ -27,6 +27,8 @@ TvxPMAnpassenForm::TvxPMAnpassenForm(QWidget* Aowner, TvxPMProjectInterface* Apr
     grid->addWidget(STOptions, 0, 0);
     grid->addWidget(PV, 1, 0);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMAnp_BOK_C", "IDS_FvxPMAnp_BCancel_C");
+    // Room the dialog gains goes to the grid, which keeps its place under the label.
+    grid->setRowStretch(1, 1);
     setTranslation();
     auto start = std::make_unique<TParamViewEntry>(OPTIONS_ROW_START, pveGroup,
                                                    resourceText(TEXT_OPTIONS_START), nullptr);

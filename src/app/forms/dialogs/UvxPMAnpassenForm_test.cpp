@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+
 #include "DialogTestSupport.h"
 #include "project/UvxPMConfig.h"
 #include "project/forms/UvxPMFormControls.h"
@@ -61,6 +65,21 @@ TEST_F(AnpassenFormTest, TheStartModeReachesTheConfigurationNotTheProject) {
         EXPECT_EQ(savedStartMode(), c.saved) << c.choice << c.confirm;
         EXPECT_FALSE(m_project->getChanged());
     }
+}
+
+// Enlarged, the dialog gives the room it gains to the grid, which stays right under its label;
+// the label keeps its height, so that its text does not drift down into the middle.
+TEST_F(AnpassenFormTest, AGrownDialogGivesItsRoomToTheGrid) {
+    TvxPMAnpassenForm form(nullptr, m_project.get());
+    form.setParameter();
+    form.show();
+    form.resize(900, 700);
+    QApplication::processEvents();
+    const QRect label = form.STOptions->geometry();
+    const QRect grid = form.PV->geometry();
+    EXPECT_LE(label.height(), form.STOptions->sizeHint().height() + 2) << label.height();
+    EXPECT_LE(grid.top() - label.bottom(), 12);
+    EXPECT_LE(form.BOK->geometry().top() - grid.bottom(), 24);
 }
 
 } // namespace
