@@ -101,4 +101,79 @@ TEST_F(ShellWalkTest, TheStartModeChosenInTheOptionsIsKeptWithTheProgram) {
         << test::readFile(settings("vireo.xml"));
 }
 
+// File > Batch editor: a batch of two steps built through the editor's windows at a person's
+// pace, saved by the editor's button and read back by xmllint: a zero step from the new-step
+// dialog, its project chosen by its field's [...] button, its point typed key by key (a
+// multi-digit number and decimals), taken out of the run by its check box and named in the
+// rename dialog; then a generate step, its project typed, its content chosen from the list and
+// its target typed. Every button of the editor's bar shows its symbol, the disabled ones in
+// grey; the closed editor remembers the batch file for its next opening.
+TEST_F(ShellWalkTest, ABatchBuiltInTheEditorIsSavedAsTyped) {
+    makeProject(PROJECT);
+    const std::string batch = file("walk.vxbatch");
+    const std::string output = runWindow(
+        helpers() + "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key F12; " +
+        opened("Batch editor") +
+        "at 31 55; dialog 'New step' && { shot newstep e; xdotool windowfocus --sync $e; xdotool key Down "
+        "Down "
+        "Return; sleep 1; }; "
+        "at 870 186; dialog Open && { shot project e; xdotool type --delay 20 \"$P/demo.vxpm\"; xdotool key "
+        "Return; sleep 1; }; "
+        "at 160 240; typed 4500123; at 450 240; typed 5800007.25; at 740 240; typed 31.5; at 25 141; "
+        "at 140 55; dialog 'Rename step' && { shot rename e; xdotool windowfocus --sync $e; xdotool key "
+        "ctrl+a; "
+        "xdotool type --delay 120 'Walk zero'; xdotool key Return; sleep 1; }; "
+        "at 31 55; dialog 'New step' && { xdotool windowfocus --sync $e; xdotool key Up Return; sleep 1; }; "
+        "at 437 186; typed demo.vxpm; at 450 240; at 450 262; at 437 286; typed buildings.bfx; "
+        "at 870 286; dialog Open && { shot target e; xdotool key Escape; sleep 1; }; "
+        // Back on the first step by the previous-step button, the mouse off the bar.
+        "at 93 55; xdotool mousemove --window $d 450 400; sleep 0.5; shot previous; "
+        "at 866 55; dialog 'Save as' && { shot save e; xdotool type --delay 20 \"$P/walk.vxbatch\"; xdotool "
+        "key "
+        "Return; sleep 1; }; "
+        "at 836 668; " +
+        waitGone("d") + "echo CLOSED; kill $pid");
+    ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
+    EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
+    judgeShots(output);
+    for (const char* shot : {"newstep", "project", "rename", "target", "save"})
+        EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
+                                                                            << output;
+    // The bar's symbols, told apart by the columns between them that hold nothing but the
+    // bar's ground: ten buttons.
+    const std::string symbols =
+        test::runPython(R"(
+import sys
+sys.path.insert(0, sys.argv[1])
+import numpy as np
+from judge_dialog import read_image
+bar = read_image(sys.argv[2])[44:67, 18:882]
+ground = bar[0, 0]
+ink = (np.abs(bar - ground).sum(axis=2) > 40).any(axis=0)
+print(int(np.count_nonzero(ink[1:] & ~ink[:-1]) + ink[0]), end='')
+)",
+                        {std::string(VX_FIXTURES_DIR) + "/project", file("shot-previous.png")});
+    EXPECT_EQ(symbols, "10") << output;
+    ASSERT_TRUE(fs::exists(batch)) << output;
+    const std::string zero = "//batch[@name='VireoModel']/command[1]";
+    const std::string generate = "//batch[@name='VireoModel']/command[2]";
+    const std::pair<std::string, std::string> expected[] = {
+        {"count(//batch/command)", "2"},
+        {"string(" + zero + "/@type)", "TvxPMBatchCommandZero"},
+        {"string(" + zero + "/@name)", "Walk zero"},
+        {"string(" + zero + "/@vxpm)", file("demo.vxpm")},
+        {"string(" + zero + "/@zero)", "4500123; 5800007.25; 31.5"},
+        {"string(" + zero + "/@active)", "false"},
+        {"string(" + generate + "/@type)", "TvxPMBatchCommandGenerate"},
+        {"string(" + generate + "/@vxpm)", file("demo.vxpm")},
+        {"string(" + generate + "/@content)", "2"},
+        {"string(" + generate + "/@target)", "buildings.bfx"},
+        {"count(" + generate + "/@active)", "0"},
+    };
+    for (const auto& [expression, value] : expected)
+        EXPECT_EQ(xpath(batch, expression), value) << expression << "\n" << test::readFile(batch);
+    EXPECT_EQ(xpath(settings("dlgparam.xml"), "string(//form[@name='vxPMBatcherForm']/@filename)"), batch)
+        << test::readFile(settings("dlgparam.xml"));
+}
+
 } // namespace
