@@ -35,16 +35,18 @@ protected:
         return "xdotool windowfocus --sync $w; sleep 0.3; xdotool key alt+F4";
     }
     // The screenshots judged as the dialog walk judges them.
-    void judgeShots(const std::string& Aoutput) const {
+    void judgeShots(const std::string& Aoutput, bool Abuttons = true) const {
         const std::string judge =
             "/usr/bin/python3 " +
             test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_dialog.py") + " ";
         int exit = -1;
         const std::string buttons =
-            test::runCommand(judge + "buttons " + test::shellQuote(file("shot-open.png")) + " " +
-                                 test::shellQuote(file("shot-grown.png")) + " 2>&1",
-                             &exit);
-        EXPECT_EQ(exit, 0) << "the buttons keep their height\n" << buttons << Aoutput;
+            !Abuttons ? std::string()
+                      : test::runCommand(judge + "buttons " + test::shellQuote(file("shot-open.png")) + " " +
+                                             test::shellQuote(file("shot-grown.png")) + " 2>&1",
+                                         &exit);
+        if (Abuttons)
+            EXPECT_EQ(exit, 0) << "the buttons keep their height\n" << buttons << Aoutput;
         for (const auto& entry : fs::directory_iterator(file(""))) {
             const std::string name = entry.path().filename().string();
             if (name.rfind("shot-", 0) != 0)
@@ -174,6 +176,32 @@ print(int(np.count_nonzero(ink[1:] & ~ink[:-1]) + ink[0]), end='')
         EXPECT_EQ(xpath(batch, expression), value) << expression << "\n" << test::readFile(batch);
     EXPECT_EQ(xpath(settings("dlgparam.xml"), "string(//form[@name='vxPMBatcherForm']/@filename)"), batch)
         << test::readFile(settings("dlgparam.xml"));
+}
+
+// View > About: the window opened from its shortcut, enlarged and painted whole; Escape closes
+// it, and so does its frame's close button when it opens again where and as large as the user
+// left it (a window left in the screen's very corner counts as never placed and is centred).
+TEST_F(ShellWalkTest, TheAboutWindowClosesByEscapeAndByItsButton) {
+    makeProject(PROJECT);
+    const std::string output = runWindow(
+        helpers() + "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key alt+F1; " +
+        opened("About VireoModel") + "xdotool windowmove --sync $d 40 30; sleep 0.5; xdotool key Escape; " +
+        waitGone("d") +
+        "xwininfo -id $d >/dev/null 2>&1 && xwininfo -id $d | grep -q IsViewable || echo ESCAPED; "
+        "xdotool windowfocus --sync $w; sleep 0.3; xdotool key alt+F1; " +
+        waitFor("About VireoModel", "d") + waitMapped("d") + "sleep 1; " + printGeometry("d", "ABOUT") +
+        "at 884 16; " + waitGone("d") +
+        "xwininfo -id $d >/dev/null 2>&1 && xwininfo -id $d | grep -q IsViewable || echo CLOSED; kill $pid");
+    ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
+    EXPECT_NE(output.find("ESCAPED"), std::string::npos) << output;
+    EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
+    const std::optional<test::TScreenRect> about = test::screenRect(output, "ABOUT");
+    ASSERT_TRUE(about) << output;
+    EXPECT_EQ(about->left, 40) << output;
+    EXPECT_EQ(about->top, 30) << output;
+    EXPECT_EQ(about->width, 900) << output;
+    EXPECT_EQ(about->height, 700) << output;
+    judgeShots(output, false);
 }
 
 } // namespace
