@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "DialogWalkTest.h"
@@ -202,6 +203,45 @@ TEST_F(ShellWalkTest, TheAboutWindowClosesByEscapeAndByItsButton) {
     EXPECT_EQ(about->width, 900) << output;
     EXPECT_EQ(about->height, 700) << output;
     judgeShots(output, false);
+}
+
+// File > Work folder and File > Roof textures of OBJ files: each opens its chooser, and what is
+// chosen takes effect. The folder chosen becomes the work folder, whose last project opens
+// (the one left is remembered in its own folder); the OBJ model chosen from the File menu gets
+// its roof-textured copy beside it, which assimp reads.
+TEST_F(ShellWalkTest, TheWorkFolderAndTheRoofModelChosenTakeEffect) {
+    makeProject(PROJECT);
+    makeProject(PROJECT, "other");
+    fs::rename(m_dir.file("other/demo.vxpm"), m_dir.file("other/second.vxpm"));
+    m_dir.write(
+        "other/vireo.project.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile><applications><app name=\"VireoModel\" "
+        "lastproject=\"second.vxpm\"/></applications></zvdatafile>\n");
+    const std::string model = m_dir.file("other/box.obj");
+    m_dir.write("other/box.obj", "o box\nv 0 0 0\nv 10 0 0\nv 10 0 6\nv 0 0 6\nv 0 4 0\nv 10 4 0\nv 10 4 6\n"
+                                 "v 0 4 6\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n");
+    const std::string output =
+        runWindow(helpers() + "O=" + test::shellQuote(m_dir.file("other")) +
+                  "; xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key ctrl+o; "
+                  "dialog 'Choose a folder' && { shot folder e; xdotool type --delay 20 \"$O\"; xdotool key "
+                  "Return; }; " +
+                  waitFor("VireoModel [0-9.]* \\[ second.vxpm \\]", "s") +
+                  "[ -n \"$s\" ] && echo SWITCHED; sleep 1; d=$w; at 24 44; at 121 326; "
+                  "dialog Open && { shot model e; xdotool type --delay 20 " +
+                  test::shellQuote(model) +
+                  "; xdotool key Return; }; i=0; while [ $i -lt 300 ] && [ ! -s \"$O/box_new.obj\" ]; do "
+                  "sleep 0.1; i=$((i+1)); done; sleep 1; kill $pid");
+    EXPECT_NE(output.find("SWITCHED"), std::string::npos) << output;
+    judgeShots(output, false);
+    for (const char* shot : {"folder", "model"})
+        EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
+                                                                            << output;
+    EXPECT_EQ(xpath(file("vireo.project.xml"), "string(//app[@name='VireoModel']/@lastproject)"),
+              "demo.vxpm");
+    const std::string info =
+        test::runCommand("assimp info " + test::shellQuote(m_dir.file("other/box_new.obj")) + " 2>/dev/null");
+    EXPECT_NE(info.find("Meshes:"), std::string::npos) << info << output;
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(Faces:\s+4\b)"))) << info;
 }
 
 } // namespace
