@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -242,6 +244,44 @@ TEST_F(ShellWalkTest, TheWorkFolderAndTheRoofModelChosenTakeEffect) {
         test::runCommand("assimp info " + test::shellQuote(m_dir.file("other/box_new.obj")) + " 2>/dev/null");
     EXPECT_NE(info.find("Meshes:"), std::string::npos) << info << output;
     EXPECT_TRUE(std::regex_search(info, std::regex(R"(Faces:\s+4\b)"))) << info;
+}
+
+// File > Noise isophones: the receiver levels chosen in its file dialog (an 11 x 11 grid in the
+// project's area, tab-separated with decimal commas, levels falling from the middle), absolute
+// levels by the first question's No, the day's isophones by Yes and the name the save dialog
+// proposes, the night's declined: the day's shape file holds isophones and limits, which
+// ogrinfo reads, and no night file is written.
+TEST_F(ShellWalkTest, TheNoiseLevelsChosenGiveTheDaysIsophones) {
+    makeProject(PROJECT);
+    std::string levels;
+    for (int i = 0; i < 11; ++i)
+        for (int j = 0; j < 11; ++j) {
+            const double drop = 0.5 * std::hypot(10 * i - 50, 10 * j - 50);
+            const std::string day = std::to_string(80 - drop), night = std::to_string(70 - drop);
+            levels += std::to_string(500100 + 10 * i) + "\t" + std::to_string(5400050 + 10 * j) + "\t3\t0\t" +
+                      day + "\t" + night + "\n";
+        }
+    std::replace(levels.begin(), levels.end(), '.', ',');
+    m_dir.write("project/levels.txt", levels);
+    const std::string output = runWindow(
+        helpers() +
+        "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key F6; "
+        "dialog Open && { shot levels e; xdotool type --delay 20 \"$P/levels.txt\"; xdotool key Return; "
+        "}; dialog Question && { shot kind e; xdotool windowfocus --sync $e; xdotool key alt+n; sleep 1; "
+        "}; dialog Question && { xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }; "
+        "dialog 'Save as' && { shot shape e; xdotool key Return; sleep 1; }; "
+        "dialog Question && { xdotool windowfocus --sync $e; xdotool key alt+n; sleep 1; }; "
+        "i=0; while [ $i -lt 300 ] && [ ! -s \"$P/levels.day.dbf\" ]; do sleep 0.1; i=$((i+1)); done; "
+        "sleep 1; kill $pid");
+    judgeShots(output, false);
+    for (const char* shot : {"levels", "kind", "shape"})
+        EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
+                                                                            << output;
+    const std::string info =
+        test::runCommand("ogrinfo -ro -al " + test::shellQuote(file("levels.day.shp")) + " 2>&1");
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(LEVEL \(Integer(64)?\) = [1-9])"))) << info << output;
+    EXPECT_TRUE(std::regex_search(info, std::regex(R"(BImSchV \(Integer(64)?\) = [1-9])"))) << info;
+    EXPECT_FALSE(fs::exists(file("levels.night.shp")));
 }
 
 } // namespace
