@@ -601,6 +601,52 @@ TEST(MorvexTexManagerDrawing, ReadsNoMoreThanTheWindowAndKeepsTheCacheWithinItsC
     TDGMTexManager::SetBufferSize(uint64_t(64) << 20);
 }
 
+// A PNG decodes its rows only from the top down: read block by block, each block west of the
+// one before started the decoding over, and a large picture took half a minute to show. Such a
+// picture is read a whole row of blocks at a time, each row once, and draws as the same picture
+// in a GeoTIFF does.
+TEST(MorvexTexManagerDrawing, APictureDecodedInOrderIsReadInWholeRowsOfBlocks) {
+    TManagerScope manager;
+    test::TTempDir dir;
+    test::runCommand(
+        "/usr/bin/convert -size 700x600 plasma:fractal -depth 8 -define png:color-type=2 PNG24:" +
+        dir.file("ortho.png"));
+    test::runCommand("/usr/bin/convert " + dir.file("ortho.png") +
+                     " -define tiff:tile-geometry=256x256 TIFF:" + dir.file("ortho.tif"));
+    struct TRead {
+        int32_t x, y, w, h;
+    };
+    std::vector<TRead> reads;
+    morvex::setDgmtexReadHook([&](int32_t, int32_t, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah) {
+        reads.push_back({Ax, Ay, Aw, Ah});
+    });
+    TDGMTexManager::SetZero(0, 0, 0);
+    const TdgmtexTFWdata frame{1, 0, 0, -1, 0.5, 599.5};
+    const auto draw = [&](const std::string& Aname) {
+        const int32_t id = add(dir.file(Aname));
+        EXPECT_EQ(TDGMTexManager::SetTFWData(id, reinterpret_cast<int64_t>(&frame)), 0);
+        std::vector<uint8_t> pixels(350 * 300 * 4);
+        EXPECT_EQ(TDGMTexManager::GetTexture(0, 600, 700, 0, 350, 300, 0, 0, 255,
+                                             reinterpret_cast<int64_t>(pixels.data()), false),
+                  1);
+        TDGMTexManager::RemoveImage(id);
+        return pixels;
+    };
+    const std::vector<uint8_t> png = draw("ortho.png");
+    ASSERT_EQ(reads.size(), 3u);
+    for (size_t k = 0; k < reads.size(); ++k) {
+        EXPECT_EQ(reads[k].x, 0) << k;
+        EXPECT_EQ(reads[k].w, 700) << k;
+        EXPECT_EQ(reads[k].y, static_cast<int32_t>(256 * k)) << k;
+        EXPECT_EQ(reads[k].h, k < 2 ? 256 : 88) << k;
+    }
+    reads.clear();
+    EXPECT_TRUE(png == draw("ortho.tif")) << "the PNG draws otherwise than the same GeoTIFF";
+    // The tiled GeoTIFF is still read a block at a time.
+    EXPECT_EQ(reads.size(), 9u);
+    morvex::setDgmtexReadHook(nullptr);
+}
+
 // A drawing on a thread of its own, held up in its first block read until released (or for
 // five seconds at most), as a drawing of a large picture on a job thread is by its reads.
 class TSlowDrawing {

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -327,6 +328,11 @@ double TForm_::apGetDPIScaledFactor() {
 }
 
 void TForm_::setOwnerCenter() {
+    // A window's layout raises it to the size its controls need only once it runs; centred
+    // before that, a dialog would be centred by a size it never shows and hang off the screen
+    // below and right of its owner's centre.
+    if (QLayout* own = layout())
+        own->activate();
     int32_t left, top;
     if (QWidget* owner = parentWidget()) {
         const QPoint origin = owner->mapToGlobal(QPoint(0, 0));

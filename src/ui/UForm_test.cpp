@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <chrono>
@@ -41,6 +42,26 @@ TEST(Form, FormAtTheOriginIsCentredOnItsOwner) {
     placed.setGeometry(30, 40, 200, 100);
     placed.ensurePolished();
     EXPECT_EQ(placed.pos(), QPoint(30, 40));
+}
+
+// A form sized by its layout is centred with the size it shows with, also after the size it
+// had before its layout ran was put back (as a form's stored state does): a dialog opened for
+// the first time lay with its corner at the owner's centre and its buttons off the screen.
+TEST(Form, AFormItsLayoutSizesIsCentredWithTheSizeItShows) {
+    QWidget owner;
+    owner.setGeometry(100, 50, 600, 400);
+    TForm_ form(&owner);
+    auto* rows = new QVBoxLayout(&form);
+    auto* edit = new QLineEdit(&form);
+    edit->setMinimumSize(300, 200);
+    rows->addWidget(edit);
+    form.resize(form.size());
+    form.ensurePolished();
+    EXPECT_GE(form.width(), 300);
+    EXPECT_GE(form.height(), 200);
+    const QPoint centre = owner.mapToGlobal(QPoint(300, 200));
+    EXPECT_NEAR(form.x() + form.width() / 2, centre.x(), 1);
+    EXPECT_NEAR(form.y() + form.height() / 2, centre.y(), 1);
 }
 
 TEST(Form, FormWithoutOwnerIsCentredInThePrimaryWorkArea) {

@@ -5,6 +5,7 @@
 // outlines. Header only, so the shared test-support library needs nothing of the project.
 
 #include "core/UXMLTag.h"
+#include "engine/binding/dgmtex.h"
 #include "geometry/UDBOutline2dmm.h"
 #include "geometry/UDBOutlines.h"
 #include "pictures/UvxPMPictures.h"
@@ -120,6 +121,9 @@ public:
         TXMLTag tag("sectors");
         tag.newChild("zero")->setParamFloat3d("sectorzero", Azero);
         project->getSectors().load(tag);
+        // As the window's cut of the sectors does on opening a project: the process-wide
+        // texture manager may still hold the zero of a project an earlier test opened.
+        TDGMTexManager::SetZero(Azero.x, Azero.y, Azero.z);
         vxPMProject = project.get();
     }
     ~TMapTestProject() { vxPMProject = nullptr; }

@@ -48,6 +48,16 @@ TTempDir::TTempDir(const std::string& Aroot) {
 
 TTempDir::~TTempDir() {
     std::error_code ignored;
+    // Code under test may have made the folder (a project's work folder) the current one; a
+    // later test in the same process would find no current folder once it is gone.
+    const std::filesystem::path current = std::filesystem::current_path(ignored);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(m_path, ignored);
+    if (!current.empty() && !folder.empty()) {
+        const auto [end, inside] =
+            std::mismatch(folder.begin(), folder.end(), current.begin(), current.end());
+        if (end == folder.end())
+            std::filesystem::current_path(folder.parent_path(), ignored);
+    }
     // Tests may leave read-only files or folders behind; make them removable first.
     for (auto it = std::filesystem::recursive_directory_iterator(m_path, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))

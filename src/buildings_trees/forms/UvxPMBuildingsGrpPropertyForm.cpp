@@ -27,6 +27,8 @@ TvxPMBuildingsGrpPropertyForm::TvxPMBuildingsGrpPropertyForm(QWidget* Aowner) : 
     grid->addWidget(STname, 0, 0);
     grid->addWidget(Sname, 0, 1);
     grid->addWidget(BProperty, 0, 2);
+    // A grown dialog keeps its controls at the top and its buttons at the bottom.
+    grid->setRowStretch(grid->rowCount(), 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMBGP_BOK_C", "IDS_FvxPMBGP_BCancel_C");
     setTranslation();
     BProperty->OnClick = [this](QObject* Asender) { frmAction(Asender); };

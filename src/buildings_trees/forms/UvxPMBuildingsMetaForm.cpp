@@ -30,6 +30,8 @@ TvxPMBuildingsMetaForm::TvxPMBuildingsMetaForm(QWidget* Aowner) : TFormIni(Aowne
     grid->addWidget(SAreas, 0, 1);
     grid->addWidget(CBCompPoint, 1, 0, 1, 2);
     grid->addWidget(CBAppend, 2, 0, 1, 2);
+    // A grown dialog keeps its controls at the top and its buttons at the bottom.
+    grid->setRowStretch(grid->rowCount(), 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMBldngMeta_BOK_C", "IDS_FvxPMBldngMeta_BCancel_C");
     setTranslation();
     iniFormAction(INI_LOAD, INI_POSITION | INI_CONTROLS);

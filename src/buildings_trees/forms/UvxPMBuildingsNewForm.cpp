@@ -65,6 +65,8 @@ TvxPMBuildingsNewForm::TvxPMBuildingsNewForm(QWidget* Aowner) : TFormIni(Aowner)
     grid->addWidget(Ffile, 1, 0, 1, 2);
     grid->addWidget(STname, 2, 0);
     grid->addWidget(Sname, 2, 1);
+    // A grown dialog keeps its controls at the top and its buttons at the bottom.
+    grid->setRowStretch(grid->rowCount(), 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FVXPMBLDNGNEW_BOK_C", "IDS_FVXPMBLDNGNEW_BCancel_C");
     setTranslation();
     for (const TFormatRow& row : FORMAT_ROWS) {

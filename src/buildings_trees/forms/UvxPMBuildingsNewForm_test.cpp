@@ -8,6 +8,9 @@
 #include "buildings_trees/buildings/UvxPMBuildingsGroup.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyConstruct.h"
 #include "buildings_trees/buildings/UvxPMBuildingsPolyImportPOL.h"
+#include "buildings_trees/forms/UvxPMBuildingsGrpPropertyForm.h"
+#include "buildings_trees/forms/UvxPMBuildingsMetaForm.h"
+#include "buildings_trees/forms/UvxPMBuildingsPropertyForm.h"
 #include "buildings_trees/forms/UvxPMBuildingsPropertyPolyPOLForm.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UStrUtils.h"
@@ -17,11 +20,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <memory>
 
 using namespace vx;
 
@@ -274,6 +280,47 @@ TEST_F(BuildingsNewForm, EveryFileFormatNamesTheImportOfItsKind) {
         ++files;
     }
     EXPECT_EQ(files, classes.size());
+}
+
+// Each building dialog enlarged well beyond its natural size paints its controls where they
+// were, at the top, and its buttons as far from the bottom as before: the room it gained
+// stays empty between them instead of spreading the rows apart.
+TEST_F(BuildingsNewForm, EveryBuildingDialogGrownKeepsControlsAtTheTopAndButtonsAtTheBottom) {
+    const std::pair<const char*, std::function<std::unique_ptr<TFormIni>()>> dialogs[] = {
+        {"new buildings", [] { return std::make_unique<TvxPMBuildingsNewForm>(nullptr); }},
+        {"name", [] { return std::make_unique<TvxPMBuildingsGrpPropertyForm>(nullptr); }},
+        {"texturing", [] { return std::make_unique<TvxPMBuildingsPropertyForm>(nullptr); }},
+        {"POL import", [] { return std::make_unique<TvxPMBuildingsPropertyPolyPOLForm>(nullptr); }},
+        {"link", [] { return std::make_unique<TvxPMBuildingsMetaForm>(nullptr); }},
+    };
+    constexpr int GROWN = 700;
+    for (const auto& [what, create] : dialogs) {
+        SCOPED_TRACE(what);
+        const std::unique_ptr<TFormIni> form = create();
+        const QWidget* ok = form->findChild<TButtonOwn*>("BOK");
+        ASSERT_NE(ok, nullptr);
+        form->resize(form->sizeHint());
+        form->show();
+        QCoreApplication::processEvents();
+        const int natural = form->height();
+        // The band at the bottom that holds the buttons.
+        const int band = natural - ok->geometry().top();
+        form->resize(900, GROWN);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(GROWN - ok->geometry().top(), band);
+        const QImage image = form->grab().toImage();
+        ASSERT_EQ(image.height(), GROWN);
+        // The dialog's background, as its left margin shows it.
+        const QRgb back = image.pixel(4, GROWN / 2);
+        // Rows between the controls' natural place and the buttons' band show only the
+        // dialog's background (a frame's two pixels at either side left out).
+        int painted = 0;
+        for (int y = natural - band; y < GROWN - band; ++y)
+            for (int x = 2; x < image.width() - 2; ++x)
+                painted += image.pixel(x, y) != back ? 1 : 0;
+        EXPECT_EQ(painted, 0);
+        form->hide();
+    }
 }
 
 } // namespace

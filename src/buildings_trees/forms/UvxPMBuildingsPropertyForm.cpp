@@ -32,6 +32,8 @@ TvxPMBuildingsPropertyForm::TvxPMBuildingsPropertyForm(QWidget* Aowner)
     group->addWidget(CBtexturing, 0, 0);
     group->addWidget(BPreview, 0, 1);
     grid->addWidget(Gtexturing, 0, 0);
+    // A grown dialog keeps its controls at the top and its buttons at the bottom.
+    grid->setRowStretch(grid->rowCount(), 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FVXPMBLDNGPROP_BOK_C", "IDS_FVXPMBLDNGPROP_BCancel_C");
     setTranslation();
     CBtexturing->addItems(QString::fromStdString(resourceText(TEXT_BUILDINGS_TEXTURE_MODES)).split('\n'));

@@ -84,6 +84,8 @@ TvxPMBuildingsPropertyPolyPOLForm::TvxPMBuildingsPropertyPolyPOLForm(QWidget* Ao
     grid->addWidget(CBcodegen, 1, 0, 1, 2);
     grid->addWidget(Pcodegen, 2, 0, 1, 2);
     grid->addWidget(Bproperty, 3, 0, Qt::AlignLeft);
+    // A grown dialog keeps its controls at the top and its buttons at the bottom.
+    grid->setRowStretch(grid->rowCount(), 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FVXPMBLDNGPPPOL_BOK_C", "IDS_FVXPMBLDNGPPPOL_BCancel_C");
     setTranslation();
 

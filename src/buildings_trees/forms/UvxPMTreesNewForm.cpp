@@ -94,6 +94,9 @@ TvxPMTreesNewForm::TvxPMTreesNewForm(QWidget* Aowner) : TFormIni(Aowner) {
     grid->addWidget(SShapeFilter, 5, 1);
     grid->addWidget(STShapeEndHeight, 6, 0);
     grid->addWidget(SShapeEndHeight, 6, 1);
+    // The room a grown dialog gains goes to an empty row above the buttons, not to the file
+    // field, which would push the options away from it.
+    grid->setRowStretch(7, 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMTN_BOK_C", "IDS_FvxPMTN_BCancel_C");
     setTranslation();
     for (const TFormatRow& row : FORMAT_ROWS) {

@@ -13,6 +13,7 @@
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UFileNameControl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -72,6 +73,23 @@ TEST_F(TreesNewForm, EachFormatShowsItsControls) {
     // Translated captions, not their keys.
     EXPECT_EQ(form.windowTitle().toStdString(), "New trees");
     EXPECT_EQ(form.CBSortHolesUp->text().toStdString(), "Clearings before the forests");
+}
+
+// Grown, the dialog keeps each format's controls together below the format list; the room it
+// gains lies above the buttons.
+TEST_F(TreesNewForm, AGrownDialogKeepsItsControlsTogether) {
+    TvxPMTreesNewForm form(nullptr);
+    form.CBformat->setCurrentIndex(form.formats()[6].itemindex);
+    form.resize(900, 700);
+    form.show();
+    QApplication::processEvents();
+    const auto below = [](const QWidget* Aupper, const QWidget* Alower) {
+        return Alower->y() - (Aupper->y() + Aupper->height());
+    };
+    EXPECT_EQ(form.Ffile->height(), form.Ffile->sizeHint().height());
+    EXPECT_LT(below(form.Ffile, form.CBNoOrientate), 20);
+    EXPECT_LT(below(form.CBNoOrientate, form.SShapeFilter), 20);
+    EXPECT_GT(form.BOK->y(), 600) << "the buttons stay at the bottom";
 }
 
 TEST_F(TreesNewForm, TheFormStateKeepsFormatAndName) {

@@ -35,7 +35,7 @@ TvxPMTreesPropertyForm::TvxPMTreesPropertyForm(QWidget* Aowner) : TFormIni(Aowne
     Prange->setObjectName("Prange");
     BCut = new TButtonOwn(Prange);
     BCut->setObjectName("BCut");
-    BCut->caption = "[ ]";
+    BCut->caption = "IDS_FvxPMTrsP_BCut_C";
     BCut->Hint = "IDS_FvxPMENVPRP_BCut_H";
     BCut->showhint = true;
     BCut->setFixedSize(TForm_::apGetDPIScaled(26), TForm_::apGetDPIScaled(26));

@@ -112,6 +112,13 @@ TEST_F(TreesPropertyForm, TheCutButtonTakesTheProjectAreaInProjectCoordinates) {
     EXPECT_DOUBLE_EQ(group.range().m_rectangle.max.y, 5800007);
 }
 
+// The button that sets the range to the project area shows its symbol as the text table gives
+// it, not marked as a text the table lacks.
+TEST_F(TreesPropertyForm, TheCutButtonShowsItsSymbol) {
+    TvxPMTreesPropertyForm form(nullptr);
+    EXPECT_EQ(form.BCut->caption, "[ ]");
+}
+
 TEST_F(TreesPropertyForm, OnlyDrawnSourcesAreRenamed) {
     TvxPMTreesGroup group("g");
     TvxPMTreesConstruct drawn(&group, "Alley");

@@ -69,8 +69,9 @@ TvxPMTreesPropertyPolyForm::TvxPMTreesPropertyPolyForm(QWidget* Aowner) : TFormI
     LBtypeslib->setObjectName("LBtypeslib");
     for (QListWidget* list : {LBtypes, LBtypeslib})
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    BmoveType = addButton(GBtypes, "BmoveType", ">", "IDS_FvxPMTPP_BmoveType_H");
-    BmoveLibType = addButton(GBtypes, "BmoveLibType", "<", "IDS_FvxPMTPP_BmoveLibType_H");
+    BmoveType = addButton(GBtypes, "BmoveType", "IDS_FvxPMTPP_BmoveType_C", "IDS_FvxPMTPP_BmoveType_H");
+    BmoveLibType =
+        addButton(GBtypes, "BmoveLibType", "IDS_FvxPMTPP_BmoveLibType_C", "IDS_FvxPMTPP_BmoveLibType_H");
     auto* types = new QGridLayout(GBtypes);
     types->addWidget(LBtypes, 0, 0, 2, 1);
     types->addWidget(BmoveType, 0, 1);

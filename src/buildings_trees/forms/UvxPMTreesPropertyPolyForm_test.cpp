@@ -92,6 +92,14 @@ TEST_F(TreesPropertyPolyForm, TheDefaultPropertyIsShownAndMadeFromThePercentRows
     EXPECT_EQ(made->mode(), TREES_POLY_MODE_FOREST);
 }
 
+// The buttons that move types between the lists show their arrows as the text table gives
+// them, not marked as texts the table lacks.
+TEST_F(TreesPropertyPolyForm, TheMoveButtonsShowTheirArrows) {
+    TvxPMTreesPropertyPolyForm form(nullptr);
+    EXPECT_EQ(form.BmoveType->caption, ">");
+    EXPECT_EQ(form.BmoveLibType->caption, "<");
+}
+
 TEST_F(TreesPropertyPolyForm, TypeListsOfferBothTablesAndMoveTypes) {
     setDefault(80, "Oak", makeFloat2d(0.75, 1.25));
     TvxPMTreesPropertyPolyForm form(nullptr);

@@ -358,6 +358,8 @@ public:
         m_transparent[1] = colour >> 8 & 0xFF;
         m_transparent[2] = colour & 0xFF;
         m_tolerance = colour >> 24;
+        std::lock_guard guard(Asource.use());
+        m_wholeRows = imageReadsInOrder(Asource.get());
     }
 
     bool failed() const { return m_failed; }
@@ -406,6 +408,7 @@ private:
     PBlock m_block;
     int32_t m_bx = -1, m_by = -1;
     bool m_failed = false;
+    bool m_wholeRows = false; // the file decodes its rows only in order
 
     void add(int32_t Ax, int32_t Ay, double Aweight, double Asums[4]) {
         const uint8_t* pixel = at(Ax, Ay);
@@ -442,6 +445,9 @@ private:
                (static_cast<size_t>(Ay - by * BLOCK) * m_block->width + (Ax - bx * BLOCK)) * 4;
     }
 
+    // The block of the key, from the cache or read. A picture whose file decodes its rows only
+    // in order is read a whole row of blocks at a time, each block of it kept: read block by
+    // block, every block west of the one before would start the decoding over from the top.
     PBlock load(const TBlockKey& Akey) {
         TDgmtexReadHook hook;
         {
@@ -452,30 +458,50 @@ private:
         }
         if (m_failed)
             return nullptr;
-        auto block = std::make_shared<TBlock>();
-        block->width = std::min(BLOCK, m_width - Akey.bx * BLOCK);
-        block->height = std::min(BLOCK, m_height - Akey.by * BLOCK);
+        const int32_t first = m_wholeRows ? 0 : Akey.bx, last = m_wholeRows ? (m_width - 1) / BLOCK : Akey.bx;
+        const int32_t left = first * BLOCK, width = m_wholeRows ? m_width : std::min(BLOCK, m_width - left);
+        const int32_t top = Akey.by * BLOCK, height = std::min(BLOCK, m_height - top);
+        std::vector<uint8_t> pixels;
         try {
-            block->pixels.resize(static_cast<size_t>(block->width) * block->height * 4);
+            pixels.resize(static_cast<size_t>(width) * height * 4);
         } catch (const std::bad_alloc&) {
             m_failed = true;
             return nullptr;
         }
         if (hook)
-            hook(Akey.id, Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width, block->height);
+            hook(Akey.id, Akey.level, left, top, width, height);
         bool read = false;
         {
             std::lock_guard guard(m_source.use());
-            read = imageReadLevel(m_source.get(), Akey.level, Akey.bx * BLOCK, Akey.by * BLOCK, block->width,
-                                  block->height, block->pixels.data());
+            read = imageReadLevel(m_source.get(), Akey.level, left, top, width, height, pixels.data());
         }
         if (!read) {
             m_failed = true;
             return nullptr;
         }
+        std::vector<std::shared_ptr<TBlock>> blocks;
+        for (int32_t bx = first; bx <= last; ++bx) {
+            auto block = std::make_shared<TBlock>();
+            block->width = std::min(BLOCK, m_width - bx * BLOCK);
+            block->height = height;
+            block->pixels.resize(static_cast<size_t>(block->width) * height * 4);
+            for (int32_t y = 0; y < height; ++y)
+                std::memcpy(block->pixels.data() + static_cast<size_t>(y) * block->width * 4,
+                            pixels.data() + (static_cast<size_t>(y) * width + (bx - first) * BLOCK) * 4,
+                            static_cast<size_t>(block->width) * 4);
+            blocks.push_back(std::move(block));
+        }
         std::lock_guard guard(m_manager.lock);
+        PBlock asked = blocks[Akey.bx - first];
         // A block of an image removed meanwhile is not kept: nothing would give it up.
-        return find(m_manager, Akey.id) ? m_manager.cache.add(Akey, std::move(block)) : block;
+        if (!find(m_manager, Akey.id))
+            return asked;
+        // The asked block is kept last, so that it is the last one a full cache gives up.
+        for (int32_t bx = first; bx <= last; ++bx)
+            if (bx != Akey.bx)
+                m_manager.cache.add(TBlockKey{Akey.id, Akey.level, bx, Akey.by},
+                                    std::move(blocks[bx - first]));
+        return m_manager.cache.add(Akey, std::move(asked));
     }
 };
 

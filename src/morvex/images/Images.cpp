@@ -72,6 +72,12 @@ public:
         return Alevel == 0 || !band ? band : band->GetOverview(Alevel - 1);
     }
     bool levelSize(int32_t Alevel, int32_t& Awidth, int32_t& Aheight) const;
+    bool readsInOrder() const {
+        if (!m_dataset || !m_dataset->GetDriver())
+            return false;
+        const std::string driver = m_dataset->GetDriver()->GetDescription();
+        return driver == "PNG" || driver == "JPEG" || driver == "GIF";
+    }
     // Copies the rectangle of the level into Aout (blue, green, red, alpha; Aw × Ah pixels,
     // top-down); with Amasked, pixels the file's mask leaves out get alpha 0.
     bool read(int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah, uint8_t* Aout, int32_t Alevel = 0,
@@ -329,6 +335,11 @@ int32_t imageLevelCount(MvxRef Aimage) {
 bool imageLevelSize(MvxRef Aimage, int32_t Alevel, int32_t& Awidth, int32_t& Aheight) {
     auto image = imageOf(Aimage);
     return image && image->levelSize(Alevel, Awidth, Aheight);
+}
+
+bool imageReadsInOrder(MvxRef Aimage) {
+    auto image = imageOf(Aimage);
+    return image && image->readsInOrder();
 }
 
 bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah,

@@ -17,6 +17,10 @@ MvxRef imageOpen(const std::string& Apath);
 int32_t imageLevelCount(MvxRef Aimage);
 // The size of a level; false for a level the image does not have.
 bool imageLevelSize(MvxRef Aimage, int32_t Alevel, int32_t& Awidth, int32_t& Aheight);
+// Whether the image's file decodes its rows only from the top down (PNG, JPEG, GIF): a window
+// above the last one read starts the decoding over, so such a picture is best read in whole
+// rows, top to bottom.
+bool imageReadsInOrder(MvxRef Aimage);
 // Copies a window of the level into Aout (Aw × Ah pixels); where the file's mask leaves a
 // pixel out, its alpha is 0. False for a window outside the level or a failed read.
 bool imageReadLevel(MvxRef Aimage, int32_t Alevel, int32_t Ax, int32_t Ay, int32_t Aw, int32_t Ah,

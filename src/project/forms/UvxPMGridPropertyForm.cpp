@@ -56,6 +56,8 @@ QGridLayout* typeAndSizeLayout(QWidget* Aform, QLabel* Atypelabel, QComboBox* At
     grid->addWidget(Asizelabel, 1, 0);
     grid->addWidget(Ax, 1, 1);
     grid->addWidget(Ay, 1, 2);
+    // A grown dialog leaves its room above OK and Cancel.
+    grid->setRowStretch(2, 1);
     return grid;
 }
 
@@ -219,6 +221,8 @@ TvxPMGridPropertyForm::TvxPMGridPropertyForm(QWidget* Aowner) : TFormIni(Aowner)
     celltex->addWidget(BCell, 0, 0);
     celltex->addWidget(BTex, 0, 1);
     celltex->addWidget(STInfo, 1, 0, 1, 2);
+    // A grown dialog leaves its room above OK and Cancel, the groups keep their rows together.
+    grid->setRowStretch(2, 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMGP_BOK_C", "IDS_FvxPMGP_BCancel_C");
     for (TButtonOwn* button : {BCell, BTex, BOK}) {
         button->setMinimumSize(TForm_::apGetDPIScaled(90), TForm_::apGetDPIScaled(26));

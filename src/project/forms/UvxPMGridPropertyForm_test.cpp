@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
+#include "GrownFormTest.h"
 #include "core/UTrustee.h"
 #include "project/UvxPMSectors.h"
 #include "project/forms/UvxPMFormControls.h"
@@ -10,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -231,6 +233,34 @@ TEST_F(GridPropertyFormTest, CellAndTextureButtonsChangeOnlyTheWorkingCopies) {
     EXPECT_TRUE(sectors().getChanged());
     EXPECT_EQ(sectors().getCell(), (TvxPMCellProperty{1, SECTOR_BASE_CELL, 2.5}));
     EXPECT_EQ(sectors().getTex(), (TvxPMTexProperty{1, 2048, 1024}));
+}
+
+// Enlarged, the dialog keeps each group's rows together and its room above OK and Cancel: the
+// sizes under their list, the buttons' information under the buttons, the second group under
+// the first.
+TEST_F(GridPropertyFormTest, AGrownDialogKeepsItsRowsTogether) {
+    TvxPMGridPropertyForm form(nullptr);
+    form.setParameters(sectors());
+    test::grow(form, 900, 700);
+    EXPECT_LE(test::gapBelow(*form.RGPSecSize, *form.SGPSecSizeCX), 12);
+    EXPECT_LE(test::gapBelow(*form.SGPSecSizeSX, *form.CBGPSecCutpic), 12);
+    EXPECT_LE(test::gapBelow(*form.Pgrid, *form.Pcelltex), 12);
+    EXPECT_LE(test::gapBelow(*form.BCell, *form.STInfo), 12);
+    EXPECT_GE(test::gapBelow(*form.Pcelltex, *form.BOK), 300);
+}
+
+// So do the cell and texture size dialogs: the sizes right under their list.
+TEST_F(GridPropertyFormTest, GrownCellAndTextureDialogsKeepTheSizesUnderTheList) {
+    TvxPMCellPropertyForm cell(nullptr, &sectors());
+    cell.setParameters({1, 2.5, 7.5}, true);
+    test::grow(cell, 900, 700);
+    EXPECT_LE(test::gapBelow(*cell.RGPType, *cell.SGPCellSizeX), 12);
+    EXPECT_GE(test::gapBelow(*cell.SGPCellSizeX, *cell.BOK), 500);
+    TvxPMTexPropertyForm tex(nullptr, &sectors());
+    tex.setParameters({1, 512, 1024}, true);
+    test::grow(tex, 900, 700);
+    EXPECT_LE(test::gapBelow(*tex.RTPType, *tex.CBTexX), 12);
+    EXPECT_GE(test::gapBelow(*tex.CBTexX, *tex.BOK), 500);
 }
 
 } // namespace

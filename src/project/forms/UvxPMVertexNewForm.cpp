@@ -199,6 +199,8 @@ TvxPMLoadHGTPropertyForm::TvxPMLoadHGTPropertyForm(QWidget* Aowner) : TFormIni(A
     grid->addWidget(CBborderlf, 2, 0);
     grid->addWidget(CBborderll, 2, 1);
     grid->addWidget(PGB1, 3, 0, 1, 2);
+    // A grown dialog leaves its room above OK and Cancel; the picture and the fields stay together.
+    grid->setRowStretch(4, 1);
     addOkCancel(this, grid, BOK, BCancel, "IDS_FvxLHGTP_BOK_C", "IDS_FvxLHGTP_BCancel_C");
     setTranslation();
     iniFormAction(INI_LOAD, INI_POSITION);

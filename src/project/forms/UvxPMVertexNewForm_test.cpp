@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
+#include "GrownFormTest.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
 #include "core/UTrustee.h"
@@ -21,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -318,6 +320,19 @@ TEST_F(VertexNewFormTest, TheTileDialogShowsItsPictureAndTranslatedTexts) {
     EXPECT_EQ(dialog.Itop->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
     EXPECT_EQ(dialog.windowTitle(), "Elevation tile");
     EXPECT_EQ(dialog.CBborderll->text(), "Keep the eastern column");
+}
+
+// Enlarged, the tile dialog keeps its picture, edge boxes and fields together under each other
+// and leaves its room above OK and Cancel.
+TEST_F(VertexNewFormTest, AGrownTileDialogKeepsItsRowsTogether) {
+    TPictureServices pictures;
+    uitest::TScopedUiServices scoped(&pictures);
+    TvxPMLoadHGTPropertyForm dialog(nullptr);
+    test::grow(dialog, 900, 700);
+    EXPECT_LE(test::gapBelow(*dialog.Itop, *dialog.CBborderbf), 12);
+    EXPECT_LE(test::gapBelow(*dialog.CBborderlf, *dialog.PGB1), 12);
+    EXPECT_LE(test::gapBelow(*dialog.Szerob, *dialog.Ssizeb), 12);
+    EXPECT_GE(test::gapBelow(*dialog.PGB1, *dialog.BOK), 300);
 }
 
 TEST_F(VertexNewFormTest, TheTileDialogGivesTheTileItsEditedValues) {

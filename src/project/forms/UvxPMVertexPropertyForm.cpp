@@ -54,6 +54,8 @@ TvxPMVertexPropertyForm::TvxPMVertexPropertyForm(QWidget* Aowner, TvxPMSectors* 
     exceptions->addWidget(buttons, 1, 1);
     exceptions->addWidget(CBOLKSMode, 2, 0, 1, 2);
     exceptions->setColumnStretch(0, 1);
+    // A grown dialog leaves its room below the outlines, which keep their label on top.
+    exceptions->setRowStretch(3, 1);
     BCells = new TButtonOwn(this);
     BCells->setObjectName("BCells");
     BCells->caption = "IDS_FvxPMVP_BCells_C";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
+#include "GrownFormTest.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UTrustee.h"
 #include "project/UvxPMVertexImport.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <filesystem>
@@ -273,6 +275,18 @@ TEST_F(VertexPropertyFormTest, TheDialogsComeBackWhereTheyWereLeft) {
     const std::string state = m_dir.file("dlgparam.xml");
     EXPECT_EQ(test::xmlXPath(state, "count(//*[@name='vxPMVertexPropertyForm'])"), "1");
     EXPECT_EQ(test::xmlXPath(state, "count(//*[@name='vxLoadHGTPropertyForm'])"), "1");
+}
+
+// Enlarged, the dialog keeps the outlines' label, list and mode box together at the top of
+// their group, the label at its own height.
+TEST_F(VertexPropertyFormTest, AGrownDialogKeepsTheOutlinesUnderTheirLabel) {
+    addOutline(m_square, 1);
+    TvxPMVertexPropertyForm form(nullptr, &m_project->getSectors());
+    form.setParameters(m_source);
+    test::grow(form, 900, 700);
+    EXPECT_LE(form.STOutlines->height(), form.STOutlines->sizeHint().height() + 2);
+    EXPECT_LE(test::gapBelow(*form.STOutlines, *form.CBOutlines), 12);
+    EXPECT_LE(test::gapBelow(*form.CBOutlines, *form.CBOLKSMode), 12);
 }
 
 } // namespace

@@ -174,6 +174,9 @@ public:
     bool selected = false;
     // A password: shown masked, edited without echo and left out of clipboard copies.
     bool secret = false;
+    // A file name row that names a file to write: its chooser asks for a new name (and
+    // whether to replace a file of that name) instead of for an existing file.
+    bool savesFile = false;
     int32_t typ() const { return m_data.m_type; }
     TParamViewEntryData& data() { return m_data; }
 

@@ -410,6 +410,12 @@ void TParamViewOwn::Paint() {
         hideControl();
     m_position = m_scrollbarv->getPosition();
     updateSplit();
+    // Rows shown or hidden since the editor opened move the value column: the editor moves along.
+    if ((m_control == m_edit || m_control == m_combo) && m_control->isVisible() &&
+        m_control->x() != m_split) {
+        const QRect place = m_control->geometry();
+        m_control->setGeometry(m_split, place.y(), place.right() + 1 - m_split, place.height());
+    }
     paintBackground(1);
     int32_t contentHeight = 0;
     walkShown([&](TParamViewEntry* Arow, int32_t Alevel, int32_t Ay, int32_t Ah) {
@@ -678,8 +684,12 @@ void TParamViewOwn::extendedAction() {
     }
     case pveFileName: {
         std::string chosen;
-        if (openFileDialog(this, row->getDataFilename(), row->getDataFileExtander(), chosen, true) &&
-            row->setDataFilename(chosen))
+        const std::string& filter = row->getDataFileExtander();
+        const bool asked = row->savesFile
+                               ? saveFileDialog(this, row->getDataFilename(), filter, "", chosen, true) &&
+                                     confirmOverwrite(this, chosen)
+                               : openFileDialog(this, row->getDataFilename(), filter, chosen, true);
+        if (asked && row->setDataFilename(chosen))
             changedData();
         break;
     }

@@ -336,6 +336,36 @@ TEST_F(ParamViewOwnTest, TypedTextCommittedByTabReadsBackAndPaintsLikeTheValue) 
     }
 }
 
+// A choice that hides the row with the widest caption moves the value column left: the open
+// editor, a choice box or a line edit, moves with it instead of covering the value's start.
+TEST_F(ParamViewOwnTest, AnOpenEditorFollowsTheValueColumnWhenRowsAreHidden) {
+    const struct {
+        const char* name;
+        std::function<TEntryPtr()> make;
+        std::function<QWidget*(const TParamViewOwn&)> editor;
+    } cases[] = {
+        {"choice", [] { return TParamViewEntry::createchoice(0, "Kind", "a;b", 0, nullptr, true); },
+         [](const TParamViewOwn& Agrid) -> QWidget* { return Agrid.combo(); }},
+        {"text", [] { return row(pveText, "Kind"); },
+         [](const TParamViewOwn& Agrid) -> QWidget* { return Agrid.edit(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_grid->reset(true);
+        add(c.make());
+        TParamViewEntry* wide = add(row(pveText, "A caption much wider than the others"));
+        painted();
+        const int32_t before = m_grid->split();
+        press(m_grid, valueAt(0));
+        ASSERT_EQ(m_grid->control(), c.editor(*m_grid));
+        wide->hide = true;
+        m_grid->update();
+        painted();
+        ASSERT_LT(m_grid->split(), before);
+        EXPECT_EQ(m_grid->control()->x(), m_grid->split());
+    }
+}
+
 TEST_F(ParamViewOwnTest, FullUpdateWritesEveryKeystrokeOrWaitsForTheEditorToClose) {
     for (const bool full : {true, false}) {
         SCOPED_TRACE(full ? "full update" : "on close");

@@ -103,6 +103,9 @@ TObjChoiceAbstractForm::TObjChoiceAbstractForm(QWidget* Aowner, bool AinitTreeSt
 
     auto* tree = new QVBoxLayout(PTV);
     tree->setContentsMargins(0, 0, 0, 0);
+    // The panel paints nothing itself: a gap between the search bar and the tree would stay
+    // unpainted.
+    tree->setSpacing(0);
     buttonstree = placed(tree, new TButtonBarOwn(PTV));
     buttonstree->setFixedHeight(TForm_::apGetDPIScaled(26));
     loadSymbols(*m_IL1, 0, false);

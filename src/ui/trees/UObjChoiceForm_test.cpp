@@ -32,6 +32,7 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -293,6 +294,28 @@ TEST_F(ResourceTreeTest, ViewToggleWidthsAndTreeStateAreKeptInTheFormStateFile) 
     EXPECT_TRUE(again.TV->root()->search(std::string("Scenes"), tveMatchText, true)->expanded);
     EXPECT_FALSE(again.TV->root()->search(std::string("Groups"), tveMatchText, true)->expanded)
         << "saved under another name";
+}
+
+// Rendered over black, as a fresh window on the X server starts, the tree's side shows no row of
+// black across its width: the search bar meets the tree, leaving none of the panel behind them
+// unpainted.
+TEST_F(ResourceTreeTest, TheSearchBarMeetsTheTreeWithoutAnUnpaintedGap) {
+    TObjChoiceForm form(nullptr, false, true, false, &m_manager);
+    form.setResource(nullptr, nullptr);
+    form.show();
+    QApplication::processEvents();
+    QImage image(form.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    form.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QRect side(form.PTV->mapTo(&form, QPoint(0, 0)), form.PTV->size());
+    int32_t blackRows = 0;
+    for (int y = side.top(); y <= side.bottom(); ++y) {
+        bool black = true;
+        for (int x = side.left(); x <= side.right() && black; ++x)
+            black = (image.pixel(x, y) & 0xFFFFFF) == 0;
+        blackRows += black ? 1 : 0;
+    }
+    EXPECT_EQ(blackRows, 0);
 }
 
 TEST_F(ResourceTreeTest, PreviewGetsTheFixedNodeIdAndAClampedDistance) {

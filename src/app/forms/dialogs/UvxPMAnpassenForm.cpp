@@ -26,9 +26,9 @@ TvxPMAnpassenForm::TvxPMAnpassenForm(QWidget* Aowner, TvxPMProjectInterface* Apr
     PV->setMinimumSize(TForm_::apGetDPIScaled(320), TForm_::apGetDPIScaled(120));
     grid->addWidget(STOptions, 0, 0);
     grid->addWidget(PV, 1, 0);
-    addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMAnp_BOK_C", "IDS_FvxPMAnp_BCancel_C");
-    // Room the dialog gains goes to the grid, which keeps its place under the label.
+    // A grown dialog gives its room to the grid; the label stays on top of it.
     grid->setRowStretch(1, 1);
+    addOkCancel(this, grid, BOK, BCancel, "IDS_FvxPMAnp_BOK_C", "IDS_FvxPMAnp_BCancel_C");
     setTranslation();
     auto start = std::make_unique<TParamViewEntry>(OPTIONS_ROW_START, pveGroup,
                                                    resourceText(TEXT_OPTIONS_START), nullptr);

@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QLabel>
-#include <QLayout>
-
 #include "DialogTestSupport.h"
+#include "GrownFormTest.h"
 #include "project/UvxPMConfig.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "ui/UButtonOwn.h"
 #include "ui/paramview/UParamViewEntry.h"
 #include "ui/paramview/UParamViewOwn.h"
+
+#include <QLabel>
 
 using namespace vx;
 
@@ -67,19 +66,15 @@ TEST_F(AnpassenFormTest, TheStartModeReachesTheConfigurationNotTheProject) {
     }
 }
 
-// Enlarged, the dialog gives the room it gains to the grid, which stays right under its label;
-// the label keeps its height, so that its text does not drift down into the middle.
+// Enlarged, the dialog gives its room to the grid: the label stays on top of it at its own
+// height instead of floating halfway down.
 TEST_F(AnpassenFormTest, AGrownDialogGivesItsRoomToTheGrid) {
     TvxPMAnpassenForm form(nullptr, m_project.get());
     form.setParameter();
-    form.show();
-    form.resize(900, 700);
-    QApplication::processEvents();
-    const QRect label = form.STOptions->geometry();
-    const QRect grid = form.PV->geometry();
-    EXPECT_LE(label.height(), form.STOptions->sizeHint().height() + 2) << label.height();
-    EXPECT_LE(grid.top() - label.bottom(), 12);
-    EXPECT_LE(form.BOK->geometry().top() - grid.bottom(), 24);
+    test::grow(form, 900, 700);
+    EXPECT_LE(form.STOptions->height(), form.STOptions->sizeHint().height() + 2);
+    EXPECT_LE(test::gapBelow(*form.STOptions, *form.PV), 12);
+    EXPECT_GE(form.PV->height(), 500);
 }
 
 } // namespace

@@ -64,7 +64,8 @@ TobjviewerExportForm::TobjviewerExportForm(QWidget* Aowner) : TFormIni(Aowner) {
     grid->addWidget(PV, 1, 0);
     grid->addWidget(Pbuttons, 2, 0);
     setTranslation();
-    addTypedRow(PV->root(), OVEXPORT_ROW_FILE, pveFileName, TEXT_OVEXPORT_FILE);
+    // The file is written, so its chooser asks for a new name.
+    addTypedRow(PV->root(), OVEXPORT_ROW_FILE, pveFileName, TEXT_OVEXPORT_FILE)->savesFile = true;
     PV->update();
     setDark();
     m_inifile = dialogStateFile();

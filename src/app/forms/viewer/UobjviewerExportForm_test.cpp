@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "ObjviewerTestSupport.h"
+#include "UiTestSupport.h"
 #include "app/forms/UDesktopStartup.h"
 #include "core/UDataStream.h"
 #include "core/UStrUtils.h"
 #include "project/forms/UvxPMFormControls.h"
 #include "ui/UButtonOwn.h"
+#include "ui/UCommonDialogs.h"
+#include "ui/paramview/UParamViewEntry.h"
+#include "ui/paramview/UParamViewOwn.h"
 
 namespace vx {
 namespace {
@@ -179,6 +183,40 @@ TEST_F(ObjviewerExport, TheFormatAndFileComeBack) {
     TobjviewerExportForm again(nullptr);
     EXPECT_EQ(again.CBFormat->currentIndex(), OVEXPORT_DXF);
     EXPECT_EQ(again.getFilename(), target);
+}
+
+// The file dialogs as Qt's answer them: an open dialog takes only a file that exists, a save
+// dialog any name.
+class TTargetDialogs final : public TCommonDialogServiceInterface {
+public:
+    std::string target;
+    std::vector<TFileDialogRequest> requests;
+
+    bool fileDialog(QWidget*, const TFileDialogRequest& Arequest, std::vector<std::string>& Afiles) override {
+        requests.push_back(Arequest);
+        if (!Arequest.save && !std::filesystem::exists(target))
+            return false;
+        Afiles = {target};
+        return true;
+    }
+    bool folderDialog(QWidget*, const std::string&, std::string&) override { return false; }
+    bool colorDialog(QWidget*, TColor&, TCustomColors&) override { return false; }
+};
+
+// The target file's [...] asks for a file to write, so a new file can be chosen there (an
+// open dialog refused every name that did not exist yet), and the export goes into it.
+TEST_F(ObjviewerExport, TheTargetFilesChooserTakesANewFile) {
+    TTargetDialogs dialogs;
+    dialogs.target = dir.file("new.obj");
+    uitest::TScopedCommonDialogService installed(&dialogs);
+    TobjviewerExportForm form(nullptr);
+    form.PV->setSelected(form.PV->root()->searchIdTag(OVEXPORT_ROW_FILE, 0, true), false, false);
+    form.PV->extendedAction();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_TRUE(dialogs.requests[0].save);
+    EXPECT_EQ(form.getFilename(), dialogs.target);
+    ASSERT_TRUE(form.doExport(*house));
+    EXPECT_EQ(assimpCount(dialogs.target, "Faces"), 24);
 }
 
 } // namespace

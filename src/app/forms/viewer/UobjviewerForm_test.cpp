@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <filesystem>
 #include <string>
@@ -173,6 +174,31 @@ TEST_F(ObjviewerForm, TheWindowStateComesBack) {
 }
 
 // A window closed as it opened writes the defaults: both panels, no switch pressed.
+// Every button of the viewer's bars shows a symbol of the program's strips in either scheme
+// (the tree panel's and the axes' buttons were empty squares).
+TEST_F(ObjviewerForm, EveryButtonShowsASymbol) {
+    TobjviewerForm form(nullptr);
+    for (const char* strip : {"buttons18.bmp", "buttons18l.bmp"}) {
+        const QImage symbols(QString::fromStdString(std::string(VX_SOURCE_DIR) + "/data/bitmaps/" + strip));
+        ASSERT_FALSE(symbols.isNull()) << strip;
+        // The top-left pixel is the strip's transparent ground.
+        const QRgb ground = symbols.pixel(0, 0);
+        for (TButtonBarOwn* bar : {form.buttons, form.buttonstree})
+            for (int32_t i = 1; i <= bar->buttons().maxind(); ++i) {
+                const auto* button = dynamic_cast<TButtonBarViewEntryButton*>(bar->buttons().getButtonInd(i));
+                if (button == nullptr)
+                    continue;
+                ASSERT_LT((button->imageindex + 1) * 18, symbols.width() + 1) << strip;
+                int ink = 0;
+                for (int y = 0; y < 18; ++y)
+                    for (int x = 0; x < 18; ++x)
+                        ink += symbols.pixel(button->imageindex * 18 + x, y) != ground;
+                EXPECT_GT(ink, 12) << strip << ": image " << button->imageindex << " of command "
+                                   << button->command();
+            }
+    }
+}
+
 TEST_F(ObjviewerForm, AnUntouchedWindowWritesTheDefaults) {
     { TobjviewerForm form(nullptr); }
     EXPECT_EQ(attribute("visibles"), "3");
