@@ -217,6 +217,10 @@ void TvxPMBatcherForm::addButtons() {
                 entry.flags));
     }
     buttons->OnButtonclick = [this](QObject*, int32_t Acommand, TObject*) { frmButtons(Acommand); };
+    // Narrower, the buttons from the right end would lie over those from the left; the bar
+    // lays its entries out short of its last column.
+    const QMargins margins = buttons->contentsMargins();
+    buttons->setMinimumWidth(buttons->buttons().getButtonWidth(false) + margins.left() + margins.right() + 1);
 }
 
 void TvxPMBatcherForm::iniTags(TXMLTag& Axmltag, int32_t Amode, int32_t Aflags) {

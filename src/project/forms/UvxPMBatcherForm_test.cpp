@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -254,6 +255,49 @@ TEST_F(BatcherFormTest, ButtonsFollowTheActiveStepAndTheChanges) {
     EXPECT_EQ(activeIndex(), 3);
     EXPECT_FALSE(enabled(BATCHER_BUTTON_MOVE_DOWN));
     EXPECT_FALSE(view().command(99));
+}
+
+// Symbol strips of 18-pixel squares, so that the bar's buttons take their size.
+class TSquareSymbols final : public test::TTextTableUiServices {
+public:
+    bool getBmp(const std::string& Aname, QImage& Abitmap) override {
+        if (Aname.rfind("B_BUTTONS18", 0) != 0)
+            return false;
+        Abitmap = QImage(18 * 60, 18, QImage::Format_RGB32);
+        Abitmap.fill(QColor(255, 0, 255));
+        for (int i = 0; i < 60; ++i)
+            for (int y = 2; y < 16; ++y)
+                for (int x = 2; x < 16; ++x)
+                    Abitmap.setPixelColor(i * 18 + x, y, QColor::fromHsv(i * 37 % 360, 200, 200));
+        return true;
+    }
+};
+
+// Made as small as it goes, the editor keeps its bar wide enough for every button: those
+// from the right end do not lie over those from the left.
+TEST_F(BatcherFormTest, AtItsSmallestTheBarShowsEveryButtonApart) {
+    TSquareSymbols symbols;
+    uitest::TScopedUiServices scoped{&symbols};
+    delete m_form;
+    m_form = TvxPMBatcherForm::run(nullptr, m_project.get());
+    threeSteps(2);
+    m_form->resize(1, 1);
+    QApplication::processEvents();
+    m_form->buttons->grab();
+    // The buttons' regions, without the gaps.
+    std::vector<TButtonBarViewOwnActionRegion> regions;
+    for (const TButtonBarViewOwnActionRegion& region : m_form->buttons->regions())
+        if (region.button->command() > 0)
+            regions.push_back(region);
+    ASSERT_EQ(regions.size(), 9u) << "every button but save is enabled";
+    for (size_t i = 0; i < regions.size(); ++i) {
+        EXPECT_LT(regions[i].rect.Right, m_form->buttons->width()) << i;
+        for (size_t j = i + 1; j < regions.size(); ++j)
+            EXPECT_TRUE(regions[i].rect.Right <= regions[j].rect.Left ||
+                        regions[j].rect.Right <= regions[i].rect.Left)
+                << "buttons " << regions[i].button->command() << " and " << regions[j].button->command()
+                << " overlap at a width of " << m_form->width();
+    }
 }
 
 TEST_F(BatcherFormTest, TheHeadingShowsWhetherTheStepCanRun) {

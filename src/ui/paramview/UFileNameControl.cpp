@@ -60,6 +60,8 @@ TFileNameControl::TFileNameControl(QWidget* Aowner) : TPanelOwn(Aowner) {
     m_efile = new QLineEdit(this);
     m_efile->setGeometry(0, 0, 100, rowHeight);
     QObject::connect(m_efile, &QLineEdit::textChanged, [this] { editChanged(); });
+    // A name being typed gets its extension once the user is done with it.
+    QObject::connect(m_efile, &QLineEdit::editingFinished, [this] { checkFileExtension(); });
 }
 
 TFileNameControl::~TFileNameControl() = default;
@@ -159,7 +161,10 @@ void TFileNameControl::checkFileExtension() {
 }
 
 void TFileNameControl::editChanged() {
-    checkFileExtension();
+    // Corrected key by key, the name would take the extension after its first letter and
+    // every further key would land behind it.
+    if (!m_efile->isModified())
+        checkFileExtension();
     auto* show = m_buttons->buttons().getButtonCmd(commandShow);
     if (show && show->visible) {
         std::error_code error;

@@ -19,8 +19,8 @@ enum TFileNameControlTyp { fncTypFile = 0, fncTypFileShow = 1, fncTypFileFiles =
 
 // The input of forms that need one or more file names or a folder: a line edit beside a
 // browse button (and, for fncTypFileShow, a button opening the file in the editor), with an
-// optional caption above. Names typed by hand are corrected to an extension the filter
-// allows.
+// optional caption above. Names set or typed by hand are corrected to an extension the filter
+// allows; a typed one once the user leaves the field or presses Enter.
 class TFileNameControl : public TPanelOwn, public TTranslatableInterface, public TFormStateValueInterface {
 public:
     explicit TFileNameControl(QWidget* Aowner);

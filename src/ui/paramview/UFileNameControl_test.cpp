@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace vx {
 namespace {
@@ -84,6 +85,28 @@ TEST_F(FileNameControlTest, TypedNamesTakeTheFiltersExtension) {
     m_control->changeFileExtander = true;
     m_control->Settyp(fncTypFilePath);
     EXPECT_EQ(typed("folder"), "folder") << "folders get no extension";
+}
+
+// Typed key by key, a name stays as typed until the user is done with it: corrected at once,
+// "demo.vxpm" became "d.vxpm" after its first key and kept none of the others in place.
+TEST_F(FileNameControlTest, ANameTypedKeyByKeyGetsItsExtensionWhenTheUserIsDone) {
+    m_control->SetFileFilterStr("*.vxpm|*.vxpm");
+    struct Case {
+        const char* keys;
+        const char* typing;
+        const char* done;
+    };
+    const Case cases[] = {
+        {"demo.vxpm", "demo.vxpm", "demo.vxpm"}, {"demo", "demo", "demo.vxpm"}, {"a.txt", "a.txt", "a.vxpm"}};
+    for (const Case& c : cases) {
+        typed("");
+        m_changes = 0;
+        QTest::keyClicks(m_control->efile(), c.keys);
+        EXPECT_EQ(m_control->getFileNames(), c.typing) << c.keys;
+        EXPECT_EQ(m_changes, int(std::string(c.keys).size())) << "each key is a change";
+        QTest::keyClick(m_control->efile(), Qt::Key_Return);
+        EXPECT_EQ(m_control->getFileNames(), c.done) << c.keys;
+    }
 }
 
 TEST_F(FileNameControlTest, AbsoluteNamesBecomeRelativeAndListsFollowTheQuotes) {
