@@ -60,6 +60,12 @@ TFileNameControl::TFileNameControl(QWidget* Aowner) : TPanelOwn(Aowner) {
     m_efile = new QLineEdit(this);
     m_efile->setGeometry(0, 0, 100, rowHeight);
     QObject::connect(m_efile, &QLineEdit::textChanged, [this] { editChanged(); });
+    // A name typed key by key is corrected once the typing ends: corrected at every key, the
+    // name took the extension after its first letter and lost every letter typed after it.
+    QObject::connect(m_efile, &QLineEdit::editingFinished, [this] {
+        if (m_efile->isModified())
+            checkFileExtension();
+    });
 }
 
 TFileNameControl::~TFileNameControl() = default;
@@ -159,7 +165,9 @@ void TFileNameControl::checkFileExtension() {
 }
 
 void TFileNameControl::editChanged() {
-    checkFileExtension();
+    // A name set by the program is corrected at once; one being typed when its typing ends.
+    if (!m_efile->isModified())
+        checkFileExtension();
     auto* show = m_buttons->buttons().getButtonCmd(commandShow);
     if (show && show->visible) {
         std::error_code error;

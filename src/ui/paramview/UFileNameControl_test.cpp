@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace vx {
 namespace {
@@ -84,6 +85,38 @@ TEST_F(FileNameControlTest, TypedNamesTakeTheFiltersExtension) {
     m_control->changeFileExtander = true;
     m_control->Settyp(fncTypFilePath);
     EXPECT_EQ(typed("folder"), "folder") << "folders get no extension";
+}
+
+// Typed key by key, a name keeps every key while it is typed and takes the filter's extension
+// and its relative form when the typing ends (Return or the focus leaving the field).
+TEST_F(FileNameControlTest, NamesTypedKeyByKeyKeepEveryKeyUntilTheTypingEnds) {
+    const std::string cwd = includeBackslash(getCurrentFolder());
+    struct Case {
+        std::string typed;
+        std::string result;
+        bool byFocus;
+    };
+    const Case cases[] = {
+        {"name", "name.txt", false},
+        {"plan.shp", "plan.shp", false},
+        {"plan.xyz", "plan.txt", true},
+        {cwd + "sub/area.shp", "sub/area.shp", true},
+    };
+    m_control->SetFileFilterStr("*.txt;*.shp");
+    auto* other = new QLineEdit(&m_window);
+    other->show();
+    ASSERT_TRUE(uitest::showActive(m_window));
+    for (const Case& c : cases) {
+        m_control->efile()->setFocus();
+        m_control->efile()->selectAll();
+        QTest::keyClicks(m_control->efile(), QString::fromStdString(c.typed));
+        EXPECT_EQ(m_control->getFileNames(), c.typed) << "while typed";
+        if (c.byFocus)
+            other->setFocus();
+        else
+            QTest::keyClick(m_control->efile(), Qt::Key_Return);
+        EXPECT_EQ(m_control->getFileNames(), c.result) << c.typed;
+    }
 }
 
 TEST_F(FileNameControlTest, AbsoluteNamesBecomeRelativeAndListsFollowTheQuotes) {
