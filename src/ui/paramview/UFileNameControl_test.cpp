@@ -87,25 +87,37 @@ TEST_F(FileNameControlTest, TypedNamesTakeTheFiltersExtension) {
     EXPECT_EQ(typed("folder"), "folder") << "folders get no extension";
 }
 
-// Typed key by key, a name stays as typed until the user is done with it: corrected at once,
-// "demo.vxpm" became "d.vxpm" after its first key and kept none of the others in place.
-TEST_F(FileNameControlTest, ANameTypedKeyByKeyGetsItsExtensionWhenTheUserIsDone) {
-    m_control->SetFileFilterStr("*.vxpm|*.vxpm");
+// Typed key by key, a name keeps every key while it is typed and takes the filter's extension
+// and its relative form when the typing ends (Return or the focus leaving the field).
+TEST_F(FileNameControlTest, NamesTypedKeyByKeyKeepEveryKeyUntilTheTypingEnds) {
+    const std::string cwd = includeBackslash(getCurrentFolder());
     struct Case {
-        const char* keys;
-        const char* typing;
-        const char* done;
+        std::string typed;
+        std::string result;
+        bool byFocus;
     };
     const Case cases[] = {
-        {"demo.vxpm", "demo.vxpm", "demo.vxpm"}, {"demo", "demo", "demo.vxpm"}, {"a.txt", "a.txt", "a.vxpm"}};
+        {"name", "name.txt", false},
+        {"plan.shp", "plan.shp", false},
+        {"plan.xyz", "plan.txt", true},
+        {cwd + "sub/area.shp", "sub/area.shp", true},
+    };
+    m_control->SetFileFilterStr("*.txt;*.shp");
+    auto* other = new QLineEdit(&m_window);
+    other->show();
+    ASSERT_TRUE(uitest::showActive(m_window));
     for (const Case& c : cases) {
-        typed("");
+        m_control->efile()->setFocus();
+        m_control->efile()->selectAll();
         m_changes = 0;
-        QTest::keyClicks(m_control->efile(), c.keys);
-        EXPECT_EQ(m_control->getFileNames(), c.typing) << c.keys;
-        EXPECT_EQ(m_changes, int(std::string(c.keys).size())) << "each key is a change";
-        QTest::keyClick(m_control->efile(), Qt::Key_Return);
-        EXPECT_EQ(m_control->getFileNames(), c.done) << c.keys;
+        QTest::keyClicks(m_control->efile(), QString::fromStdString(c.typed));
+        EXPECT_EQ(m_control->getFileNames(), c.typed) << "while typed";
+        EXPECT_EQ(m_changes, int(c.typed.size())) << "each key is a change";
+        if (c.byFocus)
+            other->setFocus();
+        else
+            QTest::keyClick(m_control->efile(), Qt::Key_Return);
+        EXPECT_EQ(m_control->getFileNames(), c.result) << c.typed;
     }
 }
 

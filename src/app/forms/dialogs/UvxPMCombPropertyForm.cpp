@@ -35,12 +35,11 @@ QGroupBox* addGroup(QWidget* Aparent, const char* Aname, const char* Akey) {
     return group;
 }
 
-// A check box with its x and y boxes on one row.
-void addConstraintRow(QGridLayout* Agrid, QCheckBox* Acheck, QComboBox* Ax, QComboBox* Ay) {
-    const int row = Agrid->rowCount();
-    Agrid->addWidget(Acheck, row, 0);
-    Agrid->addWidget(Ax, row, 1);
-    Agrid->addWidget(Ay, row, 2);
+// A check box with its x and y boxes on row Arow.
+void addConstraintRow(QGridLayout* Agrid, int Arow, QCheckBox* Acheck, QComboBox* Ax, QComboBox* Ay) {
+    Agrid->addWidget(Acheck, Arow, 0);
+    Agrid->addWidget(Ax, Arow, 1);
+    Agrid->addWidget(Ay, Arow, 2);
 }
 
 } // namespace
@@ -64,9 +63,11 @@ TvxPMCombPropertyForm::TvxPMCombPropertyForm(QWidget* Aowner) : TFormIni(Aowner)
     CBCnstrntSameCells = addCheck(Pconstraints, "CBCnstrntSameCells", "IDS_FvxPMCbP_CBCnstrntSameCells_C");
     CBCnstrntSameTex = addCheck(Pconstraints, "CBCnstrntSameTex", "IDS_FvxPMCbP_CBCnstrntSameTex_C");
     auto* constraints = new QGridLayout(Pconstraints);
-    addConstraintRow(constraints, CBCnstrntCnt, CBCnstrntCntX, CBCnstrntCntY);
-    addConstraintRow(constraints, CBCnstrntSize, CBCnstrntSizeX, CBCnstrntSizeY);
-    addConstraintRow(constraints, CBCnstrntTex, CBCnstrntTexX, CBCnstrntTexY);
+    // Rows by number: an empty grid already counts one row, so rows appended after the row
+    // count put the texture sizes onto the row of the same cell sizes.
+    addConstraintRow(constraints, 0, CBCnstrntCnt, CBCnstrntCntX, CBCnstrntCntY);
+    addConstraintRow(constraints, 1, CBCnstrntSize, CBCnstrntSizeX, CBCnstrntSizeY);
+    addConstraintRow(constraints, 2, CBCnstrntTex, CBCnstrntTexX, CBCnstrntTexY);
     constraints->addWidget(CBCnstrntSameCells, 3, 0, 1, 3);
     constraints->addWidget(CBCnstrntSameTex, 4, 0, 1, 3);
     grid->addWidget(Pconstraints, 0, 0);

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLayout>
 
 using namespace vx;
 
@@ -98,6 +99,29 @@ TEST_F(CombPropertyFormTest, CheckBoxesEnableTheirBoxesWhoseValuesCountAnyway) {
     EXPECT_EQ(back.constrcntx, 11);
     EXPECT_EQ(back.constrsizey, 14.0);
     EXPECT_EQ(back.texmax, 17);
+}
+
+// Shown at its own size and grown, every check box and list of the dialog has a place of its
+// own: no caption is painted over another.
+TEST_F(CombPropertyFormTest, EveryControlHasAPlaceOfItsOwn) {
+    TvxPMCombPropertyForm form(nullptr);
+    form.show();
+    for (const QSize size : {QSize(), QSize(900, 700)}) {
+        if (size.isValid())
+            form.resize(size);
+        form.layout()->activate();
+        std::vector<std::pair<std::string, QRect>> placed;
+        for (QWidget* control : form.findChildren<QWidget*>())
+            if (qobject_cast<QCheckBox*>(control) != nullptr || qobject_cast<QComboBox*>(control) != nullptr)
+                placed.emplace_back(control->objectName().toStdString(),
+                                    QRect(control->mapTo(&form, QPoint(0, 0)), control->size()));
+        ASSERT_EQ(placed.size(), 16U);
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j)
+                EXPECT_FALSE(placed[i].second.intersects(placed[j].second))
+                    << placed[i].first << " and " << placed[j].first << " at " << form.width() << "x"
+                    << form.height();
+    }
 }
 
 } // namespace

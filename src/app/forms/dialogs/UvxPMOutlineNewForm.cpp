@@ -1,11 +1,14 @@
 #include "app/forms/dialogs/UvxPMOutlineNewForm.h"
 
+#include "core/UProcessLogInterface.h"
+#include "core/UResultCodes.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
 #include "project/UApplicationStatusbar.h"
 #include "project/UvxPMAreas.h"
 #include "project/UvxPMProject.h"
 #include "project/forms/UvxPMFormControls.h"
+#include "resources/UApplication.h"
 #include "resources/UResourceHooks.h"
 #include "resources/UTextNumbers.h"
 #include "ui/UButtonOwn.h"
@@ -74,9 +77,9 @@ std::unique_ptr<TvxPMAreaOutlineAbstract> TvxPMOutlineNewForm::generateNewOutlin
     if (format == nullptr)
         return nullptr;
     std::unique_ptr<TvxPMAreaOutlineImport> area;
+    const std::string filename = Ffile->FileName();
     {
         TBusyCursor busy;
-        const std::string filename = Ffile->FileName();
         TApplicationStatusbar::status(resourceText(TEXT_INPUT_LOADING, {getRelativeFileName(filename)}),
                                       STATUS_ENTRY);
         area = std::make_unique<TvxPMAreaOutlineImport>(&m_project, true);
@@ -84,10 +87,17 @@ std::unique_ptr<TvxPMAreaOutlineAbstract> TvxPMOutlineNewForm::generateNewOutlin
         area->setXy(format->formatid == FORMAT_XY);
         area->load(filename);
     }
-    // An area without a single outline is no area either. The area's reader has logged the
-    // file it loaded; the status text is not logged again beside it.
-    if (!area->getValid() || area->getOLs()->maxind() == 0)
+    // The area's reader has logged the file it loaded, or why it could not; the status text is
+    // not logged again beside it.
+    if (!area->getValid())
         return nullptr;
+    // An area without a single outline is no area either: a file read without one says so here,
+    // or nothing would tell the user why the insert added nothing.
+    if (area->getOLs()->maxind() == 0) {
+        logProjectLine(PROCESSLOG_ERROR,
+                       resourceText(TEXT_INPUT_UNREADABLE, {filename, getErrorText(RESULT_NO_DATA)}));
+        return nullptr;
+    }
     return area;
 }
 

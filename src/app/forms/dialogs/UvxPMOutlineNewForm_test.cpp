@@ -179,11 +179,17 @@ TEST_F(OutlineNewFormTest, OnlyAValidAreaIsLoggedAndAdded) {
     ASSERT_EQ(m_status.texts.size(), 1u);
     EXPECT_NE(m_status.texts[0].first.find("valid.txt"), std::string::npos);
     EXPECT_EQ(m_status.texts[0].second, 2);
-    for (const char* name : {"empty.txt", "missing.txt"}) {
+    m_dir.write("blank.txt", "");
+    // A file that gives no area leaves an error naming it, which the window's insert shows: read
+    // without a single outline as much as unreadable or missing.
+    for (const char* name : {"empty.txt", "blank.txt", "missing.txt"}) {
         m_status.texts.clear();
+        const size_t errors = m_log.lines(PROCESSLOG_ERROR).size();
         EXPECT_EQ(generate(m_dir.file(name), 0), nullptr) << name;
         EXPECT_EQ(m_status.texts.size(), 1u);
         EXPECT_EQ(naming(name), 0) << name;
+        const std::vector<std::string> logged = m_log.lines(PROCESSLOG_ERROR);
+        EXPECT_TRUE(logged.size() > errors && logged.back().find(name) != std::string::npos) << name;
     }
 
     TvxPMOutlineNewForm::add(*m_project, std::move(area));

@@ -459,13 +459,14 @@ TEST_F(ProjectCommands, InsertsThatAddNothingSayWhyAndEndTheStatus) {
     test::runCommand("gdal_translate -q -a_ullr 500000 5600020 500040 5600000 " + test::shellQuote(ortho) +
                      " " + test::shellQuote(tiff));
     const std::string text = m_dir.write("work/notes.txt", "not a picture\n");
+    const std::string noOutline = m_dir.write("work/plain.txt", "no outline here\n");
     const std::string transformFailed = getErrorText(RESULT_TRANSFORM_FAILED);
     const std::string reasons[] = {resourceText(TEXT_TRANSFORM_NO_SOURCE_DATUM),
                                    resourceText(TEXT_TRANSFORM_NO_TARGET_HELMERT)};
     struct TCase {
         const char* name;
         bool gk3;        // the default transformation from DHDN GK3 without a datum change
-        int32_t command; // CMD_NEW_VERTICES or CMD_NEW_PICTURES
+        int32_t command; // CMD_NEW_VERTICES, CMD_NEW_PICTURES or CMD_NEW_OUTLINE_AREA
         std::string file;
         std::vector<std::string> said; // in the message, in this order
     } cases[] = {
@@ -481,6 +482,11 @@ TEST_F(ProjectCommands, InsertsThatAddNothingSayWhyAndEndTheStatus) {
          {reasons[0], reasons[1], "ortho_gk3.png\" cannot be read: " + transformFailed}},
         {"a GeoTIFF as height points", false, CMD_NEW_VERTICES, tiff, {"terrain.tif\" cannot be read"}},
         {"a text file as a picture", false, CMD_NEW_PICTURES, text, {"notes.txt"}},
+        {"a text file without an outline as an outline area",
+         false,
+         CMD_NEW_OUTLINE_AREA,
+         noOutline,
+         {"plain.txt\" cannot be read: " + getErrorText(RESULT_NO_DATA)}},
     };
     TvxPMTransformDataServer& server = TvxPMTransformDataServer::global();
     for (const TCase& c : cases) {
@@ -503,12 +509,20 @@ TEST_F(ProjectCommands, InsertsThatAddNothingSayWhyAndEndTheStatus) {
                         Anew.BOK->event();
                     })},
                    [&] { form.frmButtonsAction(c.command); });
+        } else if (c.command == CMD_NEW_OUTLINE_AREA) {
+            inTurn({transformOk, answer<TvxPMOutlineNewForm>([&c](TvxPMOutlineNewForm& Anew) {
+                        Anew.CBformat->setCurrentIndex(0);
+                        Anew.Ffile->SetFileName(c.file);
+                        Anew.BOK->event();
+                    })},
+                   [&] { form.frmButtonsAction(c.command); });
         } else {
             m_files.choose(c.file);
             inTurn({transformOk}, [&] { form.frmButtonsAction(c.command); });
         }
         EXPECT_EQ(project().getVertices().getVertexCount(), 0);
         EXPECT_EQ(pictures().getPictureCount(), 0);
+        EXPECT_EQ(project().getAreas().getAreasCount(), 0);
         EXPECT_EQ(form.statbar->getEntry(STATUS_ACTIVITY)->text(), "");
         ASSERT_EQ(m_messages.kinds, std::vector<int32_t>{1}) << test::logText(*form.processLog());
         const std::string& message = m_messages.messages.front();
@@ -526,7 +540,7 @@ TEST_F(ProjectCommands, InsertsThatAddNothingSayWhyAndEndTheStatus) {
 
 // Command 13 reads the chosen outline file and then shows the new area's properties; only OK
 // there adds the area, with what was set in the dialog, and the caption carries the unsaved
-// mark at once.
+// mark at once. A file without an outline says so in an error message.
 TEST_F(ProjectCommands, NewOutlineAreaKeepsWhatItsDialogSet) {
     const std::string ring = m_dir.write("work/ring.txt", "1100 2100\n1300 2100\n1200 2300\n");
     const std::string empty = m_dir.write("work/nothing.txt", "no numbers here\n");
@@ -562,7 +576,12 @@ TEST_F(ProjectCommands, NewOutlineAreaKeepsWhatItsDialogSet) {
                 Aarea.CBRPPartial->setChecked(c.partial);
                 (*c.propertiesOk ? Aarea.BOK : Aarea.BCancel)->event();
             }));
+        const bool unread = c.file == &empty;
+        m_messages.kinds.clear();
+        if (unread)
+            m_messages.answers = {mrOk};
         inTurn(scripts, [&] { form.frmButtonsAction(CMD_NEW_OUTLINE_AREA); });
+        EXPECT_EQ(m_messages.kinds, unread ? std::vector<int32_t>{1} : std::vector<int32_t>{});
         ASSERT_EQ(areas().getAreasCount(), c.added ? 1 : 0);
         EXPECT_EQ(caption(form).find(", changed ]") != std::string::npos, c.added) << caption(form);
         EXPECT_EQ(form.invalidSectors(), c.added);
