@@ -152,20 +152,7 @@ layer.CreateFeature(feature)
     const std::string output = runWindow(script);
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
-    const std::string judge = "/usr/bin/python3 " +
-                              test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_dialog.py") +
-                              " ";
-    int exit = -1;
-    const std::string buttons =
-        test::runCommand(judge + "buttons " + test::shellQuote(file("shot-open.png")) + " " +
-                             test::shellQuote(file("shot-grown.png")) + " 2>&1",
-                         &exit);
-    EXPECT_EQ(exit, 0) << buttons;
-    for (const char* shot : {"open", "grown", "filled"}) {
-        const std::string black = test::runCommand(
-            judge + "black " + test::shellQuote(file(std::string("shot-") + shot + ".png")) + " 2>&1", &exit);
-        EXPECT_EQ(exit, 0) << shot << " shows unpainted areas\n" << black;
-    }
+    EXPECT_EQ(misjudged(), "") << output;
     const std::string links = test::shellQuote(file("city.meta.xml"));
     for (const auto& [expression, expected] : {std::pair<const char*, const char*>{"count(//building)", "2"},
                                                {"count(//building/link)", "1"},

@@ -37,28 +37,6 @@ protected:
     static std::string closeProgram() {
         return "xdotool windowfocus --sync $w; sleep 0.3; xdotool key alt+F4";
     }
-    // The screenshots judged as the dialog walk judges them.
-    void judgeShots(const std::string& Aoutput, bool Abuttons = true) const {
-        const std::string judge =
-            "/usr/bin/python3 " +
-            test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_dialog.py") + " ";
-        int exit = -1;
-        const std::string buttons =
-            !Abuttons ? std::string()
-                      : test::runCommand(judge + "buttons " + test::shellQuote(file("shot-open.png")) + " " +
-                                             test::shellQuote(file("shot-grown.png")) + " 2>&1",
-                                         &exit);
-        if (Abuttons)
-            EXPECT_EQ(exit, 0) << "the buttons keep their height\n" << buttons << Aoutput;
-        for (const auto& entry : fs::directory_iterator(file(""))) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("shot-", 0) != 0)
-                continue;
-            const std::string black =
-                test::runCommand(judge + "black " + test::shellQuote(entry.path().string()) + " 2>&1", &exit);
-            EXPECT_EQ(exit, 0) << name << " shows unpainted areas\n" << black;
-        }
-    }
     // What xmllint prints for the XPath expression on Afile, without the line end.
     static std::string xpath(const std::string& Afile, const std::string& Aexpression) {
         std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
@@ -87,7 +65,7 @@ TEST_F(ShellWalkTest, TheStartModeChosenInTheOptionsIsKeptWithTheProgram) {
     ASSERT_NE(first.find("OPENED"), std::string::npos) << first;
     EXPECT_NE(first.find("CLOSED"), std::string::npos) << first;
     EXPECT_NE(first.find("EXIT 0"), std::string::npos) << "the program did not end by itself\n" << first;
-    judgeShots(first);
+    EXPECT_EQ(misjudged(), "") << first;
     EXPECT_EQ(xpath(settings("vireo.xml"), "string(//application/start[@name='VireoModel']/@mode)"), "1")
         << test::readFile(settings("vireo.xml"));
     EXPECT_EQ(test::readFile(file("demo.vxpm")), project);
@@ -140,7 +118,7 @@ TEST_F(ShellWalkTest, ABatchBuiltInTheEditorIsSavedAsTyped) {
         waitGone("d") + "echo CLOSED; kill $pid");
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
-    judgeShots(output);
+    EXPECT_EQ(misjudged(), "") << output;
     for (const char* shot : {"newstep", "project", "rename", "target", "save"})
         EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
                                                                             << output;
@@ -204,7 +182,7 @@ TEST_F(ShellWalkTest, TheAboutWindowClosesByEscapeAndByItsButton) {
     EXPECT_EQ(about->top, 30) << output;
     EXPECT_EQ(about->width, 900) << output;
     EXPECT_EQ(about->height, 700) << output;
-    judgeShots(output, false);
+    EXPECT_EQ(misjudged("", false), "") << output;
 }
 
 // File > Work folder and File > Roof textures of OBJ files: each opens its chooser, and what is
@@ -234,7 +212,7 @@ TEST_F(ShellWalkTest, TheWorkFolderAndTheRoofModelChosenTakeEffect) {
                   "; xdotool key Return; }; i=0; while [ $i -lt 300 ] && [ ! -s \"$O/box_new.obj\" ]; do "
                   "sleep 0.1; i=$((i+1)); done; sleep 1; kill $pid");
     EXPECT_NE(output.find("SWITCHED"), std::string::npos) << output;
-    judgeShots(output, false);
+    EXPECT_EQ(misjudged("", false), "") << output;
     for (const char* shot : {"folder", "model"})
         EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
                                                                             << output;
@@ -273,7 +251,7 @@ TEST_F(ShellWalkTest, TheNoiseLevelsChosenGiveTheDaysIsophones) {
         "dialog Question && { xdotool windowfocus --sync $e; xdotool key alt+n; sleep 1; }; "
         "i=0; while [ $i -lt 300 ] && [ ! -s \"$P/levels.day.dbf\" ]; do sleep 0.1; i=$((i+1)); done; "
         "sleep 1; kill $pid");
-    judgeShots(output, false);
+    EXPECT_EQ(misjudged("", false), "") << output;
     for (const char* shot : {"levels", "kind", "shape"})
         EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
                                                                             << output;

@@ -111,33 +111,6 @@ protected:
             Aafter + "\nkill $pid");
     }
 
-    // What the screenshot judge finds: every shot without unpainted areas (Achips: the sizes
-    // of black areas that are painted so, as a 3-D view's background) and, for a window with
-    // push buttons, the buttons of the grown window as high as at first. Empty when all hold.
-    std::string misjudged(const std::string& Achips = "", bool Abuttons = true) const {
-        const std::string judge =
-            "/usr/bin/python3 " +
-            test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_dialog.py") + " ";
-        std::string found;
-        int exit = -1;
-        const std::string buttons =
-            test::runCommand(judge + "buttons " + test::shellQuote(file("shot-open.png")) + " " +
-                                 test::shellQuote(file("shot-grown.png")) + " 2>&1",
-                             &exit);
-        if (Abuttons && exit != 0)
-            found += "buttons: " + buttons;
-        for (const auto& entry : fs::directory_iterator(file(""))) {
-            const std::string name = entry.path().filename().string();
-            if (name.rfind("shot-", 0) != 0)
-                continue;
-            const std::string black = test::runCommand(
-                judge + "black " + test::shellQuote(entry.path().string()) + " " + Achips + " 2>&1", &exit);
-            if (exit != 0)
-                found += name + ": " + black;
-        }
-        return found;
-    }
-
     // The window's first place lies wholly on the 1024 x 768 screen.
     static void expectOnScreen(const std::string& Aoutput) {
         const std::optional<test::TScreenRect> first = test::screenRect(Aoutput, "FIRST");

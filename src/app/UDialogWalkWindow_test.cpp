@@ -98,23 +98,7 @@ TEST_P(DialogWalkTest, TheRowsTypedAreSavedAndTheDialogIsPaintedWhole) {
     const std::string output = runWindow(script);
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
-    const std::string judge = "/usr/bin/python3 " +
-                              test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_dialog.py") +
-                              " ";
-    int exit = -1;
-    const std::string buttons =
-        test::runCommand(judge + "buttons " + test::shellQuote(file("shot-open.png")) + " " +
-                             test::shellQuote(file("shot-grown.png")) + " 2>&1",
-                         &exit);
-    EXPECT_EQ(exit, 0) << "the buttons keep their height\n" << buttons;
-    for (const auto& entry : fs::directory_iterator(file(""))) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("shot-", 0) != 0)
-            continue;
-        const std::string black = test::runCommand(
-            judge + "black " + test::shellQuote(entry.path().string()) + " " + walk.chips + " 2>&1", &exit);
-        EXPECT_EQ(exit, 0) << name << " shows unpainted areas\n" << black;
-    }
+    EXPECT_EQ(misjudged(walk.chips), "") << output;
     for (const char* shot : walk.opened)
         EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
                                                                             << output;

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "WindowProgramTest.h"
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -60,6 +61,33 @@ protected:
                "\"+\" x \"+\" y}'); import -window root -crop $g +repage \"$P/shot-$1.png\"; }; "
                "dialog() { " +
                waitFor("'\"$1\"'", "e") + "[ -n \"$e\" ] || return 1; " + waitMapped("e") + "sleep 0.5; }; ";
+    }
+    // What the screenshot judge finds in the walk's shots: every shot without unpainted areas
+    // (Achips: the sizes of black areas painted so, as a colour chip or a 3-D view's
+    // background) and, for a window with push buttons, the buttons of the grown window as high
+    // as at first. Empty when all hold.
+    std::string misjudged(const std::string& Achips = "", bool Abuttons = true) const {
+        const std::string judge =
+            "/usr/bin/python3 " + shellQuote(std::string(VX_FIXTURES_DIR) + "/project/judge_dialog.py") + " ";
+        std::string found;
+        int exit = -1;
+        if (Abuttons) {
+            const std::string buttons = runCommand(judge + "buttons " + shellQuote(file("shot-open.png")) +
+                                                       " " + shellQuote(file("shot-grown.png")) + " 2>&1",
+                                                   &exit);
+            if (exit != 0)
+                found += "buttons: " + buttons;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(file(""))) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("shot-", 0) != 0)
+                continue;
+            const std::string black = runCommand(
+                judge + "black " + shellQuote(entry.path().string()) + " " + Achips + " 2>&1", &exit);
+            if (exit != 0)
+                found += name + ": " + black;
+        }
+        return found;
     }
     // What xmllint prints for the XPath expression on the saved project, without the line end.
     std::string saved(const std::string& Aexpression) const {
