@@ -393,6 +393,12 @@ void TParamViewOwn::updateSplit() {
     if (width() - split < minValueWidth)
         split = width() - minValueWidth;
     m_split = split;
+    // Rows shown or hidden since the editor opened move the value column: the editor moves along.
+    if ((m_control == m_edit || m_control == m_combo) && m_control->isVisible() &&
+        m_control->x() != m_split) {
+        const QRect place = m_control->geometry();
+        m_control->setGeometry(m_split, place.y(), place.right() + 1 - m_split, place.height());
+    }
 }
 
 void TParamViewOwn::applyEntryFont(TParamViewEntry* Aentry) {
@@ -410,12 +416,6 @@ void TParamViewOwn::Paint() {
         hideControl();
     m_position = m_scrollbarv->getPosition();
     updateSplit();
-    // Rows shown or hidden since the editor opened move the value column: the editor moves along.
-    if ((m_control == m_edit || m_control == m_combo) && m_control->isVisible() &&
-        m_control->x() != m_split) {
-        const QRect place = m_control->geometry();
-        m_control->setGeometry(m_split, place.y(), place.right() + 1 - m_split, place.height());
-    }
     paintBackground(1);
     int32_t contentHeight = 0;
     walkShown([&](TParamViewEntry* Arow, int32_t Alevel, int32_t Ay, int32_t Ah) {
