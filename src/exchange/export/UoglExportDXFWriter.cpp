@@ -56,7 +56,7 @@ int32_t ToglExportDXFWriter::write(ToglExportStructure& Astructure, bool Ablocks
     m_dxf->sectionEnter(DXF_SECTION_BLOCKS);
     m_dxf->sectionAdd("DXF_BLOCKS");
     for (int32_t i = 1; i <= blocks.maxind(); ++i) {
-        const PDXFObjectBlocksData block = blocks.getItemData(i);
+        const PDXFObjectBlocksData block = blocks.getDeclared(i);
         m_dxf->setLayer(block->layerName);
         if (!m_dxf->blockEnter(block->blocName))
             continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "formats/dxf/UDXFFile.h"
 #include "resources/UResourceManager.h"
 #include "scene/graph/UoglExportStructure.h"
+#include "scene/graph/UoglMetadata.h"
 
 namespace vx {
 namespace {
@@ -70,11 +72,11 @@ protected:
         single.reset();
         OglRegistriesTest::TearDown();
     }
-    std::string exportDrawing(const std::string& Aname, bool Ablocks) {
+    std::string exportDrawing(ToglExportStructure& Astructure, const std::string& Aname, bool Ablocks) {
         const std::string file = dir.file(Aname);
         ToglExportDXFWriter writer(file);
         writer.setTransformer(makeFloat3d(1000, 2000, 0), makeFloat3d(900, 1900, 0), nullptr, nullptr);
-        EXPECT_EQ(writer.write(structure, Ablocks), 0);
+        EXPECT_EQ(writer.write(Astructure, Ablocks), 0);
         EXPECT_EQ(writer.close(), 0);
         return file;
     }
@@ -89,7 +91,7 @@ protected:
 // is geometry on its structure's layer. The drawing holds whole target coordinates: the
 // project zero added, the target zero taken off and put back as the drawing's zero.
 TEST_F(DXFWriter, SharedObjectBecomesOneBlockWithAnInsertPerUse) {
-    const std::string file = exportDrawing("blocks.dxf", true);
+    const std::string file = exportDrawing(structure, "blocks.dxf", true);
     const std::string lines = test::runPython(DESCRIBE_DXF, {file});
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 6) << lines;
     EXPECT_NE(lines.find("insert "), std::string::npos) << lines;
@@ -103,7 +105,7 @@ TEST_F(DXFWriter, SharedObjectBecomesOneBlockWithAnInsertPerUse) {
 }
 
 TEST_F(DXFWriter, WithoutBlocksEveryPlacementIsGeometry) {
-    const std::string file = exportDrawing("plain.dxf", false);
+    const std::string file = exportDrawing(structure, "plain.dxf", false);
     const std::string lines = test::runPython(DESCRIBE_DXF, {file});
     EXPECT_EQ(lines.find("block "), std::string::npos) << lines;
     EXPECT_EQ(lines.find("insert "), std::string::npos) << lines;
@@ -113,6 +115,50 @@ TEST_F(DXFWriter, WithoutBlocksEveryPlacementIsGeometry) {
         << lines;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 5) << lines;
     EXPECT_EQ(ogrCounts(file), "blocks 0, inserts 0");
+}
+
+// Houses of one name, each placed twice, become blocks named and written in the order the
+// export meets them: the first house keeps the bare name, and one scene gives one drawing,
+// byte for byte, wherever its objects happen to lie in memory.
+TEST_F(DXFWriter, SameNamedBlocksFollowTheSceneNotTheHeap) {
+    const std::string source = "/models/house.obj";
+    // The pool's objects lie in memory in index order; the houses take them once in that
+    // order and once against it.
+    std::array<ToglObject, 3> pool;
+    auto exportStreet = [&](bool Aagainst, const std::string& Aname) {
+        ToglExportStructure street;
+        for (int k = 0; k < 3; ++k) {
+            ToglObject& house = pool[Aagainst ? 2 - k : k];
+            house.assign(*test::makeRectangle(0, 0, k + 1, 1, 0, red));
+            house.setMetadata(std::make_unique<ToglMetadataImport>(OGL_SOURCE_MODELFILE, source));
+            for (int copy = 0; copy < 2; ++copy)
+                test::addObjectStructure(street, "street", &house, translation(10 * k, 10 * copy, 0));
+        }
+        return exportDrawing(street, Aname, true);
+    };
+    const std::string along = exportStreet(false, "along.dxf");
+    const std::string against = exportStreet(true, "against.dxf");
+    EXPECT_EQ(test::readFile(along), test::readFile(against));
+
+    const std::string name = TDXFFile::clearBlocName(source);
+    std::string expected;
+    for (int k = 0; k < 3; ++k)
+        expected += "block " + name + (k ? " " + std::to_string(k) : "") + " " + std::to_string(k + 1) + "\n";
+    for (int k = 0; k < 3; ++k)
+        for (int copy = 0; copy < 2; ++copy)
+            expected += "insert " + name + (k ? " " + std::to_string(k) : "") + " " +
+                        std::to_string(1000 + 10 * k) + " " + std::to_string(2000 + 10 * copy) + "\n";
+    EXPECT_EQ(test::runPython(R"(import sys, ezdxf
+doc = ezdxf.readfile(sys.argv[1])
+for b in sorted(doc.blocks, key=lambda b: b.name):
+    xs = [v.dxf.location.x for e in b.query('POLYLINE') for v in e.vertices if v.is_poly_face_mesh_vertex]
+    if not b.name.startswith('*'):
+        print('block', b.name, '%g' % (max(xs) - min(xs)))
+for e in doc.modelspace().query('INSERT'):
+    print('insert', e.dxf.name, '%g %g' % (e.dxf.insert.x, e.dxf.insert.y))
+)",
+                              {against}),
+              expected);
 }
 
 // Into an open drawing: every placement as it stands, on its structure's layer.

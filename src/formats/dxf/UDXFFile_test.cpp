@@ -745,11 +745,18 @@ private:
 
 TEST_F(DXFFileTest, ObjectBlocksNamesAndInserts) {
     const std::string path = m_dir.file("blocks.dxf");
-    TObject first, second, third, bare;
+    // An array lies in memory in index order; the export meets these objects the other way
+    // round, and numbers them so.
+    TObject objects[4];
+    TObject& first = objects[3];
+    TObject& second = objects[2];
+    TObject& third = objects[1];
+    TObject& bare = objects[0];
     TestMetadata meta("House: A/B");
     TDBSortObjectInt64Map prototypes;
+    int64_t met = 0;
     for (TObject* o : {&first, &second, &third, &bare})
-        prototypes.add(o, 1);
+        prototypes.add(o, ++met);
     TDXFObjectBlocks blocks;
     std::vector<TMatrix> matrices;
     {
@@ -768,8 +775,8 @@ TEST_F(DXFFileTest, ObjectBlocksNamesAndInserts) {
         dxf.sectionEnter(DXF_SECTION_BLOCKS);
         dxf.sectionAdd("DXF_BLOCKS");
         for (int32_t i = 1; i <= blocks.maxind(); ++i) {
-            dxf.setLayer(blocks.getItemData(i)->layerName);
-            ASSERT_TRUE(dxf.blockEnter(blocks.getItemData(i)->blocName));
+            dxf.setLayer(blocks.getDeclared(i)->layerName);
+            ASSERT_TRUE(dxf.blockEnter(blocks.getDeclared(i)->blocName));
             dxf.line(0, 0, 0, 1, 0, 0, -1, -1);
             dxf.blockEnd();
         }
@@ -819,6 +826,8 @@ TEST_F(DXFFileTest, ObjectBlocksNamesAndInserts) {
     EXPECT_STREQ(blocks.getBlock(&second)->blocName, "House__A_B 1");
     EXPECT_STREQ(blocks.getBlock(&third)->blocName, "House__A_B 2");
     EXPECT_STREQ(blocks.getBlock(&third)->layerName, "House__A_B");
+    for (int32_t i = 1; i <= 4; ++i)
+        EXPECT_EQ(blocks.getDeclared(i)->refobj, &objects[4 - i]) << i;
     const std::string bareName = blocks.getBlock(&bare)->blocName;
     EXPECT_EQ(bareName.size(), 32u);
     EXPECT_EQ(bareName.find_first_not_of("0123456789ABCDEF"), std::string::npos) << bareName;

@@ -1,8 +1,10 @@
 #include "formats/dxf/UDXFObjectBlocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/UDBSort.h"
 #include "core/UStrUtils.h"
@@ -21,6 +23,11 @@ TDXFObjectBlocks::~TDXFObjectBlocks() {
     reset();
 }
 
+void TDXFObjectBlocks::reset() {
+    m_declared.clear();
+    TDBAbstractSortObject::reset();
+}
+
 void TDXFObjectBlocks::resetItem(void* Aitem) {
     auto* item = static_cast<PDXFObjectBlocksData>(Aitem);
     freeTextCopy(item->layerName);
@@ -33,8 +40,15 @@ void TDXFObjectBlocks::addBlocks(TDXFFile& Adxf, const TDBSortObjectInt64Map& Ap
     std::unordered_set<std::string> names;
     for (int32_t i = 1; i <= maxind(); ++i)
         names.insert(getItemData(i)->blocName);
-    for (int32_t i = 1; i <= Aprototypes.maxind(); ++i) {
-        TObject* object = Aprototypes.getItemData(i)->id;
+    // The map holds the objects by address, which changes from run to run; its values
+    // number the prototypes in the order the export met them, and so do the names.
+    std::vector<const TDBSortObjectInt64MapData*> prototypes;
+    for (int32_t i = 1; i <= Aprototypes.maxind(); ++i)
+        prototypes.push_back(Aprototypes.getItemData(i));
+    std::stable_sort(prototypes.begin(), prototypes.end(),
+                     [](const auto* Aa, const auto* Ab) { return Aa->data < Ab->data; });
+    for (const TDBSortObjectInt64MapData* prototype : prototypes) {
+        TObject* object = prototype->id;
         const ToglMetadataInterface* metadata = Ametadata ? Ametadata(object) : nullptr;
         const std::string base = metadata ? metadata->getInfo(0) : guidToPlainStr(newGuid());
         const std::string name = TDXFFile::clearBlocName(base);
@@ -44,8 +58,13 @@ void TDXFObjectBlocks::addBlocks(TDXFFile& Adxf, const TDBSortObjectInt64Map& Ap
         names.insert(unique);
         TDXFObjectBlocksData item{object, newTextCopy(TDXFFile::clearName(base)), newTextCopy(unique)};
         addItem(&item);
+        m_declared.push_back(object);
         Adxf.tablesBlock(unique);
     }
+}
+
+PDXFObjectBlocksData TDXFObjectBlocks::getDeclared(int32_t Aind) {
+    return getBlock(m_declared[Aind - 1]);
 }
 
 PDXFObjectBlocksData TDXFObjectBlocks::getBlock(const TObject* Arefobj) {

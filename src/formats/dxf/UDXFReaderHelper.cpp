@@ -1,10 +1,12 @@
 #include "formats/dxf/UDXFReaderHelper.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "core/UDataStream.h"
 #include "core/UStrNumbers.h"
@@ -620,19 +622,26 @@ void TDXFReaderHelper::read3DFACE(TDXFReader& Adxf) {
         m_float3dbuffer = std::make_unique<TDBFloat3d>(16);
     TDBFloat3d& corners = *m_float3dbuffer;
     corners.reset();
+    // Groups 10 to 13 name the first to fourth corner, and writers do not keep them in
+    // that order: placed by file order, a face written 13, 12, 11, 10 would turn its back
+    // and split its quad on the other diagonal. A corner named twice keeps its later value.
+    std::array<std::optional<TFloat3d>, 4> named;
     while (m_id != 0) {
-        TFloat3d p;
         if (m_id >= 10 && m_id <= 13) {
-            if (readPoint(p, 0.0)) {
-                bool known = false;
-                for (int32_t i = 1; i <= corners.maxind() && !known; ++i)
-                    known = sameCorner(*corners.getItemData(i), p);
-                if (!known)
-                    corners.add(p);
-            }
+            const int32_t corner = m_id - 10;
+            TFloat3d p;
+            if (readPoint(p, 0.0))
+                named[corner] = p;
             continue;
         }
         readPair();
+    }
+    for (const std::optional<TFloat3d>& p : named) {
+        bool known = !p;
+        for (int32_t i = 1; i <= corners.maxind() && !known; ++i)
+            known = sameCorner(*corners.getItemData(i), *p);
+        if (!known)
+            corners.add(*p);
     }
     const int32_t n = std::min(corners.maxind(), 4);
     if (n < 3)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -232,6 +233,90 @@ TEST(DXFReader, OwnDrawingsReadBackAsWritten) {
             << ours;
         EXPECT_NE(ours.find("mesh"), std::string::npos) << ours;
     }
+}
+
+// Exporters write a face's corner groups in any order (one writes every face 13, 12, 11,
+// 10): each group code names its corner, so faces keep the winding and the diagonal ezdxf
+// reads, and closed shapes the volume ezdxf measures.
+TEST(DXFReader, FaceCornersTakeThePlaceTheirGroupCodesName) {
+    using TCorner = std::array<int, 3>;
+    using TFace = std::array<TCorner, 4>;
+    // Every face turns its corners counter-clockwise seen from outside; the tetrahedron's
+    // faces have three corners, the fourth repeating the third.
+    const std::vector<TFace> box{
+        {{{0, 0, 0}, {0, 3, 0}, {2, 3, 0}, {2, 0, 0}}}, {{{0, 0, 4}, {2, 0, 4}, {2, 3, 4}, {0, 3, 4}}},
+        {{{0, 0, 0}, {2, 0, 0}, {2, 0, 4}, {0, 0, 4}}}, {{{0, 3, 0}, {0, 3, 4}, {2, 3, 4}, {2, 3, 0}}},
+        {{{0, 0, 0}, {0, 0, 4}, {0, 3, 4}, {0, 3, 0}}}, {{{2, 0, 0}, {2, 3, 0}, {2, 3, 4}, {2, 0, 4}}}};
+    const std::vector<TFace> tetrahedron{{{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 0, 0}}},
+                                         {{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}}},
+                                         {{{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 0}}},
+                                         {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}}}};
+    // The corners in the order their groups are written, taken in turn face by face.
+    const std::vector<std::pair<std::string, std::vector<std::array<int, 4>>>> orders{
+        {"ascending", {{0, 1, 2, 3}}},
+        {"descending", {{3, 2, 1, 0}}},
+        {"mixed", {{1, 3, 0, 2}, {2, 0, 3, 1}, {3, 0, 2, 1}, {0, 2, 1, 3}}}};
+    std::string entities;
+    auto write = [&](const std::string& Alayer, const std::vector<TFace>& Afaces,
+                     const std::vector<std::array<int, 4>>& Aorders) {
+        for (size_t f = 0; f < Afaces.size(); ++f) {
+            entities += "0\n3DFACE\n8\n" + Alayer + "\n";
+            for (const int k : Aorders[f % Aorders.size()])
+                for (int axis = 0; axis < 3; ++axis)
+                    entities += std::to_string(10 * (axis + 1) + k) + "\n" +
+                                std::to_string(Afaces[f][k][axis]) + "\n";
+        }
+    };
+    std::vector<std::string> solids;
+    for (const auto& [name, order] : orders) {
+        solids.push_back("box_" + name);
+        write(solids.back(), box, order);
+        solids.push_back("tetrahedron_" + name);
+        write(solids.back(), tetrahedron, order);
+    }
+    // Exactly as the exporter that writes every face backwards has it.
+    write("single", {{{{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}}}, {{3, 2, 1, 0}});
+    // A corner named twice keeps its later value.
+    entities += "0\n3DFACE\n8\ntwice\n12\n1\n22\n1\n32\n0\n10\n7\n20\n7\n30\n7\n11\n1\n21\n0\n31\n0\n"
+                "10\n0\n20\n0\n30\n0\n13\n0\n23\n1\n33\n0\n";
+    test::TTempDir dir;
+    const std::string path =
+        dir.write("corners.dxf", "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n");
+
+    TDXFReader dxf;
+    ASSERT_EQ(dxf.load(path, true), 0);
+    EXPECT_EQ(dump(dxf), ezdxfReading(path));
+    std::string volumes;
+    for (const std::string& solid : solids) {
+        const TDXFLayerMeshsData* face = nullptr;
+        for (int32_t l = 1; l <= dxf.maxind(); ++l)
+            if (dxf.getItemData(l)->layer == solid)
+                face = &dxf.getItemData(l)->face;
+        ASSERT_TRUE(face && face->isInit()) << solid;
+        double volume = 0;
+        for (int32_t i = 1; i + 2 <= face->m_mesh->maxind(); i += 3) {
+            const TFloat3d& a = *face->m_vertices->getItemVertex(face->m_mesh->getItemData(i));
+            const TFloat3d& b = *face->m_vertices->getItemVertex(face->m_mesh->getItemData(i + 1));
+            const TFloat3d& c = *face->m_vertices->getItemVertex(face->m_mesh->getItemData(i + 2));
+            volume +=
+                a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+        }
+        volumes += solid + " " + fmt({volume / 6}) + "\n";
+    }
+    EXPECT_EQ(volumes, test::runPython(R"(import sys, ezdxf
+from ezdxf.render import MeshVertexMerger
+meshes = {}
+for e in ezdxf.readfile(sys.argv[1]).modelspace():
+    corners = []
+    for c in (e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3):
+        if not any(c.isclose(k, abs_tol=1e-8) for k in corners):
+            corners.append(c)
+    meshes.setdefault(e.dxf.layer, MeshVertexMerger()).add_face(corners)
+for name, mesh in meshes.items():
+    if mesh.diagnose().is_closed_surface:
+        print(name, '%.6f' % mesh.diagnose().volume())
+)",
+                                       {path}));
 }
 
 TEST(DXFReader, EntityCases) {
