@@ -50,8 +50,8 @@ protected:
     // the test fixtures (files a row inserts through the window). Each waits for what the next
     // step needs instead of pausing for a fixed time, so that a loaded machine only slows the
     // walk down:
-    // - settled: the screen at rest, three grabs in a row alike but for a text caret's blink
-    //   (a grab takes a few tenths of a second, more on a loaded machine);
+    // - settled: the screen at rest, two grabs in a row alike but for a text caret's blink (64
+    //   pixels); a grab takes a few tenths of a second, longer on a loaded machine;
     // - at X Y [VARIABLE]: a click in the window whose id is in $d (or $VARIABLE), then settled;
     // - typed TEXT: the text of the row being edited replaced at a person's pace (the one fixed
     //   delay left, between keystrokes) and left with Tab, then settled;
@@ -67,14 +67,12 @@ protected:
     // - holds FILE TEXT: FILE holds TEXT (a value saved), then settled.
     std::string helpers() const {
         return "P=" + shellQuote(file("")) + "; F=" + shellQuote(VX_FIXTURES_DIR) +
-               "; settled() { sn=0; si=0; import -window root \"$P/.rest-a.miff\"; "
-               "while [ $sn -lt 2 ] && [ $si -lt 150 ]; do import -window root "
-               "\"$P/.rest-b.miff\"; "
-               "sc=$(compare -metric AE \"$P/.rest-a.miff\" \"$P/.rest-b.miff\" null: 2>&1); "
-               "mv \"$P/.rest-b.miff\" \"$P/.rest-a.miff\"; "
-               "if [ \"${sc%%.*}\" -le 64 ] 2>/dev/null; then sn=$((sn+1)); else sn=0; fi; si=$((si+1)); "
-               "done; "
-               "[ $sn -ge 2 ] || echo UNSETTLED; }; "
+               // ImageMagick's threads only compete with each other on a loaded machine.
+               "; export MAGICK_THREAD_LIMIT=1; "
+               "settled() { sn=0; import -window root -depth 8 \"rgb:$P/.rest-a\"; "
+               "while [ $sn -lt 150 ]; do import -window root -depth 8 \"rgb:$P/.rest-b\"; "
+               "[ \"$(cmp -l \"$P/.rest-a\" \"$P/.rest-b\" | head -n 200 | wc -l)\" -le 192 ] && return; "
+               "mv \"$P/.rest-b\" \"$P/.rest-a\"; sn=$((sn+1)); done; echo UNSETTLED; }; "
                "at() { v=${3:-d}; eval \"id=\\$$v\"; xdotool mousemove --window $id $1 $2 click 1; settled; "
                "}; "
                "typed() { xdotool key ctrl+a; xdotool type --delay 120 \"$1\"; xdotool key Tab; settled; }; "
