@@ -13,35 +13,31 @@ using test::TDialogWalk;
 
 namespace {
 
-// The shell function "on X Y": a click at X Y in the window whose id is in $e, a dialog that a
-// [...] button opened.
-#define CLICK_ON "on() { xdotool mousemove --window $e $1 $2 click 1; sleep 0.5; }; "
 // The outline files of the Insert commands' test beside the project, then Insert > Outline area
 // with the default transformation confirmed; the new outline's dialog waits in $e.
 #define NEW_OUTLINE                                                                                          \
     "/usr/bin/python3 $F/project/insert_members.py make $P; xdotool key shift+F5; "                          \
-    "dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }; "   \
+    "dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key Return; gone; }; "      \
     "dialog 'New outline area'"
 
 const TDialogWalk ROWS[] = {
     {"RectangleOverTheSectors",
      "xdotool key shift+F3",
      "Rectangle area Sector extent",
-     CLICK_ON
      // A text; a decimal that the height points' button then replaces with their extent;
      // another decimal and a multi-digit number.
      "at 495 112; typed 'Walk site'; at 306 171; typed 500040.5; at 306 287; "
      "at 306 229; typed 500321.75; at 683 229; typed 5400200; "
      // The check boxes and the geometry's choice.
-     "at 37 407; at 37 453; at 660 453; xdotool key Down Return; sleep 0.3; "
+     "at 37 407; at 37 453; at 660 453; listed Down Return; "
      // Each [...]: an own cell size and an own texture size chosen and typed; the combination
      // has a row of its own.
-     "at 37 502; at 660 502; dialog 'Cell size' && { shot cell e; on 225 53; xdotool key Down Return; "
-     "sleep 0.3; on 162 81; typed 12.5; typed 7.25; on 213 110; }; "
-     "at 37 553; at 660 553; dialog 'Texture size' && { shot texture e; on 175 53; xdotool key Down Return; "
-     "sleep 0.3; on 130 81; typed 512; typed 1024; on 117 110; }; "
+     "at 37 502; at 660 502; dialog 'Cell size' && { shot cell e; at 225 53 e; listed Down Return; at 162 81 "
+     "e; typed 12.5; typed 7.25; at 213 110 e; }; "
+     "at 37 553; at 660 553; dialog 'Texture size' && { shot texture e; at 175 53 e; listed Down Return; at "
+     "130 81 e; typed 512; typed 1024; at 117 110 e; }; "
      "at 37 604; at 660 604; dialog 'Combining sectors' && { shot combination e; xdotool key Escape; "
-     "sleep 1; }",
+     "gone; }",
      "740 668",
      {{"string(//container[@name='areas']/d/@name)", "Walk site"},
       {"string(//container[@name='areas']/d/@minx)", "500000.113"},
@@ -62,10 +58,9 @@ const TDialogWalk ROWS[] = {
     {"RectangleOverTheSelection",
      // The height points chosen in the tree and the rectangle over them added as it is offered;
      // then that area chosen in the tree and its properties opened with the Edit menu's shortcut.
-     "xdotool mousemove --window $w 110 157 click 1; sleep 0.5; xdotool key shift+F4; "
-     "dialog 'Rectangle area Extent of demo.xyz' && { xdotool mousemove --window $e 247 402 click 1; "
-     "sleep 1; }; xdotool windowfocus --sync $w; xdotool mousemove --window $w 110 193 click 1; sleep 0.5; "
-     "xdotool key ctrl+p",
+     "at 110 157 w; xdotool key shift+F4; "
+     "dialog 'Rectangle area Extent of demo.xyz' && { at 247 402 e; gone; }; xdotool windowfocus --sync $w; "
+     "at 110 193 w; xdotool key ctrl+p",
      "Rectangle area Extent of demo.xyz",
      "at 683 171; typed 5400100.25; at 37 407",
      "740 668",
@@ -84,10 +79,10 @@ const TDialogWalk ROWS[] = {
      // The count constraint checked and its two boxes typed into, a decimal size, the same cell
      // size unchecked, both lists chosen anew and the texture size limited to a typed size.
      "at 37 86; at 440 86; typed 150; typed 250; at 440 118; typed 750.5; at 37 181; "
-     "at 660 322; xdotool key Up Return; sleep 0.3; at 450 526; xdotool key Up Return; sleep 0.3; "
+     "at 660 322; listed Up Return; at 450 526; listed Up Return; "
      "at 37 589; at 660 589; typed 2048; "
      // Its OK hands the record to the area's dialog, whose OK then adds the area.
-     "at 740 668; sleep 0.5; d=$r",
+     "at 740 668; gone d; d=$r",
      "247 402",
      {{"string(//container[@name='areas']/d/property/@propcomb)", "true"},
       {"string(//container[@name='areas']/d/property/combine/@constraints)", "23"},
@@ -104,10 +99,10 @@ const TDialogWalk ROWS[] = {
      // The second format; the shape file chosen through the browse button, then the text file
      // typed over it, which the show button opens. OK reads it and opens the new area's
      // settings, where the area is made partial and its OK adds it.
-     "at 450 53; xdotool key Down Return; sleep 0.3; "
+     "at 450 53; listed Down Return; "
      "at 848 99; dialog Open && { shot browse e; xdotool type --delay 20 \"$P/landuse.shp\"; "
-     "xdotool key Return; sleep 1; }; at 400 99; typed \"$P/outline.txt\"; "
-     "at 870 99; dialog outline.txt && { shot show e; xdotool key Escape; sleep 1; }; "
+     "xdotool key Return; gone; }; at 400 99; typed \"$P/outline.txt\"; "
+     "at 870 99; dialog outline.txt && { shot show e; xdotool key Escape; gone; }; "
      "at 740 668; dialog 'Outline area outline.txt'; d=$e; at 37 82",
      "192 245",
      {{"string(//container[@name='areas']/d/@name)", "outline.txt"},
@@ -118,20 +113,18 @@ const TDialogWalk ROWS[] = {
      // The shape file's area added as it is offered, chosen in the tree, its properties opened
      // with the Edit menu's shortcut.
      NEW_OUTLINE
-     "; n=$e; xdotool windowfocus --sync $n; xdotool key Down; sleep 0.3; "
-     "xdotool mousemove --window $n 140 99 click 1; sleep 0.3; xdotool type --delay 20 \"$P/landuse.shp\"; "
+     "; n=$e; xdotool windowfocus --sync $n; xdotool key Down; settled; "
+     "at 140 99 n; xdotool type --delay 20 \"$P/landuse.shp\"; "
      "xdotool key Tab Return; dialog 'Outline area landuse.shp' && { xdotool windowfocus --sync $e; "
-     "xdotool key Return; sleep 1; }; xdotool windowfocus --sync $w; "
-     "xdotool mousemove --window $w 110 193 click 1; sleep 0.5; xdotool key ctrl+p",
+     "xdotool key Return; gone; }; xdotool windowfocus --sync $w; at 110 193 w; xdotool key ctrl+p",
      "Outline area landuse.shp",
-     CLICK_ON
      // The check boxes, the geometry's choice and each [...]: an own cell size typed.
-     "at 37 151; at 37 248; at 660 248; xdotool key Down Down Return; sleep 0.3; "
-     "at 37 348; at 660 348; dialog 'Cell size' && { shot cell e; on 225 53; xdotool key Down Return; "
-     "sleep 0.3; on 162 81; typed 3.5; typed 40; on 213 110; }; "
-     "at 37 450; at 660 450; dialog 'Texture size' && { shot texture e; xdotool key Escape; sleep 1; }; "
+     "at 37 151; at 37 248; at 660 248; listed Down Down Return; "
+     "at 37 348; at 660 348; dialog 'Cell size' && { shot cell e; at 225 53 e; listed Down Return; at 162 81 "
+     "e; typed 3.5; typed 40; at 213 110 e; }; "
+     "at 37 450; at 660 450; dialog 'Texture size' && { shot texture e; xdotool key Escape; gone; }; "
      "at 37 552; at 660 552; dialog 'Combining sectors' && { shot combination e; xdotool key Escape; "
-     "sleep 1; }",
+     "gone; }",
      "740 668",
      {{"string(//container[@name='areas']/d/@name)", "landuse.shp"},
       {"string(//container[@name='areas']/d/@complete)", "false"},

@@ -20,7 +20,7 @@ namespace {
 
 // The default transformation the Insert commands ask for first, confirmed.
 #define CONFIRM_TRANSFORMATION                                                                               \
-    "dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }"
+    "dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key Return; gone; }"
 
 const TDialogWalk ROWS[] = {
     {"NewBuildings",
@@ -28,10 +28,9 @@ const TDialogWalk ROWS[] = {
      "shift+F7; " CONFIRM_TRANSFORMATION,
      "New buildings",
      // The CityGML format chosen from the list, its file from the file field's [...] button.
-     "at 450 53; xdotool key Down Down Down Return; sleep 0.5; shot format; at 870 100; "
+     "at 450 53; listed Down Down Down Return; shot format; at 870 100; "
      "dialog Open && { shot files e; xdotool windowfocus --sync $e; xdotool type --delay 120 "
-     "\"$P/city.gml\"; "
-     "xdotool key Return; sleep 1; }; shot chosen",
+     "\"$P/city.gml\"; xdotool key Return; gone; }; shot chosen",
      "740 668",
      {{"string(//container[@name='buildingsgroups']//*[@type='TvxPMBuildingsCityGML']/@name)", "city.gml"}},
      {"files"}},
@@ -39,13 +38,12 @@ const TDialogWalk ROWS[] = {
      // A group named in the new-buildings dialog, chosen in the tree, its properties from the
      // Edit menu's shortcut.
      "xdotool key shift+F7; " CONFIRM_TRANSFORMATION "; dialog 'New buildings' && { "
-     "xdotool mousemove --window $e 130 81 click 1; xdotool type --delay 120 'Walk town'; xdotool key "
-     "Return; "
-     "sleep 1; }; xdotool mousemove --window $w 100 193 click 1; sleep 0.5; xdotool key ctrl+p",
+     "at 130 81 e; xdotool type --delay 120 'Walk town'; xdotool key Return; gone; }; at 100 193 w; "
+     "xdotool key ctrl+p",
      "Buildings",
      // The name, then the texturing button and a mode chosen in the dialog it opens.
      "at 400 55; typed 'Walk group'; at 836 55; dialog Texturing && { shot texturing e; "
-     "xdotool windowfocus --sync $e; xdotool key Down; sleep 0.3; xdotool key Return; sleep 1; }",
+     "xdotool windowfocus --sync $e; xdotool key Down; settled; xdotool key Return; gone; }",
      "740 668",
      {{"string(//container[@name='buildingsgroups']//*[@name='Walk group']/materials/texture/@mode)", "1"}},
      {"texturing"}},
@@ -56,13 +54,11 @@ const TDialogWalk ROWS[] = {
      "open(sys.argv[2], 'w').write(card(100, [(500200 + x, 5400100 + y, 0) for x, y in "
      "((0, 0), (30, 0), (30, 20), (0, 20), (0, 0))]))\" \"$F/project\" \"$P/house.pol\"; "
      "xdotool key shift+F7; " CONFIRM_TRANSFORMATION "; dialog 'New buildings' && { n=$e; "
-     "xdotool windowfocus --sync $n; xdotool key Down; sleep 0.5; bw=$(xwininfo -id $n | awk '/Width/ {print "
-     "$2}'); "
-     "xdotool mousemove --window $n $((bw - 30)) 99 click 1; dialog Open && { xdotool windowfocus --sync $e; "
-     "xdotool type --delay 20 \"$P/house.pol\"; xdotool key Return; sleep 1; }; xdotool windowfocus --sync "
-     "$n; "
+     "xdotool windowfocus --sync $n; xdotool key Down; settled; bw=$(xwininfo -id $n | awk '/Width/ {print "
+     "$2}'); at $((bw - 30)) 99 n; dialog Open && { xdotool windowfocus --sync $e; "
+     "xdotool type --delay 20 \"$P/house.pol\"; xdotool key Return; gone; }; xdotool windowfocus --sync $n; "
      "xdotool key Return; }; dialog 'POL buildings' && { xdotool windowfocus --sync $e; xdotool key Return; "
-     "sleep 2; }; xdotool mousemove --window $w 100 193 click 1; sleep 0.5; xdotool key ctrl+p",
+     "gone; }; at 100 193 w; xdotool key ctrl+p",
      "POL buildings",
      // A check box off, two decimals, the codes' check box on and three multi-digit codes, then
      // the texturing button and a mode chosen in the dialog it opens.
@@ -70,19 +66,16 @@ const TDialogWalk ROWS[] = {
      // shot, not its 3-D view, whose sky is black by design; the preview closes by its caption's
      // button (it takes no Escape), and after it the choice is applied and only OK closes the
      // texturing dialog.
-     "at 62 328; dialog Texturing && { t=$e; xdotool mousemove --window $t 360 84 click 1; dialog Preview && "
-     "{ "
-     "sleep 2; g=$(xwininfo -id $e | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} "
+     "at 62 328; dialog Texturing && { t=$e; at 360 84 t; dialog Preview && { "
+     "g=$(xwininfo -id $e | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} "
      "/Width/ {w = $2} END {print w \"x60+\" x \"+\" y}'); import -window root -crop $g +repage "
      "\"$P/shot-preview.png\"; "
      "pw=$(xwininfo -id $e | awk '/Width/ {print $2}'); xdotool mousemove --window $e $((pw - 16)) 16 click "
-     "1; sleep 1; "
-     "}; xdotool windowfocus --sync $t; "
-     "xdotool key Return; sleep 1; }; "
+     "1; gone; }; xdotool windowfocus --sync $t; xdotool key Return; gone t; }; "
      "at 37 81; at 570 108; typed 8.75; at 570 136; typed 14.25; at 25 175; at 350 231; typed 90; at 700 "
      "231; "
      "typed 4999; at 350 259; typed 12000; at 62 328; dialog Texturing && { shot texturing e; "
-     "xdotool windowfocus --sync $e; xdotool key Down Down; sleep 0.3; xdotool key Return; sleep 1; }",
+     "xdotool windowfocus --sync $e; xdotool key Down Down; settled; xdotool key Return; gone; }",
      "740 668",
      {{"string(//*[@name='house.pol']/@hghtrelative)", "false"},
       {"string(//*[@name='house.pol']/@hgtTL)", "8.75"},
@@ -127,40 +120,31 @@ layer.CreateFeature(feature)
                     {project});
     const std::string script =
         helpers() +
-        "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; d=$w; "
+        "at 520 300 w; d=$w; "
         // The buildings and the land use inserted from the Insert menu's shortcuts.
         "for kind in 'shift+F7 New buildings city.gml' 'shift+F10 New environment landuse.shp'; do set -- "
         "$kind; "
         "xdotool windowfocus --sync $w; xdotool key $1; " CONFIRM_TRANSFORMATION
         "; dialog \"$2 $3\" && { n=$e; "
-        "xdotool windowfocus --sync $n; xdotool key Down Down Down; sleep 0.5; "
-        "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); xdotool mousemove --window $n $((bw - 30)) 99 "
-        "click 1; "
-        "dialog Open && { xdotool windowfocus --sync $e; xdotool type --delay 20 \"$P/$4\"; xdotool key "
-        "Return; "
-        "sleep 1; }; xdotool windowfocus --sync $n; xdotool key Return; sleep 3; }; done; "
+        "xdotool windowfocus --sync $n; xdotool key Down Down Down; settled; "
+        "bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); at $((bw - 30)) 99 n; "
+        "dialog Open && { xdotool windowfocus --sync $e; xdotool type --delay 20 \"$P/$4\"; "
+        "xdotool key Return; gone; }; xdotool windowfocus --sync $n; xdotool key Return; gone n; }; done; "
         // A right click on the list's entry, its menu's link entry.
-        "xdotool mousemove --window $w 100 193; sleep 0.3; xdotool mousedown 3; sleep 0.3; xdotool mouseup "
-        "3; "
-        "sleep 0.5; xdotool mousemove --window $w 204 239 click 1; " +
-        waitFor("Link buildings to land use", "d") + waitMapped("d") +
-        "echo OPENED; xdotool windowmove --sync $d 0 0; sleep 1; shot open; xdotool windowsize $d 900 700; "
-        "sleep 1.5; shot grown; xdotool windowfocus --sync $d; at 520 53; typed landuse.shp; at 25 80; at 25 "
-        "106; "
-        "shot filled; at 740 668; " +
-        waitGone("d") + "echo CLOSED; sleep 1; kill $pid";
+        "xdotool mousemove --window $w 100 193; settled; xdotool mousedown 3; xdotool mouseup 3; list; "
+        "xdotool mousemove --window $w 204 239 click 1; " +
+        opened("Link buildings to land use") +
+        "at 520 53; typed landuse.shp; at 25 80; at 25 106; shot filled; at 740 668; " + waitGone("d") +
+        "echo CLOSED; holds \"$P/city.meta.xml\" '<link'; kill $pid";
     const std::string output = runWindow(script);
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
     EXPECT_EQ(misjudged(), "") << output;
-    const std::string links = test::shellQuote(file("city.meta.xml"));
+    const std::string links = file("city.meta.xml");
     for (const auto& [expression, expected] : {std::pair<const char*, const char*>{"count(//building)", "2"},
                                                {"count(//building/link)", "1"},
                                                {"string(//building/link/info)", "landuse.shp"}})
-        EXPECT_EQ(test::runCommand("xmllint --xpath " + test::shellQuote(expression) + " " + links + " 2>&1"),
-                  std::string(expected) + "\n")
-            << expression << "\n"
-            << output;
+        EXPECT_EQ(test::xmlXPath(links, expression), expected) << expression << "\n" << output;
 }
 
 } // namespace

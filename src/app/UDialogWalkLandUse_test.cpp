@@ -15,7 +15,7 @@ namespace {
 // fixture's files (a shape file of one polygon among them) lie in the project's folder.
 #define NEW_LAND_USE                                                                                         \
     "/usr/bin/python3 $F/project/insert_members.py make $P; xdotool key shift+F10; "                         \
-    "dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }"
+    "dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key Return; gone; }"
 
 const TDialogWalk LANDUSE[] = {
     {"NewLandUseGroup",
@@ -31,7 +31,7 @@ const TDialogWalk LANDUSE[] = {
      "New environment",
      // One import group per shape file, the file chosen through the file field's button.
      "at 450 53; at 450 76; at 869 100; dialog Open && { shot files e; xdotool windowfocus --sync $e; "
-     "xdotool type --delay 120 \"$P/landuse.shp\"; xdotool key Return; sleep 1; }; shot chosen",
+     "xdotool type --delay 120 \"$P/landuse.shp\"; xdotool key Return; gone; }; shot chosen",
      "740 668",
      {{"string(//rootenvironment/environment/@type)", "TvxPMEnvironmentGroupImportShape"},
       {"string(//rootenvironment/environment/@name)", "landuse.shp"}},
@@ -40,40 +40,36 @@ const TDialogWalk LANDUSE[] = {
      // A shape file imported as an import group, chosen in the tree, its properties from the
      // Edit menu's shortcut.
      NEW_LAND_USE
-     "; dialog 'New environment' && { xdotool windowfocus --sync $e; xdotool key Down Down; "
-     "sleep 0.5; bw=$(xwininfo -id $e | awk '/Width/ {print $2}'); "
-     "xdotool mousemove --window $e $((bw - 30)) 99 click 1; dialog Open && { xdotool windowfocus --sync $e; "
-     "xdotool type --delay 20 \"$P/landuse.shp\"; xdotool key Return; sleep 1; }; dialog 'New environment'; "
-     "xdotool windowfocus --sync $e; xdotool key Return; sleep 2; }; "
-     "xdotool mousemove --window $w 112 195 click 1; sleep 0.5; xdotool key ctrl+p",
+     "; dialog 'New environment' && { xdotool windowfocus --sync $e; xdotool key Down Down; settled; "
+     "bw=$(xwininfo -id $e | awk '/Width/ {print $2}'); at $((bw - 30)) 99 e; dialog Open && { "
+     "xdotool windowfocus --sync $e; xdotool type --delay 20 \"$P/landuse.shp\"; xdotool key Return; gone; "
+     "}; "
+     "dialog 'New environment'; xdotool windowfocus --sync $e; xdotool key Return; gone; }; "
+     "at 112 195 w; xdotool key ctrl+p",
      "Environment properties",
      // The name, the tag's box and its number, the point size.
      "at 400 53; typed 'Walk plots'; at 251 211; at 500 229; typed 1234; at 500 175; typed 12.5; "
      // From the bottom up, so that the rows above stay where they are: the border's
      // transparency, its colour from the colour dialog and its style from the list.
      "at 251 391; at 500 409; typed 37; at 251 337; at 251 355; dialog 'Select Color' && { "
-     "xdotool mousemove --window $e 52 41 click 1; sleep 0.3; shot colour e; "
-     "xdotool mousemove --window $e 397 381 click 1; sleep 0.5; }; "
-     "at 251 319; at 500 337; at 500 337; xdotool key Down Down Return; sleep 0.3; "
+     "at 52 41 e; shot colour e; at 397 381 e; gone; }; "
+     "at 251 319; at 500 337; at 500 337; listed Down Down Return; "
      // The range: the project area from the symbol button, then an outline file from its row's
      // button, whole areas only.
-     "at 30 111; shot cut; at 500 265; at 500 265; xdotool key Down Return; sleep 0.3; at 500 283; at 857 "
-     "283; "
+     "at 30 111; shot cut; at 500 265; at 500 265; listed Down Return; at 500 283; at 857 283; "
      "dialog Open && { shot outline e; xdotool windowfocus --sync $e; "
-     "xdotool type --delay 120 \"$P/outline.txt\"; xdotool key Return; sleep 1; }; at 251 301; "
+     "xdotool type --delay 120 \"$P/outline.txt\"; xdotool key Return; gone; }; at 251 301; "
      // The property groups, grown: a new group named, its fill's transparency, colour and style,
      // its range the project area with a minimum typed over it.
-     "at 75 636; dialog 'Property groups' && { xdotool windowmove --sync $e 0 0; xdotool windowsize $e 900 "
-     "700; "
-     "sleep 1; gw=$e; on() { xdotool mousemove --window $gw $1 $2 click 1; sleep 0.5; }; "
-     "on 177 55; on 700 84; typed 'Walk style'; on 598 390; on 700 408; typed 25; on 598 336; on 598 354; "
-     "dialog 'Select Color' && { xdotool mousemove --window $e 76 41 click 1; sleep 0.3; "
-     "xdotool mousemove --window $e 397 381 click 1; sleep 0.5; }; "
-     "on 598 318; on 700 336; on 700 336; xdotool key Down Return; sleep 0.3; "
-     "on 380 55; on 700 173; typed 500012.75; shot groups gw; on 827 658; sleep 1; }; "
+     "at 75 636; dialog 'Property groups' && { gw=$e; xdotool windowmove --sync $gw 0 0; grow gw; "
+     "at 177 55 gw; at 700 84 gw; typed 'Walk style'; at 598 390 gw; at 700 408 gw; typed 25; at 598 336 gw; "
+     "at 598 354 gw; "
+     "dialog 'Select Color' && { at 76 41 e; at 397 381 e; gone; }; "
+     "at 598 318 gw; at 700 336 gw; at 700 336 gw; listed Down Return; "
+     "at 380 55 gw; at 700 173 gw; typed 500012.75; shot groups gw; at 827 658 gw; gone gw; }; "
      // Back in the grid, the new group chosen; the rules from their button.
-     "at 251 157; at 500 175; at 500 175; xdotool key Down Return; sleep 0.3; "
-     "at 206 636; dialog Rules && { shot rules e; xdotool key Escape; sleep 1; }",
+     "at 251 157; at 500 175; at 500 175; listed Down Return; "
+     "at 206 636; dialog Rules && { shot rules e; xdotool key Escape; gone; }",
      "740 668",
      {{"string(//rootenvironment/environment/@info)", "Walk plots"},
       {"string(//rootenvironment/environment/@pointsize)", "12.5"},

@@ -26,25 +26,8 @@ constexpr const char* PROJECT = "--points 500 --width 500 --height 250 --sector 
 
 class ShellWalkTest : public test::DialogWalkTest {
 protected:
-    // Shell that waits for the window captioned Acaption, keeps its id in $d, moves it to the
-    // screen's corner, shoots it, enlarges it, shoots it again and gives it the keys.
-    static std::string opened(const std::string& Acaption) {
-        return waitFor(Acaption, "d") + waitMapped("d") +
-               "echo OPENED; xdotool windowmove --sync $d 0 0; sleep 1; shot open; xdotool windowsize $d 900 "
-               "700; sleep 1.5; shot grown; xdotool windowfocus --sync $d; ";
-    }
     // Closes the program as a user does, from its menu's shortcut.
-    static std::string closeProgram() {
-        return "xdotool windowfocus --sync $w; sleep 0.3; xdotool key alt+F4";
-    }
-    // What xmllint prints for the XPath expression on Afile, without the line end.
-    static std::string xpath(const std::string& Afile, const std::string& Aexpression) {
-        std::string out = test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
-                                           test::shellQuote(Afile) + " 2>&1");
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
-    }
+    static std::string closeProgram() { return "xdotool windowfocus --sync $w; settled; xdotool key alt+F4"; }
     std::string settings(const std::string& Aname) const { return m_dir.file("config/vireo/" + Aname); }
 };
 
@@ -57,29 +40,30 @@ TEST_F(ShellWalkTest, TheStartModeChosenInTheOptionsIsKeptWithTheProgram) {
     const std::string project = test::readFile(file("demo.vxpm"));
     // The grid's choice row below the label, its list opened by a second click and its other
     // entry taken.
-    const std::string first = runWindow(
-        helpers() + "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key ctrl+F2; " +
-        opened("Options") +
-        "at 540 89; at 540 89; xdotool key Down Return; sleep 0.3; shot chosen; at 740 668; " +
-        waitGone("d") + "echo CLOSED; " + closeProgram());
+    const std::string first =
+        runWindow(helpers() + "at 520 300 w; xdotool key ctrl+F2; " + opened("Options") +
+                  "at 540 89; at 540 89; listed Down Return; shot chosen; at 740 668; " + waitGone("d") +
+                  "echo CLOSED; " + closeProgram());
     ASSERT_NE(first.find("OPENED"), std::string::npos) << first;
     EXPECT_NE(first.find("CLOSED"), std::string::npos) << first;
     EXPECT_NE(first.find("EXIT 0"), std::string::npos) << "the program did not end by itself\n" << first;
     EXPECT_EQ(misjudged(), "") << first;
-    EXPECT_EQ(xpath(settings("vireo.xml"), "string(//application/start[@name='VireoModel']/@mode)"), "1")
+    EXPECT_EQ(test::xmlXPath(settings("vireo.xml"), "string(//application/start[@name='VireoModel']/@mode)"),
+              "1")
         << test::readFile(settings("vireo.xml"));
     EXPECT_EQ(test::readFile(file("demo.vxpm")), project);
 
-    const std::string second = runWindow(
-        helpers() + "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key ctrl+F2; " +
-        waitFor("Options", "d") + waitMapped("d") + "sleep 1; " + printGeometry("d", "OPTIONS") +
-        "xdotool windowfocus --sync $d; at 740 668; " + waitGone("d") + closeProgram());
+    const std::string second =
+        runWindow(helpers() + "at 520 300 w; xdotool key ctrl+F2; " + waitFor("Options", "d") +
+                  waitMapped("d") + "settled; " + printGeometry("d", "OPTIONS") +
+                  "xdotool windowfocus --sync $d; at 740 668; " + waitGone("d") + closeProgram());
     const std::optional<test::TScreenRect> options = test::screenRect(second, "OPTIONS");
     ASSERT_TRUE(options) << second;
     EXPECT_EQ(options->width, 900) << second;
     EXPECT_EQ(options->height, 700) << second;
     EXPECT_NE(second.find("EXIT 0"), std::string::npos) << second;
-    EXPECT_EQ(xpath(settings("vireo.xml"), "string(//application/start[@name='VireoModel']/@mode)"), "1")
+    EXPECT_EQ(test::xmlXPath(settings("vireo.xml"), "string(//application/start[@name='VireoModel']/@mode)"),
+              "1")
         << "the second start did not show the start mode chosen\n"
         << test::readFile(settings("vireo.xml"));
 }
@@ -95,25 +79,22 @@ TEST_F(ShellWalkTest, ABatchBuiltInTheEditorIsSavedAsTyped) {
     makeProject(PROJECT);
     const std::string batch = file("walk.vxbatch");
     const std::string output = runWindow(
-        helpers() + "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key F12; " +
-        opened("Batch editor") +
-        "at 31 55; dialog 'New step' && { shot newstep e; xdotool windowfocus --sync $e; xdotool key Down "
-        "Down "
-        "Return; sleep 1; }; "
-        "at 870 186; dialog Open && { shot project e; xdotool type --delay 20 \"$P/demo.vxpm\"; xdotool key "
-        "Return; sleep 1; }; "
+        helpers() + "at 520 300 w; xdotool key F12; " + opened("Batch editor") +
+        "at 31 55; dialog 'New step' && { shot newstep e; xdotool windowfocus --sync $e; "
+        "xdotool key Down Down Return; gone; }; "
+        "at 870 186; dialog Open && { shot project e; xdotool type --delay 20 \"$P/demo.vxpm\"; "
+        "xdotool key Return; gone; }; "
         "at 160 240; typed 4500123; at 450 240; typed 5800007.25; at 740 240; typed 31.5; at 25 141; "
         "at 140 55; dialog 'Rename step' && { shot rename e; xdotool windowfocus --sync $e; xdotool key "
         "ctrl+a; "
-        "xdotool type --delay 120 'Walk zero'; xdotool key Return; sleep 1; }; "
-        "at 31 55; dialog 'New step' && { xdotool windowfocus --sync $e; xdotool key Up Return; sleep 1; }; "
+        "xdotool type --delay 120 'Walk zero'; xdotool key Return; gone; }; "
+        "at 31 55; dialog 'New step' && { xdotool windowfocus --sync $e; xdotool key Up Return; gone; }; "
         "at 437 186; typed demo.vxpm; at 450 240; at 450 262; at 437 286; typed buildings.bfx; "
-        "at 870 286; dialog Open && { shot target e; xdotool key Escape; sleep 1; }; "
+        "at 870 286; dialog Open && { shot target e; xdotool key Escape; gone; }; "
         // Back on the first step by the previous-step button, the mouse off the bar.
-        "at 93 55; xdotool mousemove --window $d 450 400; sleep 0.5; shot previous; "
-        "at 866 55; dialog 'Save as' && { shot save e; xdotool type --delay 20 \"$P/walk.vxbatch\"; xdotool "
-        "key "
-        "Return; sleep 1; }; "
+        "at 93 55; xdotool mousemove --window $d 450 400; shot previous; "
+        "at 866 55; dialog 'Save as' && { shot save e; xdotool type --delay 20 \"$P/walk.vxbatch\"; "
+        "xdotool key Return; gone; }; "
         "at 836 668; " +
         waitGone("d") + "echo CLOSED; kill $pid");
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
@@ -154,8 +135,9 @@ print(int(np.count_nonzero(ink[1:] & ~ink[:-1]) + ink[0]), end='')
         {"count(" + generate + "/@active)", "0"},
     };
     for (const auto& [expression, value] : expected)
-        EXPECT_EQ(xpath(batch, expression), value) << expression << "\n" << test::readFile(batch);
-    EXPECT_EQ(xpath(settings("dlgparam.xml"), "string(//form[@name='vxPMBatcherForm']/@filename)"), batch)
+        EXPECT_EQ(test::xmlXPath(batch, expression), value) << expression << "\n" << test::readFile(batch);
+    EXPECT_EQ(test::xmlXPath(settings("dlgparam.xml"), "string(//form[@name='vxPMBatcherForm']/@filename)"),
+              batch)
         << test::readFile(settings("dlgparam.xml"));
 }
 
@@ -165,12 +147,11 @@ print(int(np.count_nonzero(ink[1:] & ~ink[:-1]) + ink[0]), end='')
 TEST_F(ShellWalkTest, TheAboutWindowClosesByEscapeAndByItsButton) {
     makeProject(PROJECT);
     const std::string output = runWindow(
-        helpers() + "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key alt+F1; " +
-        opened("About VireoModel") + "xdotool windowmove --sync $d 40 30; sleep 0.5; xdotool key Escape; " +
-        waitGone("d") +
+        helpers() + "at 520 300 w; xdotool key alt+F1; " + opened("About VireoModel") +
+        "xdotool windowmove --sync $d 40 30; settled; xdotool key Escape; " + waitGone("d") +
         "xwininfo -id $d >/dev/null 2>&1 && xwininfo -id $d | grep -q IsViewable || echo ESCAPED; "
-        "xdotool windowfocus --sync $w; sleep 0.3; xdotool key alt+F1; " +
-        waitFor("About VireoModel", "d") + waitMapped("d") + "sleep 1; " + printGeometry("d", "ABOUT") +
+        "xdotool windowfocus --sync $w; settled; xdotool key alt+F1; " +
+        waitFor("About VireoModel", "d") + waitMapped("d") + "settled; " + printGeometry("d", "ABOUT") +
         "at 884 16; " + waitGone("d") +
         "xwininfo -id $d >/dev/null 2>&1 && xwininfo -id $d | grep -q IsViewable || echo CLOSED; kill $pid");
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
@@ -202,21 +183,19 @@ TEST_F(ShellWalkTest, TheWorkFolderAndTheRoofModelChosenTakeEffect) {
                                  "v 0 4 6\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n");
     const std::string output =
         runWindow(helpers() + "O=" + test::shellQuote(m_dir.file("other")) +
-                  "; xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key ctrl+o; "
+                  "; at 520 300 w; xdotool key ctrl+o; "
                   "dialog 'Choose a folder' && { shot folder e; xdotool type --delay 20 \"$O\"; xdotool key "
                   "Return; }; " +
                   waitFor("VireoModel [0-9.]* \\[ second.vxpm \\]", "s") +
-                  "[ -n \"$s\" ] && echo SWITCHED; sleep 1; d=$w; at 24 44; at 121 326; "
+                  "[ -n \"$s\" ] && echo SWITCHED; settled; d=$w; at 24 44; list; at 121 326; "
                   "dialog Open && { shot model e; xdotool type --delay 20 " +
-                  test::shellQuote(model) +
-                  "; xdotool key Return; }; i=0; while [ $i -lt 300 ] && [ ! -s \"$O/box_new.obj\" ]; do "
-                  "sleep 0.1; i=$((i+1)); done; sleep 1; kill $pid");
+                  test::shellQuote(model) + "; xdotool key Return; }; written \"$O/box_new.obj\"; kill $pid");
     EXPECT_NE(output.find("SWITCHED"), std::string::npos) << output;
     EXPECT_EQ(misjudged("", false), "") << output;
     for (const char* shot : {"folder", "model"})
         EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"
                                                                             << output;
-    EXPECT_EQ(xpath(file("vireo.project.xml"), "string(//app[@name='VireoModel']/@lastproject)"),
+    EXPECT_EQ(test::xmlXPath(file("vireo.project.xml"), "string(//app[@name='VireoModel']/@lastproject)"),
               "demo.vxpm");
     const std::string info =
         test::runCommand("assimp info " + test::shellQuote(m_dir.file("other/box_new.obj")) + " 2>/dev/null");
@@ -243,14 +222,13 @@ TEST_F(ShellWalkTest, TheNoiseLevelsChosenGiveTheDaysIsophones) {
     m_dir.write("project/levels.txt", levels);
     const std::string output = runWindow(
         helpers() +
-        "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key F6; "
+        "at 520 300 w; xdotool key F6; "
         "dialog Open && { shot levels e; xdotool type --delay 20 \"$P/levels.txt\"; xdotool key Return; "
-        "}; dialog Question && { shot kind e; xdotool windowfocus --sync $e; xdotool key alt+n; sleep 1; "
-        "}; dialog Question && { xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }; "
-        "dialog 'Save as' && { shot shape e; xdotool key Return; sleep 1; }; "
-        "dialog Question && { xdotool windowfocus --sync $e; xdotool key alt+n; sleep 1; }; "
-        "i=0; while [ $i -lt 300 ] && [ ! -s \"$P/levels.day.dbf\" ]; do sleep 0.1; i=$((i+1)); done; "
-        "sleep 1; kill $pid");
+        "}; dialog Question && { shot kind e; xdotool windowfocus --sync $e; xdotool key alt+n; gone; "
+        "}; dialog Question && { xdotool windowfocus --sync $e; xdotool key Return; gone; }; "
+        "dialog 'Save as' && { shot shape e; xdotool key Return; gone; }; "
+        "dialog Question && { xdotool windowfocus --sync $e; xdotool key alt+n; gone; }; "
+        "written \"$P/levels.day.shp\" \"$P/levels.day.dbf\"; kill $pid");
     EXPECT_EQ(misjudged("", false), "") << output;
     for (const char* shot : {"levels", "kind", "shape"})
         EXPECT_TRUE(fs::exists(file(std::string("shot-") + shot + ".png"))) << shot << " did not open\n"

@@ -20,14 +20,14 @@ const TDialogWalk ROWS[] = {
     {"VertexProperties",
      // An outline to leave out, then the tree's height-point source and its properties.
      "printf '500100 5400050\\n500200 5400050\\n500200 5400150\\n500100 5400050\\n' > $P/hole.txt; "
-     "xdotool mousemove --window $w 112 150 click 1; sleep 0.5; xdotool key ctrl+p",
+     "at 112 150 w; xdotool key ctrl+p",
      "Height points demo.xyz",
      // The outline bar's add button and the file typed into its dialog, the mode's check box,
      // then the cell size: its choice, a multi-digit and a decimal size.
      "at 845 88; dialog Open && { shot outline e; xdotool type --delay 20 \"$P/hole.txt\"; "
-     "xdotool key Return; sleep 1; }; at 37 115; "
-     "at 62 636; dialog 'Cell size' && { xdotool windowfocus --sync $e; xdotool key Down; sleep 0.3; "
-     "xdotool key Tab; typed 12; typed 2.5; shot cell e; xdotool key Return; sleep 1; }",
+     "xdotool key Return; gone; }; at 37 115; "
+     "at 62 636; dialog 'Cell size' && { xdotool windowfocus --sync $e; xdotool key Down; settled; "
+     "xdotool key Tab; typed 12; typed 2.5; shot cell e; xdotool key Return; gone; }",
      "740 668",
      {{"string(//container[@name='vertices']/d/cell/@type)", "1"},
       {"string(//container[@name='vertices']/d/cell/@setx)", "12"},
@@ -37,20 +37,18 @@ const TDialogWalk ROWS[] = {
      {"outline", "cell"}},
     {"SectorGrid",
      // The project set-up, grown as its own row grows it, and its sector grid's [...] button.
-     "xdotool key F2; dialog 'Project set-up'; s=$e; xdotool windowmove --sync $s 0 0; "
-     "xdotool windowsize --sync $s 900 700; sleep 1; xdotool mousemove --window $s 60 114 click 1; "
-     "sleep 0.5; xdotool mousemove --window $s 600 294 click 1; sleep 0.5; "
-     "xdotool mousemove --window $s 862 294 click 1",
+     "xdotool key F2; dialog 'Project set-up'; s=$e; xdotool windowmove --sync $s 0 0; grow s; "
+     "at 60 114 s; at 600 294 s; at 862 294 s",
      "Sector grid",
      // The choice of counts and two multi-digit counts, the check box, then the cell size's
      // decimals and the texture size's multi-digit pixels in the dialogs of their buttons.
-     "at 480 68; xdotool key Up Return; sleep 0.3; at 290 96; typed 12; typed 15; at 37 151; "
-     "at 237 206; dialog 'Cell size' && { xdotool mousemove --window $e 162 80 click 1; sleep 0.3; "
-     "typed 2.5; typed 7.5; shot sgcell e; xdotool mousemove --window $e 213 110 click 1; sleep 1; }; "
-     "at 660 206; dialog 'Texture size' && { xdotool mousemove --window $e 120 80 click 1; sleep 0.3; "
-     "typed 512; typed 1024; shot sgtex e; xdotool mousemove --window $e 119 110 click 1; sleep 1; }",
+     "at 480 68; listed Up Return; at 290 96; typed 12; typed 15; at 37 151; "
+     "at 237 206; dialog 'Cell size' && { at 162 80 e; typed 2.5; typed 7.5; shot sgcell e; at 213 110 e; "
+     "gone; }; "
+     "at 660 206; dialog 'Texture size' && { at 120 80 e; typed 512; typed 1024; shot sgtex e; at 119 110 e; "
+     "gone; }",
      // OK, then the project set-up's own OK, which keeps the sectors.
-     "740 668; sleep 1; d=$s; at 740 668",
+     "740 668; gone d; d=$s; at 740 668",
      {{"string(//basegrid/sector/@type)", "1"},
       {"string(//basegrid/sector/@cntx)", "12"},
       {"string(//basegrid/sector/@cnty)", "15"},
@@ -66,11 +64,11 @@ const TDialogWalk ROWS[] = {
      "Default transformation",
      // The choices of one identical point pair and of a height shift, then the pair typed
      // (multi-digit numbers and decimals) and the shift.
-     "at 300 84; xdotool key F4; sleep 0.3; xdotool key Down Return; sleep 0.5; at 300 102; xdotool key F4; "
-     "sleep 0.3; xdotool key Down Return; sleep 0.5; at 300 228; typed 500100; at 300 246; typed 5400050.25; "
+     "at 300 84; xdotool key F4; listed Down Return; at 300 102; xdotool key F4; listed Down Return; "
+     "at 300 228; typed 500100; at 300 246; typed 5400050.25; "
      "at 300 282; typed 500102; at 300 300; typed 5400051.5; at 300 336; typed 1.75",
      // OK, then the new height points' dialog that follows it cancelled.
-     "740 668; dialog 'New height points' && { xdotool windowfocus --sync $e; xdotool key Escape; sleep 1; }",
+     "740 668; dialog 'New height points' && { xdotool windowfocus --sync $e; xdotool key Escape; gone; }",
      {{"string(//sourcedef/@heightmode)", "1"},
       {"string(//sourcedef/@heightdelta)", "1.75"},
       {"string(//sourcedef/map/@mode)", "1"},
@@ -80,12 +78,12 @@ const TDialogWalk ROWS[] = {
     {"NewHeightPoints",
      // A second point file, and the default transformation confirmed as it is.
      "head -n 50 $P/demo.xyz > $P/more.xyz; xdotool key shift+F1; dialog 'Default transformation' && { "
-     "xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }",
+     "xdotool windowfocus --sync $e; xdotool key Return; gone; }",
      "New height points",
      // The format chosen from its list, the files' [...] button and the file typed into its
      // dialog.
-     "at 450 53; xdotool key Up Return; sleep 0.5; at 869 100; dialog Open && { shot files e; "
-     "xdotool type --delay 20 \"$P/more.xyz\"; xdotool key Return; sleep 1; }",
+     "at 450 53; listed Up Return; at 869 100; dialog Open && { shot files e; "
+     "xdotool type --delay 20 \"$P/more.xyz\"; xdotool key Return; gone; }",
      "740 668",
      {{"count(//container[@name='vertices']/d)", "2"},
       {"string(//container[@name='vertices']/d[2]/@name)", "more.xyz"}},
@@ -94,11 +92,9 @@ const TDialogWalk ROWS[] = {
      // A tile of 121 x 121 heights, chosen as such in the new height points' dialog by its
      // list and the file typed into its field.
      "head -c 29282 /dev/zero > $P/N47E011.hgt; xdotool key shift+F1; dialog 'Default transformation' && { "
-     "xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }; dialog 'New height points' && { "
-     "xdotool windowmove --sync $e 0 0; xdotool windowsize --sync $e 900 700; sleep 1; "
-     "xdotool mousemove --window $e 450 53 click 1; sleep 0.5; xdotool key Down Down Return; sleep 0.5; "
-     "xdotool mousemove --window $e 437 99 click 1; xdotool type --delay 20 \"$P/N47E011.hgt\"; "
-     "xdotool key Tab; sleep 0.3; xdotool mousemove --window $e 740 668 click 1; }",
+     "xdotool windowfocus --sync $e; xdotool key Return; gone; }; dialog 'New height points' && { "
+     "xdotool windowmove --sync $e 0 0; grow e; at 450 53 e; listed Down Down Return; "
+     "at 437 99 e; xdotool type --delay 20 \"$P/N47E011.hgt\"; xdotool key Tab; settled; at 740 668 e; }",
      "Elevation tile",
      // The southern row kept, then half a degree each way (decimals) at 15 arc seconds
      // (multi-digit): the same 120 intervals, so the tile still reads.
@@ -114,7 +110,7 @@ const TDialogWalk ROWS[] = {
      "xdotool key ctrl+F2",
      "Options",
      // The start mode's choice; what it changes lies outside the project (the test below).
-     "at 300 89; xdotool key F4; sleep 0.3; xdotool key Down Return; sleep 0.5",
+     "at 300 89; xdotool key F4; listed Down Return",
      "740 668",
      {},
      {}},
@@ -127,13 +123,10 @@ class TerrainWalkTest : public DialogWalkTest {};
 TEST_F(TerrainWalkTest, TheStartModeChosenInTheOptionsIsKeptWhenTheProgramCloses) {
     makeProject("--points 500 --width 500 --height 250 --sector 250");
     const std::string project = test::readFile(file("demo.vxpm"));
-    const std::string output = runWindow(
-        helpers() + "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key ctrl+F2; " +
-        waitFor("Options", "d") + waitMapped("d") +
-        "xdotool windowmove --sync $d 0 0; xdotool windowsize $d 900 700; sleep 1; "
-        "xdotool windowfocus --sync $d; at 300 89; xdotool key F4; sleep 0.3; "
-        "xdotool key Down Return; sleep 0.5; at 740 668; " +
-        waitGone("d") + "xdotool windowfocus --sync $w; sleep 0.3; xdotool key alt+F4");
+    const std::string output =
+        runWindow(helpers() + "at 520 300 w; xdotool key ctrl+F2; " + opened("Options") +
+                  "at 300 89; xdotool key F4; listed Down Return; at 740 668; " + waitGone("d") +
+                  "xdotool windowfocus --sync $w; settled; xdotool key alt+F4");
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     EXPECT_NE(output.find("EXIT 0"), std::string::npos) << output;
     EXPECT_EQ(test::xmlXPath(m_dir.file("config/vireo/vireo.xml"),

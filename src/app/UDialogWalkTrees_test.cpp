@@ -18,20 +18,19 @@ namespace {
 // The files to insert, then Insert > Trees with the default transformation confirmed.
 #define TREES_INSERT                                                                                         \
     "/usr/bin/python3 \"$F/project/insert_members.py\" make \"$P\"; xdotool key shift+F6; "                  \
-    "dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }"
+    "dialog 'Default transformation' && { xdotool windowfocus --sync $e; xdotool key Return; gone; }"
 // The new-trees dialog at its own size: the format DOWNS entries below the first, its browse
 // button, the file typed into the file dialog, OK, and the new group's name confirmed.
 #define TREES_FILE(DOWNS, FILE)                                                                              \
     TREES_INSERT                                                                                             \
-    "; dialog 'New trees' && { xdotool windowfocus --sync $e; xdotool key " DOWNS "; sleep 0.3; "            \
-    "bw=$(xwininfo -id $e | awk '/Width/ {print $2}'); "                                                     \
-    "xdotool mousemove --window $e $((bw - 30)) 99 click 1; sleep 0.5; n=$e; }; "                            \
+    "; dialog 'New trees' && { xdotool windowfocus --sync $e; xdotool key " DOWNS "; settled; "              \
+    "bw=$(xwininfo -id $e | awk '/Width/ {print $2}'); n=$e; at $((bw - 30)) 99 n; }; "                      \
     "dialog Open && { xdotool windowfocus --sync $e; xdotool type --delay 20 \"$P/" FILE "\"; "              \
-    "xdotool key Return; sleep 1; xdotool windowfocus --sync $n; xdotool key Return; }; "                    \
-    "dialog 'New tree group' && { xdotool windowfocus --sync $e; xdotool key Return; sleep 2; }; "
+    "xdotool key Return; gone; xdotool windowfocus --sync $n; xdotool key Return; }; "                       \
+    "dialog 'New tree group' && { xdotool windowfocus --sync $e; xdotool key Return; gone; }; "
 // The tree's entries once a group holds one source: the group, its source.
-#define TREES_GROUP_ENTRY "xdotool mousemove --window $w 107 193 click 1; sleep 0.5; "
-#define TREES_SOURCE_ENTRY "xdotool mousemove --window $w 118 211 click 1; sleep 0.5; "
+#define TREES_GROUP_ENTRY "at 107 193 w; "
+#define TREES_SOURCE_ENTRY "at 118 211 w; "
 // The trees' sources in the saved project.
 #define SOURCE "//container[@name='treesgroups']/d/container[@name='trees']/d"
 
@@ -43,9 +42,9 @@ const TDialogWalk ROWS[] = {
      // button and the shape file typed into its dialog.
      "at 400 53; at 100 186; at 25 125; at 500 152; typed 'NUTZUNG=\"Wald\"'; at 500 180; typed HOEHE; "
      "at 869 100; dialog Open && { shot files e; xdotool windowfocus --sync $e; "
-     "xdotool type --delay 20 \"$P/landuse.shp\"; xdotool key Return; sleep 1; }",
+     "xdotool type --delay 20 \"$P/landuse.shp\"; xdotool key Return; gone; }",
      // Without a group chosen in the tree OK asks for the new group's name.
-     "740 668; dialog 'New tree group' && { xdotool windowfocus --sync $e; xdotool key Return; sleep 2; }",
+     "740 668; dialog 'New tree group' && { xdotool windowfocus --sync $e; xdotool key Return; gone; }",
      {{"string(" SOURCE "/@type)", "TvxPMTreesPolyImportShape"},
       {"string(" SOURCE "/@name)", "landuse.shp"},
       {"string(" SOURCE "/@orientate)", "false"},
@@ -61,16 +60,16 @@ const TDialogWalk ROWS[] = {
      // to the project area by the button above the grid, two corners typed and the only-whole
      // check box.
      "at 420 55; typed 'Walk group'; "
-     "at 400 133; at 400 133; at 300 180; at 500 151; at 866 151; "
-     "dialog Open && { shot outline e; xdotool windowfocus --sync $e; xdotool key Escape; sleep 1; };"
-     "at 400 133; at 400 133; xdotool key Up Return; sleep 0.3; at 30 86; "
+     "at 400 133; at 400 133; list; at 300 180; at 500 151; at 866 151; "
+     "dialog Open && { shot outline e; xdotool windowfocus --sync $e; xdotool key Escape; gone; };"
+     "at 400 133; at 400 133; listed Up Return; at 30 86; "
      "at 500 151; typed 500010.5; at 500 205; typed 5400200; at 181 224; "
      // The conversion table behind Properties...: the types of the group's trees added by its
      // bar, then the model chooser of the type's row (the pointer leaves the bar's hint first).
      "at 836 55; dialog 'Conversion table' && { shot table e; k=$d; d=$e; at 57 75; "
-     "xdotool mousemove --window $d 200 300; sleep 0.5; at 200 103; at 367 103; "
+     "xdotool mousemove --window $d 200 300; settled; at 200 103; at 367 103; "
      "dialog '\\[*Choose an object\\]*' && { shot chooser e; xdotool windowfocus --sync $e; xdotool key "
-     "Escape; sleep 1; }; at 236 352; d=$k; "
+     "Escape; gone; }; at 236 352; gone d; d=$k; "
      "}",
      "740 668",
      {{"string(//container[@name='treesgroups']/d/@name)", "Walk group"},
@@ -87,11 +86,11 @@ const TDialogWalk ROWS[] = {
      // height; the heights from a file of points chosen with the row's button.
      "at 740 55; dialog 'Conversion table' && { shot table e; k=$d; d=$e; at 104 75; "
      "dialog 'New tree type' && { xdotool windowfocus --sync $e; xdotool type --delay 120 Linde; "
-     "xdotool key Return; sleep 1; }; at 236 352; d=$k; }; "
+     "xdotool key Return; gone; }; at 236 352; gone d; d=$k; }; "
      "at 494 170; at 449 273; at 500 392; typed 120; at 500 410; typed 18.5; "
      "at 500 392; at 500 428; at 500 428; at 400 453; at 500 446; at 866 446; "
      "dialog Open && { shot heights e; xdotool windowfocus --sync $e; "
-     "xdotool type --delay 20 \"$P/outline.txt\"; xdotool key Return; sleep 1; }",
+     "xdotool type --delay 20 \"$P/outline.txt\"; xdotool key Return; gone; }",
      "740 668",
      {{"string(" SOURCE "/properties/@type)", "TvxPMTreesPolyPropertyAbsEndHeight"},
       {"string(" SOURCE "/properties/@types)", "Linde"},

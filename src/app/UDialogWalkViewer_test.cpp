@@ -26,34 +26,32 @@ namespace {
 constexpr const char* PROJECT = "--points 500 --width 500 --height 250 --sector 250";
 
 // The main window's menus, in its own coordinates: a head, then an entry of its list.
-constexpr const char* FILE_MENU = "xdotool mousemove --window $w 21 43 click 1; sleep 1; ";
-constexpr const char* EDIT_MENU = "xdotool mousemove --window $w 101 43 click 1; sleep 1; ";
-constexpr const char* PICTURE_BUILDER = "xdotool mousemove --window $w 88 285 click 1; ";
-constexpr const char* EDIT_PREVIEW = "xdotool mousemove --window $w 146 89 click 1; ";
-constexpr const char* EDIT_EXPORT = "xdotool mousemove --window $w 143 109 click 1; ";
+constexpr const char* FILE_MENU = "at 21 43 w; list; ";
+constexpr const char* EDIT_MENU = "at 101 43 w; list; ";
+constexpr const char* PICTURE_BUILDER = "at 88 285 w; ";
+constexpr const char* EDIT_PREVIEW = "at 146 89 w; ";
+constexpr const char* EDIT_EXPORT = "at 143 109 w; ";
 
 // The picture inserted as the walk's other rows insert it; its entry is then the tree's
 // fourth.
 constexpr const char* INSERT_PICTURE =
     "xdotool key shift+F2; dialog 'Default transformation' && { xdotool windowfocus --sync $e; "
-    "xdotool key Return; sleep 1; }; dialog Open && { xdotool windowfocus --sync $e; "
-    "xdotool type --delay 20 \"$P/ortho.png\"; xdotool key Return; sleep 2; }; ";
+    "xdotool key Return; gone; }; dialog Open && { xdotool windowfocus --sync $e; "
+    "xdotool type --delay 20 \"$P/ortho.png\"; xdotool key Return; gone; }; ";
 
 // Single trees inserted from the file insert_members.py makes, into a new tree group; the
 // source's entry is then the tree's sixth.
 constexpr const char* INSERT_TREES =
     "xdotool key shift+F6; dialog 'Default transformation' && { xdotool windowfocus --sync $e; "
-    "xdotool key Return; sleep 1; }; dialog 'New trees' && { n=$e; xdotool windowfocus --sync $n; "
-    "xdotool key Down; bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); "
-    "xdotool mousemove --window $n $((bw - 30)) 99 click 1; }; dialog Open && { xdotool windowfocus --sync "
-    "$e; "
-    "xdotool type --delay 20 \"${P}trees.xyht\"; xdotool key Return; sleep 1; }; "
-    "xdotool windowfocus --sync $n; xdotool key Return; sleep 1; dialog 'New tree group' && { "
-    "xdotool windowfocus --sync $e; xdotool key Return; sleep 1; }; ";
+    "xdotool key Return; gone; }; dialog 'New trees' && { n=$e; xdotool windowfocus --sync $n; "
+    "xdotool key Down; bw=$(xwininfo -id $n | awk '/Width/ {print $2}'); at $((bw - 30)) 99 n; }; "
+    "dialog Open && { xdotool windowfocus --sync $e; "
+    "xdotool type --delay 20 \"${P}trees.xyht\"; xdotool key Return; gone; }; "
+    "xdotool windowfocus --sync $n; xdotool key Return; gone n; dialog 'New tree group' && { "
+    "xdotool windowfocus --sync $e; xdotool key Return; gone; }; ";
 
 // Saved with Ctrl+S from the main window, the file polled until it is the program's.
-constexpr const char* SAVE = "xdotool key ctrl+s; i=0; while [ $i -lt 300 ] && ! grep -q zvdatafile "
-                             "\"$P/demo.vxpm\"; do sleep 0.1; i=$((i+1)); done; ";
+constexpr const char* SAVE = "xdotool key ctrl+s; holds \"$P/demo.vxpm\" zvdatafile; ";
 
 // Each tile of the builder: its size in pixels, the size of a pixel, its top-left corner as
 // the world file places it, and the colour at its centre ("missing" when it was not written).
@@ -102,13 +100,9 @@ protected:
     // ($d) and close it; Aafter runs on the main window before the program is ended.
     std::string walk(const std::string& Aopen, const std::string& Acaption, const std::string& Aactions,
                      const std::string& Aafter) const {
-        return runWindow(
-            helpers() + "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; d=$w; " + Aopen + "\n" +
-            waitFor(Acaption, "d") + waitMapped("d") + printGeometry("d", "FIRST") +
-            "echo OPENED; xdotool windowmove --sync $d 0 0; sleep 1; shot open; "
-            "xdotool windowsize $d 900 700; sleep 1.5; shot grown; xdotool windowfocus --sync $d; " +
-            Aactions + "\n" + waitGone("d") + "echo CLOSED; xdotool windowfocus --sync $w; sleep 0.3; " +
-            Aafter + "\nkill $pid");
+        return runWindow(helpers() + "at 520 300 w; d=$w; " + Aopen + "\n" + opened(Acaption) + Aactions +
+                         "\n" + waitGone("d") + "echo CLOSED; xdotool windowfocus --sync $w; settled; " +
+                         Aafter + "\nkill $pid");
     }
 
     // The window's first place lies wholly on the 1024 x 768 screen.
@@ -123,12 +117,7 @@ protected:
 
     // What xmllint prints for Aexpression on the form state the dialogs keep.
     std::string kept(const std::string& Aexpression) const {
-        std::string out =
-            test::runCommand("xmllint --xpath " + test::shellQuote(Aexpression) + " " +
-                             test::shellQuote(m_dir.file("config/vireo/dlgparam.xml")) + " 2>&1");
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
+        return test::xmlXPath(m_dir.file("config/vireo/dlgparam.xml"), Aexpression);
     }
 };
 
@@ -138,14 +127,12 @@ protected:
 // sectors' extent, rows and columns meeting edge to edge, the picture's colour inside; the form
 // keeps what was typed for the next time.
 TEST_F(ViewerWalkTest, ThePictureBuilderWritesTheTilesTyped) {
-    const std::string output = walk(
-        std::string(INSERT_PICTURE) + FILE_MENU + PICTURE_BUILDER, "Picture builder",
-        "at 480 84; xdotool key Down Down Return; sleep 0.3; at 290 172; typed 250; at 678 172; typed 125; "
-        "at 580 393; typed 2.5; at 495 582; typed \"${P}out/tile\"; "
-        "at 495 610; xdotool key Down Return; sleep 0.3; at 495 638; xdotool key Down Down Return; sleep "
-        "0.3; "
-        "at 740 667",
-        SAVE);
+    const std::string output =
+        walk(std::string(INSERT_PICTURE) + FILE_MENU + PICTURE_BUILDER, "Picture builder",
+             "at 480 84; listed Down Down Return; at 290 172; typed 250; at 678 172; typed 125; "
+             "at 580 393; typed 2.5; at 495 582; typed \"${P}out/tile\"; "
+             "at 495 610; listed Down Return; at 495 638; listed Down Down Return; at 740 667",
+             SAVE);
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << "the builder did not finish\n" << output;
     expectOnScreen(output);
@@ -207,14 +194,14 @@ TEST_F(ViewerWalkTest, TheObjectViewerOpensAFileAndExportsIt) {
     const std::string output =
         walk("xdotool key ctrl+v", "Object viewer [0-9.]*",
              "at 21 47; dialog Open && { shot openfile e; xdotool windowfocus --sync $e; "
-             "xdotool type --delay 20 \"$F/stl/terrain.stl\"; xdotool key Return; sleep 3; }; "
-             "xdotool mousemove --window $d 500 300 click --repeat 2 1; sleep 1; viewer=$d; at 106 47; "
-             "dialog Export && { d=$e; xdotool windowmove --sync $d 0 0; sleep 0.5; shot export; "
-             "at 198 53; xdotool key Down Down Return; sleep 0.3; at 320 78; at 370 78; "
+             "xdotool type --delay 20 \"$F/stl/terrain.stl\"; xdotool key Return; gone; }; "
+             "xdotool mousemove --window $d 500 300 click --repeat 2 1; settled; viewer=$d; at 106 47; "
+             "dialog Export && { d=$e; xdotool windowmove --sync $d 0 0; shot export; "
+             "at 198 53; listed Down Down Return; at 320 78; at 370 78; "
              "dialog 'Save as' && { shot savefile e; xdotool windowfocus --sync $e; "
-             "xdotool type --delay 20 \"${P}out/view.obj\"; xdotool key Return; sleep 1; }; "
+             "xdotool type --delay 20 \"${P}out/view.obj\"; xdotool key Return; gone; }; "
              "xwininfo -id $d 2>/dev/null | grep -q IsViewable && { echo EXPORT STAYED; xdotool windowfocus "
-             "--sync $d; at 323 157; sleep 2; }; }; d=$viewer; xdotool windowfocus --sync $d; at 884 16",
+             "--sync $d; at 323 157; gone d; }; }; d=$viewer; xdotool windowfocus --sync $d; at 884 16",
              SAVE);
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
@@ -241,13 +228,12 @@ TEST_F(ViewerWalkTest, TheObjectViewerOpensAFileAndExportsIt) {
 // sectors' extent (all of them here) as it was read; on the picture's entry it offers nothing,
 // and Ctrl+S then saves the project (the entry only shows the key it shares with Save).
 TEST_F(ViewerWalkTest, EditExportWritesTheChosenPointsAndNothingForAPicture) {
-    const std::string output = walk(
-        std::string("xdotool mousemove --window $w 112 156 click 1; sleep 0.5; ") + EDIT_MENU + EDIT_EXPORT,
-        "Save as",
-        "xdotool key ctrl+a; xdotool type --delay 120 \"${P}out/points.txt\"; xdotool key Return; sleep 1",
-        std::string(INSERT_PICTURE) + "xdotool mousemove --window $w 112 195 click 1; sleep 0.5; " +
-            EDIT_MENU + EDIT_EXPORT + "sleep 1; " + waitFor("Save as", "s", 20) +
-            "[ -z \"$s\" ] && echo 'NOTHING FOR THE PICTURE'; xdotool key Escape; sleep 0.5; " + SAVE);
+    const std::string output =
+        walk(std::string("at 112 156 w; ") + EDIT_MENU + EDIT_EXPORT, "Save as",
+             "xdotool key ctrl+a; xdotool type --delay 120 \"${P}out/points.txt\"; xdotool key Return",
+             std::string(INSERT_PICTURE) + "at 112 195 w; " + EDIT_MENU + EDIT_EXPORT +
+                 waitFor("Save as", "s", 20) +
+                 "[ -z \"$s\" ] && echo 'NOTHING FOR THE PICTURE'; xdotool key Escape; settled; " + SAVE);
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
     EXPECT_NE(output.find("NOTHING FOR THE PICTURE"), std::string::npos) << output;
@@ -274,10 +260,8 @@ TEST_F(ViewerWalkTest, EditPreviewOpensOnTheChosenTrees) {
                      test::shellQuote(std::string(VX_FIXTURES_DIR) + "/project/insert_members.py") +
                      " make " + test::shellQuote(file("")));
     const std::string output =
-        walk(std::string(INSERT_TREES) + "xdotool mousemove --window $w 113 210 click 1; sleep 0.5; " +
-                 EDIT_MENU + EDIT_PREVIEW,
-             "Preview",
-             "at 82 47; xdotool mousemove --window $d 450 350 click --repeat 2 1; sleep 1; at 884 16", SAVE);
+        walk(std::string(INSERT_TREES) + "at 113 210 w; " + EDIT_MENU + EDIT_PREVIEW, "Preview",
+             "at 82 47; xdotool mousemove --window $d 450 350 click --repeat 2 1; settled; at 884 16", SAVE);
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
     expectOnScreen(output);

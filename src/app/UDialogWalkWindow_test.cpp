@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* PROJECT = "--points 500 --width 500 --height 250 --sector 250";
-// The size every dialog is enlarged to before its rows are used.
-constexpr const char* GROWN = "900 700";
 
 const TDialogWalk WALKS[] = {
     {"ProjectSetUp",
@@ -37,13 +35,12 @@ const TDialogWalk WALKS[] = {
      // The project page: a text and a multi-digit number.
      "at 400 176; typed 'Walk info'; at 400 284; typed 12; "
      // The generation page: a check box, a choice, a decimal and the sector grid's [...] button.
-     "at 60 114; at 476 367; at 600 456; at 600 456; xdotool key Down Return; sleep 0.3; at 600 474; typed "
-     "37.5; "
-     "at 600 294; at 862 294; dialog 'Sector grid' && { shot sectorgrid e; xdotool key Escape; sleep 1; }; "
+     "at 60 114; at 476 367; at 600 456; at 600 456; listed Down Return; at 600 474; typed 37.5; "
+     "at 600 294; at 862 294; dialog 'Sector grid' && { shot sectorgrid e; xdotool key Escape; gone; }; "
      // Back on the project page, the output folder's [...] button and the folder typed into its
      // dialog.
      "at 60 66; at 400 248; at 850 248; dialog 'Choose a folder' && { shot folder e; "
-     "xdotool type --delay 120 \"$P/out\"; xdotool key Return; sleep 1; }",
+     "xdotool type --delay 120 \"$P/out\"; xdotool key Return; gone; }",
      "740 668",
      {{"string(//project/@info)", "Walk info"},
       {"string(//project/@maxpart)", "12"},
@@ -63,13 +60,13 @@ const TDialogWalk WALKS[] = {
     {"PictureProperties",
      // A picture inserted and chosen in the tree, its properties from the Edit menu's shortcut.
      "xdotool key shift+F2; dialog 'Default transformation' && { xdotool windowfocus --sync $e; "
-     "xdotool key Return; sleep 1; }; dialog Open && { xdotool windowfocus --sync $e; "
-     "xdotool type --delay 20 \"$P/ortho.png\"; xdotool key Return; sleep 2; }; "
-     "xdotool mousemove --window $w 112 195 click 1; sleep 0.5; xdotool key ctrl+p",
+     "xdotool key Return; gone; }; dialog Open && { xdotool windowfocus --sync $e; "
+     "xdotool type --delay 20 \"$P/ortho.png\"; xdotool key Return; gone; }; at 112 195 w; xdotool key "
+     "ctrl+p",
      "Picture ortho.png",
      // Both check boxes, then the geo-reference file shown by its button.
      "at 37 305; at 37 358; at 75 636; "
-     "dialog ortho.tfw && { shot georeference e; xdotool key Escape; sleep 1; }",
+     "dialog ortho.tfw && { shot georeference e; xdotool key Escape; gone; }",
      "740 668",
      {{"string(//container[@name='pictures']/d/@transtest)", "true"},
       {"string(//container[@name='pictures']/d/@flags)", "0"}},
@@ -87,14 +84,10 @@ TEST_P(DialogWalkTest, TheRowsTypedAreSavedAndTheDialogIsPaintedWhole) {
     const std::string script =
         helpers() +
         // A click on the map gives the window the keys (there is no window manager to do it).
-        "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; d=$w; " + walk.open + "; " +
-        waitFor(walk.caption, "d") + waitMapped("d") +
-        "echo OPENED; xdotool windowmove --sync $d 0 0; sleep 1; shot open; xdotool windowsize $d " + GROWN +
-        "; sleep 1.5; shot grown; xdotool windowfocus --sync $d; " + walk.actions +
+        "at 520 300 w; d=$w; " + walk.open + "; " + opened(walk.caption) + walk.actions +
         "; xdotool windowfocus --sync $d; at " + walk.ok + "; " + waitGone("d") +
-        "echo CLOSED; xdotool windowfocus --sync $w; sleep 0.3; xdotool key ctrl+s; i=0; while [ $i -lt 300 "
-        "] && "
-        "! grep -q zvdatafile \"$P/demo.vxpm\"; do sleep 0.1; i=$((i+1)); done; kill $pid";
+        "echo CLOSED; xdotool windowfocus --sync $w; settled; xdotool key ctrl+s; "
+        "holds \"$P/demo.vxpm\" zvdatafile; kill $pid";
     const std::string output = runWindow(script);
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
@@ -108,7 +101,7 @@ TEST_P(DialogWalkTest, TheRowsTypedAreSavedAndTheDialogIsPaintedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Walk, DialogWalkTest, ::testing::ValuesIn(WALKS), test::dialogWalkName);
 
-class WindowLayoutTest : public test::WindowProgramTest {};
+class WindowLayoutTest : public test::DialogWalkTest {};
 
 // The preview's height buttons show their symbol (a hill in the accent colour of either
 // scheme) from the first start on: five of them in the button bar, the pressed first one too.
@@ -116,10 +109,10 @@ TEST_F(WindowLayoutTest, ThePreviewsHeightButtonsShowTheirSymbol) {
     makeProject(PROJECT);
     const std::string shot = file("preview.png");
     const std::string output =
-        runWindow("xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key F5; " +
-                  waitFor("Question", "q") + waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") +
-                  waitMapped("p") + "xdotool windowmove --sync $p 0 0; sleep 2; import -window $p " +
-                  test::shellQuote(shot) + "; kill $pid");
+        runWindow(helpers() + "at 520 300 w; xdotool key F5; " + waitFor("Question", "q") + waitMapped("q") +
+                  keys("q", "Return") + waitFor("Preview", "p") + waitMapped("p") +
+                  "xdotool windowmove --sync $p 0 0; settled; import -window $p " + test::shellQuote(shot) +
+                  "; kill $pid");
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     // The hills in the bar below the caption: separate clusters of accent pixels.
     const std::string hills = test::runPython(R"(
@@ -149,8 +142,8 @@ TEST_F(WindowLayoutTest, ASmallWindowKeepsItsMapAndShrinksTheLog) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile><form name=\"vxProjectMakerForm\" "
         "left=\"0\" top=\"0\" width=\"865\" height=\"600\" plogheight=\"200\" view=\"8\"/></zvdatafile>\n");
     const std::string output =
-        runWindow("xdotool windowsize --sync $w 520 360; sleep 1; " + printMap(file("small.png")) +
-                  printGeometry("w", "MAIN") + "kill $pid");
+        runWindow(helpers() + "xdotool windowsize --sync $w 520 360; settled; " +
+                  printMap(file("small.png")) + printGeometry("w", "MAIN") + "kill $pid");
     ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     const std::optional<test::TScreenRect> map = test::screenRect(output, "MAP");
     const std::optional<test::TScreenRect> main = test::screenRect(output, "MAIN");

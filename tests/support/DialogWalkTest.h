@@ -46,21 +46,67 @@ inline void PrintTo(const TDialogWalk& Awalk, std::ostream* Aout) {
 
 class DialogWalkTest : public WindowProgramTest, public ::testing::WithParamInterface<TDialogWalk> {
 protected:
-    // The shell functions the rows' actions use; $P is the project's folder, $F the folder of
-    // the test fixtures (files a row inserts through the window).
+    // The shell functions the walk's scripts use; $P is the project's folder, $F the folder of
+    // the test fixtures (files a row inserts through the window). Each waits for what the next
+    // step needs instead of pausing for a fixed time, so that a loaded machine only slows the
+    // walk down:
+    // - settled: the screen at rest, two grabs in a row alike but for a text caret's blink (64
+    //   pixels); a grab takes a few tenths of a second, longer on a loaded machine;
+    // - at X Y [VARIABLE]: a click in the window whose id is in $d (or $VARIABLE), then settled;
+    // - typed TEXT: the text of the row being edited replaced at a person's pace (the one fixed
+    //   delay left, between keystrokes) and left with Tab, then settled;
+    // - list: a drop-down list or menu shown (a click or key opened it), its id in $l; a click
+    //   or keys that came before it would reach the window below;
+    // - listed KEYS: KEYS typed into the list once shown, then settled when it has gone;
+    // - dialog CAPTION: another window shown and settled, its id in $e;
+    // - gone [VARIABLE]: the window whose id is in $e (or $VARIABLE) off the screen, settled;
+    // - grow [VARIABLE]: the window in $d (or $VARIABLE) enlarged to 900 x 700, settled;
+    // - shot NAME [VARIABLE]: once settled, a screenshot of the window in $d (or $VARIABLE),
+    //   judged like the dialog's own;
+    // - written FILE...: each FILE there and not empty, then settled;
+    // - holds FILE TEXT: FILE holds TEXT (a value saved), then settled.
     std::string helpers() const {
         return "P=" + shellQuote(file("")) + "; F=" + shellQuote(VX_FIXTURES_DIR) +
-               "; at() { xdotool mousemove --window $d $1 $2 click 1; sleep 0.5; }; "
-               "typed() { xdotool key ctrl+a; xdotool type --delay 120 \"$1\"; xdotool key Tab; sleep 0.3; "
+               // ImageMagick's threads only compete with each other on a loaded machine.
+               "; export MAGICK_THREAD_LIMIT=1; "
+               "settled() { sn=0; import -window root -depth 8 \"rgb:$P/.rest-a\"; "
+               "while [ $sn -lt 150 ]; do import -window root -depth 8 \"rgb:$P/.rest-b\"; "
+               "[ \"$(cmp -l \"$P/.rest-a\" \"$P/.rest-b\" | head -n 200 | wc -l)\" -le 192 ] && return; "
+               "mv \"$P/.rest-b\" \"$P/.rest-a\"; sn=$((sn+1)); done; echo UNSETTLED; }; "
+               "at() { v=${3:-d}; eval \"id=\\$$v\"; xdotool mousemove --window $id $1 $2 click 1; settled; "
                "}; "
+               "typed() { xdotool key ctrl+a; xdotool type --delay 120 \"$1\"; xdotool key Tab; settled; }; "
+               // A list or menu is a top-level window of its own that bypasses the window
+               // manager, as a hint does, which it is not.
+               "list() { l=; li=0; while [ -z \"$l\" ] && [ $li -lt 200 ]; do "
+               "for c in $(xwininfo -root -children | awk '$1 ~ /^0x/ {print $1}'); do "
+               "[ \"$(xwininfo -id $c | grep -c -e 'Override Redirect State: yes' -e IsViewable)\" = 2 ] && "
+               "! xprop -id $c _NET_WM_WINDOW_TYPE | grep -q TOOLTIP && l=$c; done; "
+               "[ -n \"$l\" ] || sleep 0.1; li=$((li+1)); done; [ -n \"$l\" ] || echo 'NO LIST'; }; "
+               "listed() { list; xdotool key \"$@\"; [ -z \"$l\" ] || gone l; }; "
                // The screen's pixels where the window lies: windows above it (a hint, a
                // dialog it opened) show as they are seen.
-               "shot() { v=${2:-d}; eval \"id=\\$$v\"; g=$(xwininfo -id $id | awk '/Absolute upper-left X/ "
+               "shot() { settled; v=${2:-d}; eval \"id=\\$$v\"; g=$(xwininfo -id $id | awk '/Absolute "
+               "upper-left X/ "
                "{x = $4} /Absolute upper-left Y/ {y = $4} /Width/ {w = $2} /Height/ {h = $2} END {print w "
                "\"x\" h "
                "\"+\" x \"+\" y}'); import -window root -crop $g +repage \"$P/shot-$1.png\"; }; "
                "dialog() { " +
-               waitFor("'\"$1\"'", "e") + "[ -n \"$e\" ] || return 1; " + waitMapped("e") + "sleep 0.5; }; ";
+               waitFor("'\"$1\"'", "e") + "[ -n \"$e\" ] || return 1; " + waitMapped("e") + "settled; }; " +
+               "gone() { v=${1:-e}; eval \"g=\\$$v\"; " + waitGone("g") + "settled; }; " +
+               "grow() { v=${1:-d}; eval \"id=\\$$v\"; xdotool windowsize --sync $id 900 700; settled; }; " +
+               "written() { for f in \"$@\"; do i=0; while [ $i -lt 600 ] && [ ! -s \"$f\" ]; do sleep 0.1; "
+               "i=$((i+1)); done; done; settled; }; "
+               "holds() { i=0; while [ $i -lt 600 ] && ! grep -q \"$2\" \"$1\" 2>/dev/null; do sleep 0.1; "
+               "i=$((i+1)); done; settled; }; ";
+    }
+    // Shell that waits for the window captioned Acaption, keeps its id in $d, prints its first
+    // place ("FIRST left top width height"), moves it to the screen's corner, shoots it
+    // ("open"), enlarges it, shoots it again ("grown") and gives it the keys.
+    static std::string opened(const std::string& Acaption) {
+        return waitFor(Acaption, "d") + waitMapped("d") + printGeometry("d", "FIRST") +
+               "echo OPENED; xdotool windowmove --sync $d 0 0; shot open; grow; shot grown; "
+               "xdotool windowfocus --sync $d; ";
     }
     // What the screenshot judge finds in the walk's shots: every shot without unpainted areas
     // (Achips: the sizes of black areas painted so, as a colour chip or a 3-D view's
@@ -91,11 +137,7 @@ protected:
     }
     // What xmllint prints for the XPath expression on the saved project, without the line end.
     std::string saved(const std::string& Aexpression) const {
-        std::string out = runCommand("xmllint --xpath " + shellQuote(Aexpression) + " " +
-                                     shellQuote(file("demo.vxpm")) + " 2>&1");
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
+        return xmlXPath(file("demo.vxpm"), Aexpression);
     }
 };
 

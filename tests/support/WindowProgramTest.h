@@ -36,8 +36,8 @@ inline std::optional<TScreenRect> screenRect(const std::string& Aoutput, const s
 
 class WindowProgramTest : public ConsoleTest {
 protected:
-    // Starts the program on the project under Xvfb, waits for its main window (its id in $w),
-    // runs Ascript there and ends the program by its process id unless it ended by itself;
+    // Starts the program on the project under Xvfb, waits for its main window (its id in $w) to
+    // show, runs Ascript there and ends the program by its process id unless it ended by itself;
     // prints "EXIT code" when it did. A program that ends before its window shows is not waited
     // for: its own output follows "NO WINDOW" instead.
     std::string runWindow(const std::string& Ascript) const {
@@ -48,8 +48,8 @@ protected:
             " 2>&1 & pid=$!; w=; i=0; while [ $i -lt 1200 ] && [ -z \"$w\" ] && kill -0 $pid 2>/dev/null; do "
             "w=$(xwininfo -root -tree 2>/dev/null | grep '\"VireoModel [0-9][^\"]*\\]\"' | awk '{print $1}' "
             "| "
-            "head -n 1); sleep 0.05; i=$((i+1)); done; if [ -n \"$w\" ]; then echo WINDOW; sleep 1; " +
-            Ascript + "; else echo 'NO WINDOW'; cat " + log +
+            "head -n 1); sleep 0.05; i=$((i+1)); done; if [ -n \"$w\" ]; then echo WINDOW; " +
+            waitMapped("w") + Ascript + "; else echo 'NO WINDOW'; cat " + log +
             "; fi; i=0; while kill -0 $pid 2>/dev/null && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; "
             "if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; else wait $pid; echo \"EXIT $?\"; fi; "
             "exit 0";
