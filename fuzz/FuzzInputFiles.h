@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,18 +21,44 @@ namespace vx::fuzz {
 // of a user's file, would only stall every input naming a missing file for seconds.
 inline const TFileRetryPause noFileRetryPause = setFileRetryPause([](int) {});
 
-// In shared memory where the machine has it: a file rewritten on disk for every input is
-// flushed on close and slows every input down.
-inline const std::string& inputFolder() {
-    static const std::string folder = [] {
-        for (const char* root : {"/dev/shm", "/tmp"}) {
-            std::string pattern = std::string(root) + "/fuzz_input_XXXXXX";
-            if (mkdtemp(pattern.data()))
-                return pattern;
+// A private folder, under the root the caller of the fuzzing process names in VX_FUZZ_FOLDER,
+// else in shared memory where the machine has it (a file rewritten on disk for every input is
+// flushed on close and slows every input down), else in /tmp. It goes with the process when
+// that ends normally, as libFuzzer ends a run of limited time or inputs; a crash ends the
+// process without it, which is why scripts/fuzz names a root of its own and removes it.
+class TInputFolder {
+public:
+    TInputFolder() {
+        const char* const roots[] = {std::getenv("VX_FUZZ_FOLDER"), "/dev/shm", "/tmp"};
+        for (const char* root : roots) {
+            std::string pattern = std::string(root ? root : "") + "/fuzz_input_XXXXXX";
+            if (root && mkdtemp(pattern.data())) {
+                m_path = std::move(pattern);
+                m_made = true;
+                return;
+            }
         }
-        return std::string("/tmp");
-    }();
-    return folder;
+    }
+    ~TInputFolder() {
+        std::error_code ignored;
+        if (m_made)
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    TInputFolder(const TInputFolder&) = delete;
+    TInputFolder& operator=(const TInputFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+private:
+    // /tmp itself where no private folder could be made.
+    std::string m_path = "/tmp";
+    bool m_made = false;
+};
+
+// The process's folder, made at the first call.
+inline const std::string& inputFolder() {
+    static const TInputFolder folder;
+    return folder.path();
 }
 
 // Writes the bytes to Aname in the folder and gives its path.

@@ -6,9 +6,12 @@
 // buffer of exactly its size, as libFuzzer hands it over. A fault ends the program through the
 // sanitizers or the target's own checks, after the line naming the file it was on.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,9 +87,33 @@ bool replay(const TFuzzTarget& Atarget, const std::filesystem::path& Ainput) {
     return true;
 }
 
+// The root under which the target makes its folder, the replay's own: a target must leave
+// nothing behind once its folder went with the process's other static objects, as at the end
+// of a libFuzzer run; anything left fails the replay.
+class TReplayRoot {
+public:
+    TReplayRoot() { setenv("VX_FUZZ_FOLDER", m_folder.path().c_str(), 1); }
+    ~TReplayRoot() {
+        std::error_code error;
+        if (m_folder.path() == "/tmp" || std::filesystem::is_empty(m_folder.path(), error))
+            return;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.path(), error))
+            std::fprintf(stderr, "left behind: %s\n", entry.path().c_str());
+        std::filesystem::remove_all(m_folder.path(), error);
+        _exit(1);
+    }
+    TReplayRoot(const TReplayRoot&) = delete;
+    TReplayRoot& operator=(const TReplayRoot&) = delete;
+
+private:
+    vx::fuzz::TInputFolder m_folder;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Made before the target's folder, so that it goes after it.
+    static const TReplayRoot root;
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <target> <file or folder>...\n", argv[0]);
         return 2;
@@ -110,9 +137,5 @@ int main(int argc, char** argv) {
             return 2;
         }
     std::fprintf(stderr, "%s: %zu inputs replayed\n", target->name, inputs.size());
-    // The files the targets wrote go with the process (the folder is /tmp itself only where
-    // no private folder could be made).
-    if (vx::fuzz::inputFolder() != "/tmp")
-        std::filesystem::remove_all(vx::fuzz::inputFolder());
     return 0;
 }

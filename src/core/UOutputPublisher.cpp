@@ -30,10 +30,12 @@ constexpr const char* DONE_FOLDER = "done";
 
 std::atomic<TPublishHook> g_publishHook{nullptr};
 
-// Whether something, a link included, has the name.
-bool present(const std::string& Apath) {
+// Whether a folder has the name. A link, even to a folder, is none: what a killed run left in
+// the run's folder is only trusted where the run itself could have made it, so that a link
+// there never makes the outputs in place look new, nor brings in the files it leads to.
+bool isFolder(const std::string& Apath) {
     struct stat found {};
-    return ::lstat(Apath.c_str(), &found) == 0;
+    return ::lstat(Apath.c_str(), &found) == 0 && S_ISDIR(found.st_mode);
 }
 
 bool isSubfolderName(const std::string& Aname) {
@@ -59,8 +61,8 @@ TOutputPublisher::TOutputPublisher(std::string Afolder, const std::string& Aname
 
 TOutputPublisher::~TOutputPublisher() {
     // Earlier outputs that could not be moved back stay in the run's folder for the next run.
-    if (m_stagingPath.empty() || present(m_stagingPath + ASIDE_FOLDER) ||
-        present(m_stagingPath + REPLACED_FOLDER))
+    if (m_stagingPath.empty() || isFolder(m_stagingPath + ASIDE_FOLDER) ||
+        isFolder(m_stagingPath + REPLACED_FOLDER))
         return;
     std::error_code error;
     fs::remove_all(m_staging, error);
@@ -125,7 +127,7 @@ bool TOutputPublisher::prepare() {
 
 bool TOutputPublisher::restoreEarlier() {
     const std::string aside = m_stagingPath + ASIDE_FOLDER;
-    if (present(m_stagingPath + REPLACED_FOLDER)) {
+    if (isFolder(m_stagingPath + REPLACED_FOLDER)) {
         // Every earlier output went aside before the first new one came: what of the set
         // is in place now is new.
         for (const std::string& name : outputsIn(m_folder)) {
@@ -136,7 +138,7 @@ bool TOutputPublisher::restoreEarlier() {
         if (!move(m_stagingPath + REPLACED_FOLDER, aside))
             return false;
     }
-    if (!present(aside))
+    if (!isFolder(aside))
         return true;
     // Every earlier output that can go back goes back, the definition last, so that it
     // never names a mixed set.

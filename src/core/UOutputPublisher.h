@@ -6,8 +6,8 @@
 // new ones move in (the definition last). A move that fails puts the earlier set back, and
 // a run killed part-way is undone by the next publisher of the same set before it does
 // anything else, so the folder never keeps a mixed set. Every step works on names, never
-// through links: a link in place of the run's folder is removed as it is, and an output
-// replaces a link of its name rather than the file the link points to.
+// through links: a link in place of the run's folder or of a folder in it is removed as it
+// is, and an output replaces a link of its name rather than the file the link points to.
 
 #include <functional>
 #include <string>

@@ -21,6 +21,11 @@ bool writeText(const std::string& Apath, const std::string& Atext) {
     return true;
 }
 
+// The set of a definition and numbered parts the tests publish.
+bool isModelOutput(const std::string& Aname) {
+    return Aname == "model.def" || Aname.rfind("model_", 0) == 0;
+}
+
 // Killed before any of its renames, a publishing of one file leaves the earlier file or the
 // new one whole (or, between the two, none); the next publisher of the file puts the earlier
 // one back before anything else.
@@ -77,11 +82,8 @@ TEST(OutputPublisherTest, ASetReplacesTheEarlierOneWholeAndLinksOfItsNames) {
     fs::create_symlink(dir.file("elsewhere/target"), dir.file("out/model_1.part"));
     // The run's folder name is taken by a link to a folder with a file.
     fs::create_symlink(dir.file("elsewhere"), dir.file("out/.model.staging"));
-    const auto isOutput = [](const std::string& Aname) {
-        return Aname == "model.def" || Aname.rfind("model_", 0) == 0;
-    };
     {
-        TOutputPublisher publisher(dir.file("out/"), "model", isOutput, "model.def");
+        TOutputPublisher publisher(dir.file("out/"), "model", isModelOutput, "model.def");
         ASSERT_TRUE(publisher.prepare()) << publisher.reason();
         writeText(publisher.stagingPath() + "model.def", "new definition");
         writeText(publisher.stagingPath() + "model_1.part", "new part 1");
@@ -96,6 +98,48 @@ TEST(OutputPublisherTest, ASetReplacesTheEarlierOneWholeAndLinksOfItsNames) {
     EXPECT_EQ(test::readFile(dir.file("elsewhere/target")), "kept");
     ASSERT_TRUE(fs::exists(dir.file("elsewhere/earlier/model_3.part")));
     EXPECT_EQ(test::readFile(dir.file("elsewhere/earlier/model_3.part")), "someone else's part");
+}
+
+// What a killed run left under the names the run's folder and its subfolders have is trusted
+// only where the run itself could have made it: a link there, whether it leads nowhere or to
+// a folder holding files of the set's names, is removed as it is. The outputs in place stay,
+// and nothing comes in from where the link leads.
+TEST(OutputPublisherTest, LinksUnderTheRunsFolderNamesAreRemovedNotFollowed) {
+    struct TCase {
+        const char* link; // in the output folder
+        const char* to;   // in the test's folder
+    };
+    const TCase cases[] = {
+        {".model.staging", "nowhere"},
+        {".model.staging/earlier", "nowhere"},
+        {".model.staging/earlier", "elsewhere"},
+        {".model.staging/replaced", "nowhere"},
+        {".model.staging/replaced", "elsewhere"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " -> " + c.to);
+        test::TTempDir dir;
+        const std::string link = dir.file(std::string("out/") + c.link);
+        fs::create_directories(fs::path(link).parent_path());
+        dir.write("out/model.def", "earlier definition");
+        dir.write("out/model_1.part", "earlier part");
+        fs::create_directories(dir.file("elsewhere"));
+        dir.write("elsewhere/model.def", "someone else's definition");
+        dir.write("elsewhere/model_1.part", "someone else's part");
+        fs::create_symlink(dir.file(c.to), link);
+        {
+            TOutputPublisher publisher(dir.file("out/"), "model", isModelOutput, "model.def");
+            ASSERT_TRUE(publisher.prepare()) << publisher.failed() << ": " << publisher.reason();
+            EXPECT_EQ(test::fileNamesIn(publisher.stagingPath()), std::vector<std::string>{});
+        }
+        EXPECT_EQ(test::fileNamesIn(dir.file("out")),
+                  (std::vector<std::string>{"model.def", "model_1.part"}));
+        EXPECT_EQ(test::readFile(dir.file("out/model.def")), "earlier definition");
+        EXPECT_EQ(test::readFile(dir.file("out/model_1.part")), "earlier part");
+        EXPECT_EQ(test::fileNamesIn(dir.file("elsewhere")),
+                  (std::vector<std::string>{"model.def", "model_1.part"}));
+        EXPECT_EQ(test::readFile(dir.file("elsewhere/model_1.part")), "someone else's part");
+    }
 }
 
 // What a reader of the output folder finds between two renames of a publishing.
@@ -130,10 +174,7 @@ TEST(OutputPublisherTest, TheNewDefinitionComesInOnlyAfterEveryNewPart) {
     g_seen = &seen;
     const TPublishHook before = setPublishHook(&lookAtSet);
     {
-        TOutputPublisher publisher(
-            dir.file("out/"), "model",
-            [](const std::string& Aname) { return Aname == "model.def" || Aname.rfind("model_", 0) == 0; },
-            "model.def");
+        TOutputPublisher publisher(dir.file("out/"), "model", isModelOutput, "model.def");
         ASSERT_TRUE(publisher.prepare()) << publisher.reason();
         // Written in the order a generator writes them: the definition first.
         writeText(publisher.stagingPath() + "model.def", "new definition");

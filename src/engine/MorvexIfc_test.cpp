@@ -545,6 +545,14 @@ TEST(IfcPort, DamagedInputGivesAMessageOrNoFile) {
              "#17=IFCCARTESIANPOINT((1.,0.,0.));" +
              tail,
          true, "IFCCLOSEDSHELL #12 has 2 faces with fewer than three corners or no area"},
+        {"face its hole covers whole",
+         head + project + element + body +
+             "#11=IFCFACETEDBREP(#12);#12=IFCCLOSEDSHELL((#13));#13=IFCFACE((#20,#21));"
+             "#20=IFCFACEOUTERBOUND(#22,.T.);#21=IFCFACEBOUND(#22,.T.);#22=IFCPOLYLOOP((#16,#17,#18));"
+             "#16=IFCCARTESIANPOINT((0.,0.,0.));#17=IFCCARTESIANPOINT((1.,0.,0.));"
+             "#18=IFCCARTESIANPOINT((0.,1.,0.));" +
+             tail,
+         true, "IFCCLOSEDSHELL #12 has 1 faces with fewer than three corners or no area"},
         {"surface model of nothing",
          head + project + element + body + "#11=IFCSHELLBASEDSURFACEMODEL(());" + tail, true,
          "IFCSHELLBASEDSURFACEMODEL #11 holds no surface"},

@@ -175,6 +175,20 @@ bool normalize(MvxPoint3& Av) {
     return true;
 }
 
+// The normal of a polygon, not of unit length, about which its corners run counter-clockwise
+// (Newell's method, which also holds for a polygon not quite flat).
+MvxPoint3 newellNormal(const TContour& Acontour) {
+    MvxPoint3 normal{0, 0, 0};
+    for (size_t i = 0; i < Acontour.size(); ++i) {
+        const MvxPoint3& p = Acontour[i];
+        const MvxPoint3& q = Acontour[(i + 1) % Acontour.size()];
+        normal.x += (p.y - q.y) * (p.z + q.z);
+        normal.y += (p.z - q.z) * (p.x + q.x);
+        normal.z += (p.x - q.x) * (p.y + q.y);
+    }
+    return normal;
+}
+
 // The placement's matrix from its axes: z along Aaxis, x along Aref made square to z.
 TIfcMatrix axesMatrix(const MvxPoint3& Aorigin, MvxPoint3 Aaxis, MvxPoint3 Aref) {
     if (!normalize(Aaxis))
@@ -478,14 +492,17 @@ private:
         return multiply(axes, scaleMatrix(scale, sy, sz));
     }
 
+    // What became of a face: its triangles added, or left out as flat (its outer bound has
+    // fewer than three corners or no area) or for a reason already reported.
+    enum class TFaceRead { Added, Flat, LeftOut };
+
     // Adds a face's triangles: its outer bound and holes through the tessellator, a
-    // triangle directly. False for a face whose outer bound has fewer than three corners or
-    // no area (the caller counts them); other faces left out are reported here.
-    bool addFace(int64_t Aface, TIfcMesh& Amesh) {
+    // triangle directly. Flat faces are left to the caller to count and report.
+    TFaceRead addFace(int64_t Aface, TIfcMesh& Amesh) {
         const auto a = args(Aface);
         if (!a || type(Aface) != "IFCFACE") {
             skip(Aface, "is no face the reader knows; it is left out");
-            return true;
+            return TFaceRead::LeftOut;
         }
         std::vector<TContour> contours;
         size_t outer = 0;
@@ -505,47 +522,29 @@ private:
                 outer = contours.size();
             contours.push_back(std::move(contour));
         }
+        // Its bounds were reported one by one.
         if (contours.empty())
-            return true;
+            return TFaceRead::LeftOut;
         if (contours[outer].size() < 3)
-            return false;
+            return TFaceRead::Flat;
         std::swap(contours[0], contours[outer]);
-        // The face's normal from its outer bound (Newell's method).
-        MvxPoint3 normal{0, 0, 0};
-        const TContour& c = contours[0];
-        for (size_t i = 0; i < c.size(); ++i) {
-            const MvxPoint3& p = c[i];
-            const MvxPoint3& q = c[(i + 1) % c.size()];
-            normal.x += (p.y - q.y) * (p.z + q.z);
-            normal.y += (p.z - q.z) * (p.x + q.x);
-            normal.z += (p.x - q.x) * (p.y + q.y);
-        }
+        MvxPoint3 normal = newellNormal(contours[0]);
         if (!normalize(normal))
-            return false;
-        const int32_t base = int32_t(Amesh.points.size());
-        if (contours.size() == 1 && c.size() == 3) {
-            Amesh.points.insert(Amesh.points.end(), c.begin(), c.end());
-            Amesh.triangles.push_back({base, base + 1, base + 2});
-            return true;
+            return TFaceRead::Flat;
+        if (contours.size() == 1 && contours[0].size() == 3) {
+            appendMesh(TTessellation{contours[0], {{0, 1, 2}}}, Amesh);
+            return TFaceRead::Added;
         }
         // Holes wind the other way round, whatever the file says.
-        for (size_t i = 1; i < contours.size(); ++i) {
-            TContour& hole = contours[i];
-            MvxPoint3 n{0, 0, 0};
-            for (size_t k = 0; k < hole.size(); ++k) {
-                const MvxPoint3& p = hole[k];
-                const MvxPoint3& q = hole[(k + 1) % hole.size()];
-                n.x += (p.y - q.y) * (p.z + q.z), n.y += (p.z - q.z) * (p.x + q.x),
-                    n.z += (p.x - q.x) * (p.y + q.y);
-            }
-            if (dot(n, normal) > 0)
-                std::reverse(hole.begin(), hole.end());
-        }
+        for (size_t i = 1; i < contours.size(); ++i)
+            if (dot(newellNormal(contours[i]), normal) > 0)
+                std::reverse(contours[i].begin(), contours[i].end());
+        // Holes that cover the whole face leave no area.
         const TTessellation t = tessellate(contours, normal);
-        Amesh.points.insert(Amesh.points.end(), t.points.begin(), t.points.end());
-        for (const auto& tri : t.triangles)
-            Amesh.triangles.push_back({base + tri[0], base + tri[1], base + tri[2]});
-        return true;
+        if (t.triangles.empty())
+            return TFaceRead::Flat;
+        appendMesh(t, Amesh);
+        return TFaceRead::Added;
     }
 
     void addShell(int64_t Ashell, TIfcMesh& Amesh) {
@@ -557,7 +556,7 @@ private:
         }
         size_t flat = 0;
         for (const int64_t face : refsAt(*a, 0))
-            flat += addFace(face, Amesh) ? 0 : 1;
+            flat += addFace(face, Amesh) == TFaceRead::Flat ? 1 : 0;
         if (flat)
             skip(Ashell, "has " + std::to_string(flat) +
                              " faces with fewer than three corners or no area; they are left out");
@@ -646,23 +645,12 @@ private:
                     for (const int32_t i : c)
                         contours.back().push_back(points[size_t(i)]);
                 }
-            MvxPoint3 normal{0, 0, 0};
-            const TContour& o = contours[0];
-            for (size_t i = 0; i < o.size(); ++i) {
-                const MvxPoint3& p = o[i];
-                const MvxPoint3& q = o[(i + 1) % o.size()];
-                normal.x += (p.y - q.y) * (p.z + q.z), normal.y += (p.z - q.z) * (p.x + q.x),
-                    normal.z += (p.x - q.x) * (p.y + q.y);
-            }
+            MvxPoint3 normal = newellNormal(contours[0]);
             if (!normalize(normal)) {
                 skip(face, "has no area; it is left out");
                 continue;
             }
-            const TTessellation t = tessellate(contours, normal, TWindingRule::NonZero);
-            const int32_t base = int32_t(Amesh.points.size());
-            Amesh.points.insert(Amesh.points.end(), t.points.begin(), t.points.end());
-            for (const auto& tri : t.triangles)
-                Amesh.triangles.push_back({base + tri[0], base + tri[1], base + tri[2]});
+            appendMesh(tessellate(contours, normal, TWindingRule::NonZero), Amesh);
         }
     }
 
@@ -904,7 +892,9 @@ private:
         return true;
     }
 
-    static void appendMesh(const TIfcMesh& Afrom, TIfcMesh& Ato) {
+    // Appends a mesh's or a tessellation's triangles, their points after those already there.
+    template <class Mesh>
+    static void appendMesh(const Mesh& Afrom, TIfcMesh& Ato) {
         const int32_t base = int32_t(Ato.points.size());
         Ato.points.insert(Ato.points.end(), Afrom.points.begin(), Afrom.points.end());
         for (const auto& t : Afrom.triangles)
