@@ -46,6 +46,12 @@ protected:
                                 "d.flush()\n") +
                " $" + Avariable;
     }
+    // Makes the project and exports it by the console; the bytes of its outputs.
+    std::map<std::string, std::string> exported() const {
+        makeProject(PROJECT);
+        EXPECT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
+        return outputs();
+    }
     // The bytes of the outputs of the console's export.
     std::map<std::string, std::string> outputs() const {
         std::map<std::string, std::string> bytes;
@@ -299,9 +305,7 @@ TEST_F(WholeWindowTest, TheOpenedProjectShowsEverySectorAndTheTreeCheckBoxes) {
 // error before anything is written; the console's outputs keep their bytes. Then File › Open
 // on a project file cut short shows an error and keeps the open project.
 TEST_F(WholeWindowTest, AMissingHeightPointFileAndADamagedProjectKeepTheUsersWork) {
-    makeProject(PROJECT);
-    ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
-    const std::map<std::string, std::string> before = outputs();
+    const std::map<std::string, std::string> before = exported();
     ASSERT_EQ(before.count("modell.res"), 1u);
     fs::remove(file("demo.xyz"));
     const std::string whole = test::readFile(file("demo.vxpm"));
@@ -624,9 +628,7 @@ TEST_F(WholeWindowTest, F5RefusedForAMissingInputKeepsTheMapPainted) {
 // earlier outputs keep their bytes, the run's log beside them says why, and the window keeps
 // the project and its map as they were before F5 (compared on screenshots).
 TEST_F(WholeWindowTest, F5OnAProjectWithoutSectorsIsRefusedAndKeepsTheEarlierModel) {
-    makeProject(PROJECT);
-    ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
-    const std::map<std::string, std::string> before = outputs();
+    const std::map<std::string, std::string> before = exported();
     ASSERT_EQ(before.count("modell.res"), 1u);
     fs::remove(file("VireoModellog.txt"));
     m_dir.write("project/demo.vxpm", std::regex_replace(test::readFile(file("demo.vxpm")),
