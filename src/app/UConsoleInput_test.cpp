@@ -1,7 +1,7 @@
 // The console export against hostile inputs and a hostile caller: damaged, oversized and
-// non-regular inputs are refused with their code and one line before anything is made, an
-// empty model is said, a cancelled run of many sectors ends at once, and a reader of the
-// progress that goes away does not end the run.
+// non-regular inputs, and projects that make no sector, are refused with their code and one
+// line before anything is made, a cancelled run of many sectors ends at once, and a reader of
+// the progress that goes away does not end the run.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,8 @@ TEST_F(ConsoleInputTest, RefusedInputsGiveTheirCodeAndOneLineAndLeaveTheEarlierO
     const std::string points = read("demo.xyz");
     const std::string cell = "<cell type=\"1\" setx=\"10.0\" sety=\"10.0\"/>";
     const std::string lastContainer = project.substr(0, project.find("</container>") + 12);
+    const char* const nothing = "demo.vxpm\" cannot be generated: its active height points and "
+                                "areas make no sector, so there is nothing to export";
 
     struct TCase {
         const char* what;
@@ -107,6 +109,18 @@ TEST_F(ConsoleInputTest, RefusedInputsGiveTheirCodeAndOneLineAndLeaveTheEarlierO
         {"height of -2e6 m",
          [&] { write("demo.xyz", "500100 5400100 300\n500150 5400150 -2000000\n" + points); },
          BATCH_EXIT_INPUT, "demo.xyz\", line 2: the height -2000000 lies beyond"},
+        // Points that span no area make no sector: a run would replace the model by an empty one.
+        {"no points", [&] { write("demo.xyz", ""); }, BATCH_EXIT_PROJECT, nothing},
+        {"one point", [&] { write("demo.xyz", "500100 5400100 300\n"); }, BATCH_EXIT_PROJECT, nothing},
+        {"identical points",
+         [&] { write("demo.xyz", "500100 5400100 300\n500100 5400100 300\n500100 5400100 301\n"); },
+         BATCH_EXIT_PROJECT, nothing},
+        {"points on a line",
+         [&] { write("demo.xyz", "500100 5400100 300\n500200 5400100 300\n500300 5400100 300\n"); },
+         BATCH_EXIT_PROJECT, nothing},
+        {"every source switched off",
+         [&] { write("demo.vxpm", replaced(project, "active=\"true\"", "active=\"false\"")); },
+         BATCH_EXIT_PROJECT, nothing},
     };
     for (const TCase& c : cases) {
         // A pipe left by the case before is replaced, not written into.
@@ -129,34 +143,6 @@ TEST_F(ConsoleInputTest, RefusedInputsGiveTheirCodeAndOneLineAndLeaveTheEarlierO
             EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << c.what << ": " << name << " changed";
         for (const std::string& name : listing())
             EXPECT_NE(name.front(), '.') << c.what << ": " << name;
-    }
-}
-
-TEST_F(ConsoleInputTest, ProjectWithoutSectorsExportsAnEmptyModelAndSaysSo) {
-    makeProject("--points 50 --width 200 --height 200 --sector 100");
-    struct TCase {
-        const char* what;
-        const char* points;
-    } cases[] = {
-        {"no points", ""},
-        {"one point", "500100 5400100 300\n"},
-        {"identical points", "500100 5400100 300\n500100 5400100 300\n500100 5400100 301\n"},
-        {"points on a line", "500100 5400100 300\n500200 5400100 300\n500300 5400100 300\n"},
-    };
-    for (const TCase& c : cases) {
-        write("demo.xyz", c.points);
-        fs::remove(m_dir.file("project/demo.xyz.vstream"));
-        const test::TChildResult result = run("CONSOLE EXPORT demo.vxpm DGM");
-        EXPECT_EQ(result.exitCode, BATCH_EXIT_DONE) << c.what << "\n" << result.output;
-        const std::string warning = "make no sector: the exported model is empty";
-        EXPECT_NE(result.output.find("vireomodel: warning: The height points and areas of \"" +
-                                     m_dir.file("project/demo.vxpm") + "\" " + warning + ".\n"),
-                  std::string::npos)
-            << c.what << "\n"
-            << result.output;
-        EXPECT_NE(result.output.find("The generation is complete."), std::string::npos) << c.what;
-        EXPECT_NE(read("VireoModellog.txt").find(warning), std::string::npos) << c.what;
-        EXPECT_TRUE(fs::is_regular_file(m_dir.file("project/modell.rsp"))) << c.what;
     }
 }
 

@@ -154,14 +154,12 @@ TProgramServices::~TProgramServices() {
 }
 
 bool runConsoleBatch(TvxPMProject& Aproject, const std::vector<std::string>& Aargs,
-                     TvxPMCancelFactory Acancel, int32_t& AexitCode, std::string* Awarning) {
+                     TvxPMCancelFactory Acancel, int32_t& AexitCode) {
     bool ran;
     {
         TvxPMApplicationBatch batch(Aproject, Aargs, std::move(Acancel));
         ran = batch.doAction();
         AexitCode = batch.getExitCode();
-        if (Awarning)
-            *Awarning = batch.getWarning();
     }
     auto* log = dynamic_cast<TProcessLogStringsDB*>(application().processLog);
     if (log && !saveProgramLog(*log, std::string())) {
@@ -221,16 +219,13 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
     // here alone: the export is handed it.
     TvxPMProject& project = *static_cast<TvxPMProject*>(vxPMProject);
     int32_t exitCode = BATCH_EXIT_DONE;
-    std::string warning;
     const bool exported = runConsoleBatch(
-        project, Aargs, [] { return TThreadOwn::create<TCancelThread>(); }, exitCode, &warning);
+        project, Aargs, [] { return TThreadOwn::create<TCancelThread>(); }, exitCode);
     if (!exported)
         exitCode = serveContracts(window.get());
     if (status)
         status->endLine();
     if (exported) {
-        if (exitCode == BATCH_EXIT_DONE && !warning.empty())
-            std::fprintf(stderr, "vireomodel: warning: %s\n", warning.c_str());
         if (exitCode == BATCH_EXIT_DONE)
             std::printf("%s\n", resourceText(TEXT_GENERATE_DONE).c_str());
         else

@@ -70,9 +70,8 @@ int32_t runConsole(const std::vector<std::string>& Aargs, const TConsoleWindowMa
 // CONSOLE_LOG_NAME in the current folder (also when no export ran); true when the program is
 // to end, false when the command line asked for no export and contracts are to be served.
 // AexitCode receives the outcome; a log that cannot be saved fails a run that failed
-// already and is only a warning after a complete one. Awarning, when given, receives what a completed export
-// has to tell (an empty model).
+// already and is only a warning after a complete one.
 bool runConsoleBatch(TvxPMProject& Aproject, const std::vector<std::string>& Aargs,
-                     TvxPMCancelFactory Acancel, int32_t& AexitCode, std::string* Awarning = nullptr);
+                     TvxPMCancelFactory Acancel, int32_t& AexitCode);
 
 } // namespace vx

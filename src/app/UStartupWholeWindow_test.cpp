@@ -46,6 +46,12 @@ protected:
                                 "d.flush()\n") +
                " $" + Avariable;
     }
+    // Makes the project and exports it by the console; the bytes of its outputs.
+    std::map<std::string, std::string> exported() const {
+        makeProject(PROJECT);
+        EXPECT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
+        return outputs();
+    }
     // The bytes of the outputs of the console's export.
     std::map<std::string, std::string> outputs() const {
         std::map<std::string, std::string> bytes;
@@ -299,9 +305,7 @@ TEST_F(WholeWindowTest, TheOpenedProjectShowsEverySectorAndTheTreeCheckBoxes) {
 // error before anything is written; the console's outputs keep their bytes. Then File › Open
 // on a project file cut short shows an error and keeps the open project.
 TEST_F(WholeWindowTest, AMissingHeightPointFileAndADamagedProjectKeepTheUsersWork) {
-    makeProject(PROJECT);
-    ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
-    const std::map<std::string, std::string> before = outputs();
+    const std::map<std::string, std::string> before = exported();
     ASSERT_EQ(before.count("modell.res"), 1u);
     fs::remove(file("demo.xyz"));
     const std::string whole = test::readFile(file("demo.vxpm"));
@@ -617,6 +621,49 @@ TEST_F(WholeWindowTest, F5RefusedForAMissingInputKeepsTheMapPainted) {
     const std::string kept = judgeImage(picture, {file("after.png"), rect});
     EXPECT_GT(std::stoi(shown), 1000) << "the orthophoto before F5: " << shown;
     EXPECT_GT(std::stoi(kept), std::stoi(shown) * 9 / 10) << "after the refusal: " << kept << " of " << shown;
+}
+
+// F5 on a project whose only height-point source is switched off, so that it makes no sector:
+// the generation is refused in an error window before anything is written. The console's
+// earlier outputs keep their bytes, the run's log beside them says why, and the window keeps
+// the project and its map as they were before F5 (compared on screenshots).
+TEST_F(WholeWindowTest, F5OnAProjectWithoutSectorsIsRefusedAndKeepsTheEarlierModel) {
+    const std::map<std::string, std::string> before = exported();
+    ASSERT_EQ(before.count("modell.res"), 1u);
+    fs::remove(file("VireoModellog.txt"));
+    m_dir.write("project/demo.vxpm", std::regex_replace(test::readFile(file("demo.vxpm")),
+                                                        std::regex("active=\"true\""), "active=\"false\""));
+    const std::string output = runWindow(
+        printMap(file("before.png")) + "xdotool mousemove $mx $my click 1; " + keys("w", "F5") +
+        waitFor("Question", "q") + waitMapped("q") + keys("q", "Return") + waitFor("Error", "e") +
+        "[ -n \"$e\" ] && echo REFUSED; " + waitMapped("e") + keys("e", "Return") + waitGone("e") +
+        "import -window root " + test::shellQuote(file("after.png")) + "; " + printCaption() + "kill $pid");
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    EXPECT_NE(output.find("REFUSED"), std::string::npos) << output;
+    EXPECT_EQ(outputs(), before) << "the earlier outputs keep their bytes";
+    EXPECT_NE(test::readFile(file("VireoModellog.txt"))
+                  .find("demo.vxpm\" cannot be generated: its active height points and areas make no sector"),
+              std::string::npos)
+        << test::readFile(file("VireoModellog.txt"));
+    EXPECT_NE(output.find("[ demo.vxpm ]"), std::string::npos) << "the open project stays\n" << output;
+    const std::optional<test::TScreenRect> map = test::screenRect(output, "MAP");
+    ASSERT_TRUE(map) << output;
+    const std::string rect = std::to_string(map->left) + " " + std::to_string(map->top) + " " +
+                             std::to_string(map->width) + " " + std::to_string(map->height);
+    // The pixels of the map that changed, and those that are not its background.
+    const std::string changed =
+        judgeImage("x, y, mw, mh = (int(v) for v in sys.argv[3].split())\n"
+                   "b = subprocess.run(['convert', sys.argv[2], '-depth', '8', 'rgb:-'], "
+                   "capture_output=True).stdout\n"
+                   "b = np.frombuffer(b, np.uint8).reshape(h, w, 3).astype(int)\n"
+                   "m, n = a[y:y + mh, x:x + mw], b[y:y + mh, x:x + mw]\n"
+                   "print(int((np.abs(m - n).sum(axis=2) > 30).sum()), "
+                   "int((np.abs(m - m[1, 1]).sum(axis=2) > 30).sum()))\n",
+                   {file("before.png"), file("after.png"), rect});
+    int differing = -1, drawn = 0;
+    std::istringstream(changed) >> differing >> drawn;
+    EXPECT_EQ(differing, 0) << changed;
+    EXPECT_GT(drawn, 100) << "the map shows the project before F5: " << changed;
 }
 
 // A real right click, pressed and released, on each entry of a project with a member of every

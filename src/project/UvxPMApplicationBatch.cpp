@@ -168,14 +168,6 @@ bool TvxPMApplicationBatch::calcSectors() {
 bool TvxPMApplicationBatch::exportDGM() {
     if (!calcSectors())
         return false;
-    TvxPMSectors& sectors = m_project.getSectors();
-    {
-        TReadGuard guard(sectors);
-        if (sectors.getSectorCount() == 0) {
-            m_warning = resourceText("IDS_batch_empty_model", {m_project.getFilename()});
-            logProjectLine(PROCESSLOG_WARNING, m_warning);
-        }
-    }
     TvxPMGenerateResult result = TvxPMGenerateResult::done;
     m_project.generate([this](int32_t Astage, int32_t Apercent) { onStatus(Astage, Apercent); },
                        m_cancel ? m_cancel() : nullptr, &result);

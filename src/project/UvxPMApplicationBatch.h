@@ -52,12 +52,10 @@ public:
     // leaving the console to serve contracts.
     static bool asksForExport(const std::vector<std::string>& Aargs);
     int32_t getExitCode() const { return m_exitCode; }
-    // What a completed export has to tell although nothing failed (an empty model); empty
-    // when it has nothing.
-    const std::string& getWarning() const { return m_warning; }
 
     // Computes the sectors and generates the data set; true when the run completed. An extent
-    // beyond BATCH_MAX_SECTORS is refused before it is cut.
+    // beyond BATCH_MAX_SECTORS is refused before it is cut, and one that makes no sector
+    // before anything is written.
     bool exportDGM();
 
     // Writes the project's environments into "environments.res" beside the other outputs;
@@ -82,7 +80,6 @@ private:
     std::vector<std::string> m_args;
     TvxPMCancelFactory m_cancel;
     int32_t m_exitCode = BATCH_EXIT_USAGE;
-    std::string m_warning;
 
     // The upper-cased steps when all of them can run; else logs why not and gives false.
     bool checkSteps(std::vector<std::string>& Asteps) const;

@@ -65,10 +65,13 @@ std::function<void(TvxPMIdleHandler)>& idleInstaller() {
     return installer;
 }
 
-// Why the sectors' terrain grids cannot be made, before any is: a set cell size that is no
-// positive number, or a sector whose grid would outgrow SECTOR_MAX_NODES; empty when they
-// can. The reason names the project file.
+// Why the sectors' terrain grids cannot be made, before any is: no sector at all (a run would
+// replace the earlier model by an empty one), a set cell size that is no positive number, or a
+// sector whose grid would outgrow SECTOR_MAX_NODES; empty when they can. The reason names the
+// project file.
 std::string gridRefusal(const TvxPMSectors& Asectors, const std::string& Afilename) {
+    if (Asectors.getSectorCount() == 0)
+        return resourceText("IDS_generate_no_sector", {Afilename});
     const TvxPMCellProperty& cell = Asectors.getCell();
     for (const double size : {cell.setX, cell.setY})
         if (cell.typ == 1 && !(size > 0.0 && std::isfinite(size)))
