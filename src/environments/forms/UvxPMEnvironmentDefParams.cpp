@@ -41,6 +41,7 @@ std::string comboText(const QComboBox* Acombo) {
 void TvxPMEnvironmentDefParams::setRule(TvxPMEnvironmentRuleInterface* Arule) {
     m_pv->reset(true);
     m_rule = dynamic_cast<TvxPMEnvironmentRule*>(Arule);
+    m_keptRow = 0;
     if (m_rule) {
         showDefinitions();
         selectRow(1);
@@ -130,11 +131,20 @@ bool TvxPMEnvironmentDefParams::hasDefinitionEmpty() const {
 }
 
 int32_t TvxPMEnvironmentDefParams::getCaretPos() const {
-    if (!m_pv->edit() || m_pv->control() != m_pv->edit())
-        return -1;
-    // The formulas are UTF-8, the editor counts characters: an umlaut before the caret
-    // takes two bytes of the formula.
-    return static_cast<int32_t>(m_pv->edit()->text().left(m_pv->getEditCursorPos()).toUtf8().size());
+    if (m_pv->edit() && m_pv->control() == m_pv->edit())
+        // The formulas are UTF-8, the editor counts characters: an umlaut before the caret
+        // takes two bytes of the formula.
+        return static_cast<int32_t>(m_pv->edit()->text().left(m_pv->getEditCursorPos()).toUtf8().size());
+    const TParamViewEntry* row = m_pv->selected();
+    return row && row->tag == m_keptRow && row->getDataText() == m_keptFormular ? m_keptCaret : -1;
+}
+
+void TvxPMEnvironmentDefParams::keepCaret() {
+    if (!m_pv->selected() || !m_pv->edit() || m_pv->control() != m_pv->edit())
+        return;
+    m_keptRow = m_pv->selected()->tag;
+    m_keptFormular = m_pv->edit()->text().toStdString();
+    m_keptCaret = getCaretPos();
 }
 
 void TvxPMEnvironmentDefParams::changedData(TParamViewEntry* Aentry) {
@@ -169,6 +179,27 @@ void TvxPMEnvironmentDefParams::markReload() {
     TReadGuard guard(*m_rule);
     if (m_rule->getActive())
         m_needreload = true;
+}
+
+void TvxPMEnvironmentDefParams::insertAtCaret(TvxPMShapeRuleConstraint& Aconstraint, QComboBox* Acombo) {
+    const int32_t caret = getCaretPos();
+    int32_t end;
+    std::string formular;
+    {
+        TWriteGuard guard(*m_rule);
+        end = Aconstraint.insert(comboText(Acombo),
+                                 caret < 0 ? static_cast<int32_t>(Aconstraint.getFormular().size()) : caret);
+        formular = Aconstraint.getFormular();
+    }
+    refresh();
+    // The user goes on typing where the text went in, even when no editor was open before.
+    m_keptRow = m_pv->selected()->tag;
+    m_keptFormular = formular;
+    m_keptCaret = end;
+    m_pv->makeSelectedControl();
+    if (m_pv->control() == m_pv->edit())
+        m_pv->edit()->setCursorPosition(
+            static_cast<int>(QString::fromUtf8(formular.substr(0, static_cast<size_t>(end))).size()));
 }
 
 void TvxPMEnvironmentDefParams::action(int32_t Aaction, QComboBox* Acombo) {
@@ -212,6 +243,10 @@ void TvxPMEnvironmentDefParams::action(int32_t Aaction, QComboBox* Acombo) {
         TvxPMShapeRuleConstraint* constraint = getRowConstraint();
         if (!constraint)
             return;
+        if (Aaction == DEF_ACTION_FIELD_INSERT || Aaction == DEF_ACTION_OPERATOR_INSERT) {
+            insertAtCaret(*constraint, Acombo);
+            break;
+        }
         const int32_t caret = getCaretPos();
         {
             TWriteGuard guard(*m_rule);
@@ -219,10 +254,8 @@ void TvxPMEnvironmentDefParams::action(int32_t Aaction, QComboBox* Acombo) {
                 constraint->addAnd(caret);
             else if (Aaction == DEF_ACTION_AND_DELETE)
                 constraint->delAnd(caret);
-            else if (Aaction == DEF_ACTION_CLEAR)
-                constraint->clear();
             else
-                constraint->insert(comboText(Acombo), caret);
+                constraint->clear();
         }
         refresh();
         break;

@@ -4,6 +4,7 @@
 // editor's commands on definitions, formulas and the project's column names.
 
 #include <cstdint>
+#include <string>
 
 class QComboBox;
 class QWidget;
@@ -55,8 +56,13 @@ public:
     bool isDefinitionEmpty() const;
     bool hasDefinitionEmpty() const;
     // The length in bytes of the open editor's text up to the end of its selection, as the
-    // formula operations count; -1 without an open editor.
+    // formula operations count. Without an open editor, the caret the selected row's formula
+    // had when its editor last lost the focus, while the formula is still that text; -1 when
+    // there is none.
     int32_t getCaretPos() const;
+    // Notes the open editor's caret before a click on a button or a list closes the editor,
+    // so that the command the click starts works where the user left the caret.
+    void keepCaret();
 
     void changedData(TParamViewEntry* Aentry);
     // One of the DEF_ACTION_ commands; Acombo is the list whose text is inserted or removed.
@@ -67,6 +73,10 @@ private:
     TParamViewOwn* m_pv;
     TvxPMEnvironmentRule* m_rule = nullptr;
     bool m_needreload = false;
+    // The caret kept by keepCaret: the row's tag, its formula then and the caret in it.
+    int32_t m_keptRow = 0;
+    std::string m_keptFormular;
+    int32_t m_keptCaret = -1;
 
     void makeRow(int32_t Aindex, TvxPMShapeRuleConstraint& Aconstraint);
     // Writes the open editor into its row.
@@ -74,6 +84,9 @@ private:
     void refresh();
     void rebuild(int32_t Aindex);
     void markReload();
+    // Inserts the list's text at the caret (behind the formula when there is none) and
+    // gives the formula's editor the focus again, its caret behind what went in.
+    void insertAtCaret(TvxPMShapeRuleConstraint& Aconstraint, QComboBox* Acombo);
 };
 
 } // namespace vx

@@ -29,6 +29,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -50,13 +52,21 @@ void fillBar(TButtonBarOwn* Abar, std::initializer_list<TBarEntry> Aentries) {
     }
 }
 
+// The width a bar takes to show its buttons and the controls standing among them whole.
+int32_t barWidth(TButtonBarOwn* Abar, std::initializer_list<const QWidget*> Acontrols) {
+    const QMargins margins = Abar->contentsMargins();
+    int32_t width = margins.left() + Abar->buttons().getButtonWidth(true) + margins.right();
+    for (const QWidget* control : Acontrols)
+        width += control->width();
+    return width;
+}
+
 } // namespace
 
 TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni(Aowner) {
     setObjectName("vxPMEnvironmentRulesForm");
     setWindowTitle("IDS_FVXPMENVRULS_C");
     m_inifile = dialogStateFile();
-    resize(TForm_::apGetDPIScaled(760), TForm_::apGetDPIScaled(480));
 
     auto* main = new QVBoxLayout(this);
     Pdata = new TEmptyPanel(this);
@@ -85,6 +95,14 @@ TvxPMEnvironmentRulesForm::TvxPMEnvironmentRulesForm(QWidget* Aowner) : TFormIni
     loadSymbols(m_IL1, 0, false);
     popupImages = &m_IL1;
     buildButtons();
+    // Neither the splitter nor a smaller window cuts a button or a list off its bar, and the
+    // dialog opens wide enough to show both bars whole (there may be no window manager to
+    // enlarge it).
+    buttonsman->setMinimumWidth(barWidth(buttonsman, {SProjectSearch}));
+    buttonsdef->setMinimumWidth(barWidth(buttonsdef, {CBFields, CBOps}));
+    const QSize least = minimumSizeHint();
+    resize(std::max(TForm_::apGetDPIScaled(760), least.width()),
+           std::max(TForm_::apGetDPIScaled(480), least.height()));
     m_needreload = false;
     m_ruleParams = std::make_unique<TvxPMEnvironmentRuleParams>(this, PVprop);
     m_defParams = std::make_unique<TvxPMEnvironmentDefParams>(this, PVdef);
@@ -213,6 +231,7 @@ void TvxPMEnvironmentRulesForm::connectEvents() {
     PVdef->OnChanged = [this](QObject*) { frmUpdate(); };
     QObject::connect(CBFields, &QComboBox::currentIndexChanged, this, [this] { frmUpdate(); });
     QObject::connect(CBOps, &QComboBox::currentIndexChanged, this, [this] { frmUpdate(); });
+    PVdef->edit()->installEventFilter(this);
 }
 
 TvxPMEnvironmentRulesForm::~TvxPMEnvironmentRulesForm() {
@@ -348,6 +367,9 @@ void TvxPMEnvironmentRulesForm::frmButtons(int32_t Acommand) {
 }
 
 bool TvxPMEnvironmentRulesForm::eventFilter(QObject* Awatched, QEvent* Aevent) {
+    // Seen before the grid closes the editor on losing the focus.
+    if (Aevent->type() == QEvent::FocusOut && m_defParams && Awatched == PVdef->edit())
+        m_defParams->keepCaret();
     if (Awatched == SProjectSearch && Aevent->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(Aevent)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <map>
+#include <set>
 
 namespace vx {
 namespace {
@@ -373,8 +374,12 @@ TEST_F(RulesEditorTest, SearchFoldersStateAndTreeWidthOutliveTheDialog) {
     addRule(*g, "g1");
     TvxPMEnvironmentRuleGroup* h = addRuleGroup(rules(), "H");
     addRule(*h, "h1");
+    // A width the splitter can be dragged to: a little more than the tree's bar takes, as
+    // the definitions' bar leaves room for on the offscreen screen.
+    int width = 0;
     {
         auto form = openForm();
+        width = form->buttonsman->minimumWidth() + 7;
         // Enter in the search field finds the next caption holding the text.
         form->SProjectSearch->setText("G");
         for (const char* expected : {"G", "g1", "G"}) {
@@ -385,19 +390,19 @@ TEST_F(RulesEditorTest, SearchFoldersStateAndTreeWidthOutliveTheDialog) {
             EXPECT_EQ(form->ruleParams().getRule()->getName(), expected);
         }
         entryOf(*form, "H")->expanded = false;
-        form->Sman->setSizes({300, form->Sman->width() - 300 - form->Sman->handleWidth()});
+        form->Sman->setSizes({width, form->Sman->width() - width - form->Sman->handleWidth()});
         QApplication::processEvents();
-        EXPECT_EQ(form->Pman->width(), 300);
+        EXPECT_EQ(form->Pman->width(), width);
     }
     // The width is kept beside the form's size in the form-state file.
     EXPECT_EQ(
         test::runCommand("xmllint --xpath 'string(//form[@name=\"vxPMEnvironmentRulesForm\"]/@pmanwidth)' " +
                          test::shellQuote(m_dir.file("dlgparam.xml"))),
-        "300\n");
+        std::to_string(width) + "\n");
     auto form = openForm();
     EXPECT_TRUE(entryOf(*form, "G")->expanded);
     EXPECT_FALSE(entryOf(*form, "H")->expanded);
-    EXPECT_EQ(form->Pman->width(), 300);
+    EXPECT_EQ(form->Pman->width(), width);
 }
 
 TEST_F(RulesEditorTest, TheContextMenuOffersTheCommandsOfTheClickedEntry) {
@@ -480,8 +485,9 @@ TEST_F(RulesEditorTest, DefinitionActionsWorkAtTheCaretOfTheOpenEditor) {
     choose(form->CBOps, "=");
     form->buttonsdef->event(RULES_CMD_OPERATOR_INSERT);
     EXPECT_EQ(formulas()[0], "Maß=");
-    EXPECT_EQ(pv->control(), nullptr) << "the editor closes";
     EXPECT_EQ(pv->root()->child(0)->getDataText(), "Maß=");
+    ASSERT_EQ(pv->control(), pv->edit()) << "the editor opens again";
+    EXPECT_EQ(pv->edit()->cursorPosition(), 4) << "behind the operator";
 
     caret(0);
     form->buttonsdef->event(RULES_CMD_AND_ADD);
@@ -533,6 +539,143 @@ TEST_F(RulesEditorTest, DefinitionActionsWorkAtTheCaretOfTheOpenEditor) {
     EXPECT_FALSE(environments().getFieldNames().hasString("KLASSE"));
     EXPECT_EQ(form->CBFields->count(), 2);
     EXPECT_TRUE(form->getNeedreload());
+}
+
+// The centre of an enabled button of the bar as painted now; a failure when it is not there.
+QPoint buttonCentre(TButtonBarOwn& Abar, int32_t Acommand) {
+    grabbed(Abar);
+    for (const TButtonBarViewOwnActionRegion& region : Abar.regions())
+        if (region.button && region.button->command() == Acommand)
+            return QPoint((region.rect.Left + region.rect.Right) / 2,
+                          (region.rect.Top + region.rect.Bottom) / 2);
+    ADD_FAILURE() << "no enabled button " << Acommand;
+    return {};
+}
+
+// The insert buttons put their text where the user left the formula's caret, at its end when
+// the formula was never entered, and hand the formula its editor and the focus back with the
+// caret behind what went in: pressed with the mouse, which takes the focus from the formula.
+TEST_F(RulesEditorTest, InsertButtonsGoWhereTheCaretWasAndLeaveTheFormulaTheFocus) {
+    const struct {
+        const char* what;
+        const char* formula;
+        const char* keys; // typed into the formula's editor first; none: never entered
+        int32_t command;
+        const char* chosen;
+        const char* expected;
+        int caret; // in characters
+    } cases[] = {
+        {"a column into an empty formula", "", nullptr, RULES_CMD_FIELD_INSERT, "kind", "kind", 4},
+        {"an operator, the formula never entered", "kind", nullptr, RULES_CMD_OPERATOR_INSERT, "=",
+         "kind=", 5},
+        {"an operator after End", "kind", "{End}", RULES_CMD_OPERATOR_INSERT, "=", "kind=", 5},
+        {"an operator between the words", "kind forest", "{Home}{Right}{Right}{Right}{Right}",
+         RULES_CMD_OPERATOR_INSERT, "<>", "kind <> forest", 8},
+        {"a quoted column after Home", "= 2", "{Home}", RULES_CMD_FIELD_INSERT, "land use", "\"land use\"= 2",
+         10},
+        {"an operator behind an umlaut", "Maß", "{End}", RULES_CMD_OPERATOR_INSERT, ">=", "Maß>=", 5},
+    };
+    environments().getFieldNames().add("kind");
+    environments().getFieldNames().add("land use");
+    TvxPMEnvironmentRule* rule = addRule(rules(), "r", {""});
+    auto form = openForm();
+    ASSERT_TRUE(uitest::showActive(*form));
+    TParamViewOwn* pv = form->PVdef;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rule->getConstraint(1)->setFormular(c.formula);
+        clickEntry(*form, "r");
+        ASSERT_NE(pv->selected(), nullptr);
+        if (c.keys)
+            uitest::typeIntoRow(*pv, *pv->selected(), c.keys);
+        // A click into the list moves the focus there before the button is pressed.
+        QComboBox* list = c.command == RULES_CMD_FIELD_INSERT ? form->CBFields : form->CBOps;
+        list->setFocus(Qt::MouseFocusReason);
+        list->setCurrentIndex(list->findText(QString::fromUtf8(c.chosen)));
+        ASSERT_EQ(list->currentText().toStdString(), c.chosen);
+        uitest::click(form->buttonsdef, buttonCentre(*form->buttonsdef, c.command));
+        EXPECT_EQ(rule->getConstraint(1)->getFormular(), c.expected);
+        ASSERT_EQ(pv->control(), pv->edit());
+        EXPECT_EQ(QApplication::focusWidget(), pv->edit());
+        EXPECT_EQ(pv->edit()->text().toStdString(), c.expected);
+        EXPECT_EQ(pv->edit()->cursorPosition(), c.caret);
+        form->tree().deselect();
+    }
+
+    // A formula built from both buttons and the keys, as a user builds it.
+    rule->getConstraint(1)->setFormular("");
+    clickEntry(*form, "r");
+    form->CBFields->setCurrentIndex(form->CBFields->findText("kind"));
+    uitest::click(form->buttonsdef, buttonCentre(*form->buttonsdef, RULES_CMD_FIELD_INSERT));
+    uitest::typeKeys(" ");
+    form->CBOps->setFocus(Qt::MouseFocusReason);
+    form->CBOps->setCurrentIndex(form->CBOps->findText("="));
+    uitest::click(form->buttonsdef, buttonCentre(*form->buttonsdef, RULES_CMD_OPERATOR_INSERT));
+    uitest::typeKeys("forest");
+    EXPECT_EQ(rule->getConstraint(1)->getFormular(), "kind = forest");
+}
+
+// At the size it opens with, every control of the dialog is whole inside the dialog and
+// every button of both bars is there to be clicked beside the lists and the search field,
+// wherever the user drags the splitter.
+TEST_F(RulesEditorTest, AtItsOpeningSizeEveryControlIsWholeWhereverTheSplitterStands) {
+    environments().getFieldNames().add("kind");
+    addRule(rules(), "r", {"kind = forest"});
+    auto form = std::make_unique<TvxPMEnvironmentRulesForm>(nullptr);
+    ASSERT_TRUE(uitest::showActive(*form));
+    EXPECT_GE(form->width(), TForm_::apGetDPIScaled(760));
+    EXPECT_GE(form->height(), TForm_::apGetDPIScaled(480));
+    clickEntry(*form, "r");
+    const struct {
+        const char* what;
+        QList<int> sizes;
+    } splits[] = {
+        {"as opened", form->Sman->sizes()}, {"dragged right", {100000, 0}}, {"dragged left", {0, 100000}}};
+    for (const auto& split : splits) {
+        SCOPED_TRACE(split.what);
+        form->Sman->setSizes(split.sizes);
+        QApplication::processEvents();
+        grabbed(*form);
+        for (QWidget* widget : form->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->isWindow())
+                continue;
+            const QRect inDialog(widget->mapTo(form.get(), QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(form->rect().contains(inDialog) &&
+                        widget->parentWidget()->rect().contains(widget->geometry()))
+                << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+        }
+        const struct {
+            TButtonBarOwn* bar;
+            std::vector<QWidget*> placed;
+            std::vector<int32_t> commands;
+        } bars[] = {
+            {form->buttonsman,
+             {form->SProjectSearch},
+             {RULES_CMD_SEARCH, RULES_CMD_NEW_RULE, RULES_CMD_COPY, RULES_CMD_DELETE, RULES_CMD_DELETE_ALL}},
+            {form->buttonsdef,
+             {form->CBFields, form->CBOps},
+             {RULES_CMD_DEF_CLEAR, RULES_CMD_DEF_ADD, RULES_CMD_DEF_DELETE, RULES_CMD_AND_ADD,
+              RULES_CMD_AND_DELETE, RULES_CMD_FIELD_INSERT, RULES_CMD_FIELD_NEW, RULES_CMD_FIELD_REMOVE,
+              RULES_CMD_FIELD_COLLECT, RULES_CMD_OPERATOR_INSERT}}};
+        for (const auto& [bar, placed, commands] : bars) {
+            grabbed(*bar);
+            EXPECT_FALSE(bar->tooShort()) << bar->objectName().toStdString();
+            std::set<int32_t> shown;
+            for (const TButtonBarViewOwnActionRegion& region : bar->regions()) {
+                const QRect rect(QPoint(region.rect.Left, region.rect.Top),
+                                 QPoint(region.rect.Right - 1, region.rect.Bottom));
+                if (!region.button || !bar->rect().contains(rect))
+                    continue;
+                bool covered = false;
+                for (const QWidget* control : placed)
+                    covered = covered || control->geometry().intersects(rect);
+                if (!covered)
+                    shown.insert(region.button->command());
+            }
+            for (const int32_t command : commands)
+                EXPECT_TRUE(shown.count(command)) << bar->objectName().toStdString() << " button " << command;
+        }
+    }
 }
 
 TEST_F(RulesEditorTest, OnlyChangesToActiveRulesAskForAReload) {

@@ -114,13 +114,15 @@ TEST(EnvironmentRuleGroup, ClonesGetNewIdsThroughout) {
     EXPECT_EQ(rule.getConstraint(2)->getFormular(), "USE = x");
 }
 
-// The editing operations on a formula: (operation, formula, position, inserted text, result).
+// The editing operations on a formula: (operation, formula, position, inserted text, result
+// and, for an insertion, the length up to the end of what went in).
 struct TEditCase {
     const char* operation;
     const char* formula;
     int32_t pos;
     const char* inserted;
     const char* expected;
+    int32_t end = 0;
 };
 
 TEST(ShapeRuleConstraint, EditingOperationsGiveTheirTexts) {
@@ -138,12 +140,14 @@ TEST(ShapeRuleConstraint, EditingOperationsGiveTheirTexts) {
         {"delAnd", "(A = 1)", -1, "", ""},
         {"delAnd", "(A = 1) AND (B = 2)", 7, "", "(A = 1) AND (B = 2)"},
         {"delAnd", "(A = 1) AND (B = 2)", 8, "", "(A = 1) AND (B = 2)"},
-        {"insert", "", -1, "USE", "USE"},
-        {"insert", "", -1, "LAND USE", "\"LAND USE\""},
-        {"insert", "USE", 3, "=", "USE="},
-        {"insert", "USE Forest", 3, "=", "USE = Forest"},
-        {"insert", "USE Forest", -1, "=", "=USE Forest"},
-        {"insert", "USE ", -1, "=", "USE = "},
+        {"insert", "", -1, "USE", "USE", 3},
+        {"insert", "", -1, "LAND USE", "\"LAND USE\"", 10},
+        {"insert", "USE", 3, "=", "USE=", 4},
+        {"insert", "USE Forest", 3, "=", "USE = Forest", 6},
+        {"insert", "USE Forest", -1, "=", "=USE Forest", 1},
+        {"insert", "USE ", -1, "=", "USE = ", 6},
+        {"insert", "USE Forest", 1, "LAND USE", "USE \"LAND USE\" Forest", 15},
+        {"insert", "USE", 9, "<>", "USE<>", 5},
     };
     for (const TEditCase& c : cases) {
         TvxPMShapeRuleConstraint constraint(c.formula);
@@ -153,7 +157,8 @@ TEST(ShapeRuleConstraint, EditingOperationsGiveTheirTexts) {
         else if (operation == "delAnd")
             constraint.delAnd(c.pos);
         else
-            constraint.insert(c.inserted, c.pos);
+            EXPECT_EQ(constraint.insert(c.inserted, c.pos), c.end)
+                << "insert on [" << c.formula << "] at " << c.pos;
         EXPECT_EQ(constraint.getFormular(), c.expected)
             << c.operation << " on [" << c.formula << "] at " << c.pos;
     }

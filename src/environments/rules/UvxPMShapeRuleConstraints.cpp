@@ -91,22 +91,27 @@ void TvxPMShapeRuleConstraint::delAnd(int32_t Apos) {
     setFormular(std::string(trimView(formular)));
 }
 
-void TvxPMShapeRuleConstraint::insert(const std::string& Ainsert, int32_t Apos) {
+int32_t TvxPMShapeRuleConstraint::insert(const std::string& Ainsert, int32_t Apos) {
     const std::string text = Ainsert.find(' ') != std::string::npos ? "\"" + Ainsert + "\"" : Ainsert;
     std::string formular = m_formular;
     if (formular.empty()) {
         setFormular(text);
-        return;
+        return length(text);
     }
     int32_t p = startAt(formular, Apos, length(formular));
     while (p < length(formular) && charAt(formular, p) != ' ')
         ++p;
+    int32_t end;
     if (charAt(formular, p) == ' ') {
         formular.insert(static_cast<size_t>(p), text + " ");
+        end = p + length(text) + 1;
     } else {
-        formular.insert(static_cast<size_t>(std::clamp(Apos, 0, length(formular))), text);
+        const int32_t at = std::clamp(Apos, 0, length(formular));
+        formular.insert(static_cast<size_t>(at), text);
+        end = at + length(text);
     }
     setFormular(formular);
+    return end;
 }
 
 void TvxPMEnvironmentRuleConstraint::setFormular(const std::string& Avalue) {

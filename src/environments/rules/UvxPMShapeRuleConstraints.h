@@ -33,8 +33,9 @@ public:
     void addAnd(int32_t Apos);
     // Deletes the bracket group at the position, with an "AND " in front of it.
     void delAnd(int32_t Apos);
-    // Puts a column name or operator in at the position (quoted when it holds a blank).
-    void insert(const std::string& Ainsert, int32_t Apos);
+    // Puts a column name or operator in at the position (quoted when it holds a blank); gives
+    // the length of the formula up to the end of what went in, where the editor's caret goes.
+    int32_t insert(const std::string& Ainsert, int32_t Apos);
 
 protected:
     std::string m_formular;
