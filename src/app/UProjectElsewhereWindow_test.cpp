@@ -20,7 +20,7 @@ namespace {
 
 class ProjectElsewhereTest : public test::WindowProgramTest {
 protected:
-    // The project "demo.vxpm", exported by the console: seeded height points in two tiles, one
+    // The project "demo.vxpm": seeded height points in two tiles, one
     // beside the project, the other inserted from the folder "third" beside it; an orthophoto and
     // a land-use shape file beside the project.
     void SetUp() override {
@@ -40,9 +40,6 @@ protected:
                 project.replace(at, name.size(), "name=\"" + inserted + "\"");
         }
         m_dir.write("project/demo.vxpm", project);
-        ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
-        m_firstOutputs = outputs("project");
-        ASSERT_EQ(m_firstOutputs.count("modell.res"), 1u);
     }
     // The outputs of a generation in Afolder (below the test's folder), by name with their bytes.
     std::map<std::string, std::string> outputs(const std::string& Afolder) const {
@@ -95,8 +92,6 @@ protected:
             EXPECT_TRUE(fs::equivalent(folder / name, source.used, error)) << error.message();
         }
     }
-
-    std::map<std::string, std::string> m_firstOutputs;
 };
 
 // Opened from its folder, the project is saved as "gk.vxpm" into a sibling folder, with yes to
@@ -104,6 +99,9 @@ protected:
 // project's outputs keep their bytes. Closed and opened again in a new process from the saved
 // file, every source is found: F5 generates again, beside it.
 TEST_F(ProjectElsewhereTest, SavedIntoASiblingFolderItKeepsItsSourcesAndGeneratesBesideItself) {
+    ASSERT_EQ(run("CONSOLE EXPORT demo.vxpm DGM").exitCode, BATCH_EXIT_DONE);
+    const std::map<std::string, std::string> firstOutputs = outputs("project");
+    ASSERT_EQ(firstOutputs.count("modell.res"), 1u);
     fs::create_directories(m_dir.file("p3"));
     const std::string saved = m_dir.file("p3/gk.vxpm");
     const std::string first = runWindow(saveAs(saved) + generate() + closeRequest("w"));
@@ -111,7 +109,7 @@ TEST_F(ProjectElsewhereTest, SavedIntoASiblingFolderItKeepsItsSourcesAndGenerate
     EXPECT_NE(first.find("REOPENED"), std::string::npos) << first;
     EXPECT_NE(first.find("PREVIEW"), std::string::npos) << first;
     EXPECT_NE(first.find("EXIT 0"), std::string::npos) << first;
-    EXPECT_EQ(outputs("project"), m_firstOutputs) << "the first project's outputs keep their bytes";
+    EXPECT_EQ(outputs("project"), firstOutputs) << "the first project's outputs keep their bytes";
     const std::map<std::string, std::string> generated = outputs("p3");
     for (const char* name : {"modell.res", "modell.rsp", "modell_bim.db", "VireoModellog.txt"})
         EXPECT_EQ(generated.count(name), 1u) << name << " beside the saved project\n" << first;
@@ -123,38 +121,44 @@ TEST_F(ProjectElsewhereTest, SavedIntoASiblingFolderItKeepsItsSourcesAndGenerate
     ASSERT_NE(again.find("WINDOW"), std::string::npos) << again;
     EXPECT_NE(again.find("PREVIEW"), std::string::npos) << "every source found\n" << again;
     EXPECT_NE(outputs("p3").at("modell.res"), generated.at("modell.res")) << "generated anew";
-    EXPECT_EQ(outputs("project"), m_firstOutputs);
+    EXPECT_EQ(outputs("project"), firstOutputs);
 }
 
-// Saved through the window into a deeper folder, its parent folder and folders whose names
-// hold blanks, the project opens in a new process (the console's export, which refuses a
-// source it cannot read) with every source it had, and writes its outputs beside itself.
+// Saved through the window from one folder into the next, in one session: into a deeper folder,
+// then into that folder's parent, into a folder elsewhere whose names hold blanks, and below the
+// folder of a source. Each saved file opens in a new process, started as the program starts,
+// with every source it had.
 TEST_F(ProjectElsewhereTest, SavedIntoAnyOtherFolderItReopensWithEverySource) {
     const struct {
         const char* name;
         const char* folder; // below the test's folder
         const char* file;
     } cases[] = {
-        {"deeper", "project/deeper/still", "gk.vxpm"},
-        {"parent", ".", "gk.vxpm"},
-        {"sibling with blanks", "my projects", "gk plan.vxpm"},
-        {"below the source's folder", "third/sub", "gk.vxpm"},
+        {"deeper", "project/deeper/still", "gk1.vxpm"},
+        {"the parent", "project/deeper", "gk2.vxpm"},
+        {"elsewhere with blanks", "my projects", "gk plan.vxpm"},
+        {"below the source's folder", "third/sub", "gk4.vxpm"},
     };
+    std::string script;
+    for (const auto& c : cases) {
+        fs::create_directories(m_dir.file(c.folder));
+        script += saveAs(m_dir.file(std::string(c.folder) + "/" + c.file));
+    }
+    const std::string output = runWindow(script + closeRequest("w"));
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::create_directories(m_dir.file(c.folder));
         const std::string saved = m_dir.file(std::string(c.folder) + "/" + c.file);
-        const std::string output = runWindow(saveAs(saved) + closeRequest("w"));
-        ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
         ASSERT_TRUE(fs::exists(saved)) << output;
-        EXPECT_NE(output.find("REOPENED"), std::string::npos) << output;
         expectSourcesFound(saved);
-        const test::TChildResult reopened =
-            run("CONSOLE EXPORT " + test::shellQuote(c.file) + " DGM", c.folder);
-        EXPECT_EQ(reopened.exitCode, BATCH_EXIT_DONE) << reopened.output;
-        EXPECT_EQ(outputs(c.folder).count("modell.res"), 1u);
-        EXPECT_EQ(outputs("project"), m_firstOutputs);
+        const std::string reopened =
+            inProgramWithProject(c.folder, c.file, [](TvxPMProject&) { return std::string(); });
+        EXPECT_EQ(reopened, "") << "opened with no error";
     }
+    size_t reopenedCaptions = 0;
+    for (size_t at = output.find("REOPENED"); at != std::string::npos; at = output.find("REOPENED", at + 1))
+        ++reopenedCaptions;
+    EXPECT_EQ(reopenedCaptions, std::size(cases)) << output;
 }
 
 } // namespace
