@@ -30,22 +30,6 @@ protected:
     static std::string printCaption() {
         return "echo CAPTION $(xwininfo -id $w | grep -o '\"VireoModel [^\"]*\"'); ";
     }
-    // Asks the window whose id is in $Avariable to close, as a window manager does (there is
-    // none: python3-xlib sends WM_DELETE_WINDOW).
-    static std::string closeRequest(const std::string& Avariable) {
-        return "/usr/bin/python3 -c " +
-               test::shellQuote("import sys\n"
-                                "from Xlib import X, display, protocol\n"
-                                "d = display.Display()\n"
-                                "w = d.create_resource_object('window', int(sys.argv[1], 16))\n"
-                                "p = d.intern_atom('WM_PROTOCOLS')\n"
-                                "e = protocol.event.ClientMessage(window=w, client_type=p, "
-                                "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, "
-                                "0, 0, 0]))\n"
-                                "w.send_event(e, event_mask=X.NoEventMask)\n"
-                                "d.flush()\n") +
-               " $" + Avariable;
-    }
     // Makes the project and exports it by the console; the bytes of its outputs.
     std::map<std::string, std::string> exported() const {
         makeProject(PROJECT);
@@ -734,15 +718,7 @@ TEST_F(WholeWindowTest, ARightClickOnEachTreeEntryOpensTheMenuOfItsKind) {
 
 } // namespace
 
-// The text of an XPath expression over a saved project, as xmllint reads it.
-std::string savedValue(const std::string& Afile, const std::string& Aexpression) {
-    std::string value =
-        test::runCommand("xmllint --xpath " + test::shellQuote("string(" + Aexpression + ")") + " " +
-                         test::shellQuote(Afile) + " 2>&1");
-    if (!value.empty() && value.back() == '\n')
-        value.pop_back();
-    return value;
-}
+using test::savedValue;
 
 // The project set-up dialog, dragged into view (there is no window manager: xdotool moves it
 // as a user's drag would), worked at a person's pace: the search radius typed key by key over

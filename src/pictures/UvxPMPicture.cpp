@@ -5,6 +5,7 @@
 #include "core/UParser.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
+#include "core/UStoredFileNames.h"
 #include "core/UStrUtils.h"
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
@@ -294,6 +295,9 @@ void TvxPMPicture::fields(V& Av) {
 void TvxPMPicture::save(TXMLTag& Axmltag) {
     TvxPMPictureAbstract::save(Axmltag);
     writeFieldsXML(*this, Axmltag);
+    Axmltag.setParam("name", storedFileName(m_filename));
+    if (!m_georeffilename.empty())
+        Axmltag.setParam("georeffile", storedFileName(m_georeffilename));
     TXMLTag* transform = Axmltag.findChild("transform");
     TReadGuard guard(*m_transform);
     m_transform->save(transform ? *transform : *Axmltag.newChild("transform"));

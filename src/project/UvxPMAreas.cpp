@@ -4,6 +4,7 @@
 
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
+#include "core/UStoredFileNames.h"
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UXMLTag.h"
@@ -456,6 +457,7 @@ void TvxPMAreaOutlineImport::fields(V& Av) {
 void TvxPMAreaOutlineImport::save(TXMLTag& Axmltag) {
     TvxPMAreaAbstract::save(Axmltag);
     writeFieldsXML(*this, Axmltag);
+    Axmltag.setParam("name", storedFileName(m_filename));
     saveTransformChild(Axmltag, *m_transform);
 }
 

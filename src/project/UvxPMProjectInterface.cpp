@@ -6,6 +6,7 @@
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
+#include "core/UStoredFileNames.h"
 #include "core/UStrUtils.h"
 #include "core/UUtils.h"
 #include "core/UVersion.h"
@@ -46,12 +47,12 @@ std::unique_ptr<TXMLFile> newDocument() {
 }
 
 // A stored name of a project resource file: relative to the program folder when it lies
-// below it, else relative to the current folder.
+// below it, else as the project's other file names.
 std::string storedResourceName(const std::string& Afilename) {
     const std::string& program = application().programFolder;
     if (!program.empty() && Afilename.rfind(program, 0) == 0)
         return getRelativePath(Afilename, program);
-    return getRelativeFileName(Afilename);
+    return storedFileName(getRelativeFileName(Afilename));
 }
 
 } // namespace

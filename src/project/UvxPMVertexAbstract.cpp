@@ -4,6 +4,7 @@
 
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UStoredFileNames.h"
 #include "core/UStrNumbers.h"
 #include "core/UTextOutput.h"
 #include "core/UXMLTag.h"
@@ -171,7 +172,7 @@ int32_t TvxPMVertexException::load(const TXMLTag& Axmltag) {
 }
 
 void TvxPMVertexException::save(TXMLTag& Axmltag) {
-    Axmltag.setParam("name", m_filename);
+    Axmltag.setParam("name", storedFileName(m_filename));
     writeFieldsXML(*this, Axmltag);
     setUnChanged();
 }

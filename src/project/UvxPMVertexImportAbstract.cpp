@@ -1,6 +1,7 @@
 #include "project/UvxPMVertexImportAbstract.h"
 
 #include "core/UProcessLogInterface.h"
+#include "core/UStoredFileNames.h"
 #include "core/UXMLTag.h"
 #include "engine/bim/UMorvexBIM.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
@@ -64,6 +65,7 @@ void TvxPMVertexImportAbstract::writeBIMObject(TBIMObject& AbimObject) {
 
 void TvxPMVertexImportAbstract::save(TXMLTag& Axmltag) {
     TvxPMVertexAbstract::save(Axmltag);
+    Axmltag.setParam("name", storedFileName(m_filename));
     saveTransformChild(Axmltag, *m_transform);
 }
 

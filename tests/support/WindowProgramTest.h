@@ -40,10 +40,13 @@ protected:
     // show, runs Ascript there and ends the program by its process id unless it ended by itself;
     // prints "EXIT code" when it did. A program that ends before its window shows is not waited
     // for: its own output follows "NO WINDOW" instead.
-    std::string runWindow(const std::string& Ascript) const {
-        const std::string log = shellQuote(file("window.log"));
+    // The program opens Aproject in Afolder (below the test's folder).
+    std::string runWindow(const std::string& Ascript, const std::string& Aproject = "demo.vxpm",
+                          const std::string& Afolder = "project") const {
+        const std::string log = shellQuote(m_dir.file(Afolder + "/window.log"));
         const std::string script =
-            programCommand("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1", "demo.vxpm", "project") +
+            programCommand("ASAN_OPTIONS=detect_leaks=0 LIBGL_ALWAYS_SOFTWARE=1", shellQuote(Aproject),
+                           Afolder) +
             " >" + log +
             " 2>&1 & pid=$!; w=; i=0; while [ $i -lt 1200 ] && [ -z \"$w\" ] && kill -0 $pid 2>/dev/null; do "
             "w=$(xwininfo -root -tree 2>/dev/null | grep '\"VireoModel [0-9][^\"]*\\]\"' | awk '{print $1}' "
@@ -78,6 +81,22 @@ protected:
     static std::string keys(const std::string& Avariable, const std::string& Akeys) {
         return "xdotool windowfocus --sync $" + Avariable + "; sleep 0.2; xdotool key " + Akeys + "; ";
     }
+    // Asks the window whose id is in $Avariable to close, as a window manager does (there is
+    // none: python3-xlib sends WM_DELETE_WINDOW).
+    static std::string closeRequest(const std::string& Avariable) {
+        return "/usr/bin/python3 -c " +
+               shellQuote("import sys\n"
+                          "from Xlib import X, display, protocol\n"
+                          "d = display.Display()\n"
+                          "w = d.create_resource_object('window', int(sys.argv[1], 16))\n"
+                          "p = d.intern_atom('WM_PROTOCOLS')\n"
+                          "e = protocol.event.ClientMessage(window=w, client_type=p, "
+                          "data=(32, [d.intern_atom('WM_DELETE_WINDOW'), X.CurrentTime, "
+                          "0, 0, 0]))\n"
+                          "w.send_event(e, event_mask=X.NoEventMask)\n"
+                          "d.flush()\n") +
+               " $" + Avariable;
+    }
     // Prints Alabel and the place of the window whose id is in $Avariable: left, top, width and
     // height (there is no window manager, so a window's frame is the window).
     static std::string printGeometry(const std::string& Avariable, const std::string& Alabel) {
@@ -104,5 +123,14 @@ protected:
     }
     std::string file(const std::string& Aname) const { return m_dir.file("project/" + Aname); }
 };
+
+// The text of an XPath expression over a saved project, as xmllint reads it.
+inline std::string savedValue(const std::string& Afile, const std::string& Aexpression) {
+    std::string value = runCommand("xmllint --xpath " + shellQuote("string(" + Aexpression + ")") + " " +
+                                   shellQuote(Afile) + " 2>&1");
+    if (!value.empty() && value.back() == '\n')
+        value.pop_back();
+    return value;
+}
 
 } // namespace vx::test

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/UStoredFileNames.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
 #include "engine/bimelements/UBIMPropertyHelpers.h"
@@ -57,7 +58,7 @@ public:
     void save(TXMLTag& Axmltag) override {
         Base::save(Axmltag);
         saveTransformChild(Axmltag, *m_transform);
-        Axmltag.setParam("name", m_filename);
+        Axmltag.setParam("name", storedFileName(m_filename));
         this->setUnChanged();
     }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
+#include "core/UStoredFileNames.h"
 #include "core/UStrNumbers.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
@@ -80,6 +81,7 @@ void TvxPMTreesImportAbstract::reset() {
 
 void TvxPMTreesImportAbstract::save(TXMLTag& Axmltag) {
     TvxPMTreesAbstract::save(Axmltag);
+    Axmltag.setParam("name", storedFileName(m_filename));
     saveTransformChild(Axmltag, *m_transform);
 }
 

@@ -7,6 +7,7 @@
 #include "buildings_trees/trees/UvxPMTreesGroup.h"
 #include "core/UProcessLogInterface.h"
 #include "core/UResultCodes.h"
+#include "core/UStoredFileNames.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
@@ -117,6 +118,7 @@ void TvxPMTreesPolyImportAbstract::fields(V& Av) {
 void TvxPMTreesPolyImportAbstract::save(TXMLTag& Axmltag) {
     TvxPMTreesPolyAbstract::save(Axmltag);
     writeFieldsXML(*this, Axmltag);
+    Axmltag.setParam("name", storedFileName(m_filename));
     saveTransformChild(Axmltag, *m_transform);
 }
 

@@ -4,6 +4,7 @@
 
 #include "buildings_trees/trees/UvxPMSingle3dManager.h"
 #include "buildings_trees/trees/UvxPMTreesPolyGenerator.h"
+#include "core/UStoredFileNames.h"
 #include "core/UXMLTag.h"
 #include "scene/objects/UoglStoredFields.h"
 
@@ -176,6 +177,7 @@ void TvxPMTreesPolyPropertyAbsEndHeight::fields(V& Av) {
 void TvxPMTreesPolyPropertyAbsEndHeight::save(TXMLTag& Axmltag) const {
     TvxPMTreesPolyPropertyInterface::save(Axmltag);
     writeFieldsXML(*this, Axmltag);
+    Axmltag.setParam("filename", storedFileName(m_filename));
 }
 
 // The point set of a file read before is given back.

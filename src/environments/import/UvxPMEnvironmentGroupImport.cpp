@@ -1,6 +1,7 @@
 #include "environments/import/UvxPMEnvironmentGroupImport.h"
 
 #include "core/UProcessLogInterface.h"
+#include "core/UStoredFileNames.h"
 #include "core/UStrUtils.h"
 #include "core/UTrustee.h"
 #include "core/UXMLTag.h"
@@ -119,6 +120,16 @@ void TvxPMEnvironmentGroupImportAbstract::save(TXMLTag& Axmltag) {
     if (m_ruleroot)
         Axmltag.setParamGuid("ruleroot", m_ruleroot->getId());
     writeFieldsXML(*this, Axmltag);
+    // Each of the files is stored as a name of its own; the list is written anew only where
+    // a name changes, so that a list stays as it was read otherwise.
+    std::string named, stored;
+    TvxPMEnvironmentGroupImportFilenameIterator names;
+    for (bool more = names.setFirst(m_filenames); more; more = names.getNext()) {
+        named += (named.empty() ? "" : "; ") + names.m_filename;
+        stored += (stored.empty() ? "" : "; ") + storedFileName(names.m_filename);
+    }
+    if (stored != named)
+        Axmltag.setParam("name", stored);
     saveTransformChild(Axmltag, *m_transform);
 }
 

@@ -3,6 +3,7 @@
 #include "core/UDBArrays.h"
 #include "core/UEncodingEncoder.h"
 #include "core/UProcessLogInterface.h"
+#include "core/UStoredFileNames.h"
 #include "core/UTrustee.h"
 #include "core/UVersion.h"
 #include "core/UXMLFile.h"
@@ -241,6 +242,7 @@ void TvxPMEnvironmentImportAbstract::fields(V& Av) {
 void TvxPMEnvironmentImportAbstract::save(TXMLTag& Axmltag) {
     TvxPMEnvironment::save(Axmltag);
     writeFieldsXML(*this, Axmltag);
+    Axmltag.setParam("name", storedFileName(m_filename));
     saveTransformChild(Axmltag, *m_transform);
 }
 

@@ -15,6 +15,7 @@
 #include "app/forms/shell/UvxPMTreeEvents.h"
 #include "buildings_trees/forms/UvxPMBuildingsPreviewHook.h"
 #include "core/UFileUtils.h"
+#include "core/UStoredFileNames.h"
 #include "core/UTrustee.h"
 #include "core/UXMLFile.h"
 #include "forms/resources/UProcessLogDBView.h"
@@ -665,19 +666,35 @@ bool TvxProjectMakerForm::saveAs() {
         return false;
     std::error_code error;
     const std::filesystem::path chosen = std::filesystem::absolute(filename, error);
-    if (!TvxPMProjectCommands::inWorkFolder(chosen.string()) &&
-        showMessageDialog(this, resourceText(TEXT_MAIN_SAVE_ELSEWHERE), 5) != mrYes)
+    const bool elsewhere = !TvxPMProjectCommands::inWorkFolder(chosen.string());
+    if (elsewhere && showMessageDialog(this, resourceText(TEXT_MAIN_SAVE_ELSEWHERE), 5) != mrYes)
         return false;
     if (!confirmOverwrite(this, chosen.string()))
         return false;
+    // A project saved into another folder is used from there on, as one opened there is: the
+    // names of its files are written relative to that folder, which becomes the work folder,
+    // and the project is read back from it. So it refers to the same files in this session
+    // and the next, and its generation writes beside it, not into the folder it came from.
+    const std::string folder =
+        elsewhere
+            ? includeTrailingSlash(std::filesystem::weakly_canonical(chosen.parent_path(), error).string())
+            : std::string();
+    if (elsewhere)
+        saveLastProject();
     bool saved;
     {
         TReadGuard guard(*current);
         rotateBackups(chosen.string(), BACKUP_COUNT);
+        const TStoredNamesFolder names(folder);
         saved = current->save(chosen.string());
     }
     if (!saved)
         showMessageDialog(this, resourceText("IDS_FvxPM_save_failed", {chosen.string()}), 1);
+    if (saved && elsewhere) {
+        setWorkDirectory("projectBuilder", folder);
+        startProject(START_FILE, chosen.filename().string());
+        m_tree->update();
+    }
     updateCommands();
     return saved;
 }
