@@ -368,7 +368,7 @@ TEST_F(WholeWindowTest, AProjectOfANewerVersionOpensOnlyOnYesAndLeavesAWarningIn
     const std::string output =
         runWindow(open + keys("q", "alt+n") + waitGone("q") + waitFor("Error", "e") +
                   "[ -n \"$e\" ] && echo REFUSED; " + waitMapped("e") + keys("e", "Escape") + waitGone("e") +
-                  "echo AFTER NO; " + printCaption() + open + keys("q", "alt+y") + waitGone("q") +
+                  "echo AFTER NO; " + printCaption() + open + keys("q", "Return") + waitGone("q") +
                   waitFor("VireoModel [0-9.]* \\[ newer.vxpm \\]", "n") + "echo AFTER YES; " +
                   printCaption() + saveLog + waitFor("Save as", "s") + waitMapped("s") +
                   "xdotool windowfocus --sync $s; sleep 0.3; xdotool type --delay 5 " +
