@@ -15,6 +15,7 @@
 #include "GeoTestCatalogue.h"
 #include "TestSupport.h"
 #include "WindowProgramTest.h"
+#include "core/UVersion.h"
 #include "project/UvxPMApplicationBatch.h"
 
 using namespace vx;
@@ -320,6 +321,68 @@ TEST_F(WholeWindowTest, AMissingHeightPointFileAndADamagedProjectKeepTheUsersWor
     EXPECT_LE(rows, 16) << red;
     EXPECT_NE(output.find("DAMAGED"), std::string::npos) << output;
     EXPECT_NE(output.find("[ demo.vxpm ]"), std::string::npos) << "the open project stays\n" << output;
+}
+
+// A project written by a newer program version, chosen in File › Open: the question's No
+// refuses it with a message and the open project stays; Yes opens it, and the log the user
+// saves from the log panel's menu holds the warning that it came from a newer version.
+TEST_F(WholeWindowTest, AProjectOfANewerVersionOpensOnlyOnYesAndLeavesAWarningInTheLog) {
+    makeProject(PROJECT);
+    // The same project with the header a much newer program writes.
+    std::string text = test::readFile(file("demo.vxpm"));
+    const size_t at = text.find("<data>");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + 6,
+                "<description><content type=\"application\" name=\"VireoModel\" version=\"999.1.2.3\"/>"
+                "</description>");
+    m_dir.write("project/newer.vxpm", text);
+    // The log panel shown, as the user left it last time, in a window of a known size.
+    fs::create_directories(m_dir.file("config/vireo"));
+    m_dir.write("config/vireo/dlgparam.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zvdatafile><form name=\"vxProjectMakerForm\" "
+                "left=\"0\" top=\"0\" width=\"1000\" height=\"760\" view=\"8\"/></zvdatafile>\n");
+    const std::string click = "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; ";
+    const std::string open = "xdotool windowfocus --sync $w; " + click + "xdotool key ctrl+shift+o; " +
+                             waitFor("Open", "o") + waitMapped("o") +
+                             "xdotool windowfocus --sync $o; sleep 0.3; xdotool type --delay 5 " +
+                             test::shellQuote(file("newer.vxpm")) + "; xdotool key Return; " +
+                             waitFor("Question", "q") + waitMapped("q") + "[ -n \"$q\" ] && echo ASKED; ";
+    // A right click into the log panel at the window's foot opens its menu, which the screen's
+    // lower edge pushes up: its entry "Save the log..." lies 44 pixels above that edge.
+    const std::string saveLog =
+        "xdotool mousemove --window $w 500 720; sleep 0.3; xdotool mousedown 3; sleep 0.2; "
+        "xdotool mouseup 3; sleep 0.8; xdotool mousemove 555 724 click 1; ";
+    const std::string log = file("saved log.txt");
+    const std::string output =
+        runWindow(open + keys("q", "alt+n") + waitGone("q") + waitFor("Error", "e") +
+                  "[ -n \"$e\" ] && echo REFUSED; " + waitMapped("e") + keys("e", "Escape") + waitGone("e") +
+                  "echo AFTER NO; " + printCaption() + open + keys("q", "Return") + waitGone("q") +
+                  waitFor("VireoModel [0-9.]* \\[ newer.vxpm \\]", "n") + "echo AFTER YES; " +
+                  printCaption() + saveLog + waitFor("Save as", "s") + waitMapped("s") +
+                  "xdotool windowfocus --sync $s; sleep 0.3; xdotool type --delay 5 " +
+                  test::shellQuote(log) + "; xdotool key Return; i=0; while [ $i -lt 300 ] && [ ! -s " +
+                  test::shellQuote(log) + " ]; do sleep 0.1; i=$((i+1)); done; kill $pid");
+    const auto count = [](const std::string& Atext, const std::string& Apart) {
+        size_t found = 0;
+        for (size_t at = Atext.find(Apart); at != std::string::npos; at = Atext.find(Apart, at + 1))
+            ++found;
+        return found;
+    };
+    ASSERT_NE(output.find("WINDOW"), std::string::npos) << output;
+    EXPECT_EQ(count(output, "ASKED"), 2u) << output;
+    EXPECT_NE(output.find("REFUSED"), std::string::npos) << output;
+    const size_t no = output.find("AFTER NO"), yes = output.find("AFTER YES");
+    ASSERT_NE(no, std::string::npos) << output;
+    ASSERT_NE(yes, std::string::npos) << output;
+    EXPECT_NE(output.substr(no, yes - no).find("[ demo.vxpm ]"), std::string::npos)
+        << "the open project stays\n"
+        << output;
+    EXPECT_NE(output.substr(yes).find("[ newer.vxpm ]"), std::string::npos) << output;
+    const std::string saved = test::readFile(log);
+    EXPECT_NE(saved.find("A file written by program version 999.1.2.3, newer than this one (" +
+                         programVersion(true) + "), was read"),
+              std::string::npos)
+        << saved;
 }
 
 // Every Insert command from the keyboard, in turn: the default transformation confirmed with

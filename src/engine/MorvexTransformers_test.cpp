@@ -191,12 +191,7 @@ for line in open(sys.argv[1]):
     EXPECT_EQ(results.size(), 8u);
 }
 
-int32_t testLookup(const char* Aplansystem, double Ameridian) {
-    return std::string(Aplansystem) == "Test GK" && Ameridian == 9 ? 31467 : 0;
-}
-
-// Geo systems: the matrices follow the origin, copies are independent, and the code of a
-// plan system comes from the program's look-up; judged by numpy.
+// Geo systems: the matrices follow the origin and copies are independent; judged by numpy.
 TEST(GeoSystem, CodeOriginAndMatricesAgreeWithNumpy) {
     const TFloat3d origin = makeFloat3d(3500123.25, 5500456.5, 98.75);
     auto system = TGeoSystem::Factory::Get(-1, origin);
@@ -236,14 +231,6 @@ print('%g %g %g %g' % (p[0], p[1], p[2], np.abs(np.linalg.inv(w) - s).max()))
     auto absolute = TGeoSystem::Factory::GetAbsolute(25833);
     EXPECT_EQ(absolute->GetEpsgCode(), 25833);
     EXPECT_EQ(absolute->GetLocalOrigin().x, 0);
-
-    EXPECT_EQ(TGeoSystem::Factory::GetFromVireo("Test GK", 9, origin)->GetEpsgCode(), 0) << "no look-up yet";
-    setPlanSystemCodeLookup(&testLookup);
-    auto vireo = TGeoSystem::Factory::GetFromVireo("Test GK", 9, origin);
-    EXPECT_EQ(vireo->GetEpsgCode(), 31467);
-    EXPECT_EQ(vireo->GetLocalOrigin().y, origin.y);
-    EXPECT_EQ(TGeoSystem::Factory::GetFromVireo("Test GK", 12, origin)->GetEpsgCode(), 0);
-    setPlanSystemCodeLookup(nullptr);
 }
 
 } // namespace

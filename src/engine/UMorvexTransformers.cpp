@@ -4,10 +4,6 @@
 
 namespace vx {
 
-void setPlanSystemCodeLookup(TPlanSystemCodeLookup Alookup) {
-    mvx_SetPlanSystemCodeLookup(Alookup);
-}
-
 std::unique_ptr<TMatrixD44Transformer> makeMatrixD44Transformer(const std::array<double, 16>& Amatrix) {
     return adoptRef<TMatrixD44Transformer>(mvx_MatrixD44Transformer_Create(Amatrix.data()));
 }

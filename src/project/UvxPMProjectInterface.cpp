@@ -351,12 +351,17 @@ std::string documentProblem(const std::string& Afilename, const TXMLFile& Afxml)
     return getErrorText(Afxml.hasRoot() ? RESULT_READ_SHORT : RESULT_BAD_FORM);
 }
 
+// Whether the document was written by a newer program version, which is then in Aversion.
+static bool isNewerDocument(const TXMLFile& Afxml, std::string& Aversion) {
+    return Afxml.getRoot()->getVersion(Aversion) && isOlderVersion(Aversion, programVersion(true));
+}
+
 std::string TvxPMProjectInterface::checkDocument(const std::string& Afilename, const TXMLFile& Afxml) const {
     if (std::string problem = documentProblem(Afilename, Afxml); !problem.empty())
         return problem;
     std::string fileVersion;
     const std::string ownVersion = programVersion(true);
-    if (Afxml.getRoot()->getVersion(fileVersion) && isOlderVersion(fileVersion, ownVersion)) {
+    if (isNewerDocument(Afxml, fileVersion)) {
         const TvxPMVersionQuestion& question = versionQuestion();
         if (!question || !question(Afilename, fileVersion, ownVersion))
             return resourceText(TEXT_PROJECT_VERSION_DECLINED, {fileVersion, ownVersion});
@@ -378,6 +383,11 @@ std::string TvxPMProjectInterface::readDocument(const std::string& Afilename, TX
 
 bool TvxPMProjectInterface::load(const std::string& Afilename, const TXMLFile& Adocument) {
     m_filename = Afilename;
+    // A file of a newer version is read only when the user said so; what this version does
+    // not know of it is lost, and the project's log (begun anew by the reset before) says so.
+    if (std::string fileVersion; isNewerDocument(Adocument, fileVersion))
+        logProjectLine(PROCESSLOG_WARNING,
+                       resourceText(TEXT_FILE_NEWER_VERSION_READ, {fileVersion, programVersion(true)}));
     return load(*Adocument.getRoot()->findChild("project"));
 }
 

@@ -276,15 +276,15 @@ bool chooseColorDialog(QWidget* AOwner, TColor& Acolor) {
     return true;
 }
 
-bool askNewerVersion(const std::string& Afilename) {
+bool askNewerVersion(const std::string& Aversion) {
     return showMessageDialog(nullptr,
-                             resourceText(TEXT_FILE_NEWER_VERSION, {Afilename, getProgramVersion(true)}),
+                             resourceText(TEXT_FILE_NEWER_VERSION, {Aversion, getProgramVersion(true)}),
                              6) == mrYes;
 }
 
-void logNewerVersionWarning(const std::string& Afilename) {
+void logNewerVersionWarning(const std::string& Aversion) {
     if (TProcessLogInterface* log = getUiServices().getProcessLog())
-        log->addWarning(resourceText(TEXT_FILE_NEWER_VERSION_READ, {Afilename, getProgramVersion(true)}));
+        log->addWarning(resourceText(TEXT_FILE_NEWER_VERSION_READ, {Aversion, getProgramVersion(true)}));
 }
 
 std::string TScriptEditor::getExtanders(int32_t AscriptEditor) {

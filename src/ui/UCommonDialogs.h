@@ -96,10 +96,10 @@ bool chooseFolderSetting(QWidget* Aform, const std::string& AvalueName, bool Are
 // below the application key, decimal texts) and stored again only on OK. On cancel Acolor
 // becomes black.
 bool chooseColorDialog(QWidget* AOwner, TColor& Acolor);
-// Asks whether a file written by a newer program version should be read anyway.
-bool askNewerVersion(const std::string& Afilename);
-// Notes in the process log that a file of a newer program version was read.
-void logNewerVersionWarning(const std::string& Afilename);
+// Asks whether a file written by the newer program version Aversion should be read anyway.
+bool askNewerVersion(const std::string& Aversion);
+// Notes in the process log that a file of the newer program version Aversion was read.
+void logNewerVersionWarning(const std::string& Aversion);
 
 // The file patterns of the script kinds.
 class TScriptEditor {

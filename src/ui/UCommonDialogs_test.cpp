@@ -602,14 +602,13 @@ TEST_F(CommonDialogsTest, NewerVersionQuestionAndWarning) {
     for (const auto& [answer, expected] : {std::pair{mrYes, true}, std::pair{mrNo, false}}) {
         m_messages.m_asked.clear();
         m_messages.m_answer = answer;
-        EXPECT_EQ(askNewerVersion("/data/plan.vxp"), expected);
-        EXPECT_EQ(m_messages.m_asked,
-                  std::vector<std::string>{"6:197591077[/data/plan.vxp][" + version + "]"});
+        EXPECT_EQ(askNewerVersion("999.2.0"), expected);
+        EXPECT_EQ(m_messages.m_asked, std::vector<std::string>{"6:197591077[999.2.0][" + version + "]"});
     }
-    logNewerVersionWarning("/data/plan.vxp");
+    logNewerVersionWarning("999.2.0");
     ASSERT_EQ(m_services.m_log.lines.size(), 1u);
     EXPECT_EQ(m_services.m_log.lines.front(),
-              std::pair(PROCESSLOG_WARNING, "197591078[/data/plan.vxp][" + version + "]"));
+              std::pair(PROCESSLOG_WARNING, "197591078[999.2.0][" + version + "]"));
     EXPECT_EQ(m_messages.m_asked.size(), 1u); // the warning asks nothing
 }
 

@@ -5,6 +5,7 @@
 #include "resources/UResourceHooks.h"
 #include "resources/UResourceManager.h"
 #include "ui/UBitmapImage.h"
+#include "ui/UCommonDialogs.h"
 
 namespace vx {
 
@@ -23,6 +24,18 @@ bool TApplicationUiServices::getBmp(const std::string& Aname, QImage& Abitmap) {
 
 std::string TApplicationUiServices::shortCutToText(uint16_t Ashortcut) {
     return vx::shortCutToText(Ashortcut);
+}
+
+std::string TApplicationCoreServices::getUserName() {
+    return vx::getUserName();
+}
+
+bool TApplicationCoreServices::askNewerVersion(const std::string& Aversion) {
+    return vx::askNewerVersion(Aversion);
+}
+
+void TApplicationCoreServices::logNewerVersionWarning(const std::string& Aversion) {
+    vx::logNewerVersionWarning(Aversion);
 }
 
 } // namespace vx

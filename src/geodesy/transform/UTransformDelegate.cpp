@@ -120,19 +120,4 @@ int32_t TTransformDelegate::transformPoints(int32_t AnumPoints, double* Axyz) {
     return failed;
 }
 
-namespace {
-
-int32_t planSystemCode(const char* Aplansystem, double Ameridian) {
-    int32_t code = 0;
-    std::string name;
-    const TGeoKoordsServer* server = TGeoKoordsServer::getGeoKoordsServer();
-    return server && Aplansystem && server->getEPSGCode(Aplansystem, Ameridian, 0.0, code, name) ? code : 0;
-}
-
-} // namespace
-
-void installEnginePlanSystemLookup() {
-    setPlanSystemCodeLookup(&planSystemCode);
-}
-
 } // namespace vx

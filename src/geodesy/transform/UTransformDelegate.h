@@ -65,8 +65,4 @@ private:
     void onTransform(int32_t AnumPoints, double* Axyz) { transformPoints(AnumPoints, Axyz); }
 };
 
-// Lets TGeoSystem::GetFromVireo find the code of a plan system with a central meridian in
-// the geodetic catalogue.
-void installEnginePlanSystemLookup();
-
 } // namespace vx

@@ -155,23 +155,5 @@ TEST(TransformDelegate, TheEngineOutlivingTheDelegateReachesNothing) {
     EXPECT_EQ(point.z, 30);
 }
 
-TEST(TransformDelegate, GeoSystemsTakeCodesFromTheCatalogue) {
-    test::TGeoCatalogueScope catalogue;
-    installEnginePlanSystemLookup();
-    const TFloat3d origin = makeFloat3d(3500000, 5500000, 100);
-    const std::tuple<const char*, double, int32_t> cases[] = {{"DHDN GK3", 9, 31467},
-                                                              {"DHDN GK4", 12, 31468},
-                                                              {"ETRS89 UTM32", 9, 25832},
-                                                              {"DHDN GK3", 12, 0},
-                                                              {"Nowhere", 9, 0}};
-    for (const auto& [plansystem, meridian, code] : cases) {
-        auto system = TGeoSystem::Factory::GetFromVireo(plansystem, meridian, origin);
-        ASSERT_NE(system, nullptr);
-        EXPECT_EQ(system->GetEpsgCode(), code) << plansystem << " " << meridian;
-        EXPECT_EQ(system->GetLocalOrigin().x, origin.x);
-    }
-    setPlanSystemCodeLookup(nullptr);
-}
-
 } // namespace
 } // namespace vx

@@ -123,8 +123,6 @@ std::shared_ptr<TMvxTransformer> transformerOf(MvxRef Aself) {
     return std::dynamic_pointer_cast<TMvxTransformer>(genericOf(Aself));
 }
 
-std::atomic<MvxPlanSystemCodeLookup> g_planSystemCodeLookup{nullptr};
-
 MvxRef newGeoSystem(int32_t Acode, const MvxPoint3& Aorigin) {
     const MvxRef system = makeObject(MVX_CLASS_TGeoSystem);
     if (auto object = genericOf(system)) {
@@ -255,12 +253,6 @@ MvxRef geoSystemGetAbsolute(int32_t AepsgCode) {
     return newGeoSystem(AepsgCode, MvxPoint3{0, 0, 0});
 }
 
-MvxRef geoSystemFromVireo(MvxRef Aplansystem, double Ameridian, MvxRef Aorigin) {
-    const MvxPlanSystemCodeLookup lookup = g_planSystemCodeLookup.load();
-    const int32_t code = lookup ? lookup(text16Utf8(Aplansystem).c_str(), Ameridian) : 0;
-    return newGeoSystem(code, pointOf(Aorigin));
-}
-
 MvxRef geoSystemCopy(MvxRef Arhs) {
     if (!genericOf(Arhs))
         return 0;
@@ -278,10 +270,6 @@ void geoSystemToSystem(MvxRef Aself, MvxRef* aimMatrix) {
 } // namespace vx::morvex
 
 extern "C" {
-
-void mvx_SetPlanSystemCodeLookup(MvxPlanSystemCodeLookup Alookup) {
-    vx::morvex::g_planSystemCodeLookup.store(Alookup);
-}
 
 MvxRef mvx_MatrixD44Transformer_Create(const double* Amatrix16) {
     const MvxRef ref = vx::morvex::makeObject(MVX_CLASS_TMatrixD44Transformer);

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the library offers beside the catalogue's exports for its transformers: the
-// program's look-up of plan-system codes, and matrix transformers made from a matrix.
+// What the library offers beside the catalogue's exports for its transformers: matrix
+// transformers made from a matrix.
 
 #include <cstdint>
 
@@ -11,11 +11,6 @@
 extern "C" {
 #endif
 
-// The code of the program's plan system Aplansystem with the central meridian Ameridian;
-// 0 when it has none.
-typedef int32_t (*MvxPlanSystemCodeLookup)(const char* Aplansystem, double Ameridian);
-// Replaces the look-up behind TGeoSystem.GetFromVireo (null removes it).
-void mvx_SetPlanSystemCodeLookup(MvxPlanSystemCodeLookup Alookup);
 // A new matrix transformer applying the 16 doubles of Amatrix16 (column by column, the
 // translation in elements 12 to 14).
 MvxRef mvx_MatrixD44Transformer_Create(const double* Amatrix16);

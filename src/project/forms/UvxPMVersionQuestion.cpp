@@ -14,8 +14,9 @@ constexpr int32_t DIALOG_QUESTION = 5;
 
 void installProjectVersionQuestion(QWidget* Aowner) {
     setVersionQuestion(
-        [Aowner](const std::string& Afilename, const std::string& AfileVersion, const std::string&) {
-            return showMessageDialog(Aowner, resourceText(TEXT_FILE_NEWER_VERSION, {Afilename, AfileVersion}),
+        [Aowner](const std::string&, const std::string& AfileVersion, const std::string& AprogramVersion) {
+            return showMessageDialog(Aowner,
+                                     resourceText(TEXT_FILE_NEWER_VERSION, {AfileVersion, AprogramVersion}),
                                      DIALOG_QUESTION) == mrYes;
         });
 }

@@ -59,8 +59,12 @@ TEST(ProjectVersionQuestion, OnlyYesReadsAFileOfANewerVersion) {
         EXPECT_EQ(project.getAlpha(), c.loaded ? 25 : 0) << c.answer;
         ASSERT_EQ(dialogs.asked.size(), 1u) << c.answer;
         EXPECT_EQ(dialogs.asked[0].second, 5); // a question with Yes, No and Cancel
-        EXPECT_NE(dialogs.asked[0].first.find(file), std::string::npos) << dialogs.asked[0].first;
         EXPECT_NE(dialogs.asked[0].first.find("999.1.2.3"), std::string::npos) << dialogs.asked[0].first;
+        EXPECT_NE(dialogs.asked[0].first.find(programVersion(true)), std::string::npos)
+            << dialogs.asked[0].first;
+        // Only a file read leaves the warning that it came from a newer version.
+        EXPECT_EQ(log.lines(PROCESSLOG_WARNING).size(), c.loaded ? 1u : 0u) << c.answer;
+        log.log().lines.clear();
     }
     // Without the dialog the file is declined, and nobody is asked.
     removeProjectVersionQuestion();

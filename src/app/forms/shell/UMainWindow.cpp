@@ -27,6 +27,8 @@ int32_t runWindowMode(int& Aargc, char** Aargv, const std::vector<std::string>& 
     TDesktopContextProvider contexts;
     TApplicationUiServices services;
     TUiServicesInterface* previous = setUiServices(&services);
+    TApplicationCoreServices core;
+    TCoreServicesInterface* previousCore = setCoreServices(&core);
     int32_t exitCode;
     {
         TProgramServices program;
@@ -40,6 +42,7 @@ int32_t runWindowMode(int& Aargc, char** Aargv, const std::vector<std::string>& 
         // then the 3-D engine the first 3-D window made, while the contexts' provider is still in place.
         freeOglEngine();
     }
+    setCoreServices(previousCore);
     setUiServices(previous);
     return exitCode;
 }

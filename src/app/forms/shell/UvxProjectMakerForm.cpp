@@ -21,6 +21,8 @@
 #include "forms/resources/UProcessLogDBView.h"
 #include "pictures/UvxPMPictureNew.h"
 #include "project/forms/UvxPMFormControls.h"
+#include "project/forms/UvxPMVersionQuestion.h"
+#include "render/forms/UoglObjChoicePreview.h"
 #include "resources/UApplication.h"
 #include "resources/UProcessLog.h"
 #include "resources/UResourceHooks.h"
@@ -407,9 +409,14 @@ void TvxProjectMakerForm::registerServices() {
             QApplication::restoreOverrideCursor();
     });
     registerBuildingsPreview();
+    registerObjChoicePreview();
+    // A project of a newer program version is read only when the user says so.
+    installProjectVersionQuestion(this);
 }
 
 void TvxProjectMakerForm::unregisterServices() {
+    removeProjectVersionQuestion();
+    setObjChoicePreviewFactory(nullptr);
     setBuildingsPreviewHook(nullptr);
     setPictureWaitCursorHook(nullptr);
     m_idle.uninstall();
