@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "DialogWalkTest.h"
 #include "TestSupport.h"
-#include "WindowProgramTest.h"
 #include "resources/UResource.h"
 
 using namespace vx;
@@ -24,7 +24,7 @@ constexpr const char* PROJECT = "--points 500 --width 500 --height 250 --sector 
 // Red in the lowest byte, as the styles store colours.
 constexpr int32_t FOREST_RED = 0x0000FF;
 
-class RulesWindowTest : public test::WindowProgramTest {
+class RulesWindowTest : public test::DialogWalkTest {
 protected:
     // Land use over the points' extent, split where the sectors meet: forest in the west,
     // meadow in the east (a shape file written by OGR with the columns "ident" and "kind"),
@@ -102,27 +102,30 @@ protected:
 // one, under the meadow, is not.
 TEST_F(RulesWindowTest, ARuleBuiltWithTheInsertButtonsIsSavedAndColoursItsLandUse) {
     makeLandUseProject();
+    // Each step waits for what the next one needs: the dialog shown, the screen at rest after a
+    // click or typing, a drop-down list open before its keys and gone after them, the project
+    // saved before F5, the generated output in place before the program is ended.
     const std::string output = runWindow(
+        helpers() +
         // A click on the map gives the window the keys (there is no window manager to do it).
-        "xdotool mousemove --window $w 520 300 click 1; sleep 0.3; xdotool key shift+F9; " +
-        waitFor("Rules", "d") + waitMapped("d") +
-        "xdotool windowmove --sync $d 0 0; xdotool windowfocus --sync $d; sleep 0.5; " +
+        "at 520 300 w; xdotool key shift+F9; " + waitFor("Rules", "d") + waitMapped("d") +
+        "xdotool windowmove --sync $d 0 0; xdotool windowfocus --sync $d; settled; " +
         printGeometry("d", "RULES") +
-        "at() { xdotool mousemove --window $d $1 $2 click 1; sleep 0.5; }; "
         // The new rule, a definition for it, the column names of the land use collected.
         "at 189 55; at 342 121; at 655 121; "
         // The style from the rule's list, the column from its list (after \"ident\").
-        "at 500 69; at 500 69; xdotool key Down Return; sleep 0.5; "
-        "at 510 120; xdotool key Down Return; sleep 0.5; "
+        "at 500 69; at 500 69; listed Down Return; "
+        "at 510 120; listed Down Return; "
         // Insert the column name, a blank, insert the operator, the value.
-        "at 581 121; xdotool type ' '; at 750 121; xdotool type forest; "
-        "at 710 447; " +
-        waitGone("d") +
-        "xdotool windowfocus --sync $w; xdotool key ctrl+s; i=0; while [ $i -lt 300 ] && ! grep -q "
-        "formular demo.vxpm; do sleep 0.1; i=$((i+1)); done; xdotool key F5; " +
-        waitFor("Question", "q") + waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") +
-        "echo GENERATED; kill $pid");
+        "at 581 121; xdotool type ' '; settled; at 750 121; xdotool type forest; settled; at 710 447; "
+        "gone d; xdotool windowfocus --sync $w; xdotool key ctrl+s; holds \"$P/demo.vxpm\" formular; "
+        "xdotool key F5; dialog Question && { xdotool windowfocus --sync $e; xdotool key Return; }; "
+        // The run writes its outputs aside and moves each into the project's folder whole once
+        // the generation is complete.
+        "written \"$P/modell.res\"; [ -s \"$P/modell.res\" ] && echo GENERATED; kill $pid");
     ASSERT_NE(output.find("GENERATED"), std::string::npos) << output;
+    EXPECT_EQ(output.find("NO LIST"), std::string::npos) << "a click meant to open a list did not\n"
+                                                         << output;
     const std::optional<test::TScreenRect> rules = test::screenRect(output, "RULES");
     ASSERT_TRUE(rules) << output;
     EXPECT_EQ(rules->width, 784) << "the clicks are placed for the dialog's opening size";
