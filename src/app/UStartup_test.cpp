@@ -67,7 +67,9 @@ TEST_F(ConsoleTest, EveryFailureGivesItsExitCodeAndOneLineNamingFileAndReason) {
 }
 
 TEST_F(ConsoleTest, OneConsoleAtATimeAndALockOfAKilledOneIsFree) {
-    m_dir.write("project/p.vxpm", EMPTY_PROJECT);
+    // A project with sectors, so that the run after the freed lock has something to export.
+    makeProject("--points 200 --width 500 --height 250 --sector 250");
+    const std::set<std::string> inputs = listing();
     const std::string lock = lockFile();
     test::TSecondProcess holder([lock] {
         // Kept until the child ends: the lock must outlive the body.
@@ -75,15 +77,16 @@ TEST_F(ConsoleTest, OneConsoleAtATimeAndALockOfAKilledOneIsFree) {
         return std::string(held.locked() ? "held" : "refused");
     });
     ASSERT_EQ(holder.ready(), "held");
-    const test::TChildResult second = run("CONSOLE EXPORT p.vxpm DGM");
+    const test::TChildResult second = run("CONSOLE EXPORT demo.vxpm DGM");
     EXPECT_EQ(second.exitCode, BATCH_EXIT_RUNNING) << second.output;
     EXPECT_NE(second.output.find("another console is running"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find(lock), std::string::npos) << second.output;
-    EXPECT_EQ(listing(), std::set<std::string>{"p.vxpm"}); // the running one's folder is left alone
+    EXPECT_EQ(listing(), inputs); // the running one's folder is left alone
     // The holder ends without letting go: the system frees its lock.
     holder.release();
-    const test::TChildResult third = run("CONSOLE EXPORT p.vxpm DGM");
+    const test::TChildResult third = run("CONSOLE EXPORT demo.vxpm DGM");
     EXPECT_EQ(third.exitCode, BATCH_EXIT_DONE) << third.output;
+    EXPECT_TRUE(listing().count("modell.rsp")) << third.output;
 }
 
 TEST_F(ConsoleTest, ExportWritesTheDataSetAndShowsItsProgress) {

@@ -362,7 +362,10 @@ void TForm_::placeOnScreen() {
         setOwnerCenter();
         return;
     }
-    TRect bounds{x(), y(), x() + width(), y() + height()};
+    // The layout grows the form to its minimum only once it is shown: fit the size it will have,
+    // not a smaller stored one, or the grown form would stick out past the screen's edge.
+    const QSize size = this->size().expandedTo(minimumSizeHint());
+    TRect bounds{x(), y(), x() + size.width(), y() + size.height()};
     setBoundsInWorkArea(bounds);
 }
 
