@@ -309,12 +309,14 @@ bool TvxPMProject::generate(TvxPMStatusCallBack AstatusCallback, std::unique_ptr
         TReadGuard guard(*m_sectors);
         gridReason = gridRefusal(*m_sectors, getFilename());
     }
+    // An unreadable source comes first: it is often why there is no sector, and the user must
+    // learn which file to mend.
     std::string inputReason;
-    if (!gridReason.empty()) {
-        logProjectLine(PROCESSLOG_ERROR, gridReason);
-    } else if (findUnreadableInput(inputReason) != nullptr) {
+    if (findUnreadableInput(inputReason) != nullptr) {
         logProjectLine(PROCESSLOG_ERROR, inputReason);
         result = TvxPMGenerateResult::inputFailed;
+    } else if (!gridReason.empty()) {
+        logProjectLine(PROCESSLOG_ERROR, gridReason);
     } else if (const std::string longest = TvxPMGenerator::getLongestRId(*this);
                longest.size() > RESOURCE_ID_LENGTH) {
         logProjectLine(PROCESSLOG_ERROR, resourceText("IDS_generate_id_too_long",
