@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <functional>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -148,6 +149,47 @@ TEST(ParamViewEntry, PointsCopiedWithDecimalCommaPasteBack) {
     EXPECT_FALSE(plain->setAsText("1.5, 2.5, 3")) << "a third coordinate is refused";
     EXPECT_FALSE(plain->setAsText("x, 2"));
     EXPECT_DOUBLE_EQ(plain->getDataFloat2d().x, 1.5);
+}
+
+// A number row refuses a number no single-precision coordinate holds as it refuses letters:
+// false, and the row keeps its value. A large number that still fits (a generous search
+// radius) is taken.
+TEST(ParamViewEntry, NumberRowsRefuseWhatLiesOutsideTheirRangeAsTheyRefuseLetters) {
+    const struct {
+        const char* name;
+        int32_t kind;
+        const char* letters; // the text with letters where the number stands
+        std::vector<const char*> refused;
+        const char* taken;
+    } cases[] = {
+        {"number", pveFloat, "abc", {"1e300", "-1e39", "4e38", "1e200*1e200"}, "1E+20"},
+        {"station", pveStation, "abc", {"1e300", "-1e39", "1e300+5"}, "-3e38"},
+        {"funds", pveFunds, "abc", {"1e300", "1e39 \xE2\x82\xAC"}, "1E+20"},
+        {"point", pveFloat2d, "x, 2", {"1e300, 2", "1, -1e39"}, "1E+20, -1E+20"},
+        {"3-D point", pveFloat3d, "1, x, 3", {"1e300, 2, 3", "1, 2, 4e38"}, "1, 2, 3e38"},
+    };
+    for (const auto& c : cases) {
+        auto e = entry(c.kind);
+        ASSERT_TRUE(e->setAsText(c.kind == pveFloat3d ? "1, 2, 3" : c.kind == pveFloat2d ? "1, 2" : "7"));
+        const std::string before = e->ValueAsText();
+        EXPECT_FALSE(e->setAsText(c.letters)) << c.name;
+        EXPECT_EQ(e->ValueAsText(), before) << c.name;
+        for (const char* text : c.refused) {
+            EXPECT_FALSE(e->setAsText(text)) << c.name << ": " << text;
+            EXPECT_EQ(e->ValueAsText(), before) << c.name << ": " << text;
+        }
+        EXPECT_TRUE(e->setAsText(c.taken)) << c.name << ": " << c.taken;
+        EXPECT_NE(e->ValueAsText(), before) << c.name << ": " << c.taken;
+    }
+    // A row given a range of its own (a percentage) refuses what lies outside it.
+    auto percent = entry(pveInt);
+    percent->minimum = 0;
+    percent->maximum = 100;
+    for (const char* text : {"x", "101", "-1"}) {
+        EXPECT_FALSE(percent->setAsText(text)) << text;
+        EXPECT_EQ(percent->getDataInt(), 0) << text;
+    }
+    EXPECT_TRUE(percent->setAsText("100"));
 }
 
 TEST(ParamViewEntry, DatesMatchPythonDaysSince1899) {
