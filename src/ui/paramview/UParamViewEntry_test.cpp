@@ -155,16 +155,18 @@ TEST(ParamViewEntry, PointsCopiedWithDecimalCommaPasteBack) {
 // false, and the row keeps its value. A large number that still fits (a generous search
 // radius) is taken.
 TEST(ParamViewEntry, NumberRowsRefuseWhatLiesOutsideTheirRangeAsTheyRefuseLetters) {
+    // The sum reader of number rows takes digits, not exponents.
+    const std::string e39 = "1" + std::string(39, '0'), e20 = "1" + std::string(20, '0');
     const struct {
         const char* name;
         int32_t kind;
-        const char* letters; // the text with letters where the number stands
-        std::vector<const char*> refused;
-        const char* taken;
+        std::string letters; // the text with letters where the number stands
+        std::vector<std::string> refused;
+        std::string taken;
     } cases[] = {
-        {"number", pveFloat, "abc", {"1e300", "-1e39", "4e38", "1e200*1e200"}, "1E+20"},
-        {"station", pveStation, "abc", {"1e300", "-1e39", "1e300+5"}, "-3e38"},
-        {"funds", pveFunds, "abc", {"1e300", "1e39 \xE2\x82\xAC"}, "1E+20"},
+        {"number", pveFloat, "abc", {e39, "-" + e39, e39 + "*1", e20 + "*" + e20}, e20},
+        {"station", pveStation, "abc", {e39, "-" + e39, e39 + "+5"}, "3" + std::string(38, '0')},
+        {"funds", pveFunds, "abc", {e39, e39 + " \xE2\x82\xAC"}, e20},
         {"point", pveFloat2d, "x, 2", {"1e300, 2", "1, -1e39"}, "1E+20, -1E+20"},
         {"3-D point", pveFloat3d, "1, x, 3", {"1e300, 2, 3", "1, 2, 4e38"}, "1, 2, 3e38"},
     };
@@ -174,7 +176,7 @@ TEST(ParamViewEntry, NumberRowsRefuseWhatLiesOutsideTheirRangeAsTheyRefuseLetter
         const std::string before = e->ValueAsText();
         EXPECT_FALSE(e->setAsText(c.letters)) << c.name;
         EXPECT_EQ(e->ValueAsText(), before) << c.name;
-        for (const char* text : c.refused) {
+        for (const std::string& text : c.refused) {
             EXPECT_FALSE(e->setAsText(text)) << c.name << ": " << text;
             EXPECT_EQ(e->ValueAsText(), before) << c.name << ": " << text;
         }

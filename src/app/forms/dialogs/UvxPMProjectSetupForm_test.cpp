@@ -351,14 +351,15 @@ TEST_F(ProjectSetupFormTest, NumbersNoOutputHoldsAreRefusedAsLettersAre) {
     const struct {
         const char* name;
         int32_t row;
-        const char* number;
+        std::string number; // digits: the rows read sums, not exponents
         std::function<double(const P&)> stored;
     } cases[] = {
-        {"search radius", PS_ROW_IDWR, "1e300", [](const P& Ap) { return Ap.getIdwR(); }},
-        {"Helmert shift", PS_ROW_DX, "-1e39", [](const P& Ap) { return Ap.getTargetHelmert()->m_dx; }},
-        {"zero point height", PS_ROW_ZERO_X + 2, "4e38",
+        {"search radius", PS_ROW_IDWR, "1" + std::string(300, '0'), [](const P& Ap) { return Ap.getIdwR(); }},
+        {"Helmert shift", PS_ROW_DX, "-1" + std::string(39, '0'),
+         [](const P& Ap) { return Ap.getTargetHelmert()->m_dx; }},
+        {"zero point height", PS_ROW_ZERO_X + 2, "4" + std::string(38, '0'),
          [](const P& Ap) { return Ap.getSectors().getZero().z; }},
-        {"deviation", PS_ROW_OPTIMIZE_DEVIATION, "1e200*1e200",
+        {"deviation", PS_ROW_OPTIMIZE_DEVIATION, "1" + std::string(20, '0') + "*1" + std::string(20, '0'),
          [](const P& Ap) { return Ap.getOptimizeDeviation(); }},
         {"picture transparency", PS_ROW_ALPHA, "101", [](const P& Ap) { return double(Ap.getAlpha()); }},
         {"fill transparency", PS_ROW_DEFALPHA, "-1", [](const P& Ap) { return double(Ap.getDefalpha()); }},
@@ -378,10 +379,10 @@ TEST_F(ProjectSetupFormTest, NumbersNoOutputHoldsAreRefusedAsLettersAre) {
         SCOPED_TRACE(c.name);
         auto seeded = std::make_unique<TvxPMProject>();
         seed(*seeded);
-        for (const std::string text : {std::string("abc"), std::string(c.number)})
+        for (const std::string& text : {std::string("abc"), c.number})
             EXPECT_EQ(c.stored(*typed(c.row, text)), c.stored(*seeded)) << text;
     }
-    EXPECT_EQ(typed(PS_ROW_IDWR, "1E+20")->getIdwR(), 1e20);
+    EXPECT_EQ(typed(PS_ROW_IDWR, "1" + std::string(20, '0'))->getIdwR(), 1e20);
     EXPECT_EQ(typed(PS_ROW_ALPHA, "0")->getAlpha(), 0);
 }
 
