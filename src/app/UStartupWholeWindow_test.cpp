@@ -172,6 +172,23 @@ TEST_F(WholeWindowTest, ThePreviewOpensBesideTheMainWindowOrLeavesTheMapsCentreV
     }
 }
 
+// The preview after F5, closed with Escape, hands the keys back to the main window: a shortcut
+// pressed next, with no click on the main window, opens its dialog (Shift+F7 inserts buildings,
+// and asks for the default transformation first).
+TEST_F(WholeWindowTest, AfterThePreviewClosesTheMainWindowTakesTheKeys) {
+    makeProject(PROJECT);
+    const std::string output =
+        runWindow(printMap(file("main.png")) +
+                  // A click on the map gives the window the keys (there is no window manager).
+                  "xdotool mousemove $mx $my click 1; sleep 0.3; xdotool key F5; " +
+                  waitFor("Question", "q") + waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") +
+                  waitMapped("p") + keys("p", "Escape") + waitGone("p") +
+                  "xwininfo -id $p 2>/dev/null | grep -q IsViewable || echo CLOSED; xdotool key shift+F7; " +
+                  waitFor("Default transformation", "t", 300) + "[ -n \"$t\" ] && echo SHORTCUT; kill $pid");
+    ASSERT_NE(output.find("CLOSED"), std::string::npos) << output;
+    EXPECT_NE(output.find("SHORTCUT"), std::string::npos) << "Shift+F7 did nothing\n" << output;
+}
+
 // A close request from outside (no window manager: python3-xlib sends WM_DELETE_WINDOW) on an
 // unchanged project ends the program with 0 and keeps the window's layout.
 TEST_F(WholeWindowTest, ACloseRequestOnAnUnchangedProjectExitsWithZeroAndKeepsTheLayout) {

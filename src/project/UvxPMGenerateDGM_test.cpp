@@ -543,13 +543,13 @@ TEST_F(GenerateDGMTest, APictureThatCannotBeReadFailsTheRun) {
 }
 
 // The real evaluator: inverse distance weighting of the project's points, in heights local to
-// the zero point, as numpy computes the formula at every node.
+// the zero point, as numpy computes the formula at every node; also with a search radius far
+// wider than any project, which takes every point.
 TEST_F(GenerateDGMTest, TheProjectsIdwEvaluatorFillsTheNodes) {
     addSectors({{40, 4, 2}, {20, 2, 2}});
     project->heights = nullptr;
     project->setHeighterMode(0);
     project->setIdwP(2);
-    project->setIdwR(200.0);
     const TFloat3d zero = *project->getZero();
     auto source = std::make_unique<test::TPointSource>();
     std::ostringstream points;
@@ -563,8 +563,11 @@ TEST_F(GenerateDGMTest, TheProjectsIdwEvaluatorFillsTheNodes) {
     project->getVertices().addVertex(std::move(source));
     const std::string pointFile = dir.file("points.txt");
     ASSERT_TRUE(fileSave(pointFile, points.str().data(), static_cast<int64_t>(points.str().size())));
-    ASSERT_TRUE(generate());
-    const std::string out = test::runPython(R"(
+    for (const double radius : {200.0, 1e20}) {
+        SCOPED_TRACE(radius);
+        project->setIdwR(radius);
+        ASSERT_TRUE(generate());
+        const std::string out = test::runPython(R"(
 import sys
 import numpy as np
 sys.path.insert(0, sys.argv[1])
@@ -579,7 +582,7 @@ for xmin, xmax, ymin, ymax, rid, kind in vxres.table(entries['SNDGMGRID_MODELL']
         for c in range(cols):
             x, y = xmin + c * (xmax - xmin) / (cols - 1), ymin + r * (ymax - ymin) / (rows - 1)
             d = np.hypot(pts[:, 0] - x, pts[:, 1] - y)
-            near = d <= 200.0 + 1e-8
+            near = d <= float(sys.argv[4]) + 1e-8
             if d.min() < 0.001:
                 want = pts[d.argmin(), 2]
             else:
@@ -589,8 +592,9 @@ for xmin, xmax, ymin, ymax, rid, kind in vxres.table(entries['SNDGMGRID_MODELL']
             count += 1
 print(count, worst < 1e-6)
 )",
-                                            {python(), output(), pointFile});
-    EXPECT_EQ(out, "24 True\n");
+                                                {python(), output(), pointFile, std::to_string(radius)});
+        EXPECT_EQ(out, "24 True\n");
+    }
 }
 
 // A write that fails part-way (a full disk) fails the run; the earlier data set stays.

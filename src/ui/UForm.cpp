@@ -483,6 +483,10 @@ int32_t TForm_::exec() {
     m_modalRun = nullptr;
     hide();
     setWindowModality(previous);
+    // The window it was opened from takes the keys again: without a window manager nobody
+    // else hands them back, and the user would have to click it before a key did anything.
+    if (QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
+        owner->window()->activateWindow();
     return m_result;
 }
 

@@ -106,7 +106,7 @@ bool TvxPMBuildingsPropertyPolyPOLForm::fieldValid(const QLineEdit* Aedit) const
     const std::string text = Aedit->text().trimmed().toStdString();
     if (Aedit == ShgtTL || Aedit == ShgtFL) {
         double value = 0;
-        return tryStrToFloat(text, value);
+        return tryStrToFloat(text, value) && fitsSingle(value);
     }
     int32_t value = 0;
     return tryStrToInt(text, value);

@@ -123,8 +123,9 @@ TEST_F(BuildingsPropertyPolyPOLForm, AFieldThatDoesNotReadIsMarkedAndBlocksOK) {
     const struct {
         QLineEdit* edit;
         const char* text;
-    } cases[] = {{form.ShgtTL, "3,5,1"}, {form.ShgtTL, "abc"},          {form.ScodeGLA, "1.5"},
-                 {form.ScodeGLB, "12x"}, {form.ScodeTL, "99999999999"}, {form.ScodeFL, "--1"}};
+    } cases[] = {{form.ShgtTL, "3,5,1"},        {form.ShgtTL, "abc"},   {form.ShgtTL, "1e300"},
+                 {form.ShgtTL, "-4e38"},        {form.ScodeGLA, "1.5"}, {form.ScodeGLB, "12x"},
+                 {form.ScodeTL, "99999999999"}, {form.ScodeFL, "--1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const QString before = c.edit->text();
@@ -143,6 +144,11 @@ TEST_F(BuildingsPropertyPolyPOLForm, AFieldThatDoesNotReadIsMarkedAndBlocksOK) {
     EXPECT_FALSE(marked(form.ShgtFL));
     EXPECT_TRUE(form.BOK->isEnabled());
     form.CBhgtowFL->setChecked(true);
+    EXPECT_TRUE(marked(form.ShgtFL));
+    EXPECT_FALSE(form.BOK->isEnabled());
+    // A ridge no single-precision coordinate holds is refused as the letters were, and is not
+    // written back either.
+    form.ShgtFL->setText("1e300");
     EXPECT_TRUE(marked(form.ShgtFL));
     EXPECT_FALSE(form.BOK->isEnabled());
     form.CBhgtowFL->setChecked(false);

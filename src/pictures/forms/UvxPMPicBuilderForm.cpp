@@ -34,7 +34,8 @@ bool readInteger(const QLineEdit* Aedit, int32_t& Avalue) {
 }
 
 bool readNumber(const QLineEdit* Aedit, double& Avalue) {
-    return tryStrToFloat(Aedit->text().toStdString(), Avalue) && !Aedit->text().trimmed().isEmpty();
+    return tryStrToFloat(Aedit->text().toStdString(), Avalue) && fitsSingle(Avalue) &&
+           !Aedit->text().trimmed().isEmpty();
 }
 
 } // namespace

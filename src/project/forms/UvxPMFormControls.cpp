@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace vx {
@@ -34,7 +36,16 @@ int32_t integerText(const QString& Atext) {
     return tryStrToInt(Atext.trimmed().toStdString(), value) ? value : 0;
 }
 
+double numberIn(const QString& Atext) {
+    double value = 0;
+    return tryStrToFloat(Atext.toStdString(), value) && fitsSingle(value) ? value : 0;
+}
+
 } // namespace
+
+bool fitsSingle(double Avalue) {
+    return std::isfinite(Avalue) && std::fabs(Avalue) <= std::numeric_limits<float>::max();
+}
 
 std::string dialogStateFile() {
     return application().userDataFolder + "dlgparam.xml";
@@ -82,11 +93,11 @@ void addOkCancel(QWidget* Aform, QGridLayout* Agrid, TButtonOwn*& BOK, TButtonOw
 }
 
 double numberOf(const QLineEdit* Aedit) {
-    return strToFloat(Aedit->text().toStdString());
+    return numberIn(Aedit->text());
 }
 
 double numberOf(const QComboBox* Abox) {
-    return strToFloat(Abox->currentText().toStdString());
+    return numberIn(Abox->currentText());
 }
 
 int32_t integerOf(const QLineEdit* Aedit) {

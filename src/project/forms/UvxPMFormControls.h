@@ -41,7 +41,12 @@ QComboBox* addList(QWidget* Aparent, const char* Aname, const char* Aitems, bool
 void addOkCancel(QWidget* Aform, QGridLayout* Agrid, TButtonOwn*& BOK, TButtonOwn*& BCancel,
                  const char* AokKey, const char* AcancelKey);
 
-// A typed number: either decimal separator, 0 when empty or unreadable.
+// Whether single precision holds Avalue: typed numbers end up in single-precision
+// coordinates, where a larger value becomes infinite. A dialog refuses a number it does not
+// hold as it refuses letters.
+bool fitsSingle(double Avalue);
+// A typed number: either decimal separator, 0 when empty, unreadable or beyond single
+// precision.
 double numberOf(const QLineEdit* Aedit);
 double numberOf(const QComboBox* Abox);
 // A typed whole number, blanks around it allowed: 0 when empty or unreadable.

@@ -347,6 +347,8 @@ TEST_F(VertexNewFormTest, TheTileDialogGivesTheTileItsEditedValues) {
         {"1,5", "46,25", {true, false, true, false}, makeFloat2d(1.5, 3), makeFloat2d(46.25, 11), 5},
         {"0.125", "47", {false, true, false, true}, makeFloat2d(0.125, 3), makeFloat2d(47, 11), 10},
         {"", "x", {true, true, true, true}, makeFloat2d(0, 3), makeFloat2d(0, 11), 15},
+        // Numbers no single-precision coordinate holds read as letters do.
+        {"1e300", "-1e39", {false, false, false, false}, makeFloat2d(0, 3), makeFloat2d(0, 11), 0},
     };
     // A tile of 1201 x 1201 samples by its size.
     m_dir.write("N47E011.hgt", std::string(size_t{1201} * 1201 * 2, '\0'));

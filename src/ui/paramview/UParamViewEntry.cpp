@@ -656,6 +656,11 @@ std::string TParamViewEntry::AsTextGroup(bool AparamText) const {
     return result;
 }
 
+bool TParamViewEntry::takes(double Avalue) const {
+    // Not a number fails both comparisons.
+    return Avalue >= minimum && Avalue <= maximum;
+}
+
 bool TParamViewEntry::setAsText(const std::string& Atext) {
     double value = 0;
     switch (typ()) {
@@ -666,12 +671,13 @@ bool TParamViewEntry::setAsText(const std::string& Atext) {
     case pveFileName:
         return setDataFilename(Atext);
     case pveFloat:
-        return tryEvaluate(Atext, value) && setDataFloat(value, 5);
-    case pveStation:
+        return tryEvaluate(Atext, value) && takes(value) && setDataFloat(value, 5);
+    case pveStation: {
         // Its own station text first: read as a sum, "1+234.560" would be 235.56.
-        if (isStationText(Atext))
-            return tryStrToFloatNoPlus(trimView(Atext), value) && setDataStation(value, 2);
-        return tryEvaluate(Atext, value) && setDataStation(value, 2);
+        const bool read =
+            isStationText(Atext) ? tryStrToFloatNoPlus(trimView(Atext), value) : tryEvaluate(Atext, value);
+        return read && takes(value) && setDataStation(value, 2);
+    }
     case pveComplexStation: {
         TStation station(m_data.m_station);
         station.setEditText(Atext);
@@ -694,7 +700,7 @@ bool TParamViewEntry::setAsText(const std::string& Atext) {
             replaceText(amount, m_data.m_currency, "");
         // The blanks that group the digits are the writer's own; they are no separators.
         std::erase(amount, ' ');
-        return tryEvaluate(amount, value) && setDataFunds(value, euroSign);
+        return tryEvaluate(amount, value) && takes(value) && setDataFunds(value, euroSign);
     }
     case pveDateTime:
         return setDataDateTime(Atext);
@@ -703,7 +709,7 @@ bool TParamViewEntry::setAsText(const std::string& Atext) {
     case pveInt:
     case pveColor: {
         int32_t number = 0;
-        return tryDecimalInt(Atext, number) && setDataInt(number);
+        return tryDecimalInt(Atext, number) && takes(number) && setDataInt(number);
     }
     case pveChoice: {
         // A choice's own text first, so that choices that look like numbers select
@@ -723,7 +729,7 @@ bool TParamViewEntry::setAsText(const std::string& Atext) {
         return setDataBool(strToBool(Atext));
     case pveFloat2d: {
         double xy[2];
-        if (!tryReadCoordinates(Atext, xy, 2))
+        if (!tryReadCoordinates(Atext, xy, 2) || !takes(xy[0]) || !takes(xy[1]))
             return false;
         TFloat2d point{};
         point.x = xy[0];
@@ -732,7 +738,7 @@ bool TParamViewEntry::setAsText(const std::string& Atext) {
     }
     case pveFloat3d: {
         double xyz[3];
-        if (!tryReadCoordinates(Atext, xyz, 3))
+        if (!tryReadCoordinates(Atext, xyz, 3) || !takes(xyz[0]) || !takes(xyz[1]) || !takes(xyz[2]))
             return false;
         TFloat3d point{};
         point.x = xyz[0];
@@ -750,6 +756,49 @@ bool TParamViewEntry::setAsText(const std::string& Atext) {
     }
     default:
         return false;
+    }
+}
+
+TParamViewEditor TParamViewEntry::getEditor(std::string& AeditText) const {
+    // Numbers are edited with more decimals than they show, so that a value kept unchanged
+    // reads back as itself.
+    switch (typ()) {
+    case pveText:
+        AeditText = m_data.m_text;
+        return TParamViewEditor::line;
+    case pveFileFolder:
+    case pveFileName:
+    case pveExtend:
+    case pveScript:
+        return TParamViewEditor::button;
+    case pveFloat:
+    case pveStation:
+    case pveFunds:
+        AeditText = floatToStr(m_data.m_float, 8);
+        return TParamViewEditor::line;
+    case pveComplexStation:
+        AeditText = m_data.m_station.getEditText();
+        return TParamViewEditor::line;
+    case pveComplexStationRange:
+        AeditText = m_data.m_stationRange.getEditText();
+        return TParamViewEditor::line;
+    case pveDateTime:
+    case pveDateTimeRange:
+        AeditText = ValueAsText();
+        return TParamViewEditor::line;
+    case pveInt:
+        AeditText = int32ToStr(m_data.m_int);
+        return TParamViewEditor::line;
+    case pveFloat2d:
+        AeditText = float2dToStr(m_data.m_float2d, 8);
+        return TParamViewEditor::line;
+    case pveFloat3d:
+        AeditText = float3dToStr(m_data.m_float3d, 8);
+        return TParamViewEditor::line;
+    case pveChoice:
+        return TParamViewEditor::choice;
+    default:
+        return TParamViewEditor::none;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Guid.h"
 #include "ui/canvas/UCanvas.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,18 @@ inline constexpr int32_t pveGuid = 21;
 
 // The euro sign, the currency of new funds values.
 inline constexpr const char* euroSign = "\xE2\x82\xAC";
+
+// The editor the grid opens in place on a selected row.
+enum class TParamViewEditor {
+    // None: the row changes by clicks on its value (a check box, a colour) or not at all.
+    none,
+    // A line of text, which the row reads back with setAsText.
+    line,
+    // A button that opens the row's own chooser or editor.
+    button,
+    // A drop-down list of the row's choices.
+    choice,
+};
 
 // Search modes of TParamViewEntry::search.
 inline constexpr int32_t pveSearchEntry = 1;
@@ -177,6 +190,11 @@ public:
     // A file name row that names a file to write: its chooser asks for a new name (and
     // whether to replace a file of that name) instead of for an existing file.
     bool savesFile = false;
+    // The values a number, station, amount, point or integer row takes; setAsText refuses
+    // others as it refuses letters. By default what single precision holds, since typed
+    // numbers end up in single-precision coordinates.
+    double minimum = -std::numeric_limits<float>::max();
+    double maximum = std::numeric_limits<float>::max();
     int32_t typ() const { return m_data.m_type; }
     TParamViewEntryData& data() { return m_data; }
 
@@ -281,9 +299,12 @@ public:
     // A group: its children's texts joined by CR LF; another row: AsText, empty when hidden
     // or secret.
     std::string AsTextGroup(bool AparamText) const;
-    // Reads the value from a text; false (value unchanged) when the text does not read or
-    // gives the same value.
+    // Reads the value from a text; false (value unchanged) when the text does not read, gives
+    // a number outside the row's range or gives the same value.
     bool setAsText(const std::string& Atext);
+    // The editor the grid opens on the row; a line editor starts from AeditText, which
+    // setAsText reads back to the same value.
+    TParamViewEditor getEditor(std::string& AeditText) const;
 
     // --- tree (indices from 0) ---
     int32_t childcount() const { return static_cast<int32_t>(m_childs.size()); }
@@ -364,6 +385,7 @@ private:
     std::vector<std::unique_ptr<TParamViewEntry>> m_childs;
 
     int32_t choiceCount() const;
+    bool takes(double Avalue) const;
     void drawValue(TCanvas& Acanvas, const TRect& Aarea, TColor Acolor);
     static void collectNext(TParamViewEntry* Aentry, const std::string& Atext, TParamViewEntry*& Aresult);
 };

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <functional>
+#include <vector>
 
 namespace vx {
 namespace {
@@ -148,6 +149,49 @@ TEST(ParamViewEntry, PointsCopiedWithDecimalCommaPasteBack) {
     EXPECT_FALSE(plain->setAsText("1.5, 2.5, 3")) << "a third coordinate is refused";
     EXPECT_FALSE(plain->setAsText("x, 2"));
     EXPECT_DOUBLE_EQ(plain->getDataFloat2d().x, 1.5);
+}
+
+// A number row refuses a number no single-precision coordinate holds as it refuses letters:
+// false, and the row keeps its value. A large number that still fits (a generous search
+// radius) is taken.
+TEST(ParamViewEntry, NumberRowsRefuseWhatLiesOutsideTheirRangeAsTheyRefuseLetters) {
+    // The sum reader of number rows takes digits, not exponents.
+    const std::string e39 = "1" + std::string(39, '0'), e20 = "1" + std::string(20, '0');
+    const struct {
+        const char* name;
+        int32_t kind;
+        std::string letters; // the text with letters where the number stands
+        std::vector<std::string> refused;
+        std::string taken;
+    } cases[] = {
+        {"number", pveFloat, "abc", {e39, "-" + e39, e39 + "*1", e20 + "*" + e20}, e20},
+        {"station", pveStation, "abc", {e39, "-" + e39, e39 + "+5"}, "3" + std::string(38, '0')},
+        {"funds", pveFunds, "abc", {e39, e39 + " \xE2\x82\xAC"}, e20},
+        {"point", pveFloat2d, "x, 2", {"1e300, 2", "1, -1e39"}, "1E+20, -1E+20"},
+        {"3-D point", pveFloat3d, "1, x, 3", {"1e300, 2, 3", "1, 2, 4e38"}, "1, 2, 3e38"},
+    };
+    for (const auto& c : cases) {
+        auto e = entry(c.kind);
+        ASSERT_TRUE(e->setAsText(c.kind == pveFloat3d ? "1, 2, 3" : c.kind == pveFloat2d ? "1, 2" : "7"));
+        const std::string before = e->ValueAsText();
+        EXPECT_FALSE(e->setAsText(c.letters)) << c.name;
+        EXPECT_EQ(e->ValueAsText(), before) << c.name;
+        for (const std::string& text : c.refused) {
+            EXPECT_FALSE(e->setAsText(text)) << c.name << ": " << text;
+            EXPECT_EQ(e->ValueAsText(), before) << c.name << ": " << text;
+        }
+        EXPECT_TRUE(e->setAsText(c.taken)) << c.name << ": " << c.taken;
+        EXPECT_NE(e->ValueAsText(), before) << c.name << ": " << c.taken;
+    }
+    // A row given a range of its own (a percentage) refuses what lies outside it.
+    auto percent = entry(pveInt);
+    percent->minimum = 0;
+    percent->maximum = 100;
+    for (const char* text : {"x", "101", "-1"}) {
+        EXPECT_FALSE(percent->setAsText(text)) << text;
+        EXPECT_EQ(percent->getDataInt(), 0) << text;
+    }
+    EXPECT_TRUE(percent->setAsText("100"));
 }
 
 TEST(ParamViewEntry, DatesMatchPythonDaysSince1899) {

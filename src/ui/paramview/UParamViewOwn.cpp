@@ -557,51 +557,22 @@ void TParamViewOwn::makeControl(int32_t Ay) {
         commands->makeControls(this, Ay, [this](QObject* Asender) { commandClick(Asender); });
     resetControl();
     m_fillingControl = true;
-    const auto useEdit = [&](const std::string& Atext) {
-        m_edit->setEchoMode(row->secret ? QLineEdit::Password : QLineEdit::Normal);
-        m_edit->setText(QString::fromStdString(Atext));
-        m_edit->setGeometry(m_split, Ay, R - m_split, m_lineheight - 1);
-        m_control = m_edit;
-    };
     const auto buttonAt = [&](int32_t Ax) {
         m_button->setGeometry(Ax, Ay, m_button->width(), m_lineheight - 1);
         return m_button;
     };
-    switch (row->typ()) {
-    case pveText:
-        useEdit(row->getDataText());
+    std::string editText;
+    switch (row->getEditor(editText)) {
+    case TParamViewEditor::line:
+        m_edit->setEchoMode(row->secret ? QLineEdit::Password : QLineEdit::Normal);
+        m_edit->setText(QString::fromStdString(editText));
+        m_edit->setGeometry(m_split, Ay, R - m_split, m_lineheight - 1);
+        m_control = m_edit;
         break;
-    case pveFileFolder:
-    case pveFileName:
-    case pveExtend:
-    case pveScript:
+    case TParamViewEditor::button:
         m_control = buttonAt(R - m_button->width());
         break;
-    case pveFloat:
-    case pveStation:
-    case pveFunds:
-        useEdit(floatToStr(row->getDataFloat(), 8));
-        break;
-    case pveComplexStation:
-        useEdit(row->getDataComplexStation().getEditText());
-        break;
-    case pveComplexStationRange:
-        useEdit(row->getDataComplexStationRange().getEditText());
-        break;
-    case pveDateTime:
-    case pveDateTimeRange:
-        useEdit(row->ValueAsText());
-        break;
-    case pveInt:
-        useEdit(int32ToStr(row->getDataInt()));
-        break;
-    case pveFloat2d:
-        useEdit(float2dToStr(row->getDataFloat2d(), 8));
-        break;
-    case pveFloat3d:
-        useEdit(float3dToStr(row->getDataFloat3d(), 8));
-        break;
-    case pveChoice: {
+    case TParamViewEditor::choice: {
         m_combo->clear();
         for (const std::string& choice : row->getChoiceList())
             m_combo->addItem(QString::fromStdString(choice));
@@ -615,7 +586,7 @@ void TParamViewOwn::makeControl(int32_t Ay) {
         m_control = m_combo;
         break;
     }
-    default:
+    case TParamViewEditor::none:
         break;
     }
     m_fillingControl = false;

@@ -193,8 +193,12 @@ void TvxPMProjectSetupForm::createRows() {
     addTypedRow(generation, PS_ROW_SECTORGRID, pveExtend, TEXT_PS_SECTORGRID);
     addTypedRow(generation, PS_ROW_COLDEF, pveColor, TEXT_PS_COLDEF);
     addTypedRow(generation, PS_ROW_ALPHABLEND, pveBool, TEXT_PS_ALPHABLEND);
-    addTypedRow(generation, PS_ROW_ALPHA, pveInt, TEXT_PS_ALPHA);
-    addTypedRow(generation, PS_ROW_DEFALPHA, pveInt, TEXT_PS_DEFALPHA);
+    // The transparencies are percentages.
+    for (TParamViewEntry* percent : {addTypedRow(generation, PS_ROW_ALPHA, pveInt, TEXT_PS_ALPHA),
+                                     addTypedRow(generation, PS_ROW_DEFALPHA, pveInt, TEXT_PS_DEFALPHA)}) {
+        percent->minimum = 0;
+        percent->maximum = 100;
+    }
     addTypedRow(generation, PS_ROW_COLDGM, pveColor, TEXT_PS_COLDGM);
     addTypedRow(generation, PS_ROW_OVERSAMPLING, pveBool, TEXT_PS_OVERSAMPLING);
     addTypedRow(generation, PS_ROW_NOMODEL, pveBool, TEXT_PS_NOMODEL);

@@ -342,6 +342,50 @@ TEST_F(ProjectSetupFormTest, ValuesTypedKeyByKeyLandWhole) {
     }
 }
 
+// A number outside a row's range, typed into it, is refused as letters are: the project keeps
+// its value. The transparencies are percentages; rows without a range of their own refuse
+// what no single-precision coordinate holds, but take a generous value that still fits (a
+// search radius wider than any project).
+TEST_F(ProjectSetupFormTest, NumbersNoOutputHoldsAreRefusedAsLettersAre) {
+    using P = TvxPMProject;
+    const struct {
+        const char* name;
+        int32_t row;
+        std::string number; // digits: the rows read sums, not exponents
+        std::function<double(const P&)> stored;
+    } cases[] = {
+        {"search radius", PS_ROW_IDWR, "1" + std::string(300, '0'), [](const P& Ap) { return Ap.getIdwR(); }},
+        {"Helmert shift", PS_ROW_DX, "-1" + std::string(39, '0'),
+         [](const P& Ap) { return Ap.getTargetHelmert()->m_dx; }},
+        {"zero point height", PS_ROW_ZERO_X + 2, "4" + std::string(38, '0'),
+         [](const P& Ap) { return Ap.getSectors().getZero().z; }},
+        {"deviation", PS_ROW_OPTIMIZE_DEVIATION, "1" + std::string(20, '0') + "*1" + std::string(20, '0'),
+         [](const P& Ap) { return Ap.getOptimizeDeviation(); }},
+        {"picture transparency", PS_ROW_ALPHA, "101", [](const P& Ap) { return double(Ap.getAlpha()); }},
+        {"fill transparency", PS_ROW_DEFALPHA, "-1", [](const P& Ap) { return double(Ap.getDefalpha()); }},
+    };
+    const auto typed = [](int32_t Arow, const std::string& Atext) {
+        auto project = std::make_unique<TvxPMProject>();
+        seed(*project);
+        TvxPMProjectSetupForm form(nullptr);
+        form.setParameters(*project);
+        form.pages->setActive(2);
+        EXPECT_TRUE(uitest::showActive(form));
+        uitest::typeIntoRow(*form.PV, *form.row(Arow), "{Ctrl+A}" + Atext + "{enter}");
+        form.makeParameters(*project);
+        return project;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto seeded = std::make_unique<TvxPMProject>();
+        seed(*seeded);
+        for (const std::string& text : {std::string("abc"), c.number})
+            EXPECT_EQ(c.stored(*typed(c.row, text)), c.stored(*seeded)) << text;
+    }
+    EXPECT_EQ(typed(PS_ROW_IDWR, "1" + std::string(20, '0'))->getIdwR(), 1e20);
+    EXPECT_EQ(typed(PS_ROW_ALPHA, "0")->getAlpha(), 0);
+}
+
 TEST_F(ProjectSetupFormTest, ACancelAfterAConfirmedSectorGridKeepsTheGridAndBit32) {
     TvxPMProjectSetupForm form(nullptr);
     form.setParameters(*m_project);
