@@ -172,20 +172,24 @@ TEST_F(WholeWindowTest, ThePreviewOpensBesideTheMainWindowOrLeavesTheMapsCentreV
     }
 }
 
-// The preview after F5, closed with Escape, hands the keys back to the main window: a shortcut
-// pressed next, with no click on the main window, opens its dialog (Shift+F7 inserts buildings,
-// and asks for the default transformation first).
+// The preview after F5, once closed, hands the keys back to the main window: a shortcut
+// pressed next, with no click on the main window and the pointer outside it, opens its dialog
+// (Shift+F7 inserts buildings, and asks for the default transformation first).
 TEST_F(WholeWindowTest, AfterThePreviewClosesTheMainWindowTakesTheKeys) {
     makeProject(PROJECT);
-    const std::string output =
-        runWindow(printMap(file("main.png")) +
-                  // A click on the map gives the window the keys (there is no window manager).
-                  "xdotool mousemove $mx $my click 1; sleep 0.3; xdotool key F5; " +
-                  waitFor("Question", "q") + waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") +
-                  waitMapped("p") + keys("p", "Escape") + waitGone("p") +
-                  "xwininfo -id $p 2>/dev/null | grep -q IsViewable || echo CLOSED; xdotool key shift+F7; " +
-                  waitFor("Default transformation", "t", 300) + "[ -n \"$t\" ] && echo SHORTCUT; kill $pid");
-    ASSERT_NE(output.find("CLOSED"), std::string::npos) << output;
+    const std::string output = runWindow(
+        printMap(file("main.png")) + printGeometry("w", "MAIN") +
+        // A click on the map gives the window the keys (there is no window manager).
+        "xdotool mousemove $mx $my click 1; sleep 0.3; xdotool key F5; " + waitFor("Question", "q") +
+        waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") + waitMapped("p") +
+        // The preview is closed as its close box does; the keys then go where the focus is,
+        // not to the window under the pointer.
+        closeRequest("p") + "; " + waitGone("p") + "echo CLOSED; xdotool mousemove 1023 767; sleep 0.5; " +
+        "xdotool key shift+F7; " + waitFor("Default transformation", "t", 300) +
+        "[ -n \"$t\" ] && echo SHORTCUT; kill $pid");
+    const std::optional<test::TScreenRect> main = test::screenRect(output, "MAIN");
+    ASSERT_TRUE(main && output.find("CLOSED") != std::string::npos) << output;
+    ASSERT_FALSE(main->contains(1023, 767)) << "the pointer must leave the main window\n" << output;
     EXPECT_NE(output.find("SHORTCUT"), std::string::npos) << "Shift+F7 did nothing\n" << output;
 }
 

@@ -183,7 +183,10 @@ void TvxPMProjectSetupForm::createRows() {
     addChoiceRow(pictures, PS_ROW_TABMODE, TEXT_PS_TABMODE, resourceText(TEXT_PS_TABMODE_CHOICES));
     addTypedRow(pictures, PS_ROW_TRNSPRNT, pveBool, TEXT_PS_TRNSPRNT);
     addTypedRow(pictures, PS_ROW_COLTRS, pveColor, TEXT_PS_COLTRS);
-    addTypedRow(pictures, PS_ROW_COLTRSTOL, pveInt, TEXT_PS_COLTRSTOL);
+    // The tolerance is a percentage: the texture writer scales it to one byte.
+    TParamViewEntry* tolerance = addTypedRow(pictures, PS_ROW_COLTRSTOL, pveInt, TEXT_PS_COLTRSTOL);
+    tolerance->minimum = 0;
+    tolerance->maximum = 100;
 
     TParamViewEntry* environments = addGroupRow(root, PS_ROW_ENVIRONMENTS, TEXT_PS_ENVIRONMENTS);
     addTypedRow(environments, PS_ROW_ENVGRID, pveBool, TEXT_PS_ENVGRID);

@@ -27,6 +27,7 @@
 #include "ui/paramview/UParamViewOwn.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -342,10 +343,11 @@ TEST_F(ProjectSetupFormTest, ValuesTypedKeyByKeyLandWhole) {
     }
 }
 
-// A number outside a row's range, typed into it, is refused as letters are: the project keeps
-// its value. The transparencies are percentages; rows without a range of their own refuse
-// what no single-precision coordinate holds, but take a generous value that still fits (a
-// search radius wider than any project).
+// A number outside a row's range, pasted into it, is refused as letters are: the project keeps
+// its value. The transparencies and the colour tolerance are percentages; rows without a range
+// of their own refuse what no single-precision coordinate holds, but take a generous value
+// that still fits (a search radius wider than any project). The numbers are pasted whole: the
+// grid takes each key's text as it is typed, and the refusal is of the whole number.
 TEST_F(ProjectSetupFormTest, NumbersNoOutputHoldsAreRefusedAsLettersAre) {
     using P = TvxPMProject;
     const struct {
@@ -363,6 +365,8 @@ TEST_F(ProjectSetupFormTest, NumbersNoOutputHoldsAreRefusedAsLettersAre) {
          [](const P& Ap) { return Ap.getOptimizeDeviation(); }},
         {"picture transparency", PS_ROW_ALPHA, "101", [](const P& Ap) { return double(Ap.getAlpha()); }},
         {"fill transparency", PS_ROW_DEFALPHA, "-1", [](const P& Ap) { return double(Ap.getDefalpha()); }},
+        {"colour tolerance", PS_ROW_COLTRSTOL, "8500000",
+         [](const P& Ap) { return double(Ap.getColtrstol()); }},
     };
     const auto typed = [](int32_t Arow, const std::string& Atext) {
         auto project = std::make_unique<TvxPMProject>();
@@ -371,7 +375,8 @@ TEST_F(ProjectSetupFormTest, NumbersNoOutputHoldsAreRefusedAsLettersAre) {
         form.setParameters(*project);
         form.pages->setActive(2);
         EXPECT_TRUE(uitest::showActive(form));
-        uitest::typeIntoRow(*form.PV, *form.row(Arow), "{Ctrl+A}" + Atext + "{enter}");
+        QApplication::clipboard()->setText(QString::fromStdString(Atext));
+        uitest::typeIntoRow(*form.PV, *form.row(Arow), "{Ctrl+A}{Ctrl+V}{enter}");
         form.makeParameters(*project);
         return project;
     };
@@ -384,6 +389,7 @@ TEST_F(ProjectSetupFormTest, NumbersNoOutputHoldsAreRefusedAsLettersAre) {
     }
     EXPECT_EQ(typed(PS_ROW_IDWR, "1" + std::string(20, '0'))->getIdwR(), 1e20);
     EXPECT_EQ(typed(PS_ROW_ALPHA, "0")->getAlpha(), 0);
+    EXPECT_EQ(typed(PS_ROW_COLTRSTOL, "100")->getColtrstol(), 100);
 }
 
 TEST_F(ProjectSetupFormTest, ACancelAfterAConfirmedSectorGridKeepsTheGridAndBit32) {

@@ -104,6 +104,9 @@ void TvxPMGenerationRun::generate() {
 
 void TvxPMGenerationRun::setGenerating(bool Arunning) {
     m_generating = Arunning;
+    // The window's own focus child, also while a question it asked still holds the keys.
+    if (Arunning)
+        m_focus = m_form->focusWidget();
     m_form->setControlsEnabled(!Arunning);
     // The form's switch leaves its splitters alone, and the tree, the map and the log sit in them.
     for (QWidget* part : {static_cast<QWidget*>(m_form->Pleft), static_cast<QWidget*>(m_form->Pview),
@@ -114,6 +117,8 @@ void TvxPMGenerationRun::setGenerating(bool Arunning) {
     // The generator changes the sectors from its own thread: the map keeps its picture and
     // reads none of them until the run is over.
     m_form->painter()->freeze(Arunning);
+    if (!Arunning && m_focus)
+        m_focus->setFocus();
 }
 
 void TvxPMGenerationRun::generateProgress() {

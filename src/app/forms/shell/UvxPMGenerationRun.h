@@ -2,6 +2,9 @@
 
 // The main window's generation of the viewer data.
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -32,6 +35,9 @@ private:
     TvxProjectMakerForm* m_form;
     TIdleRunner* m_idle;
     bool m_generating = false;
+    // The control that had the keys when the run started; disabling the window moves them
+    // elsewhere (into the search field), where the menu's shortcuts no longer reach.
+    QPointer<QWidget> m_focus;
     std::mutex m_reportedLock;
     std::map<int32_t, std::string> m_reported;
 
