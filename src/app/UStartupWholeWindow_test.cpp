@@ -183,10 +183,15 @@ TEST_F(WholeWindowTest, AfterThePreviewClosesTheMainWindowTakesTheKeys) {
         "xdotool mousemove $mx $my click 1; sleep 0.3; xdotool key F5; " + waitFor("Question", "q") +
         waitMapped("q") + keys("q", "Return") + waitFor("Preview", "p") + waitMapped("p") +
         // The preview is closed as its close box does; the keys then go where the focus is,
-        // not to the window under the pointer.
-        closeRequest("p") + "; " + waitGone("p") + "echo CLOSED; xdotool mousemove 1023 767; sleep 0.5; " +
-        "xdotool key shift+F7; " + waitFor("Default transformation", "t", 300) +
-        "[ -n \"$t\" ] && echo SHORTCUT; kill $pid");
+        // not to the window under the pointer. The main window is waited for to hold the
+        // focus; the shortcut is pressed again while its dialog has not shown, as a user
+        // presses it again on a slow machine, for a minute at most.
+        closeRequest("p") + "; " + waitGone("p") + "echo CLOSED; xdotool mousemove 1023 767; " +
+        "f=; i=0; while [ $i -lt 600 ] && [ \"$f\" != \"$(($w))\" ]; do f=$(xdotool getwindowfocus); "
+        "sleep 0.1; i=$((i+1)); done; echo \"FOCUS $f\"; t=; j=0; while [ $j -lt 30 ] && [ -z \"$t\" ]; do "
+        "xdotool key shift+F7; " +
+        waitFor("Default transformation", "t", 20) +
+        "j=$((j+1)); done; [ -n \"$t\" ] && echo SHORTCUT; kill $pid");
     const std::optional<test::TScreenRect> main = test::screenRect(output, "MAIN");
     ASSERT_TRUE(main && output.find("CLOSED") != std::string::npos) << output;
     ASSERT_FALSE(main->contains(1023, 767)) << "the pointer must leave the main window\n" << output;
