@@ -57,15 +57,6 @@ const std::map<std::string, std::string> TEST_SEAMS = {
     {"setWalkerGroundSource", "a ground for walking cameras"},
 };
 
-// Installers the program should call and does not yet, each with what stands in the way. Each
-// must still be unconnected: once it is connected, it leaves this list.
-const std::map<std::string, std::string> NOT_YET_CONNECTED = {
-    // engine/UApplicationStartup.h: the stored window style and colour scheme. Connecting it
-    // makes the dark palette the default, which every window and its screenshot judges must
-    // follow first.
-    {"setAppearanceHandler", "the stored window style and colour scheme"},
-};
-
 bool isTestSource(const fs::path& Apath) {
     const std::string name = Apath.filename().string();
     for (const std::string suffix : {"_test.cpp", "_bench.cpp", "_fuzz.cpp"})
@@ -355,7 +346,7 @@ TEST(ProgramHooks, EveryInstallerHasACallerInTheProgramButTheDeclaredTestSeams) 
     for (const char* known :
          {"setLoader", "setResourceLoader", "installProjectVersionQuestion", "setVersionQuestion",
           "setCoreServices", "setUiServices", "registerSceneFileLoader", "registerObjChoicePreview",
-          "setFileSaveHook", "setPublishHook"})
+          "setAppearanceHandler", "setFileSaveHook", "setPublishHook"})
         EXPECT_TRUE(found.count(known)) << known;
     std::string report;
     for (const auto& [name, entry] : found) {
@@ -363,16 +354,15 @@ TEST(ProgramHooks, EveryInstallerHasACallerInTheProgramButTheDeclaredTestSeams) 
         for (const std::string& caller : entry.callers)
             report += " " + caller;
         report += "\n";
-        if (TEST_SEAMS.count(name) || NOT_YET_CONNECTED.count(name)) {
+        if (TEST_SEAMS.count(name)) {
             EXPECT_TRUE(entry.callers.empty()) << name << " is listed as not set by the program, but it is";
             continue;
         }
         EXPECT_FALSE(entry.callers.empty())
             << name << ", declared in " << entry.declaredIn << ", is installed by no part of the program";
     }
-    for (const auto& list : {TEST_SEAMS, NOT_YET_CONNECTED})
-        for (const auto& [name, reason] : list)
-            EXPECT_TRUE(found.count(name)) << name << " (" << reason << ") is listed but no longer exists";
+    for (const auto& [name, reason] : TEST_SEAMS)
+        EXPECT_TRUE(found.count(name)) << name << " (" << reason << ") is listed but no longer exists";
     std::cout << report;
 }
 

@@ -198,6 +198,68 @@ TEST_F(WholeWindowTest, AfterThePreviewClosesTheMainWindowTakesTheKeys) {
     EXPECT_NE(output.find("SHORTCUT"), std::string::npos) << "Shift+F7 did nothing\n" << output;
 }
 
+// The frames and the palette the user keeps in the settings apply from the start: forms draw
+// their own frame unless the window style is exactly "windows", and the palette is the light
+// one only for the colour scheme exactly "light". Judged by the frame hints the window gives
+// the X server, by the colour of the main window's top rows (its caption, or its menu bar) and
+// by that of the project tree, whose texts take the palette's text colour.
+TEST_F(WholeWindowTest, TheFramesAndThePaletteFollowTheUsersSettings) {
+    makeProject(PROJECT);
+    // A line of the settings file: the application key's backslash is written escaped.
+    auto setting = [](const std::string& Aname, const std::string& Avalue) {
+        return "s\tSoftware\\\\Q+T\t" + Aname + "\t" + Avalue + "\n";
+    };
+    struct TCase {
+        std::string settings;
+        bool ownFrame;
+        const char* top;
+        const char* tree;
+    } cases[] = {
+        {"", true, "6 6 7", "21 21 24"},
+        {setting("colorsheme", "light"), true, "237 237 237", "255 255 255"},
+        {setting("colorsheme", "Light"), true, "6 6 7", "21 21 24"},
+        {setting("windowstyle", "windows") + setting("colorsheme", "light"), false, nullptr, "255 255 255"},
+        {setting("windowstyle", "Windows"), true, "6 6 7", "21 21 24"},
+    };
+    // The most frequent colour of the rectangle from the corner (sys.argv[2], [3]) to the one
+    // before ([4], [5]) in the screenshot.
+    auto mostFrequent = [](const std::string& Ashot, int Aleft, int Atop, int Aright, int Abottom) {
+        return judgeImage(
+            "l, t, r, b = (int(v) for v in sys.argv[2:6])\n"
+            "colours, counts = np.unique(a[t:b, l:r].reshape(-1, 3), axis=0, return_counts=True)\n"
+            "print(*colours[counts.argmax()])\n",
+            {Ashot, std::to_string(Aleft), std::to_string(Atop), std::to_string(Aright),
+             std::to_string(Abottom)});
+    };
+    for (const TCase& c : cases) {
+        fs::remove_all(m_dir.file("config"));
+        fs::create_directories(m_dir.file("config/vireomodel"));
+        m_dir.write("config/vireomodel/settings.conf", c.settings);
+        const std::string shot = file("appearance.png");
+        const std::string output = runWindow(printMap(shot) + printGeometry("w", "MAIN") +
+                                             "echo HINTS $(xprop -id $w _MOTIF_WM_HINTS); kill $pid");
+        const std::optional<test::TScreenRect> main = test::screenRect(output, "MAIN");
+        const std::optional<test::TScreenRect> map = test::screenRect(output, "MAP");
+        ASSERT_TRUE(main && map) << c.settings << output;
+        // The tree: left of the map, below its bars.
+        EXPECT_EQ(
+            mostFrequent(shot, main->left + 10, map->top + 40, map->left - 10, map->top + map->height - 10),
+            std::string(c.tree) + "\n")
+            << c.settings << output;
+        // The flags say the decorations are given, and none are: the form draws its own.
+        const bool frameless =
+            std::regex_search(output, std::regex("HINTS .*= 0x[0-9a-f]*[2367abef], 0x[0-9a-f]+, 0x0,"));
+        EXPECT_EQ(frameless, c.ownFrame) << c.settings << output;
+        if (!c.top)
+            continue;
+        // The main window's first rows, below its border.
+        EXPECT_EQ(
+            mostFrequent(shot, main->left + 2, main->top + 2, main->left + main->width - 2, main->top + 6),
+            std::string(c.top) + "\n")
+            << c.settings << output;
+    }
+}
+
 // A close request from outside (no window manager: python3-xlib sends WM_DELETE_WINDOW) on an
 // unchanged project ends the program with 0 and keeps the window's layout.
 TEST_F(WholeWindowTest, ACloseRequestOnAnUnchangedProjectExitsWithZeroAndKeepsTheLayout) {

@@ -89,6 +89,11 @@ TColor getTextColorFor(TColor Acolor) {
     return pickTextColor(Acolor, clBlack, schemeText);
 }
 
+void applyInterfaceAppearance(bool AownFrame, bool Alight) {
+    ownWindowFrame = AownFrame;
+    initColors(Alight);
+}
+
 void initColors(bool Alight) {
     const TColor face = getSystemFaceColor();
     const TColor base = Alight ? clWhite : 0x231E1E;

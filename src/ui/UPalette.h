@@ -74,6 +74,9 @@ TColor getSystemFaceColor();
 // Fills the palette for the light (true) or dark (false) scheme. The light scheme is in
 // place from the start.
 void initColors(bool Alight);
+// The appearance the user keeps in the settings, applied at the program's start: whether
+// forms draw their own frames, and the light or the dark palette.
+void applyInterfaceAppearance(bool AownFrame, bool Alight);
 
 // Colour arithmetic per channel, integer division, clamped at 255.
 TColor scaleColor(TColor Acolor, int32_t Apercent);

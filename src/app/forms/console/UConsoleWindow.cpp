@@ -3,9 +3,11 @@
 #include "app/UStartup.h"
 #include "app/forms/UApplicationUiServices.h"
 #include "app/forms/console/UvxPMConsoleForm.h"
+#include "engine/UApplicationStartup.h"
 #include "project/UvxPMApplicationBatch.h"
 #include "project/UvxPMProject.h"
 #include "project/forms/UvxPMBatcherForm.h"
+#include "ui/UPalette.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -79,6 +81,8 @@ int32_t runConsoleMode(int& Aargc, char** Aargv, const std::vector<std::string>&
     QApplication::setQuitOnLastWindowClosed(false);
     TApplicationUiServices services;
     TUiServicesInterface* previous = setUiServices(&services);
+    // The start-up applies the frames and the palette the user keeps in the settings.
+    setAppearanceHandler(&applyInterfaceAppearance);
     const int32_t exitCode = runConsole(Aargs, [] {
         auto form = std::make_unique<TvxPMConsoleForm>(nullptr, QSystemTrayIcon::isSystemTrayAvailable());
         // The console's project is made after its window, so the editor takes it when opened.

@@ -5,8 +5,10 @@
 #include "app/forms/UDesktopStartup.h"
 #include "app/forms/console/UConsoleWindow.h"
 #include "app/forms/shell/UvxProjectMakerForm.h"
+#include "engine/UApplicationStartup.h"
 #include "project/UvxPMApplicationBatch.h"
 #include "render/UoglEngineChoice.h"
+#include "ui/UPalette.h"
 
 #include <QApplication>
 
@@ -29,6 +31,8 @@ int32_t runWindowMode(int& Aargc, char** Aargv, const std::vector<std::string>& 
     TUiServicesInterface* previous = setUiServices(&services);
     TApplicationCoreServices core;
     TCoreServicesInterface* previousCore = setCoreServices(&core);
+    // The start-up applies the frames and the palette the user keeps in the settings.
+    setAppearanceHandler(&applyInterfaceAppearance);
     int32_t exitCode;
     {
         TProgramServices program;

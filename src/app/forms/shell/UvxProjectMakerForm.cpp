@@ -367,6 +367,11 @@ void TvxProjectMakerForm::buildParts() {
     layout->addWidget(statbar);
     SPLeft1->setSizes({apGetDPIScaled(PLEFT_WIDTH), apGetDPIScaled(CLIENT_WIDTH - PLEFT_WIDTH)});
     Slog->setSizes({apGetDPIScaled(CLIENT_HEIGHT), apGetDPIScaled(PLOG_HEIGHT)});
+    // Every part paints with the program's palette, so that its texts stay readable in the
+    // dark scheme as in the light one.
+    for (TPanelDark* part : std::initializer_list<TPanelDark*>{buttonsApp, Pleft, buttonspv, TVPV, PVprop,
+                                                               Pview, buttons, Plog, statbar})
+        part->Setdark(true);
 }
 
 void TvxProjectMakerForm::buildMenus() {
