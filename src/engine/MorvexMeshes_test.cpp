@@ -175,6 +175,24 @@ TEST(Mesh, BooleanOperationsOfShiftedCubes) {
         ASSERT_NE(result, nullptr) << c.name;
         EXPECT_NEAR(result->GetVolume(), c.volume, 1e-9) << c.name;
     }
+    // Points no triangle uses are left out, as is the lone corner of a triangle collapsed
+    // to a line: the cube bounds the same volume (CGAL's volume test read past its arrays
+    // for a vertex without a face).
+    std::vector<ToglVertexData> spare;
+    for (int i = 0; i < 8; ++i)
+        spare.push_back(cubeCorner(i, 0, 0, 0));
+    spare.push_back(vertex(5, 5, 5));
+    spare.push_back(vertex(-3, 2, 7));
+    std::vector<int32_t> withCollapsed = CUBE_TRIANGLES;
+    withCollapsed.insert(withCollapsed.end(), {0, 0, 9});
+    auto sparePoints = TMesh::Factory::Get();
+    sparePoints->AddTriangles(static_cast<int32_t>(withCollapsed.size()), withCollapsed.data(),
+                              static_cast<int32_t>(spare.size()), spare.data());
+    for (const TCase& c : cases) {
+        auto result = c.op(sparePoints.get(), b.get());
+        ASSERT_NE(result, nullptr) << c.name;
+        EXPECT_NEAR(result->GetVolume(), c.volume, 1e-9) << c.name;
+    }
     // Two cubes through each other in one mesh intersect themselves.
     auto twisted = cube(0, 0, 0);
     addCube(*twisted, 0.5f, 0.5f, 0.5f);

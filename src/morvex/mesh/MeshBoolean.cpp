@@ -26,27 +26,36 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 // The mesh as a surface that bounds a volume, or false when it does not (open, not
 // manifold, self-intersecting, or with a corner that is no finite point). Corners at one
 // position are one vertex, so faces that each bring their own corners (as B-reps do) join;
-// a triangle that loses a corner by that has no area and is left out.
+// a triangle that loses a corner by that has no area and is left out. A vertex enters the
+// surface only with a face that uses it: CGAL's volume test cannot take a vertex without one.
 bool toSurface(const TMeshView& Amesh, TSurface& aimSurface) {
-    std::map<std::array<double, 3>, TSurface::Vertex_index> byPosition;
-    std::vector<TSurface::Vertex_index> vertices;
-    vertices.reserve(Amesh.points.size());
+    std::map<std::array<double, 3>, size_t> byPosition;
+    std::vector<size_t> positionOf;
+    positionOf.reserve(Amesh.points.size());
     for (const MvxPoint3& p : Amesh.points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return false;
-        auto [it, added] = byPosition.try_emplace({p.x, p.y, p.z});
-        if (added)
-            it->second = aimSurface.add_vertex({p.x, p.y, p.z});
-        vertices.push_back(it->second);
+        positionOf.push_back(byPosition.try_emplace({p.x, p.y, p.z}, byPosition.size()).first->second);
     }
+    std::vector<std::array<double, 3>> positions(byPosition.size());
+    for (const auto& [position, index] : byPosition)
+        positions[index] = position;
+    std::vector<TSurface::Vertex_index> vertices(positions.size(), TSurface::null_vertex());
+    const auto vertex = [&](size_t Aposition) {
+        if (vertices[Aposition] == TSurface::null_vertex()) {
+            const auto& p = positions[Aposition];
+            vertices[Aposition] = aimSurface.add_vertex({p[0], p[1], p[2]});
+        }
+        return vertices[Aposition];
+    };
     for (const TMvxTriangle& t : Amesh.triangles) {
         for (const int32_t corner : t)
-            if (corner < 0 || size_t(corner) >= vertices.size())
+            if (corner < 0 || size_t(corner) >= positionOf.size())
                 return false;
-        const auto a = vertices[t[0]], b = vertices[t[1]], c = vertices[t[2]];
+        const size_t a = positionOf[t[0]], b = positionOf[t[1]], c = positionOf[t[2]];
         if (a == b || b == c || c == a)
             continue;
-        if (aimSurface.add_face(a, b, c) == TSurface::null_face())
+        if (aimSurface.add_face(vertex(a), vertex(b), vertex(c)) == TSurface::null_face())
             return false;
     }
     if (aimSurface.is_empty() || !CGAL::is_closed(aimSurface) || !CGAL::is_triangle_mesh(aimSurface) ||
