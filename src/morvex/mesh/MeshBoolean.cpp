@@ -29,30 +29,28 @@ namespace PMP = CGAL::Polygon_mesh_processing;
 // a triangle that loses a corner by that has no area and is left out. A vertex enters the
 // surface only with a face that uses it: CGAL's volume test cannot take a vertex without one.
 bool toSurface(const TMeshView& Amesh, TSurface& aimSurface) {
-    std::map<std::array<double, 3>, size_t> byPosition;
-    std::vector<size_t> positionOf;
-    positionOf.reserve(Amesh.points.size());
+    // For each point, the first point at its position.
+    std::map<std::array<double, 3>, size_t> firstAt;
+    std::vector<size_t> firstOf;
+    firstOf.reserve(Amesh.points.size());
     for (const MvxPoint3& p : Amesh.points) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             return false;
-        positionOf.push_back(byPosition.try_emplace({p.x, p.y, p.z}, byPosition.size()).first->second);
+        firstOf.push_back(firstAt.try_emplace({p.x, p.y, p.z}, firstOf.size()).first->second);
     }
-    std::vector<std::array<double, 3>> positions(byPosition.size());
-    for (const auto& [position, index] : byPosition)
-        positions[index] = position;
-    std::vector<TSurface::Vertex_index> vertices(positions.size(), TSurface::null_vertex());
-    const auto vertex = [&](size_t Aposition) {
-        if (vertices[Aposition] == TSurface::null_vertex()) {
-            const auto& p = positions[Aposition];
-            vertices[Aposition] = aimSurface.add_vertex({p[0], p[1], p[2]});
+    std::vector<TSurface::Vertex_index> vertices(Amesh.points.size(), TSurface::null_vertex());
+    const auto vertex = [&](size_t Afirst) {
+        if (vertices[Afirst] == TSurface::null_vertex()) {
+            const MvxPoint3& p = Amesh.points[Afirst];
+            vertices[Afirst] = aimSurface.add_vertex({p.x, p.y, p.z});
         }
-        return vertices[Aposition];
+        return vertices[Afirst];
     };
     for (const TMvxTriangle& t : Amesh.triangles) {
         for (const int32_t corner : t)
-            if (corner < 0 || size_t(corner) >= positionOf.size())
+            if (corner < 0 || size_t(corner) >= firstOf.size())
                 return false;
-        const size_t a = positionOf[t[0]], b = positionOf[t[1]], c = positionOf[t[2]];
+        const size_t a = firstOf[t[0]], b = firstOf[t[1]], c = firstOf[t[2]];
         if (a == b || b == c || c == a)
             continue;
         if (aimSurface.add_face(vertex(a), vertex(b), vertex(c)) == TSurface::null_face())
