@@ -105,6 +105,27 @@ protected:
                          Aafter + "\nkill $pid");
     }
 
+    // Opens the file Asource (a path the shell expands) in the object viewer from the main
+    // window, exports what it shows as OBJ with materials to out/view.obj, closes the viewer
+    // and saves the project.
+    std::string viewAndExport(const std::string& Asource) const {
+        return walk(
+            "xdotool key ctrl+v", "Object viewer [0-9.]*",
+            "at 21 47; dialog Open && { shot openfile e; xdotool windowfocus --sync $e; "
+            "xdotool type --delay 20 \"" +
+                Asource +
+                "\"; xdotool key Return; gone; }; "
+                "xdotool mousemove --window $d 500 300 click --repeat 2 1; settled; viewer=$d; at 106 47; "
+                "dialog Export && { d=$e; xdotool windowmove --sync $d 0 0; shot export; "
+                "at 198 53; listed Down Down Return; at 320 78; at 370 78; "
+                "dialog 'Save as' && { shot savefile e; xdotool windowfocus --sync $e; "
+                "xdotool type --delay 20 \"${P}out/view.obj\"; xdotool key Return; gone; }; "
+                "xwininfo -id $d 2>/dev/null | grep -q IsViewable && { echo EXPORT STAYED; xdotool "
+                "windowfocus --sync $d; at 323 157; gone d; }; }; d=$viewer; xdotool windowfocus --sync "
+                "$d; at 884 16",
+            SAVE);
+    }
+
     // The window's first place lies wholly on the 1024 x 768 screen.
     static void expectOnScreen(const std::string& Aoutput) {
         const std::optional<test::TScreenRect> first = test::screenRect(Aoutput, "FIRST");
@@ -191,18 +212,7 @@ TEST_F(ViewerWalkTest, ThePictureBuilderWritesTheTilesTyped) {
 // what was opened and chosen for the next time. The viewer's 3-D view has a black background:
 // its area may show black.
 TEST_F(ViewerWalkTest, TheObjectViewerOpensAFileAndExportsIt) {
-    const std::string output =
-        walk("xdotool key ctrl+v", "Object viewer [0-9.]*",
-             "at 21 47; dialog Open && { shot openfile e; xdotool windowfocus --sync $e; "
-             "xdotool type --delay 20 \"$F/stl/terrain.stl\"; xdotool key Return; gone; }; "
-             "xdotool mousemove --window $d 500 300 click --repeat 2 1; settled; viewer=$d; at 106 47; "
-             "dialog Export && { d=$e; xdotool windowmove --sync $d 0 0; shot export; "
-             "at 198 53; listed Down Down Return; at 320 78; at 370 78; "
-             "dialog 'Save as' && { shot savefile e; xdotool windowfocus --sync $e; "
-             "xdotool type --delay 20 \"${P}out/view.obj\"; xdotool key Return; gone; }; "
-             "xwininfo -id $d 2>/dev/null | grep -q IsViewable && { echo EXPORT STAYED; xdotool windowfocus "
-             "--sync $d; at 323 157; gone d; }; }; d=$viewer; xdotool windowfocus --sync $d; at 884 16",
-             SAVE);
+    const std::string output = viewAndExport("$F/stl/terrain.stl");
     ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
     EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
     expectOnScreen(output);
@@ -222,6 +232,54 @@ TEST_F(ViewerWalkTest, TheObjectViewerOpensAFileAndExportsIt) {
     EXPECT_EQ(kept("string(//form[@name='objviewerExportForm']/control[@name='CBFormat']/@index)"), "2");
     EXPECT_EQ(kept("count(//form[@name='objviewerForm']//*[contains(@source, 'terrain.stl')])"), "1")
         << test::readFile(m_dir.file("config/vireo/dlgparam.xml"));
+}
+
+// A building element whose body is a Boolean difference of two triangulated face sets, the
+// first of which lists a corner no triangle uses (as exporters leave behind), opened in the
+// object viewer and exported: the cut is made, so the exported body bounds the 2 x 2 x 2 block
+// less the 1 x 1 shaft through it, as admesh measures the export converted by assimp.
+TEST_F(ViewerWalkTest, TheObjectViewerCutsABodyWhoseFaceSetListsASpareCorner) {
+    m_dir.write("project/cut.ifc", R"(ISO-10303-21;
+HEADER;
+FILE_DESCRIPTION(('cut block'),'2;1');
+FILE_NAME('cut.ifc','2026-12-18T00:00:00',(''),(''),'','','');
+FILE_SCHEMA(('IFC4'));
+ENDSEC;
+DATA;
+#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);
+#2=IFCUNITASSIGNMENT((#1));
+#3=IFCCARTESIANPOINT((0.,0.,0.));
+#4=IFCAXIS2PLACEMENT3D(#3,$,$);
+#5=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#4,$);
+#6=IFCPROJECT('0CutBlockWithSpare0001',$,'Cut',$,$,$,$,(#5),#2);
+#7=IFCCARTESIANPOINT((120.,80.,15.));
+#8=IFCLOCALPLACEMENT($,#21);
+#9=IFCSITE('0CutBlockWithSpare0002',$,'Site',$,$,#8,$,$,.ELEMENT.,$,$,$,$,$);
+#10=IFCRELAGGREGATES('0CutBlockWithSpare0003',$,$,$,#6,(#9));
+#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(2.,0.,0.),(2.,2.,0.),(0.,2.,0.),(0.,0.,2.),(2.,0.,2.),(2.,2.,2.),(0.,2.,2.),(9.,9.,9.)));
+#12=IFCTRIANGULATEDFACESET(#11,$,.T.,((1,4,3),(1,3,2),(5,6,7),(5,7,8),(1,2,6),(1,6,5),(2,3,7),(2,7,6),(3,4,8),(3,8,7),(4,1,5),(4,5,8)),$);
+#13=IFCCARTESIANPOINTLIST3D(((0.5,0.5,-1.),(1.5,0.5,-1.),(1.5,1.5,-1.),(0.5,1.5,-1.),(0.5,0.5,3.),(1.5,0.5,3.),(1.5,1.5,3.),(0.5,1.5,3.)));
+#14=IFCTRIANGULATEDFACESET(#13,$,.T.,((1,4,3),(1,3,2),(5,6,7),(5,7,8),(1,2,6),(1,6,5),(2,3,7),(2,7,6),(3,4,8),(3,8,7),(4,1,5),(4,5,8)),$);
+#15=IFCBOOLEANRESULT(.DIFFERENCE.,#12,#14);
+#16=IFCSHAPEREPRESENTATION(#5,'Body','CSG',(#15));
+#17=IFCPRODUCTDEFINITIONSHAPE($,$,(#16));
+#18=IFCLOCALPLACEMENT(#8,#4);
+#19=IFCBUILDINGELEMENTPROXY('0CutBlockWithSpare0004',$,'Block',$,$,#18,#17,$,$);
+#20=IFCRELCONTAINEDINSPATIALSTRUCTURE('0CutBlockWithSpare0005',$,$,$,(#19),#9);
+#21=IFCAXIS2PLACEMENT3D(#7,$,$);
+ENDSEC;
+END-ISO-10303-21;
+)");
+    const std::string output = viewAndExport("${P}cut.ifc");
+    ASSERT_NE(output.find("OPENED"), std::string::npos) << output;
+    EXPECT_NE(output.find("CLOSED"), std::string::npos) << output;
+    const std::string stl = file("out/view.stl");
+    test::runCommand("assimp export " + test::shellQuote(file("out/view.obj")) + " " + test::shellQuote(stl) +
+                     " >/dev/null 2>&1");
+    const std::string volume =
+        test::runCommand("admesh " + test::shellQuote(stl) + " 2>&1 | awk '/Volume/ {print $NF}'");
+    ASSERT_FALSE(volume.empty()) << test::readFile(file("out/view.obj"));
+    EXPECT_NEAR(std::stod(volume), 6.0, 1e-3) << test::readFile(file("out/view.obj"));
 }
 
 // Edit › Export on the points' entry asks where to write them and writes every point of the
